@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "base/Exception.h"
+#include "base/ProcessState.h"
+#include "base/Text.h"
+#include "base/Variant.h"
+
+using namespace kalmor;
+
+TEST(Text, CountsCodePointsAndCutsByThem) {
+    EXPECT_EQ(text::Length("Grüße"), 5u);
+    EXPECT_EQ(text::Length("a\xF0\x9F\x98\x80" "b"), 3u);  // one supplementary character
+    EXPECT_EQ(text::Sub("Grüße", 2, 2), "üß");
+    EXPECT_EQ(text::Sub("abc", 5, 2), "");
+}
+
+TEST(Text, FoldsAsciiAndLatin1Letters) {
+    struct Case { const char* a; const char* b; bool same; } cases[] = {
+        {"Projekt", "PROJEKT", true}, {"äöü", "ÄÖÜ", true}, {"é", "É", true},
+        {"ß", "SS", false}, {"abc", "abd", false}, {"", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::SameText(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(text::UpperCase("Grüße"), "GRÜßE");
+    EXPECT_EQ(text::LowerCase("ÄRGER"), "ärger");
+    EXPECT_LT(text::CompareText("apfel", "Birne"), 0);
+}
+
+TEST(Text, RecognisesMalformedUtf8) {
+    EXPECT_TRUE(text::IsValidUtf8("Grüße"));
+    EXPECT_FALSE(text::IsValidUtf8("\xC3"));
+    EXPECT_FALSE(text::IsValidUtf8("\xC0\x80"));  // overlong
+    EXPECT_FALSE(text::IsValidUtf8("\xED\xA0\x80"));  // surrogate
+}
+
+TEST(Format, FormatsLikeMessageTexts) {
+    EXPECT_EQ(Format("%s.Receive: Unknown message received (%d)", {"TKernElement", 12}),
+              "TKernElement.Receive: Unknown message received (12)");
+    EXPECT_EQ(Format("%d%% of %s", {50, "x"}), "50% of x");
+    EXPECT_EQ(Format("%.2f|%5d|%-3s|", {1.005, 42, "a"}), "1.00|   42|a  |");
+    EXPECT_EQ(Format("%s and %s", {"one"}), "one and ");
+}
+
+TEST(Variant, ConvertsBetweenKinds) {
+    EXPECT_EQ(Variant(int32_t{42}).AsString(), "42");
+    EXPECT_EQ(Variant("17").AsInteger(), 17);
+    EXPECT_DOUBLE_EQ(Variant(Currency::FromScaled(12345)).AsDouble(), 1.2345);
+    EXPECT_EQ(Variant(Currency::FromScaled(-12500)).AsString(), "-1.25");
+    EXPECT_EQ(Variant(2.5).AsInt64(), 2);  // banker's rounding
+    EXPECT_EQ(Variant(Currency::FromScaled(35000)).AsInt64(), 4);
+    EXPECT_EQ(Variant::FromUInt32(4000000000u).VarType(), 19);
+    EXPECT_THROW(Variant("abc").AsInteger(), EVariantError);
+    EXPECT_THROW(Variant::Null().AsString(), EVariantError);
+    EXPECT_TRUE(Variant(int32_t{3}) == Variant(3.0));
+    EXPECT_FALSE(Variant() == Variant::Null());
+}
+
+TEST(ProcessState, ResetRunsEveryRegisteredRoutine) {
+    static int counter = 0;
+    RegisterProcessReset("test.counter", [] { counter = 0; });
+    counter = 5;
+    ResetProcessState();
+    EXPECT_EQ(counter, 0);
+}
