@@ -27,7 +27,7 @@ namespace kalmor {
 namespace {
 namespace fs = std::filesystem;
 
-// The line pattern "%d [%T] %p %c %x - %m%n" with the dates "dd.mm.yy
+// The line pattern "%d [%t] %p %c %x - %m%n" with the dates "dd.mm.yy
 // hh:nn:ss" in local time, in the logging library's notation (%D is local
 // time, %T the thread id of the system).
 const char kLinePattern[] = "%D{%d.%m.%y %H:%M:%S} [%T] %p %c %x - %m%n";
