@@ -1,6 +1,9 @@
-#include "platform/Calendar.h"
+#include "platform/DateTime.h"
 
 #include <cmath>
+#include <ctime>
+
+#include "base/Exception.h"
 
 namespace kalmor {
 
@@ -15,7 +18,7 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-DateFields CivilFromDays(int64_t z) {
+DateParts CivilFromDays(int64_t z) {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const unsigned doe = static_cast<unsigned>(z - era * 146097);
@@ -25,7 +28,7 @@ DateFields CivilFromDays(int64_t z) {
     const unsigned mp = (5 * doy + 2) / 153;
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp + (mp < 10 ? 3 : -9);
-    return DateFields{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
+    return DateParts{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
 // 1899-12-30 counted from 1970-01-01.
@@ -50,7 +53,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
 
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime r = 0;
-    if (!TryEncodeDate(year, month, day, r)) throw EConvertError("Invalid argument to date encode");
+    if (!TryEncodeDate(year, month, day, r)) throw Exception("Invalid argument to date encode");
     return r;
 }
 
@@ -63,15 +66,15 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
     TDateTime r = 0;
-    if (!TryEncodeTime(hour, minute, second, msec, r)) throw EConvertError("Invalid argument to time encode");
+    if (!TryEncodeTime(hour, minute, second, msec, r)) throw Exception("Invalid argument to time encode");
     return r;
 }
 
-TDateTime DatePart(TDateTime value) { return std::trunc(value); }
+TDateTime DateOf(TDateTime value) { return std::trunc(value); }
 
-TDateTime TimePart(TDateTime value) { return std::fabs(value - std::trunc(value)); }
+TDateTime TimeOf(TDateTime value) { return std::fabs(value - std::trunc(value)); }
 
-DateFields DecodeDate(TDateTime value) {
+DateParts DecodeDate(TDateTime value) {
     // Round to the millisecond first, so 23:59:59.9996 belongs to the next day.
     double ms = std::round(std::fabs(value) * 86400000.0);
     double days = std::floor(ms / 86400000.0);
@@ -79,10 +82,10 @@ DateFields DecodeDate(TDateTime value) {
     return CivilFromDays(d + kEpochOffset);
 }
 
-TimeFields DecodeTime(TDateTime value) {
+TimeParts DecodeTime(TDateTime value) {
     double ms = std::round(std::fabs(value) * 86400000.0);
     int64_t t = static_cast<int64_t>(std::fmod(ms, 86400000.0));
-    TimeFields f;
+    TimeParts f;
     f.Hour = static_cast<int>(t / 3600000);
     f.Minute = static_cast<int>(t / 60000 % 60);
     f.Second = static_cast<int>(t / 1000 % 60);
@@ -95,5 +98,17 @@ TDateTime CombineDateTime(TDateTime date, TDateTime time) {
     double t = std::fabs(time - std::trunc(time));
     return d < 0 ? d - t : d + t;
 }
+
+TDateTime Now() {
+    std::timespec ts{};
+    std::timespec_get(&ts, TIME_UTC);
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    return CombineDateTime(EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                           EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec,
+                                      static_cast<int>(ts.tv_nsec / 1000000)));
+}
+
+TDateTime Today() { return std::trunc(Now()); }
 
 }  // namespace kalmor

@@ -5,46 +5,39 @@
 // (-1.25 is 29 December 1899, 06:00).
 #include <cstdint>
 
-#include "base/Exception.h"
 #include "base/Variant.h"
 
 namespace kalmor {
-
-// Conversion errors of number, date and time texts and of calendar values.
-class EConvertError : public Exception {
-public:
-    using Exception::Exception;
-};
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 
 // Years 1 to 9999. TryEncode... answer false for an impossible date or time;
-// Encode... raise EConvertError.
+// Encode... raise "Invalid argument to date encode" / "... time encode".
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 TDateTime EncodeDate(int year, int month, int day);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 
-// The whole-day part and the time-of-day part of a value.
-TDateTime DatePart(TDateTime value);
-TDateTime TimePart(TDateTime value);
+struct DateParts {
+    int Year = 0, Month = 0, Day = 0;
+};
+struct TimeParts {
+    int Hour = 0, Minute = 0, Second = 0, MSec = 0;
+};
 
-struct DateFields {
-    int Year = 0;
-    int Month = 0;
-    int Day = 0;
-};
-struct TimeFields {
-    int Hour = 0;
-    int Minute = 0;
-    int Second = 0;
-    int MSec = 0;
-};
-DateFields DecodeDate(TDateTime value);
+// The date without its time part.
+TDateTime DateOf(TDateTime value);
+// The time of day (0 <= t < 1).
+TDateTime TimeOf(TDateTime value);
+DateParts DecodeDate(TDateTime value);
 // Rounded to the millisecond.
-TimeFields DecodeTime(TDateTime value);
+TimeParts DecodeTime(TDateTime value);
 // Joins a date and a time of day into one value (the sign rule above).
 TDateTime CombineDateTime(TDateTime date, TDateTime time);
+
+// Local date and time now; today's date.
+TDateTime Now();
+TDateTime Today();
 
 }  // namespace kalmor
