@@ -19,7 +19,7 @@
 #include "base/ProcessState.h"
 #include "base/Text.h"
 #include "foundation/xonIniFile.h"
-#include "platform/DateTime.h"
+#include "platform/DateCalc.h"
 #include "platform/SystemInfo.h"
 
 namespace kalmor {

@@ -399,8 +399,8 @@ std::string FormatDateTime(std::string_view picture, TDateTime value) {
 }
 
 std::string FormatDateTime(std::string_view picture, TDateTime value, const TFormatSettings& fs) {
-    DateFields date = DecodeDate(value);
-    TimeFields time = DecodeTime(value);
+    DateParts date = DecodeDate(value);
+    TimeParts time = DecodeTime(value);
     bool twelveHour = false;
     for (size_t i = 0; i + 1 < picture.size(); ++i)
         if (StartsWithText(picture, i, "ampm") || StartsWithText(picture, i, "am/pm") ||
@@ -504,7 +504,7 @@ std::string TimeToStr(TDateTime value) {
 std::string DateTimeToStr(TDateTime value) {
     const TFormatSettings& fs = FormatSettings();
     std::string s = FormatDateTime(fs.DateFormat(), value, fs);
-    TimeFields t = DecodeTime(value);
+    TimeParts t = DecodeTime(value);
     if (t.Hour || t.Minute || t.Second || t.MSec) s += " " + FormatDateTime(fs.LongTimeFormat, value, fs);
     return s;
 }
@@ -577,11 +577,5 @@ TDateTime StrToDateTime(std::string_view text) {
     return v;
 }
 
-TDateTime Today() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
 
 }  // namespace kalmor

@@ -7,10 +7,16 @@
 #include <string_view>
 
 #include "base/Variant.h"
-#include "platform/Calendar.h"
+#include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 
 namespace kalmor {
+
+// Conversion errors of number, date and time texts.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // Whole numbers: optional blanks, sign and decimal digits; the value must fit
 // 32 bits. "'%s' is not a valid integer value".
@@ -69,8 +75,5 @@ TDateTime StrToTime(std::string_view text);
 bool TryStrToDateTime(std::string_view text, TDateTime& value);
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& fs);
 TDateTime StrToDateTime(std::string_view text);
-
-// Today's date (local time), whole days.
-TDateTime Today();
 
 }  // namespace kalmor

@@ -16,7 +16,7 @@
 
 #include "base/Exception.h"
 #include "base/ProcessState.h"
-#include "platform/DateTime.h"
+#include "platform/DateCalc.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/ProcessState.h"
-#include "platform/Calendar.h"
+#include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleCompare.h"
 #include "platform/LocaleText.h"
@@ -42,7 +42,7 @@ TEST(Calendar, CountsDaysSince30December1899) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
         EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial);
-        DateFields f = DecodeDate(c.serial + 0.75);
+        DateParts f = DecodeDate(c.serial + 0.75);
         if (c.serial < 0) f = DecodeDate(c.serial - 0.75);
         EXPECT_EQ(f.Year, c.y);
         EXPECT_EQ(f.Month, c.m);
@@ -52,22 +52,22 @@ TEST(Calendar, CountsDaysSince30December1899) {
     EXPECT_FALSE(TryEncodeDate(1900, 2, 29, dummy));
     EXPECT_FALSE(TryEncodeDate(2000, 13, 1, dummy));
     EXPECT_FALSE(TryEncodeDate(0, 1, 1, dummy));
-    EXPECT_THROW(EncodeDate(2001, 2, 29), EConvertError);
+    EXPECT_THROW(EncodeDate(2001, 2, 29), Exception);
 }
 
 TEST(Calendar, SplitsAndJoinsDayAndTimeOfDay) {
     TDateTime t = EncodeTime(18, 30, 15, 250);
-    TimeFields f = DecodeTime(36526 + t);
+    TimeParts f = DecodeTime(36526 + t);
     EXPECT_EQ(f.Hour, 18);
     EXPECT_EQ(f.Minute, 30);
     EXPECT_EQ(f.Second, 15);
     EXPECT_EQ(f.MSec, 250);
-    EXPECT_EQ(DatePart(36526.75), 36526);
-    EXPECT_DOUBLE_EQ(TimePart(36526.75), 0.75);
+    EXPECT_EQ(DateOf(36526.75), 36526);
+    EXPECT_DOUBLE_EQ(TimeOf(36526.75), 0.75);
     // Before the epoch the fraction still counts the time of day forward.
     EXPECT_DOUBLE_EQ(CombineDateTime(-1, 0.25), -1.25);
-    EXPECT_DOUBLE_EQ(TimePart(-1.25), 0.25);
-    EXPECT_EQ(DatePart(-1.25), -1);
+    EXPECT_DOUBLE_EQ(TimeOf(-1.25), 0.25);
+    EXPECT_EQ(DateOf(-1.25), -1);
     EXPECT_FALSE(TryEncodeTime(24, 0, 0, 0, t));
 }
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <ctime>
 
-#include "platform/DateTime.h"
+#include "platform/DateCalc.h"
 
 using namespace kalmor;
 
-TEST(DateTime, WeekdayAndMonthArithmetic) {
+TEST(DateCalc, WeekdayAndMonthArithmetic) {
     EXPECT_EQ(DayOfWeek(EncodeDate(2021, 1, 1)), 6);  // Friday
     EXPECT_EQ(DayOfWeek(EncodeDate(2023, 1, 1) + 0.9), 1);  // Sunday, late
     EXPECT_EQ(DayOfWeek(CombineDateTime(EncodeDate(1899, 12, 29), 0.5)), 6);
@@ -18,7 +18,7 @@ TEST(DateTime, WeekdayAndMonthArithmetic) {
     EXPECT_EQ(IncMonth(EncodeDate(2024, 5, 31), -15), EncodeDate(2023, 2, 28));
 }
 
-TEST(DateTime, TheClockIsLocalTime) {
+TEST(DateCalc, TheClockIsLocalTime) {
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
