@@ -1,0 +1,33 @@
+#pragma once
+// Arithmetic errors of the platform: a whole-number result outside its range,
+// an invalid floating-point operation (0/0, the root of a negative number)
+// and an integer division by zero. Code that computes raises them explicitly;
+// nothing relies on hardware traps or undefined behaviour.
+#include "base/Exception.h"
+
+namespace kalmor {
+
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class ERangeError : public EMathError {
+public:
+    ERangeError() : EMathError("Range check error") {}
+    using EMathError::EMathError;
+};
+
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+    using EMathError::EMathError;
+};
+
+class EDivByZero : public EMathError {
+public:
+    EDivByZero() : EMathError("Division by zero") {}
+    using EMathError::EMathError;
+};
+
+}  // namespace kalmor
