@@ -25,9 +25,6 @@ public:
     TKernOclNode() = default;
     virtual void Accept(TKernOclVisitor& visitor) = 0;
 
-    // The static type (the element's KernType as a value type information).
-    TKernValueTypeInfo* GetStaticType() const;
-
     bool NeedsCoercion = false;    // a non-list argument where a list is expected
     bool Constant = false;         // the value does not depend on the context
     int32_t Position = 0;          // 0-based character offset of the producing token

@@ -8,7 +8,7 @@
 #include "base/Text.h"
 #include "ocl/KernOclError.h"
 #include "ocl/KernRegularExpression.h"
-#include "platform/MathErrors.h"
+#include "platform/RuntimeErrors.h"
 
 namespace kalmor {
 

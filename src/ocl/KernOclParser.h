@@ -1,7 +1,6 @@
 #pragma once
 // The parser of the expression language: builds the parse tree of an
-// expression with the dialect's seven precedence levels (every infix
-// operator groups from the left):
+// expression with the dialect's seven precedence levels:
 //   1 (loosest)  = < > <= >= <>
 //   2            implies
 //   3            and or xor
@@ -9,6 +8,8 @@
 //   5            * / div mod
 //   6            prefix not
 //   7 (tightest) postfix . and ->
+// Comparisons group to the right, so that a = b and c = d is
+// a = ((b and c) = d); all other infix operators group to the left.
 // Errors are EKernOCLAbort carrying the whole expression and the position.
 #include <memory>
 #include <string>

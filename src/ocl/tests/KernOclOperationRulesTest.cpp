@@ -5,7 +5,7 @@
 
 #include "ocl/KernOclError.h"
 #include "ocl/KernOclOperationRules.h"
-#include "platform/MathErrors.h"
+#include "platform/RuntimeErrors.h"
 
 using namespace kalmor;
 

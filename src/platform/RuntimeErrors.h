@@ -1,8 +1,8 @@
 #pragma once
-// Arithmetic errors of the platform: a whole-number result outside its range,
-// an invalid floating-point operation (0/0, the root of a negative number)
-// and an integer division by zero. Code that computes raises them explicitly;
-// nothing relies on hardware traps or undefined behaviour.
+// Run-time errors of the platform: a whole-number result outside its range,
+// an integer overflow, an invalid floating-point operation (0/0), an integer
+// division by zero and an invalid class typecast. Code that computes raises
+// them explicitly; nothing relies on hardware traps or undefined behaviour.
 #include "base/Exception.h"
 
 namespace kalmor {
@@ -28,6 +28,18 @@ class EDivByZero : public EMathError {
 public:
     EDivByZero() : EMathError("Division by zero") {}
     using EMathError::EMathError;
+};
+
+class EIntOverflow : public EMathError {
+public:
+    EIntOverflow() : EMathError("Integer overflow") {}
+    using EMathError::EMathError;
+};
+
+class EInvalidCast : public Exception {
+public:
+    EInvalidCast() : Exception("Invalid class typecast") {}
+    using Exception::Exception;
 };
 
 }  // namespace kalmor
