@@ -46,15 +46,6 @@ TKernElementHandlerStructure* HandlerStructure(const TKernElement* element) {
     return static_cast<TKernElementHandlerStructure*>(Tables().handlers->GetReferencedObject(element));
 }
 
-// Restores a state field when a fetch or derivation fails.
-template <class Set>
-void Restore(Set set, uint32_t state) noexcept {
-    try {
-        set(state);
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 const char* KernCompareTypeName(TKernCompareType kind) {
@@ -128,44 +119,32 @@ void TKernElement::BringUpToDate() {
         RunDerivation(derive == KernDeriverSubscriptionsOutOfDate);
 }
 
-void TKernElement::RunDbFetch(bool invalidated) {
-    const uint32_t before = GetDbFetchState();
-    SetDbFetchState(KernFetchFetching);
+// Fetch and derivation share one pattern: mark the field running (3), call
+// the handler of the slot or the element's own operation, mark it current
+// (0). On failure the field goes back to 1 or 2, from where the next read
+// runs it again: the state before, or by the flag when it was current.
+void TKernElement::RunStateField(int shift, int slot, bool flag, void (TKernElement::*own)(bool)) {
+    const uint32_t before = GetFlagField(shift);
+    SetFlagField(shift, 3);
     try {
         TKernElementHandlerStructure* s = HandlerStructure(this);
-        if (s && s->Handlers[KernFetchHandler - 1])
-            s->Handlers[KernFetchHandler - 1](this, invalidated);
+        if (s && s->Handlers[slot - 1])
+            s->Handlers[slot - 1](this, flag);
         else
-            DoMakeDbCurrent(invalidated);
+            (this->*own)(flag);
     } catch (...) {
-        // The next read fetches again.
-        const uint32_t retry = before == KernFetchNotFetched || before == KernFetchInvalidated
-                                   ? before
-                                   : (invalidated ? KernFetchInvalidated : KernFetchNotFetched);
-        Restore([this](uint32_t s) { SetDbFetchState(s); }, retry);
+        SetFlagField(shift, before == 1 || before == 2 ? before : (flag ? 2u : 1u));
         throw;
     }
-    SetDbFetchState(KernFetchCurrent);
+    SetFlagField(shift, 0);
+}
+
+void TKernElement::RunDbFetch(bool invalidated) {
+    RunStateField(0, KernFetchHandler, invalidated, &TKernElement::DoMakeDbCurrent);
 }
 
 void TKernElement::RunDerivation(bool subscribe) {
-    const uint32_t before = GetDeriverState();
-    SetFlagField(4, KernDeriverDeriving);
-    try {
-        TKernElementHandlerStructure* s = HandlerStructure(this);
-        if (s && s->Handlers[KernDeriveHandler - 1])
-            s->Handlers[KernDeriveHandler - 1](this, subscribe);
-        else
-            DoDerive(subscribe);
-    } catch (...) {
-        // Still out of date: the next read derives again.
-        const uint32_t retry = before == KernDeriverValueOutOfDate || before == KernDeriverSubscriptionsOutOfDate
-                                   ? before
-                                   : (subscribe ? KernDeriverSubscriptionsOutOfDate : KernDeriverValueOutOfDate);
-        Restore([this](uint32_t s) { SetFlagField(4, s); }, retry);
-        throw;
-    }
-    SetFlagField(4, KernDeriverCurrent);
+    RunStateField(4, KernDeriveHandler, subscribe, &TKernElement::DoDerive);
 }
 
 void TKernElement::SetEventHandler(int slot, TKernElementHandler handler) {

@@ -116,6 +116,8 @@ protected:
     }
 
 private:
+    void RunStateField(int shift, int slot, bool flag, void (TKernElement::*own)(bool));
+
     TKernMetaElement* kernType_ = nullptr;
     uint32_t flags_ = 0;
 };

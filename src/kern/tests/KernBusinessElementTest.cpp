@@ -12,14 +12,6 @@ using namespace kalmor::test;
 
 namespace {
 
-std::string MessageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
 
 // Frees a test element the checked way.
 struct Release {

@@ -19,14 +19,6 @@ public:
     std::vector<int32_t> events;
 };
 
-std::string MessageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
 
 // A derived text element: its derive handler concatenates the source text and
 // (when asked to) subscribes its derived-element subscriber to the source.

@@ -1,5 +1,6 @@
 #pragma once
 // Small elements and an evaluator for the element tests.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,16 @@
 #include "kern/KernExceptions.h"
 
 namespace kalmor::test {
+
+// The message of the error the action raises, or "(no exception)".
+inline std::string MessageOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no exception)";
+}
 
 // A text value; records the events it is told of as an owner.
 class TextElement : public TKernDirectElement {
