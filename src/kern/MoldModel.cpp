@@ -358,17 +358,29 @@ std::string TMoldMember::GetExpandedExpressionName() const {
 
 std::string TMoldMember::ApplyNameHook() const { return Expand(columnName_, MoldNameKindStorage); }
 
-TMoldAttribute::TMoldAttribute(TMoldClass* owner) {
-    ownerClass_ = owner;
-    name_ = owner->GetAttributes().MakeUniqueName("Attribute");
-    owner->GetAttributes().Add(this);
+namespace {
+
+// An attribute or method enters its class's list (under its unique default
+// name, given before) and leaves it when destroyed.
+void EnterClassList(TMoldElement* element, TMoldElementList& list, TMoldClass* owner) {
+    list.Add(element);
     owner->Changed();
 }
 
-TMoldAttribute::~TMoldAttribute() {
-    ownerClass_->GetAttributes().RemoveWithoutFree(this);
-    ownerClass_->Changed();
+void LeaveClassList(TMoldElement* element, TMoldElementList& list, TMoldClass* owner) {
+    list.RemoveWithoutFree(element);
+    owner->Changed();
 }
+
+}  // namespace
+
+TMoldAttribute::TMoldAttribute(TMoldClass* owner) {
+    ownerClass_ = owner;
+    name_ = owner->GetAttributes().MakeUniqueName("Attribute");
+    EnterClassList(this, owner->GetAttributes(), owner);
+}
+
+TMoldAttribute::~TMoldAttribute() { LeaveClassList(this, ownerClass_->GetAttributes(), ownerClass_); }
 
 bool TMoldAttribute::GetEffectivePersistent() const {
     return persistent_ && ownerClass_->GetEffectivePersistent();
@@ -381,14 +393,10 @@ void TMoldAttribute::Changed() {
 
 TMoldMethod::TMoldMethod(TMoldClass* owner) : ownerClass_(owner) {
     name_ = owner->GetMethods().MakeUniqueName("Method");
-    owner->GetMethods().Add(this);
-    owner->Changed();
+    EnterClassList(this, owner->GetMethods(), owner);
 }
 
-TMoldMethod::~TMoldMethod() {
-    ownerClass_->GetMethods().RemoveWithoutFree(this);
-    ownerClass_->Changed();
-}
+TMoldMethod::~TMoldMethod() { LeaveClassList(this, ownerClass_->GetMethods(), ownerClass_); }
 
 TMoldModel* TMoldMethod::GetModel() const { return ownerClass_->GetModel(); }
 

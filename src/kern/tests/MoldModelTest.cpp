@@ -97,7 +97,11 @@ TEST(MoldModel, NewElementsHaveTheirDefaults) {
     EXPECT_EQ(attribute->GetLength(), 255);
     EXPECT_EQ(attribute->GetCodeName(), "<Name>");
     EXPECT_EQ(attribute->GetColumnName(), "<Name>");
-    EXPECT_EQ((new TMoldMethod(cls))->GetName(), "Method1");
+    EXPECT_EQ(cls->GetAttributes().FindByName("attribute1"), attribute);
+    EXPECT_EQ((new TMoldAttribute(cls))->GetName(), "Attribute2");
+    auto* method = new TMoldMethod(cls);
+    EXPECT_EQ(method->GetName(), "Method1");
+    EXPECT_EQ(cls->GetMethods().FindByName("Method1"), method);
     auto* association = new TMoldAssociation(&model);
     EXPECT_EQ(association->GetName(), "Association1");
     EXPECT_TRUE(association->GetPersistent());
