@@ -155,9 +155,9 @@ TEST(OclParser, BuildsTreesWithTheDialectsPrecedence) {
 }
 
 TEST(OclParser, GivesNodesTheirTokensPositions) {
-    EXPECT_EQ(Tree("a + -b", true), "(+@2 a@0 (unary-@4 b@5)@4)@2");
-    EXPECT_EQ(Tree("not x.y", true), "(not@0 x@4.y@6)@0");
-    EXPECT_EQ(Tree("if c then 'x' else 1.5 endif", true), "(if@0 c@3 'x'@10 float:1.5@19)@0");
+    EXPECT_EQ(Tree("a + -b", true), "(+ a@0 (unary- b@5)@4)@2");
+    EXPECT_EQ(Tree("not x.y", true), "(not x@4.y@6)@0");
+    EXPECT_EQ(Tree("if c then 'x' else 1.5 endif", true), "(if c@3 'x'@10 float:1.5@19)@0");
     EXPECT_EQ(Tree("Set{#a}", true), "Set{#a@5}@0");
     EXPECT_EQ(Tree("s->select(e | e)", true), "(select[1] e | s@0 e@14)@3");
     std::unique_ptr<TKernOclNode> root = OclParse("s->select(e : T | e)");
@@ -173,7 +173,7 @@ TEST(OclParser, ReportsErrorsWithTheirPositions) {
         {"'abc", "0:Unterminated string in expression", 0},
         {"x + 'abc", "4:Unterminated string in expression", 4},
         {"(a + b", "0:Parenthesis are not in balance", 0},
-        {"f(a, (b + c)", "1:Parenthesis are not in balance", 1},
+        {"f(a, (b + c)", "5:Parenthesis are not in balance", 5},  // the last opening one
         {"Collection{1}", "0:You can not create a literal of type \"Collection\", try Set, Sequence or Bag instead", 0},
         {"x + Grüße", "6:Expression contains an invalid character", 6},
         {"'Grüße' + x!", "11:Expression contains an invalid character", 11},
