@@ -1,0 +1,38 @@
+#include "kern/KernClassFactory.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace kalmor {
+
+namespace {
+
+struct TFactories {
+    std::unordered_map<TClass, TKernClassFactory> byClass;
+    std::unordered_map<std::string, TClass> byName;
+};
+
+TFactories& Factories() {
+    static TFactories factories;
+    return factories;
+}
+
+}  // namespace
+
+void RegisterKernClassFactory(const TKernClassFactory& factory) {
+    if (!factory.Class) return;
+    Factories().byClass[factory.Class] = factory;
+    Factories().byName[factory.Class->Name] = factory.Class;
+}
+
+const TKernClassFactory* FindKernClassFactory(TClass cls) {
+    auto it = Factories().byClass.find(cls);
+    return it == Factories().byClass.end() ? nullptr : &it->second;
+}
+
+TClass FindKernClassByName(std::string_view name) {
+    auto it = Factories().byName.find(std::string(name));
+    return it == Factories().byName.end() ? nullptr : it->second;
+}
+
+}  // namespace kalmor
