@@ -25,6 +25,13 @@ void RegisterKernClassFactory(const TKernClassFactory& factory) {
     Factories().byName[factory.Class->Name] = factory.Class;
 }
 
+void UnregisterKernClassFactory(TClass cls) {
+    if (!cls) return;
+    Factories().byClass.erase(cls);
+    auto it = Factories().byName.find(cls->Name);
+    if (it != Factories().byName.end() && it->second == cls) Factories().byName.erase(it);
+}
+
 const TKernClassFactory* FindKernClassFactory(TClass cls) {
     auto it = Factories().byClass.find(cls);
     return it == Factories().byClass.end() ? nullptr : &it->second;

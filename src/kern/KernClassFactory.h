@@ -36,6 +36,8 @@ struct TKernClassFactory {
 
 // Registers (or replaces) the factory of factory.Class.
 void RegisterKernClassFactory(const TKernClassFactory& factory);
+// Removes the factory of the class (tests that stand in for a class).
+void UnregisterKernClassFactory(TClass cls);
 // The factory of exactly that class, or nullptr.
 const TKernClassFactory* FindKernClassFactory(TClass cls);
 // The registered class of that name (the class token's name), or nullptr.
