@@ -9,6 +9,8 @@ namespace kalmor {
 
 // Interface identity: a GUID text such as "{7AEE60E8-FBDD-11D2-81D4-0060081DF6C8}".
 using InterfaceId = std::string;
+// Identity of the interface root itself.
+inline const InterfaceId IID_IInterface = "{00000000-0000-0000-C000-000000000046}";
 
 class IInterface {
 public:

@@ -1,0 +1,77 @@
+#pragma once
+// The program's logging: named loggers under the root logger "kalmor" (a
+// category "appmanager" logs to "kalmor.appmanager", an empty category to
+// "kalmor" itself), the levels debug, info, warn, error and fatal, and the
+// start-up configuration of the log file.
+//
+// Every entry point may be called from any thread and never fails the caller.
+// Callers never pass stored secrets (passwords, keys, hash strings) in a
+// message.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/Variant.h"
+
+namespace kalmor {
+
+// Debug event. Before logging is set up (InitLogging, or a first event of a
+// higher level) the text "Kalmor: " + message goes to the debug output
+// channel of the system instead.
+void LogDebug(std::string_view category, std::string_view message);
+void LogInfo(std::string_view category, std::string_view message);
+void LogWarn(std::string_view category, std::string_view message);
+void LogError(std::string_view category, std::string_view message);
+void LogFatal(std::string_view category, std::string_view message);
+// Error event; inside an exception handler the exception's message is
+// appended after a line break.
+void LogException(std::string_view category, std::string_view message);
+// Debug events "<unit> finalization start" / "<unit> finalization end" to the
+// category "finalization".
+void LogFinalizationStart(std::string_view unitName);
+void LogFinalizationEnd(std::string_view unitName);
+
+// Configures logging at start. Without a log configuration file (ini key
+// "LogConfigFile" of section "License") the logger "kalmor" gets level info
+// and one file appender with the line pattern "%d [%t] %p %c %x - %m%n" and
+// dates "dd.mm.yy hh:nn:ss": the file the ini key "Log"/"LogFileName" names
+// (appended to; a bare name lies in the application-data folder), else
+// Kalmor.log in the application-data folder of the user (common: of all
+// users), deleted first so that each start has a fresh log. The ini key
+// "Log"/"DebugCategories" sets loggers to debug. A file that cannot be opened
+// leaves the program without a log file.
+void InitLogging(bool common);
+// Every non-empty name of the comma-separated list (full logger names such as
+// "kalmor.security") gets level debug.
+void SetDebugCategories(std::string_view names);
+
+// The root logger's name: empty until logging is set up or a first info or
+// warn event is logged, then "kalmor".
+std::string GetLogRootName();
+// The log file InitLogging opened; empty when there is none.
+std::string GetLogFileName();
+
+// One log event as an event appender receives it.
+struct LogEvent {
+    TDateTime Time = 0;     // local time of the event
+    std::string Category;   // full logger name
+    std::string Level;      // DEBUG, INFO, WARN, ERROR, FATAL
+    std::string Message;
+    std::string Text;       // the event formatted with the line pattern
+};
+using LogEventCallback = std::function<void(const LogEvent&)>;
+
+// Adds an appender named name to the logger "kalmor" that hands every event
+// to the callback (log viewers, the database converter, the database log).
+// The callback must not log itself. Adding a name again replaces it.
+void AddLogEventAppender(const std::string& name, LogEventCallback callback);
+void RemoveLogEventAppender(const std::string& name);
+
+// Set by the layer that owns the database log: InitLogging calls it when the
+// ini key "Log"/"SqlLogTable" is not "False" (in any case), with whether
+// "Log"/"ChangeLog" is set, so that it adds its appender and change-log
+// listeners. Without it no database log is written.
+using DatabaseLogSetup = std::function<void(bool changeLog)>;
+void SetDatabaseLogSetup(DatabaseLogSetup setup);
+
+}  // namespace kalmor

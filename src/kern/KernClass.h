@@ -1,0 +1,45 @@
+#pragma once
+// The root of the object framework's classes and their class references.
+//
+// A class reference (TClass) is a static token per class: its name (used in
+// messages, which begin with the class name) and its parent. Every class that
+// can appear in a message or be looked up by class declares its token with
+// KERN_CLASS(ThisClass, ParentClass) inside its body.
+#include <string>
+
+namespace kalmor {
+
+struct TClassInfo {
+    const char* Name;
+    const TClassInfo* Parent;
+    // True when this class is `other` or derives from it.
+    bool InheritsFrom(const TClassInfo* other) const;
+};
+using TClass = const TClassInfo*;
+
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+
+    static TClass StaticClass();
+    virtual TClass ClassType() const { return StaticClass(); }
+    std::string ClassName() const { return ClassType()->Name; }
+    bool InheritsFrom(TClass c) const { return ClassType()->InheritsFrom(c); }
+};
+
+}  // namespace kalmor
+
+// Declares the class token of ThisClass (derived from ParentClass) and
+// overrides ClassType. Place it at the start of the class body; it leaves the
+// access at public.
+#define KERN_CLASS(ThisClass, ParentClass)                                   \
+public:                                                                      \
+    static ::kalmor::TClass StaticClass() {                                  \
+        static const ::kalmor::TClassInfo info{#ThisClass,                   \
+                                               ParentClass::StaticClass()};  \
+        return &info;                                                        \
+    }                                                                        \
+    ::kalmor::TClass ClassType() const override { return StaticClass(); }

@@ -1,0 +1,18 @@
+#pragma once
+// Text routines of the object framework.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalmor {
+
+// Appends a piece to the last line: an empty list first gets one empty line;
+// when the last line and the piece together would exceed 80 characters
+// (code points), the piece starts a new line. Statement texts are assembled
+// with it.
+void KernAppendToStrings(std::vector<std::string>& lines, std::string_view text);
+
+// Case-insensitive equality (ASCII and Latin-1 letters folded).
+bool KernAnsiSameText(std::string_view a, std::string_view b);
+
+}  // namespace kalmor

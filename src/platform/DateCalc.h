@@ -1,0 +1,18 @@
+#pragma once
+// Weekday and month arithmetic of date-time values, and the conversion of
+// system time stamps (DateTime.h holds the encoding).
+#include <cstdint>
+
+#include "platform/DateTime.h"
+
+namespace kalmor {
+
+// 1 for Sunday to 7 for Saturday.
+int DayOfWeek(TDateTime value);
+// The date moved by n months; a day beyond the new month's end becomes its
+// last day; the time is kept.
+TDateTime IncMonth(TDateTime value, int months);
+// Seconds since 1970 (UTC) and milliseconds as local date and time.
+TDateTime UnixToLocalDateTime(int64_t seconds, int msec = 0);
+
+}  // namespace kalmor
