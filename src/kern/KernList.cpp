@@ -299,7 +299,7 @@ TKernObjectList* TKernObjectList::CreateTypedListWith(TKernElement* element, TCl
     if (!system) throw EKern(Format("%s.CreateTypedList: Can not find system", {listClassName}));
     TKernObjectList* list = make(element ? element : system);
     if (!list->GetKernType()) {
-        TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses()->FindByClass(objectClass);
+        TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(objectClass);
         if (!info) {
             delete list;
             throw EKern(Format("%s.CreateTypedList: %s is not a business class",

@@ -239,7 +239,12 @@ void TKernLink::NotifyOtherEnd(TKernObjectId* otherId, bool adding, int position
     if (role->GetForceOtherEnd()) otherId->EnsureKernObject();
     TKernObject* other = otherId->GetKernObject();
     if (!other) return;
-    auto* otherLink = dynamic_cast<TKernLink*>(other->InternalMember(role->GetIndexOfOtherEnd()));
+    // The opposite end's own member index: for a direct association it is
+    // IndexOfOtherEnd; for an end with a link class the opposite end is the
+    // link object's reference back to this end's class.
+    TKernRoleRTInfo* otherRole = role->GetRoleRTInfoOfOtherEnd();
+    const int otherIndex = otherRole ? otherRole->GetMemberIndex() : role->GetIndexOfOtherEnd();
+    auto* otherLink = dynamic_cast<TKernLink*>(other->InternalMember(otherIndex));
     if (!otherLink) return;
     if (otherLink->GetDbFetchState() == 1 && (GetOperationState() == bosFetching || !role->GetForceOtherEnd()))
         return;  // the other end reads its value from the database when it is first read

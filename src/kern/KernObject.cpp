@@ -96,7 +96,7 @@ TKernObject* TKernObject::CreateOfClass(TClass objectClass, TKernElement* owning
             throw EKern(Format("%s.Create: OwningElement must be a TKernSystem",
                                {objectClass ? std::string(objectClass->Name) : std::string("TKernObject")}));
     }
-    TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses()->FindByClass(objectClass);
+    TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(objectClass);
     if (!info)
         throw EKern(Format("%s.Create: %s is not a business class",
                            {objectClass ? std::string(objectClass->Name) : std::string("TKernObject"),
@@ -128,12 +128,16 @@ void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classI
         const int count = classInfo->GetMemberCount();
         members_.assign(static_cast<size_t>(count), nullptr);
         for (int i = 0; i < count; ++i) {
-            TKernMemberRTInfo* info = classInfo->GetMembers()->Items(i);
+            TKernMemberRTInfo* info = classInfo->GetMembers().GetMember(i);
             if (info->IsRole()) {
                 auto* role = static_cast<TKernRoleRTInfo*>(info);
                 if (!role->GetIsNavigable() && !role->GetPersistent()) continue;
             }
-            TKernMember* member = info->GetMemberClass()->CreateMember(this, info);
+            const TKernClassFactory* factory = FindKernClassFactory(info->GetMemberClass());
+            if (!factory || !factory->NewMember)
+                throw EKernInternal(Format("%s.InitializeObject: No member class for %s",
+                                           {ClassName(), info->GetStringRepresentation(1)}));
+            TKernMember* member = factory->NewMember(this, info);
             members_[static_cast<size_t>(i)] = member;
             member->SetDerived(info->GetIsDerived());
             if (!id)
@@ -233,7 +237,10 @@ void TKernObject::UnlinkAll() {
 // ----------------------------------------------------------------- changes
 
 void TKernObject::ReceiveEventFromOwned(TObject* originator, int32_t event) {
-    if (event == EventDestroying || GetPersistenceState() == bpsCreated || GetOperationState() == bosDestroying)
+    // nothing while the object is being built or loaded, or goes away
+    const TKernPersistenceState state = GetPersistenceState();
+    if (event == EventDestroying || state == bpsBeforePostCreate || state == bpsCreated ||
+        GetOperationState() == bosDestroying)
         return;
     auto* member = dynamic_cast<TKernMember*>(originator);
     if (member && member->GetOwningElement() == this) MemberChanged(member);

@@ -51,8 +51,8 @@ TKernSystem::TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapp
     idTable_ = std::make_unique<TKernDirectElementIdList>();
     classLists_ = new TKernMemberList(this);
     classLists_->SetKernType(systemInfo->GetSystemTypeInfo()->GetListTypeInfoByElement(nullptr));
-    TKernClassRTInfoList* classes = systemInfo->GetClasses();
-    for (int i = 0; i < classes->Count(); ++i) classLists_->AddMemberWithoutCopy(new TKernClass(this, classes->Items(i)));
+    TKernClassRTInfoList& classes = systemInfo->GetClasses();
+    for (int i = 0; i < classes.Count(); ++i) classLists_->AddMemberWithoutCopy(new TKernClass(this, classes.GetClass(i)));
     InitializeStates();
     if (GetPersistent()) SetPersistenceState(bpsOld);
 }
