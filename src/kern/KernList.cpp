@@ -156,9 +156,11 @@ std::string TKernList::GetStringRepresentation(int) { return std::to_string(GetC
 void TKernList::GetAsList(TKernIndirectElement* holder) { holder->SetReferenceValue(this); }
 
 TKernList* TKernList::CreateEmptyLike(TKernElement* owner) {
-    auto* list = new TKernObjectList(owner);
+    // an object list for any object list, else a list of the list's own class
+    TKernList* list = dynamic_cast<TKernObjectList*>(this) ? new TKernObjectList(owner)
+                                                           : static_cast<TKernList*>(Create(owner));
     list->SetKernType(GetKernType());
-    list->SetDuplicateMode(duplicateMode_);
+    list->duplicateMode_ = duplicateMode_;
     return list;
 }
 
@@ -255,13 +257,6 @@ TKernBusinessElement* TKernMemberList::CreateCopy() {
     }
     copy->MakeImmutable();
     return copy;
-}
-
-TKernList* TKernMemberList::CreateEmptyLike(TKernElement* owner) {
-    auto* list = new TKernMemberList(owner);
-    list->SetKernType(GetKernType());
-    list->duplicateMode_ = duplicateMode_;
-    return list;
 }
 
 bool TKernMemberList::ElementsEqual(int a, int b) { return At(a)->IsEqual(At(b)); }
@@ -482,8 +477,6 @@ TKernBusinessElement* TKernObjectList::CreateCopy() {
     copy->MakeImmutable();
     return copy;
 }
-
-TKernList* TKernObjectList::CreateEmptyLike(TKernElement* owner) { return TKernList::CreateEmptyLike(owner); }
 
 bool TKernObjectList::ElementsEqual(int a, int b) { return InternalId(a) == InternalId(b); }
 

@@ -95,7 +95,6 @@ public:
     void AddMemberWithoutCopy(TKernMember* member);
     void Assign(TKernElement* source) override;
     TKernBusinessElement* CreateCopy() override;
-    TKernList* CreateEmptyLike(TKernElement* owner) override;
 
 protected:
     bool ElementsEqual(int a, int b) override;
@@ -149,7 +148,6 @@ public:
     void AddList(TKernList* other) override;
     void Assign(TKernElement* source) override;
     TKernBusinessElement* CreateCopy() override;
-    TKernList* CreateEmptyLike(TKernElement* owner) override;
     // Loads the objects at the positions that are not in memory with one
     // fetch.
     void EnsureRange(int fromIndex, int toIndex) override;

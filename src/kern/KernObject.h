@@ -45,6 +45,10 @@ public:
     TKernClassRTInfo* GetKernClassRTInfo() const { return classInfo_; }
     TKernSystem* GetKernSystem() const;
     TKernObjectId* GetId() const { return id_; }
+    // The persistence state the object had when Delete began.
+    TKernPersistenceState GetStateBeforeDelete() const {
+        return static_cast<TKernPersistenceState>(stateBeforeDelete_);
+    }
 
     // The member at a member index; an index outside the class's members
     // raises.

@@ -609,6 +609,9 @@ TEST(KernClass, ListOperations) {
     EXPECT_EQ(projekte->GetCount(), 1);
     EXPECT_FALSE(projekte->CanModify(nullptr));
     EXPECT_EQ(projekte->GetStringRepresentation(1), "Projekt");
+    std::unique_ptr<TKernList> empty(projekte->CreateEmptyLike(nullptr));
+    EXPECT_EQ(empty->ClassType(), TKernObjectList::StaticClass());
+    EXPECT_EQ(empty->GetKernType(), projekte->GetKernType());
     EXPECT_EQ(MessageOf([&] { projekte->Create(nullptr); }),
               "TKernClass.Create: Can't create TKernClass like this, use InternalCreate instead");
 }
@@ -728,6 +731,10 @@ TEST(KernMemberList, DuplicateModeZeroKeepsFirstOfEqualValues) {
     // the list holds copies: the attribute itself is not in it
     EXPECT_EQ(list->IndexOf(Text(p, "name")), -1);
     EXPECT_EQ(MessageOf([&] { list->AddElement(p); }), "TKernMemberList.AddElement: Element not a TKernMember");
+    std::unique_ptr<TKernList> empty(list->CreateEmptyLike(nullptr));
+    EXPECT_NE(dynamic_cast<TKernMemberList*>(empty.get()), nullptr);
+    EXPECT_EQ(empty->GetDuplicateMode(), TKernList::dmIgnore);
+    EXPECT_EQ(empty->GetCount(), 0);
 }
 
 TEST(KernObjectList, CreateTypedList) {
