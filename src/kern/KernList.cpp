@@ -155,6 +155,20 @@ std::string TKernList::GetStringRepresentation(int) { return std::to_string(GetC
 
 void TKernList::GetAsList(TKernIndirectElement* holder) { holder->SetReferenceValue(this); }
 
+// An unowned list of the same kind holding the same elements (copies of the
+// members of a member list); it cannot be changed.
+TKernBusinessElement* TKernList::CreateCopy() {
+    TKernList* copy = CreateEmptyLike(nullptr);
+    try {
+        copy->Assign(this);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+    copy->MakeImmutable();
+    return copy;
+}
+
 TKernList* TKernList::CreateEmptyLike(TKernElement* owner) {
     // an object list for any object list, else a list of the list's own class
     TKernList* list = dynamic_cast<TKernObjectList*>(this) ? new TKernObjectList(owner)
@@ -243,20 +257,6 @@ void TKernMemberList::Assign(TKernElement* source) {
                            {source ? source->ClassName() : std::string("nil")}));
     const int n = other->GetCount();
     for (int i = 0; i < n; ++i) AddElement(other->GetMember(i));
-}
-
-TKernBusinessElement* TKernMemberList::CreateCopy() {
-    auto* copy = new TKernMemberList(nullptr);
-    try {
-        copy->SetKernType(GetKernType());
-        copy->duplicateMode_ = duplicateMode_;
-        copy->Assign(this);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    copy->MakeImmutable();
-    return copy;
 }
 
 bool TKernMemberList::ElementsEqual(int a, int b) { return At(a)->IsEqual(At(b)); }
@@ -462,20 +462,6 @@ void TKernObjectList::Assign(TKernElement* source) {
                            {source ? source->ClassName() : std::string("nil")}));
     const int n = list->GetCount();
     for (int i = 0; i < n; ++i) AddId(list->GetObjectId(i));
-}
-
-TKernBusinessElement* TKernObjectList::CreateCopy() {
-    auto* copy = new TKernObjectList(nullptr);
-    try {
-        copy->SetKernType(GetKernType());
-        copy->duplicateMode_ = duplicateMode_;
-        copy->AddList(this);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    copy->MakeImmutable();
-    return copy;
 }
 
 bool TKernObjectList::ElementsEqual(int a, int b) { return InternalId(a) == InternalId(b); }

@@ -58,6 +58,7 @@ public:
     void DefaultSubscribe(TKernSubscriber* subscriber, int requestedEvent) override;
     std::string GetStringRepresentation(int representation) override;
     void GetAsList(TKernIndirectElement* holder) override;
+    TKernBusinessElement* CreateCopy() override;
     // A new empty list of the same kind with the same type and duplicate mode.
     virtual TKernList* CreateEmptyLike(TKernElement* owner);
 
@@ -94,7 +95,6 @@ public:
     // Appends the member itself (the system's class lists).
     void AddMemberWithoutCopy(TKernMember* member);
     void Assign(TKernElement* source) override;
-    TKernBusinessElement* CreateCopy() override;
 
 protected:
     bool ElementsEqual(int a, int b) override;
@@ -147,7 +147,6 @@ public:
     int IndexOf(TKernElement* element) override;
     void AddList(TKernList* other) override;
     void Assign(TKernElement* source) override;
-    TKernBusinessElement* CreateCopy() override;
     // Loads the objects at the positions that are not in memory with one
     // fetch.
     void EnsureRange(int fromIndex, int toIndex) override;

@@ -60,6 +60,9 @@ TKernObject::~TKernObject() {
     if (system && classInfo_ && system->GetOperationState() != bosDestroying) {
         if (IsNewState(GetPersistenceState())) NotifyClassLists(EventItemRemoved);
         system->RemoveLoadedObject(this);
+        // An object unloaded with unsaved changes takes them with it; the
+        // dirty list must not keep a reference to it.
+        system->MarkClean(this);
     }
     ReleasePublisher();
     FreeMembers();

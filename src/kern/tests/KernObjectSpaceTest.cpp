@@ -526,6 +526,24 @@ TEST(KernSystem, FailedUpdateRollsBackAndKeepsObjectsDirty) {
     EXPECT_EQ(space.Mapper()->counts.inserts, 1);
 }
 
+TEST(KernSystem, UnloadingAChangedObjectLeavesNothingDirtyBehind) {
+    ObjectSpace space;
+    const int id = space.Mapper()->AddRow("Projekt", {{"name", "gespeichert"}});
+    TKernObject* p = space.Load(id);
+    Text(p, "name")->SetAsString("verworfen");
+    ASSERT_EQ(space.System()->GetDirtyObjects().size(), 1u);
+    TKernObjectId* oid = p->GetId();
+    oid->Unload();
+    EXPECT_TRUE(space.System()->GetDirtyObjects().empty());
+    EXPECT_EQ(space.System()->GetPersistenceState(), bpsOld);
+    space.System()->UpdateDatabase();
+    EXPECT_EQ(space.Mapper()->counts.startTransaction, 0);
+    EXPECT_EQ(Text(oid->EnsureKernObject(), "name")->GetAsString(), "gespeichert");
+    EXPECT_EQ(MessageOf([&] { oid->GetKernObject()->Free(); }),
+              "TTestProjekt.Destroy: Can't destroy KernObject directly. Call Id.Unload to unload from memory or Delete "
+              "to delete object");
+}
+
 TEST(KernSystem, CreateExistingObjectReturnsTheLoadedOne) {
     ObjectSpace space;
     const int id = space.Mapper()->AddRow("Projekt", {});
