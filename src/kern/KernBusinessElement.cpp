@@ -164,7 +164,7 @@ void TKernBusinessElement::PreFetch() {
 void TKernBusinessElement::PostFetch(bool found) {
     if (auto* s = Structure(this, false); s && s->PostFetch) s->PostFetch(this, found);
     if (GetOperationState() != bosFetching) IllegalStateChange("PostFetch");
-    TKernPersistenceState next;
+    TKernPersistenceState next = GetPersistenceState();
     switch (GetPersistenceState()) {
         case bpsCreated:
             next = bpsOld;
@@ -207,7 +207,7 @@ void TKernBusinessElement::Committed() {
     if (GetOperationState() != bosDbUpdated) return;
     CallHandler(bhCommitted);
     if (GetOperationState() != bosDbUpdated) IllegalStateChange("Committed");
-    TKernPersistenceState next;
+    TKernPersistenceState next = GetPersistenceState();
     switch (GetPersistenceState()) {
         case bpsVirgin:
         case bpsModifiedNew:
