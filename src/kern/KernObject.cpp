@@ -38,15 +38,19 @@ TKernObject* Construct(TKernClassRTInfo* classInfo, TKernSystem* system, Init in
 
 }  // namespace
 
-namespace {
-const bool g_registered = [] {
-    RegisterKernClassFactory(KernObjectClassFactory<TKernObject>());
+void TKernObject::InstallIdBinding() {
     TKernObjectIdBinding binding;
     binding.ForgetId = [](TKernObject* object) { object->ForgetId(); };
     binding.Free = [](TKernObject* object) { object->Free(); };
     binding.Discard = [](TKernObject* object) { object->Discard(); };
     binding.IdOf = [](const TKernObject* object) { return object->GetId(); };
     SetKernObjectIdBinding(binding);
+}
+
+namespace {
+const bool g_registered = [] {
+    RegisterKernClassFactory(KernObjectClassFactory<TKernObject>());
+    TKernObject::InstallIdBinding();
     return true;
 }();
 }  // namespace

@@ -88,6 +88,9 @@ public:
     void SubscribeToStringRepresentation(int, TKernSubscriber*, int) override {}
     void ReceiveEventFromOwned(TObject* originator, int32_t event) override;
 
+    // Tells the ids how to reach objects (done when the module starts and
+    // again by every new system).
+    static void InstallIdBinding();
     // Used by the id when it unloads the object: the object forgets its id.
     void ForgetId() { id_ = nullptr; }
     // Frees an object that no longer holds its id; an object that still

@@ -45,6 +45,7 @@ TKernSystem* TKernSystem::CreateWithRTInfo(TKernElement* owningElement, TKernSys
 TKernSystem::TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
                          TKernSystemRTInfo* systemInfo)
     : TKernBusinessElement(owningElement), mapper_(mapper), systemInfo_(systemInfo) {
+    TKernObject::InstallIdBinding();
     SetRTInfo(systemInfo);
     SetKernType(systemInfo->GetSystemTypeInfo());
     SetPersistent(systemInfo->GetPersistent());

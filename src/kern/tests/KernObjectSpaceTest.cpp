@@ -153,7 +153,7 @@ TEST(KernObject, FetchFromDbForgetsLocalChanges) {
 TEST(KernAttribute, NullHandling) {
     ObjectSpace space;
     TKernObject* p = space.New("Projekt");
-    TTestText* name = Text(p, "name");
+    TSpaceText* name = Text(p, "name");
     EXPECT_FALSE(name->IsNull());
     name->SetToNull();
     EXPECT_TRUE(name->IsNull());
@@ -161,9 +161,9 @@ TEST(KernAttribute, NullHandling) {
     name->DefaultSubscribe(&log, RequestReevaluate);
     name->SetToNull();  // already null: silent
     EXPECT_TRUE(log.events.empty());
-    EXPECT_EQ(MessageOf([&] { name->EnsureNotNull(); }), "TTestText: Attempt to access Value of Attribute that is null");
+    EXPECT_EQ(MessageOf([&] { name->EnsureNotNull(); }), "TSpaceText: Attempt to access Value of Attribute that is null");
     EXPECT_EQ(MessageOf([&] { Text(p, "kennung")->SetToNull(); }),
-              "TTestText.SetToNull: Null value not allowed for attribute");
+              "TSpaceText.SetToNull: Null value not allowed for attribute");
     EXPECT_FALSE(Text(p, "kennung")->IsNull());
     name->SetAsString("wieder da");
     EXPECT_FALSE(name->IsNull());
@@ -179,11 +179,11 @@ TEST(KernAttribute, CopyIsImmutable) {
     TKernObject* p = space.New("Projekt");
     Text(p, "name")->SetAsString("Original");
     std::unique_ptr<TKernBusinessElement> copy(Text(p, "name")->CreateCopy());
-    auto* text = dynamic_cast<TTestText*>(copy.get());
+    auto* text = dynamic_cast<TSpaceText*>(copy.get());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetAsString(), "Original");
     EXPECT_EQ(MessageOf([&] { text->SetAsString("Anders"); }),
-              "TTestText: Tried to change the value of an immutable element from 'Original' to 'Anders'");
+              "TSpaceText: Tried to change the value of an immutable element from 'Original' to 'Anders'");
     copy->SetOperationState(bosDestroying);
 }
 
@@ -191,7 +191,7 @@ TEST(KernAttribute, LazyFetchOfDelayedAttributeOnce) {
     ObjectSpace space;
     const int id = space.Mapper()->AddRow("Projekt", {{"name", "P"}, {"notiz", "lang"}});
     TKernObject* p = space.Load(id);
-    TTestText* notiz = Text(p, "notiz");
+    TSpaceText* notiz = Text(p, "notiz");
     EXPECT_EQ(notiz->GetDbFetchState(), 1u);
     EXPECT_EQ(space.Mapper()->counts.dbFetch, 0);
     EXPECT_EQ(notiz->GetAsString(), "lang");
@@ -368,7 +368,7 @@ TEST(KernObjectReference, StandsForTheObjectItHolds) {
     EXPECT_FALSE(link->IsEqual(other));
     EXPECT_EQ(link->CompareTo(projekt), 0);
     EXPECT_EQ(MessageOf([&] { link->CompareTo(Text(projekt, "name")); }),
-              "TKernObjectReference.CompareToAs: unknown type of object (TTestText)");
+              "TKernObjectReference.CompareToAs: unknown type of object (TSpaceText)");
     EXPECT_EQ(link->GetStringRepresentation(1), projekt->GetStringRepresentation(1));
     EXPECT_EQ(MessageOf([&] { projekt->IsEqualAs(ctAsText, link); }), "TTestProjekt.IsEqualAs: Unknown CompareType");
 
@@ -385,7 +385,7 @@ TEST(KernObjectReference, StandsForTheObjectItHolds) {
     EXPECT_EQ(link2->GetKernObject(), projekt);
     link2->Assign(nullptr);
     EXPECT_EQ(link2->GetKernObject(), nullptr);
-    EXPECT_EQ(MessageOf([&] { link2->Assign(Text(projekt, "name")); }), "TKernSingleLink: Cannot assign a TTestText");
+    EXPECT_EQ(MessageOf([&] { link2->Assign(Text(projekt, "name")); }), "TKernSingleLink: Cannot assign a TSpaceText");
     EXPECT_EQ(link2->CompareTo(link), -1);
     EXPECT_EQ(link->CompareTo(link2), 1);
 }
@@ -766,8 +766,8 @@ TEST(KernObjectList, CreateTypedList) {
     TKernObject* p = space.New("Projekt");
     std::unique_ptr<TKernObjectList> ofObject(TKernObjectList::CreateTypedList(p, TTestProjekt::StaticClass()));
     EXPECT_EQ(ofObject->GetOwningElement(), p);
-    EXPECT_EQ(MessageOf([&] { TKernObjectList::CreateTypedList(space.System(), TTestText::StaticClass()); }),
-              "TKernObjectList.CreateTypedList: TTestText is not a business class");
+    EXPECT_EQ(MessageOf([&] { TKernObjectList::CreateTypedList(space.System(), TSpaceText::StaticClass()); }),
+              "TKernObjectList.CreateTypedList: TSpaceText is not a business class");
 }
 
 }  // namespace

@@ -22,25 +22,25 @@ const char* const kModel = R"(VERSION 16
 ( Class "Wurzel" "<Name>" 0 35 "<NONE>" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
 ( Class "Projekt" "<Name>" 0 40 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>"
   ( Attributes
-    ( Attribute "Name" "<Name>" "TestText" TRUE TRUE FALSE FALSE 80 "<Name>" "<default>" )
-    ( Attribute "Notiz" "<Name>" "TestText" TRUE TRUE FALSE TRUE 80 "<Name>" "<default>" )
-    ( Attribute "Kennung" "<Name>" "TestText" FALSE TRUE FALSE FALSE 80 "<Name>" "<default>" )
-    ( Attribute "Merker" "<Name>" "TestText" TRUE FALSE FALSE FALSE 80 "<Name>" "<default>" )
-    ( Attribute "Anzeige" "<Name>" "TestText" TRUE FALSE TRUE FALSE 80 "<Name>" "<default>" ) )
+    ( Attribute "Name" "<Name>" "SpaceText" TRUE TRUE FALSE FALSE 80 "<Name>" "<default>" )
+    ( Attribute "Notiz" "<Name>" "SpaceText" TRUE TRUE FALSE TRUE 80 "<Name>" "<default>" )
+    ( Attribute "Kennung" "<Name>" "SpaceText" FALSE TRUE FALSE FALSE 80 "<Name>" "<default>" )
+    ( Attribute "Merker" "<Name>" "SpaceText" TRUE FALSE FALSE FALSE 80 "<Name>" "<default>" )
+    ( Attribute "Anzeige" "<Name>" "SpaceText" TRUE FALSE TRUE FALSE 80 "<Name>" "<default>" ) )
   ( Methods ) )
 ( Class "Phase" "<Name>" 0 41 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>"
-  ( Attributes ( Attribute "Nummer" "<Name>" "TestText" TRUE TRUE FALSE FALSE 20 "<Name>" "<default>" ) ) ( Methods ) )
+  ( Attributes ( Attribute "Nummer" "<Name>" "SpaceText" TRUE TRUE FALSE FALSE 20 "<Name>" "<default>" ) ) ( Methods ) )
 ( Class "Teilphase" "<Name>" 0 42 "Phase" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
 ( Class "Vorlage" "<Name>" 0 43 "Wurzel" TRUE TRUE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
 ( Class "Person" "<Name>" 0 44 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>"
-  ( Attributes ( Attribute "Name" "<Name>" "TestText" TRUE TRUE FALSE FALSE 80 "<Name>" "<default>" ) ) ( Methods ) )
+  ( Attributes ( Attribute "Name" "<Name>" "SpaceText" TRUE TRUE FALSE FALSE 80 "<Name>" "<default>" ) ) ( Methods ) )
 ( Class "Ausweis" "<Name>" 0 45 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>"
   ( Attributes
-    ( Attribute "Nummer" "<Name>" "TestText" TRUE TRUE FALSE FALSE 20 "<Name>" "<default>" )
-    ( Attribute "Foto" "<Name>" "TestText" TRUE TRUE FALSE TRUE 20 "<Name>" "<default>" ) ) ( Methods ) )
+    ( Attribute "Nummer" "<Name>" "SpaceText" TRUE TRUE FALSE FALSE 20 "<Name>" "<default>" )
+    ( Attribute "Foto" "<Name>" "SpaceText" TRUE TRUE FALSE TRUE 20 "<Name>" "<default>" ) ) ( Methods ) )
 ( Class "Leitung" "<Name>" 0 47 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
 ( Class "Notizzettel" "<Name>" 0 46 "Wurzel" FALSE FALSE FALSE "T<Name>" "<Name>" "" "<default>"
-  ( Attributes ( Attribute "Text" "<Name>" "TestText" TRUE FALSE FALSE FALSE 80 "<Name>" "<default>" ) ) ( Methods ) ) )
+  ( Attributes ( Attribute "Text" "<Name>" "SpaceText" TRUE FALSE FALSE FALSE 80 "<Name>" "<default>" ) ) ( Methods ) ) )
 ( Associations
 ( Association "ProjektPhasen" "<NONE>" FALSE TRUE
   ( Roles
@@ -91,7 +91,7 @@ bool Matches(const FakeRow& row, const std::string& where) {
 }
 
 const bool g_registered = [] {
-    RegisterKernClassFactory(KernMemberClassFactory<TTestText>());
+    RegisterKernClassFactory(KernMemberClassFactory<TSpaceText>());
     RegisterKernClassFactory(KernObjectClassFactory<TTestProjekt>());
     TKernClassFactory id;
     id.Class = FakeObjectId::StaticClass();
@@ -104,14 +104,14 @@ const bool g_registered = [] {
 
 }  // namespace
 
-// ---------------------------------------------------------------- TTestText
+// ---------------------------------------------------------------- TSpaceText
 
-std::string TTestText::GetStringRepresentation(int32_t representation) {
+std::string TSpaceText::GetStringRepresentation(int32_t representation) {
     if (representation != 1) return TKernAttribute::GetStringRepresentation(representation);
     return IsNull() ? std::string() : value_;
 }
 
-void TTestText::SetStringRepresentation(int32_t representation, const std::string& value) {
+void TSpaceText::SetStringRepresentation(int32_t representation, const std::string& value) {
     if (representation != 1) return TKernAttribute::SetStringRepresentation(representation, value);
     if (!GetMutable()) ChangeImmutableError(value);
     if (!NullFlag() && value == value_) return;
@@ -119,16 +119,16 @@ void TTestText::SetStringRepresentation(int32_t representation, const std::strin
     SetToNonNull();
 }
 
-int TTestText::CompareToAs(TKernCompareType kind, TKernElement* other) {
-    auto* o = dynamic_cast<TTestText*>(other);
+int TSpaceText::CompareToAs(TKernCompareType kind, TKernElement* other) {
+    auto* o = dynamic_cast<TSpaceText*>(other);
     if (!o) CompareError(other);
     if (EitherIsNull(this, o)) return CompareNull(o);
     if (kind != ctDefault) CompareTypeError(kind);
     return GetAsString().compare(o->GetAsString());
 }
 
-void TTestText::Assign(TKernElement* source) {
-    auto* s = dynamic_cast<TTestText*>(source);
+void TSpaceText::Assign(TKernElement* source) {
+    auto* s = dynamic_cast<TSpaceText*>(source);
     if (!s) AssignError(source);
     if (s->IsNull())
         SetToNull();
@@ -230,7 +230,7 @@ void FakeObjectMapper::LoadMember(TKernObject* object, int memberIndex, const Fa
     TKernMemberRTInfo* info = member->GetKernMemberRTInfo();
     const std::string name = info->GetExpressionName();
     member->PreFetch();
-    if (auto* text = dynamic_cast<TTestText*>(member)) {
+    if (auto* text = dynamic_cast<TSpaceText*>(member)) {
         auto it = row.values.find(name);
         if (it == row.values.end()) {
             if (info->GetAllowNull()) text->SetToNull();
@@ -294,7 +294,7 @@ void FakeObjectMapper::WriteRow(TKernObject* object, bool allMembers) {
         if (!allMembers && !IsDirty(member->GetPersistenceState())) continue;
         const std::string name = member->GetKernMemberRTInfo()->GetExpressionName();
         member->PreUpdateDb();
-        if (auto* text = dynamic_cast<TTestText*>(member)) {
+        if (auto* text = dynamic_cast<TSpaceText*>(member)) {
             if (text->IsNull())
                 row.values.erase(name);
             else
@@ -443,10 +443,12 @@ int FakeSystemMapper::AddRow(const std::string& className, std::map<std::string,
 // ------------------------------------------------------------- ObjectSpace
 
 ObjectSpace::ObjectSpace(bool persistent) {
-    if (!MemberTypes().DescriptorByName("TestText")) MemberTypes().AddMemberType("TestText", TTestText::StaticClass(), true);
+    if (!MemberTypes().DescriptorByName("SpaceText")) MemberTypes().AddMemberType("SpaceText", TSpaceText::StaticClass(), true);
     if (!FindKernClassByName("TKernMultiLink")) RegisterKernClassFactory(KernMemberClassFactory<TTestMultiLink>());
-    if (!ObjectIdClasses().DescriptorByName("<default>"))
-        ObjectIdClasses().AddObjectIdClass("<default>", FakeObjectId::StaticClass());
+    // the fake's ids stand in for those of the default mapping (the
+    // registries are put back by the reset after each test)
+    if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
+    ObjectIdClasses().AddObjectIdClass("<default>", FakeObjectId::StaticClass());
     model_ = TMoldBLDRW::ReadModel(Lines(kModel));
     if (!persistent) model_->SetPersistent(false);
     auto* info = new TKernSystemRTInfo(
@@ -482,8 +484,8 @@ TKernObject* ObjectSpace::Load(int dbId) const {
     return id->EnsureKernObject();
 }
 
-TTestText* Text(TKernObject* object, const std::string& name) {
-    return dynamic_cast<TTestText*>(object->MemberByName(name));
+TSpaceText* Text(TKernObject* object, const std::string& name) {
+    return dynamic_cast<TSpaceText*>(object->MemberByName(name));
 }
 
 TKernSingleLink* Single(TKernObject* object, const std::string& name) {

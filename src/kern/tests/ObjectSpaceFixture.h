@@ -21,12 +21,12 @@ class TKernClassRTInfo;
 
 namespace kalmor::test {
 
-// A text attribute registered as member type "TestText".
-class TTestText : public TKernAttribute {
-    KERN_CLASS(TTestText, TKernAttribute)
+// A text attribute registered as member type "SpaceText".
+class TSpaceText : public TKernAttribute {
+    KERN_CLASS(TSpaceText, TKernAttribute)
 public:
     using TKernAttribute::TKernAttribute;
-    TKernBusinessElement* Create(TKernElement* owner) const override { return new TTestText(owner); }
+    TKernBusinessElement* Create(TKernElement* owner) const override { return new TSpaceText(owner); }
     std::string GetStringRepresentation(int32_t representation) override;
     void SetStringRepresentation(int32_t representation, const std::string& value) override;
     int CompareToAs(TKernCompareType kind, TKernElement* other) override;
@@ -194,7 +194,7 @@ private:
 };
 
 // Member access by expression name.
-TTestText* Text(TKernObject* object, const std::string& name);
+TSpaceText* Text(TKernObject* object, const std::string& name);
 TKernSingleLink* Single(TKernObject* object, const std::string& name);
 TKernObjectList* Multi(TKernObject* object, const std::string& name);
 
