@@ -242,6 +242,33 @@ TEST(KernSystem, WithoutPersistence) {
     space.FreeSystem();
 }
 
+TEST(KernMember, ExpressionResultsNeverAliasLiveMembers) {
+    ObjectSpace space;
+    TKernObject* p = space.New("Projekt");
+    Text(p, "name")->SetAsString("Wert");
+    TKernIndirectElement holder;
+    Text(p, "name")->PutAsReferenceValue(&holder);
+    EXPECT_TRUE(holder.GetOwnsValue());
+    auto* copy = dynamic_cast<TSpaceText*>(holder.GetHeldValue());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, Text(p, "name"));
+    EXPECT_EQ(copy->GetAsString(), "Wert");
+    EXPECT_FALSE(copy->GetMutable());
+
+    Text(p, "name")->GetAsList(&holder);
+    auto* members = dynamic_cast<TKernMemberList*>(holder.GetHeldValue());
+    ASSERT_NE(members, nullptr);
+    ASSERT_EQ(members->GetCount(), 1);
+    EXPECT_EQ(members->GetMember(0)->GetStringRepresentation(1), "Wert");
+
+    p->GetAsList(&holder);
+    auto* objects = dynamic_cast<TKernObjectList*>(holder.GetHeldValue());
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->GetKernObject(0), p);
+    EXPECT_EQ(objects->GetKernType()->GetStringRepresentation(1), "Collection(Projekt)");
+    holder.Clear();
+}
+
 // ------------------------------------------------------------- single links
 
 TEST(KernSingleLink, OneToManyAddsToLoadedMultiLinkOnly) {
@@ -722,13 +749,27 @@ TEST(KernObjectList, InsertReplaceAndRemove) {
     EXPECT_EQ(MessageOf([&] { list->AddElement(Text(a, "name")); }),
               "TKernObjectList.AddElement: Element not a TKernObject");
 
+    // moving tells the order; a whole list is added in its order
+    log.events.clear();
+    list->Move(0, 1);
+    EXPECT_EQ(list->GetKernObject(1), c);
+    EXPECT_EQ(log.events, std::vector<int32_t>{EventOrderChanged});
+    std::unique_ptr<TKernObjectList> more(new TKernObjectList(nullptr));
+    more->AddKernObject(a);
+    more->AddKernObject(c);
+    list->AddList(more.get());
+    EXPECT_EQ(list->GetCount(), 3);  // c was there already (mode 0)
+    EXPECT_EQ(list->GetKernObject(2), a);
+    more->Clear();
+    EXPECT_EQ(more->GetCount(), 0);
+
     // a copy holds the same ids and refuses changes
     std::unique_ptr<TKernBusinessElement> copy(list->CreateCopy());
     auto* copied = static_cast<TKernObjectList*>(copy.get());
-    EXPECT_EQ(copied->GetCount(), 2);
-    EXPECT_EQ(copied->GetKernObject(0), c);
+    EXPECT_EQ(copied->GetCount(), 3);
+    EXPECT_EQ(copied->GetKernObject(1), c);
     EXPECT_EQ(MessageOf([&] { copied->Add(a); }),
-              "TKernObjectList: Tried to change the value of an immutable element from '2' to 'AddElementToList'");
+              "TKernObjectList: Tried to change the value of an immutable element from '3' to 'AddElementToList'");
     copy->SetOperationState(bosDestroying);
 }
 
