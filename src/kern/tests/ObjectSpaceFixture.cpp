@@ -136,27 +136,6 @@ void TSpaceText::Assign(TKernElement* source) {
         SetAsString(s->GetAsString());
 }
 
-// ---------------------------------------------------------- TTestMultiLink
-
-void TTestMultiLink::ReLink(TKernObjectId* oldId, TKernObjectId* newId, int) {
-    BringUpToDate();
-    if (oldId) {
-        const int p = InternalIndexOfId(oldId);
-        if (p >= 0) InternalSetIdByIndex(p, newId);
-    } else if (newId) {
-        InternalAddId(newId);
-    }
-}
-
-void TTestMultiLink::DoMakeDbCurrent(bool) {
-    TKernObject* owner = GetOwningObject();
-    if (TKernMemberPersistenceMapper* mapper = GetMemberPersistenceMapper()) {
-        TKernObjectIDList ids;
-        mapper->DBFetch(this, &ids, nullptr, owner->GetKernSystem());
-        for (int i = 0; i < ids.Count(); ++i) InternalAddId(ids.GetItem(i));
-    }
-}
-
 // ------------------------------------------------------------ FakeObjectId
 
 FakeObjectId::FakeObjectId(TKernSystem* system, TKernDirectElementIdList& idTable, int value)
@@ -442,14 +421,15 @@ int FakeSystemMapper::AddRow(const std::string& className, std::map<std::string,
 
 // ------------------------------------------------------------- ObjectSpace
 
-ObjectSpace::ObjectSpace(bool persistent) {
+ObjectSpace::ObjectSpace(bool persistent) : ObjectSpace(persistent, kModel) {}
+
+ObjectSpace::ObjectSpace(bool persistent, const char* modelText) {
     if (!MemberTypes().DescriptorByName("SpaceText")) MemberTypes().AddMemberType("SpaceText", TSpaceText::StaticClass(), true);
-    if (!FindKernClassByName("TKernMultiLink")) RegisterKernClassFactory(KernMemberClassFactory<TTestMultiLink>());
     // the fake's ids stand in for those of the default mapping (the
     // registries are put back by the reset after each test)
     if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
     ObjectIdClasses().AddObjectIdClass("<default>", FakeObjectId::StaticClass());
-    model_ = TMoldBLDRW::ReadModel(Lines(kModel));
+    model_ = TMoldBLDRW::ReadModel(Lines(modelText));
     if (!persistent) model_->SetPersistent(false);
     auto* info = new TKernSystemRTInfo(
         *model_, [](TKernGeneratedClassList& classes) { classes.AddClass("Projekt", TTestProjekt::StaticClass()); });
