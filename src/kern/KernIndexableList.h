@@ -31,7 +31,8 @@ public:
     bool GetOwnsEntries() const { return ownsEntries_; }
     void SetOwnsEntries(bool owns) { ownsEntries_ = owns; }
 
-    // Appends, then adds to every index in index order.
+    // Appends, then adds to every index in index order (a nil item is held
+    // but never indexed).
     void Add(TObject* item);
     // Removes the first occurrence from the items and every index and frees
     // it when owning. An item that is not in the list is left alone.
