@@ -17,8 +17,10 @@ constexpr int kReconnectAttempts = 5;
 bool IsLostConnection(const std::exception& e) {
     const auto* fbError = dynamic_cast<const fb::EFbError*>(&e);
     if (!fbError) return false;
+    // A killed attachment answers "connection shutdown" once and then the
+    // network errors; its connection is as lost as after a network error.
     return fbError->HasErrorCode(fb::fbNetworkError) || fbError->HasErrorCode(fb::fbNetReadError) ||
-           fbError->HasErrorCode(fb::fbNetWriteError);
+           fbError->HasErrorCode(fb::fbNetWriteError) || fbError->HasErrorCode(fb::fbConnectionShutdown);
 }
 
 // ---------------------------------------------------------------------------

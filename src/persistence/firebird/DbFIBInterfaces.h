@@ -46,8 +46,9 @@ public:
     virtual void CheckWriteAccess() = 0;
 };
 
-// True for the three errors of a lost network connection (network error,
-// error reading from and writing to the connection).
+// True for the errors of a lost connection: network error, error reading
+// from and writing to the connection, and connection shutdown (a killed
+// attachment).
 bool IsLostConnection(const std::exception& e);
 
 // The process-wide busy-cursor manager of Firebird datasets. The timer and

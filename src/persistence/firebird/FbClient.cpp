@@ -479,31 +479,6 @@ std::string TFbDatabase::DatabaseInfoString(unsigned char item, int index) {
     return {};
 }
 
-std::vector<std::string> TFbDatabase::GetUserNames() {
-    if (!GetConnected()) throw EDatabaseError("Database not connected");
-    const unsigned char items[] = {isc_info_user_names, isc_info_end};
-    std::vector<unsigned char> buffer(32768);
-    Status st;
-    attachment_->getInfo(&st, sizeof items, items, static_cast<unsigned>(buffer.size()), buffer.data());
-    st.Check();
-    std::vector<std::string> users;
-    const unsigned char* p = buffer.data();
-    const unsigned char* end = p + buffer.size();
-    while (p + 3 <= end && *p == isc_info_user_names) {
-        const unsigned len = p[1] | (p[2] << 8);
-        const unsigned char* q = p + 3;
-        if (len > 0 && q + len <= end) {
-            const unsigned l = std::min<unsigned>(*q, len - 1);
-            users.push_back(std::string(reinterpret_cast<const char*>(q + 1), l));
-        }
-        p = q + len;
-    }
-    return users;
-}
-
-std::string TFbDatabase::GetDBFileName() { return DatabaseInfoString(isc_info_db_id, 0); }
-std::string TFbDatabase::GetDBSiteName() { return DatabaseInfoString(isc_info_db_id, 1); }
-
 namespace {
 std::vector<std::string> ReadNames(TFbDatabase* db, const std::string& sql, const std::vector<std::string>& params) {
     TFbTransaction tr(db);
@@ -527,6 +502,37 @@ std::vector<std::string> ReadNames(TFbDatabase* db, const std::string& sql, cons
     return names;
 }
 }  // namespace
+
+std::vector<std::string> TFbDatabase::GetUserNames() {
+    if (!GetConnected()) throw EDatabaseError("Database not connected");
+    const unsigned char items[] = {isc_info_user_names, isc_info_end};
+    std::vector<unsigned char> buffer(32768);
+    Status st;
+    attachment_->getInfo(&st, sizeof items, items, static_cast<unsigned>(buffer.size()), buffer.data());
+    st.Check();
+    std::vector<std::string> users;
+    const unsigned char* p = buffer.data();
+    const unsigned char* end = p + buffer.size();
+    while (p + 3 <= end && *p == isc_info_user_names) {
+        const unsigned len = p[1] | (p[2] << 8);
+        const unsigned char* q = p + 3;
+        if (len > 0 && q + len <= end) {
+            const unsigned l = std::min<unsigned>(*q, len - 1);
+            users.push_back(std::string(reinterpret_cast<const char*>(q + 1), l));
+        }
+        p = q + len;
+    }
+    // With several engine instances (ServerMode SuperClassic, or processes
+    // sharing an embedded database) the information item lists the own
+    // attachment only; the monitoring tables see all that this user may see.
+    std::vector<std::string> monitored = ReadNames(
+        this, "select mon$user from mon$attachments where mon$system_flag = 0 or mon$system_flag is null", {});
+    return monitored.size() > users.size() ? monitored : users;
+}
+
+std::string TFbDatabase::GetDBFileName() { return DatabaseInfoString(isc_info_db_id, 0); }
+std::string TFbDatabase::GetDBSiteName() { return DatabaseInfoString(isc_info_db_id, 1); }
+
 
 std::vector<std::string> TFbDatabase::GetTableNames(bool withSystemTables) {
     std::string sql = "select rdb$relation_name from rdb$relations where rdb$view_blr is null";

@@ -77,23 +77,35 @@ inline std::unique_ptr<TKernFIBDatabase> CreateAndOpen(Access access, const std:
 }
 
 // Runs statements one by one outside a transaction (each commits at once).
+// A query made by the connection, freed with its scope.
+class OwnQuery {
+public:
+    explicit OwnQuery(IKernDataBase& db) : q_(db.CreateQuery()) {}
+    ~OwnQuery() { ReleaseQuery(q_); }
+    OwnQuery(const OwnQuery&) = delete;
+    OwnQuery& operator=(const OwnQuery&) = delete;
+    IKernQuery* operator->() const { return q_; }
+    IKernQuery* get() const { return q_; }
+
+private:
+    IKernQuery* q_;
+};
+
 inline void Exec(IKernDataBase& db, const std::vector<std::string>& statements) {
-    IKernQuery* q = db.CreateQuery();
+    OwnQuery q(db);
     for (const auto& s : statements) {
         q->GetSQL() = {s};
         q->ExecSQL();
     }
-    ReleaseQuery(q);
 }
 
 // The first column of every row of a select.
 inline std::vector<Variant> Column(IKernDataBase& db, const std::string& select) {
-    IKernQuery* q = db.CreateQuery();
+    OwnQuery q(db);
     q->GetSQL() = {select};
     q->Open();
     std::vector<Variant> values;
     for (; !q->Eof(); q->Next()) values.push_back(q->GetFields().Fields(0).GetValue());
-    ReleaseQuery(q);
     return values;
 }
 
@@ -105,6 +117,8 @@ public:
             if (e.Category == "kalmor.dbfibinterfaces") lines_.push_back(e.Level + " " + e.Message);
         });
         SetDebugCategories("kalmor.dbfibinterfaces");
+        // Debug lines reach the appenders once the logger hierarchy exists.
+        LogInfo("fbtest", "log capture started");
     }
     ~LogCapture() { RemoveLogEventAppender("fbtest"); }
     const std::vector<std::string>& Lines() const { return lines_; }
