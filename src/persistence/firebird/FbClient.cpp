@@ -433,7 +433,8 @@ void TFbDatabase::DisconnectAll(bool ignoreErrors) {
         }
         ds->Unprepare();
     }
-    for (TFbTransaction* tr : std::vector<TFbTransaction*>(transactions_)) tr->Forget(!ignoreErrors);
+    // Open transactions are rolled back (a broken connection only drops them).
+    for (TFbTransaction* tr : std::vector<TFbTransaction*>(transactions_)) tr->Forget(true);
     if (!attachment_) return;
     Status st;
     attachment_->detach(&st);

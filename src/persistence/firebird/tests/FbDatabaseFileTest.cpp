@@ -58,6 +58,12 @@ TEST_F(FbFileTest, TheConnectionTakesTheCharacterSetOfTheDatabase) {
     q->GetParam(0)->SetAsString(text);
     q->ExecSQL();
     EXPECT_EQ(fbtest::Column(*db, "SELECT S FROM T").at(0).AsString(), text);
+    IKernTable* t = db->CreateTable();
+    t->SetTableName("T");
+    t->Open();
+    EXPECT_EQ(t->GetFieldDefs().Items(0).DataType, TFieldType::ftWideString) << "a multi-byte column";
+    EXPECT_EQ(t->GetFieldDefs().Items(0).Size, 20);
+    ReleaseTable(t);
 
     // A WIN1252 database refuses what it cannot hold instead of storing "?".
     auto win = fbtest::CreateAndOpen(Access::Embedded, dir_.File("win.fdb"));

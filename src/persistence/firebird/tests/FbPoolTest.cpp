@@ -166,5 +166,33 @@ TEST_F(FbPoolDb, UnsupportedTableOperationsRaiseTheirMessages) {
     ReleaseTable(t);
 }
 
+// Datasets made while the busy-cursor manager exists show the wait cursor
+// while they open; the timer puts the default cursor back.
+TEST_F(FbPoolDb, HookedDatasetsShowTheBusyCursorWhileTheyOpen) {
+    std::vector<std::string> calls;
+    TScreenCursorManager::SetHooks({[&] { calls.push_back("wait"); }, [&] { calls.push_back("default"); },
+                                    [&](int32_t ms) { calls.push_back("start " + std::to_string(ms)); },
+                                    [&] { calls.push_back("stop"); }});
+    IKernQuery* before = db_->CreateQuery();
+    EXPECT_FALSE(db_->GetScreenCursor());
+    db_->SetScreenCursor(true);
+    EXPECT_TRUE(db_->GetScreenCursor());
+    IKernQuery* hooked = db_->CreateQuery();
+    calls.clear();
+    for (IKernQuery* q : {before, hooked, hooked}) {
+        q->GetSQL() = {"SELECT 1 FROM RDB$DATABASE"};
+        q->Open();
+        q->Close();
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"wait", "stop", "start 5", "stop", "start 5"}));
+    TScreenCursorManager::Instance()->TimerFired();
+    EXPECT_FALSE(TScreenCursorManager::Instance()->GetCursorShown());
+    EXPECT_EQ(calls.back(), "default");
+    db_->SetScreenCursor(false);
+    EXPECT_FALSE(db_->GetScreenCursor());
+    ReleaseQuery(before);
+    ReleaseQuery(hooked);
+}
+
 }  // namespace
 }  // namespace kalmor

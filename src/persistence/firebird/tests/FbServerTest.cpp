@@ -123,5 +123,36 @@ TEST_F(FbServerTest, TwoProcessesInsertIntoOneDatabaseAtTheSameTime) {
     EXPECT_EQ(fbtest::Column(*direct, "SELECT ID FROM KERN_ID").at(0).AsInt64(), 2 * kRows);
 }
 
+// The decoder turns the stored password into the plain one at each connect;
+// the after-connect callback runs once after every attempt, failed or not.
+TEST_F(FbServerTest, ThePasswordDecoderAndTheAfterConnectCallbackRunAtEachConnect) {
+    TKernFIBDatabase db(fbtest::TestServer() + ":" + file_);
+    db.SetUserName("SYSDBA");
+    db.SetStoredPassword("stored-form");
+    int tag = 0;
+    std::vector<std::string> decoded, reported;
+    std::string plain = "wrong";
+    db.SetPasswordDecoder([&](void* user, const std::string& stored) {
+        EXPECT_EQ(user, &tag);
+        decoded.push_back(stored);
+        return plain;
+    }, &tag);
+    db.SetAfterConnect([&](void* user, const std::string& stored) {
+        EXPECT_EQ(user, &tag);
+        reported.push_back(stored);
+        return std::string("ignored");
+    }, &tag);
+    EXPECT_THROW(db.Open(), fb::EFbError);
+    EXPECT_FALSE(db.GetConnected());
+    plain = fbtest::TestServerPassword();
+    db.Open();
+    EXPECT_TRUE(db.GetConnected());
+    EXPECT_EQ(decoded, (std::vector<std::string>{"stored-form", "stored-form"}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"stored-form", "stored-form"}));
+    EXPECT_TRUE(db.GetFbDatabase().GetPassword().empty()) << "a decoded password is not kept";
+    db.SetPasswordDecoder(nullptr, nullptr);
+    EXPECT_FALSE(db.GetPasswordDecoder());
+}
+
 }  // namespace
 }  // namespace kalmor
