@@ -44,8 +44,9 @@ Pools& State() {
     return *pools;
 }
 
-void FreeDataSet(IKernDataSet* ds) {
-    TKernDataSetComponent* c = ds->GetDataSet();
+// Closes and frees a component; it is freed also when closing fails.
+template <class Component>
+void CloseAndFree(Component* c) {
     try {
         c->Close();
     } catch (...) {
@@ -55,16 +56,8 @@ void FreeDataSet(IKernDataSet* ds) {
     delete c;
 }
 
-void FreeConnection(IKernDataBase* db) {
-    TKernConnectionComponent* c = db->GetConnection();
-    try {
-        c->Close();
-    } catch (...) {
-        delete c;
-        throw;
-    }
-    delete c;
-}
+void FreeDataSet(IKernDataSet* ds) { CloseAndFree(ds->GetDataSet()); }
+void FreeConnection(IKernDataBase* db) { CloseAndFree(db->GetConnection()); }
 
 void FreeAll(TKernInterfaceArray& list, bool datasets) noexcept {
     while (list.Count() > 0) {
@@ -94,70 +87,78 @@ IKernDataBase* TKernDbObjectFactory::GetDatabase(const std::string& name) {
     return CreateDatabase(name);
 }
 
-IKernQuery* AcquireQuery() {
-    CheckEngineInstalled();
+namespace {
+
+// One pool: its free list, its in-use list, how the installed factory makes
+// a new object and the message when none is installed.
+template <class T>
+struct PoolOf {
+    TKernInterfaceArray& Free;
+    TKernInterfaceArray& InUse;
+    const InterfaceId& Iid;
+    T* (TKernDbObjectFactory::*Create)();
+    const char* CantCreate;
+};
+
+PoolOf<IKernQuery> QueryPool() {
     Pools& s = State();
-    IKernQuery* q = nullptr;
-    if (s.FreeQueries.Count() == 0) {
-        if (!s.Installed) throw Exception("Cant create queries");
-        q = s.Installed->CreateQuery();
-    } else {
-        q = QueryKernInterface<IKernQuery>(s.FreeQueries.Items(0), IID_IKernQuery);
-        s.FreeQueries.Delete(0);
-    }
-    s.QueriesInUse.Add(q);
-    return q;
+    return {s.FreeQueries, s.QueriesInUse, IID_IKernQuery, &TKernDbObjectFactory::CreateQuery, "Cant create queries"};
 }
+PoolOf<IKernTable> TablePool() {
+    Pools& s = State();
+    return {s.FreeTables, s.TablesInUse, IID_IKernTable, &TKernDbObjectFactory::CreateTable, "Cant create tables"};
+}
+
+template <class T>
+T* AcquireFrom(const PoolOf<T>& pool) {
+    CheckEngineInstalled();
+    T* item = nullptr;
+    if (pool.Free.Count() == 0) {
+        TKernDbObjectFactory* factory = State().Installed;
+        if (!factory) throw Exception(pool.CantCreate);
+        item = (factory->*pool.Create)();
+    } else {
+        item = QueryKernInterface<T>(pool.Free.Items(0), pool.Iid);
+        pool.Free.Delete(0);
+    }
+    pool.InUse.Add(item);
+    return item;
+}
+
+template <class T>
+void ReturnTo(const PoolOf<T>& pool, T* item) {
+    CheckEngineInstalled();
+    item->GetDataSet()->Close();
+    pool.Free.Add(item);
+    pool.InUse.Remove(item);
+}
+
+template <class T>
+void ReleaseTo(const PoolOf<T>& pool, T* item, void (*returnToPool)(T*)) {
+    if (!item) return;
+    if (pool.InUse.IndexOf(item) < 0) {
+        FreeDataSet(item);
+        return;
+    }
+    returnToPool(item);
+}
+
+}  // namespace
+
+IKernQuery* AcquireQuery() { return AcquireFrom(QueryPool()); }
 
 void ReturnQueryToPool(IKernQuery* query) {
     CheckEngineInstalled();
-    Pools& s = State();
     query->GetDataSet()->Close();
     query->GetSQL().clear();
-    s.FreeQueries.Add(query);
-    s.QueriesInUse.Remove(query);
+    ReturnTo(QueryPool(), query);
 }
 
-void ReleaseQuery(IKernQuery* query) {
-    if (!query) return;
-    if (State().QueriesInUse.IndexOf(query) < 0) {
-        FreeDataSet(query);
-        return;
-    }
-    ReturnQueryToPool(query);
-}
+void ReleaseQuery(IKernQuery* query) { ReleaseTo(QueryPool(), query, &ReturnQueryToPool); }
 
-IKernTable* AcquireTable() {
-    CheckEngineInstalled();
-    Pools& s = State();
-    IKernTable* t = nullptr;
-    if (s.FreeTables.Count() == 0) {
-        if (!s.Installed) throw Exception("Cant create tables");
-        t = s.Installed->CreateTable();
-    } else {
-        t = QueryKernInterface<IKernTable>(s.FreeTables.Items(0), IID_IKernTable);
-        s.FreeTables.Delete(0);
-    }
-    s.TablesInUse.Add(t);
-    return t;
-}
-
-void ReturnTableToPool(IKernTable* table) {
-    CheckEngineInstalled();
-    Pools& s = State();
-    table->GetDataSet()->Close();
-    s.FreeTables.Add(table);
-    s.TablesInUse.Remove(table);
-}
-
-void ReleaseTable(IKernTable* table) {
-    if (!table) return;
-    if (State().TablesInUse.IndexOf(table) < 0) {
-        FreeDataSet(table);
-        return;
-    }
-    ReturnTableToPool(table);
-}
+IKernTable* AcquireTable() { return AcquireFrom(TablePool()); }
+void ReturnTableToPool(IKernTable* table) { ReturnTo(TablePool(), table); }
+void ReleaseTable(IKernTable* table) { ReleaseTo(TablePool(), table, &ReturnTableToPool); }
 
 IKernDataBase* AcquireDatabase(const std::string& name) {
     CheckEngineInstalled();

@@ -238,42 +238,51 @@ TKernFIBDatabase* AsFIBDatabase(IKernDataBase* database) {
 }
 }  // namespace
 
-TKernFIBQuery::TKernFIBQuery() = default;
-TKernFIBQuery::~TKernFIBQuery() {
+TKernFIBDataSet::~TKernFIBDataSet() {
     try {
         fb::TFbDataSet::Close();
     } catch (...) {
     }
 }
 
-IInterface* TKernFIBQuery::QueryInterface(const InterfaceId& iid) {
-    if (iid == IID_IKernQuery) return static_cast<IKernQuery*>(this);
+IInterface* TKernFIBDataSet::QueryInterface(const InterfaceId& iid) {
     if (iid == IID_IKernDataSet) return static_cast<IKernDataSet*>(this);
     return TKernNonRefCountedObject::QueryInterface(iid);
 }
 
-void TKernFIBQuery::LinkToDatabase(IKernDataBase* database) {
+void TKernFIBDataSet::LinkTo(IKernDataBase* database, bool readTransaction) {
     TKernFIBDatabase* fib = AsFIBDatabase(database);
     if (!fib)
-        throw Exception("TKernFIBQuery.LinkToDataBase: The database is not an FIB database: " +
+        throw Exception(std::string(DataSetName()) + ".LinkToDataBase: The database is not an FIB database: " +
                         (database ? database->GetDatabaseName() : std::string()));
     fb::TFbDataSet::Close();
     if (fibDatabase_ && fibDatabase_ != fib) RemoveFreeNotification(fibDatabase_);
     fibDatabase_ = fib;
     fib->TKernComponent::FreeNotification(this);
     SetDatabase(&fib->GetFbDatabase());
-    SetTransaction(&fib->GetReadTransaction());
-    remembered_ = nullptr;
-    remembering_ = false;
+    SetTransaction(readTransaction ? &fib->GetReadTransaction() : &fib->GetDefaultTransaction());
+    Unlinked();
 }
 
-void TKernFIBQuery::Notification(TKernComponent* freed) {
-    if (freed == fibDatabase_) {
-        fibDatabase_ = nullptr;
-        remembered_ = nullptr;
-        remembering_ = false;
-        SetTransaction(nullptr);
-    }
+void TKernFIBDataSet::Notification(TKernComponent* freed) {
+    if (freed != fibDatabase_) return;
+    fibDatabase_ = nullptr;
+    SetTransaction(nullptr);
+    Unlinked();
+}
+
+void TKernFIBDataSet::ShowBusyCursor() {
+    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->BeforeOpen();
+}
+
+IInterface* TKernFIBQuery::QueryInterface(const InterfaceId& iid) {
+    if (iid == IID_IKernQuery) return static_cast<IKernQuery*>(this);
+    return TKernFIBDataSet::QueryInterface(iid);
+}
+
+void TKernFIBQuery::Unlinked() {
+    remembered_ = nullptr;
+    remembering_ = false;
 }
 
 void TKernFIBQuery::BeforeOpen() {
@@ -287,7 +296,7 @@ void TKernFIBQuery::BeforeOpen() {
         }
     }
     if (GetTransaction() && !GetTransaction()->GetActive()) GetTransaction()->StartTransaction();
-    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->BeforeOpen();
+    ShowBusyCursor();
 }
 
 void TKernFIBQuery::AfterClose() {
@@ -393,25 +402,9 @@ InterfacePtr<IKernParameter> TKernFIBQuery::ParamByName(const std::string& name)
 // ---------------------------------------------------------------------------
 // Table
 
-TKernFIBTable::TKernFIBTable() = default;
-TKernFIBTable::~TKernFIBTable() {
-    try {
-        fb::TFbDataSet::Close();
-    } catch (...) {
-    }
-}
-
 IInterface* TKernFIBTable::QueryInterface(const InterfaceId& iid) {
     if (iid == IID_IKernTable) return static_cast<IKernTable*>(this);
-    if (iid == IID_IKernDataSet) return static_cast<IKernDataSet*>(this);
-    return TKernNonRefCountedObject::QueryInterface(iid);
-}
-
-void TKernFIBTable::Notification(TKernComponent* freed) {
-    if (freed == fibDatabase_) {
-        fibDatabase_ = nullptr;
-        SetTransaction(nullptr);
-    }
+    return TKernFIBDataSet::QueryInterface(iid);
 }
 
 void TKernFIBTable::SetTableName(const std::string& name) {
@@ -419,19 +412,6 @@ void TKernFIBTable::SetTableName(const std::string& name) {
     tableName_ = name;
     SetUpdateTableName(name);
     SelectSQL() = {"SELECT * FROM " + name};
-}
-
-void TKernFIBTable::LinkToDatabase(IKernDataBase* database) {
-    TKernFIBDatabase* fib = AsFIBDatabase(database);
-    if (!fib)
-        throw Exception("TKernFIBTable.LinkToDataBase: The database is not an FIB database: " +
-                        (database ? database->GetDatabaseName() : std::string()));
-    fb::TFbDataSet::Close();
-    if (fibDatabase_ && fibDatabase_ != fib) RemoveFreeNotification(fibDatabase_);
-    fibDatabase_ = fib;
-    fib->TKernComponent::FreeNotification(this);
-    SetDatabase(&fib->GetFbDatabase());
-    SetTransaction(&fib->GetDefaultTransaction());
 }
 
 void TKernFIBTable::Open() {
@@ -445,7 +425,7 @@ void TKernFIBTable::BeforeOpen() {
         GetTransaction()->StartTransaction();
         startedTransaction_ = true;
     }
-    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->BeforeOpen();
+    ShowBusyCursor();
 }
 
 void TKernFIBTable::AfterClose() {

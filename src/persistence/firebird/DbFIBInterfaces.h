@@ -172,12 +172,11 @@ private:
     bool transactionLost_ = false;
 };
 
-class TKernFIBQuery : public fb::TFbDataSet, public TKernNonRefCountedObject, public IKernQuery {
-    KERN_CLASS(TKernFIBQuery, TKernNonRefCountedObject)
+// What Firebird queries and tables share: the dataset operations on our
+// Firebird dataset, the link to a Firebird connection and the busy cursor.
+class TKernFIBDataSet : public fb::TFbDataSet, public TKernNonRefCountedObject, public virtual IKernDataSet {
+    KERN_CLASS(TKernFIBDataSet, TKernNonRefCountedObject)
 public:
-    TKernFIBQuery();
-    ~TKernFIBQuery() override;
-
     IInterface* QueryInterface(const InterfaceId& iid) override;
 
     // IKernDataSet
@@ -192,13 +191,41 @@ public:
     TKernFields& GetFields() override { return Fields(); }
     Variant GetFieldValue(const std::string& name) override { return Fields().FieldByName(name).GetValue(); }
     void Next() override { fb::TFbDataSet::Next(); }
-    // GuardedOpen.
-    void Open() override;
+    void Open() override { fb::TFbDataSet::Open(); }
     void Edit() override { fb::TFbDataSet::Edit(); }
     void Post() override { fb::TFbDataSet::Post(); }
     void SetFieldValue(const std::string& name, const Variant& value) override {
         Fields().FieldByName(name).SetValue(value);
     }
+
+    TKernFIBDatabase* GetFIBDatabase() const { return fibDatabase_; }
+    // Whether opens show the busy cursor (datasets made while the busy-cursor
+    // manager exists).
+    void SetHooked(bool hooked) { hooked_ = hooked; }
+    void Notification(TKernComponent* freed) override;
+
+protected:
+    ~TKernFIBDataSet() override;
+    // Binds to the connection and selects its read or its default transaction;
+    // "<class>.LinkToDataBase: The database is not an FIB database: <name>"
+    // for any other connection.
+    void LinkTo(IKernDataBase* database, bool readTransaction);
+    void ShowBusyCursor();
+    virtual void Unlinked() {}
+
+    TKernFIBDatabase* fibDatabase_ = nullptr;
+
+private:
+    bool hooked_ = false;
+};
+
+class TKernFIBQuery : public TKernFIBDataSet, public IKernQuery {
+    KERN_CLASS(TKernFIBQuery, TKernFIBDataSet)
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    // GuardedOpen.
+    void Open() override;
 
     // IKernQuery
     std::vector<std::string>& GetSQL() override { return SelectSQL(); }
@@ -206,57 +233,30 @@ public:
     // GuardedExecSQL.
     void ExecSQL() override;
     void Prepare() override;
-    void LinkToDatabase(IKernDataBase* database) override;
+    void LinkToDatabase(IKernDataBase* database) override { LinkTo(database, true); }
     InterfacePtr<IKernParameter> ParamByName(const std::string& name) override;
     int32_t GetParamCount() override { return ParamCount(); }
     void ReturnToPool() override { ReturnQueryToPool(this); }
 
-    TKernFIBDatabase* GetFIBDatabase() const { return fibDatabase_; }
-    // Whether opens show the busy cursor (queries made while the busy-cursor
-    // manager exists).
-    void SetHooked(bool hooked) { hooked_ = hooked; }
-    void Notification(TKernComponent* freed) override;
-
 protected:
     void BeforeOpen() override;
     void AfterClose() override;
+    void Unlinked() override;
     const char* DataSetName() const override { return "TKernFIBQuery"; }
 
 private:
     void ExecuteStep();
-    TKernFIBDatabase* fibDatabase_ = nullptr;
     fb::TFbTransaction* remembered_ = nullptr;
     bool remembering_ = false;
-    bool hooked_ = false;
     bool committing_ = false;
 };
 
-class TKernFIBTable : public fb::TFbDataSet, public TKernNonRefCountedObject, public IKernTable {
-    KERN_CLASS(TKernFIBTable, TKernNonRefCountedObject)
+class TKernFIBTable : public TKernFIBDataSet, public IKernTable {
+    KERN_CLASS(TKernFIBTable, TKernFIBDataSet)
 public:
-    TKernFIBTable();
-    ~TKernFIBTable() override;
-
     IInterface* QueryInterface(const InterfaceId& iid) override;
 
-    // IKernDataSet
-    void Append() override { fb::TFbDataSet::Append(); }
-    void Close() override { fb::TFbDataSet::Close(); }
-    TKernField& FieldByName(const std::string& name) override { return Fields().FieldByName(name); }
-    TKernField* FindField(const std::string& name) override { return Fields().FindField(name); }
-    void First() override { fb::TFbDataSet::First(); }
-    TKernDataSetComponent* GetDataSet() override { return this; }
-    bool Eof() override { return fb::TFbDataSet::Eof(); }
-    TKernFieldDefs& GetFieldDefs() override { return FieldDefs(); }
-    TKernFields& GetFields() override { return Fields(); }
-    Variant GetFieldValue(const std::string& name) override { return Fields().FieldByName(name).GetValue(); }
-    void Next() override { fb::TFbDataSet::Next(); }
     void Open() override;
-    void Edit() override { fb::TFbDataSet::Edit(); }
-    void Post() override { fb::TFbDataSet::Post(); }
-    void SetFieldValue(const std::string& name, const Variant& value) override {
-        Fields().FieldByName(name).SetValue(value);
-    }
 
     // IKernTable
     void AddIndex(const std::string& name, const std::string& fields, uint32_t options,
@@ -264,16 +264,13 @@ public:
     TKernIndexDefs& GetIndexDefs() override;
     void SetTableName(const std::string& name) override;
     std::string GetTableName() override { return tableName_; }
-    void LinkToDatabase(IKernDataBase* database) override;
+    void LinkToDatabase(IKernDataBase* database) override { LinkTo(database, false); }
     void SetExclusive(bool exclusive) override;
     bool GetExclusive() override { return false; }
     void CreateTable() override;
     void DeleteTable() override;
     void ReturnToPool() override;
     bool GetExists() override;
-
-    void SetHooked(bool hooked) { hooked_ = hooked; }
-    void Notification(TKernComponent* freed) override;
 
 protected:
     void BeforeOpen() override;
@@ -283,10 +280,8 @@ protected:
     const char* DataSetName() const override { return "TKernFIBTable"; }
 
 private:
-    TKernFIBDatabase* fibDatabase_ = nullptr;
     std::string tableName_;
     bool startedTransaction_ = false;
-    bool hooked_ = false;
 };
 
 // A parameter of a Firebird query, by position; reference-counted.
