@@ -18,10 +18,6 @@ const bool g_registered = [] {
     return true;
 }();
 
-bool IsDirtyState(TKernPersistenceState s) {
-    return s == bpsVirgin || s == bpsModifiedNew || s == bpsModified || s == bpsToDelete;
-}
-
 // The list type of a type, from the type's own system type information.
 TKernListTypeInfo* ListTypeOf(TKernElement* type) {
     auto* vt = dynamic_cast<TKernValueTypeInfo*>(type);
@@ -209,7 +205,7 @@ void TKernAttribute::DoMakeDbCurrent(bool) {
     if (obj->GetPersistenceState() == bpsToDelete) return;
     for (int i = 0; i < obj->GetKernMemberCount(); ++i) {
         TKernMember* m = obj->InternalMember(i);
-        if (m && IsDirtyState(m->GetPersistenceState())) return;
+        if (m && KernIsDirtyState(m->GetPersistenceState())) return;
     }
     obj->GetKernSystem()->MarkClean(obj);
     obj->PreFetch();

@@ -14,12 +14,6 @@ namespace kalmor {
 
 namespace {
 
-bool IsNewState(TKernPersistenceState s) { return s == bpsVirgin || s == bpsModifiedNew; }
-
-bool IsDirtyState(TKernPersistenceState s) {
-    return s == bpsVirgin || s == bpsModifiedNew || s == bpsModified || s == bpsToDelete;
-}
-
 // Constructs an object of the class info's object class and completes it.
 template <class Init>
 TKernObject* Construct(TKernClassRTInfo* classInfo, TKernSystem* system, Init init) {
@@ -62,7 +56,7 @@ TKernObject::~TKernObject() {
     SetOperationState(bosDestroying);
     TKernSystem* system = dynamic_cast<TKernSystem*>(GetOwningElement());
     if (system && classInfo_ && system->GetOperationState() != bosDestroying) {
-        if (IsNewState(GetPersistenceState())) NotifyClassLists(EventItemRemoved);
+        if (KernIsNewState(GetPersistenceState())) NotifyClassLists(EventItemRemoved);
         system->RemoveLoadedObject(this);
         // An object unloaded with unsaved changes takes them with it; the
         // dirty list must not keep a reference to it.
@@ -255,13 +249,13 @@ void TKernObject::ReceiveEventFromOwned(TObject* originator, int32_t event) {
 
 void TKernObject::MemberChanged(TKernMember* member) {
     if (member->GetOperationState() == bosFetching) {
-        if (!IsNewState(GetPersistenceState())) SendEvent(this, EventMemberChanged);
+        if (!KernIsNewState(GetPersistenceState())) SendEvent(this, EventMemberChanged);
         return;
     }
     if (GetOperationState() != bosFetching || member->GetIsDerived()) {
         TKernMemberRTInfo* info = member->GetKernMemberRTInfo();
         if (info && info->GetIsStoredInObject()) {
-            if (!IsDirtyState(GetPersistenceState())) GetKernSystem()->MarkDirty(this);
+            if (!KernIsDirtyState(GetPersistenceState())) GetKernSystem()->MarkDirty(this);
             Changed();
         }
         SendEvent(this, EventMemberChanged);
@@ -283,7 +277,7 @@ void TKernObject::Delete() {
     const TKernPersistenceState state = GetPersistenceState();
     stateBeforeDelete_ = static_cast<uint8_t>(state);
     TKernSystem* system = GetKernSystem();
-    if (IsNewState(state)) {
+    if (KernIsNewState(state)) {
         SetPersistenceState(bpsToDelete);
         NotifyClassLists(EventItemRemoved);
         SendEvent(this, EventObjectDeleted);
@@ -301,13 +295,13 @@ void TKernObject::Delete() {
 
 void TKernObject::Discard() {
     if (GetPersistenceState() == bpsCreated) IllegalStateChange("Discard");
-    if (IsNewState(GetPersistenceState())) UnlinkAll();
+    if (KernIsNewState(GetPersistenceState())) UnlinkAll();
     SetPersistenceState(bpsInValid);
     GetKernSystem()->MarkClean(this);
 }
 
 void TKernObject::FetchFromDb() {
-    if (IsNewState(GetPersistenceState())) return;
+    if (KernIsNewState(GetPersistenceState())) return;
     auto* pid = dynamic_cast<TKernPersistentObjectId*>(id_);
     TKernObjectPersistenceMapper* mapper = pid ? pid->GetObjectMapper() : nullptr;
     if (!mapper) return;

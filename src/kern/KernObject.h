@@ -17,6 +17,13 @@ class TKernMember;
 class TKernObjectId;
 class TKernClassRTInfo;
 
+// A new element: not yet in the database.
+inline bool KernIsNewState(TKernPersistenceState s) { return s == bpsVirgin || s == bpsModifiedNew; }
+// An element with something to write: new, changed or marked for deletion.
+inline bool KernIsDirtyState(TKernPersistenceState s) {
+    return s == bpsVirgin || s == bpsModifiedNew || s == bpsModified || s == bpsToDelete;
+}
+
 class TKernObject : public TKernBusinessElement {
     KERN_CLASS(TKernObject, TKernBusinessElement)
 public:

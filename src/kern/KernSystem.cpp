@@ -21,10 +21,6 @@ const bool g_defaultSystemReset = [] {
     return true;
 }();
 
-bool IsDirtyState(TKernPersistenceState s) {
-    return s == bpsVirgin || s == bpsModifiedNew || s == bpsModified || s == bpsToDelete;
-}
-
 bool BelongsToQueryResult(TKernPersistenceState s) {
     return s == bpsVirgin || s == bpsModifiedNew || s == bpsOld || s == bpsModified;
 }
@@ -58,7 +54,7 @@ TKernSystem::TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapp
     if (GetPersistent()) SetPersistenceState(bpsOld);
 }
 
-bool TKernSystem::HasDirtyState() const { return IsDirtyState(GetPersistenceState()); }
+bool TKernSystem::HasDirtyState() const { return KernIsDirtyState(GetPersistenceState()); }
 
 void TKernSystem::Free() {
     if (HasDirtyState()) throw EKern("TKernSystem.Destroy: Deleting system with dirty objects");
@@ -177,7 +173,7 @@ void TKernSystem::Committed() {
         if (i >= dirtyObjects_.size()) continue;
         TKernObject* object = dirtyObjects_[i];
         object->Committed();
-        if (!IsDirtyState(object->GetPersistenceState())) MarkClean(object);
+        if (!KernIsDirtyState(object->GetPersistenceState())) MarkClean(object);
     }
 }
 
@@ -231,8 +227,7 @@ void TKernSystem::FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapp
     } else {
         // new objects not yet in the database belong to the set of all objects
         for (TKernObject* object : std::vector<TKernObject*>(dirtyObjects_)) {
-            const TKernPersistenceState s = object->GetPersistenceState();
-            if (s != bpsVirgin && s != bpsModifiedNew) continue;
+            if (!KernIsNewState(object->GetPersistenceState())) continue;
             auto* pid = dynamic_cast<TKernPersistentObjectId*>(object->GetId());
             TKernObjectPersistenceMapper* om = pid ? pid->GetObjectMapper() : nullptr;
             if (om && om->IsOrInheritsFrom(mapper) && list->InternalIndexOfId(object->GetId()) < 0)

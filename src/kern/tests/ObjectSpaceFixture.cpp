@@ -67,10 +67,6 @@ std::vector<std::string> Lines(const char* text) {
     return lines;
 }
 
-bool IsDirty(TKernPersistenceState s) {
-    return s == bpsVirgin || s == bpsModifiedNew || s == bpsModified || s == bpsToDelete;
-}
-
 FakeSystemMapper* FakeOf(TKernSystem* system) { return static_cast<FakeSystemMapper*>(system->GetPersistenceMapper()); }
 
 // A where text of the form "member = 'value'" (the fake's own condition
@@ -270,7 +266,7 @@ void FakeObjectMapper::WriteRow(TKernObject* object, bool allMembers) {
         TKernMemberPersistenceMapper* mm = GetMemberMappers().GetMapper(m);
         TKernMember* member = object->InternalMember(m);
         if (!mm || !mm->GetIsStored() || !member) continue;
-        if (!allMembers && !IsDirty(member->GetPersistenceState())) continue;
+        if (!allMembers && !KernIsDirtyState(member->GetPersistenceState())) continue;
         const std::string name = member->GetKernMemberRTInfo()->GetExpressionName();
         member->PreUpdateDb();
         if (auto* text = dynamic_cast<TSpaceText*>(member)) {
