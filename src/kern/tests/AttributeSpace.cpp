@@ -1,7 +1,5 @@
 #include "AttributeSpace.h"
 
-#include <sstream>
-
 #include "kern/KernAttributes.h"
 #include "platform/FormatSettings.h"
 
@@ -51,12 +49,6 @@ const char* const kAttributeModel = R"(VERSION 16
 ( Associations ) )
 )";
 
-std::vector<std::string> ModelLines(const char* text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 void AttributeSpace::SetUp() { SetFormatSettings(SwissGermanFormatSettings()); }
 

@@ -17,8 +17,6 @@ namespace kalmor::test {
 
 extern const char* const kAttributeModel;
 
-std::vector<std::string> ModelLines(const char* text);
-
 class AttributeSpace : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -60,6 +58,17 @@ std::string ErrorOf(F&& f) {
     }
     return "(no error)";
 }
+
+// An object space over the attribute model with one new "Werte" object.
+class WerteSpace : public AttributeSpace {
+protected:
+    void SetUp() override {
+        AttributeSpace::SetUp();
+        Open();
+        werte = New("Werte");
+    }
+    TKernObject* werte = nullptr;
+};
 
 // Counts the value-changed events of an element.
 class EventCounter : public TKernSubscriber {

@@ -14,15 +14,7 @@ using namespace kalmor::test;
 
 namespace {
 
-class Attributes : public AttributeSpace {
-protected:
-    void SetUp() override {
-        AttributeSpace::SetUp();
-        Open();
-        werte = New("Werte");
-    }
-    TKernObject* werte = nullptr;
-};
+class Attributes : public WerteSpace {};
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+#include "ObjectSpaceFixture.h"
+#include "AttributeSpace.h"
 #include "kern/KernExceptions.h"
 #include "kern/KernModel.h"
 #include "kern/KernRTInfo.h"
@@ -9,6 +9,7 @@
 #include "kern/MoldModel.h"
 
 using namespace kalmor;
+using namespace kalmor::test;
 
 namespace {
 
@@ -20,23 +21,6 @@ const char* const kClassModel = R"(VERSION 16
 ( Class "Notiz" "<Name>" 0 41 "Wurzel" FALSE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) ) )
 ( Associations ) )
 )";
-
-std::vector<std::string> Lines(const char* text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-template <class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 }  // namespace
 
@@ -53,7 +37,7 @@ TEST(KernModel, AnEmptyTextGivesARunTimeModelWithOneClass) {
 
 TEST(KernModel, ATransientRunTimeModelLeavesTheModelPersistentForALaterObjectSpace) {
     TKernModel model;
-    model.SetModelAsStrings(Lines(kClassModel));
+    model.SetModelAsStrings(ModelLines(kClassModel));
     EXPECT_TRUE(model.IsModelStored());
     // Type information first, as before an object space is opened ...
     ASSERT_NE(model.GetRTModel(), nullptr);
@@ -70,18 +54,18 @@ TEST(KernModel, ATransientRunTimeModelLeavesTheModelPersistentForALaterObjectSpa
 
 TEST(KernModel, ANonPersistentModelCannotOpenAsPersistentSystem) {
     TKernModel model;
-    model.SetModelAsStrings(Lines(kClassModel));
+    model.SetModelAsStrings(ModelLines(kClassModel));
     model.GetMoldModel()->SetPersistent(false);
-    EXPECT_EQ(MessageOf([&] { model.CreateRTModel(true, false); }),
+    EXPECT_EQ(ErrorOf([&] { model.CreateRTModel(true, false); }),
               "TKernModel.CreateRTModel: Can't open non-persistent model as persistent system");
     EXPECT_NE(model.CreateRTModel(false, false), nullptr);
 }
 
 TEST(KernModel, GeneratedCodeMustBeRegisteredUnderTheModelsExpressionName) {
     TKernModel model;
-    model.SetModelAsStrings(Lines(kClassModel));
+    model.SetModelAsStrings(ModelLines(kClassModel));
     const std::string name = model.GetMoldModel()->GetExpandedExpressionName();
-    EXPECT_EQ(MessageOf([&] { model.CreateRTModel(false, true); }),
+    EXPECT_EQ(ErrorOf([&] { model.CreateRTModel(false, true); }),
               "TKernModel.CreateRTModel: Generated code for model \"" + name +
                   "\" not registered with framework, wnsure that it is included in project");
     int installed = 0;
@@ -94,7 +78,7 @@ TEST(KernModel, GeneratedCodeMustBeRegisteredUnderTheModelsExpressionName) {
 
 TEST(KernModel, ANewTextOrAReadingErrorEmptiesTheCaches) {
     TKernModel model;
-    model.SetModelAsStrings(Lines(kClassModel));
+    model.SetModelAsStrings(ModelLines(kClassModel));
     EXPECT_EQ(model.GetRTModel()->GetClasses().Count(), 3);
     model.SetModelAsStrings({"VERSION 16", "( Model \"x\" -1"});
     EXPECT_THROW(model.GetMoldModel(), EKernBLDParseError);

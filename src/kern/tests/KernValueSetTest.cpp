@@ -12,15 +12,7 @@ using namespace kalmor::test;
 
 namespace {
 
-class ValueSets : public AttributeSpace {
-protected:
-    void SetUp() override {
-        AttributeSpace::SetUp();
-        Open();
-        werte = New("Werte");
-    }
-    TKernObject* werte = nullptr;
-};
+class ValueSets : public WerteSpace {};
 
 }  // namespace
 

@@ -60,13 +60,6 @@ const char* const kModel = R"(VERSION 16
     ( Role "HauptphaseVon" "<Name>" FALSE FALSE FALSE "Phase" "<Name>" FALSE FALSE "<default>" FALSE ) ) ) ) )
 )";
 
-std::vector<std::string> Lines(const char* text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 FakeSystemMapper* FakeOf(TKernSystem* system) { return static_cast<FakeSystemMapper*>(system->GetPersistenceMapper()); }
 
 // A where text of the form "member = 'value'" (the fake's own condition
@@ -99,6 +92,13 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
+
+std::vector<std::string> ModelLines(const char* text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 // ---------------------------------------------------------------- TSpaceText
 
@@ -425,7 +425,7 @@ ObjectSpace::ObjectSpace(bool persistent, const char* modelText) {
     // registries are put back by the reset after each test)
     if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
     ObjectIdClasses().AddObjectIdClass("<default>", FakeObjectId::StaticClass());
-    model_ = TMoldBLDRW::ReadModel(Lines(modelText));
+    model_ = TMoldBLDRW::ReadModel(ModelLines(modelText));
     if (!persistent) model_->SetPersistent(false);
     auto* info = new TKernSystemRTInfo(
         *model_, [](TKernGeneratedClassList& classes) { classes.AddClass("Projekt", TTestProjekt::StaticClass()); });

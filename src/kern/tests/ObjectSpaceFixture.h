@@ -177,6 +177,9 @@ private:
     FakeSystemMapper* mapper_ = nullptr;
 };
 
+// The lines of a model text.
+std::vector<std::string> ModelLines(const char* text);
+
 // Member access by expression name.
 TSpaceText* Text(TKernObject* object, const std::string& name);
 TKernSingleLink* Single(TKernObject* object, const std::string& name);

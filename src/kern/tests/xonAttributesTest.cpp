@@ -13,15 +13,9 @@ using namespace kalmor::test;
 
 namespace {
 
-class XonAttributes : public AttributeSpace {
+class XonAttributes : public WerteSpace {
 protected:
-    void SetUp() override {
-        AttributeSpace::SetUp();
-        Open();
-        werte = New("Werte");
-    }
     TKernClassRTInfo* ClassInfo(const char* name) { return System()->GetSystemRTInfo()->FindClassByExpressionName(name); }
-    TKernObject* werte = nullptr;
 };
 
 }  // namespace
