@@ -829,7 +829,7 @@ bool IsLockConflict(const EFbError& e) {
 // Statements that meet a row locked by a concurrent transaction wait briefly
 // and run again: a failed statement is undone as a whole, so repeating it is
 // safe inside a transaction too.
-constexpr int kLockAttempts = 5;
+constexpr int kLockAttempts = 10;
 constexpr auto kLockPause = std::chrono::milliseconds(100);
 
 // The input message of one run, with its blobs created in the transaction.

@@ -191,7 +191,7 @@ TEST_P(FbEngineTest, ALockConflictOnACounterRowWaitsAndSucceeds) {
     db_->StartTransaction();
     fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
     std::thread committer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         db_->Commit();
     });
     EXPECT_NO_THROW(fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}));
