@@ -137,6 +137,33 @@ TEST_F(MultiLinks, FromTheDatabaseTheLinkMergesChangesThatExistOnlyInMemory) {
     EXPECT_EQ(phasen->GetCount(), 2);
 }
 
+TEST_F(MultiLinks, AFailedComputationIsTriedAgainOnTheNextRead) {
+    int p = space.Mapper()->AddRow("Projekt", {{"name", "P"}});
+    space.Mapper()->AddRow("Phase", {{"nummer", "1"}}, {{"projekt", p}});
+    TKernMultiLink* phasen = Link(space.Load(p), "phasen");
+    space.Mapper()->failNextMemberFetch = true;
+    EXPECT_EQ(ErrorOf<EKern>([&] { phasen->GetCount(); }), "fake: member fetch failed");
+    EXPECT_EQ(phasen->GetOperationState(), bosStable);
+    EXPECT_EQ(phasen->GetCount(), 1);
+    EXPECT_EQ(phasen->GetDbFetchState(), KernFetchCurrent);
+}
+
+TEST_F(MultiLinks, AnEntryTheDatabaseNoLongerHoldsLeavesTheLinkWithoutTouchingItsObject) {
+    int p = space.Mapper()->AddRow("Projekt", {{"name", "P"}});
+    int q = space.Mapper()->AddRow("Projekt", {{"name", "Q"}});
+    int x = space.Mapper()->AddRow("Phase", {{"nummer", "1"}}, {{"projekt", p}});
+    TKernMultiLink* phasen = Link(space.Load(p), "phasen");
+    ASSERT_EQ(phasen->GetCount(), 1);
+    TKernObject* phase = space.Load(x);
+    Single(phase, "projekt")->GetKernObject();
+    // Another client moved the phase; the link is told to read again.
+    space.Mapper()->rows[x].links["projekt"] = q;
+    phasen->SetDbFetchState(KernFetchInvalidated);
+    EXPECT_EQ(phasen->GetCount(), 0);
+    EXPECT_EQ(phase->GetPersistenceState(), bpsOld);  // not changed by the link
+    EXPECT_TRUE(space.System()->GetDirtyObjects().empty());
+}
+
 TEST_F(MultiLinks, AnOrderedMoveRenumbersEveryBackLink) {
     TKernObject* projekt = space.New("Projekt");
     TKernMultiLink* aufgaben = Link(projekt, "aufgaben");

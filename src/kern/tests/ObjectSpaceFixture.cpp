@@ -157,6 +157,10 @@ TKernObject* FakeObjectId::FetchKernObject() {
 void FakeMemberMapper::DBFetch(TKernMember* member, TKernObjectIDList* ids, TKernCondition*, TKernSystem* system) {
     auto* fake = static_cast<FakeObjectMapper*>(GetObjectMapper())->Fake();
     ++fake->counts.dbFetch;
+    if (fake->failNextMemberFetch) {
+        fake->failNextMemberFetch = false;
+        throw EKern("fake: member fetch failed");
+    }
     TKernObject* owner = member->GetOwningObject();
     const int ownValue = static_cast<FakeObjectId*>(owner->GetId())->GetValue();
     auto* role = dynamic_cast<TKernRoleRTInfo*>(member->GetKernMemberRTInfo());

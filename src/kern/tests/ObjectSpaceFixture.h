@@ -143,6 +143,7 @@ public:
     int nextId = 100;
     FakeCounts counts;
     bool failNextInsert = false;
+    bool failNextMemberFetch = false;  // the next DBFetch raises "fake: member fetch failed"
 
 private:
     std::map<int, FakeRow> snapshot_;
