@@ -132,6 +132,8 @@ void AddFileAppender(log4cplus::Logger& root, const std::string& file, const cha
     try {
         log4cplus::SharedAppenderPtr appender(
             new log4cplus::FileAppender(file, append ? std::ios_base::app : std::ios_base::trunc));
+        std::error_code ec;
+        if (!fs::exists(file, ec)) return;  // the library could not open it
         appender->setName(name);
         appender->setLayout(LineLayout());
         root.addAppender(appender);
@@ -211,6 +213,8 @@ void LogFinalizationStart(std::string_view unitName) {
 void LogFinalizationEnd(std::string_view unitName) {
     LogDebug("finalization", std::string(unitName) + " finalization end");
 }
+
+void LogFormEvent(const std::string&, const std::string&, const TObject*) {}
 
 void SetDebugCategories(std::string_view names) {
     try {

@@ -15,6 +15,8 @@
 
 namespace kalmor {
 
+class TObject;
+
 // Debug event. Before logging is set up (InitLogging, or a first event of a
 // higher level) the text "Kalmor: " + message goes to the debug output
 // channel of the system instead.
@@ -30,6 +32,11 @@ void LogException(std::string_view category, std::string_view message);
 // category "finalization".
 void LogFinalizationStart(std::string_view unitName);
 void LogFinalizationEnd(std::string_view unitName);
+
+// Logs a form event to the log viewer's forms channel. That channel belongs
+// to a log viewer of the original platform that has no counterpart here, so
+// the channel never exists and nothing is logged.
+void LogFormEvent(const std::string& first, const std::string& second, const TObject* object);
 
 // Configures logging at start. Without a log configuration file (ini key
 // "LogConfigFile" of section "License") the logger "kalmor" gets level info

@@ -71,7 +71,7 @@ TEST(Logger, AFileThatCannotBeOpenedLeavesTheProgramWithoutLog) {
     dir.Write("Kalmor.ini", "[Log]\nLogFileName=" + dir.File("missing/folder/x.log") + "\n");
     InitLogging(false);
     LogError("x", "goes nowhere");  // must not fail
-    SUCCEED();
+    EXPECT_EQ(GetLogFileName(), "");
 }
 
 TEST(Logger, DebugBeforeSetUpGoesToTheDebugOutput) {

@@ -1,0 +1,53 @@
+#include "foundation/AbstractGui.h"
+
+#include "base/Exception.h"
+#include "base/ProcessState.h"
+
+namespace kalmor {
+
+namespace {
+InterfacePtr<IGuiHelper>& Registered() {
+    static InterfacePtr<IGuiHelper> helper;
+    return helper;
+}
+
+const bool guiReset = [] {
+    RegisterProcessReset("AbstractGui", [] { Registered().reset(); });
+    return true;
+}();
+
+[[noreturn]] void NotImplemented(const char* operation) {
+    throw Exception(std::string("TGuiHelper.") + operation + ": not implemented");
+}
+}  // namespace
+
+IInterface* TDummyGuiHelper::QueryInterface(const InterfaceId& iid) {
+    if (iid == IID_IGuiHelper) return static_cast<IGuiHelper*>(this);
+    return TKernRefCountedObject::QueryInterface(iid);
+}
+
+int TDummyGuiHelper::SelectFromList(const std::string&, const std::vector<std::string>&) {
+    NotImplemented("SelectFromList");
+}
+void TDummyGuiHelper::ShowDetailForm(TObject*) { NotImplemented("ShowDetailForm"); }
+bool TDummyGuiHelper::SelectFile(const std::string&, const std::string&, std::string&, const std::string&) {
+    NotImplemented("SelectFile");
+}
+Variant TDummyGuiHelper::ShowRegisteredDialog(const std::string&, const GuiArguments&) {
+    NotImplemented("ShowRegisteredDialog");
+}
+Variant TDummyGuiHelper::ShowCustomDialog(const std::string&, const GuiArguments&) {
+    NotImplemented("ShowCustomDialog");
+}
+
+void SetGuiHelper(InterfacePtr<IGuiHelper> helper) {
+    if (Registered()) throw Exception("Error in SetGuiHelper: there is already a GuiHelper instance assigned.");
+    Registered() = std::move(helper);
+}
+
+InterfacePtr<IGuiHelper> GetGuiHelper() {
+    if (!Registered()) Registered() = InterfacePtr<IGuiHelper>(new TDummyGuiHelper);
+    return Registered();
+}
+
+}  // namespace kalmor

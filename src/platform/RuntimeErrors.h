@@ -1,0 +1,45 @@
+#pragma once
+// Run-time errors of the platform: a whole-number result outside its range,
+// an integer overflow, an invalid floating-point operation (0/0), an integer
+// division by zero and an invalid class typecast. Code that computes raises
+// them explicitly; nothing relies on hardware traps or undefined behaviour.
+#include "base/Exception.h"
+
+namespace kalmor {
+
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class ERangeError : public EMathError {
+public:
+    ERangeError() : EMathError("Range check error") {}
+    using EMathError::EMathError;
+};
+
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+    using EMathError::EMathError;
+};
+
+class EDivByZero : public EMathError {
+public:
+    EDivByZero() : EMathError("Division by zero") {}
+    using EMathError::EMathError;
+};
+
+class EIntOverflow : public EMathError {
+public:
+    EIntOverflow() : EMathError("Integer overflow") {}
+    using EMathError::EMathError;
+};
+
+class EInvalidCast : public Exception {
+public:
+    EInvalidCast() : Exception("Invalid class typecast") {}
+    using Exception::Exception;
+};
+
+}  // namespace kalmor
