@@ -112,7 +112,7 @@ TKernOclSymbol* TKernOclSemanticsVisitor::BindSymbol(TKernOclOperation& node) {
 
 void TKernOclSemanticsVisitor::CheckConformance(TKernOclNode& node, TKernValueTypeInfo* formal) {
     if (formal == nullptr) return;
-    TKernValueTypeInfo* type = node.GetStaticType();
+    TKernValueTypeInfo* type = StaticType(&node);
     if (type == nullptr) return;  // nothing is known to test against
     if (!ConformsTo(type, formal))
         Abort(Format("%d:%s does not conform to %s", {node.Position, ExpressionName(type), ExpressionName(formal)}));
@@ -127,7 +127,7 @@ void TKernOclSemanticsVisitor::InsertCoercions(TKernOclOperation& node) {
         coercion->Position = argument->Position;
         coercion->Constant = argument->Constant;
         coercion->NavigationSource = argument->NavigationSource;
-        coercion->SetKernType(ListOf(argument->GetStaticType()));
+        coercion->SetKernType(ListOf(StaticType(argument)));
         node.Arguments.Put(i, coercion);
     }
 }
@@ -152,7 +152,7 @@ void TKernOclSemanticsVisitor::SettleResultType(TKernOclOperation& node) {
     TKernValueTypeInfo* result = symbol->GetResultType();
     int32_t count = node.Arguments.Count();
     auto typeOfArgument = [&](int32_t i) -> TKernValueTypeInfo* {
-        return i < count ? Arg(node, i)->GetStaticType() : nullptr;
+        return i < count ? StaticType(Arg(node, i)) : nullptr;
     };
     auto valueTypeOfArgument = [&](int32_t i) -> TKernValueTypeInfo* {
         return i < count ? AsValueType(Arg(node, i)->GetHeldValue()) : nullptr;
@@ -165,7 +165,7 @@ void TKernOclSemanticsVisitor::SettleResultType(TKernOclOperation& node) {
             if (!node.InheritsFrom(TKernOclIteration::StaticClass()))
                 Internal(Format("%d:Only iterations may use CopyLoopVar-semantics! (tried with %s)",
                                 {node.Position, symbol->GetName()}));
-            result = static_cast<TKernOclIteration&>(node).LoopVariable->GetStaticType();
+            result = StaticType(static_cast<TKernOclIteration&>(node).LoopVariable);
             break;
         case 2:
             result = typeOfArgument(0);
@@ -247,7 +247,7 @@ void TKernOclSemanticsVisitor::CheckOperation(TKernOclOperation& node, bool firs
     try {
         int32_t count = node.Arguments.Count();
         if (count > 0 && !firstArgumentChecked) CheckInPlace(node.Arguments, 0);
-        if (count > 0 && IsList(Arg(node, 0)->GetStaticType()) && !IsList(symbol->GetFormalArgument(0))) {
+        if (count > 0 && IsList(StaticType(Arg(node, 0))) && !IsList(symbol->GetFormalArgument(0))) {
             // The operation applies to each element: an implicit collect.
             std::string variable = environment_->NewName();
             auto operation = std::make_unique<TKernOclOperation>(node.OperationName);
@@ -308,7 +308,7 @@ void TKernOclSemanticsVisitor::VisitIteration(TKernOclIteration& node) {
         // The loop variable always takes the collection's element type; a
         // type written in its declaration is not used.
         variable->Clear();
-        TKernValueTypeInfo* collectionType = Arg(node, 0)->GetStaticType();
+        TKernValueTypeInfo* collectionType = StaticType(Arg(node, 0));
         if (!IsList(collectionType))
             Internal(Format("%d:Unknown type (%s) of loop variable",
                             {node.Position, collectionType != nullptr ? collectionType->ClassName() : std::string("nil")}));
@@ -340,7 +340,7 @@ TKernOclVariableReference* TKernOclSemanticsVisitor::InnermostVariableReference(
     auto* reference = new TKernOclVariableReference(top->VariableName, top);
     reference->Position = node.Position;
     reference->NavigationSource = true;
-    reference->SetKernType(top->GetStaticType());
+    reference->SetKernType(StaticType(top));
     return reference;
 }
 
@@ -355,7 +355,7 @@ void TKernOclSemanticsVisitor::VisitMember(TKernOclMember& node) {
     if (node.Context != nullptr) {
         CheckInPlace(node.Context);
     } else if (TKernOclVariableBinding* binding = environment_->Find(node.MemberName)) {
-        TKernValueTypeInfo* type = binding->GetStaticType();
+        TKernValueTypeInfo* type = StaticType(binding);
         if (type == nullptr)
             Internal(Format("%d:This variable (%s) has no value or type", {node.Position, node.MemberName}));
         auto* reference = new TKernOclVariableReference(node.MemberName, binding);
@@ -367,7 +367,7 @@ void TKernOclSemanticsVisitor::VisitMember(TKernOclMember& node) {
     } else {
         node.Context = InnermostVariableReference(node);
     }
-    TKernValueTypeInfo* contextType = node.Context->GetStaticType();
+    TKernValueTypeInfo* contextType = StaticType(node.Context);
     TKernValueTypeInfo* type = ElementOrSelf(contextType);
     if (type == nullptr) Abort(Format("%d:This variable (%s) has no value or type", {node.Position, ""}));
     switch (Kind(type)) {
@@ -382,9 +382,9 @@ void TKernOclSemanticsVisitor::VisitMember(TKernOclMember& node) {
         } else if (classInfo != nullptr) {
             // Navigation to the link objects of an association class; the
             // last such role wins.
-            TKernMemberRTInfoList* members = classInfo->GetMembers();
-            for (int32_t i = 0; members != nullptr && i < members->Count(); ++i) {
-                TKernMemberRTInfo* member = members->Get(i);
+            TKernMemberRTInfoList& members = classInfo->GetMembers();
+            for (int32_t i = 0; i < members.Count(); ++i) {
+                TKernMemberRTInfo* member = members.GetMember(i);
                 if (!member->IsRole()) continue;
                 auto* role = static_cast<TKernRoleRTInfo*>(member);
                 TKernClassRTInfo* linkClass = role->GetLinkClass();
@@ -434,7 +434,7 @@ void TKernOclSemanticsVisitor::VisitMethod(TKernOclMethod& node) {
         node.Context = InnermostVariableReference(node);
     if (!TestForOperation(node))
         Abort(Format("%d:%s is not an operation on the type %s",
-                     {node.Position, node.MethodName, ExpressionName(node.Context->GetStaticType())}));
+                     {node.Position, node.MethodName, ExpressionName(StaticType(node.Context))}));
 }
 
 bool TKernOclSemanticsVisitor::TestForOperation(TKernOclNode& node) {
@@ -475,7 +475,7 @@ void TKernOclSemanticsVisitor::VisitVariableReference(TKernOclVariableReference&
     if (binding == nullptr)
         Internal(Format("%d:Can't find variable %s in environment", {node.Position, node.VariableName}));
     node.Binding = binding;
-    TKernValueTypeInfo* type = binding->GetStaticType();
+    TKernValueTypeInfo* type = StaticType(binding);
     if (type == nullptr) Abort(Format("%d:This variable (%s) has no value or type", {node.Position, node.VariableName}));
     node.SetKernType(type);
     node.Constant = false;
@@ -484,7 +484,7 @@ void TKernOclSemanticsVisitor::VisitVariableReference(TKernOclVariableReference&
 void TKernOclSemanticsVisitor::VisitTypeNode(TKernOclTypeNode& node) {
     RequireModel(node);
     node.Constant = false;
-    node.SetKernType(AsValueType(systemTypeInfo_->GetKernType()));
+    node.SetKernType(systemTypeInfo_->GetMetaType());
     TKernValueTypeInfo* type = systemTypeInfo_->GetClassTypeInfoByExpressionName(node.TypeName);
     if (type == nullptr) type = systemTypeInfo_->GetAttributeTypeInfoByName(node.TypeName);
     if (type != nullptr) {
@@ -492,7 +492,7 @@ void TKernOclSemanticsVisitor::VisitTypeNode(TKernOclTypeNode& node) {
         return;
     }
     TKernOclVariableBinding* innermost = environment_->Top();
-    TKernValueTypeInfo* contextType = ElementOrSelf(innermost != nullptr ? innermost->GetStaticType() : nullptr);
+    TKernValueTypeInfo* contextType = ElementOrSelf(innermost != nullptr ? StaticType(innermost) : nullptr);
     if (Kind(contextType) == tkClass &&
         static_cast<TKernClassTypeInfo*>(contextType)->GetClassRTInfo()->FindMemberByExpressionName(node.TypeName) !=
             nullptr)
@@ -533,7 +533,7 @@ void TKernOclSemanticsVisitor::VisitCollectionLiteral(TKernOClCollectionLiteral&
         bool constant = true;
         for (TKernOclNode** bound : {&node.RangeStart, &node.RangeStop}) {
             CheckInPlace(*bound);
-            if (!ConformsTo((*bound)->GetStaticType(), integer))
+            if (!ConformsTo(StaticType(*bound), integer))
                 Abort(Format("%d:Ranges can only consist of integers", {(*bound)->Position}));
             constant = constant && (*bound)->Constant;
         }
@@ -545,12 +545,12 @@ void TKernOclSemanticsVisitor::VisitCollectionLiteral(TKernOClCollectionLiteral&
     CheckRange(node.Elements, 0, count - 1);
     bool constant = true;
     TKernValueTypeInfo* common = nullptr;
-    uint8_t kind = count > 0 ? Kind(node.Elements.Get(0)->GetStaticType()) : tkNone;
+    uint8_t kind = count > 0 ? Kind(StaticType(node.Elements.Get(0))) : tkNone;
     if (kind != tkClass) kind = tkAttribute;
     for (int32_t i = 0; i < count; ++i) {
         TKernOclNode* element = node.Elements.Get(i);
         constant = constant && element->Constant;
-        TKernValueTypeInfo* type = element->GetStaticType();
+        TKernValueTypeInfo* type = StaticType(element);
         TKernValueTypeInfo* next = Kind(type) == kind ? (i == 0 ? type : CommonSuperType(common, type)) : nullptr;
         if (next == nullptr)
             Abort(Format("%d:All elements in a collection literal must conform to a common type, this one doesn't",

@@ -4,6 +4,7 @@
 
 #include "base/ProcessState.h"
 #include "kern/KernMember.h"
+#include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
@@ -17,7 +18,7 @@
 #include "ocl/KernOclTypeAccess.h"
 #include "platform/DateTime.h"
 #include "platform/FloatEnvironment.h"
-#include "platform/MathErrors.h"
+#include "platform/RuntimeErrors.h"
 
 namespace kalmor {
 
@@ -299,7 +300,7 @@ TKernMetaElement* TKernOcl::ExpressionType(const std::string& expression, TKernM
     try {
         EntryUse use =
             ParseAndCheckEntry(expression, AsValueType(contextType), false, nullptr, false, nullptr);
-        TKernValueTypeInfo* type = use.Entry->Root->GetStaticType();
+        TKernValueTypeInfo* type = StaticType(use.Entry->Root);
         if (current_ == use.Owned.get()) current_ = nullptr;
         return type;
     } catch (const EKernOCLAbort&) {
@@ -420,7 +421,7 @@ void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernI
 }
 
 void TKernOcl::RegisterAsSystemEvaluator() {
-    TKernSystemTypeInfo::SetEvaluatorFactory([](TKernSystemTypeInfo*) -> TKernEvaluator* { return new TKernOcl(); });
+    SetKernEvaluatorFactory([](TKernSystemTypeInfo*) -> TKernEvaluator* { return new TKernOcl(); });
 }
 
 }  // namespace kalmor

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kern/KernElement.h"
+#include "kern/KernEvaluator.h"
 #include "kern/KernIndexableList.h"
 #include "ocl/KernOclNodes.h"
 #include "ocl/KernOclValues.h"

@@ -37,14 +37,13 @@ bool IsTrue(TKernOclNode* node) {
 
 // A new owned, empty list of the node's static type that allows duplicates.
 TKernList* NewResultList(TKernOclNode& node) {
-    TKernValueTypeInfo* type = node.GetStaticType();
+    TKernValueTypeInfo* type = StaticType(&node);
     if (!IsList(type))
-        throw EKernOCLInternalError(Format("%d:A list was expected as type of this node (%s)", {node.Position, TypeText(type)}));
-    TKernElement* created = type->NewDirectElementWithType(nullptr);
+        throw EKernOCLInternalError(
+            Format("%d:A list was expected as type of this node (%s)", {node.Position, TypeText(type)}));
+    TKernElement* created = OclValues("result list").NewList(type);
     node.SetOwnedValue(created);
-    auto* list = static_cast<TKernList*>(created);
-    list->SetDuplicateMode(TKernList::dmAllow);
-    return list;
+    return static_cast<TKernList*>(created);
 }
 
 TKernObject* ObjectOf(TKernElement* element) {
@@ -137,7 +136,7 @@ void TKernOclEvaluatorVisitor::VisitOperation(TKernOclOperation& node) {
                           subscriber_);
     if (facade_ != nullptr) facade_->CheckFloatFaults();
     TKernElement* value = node.GetHeldValue();
-    if (value != nullptr && value->GetKernType() == nullptr) value->SetKernType(node.GetStaticType());
+    if (value != nullptr && value->GetKernType() == nullptr) value->SetKernType(StaticType(&node));
     SubscribeValue(node);
 }
 
@@ -149,10 +148,7 @@ void TKernOclEvaluatorVisitor::VisitIteration(TKernOclIteration& node) {
     switch (node.IteratorKind) {
     case ikExists:
     case ikForAll: {
-        TKernValueTypeInfo* type = node.GetStaticType();
-        TKernElement* created = type->NewDirectElementWithType(nullptr);
-        node.SetOwnedValue(created);
-        static_cast<TKernAttribute*>(created)->SetAsVariant(Variant(node.IteratorKind == ikForAll));
+        node.Symbol->GetHelp()->SetBooleanResult(&node, node.IteratorKind == ikForAll);
         break;
     }
     case ikSelect:
@@ -345,7 +341,7 @@ void TKernOclEvaluatorVisitor::NavigateSystem(TKernOclMember& node, TKernElement
     if (!context->InheritsFrom(TKernSystem::StaticClass()))
         throw EKern(Format("unknown type of memberof: %s", {context->ClassName()}));
     auto* system = static_cast<TKernSystem*>(context);
-    TKernClassTypeInfo* classType = AsClass(ElementOf(node.GetStaticType()));
+    TKernClassTypeInfo* classType = AsClass(ElementOf(StaticType(&node)));
     TKernClass* classList =
         classType != nullptr ? system->GetClassByIndex(classType->GetClassRTInfo()->GetTopSortedIndex()) : nullptr;
     if (classList == nullptr) {
@@ -405,7 +401,7 @@ void TKernOclEvaluatorVisitor::VisitCollectionLiteral(TKernOClCollectionLiteral&
         list = static_cast<TKernList*>(node.GetHeldValue());
         list->Clear();
     } else {
-        TKernElement* created = node.GetStaticType()->NewDirectElementWithType(nullptr);
+        TKernElement* created = StaticType(&node)->NewDirectElementWithType(nullptr);
         node.SetOwnedValue(created);
         list = static_cast<TKernList*>(created);
     }
@@ -419,7 +415,7 @@ void TKernOclEvaluatorVisitor::VisitCollectionLiteral(TKernOClCollectionLiteral&
             throw EKernOclRunTimeError(Format("%d:Invalid value of range", {node.RangeStart->Position}));
         int32_t from = static_cast<TKernAttribute*>(start)->GetAsVariant().AsInteger();
         int32_t to = static_cast<TKernAttribute*>(stop)->GetAsVariant().AsInteger();
-        TKernValueTypeInfo* integer = ElementOf(node.GetStaticType());
+        TKernValueTypeInfo* integer = ElementOf(StaticType(&node));
         for (int64_t i = from; i <= to; ++i) {
             std::unique_ptr<TKernElement> value(integer->NewDirectElementWithType(nullptr));
             static_cast<TKernAttribute*>(value.get())->SetAsVariant(Variant(static_cast<int32_t>(i)));

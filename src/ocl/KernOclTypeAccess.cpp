@@ -9,12 +9,14 @@ TKernValueTypeInfo* AsValueType(TKernElement* element) {
     return static_cast<TKernValueTypeInfo*>(element);
 }
 
+TKernValueTypeInfo* StaticType(TKernElement* node) { return node != nullptr ? AsValueType(node->GetKernType()) : nullptr; }
+
 TKernValueTypeInfo* TypeOf(TKernElement* element) {
     // Objects and members are typed by their run-time information, whose own
     // type is the value type information.
-    TKernElement* type = element != nullptr ? element->GetKernType() : nullptr;
+    TKernMetaElement* type = element != nullptr ? element->GetKernType() : nullptr;
     for (int step = 0; type != nullptr && step < 3; ++step) {
-        if (TKernValueTypeInfo* valueType = AsValueType(type)) return valueType;
+        if (TKernValueTypeInfo* valueType = TKernValueTypeInfo::Of(type)) return valueType;
         type = type->GetKernType();
     }
     return nullptr;

@@ -27,6 +27,8 @@ inline constexpr uint8_t tkNone = 255;
 // or its type is of another kind).
 TKernValueTypeInfo* TypeOf(TKernElement* element);
 TKernValueTypeInfo* AsValueType(TKernElement* element);
+// A node's static type (its KernType).
+TKernValueTypeInfo* StaticType(TKernElement* node);
 uint8_t Kind(TKernValueTypeInfo* type);
 bool IsList(TKernValueTypeInfo* type);
 // The element type of a list type; nullptr for the untyped list or a
