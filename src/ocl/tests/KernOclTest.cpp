@@ -206,6 +206,25 @@ TEST_F(OclFacade, ANestedEvaluationOfTheSameExpressionKeepsTheOuterValues) {
     EXPECT_EQ(Eval(anna, depth), "1");
 }
 
+TEST_F(OclFacade, AResultOutlivesTheNextEvaluationOfItsExpression) {
+    // The root refers to the list the select computed: the caller gets its
+    // own copy, which a later evaluation of the same expression leaves alone.
+    Set(boss, "aktiv", Variant(true));
+    Set(anna, "aktiv", Variant(true));
+    const std::string expression = "if self.aktiv then self.children->select(c | c.aktiv) else self.children endif";
+    TKernIndirectElement first;
+    Ocl().Evaluate(expression, boss, nullptr, false, &first);
+    TKernIndirectElement second;
+    Ocl().Evaluate(expression, anna, nullptr, false, &second);
+    EXPECT_EQ(OclObjectSpace::Text(first.GetHeldValue()), "Anna");
+    EXPECT_EQ(OclObjectSpace::Text(second.GetHeldValue()), "");
+    EXPECT_TRUE(first.GetOwnsValue());
+    // Without an element the entry is not cached and is freed at once.
+    TKernIndirectElement third;
+    Ocl().Evaluate("if 1 = 1 then Set{1, 2} else Set{3} endif", nullptr, nullptr, false, &third);
+    EXPECT_EQ(OclObjectSpace::Text(third.GetHeldValue()), "1|2");
+}
+
 TEST_F(OclFacade, FloatingPointFaultsRaiseAndTheCallersEnvironmentStays) {
     std::fesetround(FE_UPWARD);
     std::feclearexcept(FE_ALL_EXCEPT);
