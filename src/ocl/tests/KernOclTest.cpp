@@ -168,7 +168,8 @@ TEST_F(OclFacade, DefinedVariablesAreSeenByLaterExpressionsAndRedefinitionReeval
     TKernOcl& ocl = Ocl();
     ocl.DefineVariable("Chef", boss, nullptr, true);
     EXPECT_EQ(Eval(carl, "chef.name"), "Boss");
-    EXPECT_EQ(Eval(projekt, "CHEF.alter + 1"), "61");
+    EXPECT_EQ(Eval(projekt, "chef.alter + 1"), "61");
+    EXPECT_EQ(ErrorOf(projekt, "CHEF"), "0:This is not a typename");  // a capital starts a type
 
     TKernPassthroughSubscriber subscriber;
     std::vector<int32_t> requested;

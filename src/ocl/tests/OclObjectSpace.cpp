@@ -12,6 +12,7 @@
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
 #include "ocl/KernOcl.h"
+#include "platform/FormatSettings.h"
 
 namespace kalmor::test {
 
@@ -56,6 +57,7 @@ std::vector<std::string> Lines(const char* text) {
 }  // namespace
 
 void OclObjectSpace::SetUp() {
+    SetFormatSettings(SwissGermanFormatSettings());
     TKernOcl::RegisterAsSystemEvaluator();
     model_ = std::make_unique<TKernModel>();
     model_->SetModelAsStrings(Lines(kFirmaModel));
