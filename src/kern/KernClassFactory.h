@@ -1,0 +1,46 @@
+#pragma once
+// Virtual constructors of the classes that the run-time model instantiates
+// by class reference: object classes, member classes, typed elements and
+// object-id classes. A class registers its factory (its class token and the
+// constructors it offers) once; the registrations are facts of the program,
+// like the classes themselves, and are not reset between tests.
+#include <string_view>
+
+#include "kern/KernClass.h"
+
+namespace kalmor {
+
+class TKernClassRTInfo;
+class TKernDirectElement;
+class TKernDirectElementIdList;
+class TKernElement;
+class TKernMember;
+class TKernMemberRTInfo;
+class TKernObject;
+class TKernObjectId;
+class TKernSystem;
+
+struct TKernClassFactory {
+    TClass Class = nullptr;
+    // A new object of the class for the class information, owned by the
+    // system (the object carries its class information from creation).
+    TKernObject* (*NewObject)(TKernClassRTInfo* classInfo, TKernSystem* system) = nullptr;
+    // A new member of the class for the member information in its object.
+    TKernMember* (*NewMember)(TKernElement* owningElement, TKernMemberRTInfo* memberInfo) = nullptr;
+    // A new element of the class with its owning element (attribute and list
+    // classes).
+    TKernDirectElement* (*NewElement)(TKernElement* owningElement) = nullptr;
+    // The id of a new object, entered into the system's id table.
+    TKernObjectId* (*NewId)(TKernSystem* system, TKernDirectElementIdList& idTable) = nullptr;
+};
+
+// Registers (or replaces) the factory of factory.Class.
+void RegisterKernClassFactory(const TKernClassFactory& factory);
+// Removes the factory of the class (tests that stand in for a class).
+void UnregisterKernClassFactory(TClass cls);
+// The factory of exactly that class, or nullptr.
+const TKernClassFactory* FindKernClassFactory(TClass cls);
+// The registered class of that name (the class token's name), or nullptr.
+TClass FindKernClassByName(std::string_view name);
+
+}  // namespace kalmor

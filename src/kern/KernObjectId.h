@@ -1,0 +1,182 @@
+#pragma once
+// Object ids: every object has one, and the id outlives the object, so lists
+// and links hold ids and load their objects on demand. Each object system
+// keeps its ids in a fixed hash table of chains (TKernDirectElementIdList);
+// transient objects get ids numbered by a process-wide counter.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kern/KernClass.h"
+#include "kern/KernIndexableList.h"
+
+namespace kalmor {
+
+class TKernObject;
+class TKernSystem;
+class TKernDirectElementIdList;
+class TKernObjectId;
+
+class TKernDirectElementId : public TObject {
+    KERN_CLASS(TKernDirectElementId, TObject)
+public:
+    virtual int32_t HashCode() const = 0;
+    virtual std::string AsString() const = 0;
+    // The id's number, -1 when it has none.
+    virtual int32_t AsInteger() const = 0;
+};
+
+// What an id needs of the objects bound to it. The object module installs
+// it when it starts (objects are defined above ids).
+struct TKernObjectIdBinding {
+    // The object forgets its id.
+    void (*ForgetId)(TKernObject* object) = nullptr;
+    // Frees the object (after it forgot its id).
+    void (*Free)(TKernObject* object) = nullptr;
+    // The object's Discard.
+    void (*Discard)(TKernObject* object) = nullptr;
+    // The object's id.
+    TKernObjectId* (*IdOf)(const TKernObject* object) = nullptr;
+};
+void SetKernObjectIdBinding(const TKernObjectIdBinding& binding);
+
+// The id module's start: registers TKernTransientObjectId as the id class
+// "<transient>" (the registries call it before the other modules' starts).
+void StartKernObjectIdModule();
+
+class TKernObjectId : public TKernDirectElementId {
+    KERN_CLASS(TKernObjectId, TKernDirectElementId)
+public:
+    // Stores the system. The concrete class's constructor enters the id into
+    // the system's id table (EnterIdTable) as soon as its hash is set.
+    explicit TKernObjectId(TKernSystem* system) : system_(system) {}
+    // Silent; ids are freed by their table. See Free.
+    ~TKernObjectId() override;
+    // The checked free: raises EKernInternal "TKernObjectId.Destroy:
+    // KernObject assigned" while an object is bound.
+    static void Free(TKernObjectId* id);
+
+    // The virtual constructor of an id class: the id of a new object, made
+    // through the factory registered for idClass; raises EKernInternal
+    // "%s.CreateNew is abstract." when the class has none.
+    static TKernObjectId* CreateNew(TClass idClass, TKernSystem* system, TKernDirectElementIdList& idTable);
+
+    // Loads the object of this id.
+    virtual TKernObject* FetchKernObject() = 0;
+
+    TKernObjectId* GetNext() const { return next_; }
+    TKernSystem* GetSystem() const { return system_; }
+    TKernObject* GetKernObject() const { return kernObject_; }
+    // Binds the object (or none).
+    void SetKernObject(TKernObject* object) { kernObject_ = object; }
+
+    // When no object is bound, fetches and binds it; answers the object.
+    TKernObject* EnsureKernObject();
+    // When an object is bound: the object forgets its id, is freed, and the
+    // id forgets the object. The id stays valid.
+    void Unload();
+    // When an object is bound, its Discard.
+    void DiscardObject();
+    // True when both are none, or the object exists and its id is that id.
+    static bool IdOfObjectIs(const TKernObjectId* id, const TKernObject* object);
+
+protected:
+    void EnterIdTable(TKernDirectElementIdList& idTable);
+
+private:
+    friend class TKernDirectElementIdList;
+    TKernObjectId* next_ = nullptr;
+    TKernSystem* system_;
+    TKernObject* kernObject_ = nullptr;
+};
+
+// The id of a transient object: numbered by a process-wide counter from 0.
+// The counter wraps from the largest 32-bit value to 0, so a serial is never
+// negative and always has a chain.
+class TKernTransientObjectId : public TKernObjectId {
+    KERN_CLASS(TKernTransientObjectId, TKernObjectId)
+public:
+    TKernTransientObjectId(TKernSystem* system, TKernDirectElementIdList& idTable);
+
+    int32_t GetSerial() const { return serial_; }
+    int32_t HashCode() const override { return serial_; }
+    // "Transient id: %d"
+    std::string AsString() const override;
+    int32_t AsInteger() const override { return -1; }
+    // Raises: a transient object cannot be fetched.
+    TKernObject* FetchKernObject() override;
+
+    // Sets the serial the next transient id receives (tests of the wrap).
+    static void SetNextSerial(int32_t serial);
+
+private:
+    int32_t serial_;
+};
+
+// The id table of a system: 1024 chains, indexed from -1 to 1022 by the
+// remainder of the hash divided by 1023 (with the sign of the hash). Ids are
+// pushed at the head of their chain. The table owns its ids.
+class TKernDirectElementIdList {
+public:
+    static constexpr int32_t ChainCount = 1024;
+
+    TKernDirectElementIdList() { heads_.fill(nullptr); }
+    TKernDirectElementIdList(const TKernDirectElementIdList&) = delete;
+    TKernDirectElementIdList& operator=(const TKernDirectElementIdList&) = delete;
+    // Frees every id, chain -1 first, then 0 to 1022. Every id must have lost
+    // its object before (the system unloads its objects first).
+    ~TKernDirectElementIdList();
+
+    // The chain number of a hash: -1 to 1022, or below -1 for a hash that
+    // has no chain.
+    static int32_t ChainOf(int32_t hash) { return hash % 1023; }
+
+    // Pushes the id at the head of the chain of its hash; raises
+    // EKernInternal for a hash without chain.
+    void Add(TKernObjectId* id);
+    // The first id of the chain of a hash (walk on with GetNext); nullptr for
+    // an empty chain or a hash without one.
+    TKernObjectId* GetChain(int32_t hash) const;
+    // Moves the id from the chain of its old hash to the chain of its current
+    // hash (a new persistent id that received its database number).
+    void Rehash(TKernObjectId* id, int32_t oldHash);
+    int32_t Count() const { return count_; }
+
+private:
+    TKernObjectId** Slot(int32_t hash);
+    void Unlink(TKernObjectId* id, int32_t hash);
+
+    std::array<TKernObjectId*, ChainCount> heads_;
+    int32_t count_ = 0;
+};
+
+// A list of ids, not owning them, with an index on the id itself.
+class TKernObjectIDList : public TKernIndexableList {
+    KERN_CLASS(TKernObjectIDList, TKernIndexableList)
+public:
+    TKernObjectIDList();
+
+    // The ids of an object list, in its order (GetObjectId of the list).
+    template <class TObjectList>
+    static TKernObjectIDList* CreateFromList(TObjectList& list) {
+        auto* result = new TKernObjectIDList;
+        for (int32_t i = 0; i < list.Count(); ++i) result->AddId(list.GetObjectId(i));
+        return result;
+    }
+    TKernObjectIDList* CreateCopy() const;
+
+    TKernObjectId* GetItem(int32_t i) const { return static_cast<TKernObjectId*>(Items(i)); }
+    int32_t Count() const { return TKernIndexableList::Count(); }
+    // Appends and indexes; duplicates are not looked for.
+    void AddId(TKernObjectId* id);
+    bool Includes(const TKernObjectId* id) const;
+    // Adds to the object list, in id-list order, every id it does not hold
+    // (IndexOfId = -1).
+    template <class TObjectList>
+    void AddMissingTo(TObjectList& list) const {
+        for (int32_t i = 0; i < Count(); ++i)
+            if (list.IndexOfId(GetItem(i)) == -1) list.AddId(GetItem(i));
+    }
+};
+
+}  // namespace kalmor
