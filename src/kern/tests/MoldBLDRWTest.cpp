@@ -149,6 +149,103 @@ TEST(MoldBLDRW, ATextWithoutVersionReadsAsVersion1WithLaterDefaults) {
     EXPECT_FALSE(notizen->GetOrdered());  // multi, not navigable
 }
 
+// One text per version, each field written only from the version that has
+// it: the fields land where they belong and the missing ones keep their
+// defaults.
+struct TField {
+    int since;
+    const char* token;
+};
+
+std::string FieldsOf(int version, std::initializer_list<TField> fields) {
+    std::string text;
+    for (const TField& f : fields)
+        if (version >= f.since) text += std::string(" ") + f.token;
+    return text;
+}
+
+std::vector<std::string> TextOfVersion(int version) {
+    return {
+        version == 1 ? "" : "VERSION " + std::to_string(version),
+        "( Model" + FieldsOf(version, {{1, "\"M\""}, {6, "\"I\""}, {6, "\"J\""}, {11, "\"R\""},
+                                        {12, "\"MP\""}, {13, "\"T\""}, {16, "9"}}),
+        "( Classes ( Class" + FieldsOf(version, {{1, "\"K\""}, {1, "\"TAB\""}, {1, "0"}, {1, "7"}, {1, "\"<NONE>\""},
+                                                 {3, "FALSE"}, {3, "TRUE"}, {3, "TRUE"}, {3, "\"C<Name>\""},
+                                                 {7, "\"E<Name>\""}, {5, "\"K.inc\""}, {12, "\"PM\""}}),
+        "( Attributes ( Attribute" + FieldsOf(version, {{1, "\"A\""}, {1, "\"COL\""}, {1, "\"Integer\""}, {3, "TRUE"},
+                                                         {3, "FALSE"}, {3, "TRUE"}, {8, "TRUE"}, {3, "12"},
+                                                         {3, "\"AC\""}, {10, "\"AP\""}}) + " ) )",
+        "( Methods ( Method" + FieldsOf(version, {{1, "\"Mth\""}, {1, "\"(x)\""}, {1, "TRUE"}, {1, "TRUE"},
+                                                   {3, "\"Integer\""}, {3, "2"}, {3, "\"MC\""}}) + " ) ) ) )",
+        "( Associations ( Association" + FieldsOf(version, {{1, "\"As\""}, {2, "\"K\""}, {15, "TRUE"}, {15, "FALSE"}}),
+        "( Roles ( Role" + FieldsOf(version, {{1, "\"R1\""}, {1, "\"RC\""}, {1, "TRUE"}, {1, "TRUE"}, {2, "FALSE"},
+                                               {1, "\"K\""}, {3, "\"RCode\""}, {4, "TRUE"}, {9, "FALSE"},
+                                               {12, "\"RP\""}, {14, "TRUE"}}) + " ) ) ) ) )",
+    };
+}
+
+TEST(MoldBLDRW, EveryVersionReadsItsOwnFields) {
+    for (int v = 1; v <= 16; ++v) {
+        SCOPED_TRACE("VERSION " + std::to_string(v));
+        auto model = TMoldBLDRW::ReadModel(TextOfVersion(v));
+        EXPECT_EQ(model->GetName(), "M");
+        EXPECT_EQ(model->GetInterfaceModules(), v >= 6 ? "I" : "");
+        EXPECT_EQ(model->GetImplementationModules(), v >= 6 ? "J" : "");
+        EXPECT_EQ(model->GetRootClass()->GetName(), v >= 11 ? "R" : "BusinessClassesRoot");
+        EXPECT_EQ(model->GetPMapperName(), v >= 12 ? "MP" : "<default>");
+        EXPECT_EQ(model->GetModelText(), v >= 13 ? "T" : "");
+        EXPECT_EQ(model->GetModelNumber(), v >= 16 ? 9 : 0);
+        EXPECT_EQ(model->GetRootClass()->GetClassId(), v <= 10 ? 1 : 0);
+
+        TMoldClass* k = model->GetClasses().Find("K");
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->GetClassId(), 7);
+        EXPECT_EQ(k->GetSuperClass(), model->GetRootClass());
+        EXPECT_EQ(k->GetPersistent(), v < 3);
+        EXPECT_EQ(k->GetAbstract(), v >= 3);
+        EXPECT_EQ(k->GetReserved(), v >= 3);
+        EXPECT_EQ(k->GetCodeName(), v >= 3 ? "C<Name>" : "TAB");
+        EXPECT_EQ(k->GetExpressionName(), v >= 7 ? "E<Name>" : "<Name>");
+        EXPECT_EQ(k->GetIncludeFile(), v >= 5 ? "K.inc" : "");
+        EXPECT_EQ(k->GetPMapperName(), v >= 12 ? "PM" : "<default>");
+
+        TMoldAttribute* a = k->GetAttributes().GetAttribute(0);
+        EXPECT_EQ(a->GetColumnName(), "COL");
+        EXPECT_EQ(a->GetTypeName(), "Integer");
+        EXPECT_EQ(a->GetAllowNull(), v >= 3);
+        EXPECT_EQ(a->GetPersistent(), v < 3);
+        EXPECT_EQ(a->GetDerived(), v >= 3);
+        EXPECT_EQ(a->GetDelayedFetch(), v >= 8);
+        EXPECT_EQ(a->GetLength(), v >= 3 ? 12 : 255);
+        EXPECT_EQ(a->GetCodeName(), v >= 3 ? "AC" : "COL");
+        EXPECT_EQ(a->GetPMapperName(), v >= 10 ? "AP" : "<default>");
+
+        TMoldMethod* m = k->GetMethods().GetMethod(0);
+        EXPECT_EQ(m->GetSignature(), "(x)");
+        EXPECT_TRUE(m->GetIsClassMethod());
+        EXPECT_EQ(m->GetReturnType(), v >= 3 ? "Integer" : "");
+        EXPECT_EQ(m->GetDispatch(), v >= 3 ? TMoldMethod::DispatchOverride : TMoldMethod::DispatchStatic);
+        EXPECT_EQ(m->GetCodeName(), v >= 3 ? "MC" : "<Name>");
+
+        TMoldAssociation* as = model->GetAssociations().GetAssociation(0);
+        EXPECT_EQ(as->GetLinkClass(), v >= 2 ? k : nullptr);
+        EXPECT_EQ(as->GetDerived(), v >= 15);
+        EXPECT_EQ(as->GetPersistent(), v < 15);
+
+        TMoldRole* r = as->GetRoles().GetRole(0);
+        EXPECT_EQ(r->GetColumnName(), "RC");
+        EXPECT_TRUE(r->GetMulti());
+        EXPECT_TRUE(r->GetNavigable());
+        EXPECT_EQ(r->GetOrdered(), v < 2);  // version 1: multi and navigable
+        EXPECT_EQ(r->GetOwnerClass(), k);
+        EXPECT_EQ(r->GetCodeName(), v >= 3 ? "RCode" : "RC");
+        EXPECT_EQ(r->GetMandatory(), v >= 4);
+        EXPECT_EQ(r->GetEmbedded(), v < 9);
+        EXPECT_EQ(r->GetPMapperName(), v >= 12 ? "RP" : "<default>");
+        EXPECT_EQ(r->GetOwnedByTarget(), v >= 14);
+    }
+}
+
 TEST(MoldBLDRW, AnEmptyTextGivesTheEmptyModel) {
     auto model = TMoldBLDRW::ReadModel({});
     ASSERT_EQ(model->GetClasses().Count(), 1);
