@@ -247,7 +247,7 @@ void TKernOclSemanticsVisitor::CheckOperation(TKernOclOperation& node, bool firs
     try {
         int32_t count = node.Arguments.Count();
         if (count > 0 && !firstArgumentChecked) CheckInPlace(node.Arguments, 0);
-        if (count > 0 && IsList(StaticType(Arg(node, 0))) && !IsList(symbol->GetFormalArgument(0))) {
+        if (count > 0 && IsList(StaticType(Arg(node, 0))) && !IsList(symbol->GetArgumentCount() > 0 ? symbol->GetFormalArgument(0) : nullptr)) {
             // The operation applies to each element: an implicit collect.
             std::string variable = environment_->NewName();
             auto operation = std::make_unique<TKernOclOperation>(node.OperationName);
