@@ -3,7 +3,6 @@
 #include <cfenv>
 
 #include "base/ProcessState.h"
-#include "kern/KernBusinessElement.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
@@ -80,44 +79,6 @@ public:
 private:
     TKernOclEntry& entry_;
 };
-
-// Whether a node of the tree (the root excepted) owns the value.
-bool OwnedInTree(TKernOclNode& root, TKernElement* value) {
-    struct Finder : TKernOclVisitor {
-        TKernElement* value;
-        bool found = false;
-        void Visit(TKernOclNode* node) {
-            if (node == nullptr || found) return;
-            if (node->GetOwnsValue() && node->GetHeldValue() == value) {
-                found = true;
-                return;
-            }
-            node->Accept(*this);
-        }
-        void VisitList(TKernOclNodeList& list) {
-            for (int32_t i = 0; i < list.Count() && !found; ++i) Visit(list.Get(i));
-        }
-        void VisitListCoercion(TKernOclLIstCoercion& n) override { Visit(n.Child); }
-        void VisitCollectionLiteral(TKernOClCollectionLiteral& n) override {
-            Visit(n.RangeStart);
-            Visit(n.RangeStop);
-            VisitList(n.Elements);
-        }
-        void VisitOperation(TKernOclOperation& n) override { VisitList(n.Arguments); }
-        void VisitIteration(TKernOclIteration& n) override {
-            VisitList(n.Arguments);
-            Visit(n.LoopVariable);
-        }
-        void VisitMember(TKernOclMember& n) override { Visit(n.Context); }
-        void VisitMethod(TKernOclMethod& n) override {
-            Visit(n.Context);
-            VisitList(n.Arguments);
-        }
-    } finder;
-    finder.value = value;
-    root.Accept(finder);
-    return finder.found;
-}
 
 class TOCLIndex : public TKernCaseSensitiveStringHashIndex {
 public:
@@ -451,18 +412,6 @@ void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernI
     if (result == nullptr) return;
     if (root->Constant && entry.Cached) {
         result->SetReferenceValue(root->GetHeldValue());
-        return;
-    }
-    TKernElement* value = root->GetHeldValue();
-    if (value != nullptr && !root->GetOwnsValue() && value->InheritsFrom(TKernBusinessElement::StaticClass()) &&
-        OwnedInTree(*root, value)) {
-        // The root refers to a value that a node of the tree owns (an if over
-        // a computed list, for example): that value is replaced at the next
-        // evaluation and freed with the tree, so the caller gets a copy.
-        TKernElement* copy = static_cast<TKernBusinessElement*>(value)->CreateCopy();
-        if (copy->GetKernType() == nullptr) copy->SetKernType(value->GetKernType());
-        result->SetOwnedValue(copy);
-        static_cast<TKernDirectElement*>(copy)->MakeImmutable();
         return;
     }
     // An entry that is freed after this call hands its value over.

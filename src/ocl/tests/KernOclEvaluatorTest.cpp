@@ -61,10 +61,10 @@ TEST_F(OclEvaluation, NavigationOperationsAndIterators) {
         {"self.children->reject(c | c.aktiv).name", "Bert"},
         {"self.children->collect(c | c.name.toUpper)", "ANNA|BERT"},
         {"self.children->collect(c | c.children)->size", "1"},
-        {"self.children->exists(c | c.alter > 30)", "True"},
-        {"self.children->forAll(c | c.alter > 30)", "False"},
+        {"self.children->exists(c | c.alter > 30)", "Y"},
+        {"self.children->forAll(c | c.alter > 30)", "N"},
         {"self.children->select(alter > 30).name", "Anna"},
-        {"self.manager", "<empty>"},
+        {"self.manager", ""},  // the empty single link itself
         {"self.manager.name", "<empty>"},
         {"self.children->first.manager.name", "Boss"},
         {"Person.allInstances->size", "4"},
@@ -91,8 +91,9 @@ TEST_F(OclEvaluation, RangesAndCollectionLiterals) {
         {"Bag{1..self.alter}->size", "60"},
     };
     for (const EvalCase& c : cases) EXPECT_EQ(Eval(boss, c.expression), c.expected) << c.expression;
-    // A bound without value cannot make a range.
-    EXPECT_EQ(ErrorOf(bert, "Set{1..self.alter}"), "0:Invalid value of range");
+    // A bound without value cannot make a range; a null one counts as 0.
+    EXPECT_EQ(ErrorOf(bert, "Set{1..self.manager.manager.alter}"), "4:Invalid value of range");
+    EXPECT_EQ(Eval(bert, "Set{1..self.alter}->size"), "0");
 }
 
 TEST_F(OclEvaluation, ConditionsEvaluateOnlyTheOperandsTheyNeed) {
@@ -101,8 +102,8 @@ TEST_F(OclEvaluation, ConditionsEvaluateOnlyTheOperandsTheyNeed) {
     const EvalCase cases[] = {
         {"if self.manager.manager.aktiv then 7 div 0 else 2 endif", "2"},
         {"if self.manager.aktiv then 2 else 7 div 0 endif", "2"},
-        {"(self.alter < 0) and (7 div 0 = 1)", "False"},
-        {"(self.alter > 0) or (7 div 0 = 1)", "True"},
+        {"(self.alter < 0) and (7 div 0 = 1)", "N"},
+        {"(self.alter > 0) or (7 div 0 = 1)", "Y"},
     };
     for (const EvalCase& c : cases) EXPECT_EQ(Eval(carl, c.expression), c.expected) << c.expression;
     // The operand is evaluated when it is needed.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OclObjectSpace.h"
+#include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
@@ -208,8 +209,8 @@ TEST_F(OclFacade, ANestedEvaluationOfTheSameExpressionKeepsTheOuterValues) {
 }
 
 TEST_F(OclFacade, AResultOutlivesTheNextEvaluationOfItsExpression) {
-    // The root refers to the list the select computed: the caller gets its
-    // own copy, which a later evaluation of the same expression leaves alone.
+    // The list the select computed reaches the caller as its own copy, which
+    // a later evaluation of the same expression leaves alone.
     Set(boss, "aktiv", Variant(true));
     Set(anna, "aktiv", Variant(true));
     const std::string expression = "if self.aktiv then self.children->select(c | c.aktiv) else self.children endif";
@@ -217,9 +218,11 @@ TEST_F(OclFacade, AResultOutlivesTheNextEvaluationOfItsExpression) {
     Ocl().Evaluate(expression, boss, nullptr, false, &first);
     TKernIndirectElement second;
     Ocl().Evaluate(expression, anna, nullptr, false, &second);
-    EXPECT_EQ(OclObjectSpace::Text(first.GetHeldValue()), "Anna");
-    EXPECT_EQ(OclObjectSpace::Text(second.GetHeldValue()), "");
-    EXPECT_TRUE(first.GetOwnsValue());
+    ASSERT_TRUE(first.GetOwnsValue());
+    auto* firstList = static_cast<TKernList*>(first.GetHeldValue());
+    ASSERT_EQ(firstList->GetCount(), 1);
+    EXPECT_EQ(firstList->GetElement(0), anna);
+    EXPECT_EQ(static_cast<TKernList*>(second.GetHeldValue())->GetCount(), 0);
     // Without an element the entry is not cached and is freed at once.
     TKernIndirectElement third;
     Ocl().Evaluate("if 1 = 1 then Set{1, 2} else Set{3} endif", nullptr, nullptr, false, &third);
