@@ -91,6 +91,7 @@ int BinaryLevel(int token, const char** name) {
 }
 
 constexpr int kComparisonLevel = 1;
+constexpr int kMaxNesting = 500;
 constexpr int kUnaryMinusOperandLevel = 5;  // prefix - binds like infix -
 constexpr int kNotOperandLevel = 7;         // prefix not binds tighter than every infix operator
 
@@ -129,7 +130,18 @@ private:
         return Next();
     }
 
+    // Nesting is bounded, so that no expression text can exhaust the stack.
+    struct Nesting {
+        explicit Nesting(int& depth) : depth_(depth) {
+            if (++depth_ > kMaxNesting)
+                throw SyntaxError{Format("Expression nested deeper than %d levels", {kMaxNesting})};
+        }
+        ~Nesting() { --depth_; }
+        int& depth_;
+    };
+
     NodePtr ParseExpression(int minLevel) {
+        Nesting nesting(depth_);
         NodePtr left = ParseUnary();
         while (true) {
             const char* name = nullptr;
@@ -450,6 +462,7 @@ private:
 
     std::vector<TKernOclLexeme> tokens_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 // Characters that may stand outside a text (besides the line breaks the

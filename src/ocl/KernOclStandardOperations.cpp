@@ -245,7 +245,12 @@ bool OclEquals(const TKernOclSymbol& s, TKernOclNode* a0, TKernOclNode* a1) {
     TKernDirectElement* left = DirectValueOf(a0);
     TKernElement* right = ValueOf(a1);
     if (!left) return ValueOf(a0) == nullptr ? right == nullptr : ValueOf(a0) == right;
-    if (!right) return false;
+    if (!right) {
+        // An empty single reference stands for no object; any other value
+        // differs from no value (and is never compared with nothing).
+        TKernOclValueAccess& v = Values();
+        return v.IsSingleReference(left) && !v.ObjectOfElement(left);
+    }
     return left->IsEqual(right);
 }
 

@@ -203,6 +203,16 @@ TEST(OclParser, ReportsErrorsWithTheirPositions) {
     }
 }
 
+TEST(OclParser, BoundsTheNestingDepth) {
+    const std::string deep = std::string(600, '(') + "1" + std::string(600, ')');
+    EXPECT_EQ(ErrorOf(deep).message, "0:Expression nested deeper than 500 levels");
+    std::string minus;
+    for (int i = 0; i < 600; ++i) minus += "- ";
+    EXPECT_EQ(ErrorOf(minus + "1").message, "0:Expression nested deeper than 500 levels");
+    const std::string fine = std::string(100, '(') + "1" + std::string(100, ')');
+    EXPECT_EQ(Tree(fine), "1");
+}
+
 TEST(OclParser, RejectsWhatTheGrammarDoesNotHold) {
     for (const char* expression : {"Set{}", "x y", "a +", "", "Collection", "true and", "a..b", "x->", "f(a,)",
                                    "if a then b endif", "x.(a)", "#", "a) + (b"}) {

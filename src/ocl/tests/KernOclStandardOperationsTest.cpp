@@ -90,6 +90,8 @@ protected:
             return std::string("error ") + e.what();
         } catch (const EMathError& e) {
             return std::string("math ") + e.what();
+        } catch (const EInvalidCast& e) {
+            return std::string("cast ") + e.what();
         }
     }
 };
@@ -284,6 +286,7 @@ TEST_F(OclOperations, WorkOnTypes) {
          "error 0:Can not take attributes of a non-class (Collection(Integer))"},
         {"attributes", {"t:Root"}, "StringList", "[]"},
         {"allInstances", {"t:Root"}, "IntList", "-"},  // no default object system here
+        {"allInstances", {"i:1"}, "IntList", "cast Invalid class typecast"},
     });
 }
 

@@ -1,0 +1,569 @@
+#include "kern/KernList.h"
+
+#include <algorithm>
+
+#include "kern/KernObject.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernPersistenceMapper.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
+
+namespace kalmor {
+
+namespace {
+const bool g_registered = [] {
+    RegisterKernClassFactory(KernMemberClassFactory<TKernMemberList>());
+    RegisterKernClassFactory(KernMemberClassFactory<TKernObjectList>());
+    return true;
+}();
+}  // namespace
+
+// -------------------------------------------------------------------- list
+
+TKernList::TKernList(TKernElement* owningElement) : TKernLink(owningElement) {}
+
+TKernList::TKernList(TKernElement* owningElement, TKernMemberRTInfo* memberInfo)
+    : TKernLink(owningElement, memberInfo) {}
+
+TKernList::TKernList(TKernElement* owningElement, TKernElementRTInfo* info, bool takeType)
+    : TKernLink(owningElement, info, takeType) {}
+
+// The list is going away: its entries are dropped without events (the
+// publisher is released and the owner is being destroyed); member lists free
+// their members in their own destructor.
+TKernList::~TKernList() { elements_.clear(); }
+
+void TKernList::CheckIndex(int index, int count) const {
+    if (index < 0 || index >= count)
+        throw EKern(Format("%s: List index out of bounds (%d)", {ClassName(), index}));
+}
+
+void TKernList::ChangeImmutable(const std::string& newText) { ChangeImmutableError(newText); }
+
+int TKernList::GetCount() {
+    BringUpToDate();
+    return InternalCount();
+}
+
+void TKernList::SetDuplicateMode(uint8_t mode) {
+    if (mode == dmIgnore && duplicateMode_ != dmIgnore) {
+        BringUpToDate();
+        for (int i = 0; i < InternalCount(); ++i)
+            for (int j = InternalCount() - 1; j > i; --j)
+                if (ElementsEqual(i, j)) InternalRemoveByIndex(j);
+    }
+    duplicateMode_ = mode;
+}
+
+int TKernList::Add(TKernElement* element) {
+    if (!GetMutable()) {
+        ChangeImmutable("AddElementToList");
+        return -1;
+    }
+    return AddElement(element);
+}
+
+void TKernList::Insert(int index, TKernElement* element) {
+    if (!GetMutable()) {
+        ChangeImmutable("InsertElementToList");
+        return;
+    }
+    InsertElement(index, element);
+}
+
+void TKernList::AddList(TKernList* other) {
+    if (!GetMutable()) {
+        ChangeImmutable("AddListToList");
+        return;
+    }
+    const int n = other->GetCount();
+    for (int i = 0; i < n; ++i) AddElement(other->GetElement(i));
+}
+
+void TKernList::Move(int fromIndex, int toIndex) {
+    if (!GetMutable()) {
+        ChangeImmutable("MoveElementInList");
+        return;
+    }
+    BringUpToDate();
+    CheckIndex(fromIndex, InternalCount());
+    CheckIndex(toIndex, InternalCount());
+    void* item = elements_[static_cast<size_t>(fromIndex)];
+    elements_.erase(elements_.begin() + fromIndex);
+    elements_.insert(elements_.begin() + toIndex, item);
+    Changed();
+    SendEvent(this, EventOrderChanged);
+}
+
+void TKernList::RemoveByIndex(int index) {
+    BringUpToDate();
+    InternalRemoveByIndex(index);
+}
+
+void TKernList::InternalRemoveByIndex(int index) {
+    if (!GetMutable()) {
+        ChangeImmutable(std::to_string(index));
+        return;
+    }
+    CheckIndex(index, InternalCount());
+    void* item = elements_[static_cast<size_t>(index)];
+    elements_.erase(elements_.begin() + index);
+    ReleaseStored(item);
+    Changed();
+    SendEvent(this, EventItemRemoved);
+}
+
+int TKernList::IndexOf(TKernElement*) { return -1; }
+
+void TKernList::Remove(TKernElement* element) {
+    BringUpToDate();
+    const int index = IndexOf(element);
+    if (index < 0) throw EKern(Format("%s.Remove: Item not in list", {ClassName()}));
+    RemoveByIndex(index);
+}
+
+void TKernList::Clear() {
+    for (int i = GetCount() - 1; i >= 0; --i) RemoveByIndex(i);
+}
+
+bool TKernList::CanCreateNew() { return false; }
+
+void TKernList::EnsureCanCreateNew() {
+    if (!CanCreateNew()) throw EKern(Format("%s.EnsureCanCreateNew: Can't create new element", {ClassName()}));
+}
+
+TKernElement* TKernList::CreateNew() {
+    EnsureCanCreateNew();
+    return nullptr;
+}
+
+int TKernList::AddNew() { return Add(CreateNew()); }
+
+void TKernList::InsertNew(int index) { Insert(index, CreateNew()); }
+
+void TKernList::EnsureRange(int, int) {}
+
+void TKernList::DefaultSubscribe(TKernSubscriber* subscriber, int requestedEvent) {
+    if (GetMutable())
+        AddSubscription(subscriber,
+                        KernEventSet({EventItemAdded, EventItemRemoved, EventItemReplaced, EventOrderChanged, EventValueChanged}),
+                        requestedEvent);
+}
+
+std::string TKernList::GetStringRepresentation(int) { return std::to_string(GetCount()); }
+
+void TKernList::GetAsList(TKernIndirectElement* holder) { holder->SetReferenceValue(this); }
+
+// An unowned list of the same kind holding the same elements (copies of the
+// members of a member list); it cannot be changed.
+TKernBusinessElement* TKernList::CreateCopy() {
+    TKernList* copy = CreateEmptyLike(nullptr);
+    try {
+        copy->Assign(this);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+    copy->MakeImmutable();
+    return copy;
+}
+
+TKernList* TKernList::CreateEmptyLike(TKernElement* owner) {
+    // an object list for any object list, else a list of the list's own class
+    TKernList* list = dynamic_cast<TKernObjectList*>(this) ? new TKernObjectList(owner)
+                                                           : static_cast<TKernList*>(Create(owner));
+    list->SetKernType(GetKernType());
+    list->duplicateMode_ = duplicateMode_;
+    return list;
+}
+
+// ------------------------------------------------------------- member list
+
+TKernMemberList::TKernMemberList(TKernElement* owningElement) : TKernList(owningElement) {
+    duplicateMode_ = dmAllow;
+}
+
+TKernMemberList::TKernMemberList(TKernElement* owningElement, TKernMemberRTInfo* memberInfo)
+    : TKernList(owningElement, memberInfo) {
+    duplicateMode_ = dmAllow;
+}
+
+TKernMemberList::~TKernMemberList() {
+    for (size_t i = elements_.size(); i-- > 0;) delete static_cast<TKernMember*>(elements_[i]);
+    elements_.clear();
+}
+
+TKernBusinessElement* TKernMemberList::Create(TKernElement* owningElement) const {
+    return new TKernMemberList(owningElement);
+}
+
+void TKernMemberList::ReleaseStored(void* p) { delete static_cast<TKernMember*>(p); }
+
+int TKernMemberList::AddElement(TKernElement* element) {
+    BringUpToDate();
+    auto* member = dynamic_cast<TKernMember*>(element);
+    if (!member) throw EKern("TKernMemberList.AddElement: Element not a TKernMember");
+    auto* copy = static_cast<TKernMember*>(member->CreateCopy());
+    elements_.push_back(copy);
+    Changed();
+    SendEvent(this, EventItemAdded);
+    return InternalCount() - 1;
+}
+
+void TKernMemberList::InsertElement(int index, TKernElement* element) {
+    BringUpToDate();
+    auto* member = dynamic_cast<TKernMember*>(element);
+    if (!member) throw EKern("TKernMemberList.InsertElement: Element not a TKernMember");
+    if (index < 0 || index > InternalCount()) CheckIndex(index, InternalCount());
+    elements_.insert(elements_.begin() + index, member);
+    Changed();
+    SendEvent(this, EventItemAdded);
+}
+
+TKernElement* TKernMemberList::GetElement(int index) { return GetMember(index); }
+
+TKernMember* TKernMemberList::GetMember(int index) {
+    BringUpToDate();
+    CheckIndex(index, InternalCount());
+    return At(index);
+}
+
+void TKernMemberList::SetElement(int index, TKernElement* element) {
+    BringUpToDate();
+    auto* member = dynamic_cast<TKernMember*>(element);
+    if (!member) throw EKern("TKernMemberList.SetElement: Element not a TKernMember");
+    CheckIndex(index, InternalCount());
+    TKernMember* old = At(index);
+    elements_[static_cast<size_t>(index)] = member;
+    if (old != member) delete old;
+    Changed();
+    SendEvent(this, EventItemReplaced);
+}
+
+int TKernMemberList::IndexOf(TKernElement* element) {
+    BringUpToDate();
+    for (int i = 0; i < InternalCount(); ++i)
+        if (static_cast<TKernElement*>(At(i)) == element) return i;
+    return -1;
+}
+
+void TKernMemberList::AddMemberWithoutCopy(TKernMember* member) { elements_.push_back(member); }
+
+void TKernMemberList::Assign(TKernElement* source) {
+    auto* other = dynamic_cast<TKernMemberList*>(source);
+    if (!other)
+        throw EKern(Format("TKernmemberList.Assign: Source is not a KernMemberList (%s)",
+                           {source ? source->ClassName() : std::string("nil")}));
+    const int n = other->GetCount();
+    for (int i = 0; i < n; ++i) AddElement(other->GetMember(i));
+}
+
+bool TKernMemberList::ElementsEqual(int a, int b) { return At(a)->IsEqual(At(b)); }
+
+// ------------------------------------------------------------- object list
+
+TKernObjectList::TKernObjectList(TKernElement* owningElement) : TKernList(owningElement) {}
+
+TKernObjectList::TKernObjectList(TKernElement* owningElement, TKernMemberRTInfo* memberInfo)
+    : TKernList(owningElement, memberInfo) {}
+
+TKernObjectList::TKernObjectList(TKernElement* owningElement, TKernElementRTInfo* info, bool takeType)
+    : TKernList(owningElement, info, takeType) {}
+
+TKernBusinessElement* TKernObjectList::Create(TKernElement* owningElement) const {
+    return new TKernObjectList(owningElement);
+}
+
+TKernObjectList* TKernObjectList::CreateTypedList(TKernElement* systemOrObject, TClass objectClass) {
+    return CreateTypedListWith(systemOrObject, objectClass, "TKernObjectList",
+                               [](TKernElement* owner) { return new TKernObjectList(owner); });
+}
+
+TKernObjectList* TKernObjectList::CreateTypedListWith(TKernElement* element, TClass objectClass,
+                                                      const std::string& listClassName,
+                                                      const std::function<TKernObjectList*(TKernElement*)>& make) {
+    TKernSystem* system = nullptr;
+    if (!element) {
+        system = TKernSystem::FindDefaultSystem();
+    } else if (auto* s = dynamic_cast<TKernSystem*>(element)) {
+        system = s;
+    } else if (auto* o = dynamic_cast<TKernObject*>(element)) {
+        system = o->GetKernSystem();
+    }
+    if (!system) throw EKern(Format("%s.CreateTypedList: Can not find system", {listClassName}));
+    TKernObjectList* list = make(element ? element : system);
+    if (!list->GetKernType()) {
+        TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(objectClass);
+        if (!info) {
+            delete list;
+            throw EKern(Format("%s.CreateTypedList: %s is not a business class",
+                               {listClassName, objectClass ? std::string(objectClass->Name) : std::string("nil")}));
+        }
+        list->SetKernType(system->GetSystemTypeInfo()->GetListTypeInfoByElement(info->GetClassTypeInfo()));
+    }
+    return list;
+}
+
+TKernObjectId* TKernObjectList::GetIdByIndex(int index) {
+    CheckIndex(index, InternalCount());
+    return InternalId(index);
+}
+
+TKernObjectId* TKernObjectList::GetObjectId(int index) {
+    BringUpToDate();
+    return GetIdByIndex(index);
+}
+
+TKernObject* TKernObjectList::GetKernObject(int index) {
+    BringUpToDate();
+    TKernObjectId* id = GetIdByIndex(index);
+    if (!id) return nullptr;
+    id->EnsureKernObject();
+    return id->GetKernObject();
+}
+
+void TKernObjectList::SetKernObject(int index, TKernObject* object) {
+    BringUpToDate();
+    if (object)
+        SetIdByIndex(index, object->GetId());
+    else
+        RemoveByIndex(index);
+}
+
+TKernElement* TKernObjectList::GetElement(int index) { return GetKernObject(index); }
+
+void TKernObjectList::SetElement(int index, TKernElement* element) {
+    auto* object = dynamic_cast<TKernObject*>(element);
+    if (!object) throw EKern("TKernObjectList.SetElement: Element not a TKernObject");
+    SetKernObject(index, object);
+}
+
+int TKernObjectList::AddElement(TKernElement* element) {
+    BringUpToDate();
+    auto* object = dynamic_cast<TKernObject*>(element);
+    if (!object) throw EKern("TKernObjectList.AddElement: Element not a TKernObject");
+    return AddKernObject(object);
+}
+
+void TKernObjectList::InsertElement(int index, TKernElement* element) {
+    BringUpToDate();
+    auto* object = dynamic_cast<TKernObject*>(element);
+    if (!object) throw EKern("TKernObjectList.InsertElement: Element not a TKernObject");
+    InsertKernObject(index, object);
+}
+
+int TKernObjectList::AddKernObject(TKernObject* object) {
+    BringUpToDate();
+    if (!object) return -1;
+    return AddId(object->GetId());
+}
+
+void TKernObjectList::InsertKernObject(int index, TKernObject* object) {
+    if (!object) return;
+    InsertId(index, object->GetId());
+}
+
+int TKernObjectList::AddId(TKernObjectId* id) {
+    if (!id || !CheckAdd(id)) return -1;
+    elements_.push_back(id);
+    Changed();
+    SendEvent(this, EventItemAdded);
+    return InternalCount() - 1;
+}
+
+int TKernObjectList::InternalAddId(TKernObjectId* id) {
+    if (!id) throw EKernInternal("TKernObjectList.InternalAddId: ID not assigned");
+    const int present = InternalIndexOfId(id);
+    if (present >= 0) return present;
+    elements_.push_back(id);
+    Changed();
+    SendEvent(this, EventItemAdded);
+    return InternalCount() - 1;
+}
+
+void TKernObjectList::InsertId(int index, TKernObjectId* id) {
+    BringUpToDate();
+    if (!id) return;
+    const int present = InternalIndexOfId(id);
+    if (present >= 0) {
+        switch (duplicateMode_) {
+            case dmIgnore:
+                if (present != index) Move(present, std::min(index, InternalCount() - 1));
+                return;
+            case dmAllow: break;
+            case dmRaise: throw EKern("TKernObjectList.InsertId: Duplicate value in list");
+            default: throw EKernInternal("TKernObjectList.InsertId: Unknown duplication mode");
+        }
+    }
+    if (index < 0 || index > InternalCount()) CheckIndex(index, InternalCount());
+    elements_.insert(elements_.begin() + index, id);
+    Changed();
+    SendEvent(this, EventItemAdded);
+    SendEvent(this, EventOrderChanged);
+}
+
+void TKernObjectList::SetIdByIndex(int index, TKernObjectId* id) {
+    BringUpToDate();
+    if (!id) {
+        RemoveByIndex(index);
+        return;
+    }
+    CheckIndex(index, InternalCount());
+    if (!CheckReplace(index, id)) return;
+    elements_[static_cast<size_t>(index)] = id;
+    Changed();
+    SendEvent(this, EventItemReplaced);
+}
+
+void TKernObjectList::InternalSetIdByIndex(int index, TKernObjectId* id) {
+    if (!id) {
+        InternalRemoveByIndex(index);
+        return;
+    }
+    CheckIndex(index, InternalCount());
+    elements_[static_cast<size_t>(index)] = id;
+    Changed();
+    SendEvent(this, EventItemReplaced);
+}
+
+int TKernObjectList::IndexOf(TKernElement* element) {
+    BringUpToDate();
+    auto* object = dynamic_cast<TKernObject*>(element);
+    return object ? IndexOfId(object->GetId()) : -1;
+}
+
+int TKernObjectList::IndexOfId(TKernObjectId* id) {
+    BringUpToDate();
+    return id ? InternalIndexOfId(id) : -1;
+}
+
+int TKernObjectList::InternalIndexOfId(TKernObjectId* id) const {
+    for (int i = 0; i < InternalCount(); ++i)
+        if (InternalId(i) == id) return i;
+    return -1;
+}
+
+void TKernObjectList::AddList(TKernList* other) {
+    if (!GetMutable()) {
+        ChangeImmutable("AddListToList");
+        return;
+    }
+    auto* list = dynamic_cast<TKernObjectList*>(other);
+    if (!list) throw EKern("TKernObjectList.AddList: List not a TKernObjectList");
+    const int n = list->GetCount();
+    for (int i = 0; i < n; ++i) AddId(list->GetObjectId(i));
+}
+
+void TKernObjectList::Assign(TKernElement* source) {
+    auto* list = dynamic_cast<TKernObjectList*>(source);
+    if (!list)
+        throw EKern(Format("TKernObjectList.Assign: Source is not a TKernObjectList (%s)",
+                           {source ? source->ClassName() : std::string("nil")}));
+    const int n = list->GetCount();
+    for (int i = 0; i < n; ++i) AddId(list->GetObjectId(i));
+}
+
+bool TKernObjectList::ElementsEqual(int a, int b) { return InternalId(a) == InternalId(b); }
+
+void TKernObjectList::EnsureRange(int fromIndex, int toIndex) {
+    BringUpToDate();
+    fromIndex = std::max(fromIndex, 0);
+    toIndex = std::min(toIndex, InternalCount() - 1);
+    TKernObjectIDList missing;
+    for (int i = fromIndex; i <= toIndex; ++i) {
+        TKernObjectId* id = GetIdByIndex(i);
+        if (id && !id->GetKernObject() && !missing.Includes(id)) missing.AddId(id);
+    }
+    if (missing.Count() == 0) return;
+    TKernSystemPersistenceMapper* mapper = missing.GetItem(0)->GetSystem()->GetPersistenceMapper();
+    if (mapper) mapper->PMFetch(&missing);
+}
+
+bool TKernObjectList::CheckAdd(TKernObjectId* id) {
+    if (duplicateMode_ == dmAllow || IndexOfId(id) < 0) return true;
+    if (duplicateMode_ == dmIgnore) return false;
+    throw EKern("TKernObjectList.CheckAdd: Duplicate value in list");
+}
+
+bool TKernObjectList::CheckReplace(int index, TKernObjectId* id) {
+    BringUpToDate();
+    const int present = InternalIndexOfId(id);
+    if (present < 0) return true;
+    if (present == index) return false;
+    switch (duplicateMode_) {
+        case dmAllow: return true;
+        case dmIgnore:
+        case dmRaise: throw EKern("TKernObjectList.CheckReplace: Duplicate value in list");
+        default: throw EKernInternal("TKernObjectList.CheckReplace: Internal error, unknown duplication mode");
+    }
+}
+
+// -------------------------------------------------------------- class list
+
+TKernClass::TKernClass(TKernSystem* system, TKernClassRTInfo* classInfo)
+    : TKernObjectList(system, classInfo, false), classInfo_(classInfo) {
+    // A class list of a stored class loads all its objects on first use; the
+    // list of a transient class is complete from the start, since its objects
+    // can never be read from the database.
+    if (system->GetPersistent() && classInfo->GetPersistent())
+        SetDbFetchState(1);
+    else
+        InitializeNew();
+    SetKernType(system->GetSystemTypeInfo()->GetListTypeInfoByElement(classInfo->GetClassTypeInfo()));
+    if (TKernSystemPersistenceMapper* sm = system->GetPersistenceMapper())
+        objectMapper_ = sm->GetObjectMappers().GetMapper(classInfo->GetTopSortedIndex());
+}
+
+TKernBusinessElement* TKernClass::Create(TKernElement*) const {
+    throw EKern("TKernClass.Create: Can't create TKernClass like this, use InternalCreate instead");
+}
+
+bool TKernClass::CanModify(TObject*) { return false; }
+
+std::string TKernClass::GetStringRepresentation(int) { return classInfo_->GetModelName(); }
+
+bool TKernClass::IsEqualAs(TKernCompareType, TKernElement* other) { return other == this; }
+
+void TKernClass::RemoveByIndex(int index) {
+    if (TKernObject* object = GetKernObject(index)) object->Delete();
+}
+
+bool TKernClass::CanCreateNew() { return !classInfo_->GetIsAbstract(); }
+
+TKernElement* TKernClass::CreateNew() {
+    EnsureCanCreateNew();
+    return TKernObject::InternalCreateNew(classInfo_, static_cast<TKernSystem*>(GetOwningElement()));
+}
+
+int TKernClass::AddNew() {
+    CreateNew();
+    return GetCount() - 1;
+}
+
+void TKernClass::InsertNew(int) { CreateNew(); }
+
+void TKernClass::ReceiveClassEvent(TKernObject* object, int event) {
+    auto* system = static_cast<TKernSystem*>(GetOwningElement());
+    if (TKernClassRTInfo* super = classInfo_->GetSuperClass())
+        if (TKernClass* superList = system->GetClassByIndex(super->GetTopSortedIndex()))
+            superList->ReceiveClassEvent(object, event);
+    if (event != EventItemAdded && event != EventItemRemoved)
+        throw EKernInternal("TKernClass.ReceiveClassEvent: Unkown event");
+    if (GetDbFetchState() == 0) {
+        if (event == EventItemAdded) {
+            AddId(object->GetId());
+        } else {
+            const int p = InternalIndexOfId(object->GetId());
+            if (p >= 0) InternalRemoveByIndex(p);
+        }
+    }
+    SendEvent(object, event);
+}
+
+void TKernClass::DoMakeDbCurrent(bool) {
+    if (classInfo_->GetPersistent() && objectMapper_)
+        static_cast<TKernSystem*>(GetOwningElement())->FetchObjects(this, objectMapper_, "", "");
+}
+
+}  // namespace kalmor

@@ -1,0 +1,339 @@
+#include "kern/KernObject.h"
+
+#include <algorithm>
+
+#include "kern/KernList.h"
+#include "kern/KernMember.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernPersistenceMapper.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
+
+namespace kalmor {
+
+namespace {
+
+// Constructs an object of the class info's object class and completes it.
+template <class Init>
+TKernObject* Construct(TKernClassRTInfo* classInfo, TKernSystem* system, Init init) {
+    const TKernClassFactory* factory = FindKernClassFactory(classInfo->GetObjectClass());
+    if (!factory || !factory->NewObject)
+        throw EKernInternal(Format("TKernObject: No object factory for class %s", {classInfo->GetModelName()}));
+    TKernObject* object = factory->NewObject(classInfo, system);
+    try {
+        init(object);
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    return object;
+}
+
+}  // namespace
+
+void TKernObject::InstallIdBinding() {
+    TKernObjectIdBinding binding;
+    binding.ForgetId = [](TKernObject* object) { object->ForgetId(); };
+    binding.Free = [](TKernObject* object) { object->Free(); };
+    binding.Discard = [](TKernObject* object) { object->Discard(); };
+    binding.IdOf = [](const TKernObject* object) { return object->GetId(); };
+    SetKernObjectIdBinding(binding);
+}
+
+namespace {
+const bool g_registered = [] {
+    RegisterKernClassFactory(KernObjectClassFactory<TKernObject>());
+    TKernObject::InstallIdBinding();
+    return true;
+}();
+}  // namespace
+
+TKernObject::TKernObject(TKernClassRTInfo* classInfo, TKernSystem* system)
+    : TKernBusinessElement(system), classInfo_(classInfo) {}
+
+TKernObject::~TKernObject() {
+    SetOperationState(bosDestroying);
+    TKernSystem* system = dynamic_cast<TKernSystem*>(GetOwningElement());
+    if (system && classInfo_ && system->GetOperationState() != bosDestroying) {
+        if (KernIsNewState(GetPersistenceState())) NotifyClassLists(EventItemRemoved);
+        system->RemoveLoadedObject(this);
+        // An object unloaded with unsaved changes takes them with it; the
+        // dirty list must not keep a reference to it.
+        system->MarkClean(this);
+    }
+    ReleasePublisher();
+    FreeMembers();
+}
+
+void TKernObject::FreeMembers() {
+    for (size_t i = members_.size(); i-- > 0;) delete members_[i];
+    members_.clear();
+}
+
+void TKernObject::Free() {
+    if (id_)
+        throw EKern(Format("%s.Destroy: Can't destroy KernObject directly. Call Id.Unload to unload from memory or "
+                           "Delete to delete object",
+                           {ClassName()}));
+    SetOperationState(bosDestroying);
+    FinalizeDerivedMembers();
+    delete this;
+}
+
+// ---------------------------------------------------------------- creation
+
+TKernBusinessElement* TKernObject::Create(TKernElement* owningElement) const {
+    return CreateOfClass(ClassType(), owningElement);
+}
+
+TKernObject* TKernObject::CreateOfClass(TClass objectClass, TKernElement* owningElement) {
+    TKernSystem* system = nullptr;
+    if (!owningElement) {
+        system = TKernSystem::DefaultSystem();
+    } else {
+        system = dynamic_cast<TKernSystem*>(owningElement);
+        if (!system)
+            throw EKern(Format("%s.Create: OwningElement must be a TKernSystem",
+                               {objectClass ? std::string(objectClass->Name) : std::string("TKernObject")}));
+    }
+    TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(objectClass);
+    if (!info)
+        throw EKern(Format("%s.Create: %s is not a business class",
+                           {objectClass ? std::string(objectClass->Name) : std::string("TKernObject"),
+                            objectClass ? std::string(objectClass->Name) : std::string("nil")}));
+    return InternalCreateNew(info, system);
+}
+
+TKernObject* TKernObject::InternalCreateNew(TKernClassRTInfo* classInfo, TKernSystem* system) {
+    return Construct(classInfo, system,
+                     [&](TKernObject* o) { o->InitializeObject(system, classInfo, nullptr); });
+}
+
+TKernObject* TKernObject::InternalCreateWithId(TKernClassRTInfo* classInfo, TKernObjectId* id) {
+    TKernSystem* system = id ? id->GetSystem() : nullptr;
+    if (!system) throw EKernInternal("TKernObject.InternalCreateWithId: Id has no system");
+    return Construct(classInfo, system, [&](TKernObject* o) { o->InitializeObject(system, classInfo, id); });
+}
+
+void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classInfo, TKernObjectId* id) {
+    if (classInfo->GetIsAbstract())
+        throw EKern(Format("%s.InitializeObject: Can't instansiate abstract class", {ClassName()}));
+    SetKernType(classInfo->GetClassTypeInfo());
+    SetRTInfo(classInfo);
+    classInfo_ = classInfo;
+    if (system->GetPersistent() && classInfo->GetPersistent()) SetPersistent(true);
+
+    system->AddLoadedObject(this);
+    try {
+        const int count = classInfo->GetMemberCount();
+        members_.assign(static_cast<size_t>(count), nullptr);
+        for (int i = 0; i < count; ++i) {
+            TKernMemberRTInfo* info = classInfo->GetMembers().GetMember(i);
+            if (info->IsRole()) {
+                auto* role = static_cast<TKernRoleRTInfo*>(info);
+                if (!role->GetIsNavigable() && !role->GetPersistent()) continue;
+            }
+            const TKernClassFactory* factory = FindKernClassFactory(info->GetMemberClass());
+            if (!factory || !factory->NewMember)
+                throw EKernInternal(Format("%s.InitializeObject: No member class for %s",
+                                           {ClassName(), info->GetStringRepresentation(1)}));
+            TKernMember* member = factory->NewMember(this, info);
+            members_[static_cast<size_t>(i)] = member;
+            member->SetDerived(info->GetIsDerived());
+            if (!id)
+                member->InitializeNew();
+            else if (member->GetPersistent())
+                member->SetDbFetchState(1);
+            else if (!info->GetIsDerived())
+                member->InitializeNew();
+        }
+        InitializeDerivedMembers();
+        InitializeStates();
+
+        if (id) {
+            id_ = id;
+            id->SetKernObject(this);
+        } else {
+            TKernObjectId* newId = TKernObjectId::CreateNew(classInfo->GetObjectIdClass(), system, *system->GetIdTable());
+            if (GetPersistent()) {
+                auto* pid = dynamic_cast<TKernPersistentObjectId*>(newId);
+                TKernSystemPersistenceMapper* sm = system->GetPersistenceMapper();
+                TKernObjectPersistenceMapper* om =
+                    sm ? sm->GetObjectMappers().GetMapper(classInfo->GetTopSortedIndex()) : nullptr;
+                if (pid && om) pid->SetMapperLink(om->GetExactLink());
+            }
+            id_ = newId;
+            newId->SetKernObject(this);
+            InitializeNew();
+            system->MarkDirty(this);
+        }
+    } catch (...) {
+        if (id_) {
+            id_->SetKernObject(nullptr);
+            id_ = nullptr;
+        }
+        system->MarkClean(this);
+        system->RemoveLoadedObject(this);
+        classInfo_ = nullptr;  // the destructor must not report to the class lists
+        throw;
+    }
+    NotifyClassLists(EventItemAdded);
+}
+
+// ----------------------------------------------------------------- members
+
+TKernSystem* TKernObject::GetKernSystem() const { return static_cast<TKernSystem*>(GetOwningElement()); }
+
+int TKernObject::GetKernMemberCount() const { return classInfo_ ? classInfo_->GetMemberCount() : 0; }
+
+void TKernObject::RaiseMemberIndex(int index) const {
+    throw EKernInternal(Format("TKernObject.GetKernMembers: Index out of range (class:%s, idx:%d).",
+                               {classInfo_ ? classInfo_->GetExpressionName() : std::string(), index}));
+}
+
+int TKernObject::IndexOfMember(const std::string& expressionName) const {
+    if (!classInfo_) return -1;
+    TKernMemberRTInfo* info = classInfo_->FindMemberByExpressionName(expressionName);
+    if (!info) return -1;
+    const int index = info->GetMemberIndex();
+    return InternalMember(index) ? index : -1;
+}
+
+TKernMember* TKernObject::FindMemberByName(const std::string& expressionName) const {
+    const int index = IndexOfMember(expressionName);
+    return index >= 0 ? members_[static_cast<size_t>(index)] : nullptr;
+}
+
+TKernMember* TKernObject::MemberByName(const std::string& expressionName) const {
+    TKernMember* member = FindMemberByName(expressionName);
+    if (!member) throw EKern(Format("%s: No member named %s", {ClassName(), expressionName}));
+    return member;
+}
+
+TKernDerivedElementSubscriber* TKernObject::CreateDerivedElementSubscriber(TKernMember* member) {
+    return new TKernDerivedElementSubscriber(member);
+}
+
+// ------------------------------------------------------------------ links
+
+bool TKernObject::HasNoLinksExcept(int memberIndex) {
+    for (size_t i = 0; i < members_.size(); ++i) {
+        TKernMember* m = members_[i];
+        if (!m || static_cast<int>(i) == memberIndex) continue;
+        TKernMemberRTInfo* info = m->GetKernMemberRTInfo();
+        if (!info || !info->IsRole() || m->GetIsDerived()) continue;
+        if (auto* link = dynamic_cast<TKernLink*>(m); link && link->GetCount() != 0) return false;
+    }
+    return true;
+}
+
+void TKernObject::UnlinkAll() {
+    for (TKernMember* m : members_) {
+        auto* link = dynamic_cast<TKernLink*>(m);
+        if (link && !link->GetIsDerived()) link->Clear();
+    }
+}
+
+// ----------------------------------------------------------------- changes
+
+void TKernObject::ReceiveEventFromOwned(TObject* originator, int32_t event) {
+    // nothing while the object is being built or loaded, or goes away
+    const TKernPersistenceState state = GetPersistenceState();
+    if (event == EventDestroying || state == bpsBeforePostCreate || state == bpsCreated ||
+        GetOperationState() == bosDestroying)
+        return;
+    auto* member = dynamic_cast<TKernMember*>(originator);
+    if (member && member->GetOwningElement() == this) MemberChanged(member);
+}
+
+void TKernObject::MemberChanged(TKernMember* member) {
+    if (member->GetOperationState() == bosFetching) {
+        if (!KernIsNewState(GetPersistenceState())) SendEvent(this, EventMemberChanged);
+        return;
+    }
+    if (GetOperationState() != bosFetching || member->GetIsDerived()) {
+        TKernMemberRTInfo* info = member->GetKernMemberRTInfo();
+        if (info && info->GetIsStoredInObject()) {
+            if (!KernIsDirtyState(GetPersistenceState())) GetKernSystem()->MarkDirty(this);
+            Changed();
+        }
+        SendEvent(this, EventMemberChanged);
+        return;
+    }
+    TKernMemberRTInfo* info = member->GetKernMemberRTInfo();
+    throw EKernInternal(Format("%s.MemberChanged: Member %s not in fetch state",
+                               {ClassName(), info ? info->GetExpressionName() : std::string()}));
+}
+
+void TKernObject::NotifyClassLists(int event) {
+    TKernSystem* system = GetKernSystem();
+    if (!system || !classInfo_) return;
+    if (TKernClass* list = system->GetClassByIndex(classInfo_->GetTopSortedIndex())) list->ReceiveClassEvent(this, event);
+}
+
+void TKernObject::Delete() {
+    if (!HasNoLinks()) throw EKern(Format("%s.Delete: Can't delete object with links to others", {ClassName()}));
+    const TKernPersistenceState state = GetPersistenceState();
+    stateBeforeDelete_ = static_cast<uint8_t>(state);
+    TKernSystem* system = GetKernSystem();
+    if (KernIsNewState(state)) {
+        SetPersistenceState(bpsToDelete);
+        NotifyClassLists(EventItemRemoved);
+        SendEvent(this, EventObjectDeleted);
+        system->MarkClean(this);
+        SetPersistenceState(bpsDeletedNew);
+    } else if (state == bpsOld || state == bpsModified) {
+        SetPersistenceState(bpsToDelete);
+        if (state == bpsOld) system->MarkDirty(this);
+        NotifyClassLists(EventItemRemoved);
+        SendEvent(this, EventObjectDeleted);
+    } else {
+        IllegalStateChange("Delete");
+    }
+}
+
+void TKernObject::Discard() {
+    if (GetPersistenceState() == bpsCreated) IllegalStateChange("Discard");
+    if (KernIsNewState(GetPersistenceState())) UnlinkAll();
+    SetPersistenceState(bpsInValid);
+    GetKernSystem()->MarkClean(this);
+}
+
+void TKernObject::FetchFromDb() {
+    if (KernIsNewState(GetPersistenceState())) return;
+    auto* pid = dynamic_cast<TKernPersistentObjectId*>(id_);
+    TKernObjectPersistenceMapper* mapper = pid ? pid->GetObjectMapper() : nullptr;
+    if (!mapper) return;
+    TKernObjectIDList ids;
+    ids.AddId(id_);
+    mapper->PMFetch(&ids, GetKernSystem());
+    GetKernSystem()->MarkClean(this);
+}
+
+// ---------------------------------------------------------------- element
+
+std::string TKernObject::GetStringRepresentation(int) {
+    return Format("%s:%s", {id_ ? id_->AsString() : std::string(), classInfo_ ? classInfo_->GetModelName() : std::string()});
+}
+
+bool TKernObject::IsEqualAs(TKernCompareType kind, TKernElement* other) {
+    if (kind != ctDefault) throw EKern(Format("%s.IsEqualAs: Unknown CompareType", {ClassName()}));
+    if (auto* ref = dynamic_cast<TKernObjectReference*>(other)) return ref->GetKernObject() == this;
+    return other == this;
+}
+
+void TKernObject::GetAsList(TKernIndirectElement* holder) {
+    auto* list = new TKernObjectList(nullptr);
+    try {
+        TKernSystemTypeInfo* sti = GetKernSystem()->GetSystemTypeInfo();
+        if (TKernListTypeInfo* lt = sti->GetListTypeInfoByElement(classInfo_->GetClassTypeInfo())) list->SetKernType(lt);
+        list->AddKernObject(this);
+    } catch (...) {
+        delete list;
+        throw;
+    }
+    holder->SetOwnedValue(list);
+}
+
+}  // namespace kalmor

@@ -1,0 +1,127 @@
+#pragma once
+// The base of every business object: an identity (its object id), an array
+// of members created from its class's run-time information, and the
+// transitions of creation, change, deletion, discarding and refetching.
+// Objects belong to their system and are freed only through their id.
+#include <string>
+#include <vector>
+
+#include "kern/KernBusinessElement.h"
+#include "kern/KernExceptions.h"
+#include "kern/KernClassFactory.h"
+
+namespace kalmor {
+
+class TKernSystem;
+class TKernMember;
+class TKernObjectId;
+class TKernClassRTInfo;
+
+// A new element: not yet in the database.
+inline bool KernIsNewState(TKernPersistenceState s) { return s == bpsVirgin || s == bpsModifiedNew; }
+// An element with something to write: new, changed or marked for deletion.
+inline bool KernIsDirtyState(TKernPersistenceState s) {
+    return s == bpsVirgin || s == bpsModifiedNew || s == bpsModified || s == bpsToDelete;
+}
+
+class TKernObject : public TKernBusinessElement {
+    KERN_CLASS(TKernObject, TKernBusinessElement)
+public:
+    // Construction of an object of the class info, owned by the system. The
+    // object is complete only after InitializeObject, which the factories
+    // below run (an object class registers this constructor as its NewObject
+    // factory, see KernObjectClassFactory).
+    TKernObject(TKernClassRTInfo* classInfo, TKernSystem* system);
+    ~TKernObject() override;
+
+    // The virtual constructor: a new object of this object's class in the
+    // owner system (nullptr: the default system).
+    TKernBusinessElement* Create(TKernElement* owningElement) const override;
+    // A new object of the business class whose object class is the given
+    // one, in the owner system (nullptr: the default system).
+    static TKernObject* CreateOfClass(TClass objectClass, TKernElement* owningElement);
+    template <class T>
+    static T* CreateOfClass(TKernElement* owningElement) {
+        return static_cast<T*>(CreateOfClass(T::StaticClass(), owningElement));
+    }
+    // A new object of the class info in the system.
+    static TKernObject* InternalCreateNew(TKernClassRTInfo* classInfo, TKernSystem* system);
+    // An object bound to the id of a stored object.
+    static TKernObject* InternalCreateWithId(TKernClassRTInfo* classInfo, TKernObjectId* id);
+
+    TKernClassRTInfo* GetKernClassRTInfo() const { return classInfo_; }
+    TKernSystem* GetKernSystem() const;
+    TKernObjectId* GetId() const { return id_; }
+    // The persistence state the object had when Delete began.
+    TKernPersistenceState GetStateBeforeDelete() const {
+        return static_cast<TKernPersistenceState>(stateBeforeDelete_);
+    }
+
+    // The member at a member index; an index outside the class's members
+    // raises.
+    TKernMember* GetKernMembers(int index) const {
+        if (static_cast<size_t>(index) >= members_.size()) RaiseMemberIndex(index);
+        return members_[static_cast<size_t>(index)];
+    }
+    // The member at an index known to be valid, or nullptr for an index
+    // outside the members.
+    TKernMember* InternalMember(int index) const {
+        return static_cast<size_t>(index) < members_.size() ? members_[static_cast<size_t>(index)] : nullptr;
+    }
+    int GetKernMemberCount() const;
+    // Lookups by expression name ignore case.
+    int IndexOfMember(const std::string& expressionName) const;
+    TKernMember* FindMemberByName(const std::string& expressionName) const;
+    TKernMember* MemberByName(const std::string& expressionName) const;
+
+    virtual void InitializeDerivedMembers() {}
+    virtual void FinalizeDerivedMembers() {}
+    // A new subscriber for a derived member; the caller keeps and frees it.
+    virtual TKernDerivedElementSubscriber* CreateDerivedElementSubscriber(TKernMember* member);
+    virtual bool HasNoLinks() { return HasNoLinksExcept(-1); }
+    virtual void Delete();
+
+    bool HasNoLinksExcept(int memberIndex);
+    void UnlinkAll();
+    void MemberChanged(TKernMember* member);
+    void Discard();
+    void FetchFromDb();
+    void NotifyClassLists(int event);
+
+    std::string GetStringRepresentation(int representation) override;
+    bool IsEqualAs(TKernCompareType kind, TKernElement* other) override;
+    void GetAsList(TKernIndirectElement* holder) override;
+    void DefaultSubscribe(TKernSubscriber*, int) override {}
+    void SubscribeToStringRepresentation(int, TKernSubscriber*, int) override {}
+    void ReceiveEventFromOwned(TObject* originator, int32_t event) override;
+
+    // Tells the ids how to reach objects (done when the module starts and
+    // again by every new system).
+    static void InstallIdBinding();
+    // Used by the id when it unloads the object: the object forgets its id.
+    void ForgetId() { id_ = nullptr; }
+    // Frees an object that no longer holds its id; an object that still
+    // holds it raises (objects are unloaded through their id or deleted).
+    void Free();
+
+private:
+    void InitializeObject(TKernSystem* system, TKernClassRTInfo* classInfo, TKernObjectId* id);
+    void FreeMembers();
+    [[noreturn]] void RaiseMemberIndex(int index) const;
+
+    TKernObjectId* id_ = nullptr;
+    std::vector<TKernMember*> members_;
+    TKernClassRTInfo* classInfo_ = nullptr;
+    uint8_t stateBeforeDelete_ = 0;
+};
+
+// The factory of an object class: T is constructed with (class info, system).
+template <class T>
+TKernClassFactory KernObjectClassFactory() {
+    TKernClassFactory f;
+    f.Class = T::StaticClass();
+    f.NewObject = [](TKernClassRTInfo* info, TKernSystem* system) -> TKernObject* { return new T(info, system); };
+    return f;
+}
+
+}  // namespace kalmor

@@ -1,0 +1,265 @@
+#include "kern/KernSystem.h"
+
+#include <algorithm>
+
+#include "base/ProcessState.h"
+#include "kern/KernList.h"
+#include "kern/KernObject.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernPersistenceMapper.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernTypeInfo.h"
+
+namespace kalmor {
+
+namespace {
+
+TKernSystem* g_defaultSystem = nullptr;
+
+const bool g_defaultSystemReset = [] {
+    RegisterProcessReset("TKernSystem.DefaultSystem", [] { g_defaultSystem = nullptr; });
+    return true;
+}();
+
+bool BelongsToQueryResult(TKernPersistenceState s) {
+    return s == bpsVirgin || s == bpsModifiedNew || s == bpsOld || s == bpsModified;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ construction
+
+TKernBusinessElement* TKernSystem::Create(TKernElement*) const {
+    throw EKern("TKernSystem.Create: Can't create TKernSystem like this, use CreateWithrtinfo instead");
+}
+
+TKernSystem* TKernSystem::CreateWithRTInfo(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
+                                           TKernSystemRTInfo* systemInfo) {
+    return new TKernSystem(owningElement, mapper, systemInfo);
+}
+
+TKernSystem::TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
+                         TKernSystemRTInfo* systemInfo)
+    : TKernBusinessElement(owningElement), mapper_(mapper), systemInfo_(systemInfo) {
+    TKernObject::InstallIdBinding();
+    SetRTInfo(systemInfo);
+    SetKernType(systemInfo->GetSystemTypeInfo());
+    SetPersistent(systemInfo->GetPersistent());
+    idTable_ = std::make_unique<TKernDirectElementIdList>();
+    classLists_ = new TKernMemberList(this);
+    classLists_->SetKernType(systemInfo->GetSystemTypeInfo()->GetListTypeInfoByElement(nullptr));
+    TKernClassRTInfoList& classes = systemInfo->GetClasses();
+    for (int i = 0; i < classes.Count(); ++i) classLists_->AddMemberWithoutCopy(new TKernClass(this, classes.GetClass(i)));
+    InitializeStates();
+    if (GetPersistent()) SetPersistenceState(bpsOld);
+}
+
+bool TKernSystem::HasDirtyState() const { return KernIsDirtyState(GetPersistenceState()); }
+
+void TKernSystem::Free() {
+    if (HasDirtyState()) throw EKern("TKernSystem.Destroy: Deleting system with dirty objects");
+    delete this;
+}
+
+TKernSystem::~TKernSystem() {
+    SetOperationState(bosDestroying);
+    ReleasePublisher();
+    if (g_defaultSystem == this) g_defaultSystem = nullptr;
+    // Class lists never delete objects when they go.
+    delete classLists_;
+    classLists_ = nullptr;
+    // Objects are freed through their ids while the system is destroying, so
+    // they do not report to the class lists or the loaded list.
+    for (size_t i = loadedObjects_.size(); i-- > 0;) {
+        TKernObject* object = loadedObjects_[i];
+        if (TKernObjectId* id = object->GetId())
+            id->Unload();
+        else
+            object->Free();
+    }
+    loadedObjects_.clear();
+    dirtyObjects_.clear();
+    idTable_.reset();
+    SetKernType(nullptr);
+    SetRTInfo(nullptr);
+    delete systemInfo_;
+    systemInfo_ = nullptr;
+    mapper_.reset();
+}
+
+// ------------------------------------------------------------- default
+
+TKernSystem* TKernSystem::DefaultSystem() {
+    if (!g_defaultSystem)
+        throw EKern("TKernSystem.DefaultSystem: No default KernSystem or default KernSystem not active");
+    return g_defaultSystem;
+}
+
+TKernSystem* TKernSystem::FindDefaultSystem() { return g_defaultSystem; }
+
+void TKernSystem::SetDefaultSystem(TKernSystem* system) { g_defaultSystem = system; }
+
+// ------------------------------------------------------------- classes
+
+TKernSystemRTInfo* TKernSystem::GetSystemRTInfo() const {
+    if (!systemInfo_) throw EKernInternal("TKernSystem.GetSystemRTInfo: No system info");
+    return systemInfo_;
+}
+
+TKernSystemTypeInfo* TKernSystem::GetSystemTypeInfo() const { return GetSystemRTInfo()->GetSystemTypeInfo(); }
+
+TKernClass* TKernSystem::GetClassByIndex(int topSortedIndex) const {
+    if (!classLists_ || topSortedIndex < 0 || topSortedIndex >= classLists_->InternalCount()) return nullptr;
+    return static_cast<TKernClass*>(classLists_->GetMember(topSortedIndex));
+}
+
+TKernClass* TKernSystem::FindClassByExpressionName(const std::string& name) const {
+    TKernClassRTInfo* info = systemInfo_ ? systemInfo_->FindClassByExpressionName(name) : nullptr;
+    return info ? GetClassByIndex(info->GetTopSortedIndex()) : nullptr;
+}
+
+TKernClass* TKernSystem::GetClassByExpressionName(const std::string& name) const {
+    TKernClass* cls = FindClassByExpressionName(name);
+    if (!cls) throw EKern(Format("TKernSystem.GetClassByExpressionName: System has no class named: %s", {name}));
+    return cls;
+}
+
+TKernObject* TKernSystem::CreateNewObjectByExpressionName(const std::string& name) {
+    TKernClassRTInfo* info = GetSystemRTInfo()->FindClassByExpressionName(name);
+    if (!info)
+        throw EKern(Format("TKernSystem.CreateNewObjectByExpressionName: System contains no class named: %s", {name}));
+    return TKernObject::InternalCreateNew(info, this);
+}
+
+TKernObject* TKernSystem::CreateExistingObjectByExpressionName(const std::string& name, TKernObjectId* id) {
+    TKernClassRTInfo* info = GetSystemRTInfo()->FindClassByExpressionName(name);
+    if (!info)
+        throw EKern(
+            Format("TKernSystem.CreateExistingObjectByExpressionName: System contains no class named: %s", {name}));
+    if (id->GetSystem() != this)
+        throw EKernInternal("TKernSystem.CreateExistingObjectByExpressionName: Id of another system");
+    if (TKernObject* present = id->GetKernObject()) return present;
+    return TKernObject::InternalCreateWithId(info, id);
+}
+
+// ------------------------------------------------------------- dirty list
+
+void TKernSystem::MarkDirty(TKernObject* object) {
+    if (!object->GetPersistent()) return;
+    dirtyObjects_.push_back(object);
+    Changed();
+}
+
+void TKernSystem::MarkClean(TKernObject* object) {
+    if (!object->GetPersistent()) return;
+    auto it = std::find(dirtyObjects_.begin(), dirtyObjects_.end(), object);
+    if (it != dirtyObjects_.end()) dirtyObjects_.erase(it);
+    if (dirtyObjects_.empty() && GetPersistent()) SetPersistenceState(bpsOld);
+}
+
+void TKernSystem::RemoveLoadedObject(TKernObject* object) {
+    auto it = std::find(loadedObjects_.rbegin(), loadedObjects_.rend(), object);
+    if (it != loadedObjects_.rend()) loadedObjects_.erase(std::next(it).base());
+}
+
+TKernObjectList* TKernSystem::DirtyObjectsAsList() {
+    auto* list = new TKernObjectList(nullptr);
+    for (TKernObject* o : dirtyObjects_) list->AddKernObject(o);
+    return list;
+}
+
+void TKernSystem::Committed() {
+    for (size_t i = dirtyObjects_.size(); i-- > 0;) {
+        if (i >= dirtyObjects_.size()) continue;
+        TKernObject* object = dirtyObjects_[i];
+        object->Committed();
+        if (!KernIsDirtyState(object->GetPersistenceState())) MarkClean(object);
+    }
+}
+
+// ------------------------------------------------------------- update step
+
+void TKernSystem::UpdateDatabase() {
+    std::unique_ptr<TKernObjectList> list(DirtyObjectsAsList());
+    UpdateDatabaseWithList(list.get());
+}
+
+void TKernSystem::UpdateDatabaseWithList(TKernObjectList* list) {
+    if (!list || list->GetCount() == 0) return;
+    TKernObjectIDList ids;
+    for (int i = 0; i < list->GetCount(); ++i) ids.AddId(list->GetObjectId(i));
+    TKernSystemPersistenceMapper::PMUpdateIDList(&ids);
+}
+
+// ------------------------------------------------------------- fetching
+
+TKernObjectPersistenceMapper* TKernSystem::ObjectMapperOf(TKernClassRTInfo* classInfo) const {
+    return mapper_ ? mapper_->GetObjectMappers().GetMapper(classInfo->GetTopSortedIndex()) : nullptr;
+}
+
+void TKernSystem::FetchAllObjectsOfClass(TKernObjectList* list, TKernClassRTInfo* classInfo) {
+    if (TKernObjectPersistenceMapper* m = ObjectMapperOf(classInfo)) FetchObjects(list, m, "", "");
+}
+
+void TKernSystem::FetchObjectsBySQLCondition(TKernObjectList* list, TKernClassRTInfo* classInfo,
+                                             const std::string& whereText, const std::string& orderText) {
+    if (TKernObjectPersistenceMapper* m = ObjectMapperOf(classInfo)) FetchObjects(list, m, whereText, orderText);
+}
+
+void TKernSystem::FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapper* mapper,
+                               const std::string& whereText, const std::string& orderText) {
+    TKernSQLCondition condition(whereText, orderText);
+    TKernObjectIDList ids;
+    for (int i = 0; i < list->InternalCount(); ++i) ids.AddId(list->InternalId(i));
+    mapper->PMFetchClass(&ids, this, true, &condition);
+    for (int i = 0; i < ids.Count(); ++i) {
+        TKernObjectId* id = ids.GetItem(i);
+        if (list->InternalIndexOfId(id) < 0) list->AddId(id);
+    }
+    if (!whereText.empty()) {
+        // deleted, invalid or discarded objects do not belong to a query result
+        for (int i = list->InternalCount() - 1; i >= 0; --i) {
+            TKernObjectId* id = list->InternalId(i);
+            id->EnsureKernObject();
+            TKernObject* object = id->GetKernObject();
+            if (!object || !BelongsToQueryResult(object->GetPersistenceState())) list->InternalRemoveByIndex(i);
+        }
+    } else {
+        // new objects not yet in the database belong to the set of all objects
+        for (TKernObject* object : std::vector<TKernObject*>(dirtyObjects_)) {
+            if (!KernIsNewState(object->GetPersistenceState())) continue;
+            auto* pid = dynamic_cast<TKernPersistentObjectId*>(object->GetId());
+            TKernObjectPersistenceMapper* om = pid ? pid->GetObjectMapper() : nullptr;
+            if (om && om->IsOrInheritsFrom(mapper) && list->InternalIndexOfId(object->GetId()) < 0)
+                list->AddId(object->GetId());
+        }
+    }
+}
+
+// ------------------------------------------------------------- discard
+
+void TKernSystem::Discard() {
+    while (!dirtyObjects_.empty()) {
+        TKernObject* last = dirtyObjects_.back();
+        last->Discard();
+        if (!dirtyObjects_.empty() && dirtyObjects_.back() == last) dirtyObjects_.pop_back();
+    }
+    if (GetPersistent()) SetPersistenceState(bpsOld);
+    const std::vector<TKernObject*> loaded(loadedObjects_);
+    for (size_t i = loaded.size(); i-- > 0;) {
+        TKernObject* object = loaded[i];
+        if (object->GetPersistent()) continue;
+        if (std::find(loadedObjects_.begin(), loadedObjects_.end(), object) == loadedObjects_.end()) continue;
+        object->Discard();
+    }
+}
+
+// ------------------------------------------------------------- element
+
+std::string TKernSystem::GetStringRepresentation(int) {
+    return systemInfo_ ? systemInfo_->GetExpressionName() : std::string();
+}
+
+void TKernSystem::GetAsList(TKernIndirectElement* holder) { holder->SetReferenceValue(classLists_); }
+
+}  // namespace kalmor

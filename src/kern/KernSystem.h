@@ -1,0 +1,107 @@
+#pragma once
+// The object space of one database connection: every object in memory, the
+// dirty objects waiting to be written, one class list per model class, the id
+// table, the run-time model information and the system persistence mapper.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kern/KernBusinessElement.h"
+#include "kern/KernExceptions.h"
+
+namespace kalmor {
+
+class TKernObject;
+class TKernObjectId;
+class TKernDirectElementIdList;
+class TKernClass;
+class TKernObjectList;
+class TKernMemberList;
+class TKernSystemRTInfo;
+class TKernClassRTInfo;
+class TKernSystemTypeInfo;
+class TKernSystemPersistenceMapper;
+class TKernObjectPersistenceMapper;
+
+class TKernSystem : public TKernBusinessElement {
+    KERN_CLASS(TKernSystem, TKernBusinessElement)
+public:
+    // The system takes ownership of the mapper (may be nullptr for a system
+    // without database) and of the system info.
+    static TKernSystem* CreateWithRTInfo(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
+                                         TKernSystemRTInfo* systemInfo);
+    // Systems are created only with CreateWithRTInfo.
+    [[noreturn]] TKernBusinessElement* Create(TKernElement* owningElement) const override;
+    ~TKernSystem() override;
+
+    // Frees the system; a system with dirty objects raises and stays as it
+    // is (callers discard or write first).
+    void Free();
+
+    // The process-wide default system; raises when none is set.
+    static TKernSystem* DefaultSystem();
+    static TKernSystem* FindDefaultSystem();
+    static void SetDefaultSystem(TKernSystem* system);
+
+    TKernSystemRTInfo* GetSystemRTInfo() const;
+    TKernSystemTypeInfo* GetSystemTypeInfo() const;
+    TKernSystemPersistenceMapper* GetPersistenceMapper() const { return mapper_.get(); }
+    TKernDirectElementIdList* GetIdTable() const { return idTable_.get(); }
+    TKernMemberList* GetClassLists() const { return classLists_; }
+    const std::vector<TKernObject*>& GetLoadedObjects() const { return loadedObjects_; }
+    const std::vector<TKernObject*>& GetDirtyObjects() const { return dirtyObjects_; }
+
+    // The class list at a top-sorted index; nullptr while the class lists
+    // do not exist (during destruction).
+    TKernClass* GetClassByIndex(int topSortedIndex) const;
+    TKernClass* FindClassByExpressionName(const std::string& name) const;
+    TKernClass* GetClassByExpressionName(const std::string& name) const;
+    TKernObject* CreateNewObjectByExpressionName(const std::string& name);
+    // The object of an id known to exist in the database: the id's object
+    // when it is in memory, else a new in-memory object bound to the id.
+    TKernObject* CreateExistingObjectByExpressionName(const std::string& name, TKernObjectId* id);
+
+    void MarkDirty(TKernObject* object);
+    void MarkClean(TKernObject* object);
+    // A new unowned object list of the dirty objects in dirty order; the
+    // caller frees it.
+    TKernObjectList* DirtyObjectsAsList();
+    void UpdateDatabase();
+    void UpdateDatabaseWithList(TKernObjectList* list);
+    // Fills the list with every object of the class.
+    void FetchAllObjectsOfClass(TKernObjectList* list, TKernClassRTInfo* classInfo);
+    // Fills the list with the objects of the class that match a condition of
+    // SQL text. The where and order texts reach the database unchanged:
+    // callers pass program-built conditions only, with values as query
+    // parameters or quoted literals, never text a user typed.
+    void FetchObjectsBySQLCondition(TKernObjectList* list, TKernClassRTInfo* classInfo, const std::string& whereText,
+                                    const std::string& orderText);
+    // Both fetches through the object mapper of the class.
+    void FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapper* mapper, const std::string& whereText,
+                      const std::string& orderText);
+    // Discards every dirty object, then every transient object.
+    void Discard();
+
+    void Committed() override;
+    std::string GetStringRepresentation(int representation) override;
+    void DefaultSubscribe(TKernSubscriber*, int) override {}
+    void GetAsList(TKernIndirectElement* holder) override;
+
+    // Kept by the objects themselves.
+    void AddLoadedObject(TKernObject* object) { loadedObjects_.push_back(object); }
+    void RemoveLoadedObject(TKernObject* object);
+
+private:
+    TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper, TKernSystemRTInfo* systemInfo);
+    bool HasDirtyState() const;
+    TKernObjectPersistenceMapper* ObjectMapperOf(TKernClassRTInfo* classInfo) const;
+
+    std::vector<TKernObject*> dirtyObjects_;
+    TKernMemberList* classLists_ = nullptr;
+    std::vector<TKernObject*> loadedObjects_;
+    std::unique_ptr<TKernDirectElementIdList> idTable_;
+    std::unique_ptr<TKernSystemPersistenceMapper> mapper_;
+    TKernSystemRTInfo* systemInfo_ = nullptr;
+};
+
+}  // namespace kalmor
