@@ -135,11 +135,11 @@ void TKernOclSemanticsVisitor::InsertCoercions(TKernOclOperation& node) {
 TKernValueTypeInfo* TKernOclSemanticsVisitor::CommonSuperType(TKernValueTypeInfo* a, TKernValueTypeInfo* b) {
     if (a == nullptr || b == nullptr) return nullptr;
     uint8_t kind = Kind(a);
-    if (kind != Kind(b) || (kind != tkClass && kind != tkAttribute)) return nullptr;
+    if (kind != Kind(b) || (kind != KernTypeKindClass && kind != KernTypeKindAttribute)) return nullptr;
     for (TKernValueTypeInfo* candidate = a; candidate != nullptr;) {
         if (ConformsTo(candidate, b)) return b;
         if (ConformsTo(b, candidate)) return candidate;
-        if (kind == tkClass)
+        if (kind == KernTypeKindClass)
             candidate = static_cast<TKernClassTypeInfo*>(candidate)->SuperClassTypeInfo();
         else
             candidate = static_cast<TKernAttributeTypeInfo*>(candidate)->GetSuperType();
@@ -371,7 +371,7 @@ void TKernOclSemanticsVisitor::VisitMember(TKernOclMember& node) {
     TKernValueTypeInfo* type = ElementOrSelf(contextType);
     if (type == nullptr) Abort(Format("%d:This variable (%s) has no value or type", {node.Position, ""}));
     switch (Kind(type)) {
-    case tkClass: {
+    case KernTypeKindClass: {
         auto* classType = static_cast<TKernClassTypeInfo*>(type);
         TKernValueTypeInfo* memberType = classType->MemberTypeByExpressionName(node.MemberName);
         TKernClassRTInfo* classInfo = classType->GetClassRTInfo();
@@ -405,19 +405,19 @@ void TKernOclSemanticsVisitor::VisitMember(TKernOclMember& node) {
         }
         break;
     }
-    case tkAttribute:
+    case KernTypeKindAttribute:
         if (!TestForOperation(node))
             Abort(Format("%d:Attributes can not have members (tried %s.%s)",
                          {node.Position, TypeText(type), node.MemberName}));
         break;
-    case tkSystem: {
+    case KernTypeKindSystem: {
         TKernClassTypeInfo* classType = systemTypeInfo_->GetClassTypeInfoByExpressionName(node.MemberName);
         if (classType == nullptr)
             Abort(Format("%d:%s is not a classname in the model", {node.Position, node.MemberName}));
         node.SetKernType(ListOf(classType));
         break;
     }
-    case tkTypeType:
+    case KernTypeKindType:
         if (!TestForOperation(node))
             Abort(Format("%d:Types can not have members (tried %s.%s)", {node.Position, TypeText(type), node.MemberName}));
         break;
@@ -493,7 +493,7 @@ void TKernOclSemanticsVisitor::VisitTypeNode(TKernOclTypeNode& node) {
     }
     TKernOclVariableBinding* innermost = environment_->Top();
     TKernValueTypeInfo* contextType = ElementOrSelf(innermost != nullptr ? StaticType(innermost) : nullptr);
-    if (Kind(contextType) == tkClass &&
+    if (Kind(contextType) == KernTypeKindClass &&
         static_cast<TKernClassTypeInfo*>(contextType)->GetClassRTInfo()->FindMemberByExpressionName(node.TypeName) !=
             nullptr)
         Abort(Format("%d:This is not a typename (but it is a member of the current class context, use lowercase!)",
@@ -546,7 +546,7 @@ void TKernOclSemanticsVisitor::VisitCollectionLiteral(TKernOClCollectionLiteral&
     bool constant = true;
     TKernValueTypeInfo* common = nullptr;
     uint8_t kind = count > 0 ? Kind(StaticType(node.Elements.Get(0))) : tkNone;
-    if (kind != tkClass) kind = tkAttribute;
+    if (kind != KernTypeKindClass) kind = KernTypeKindAttribute;
     for (int32_t i = 0; i < count; ++i) {
         TKernOclNode* element = node.Elements.Get(i);
         constant = constant && element->Constant;

@@ -220,15 +220,15 @@ void TKernOclEvaluatorVisitor::VisitMember(TKernOclMember& node) {
         return;
     }
     switch (Kind(TypeOf(context))) {
-    case tkList:
+    case KernTypeKindList:
         if (!context->InheritsFrom(TKernObjectList::StaticClass()))
             throw EKern(Format("unknown type of member: %s", {context->ClassName()}));
         NavigateList(node, static_cast<TKernObjectList*>(context));
         break;
-    case tkClass:
+    case KernTypeKindClass:
         NavigateObject(node, context);
         break;
-    case tkSystem:
+    case KernTypeKindSystem:
         NavigateSystem(node, context);
         break;
     default: {
@@ -243,7 +243,7 @@ void TKernOclEvaluatorVisitor::NavigateList(TKernOclMember& node, TKernObjectLis
     int linkRequest = node.NavigationSource ? RequestResubscribe : RequestReevaluate;
     int count = context->GetCount();
     switch (Kind(node.MemberType)) {
-    case tkList: {
+    case KernTypeKindList: {
         auto* result = static_cast<TKernObjectList*>(NewResultList(node));
         for (int i = 0; i < count; ++i) {
             TKernObject* object = context->GetKernObject(i);
@@ -263,7 +263,7 @@ void TKernOclEvaluatorVisitor::NavigateList(TKernOclMember& node, TKernObjectLis
         }
         break;
     }
-    case tkClass: {
+    case KernTypeKindClass: {
         auto* result = static_cast<TKernObjectList*>(NewResultList(node));
         for (int i = 0; i < count; ++i) {
             TKernObject* object = context->GetKernObject(i);
@@ -278,7 +278,7 @@ void TKernOclEvaluatorVisitor::NavigateList(TKernOclMember& node, TKernObjectLis
         }
         break;
     }
-    case tkAttribute: {
+    case KernTypeKindAttribute: {
         TKernList* result = NewResultList(node);
         for (int i = 0; i < count; ++i) {
             TKernObject* object = context->GetKernObject(i);
@@ -308,8 +308,8 @@ void TKernOclEvaluatorVisitor::NavigateObject(TKernOclMember& node, TKernElement
     TKernMember* member = object->GetKernMembers(node.MemberIndex);
     if (node.LinkObject) {
         uint8_t kind = Kind(node.MemberType);
-        if (kind == tkClass) SingleLinkObjectNotImplemented();
-        if (kind != tkList)
+        if (kind == KernTypeKindClass) SingleLinkObjectNotImplemented();
+        if (kind != KernTypeKindList)
             throw EKernOCLInternalError(Format("%d:unknown link-type %s", {node.Position, TypeText(node.MemberType)}));
         if (member == nullptr || !member->InheritsFrom(TKernMultiLink::StaticClass())) {
             node.SetReferenceValue(nullptr);

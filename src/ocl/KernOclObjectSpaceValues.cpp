@@ -51,7 +51,7 @@ public:
     }
 
     bool IsAttributeOfType(TKernElement* attribute, TKernValueTypeInfo* attributeType) override {
-        if (attribute == nullptr || ocltypes::Kind(attributeType) != ocltypes::tkAttribute) return false;
+        if (attribute == nullptr || ocltypes::Kind(attributeType) != KernTypeKindAttribute) return false;
         return attribute->ClassType() == static_cast<TKernAttributeTypeInfo*>(attributeType)->GetAttributeClass();
     }
 

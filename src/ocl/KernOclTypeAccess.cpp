@@ -24,7 +24,7 @@ TKernValueTypeInfo* TypeOf(TKernElement* element) {
 
 uint8_t Kind(TKernValueTypeInfo* type) { return type != nullptr ? type->GetTypeKind() : tkNone; }
 
-bool IsList(TKernValueTypeInfo* type) { return Kind(type) == tkList; }
+bool IsList(TKernValueTypeInfo* type) { return Kind(type) == KernTypeKindList; }
 
 TKernValueTypeInfo* ElementOf(TKernValueTypeInfo* type) {
     return IsList(type) ? static_cast<TKernListTypeInfo*>(type)->GetElementType() : nullptr;
@@ -38,7 +38,7 @@ TKernValueTypeInfo* ListOf(TKernSystemTypeInfo* system, TKernValueTypeInfo* type
 }
 
 TKernClassTypeInfo* AsClass(TKernValueTypeInfo* type) {
-    return Kind(type) == tkClass ? static_cast<TKernClassTypeInfo*>(type) : nullptr;
+    return Kind(type) == KernTypeKindClass ? static_cast<TKernClassTypeInfo*>(type) : nullptr;
 }
 
 std::string ExpressionName(TKernValueTypeInfo* type) { return type != nullptr ? type->GetExpressionName() : std::string(); }

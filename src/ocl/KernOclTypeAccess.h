@@ -5,21 +5,12 @@
 #include <cstdint>
 #include <string>
 
-namespace kalmor {
+#include "kern/KernTypeInfo.h"
 
-class TKernElement;
-class TKernValueTypeInfo;
-class TKernClassTypeInfo;
-class TKernSystemTypeInfo;
+namespace kalmor {
 
 namespace ocltypes {
 
-// TypeKind values.
-inline constexpr uint8_t tkList = 0;
-inline constexpr uint8_t tkClass = 1;
-inline constexpr uint8_t tkAttribute = 2;
-inline constexpr uint8_t tkSystem = 3;
-inline constexpr uint8_t tkTypeType = 4;
 // No type at all.
 inline constexpr uint8_t tkNone = 255;
 
