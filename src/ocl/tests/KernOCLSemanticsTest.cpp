@@ -57,6 +57,7 @@ TEST_F(OclTypeCheck, TypesAndErrorsOfExpressions) {
         {"Person", "7 div 2", "Integer"},
         {"Person", "1 / 2", "Float"},
         {"Person", "Set{1..3}", "Collection(Integer)"},
+        {"Person", "Set{1, 2.5}", "Collection(Numeric)"},
         {"Person", "Set{self, self.manager}", "Collection(Person)"},
         {"Person", "Set{'a', self.name}", "Collection(String)"},
         {"Person", "if self.aktiv then self.manager else self endif", "Person"},

@@ -125,6 +125,9 @@ TEST_F(OclFacade, AnImpureOperationIsNotFrozenByConstantFolding) {
     EXPECT_EQ(eval("1.zaehlerRein"), "3");  // pure and constant: computed once
     EXPECT_EQ(eval("1.zaehler + 0"), "4");
     EXPECT_EQ(eval("1.zaehler + 0"), "5");
+    // Iterators visit every element: no early exit for exists.
+    EXPECT_EQ(eval("Set{1..10}->exists(i | i.zaehler > 0)"), "Y");
+    EXPECT_EQ(calls, 15);
     SetOclExtensionHook(nullptr);
 }
 
@@ -189,7 +192,6 @@ TEST_F(OclFacade, DefinedVariablesAreSeenByLaterExpressionsAndRedefinitionReeval
 
 TEST_F(OclFacade, NestedEvaluationFollowsTheSwitch) {
     DeriveTiefe(anna, "self.name.length");
-    SetOclExtensionHook(nullptr);
     ASSERT_FALSE(GetOclAllowNestedEvaluation());
     EXPECT_EQ(ErrorOf(anna, "self.tiefe + 1"),
               "OCL-evaluator recursive call: 'self.name.length' called inside 'self.tiefe + 1'");
