@@ -369,10 +369,14 @@ void TKernOclEvaluatorVisitor::PutFiltered(TKernOclMember& node, TKernList* list
         else
             all = false;
     }
-    if (all)
+    if (all) {
         node.SetReferenceValue(list);
-    else
-        node.SetOwnedValue(copy.release());
+        return;
+    }
+    node.SetOwnedValue(copy.release());
+    // The node's own copy is not subscribed to; the list it was taken from
+    // is, so that a change of the list still reaches the subscriber.
+    Subscribe(list, RequestFor(node));
 }
 
 void TKernOclEvaluatorVisitor::VisitVariableReference(TKernOclVariableReference& node) {

@@ -191,6 +191,13 @@ TEST_F(OclEvaluation, TheElementFilterHidesWhatItRejects) {
     EXPECT_EQ(Eval(boss, "self.children->size"), "1");
     EXPECT_EQ(Eval(boss, "self.children.manager->size"), "1");
     EXPECT_EQ(Eval(System(), "self.Person->size"), "3");
+    // A filtered list still follows the list it was taken from.
+    Recorder recorder;
+    TKernIndirectElement children;
+    Ocl().Evaluate("self.children->size", boss, &recorder, false, &children);
+    EXPECT_EQ(OclObjectSpace::Text(children.GetHeldValue()), "1");
+    NewPerson("Dora", boss);
+    EXPECT_FALSE(recorder.entries.empty());
     // Link objects pass the filter like any navigation.
     TKernObject* einsatzP2 = nullptr;
     {
