@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev
-  firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
+  firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   libsodium-dev liblog4cplus-dev libpcre2-dev zlib1g-dev libicu-dev
 )
 
@@ -23,4 +23,42 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Firebird root of the installation (see README, "Firebird"): our own
+# firebird.conf for embedded access and for a server started on this root,
+# the lock folder every Kalmor process shares, and the security database.
+# The SYSDBA password is a setting: $KALMOR_SYSDBA_PASSWORD, else the file
+# $KALMOR_SYSDBA_PASSWORD_FILE (default /etc/kalmor/sysdba.password, mode
+# 0600), which is made with a random password on the first run.
+if [ "$(id -u)" -eq 0 ]; then
+  here=$(cd "$(dirname "$0")" && pwd)
+  # shellcheck source=firebird-root.sh
+  . "$here/firebird-root.sh"
+  root=${KALMOR_FIREBIRD_ROOT:-/var/lib/kalmor/firebird}
+  password_file=${KALMOR_SYSDBA_PASSWORD_FILE:-/etc/kalmor/sysdba.password}
+  password=${KALMOR_SYSDBA_PASSWORD:-}
+  if [ -z "$password" ]; then
+    if [ ! -s "$password_file" ]; then
+      mkdir -p "$(dirname "$password_file")"
+      (umask 077 && fb_random_password > "$password_file")
+    fi
+    password=$(cat "$password_file")
+  fi
+  fb_prepare_root "$root" "# Kalmor's Firebird configuration, written by scripts/install-deps.sh.
+# Several processes (desktop and server program) share one embedded database.
+ServerMode = SuperClassic
+# A plain path is opened by the engine in the process, a host:path over the
+# network; never through a local server behind the caller's back.
+Providers = Remote, Engine12
+SecurityDatabase = $root/security3.fdb
+# A server started on this root listens on the loopback address only.
+RemoteBindAddress = 127.0.0.1"
+  fb_set_sysdba_password "$root" "$password" >/dev/null
+  unset password
+  # Every process of the installation uses the lock folder: members of the
+  # group firebird share it.
+  chgrp -R firebird "$root" 2>/dev/null || true
+  chmod 2770 "$root/lock"
+  chmod 0660 "$root/security3.fdb"
 fi

@@ -19,6 +19,46 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DKALMOR_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# A Firebird server of the tests' own on a loopback port, with its own root,
+# lock folder and security database (a fresh random SYSDBA password that
+# holds a quote, so that quoting is tested too). It is stopped by its pid
+# when this script ends, also on failure.
+. scripts/firebird-root.sh
+fb_server_root=$(mktemp -d /tmp/kalmor-fbserver.XXXXXX)
+fb_server_pid=
+stop_fb_server() {
+  if [ -n "$fb_server_pid" ]; then
+    kill "$fb_server_pid" 2>/dev/null || true
+    wait "$fb_server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$fb_server_root"
+}
+trap stop_fb_server EXIT
+fb_port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+fb_port=$((30000 + RANDOM % 20000))
+while ! fb_port_free "$fb_port"; do fb_port=$((fb_port + 1)); done
+fb_password="k'$(fb_random_password)"
+fb_prepare_root "$fb_server_root" "ServerMode = Super
+Providers = Engine12
+RemoteBindAddress = 127.0.0.1
+RemoteServicePort = $fb_port
+SecurityDatabase = $fb_server_root/security3.fdb"
+fb_set_sysdba_password "$fb_server_root" "$fb_password" >/dev/null
+FIREBIRD="$fb_server_root" FIREBIRD_LOCK="$fb_server_root/lock" /usr/sbin/firebird \
+  > "$fb_server_root/server.log" 2>&1 &
+fb_server_pid=$!
+for _ in $(seq 1 100); do
+  fb_port_free "$fb_port" || break
+  sleep 0.05
+done
+if fb_port_free "$fb_port"; then
+  echo "the test Firebird server did not start" >&2
+  cat "$fb_server_root/server.log" >&2
+  exit 1
+fi
+export KALMOR_TEST_FB_SERVER="127.0.0.1/$fb_port"
+export KALMOR_TEST_FB_PASSWORD="$fb_password"
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -5,6 +5,7 @@
 
 #include "base/ProcessState.h"
 #include "kern/KernExceptions.h"
+#include "kern/KernAttributes.h"
 #include "kern/KernRegistries.h"
 
 namespace kalmor {
@@ -30,6 +31,8 @@ const TClassInfo kDbDate{"TKernDbDate", nullptr};
 const TClassInfo kXonDbDateTime{"TxonKernDbDateTime", nullptr};
 
 void RegisterTypesAndMappers() {
+    MemberTypes();               // the module starts run first ...
+    StopKernAttributeModules();  // ... then the registries hold only this test's entries
     TKernMemberTypeList& types = MemberTypes();
     types.AddMemberType("Attribute", &kAttribute, false);
     types.AddMemberType("String", &kString, true);

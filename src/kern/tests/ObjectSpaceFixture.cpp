@@ -60,13 +60,6 @@ const char* const kModel = R"(VERSION 16
     ( Role "HauptphaseVon" "<Name>" FALSE FALSE FALSE "Phase" "<Name>" FALSE FALSE "<default>" FALSE ) ) ) ) )
 )";
 
-std::vector<std::string> Lines(const char* text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 FakeSystemMapper* FakeOf(TKernSystem* system) { return static_cast<FakeSystemMapper*>(system->GetPersistenceMapper()); }
 
 // A where text of the form "member = 'value'" (the fake's own condition
@@ -100,6 +93,13 @@ const bool g_registered = [] {
 
 }  // namespace
 
+std::vector<std::string> ModelLines(const char* text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 // ---------------------------------------------------------------- TSpaceText
 
 std::string TSpaceText::GetStringRepresentation(int32_t representation) {
@@ -130,27 +130,6 @@ void TSpaceText::Assign(TKernElement* source) {
         SetToNull();
     else
         SetAsString(s->GetAsString());
-}
-
-// ---------------------------------------------------------- TTestMultiLink
-
-void TTestMultiLink::ReLink(TKernObjectId* oldId, TKernObjectId* newId, int) {
-    BringUpToDate();
-    if (oldId) {
-        const int p = InternalIndexOfId(oldId);
-        if (p >= 0) InternalSetIdByIndex(p, newId);
-    } else if (newId) {
-        InternalAddId(newId);
-    }
-}
-
-void TTestMultiLink::DoMakeDbCurrent(bool) {
-    TKernObject* owner = GetOwningObject();
-    if (TKernMemberPersistenceMapper* mapper = GetMemberPersistenceMapper()) {
-        TKernObjectIDList ids;
-        mapper->DBFetch(this, &ids, nullptr, owner->GetKernSystem());
-        for (int i = 0; i < ids.Count(); ++i) InternalAddId(ids.GetItem(i));
-    }
 }
 
 // ------------------------------------------------------------ FakeObjectId
@@ -438,14 +417,15 @@ int FakeSystemMapper::AddRow(const std::string& className, std::map<std::string,
 
 // ------------------------------------------------------------- ObjectSpace
 
-ObjectSpace::ObjectSpace(bool persistent) {
+ObjectSpace::ObjectSpace(bool persistent) : ObjectSpace(persistent, kModel) {}
+
+ObjectSpace::ObjectSpace(bool persistent, const char* modelText) {
     if (!MemberTypes().DescriptorByName("SpaceText")) MemberTypes().AddMemberType("SpaceText", TSpaceText::StaticClass(), true);
-    if (!FindKernClassByName("TKernMultiLink")) RegisterKernClassFactory(KernMemberClassFactory<TTestMultiLink>());
     // the fake's ids stand in for those of the default mapping (the
     // registries are put back by the reset after each test)
     if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
     ObjectIdClasses().AddObjectIdClass("<default>", FakeObjectId::StaticClass());
-    model_ = TMoldBLDRW::ReadModel(Lines(kModel));
+    model_ = TMoldBLDRW::ReadModel(ModelLines(modelText));
     if (!persistent) model_->SetPersistent(false);
     auto* info = new TKernSystemRTInfo(
         *model_, [](TKernGeneratedClassList& classes) { classes.AddClass("Projekt", TTestProjekt::StaticClass()); });

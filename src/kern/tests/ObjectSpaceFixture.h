@@ -50,25 +50,6 @@ public:
     static inline int finalized = 0;
 };
 
-// The multi end of an association as far as these tests need it: it follows
-// the single ends (ReLink) and is computed on first read through the fake's
-// member mapper. It stands in under the multi link's class name while the
-// program has no multi link class registered.
-class TTestMultiLink : public TKernObjectList {
-public:
-    static TClass StaticClass() {
-        static const TClassInfo info{"TKernMultiLink", TKernObjectList::StaticClass()};
-        return &info;
-    }
-    TClass ClassType() const override { return StaticClass(); }
-    using TKernObjectList::TKernObjectList;
-    TKernBusinessElement* Create(TKernElement* owner) const override { return new TTestMultiLink(owner); }
-    void ReLink(TKernObjectId* oldId, TKernObjectId* newId, int position) override;
-
-protected:
-    void DoMakeDbCurrent(bool invalidated) override;
-};
-
 struct FakeRow {
     int classId = 0;
     std::map<std::string, std::string> values;  // stored attribute by expression name
@@ -172,6 +153,9 @@ private:
 class ObjectSpace {
 public:
     explicit ObjectSpace(bool persistent = true);
+    // The same over another model text (its classes get no generated code
+    // unless one is named "Projekt").
+    ObjectSpace(bool persistent, const char* modelText);
     ~ObjectSpace();
 
     TKernSystem* System() const { return system_; }
@@ -192,6 +176,9 @@ private:
     TKernSystem* system_ = nullptr;
     FakeSystemMapper* mapper_ = nullptr;
 };
+
+// The lines of a model text.
+std::vector<std::string> ModelLines(const char* text);
 
 // Member access by expression name.
 TSpaceText* Text(TKernObject* object, const std::string& name);

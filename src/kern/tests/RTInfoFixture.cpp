@@ -1,5 +1,6 @@
 #include "kern/tests/RTInfoFixture.h"
 
+#include "kern/KernAttributes.h"
 #include "kern/KernRegistries.h"
 #include "kern/MoldBLDRW.h"
 #include "kern/tests/ModelFixtures.h"
@@ -31,6 +32,8 @@ TScopedClassFactory::~TScopedClassFactory() {
 }
 
 void RegisterFixtureTypes() {
+    MemberTypes();               // the module starts run first ...
+    StopKernAttributeModules();  // ... then only the fixture's types stay
     MemberTypes().AddMemberType("Attribute", &kFakeAttribute, false);
     MemberTypes().AddMemberType("TestText", TTestText::StaticClass(), true);
     MemberTypes().AddMemberType("TestZahl", TTestZahl::StaticClass(), true);

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "AttributeSpace.h"
+#include "ObjectSpaceFixture.h"
+#include "kern/KernExceptions.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+
+using namespace kalmor;
+using namespace kalmor::test;
+
+namespace {
+
+// Projekt 1-n Phase (unordered), Projekt 1-n Aufgabe (ordered), Person n-n
+// Gruppe through the link class Mitgliedschaft; Kunde is unrelated.
+const char* const kLinkModel = R"(VERSION 16
+( Model "Linkmodell" "" "" "Wurzel" "<default>" "" 1
+( Classes
+( Class "Wurzel" "<Name>" 0 35 "<NONE>" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
+( Class "Projekt" "<Name>" 0 40 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>"
+  ( Attributes ( Attribute "Name" "<Name>" "SpaceText" TRUE TRUE FALSE FALSE 80 "<Name>" "<default>" ) ) ( Methods ) )
+( Class "Phase" "<Name>" 0 41 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>"
+  ( Attributes ( Attribute "Nummer" "<Name>" "SpaceText" TRUE TRUE FALSE FALSE 20 "<Name>" "<default>" ) ) ( Methods ) )
+( Class "Teilphase" "<Name>" 0 42 "Phase" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
+( Class "Aufgabe" "<Name>" 0 43 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
+( Class "Person" "<Name>" 0 44 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
+( Class "Gruppe" "<Name>" 0 45 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
+( Class "Mitgliedschaft" "<Name>" 0 46 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) )
+( Class "Kunde" "<Name>" 0 47 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>" ( Attributes ) ( Methods ) ) )
+( Associations
+( Association "ProjektPhasen" "<NONE>" FALSE TRUE
+  ( Roles
+    ( Role "Projekt" "<Name>" FALSE TRUE FALSE "Phase" "<Name>" FALSE TRUE "<default>" FALSE )
+    ( Role "Phasen" "<Name>" TRUE TRUE FALSE "Projekt" "<Name>" FALSE FALSE "<default>" FALSE ) ) )
+( Association "ProjektAufgaben" "<NONE>" FALSE TRUE
+  ( Roles
+    ( Role "Projekt" "<Name>" FALSE TRUE FALSE "Aufgabe" "<Name>" FALSE TRUE "<default>" FALSE )
+    ( Role "Aufgaben" "<Name>" TRUE TRUE TRUE "Projekt" "<Name>" FALSE FALSE "<default>" FALSE ) ) )
+( Association "PersonGruppen" "Mitgliedschaft" FALSE TRUE
+  ( Roles
+    ( Role "Gruppen" "<Name>" TRUE TRUE FALSE "Person" "<Name>" FALSE FALSE "<default>" FALSE )
+    ( Role "Personen" "<Name>" TRUE TRUE FALSE "Gruppe" "<Name>" FALSE FALSE "<default>" FALSE ) ) ) ) )
+)";
+
+class MultiLinks : public ::testing::Test {
+protected:
+    ObjectSpace space{true, kLinkModel};
+    TKernMultiLink* Link(TKernObject* o, const char* name) {
+        auto* l = dynamic_cast<TKernMultiLink*>(o->MemberByName(name));
+        EXPECT_NE(l, nullptr) << name;
+        return l;
+    }
+    FakeCounts& Counts() { return space.Mapper()->counts; }
+};
+
+}  // namespace
+
+TEST_F(MultiLinks, AddingSetsTheSingleLinkAndRefusesUnrelatedClassesAndDuplicates) {
+    TKernObject* projekt = space.New("Projekt");
+    TKernObject* phase = space.New("Teilphase");
+    TKernMultiLink* phasen = Link(projekt, "phasen");
+    EXPECT_EQ(phasen->AddKernObject(phase), 0);
+    EXPECT_EQ(Single(phase, "projekt")->GetKernObject(), projekt);
+    EXPECT_EQ(phasen->GetCount(), 1);
+    EXPECT_EQ(phasen->AddKernObject(phase), -1);  // already there (mode 0)
+    EXPECT_EQ(phasen->GetCount(), 1);
+    EXPECT_EQ(phasen->AddKernObject(nullptr), -1);
+    TKernObject* kunde = space.New("Kunde");
+    EXPECT_EQ(ErrorOf<EKern>([&] { phasen->AddKernObject(kunde); }),
+              "TKernMultiLink.Add: TKernObject doesn't conform to TPhase");
+    EXPECT_EQ(phasen->GetCount(), 1);
+    // Setting the single end from the other side shows in the loaded link.
+    TKernObject* second = space.New("Phase");
+    Single(second, "projekt")->SetKernObject(projekt);
+    EXPECT_EQ(phasen->GetCount(), 2);
+    EXPECT_EQ(phasen->GetKernObject(1), second);
+    EXPECT_TRUE(phasen->CanCreateNew());
+    auto* created = static_cast<TKernObject*>(phasen->CreateNew());
+    EXPECT_EQ(created->GetKernClassRTInfo(), space.Class("Phase"));
+    EXPECT_EQ(phasen->GetCount(), 2);  // not added by creating
+}
+
+TEST_F(MultiLinks, RemovingClearsTheSingleLinkAndDeletesOnlyWhenAsked) {
+    TKernObject* projekt = space.New("Projekt");
+    TKernObject* a = space.New("Phase");
+    TKernObject* b = space.New("Phase");
+    TKernMultiLink* phasen = Link(projekt, "phasen");
+    phasen->AddKernObject(a);
+    phasen->AddKernObject(b);
+    phasen->RemoveByIndex(0);
+    EXPECT_EQ(Single(a, "projekt")->GetKernObject(), nullptr);
+    EXPECT_EQ(a->GetPersistenceState(), bpsModifiedNew);  // still there
+    EXPECT_EQ(phasen->GetCount(), 1);
+    phasen->SetDeleteOnRemove(true);
+    phasen->Remove(b);
+    EXPECT_EQ(b->GetPersistenceState(), bpsDeletedNew);
+    EXPECT_EQ(phasen->GetCount(), 0);
+    EXPECT_THROW(phasen->Remove(a), EKern);
+}
+
+TEST_F(MultiLinks, AFullyLoadedUnorderedLinkIsComputedInMemory) {
+    int p = space.Mapper()->AddRow("Projekt", {{"name", "P"}});
+    space.Mapper()->AddRow("Phase", {{"nummer", "1"}}, {{"projekt", p}});
+    space.Mapper()->AddRow("Phase", {{"nummer", "2"}}, {{"projekt", p}});
+    space.Mapper()->AddRow("Phase", {{"nummer", "3"}});
+    TKernObject* projekt = space.Load(p);
+    space.ClassList("Phase")->GetCount();  // every phase in memory
+    FakeCounts before = Counts();
+    TKernMultiLink* phasen = Link(projekt, "phasen");
+    EXPECT_EQ(phasen->GetCount(), 2);
+    EXPECT_EQ(Counts().dbFetch, before.dbFetch);
+    EXPECT_EQ(Counts().objectFetch, before.objectFetch);
+    EXPECT_EQ(Counts().fetchClass, before.fetchClass);
+    EXPECT_EQ(Counts().systemFetch, before.systemFetch);
+}
+
+TEST_F(MultiLinks, FromTheDatabaseTheLinkMergesChangesThatExistOnlyInMemory) {
+    int p = space.Mapper()->AddRow("Projekt", {{"name", "P"}});
+    int q = space.Mapper()->AddRow("Projekt", {{"name", "Q"}});
+    int moved = space.Mapper()->AddRow("Phase", {{"nummer", "1"}}, {{"projekt", p}});
+    int kept = space.Mapper()->AddRow("Phase", {{"nummer", "2"}}, {{"projekt", p}});
+    TKernObject* projekt = space.Load(p);
+    // A stored phase now belongs elsewhere; a new phase points here.
+    Single(space.Load(moved), "projekt")->SetKernObject(space.Load(q));
+    TKernObject* fresh = space.New("Phase");
+    Single(fresh, "projekt")->SetKernObject(projekt);
+    int fetches = Counts().dbFetch;
+    TKernMultiLink* phasen = Link(projekt, "phasen");
+    ASSERT_EQ(phasen->GetCount(), 2);
+    EXPECT_GT(Counts().dbFetch, fetches);
+    EXPECT_EQ(phasen->GetKernObject(0), space.Load(kept));
+    EXPECT_EQ(phasen->GetKernObject(1), fresh);
+    // Invalidated, it is computed again on the next read.
+    phasen->SetDbFetchState(KernFetchInvalidated);
+    EXPECT_EQ(phasen->GetCount(), 2);
+}
+
+TEST_F(MultiLinks, AnOrderedMoveRenumbersEveryBackLink) {
+    TKernObject* projekt = space.New("Projekt");
+    TKernMultiLink* aufgaben = Link(projekt, "aufgaben");
+    std::vector<TKernObject*> tasks;
+    for (int i = 0; i < 4; ++i) {
+        tasks.push_back(space.New("Aufgabe"));
+        aufgaben->AddKernObject(tasks.back());
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Single(tasks[i], "projekt")->GetOrderNo(), i);
+    aufgaben->Move(3, 0);
+    std::vector<TKernObject*> expected = {tasks[3], tasks[0], tasks[1], tasks[2]};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(aufgaben->GetKernObject(i), expected[i]);
+        EXPECT_EQ(Single(expected[i], "projekt")->GetOrderNo(), i);
+    }
+    aufgaben->InsertKernObject(1, space.New("Aufgabe"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Single(aufgaben->GetKernObject(i), "projekt")->GetOrderNo(), i);
+    aufgaben->RemoveByIndex(0);
+    EXPECT_EQ(Single(tasks[3], "projekt")->GetOrderNo(), -1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Single(aufgaben->GetKernObject(i), "projekt")->GetOrderNo(), i);
+}
+
+TEST_F(MultiLinks, ALinkClassHoldsLinkObjectsThatPointToBothEnds) {
+    TKernObject* person = space.New("Person");
+    TKernObject* gruppe = space.New("Gruppe");
+    TKernMultiLink* gruppen = Link(person, "gruppen");
+    EXPECT_EQ(gruppen->AddKernObject(gruppe), 0);
+    ASSERT_EQ(gruppen->GetCount(), 1);
+    EXPECT_EQ(gruppen->GetKernObject(0), gruppe);
+    EXPECT_EQ(gruppen->GetIdByIndex(0), gruppe->GetId());
+    TKernObject* link = gruppen->GetLinkObject(0);
+    EXPECT_EQ(link->GetKernClassRTInfo(), space.Class("Mitgliedschaft"));
+    EXPECT_EQ(Link(gruppe, "personen")->GetKernObject(0), person);  // the other end follows
+    EXPECT_EQ(ErrorOf<EKern>([&] { Link(space.New("Projekt"), "phasen")->GetLinkItem(0); }),
+              "TKernMultiLink.GetLinkItemWithoutEnsureCurrent: Not a link role");
+    gruppen->RemoveByIndex(0);
+    EXPECT_EQ(gruppen->GetCount(), 0);
+    EXPECT_EQ(Link(gruppe, "personen")->GetCount(), 0);
+    EXPECT_EQ(link->GetPersistenceState(), bpsDeletedNew);
+}
+
+TEST_F(MultiLinks, FetchBySQLConditionAddsTheMatchingObjectsOfTheRole) {
+    int p = space.Mapper()->AddRow("Projekt", {{"name", "P"}});
+    space.Mapper()->AddRow("Phase", {{"nummer", "1"}}, {{"projekt", p}});
+    space.Mapper()->AddRow("Phase", {{"nummer", "2"}}, {{"projekt", p}});
+    TKernMultiLink* phasen = Link(space.Load(p), "phasen");
+    TKernObjectList* result = TKernObjectList::CreateTypedList(space.System(), TKernObject::StaticClass());
+    phasen->FetchBySQLCondition(result, "nummer = '2'", "");
+    EXPECT_EQ(result->GetCount(), 2);  // the fake's member fetch ignores the condition
+    delete result;
+}

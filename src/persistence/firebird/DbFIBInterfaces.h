@@ -1,0 +1,353 @@
+#pragma once
+// The Firebird engine behind the database interfaces: the connection
+// TKernFIBDatabase with its read-write default transaction and its read-only
+// read transaction, the query TKernFIBQuery, the table TKernFIBTable, the
+// parameter TFIBParameter and the factory TKernFIBObjectFactory; reconnection
+// after a lost network connection; and the file operations of a Firebird
+// database (IKernFIBDatabaseFile).
+//
+// Log lines go to the logger "kalmor.dbfibinterfaces".
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kern/KernInterfaced.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/FbClient.h"
+
+namespace kalmor {
+
+inline const InterfaceId IID_IKernFIBDatabaseFile = "{8F892F8C-1D9B-477B-934E-8AB22A38F4DE}";
+
+// Operations on the database file of a Firebird connection. A sibling file
+// is the file in the folder of the database file with another base name and
+// the database file's extension.
+class IKernFIBDatabaseFile : public virtual IInterface {
+public:
+    // Creates the database file: page size 8192, SQL dialect 1, default
+    // character set WIN1252.
+    virtual void CreateDatabase() = 0;
+    // Deletes the sibling file (empty base name: the database file itself);
+    // a missing file is no error.
+    virtual void DeleteDatabase(const std::string& baseName) = 0;
+    // False for an empty base name.
+    virtual bool DatabaseFileExists(const std::string& baseName) = 0;
+    // True when more than one user is attached.
+    virtual bool IsInUse() = 0;
+    // Copies the database file to a sibling file; never overwrites.
+    virtual void CopyDatabaseTo(const std::string& baseName) = 0;
+    virtual std::string GetDatabaseBaseName() = 0;
+    virtual void SetDatabaseBaseName(const std::string& baseName) = 0;
+    // Raises the translated "Kein Schreibzugriff ..." when the database
+    // folder is not writable; nothing when the folder does not exist.
+    virtual void CheckWriteAccess() = 0;
+};
+
+// True for the errors of a lost connection: network error, error reading
+// from and writing to the connection, and connection shutdown (a killed
+// attachment).
+bool IsLostConnection(const std::exception& e);
+
+// The process-wide busy-cursor manager of Firebird datasets. The timer and
+// the cursor belong to the user interface, which installs them as hooks;
+// without hooks the manager keeps its state only.
+class TScreenCursorManager {
+public:
+    struct THooks {
+        std::function<void()> ShowSqlWaitCursor;
+        std::function<void()> RestoreDefaultCursor;
+        std::function<void(int32_t milliseconds)> StartTimer;  // restarts a running timer
+        std::function<void()> StopTimer;
+    };
+    static void SetHooks(THooks hooks);
+
+    // The manager, nullptr when none exists.
+    static TScreenCursorManager* Instance();
+    static void Create();
+    static void Free();
+
+    // Before each open of a hooked dataset.
+    void BeforeOpen();
+    // The 5 ms timer fired.
+    void TimerFired();
+    bool GetCursorShown() const { return shown_; }
+
+private:
+    bool shown_ = false;
+};
+
+class TKernFIBQuery;
+class TKernFIBTable;
+
+class TKernFIBDatabase : public TKernConnectionComponent,
+                         public TKernNonRefCountedObject,
+                         public IKernDataBase,
+                         public IKernFIBDatabaseFile {
+    KERN_CLASS(TKernFIBDatabase, TKernNonRefCountedObject)
+public:
+    explicit TKernFIBDatabase(const std::string& databaseName = {});
+    ~TKernFIBDatabase() override;
+
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    // IKernDataBase
+    std::string GetDatabaseName() override;
+    TKernConnectionComponent* GetConnection() override { return this; }
+    void SetPasswordDecoder(TKernDbCallback decoder, void* userData) override;
+    TKernDbCallbackSlot GetPasswordDecoder() override { return decoder_; }
+    void SetAfterConnect(TKernDbCallback callback, void* userData) override;
+    TKernDbCallbackSlot GetAfterConnect() override { return afterConnect_; }
+    void FreeNotification(TKernComponent* component) override { TKernComponent::FreeNotification(component); }
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    void Open() override;
+    void Close() override;
+    bool GetInTransaction() override;
+    bool GetIsSqlDatabase() override { return true; }
+    void AlltableNames(const std::string& pattern, bool withSystemTables, std::vector<std::string>& list) override;
+    void GetFieldNames(const std::string& tableName, std::vector<std::string>& list) override;
+    void SetLoginPrompt(bool prompt) override { loginPrompt_ = prompt; }
+    bool GetLoginPrompt() override { return loginPrompt_; }
+    void SetStayConnected(bool) override {}
+    bool GetStayConnected() override { return true; }
+    bool GetConnected() override { return db_.GetConnected(); }
+    void ReturnToPool() override { ReturnDatabaseToPool(this); }
+    void SetUserName(const std::string& name) override { db_.SetUserName(name); }
+    void SetPassword(const std::string& password) override { db_.SetPassword(password); }
+    void SetStoredPassword(const std::string& stored) override { storedPassword_ = stored; }
+    bool GetScreenCursor() override { return TScreenCursorManager::Instance() != nullptr; }
+    void SetScreenCursor(bool on) override;
+    IKernQuery* CreateQuery() override;
+    IKernTable* CreateTable() override;
+
+    // IKernFIBDatabaseFile
+    void CreateDatabase() override;
+    void DeleteDatabase(const std::string& baseName) override;
+    bool DatabaseFileExists(const std::string& baseName) override;
+    bool IsInUse() override;
+    void CopyDatabaseTo(const std::string& baseName) override;
+    std::string GetDatabaseBaseName() override;
+    void SetDatabaseBaseName(const std::string& baseName) override;
+    void CheckWriteAccess() override;
+
+    // The Firebird side.
+    fb::TFbDatabase& GetFbDatabase() { return db_; }
+    fb::TFbTransaction& GetDefaultTransaction() { return defaultTransaction_; }
+    fb::TFbTransaction& GetReadTransaction() { return readTransaction_; }
+    void SetDatabaseName(const std::string& name) { db_.SetDatabaseName(name); }
+
+    // Disconnects (errors ignored) and connects again, at most 5 attempts;
+    // after the fifth failure logs "reconnect failed after 5 tries" and
+    // raises the last error.
+    void ReconnectDatabase();
+    // Runs an operation of this connection; on a lost connection logs
+    // "Reconnecting in <where>. error was: ...", reconnects and runs it once
+    // more. Work of an open transaction is never repeated: when the lost
+    // connection took the running transaction with it, the connection is
+    // repaired and the error reaches the caller, so nothing of the
+    // transaction is committed.
+    void Guarded(const char* where, const std::function<void()>& operation, bool repeatable);
+    // True when the default transaction was lost with the connection and the
+    // caller has not yet ended it with Rollback.
+    bool GetTransactionLost() const { return transactionLost_; }
+    void MarkTransactionLost() { transactionLost_ = true; }
+
+private:
+    void ConnectStep();
+    void AttachWithCharset(const std::string& charset);
+    std::string LocalPath();
+    std::string SiblingPath(const std::string& baseName);
+
+    fb::TFbDatabase db_;
+    fb::TFbTransaction defaultTransaction_;
+    fb::TFbTransaction readTransaction_;
+    TKernDbCallbackSlot decoder_;
+    TKernDbCallbackSlot afterConnect_;
+    std::string storedPassword_;
+    bool loginPrompt_ = false;
+    bool transactionLost_ = false;
+};
+
+// What Firebird queries and tables share: the dataset operations on our
+// Firebird dataset, the link to a Firebird connection and the busy cursor.
+class TKernFIBDataSet : public fb::TFbDataSet, public TKernNonRefCountedObject, public virtual IKernDataSet {
+    KERN_CLASS(TKernFIBDataSet, TKernNonRefCountedObject)
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    // IKernDataSet
+    void Append() override { fb::TFbDataSet::Append(); }
+    void Close() override { fb::TFbDataSet::Close(); }
+    TKernField& FieldByName(const std::string& name) override { return Fields().FieldByName(name); }
+    TKernField* FindField(const std::string& name) override { return Fields().FindField(name); }
+    void First() override { fb::TFbDataSet::First(); }
+    TKernDataSetComponent* GetDataSet() override { return this; }
+    bool Eof() override { return fb::TFbDataSet::Eof(); }
+    TKernFieldDefs& GetFieldDefs() override { return FieldDefs(); }
+    TKernFields& GetFields() override { return Fields(); }
+    Variant GetFieldValue(const std::string& name) override { return Fields().FieldByName(name).GetValue(); }
+    void Next() override { fb::TFbDataSet::Next(); }
+    void Open() override { fb::TFbDataSet::Open(); }
+    void Edit() override { fb::TFbDataSet::Edit(); }
+    void Post() override { fb::TFbDataSet::Post(); }
+    void SetFieldValue(const std::string& name, const Variant& value) override {
+        Fields().FieldByName(name).SetValue(value);
+    }
+
+    TKernFIBDatabase* GetFIBDatabase() const { return fibDatabase_; }
+    // Whether opens show the busy cursor (datasets made while the busy-cursor
+    // manager exists).
+    void SetHooked(bool hooked) { hooked_ = hooked; }
+    void Notification(TKernComponent* freed) override;
+
+protected:
+    ~TKernFIBDataSet() override;
+    // Binds to the connection and selects its read or its default transaction;
+    // "<class>.LinkToDataBase: The database is not an FIB database: <name>"
+    // for any other connection.
+    void LinkTo(IKernDataBase* database, bool readTransaction);
+    void ShowBusyCursor();
+    virtual void Unlinked() {}
+
+    TKernFIBDatabase* fibDatabase_ = nullptr;
+
+private:
+    bool hooked_ = false;
+};
+
+class TKernFIBQuery : public TKernFIBDataSet, public IKernQuery {
+    KERN_CLASS(TKernFIBQuery, TKernFIBDataSet)
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    // GuardedOpen.
+    void Open() override;
+
+    // IKernQuery
+    std::vector<std::string>& GetSQL() override { return SelectSQL(); }
+    InterfacePtr<IKernParameter> GetParam(int32_t index) override;
+    // GuardedExecSQL.
+    void ExecSQL() override;
+    void Prepare() override;
+    void LinkToDatabase(IKernDataBase* database) override { LinkTo(database, true); }
+    InterfacePtr<IKernParameter> ParamByName(const std::string& name) override;
+    int32_t GetParamCount() override { return ParamCount(); }
+    void ReturnToPool() override { ReturnQueryToPool(this); }
+
+protected:
+    void BeforeOpen() override;
+    void AfterClose() override;
+    void Unlinked() override;
+    const char* DataSetName() const override { return "TKernFIBQuery"; }
+
+private:
+    void ExecuteStep();
+    fb::TFbTransaction* remembered_ = nullptr;
+    bool remembering_ = false;
+    bool committing_ = false;
+};
+
+class TKernFIBTable : public TKernFIBDataSet, public IKernTable {
+    KERN_CLASS(TKernFIBTable, TKernFIBDataSet)
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    void Open() override;
+
+    // IKernTable
+    void AddIndex(const std::string& name, const std::string& fields, uint32_t options,
+                  const std::string& descFields) override;
+    TKernIndexDefs& GetIndexDefs() override;
+    void SetTableName(const std::string& name) override;
+    std::string GetTableName() override { return tableName_; }
+    void LinkToDatabase(IKernDataBase* database) override { LinkTo(database, false); }
+    void SetExclusive(bool exclusive) override;
+    bool GetExclusive() override { return false; }
+    void CreateTable() override;
+    void DeleteTable() override;
+    void ReturnToPool() override;
+    bool GetExists() override;
+
+protected:
+    void BeforeOpen() override;
+    void AfterClose() override;
+    void AfterPost() override;
+    bool CanModify() const override { return true; }
+    const char* DataSetName() const override { return "TKernFIBTable"; }
+
+private:
+    std::string tableName_;
+    bool startedTransaction_ = false;
+};
+
+// A parameter of a Firebird query, by position; reference-counted.
+class TFIBParameter : public TKernRefCountedObject, public IKernParameter {
+    KERN_CLASS(TFIBParameter, TKernRefCountedObject)
+public:
+    TFIBParameter(TKernFIBQuery* query, int32_t index);
+
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+    int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
+    int32_t Release() override { return TKernRefCountedObject::Release(); }
+
+    Variant GetValue() override;
+    void SetValue(const Variant& value) override;
+    std::string GetName() override { return name_; }
+    void Clear() override;
+    TFieldType GetDataType() override { return kind_; }
+    void SetDataType(TFieldType kind) override { kind_ = kind; }
+    Currency GetAsBCD() override { return GetValue().AsCurrency(); }
+    bool GetAsBoolean() override { return GetValue().AsBoolean(); }
+    double GetAsFloat() override { return GetValue().AsDouble(); }
+    Currency GetAsCurrency() override { return GetValue().AsCurrency(); }
+    TDateTime GetAsDateTime() override { return GetValue().AsDateTime(); }
+    int32_t GetAsInteger() override { return GetValue().AsInteger(); }
+    std::string GetAsString() override;
+    std::string GetAsMemo() override { return GetAsString(); }
+    bool IsNull() override { return GetValue().IsEmptyOrNull(); }
+    void SetAsBCD(Currency value) override { Store(Variant(value), TFieldType::ftBCD); }
+    void SetAsBlob(const std::string& bytes) override { Store(Variant(bytes), TFieldType::ftBlob); }
+    void SetAsBoolean(bool value) override { Store(Variant(value), TFieldType::ftBoolean); }
+    void SetAsCurrency(Currency value) override { Store(Variant(value), TFieldType::ftCurrency); }
+    void SetAsDate(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftDate); }
+    void SetAsDateTime(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftDateTime); }
+    void SetAsFloat(double value) override { Store(Variant(value), TFieldType::ftFloat); }
+    void SetAsInteger(int32_t value) override { Store(Variant(value), TFieldType::ftInteger); }
+    void SetAsMemo(const std::string& value) override { Store(Variant(value), TFieldType::ftMemo); }
+    void SetAsString(const std::string& value) override { Store(Variant(value), TFieldType::ftString); }
+    void SetAsSmallInt(int16_t value) override { Store(Variant(static_cast<int32_t>(value)), TFieldType::ftSmallint); }
+    void SetAsTime(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftTime); }
+    void SetAsWord(uint16_t value) override { Store(Variant(static_cast<int32_t>(value)), TFieldType::ftWord); }
+    void SetAsWideString(const std::string& value) override { Store(Variant(value), TFieldType::ftString); }
+
+private:
+    void Store(const Variant& value, TFieldType kind);
+    TKernFIBQuery* query_;
+    int32_t index_;
+    std::string name_;
+    TFieldType kind_ = TFieldType::ftUnknown;
+};
+
+class TKernFIBObjectFactory : public TKernDbObjectFactory {
+    KERN_CLASS(TKernFIBObjectFactory, TKernDbObjectFactory)
+public:
+    static TKernFIBObjectFactory* Instance();
+
+    IKernQuery* CreateQuery() override;
+    IKernTable* CreateTable() override;
+    IKernDataBase* CreateDatabase(const std::string& name) override;
+    // The first in-use Firebird connection whose database name (server and
+    // path) equals the name; never a connection to another file of the same
+    // base name.
+    IKernDataBase* FindDatabase(const std::string& name) override;
+};
+
+// Makes the Firebird engine the installed engine; raises when another engine
+// is installed (installing it twice is harmless).
+void InstallFIBInterfaces();
+
+}  // namespace kalmor

@@ -1,0 +1,1431 @@
+#include "persistence/firebird/FbClient.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "base/Text.h"
+#include "platform/DateTime.h"
+
+#ifndef KALMOR_FIREBIRD_DEFAULT_ROOT
+#define KALMOR_FIREBIRD_DEFAULT_ROOT "/var/lib/kalmor/firebird"
+#endif
+
+namespace kalmor::fb {
+
+using namespace Firebird;
+
+bool EFbError::HasErrorCode(int64_t code) const {
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+// ---------------------------------------------------------------------------
+// Environment and the client library
+
+std::string DefaultFirebirdRoot() {
+    const char* root = std::getenv("KALMOR_FIREBIRD_ROOT");
+    return root && *root ? root : KALMOR_FIREBIRD_DEFAULT_ROOT;
+}
+
+namespace {
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+IMaster* Master() {
+    static IMaster* master = [] {
+        PrepareEnvironment();
+        return fb_get_master_interface();
+    }();
+    return master;
+}
+
+IUtil* Util() { return Master()->getUtilInterface(); }
+
+// One status object per call into the library.
+class Status {
+public:
+    Status() : status_(Master()->getStatus()), wrapper_(status_) {}
+    ~Status() { status_->dispose(); }
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+    CheckStatusWrapper* operator&() { return &wrapper_; }
+    bool Failed() const { return (wrapper_.getState() & IStatus::STATE_ERRORS) != 0; }
+    [[noreturn]] void Raise() {
+        char buffer[2048];
+        Util()->formatStatus(buffer, sizeof buffer, status_);
+        std::vector<int64_t> codes;
+        const intptr_t* v = wrapper_.getErrors();
+        while (v && *v != isc_arg_end) {
+            const intptr_t kind = v[0];
+            if (kind == isc_arg_gds) codes.push_back(static_cast<int64_t>(v[1]));
+            v += (kind == isc_arg_cstring) ? 3 : 2;
+        }
+        const int32_t sqlCode = static_cast<int32_t>(isc_sqlcode(wrapper_.getErrors()));
+        throw EFbError(buffer, std::move(codes), sqlCode);
+    }
+    void Check() {
+        if (Failed()) Raise();
+    }
+
+private:
+    IStatus* status_;
+    CheckStatusWrapper wrapper_;
+};
+
+// Days between the Firebird date origin (17 Nov 1858) and ours (30 Dec 1899).
+constexpr int kDateShift = 15018;
+constexpr double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
+
+ISC_DATE ToIscDate(TDateTime v) { return static_cast<ISC_DATE>(std::floor(DateOf(v) + 0.5)) + kDateShift; }
+ISC_TIME ToIscTime(TDateTime v) {
+    double units = std::floor(TimeOf(v) * kTimeUnitsPerDay + 0.5);
+    if (units >= kTimeUnitsPerDay) units = kTimeUnitsPerDay - 1;
+    return static_cast<ISC_TIME>(units);
+}
+TDateTime FromIsc(ISC_DATE date, ISC_TIME time) {
+    return CombineDateTime(static_cast<double>(date - kDateShift), static_cast<double>(time) / kTimeUnitsPerDay);
+}
+
+template <class T>
+T ReadAt(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T>
+void WriteAt(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Transaction parameter names to their codes.
+unsigned char TpbCode(const std::string& param) {
+    static const std::map<std::string, unsigned char> codes = {
+        {"consistency", isc_tpb_consistency}, {"concurrency", isc_tpb_concurrency},
+        {"wait", isc_tpb_wait}, {"nowait", isc_tpb_nowait}, {"read", isc_tpb_read},
+        {"write", isc_tpb_write}, {"read_committed", isc_tpb_read_committed},
+        {"rec_version", isc_tpb_rec_version}, {"no_rec_version", isc_tpb_no_rec_version},
+        {"no_auto_undo", isc_tpb_no_auto_undo}, {"autocommit", isc_tpb_autocommit}};
+    std::string key = text::LowerCase(text::Trim(param));
+    if (key.rfind("isc_tpb_", 0) == 0) key = key.substr(8);
+    auto it = codes.find(key);
+    if (it == codes.end()) throw EDatabaseError(Format("Unknown transaction parameter \"%s\"", {param}));
+    return it->second;
+}
+
+// Firebird character set names to the converter's names; empty for the sets
+// whose text is UTF-8 or raw bytes already.
+std::string ConverterName(const std::string& charset) {
+    const std::string cs = text::UpperCase(charset);
+    if (cs.empty() || cs == "UTF8" || cs == "UNICODE_FSS" || cs == "NONE" || cs == "OCTETS") return {};
+    if (cs.rfind("WIN", 0) == 0) return "CP" + cs.substr(3);
+    if (cs.rfind("ISO8859_", 0) == 0) return "ISO-8859-" + cs.substr(8);
+    if (cs.rfind("DOS", 0) == 0) return "CP" + cs.substr(3);
+    if (cs == "KOI8R") return "KOI8-R";
+    if (cs == "KOI8U") return "KOI8-U";
+    if (cs == "ASCII") return "ASCII";
+    return cs;
+}
+
+std::string Convert(iconv_t cd, std::string_view in, const std::string& charset) {
+    std::string out;
+    out.resize(in.size() * 4 + 8);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) {
+                const size_t used = out.size() - dstLeft;
+                out.resize(out.size() * 2);
+                dst = out.data() + used;
+                dstLeft = out.size() - used;
+                continue;
+            }
+            throw EDatabaseError(Format("Text cannot be converted to or from the character set %s of the connection", {charset}));
+        }
+    }
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+}  // namespace
+
+void PrepareEnvironment() {
+    const std::string root = DefaultFirebirdRoot();
+    if (!std::getenv("FIREBIRD") && PathExists(root + "/firebird.conf")) {
+        ::setenv("FIREBIRD", root.c_str(), 0);
+        if (!std::getenv("FIREBIRD_LOCK") && PathExists(root + "/lock"))
+            ::setenv("FIREBIRD_LOCK", (root + "/lock").c_str(), 0);
+    }
+}
+
+TFbDatabaseName SplitDatabaseName(const std::string& name) {
+    if (name.rfind("inet://", 0) == 0 || name.rfind("inet4://", 0) == 0 || name.rfind("inet6://", 0) == 0) {
+        const size_t start = name.find("://") + 3;
+        const size_t slash = name.find('/', start);
+        if (slash == std::string::npos) return {name.substr(start), ""};
+        return {name.substr(start, slash - start), name.substr(slash + 1)};
+    }
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos || colon == 0 || name[0] == '/') return {"", name};
+    // A drive letter ("C:\...") is a local path.
+    if (colon == 1 && name.size() > 2 && (name[2] == '\\' || name[2] == '/')) return {"", name};
+    return {name.substr(0, colon), name.substr(colon + 1)};
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+TFbTransaction::TFbTransaction(TFbDatabase* database) { SetDefaultDatabase(database); }
+
+TFbTransaction::~TFbTransaction() {
+    Forget(true);
+    if (database_) database_->UnregisterTransaction(this);
+}
+
+void TFbTransaction::SetDefaultDatabase(TFbDatabase* database) {
+    if (database == database_) return;
+    if (GetActive()) throw EDatabaseError("Cannot change the database of an active transaction");
+    if (database_) database_->UnregisterTransaction(this);
+    database_ = database;
+    if (database_) database_->RegisterTransaction(this);
+}
+
+void TFbTransaction::StartTransaction() {
+    if (GetActive()) throw EDatabaseError("Transaction is active");
+    if (!database_ || !database_->GetConnected()) throw EDatabaseError("Database not connected");
+    std::vector<unsigned char> tpb{isc_tpb_version3};
+    for (const auto& p : params_) tpb.push_back(TpbCode(p));
+    Status st;
+    ITransaction* t = database_->Handle()->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+    st.Check();
+    handle_ = t;
+}
+
+void TFbTransaction::CheckActive(const char* operation) const {
+    if (!GetActive()) throw EDatabaseError(Format("%s: Transaction is not active", {operation}));
+}
+
+void TFbTransaction::Commit() {
+    CheckActive("Commit");
+    Status st;
+    handle_->commit(&st);
+    st.Check();  // the handle stays when the commit failed: roll back or retry
+    handle_ = nullptr;
+}
+
+void TFbTransaction::CommitRetaining() {
+    CheckActive("CommitRetaining");
+    Status st;
+    handle_->commitRetaining(&st);
+    st.Check();
+}
+
+void TFbTransaction::Rollback() {
+    CheckActive("Rollback");
+    Status st;
+    handle_->rollback(&st);
+    if (st.Failed()) {
+        // A failed rollback leaves nothing to keep: the server ends the
+        // transaction with the connection.
+        Forget(false);
+        st.Raise();
+    }
+    handle_ = nullptr;
+}
+
+void TFbTransaction::Forget(bool rollback) noexcept {
+    if (!handle_) return;
+    if (rollback) {
+        Status st;
+        handle_->rollback(&st);
+        if (!st.Failed()) {
+            handle_ = nullptr;
+            return;
+        }
+    }
+    handle_->release();
+    handle_ = nullptr;
+}
+
+namespace {
+// A builder of database parameter blocks, disposed with its scope.
+class Dpb {
+public:
+    Dpb() {
+        Status st;
+        builder_ = Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        st.Check();
+    }
+    ~Dpb() { builder_->dispose(); }
+    Dpb(const Dpb&) = delete;
+    Dpb& operator=(const Dpb&) = delete;
+    void Text(unsigned char tag, const std::string& value) {
+        Status st;
+        builder_->insertString(&st, tag, value.c_str());
+        st.Check();
+    }
+    void Int(unsigned char tag, int value) {
+        Status st;
+        builder_->insertInt(&st, tag, value);
+        st.Check();
+    }
+    unsigned Length() {
+        Status st;
+        return builder_->getBufferLength(&st);
+    }
+    const unsigned char* Buffer() {
+        Status st;
+        return builder_->getBuffer(&st);
+    }
+
+private:
+    IXpbBuilder* builder_ = nullptr;
+};
+
+// The provider follows the name: a plain path is always opened by the engine
+// in this process, never silently through a server that holds the file; a
+// name with a server part always goes over the network.
+const char* ProvidersFor(const std::string& name) {
+    return SplitDatabaseName(name).Server.empty() ? "Providers=Engine12" : "Providers=Remote";
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Connections
+
+struct TFbDatabase::Codec {
+    std::string Charset;
+    iconv_t ToConn = reinterpret_cast<iconv_t>(-1);
+    iconv_t FromConn = reinterpret_cast<iconv_t>(-1);
+    ~Codec() {
+        if (ToConn != reinterpret_cast<iconv_t>(-1)) iconv_close(ToConn);
+        if (FromConn != reinterpret_cast<iconv_t>(-1)) iconv_close(FromConn);
+    }
+};
+
+TFbDatabase::TFbDatabase() = default;
+
+TFbDatabase::~TFbDatabase() {
+    ForceClose();
+    for (TFbDataSet* ds : std::vector<TFbDataSet*>(datasets_)) ds->SetDatabase(nullptr);
+    for (TFbTransaction* tr : std::vector<TFbTransaction*>(transactions_)) tr->SetDefaultDatabase(nullptr);
+}
+
+void TFbDatabase::SetDatabaseName(const std::string& name) {
+    if (GetConnected()) throw EDatabaseError("Cannot change the database name of a connected database");
+    name_ = name;
+}
+
+void TFbDatabase::RegisterDataSet(TFbDataSet* ds) {
+    if (std::find(datasets_.begin(), datasets_.end(), ds) == datasets_.end()) datasets_.push_back(ds);
+}
+void TFbDatabase::UnregisterDataSet(TFbDataSet* ds) {
+    datasets_.erase(std::remove(datasets_.begin(), datasets_.end(), ds), datasets_.end());
+}
+void TFbDatabase::RegisterTransaction(TFbTransaction* tr) {
+    if (std::find(transactions_.begin(), transactions_.end(), tr) == transactions_.end()) transactions_.push_back(tr);
+}
+void TFbDatabase::UnregisterTransaction(TFbTransaction* tr) {
+    transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), tr), transactions_.end());
+}
+
+void TFbDatabase::Open() {
+    if (GetConnected()) return;
+    if (name_.empty()) throw EDatabaseError("Database name is missing");
+    Dpb dpb;
+    if (!user_.empty()) dpb.Text(isc_dpb_user_name, user_);
+    if (!password_.empty()) dpb.Text(isc_dpb_password, password_);
+    if (!charset_.empty()) dpb.Text(isc_dpb_lc_ctype, charset_);
+    dpb.Text(isc_dpb_config, ProvidersFor(name_));
+    Status st;
+    IProvider* dispatcher = Master()->getDispatcher();
+    IAttachment* att = dispatcher->attachDatabase(&st, name_.c_str(), dpb.Length(), dpb.Buffer());
+    dispatcher->release();
+    st.Check();
+    attachment_ = att;
+    try {
+        const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
+        unsigned char buffer[32] = {};
+        Status info;
+        attachment_->getInfo(&info, sizeof items, items, sizeof buffer, buffer);
+        info.Check();
+        if (buffer[0] == isc_info_db_sql_dialect) dialect_ = buffer[3];
+        PrepareCodec();
+    } catch (...) {
+        ForceClose();
+        throw;
+    }
+}
+
+void TFbDatabase::PrepareCodec() {
+    // The id of the connection character set (transliteration in messages).
+    const std::string cs = charset_.empty() ? "NONE" : text::UpperCase(charset_);
+    charsetId_ = 0;
+    TFbTransaction tr(this);
+    tr.SetParams({"read", "read_committed", "rec_version", "nowait"});
+    tr.StartTransaction();
+    {
+        TFbDataSet ds;
+        ds.SetDatabase(this);
+        ds.SetTransaction(&tr);
+        ds.SelectSQL() = {"select rdb$character_set_id from rdb$character_sets where rdb$character_set_name = ?"};
+        codec_.reset();  // the name travels as plain ASCII
+        ds.SetParamValue(0, cs);
+        ds.Open();
+        if (!ds.Eof()) charsetId_ = ds.Fields().Fields(0).AsInteger();
+        ds.Close();
+    }
+    tr.Commit();
+    auto codec = std::make_shared<Codec>();
+    codec->Charset = cs;
+    const std::string conv = ConverterName(cs);
+    if (!conv.empty()) {
+        codec->ToConn = iconv_open(conv.c_str(), "UTF-8");
+        codec->FromConn = iconv_open("UTF-8", conv.c_str());
+        if (codec->ToConn == reinterpret_cast<iconv_t>(-1) || codec->FromConn == reinterpret_cast<iconv_t>(-1))
+            throw EDatabaseError(Format("The character set %s has no converter on this system", {cs}));
+    }
+    codec_ = codec;
+}
+
+std::string TFbDatabase::ToConnection(std::string_view utf8) const {
+    if (!codec_ || codec_->ToConn == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+    return Convert(codec_->ToConn, utf8, codec_->Charset);
+}
+
+std::string TFbDatabase::FromConnection(std::string_view bytes) const {
+    if (!codec_ || codec_->FromConn == reinterpret_cast<iconv_t>(-1)) return std::string(bytes);
+    return Convert(codec_->FromConn, bytes, codec_->Charset);
+}
+
+int32_t TFbDatabase::BytesPerCharacter(int32_t charsetId) {
+    switch (charsetId) {
+    case 3: return 3;   // UNICODE_FSS
+    case 4: return 4;   // UTF8
+    case 5: case 6: case 44: case 56: case 57: case 67: case 68: return 2;  // SJIS, EUCJ, KSC, BIG5, GB2312, GBK, CP943C
+    case 69: return 4;  // GB18030
+    default: return 1;
+    }
+}
+
+void TFbDatabase::DisconnectAll(bool ignoreErrors) {
+    for (TFbDataSet* ds : std::vector<TFbDataSet*>(datasets_)) {
+        try {
+            ds->Close();
+        } catch (...) {
+            if (!ignoreErrors) throw;
+        }
+        ds->Unprepare();
+    }
+    // Open transactions are rolled back (a broken connection only drops them).
+    for (TFbTransaction* tr : std::vector<TFbTransaction*>(transactions_)) tr->Forget(true);
+    if (!attachment_) return;
+    Status st;
+    attachment_->detach(&st);
+    if (st.Failed()) {
+        attachment_->release();
+        attachment_ = nullptr;
+        codec_.reset();
+        if (!ignoreErrors) st.Raise();
+        return;
+    }
+    attachment_ = nullptr;
+    codec_.reset();
+}
+
+void TFbDatabase::Close() { DisconnectAll(false); }
+
+void TFbDatabase::ForceClose() noexcept {
+    try {
+        DisconnectAll(true);
+    } catch (...) {
+    }
+}
+
+std::string TFbDatabase::DatabaseInfoString(unsigned char item, int index) {
+    if (!GetConnected()) throw EDatabaseError("Database not connected");
+    const unsigned char items[] = {item, isc_info_end};
+    std::vector<unsigned char> buffer(4096);
+    Status st;
+    attachment_->getInfo(&st, sizeof items, items, static_cast<unsigned>(buffer.size()), buffer.data());
+    st.Check();
+    if (buffer[0] != item) return {};
+    const unsigned len = buffer[1] | (buffer[2] << 8);
+    const unsigned char* p = buffer.data() + 3;
+    const unsigned char* end = p + len;
+    // The first byte counts the strings that follow, each with its length.
+    if (p >= end) return {};
+    const int count = *p++;
+    for (int i = 0; i < count && p < end; ++i) {
+        const unsigned l = *p++;
+        if (i == index) return FromConnection(std::string_view(reinterpret_cast<const char*>(p), std::min<size_t>(l, end - p)));
+        p += l;
+    }
+    return {};
+}
+
+namespace {
+std::vector<std::string> ReadNames(TFbDatabase* db, const std::string& sql, const std::vector<std::string>& params) {
+    TFbTransaction tr(db);
+    tr.SetParams({"read", "read_committed", "rec_version", "nowait"});
+    tr.StartTransaction();
+    std::vector<std::string> names;
+    try {
+        TFbDataSet ds;
+        ds.SetDatabase(db);
+        ds.SetTransaction(&tr);
+        ds.SelectSQL() = {sql};
+        for (size_t i = 0; i < params.size(); ++i) ds.SetParamValue(static_cast<int32_t>(i), params[i]);
+        ds.Open();
+        for (; !ds.Eof(); ds.Next()) names.push_back(text::TrimRight(ds.Fields().Fields(0).AsString()));
+        ds.Close();
+    } catch (...) {
+        tr.Forget(true);
+        throw;
+    }
+    tr.Commit();
+    return names;
+}
+}  // namespace
+
+std::vector<std::string> TFbDatabase::GetUserNames() {
+    if (!GetConnected()) throw EDatabaseError("Database not connected");
+    const unsigned char items[] = {isc_info_user_names, isc_info_end};
+    std::vector<unsigned char> buffer(32768);
+    Status st;
+    attachment_->getInfo(&st, sizeof items, items, static_cast<unsigned>(buffer.size()), buffer.data());
+    st.Check();
+    std::vector<std::string> users;
+    const unsigned char* p = buffer.data();
+    const unsigned char* end = p + buffer.size();
+    while (p + 3 <= end && *p == isc_info_user_names) {
+        const unsigned len = p[1] | (p[2] << 8);
+        const unsigned char* q = p + 3;
+        if (len > 0 && q + len <= end) {
+            const unsigned l = std::min<unsigned>(*q, len - 1);
+            users.push_back(std::string(reinterpret_cast<const char*>(q + 1), l));
+        }
+        p = q + len;
+    }
+    // With several engine instances (ServerMode SuperClassic, or processes
+    // sharing an embedded database) the information item lists the own
+    // attachment only; the monitoring tables see all that this user may see.
+    std::vector<std::string> monitored = ReadNames(
+        this, "select mon$user from mon$attachments where mon$system_flag = 0 or mon$system_flag is null", {});
+    return monitored.size() > users.size() ? monitored : users;
+}
+
+std::string TFbDatabase::GetDBFileName() { return DatabaseInfoString(isc_info_db_id, 0); }
+std::string TFbDatabase::GetDBSiteName() { return DatabaseInfoString(isc_info_db_id, 1); }
+
+
+std::vector<std::string> TFbDatabase::GetTableNames(bool withSystemTables) {
+    std::string sql = "select rdb$relation_name from rdb$relations where rdb$view_blr is null";
+    if (!withSystemTables) sql += " and (rdb$system_flag = 0 or rdb$system_flag is null)";
+    sql += " order by rdb$relation_name";
+    return ReadNames(this, sql, {});
+}
+
+std::vector<std::string> TFbDatabase::GetFieldNames(const std::string& tableName) {
+    // Names of unquoted identifiers are stored upper-cased.
+    return ReadNames(this,
+                     "select rdb$field_name from rdb$relation_fields where rdb$relation_name = ? "
+                     "or rdb$relation_name = upper(?) order by rdb$relation_name desc, rdb$field_position",
+                     {tableName, tableName});
+}
+
+std::string TFbDatabase::GetDatabaseCharset() {
+    auto names = ReadNames(this, "select rdb$character_set_name from rdb$database", {});
+    return names.empty() ? std::string() : text::Trim(names.front());
+}
+
+void TFbDatabase::CreateDatabase() {
+    if (GetConnected()) throw EDatabaseError("Cannot create a database while connected");
+    if (name_.empty()) throw EDatabaseError("Database name is missing");
+    Dpb dpb;
+    for (const TFbDBParam& p : dbParams_) {
+        const std::string key = text::UpperCase(text::Trim(p.Name));
+        if (key == "PAGE_SIZE") {
+            dpb.Int(isc_dpb_page_size, std::atoi(p.Value.c_str()));
+        } else if (key == "USER") {
+            dpb.Text(isc_dpb_user_name, p.Value);
+        } else if (key == "PASSWORD") {
+            dpb.Text(isc_dpb_password, p.Value);
+        } else if (key == "DEFAULT CHARACTER SET") {
+            dpb.Text(isc_dpb_set_db_charset, p.Value);
+        } else {
+            throw EDatabaseError(Format("Unknown database parameter \"%s\"", {p.Name}));
+        }
+    }
+    dpb.Int(isc_dpb_sql_dialect, dialect_);
+    dpb.Text(isc_dpb_config, ProvidersFor(name_));
+    Status st;
+    IProvider* dispatcher = Master()->getDispatcher();
+    IAttachment* att = dispatcher->createDatabase(&st, name_.c_str(), dpb.Length(), dpb.Buffer());
+    dispatcher->release();
+    st.Check();
+    Status st2;
+    att->detach(&st2);
+    if (st2.Failed()) {
+        att->release();
+        st2.Raise();
+    }
+}
+
+bool CanConvertCharset(const std::string& charset) {
+    const std::string conv = ConverterName(charset);
+    if (conv.empty()) return true;
+    iconv_t cd = iconv_open(conv.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Datasets
+
+namespace {
+
+struct ParamSlot {
+    std::string Name;  // empty for a "?" marker
+    Variant Value = Variant::Null();
+    bool Binary = false;
+};
+
+// Replaces ":name" markers by "?" outside literals, quoted names and comments.
+std::string ParseParams(const std::string& sql, std::vector<ParamSlot>& slots, std::vector<int32_t>& positions) {
+    std::string out;
+    out.reserve(sql.size());
+    auto isNameStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+    auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    for (size_t i = 0; i < sql.size();) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            while (j < sql.size()) {
+                if (sql[j] == c) {
+                    if (j + 1 < sql.size() && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const size_t end = std::min(j + 1, sql.size());
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const size_t end = std::min(sql.find('\n', i), sql.size());
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            size_t end = sql.find("*/", i + 2);
+            end = end == std::string::npos ? sql.size() : end + 2;
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '?') {
+            slots.push_back(ParamSlot{});
+            positions.push_back(static_cast<int32_t>(slots.size() - 1));
+            out += '?';
+            ++i;
+        } else if (c == ':' && i + 1 < sql.size() && isNameStart(sql[i + 1])) {
+            size_t j = i + 1;
+            while (j < sql.size() && isNameChar(sql[j])) ++j;
+            const std::string name = sql.substr(i + 1, j - i - 1);
+            int32_t slot = -1;
+            for (size_t k = 0; k < slots.size(); ++k)
+                if (!slots[k].Name.empty() && text::SameText(slots[k].Name, name)) slot = static_cast<int32_t>(k);
+            if (slot < 0) {
+                slots.push_back(ParamSlot{name});
+                slot = static_cast<int32_t>(slots.size() - 1);
+            }
+            positions.push_back(slot);
+            out += '?';
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct Column {
+    unsigned Index = 0;  // in the output message
+    unsigned Type = 0;
+    int SubType = 0;
+    int Scale = 0;
+    unsigned Length = 0;
+    unsigned CharSet = 0;
+    unsigned Offset = 0, NullOffset = 0;
+};
+
+}  // namespace
+
+struct TFbDataSet::Impl {
+    bool Parsed = false;
+    std::string ParsedText;  // the text the slots were parsed from
+    std::string ParsedSql;   // that text with "?" markers
+    std::string PreparedSql;
+    std::vector<ParamSlot> Slots;
+    std::vector<int32_t> Positions;
+    IStatement* Statement = nullptr;
+    IMessageMetadata* OutMeta = nullptr;
+    IResultSet* Cursor = nullptr;
+    ITransaction* CursorTransaction = nullptr;
+    std::vector<Column> Columns;  // the columns that have a field
+    std::vector<uint64_t> OutBuffer;
+    std::vector<std::vector<Variant>> Rows;
+    size_t Current = 0;
+    bool FetchedAll = true;
+    std::vector<Variant> OldValues;  // of the row under edit
+
+    void ReleaseCursor() noexcept {
+        if (Cursor) {
+            Status st;
+            Cursor->close(&st);
+            if (st.Failed()) Cursor->release();
+            Cursor = nullptr;
+        }
+        CursorTransaction = nullptr;
+    }
+    void ReleaseStatement() noexcept {
+        ReleaseCursor();
+        if (OutMeta) {
+            OutMeta->release();
+            OutMeta = nullptr;
+        }
+        if (Statement) {
+            Status st;
+            Statement->free(&st);
+            if (st.Failed()) Statement->release();
+            Statement = nullptr;
+        }
+        PreparedSql.clear();
+    }
+};
+
+TFbDataSet::TFbDataSet() : impl_(std::make_unique<Impl>()) {}
+
+TFbDataSet::~TFbDataSet() {
+    try {
+        Close();
+    } catch (...) {
+    }
+    Unprepare();
+    if (database_) database_->UnregisterDataSet(this);
+}
+
+void TFbDataSet::SetDatabase(TFbDatabase* database) {
+    if (database == database_) return;
+    Close();
+    Unprepare();
+    if (database_) database_->UnregisterDataSet(this);
+    database_ = database;
+    if (database_) database_->RegisterDataSet(this);
+}
+
+namespace {
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string s;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) s += '\n';
+        s += lines[i];
+    }
+    return s;
+}
+}  // namespace
+
+void TFbDataSet::EnsureParsed() {
+    const std::string textNow = JoinLines(sql_);
+    if (impl_->Parsed && textNow == impl_->ParsedText) return;
+    // The text changed: parameters and the prepared statement start anew.
+    Unprepare();
+    impl_->Slots.clear();
+    impl_->Positions.clear();
+    impl_->ParsedText = textNow;
+    impl_->ParsedSql = ParseParams(textNow, impl_->Slots, impl_->Positions);
+    impl_->Parsed = true;
+}
+
+int32_t TFbDataSet::ParamCount() {
+    EnsureParsed();
+    return static_cast<int32_t>(impl_->Slots.size());
+}
+
+std::string TFbDataSet::ParamName(int32_t index) {
+    EnsureParsed();
+    if (index < 0 || index >= ParamCount()) throw EDatabaseError(Format("Parameter index out of range (%d)", {index}));
+    return impl_->Slots[static_cast<size_t>(index)].Name;
+}
+
+int32_t TFbDataSet::ParamIndex(const std::string& name) {
+    EnsureParsed();
+    for (size_t i = 0; i < impl_->Slots.size(); ++i)
+        if (!impl_->Slots[i].Name.empty() && text::SameText(impl_->Slots[i].Name, name)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+Variant TFbDataSet::GetParamValue(int32_t index) {
+    EnsureParsed();
+    if (index < 0 || index >= ParamCount()) throw EDatabaseError(Format("Parameter index out of range (%d)", {index}));
+    return impl_->Slots[static_cast<size_t>(index)].Value;
+}
+
+void TFbDataSet::SetParamValue(int32_t index, const Variant& value, bool binary) {
+    EnsureParsed();
+    if (index < 0 || index >= ParamCount()) throw EDatabaseError(Format("Parameter index out of range (%d)", {index}));
+    ParamSlot& slot = impl_->Slots[static_cast<size_t>(index)];
+    slot.Value = value.IsEmpty() ? Variant::Null() : value;
+    slot.Binary = binary;
+}
+
+bool TFbDataSet::GetPrepared() const { return impl_->Statement != nullptr; }
+
+void TFbDataSet::Unprepare() noexcept { impl_->ReleaseStatement(); }
+
+void TFbDataSet::Prepare() {
+    if (!database_) throw EDatabaseError(Format("%s: Database not assigned", {DataSetName()}));
+    if (!database_->GetConnected()) throw EDatabaseError(Format("%s: Database not connected", {DataSetName()}));
+    if (!transaction_ || !transaction_->GetActive())
+        throw EDatabaseError(Format("%s: Transaction is not active", {DataSetName()}));
+    EnsureParsed();
+    if (impl_->Statement) return;
+    const std::string& sql = impl_->ParsedSql;
+    if (text::Trim(sql).empty()) throw EDatabaseError(Format("%s: SQL text is empty", {DataSetName()}));
+    const std::string wire = database_->ToConnection(sql);
+    Status st;
+    IStatement* stmt = database_->Handle()->prepare(&st, transaction_->Handle(), static_cast<unsigned>(wire.size()),
+                                                    wire.c_str(), static_cast<unsigned>(database_->GetSQLDialect()),
+                                                    IStatement::PREPARE_PREFETCH_METADATA);
+    st.Check();
+    impl_->Statement = stmt;
+    impl_->PreparedSql = sql;
+}
+
+namespace {
+
+bool IsLockConflict(const EFbError& e) {
+    return e.HasErrorCode(fbLockConflict) || e.HasErrorCode(fbDeadlock) || e.HasErrorCode(fbUpdateConflict);
+}
+
+// Statements that meet a row locked by a concurrent transaction wait briefly
+// and run again: a failed statement is undone as a whole, so repeating it is
+// safe inside a transaction too.
+constexpr int kLockAttempts = 10;
+constexpr auto kLockPause = std::chrono::milliseconds(100);
+
+// The input message of one run, with its blobs created in the transaction.
+struct InputMessage {
+    IMessageMetadata* Meta = nullptr;
+    std::vector<uint64_t> Buffer;
+    ~InputMessage() {
+        if (Meta) Meta->release();
+    }
+};
+
+void BuildInput(TFbDatabase* db, ITransaction* tra, IStatement* stmt, const std::vector<ParamSlot>& slots,
+                const std::vector<int32_t>& positions, InputMessage& msg) {
+    Status st;
+    IMessageMetadata* described = stmt->getInputMetadata(&st);
+    st.Check();
+    const unsigned count = described->getCount(&st);
+    if (count != positions.size()) {
+        described->release();
+        throw EDatabaseError(Format("The statement has %d parameters, the text %d markers", {count, static_cast<unsigned>(positions.size())}));
+    }
+    if (count == 0) {
+        described->release();
+        return;
+    }
+    IMetadataBuilder* builder = described->getBuilder(&st);
+    st.Check();
+    struct Prepared {
+        std::string Bytes;
+        bool IsBlob = false;
+    };
+    std::vector<Prepared> texts(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const ParamSlot& slot = slots[static_cast<size_t>(positions[i])];
+        const unsigned dtype = described->getType(&st, i) & ~1u;
+        const Variant& v = slot.Value;
+        builder->setScale(&st, i, 0);
+        switch (v.Kind()) {
+        case VarKind::Empty:
+        case VarKind::Null:
+            builder->setScale(&st, i, described->getScale(&st, i));
+            break;
+        case VarKind::Boolean:
+            if (dtype == SQL_BOOLEAN) {
+                builder->setType(&st, i, SQL_BOOLEAN);
+                builder->setLength(&st, i, 1);
+            } else {
+                builder->setType(&st, i, SQL_SHORT);
+                builder->setLength(&st, i, sizeof(ISC_SHORT));
+            }
+            break;
+        case VarKind::Int32:
+            builder->setType(&st, i, SQL_LONG);
+            builder->setLength(&st, i, sizeof(ISC_LONG));
+            break;
+        case VarKind::Int64:
+        case VarKind::UInt32:
+            builder->setType(&st, i, SQL_INT64);
+            builder->setLength(&st, i, sizeof(ISC_INT64));
+            break;
+        case VarKind::Double:
+            builder->setType(&st, i, SQL_DOUBLE);
+            builder->setLength(&st, i, sizeof(double));
+            break;
+        case VarKind::Currency:
+            builder->setType(&st, i, SQL_INT64);
+            builder->setLength(&st, i, sizeof(ISC_INT64));
+            builder->setScale(&st, i, -4);
+            break;
+        case VarKind::DateTime:
+            if (dtype == SQL_TYPE_DATE) {
+                builder->setType(&st, i, SQL_TYPE_DATE);
+                builder->setLength(&st, i, sizeof(ISC_DATE));
+            } else if (dtype == SQL_TYPE_TIME) {
+                builder->setType(&st, i, SQL_TYPE_TIME);
+                builder->setLength(&st, i, sizeof(ISC_TIME));
+            } else {
+                builder->setType(&st, i, SQL_TIMESTAMP);
+                builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
+            }
+            break;
+        case VarKind::String: {
+            if (dtype == SQL_BLOB) {
+                const bool textBlob = described->getSubType(&st, i) == 1;
+                texts[i].Bytes = (slot.Binary || !textBlob) ? v.AsString() : db->ToConnection(v.AsString());
+                texts[i].IsBlob = true;
+                builder->setType(&st, i, SQL_BLOB);
+                builder->setSubType(&st, i, described->getSubType(&st, i));
+                builder->setLength(&st, i, sizeof(ISC_QUAD));
+            } else {
+                texts[i].Bytes = slot.Binary ? v.AsString() : db->ToConnection(v.AsString());
+                if (texts[i].Bytes.size() > 32765)
+                    throw EDatabaseError("Text parameter too long (more than 32765 bytes); use a blob column");
+                builder->setType(&st, i, SQL_VARYING);
+                builder->setLength(&st, i, static_cast<unsigned>(texts[i].Bytes.size()));
+                builder->setCharSet(&st, i, slot.Binary ? 1u : static_cast<unsigned>(db->GetConnectionCharsetId()));
+            }
+            break;
+        }
+        case VarKind::Interface:
+            builder->release();
+            described->release();
+            throw EDatabaseError("An interface cannot be a statement parameter");
+        }
+        if (st.Failed()) {
+            builder->release();
+            described->release();
+            st.Raise();
+        }
+    }
+    msg.Meta = builder->getMetadata(&st);
+    builder->release();
+    described->release();
+    st.Check();
+    const unsigned length = msg.Meta->getMessageLength(&st);
+    msg.Buffer.assign(length / sizeof(uint64_t) + 1, 0);
+    auto* base = reinterpret_cast<unsigned char*>(msg.Buffer.data());
+    for (unsigned i = 0; i < count; ++i) {
+        const ParamSlot& slot = slots[static_cast<size_t>(positions[i])];
+        const Variant& v = slot.Value;
+        unsigned char* data = base + msg.Meta->getOffset(&st, i);
+        unsigned char* null = base + msg.Meta->getNullOffset(&st, i);
+        const unsigned type = msg.Meta->getType(&st, i) & ~1u;
+        if (v.IsEmptyOrNull()) {
+            WriteAt<ISC_SHORT>(null, -1);
+            continue;
+        }
+        WriteAt<ISC_SHORT>(null, 0);
+        switch (type) {
+        case SQL_BOOLEAN: *data = v.AsBoolean() ? 1 : 0; break;
+        case SQL_SHORT: WriteAt<ISC_SHORT>(data, static_cast<ISC_SHORT>(v.AsBoolean() ? 1 : 0)); break;
+        case SQL_LONG: WriteAt<ISC_LONG>(data, v.AsInteger()); break;
+        case SQL_INT64:
+            WriteAt<ISC_INT64>(data, v.Kind() == VarKind::Currency ? v.AsCurrency().Scaled : v.AsInt64());
+            break;
+        case SQL_DOUBLE: WriteAt<double>(data, v.AsDouble()); break;
+        case SQL_TYPE_DATE: WriteAt<ISC_DATE>(data, ToIscDate(v.AsDateTime())); break;
+        case SQL_TYPE_TIME: WriteAt<ISC_TIME>(data, ToIscTime(v.AsDateTime())); break;
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts{ToIscDate(v.AsDateTime()), ToIscTime(v.AsDateTime())};
+            WriteAt(data, ts);
+            break;
+        }
+        case SQL_VARYING: {
+            const std::string& bytes = texts[i].Bytes;
+            WriteAt<uint16_t>(data, static_cast<uint16_t>(bytes.size()));
+            std::memcpy(data + 2, bytes.data(), bytes.size());
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id{};
+            IBlob* blob = db->Handle()->createBlob(&st, tra, &id, 0, nullptr);
+            st.Check();
+            const std::string& bytes = texts[i].Bytes;
+            for (size_t pos = 0; pos < bytes.size() && !st.Failed(); pos += 32768) {
+                const unsigned n = static_cast<unsigned>(std::min<size_t>(32768, bytes.size() - pos));
+                blob->putSegment(&st, n, bytes.data() + pos);
+            }
+            if (st.Failed()) {
+                blob->cancel(&st);
+                blob->release();
+                st.Raise();
+            }
+            blob->close(&st);
+            st.Check();
+            WriteAt(data, id);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+std::string ReadBlob(TFbDatabase* db, ITransaction* tra, ISC_QUAD id) {
+    Status st;
+    IBlob* blob = db->Handle()->openBlob(&st, tra, &id, 0, nullptr);
+    st.Check();
+    std::string bytes;
+    char buffer[32768];
+    for (;;) {
+        unsigned got = 0;
+        const int rc = blob->getSegment(&st, sizeof buffer, buffer, &got);
+        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
+            bytes.append(buffer, got);
+            continue;
+        }
+        break;
+    }
+    if (st.Failed()) {
+        blob->release();
+        st.Raise();
+    }
+    blob->close(&st);
+    st.Check();
+    return bytes;
+}
+
+}  // namespace
+
+void TFbDataSet::Open() {
+    if (GetActive()) return;
+    BeforeOpen();
+    try {
+        OpenStatement();
+    } catch (...) {
+        const bool active = GetActive();
+        TFbDataSet::Close();
+        if (!active) AfterClose();
+        throw;
+    }
+    // A statement without rows leaves the dataset closed.
+    if (!GetActive()) AfterClose();
+}
+
+void TFbDataSet::OpenStatement() {
+    Prepare();
+    Impl& m = *impl_;
+    Status st;
+    const unsigned flags = m.Statement->getFlags(&st);
+    st.Check();
+    const bool hasCursor = (flags & IStatement::FLAG_HAS_CURSOR) != 0;
+    IMessageMetadata* out = m.Statement->getOutputMetadata(&st);
+    st.Check();
+    if (m.OutMeta) m.OutMeta->release();
+    m.OutMeta = out;
+    const unsigned outCount = out->getCount(&st);
+    m.OutBuffer.assign(out->getMessageLength(&st) / sizeof(uint64_t) + 1, 0);
+    ITransaction* tra = transaction_->Handle();
+
+    rowsAffected_ = 0;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            InputMessage in;
+            BuildInput(database_, tra, m.Statement, m.Slots, m.Positions, in);
+            Status run;
+            if (hasCursor) {
+                IResultSet* rs = m.Statement->openCursor(&run, tra, in.Meta, in.Meta ? in.Buffer.data() : nullptr, out, 0);
+                run.Check();
+                m.Cursor = rs;
+                m.CursorTransaction = tra;
+            } else {
+                m.Statement->execute(&run, tra, in.Meta, in.Meta ? in.Buffer.data() : nullptr, outCount ? out : nullptr,
+                                     outCount ? m.OutBuffer.data() : nullptr);
+                run.Check();
+                Status rows;
+                const ISC_UINT64 affected = m.Statement->getAffectedRecords(&rows);
+                rowsAffected_ = rows.Failed() ? 0 : static_cast<int64_t>(affected);
+            }
+            break;
+        } catch (const EFbError& e) {
+            if (!IsLockConflict(e) || attempt >= kLockAttempts) throw;
+            std::this_thread::sleep_for(kLockPause);
+        }
+    }
+
+    // The field definitions of the result columns.
+    fieldDefs_.Clear();
+    fields_.Clear();
+    m.Columns.clear();
+    m.Rows.clear();
+    m.Current = 0;
+    for (unsigned i = 0; i < outCount; ++i) {
+        Column c;
+        c.Index = i;
+        c.Type = out->getType(&st, i) & ~1u;
+        c.SubType = out->getSubType(&st, i);
+        c.Scale = out->getScale(&st, i);
+        c.Length = out->getLength(&st, i);
+        c.CharSet = out->getCharSet(&st, i);
+        c.Offset = out->getOffset(&st, i);
+        c.NullOffset = out->getNullOffset(&st, i);
+        TKernFieldDef def;
+        const char* alias = out->getAlias(&st, i);
+        def.Name = database_->FromConnection(alias ? alias : "");
+        def.Required = !out->isNullable(&st, i);
+        def.FieldNo = static_cast<int32_t>(i + 1);
+        const int32_t bpc = TFbDatabase::BytesPerCharacter(static_cast<int32_t>(c.CharSet));
+        switch (c.Type) {
+        case SQL_VARYING:
+        case SQL_TEXT:
+            if (bpc > 1) {
+                def.DataType = TFieldType::ftWideString;
+                def.Size = static_cast<int32_t>(c.Length) / bpc;
+            } else {
+                def.DataType = TFieldType::ftString;
+                def.Size = static_cast<int32_t>(c.Length);
+            }
+            break;
+        case SQL_DOUBLE:
+        case SQL_FLOAT:
+        case SQL_D_FLOAT: def.DataType = TFieldType::ftFloat; break;
+        case SQL_SHORT:
+        case SQL_LONG:
+            if (c.Scale < 0) def.DataType = TFieldType::ftFloat;
+            else def.DataType = c.Type == SQL_SHORT ? TFieldType::ftSmallint : TFieldType::ftInteger;
+            break;
+        case SQL_TIMESTAMP: def.DataType = TFieldType::ftDateTime; break;
+        case SQL_BLOB:
+            def.DataType = c.SubType == 1 ? TFieldType::ftMemo : TFieldType::ftBlob;
+            def.Size = 8;
+            break;
+        case SQL_ARRAY:
+            def.DataType = TFieldType::ftBytes;
+            def.Size = 8;
+            break;
+        case SQL_TYPE_TIME: def.DataType = TFieldType::ftTime; break;
+        case SQL_TYPE_DATE: def.DataType = TFieldType::ftDate; break;
+        case SQL_INT64:
+            if (c.Scale == 0) {
+                def.DataType = largeInt_ ? TFieldType::ftLargeint : TFieldType::ftBCD;
+            } else if (c.Scale >= -4) {
+                def.DataType = TFieldType::ftBCD;
+                def.Size = -c.Scale;
+            } else {
+                def.DataType = TFieldType::ftFloat;
+            }
+            break;
+        case SQL_BOOLEAN: def.DataType = TFieldType::ftBoolean; break;
+        default: continue;  // no field
+        }
+        st.Check();
+        fieldDefs_.Add(def);
+        TKernField& f = fields_.Add(def);
+        f.SetChangeGuard([this] {
+            if (state_ != TState::Edit && state_ != TState::Insert)
+                throw EDatabaseError(Format("%s: Dataset not in edit or insert mode", {DataSetName()}));
+        });
+        m.Columns.push_back(c);
+    }
+
+    if (hasCursor) {
+        state_ = TState::Browse;
+        m.FetchedAll = false;
+        eof_ = !FetchOne();
+        if (!eof_) LoadRow(0);
+    } else if (outCount > 0) {
+        // A statement with one row of output values (EXECUTE PROCEDURE,
+        // RETURNING): that row is the dataset.
+        state_ = TState::Browse;
+        m.FetchedAll = true;
+        DecodeRow();
+        eof_ = false;
+        LoadRow(0);
+    } else {
+        state_ = TState::Inactive;
+        eof_ = true;
+    }
+}
+
+bool TFbDataSet::FetchOne() {
+    Impl& m = *impl_;
+    if (!m.Cursor || m.FetchedAll) return false;
+    Status st;
+    const int rc = m.Cursor->fetchNext(&st, m.OutBuffer.data());
+    st.Check();
+    if (rc != IStatus::RESULT_OK) {
+        m.FetchedAll = true;
+        m.ReleaseCursor();
+        return false;
+    }
+    DecodeRow();
+    return true;
+}
+
+void TFbDataSet::DecodeRow() {
+    Impl& m = *impl_;
+    const auto* base = reinterpret_cast<const unsigned char*>(m.OutBuffer.data());
+    ITransaction* tra = m.CursorTransaction ? m.CursorTransaction : (transaction_ ? transaction_->Handle() : nullptr);
+    std::vector<Variant> row;
+    row.reserve(m.Columns.size());
+    for (const Column& c : m.Columns) {
+        const unsigned char* p = base + c.Offset;
+        if (ReadAt<ISC_SHORT>(base + c.NullOffset) != 0) {
+            row.push_back(Variant::Null());
+            continue;
+        }
+        switch (c.Type) {
+        case SQL_VARYING: {
+            const uint16_t len = ReadAt<uint16_t>(p);
+            std::string_view bytes(reinterpret_cast<const char*>(p + 2), len);
+            row.push_back(c.CharSet == 1 ? Variant(std::string(bytes)) : Variant(database_->FromConnection(bytes)));
+            break;
+        }
+        case SQL_TEXT: {
+            std::string_view bytes(reinterpret_cast<const char*>(p), c.Length);
+            if (c.CharSet == 1) {
+                row.push_back(Variant(std::string(bytes)));
+            } else {
+                // Fixed-length text comes padded with blanks to its byte length.
+                while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+                row.push_back(Variant(database_->FromConnection(bytes)));
+            }
+            break;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            int64_t raw = c.Type == SQL_SHORT ? ReadAt<ISC_SHORT>(p) : c.Type == SQL_LONG ? ReadAt<ISC_LONG>(p) : ReadAt<ISC_INT64>(p);
+            if (c.Scale == 0) {
+                row.push_back(c.Type == SQL_INT64 ? Variant(static_cast<int64_t>(raw)) : Variant(static_cast<int32_t>(raw)));
+            } else if (c.Type == SQL_INT64 && c.Scale >= -4) {
+                int64_t scaled = raw;
+                for (int k = 0; k < 4 + c.Scale; ++k) scaled *= 10;
+                row.push_back(Variant(Currency::FromScaled(scaled)));
+            } else {
+                row.push_back(Variant(static_cast<double>(raw) * std::pow(10.0, c.Scale)));
+            }
+            break;
+        }
+        case SQL_FLOAT: row.push_back(Variant(static_cast<double>(ReadAt<float>(p)))); break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: row.push_back(Variant(ReadAt<double>(p))); break;
+        case SQL_TIMESTAMP: {
+            const auto ts = ReadAt<ISC_TIMESTAMP>(p);
+            row.push_back(Variant::FromDateTime(FromIsc(ts.timestamp_date, ts.timestamp_time)));
+            break;
+        }
+        case SQL_TYPE_DATE: row.push_back(Variant::FromDateTime(FromIsc(ReadAt<ISC_DATE>(p), 0))); break;
+        case SQL_TYPE_TIME: row.push_back(Variant::FromDateTime(FromIsc(kDateShift, ReadAt<ISC_TIME>(p)))); break;
+        case SQL_BOOLEAN: row.push_back(Variant(*p != 0)); break;
+        case SQL_BLOB: {
+            std::string bytes = ReadBlob(database_, tra, ReadAt<ISC_QUAD>(p));
+            row.push_back(c.SubType == 1 ? Variant(database_->FromConnection(bytes)) : Variant(std::move(bytes)));
+            break;
+        }
+        default: row.push_back(Variant::Null()); break;
+        }
+    }
+    m.Rows.push_back(std::move(row));
+}
+
+void TFbDataSet::LoadRow(size_t row) {
+    impl_->Current = row;
+    const auto& values = impl_->Rows[row];
+    for (int32_t i = 0; i < fields_.Count(); ++i) fields_.Fields(i).Load(values[static_cast<size_t>(i)]);
+}
+
+void TFbDataSet::First() {
+    if (!GetActive()) throw EDatabaseError(Format("%s: Cannot perform this operation on a closed dataset", {DataSetName()}));
+    if (state_ != TState::Browse) Cancel();
+    if (impl_->Rows.empty() && !FetchOne()) {
+        eof_ = true;
+        return;
+    }
+    eof_ = false;
+    LoadRow(0);
+}
+
+void TFbDataSet::Next() {
+    if (!GetActive()) throw EDatabaseError(Format("%s: Cannot perform this operation on a closed dataset", {DataSetName()}));
+    if (state_ != TState::Browse) Cancel();
+    if (eof_) return;
+    const size_t next = impl_->Current + 1;
+    if (next >= impl_->Rows.size() && !FetchOne()) {
+        eof_ = true;
+        return;
+    }
+    LoadRow(next);
+}
+
+void TFbDataSet::Close() {
+    Impl& m = *impl_;
+    if (!GetActive() && !m.Cursor) return;
+    const bool wasActive = GetActive();
+    m.ReleaseCursor();
+    m.Rows.clear();
+    m.OldValues.clear();
+    m.Current = 0;
+    state_ = TState::Inactive;
+    eof_ = true;
+    if (wasActive) AfterClose();
+}
+
+void TFbDataSet::CheckModifiable(const char* operation) const {
+    if (!CanModify()) throw EDatabaseError(Format("%s.%s: the dataset is read-only", {DataSetName(), operation}));
+    if (!GetActive()) throw EDatabaseError(Format("%s: Cannot perform this operation on a closed dataset", {DataSetName()}));
+}
+
+void TFbDataSet::Append() {
+    CheckModifiable("Append");
+    if (state_ != TState::Browse) Cancel();
+    state_ = TState::Insert;
+    for (int32_t i = 0; i < fields_.Count(); ++i) fields_.Fields(i).Load(Variant::Null());
+}
+
+void TFbDataSet::Edit() {
+    CheckModifiable("Edit");
+    if (state_ == TState::Edit || state_ == TState::Insert) return;
+    if (eof_ && impl_->Rows.empty()) throw EDatabaseError(Format("%s.Edit: the dataset has no row", {DataSetName()}));
+    impl_->OldValues = impl_->Rows[impl_->Current];
+    state_ = TState::Edit;
+}
+
+void TFbDataSet::Cancel() {
+    if (state_ == TState::Edit || state_ == TState::Insert) {
+        state_ = TState::Browse;
+        impl_->OldValues.clear();
+        if (!impl_->Rows.empty()) LoadRow(impl_->Current);
+    }
+}
+
+bool IsPlainIdentifier(const std::string& name) {
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])))) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    });
+}
+
+std::vector<std::string> TFbDataSet::PrimaryKey() {
+    TFbDataSet q;
+    q.SetDatabase(database_);
+    q.SetTransaction(transaction_);
+    q.SelectSQL() = {
+        "select s.rdb$field_name from rdb$relation_constraints c "
+        "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
+        "where c.rdb$constraint_type = 'PRIMARY KEY' and (c.rdb$relation_name = ? or c.rdb$relation_name = upper(?)) "
+        "order by s.rdb$field_position"};
+    q.SetParamValue(0, updateTable_);
+    q.SetParamValue(1, updateTable_);
+    q.Open();
+    std::vector<std::string> key;
+    for (; !q.Eof(); q.Next()) key.push_back(text::TrimRight(q.Fields().Fields(0).AsString()));
+    q.Close();
+    return key;
+}
+
+void TFbDataSet::Post() {
+    CheckModifiable("Post");
+    if (state_ != TState::Edit && state_ != TState::Insert)
+        throw EDatabaseError(Format("%s: Dataset not in edit or insert mode", {DataSetName()}));
+    if (!IsPlainIdentifier(updateTable_))
+        throw EDatabaseError(Format("%s.Post: \"%s\" is not a table name", {DataSetName(), updateTable_}));
+    TFbDataSet stmt;
+    stmt.SetDatabase(database_);
+    stmt.SetTransaction(transaction_);
+    std::vector<Variant> values;
+    std::vector<bool> binary;
+    std::string sql;
+    auto isBinary = [](TFieldType t) { return t == TFieldType::ftBlob || t == TFieldType::ftBytes; };
+    if (state_ == TState::Insert) {
+        std::string cols, marks;
+        for (int32_t i = 0; i < fields_.Count(); ++i) {
+            TKernField& f = fields_.Fields(i);
+            if (!f.GetModified() || f.GetDataType() == TFieldType::ftBytes) continue;
+            if (!cols.empty()) {
+                cols += ", ";
+                marks += ", ";
+            }
+            cols += f.GetFieldName();
+            marks += "?";
+            values.push_back(f.GetValue());
+            binary.push_back(isBinary(f.GetDataType()));
+        }
+        sql = cols.empty() ? "INSERT INTO " + updateTable_ + " DEFAULT VALUES"
+                           : "INSERT INTO " + updateTable_ + " (" + cols + ") VALUES (" + marks + ")";
+    } else {
+        const std::vector<std::string> key = PrimaryKey();
+        if (key.empty()) throw EDatabaseError(Format("%s.Post: table %s has no primary key", {DataSetName(), updateTable_}));
+        std::string sets, where;
+        for (int32_t i = 0; i < fields_.Count(); ++i) {
+            TKernField& f = fields_.Fields(i);
+            if (f.GetDataType() == TFieldType::ftBytes) continue;
+            if (!sets.empty()) sets += ", ";
+            sets += f.GetFieldName() + " = ?";
+            values.push_back(f.GetValue());
+            binary.push_back(isBinary(f.GetDataType()));
+        }
+        for (const std::string& k : key) {
+            int32_t index = -1;
+            for (int32_t i = 0; i < fieldDefs_.Count(); ++i)
+                if (text::SameText(fieldDefs_.Items(i).Name, k)) index = i;
+            if (index < 0) throw EDatabaseError(Format("%s.Post: key field %s is not in the dataset", {DataSetName(), k}));
+            if (!where.empty()) where += " AND ";
+            where += k + " = ?";
+            values.push_back(impl_->OldValues[static_cast<size_t>(index)]);
+            binary.push_back(false);
+        }
+        sql = "UPDATE " + updateTable_ + " SET " + sets + " WHERE " + where;
+    }
+    stmt.SelectSQL() = {sql};
+    for (size_t i = 0; i < values.size(); ++i) stmt.SetParamValue(static_cast<int32_t>(i), values[i], binary[i]);
+    stmt.Open();
+    stmt.Close();
+    std::vector<Variant> row;
+    for (int32_t i = 0; i < fields_.Count(); ++i) row.push_back(fields_.Fields(i).GetValue());
+    if (state_ == TState::Insert) {
+        impl_->Rows.push_back(std::move(row));
+        impl_->Current = impl_->Rows.size() - 1;
+    } else {
+        impl_->Rows[impl_->Current] = std::move(row);
+    }
+    eof_ = false;
+    state_ = TState::Browse;
+    impl_->OldValues.clear();
+    LoadRow(impl_->Current);
+    AfterPost();
+}
+
+}  // namespace kalmor::fb
