@@ -50,6 +50,13 @@ TEST_F(ValueSets, AnAbsenceKindStartsAsHolidayAndListsItsCaptionsByCode) {
     EXPECT_EQ(art->GetValueCode(), 1);
     EXPECT_EQ(art->GetStringRepresentation(1), "Ferien");
     EXPECT_EQ(art->GetStringRepresentation(2), "F");
+    // The list holds the values in the table's order; ToStrings gives them by code.
+    TBAValueSetValueList* values = art->GetValues();
+    ASSERT_EQ(values->Count(), 3);
+    EXPECT_EQ(values->Items(0)->GetText(1), "Ferien");
+    EXPECT_EQ(values->Items(1)->GetText(1), "Frei");
+    EXPECT_EQ(values->Items(2)->GetText(1), "Kompensation");
+    EXPECT_EQ(values->First(), values->FindByInteger(1));
     EXPECT_EQ(art->GetValues()->ToStrings(1), (std::vector<std::string>{"Frei", "Ferien", "Kompensation"}));
     EXPECT_EQ(art->GetValues()->ToStrings(2), (std::vector<std::string>{"R", "F", "K"}));
     TKernStringsWithObjects strings;

@@ -38,9 +38,8 @@ TEST_F(XonAttributes, APersistentStringRefusesATextLongerThanItsModelLength) {
     auto* name = Member<TxonString>(werte, "name");    // stored, length 255
     auto* notiz = Member<TxonString>(werte, "notiz");  // transient, length 255
     std::string fits(255, 'a'), tooLong(256, 'a');
-    // The object space of the fixture is transient; stored members are
-    // persistent in a persistent one.
-    name->SetPersistent(true);
+    ASSERT_TRUE(name->GetPersistent());
+    ASSERT_FALSE(notiz->GetPersistent());
     name->SetStringRepresentation(1, fits);
     EXPECT_EQ(ErrorOf<Exception>([&] { name->SetStringRepresentation(1, tooLong); }),
               "Attribute name: Wert ist zu lang.");
