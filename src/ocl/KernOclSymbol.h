@@ -120,6 +120,10 @@ public:
     TKernValueTypeInfo* GetResultType() const { return resultType_; }
     bool GetDotCallAllowed() const { return dotCallAllowed_; }
     bool GetDotNotation() const { return dotNotation_; }
+    // Whether the result depends on the arguments alone. An operation that
+    // reads the time, a random source or the database answers false, so the
+    // type check never treats a call of it as a constant.
+    virtual bool IsPure() const { return true; }
 
     // Tolerant argument readers: an empty node, an empty value or a null
     // attribute read as false, 0, 0.0, 0 or the empty text.

@@ -1,6 +1,7 @@
 #pragma once
 // Run-time errors of the platform: a whole-number result outside its range,
-// an integer overflow, an invalid floating-point operation (0/0), an integer
+// an integer overflow, an invalid floating-point operation (0/0), a
+// floating-point overflow, an integer
 // division by zero and an invalid class typecast. Code that computes raises
 // them explicitly; nothing relies on hardware traps or undefined behaviour.
 #include "base/Exception.h"
@@ -27,6 +28,12 @@ public:
 class EDivByZero : public EMathError {
 public:
     EDivByZero() : EMathError("Division by zero") {}
+    using EMathError::EMathError;
+};
+
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
     using EMathError::EMathError;
 };
 

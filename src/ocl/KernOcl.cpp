@@ -1,0 +1,427 @@
+#include "ocl/KernOcl.h"
+
+#include <cfenv>
+
+#include "base/ProcessState.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
+#include "kern/KernSubscription.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
+#include "ocl/KernOCLSemantics.h"
+#include "ocl/KernOclError.h"
+#include "ocl/KernOclEvaluator.h"
+#include "ocl/KernOclObjectSpaceValues.h"
+#include "ocl/KernOclParser.h"
+#include "ocl/KernOclStandardOperations.h"
+#include "ocl/KernOclSymbol.h"
+#include "ocl/KernOclTypeAccess.h"
+#include "platform/DateTime.h"
+#include "platform/FloatEnvironment.h"
+#include "platform/RuntimeErrors.h"
+
+namespace kalmor {
+
+using namespace ocltypes;
+
+namespace {
+
+bool allowNestedEvaluation = false;
+// The text of the expression evaluated last.
+std::string lastEvaluatedExpression;
+
+const bool registered = [] {
+    RegisterProcessReset("KernOcl.NestedEvaluation", [] {
+        allowNestedEvaluation = false;
+        lastEvaluatedExpression.clear();
+    });
+    return true;
+}();
+
+TKernSystem* DefaultSystemOrNull() { return TKernSystem::FindDefaultSystem(); }
+
+TKernSystemTypeInfo* DefaultSystemTypeInfo() {
+    TKernSystem* system = DefaultSystemOrNull();
+    return system != nullptr ? system->GetSystemTypeInfo() : nullptr;
+}
+
+// Gives an OCL error the expression text (unless it has one from a nested
+// evaluation) and its position from the message.
+template <class E>
+void Decorate(E& error, const std::string& expression) {
+    if (error.Expression.empty()) error.Expression = expression;
+    OclComputePosition(error);
+}
+
+// Runs the action; OCL errors leaving it carry the expression and their
+// position.
+template <class Action>
+void Decorated(const std::string& expression, Action action) {
+    try {
+        action();
+    } catch (EKernOCLAbort& e) {
+        Decorate(e, expression);
+        throw;
+    } catch (EKernOCLError& e) {
+        Decorate(e, expression);
+        throw;
+    }
+}
+
+// Counts up while an entry is evaluated.
+class ActiveScope {
+public:
+    explicit ActiveScope(TKernOclEntry& entry) : entry_(entry) { ++entry_.ActiveEvaluations; }
+    ~ActiveScope() { --entry_.ActiveEvaluations; }
+    ActiveScope(const ActiveScope&) = delete;
+    ActiveScope& operator=(const ActiveScope&) = delete;
+
+private:
+    TKernOclEntry& entry_;
+};
+
+class TOCLIndex : public TKernCaseSensitiveStringHashIndex {
+public:
+    std::string ItemAsKeyString(TObject* item) const override { return static_cast<TKernOclEntry*>(item)->Key(); }
+};
+
+}  // namespace
+
+bool GetOclAllowNestedEvaluation() { return allowNestedEvaluation; }
+void SetOclAllowNestedEvaluation(bool allow) {
+    (void)registered;
+    allowNestedEvaluation = allow;
+}
+
+// ---------------------------------------------------------------- entries
+
+TKernOclEntry::TKernOclEntry(std::string expression, TKernValueTypeInfo* contextType, TKernOclNode* root)
+    : Expression(std::move(expression)), ContextType(contextType), Root(root) {}
+
+TKernOclEntry::~TKernOclEntry() {
+    delete SelfBinding;
+    delete Root;
+}
+
+std::string TKernOclEntry::KeyOf(TKernValueTypeInfo* contextType, const std::string& expression) {
+    if (contextType == nullptr) return expression;
+    return TypeText(contextType) + ":" + expression;
+}
+
+TKernOClDictionary::TKernOClDictionary() { AddIndex(new TOCLIndex()); }
+
+TKernOclEntry* TKernOClDictionary::Find(const std::string& key) const {
+    return static_cast<TKernOclEntry*>(Indexes(0)->Find(TKernCaseSensitiveStringKey(key)));
+}
+
+// ---------------------------------------------------------------- facade
+
+TKernOcl::TKernOcl()
+    : cache_(std::make_unique<TKernOClDictionary>()), environment_(std::make_unique<TKernOclEnvironment>()) {
+    EnsureOclObjectSpaceValues();
+}
+
+TKernOcl::~TKernOcl() {
+    lastUncached_.reset();
+    cache_.reset();
+    symbols_.reset();
+    environment_.reset();  // frees the bindings before the now value they refer to
+    now_.reset();
+}
+
+TKernOclVariableBinding* TKernOcl::FindOrCreateBinding(const std::string& name) {
+    TKernOclVariableBinding* binding = environment_->Find(name);
+    if (binding == nullptr) {
+        binding = new TKernOclVariableBinding(name);
+        environment_->Push(binding);
+    }
+    return binding;
+}
+
+void TKernOcl::DefineVariable(const std::string& name, TKernElement* element, TKernMetaElement* type,
+                              bool subscribe) {
+    TKernOclVariableBinding* binding = FindOrCreateBinding(name);
+    binding->SetReferenceValue(nullptr);
+    if (element != nullptr) {
+        binding->SetKernType(TypeOf(element));
+        binding->SetReferenceValue(element);
+    } else if (type != nullptr) {
+        binding->SetKernType(AsValueType(type));
+    }
+    binding->SubscribeToVariable = subscribe;
+}
+
+void TKernOcl::SetVariableFromExpression(const std::string& name, const std::string& expression,
+                                         TKernElement* element, bool subscribe) {
+    TKernOclVariableBinding* binding = FindOrCreateBinding(name);
+    binding->SetReferenceValue(nullptr);
+    InternalEvaluate(expression, element, false, binding, false, nullptr);
+    binding->SetKernType(TypeOf(binding->GetHeldValue()));
+    binding->SubscribeToVariable = subscribe;
+}
+
+void TKernOcl::UpdateNow() {
+    if (now_ == nullptr) {
+        TKernSystemTypeInfo* system = DefaultSystemTypeInfo();
+        TKernValueTypeInfo* dateTime = system != nullptr ? system->GetAttributeTypeInfoByName("DateTime") : nullptr;
+        if (dateTime == nullptr) return;
+        now_.reset(dateTime->NewDirectElementWithType(nullptr));
+        DefineVariable("now", now_.get(), nullptr, false);
+    }
+    static_cast<TKernAttribute*>(now_.get())->SetAsVariant(Variant::FromDateTime(Now()));
+}
+
+void TKernOcl::Uncache(TKernOclEntry* entry) {
+    if (current_ == entry) current_ = nullptr;
+    if (entry->Cached) cache_->Remove(entry);  // frees it
+}
+
+TKernOcl::EntryUse TKernOcl::ParseEntry(const std::string& expression, TKernValueTypeInfo* contextType, bool cache,
+                                        bool fresh) {
+    std::string text = OclReplaceLineBreaks(expression);
+    EntryUse use;
+    if (!fresh) {
+        if (TKernOclEntry* found = cache_->Find(TKernOclEntry::KeyOf(contextType, text))) {
+            // An entry in use by a running evaluation is not shared.
+            if (found->ActiveEvaluations == 0 || !found->Cached) {
+                current_ = found;
+                use.Entry = found;
+                return use;
+            }
+            fresh = true;
+        }
+    }
+    std::unique_ptr<TKernOclNode> root;
+    Decorated(text, [&] { root = OclParse(text); });
+    ++parseCount_;
+    auto entry = std::make_unique<TKernOclEntry>(text, contextType, root.release());
+    TKernSystemTypeInfo* defaultSystem = DefaultSystemTypeInfo();
+    if (cache && !fresh && contextType != nullptr && defaultSystem != nullptr &&
+        contextType->GetSystemTypeInfo() == defaultSystem) {
+        entry->Cached = true;
+        use.Entry = entry.get();
+        cache_->Add(entry.release());
+    } else {
+        use.Entry = entry.get();
+        use.Owned = std::move(entry);
+    }
+    current_ = use.Entry;
+    return use;
+}
+
+void TKernOcl::CheckEntry(EntryUse& use, TKernValueTypeInfo* contextType, TKernSystemTypeInfo* systemTypeInfo) {
+    TKernOclEntry& entry = *use.Entry;
+    if ((!entry.NeedsCheck && contextType != nullptr && entry.ContextType == contextType) || entry.Root->Constant)
+        return;
+    TKernElement* model = systemTypeInfo;
+    if (model == nullptr && contextType != nullptr) model = contextType->GetSystemTypeInfo();
+    if (model == nullptr) model = DefaultSystemTypeInfo();
+    if (model == nullptr || !model->InheritsFrom(TKernSystemTypeInfo::StaticClass())) {
+        EKernOCLAbort error(Format("%d:For some Reason, the model of the expression is no model...(%s)",
+                                   {-1, model != nullptr ? model->ClassName() : std::string("nil")}),
+                            -1, entry.Expression);
+        error.PositionKnown = true;
+        throw error;
+    }
+    auto* system = static_cast<TKernSystemTypeInfo*>(model);
+    entry.SystemTypeInfo = system;
+    if (!dictionaryCreated_) {
+        symbols_ = std::make_unique<TKernSymbolDictionary>(system);
+        dictionaryCreated_ = true;
+        symbols_->GetHelp()->SetElementFilter([this](TKernElement* element) { return Accepts(element); });
+        RegisterStandardOperations(*symbols_);
+    }
+    int32_t noted = environment_->Count();
+    delete entry.SelfBinding;
+    entry.SelfBinding = new TKernOclVariableBinding("Self");
+    entry.SelfBinding->SetKernType(contextType);
+    environment_->Push(entry.SelfBinding);
+    ++checkCount_;
+    try {
+        TKernOclSemanticsVisitor visitor(system, environment_.get(), symbols_.get(), this);
+        visitor.CheckInPlace(entry.Root);
+    } catch (EKernOCLAbort& e) {
+        while (environment_->Count() > noted) environment_->Pop();
+        Decorate(e, entry.Expression);
+        throw;
+    } catch (EKernOCLError& e) {
+        while (environment_->Count() > noted) environment_->Pop();
+        Decorate(e, entry.Expression);
+        throw;
+    } catch (const std::exception& e) {
+        while (environment_->Count() > noted) environment_->Pop();
+        EKernOCLAbort error(Format("%d: %s", {-1, e.what()}), -1, entry.Expression);
+        error.PositionKnown = true;
+        throw error;
+    }
+    environment_->Pop();
+    if (environment_->Count() != noted) {
+        int32_t count = environment_->Count();
+        while (environment_->Count() > noted) environment_->Pop();
+        EKernOCLInternalError error(Format("%d:Started with %d vars, ended up with %d...", {0, noted, count}), 0,
+                                    entry.Expression);
+        throw error;
+    }
+    entry.NeedsCheck = false;
+}
+
+TKernOcl::EntryUse TKernOcl::ParseAndCheckEntry(const std::string& expression, TKernValueTypeInfo* contextType,
+                                                bool cache, TKernSystemTypeInfo* systemTypeInfo, bool fresh,
+                                                bool* parsed) {
+    UpdateNow();
+    EntryUse use = ParseEntry(expression, contextType, cache, fresh);
+    if (parsed != nullptr) *parsed = true;
+    try {
+        CheckEntry(use, contextType, systemTypeInfo);
+    } catch (...) {
+        // A tree whose check failed may be half rewritten: it is not kept.
+        if (use.Owned == nullptr) Uncache(use.Entry);
+        if (current_ == use.Entry) current_ = nullptr;
+        throw;
+    }
+    return use;
+}
+
+TKernOclNode* TKernOcl::Parse(const std::string& expression, TKernValueTypeInfo* contextType, bool cache) {
+    EntryUse use = ParseEntry(expression, contextType, cache, false);
+    if (use.Owned != nullptr) lastUncached_ = std::move(use.Owned);
+    return use.Entry->Root;
+}
+
+TKernOclNode* TKernOcl::ParseAndCheck(const std::string& expression, TKernValueTypeInfo* contextType, bool cache,
+                                      TKernSystemTypeInfo* systemTypeInfo) {
+    EntryUse use = ParseAndCheckEntry(expression, contextType, cache, systemTypeInfo, false, nullptr);
+    if (use.Owned != nullptr) lastUncached_ = std::move(use.Owned);
+    return use.Entry->Root;
+}
+
+TKernMetaElement* TKernOcl::ExpressionType(const std::string& expression, TKernMetaElement* contextType,
+                                           bool raise) {
+    try {
+        EntryUse use =
+            ParseAndCheckEntry(expression, AsValueType(contextType), false, nullptr, false, nullptr);
+        TKernValueTypeInfo* type = StaticType(use.Entry->Root);
+        if (current_ == use.Owned.get()) current_ = nullptr;
+        return type;
+    } catch (const EKernOCLAbort&) {
+        if (raise) throw;
+    } catch (const EKernOCLError&) {
+        if (raise) throw;
+    }
+    return nullptr;
+}
+
+void TKernOcl::Evaluate(const std::string& expression, TKernElement* element, TKernSubscriber* subscriber,
+                        bool resubscribeAll, TKernIndirectElement* result) {
+    InternalEvaluate(expression, element, true, result, resubscribeAll, subscriber);
+}
+
+void TKernOcl::CheckFloatFaults() {
+    if (floatScope_ == nullptr) return;
+    int faults = floatScope_->Faults();
+    if (faults == ffNone) return;
+    floatScope_->Clear();
+    if (faults & ffDivByZero) throw EKernOclRunTimeError(Format("%d:Division By Zero", {0}));
+    if (faults & ffInvalid) throw EInvalidOp();
+    throw EOverflow();
+}
+
+void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* rootElement, bool cache,
+                                TKernIndirectElement* result, bool resubscribeAll, TKernSubscriber* subscriber) {
+    FloatEnvironmentScope floatScope;
+    std::fesetround(FE_TONEAREST);
+    FloatEnvironmentScope* outerScope = floatScope_;
+    floatScope_ = &floatScope;
+    struct Restore {
+        TKernOcl& facade;
+        FloatEnvironmentScope* scope;
+        bool evaluating;
+        ~Restore() {
+            facade.floatScope_ = scope;
+            facade.evaluating_ = evaluating;
+        }
+    } restore{*this, outerScope, evaluating_};
+
+    if (!allowNestedEvaluation && evaluating_) {
+        EKernOCLError error(Format("OCL-evaluator recursive call: '%s' called inside '%s'",
+                                   {expression, lastEvaluatedExpression}),
+                            0, expression);
+        error.PositionKnown = true;
+        throw error;
+    }
+    evaluating_ = true;
+    lastEvaluatedExpression = expression;
+
+    TKernElement* element = rootElement;
+    if (element != nullptr && element->InheritsFrom(TKernObjectReference::StaticClass())) {
+        auto* reference = static_cast<TKernObjectReference*>(element);
+        if (subscriber != nullptr)
+            reference->DefaultSubscribe(subscriber, !expression.empty() || resubscribeAll ? RequestResubscribe
+                                                                                          : RequestReevaluate);
+        TKernObject* object = reference->GetKernObject();
+        element = object != nullptr && Accepts(reference) && Accepts(object) ? object : nullptr;
+    }
+    if (expression.empty()) {
+        if (result != nullptr) result->SetReferenceValue(element);
+        if (subscriber != nullptr && element != nullptr && element->InheritsFrom(TKernDirectElement::StaticClass()))
+            static_cast<TKernDirectElement*>(element)->DefaultSubscribe(
+                subscriber, resubscribeAll ? RequestResubscribe : RequestReevaluate);
+        return;
+    }
+    TKernValueTypeInfo* contextType = element != nullptr ? TypeOf(element) : nullptr;
+    TKernSystemTypeInfo* system =
+        contextType != nullptr ? contextType->GetSystemTypeInfo() : DefaultSystemTypeInfo();
+
+    EntryUse use;
+    bool parsed = false;
+    try {
+        use = ParseAndCheckEntry(expression, contextType, cache, system, false, &parsed);
+    } catch (const EKernOCLAbort&) {
+        if (element != nullptr || !parsed) throw;
+        if (result != nullptr) result->SetReferenceValue(nullptr);
+        return;
+    } catch (const EKernOCLError&) {
+        if (element != nullptr || !parsed) throw;
+        if (result != nullptr) result->SetReferenceValue(nullptr);
+        return;
+    }
+    TKernOclEntry& entry = *use.Entry;
+    Decorated(entry.Expression, [&] {
+        EvaluateEntry(entry, element, result, resubscribeAll, subscriber);
+        CheckFloatFaults();
+    });
+    if (current_ == use.Owned.get()) current_ = nullptr;
+}
+
+void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernIndirectElement* result,
+                             bool resubscribeAll, TKernSubscriber* subscriber) {
+    ActiveScope active(entry);
+    TKernOclNode* root = entry.Root;
+    bool constant = root->Constant && entry.Evaluated;
+    if (!constant) {
+        entry.SelfBinding->SetReferenceValue(element);
+        TKernOclEvaluatorVisitor visitor(subscriber, resubscribeAll, this);
+        visitor.Evaluate(*root);
+        CheckFloatFaults();
+        entry.Evaluated = true;
+        // A constant value is kept for every later evaluation; nobody may
+        // change it.
+        if (root->Constant && root->GetOwnsValue() && root->GetHeldValue() != nullptr)
+            static_cast<TKernDirectElement*>(root->GetHeldValue())->MakeImmutable();
+    }
+    if (result == nullptr) return;
+    if (root->Constant && entry.Cached) {
+        result->SetReferenceValue(root->GetHeldValue());
+        return;
+    }
+    // An entry that is freed after this call hands its value over.
+    root->TransferValue(result);
+    if (result->GetOwnsValue() && result->GetHeldValue() != nullptr)
+        static_cast<TKernDirectElement*>(result->GetHeldValue())->MakeImmutable();
+}
+
+void TKernOcl::RegisterAsSystemEvaluator() {
+    SetKernEvaluatorFactory([](TKernSystemTypeInfo*) -> TKernEvaluator* { return new TKernOcl(); });
+}
+
+}  // namespace kalmor

@@ -1,0 +1,150 @@
+#pragma once
+// The expression evaluator of the object space: defines variables, evaluates
+// expressions on elements (optionally subscribing) and gives their types.
+// Parsed and checked expressions are cached per context type under the key
+// "<context type>:<expression>"; the variables defined by the owner, the
+// variable now and the operation symbols of its system type are kept here.
+//
+// Evaluation runs in its own floating-point environment: an invalid
+// operation, a division by zero and an overflow raise errors, and the
+// caller's environment is restored afterwards.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kern/KernElement.h"
+#include "kern/KernEvaluator.h"
+#include "kern/KernIndexableList.h"
+#include "ocl/KernOclNodes.h"
+#include "ocl/KernOclValues.h"
+
+namespace kalmor {
+
+class TKernSymbolDictionary;
+class TKernSystemTypeInfo;
+class TKernValueTypeInfo;
+class TKernSubscriber;
+class FloatEnvironmentScope;
+
+// The nested-evaluation switch: when off (the start value), an evaluation
+// started from within an evaluation of the same facade raises.
+bool GetOclAllowNestedEvaluation();
+void SetOclAllowNestedEvaluation(bool allow);
+
+// One parsed expression.
+class TKernOclEntry : public TObject {
+    KERN_CLASS(TKernOclEntry, TObject)
+public:
+    TKernOclEntry(std::string expression, TKernValueTypeInfo* contextType, TKernOclNode* root);
+    ~TKernOclEntry() override;
+
+    // The cache key: the context type's text, a colon and the expression;
+    // the expression alone without context type.
+    static std::string KeyOf(TKernValueTypeInfo* contextType, const std::string& expression);
+    std::string Key() const { return KeyOf(ContextType, Expression); }
+
+    std::string Expression;  // after the blank replacement
+    TKernOclVariableBinding* SelfBinding = nullptr;  // owned
+    TKernSystemTypeInfo* SystemTypeInfo = nullptr;
+    TKernValueTypeInfo* ContextType;
+    bool NeedsCheck = true;
+    bool Evaluated = false;
+    bool Cached = false;
+    TKernOclNode* Root;  // owned
+    // Evaluations of this entry now running. A nested evaluation of an entry
+    // in use works on a fresh parse, so the outer one keeps its node values.
+    int32_t ActiveEvaluations = 0;
+};
+
+// The parse cache: owns its entries, one case-sensitive index on the key.
+class TKernOClDictionary : public TKernIndexableList {
+    KERN_CLASS(TKernOClDictionary, TKernIndexableList)
+public:
+    TKernOClDictionary();
+    TKernOclEntry* Find(const std::string& key) const;
+    TKernOclEntry* Get(int32_t i) const { return static_cast<TKernOclEntry*>(Items(i)); }
+};
+
+class TKernOcl : public TKernEvaluator {
+    KERN_CLASS(TKernOcl, TKernEvaluator)
+public:
+    TKernOcl();
+    ~TKernOcl() override;
+
+    // The binding of the name (case does not matter) is created when absent
+    // and cleared; with an element it takes the element's type and refers to
+    // it, without one it takes the given type when given.
+    void DefineVariable(const std::string& name, TKernElement* element, TKernMetaElement* type,
+                        bool subscribe) override;
+    void Evaluate(const std::string& expression, TKernElement* element, TKernSubscriber* subscriber,
+                  bool resubscribeAll, TKernIndirectElement* result) override;
+    // The static type of the expression in the context type (parsed and
+    // checked without caching); empty on an error unless raise is set.
+    TKernMetaElement* ExpressionType(const std::string& expression, TKernMetaElement* contextType,
+                                     bool raise) override;
+
+    void SetVariableFromExpression(const std::string& name, const std::string& expression, TKernElement* element,
+                                   bool subscribe);
+    TKernOclNode* Parse(const std::string& expression, TKernValueTypeInfo* contextType, bool cache);
+    TKernOclNode* ParseAndCheck(const std::string& expression, TKernValueTypeInfo* contextType, bool cache,
+                                TKernSystemTypeInfo* systemTypeInfo);
+    void InternalEvaluate(const std::string& expression, TKernElement* rootElement, bool cache,
+                          TKernIndirectElement* result, bool resubscribeAll, TKernSubscriber* subscriber);
+
+    // The owner's filter: navigation skips what it rejects.
+    void SetElementFilter(TKernOclElementFilter filter) { elementFilter_ = std::move(filter); }
+    const TKernOclElementFilter& GetElementFilter() const { return elementFilter_; }
+    bool Accepts(TKernElement* element) const { return !elementFilter_ || elementFilter_(element); }
+
+    TKernOClDictionary* GetCache() const { return cache_.get(); }
+    TKernOclEntry* GetCurrentEntry() const { return current_; }
+    TKernSymbolDictionary* GetSymbolDictionary() const { return symbols_.get(); }
+    TKernOclEnvironment* GetEnvironment() const { return environment_.get(); }
+    bool GetEvaluating() const { return evaluating_; }
+    // Diagnostics: how often an expression text was parsed and a tree checked.
+    int32_t GetParseCount() const { return parseCount_; }
+    int32_t GetCheckCount() const { return checkCount_; }
+
+    // Raises the error of the first floating-point fault (division by zero,
+    // invalid operation, overflow) raised since the evaluation began.
+    void CheckFloatFaults();
+
+    // Registers this evaluator as the one every new system type information
+    // creates.
+    static void RegisterAsSystemEvaluator();
+
+private:
+    // An entry in use by one call: cached ones stay in the cache, others are
+    // owned by the call.
+    struct EntryUse {
+        TKernOclEntry* Entry = nullptr;
+        std::unique_ptr<TKernOclEntry> Owned;
+    };
+
+    void UpdateNow();
+    TKernOclVariableBinding* FindOrCreateBinding(const std::string& name);
+    EntryUse ParseEntry(const std::string& expression, TKernValueTypeInfo* contextType, bool cache, bool fresh);
+    void CheckEntry(EntryUse& use, TKernValueTypeInfo* contextType, TKernSystemTypeInfo* systemTypeInfo);
+    EntryUse ParseAndCheckEntry(const std::string& expression, TKernValueTypeInfo* contextType, bool cache,
+                                TKernSystemTypeInfo* systemTypeInfo, bool fresh, bool* parsed);
+    void EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernIndirectElement* result,
+                       bool resubscribeAll, TKernSubscriber* subscriber);
+    void Uncache(TKernOclEntry* entry);
+
+    std::unique_ptr<TKernOClDictionary> cache_;
+    TKernOclElementFilter elementFilter_;
+    TKernOclEntry* current_ = nullptr;
+    std::unique_ptr<TKernSymbolDictionary> symbols_;
+    bool dictionaryCreated_ = false;
+    std::unique_ptr<TKernOclEnvironment> environment_;
+    std::unique_ptr<TKernElement> now_;
+    bool evaluating_ = false;
+    // The entry of the last public Parse that did not go into the cache.
+    std::unique_ptr<TKernOclEntry> lastUncached_;
+    FloatEnvironmentScope* floatScope_ = nullptr;
+    int32_t parseCount_ = 0;
+    int32_t checkCount_ = 0;
+};
+
+}  // namespace kalmor
