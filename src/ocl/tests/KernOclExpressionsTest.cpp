@@ -110,6 +110,13 @@ TEST_F(OclExpressions, CollectionOperationsOnObjectsKeepObjectIdentity) {
         {"self.children->includes(self.children->last)", "Y"},
         {"self.children->orderdescending(p | p.name)->first.name", "Carl"},
         {"Person.allInstances->size", "4"},
+        // single references stand for their objects
+        {"self.children->collect(p | p.manager).name", "Boss|Boss|Boss"},
+        {"self.children->first.manager.oclIsKindOf(Person)", "Y"},
+        {"self.children->first.manager.oclIsTypeOf(Projekt)", "N"},
+        {"self.children->first.manager = self", "Y"},
+        {"self.manager = self.children->first.manager", "N"},
+        {"self.manager = self.manager", "Y"},
     });
 }
 
