@@ -28,7 +28,14 @@ fb_server_root=$(mktemp -d /tmp/kalmor-fbserver.XXXXXX)
 fb_server_pid=
 stop_fb_server() {
   if [ -n "$fb_server_pid" ]; then
+    # The server may keep waiting for attachments on a plain stop: give it
+    # ten seconds, then end it hard, so the script never hangs here.
     kill "$fb_server_pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+      kill -0 "$fb_server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$fb_server_pid" 2>/dev/null || true
     wait "$fb_server_pid" 2>/dev/null || true
   fi
   rm -rf "$fb_server_root"
