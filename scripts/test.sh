@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kalmor and runs every test.
 #   --plain   build without the address and undefined-behaviour sanitizers
+# KALMOR_JOBS sets how many compile and test jobs run at once (default: one
+# per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,10 +16,11 @@ done
 
 bash scripts/install-deps.sh
 
+jobs=${KALMOR_JOBS:-$(nproc)}
 build=build/test
 [ "$sanitize" = OFF ] && build=build/plain
 cmake -S . -B "$build" -G Ninja -DKALMOR_SANITIZE="$sanitize" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 
 # A Firebird server of the tests' own on a loopback port, with its own root,
 # lock folder and security database (a fresh random SYSDBA password that
@@ -69,4 +72,4 @@ export KALMOR_TEST_FB_PASSWORD="$fb_password"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
