@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/ProcessState.h"
-#include "kern/KernArray.h"
+#include "kerncore/KernArray.h"
 
 namespace kalmor {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FbTestSupport.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 namespace {
