@@ -2,7 +2,7 @@
 // Firebird engine installed on a real embedded database.
 #include <gtest/gtest.h>
 
-#include "FbTestSupport.h"
+#include "testing/persistence/FbTestSupport.h"
 #include "kerncore/KernExceptions.h"
 
 namespace kalmor {
