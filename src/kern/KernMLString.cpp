@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernList.h"
@@ -47,21 +47,14 @@ struct LanguageState {
     SystemWatcher watcher{current};
 };
 
-LanguageState& State() {
-    static LanguageState state;
-    static const bool registered = [] {
-        RegisterProcessReset("kern.LanguageList", [] {
-            LanguageState& s = State();
-            s.watcher.CancelAllSubscriptions();
-            s.current.clear();
-            s.list.reset();
-            s.building = false;
-        });
-        return true;
-    }();
-    (void)registered;
-    return state;
-}
+constinit ProcessValue<LanguageState> state{"kern.LanguageList", [](LanguageState& s) {
+    s.watcher.CancelAllSubscriptions();
+    s.current.clear();
+    s.list.reset();
+    s.building = false;
+}};
+
+LanguageState& State() { return *state; }
 
 TBADerivedValueSetValueList* EnsureLanguageList() {
     LanguageState& s = State();

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernClassFactory.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
@@ -127,25 +127,9 @@ public:
     }
 };
 
-bool gGeneratedCodesFinalized = false;
-
-struct TGeneratedCodesHolder {
-    std::unique_ptr<TKernGeneratedCodeList> list;
-    ~TGeneratedCodesHolder() {
-        list.reset();
-        gGeneratedCodesFinalized = true;
-    }
-};
-
-TGeneratedCodesHolder& GeneratedCodesHolder() {
-    static TGeneratedCodesHolder holder;
-    static const bool resetRegistered = [] {
-        RegisterProcessReset("kern.GeneratedCodes", [] { holder.list.reset(); });
-        return true;
-    }();
-    (void)resetRegistered;
-    return holder;
-}
+// Made when first asked for (the registry modules start then) and kept for
+// the life of the process; the reset drops it.
+constinit ProcessValue<std::unique_ptr<TKernGeneratedCodeList>> generatedCodes{"kern.GeneratedCodes"};
 
 }  // namespace
 
@@ -170,14 +154,12 @@ TKernGeneratedClassDescriptor* TKernGeneratedClassList::FindByModelName(const st
 }
 
 TKernGeneratedCodeList& GeneratedCodes() {
-    if (gGeneratedCodesFinalized)
-        throw EKernInternal("GeneratedCodes: KernGeneratedCodeDictionary not initialized");
-    TGeneratedCodesHolder& holder = GeneratedCodesHolder();
-    if (!holder.list) {
-        holder.list = std::make_unique<TKernGeneratedCodeList>();
+    std::unique_ptr<TKernGeneratedCodeList>& list = *generatedCodes;
+    if (!list) {
+        list = std::make_unique<TKernGeneratedCodeList>();
         EnsureKernRegistryModulesStarted();
     }
-    return *holder.list;
+    return *list;
 }
 
 // ---------------------------------------------------------------------------

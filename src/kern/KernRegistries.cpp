@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
@@ -23,10 +23,10 @@ struct TModuleStart {
     void (*start)();
 };
 
-std::vector<TModuleStart>& ModuleStarts() {
-    static std::vector<TModuleStart> starts;
-    return starts;
-}
+// Declared by the modules of the program: kept.
+constinit ProcessValue<std::vector<TModuleStart>> moduleStarts{"kern.RegistryModules", kKeptOnReset};
+
+std::vector<TModuleStart>& ModuleStarts() { return *moduleStarts; }
 
 struct TRegistries {
     std::unique_ptr<TKernSystemPersistenceMapperDescriptorList> systemMappers;
@@ -38,23 +38,17 @@ struct TRegistries {
     bool starting = false;
 };
 
-TRegistries& Registries() {
-    static TRegistries registries;
-    static const bool resetRegistered = [] {
-        RegisterProcessReset("kern.Registries", [] {
-            // Mappers before member types: a member mapper names its type.
-            registries.memberMappers.reset();
-            registries.objectMappers.reset();
-            registries.systemMappers.reset();
-            registries.memberTypes.reset();
-            registries.idClasses.reset();
-            registries.started = false;
-        });
-        return true;
-    }();
-    (void)resetRegistered;
-    return registries;
-}
+constinit ProcessValue<TRegistries> registries{"kern.Registries", [](TRegistries& r) {
+    // Mappers before member types: a member mapper names its type.
+    r.memberMappers.reset();
+    r.objectMappers.reset();
+    r.systemMappers.reset();
+    r.memberTypes.reset();
+    r.idClasses.reset();
+    r.started = false;
+}};
+
+TRegistries& Registries() { return *registries; }
 
 template <class T>
 T& Ensure(std::unique_ptr<T>& registry) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
@@ -14,12 +14,7 @@ namespace kalmor {
 
 namespace {
 
-TKernSystem* g_defaultSystem = nullptr;
-
-const bool g_defaultSystemReset = [] {
-    RegisterProcessReset("TKernSystem.DefaultSystem", [] { g_defaultSystem = nullptr; });
-    return true;
-}();
+constinit ProcessValue<TKernSystem*> defaultSystem{"TKernSystem.DefaultSystem"};
 
 bool BelongsToQueryResult(TKernPersistenceState s) {
     return s == bpsVirgin || s == bpsModifiedNew || s == bpsOld || s == bpsModified;
@@ -64,7 +59,7 @@ void TKernSystem::Free() {
 TKernSystem::~TKernSystem() {
     SetOperationState(bosDestroying);
     ReleasePublisher();
-    if (g_defaultSystem == this) g_defaultSystem = nullptr;
+    if (*defaultSystem == this) *defaultSystem = nullptr;
     // Class lists never delete objects when they go.
     delete classLists_;
     classLists_ = nullptr;
@@ -90,14 +85,14 @@ TKernSystem::~TKernSystem() {
 // ------------------------------------------------------------- default
 
 TKernSystem* TKernSystem::DefaultSystem() {
-    if (!g_defaultSystem)
+    if (!*defaultSystem)
         throw EKern("TKernSystem.DefaultSystem: No default KernSystem or default KernSystem not active");
-    return g_defaultSystem;
+    return *defaultSystem;
 }
 
-TKernSystem* TKernSystem::FindDefaultSystem() { return g_defaultSystem; }
+TKernSystem* TKernSystem::FindDefaultSystem() { return *defaultSystem; }
 
-void TKernSystem::SetDefaultSystem(TKernSystem* system) { g_defaultSystem = system; }
+void TKernSystem::SetDefaultSystem(TKernSystem* system) { *defaultSystem = system; }
 
 // ------------------------------------------------------------- classes
 

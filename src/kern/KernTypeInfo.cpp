@@ -1,7 +1,7 @@
 #include "kern/KernTypeInfo.h"
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernEvaluator.h"
 #include "kerncore/KernExceptions.h"
@@ -12,13 +12,9 @@ namespace kalmor {
 
 namespace {
 
-TKernEvaluatorFactory& EvaluatorFactory() {
-    static TKernEvaluatorFactory factory = [] {
-        RegisterProcessReset("kern.EvaluatorFactory", [] { EvaluatorFactory() = nullptr; });
-        return TKernEvaluatorFactory();
-    }();
-    return factory;
-}
+constinit ProcessValue<TKernEvaluatorFactory> evaluatorFactory{"kern.EvaluatorFactory"};
+
+TKernEvaluatorFactory& EvaluatorFactory() { return *evaluatorFactory; }
 
 }  // namespace
 

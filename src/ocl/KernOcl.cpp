@@ -2,7 +2,7 @@
 
 #include <cfenv>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
@@ -26,17 +26,12 @@ using namespace ocltypes;
 
 namespace {
 
-bool allowNestedEvaluation = false;
-// The text of the expression evaluated last.
-std::string lastEvaluatedExpression;
-
-const bool registered = [] {
-    RegisterProcessReset("KernOcl.NestedEvaluation", [] {
-        allowNestedEvaluation = false;
-        lastEvaluatedExpression.clear();
-    });
-    return true;
-}();
+struct Evaluation {
+    bool allowNested = false;
+    // The text of the expression evaluated last.
+    std::string lastExpression;
+};
+constinit ProcessValue<Evaluation> evaluation{"KernOcl.NestedEvaluation"};
 
 TKernSystem* DefaultSystemOrNull() { return TKernSystem::FindDefaultSystem(); }
 
@@ -87,11 +82,8 @@ public:
 
 }  // namespace
 
-bool GetOclAllowNestedEvaluation() { return allowNestedEvaluation; }
-void SetOclAllowNestedEvaluation(bool allow) {
-    (void)registered;
-    allowNestedEvaluation = allow;
-}
+bool GetOclAllowNestedEvaluation() { return evaluation->allowNested; }
+void SetOclAllowNestedEvaluation(bool allow) { evaluation->allowNested = allow; }
 
 // ---------------------------------------------------------------- entries
 
@@ -342,15 +334,15 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
         }
     } restore{*this, outerScope, evaluating_};
 
-    if (!allowNestedEvaluation && evaluating_) {
+    if (!evaluation->allowNested && evaluating_) {
         EKernOCLError error(Format("OCL-evaluator recursive call: '%s' called inside '%s'",
-                                   {expression, lastEvaluatedExpression}),
+                                   {expression, evaluation->lastExpression}),
                             0, expression);
         error.PositionKnown = true;
         throw error;
     }
     evaluating_ = true;
-    lastEvaluatedExpression = expression;
+    evaluation->lastExpression = expression;
 
     TKernElement* element = rootElement;
     if (element != nullptr && element->InheritsFrom(TKernObjectReference::StaticClass())) {

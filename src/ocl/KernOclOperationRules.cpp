@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "ocl/KernOclError.h"
 #include "ocl/KernRegularExpression.h"
@@ -119,18 +119,9 @@ struct Matchers {
     std::unique_ptr<TRegularExpression> like;
 };
 
-Matchers& TheMatchers() {
-    static Matchers matchers;
-    static const bool registered = [] {
-        RegisterProcessReset("ocl.matchers", [] {
-            TheMatchers().regExp.reset();
-            TheMatchers().like.reset();
-        });
-        return true;
-    }();
-    (void)registered;
-    return matchers;
-}
+constinit ProcessValue<Matchers> matchers{"ocl.matchers"};
+
+Matchers& TheMatchers() { return *matchers; }
 
 TRegularExpression& RegExpMatcher() {
     Matchers& m = TheMatchers();
