@@ -89,17 +89,21 @@ void TKernBusinessElement::SetPersistent(bool persistent) {
     SetElementFlag(KernFlagPersistent, persistent);
 }
 
-TKernBusinessElement* TKernBusinessElement::CreateCopy() {
-    TKernBusinessElement* copy = Create(nullptr);
-    try {
-        copy->SetKernType(GetKernType());
-        copy->Assign(this);
-    } catch (...) {
+namespace {
+// Frees a copy that never reached its owner.
+struct FreeUnfinishedCopy {
+    void operator()(TKernBusinessElement* copy) const {
         copy->SetOperationState(bosDestroying);
         delete copy;
-        throw;
     }
-    return copy;
+};
+}  // namespace
+
+TKernBusinessElement* TKernBusinessElement::CreateCopy() {
+    std::unique_ptr<TKernBusinessElement, FreeUnfinishedCopy> copy(Create(nullptr));
+    copy->SetKernType(GetKernType());
+    copy->Assign(this);
+    return copy.release();
 }
 
 TKernElement* TKernBusinessElement::GetRootOwner() {

@@ -173,7 +173,7 @@ public:
 
 TKernObjectIDList::TKernObjectIDList() {
     SetOwnsEntries(false);
-    AddIndex(new TKernObjectIDIndex);
+    AddIndex(std::make_unique<TKernObjectIDIndex>());
 }
 
 TKernObjectIDList* TKernObjectIDList::CreateCopy() const {

@@ -58,9 +58,9 @@ void RemoveItemWithoutFree(TKernIndexableList& list, TObject* item) {
 }  // namespace
 
 TKernElementRTInfoList::TKernElementRTInfoList() {
-    AddIndex(new TModelNameIndex);
-    AddIndex(new TExpressionNameIndex);
-    AddIndex(new TCodeNameIndex);
+    AddIndex(std::make_unique<TModelNameIndex>());
+    AddIndex(std::make_unique<TExpressionNameIndex>());
+    AddIndex(std::make_unique<TCodeNameIndex>());
 }
 
 TKernElementRTInfo* TKernElementRTInfoList::FindByModelName(const std::string& name) const {
@@ -90,7 +90,7 @@ TKernMethodRTInfo* TKernMethodRTInfoList::GetMethod(int32_t i) const {
     return static_cast<TKernMethodRTInfo*>(Items(i));
 }
 
-TKernClassRTInfoList::TKernClassRTInfoList() { AddIndex(new TObjectClassIndex); }
+TKernClassRTInfoList::TKernClassRTInfoList() { AddIndex(std::make_unique<TObjectClassIndex>()); }
 
 TKernClassRTInfo* TKernClassRTInfoList::GetClass(int32_t i) const { return static_cast<TKernClassRTInfo*>(Items(i)); }
 
@@ -133,7 +133,7 @@ constinit ProcessValue<std::unique_ptr<TKernGeneratedCodeList>> generatedCodes{"
 
 }  // namespace
 
-TKernGeneratedCodeList::TKernGeneratedCodeList() { AddIndex(new TGeneratedCodeNameIndex); }
+TKernGeneratedCodeList::TKernGeneratedCodeList() { AddIndex(std::make_unique<TGeneratedCodeNameIndex>()); }
 
 void TKernGeneratedCodeList::AddInstaller(const std::string& modelName, TKernGeneratedClassInstaller installer) {
     Add(new TKernGeneratedCodeDescriptor(modelName, std::move(installer)));
@@ -143,7 +143,7 @@ TKernGeneratedCodeDescriptor* TKernGeneratedCodeList::FindByModelName(const std:
     return static_cast<TKernGeneratedCodeDescriptor*>(FindString(*this, 0, modelName));
 }
 
-TKernGeneratedClassList::TKernGeneratedClassList() { AddIndex(new TGeneratedClassNameIndex); }
+TKernGeneratedClassList::TKernGeneratedClassList() { AddIndex(std::make_unique<TGeneratedClassNameIndex>()); }
 
 void TKernGeneratedClassList::AddClass(const std::string& modelClassName, TClass cls) {
     Add(new TKernGeneratedClassDescriptor(modelClassName, cls));
@@ -178,59 +178,56 @@ TKernSystemRTInfo::TKernSystemRTInfo(TMoldModel& model, const TKernGeneratedClas
       interfaceModules_(model.GetInterfaceModules()),
       implementationModules_(model.GetImplementationModules()),
       modelNumber_(model.GetModelNumber()) {
-    try {
-        systemTypeInfo_ = new TKernSystemTypeInfo(this);
-        SetKernType(systemTypeInfo_);
-        classes_ = new TKernClassRTInfoList;
+    systemTypeInfo_ = std::make_unique<TKernSystemTypeInfo>(this);
+    SetKernType(systemTypeInfo_.get());
+    classes_.list = new TKernClassRTInfoList;
 
-        // One attribute type (and its list type) per registered member type,
-        // in registration order; super types come first.
-        TKernMemberTypeList& memberTypes = MemberTypes();
-        for (int32_t i = 0; i < memberTypes.Count(); ++i) {
-            TKernMemberTypeDescriptor* entry = memberTypes.GetDescriptor(i);
-            if (!entry->MemberClass || std::string_view(entry->MemberClass->Name) == "TKernAttribute") continue;
-            TKernAttributeTypeInfo* superType = nullptr;
-            if (TKernMemberTypeDescriptor* parent = memberTypes.DescriptorByClass(entry->MemberClass->Parent))
-                superType = systemTypeInfo_->GetAttributeTypeInfoByName(parent->Name);
-            auto* type = new TKernAttributeTypeInfo(entry->Name, systemTypeInfo_, superType, entry->MemberClass);
-            systemTypeInfo_->GetAttributeTypes().Add(type);
-            systemTypeInfo_->GetListTypes().Add(new TKernListTypeInfo(systemTypeInfo_, type));
-        }
-        systemTypeInfo_->GetListTypes().Add(new TKernListTypeInfo(systemTypeInfo_, nullptr));
-
-        generatedClasses_ = new TKernGeneratedClassList;
-        if (installer) installer(*generatedClasses_);
-
-        model.SortClassesSuperclassFirst();
-        TMoldClass* root = model.GetRootClass();
-        rootClass_ = new TKernClassRTInfo(this, *root);
-        const TMoldClassList& classes = model.GetClasses();
-        for (int32_t i = 0; i < classes.Count(); ++i)
-            if (classes.GetClass(i) != root) new TKernClassRTInfo(this, *classes.GetClass(i));
-
-        for (int32_t i = 0; i < model.GetAssociations().Count(); ++i) WireAssociation(model, i);
-    } catch (...) {
-        delete generatedClasses_;
-        delete systemTypeInfo_;
-        if (classes_) classes_->FreeAll();
-        delete classes_;
-        throw;
+    // One attribute type (and its list type) per registered member type,
+    // in registration order; super types come first.
+    TKernMemberTypeList& memberTypes = MemberTypes();
+    for (int32_t i = 0; i < memberTypes.Count(); ++i) {
+        TKernMemberTypeDescriptor* entry = memberTypes.GetDescriptor(i);
+        if (!entry->MemberClass || std::string_view(entry->MemberClass->Name) == "TKernAttribute") continue;
+        TKernAttributeTypeInfo* superType = nullptr;
+        if (TKernMemberTypeDescriptor* parent = memberTypes.DescriptorByClass(entry->MemberClass->Parent))
+            superType = systemTypeInfo_->GetAttributeTypeInfoByName(parent->Name);
+        auto* type = new TKernAttributeTypeInfo(entry->Name, systemTypeInfo_.get(), superType, entry->MemberClass);
+        systemTypeInfo_->GetAttributeTypes().Add(type);
+        systemTypeInfo_->GetListTypes().Add(new TKernListTypeInfo(systemTypeInfo_.get(), type));
     }
+    systemTypeInfo_->GetListTypes().Add(new TKernListTypeInfo(systemTypeInfo_.get(), nullptr));
+
+    generatedClasses_ = std::make_unique<TKernGeneratedClassList>();
+    if (installer) installer(*generatedClasses_);
+
+    model.SortClassesSuperclassFirst();
+    TMoldClass* root = model.GetRootClass();
+    rootClass_ = new TKernClassRTInfo(this, *root);
+    const TMoldClassList& classes = model.GetClasses();
+    for (int32_t i = 0; i < classes.Count(); ++i)
+        if (classes.GetClass(i) != root) new TKernClassRTInfo(this, *classes.GetClass(i));
+
+    for (int32_t i = 0; i < model.GetAssociations().Count(); ++i) WireAssociation(model, i);
 }
 
 TKernSystemRTInfo::~TKernSystemRTInfo() {
-    delete generatedClasses_;
-    delete systemTypeInfo_;
-    if (classes_) classes_->FreeAll();
-    delete classes_;
+    generatedClasses_.reset();
+    systemTypeInfo_.reset();
+    // the class infos go last, with the members
+}
+
+TKernSystemRTInfo::TOwnedClasses::~TOwnedClasses() {
+    if (!list) return;
+    list->FreeAll();
+    delete list;
 }
 
 TKernClassRTInfo* TKernSystemRTInfo::FindClassByModelName(const std::string& name) const {
-    return static_cast<TKernClassRTInfo*>(classes_->FindByModelName(name));
+    return static_cast<TKernClassRTInfo*>(classes_.list->FindByModelName(name));
 }
 
 TKernClassRTInfo* TKernSystemRTInfo::FindClassByExpressionName(const std::string& name) const {
-    return static_cast<TKernClassRTInfo*>(classes_->FindByExpressionName(name));
+    return static_cast<TKernClassRTInfo*>(classes_.list->FindByExpressionName(name));
 }
 
 namespace {

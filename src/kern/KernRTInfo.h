@@ -6,6 +6,7 @@
 // registries through which generated business classes are found.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,9 @@ public:
     ~TKernSystemRTInfo() override;
 
     TKernGeneratedClassList& GetGeneratedClasses() const { return *generatedClasses_; }
-    TKernClassRTInfoList& GetClasses() const { return *classes_; }
+    TKernClassRTInfoList& GetClasses() const { return *classes_.list; }
     TKernClassRTInfo* GetRootClass() const { return rootClass_; }
-    TKernSystemTypeInfo* GetSystemTypeInfo() const { return systemTypeInfo_; }
+    TKernSystemTypeInfo* GetSystemTypeInfo() const { return systemTypeInfo_.get(); }
 
     TKernClassRTInfo* FindClassByModelName(const std::string& name) const;
     TKernClassRTInfo* FindClassByExpressionName(const std::string& name) const;
@@ -162,10 +163,22 @@ public:
 private:
     void WireAssociation(const TMoldModel& model, int32_t index);
 
-    TKernGeneratedClassList* generatedClasses_ = nullptr;
-    TKernClassRTInfoList* classes_ = nullptr;
+    // Owns the class list and its class infos: the infos are freed first
+    // (each takes itself out of the list, which stays reachable meanwhile),
+    // then the list.
+    struct TOwnedClasses {
+        TKernClassRTInfoList* list = nullptr;
+        TOwnedClasses() = default;
+        TOwnedClasses(const TOwnedClasses&) = delete;
+        TOwnedClasses& operator=(const TOwnedClasses&) = delete;
+        ~TOwnedClasses();
+    };
+    // Destroyed in reverse order: the type information before the class
+    // infos it describes.
+    std::unique_ptr<TKernGeneratedClassList> generatedClasses_;
+    TOwnedClasses classes_;
     TKernClassRTInfo* rootClass_ = nullptr;
-    TKernSystemTypeInfo* systemTypeInfo_ = nullptr;
+    std::unique_ptr<TKernSystemTypeInfo> systemTypeInfo_;
     std::string interfaceModules_;
     std::string implementationModules_;
     int32_t modelNumber_ = 0;

@@ -152,11 +152,12 @@ bool IsMemberClass(TClass cls) {
 
 TKernPersistenceMapperDescriptorList::TKernPersistenceMapperDescriptorList(const char* removeMessage)
     : removeMessage_(removeMessage) {
-    AddIndex(new TDescriptorNameIndex);
+    AddIndex(std::make_unique<TDescriptorNameIndex>());
 }
 
-void TKernPersistenceMapperDescriptorList::Add(TKernPersistenceMapperDescriptor* descriptor) {
-    TKernIndexableList::Add(descriptor);
+void TKernPersistenceMapperDescriptorList::Add(std::unique_ptr<TKernPersistenceMapperDescriptor> descriptor) {
+    TKernIndexableList::Add(descriptor.get());
+    descriptor.release();
 }
 
 TKernPersistenceMapperDescriptor* TKernPersistenceMapperDescriptorList::DescriptorByName(
@@ -176,8 +177,8 @@ TKernObjectPersistenceMapperDescriptorList::TKernObjectPersistenceMapperDescript
 
 TKernMemberPersistenceMapperDescriptorList::TKernMemberPersistenceMapperDescriptorList()
     : TKernPersistenceMapperDescriptorList("Trying to remove TKernMemberPersistenceMapperDescriptor ") {
-    AddIndex(new TKernMemberPMapperClassIndex);
-    AddIndex(new TKernMemberPMapperDefaultmemberClassIndex);
+    AddIndex(std::make_unique<TKernMemberPMapperClassIndex>());
+    AddIndex(std::make_unique<TKernMemberPMapperDefaultmemberClassIndex>());
 }
 
 TKernMemberPersistenceMapperDescriptor* TKernMemberPersistenceMapperDescriptorList::AddDescriptor(
@@ -190,9 +191,10 @@ TKernMemberPersistenceMapperDescriptor* TKernMemberPersistenceMapperDescriptorLi
                                        {defaultMemberClass ? defaultMemberClass->Name : "nil"}));
         entryName = type->Name;
     }
-    auto* descriptor = new TKernMemberPersistenceMapperDescriptor(entryName, mapperClass, defaultMemberClass);
-    Add(descriptor);
-    return descriptor;
+    auto descriptor = std::make_unique<TKernMemberPersistenceMapperDescriptor>(entryName, mapperClass, defaultMemberClass);
+    TKernMemberPersistenceMapperDescriptor* added = descriptor.get();
+    Add(std::move(descriptor));
+    return added;
 }
 
 TKernMemberPersistenceMapperDescriptor* TKernMemberPersistenceMapperDescriptorList::DescriptorForDefaultMemberClass(
@@ -228,8 +230,8 @@ TKernMemberPersistenceMapperDescriptor* TKernMemberPersistenceMapperDescriptorLi
 // Member types
 
 TKernMemberTypeList::TKernMemberTypeList() {
-    AddIndex(new TMemberNameIndex);
-    AddIndex(new TMemberClassIndex);
+    AddIndex(std::make_unique<TMemberNameIndex>());
+    AddIndex(std::make_unique<TMemberClassIndex>());
 }
 
 TKernMemberTypeDescriptor* TKernMemberTypeList::AddMemberType(const std::string& name, TClass memberClass,
@@ -254,7 +256,7 @@ TKernMemberTypeDescriptor* TKernMemberTypeList::DescriptorByClass(TClass memberC
 // ---------------------------------------------------------------------------
 // Object-id classes
 
-TKernObjectIdClassList::TKernObjectIdClassList() { AddIndex(new TObjectIdClassNameIndex); }
+TKernObjectIdClassList::TKernObjectIdClassList() { AddIndex(std::make_unique<TObjectIdClassNameIndex>()); }
 
 TKernObjectIdClassTypeDescriptor* TKernObjectIdClassList::AddObjectIdClass(const std::string& name, TClass idClass) {
     auto* descriptor = new TKernObjectIdClassTypeDescriptor(name, idClass);

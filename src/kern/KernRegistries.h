@@ -9,6 +9,7 @@
 // order, when one of them is first used, and again after each process-state
 // reset (which empties the registries).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kerncore/KernClass.h"
@@ -76,8 +77,7 @@ public:
     TKernPersistenceMapperDescriptor* GetDescriptor(int32_t i) const {
         return static_cast<TKernPersistenceMapperDescriptor*>(Items(i));
     }
-    // Takes ownership.
-    void Add(TKernPersistenceMapperDescriptor* descriptor);
+    void Add(std::unique_ptr<TKernPersistenceMapperDescriptor> descriptor);
     TKernPersistenceMapperDescriptor* DescriptorByName(const std::string& name) const;
     // Raises EKernInternal when no entry has that name.
     void RemoveDescriptor(const std::string& name);

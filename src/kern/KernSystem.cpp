@@ -28,15 +28,17 @@ TKernBusinessElement* TKernSystem::Create(TKernElement*) const {
     throw EKern("TKernSystem.Create: Can't create TKernSystem like this, use CreateWithrtinfo instead");
 }
 
-TKernSystem* TKernSystem::CreateWithRTInfo(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
-                                           TKernSystemRTInfo* systemInfo) {
-    return new TKernSystem(owningElement, mapper, systemInfo);
+TKernSystem* TKernSystem::CreateWithRTInfo(TKernElement* owningElement,
+                                           std::unique_ptr<TKernSystemPersistenceMapper> mapper,
+                                           std::unique_ptr<TKernSystemRTInfo> systemInfo) {
+    return new TKernSystem(owningElement, std::move(mapper), std::move(systemInfo));
 }
 
-TKernSystem::TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
-                         TKernSystemRTInfo* systemInfo)
-    : TKernBusinessElement(owningElement), mapper_(mapper), systemInfo_(systemInfo) {
+TKernSystem::TKernSystem(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
+                         std::unique_ptr<TKernSystemRTInfo> owned)
+    : TKernBusinessElement(owningElement), mapper_(std::move(mapper)), systemInfo_(std::move(owned)) {
     TKernObject::InstallIdBinding();
+    TKernSystemRTInfo* systemInfo = systemInfo_.get();
     SetRTInfo(systemInfo);
     SetKernType(systemInfo->GetSystemTypeInfo());
     SetPersistent(systemInfo->GetPersistent());
@@ -77,8 +79,7 @@ TKernSystem::~TKernSystem() {
     idTable_.reset();
     SetKernType(nullptr);
     SetRTInfo(nullptr);
-    delete systemInfo_;
-    systemInfo_ = nullptr;
+    systemInfo_.reset();
     mapper_.reset();
 }
 
@@ -98,7 +99,7 @@ void TKernSystem::SetDefaultSystem(TKernSystem* system) { *defaultSystem = syste
 
 TKernSystemRTInfo* TKernSystem::GetSystemRTInfo() const {
     if (!systemInfo_) throw EKernInternal("TKernSystem.GetSystemRTInfo: No system info");
-    return systemInfo_;
+    return systemInfo_.get();
 }
 
 TKernSystemTypeInfo* TKernSystem::GetSystemTypeInfo() const { return GetSystemRTInfo()->GetSystemTypeInfo(); }

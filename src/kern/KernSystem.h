@@ -26,10 +26,9 @@ class TKernObjectPersistenceMapper;
 class TKernSystem : public TKernBusinessElement {
     KERN_CLASS(TKernSystem, TKernBusinessElement)
 public:
-    // The system takes ownership of the mapper (may be nullptr for a system
-    // without database) and of the system info.
-    static TKernSystem* CreateWithRTInfo(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
-                                         TKernSystemRTInfo* systemInfo);
+    // The mapper may be empty for a system without database.
+    static TKernSystem* CreateWithRTInfo(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
+                                         std::unique_ptr<TKernSystemRTInfo> systemInfo);
     // Systems are created only with CreateWithRTInfo.
     [[noreturn]] TKernBusinessElement* Create(TKernElement* owningElement) const override;
     ~TKernSystem() override;
@@ -92,7 +91,8 @@ public:
     void RemoveLoadedObject(TKernObject* object);
 
 private:
-    TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper, TKernSystemRTInfo* systemInfo);
+    TKernSystem(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
+                std::unique_ptr<TKernSystemRTInfo> systemInfo);
     bool HasDirtyState() const;
     TKernObjectPersistenceMapper* ObjectMapperOf(TKernClassRTInfo* classInfo) const;
 
@@ -101,7 +101,7 @@ private:
     std::vector<TKernObject*> loadedObjects_;
     std::unique_ptr<TKernDirectElementIdList> idTable_;
     std::unique_ptr<TKernSystemPersistenceMapper> mapper_;
-    TKernSystemRTInfo* systemInfo_ = nullptr;
+    std::unique_ptr<TKernSystemRTInfo> systemInfo_;
 };
 
 }  // namespace kalmor

@@ -119,8 +119,8 @@ protected:
 
 TMoldElementList::TMoldElementList(bool ownsElements) {
     SetOwnsEntries(ownsElements);
-    AddIndex(new TNameIndex);
-    AddIndex(new TObjectIndex);
+    AddIndex(std::make_unique<TNameIndex>());
+    AddIndex(std::make_unique<TObjectIndex>());
 }
 
 TMoldElementList::~TMoldElementList() = default;

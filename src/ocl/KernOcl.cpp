@@ -100,7 +100,7 @@ std::string TKernOclEntry::KeyOf(TKernValueTypeInfo* contextType, const std::str
     return TypeText(contextType) + ":" + expression;
 }
 
-TKernOClDictionary::TKernOClDictionary() { AddIndex(new TOCLIndex()); }
+TKernOClDictionary::TKernOClDictionary() { AddIndex(std::make_unique<TOCLIndex>()); }
 
 TKernOclEntry* TKernOClDictionary::Find(const std::string& key) const {
     return static_cast<TKernOclEntry*>(Indexes(0)->Find(TKernCaseSensitiveStringKey(key)));
@@ -413,7 +413,7 @@ void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernI
 }
 
 void TKernOcl::RegisterAsSystemEvaluator() {
-    SetKernEvaluatorFactory([](TKernSystemTypeInfo*) -> TKernEvaluator* { return new TKernOcl(); });
+    SetKernEvaluatorFactory([](TKernSystemTypeInfo*) -> std::unique_ptr<TKernEvaluator> { return std::make_unique<TKernOcl>(); });
 }
 
 }  // namespace kalmor

@@ -41,13 +41,8 @@ Pools& State() { return *pools; }
 // Closes and frees a component; it is freed also when closing fails.
 template <class Component>
 void CloseAndFree(Component* c) {
-    try {
-        c->Close();
-    } catch (...) {
-        delete c;
-        throw;
-    }
-    delete c;
+    std::unique_ptr<Component> owned(c);
+    owned->Close();
 }
 
 void FreeDataSet(IKernDataSet* ds) { CloseAndFree(ds->GetDataSet()); }

@@ -8,6 +8,7 @@
 #include "kern/KernModel.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
+#include "kern/KernPersistenceMapper.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
@@ -62,7 +63,7 @@ void OclObjectSpace::SetUp() {
     model_ = std::make_unique<TKernModel>();
     model_->SetModelAsStrings(Lines(kFirmaModel));
     std::unique_ptr<TKernSystemRTInfo> info = model_->CreateRTModel(false, false);
-    system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, info.release());
+    system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, std::move(info));
     TKernSystem::SetDefaultSystem(system_);
 }
 
