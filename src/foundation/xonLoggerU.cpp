@@ -249,8 +249,8 @@ void InitLogging(bool common) {
         root.removeAllAppenders();
         root.setLogLevel(log4cplus::INFO_LOG_LEVEL);
         ConfigureFile(root, common);
-        // The log viewer channel of the original platform has no counterpart
-        // here; its appender stays, silent.
+        // There is no log viewer here: the appender of its channel stays,
+        // silent.
         log4cplus::SharedAppenderPtr viewer(new log4cplus::NullAppender());
         viewer->setName("SmartInspect");
         root.addAppender(viewer);
