@@ -8,10 +8,10 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
-#include "foundation/tests/TestDir.h"
+#include "testing/foundation/TestDir.h"
 #include "foundation/xonLoggerU.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
-#include "persistence/firebird/tests/FbTestSupport.h"
+#include "testing/persistence/FbTestSupport.h"
 #include "persistence/sysdb/qorSystemDb.h"
 #include "persistence/sysdb/xonSqlLog.h"
 #include "platform/SystemInfo.h"
@@ -62,7 +62,7 @@ protected:
 
     static std::string Computer() { return text::Sub(os::ComputerName(), 0, 16); }
 
-    kalmor::testing::TestDir data_;
+    kalmor::test::TestDir data_;
     fbtest::TempDir files_;
     std::unique_ptr<TKernFIBDatabase> db_;
     IKernDataBase* database_ = nullptr;
@@ -165,7 +165,7 @@ TEST_F(DatabaseLog, ATableThatCannotBeSetUpStopsNothing) {
     EXPECT_EQ(PendingSqlLogEventCount(), 0u);
     EXPECT_EQ(GetDbPoolCounts().QueriesInUse, 0);
     // The file log goes on.
-    EXPECT_NE(kalmor::testing::TestDir::Read(GetLogFileName()).find("two"), std::string::npos);
+    EXPECT_NE(kalmor::test::TestDir::Read(GetLogFileName()).find("two"), std::string::npos);
 }
 
 TEST_F(DatabaseLog, EventsOfOtherThreadsAreWrittenInOrderByTheOwningThread) {
