@@ -31,8 +31,8 @@ protected:
         SetSystemDatabaseSource({[this] { return systemExists_; }, [this] { return database_; }});
     }
 
-    void StartLogging(const std::string& logSection) {
-        data_.Write("Kalmor.ini", "[Log]\n" + logSection);
+    void StartLogging(const std::string& logSection, const std::string& otherSections = "") {
+        data_.Write("Kalmor.ini", otherSections + "[Log]\n" + logSection);
         InstallDatabaseLog();
         InitLogging(false);
     }
@@ -98,6 +98,29 @@ TEST_F(DatabaseLog, OnlyASwitchOtherThanFalseWritesTheTable) {
         ASSERT_EQ(written.size(), ++rows) << c.section;
         EXPECT_EQ(written.back(), "WARN kalmor.appmanager switch " + std::string(c.section) + " " + Computer() + " NONE");
     }
+}
+
+TEST_F(DatabaseLog, ALogConfigurationFileAndChangeLog) {
+    // A log configuration file replaces the program's own appenders; the
+    // database log still goes to the logger "kalmor".
+    data_.Write("log.properties", "log4cplus.logger.kalmor=INFO\n");
+    StartLogging("SqlLogTable=true\n", "[License]\nLogConfigFile=" + data_.File("log.properties") + "\n");
+    EXPECT_EQ(GetLogFileName(), "");
+    LogWarn("appmanager", "configured from a file");
+    // Without "ChangeLog" the change categories stay at the root's level.
+    StartLogging("SqlLogTable=true\n");
+    LogDebug("change.update", "without ChangeLog");
+    LogInfo("appmanager", "marker");
+    // With it they log at debug level, into the table too.
+    StartLogging("SqlLogTable=true\nChangeLog=1\n");
+    LogDebug("change.update", "ID:7, CLASS:TPerson, LOGIN:NONE, CHANGES:name=Muster");
+    LogDebug("appmanager", "other debug events stay off");
+    const std::string at = " " + Computer() + " NONE";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "WARN kalmor.appmanager configured from a file" + at,
+                          "INFO kalmor.appmanager marker" + at,
+                          "DEBUG kalmor.change.update ID:7, CLASS:TPerson, LOGIN:NONE, CHANGES:name=Muster" + at,
+                      }));
 }
 
 TEST_F(DatabaseLog, EventsBeforeTheObjectSystemWaitAndAppearInOrder) {
