@@ -89,6 +89,10 @@ AllowAgentForwarding no
 PermitTTY no
 MaxStartups 100
 LogLevel ERROR
+# The server asks every second whether the client is still there and gives
+# up after two unanswered questions: a client must answer them.
+ClientAliveInterval 1
+ClientAliveCountMax 2
 Match LocalPort $idle_port
   UnusedConnectionTimeout 1
 EOF

@@ -502,3 +502,16 @@ TEST_F(TunnelServer, AWrongPasswordFailsTheLoginAndIsNeverLogged) {
     EXPECT_EQ(out.str().find(wrong), std::string::npos);
     EXPECT_EQ(LogFile().find(wrong), std::string::npos);
 }
+
+TEST_F(TunnelServer, TheTunnelAnswersTheHostsClientAliveMessages) {
+    THttpResponder web;
+    int remotePort = WriteTunnel(web.Port());
+    TTunnelOptions options = Options();
+    AcceptKeyOnce(options, ssh);
+    TdmTunnel tunnel(options);
+    ASSERT_TRUE(RunUntil(tunnel, [&] { return Established(); })) << out.str();
+    // The test server asks every second and gives up after two unanswered questions.
+    RunUntil(tunnel, [] { return false; }, 3500ms);
+    EXPECT_EQ(out.str().find(" disconnected"), std::string::npos) << out.str();
+    EXPECT_EQ(HttpBody(HttpRequest(remotePort, "/still")), "/still ");
+}
