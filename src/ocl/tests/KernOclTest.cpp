@@ -256,6 +256,18 @@ TEST_F(OclFacade, LiteralsAndTypesKeepTheirValuesInACachedTree) {
     }
 }
 
+TEST_F(OclFacade, ChainsUpToTheDepthBoundAreCheckedAndEvaluated) {
+    auto chain = [](std::string text, const std::string& link, int links) {
+        for (int i = 0; i < links; ++i) text += link;
+        return text;
+    };
+    EXPECT_EQ(Eval(anna, chain("1", "+1", 998)), "999");
+    EXPECT_EQ(Eval(carl, chain("self", ".manager", 998) + ".name"), "<empty>");
+    EXPECT_EQ(Eval(boss, chain("self.children.name", ".toUpper", 300)), "ANNA");
+    EXPECT_EQ(Eval(anna, chain("Sequence{1}", "->including(2)", 996) + "->size"), "997");
+    EXPECT_EQ(ErrorOf(anna, chain("1", "+1", 100000)), "0:Expression nested deeper than 1000 levels");
+}
+
 TEST_F(OclFacade, FloatingPointFaultsRaiseAndTheCallersEnvironmentStays) {
     std::fesetround(FE_UPWARD);
     std::feclearexcept(FE_ALL_EXCEPT);
