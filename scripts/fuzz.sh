@@ -24,7 +24,8 @@ if ! dpkg -s clang libclang-rt-14-dev >/dev/null 2>&1; then
 fi
 
 build=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DKALMOR_FUZZ=ON >/dev/null
+# The clang warnings differ from the compiler of the tests: none fails here.
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DKALMOR_FUZZ=ON -DKALMOR_WARNINGS_AS_ERRORS=OFF >/dev/null
 cmake --build "$build" -j "${KALMOR_JOBS:-$(nproc)}" --target "$target"
 
 corpus="$build/corpus/$target"

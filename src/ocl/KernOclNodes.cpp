@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 #include "kern/KernBusinessElement.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 
