@@ -4,7 +4,7 @@
 
 #include "base/ProcessState.h"
 #include "base/Text.h"
-#include "kern/KernArray.h"
+#include "kerncore/KernArray.h"
 
 namespace kalmor {
 

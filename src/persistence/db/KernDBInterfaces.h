@@ -18,7 +18,7 @@
 
 #include "base/Interface.h"
 #include "base/Variant.h"
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "persistence/db/KernDataFields.h"
 
 namespace kalmor {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernInterfaced.h"
+#include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/FbClient.h"
 

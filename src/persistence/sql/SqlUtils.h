@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/Variant.h"
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "persistence/db/KernDataFields.h"
 
 namespace kalmor {

@@ -7,7 +7,7 @@
 
 #include "base/Exception.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
-#include "persistence/firebird/tests/FbTestSupport.h"
+#include "testing/persistence/FbTestSupport.h"
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 
