@@ -4,14 +4,14 @@
 #include <regex>
 #include <sstream>
 
-#include "TunnelTestSupport.h"
 #include "base/Exception.h"
 #include "foundation/xonIniFile.h"
 #include "platform/FormatSettings.h"
+#include "testing/tunnel/TunnelTestSupport.h"
 #include "tunnel/dmTunnel.h"
 
 using namespace kalmor;
-using namespace kalmor::tunneltest;
+using namespace kalmor::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,9 +44,9 @@ protected:
         return false;
     }
 
-    std::string LogFile() const { return TempDir::Read(dir.File("KalmorTunnel.log")); }
+    std::string LogFile() const { return TestDir::Read(dir.File("KalmorTunnel.log")); }
 
-    TempDir dir;
+    TestDir dir;
     std::ostringstream out;
     std::istringstream in;
 };
@@ -173,7 +173,7 @@ TEST(TunnelProgram, TheSwitchAcceptkeyTakesDashOrSlashInAnyCase) {
 }
 
 TEST(TunnelProgram, ThePasswordKeyIsASetting) {
-    TempDir dir;
+    TestDir dir;
     const std::string password = "K'pässword 42";
     std::string byDefault = ScrambleTunnelPassword(password);
     EXPECT_EQ(DescrambleSetting(byDefault, 'T'), password);
@@ -187,7 +187,7 @@ TEST(TunnelProgram, ThePasswordKeyIsASetting) {
 // ---------------------------------------------------------------------------
 
 TEST(TunnelKeyStorage, AKeyIsStoredOnceUnderItsHostAndOnlyThatKeyConfirmsTheHost) {
-    TempDir dir;
+    TestDir dir;
     TSshHostKeyStorage storage;
     storage.SetFolder(dir.File("keys"));  // made when the first key is stored
     TSshServerKey key{"ssh-ed25519", std::string("\0\0\0\x0bssh-ed25519\0\0\0\x20", 19) + std::string(32, 'k'), "fp"};
@@ -204,10 +204,10 @@ TEST(TunnelKeyStorage, AKeyIsStoredOnceUnderItsHostAndOnlyThatKeyConfirmsTheHost
     EXPECT_EQ(storage.Check("ssh.example.org", otherType), C::Changed);
     EXPECT_EQ(storage.Check("other.example.org", key), C::Unknown);
 
-    std::string before = TempDir::Read(storage.FileName());
+    std::string before = TestDir::Read(storage.FileName());
     EXPECT_THROW(storage.Add("ssh.example.org", otherBlob), Exception);  // a changed key never replaces one
     EXPECT_THROW(storage.Add("two words", key), Exception);
-    EXPECT_EQ(TempDir::Read(storage.FileName()), before);
+    EXPECT_EQ(TestDir::Read(storage.FileName()), before);
 
     storage.Add("other.example.org", otherType);
     EXPECT_EQ(storage.Check("ssh.example.org", key), C::Confirmed);
@@ -285,7 +285,7 @@ TEST_F(TunnelServer, AnAcceptedKeyIsStoredAndForwardedRequestsReachTheWebServer)
                                     }));
         EXPECT_NE(LogFile().find(" Accepted SSH Server Key: " + ssh.Fingerprint + "\n"), std::string::npos);
         EXPECT_EQ(LogFile().find("Accept Server Key (y/n)?"), std::string::npos);  // the question is no log line
-        std::vector<std::string> stored = Lines(TempDir::Read(tunnel.SSHKeyStorage().FileName()));
+        std::vector<std::string> stored = Lines(TestDir::Read(tunnel.SSHKeyStorage().FileName()));
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(stored[0].rfind(host + " ssh-ed25519 ", 0), 0u) << stored[0];
 
@@ -356,7 +356,7 @@ TEST_F(TunnelServer, AChangedKeyOfAKnownHostIsRefusedEvenWithAcceptkey) {
     storage.SetFolder(dir.File("keys"));
     storage.Add(ssh.Host, {"ssh-ed25519", std::string("\0\0\0\x0bssh-ed25519\0\0\0\x20", 19) + std::string(32, 'k'),
                            "fp"});
-    std::string before = TempDir::Read(storage.FileName());
+    std::string before = TestDir::Read(storage.FileName());
     in.str("y\n");
     TTunnelOptions options = Options();
     options.AcceptKey = true;
@@ -369,7 +369,7 @@ TEST_F(TunnelServer, AChangedKeyOfAKnownHostIsRefusedEvenWithAcceptkey) {
               std::string::npos)
         << out.str();
     EXPECT_EQ(tunnel.Tunnels()[0]->State(), TSSHTunnel::tsFailed);
-    EXPECT_EQ(TempDir::Read(storage.FileName()), before);
+    EXPECT_EQ(TestDir::Read(storage.FileName()), before);
     EXPECT_EQ(HttpRequest(remotePort, "/"), "");  // nothing forwarded
 }
 

@@ -1,4 +1,4 @@
-#include "TunnelTestSupport.h"
+#include "testing/tunnel/TunnelTestSupport.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,9 +8,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "foundation/xonIniFile.h"
 
-namespace kalmor::tunneltest {
+namespace kalmor::test {
 
 namespace {
 int Listen(int& port) {
@@ -73,27 +72,6 @@ void StopListener(int& fd) {
     fd = -1;
 }
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalmor-tunnel-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    SetIniFileName(File("Kalmor.ini"));
-}
-
-TempDir::~TempDir() {
-    SetIniFileName("");
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-void TempDir::Write(const std::string& name, const std::string& content) const {
-    std::ofstream(File(name), std::ios::binary) << content;
-}
-
-std::string TempDir::Read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::optional<TSshTestServer> SshTestServer() {
     TSshTestServer server;
@@ -267,4 +245,4 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-}  // namespace kalmor::tunneltest
+}  // namespace kalmor::test

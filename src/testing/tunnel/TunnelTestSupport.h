@@ -1,10 +1,7 @@
 #pragma once
-// Helpers of the tunnel tests: a temporary folder with the configuration
-// file, the test SSH server that scripts/test.sh starts (from the
+// Fixtures of the tunnel tests: the test SSH server that scripts/test.sh starts (from the
 // environment), a small HTTP responder in place of the web server, an HTTP
 // client, and a loopback relay that can stop passing bytes on.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,20 +15,9 @@
 #include <thread>
 #include <vector>
 
-namespace kalmor::tunneltest {
+#include "testing/foundation/TestDir.h"
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-    void Write(const std::string& name, const std::string& content) const;
-    static std::string Read(const std::string& file);
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+namespace kalmor::test {
 
 // The SSH server of the test run: KALMOR_TEST_SSH_HOST, _PORT, _IDLE_PORT
 // (closes idle connections after a second), _USER, _PASSWORD, _FINGERPRINT.
@@ -102,4 +88,4 @@ int Count(const std::string& text, const std::string& part);
 // The lines of a text.
 std::vector<std::string> Lines(const std::string& text);
 
-}  // namespace kalmor::tunneltest
+}  // namespace kalmor::test
