@@ -1,8 +1,8 @@
 #include "kern/KernModel.h"
 
-#include "kern/KernExceptions.h"
 #include "kern/KernPersistenceMapper.h"
 #include "kern/KernRegistries.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernRTInfo.h"
 #include "kern/MoldBLDRW.h"
 #include "kern/MoldModel.h"

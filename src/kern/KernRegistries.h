@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "kern/KernIndexableList.h"
 
 namespace kalmor {

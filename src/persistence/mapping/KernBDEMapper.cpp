@@ -6,7 +6,7 @@
 #include "base/ProcessState.h"
 #include "base/Text.h"
 #include "foundation/AbstractGui.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"

@@ -14,22 +14,13 @@
 #include "kern/KernValueSet.h"
 #include "kern/MoldModel.h"
 #include "persistence/mapping/KernDefaultMapper.h"
+#include "persistence/sql/SqlUtils.h"
 
 namespace kalmor {
 
 // ------------------------------------------------------------ dialect
 
 namespace {
-
-std::function<bool()>& DialectQuery() {
-    static std::function<bool()> query;
-    static const bool registered = [] {
-        RegisterProcessReset("persistence.MappingDialect", [] { DialectQuery() = nullptr; });
-        return true;
-    }();
-    (void)registered;
-    return query;
-}
 
 template <class T>
 T* As(TKernMember* member, const char* mapper) {
@@ -42,12 +33,7 @@ TKernAttribute* Attr(TKernMember* member) { return static_cast<TKernAttribute*>(
 
 }  // namespace
 
-void SetKernMappingDialectQuery(std::function<bool()> isMSSQL) { DialectQuery() = std::move(isMSSQL); }
-
-bool KernMappingOnMSSQL() {
-    const auto& q = DialectQuery();
-    return q && q();
-}
+bool KernMappingOnMSSQL() { return SqlHelper().GetDialect() == TSqlDialect::sdMsSql; }
 
 // ------------------------------------------------------------ default member mapper
 

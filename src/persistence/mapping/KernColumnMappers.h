@@ -14,10 +14,8 @@ namespace kalmor {
 class TKernSystemDefaultMapper;
 class TKernSingleLink;
 
-// Whether the mappers run on Microsoft SQL Server. The process-wide SQL
-// dialect object installs its answer here; without it the mappers use the
-// Firebird types. The answer is read while the mappers are built.
-void SetKernMappingDialectQuery(std::function<bool()> isMSSQL);
+// Whether the mappers run on Microsoft SQL Server: the dialect of the
+// process-wide SQL helper, read while the mappers are built.
 bool KernMappingOnMSSQL();
 
 class TKernMemberDefaultMapper : public TKernMemberBDEMapper {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "persistence/mapping/KernBDEMapper.h"
 
 namespace kalmor {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Text.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/mapping/KernLogHandler.h"
 

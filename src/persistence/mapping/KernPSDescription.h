@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "persistence/db/KernDataFields.h"
 
 namespace kalmor {

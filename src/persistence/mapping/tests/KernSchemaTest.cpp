@@ -8,6 +8,7 @@
 #include "kern/KernModel.h"
 #include "persistence/mapping/KernColumnMappers.h"
 #include "persistence/mapping/KernLogHandler.h"
+#include "persistence/sql/SqlUtils.h"
 
 using namespace kalmor;
 using namespace kalmor::maptest;
@@ -162,7 +163,7 @@ TEST(KernSchema, ColumnTypesFollowTheMemberTypes) {
 }
 
 TEST(KernSchema, OnMicrosoftSqlServerBlobsAndDatesTakeItsTypes) {
-    SetKernMappingDialectQuery([] { return true; });
+    SqlHelper().SetDialect(TSqlDialect::sdMsSql);
     TKernModel model;
     auto mapper = MapperOf(model);
     TKernSQLTableDescription* werte = Table(*mapper, "Werte");
