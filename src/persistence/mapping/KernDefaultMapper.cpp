@@ -46,6 +46,20 @@ std::string IdText(TKernObjectIDList* ids, int from, int to) {
     return text;
 }
 
+// Opens the select of the lines with the ids of positions [from, to)
+// appended in an IN list that starts with the opening text.
+void OpenBatch(IKernQuery& q, std::vector<std::string> lines, const std::string& opening, TKernObjectIDList* ids,
+               int from, int to) {
+    KernAppendToStrings(lines, opening);
+    for (int i = from; i < to; ++i)
+        KernAppendToStrings(lines, (i > from ? "," : "") + std::to_string(KernDbValueOf(ids->GetItem(i))));
+    KernAppendToStrings(lines, ")");
+    q.Close();
+    q.GetSQL() = std::move(lines);
+    q.Open();
+    q.First();
+}
+
 }  // namespace
 
 int32_t KernDbValueOf(TKernObjectId* id) {
@@ -338,14 +352,7 @@ void TKernObjectDefaultMapper::PMFetchExactClasses(TKernObjectIDList* ids) {
         const int to = std::min(ids->Count(), from + kBatch);
         std::vector<std::string> lines{Format("SELECT %s, %s", {kId, kType}),
                                        Format("FROM %s", {GetMainTable()->GetSQLName()})};
-        KernAppendToStrings(lines, Format(" WHERE %s IN (", {kId}));
-        for (int i = from; i < to; ++i)
-            KernAppendToStrings(lines, (i > from ? "," : "") + std::to_string(KernDbValueOf(ids->GetItem(i))));
-        KernAppendToStrings(lines, ")");
-        q->Close();
-        q->GetSQL() = std::move(lines);
-        q->Open();
-        q->First();
+        OpenBatch(*q, std::move(lines), Format(" WHERE %s IN (", {kId}), ids, from, to);
         TKernFields& fields = q->GetFields();
         while (!q->Eof()) {
             if (TKernDefaultObjectId* id = TKernDefaultObjectId::FindId(system, fields.Fields(0).AsInteger()))
@@ -399,15 +406,7 @@ void TKernObjectDefaultMapper::PMFetch(TKernObjectIDList* ids, TKernSystem* syst
     TKernDBLoadNotifier* notifier = FindDBLoadNotifier();
     for (int from = 0; from < ids->Count(); from += kBatch) {
         const int to = std::min(ids->Count(), from + kBatch);
-        std::vector<std::string> lines = head;
-        KernAppendToStrings(lines, " in (");
-        for (int i = from; i < to; ++i)
-            KernAppendToStrings(lines, (i > from ? "," : "") + std::to_string(KernDbValueOf(ids->GetItem(i))));
-        KernAppendToStrings(lines, ")");
-        q->Close();
-        q->GetSQL() = std::move(lines);
-        q->Open();
-        q->First();
+        OpenBatch(*q, head, " in (", ids, from, to);
         TKernFields& fields = q->GetFields();
         while (!q->Eof()) {
             TKernDefaultObjectId* id = TKernDefaultObjectId::FindOrCreateId(system, fields.Fields(0).AsInteger());
