@@ -8,9 +8,11 @@
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernRegistries.h"
+#include "kern/KernSystem.h"
 #include "kern/KernValueSet.h"
 #include "persistence/mapping/KernColumnMappers.h"
 #include "persistence/mapping/KernDefaultMapper.h"
+#include "persistence/sysdb/qorSystemDb.h"
 
 namespace kalmor {
 
@@ -68,6 +70,16 @@ void StartDefaultMapping() {
             return mapper;
         }));
     ObjectIdClasses().AddObjectIdClass("<default>", TKernDefaultObjectId::StaticClass());
+    // Code outside the mapping runs its SQL on the database of the default
+    // object system's mapper.
+    SetSystemDatabaseSource({[] { return TKernSystem::FindDefaultSystem() != nullptr; },
+                             []() -> IKernDataBase* {
+                                 TKernSystem* system = TKernSystem::FindDefaultSystem();
+                                 auto* mapper = system ? dynamic_cast<TKernSystemBDEMapper*>(
+                                                             system->GetPersistenceMapper())
+                                                       : nullptr;
+                                 return mapper ? mapper->FindDatabase() : nullptr;
+                             }});
 }
 
 void StartColumnMappers() {

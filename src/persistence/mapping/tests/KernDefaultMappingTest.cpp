@@ -11,6 +11,7 @@
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
+#include "persistence/sysdb/qorSystemDb.h"
 
 using namespace kalmor;
 using namespace kalmor::maptest;
@@ -79,6 +80,15 @@ TEST_P(Mapped, NewObjectsTakeTheirIdsInOneBlockPerUpdate) {
     EXPECT_EQ(KernId(), 46);
     // The ids are found in the id table under their values.
     EXPECT_EQ(TKernDefaultObjectId::FindId(space->System(), 44), d->GetId());
+}
+
+TEST_P(Mapped, CodeOutsideTheMappingRunsItsSqlOnTheObjectSpacesConnection) {
+    EXPECT_EQ(GetSystemDatabase(), space->Mapper()->GetDatabase());
+    IKernQuery* q = GetSystemQuery();
+    q->GetSQL() = {"SELECT KERN_ID FROM KERN_ID"};
+    q->Open();
+    EXPECT_EQ(q->GetFields().Fields(0).AsInteger(), 1);
+    ReleaseSystemQuery(q);
 }
 
 TEST_P(Mapped, InsertUpdateAndDeleteWriteEveryTableOfTheClassPathThatHoldsAChange) {
