@@ -14,6 +14,7 @@
 #include "kern/KernTypeInfo.h"
 #include "ocl/KernOcl.h"
 #include "ocl/KernOclError.h"
+#include "ocl/KernOclOperationRules.h"
 #include "ocl/KernOclSymbol.h"
 #include "ocl/KernOclTypeAccess.h"
 
@@ -102,9 +103,9 @@ void TKernOclEvaluatorVisitor::VisitOperation(TKernOclOperation& node) {
     int32_t count = node.Arguments.Count();
     std::string name = text::UpperCase(node.OperationName);
     // A branch that is not evaluated must not hand over a value of an
-    // earlier evaluation.
+    // earlier evaluation; a literal or type keeps its own.
     auto skip = [](TKernOclNode* argument) {
-        if (argument != nullptr) argument->SetReferenceValue(nullptr);
+        if (argument != nullptr && !argument->KeepsCheckedValue()) argument->SetReferenceValue(nullptr);
     };
     if (name == "IF" && count == 3) {
         EvaluateResubscribing(*Arg(node, 0));
@@ -191,7 +192,7 @@ void TKernOclEvaluatorVisitor::Sort(TKernOclIteration& node, TKernList* collecti
         variable->SetReferenceValue(element);
         Evaluate(*key);
         auto entry = std::make_unique<TKernOCLSortClass>(element);
-        key->TransferValue(entry->Key);
+        key->HandValueTo(entry->Key);
         entries.push_back(std::move(entry));
     }
     // Empty keys first; present keys by the first key's comparison.
@@ -420,6 +421,7 @@ void TKernOclEvaluatorVisitor::VisitCollectionLiteral(TKernOClCollectionLiteral&
         int32_t from = static_cast<TKernAttribute*>(start)->GetAsVariant().AsInteger();
         int32_t to = static_cast<TKernAttribute*>(stop)->GetAsVariant().AsInteger();
         TKernValueTypeInfo* integer = ElementOf(StaticType(&node));
+        OclCheckSize(int64_t{to} - from + 1, node.Position);
         for (int64_t i = from; i <= to; ++i) {
             std::unique_ptr<TKernElement> value(integer->NewDirectElementWithType(nullptr));
             static_cast<TKernAttribute*>(value.get())->SetAsVariant(Variant(static_cast<int32_t>(i)));

@@ -7,6 +7,7 @@
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "ocl/KernOcl.h"
+#include "ocl/KernOclOperationRules.h"
 
 namespace kalmor::test {
 
@@ -95,6 +96,29 @@ TEST_F(OclExpressions, RaiseTheDialectsErrors) {
     }, true);
 }
 
+TEST_F(OclExpressions, ResultsBeyondTheSizeLimitRaiseInsteadOfExhaustingMemory) {
+    TKernObject* anna = NewPerson("Anna");
+    CheckAll(anna, {
+        {"Set{1..366666666}->sum", "0:Result too large: 366666666 elements or characters, at most 1000000 allowed"},
+        {"Set{-2147483647..2147483647}->size", "0:Result too large: 4294967295 elements or characters, at most 1000000 allowed"},
+        {"5.pad(366666666, 'x')", "0:Result too large: 366666666 elements or characters, at most 1000000 allowed"},
+        {"5.postPad(2000000, 'x')", "0:Result too large: 2000000 elements or characters, at most 1000000 allowed"},
+    }, true);
+    // The limit is a setting.
+    SetOclSizeLimit(100);
+    CheckAll(anna, {
+        {"Set{1..100}->size", "100"},
+        {"5.pad(100, 'x').length", "100"},
+        {"Sequence{1..10}->collect(x | Sequence{1..10})->size", "100"},
+    });
+    CheckAll(anna, {
+        {"Set{1..101}->size", "0:Result too large: 101 elements or characters, at most 100 allowed"},
+        {"5.pad(101, 'x')", "0:Result too large: 101 elements or characters, at most 100 allowed"},
+        {"Sequence{1..11}->collect(x | Sequence{1..10})->size",
+         "17:Result too large: 110 elements or characters, at most 100 allowed"},
+    }, true);
+}
+
 TEST_F(OclExpressions, CollectionOperationsOnObjectsKeepObjectIdentity) {
     TKernObject* boss = NewPerson("Boss");
     TKernObject* anna = NewPerson("Anna", boss);
@@ -117,6 +141,25 @@ TEST_F(OclExpressions, CollectionOperationsOnObjectsKeepObjectIdentity) {
         {"self.children->first.manager = self", "Y"},
         {"self.manager = self.children->first.manager", "N"},
         {"self.manager = self.manager", "Y"},
+    });
+}
+
+TEST_F(OclExpressions, AnEmptySingleReferenceEqualsNoValue) {
+    TKernObject* boss = NewPerson("Boss");
+    TKernObject* anna = NewPerson("Anna", boss);
+    // On boss, self.manager is an empty single link; one step further is
+    // no value at all.
+    CheckAll(boss, {
+        {"self.manager = self.manager.manager", "Y"},
+        {"self.manager.manager = self.manager", "Y"},
+        {"self.manager <> self.manager.manager", "N"},
+        {"self.manager.manager = self.manager.manager", "Y"},
+        {"self.name = self.manager.name", "N"},
+    });
+    CheckAll(anna, {
+        {"self.manager = self.manager.manager", "N"},
+        {"self.manager.manager = self.manager", "N"},
+        {"self.manager <> self.manager.manager", "Y"},
     });
 }
 
