@@ -180,7 +180,7 @@ TKernSystemRTInfo::TKernSystemRTInfo(TMoldModel& model, const TKernGeneratedClas
       modelNumber_(model.GetModelNumber()) {
     systemTypeInfo_ = std::make_unique<TKernSystemTypeInfo>(this);
     SetKernType(systemTypeInfo_.get());
-    classes_.list = new TKernClassRTInfoList;
+    classes_.Make();
 
     // One attribute type (and its list type) per registered member type,
     // in registration order; super types come first.
@@ -216,18 +216,14 @@ TKernSystemRTInfo::~TKernSystemRTInfo() {
     // the class infos go last, with the members
 }
 
-TKernSystemRTInfo::TOwnedClasses::~TOwnedClasses() {
-    if (!list) return;
-    list->FreeAll();
-    delete list;
-}
+
 
 TKernClassRTInfo* TKernSystemRTInfo::FindClassByModelName(const std::string& name) const {
-    return static_cast<TKernClassRTInfo*>(classes_.list->FindByModelName(name));
+    return static_cast<TKernClassRTInfo*>(classes_->FindByModelName(name));
 }
 
 TKernClassRTInfo* TKernSystemRTInfo::FindClassByExpressionName(const std::string& name) const {
-    return static_cast<TKernClassRTInfo*>(classes_.list->FindByExpressionName(name));
+    return static_cast<TKernClassRTInfo*>(classes_->FindByExpressionName(name));
 }
 
 namespace {
@@ -321,18 +317,18 @@ TKernClassRTInfo::TKernClassRTInfo(TKernSystemRTInfo* systemInfo, const TMoldCla
     }
     isAbstract_ = moldClass.GetAbstract();
     tableMapping_ = moldClass.GetTableMapping();
-    classTypeInfo_ = new TKernClassTypeInfo(this);
-    SetKernType(classTypeInfo_);
+    classTypeInfo_ = std::make_unique<TKernClassTypeInfo>(this);
+    SetKernType(classTypeInfo_.get());
     if (TKernObjectIdClassTypeDescriptor* id =
             ObjectIdClasses().DescriptorByName(GetPersistent() ? "<default>" : "<transient>"))
         objectIdClass_ = id->IdClass;
 
-    members_ = new TKernMemberRTInfoList;
-    methods_ = new TKernMethodRTInfoList;
+    members_.Make();
+    methods_.Make();
     topSortedIndex_ = systemInfo->GetClasses().Count();
     systemInfo->GetClasses().AddClass(this);
     TKernSystemTypeInfo* systemType = systemInfo->GetSystemTypeInfo();
-    systemType->GetListTypes().Add(new TKernListTypeInfo(systemType, classTypeInfo_));
+    systemType->GetListTypes().Add(new TKernListTypeInfo(systemType, classTypeInfo_.get()));
     isLinkClass_ = moldClass.GetLinkAssociation() != nullptr;
 
     try {
@@ -340,14 +336,10 @@ TKernClassRTInfo::TKernClassRTInfo(TKernSystemRTInfo* systemInfo, const TMoldCla
         const TMoldMethodList& methods = moldClass.GetMethods();
         for (int32_t i = 0; i < methods.Count(); ++i) new TKernMethodRTInfo(this, *methods.GetMethod(i));
     } catch (...) {
-        // Not constructed: take it out of the lists that know it.
+        // Not constructed: take it out of the lists that know it (what it
+        // owns goes with its members).
         if (superClass_) superClass_->subClasses_.pop_back();
         systemInfo->GetClasses().RemoveWithoutFree(this);
-        methods_->FreeAll();
-        delete methods_;
-        members_->FreeAll();
-        delete members_;
-        delete classTypeInfo_;
         throw;
     }
     memberCount_ = members_->Count();
@@ -368,11 +360,9 @@ void TKernClassRTInfo::CreateMembers(const TMoldClass& chainClass, const TMoldCl
 
 TKernClassRTInfo::~TKernClassRTInfo() {
     systemRTInfo_->GetClasses().RemoveWithoutFree(this);
-    methods_->FreeAll();
-    delete methods_;
-    members_->FreeAll();
-    delete members_;
-    delete classTypeInfo_;
+    methods_.Free();
+    members_.Free();
+    classTypeInfo_.reset();
 }
 
 bool TKernClassRTInfo::ConformsTo(const TKernClassRTInfo* other) const {

@@ -57,6 +57,33 @@ public:
     void FreeAll();
 };
 
+// Owns an info list and its infos: the infos are freed first, last first
+// (each takes itself out of the list, which stays reachable meanwhile), then
+// the list.
+template <class L>
+class TKernOwnedInfoList {
+public:
+    TKernOwnedInfoList() = default;
+    TKernOwnedInfoList(const TKernOwnedInfoList&) = delete;
+    TKernOwnedInfoList& operator=(const TKernOwnedInfoList&) = delete;
+    ~TKernOwnedInfoList() { Free(); }
+    void Make() {
+        Free();
+        list_ = new L;
+    }
+    void Free() {
+        if (!list_) return;
+        list_->FreeAll();
+        delete list_;
+        list_ = nullptr;
+    }
+    L& operator*() const { return *list_; }
+    L* operator->() const { return list_; }
+
+private:
+    L* list_ = nullptr;
+};
+
 class TKernMemberRTInfo;
 class TKernMethodRTInfo;
 
@@ -148,7 +175,7 @@ public:
     ~TKernSystemRTInfo() override;
 
     TKernGeneratedClassList& GetGeneratedClasses() const { return *generatedClasses_; }
-    TKernClassRTInfoList& GetClasses() const { return *classes_.list; }
+    TKernClassRTInfoList& GetClasses() const { return *classes_; }
     TKernClassRTInfo* GetRootClass() const { return rootClass_; }
     TKernSystemTypeInfo* GetSystemTypeInfo() const { return systemTypeInfo_.get(); }
 
@@ -163,20 +190,10 @@ public:
 private:
     void WireAssociation(const TMoldModel& model, int32_t index);
 
-    // Owns the class list and its class infos: the infos are freed first
-    // (each takes itself out of the list, which stays reachable meanwhile),
-    // then the list.
-    struct TOwnedClasses {
-        TKernClassRTInfoList* list = nullptr;
-        TOwnedClasses() = default;
-        TOwnedClasses(const TOwnedClasses&) = delete;
-        TOwnedClasses& operator=(const TOwnedClasses&) = delete;
-        ~TOwnedClasses();
-    };
     // Destroyed in reverse order: the type information before the class
     // infos it describes.
     std::unique_ptr<TKernGeneratedClassList> generatedClasses_;
-    TOwnedClasses classes_;
+    TKernOwnedInfoList<TKernClassRTInfoList> classes_;
     TKernClassRTInfo* rootClass_ = nullptr;
     std::unique_ptr<TKernSystemTypeInfo> systemTypeInfo_;
     std::string interfaceModules_;
@@ -211,7 +228,7 @@ public:
     uint8_t GetTableMapping() const { return tableMapping_; }
     bool GetHasSubclasses() const { return hasSubclasses_; }
     TKernClassRTInfo* GetSuperClass() const { return superClass_; }
-    TKernClassTypeInfo* GetClassTypeInfo() const { return classTypeInfo_; }
+    TKernClassTypeInfo* GetClassTypeInfo() const { return classTypeInfo_.get(); }
     // The direct subclasses, in the order they were created.
     const std::vector<TKernClassRTInfo*>& GetSubClasses() const { return subClasses_; }
 
@@ -234,15 +251,15 @@ private:
     bool isAbstract_ = false;
     TClass objectClass_ = nullptr;
     bool ownsObjectClass_ = false;
-    TKernMemberRTInfoList* members_ = nullptr;
-    TKernMethodRTInfoList* methods_ = nullptr;
+    TKernOwnedInfoList<TKernMemberRTInfoList> members_;
+    TKernOwnedInfoList<TKernMethodRTInfoList> methods_;
     int32_t firstOwnMemberIndex_ = 0;
     int32_t memberCount_ = 0;
     bool isLinkClass_ = false;
     uint8_t tableMapping_ = 0;
     bool hasSubclasses_ = false;
     TKernClassRTInfo* superClass_ = nullptr;
-    TKernClassTypeInfo* classTypeInfo_ = nullptr;
+    std::unique_ptr<TKernClassTypeInfo> classTypeInfo_;
     std::vector<TKernClassRTInfo*> subClasses_;
 };
 

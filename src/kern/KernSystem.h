@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "kern/KernBusinessElement.h"
+// The mapper is handed over by value (std::unique_ptr): callers need its type.
+#include "kern/KernPersistenceMapper.h"
 #include "kerncore/KernExceptions.h"
 
 namespace kalmor {

@@ -28,24 +28,18 @@ int32_t ToInt32(double whole) {
 
 namespace {
 
-constexpr int32_t kDefaultSizeLimit = 1000000;
-int32_t sizeLimit = kDefaultSizeLimit;
-
-const bool sizeLimitRegistered = [] {
-    RegisterProcessReset("ocl.sizeLimit", [] { sizeLimit = kDefaultSizeLimit; });
-    return true;
-}();
+constinit ProcessValue<int32_t> sizeLimit{"ocl.sizeLimit", [] { return int32_t{1000000}; }};
 
 }  // namespace
 
-int32_t GetOclSizeLimit() { return sizeLimit; }
+int32_t GetOclSizeLimit() { return *sizeLimit; }
 
-void SetOclSizeLimit(int32_t limit) { sizeLimit = limit; }
+void SetOclSizeLimit(int32_t limit) { *sizeLimit = limit; }
 
 void OclCheckSize(int64_t size, int32_t position) {
-    if (size <= sizeLimit) return;
+    if (size <= *sizeLimit) return;
     throw EKernOclRunTimeError(Format("%d:Result too large: %s elements or characters, at most %d allowed",
-                                      {position, std::to_string(size), sizeLimit}),
+                                      {position, std::to_string(size), *sizeLimit}),
                                position);
 }
 

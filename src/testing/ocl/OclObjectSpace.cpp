@@ -6,7 +6,6 @@
 #include "kern/KernModel.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
-#include "kern/KernPersistenceMapper.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
