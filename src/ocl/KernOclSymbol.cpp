@@ -3,7 +3,7 @@
 #include "base/Exception.h"
 #include "kern/KernBusinessElement.h"
 #include "kern/KernElement.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernTypeInfo.h"
 #include "ocl/KernOclNodes.h"
 #include "platform/RuntimeErrors.h"
@@ -97,7 +97,7 @@ void TKernOclSymbolHelp::CopyArgumentToResult(TKernOclNode* argument, TKernOclNo
     }
     TKernElement* value = argument->GetHeldValue();
     if (!value || argument->GetOwnsValue()) {
-        argument->TransferValue(result);
+        argument->HandValueTo(result);
         return;
     }
     if (auto* business = dynamic_cast<TKernBusinessElement*>(value)) {

@@ -4,7 +4,7 @@
 
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/xonLoggerU.h"
-#include "TestDir.h"
+#include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
 
@@ -112,8 +112,11 @@ TEST(PasswordHash, TextsThatAreNoHash) {
 }
 
 TEST(PasswordHash, AnUnreadableStoredTextAnswersFalseAndLogsOneErrorWithoutIt) {
-    kalmor::testing::TestDir dir;
-    const std::string stored[] = {"", "$Geheimes$Passwort$im$Klartext", "$s1$081001$!!!!$????"};
+    kalmor::test::TestDir dir;
+    // Also a hash with an empty salt or key part, which the reader never
+    // hands to the decoder.
+    const std::string stored[] = {"", "$Geheimes$Passwort$im$Klartext", "$s1$081001$!!!!$????",
+                                  "$S0$040101$$AAAA", "$s1$040101$AAAA$"};
     for (const std::string& text : stored) {
         LogCapture log;
         EXPECT_FALSE(TPasswordHashHelper::CheckPassword("Passwort", text)) << text;

@@ -3,7 +3,7 @@
 // value lists and object lists, and the element filter of allInstances.
 #include <gtest/gtest.h>
 
-#include "OclObjectSpace.h"
+#include "testing/ocl/OclObjectSpace.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "ocl/KernOcl.h"
@@ -117,6 +117,25 @@ TEST_F(OclExpressions, CollectionOperationsOnObjectsKeepObjectIdentity) {
         {"self.children->first.manager = self", "Y"},
         {"self.manager = self.children->first.manager", "N"},
         {"self.manager = self.manager", "Y"},
+    });
+}
+
+TEST_F(OclExpressions, AnEmptySingleReferenceEqualsNoValue) {
+    TKernObject* boss = NewPerson("Boss");
+    TKernObject* anna = NewPerson("Anna", boss);
+    // On boss, self.manager is an empty single link; one step further is
+    // no value at all.
+    CheckAll(boss, {
+        {"self.manager = self.manager.manager", "Y"},
+        {"self.manager.manager = self.manager", "Y"},
+        {"self.manager <> self.manager.manager", "N"},
+        {"self.manager.manager = self.manager.manager", "Y"},
+        {"self.name = self.manager.name", "N"},
+    });
+    CheckAll(anna, {
+        {"self.manager = self.manager.manager", "N"},
+        {"self.manager.manager = self.manager", "N"},
+        {"self.manager <> self.manager.manager", "Y"},
     });
 }
 

@@ -5,7 +5,7 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonUtils.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "persistence/db/KernSecret.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/odbc/KernADOInterfaces.h"

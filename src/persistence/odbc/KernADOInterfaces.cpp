@@ -5,7 +5,7 @@
 #include "base/ProcessState.h"
 #include "base/Text.h"
 #include "foundation/xonLoggerU.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "persistence/db/KernSqlText.h"
 
 namespace kalmor {
@@ -204,6 +204,7 @@ void TKernADOConnection::ConnectStep() {
     try {
         odbc_.Connect(AdoToOdbcConnectionString(connectionString_), password, connectionTimeout_);
         if (!defaultDatabase_.empty()) odbc_.SetCurrentCatalog(defaultDatabase_);
+        serverKind_ = ServerKindFromProductName(odbc_.GetDbmsName());
     } catch (...) {
         odbc_.ForceDisconnect();
         finish();

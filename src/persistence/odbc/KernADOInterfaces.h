@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernInterfaced.h"
+#include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/db/KernSecret.h"
 #include "persistence/odbc/OdbcClient.h"
@@ -70,6 +70,8 @@ public:
 
     // IKernDataBase
     std::string GetDatabaseName() override { return name_; }
+    // By the product name the server reports once connected; Other before.
+    TKernServerKind GetServerKind() override { return serverKind_; }
     TKernConnectionComponent* GetConnection() override { return this; }
     void SetPasswordDecoder(TKernDbCallback decoder, void* userData) override;
     TKernDbCallbackSlot GetPasswordDecoder() override { return decoder_; }
@@ -148,6 +150,7 @@ private:
     bool transactionWork_ = false;  // a statement ran in the open transaction
     bool transactionLost_ = false;
     bool hooked_ = false;
+    TKernServerKind serverKind_ = TKernServerKind::Other;
 };
 
 // What queries and tables share: rows read at open and held in memory, the

@@ -2,8 +2,8 @@
 // repair, a server that is gone, and two processes writing at once.
 #include <gtest/gtest.h>
 
-#include "FbTestSupport.h"
-#include "persistence/enginetests/TcpProxy.h"
+#include "testing/persistence/FbTestSupport.h"
+#include "testing/persistence/engines/TcpProxy.h"
 
 namespace kalmor {
 namespace {

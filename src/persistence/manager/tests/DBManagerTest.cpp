@@ -6,7 +6,7 @@
 #include "ManagerTestSupport.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonUtils.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 namespace {

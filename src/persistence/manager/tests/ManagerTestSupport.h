@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "persistence/firebird/tests/FbTestSupport.h"
+#include "testing/persistence/FbTestSupport.h"
 #include "persistence/manager/DBManager.h"
-#include "persistence/odbc/tests/OdbcTestSupport.h"
+#include "testing/persistence/odbc/OdbcTestSupport.h"
 
 namespace kalmor::managertest {
 

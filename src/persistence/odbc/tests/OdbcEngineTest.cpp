@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "OdbcTestSupport.h"
+#include "testing/persistence/odbc/OdbcTestSupport.h"
 #include "base/Text.h"
-#include "kern/KernExceptions.h"
-#include "persistence/enginetests/EngineInterfaceSuite.h"
-#include "persistence/enginetests/TcpProxy.h"
+#include "kerncore/KernExceptions.h"
+#include "testing/persistence/engines/EngineInterfaceSuite.h"
+#include "testing/persistence/engines/TcpProxy.h"
 
 namespace kalmor {
 namespace {
@@ -112,6 +112,16 @@ protected:
     enginetest::DbPtr db_;
     bool made_ = false;
 };
+
+// The server tells its kind once connected: this one is no SQL Server, so
+// the dialect of hand-written SQL stays the standard one.
+TEST_F(AdoServerTest, TheServerKindIsWhatTheServerReports) {
+    auto c = odbctest::Connection(postgres.Database());
+    EXPECT_EQ(c->GetServerKind(), TKernServerKind::Other) << "not yet connected";
+    c->Open();
+    EXPECT_EQ(c->GetDbmsName(), "PostgreSQL");
+    EXPECT_EQ(c->GetServerKind(), TKernServerKind::Other);
+}
 
 TEST_F(AdoServerTest, AllTableNamesFiltersByTheMaskAndLeavesOutUnderscoreNames) {
     enginetest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "CREATE TABLE KERN_TYPE (ID INTEGER)",
