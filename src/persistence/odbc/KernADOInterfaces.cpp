@@ -703,16 +703,6 @@ bool TKernADOTable::GetExists() { throw Exception("TADOTable.GetExists: Operatio
 
 TKernADOParameter::TKernADOParameter(TKernADOQuery* query, int32_t index) : query_(query), index_(index) {}
 
-IInterface* TKernADOParameter::QueryInterface(const InterfaceId& iid) {
-    if (iid == IID_IKernParameter) return static_cast<IKernParameter*>(this);
-    return TKernRefCountedObject::QueryInterface(iid);
-}
-
-std::string TKernADOParameter::GetAsString() {
-    const Variant v = GetValue();
-    return v.IsEmptyOrNull() ? std::string() : v.AsString();
-}
-
 void TKernADOParameter::Store(const Variant& value, TFieldType kind) {
     odbc::TOdbcParam& slot = query_->Slot(index_);
     slot.Kind = kind;

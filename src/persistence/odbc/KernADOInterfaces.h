@@ -18,6 +18,7 @@
 
 #include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
+#include "persistence/db/KernParameter.h"
 #include "persistence/db/KernSecret.h"
 #include "persistence/odbc/OdbcClient.h"
 
@@ -291,50 +292,23 @@ private:
     TKernIndexDefs indexDefs_;
 };
 
-// A parameter of an ADO query, by position; reference-counted.
-class TKernADOParameter : public TKernRefCountedObject, public IKernParameter {
-    KERN_CLASS(TKernADOParameter, TKernRefCountedObject)
+// A parameter of an ADO query, by position; reference-counted. IsNull
+// answers by the value.
+class TKernADOParameter : public TKernParameter {
+    KERN_CLASS(TKernADOParameter, TKernParameter)
 public:
     TKernADOParameter(TKernADOQuery* query, int32_t index);
 
-    IInterface* QueryInterface(const InterfaceId& iid) override;
-    int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
-    int32_t Release() override { return TKernRefCountedObject::Release(); }
-
     Variant GetValue() override { return query_->Slot(index_).Value; }
-    void SetValue(const Variant& value) override { Store(value, TFieldType::ftVariant); }
     std::string GetName() override { return query_->SlotName(index_); }
     void Clear() override { query_->Slot(index_).Value = Variant::Null(); }
     TFieldType GetDataType() override { return query_->Slot(index_).Kind; }
     void SetDataType(TFieldType kind) override { query_->Slot(index_).Kind = kind; }
-    Currency GetAsBCD() override { return GetValue().AsCurrency(); }
-    bool GetAsBoolean() override { return GetValue().AsBoolean(); }
-    double GetAsFloat() override { return GetValue().AsDouble(); }
-    Currency GetAsCurrency() override { return GetValue().AsCurrency(); }
-    TDateTime GetAsDateTime() override { return GetValue().AsDateTime(); }
-    int32_t GetAsInteger() override { return GetValue().AsInteger(); }
-    std::string GetAsString() override;
-    std::string GetAsMemo() override { return GetAsString(); }
-    // By the value.
-    bool IsNull() override { return GetValue().IsEmptyOrNull(); }
-    void SetAsBCD(Currency value) override { Store(Variant(value), TFieldType::ftBCD); }
-    void SetAsBlob(const std::string& bytes) override { Store(Variant(bytes), TFieldType::ftBlob); }
-    void SetAsBoolean(bool value) override { Store(Variant(value), TFieldType::ftBoolean); }
-    void SetAsCurrency(Currency value) override { Store(Variant(value), TFieldType::ftCurrency); }
-    void SetAsDate(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftDate); }
-    void SetAsDateTime(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftDateTime); }
-    void SetAsFloat(double value) override { Store(Variant(value), TFieldType::ftFloat); }
-    void SetAsInteger(int32_t value) override { Store(Variant(value), TFieldType::ftInteger); }
-    void SetAsMemo(const std::string& value) override { Store(Variant(value), TFieldType::ftMemo); }
-    // An empty text is sent as an empty text.
-    void SetAsString(const std::string& value) override { Store(Variant(value), TFieldType::ftString); }
-    void SetAsSmallInt(int16_t value) override { Store(Variant(static_cast<int32_t>(value)), TFieldType::ftSmallint); }
-    void SetAsTime(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftTime); }
-    void SetAsWord(uint16_t value) override { Store(Variant(static_cast<int32_t>(value)), TFieldType::ftWord); }
-    void SetAsWideString(const std::string& value) override { Store(Variant(value), TFieldType::ftWideString); }
+
+protected:
+    void Store(const Variant& value, TFieldType kind) override;
 
 private:
-    void Store(const Variant& value, TFieldType kind);
     TKernADOQuery* query_;
     int32_t index_;
 };

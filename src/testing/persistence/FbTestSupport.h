@@ -100,6 +100,10 @@ public:
         return access_ == Access::Server && TestServer().empty() ? "no test server (run scripts/test.sh)" : "";
     }
     void Install() override { InstallFIBInterfaces(); }
+    TKernDbObjectFactory* Factory() override { return TKernFIBObjectFactory::Instance(); }
+    std::string InstallRefusal() const override {
+        return "Cant install FIB interfaces, another DB-interface is already installed";
+    }
     enginetest::DbPtr CreateDatabase() override {
         dir_ = std::make_unique<TempDir>();
         return enginetest::DbPtr(CreateAndOpen(access_, File()).release());

@@ -31,23 +31,6 @@ TEST(FbPool, EveryAcquireBeforeAnEngineIsInstalledRaisesTheInstallationMessage) 
     ReleaseDatabase(nullptr);
 }
 
-class OtherEngine : public TKernFIBObjectFactory {};
-
-TEST(FbPool, AnotherEngineBlocksTheInstallationAndInstallingTwiceIsHarmless) {
-    InstallFIBInterfaces();
-    EXPECT_NO_THROW(InstallFIBInterfaces());
-    EXPECT_EQ(GetInstalledDbObjectFactory(), TKernFIBObjectFactory::Instance());
-    OtherEngine other;
-    SetInstalledDbObjectFactory(&other);
-    try {
-        InstallFIBInterfaces();
-        FAIL() << "no error";
-    } catch (const EKern& e) {
-        EXPECT_STREQ(e.what(), "Cant install FIB interfaces, another DB-interface is already installed");
-    }
-    SetInstalledDbObjectFactory(nullptr);
-}
-
 class FbPoolDb : public ::testing::Test {
 protected:
     void SetUp() override {

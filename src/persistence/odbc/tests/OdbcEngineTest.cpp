@@ -35,21 +35,6 @@ TEST(AdoConnectionString, TheProgramsKeysBecomeTheDriversKeys) {
     for (const Case& c : cases) EXPECT_EQ(AdoToOdbcConnectionString(c.Ado), c.Odbc) << c.Ado;
 }
 
-TEST(AdoEngine, AnotherEngineBlocksTheInstallationAndInstallingTwiceIsHarmless) {
-    InstallADOInterfaces();
-    EXPECT_NO_THROW(InstallADOInterfaces());
-    EXPECT_EQ(GetInstalledDbObjectFactory(), TKernADOObjectFactory::Instance());
-    enginetest::OtherEngine other(TKernADOObjectFactory::Instance());
-    SetInstalledDbObjectFactory(&other);
-    try {
-        InstallADOInterfaces();
-        FAIL() << "no error";
-    } catch (const EKern& e) {
-        EXPECT_STREQ(e.what(), "Can't install ADO interfaces, another DB-interface is already installed");
-    }
-    SetInstalledDbObjectFactory(nullptr);
-}
-
 // Names are compared exactly: a connection differing only in case is
 // another connection.
 TEST(AdoEngine, FindDatabaseMatchesTheNameExactly) {
@@ -166,39 +151,6 @@ TEST_F(AdoServerTest, ATableWithoutPrimaryKeyEditsTheRowByItsFormerValues) {
     t->Post();
     ReleaseTable(t);
     EXPECT_EQ(enginetest::Column(*db_, "SELECT UPGRADELOCK FROM DBVERSION"), (std::vector<Variant>{Variant("me@pc")}));
-}
-
-// A lost connection inside a transaction that has done work is repaired,
-// but the work is not repeated: the transaction fails as a whole.
-TEST_F(AdoServerTest, ALostTransactionFailsAsAWhole) {
-    for (const bool endWithCommit : {false, true}) {
-        SCOPED_TRACE(endWithCommit ? "ended with Commit" : "ended with Rollback");
-        db_->StartTransaction();
-        enginetest::Exec(*db_, {"INSERT INTO ITEMS (ID, TAG) VALUES (10, 'first')"});
-        postgres.EndServerConnection(*db_);
-        enginetest::OwnQuery q(*db_);
-        q->GetSQL() = {"INSERT INTO ITEMS (ID, TAG) VALUES (11, 'second')"};
-        try {
-            q->ExecSQL();
-            ADD_FAILURE() << "the second statement ran without the first";
-        } catch (const std::exception& e) {
-            EXPECT_TRUE(IsLostAdoConnection(e)) << e.what();
-        }
-        EXPECT_TRUE(db_->GetConnected()) << "the connection is repaired for the next work";
-        EXPECT_FALSE(db_->GetInTransaction());
-        if (endWithCommit) {
-            try {
-                db_->Commit();
-                ADD_FAILURE() << "a lost transaction was reported as committed";
-            } catch (const EDatabaseError& e) {
-                EXPECT_NE(std::string(e.what()).find("nothing of it was committed"), std::string::npos);
-            }
-        } else {
-            EXPECT_NO_THROW(db_->Rollback());
-        }
-        EXPECT_EQ(Rows(), 0);
-        enginetest::Exec(*db_, {"INSERT INTO ITEMS (ID, TAG) VALUES (12, 'later')", "DELETE FROM ITEMS"});
-    }
 }
 
 // A transaction that has not yet done anything loses nothing with the

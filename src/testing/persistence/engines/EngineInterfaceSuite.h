@@ -225,6 +225,20 @@ TEST_P(EngineInterfaceTest, GetDatabasePoolsOnlyOnTheInstalledEngine) {
     EXPECT_EQ(GetDbPoolCounts().FreeDatabases, 1);
 }
 
+TEST_P(EngineInterfaceTest, AnotherEngineBlocksTheInstallationAndInstallingTwiceIsHarmless) {
+    EXPECT_NO_THROW(Engine().Install());
+    EXPECT_EQ(GetInstalledDbObjectFactory(), Engine().Factory());
+    OtherEngine other(Engine().Factory());
+    SetInstalledDbObjectFactory(&other);
+    try {
+        Engine().Install();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.what(), Engine().InstallRefusal());
+    }
+    SetInstalledDbObjectFactory(Engine().Factory());
+}
+
 // The server ends the connection (outside a transaction): the next
 // statements reconnect and run.
 TEST_P(EngineInterfaceTest, AConnectionEndedByTheServerIsReconnected) {
@@ -234,6 +248,35 @@ TEST_P(EngineInterfaceTest, AConnectionEndedByTheServerIsReconnected) {
     ASSERT_TRUE(Engine().EndServerConnection(*db_));
     Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'after')"});
     EXPECT_EQ(Count(*Engine().Connect()), 1);
+}
+
+// The server ends the connection inside a transaction that has done work:
+// the connection is repaired, but the work is not repeated on the new one;
+// the transaction fails as a whole and nothing of it is committed.
+TEST_P(EngineInterfaceTest, ATransactionWhoseConnectionTheServerEndedFailsAsAWhole) {
+    for (const bool endWithCommit : {false, true}) {
+        SCOPED_TRACE(endWithCommit ? "ended with Commit" : "ended with Rollback");
+        db_->StartTransaction();
+        Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (10, 'first')"});
+        if (!Engine().EndServerConnection(*db_)) GTEST_SKIP() << "no server";
+        OwnQuery q(*db_);
+        q->GetSQL() = {"INSERT INTO T (ID, NAME) VALUES (11, 'second')"};
+        EXPECT_THROW(q->ExecSQL(), Exception) << "the second statement ran without the first";
+        EXPECT_TRUE(db_->GetConnected()) << "the connection is repaired for the next work";
+        EXPECT_FALSE(db_->GetInTransaction());
+        if (endWithCommit) {
+            try {
+                db_->Commit();
+                ADD_FAILURE() << "a lost transaction was reported as committed";
+            } catch (const EDatabaseError& e) {
+                EXPECT_NE(std::string(e.what()).find("nothing of it was committed"), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_NO_THROW(db_->Rollback());
+        }
+        EXPECT_EQ(Count(*Engine().Connect()), 0);
+        Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (12, 'later')", "DELETE FROM T"});
+    }
 }
 
 }  // namespace kalmor::enginetest

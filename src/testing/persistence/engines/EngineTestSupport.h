@@ -28,6 +28,10 @@ public:
     // Empty when the engine's server is here; else why its tests are skipped.
     virtual std::string Unavailable() const = 0;
     virtual void Install() = 0;
+    // The engine's factory, and the message its installation raises while
+    // another engine is installed.
+    virtual TKernDbObjectFactory* Factory() = 0;
+    virtual std::string InstallRefusal() const = 0;
     // Makes a new, empty database and answers an open connection to it.
     virtual DbPtr CreateDatabase() = 0;
     // Another open connection to the database last made.

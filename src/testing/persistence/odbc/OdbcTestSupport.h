@@ -52,6 +52,10 @@ public:
         return TestServer().empty() ? "no ODBC test server (run scripts/test.sh)" : "";
     }
     void Install() override { InstallADOInterfaces(); }
+    TKernDbObjectFactory* Factory() override { return TKernADOObjectFactory::Instance(); }
+    std::string InstallRefusal() const override {
+        return "Can't install ADO interfaces, another DB-interface is already installed";
+    }
     enginetest::DbPtr CreateDatabase() override {
         static int counter = 0;
         database_ = "kalmor_t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
