@@ -94,6 +94,7 @@ TEST(DBManager, TheParametersChooseTheEngine) {
     EXPECT_EQ(dynamic_cast<TKernFIBDatabase*>(fb)->GetFbDatabase().GetUserName(), "SYSDBA");
     EXPECT_EQ(handle.Name, "host/3051:/data/k.fdb");
     EXPECT_FALSE(fb->GetConnected()) << "the caller opens it";
+    EXPECT_TRUE(fb->GetScreenCursor());
     // The other engine's connection is made outside the pool.
     std::vector<std::string> ado = {"Provider=SQLOLEDB", "Initial Catalog=Kalmor", "User ID=kalmor",
                                     "PlainPassword=pw"};
@@ -107,6 +108,10 @@ TEST(DBManager, TheParametersChooseTheEngine) {
     EXPECT_EQ(handle.Name, "Kalmor");
     EXPECT_EQ(GetDbPoolCounts().DatabasesInUse, 1);
     ReleaseDatabase(sql);
+    ReleaseDatabase(fb);
+    DBManager::SetSuppressScreenCursor(true);
+    fb = DBManager::CreateConnection(firebird, nullptr);
+    EXPECT_FALSE(fb->GetScreenCursor()) << "a process without a user interface shows no busy cursor";
     ReleaseDatabase(fb);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <thread>
 
 #include "ManagerTestSupport.h"
 #include "foundation/xonUtils.h"
@@ -94,6 +95,26 @@ TEST_P(UpgradeLockTest, WithoutTheTableTheColumnOrARowEveryModePasses) {
             EXPECT_NO_THROW(ul::DoCheckLock(Params(), mode)) << mode;
     }
     EXPECT_TRUE(enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION").empty()) << "nothing was written";
+}
+
+// Another instance takes the lock between our reading it and our writing
+// it: our write does not overwrite it, and we are kept out.
+TEST_P(UpgradeLockTest, ALockTakenWhileWeTakeItStaysTheOthers) {
+    enginetest::DbPtr other = Engine().Connect();
+    other->StartTransaction();
+    enginetest::Exec(*other, {"UPDATE DBVERSION SET UPGRADELOCK = 'anna@pc-7'"});
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other->Commit();
+    });
+    try {
+        ul::Lock(Params());
+        ADD_FAILURE() << "both hold the lock";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), kLockedMessage);
+    }
+    committer.join();
+    EXPECT_EQ(LockValue().AsString(), "anna@pc-7");
 }
 
 // Two instances on two computers take the lock at the same moment: one of
