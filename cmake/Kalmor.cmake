@@ -1,11 +1,21 @@
 # kalmor_layer(<name> [SELF_REGISTERING] DEPS <libs...> [TEST_DEPS <libs...>])
-# Builds one static library from every .cpp of the calling folder and, when a
-# tests/ folder exists, one GoogleTest executable from every .cpp in it.
+# Builds one static library from every .cpp of the calling folder (a library
+# of headers only when the folder has none) and, when a tests/ folder exists,
+# one GoogleTest executable from every .cpp in it.
+#
+# Include roots: a library sees its own headers and those of the libraries
+# named in DEPS (and of theirs), nothing else. Each library gets an include
+# root of its own in the build tree that holds only its folder (as a link,
+# under its path below src/: "kern", "persistence/db"), so an include of a
+# layer that is not below it fails to compile.
 #
 # SELF_REGISTERING: units of the library register themselves when the
 # program starts (module starts, class factories) without anything calling
 # them by name. Every program and library that links such a library links it
 # whole, so that no such unit is left out by the linker.
+#
+# TEST_DEPS: further libraries of the tests only (test support of
+# src/testing); every test executable links kalmor_testing_base.
 function(kalmor_link_item out lib)
   get_property(_whole GLOBAL PROPERTY KALMOR_SELF_REGISTERING_LIBS)
   if(lib IN_LIST _whole)
@@ -15,11 +25,30 @@ function(kalmor_link_item out lib)
   endif()
 endfunction()
 
+# The include root of library <name>: <build>/include/<name>/<folder below src>.
+function(kalmor_include_root out name)
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_root ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(_parent ${_root}/${_folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  if(NOT IS_SYMLINK ${_root}/${_folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${_folder} SYMBOLIC)
+  endif()
+  set(${out} ${_root} PARENT_SCOPE)
+endfunction()
+
 function(kalmor_layer name)
   cmake_parse_arguments(ARG "SELF_REGISTERING" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${_src})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  kalmor_include_root(_root ${name})
+  if(_src)
+    add_library(${name} STATIC ${_src})
+    set(_scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(_scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${_scope} ${_root})
   if(ARG_SELF_REGISTERING)
     set_property(GLOBAL APPEND PROPERTY KALMOR_SELF_REGISTERING_LIBS ${name})
   endif()
@@ -28,13 +57,15 @@ function(kalmor_layer name)
     kalmor_link_item(_item ${_dep})
     list(APPEND _deps "${_item}")
   endforeach()
-  target_link_libraries(${name} PUBLIC ${_deps})
+  target_link_libraries(${name} ${_scope} ${_deps})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(_tests)
       add_executable(${name}_tests ${_tests})
       kalmor_link_item(_self ${name})
-      target_link_libraries(${name}_tests PRIVATE "${_self}" kalmor_testmain ${ARG_TEST_DEPS})
+      # The test support first: it builds on the library, which must not
+      # come twice on the link line when it is linked whole.
+      target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS} "${_self}" kalmor_testing_base)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()

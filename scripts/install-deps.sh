@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
-  libsodium-dev liblog4cplus-dev libpcre2-dev zlib1g-dev libicu-dev
+  libsodium-dev liblog4cplus-dev libpcre2-dev libicu-dev
 )
 
 missing=()

@@ -10,7 +10,7 @@
 
 #include "base/Interface.h"
 #include "base/Variant.h"
-#include "kern/KernInterfaced.h"
+#include "kerncore/KernInterfaced.h"
 
 namespace kalmor {
 

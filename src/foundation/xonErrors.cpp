@@ -2,7 +2,7 @@
 
 #include "base/ProcessState.h"
 #include "foundation/TranslationManager.h"
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 
 namespace kalmor {
 

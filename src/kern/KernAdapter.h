@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "base/Interface.h"
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 
 namespace kalmor {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/Text.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernRegistries.h"
 #include "kern/KernMLString.h"

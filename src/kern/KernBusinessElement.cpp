@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/ProcessState.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernExternalizedReferences.h"
 
 namespace kalmor {

@@ -6,7 +6,7 @@
 // like the classes themselves, and are not reset between tests.
 #include <string_view>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 
 namespace kalmor {
 

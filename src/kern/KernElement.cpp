@@ -5,7 +5,7 @@
 #include "base/ProcessState.h"
 #include "base/Text.h"
 #include "kern/KernEvaluator.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernExternalizedReferences.h"
 
 namespace kalmor {

@@ -3,7 +3,7 @@
 // GetEvaluator. The expression layer implements it.
 #include <string>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 
 namespace kalmor {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "kern/KernHashIndex.h"
 
 namespace kalmor {

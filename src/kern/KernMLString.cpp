@@ -5,7 +5,7 @@
 
 #include "base/ProcessState.h"
 #include "base/Text.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernList.h"
 #include "kern/KernTypeInfo.h"
 #include "kern/KernObject.h"

@@ -7,7 +7,7 @@
 
 #include "base/Variant.h"
 #include "kern/KernBusinessElement.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernClassFactory.h"
 
 namespace kalmor {

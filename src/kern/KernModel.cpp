@@ -1,6 +1,6 @@
 #include "kern/KernModel.h"
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernRTInfo.h"
 #include "kern/MoldBLDRW.h"
 #include "kern/MoldModel.h"

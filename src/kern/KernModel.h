@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 
 namespace kalmor {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"

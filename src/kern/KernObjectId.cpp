@@ -3,7 +3,7 @@
 #include "base/Exception.h"
 #include "base/ProcessState.h"
 #include "kern/KernClassFactory.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
 #include "kern/KernRegistries.h"
 

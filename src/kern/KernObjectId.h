@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "kern/KernIndexableList.h"
 
 namespace kalmor {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "kern/KernObjectId.h"
 
 namespace kalmor {

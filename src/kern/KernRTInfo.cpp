@@ -5,7 +5,7 @@
 #include "base/Exception.h"
 #include "base/ProcessState.h"
 #include "kern/KernClassFactory.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
 #include "kern/KernRegistries.h"
 #include "kern/KernTypeInfo.h"

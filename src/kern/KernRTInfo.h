@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "kern/KernElement.h"
 #include "kern/KernIndexableList.h"
 
@@ -204,6 +204,9 @@ public:
 
     // This class is that class or inherits from it.
     bool ConformsTo(const TKernClassRTInfo* other) const;
+    bool ConformsTo(TKernClassRTInfo* other) { return ConformsTo(static_cast<const TKernClassRTInfo*>(other)); }
+    // Towards any other meta element, the element's answer (identity).
+    using TKernMetaElement::ConformsTo;
     TKernMemberRTInfo* FindMemberByExpressionName(const std::string& name) const;
     TKernMemberRTInfo* FindMemberByModelName(const std::string& name) const;
     // Its expression name.

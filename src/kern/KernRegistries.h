@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "kern/KernIndexableList.h"
 
 namespace kalmor {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kern/KernBusinessElement.h"
-#include "kern/KernExceptions.h"
 #include "kern/KernPointerArray.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

@@ -4,7 +4,7 @@
 #include "base/ProcessState.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernEvaluator.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
 #include "kern/KernRTInfo.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/ProcessState.h"
 #include "kern/KernAttributes.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

@@ -5,7 +5,7 @@
 #include "base/Exception.h"
 #include "base/ProcessState.h"
 #include "base/Text.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

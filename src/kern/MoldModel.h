@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "kern/KernIndexableList.h"
 
 namespace kalmor {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Text.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernRegistries.h"

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "kern/KernAttributes.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernRegistries.h"
 
 namespace kalmor {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

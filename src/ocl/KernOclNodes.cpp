@@ -1,7 +1,7 @@
 #include "ocl/KernOclNodes.h"
 
 #include "base/Text.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

@@ -3,7 +3,7 @@
 #include "base/Exception.h"
 #include "kern/KernBusinessElement.h"
 #include "kern/KernElement.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernTypeInfo.h"
 #include "ocl/KernOclNodes.h"
 #include "platform/RuntimeErrors.h"

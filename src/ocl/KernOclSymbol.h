@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "kern/KernHashIndex.h"
 #include "kern/KernIndexableList.h"
 #include "ocl/KernOclValues.h"

@@ -1,7 +1,7 @@
 #include "ocl/KernOclValues.h"
 
 #include "base/Exception.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

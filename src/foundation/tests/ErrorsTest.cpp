@@ -4,7 +4,7 @@
 
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 
 using namespace kalmor;
 

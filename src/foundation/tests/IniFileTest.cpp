@@ -5,10 +5,10 @@
 #include "base/Exception.h"
 #include "foundation/xonIniFile.h"
 #include "platform/SystemInfo.h"
-#include "TestDir.h"
+#include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
-using kalmor::testing::TestDir;
+using kalmor::test::TestDir;
 
 namespace {
 const char kIni[] =

@@ -6,10 +6,10 @@
 #include "base/Exception.h"
 #include "foundation/xonLoggerU.h"
 #include "platform/SystemInfo.h"
-#include "TestDir.h"
+#include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
-using kalmor::testing::TestDir;
+using kalmor::test::TestDir;
 
 namespace {
 std::string StdLogFile() { return os::AppDataDir() + "/Kalmor.log"; }

@@ -4,7 +4,7 @@
 
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/xonLoggerU.h"
-#include "TestDir.h"
+#include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
 
@@ -112,7 +112,7 @@ TEST(PasswordHash, TextsThatAreNoHash) {
 }
 
 TEST(PasswordHash, AnUnreadableStoredTextAnswersFalseAndLogsOneErrorWithoutIt) {
-    kalmor::testing::TestDir dir;
+    kalmor::test::TestDir dir;
     const std::string stored[] = {"", "$Geheimes$Passwort$im$Klartext", "$s1$081001$!!!!$????"};
     for (const std::string& text : stored) {
         LogCapture log;

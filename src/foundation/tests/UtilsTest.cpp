@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 
 #include "base/Exception.h"
@@ -11,19 +10,13 @@
 #include "platform/DateCalc.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
+#include "testing/base/Messages.h"
 
 using namespace kalmor;
+using kalmor::test::MessageOf;
 
 namespace {
 Currency C(double d) { return Currency::FromScaled(static_cast<int64_t>(std::llround(d * 10000))); }
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
 }  // namespace
 
 TEST(Utils, RoundingTable) {
@@ -108,13 +101,13 @@ TEST(Utils, GermanAndIsoDateTexts) {
     EXPECT_EQ(XonStrToDate("1.2.23"), EncodeDate(ExpandTwoDigitYear(23, year), 2, 1));
     EXPECT_EQ(XonStrToDate(" 31 . 12 . 1999 "), EncodeDate(1999, 12, 31));
     EXPECT_EQ(XonStrToDate("2023-05-04"), EncodeDate(2023, 5, 4));
-    EXPECT_EQ(Message([] { XonStrToDate("1.2"); }),
+    EXPECT_EQ(MessageOf([] { XonStrToDate("1.2"); }),
               "XonStrToDate: invalid date string 1.2 (invalid german date string 1.2)");
-    EXPECT_EQ(Message([] { XonStrToDate("31.2.2023"); }),
+    EXPECT_EQ(MessageOf([] { XonStrToDate("31.2.2023"); }),
               "XonStrToDate: invalid date string 31.2.2023 (Invalid argument to date encode)");
-    EXPECT_EQ(Message([] { XonStrToDate("a.2.2023"); }),
+    EXPECT_EQ(MessageOf([] { XonStrToDate("a.2.2023"); }),
               "XonStrToDate: invalid date string a.2.2023 ('a' is not a valid integer value)");
-    EXPECT_EQ(Message([] { XonStrToDate("2023-05"); }),
+    EXPECT_EQ(MessageOf([] { XonStrToDate("2023-05"); }),
               "XonStrToDate: invalid date string 2023-05 (illegal ISO8601 date string)");
 
     struct Case {
@@ -131,8 +124,8 @@ TEST(Utils, GermanAndIsoDateTexts) {
     for (const Case& c : times)
         EXPECT_EQ(ISO8601ToDateTime(c.text), CombineDateTime(EncodeDate(2023, 5, 4), EncodeTime(c.h, c.n, c.s, c.ms)))
             << c.text;
-    EXPECT_EQ(Message([] { ISO8601ToDateTime("20230504"); }), "illegal ISO8601 date string");
-    EXPECT_EQ(Message([] { ISO8601ToDateTime("2023-05-04T10"); }), "illegal ISO8601 date/time string");
+    EXPECT_EQ(MessageOf([] { ISO8601ToDateTime("20230504"); }), "illegal ISO8601 date string");
+    EXPECT_EQ(MessageOf([] { ISO8601ToDateTime("2023-05-04T10"); }), "illegal ISO8601 date/time string");
     EXPECT_THROW(ISO8601ToDateTime("2023-13-04"), Exception);
     EXPECT_THROW(ISO8601ToDateTime("2023-05-04T25:00"), Exception);
 
@@ -151,7 +144,7 @@ TEST(Utils, VersionNumbers) {
     EXPECT_EQ(VersionPart("6.1.0.10", 1), 6);
     EXPECT_EQ(VersionPart("6.1", 3), 0);
     EXPECT_EQ(VersionPart("6.1", 0), 0);
-    EXPECT_EQ(Message([] { VersionPart("6.b", 2); }), "invalid version string");
+    EXPECT_EQ(MessageOf([] { VersionPart("6.b", 2); }), "invalid version string");
     EXPECT_EQ(VersionWithoutBuild("6.1.0.10"), "6.1.0");
     EXPECT_EQ(VersionWithoutBuild("6.1"), "6.1");
     const std::string version = GetFileVersionString();
@@ -174,7 +167,7 @@ TEST(Utils, Utf8IsRealUtf8AndMalformedInputRaises) {
         "\xFF",
     };
     for (const std::string& m : malformed) EXPECT_THROW(Utf8ToWide(m), Exception) << m;
-    EXPECT_EQ(Message([] { Utf8ToWide("abc\xC3"); }), "Utf8ToWide: malformed text at position 3");
+    EXPECT_EQ(MessageOf([] { Utf8ToWide("abc\xC3"); }), "Utf8ToWide: malformed text at position 3");
     EXPECT_THROW(WideToUtf8(std::u16string(1, char16_t(0xD834))), Exception);
     EXPECT_THROW(WideToUtf8(std::u16string(1, char16_t(0xDD1E))), Exception);
 }
@@ -194,7 +187,7 @@ TEST(Utils, NumberTextsWithADotWhateverTheLocale) {
     SetFormatSettings(comma);
     EXPECT_EQ(DotStrToFloat("1234.5"), 1234.5);
     EXPECT_EQ(FloatToDotStr(-0.25), "-0.25");
-    EXPECT_EQ(Message([] { DotStrToFloat("1,5"); }), "'1,5' is not a valid floating point value");
+    EXPECT_EQ(MessageOf([] { DotStrToFloat("1,5"); }), "'1,5' is not a valid floating point value");
     EXPECT_EQ(StrToCurrNoThousands("1.234.567,25").Scaled, 12345672500);
     EXPECT_EQ(StrToCurrIgnoreThousands("1.234,5").Scaled, 12345000);
     Currency c;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "AttributeSpace.h"
+#include "testing/kern/AttributeSpace.h"
 #include "kern/KernAttributes.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernValueSet.h"
 #include "kern/KernRegistries.h"
 #include "platform/LocaleText.h"
@@ -38,7 +38,7 @@ TEST_F(Attributes, RangedIntegersRefuseValuesOutsideTheirRangeAndKeepTheOldValue
         EXPECT_EQ(a->GetAsInteger(), c.lo);
         a->SetAsInteger(c.hi);
         for (int32_t outside : {c.lo - 1, c.hi + 1}) {
-            EXPECT_EQ(ErrorOf<EKern>([&] { a->SetAsInteger(outside); }),
+            EXPECT_EQ(MessageOf<EKern>([&] { a->SetAsInteger(outside); }),
                       Format("%s: Value outside range, range is %d to %d. Attempted to set %d",
                              {c.name, c.lo, c.hi, outside}));
             EXPECT_EQ(a->GetAsInteger(), c.hi);
@@ -48,7 +48,7 @@ TEST_F(Attributes, RangedIntegersRefuseValuesOutsideTheirRangeAndKeepTheOldValue
         EXPECT_TRUE(a->ValidateString("", 1));
     }
     auto* byte = Free<TBAByte>();
-    EXPECT_EQ(ErrorOf<EKern>([&] { byte->SetAsInteger(256); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { byte->SetAsInteger(256); }),
               "TBAByte: Value outside range, range is 0 to 255. Attempted to set 256");
     auto* plain = Free<TBAInteger>();
     plain->SetAsInteger(INT32_MIN);
@@ -71,7 +71,7 @@ TEST_F(Attributes, IntegerTextsAndEmptyTextByNullRule) {
     EXPECT_EQ(anzahl->GetAsInteger(), 0);
     EXPECT_THROW(anzahl->SetStringRepresentation(1, "7a"), EConvertError);
     EXPECT_EQ(anzahl->GetAsInteger(), 0);
-    EXPECT_EQ(ErrorOf<EKern>([&] { anzahl->GetStringRepresentation(2); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { anzahl->GetStringRepresentation(2); }),
               "TBAInteger.GetStringRepresentation: Representation 2 not supported");
     for (char32_t c : {U'+', U'-', U'0', U'9'}) EXPECT_TRUE(anzahl->ValidateCharacter(c, 1));
     for (char32_t c : {U'a', U'.', U' ', U'\''}) EXPECT_FALSE(anzahl->ValidateCharacter(c, 1));
@@ -100,14 +100,14 @@ TEST_F(Attributes, StringsChangeOnAnyDifferenceButCompareInTheLocale) {
     b->SetAsString("Maier");
     EXPECT_GT(a->CompareToAs(ctDefault, b), 0);
     EXPECT_THROW(a->CompareToAs(ctAsDate, b), EKern);
-    EXPECT_EQ(ErrorOf<EKern>([&] { a->CompareToAs(ctDefault, Free<TBAInteger>()); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { a->CompareToAs(ctDefault, Free<TBAInteger>()); }),
               "TBAString: Comparetype 'ctDefault' not supported when comparing to TKernDirectElement");
     // The model length limits what ValidateString accepts; a free-standing string has none.
     EXPECT_TRUE(a->ValidateString("1234567890", 1));
     EXPECT_FALSE(a->ValidateString("12345678901", 1));
     EXPECT_TRUE(b->ValidateString(std::string(1000, 'x'), 1));
-    EXPECT_EQ(ErrorOf<EKern>([&] { a->Assign(nullptr); }), "TBAString: Cannot assign nil");
-    EXPECT_EQ(ErrorOf<EKern>([&] { a->Assign(Free<TBAInteger>()); }), "TBAString: Cannot assign a TBAInteger");
+    EXPECT_EQ(MessageOf<EKern>([&] { a->Assign(nullptr); }), "TBAString: Cannot assign nil");
+    EXPECT_EQ(MessageOf<EKern>([&] { a->Assign(Free<TBAInteger>()); }), "TBAString: Cannot assign a TBAInteger");
 }
 
 TEST_F(Attributes, ACopyIsImmutableAndNamesTheNewValueInTheError) {
@@ -115,7 +115,7 @@ TEST_F(Attributes, ACopyIsImmutableAndNamesTheNewValueInTheError) {
     a->SetAsString("alt");
     auto* copy = static_cast<TBAString*>(a->CreateCopy());
     EXPECT_EQ(copy->GetAsString(), "alt");
-    EXPECT_EQ(ErrorOf<EKern>([&] { copy->SetAsString("neu"); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { copy->SetAsString("neu"); }),
               "TBAString: Tried to change the value of an immutable element from 'alt' to 'neu'");
     delete copy;
 }
@@ -203,7 +203,7 @@ TEST_F(Attributes, ADateTextThatIsNotADateRaisesAndKeepsTheValue) {
     datum->SetAsDate(36526);
     termin->SetAsDateTime(36526.5);
     zeit->SetAsTime(0.25);
-    EXPECT_EQ(ErrorOf<EConvertError>([&] { datum->SetStringRepresentation(1, "31.02.2000"); }),
+    EXPECT_EQ(MessageOf<EConvertError>([&] { datum->SetStringRepresentation(1, "31.02.2000"); }),
               "'31.02.2000' is not a valid date");
     EXPECT_EQ(datum->GetAsDate(), 36526);
     EXPECT_THROW(termin->SetStringRepresentation(1, "morgen"), EConvertError);
@@ -211,7 +211,7 @@ TEST_F(Attributes, ADateTextThatIsNotADateRaisesAndKeepsTheValue) {
     EXPECT_THROW(zeit->SetStringRepresentation(1, "25:00"), EConvertError);
     EXPECT_EQ(zeit->GetAsTime(), 0.25);
     // Empty text makes a date null only where null is allowed.
-    EXPECT_EQ(ErrorOf<EKern>([&] { datum->SetStringRepresentation(1, ""); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { datum->SetStringRepresentation(1, ""); }),
               "TBADate.SetToNull: Null value not allowed for attribute");
     termin->SetStringRepresentation(1, "");
     EXPECT_TRUE(termin->IsNull());
@@ -260,7 +260,7 @@ TEST_F(Attributes, BlobsGiveTheirBytesAndRaiseWhenNull) {
     EXPECT_EQ(copy->GetStringRepresentation(2), "application/pdf");
     anhang->SetToNull();
     EXPECT_EQ(anhang->InternalBytes(), "");
-    EXPECT_EQ(ErrorOf<EKernAccessNullValue>([&] { anhang->GetStringRepresentation(1); }),
+    EXPECT_EQ(MessageOf<EKernAccessNullValue>([&] { anhang->GetStringRepresentation(1); }),
               "TBABlobContent: Attempt to access Value of Attribute that is null");
     EXPECT_EQ(anhang->GetStringRepresentation(2), "");
 }
@@ -301,7 +301,7 @@ TEST_F(Attributes, BlobStreamsReadWriteSeekAndSignalOnRelease) {
     EXPECT_FALSE(pflicht->IsNull());
     EXPECT_EQ(pflicht->GetStringRepresentation(1), "");
     auto* copy = static_cast<TBABlob*>(pflicht->CreateCopy());
-    EXPECT_EQ(ErrorOf<EKern>([&] { copy->CreateBlobStream(1); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { copy->CreateBlobStream(1); }),
               "TBABlob: Tried to change the value of an immutable element from '' to 'Binary Large Object'");
     delete copy;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KernTestElements.h"
+#include "testing/kern/KernTestElements.h"
 
 using namespace kalmor;
 using namespace kalmor::test;

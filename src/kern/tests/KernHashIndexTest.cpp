@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernExternalizedReferences.h"
 #include "kern/KernHashIndex.h"
 #include "kern/KernIndexableList.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "kern/KernAdapter.h"
-#include "kern/KernArray.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernArray.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernExternalizedReferences.h"
-#include "kern/KernInterfaced.h"
+#include "kerncore/KernInterfaced.h"
 #include "kern/KernStrings.h"
 
 using namespace kalmor;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "KernTestElements.h"
-#include "ObjectSpaceFixture.h"
+#include "testing/kern/KernTestElements.h"
+#include "testing/kern/ObjectSpaceFixture.h"
 #include "kern/KernRTInfo.h"
 
 namespace kalmor::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AttributeSpace.h"
-#include "kern/KernExceptions.h"
+#include "testing/kern/AttributeSpace.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernMLString.h"
 #include "kern/KernTypeInfo.h"
 
@@ -35,11 +35,11 @@ TEST_F(MLStrings, TheLanguageListComesFromTheLanguageObjectsSortedByCode) {
     EXPECT_EQ(current->GetStringRepresentation(1), "DE");  // the first value
     KernSetCurrentLanguageByName(System(), "EN");
     EXPECT_EQ(current->GetValueCode(), 1);
-    EXPECT_EQ(ErrorOf<EKern>([&] { KernSetCurrentLanguageByName(System(), "FR"); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { KernSetCurrentLanguageByName(System(), "FR"); }),
               "KernSetCurrentLanguageByName: Invalid languagename FR");
-    EXPECT_EQ(ErrorOf<EKern>([&] { KernSetCurrentLanguageByName(System(), "de"); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { KernSetCurrentLanguageByName(System(), "de"); }),
               "KernSetCurrentLanguageByName: Invalid languagename de");
-    EXPECT_EQ(ErrorOf<EKern>([&] { titel->GetStringByLanguage("IT"); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { titel->GetStringByLanguage("IT"); }),
               "TBAMLString.GetStringByLanguage: Invalid languagename IT");
 }
 
@@ -110,9 +110,9 @@ TEST_F(MLStrings, ALanguageNameThatNeedsTheLanguageListIsABootstrapError) {
     Open(model);
     New("Language");
     const std::string bootstrap = "BootStrap-problem, Probably the Languagename is an MLString... Not allowed, sorry";
-    EXPECT_EQ(ErrorOf<EKern>([&] { KernLanguageList(); }), bootstrap);
+    EXPECT_EQ(MessageOf<EKern>([&] { KernLanguageList(); }), bootstrap);
     // The building mark was cleared: the next check tries again.
-    EXPECT_EQ(ErrorOf<EKern>([&] { KernLanguageList(); }), bootstrap);
+    EXPECT_EQ(MessageOf<EKern>([&] { KernLanguageList(); }), bootstrap);
 }
 
 TEST_F(MLStrings, DerivedValueListsCheckClassAndAttributes) {
@@ -133,7 +133,7 @@ TEST_F(MLStrings, DerivedValueListsCheckClassAndAttributes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(ErrorOf<EKern>([&] { TBADerivedValueSetValueList(System(), c.reps, c.code, c.cls); }), c.message);
+        EXPECT_EQ(MessageOf<EKern>([&] { TBADerivedValueSetValueList(System(), c.reps, c.code, c.cls); }), c.message);
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(MLStrings, MultilanguageValueSetsShowTheCaptionOfTheCurrentLanguage) {
     TBAMLValueSetValueList list;
     list.AddMLValue(0, {caption0});
     list.AddMLValue(1, {caption1});
-    EXPECT_EQ(ErrorOf<EKern>([&] { list.AddMLValue(2, {Free<TBAString>()}); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { list.AddMLValue(2, {Free<TBAString>()}); }),
               "TBAMLValueSets can only use TBAMLStrings, not TBAString");
 
     class Status : public TBAMLValueSet {
@@ -167,8 +167,8 @@ TEST_F(MLStrings, MultilanguageValueSetsShowTheCaptionOfTheCurrentLanguage) {
     EXPECT_EQ(status.GetAsStringByLanguage(1, "DE"), "offen");
     status.SetAsStringByLanguage(1, "DE", "erledigt");
     EXPECT_EQ(status.GetValueCode(), 1);
-    EXPECT_EQ(ErrorOf<EKern>([&] { status.SetAsStringByLanguage(1, "DE", "zu"); }), "Status: Invalid value zu");
-    EXPECT_EQ(ErrorOf<EKern>([&] { status.GetStringRepresentation(2); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { status.SetAsStringByLanguage(1, "DE", "zu"); }), "Status: Invalid value zu");
+    EXPECT_EQ(MessageOf<EKern>([&] { status.GetStringRepresentation(2); }),
               "TBAMLValueSetValue. representation not supported 2");
     // The caption copies are independent of their sources.
     caption1->SetStorageText("DE" + FF + "geändert" + FF);

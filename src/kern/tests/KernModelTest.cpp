@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ObjectSpaceFixture.h"
-#include "AttributeSpace.h"
-#include "kern/KernExceptions.h"
+#include "testing/kern/ObjectSpaceFixture.h"
+#include "testing/kern/AttributeSpace.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernModel.h"
 #include "kern/KernRTInfo.h"
 #include "kern/MoldBLDRW.h"
@@ -56,7 +56,7 @@ TEST(KernModel, ANonPersistentModelCannotOpenAsPersistentSystem) {
     TKernModel model;
     model.SetModelAsStrings(ModelLines(kClassModel));
     model.GetMoldModel()->SetPersistent(false);
-    EXPECT_EQ(ErrorOf([&] { model.CreateRTModel(true, false); }),
+    EXPECT_EQ(MessageOf([&] { model.CreateRTModel(true, false); }),
               "TKernModel.CreateRTModel: Can't open non-persistent model as persistent system");
     EXPECT_NE(model.CreateRTModel(false, false), nullptr);
 }
@@ -65,7 +65,7 @@ TEST(KernModel, GeneratedCodeMustBeRegisteredUnderTheModelsExpressionName) {
     TKernModel model;
     model.SetModelAsStrings(ModelLines(kClassModel));
     const std::string name = model.GetMoldModel()->GetExpandedExpressionName();
-    EXPECT_EQ(ErrorOf([&] { model.CreateRTModel(false, true); }),
+    EXPECT_EQ(MessageOf([&] { model.CreateRTModel(false, true); }),
               "TKernModel.CreateRTModel: Generated code for model \"" + name +
                   "\" not registered with framework, wnsure that it is included in project");
     int installed = 0;

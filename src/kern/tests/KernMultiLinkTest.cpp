@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "AttributeSpace.h"
-#include "ObjectSpaceFixture.h"
-#include "kern/KernExceptions.h"
+#include "testing/kern/AttributeSpace.h"
+#include "testing/kern/ObjectSpaceFixture.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
@@ -68,7 +68,7 @@ TEST_F(MultiLinks, AddingSetsTheSingleLinkAndRefusesUnrelatedClassesAndDuplicate
     EXPECT_EQ(phasen->GetCount(), 1);
     EXPECT_EQ(phasen->AddKernObject(nullptr), -1);
     TKernObject* kunde = space.New("Kunde");
-    EXPECT_EQ(ErrorOf<EKern>([&] { phasen->AddKernObject(kunde); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { phasen->AddKernObject(kunde); }),
               "TKernMultiLink.Add: TKernObject doesn't conform to TPhase");
     EXPECT_EQ(phasen->GetCount(), 1);
     // Setting the single end from the other side shows in the loaded link.
@@ -142,7 +142,7 @@ TEST_F(MultiLinks, AFailedComputationIsTriedAgainOnTheNextRead) {
     space.Mapper()->AddRow("Phase", {{"nummer", "1"}}, {{"projekt", p}});
     TKernMultiLink* phasen = Link(space.Load(p), "phasen");
     space.Mapper()->failNextMemberFetch = true;
-    EXPECT_EQ(ErrorOf<EKern>([&] { phasen->GetCount(); }), "fake: member fetch failed");
+    EXPECT_EQ(MessageOf<EKern>([&] { phasen->GetCount(); }), "fake: member fetch failed");
     EXPECT_EQ(phasen->GetOperationState(), bosStable);
     EXPECT_EQ(phasen->GetCount(), 1);
     EXPECT_EQ(phasen->GetDbFetchState(), KernFetchCurrent);
@@ -200,7 +200,7 @@ TEST_F(MultiLinks, ALinkClassHoldsLinkObjectsThatPointToBothEnds) {
     TKernObject* link = gruppen->GetLinkObject(0);
     EXPECT_EQ(link->GetKernClassRTInfo(), space.Class("Mitgliedschaft"));
     EXPECT_EQ(Link(gruppe, "personen")->GetKernObject(0), person);  // the other end follows
-    EXPECT_EQ(ErrorOf<EKern>([&] { Link(space.New("Projekt"), "phasen")->GetLinkItem(0); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { Link(space.New("Projekt"), "phasen")->GetLinkItem(0); }),
               "TKernMultiLink.GetLinkItemWithoutEnsureCurrent: Not a link role");
     gruppen->RemoveByIndex(0);
     EXPECT_EQ(gruppen->GetCount(), 0);

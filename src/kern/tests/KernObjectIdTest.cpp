@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kern/KernClassFactory.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRegistries.h"
 

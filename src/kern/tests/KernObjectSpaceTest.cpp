@@ -2,8 +2,8 @@
 // the object system, against the fake mapper of ObjectSpaceFixture.
 #include <gtest/gtest.h>
 
-#include "KernTestElements.h"
-#include "ObjectSpaceFixture.h"
+#include "testing/kern/KernTestElements.h"
+#include "testing/kern/ObjectSpaceFixture.h"
 #include "kern/KernRTInfo.h"
 
 namespace kalmor::test {

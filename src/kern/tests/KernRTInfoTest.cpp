@@ -2,12 +2,12 @@
 // rule, role information and the wiring of associations, generated code.
 #include <gtest/gtest.h>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRegistries.h"
 #include "kern/KernTypeInfo.h"
 #include "kern/MoldBLDRW.h"
-#include "kern/tests/RTInfoFixture.h"
+#include "testing/kern/RTInfoFixture.h"
 
 namespace kalmor {
 namespace {

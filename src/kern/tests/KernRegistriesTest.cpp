@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ProcessState.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernRegistries.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "kern/KernEvaluator.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernTypeInfo.h"
-#include "kern/tests/RTInfoFixture.h"
+#include "testing/kern/RTInfoFixture.h"
 
 namespace kalmor {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "AttributeSpace.h"
+#include "testing/kern/AttributeSpace.h"
 #include "kern/KernAttributes.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernRegistries.h"
 #include "kern/KernValueSet.h"
 #include "kern/xonValueSets.h"
@@ -20,7 +20,7 @@ TEST_F(ValueSets, BooleanTextsAreCaseSensitivePerRepresentation) {
     auto* b = Member<TBABoolean>(werte, "aktiv");
     EXPECT_FALSE(b->IsNull());
     EXPECT_EQ(b->GetValueCode(), 0);  // the first value of the list
-    EXPECT_EQ(ErrorOf<EKern>([&] { b->SetStringRepresentation(1, "True"); }), "TBABoolean: Invalid value");
+    EXPECT_EQ(MessageOf<EKern>([&] { b->SetStringRepresentation(1, "True"); }), "TBABoolean: Invalid value");
     b->SetStringRepresentation(3, "True");
     EXPECT_EQ(b->GetValueCode(), 1);
     EXPECT_TRUE(b->GetAsBoolean());
@@ -42,7 +42,7 @@ TEST_F(ValueSets, BooleanTextsAreCaseSensitivePerRepresentation) {
     EXPECT_EQ(b->GetAsVariant().Kind(), VarKind::Boolean);
     b->SetAsVariant(Variant(false));
     EXPECT_EQ(b->GetAsInteger(), 0);
-    EXPECT_EQ(ErrorOf<EKern>([&] { b->SetByInteger(2); }), "TBABoolean: Invalid value");
+    EXPECT_EQ(MessageOf<EKern>([&] { b->SetByInteger(2); }), "TBABoolean: Invalid value");
 }
 
 TEST_F(ValueSets, AnAbsenceKindStartsAsHolidayAndListsItsCaptionsByCode) {
@@ -145,7 +145,7 @@ TEST_F(ValueSets, NullAndImmutableValueSets) {
     auto* art = Member<TBAAbwesenheitsArt>(werte, "art");
     EXPECT_THROW(art->SetToNull(), EKern);  // the model does not allow null
     auto* copy = static_cast<TBAValueSet*>(art->CreateCopy());
-    EXPECT_EQ(ErrorOf<EKern>([&] { copy->SetByInteger(0); }),
+    EXPECT_EQ(MessageOf<EKern>([&] { copy->SetByInteger(0); }),
               "TBAAbwesenheitsArt: Tried to change the value of an immutable element from 'Ferien' to 'Frei'");
     delete copy;
     auto* b = Free<TBABoolean>();

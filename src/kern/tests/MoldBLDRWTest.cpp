@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/MoldBLDRW.h"
 #include "kern/MoldModel.h"
-#include "kern/tests/ModelFixtures.h"
+#include "testing/kern/ModelFixtures.h"
 
 namespace kalmor {
 namespace {

@@ -2,7 +2,7 @@
 // persistence, defining tables, class order and ids.
 #include <gtest/gtest.h>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/MoldModel.h"
 
 namespace kalmor {

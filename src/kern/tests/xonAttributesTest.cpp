@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AttributeSpace.h"
-#include "kern/KernExceptions.h"
+#include "testing/kern/AttributeSpace.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernTypeInfo.h"
 #include "kern/KernRegistries.h"
@@ -41,7 +41,7 @@ TEST_F(XonAttributes, APersistentStringRefusesATextLongerThanItsModelLength) {
     ASSERT_TRUE(name->GetPersistent());
     ASSERT_FALSE(notiz->GetPersistent());
     name->SetStringRepresentation(1, fits);
-    EXPECT_EQ(ErrorOf<Exception>([&] { name->SetStringRepresentation(1, tooLong); }),
+    EXPECT_EQ(MessageOf<Exception>([&] { name->SetStringRepresentation(1, tooLong); }),
               "Attribute name: Wert ist zu lang.");
     EXPECT_EQ(name->GetStringRepresentation(1), fits);
     name->SetAsString(tooLong);  // the typed setter does not check

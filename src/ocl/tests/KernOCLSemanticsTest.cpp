@@ -2,7 +2,7 @@
 // error texts with their positions.
 #include <gtest/gtest.h>
 
-#include "OclObjectSpace.h"
+#include "testing/ocl/OclObjectSpace.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "OclObjectSpace.h"
+#include "testing/ocl/OclObjectSpace.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"

@@ -3,7 +3,7 @@
 // value lists and object lists, and the element filter of allInstances.
 #include <gtest/gtest.h>
 
-#include "OclObjectSpace.h"
+#include "testing/ocl/OclObjectSpace.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "ocl/KernOcl.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "OclValueFixture.h"
+#include "testing/ocl/OclValueFixture.h"
 #include "base/Text.h"
 #include "ocl/KernOclError.h"
 #include "platform/LocaleText.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "OclObjectSpace.h"
+#include "testing/ocl/OclObjectSpace.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "base/ProcessState.h"
-#include "kern/KernArray.h"
+#include "base/Text.h"
+#include "kerncore/KernArray.h"
 
 namespace kalmor {
 
@@ -209,6 +210,14 @@ TKernDbPoolCounts GetDbPoolCounts() {
     Pools& s = State();
     return {s.FreeQueries.Count(), s.FreeTables.Count(), s.FreeDatabases.Count(),
             s.QueriesInUse.Count(), s.TablesInUse.Count(), s.DatabasesInUse.Count()};
+}
+
+TKernServerKind ServerKindFromProductName(std::string_view productName) {
+    std::string name = text::UpperCase(text::Trim(productName));
+    if (name.find("SQL SERVER") != std::string::npos) return TKernServerKind::MsSqlServer;
+    if (name.starts_with("ORACLE")) return TKernServerKind::Oracle;
+    if (name.starts_with("FIREBIRD") || name.starts_with("INTERBASE")) return TKernServerKind::Firebird;
+    return TKernServerKind::Other;
 }
 
 }  // namespace kalmor

@@ -13,11 +13,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Interface.h"
 #include "base/Variant.h"
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 #include "persistence/db/KernDataFields.h"
 
 namespace kalmor {
@@ -145,9 +146,25 @@ struct TKernDbCallbackSlot {
     explicit operator bool() const { return static_cast<bool>(Callback); }
 };
 
+// The kind of database server behind a connection, as the server reports
+// itself: what decides the dialect of hand-written SQL, whichever engine,
+// provider or driver reaches the server.
+enum class TKernServerKind : uint8_t { Firebird, MsSqlServer, Oracle, Other };
+
+// The kind of a server by the product name it reports (an ODBC driver's DBMS
+// name, a provider's server name): "Microsoft SQL Server" and every other
+// name with "SQL Server" in it, "Oracle...", "Firebird..." and "InterBase..."
+// in any case; any other name, the empty one included, is Other.
+TKernServerKind ServerKindFromProductName(std::string_view productName);
+
 class IKernDataBase : public virtual IInterface {
 public:
     virtual std::string GetDatabaseName() = 0;
+    // The kind of server the connection reaches. An engine that speaks to
+    // one kind only answers it at any time; an engine that can reach several
+    // asks the server once connected (ServerKindFromProductName) and answers
+    // Other before.
+    virtual TKernServerKind GetServerKind() = 0;
     virtual TKernConnectionComponent* GetConnection() = 0;
     // An empty callback clears it.
     virtual void SetPasswordDecoder(TKernDbCallback decoder, void* userData) = 0;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kern/KernInterfaced.h"
+#include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/FbClient.h"
 
@@ -95,6 +95,7 @@ public:
 
     // IKernDataBase
     std::string GetDatabaseName() override;
+    TKernServerKind GetServerKind() override { return TKernServerKind::Firebird; }
     TKernConnectionComponent* GetConnection() override { return this; }
     void SetPasswordDecoder(TKernDbCallback decoder, void* userData) override;
     TKernDbCallbackSlot GetPasswordDecoder() override { return decoder_; }

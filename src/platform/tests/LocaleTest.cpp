@@ -8,8 +8,10 @@
 #include "platform/FormatSettings.h"
 #include "platform/LocaleCompare.h"
 #include "platform/LocaleText.h"
+#include "testing/base/Messages.h"
 
 using namespace kalmor;
+using kalmor::test::MessageOf;
 
 namespace {
 
@@ -17,16 +19,6 @@ class SwissGerman : public ::testing::Test {
 protected:
     void SetUp() override { SetFormatSettings(SwissGermanFormatSettings()); }
 };
-
-template <class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const EConvertError& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 }  // namespace
 
@@ -124,7 +116,7 @@ TEST_F(SwissGerman, WritesAndReadsFloats) {
         double v = 0;
         EXPECT_FALSE(TryStrToFloat(bad, v));
     }
-    EXPECT_EQ(MessageOf([] { StrToFloat("1,5"); }), "'1,5' is not a valid floating point value");
+    EXPECT_EQ(MessageOf<EConvertError>([] { StrToFloat("1,5"); }), "'1,5' is not a valid floating point value");
 }
 
 TEST_F(SwissGerman, FloatTextsFollowTheDecimalSeparatorInForce) {
@@ -229,9 +221,9 @@ TEST_F(SwissGerman, ReadsDatesAndTimes) {
     TDateTime v;
     EXPECT_FALSE(TryStrToTime("25:00", v));
     EXPECT_FALSE(TryStrToTime("13", v));
-    EXPECT_EQ(MessageOf([] { StrToDate("morgen"); }), "'morgen' is not a valid date");
-    EXPECT_EQ(MessageOf([] { StrToTime("x"); }), "'x' is not a valid time");
-    EXPECT_EQ(MessageOf([] { StrToDateTime("1.1.2000 x"); }), "'1.1.2000 x' is not a valid date and time");
+    EXPECT_EQ(MessageOf<EConvertError>([] { StrToDate("morgen"); }), "'morgen' is not a valid date");
+    EXPECT_EQ(MessageOf<EConvertError>([] { StrToTime("x"); }), "'x' is not a valid time");
+    EXPECT_EQ(MessageOf<EConvertError>([] { StrToDateTime("1.1.2000 x"); }), "'1.1.2000 x' is not a valid date and time");
 }
 
 TEST_F(SwissGerman, DateTextsRoundTrip) {
@@ -256,7 +248,7 @@ TEST(IntegerText, ReadsDecimalWholeNumbersOf32Bits) {
         int32_t v;
         EXPECT_FALSE(TryStrToInt(bad, v));
     }
-    EXPECT_EQ(MessageOf([] { StrToInt("12a"); }), "'12a' is not a valid integer value");
+    EXPECT_EQ(MessageOf<EConvertError>([] { StrToInt("12a"); }), "'12a' is not a valid integer value");
 }
 
 TEST_F(SwissGerman, ComparesTextsInLinguisticOrder) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FbTestSupport.h"
+#include "testing/persistence/FbTestSupport.h"
 #include "base/Text.h"
 #include "foundation/TranslationManager.h"
 
@@ -193,7 +193,7 @@ TEST_F(FbFileTest, TheWriteProbeRefusesAReadOnlyFolder) {
         SCOPED_TRACE(c.Name);
         // The probe runs in a child process as the user nobody: root writes anywhere.
         const std::string out = dir_.File("out.txt");
-        const std::string cmd = std::string(KALMOR_FB_TESTCLIENT) + " check-write '" + c.Name + "' > '" + out + "'";
+        const std::string cmd = std::string(fbtest::FbTestClientProgram()) + " check-write '" + c.Name + "' > '" + out + "'";
         EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), c.Exit);
         std::ifstream in(out);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), c.Message);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "FbTestSupport.h"
+#include "testing/persistence/FbTestSupport.h"
 #include "platform/DateTime.h"
 
 namespace kalmor {

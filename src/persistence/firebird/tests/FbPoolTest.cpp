@@ -2,8 +2,8 @@
 // Firebird engine installed on a real embedded database.
 #include <gtest/gtest.h>
 
-#include "FbTestSupport.h"
-#include "kern/KernExceptions.h"
+#include "testing/persistence/FbTestSupport.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 namespace {

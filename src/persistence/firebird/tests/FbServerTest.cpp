@@ -2,7 +2,7 @@
 // repair, a server that is gone, and two processes writing at once.
 #include <gtest/gtest.h>
 
-#include "FbTestSupport.h"
+#include "testing/persistence/FbTestSupport.h"
 #include "TcpProxy.h"
 
 namespace kalmor {

@@ -1,5 +1,5 @@
 #pragma once
-// Model texts kept beside the tests (models/), read as lists of lines.
+// Model texts of the tests (testing/kern/models/), read as lists of lines.
 #include <string>
 #include <vector>
 

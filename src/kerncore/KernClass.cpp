@@ -1,4 +1,4 @@
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 
 namespace kalmor {
 

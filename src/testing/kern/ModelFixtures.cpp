@@ -1,4 +1,4 @@
-#include "kern/tests/ModelFixtures.h"
+#include "testing/kern/ModelFixtures.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 namespace kalmor::test {
 
 std::vector<std::string> ReadModelFixture(const std::string& fileName) {
-    const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "models" / fileName;
+    const std::filesystem::path path = std::filesystem::path(KALMOR_TEST_MODELS) / fileName;
     std::ifstream in(path);
     if (!in) throw std::runtime_error("missing model fixture " + path.string());
     std::vector<std::string> lines;

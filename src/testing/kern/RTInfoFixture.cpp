@@ -1,9 +1,9 @@
-#include "kern/tests/RTInfoFixture.h"
+#include "testing/kern/RTInfoFixture.h"
 
 #include "kern/KernAttributes.h"
 #include "kern/KernRegistries.h"
 #include "kern/MoldBLDRW.h"
-#include "kern/tests/ModelFixtures.h"
+#include "testing/kern/ModelFixtures.h"
 
 namespace kalmor::test {
 

@@ -1,8 +1,8 @@
-#include "kern/KernArray.h"
+#include "kerncore/KernArray.h"
 
 #include <cstring>
 
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 

@@ -1,25 +1,15 @@
 #pragma once
 // Small elements and an evaluator for the element tests.
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "kern/KernBusinessElement.h"
 #include "kern/KernElement.h"
 #include "kern/KernEvaluator.h"
-#include "kern/KernExceptions.h"
+#include "kerncore/KernExceptions.h"
+#include "testing/base/Messages.h"
 
 namespace kalmor::test {
-
-// The message of the error the action raises, or "(no exception)".
-inline std::string MessageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
 
 // A text value; records the events it is told of as an owner.
 class TextElement : public TKernDirectElement {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kern/KernInterfaced.h"
+#include "kerncore/KernInterfaced.h"
 
 namespace kalmor {
 

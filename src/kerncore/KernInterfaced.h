@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/Interface.h"
-#include "kern/KernClass.h"
+#include "kerncore/KernClass.h"
 
 namespace kalmor {
 

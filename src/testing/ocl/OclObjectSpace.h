@@ -16,6 +16,7 @@
 #include "base/Variant.h"
 #include "kern/KernElement.h"
 #include "kern/KernModel.h"
+#include "testing/base/Messages.h"
 
 namespace kalmor {
 class TKernSystem;
@@ -58,16 +59,5 @@ private:
     std::unique_ptr<TKernModel> model_;
     TKernSystem* system_ = nullptr;
 };
-
-// The message of the exception (of class E) that f raises, or "(no error)".
-template <class E = std::exception, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 }  // namespace kalmor::test

@@ -1,4 +1,4 @@
-#include "AttributeSpace.h"
+#include "testing/kern/AttributeSpace.h"
 
 #include "kern/KernAttributes.h"
 #include "platform/FormatSettings.h"

@@ -20,6 +20,9 @@ extern char** environ;
 
 namespace kalmor::fbtest {
 
+// The test client program: the second process of the multi-process tests.
+const char* FbTestClientProgram();
+
 class TempDir {
 public:
     TempDir() {
@@ -136,7 +139,7 @@ private:
 class Child {
 public:
     explicit Child(const std::vector<std::string>& args) {
-        std::vector<std::string> all{KALMOR_FB_TESTCLIENT};
+        std::vector<std::string> all{FbTestClientProgram()};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());

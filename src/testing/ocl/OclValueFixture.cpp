@@ -1,4 +1,4 @@
-#include "OclValueFixture.h"
+#include "testing/ocl/OclValueFixture.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ObjectSpaceFixture.h"
+#include "testing/kern/ObjectSpaceFixture.h"
 
 #include <sstream>
 

@@ -8,7 +8,7 @@
 
 #include "foundation/xonIniFile.h"
 
-namespace kalmor::testing {
+namespace kalmor::test {
 
 class TestDir {
 public:
@@ -44,4 +44,4 @@ private:
     bool hadOld_ = false;
 };
 
-}  // namespace kalmor::testing
+}  // namespace kalmor::test

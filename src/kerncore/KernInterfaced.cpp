@@ -1,4 +1,4 @@
-#include "kern/KernInterfaced.h"
+#include "kerncore/KernInterfaced.h"
 
 namespace kalmor {
 

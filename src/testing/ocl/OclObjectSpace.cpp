@@ -1,4 +1,4 @@
-#include "OclObjectSpace.h"
+#include "testing/ocl/OclObjectSpace.h"
 
 #include <sstream>
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ObjectSpaceFixture.h"
+#include "testing/base/Messages.h"
+#include "testing/kern/ObjectSpaceFixture.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
@@ -47,17 +48,6 @@ private:
     std::unique_ptr<ObjectSpace> space_;
     std::vector<TKernAttribute*> owned_;
 };
-
-// The message of the exception that f raises (of class E), or "(no error)".
-template <class E = std::exception, class F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // An object space over the attribute model with one new "Werte" object.
 class WerteSpace : public AttributeSpace {

@@ -1,0 +1,55 @@
+#pragma once
+// Regular expressions of the SQL dialect support, on PCRE2 (UTF-8 subjects;
+// bytes that are not UTF-8 simply never match a character class). The
+// library's headers stay inside SqlRegex.cpp.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalmor {
+
+// One match: the span of the whole match and of every capture group
+// (a group that took no part has Start == npos).
+struct TSqlRegexMatch {
+    struct Span {
+        size_t Start = std::string::npos;
+        size_t Length = 0;
+    };
+    std::vector<Span> Groups;  // [0] is the whole match
+
+    size_t Start() const { return Groups[0].Start; }
+    size_t End() const { return Groups[0].Start + Groups[0].Length; }
+    // The text of a group; empty when it took no part.
+    std::string Group(std::string_view subject, size_t index) const;
+};
+
+class TSqlRegex {
+public:
+    enum Option : unsigned {
+        kCaseless = 1,  // letters match in any case
+        kLiteral = 2,   // the pattern is plain text, no character is special
+    };
+    // Raises kalmor::Exception "invalid regular expression <pattern>: <reason>".
+    explicit TSqlRegex(std::string_view pattern, unsigned options = 0);
+    ~TSqlRegex();
+    TSqlRegex(const TSqlRegex&) = delete;
+    TSqlRegex& operator=(const TSqlRegex&) = delete;
+
+    // The first match at or after start (anchored: only a match that begins
+    // at start). False when there is none; a matching error (a limit of the
+    // library reached) raises kalmor::Exception.
+    bool Find(std::string_view subject, size_t start, TSqlRegexMatch& match, bool anchored = false) const;
+    // All matches from the start, each replaced by what the callback answers;
+    // the search goes on behind the replaced match.
+    std::string ReplaceAll(std::string_view subject,
+                           const std::function<std::string(std::string_view subject, const TSqlRegexMatch&)>& replace) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kalmor
