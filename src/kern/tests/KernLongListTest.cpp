@@ -131,8 +131,12 @@ TEST(KernClass, ObjectsLeavingInAnyOrderKeepTheOrderOfTheRest) {
             leaving.clear();
             for (int i = 0; i < kObjects; i += 2) leaving.push_back(made[static_cast<size_t>(i)]);
         }
+        // deleted, they leave the class lists; unloaded, they leave memory
         std::vector<TKernObjectId*> leavingIds;
-        for (TKernObject* o : leaving) leavingIds.push_back(o->GetId());
+        for (TKernObject* o : leaving) {
+            leavingIds.push_back(o->GetId());
+            o->Delete();
+        }
         for (TKernObjectId* id : leavingIds) id->Unload();
         std::vector<TKernObject*> rest;
         for (TKernObject* o : made)
