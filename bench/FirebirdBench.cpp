@@ -160,7 +160,8 @@ public:
     double Select(size_t& check, bool forwardOnly) {
         const double t0 = Seconds();
         IKernQuery* q = db_.CreateQuery();
-        (void)forwardOnly;
+        // a read that only walks forward keeps no rows
+        dynamic_cast<fb::TFbDataSet*>(q->GetDataSet())->SetUniDirectional(forwardOnly);
         q->GetSQL() = {"select ID, NAME, BETRAG, ANZAHL from " + table_};
         q->Open();
         TKernFields& fields = q->GetFields();
