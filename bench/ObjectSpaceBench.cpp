@@ -7,7 +7,6 @@
 //   kalmor_bench_objects [--runs=5] [--max=1000000]
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "BenchSupport.h"
 #include "base/Variant.h"
@@ -39,10 +38,7 @@ const char* const kModel = R"(VERSION 16
 class Space {
 public:
     Space() {
-        std::vector<std::string> lines;
-        std::istringstream in(kModel);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        model_.SetModelAsStrings(lines);
+        model_.SetModelAsStrings(Lines(kModel));
         system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, false).release());
     }
     ~Space() { Free(); }

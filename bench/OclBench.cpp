@@ -5,7 +5,6 @@
 //
 //   kalmor_bench_ocl [--runs=5] [--evaluations=2000000] [--texts=50000]
 #include <memory>
-#include <sstream>
 
 #include "BenchSupport.h"
 #include "base/Variant.h"
@@ -47,12 +46,7 @@ int main(int argc, char** argv) {
 
     TKernOcl::RegisterAsSystemEvaluator();
     TKernModel model;
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(kModel);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        model.SetModelAsStrings(lines);
-    }
+    model.SetModelAsStrings(Lines(kModel));
     TKernSystem* system = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model.CreateRTModel(false, false).release());
     TKernSystem::SetDefaultSystem(system);
     auto& ocl = *static_cast<TKernOcl*>(system->GetSystemTypeInfo()->GetEvaluator());
