@@ -100,7 +100,9 @@ EOF
   mkdir -p /run/sshd
   chmod 0755 /run/sshd
   /usr/sbin/sshd -t -f "$ssh_test_dir/sshd_config"
-  /usr/sbin/sshd -D -e -f "$ssh_test_dir/sshd_config" > "$ssh_test_dir/sshd.log" 2>&1 &
+  # The server also ends when this script ends without running its exit
+  # traps (a later block that replaces them, a kill).
+  setpriv --pdeathsig TERM /usr/sbin/sshd -D -e -f "$ssh_test_dir/sshd_config" > "$ssh_test_dir/sshd.log" 2>&1 &
   ssh_test_pid=$!
   for _ in $(seq 1 100); do
     ssh_test_port_free "$port" || ssh_test_port_free "$idle_port" || break

@@ -219,13 +219,13 @@ void TdmTunnel::Log(const std::string& message) { Write(message); }
 void TdmTunnel::LogError(const std::string& message) { Write("Error: " + message); }
 
 void TdmTunnel::Write(const std::string& line) {
-    output_ << line << std::endl;
     if (logFile_.is_open()) {
         const TFormatSettings& fs = FormatSettings();
         logFile_ << FormatDateTime(fs.ShortDateFormat + " " + fs.LongTimeFormat, Now()) << " " << line << "\n";
         logFile_.flush();
         logFile_.clear();  // errors writing the file are ignored
     }
+    output_ << line << std::endl;
 }
 
 // ---------------------------------------------------------------------------

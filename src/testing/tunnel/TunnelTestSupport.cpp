@@ -12,6 +12,8 @@
 namespace kalmor::test {
 
 namespace {
+// Listens on 127.0.0.1:port (0: any free port, which port then tells);
+// -1 when the port is taken.
 int Listen(int& port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
@@ -19,7 +21,7 @@ int Listen(int& port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
         ::close(fd);
         return -1;
@@ -94,8 +96,12 @@ int FreePort() {
 
 // ---------------------------------------------------------------------------
 
-THttpResponder::THttpResponder(int gathering) : gathering_(gathering) {
+THttpResponder::THttpResponder(int gathering, int port) : port_(port), gathering_(gathering) {
     listener_ = Listen(port_);
+    if (listener_ < 0) {
+        port_ = 0;
+        return;
+    }
     acceptor_ = std::thread([this] {
         for (;;) {
             int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -113,7 +119,7 @@ THttpResponder::~THttpResponder() {
     stop_ = true;
     arrived_.notify_all();
     StopListener(listener_);
-    acceptor_.join();
+    if (acceptor_.joinable()) acceptor_.join();
     for (std::thread& worker : workers_) worker.join();
 }
 

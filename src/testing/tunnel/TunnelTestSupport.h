@@ -37,10 +37,11 @@ int FreePort();
 // Answers HTTP requests on 127.0.0.1, each connection on a thread of its
 // own: "HTTP/1.0 200 OK" with the body "<path> " followed by the request
 // body. With a gathering of n, no request is answered before n requests
-// have arrived (so n connections must be open at once).
+// have arrived (so n connections must be open at once). On a given port,
+// Port() is 0 when that port is taken.
 class THttpResponder {
 public:
-    explicit THttpResponder(int gathering = 1);
+    explicit THttpResponder(int gathering = 1, int port = 0);
     ~THttpResponder();
     int Port() const { return port_; }
     int Requests() const { return requests_; }

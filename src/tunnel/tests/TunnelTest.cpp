@@ -315,6 +315,21 @@ TEST_F(TunnelServer, AnAcceptedKeyIsStoredAndForwardedRequestsReachTheWebServer)
     EXPECT_EQ(HttpBody(HttpRequest(remotePort, "/again")), "/again ");
 }
 
+TEST_F(TunnelServer, WithoutServerIpAndPortForwardedRequestsGoToLocalhost8095) {
+    THttpResponder web(1, 8095);
+    if (!web.Port()) GTEST_SKIP() << "port 8095 is taken on this machine";
+    int remotePort = FreePort();
+    dir.Write("Kalmor.ini", "[WEBSERVER1]\nSSH Remotehost=" + ssh.Host + "\nSSH Remoteport=" +
+                                std::to_string(remotePort) + "\nSSH User=" + ssh.User +
+                                "\nSSH Password=" + ScrambleTunnelPassword(ssh.Password) + "\n");
+    in.str("y");
+    TTunnelOptions options = Options();
+    options.AcceptKey = true;
+    TdmTunnel tunnel(options);
+    ASSERT_TRUE(RunUntil(tunnel, [&] { return Established(); })) << out.str();
+    EXPECT_EQ(HttpBody(HttpRequest(remotePort, "/default")), "/default ");
+}
+
 TEST_F(TunnelServer, WithoutAcceptkeyAnUnknownKeyIsRefusedAtEveryAttempt) {
     THttpResponder web;
     WriteTunnel(web.Port());
