@@ -72,4 +72,11 @@ export KALMOR_TEST_FB_PASSWORD="$fb_password"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# An OpenSSH server of the tests' own for the tunnel tests (loopback, free
+# ports, its own host key and configuration, a test account made for this
+# run); stopped by its pid and its account removed when this script ends,
+# also on failure. It keeps the exit traps set above.
+. scripts/ssh-test-server.sh
+ssh_test_server_start
+
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -27,7 +27,9 @@ std::string ToBase64(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+// An empty part is no Base64 text of a salt or key.
 bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
+    if (text.empty()) return false;
     bytes.assign(text.size(), 0);
     size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,

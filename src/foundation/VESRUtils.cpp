@@ -23,6 +23,9 @@ const std::array<std::array<int, 10>, 10>& CarryTable() {
     return table;
 }
 
+// The largest amount of the coding line's ten amount digits, in hundredths.
+constexpr int64_t kMaxHundredths = 9'999'999'999;
+
 bool IsSeparator(char c) { return c == ' ' || c == '/' || c == '-' || c == '.'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool AllDigits(const std::string& s) {
@@ -129,9 +132,14 @@ std::string BuildCodingLine(const std::string& referenceBasis, const std::string
     std::string amountDigits;
     if (!noAmount) {
         type = "01";
-        // The amount in hundredths, rounded half away from zero.
-        int64_t scaled = amount.Scaled;
-        int64_t hundredths = (scaled >= 0 ? scaled + 50 : scaled - 50) / 100;
+        // The amount in hundredths, rounded half away from zero; it must fit
+        // the ten digits of the amount block.
+        const int64_t scaled = amount.Scaled;
+        const int64_t rest = scaled % 100;
+        int64_t hundredths = scaled / 100;
+        if (rest >= 50) ++hundredths;
+        if (rest <= -50) --hundredths;
+        if (hundredths > kMaxHundredths || hundredths < -kMaxHundredths) throw Exception("ESR Betrag ungültig");
         amountDigits = PadLeft(std::to_string(hundredths), 10);
     }
     std::string line = type + amountDigits + Modulo10Recursive(type + amountDigits) + ">";

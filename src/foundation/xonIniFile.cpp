@@ -149,6 +149,13 @@ void ReadIniSectionFrom(const std::string& fileName, const std::string& section,
         for (const IniEntry& e : s->entries) lines.push_back(e.key + "=" + e.value);
 }
 
+void ReadIniSectionNamesFrom(const std::string& fileName, std::vector<std::string>& names) {
+    names.clear();
+    std::vector<IniSection> sections;
+    if (!LoadIni(fileName, sections)) return;
+    for (const IniSection& s : sections) names.push_back(s.name);
+}
+
 std::string ReadIniString(const std::string& section, const std::string& key, const std::string& def) {
     return ReadIniStringFrom(GetIniFileName(), section, key, def);
 }
@@ -156,6 +163,8 @@ std::string ReadIniString(const std::string& section, const std::string& key, co
 void ReadIniSection(const std::string& section, std::vector<std::string>& lines) {
     ReadIniSectionFrom(GetIniFileName(), section, lines);
 }
+
+void ReadIniSectionNames(std::vector<std::string>& names) { ReadIniSectionNamesFrom(GetIniFileName(), names); }
 
 std::string DescrambleSetting(const std::string& stored, char key) {
     std::string result;

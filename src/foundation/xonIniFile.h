@@ -28,10 +28,14 @@ std::string ReadIniString(const std::string& section, const std::string& key, co
 // The section's entries as "key=value" lines (each key once); empty when the
 // file or the section does not exist.
 void ReadIniSection(const std::string& section, std::vector<std::string>& lines);
+// The names of all sections in file order, each once, as first written; empty
+// when the file does not exist.
+void ReadIniSectionNames(std::vector<std::string>& names);
 
 std::string ReadIniStringFrom(const std::string& fileName, const std::string& section, const std::string& key,
                               const std::string& def);
 void ReadIniSectionFrom(const std::string& fileName, const std::string& section, std::vector<std::string>& lines);
+void ReadIniSectionNamesFrom(const std::string& fileName, std::vector<std::string>& names);
 
 // Stored-setting form: printable text in groups of 8 characters, each group
 // carrying 6 bytes at 6 bits a character; the first byte is the length of the

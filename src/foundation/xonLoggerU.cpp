@@ -92,7 +92,12 @@ log4cplus::Logger CategoryLogger(std::string_view category, bool setRoot) {
 void Log(log4cplus::LogLevel level, std::string_view category, std::string_view message, bool setRoot) {
     try {
         log4cplus::Logger logger = CategoryLogger(category, setRoot);
-        if (logger.isEnabledFor(level)) logger.forcedLog(level, std::string(message));
+        // An event of its own (not the library's per-thread one), so that an
+        // appender that logs while it handles this event does not overwrite
+        // it for the appenders after it.
+        if (logger.isEnabledFor(level))
+            logger.forcedLog(log4cplus::spi::InternalLoggingEvent(logger.getName(), level, std::string(message),
+                                                                  nullptr, -1));
     } catch (...) {
         // Logging never fails the caller.
     }
@@ -102,10 +107,11 @@ std::unique_ptr<log4cplus::Layout> LineLayout() {
     return std::make_unique<log4cplus::PatternLayout>(kLinePattern);
 }
 
-class CallbackAppender : public log4cplus::Appender {
+// The appender TLogEventAppender: every event to its callback.
+class TLogEventAppender : public log4cplus::Appender {
 public:
-    explicit CallbackAppender(LogEventCallback callback) : callback_(std::move(callback)) {}
-    ~CallbackAppender() override { destructorImpl(); }
+    explicit TLogEventAppender(LogEventCallback callback) : callback_(std::move(callback)) {}
+    ~TLogEventAppender() override { destructorImpl(); }
     void close() override { closed = true; }
 
 protected:
@@ -286,7 +292,7 @@ void AddLogEventAppender(const std::string& name, LogEventCallback callback) {
     EnsureLibrary();
     log4cplus::Logger root = log4cplus::Logger::getInstance(kDefaultRoot);
     root.removeAppender(name);
-    log4cplus::SharedAppenderPtr appender(new CallbackAppender(std::move(callback)));
+    log4cplus::SharedAppenderPtr appender(new TLogEventAppender(std::move(callback)));
     appender->setName(name);
     appender->setLayout(LineLayout());
     root.addAppender(appender);

@@ -70,7 +70,9 @@ using LogEventCallback = std::function<void(const LogEvent&)>;
 
 // Adds an appender named name to the logger "kalmor" that hands every event
 // to the callback (log viewers, the database converter, the database log).
-// The callback must not log itself. Adding a name again replaces it.
+// A callback may log: its events reach every appender at once, and the event
+// it handles still reaches the appenders after it unchanged. Adding a name
+// again replaces it.
 void AddLogEventAppender(const std::string& name, LogEventCallback callback);
 void RemoveLogEventAppender(const std::string& name);
 

@@ -507,7 +507,10 @@ void TKernBlobStream::Close() {
     if (closed_) return;
     closed_ = true;
     if (!written_) return;
-    if (!blob_->InternalBytes().empty() || !KernAttributeAllowsNull(blob_)) blob_->SetToNonNull();
+    // An empty value makes the blob null, unless its member forbids null
+    // (a free-standing blob has no member and becomes null).
+    TKernMemberRTInfo* info = blob_->GetKernMemberRTInfo();
+    if (!blob_->InternalBytes().empty() || (info && !info->GetAllowNull())) blob_->SetToNonNull();
     else blob_->SetToNull();
 }
 

@@ -1,5 +1,7 @@
 #include "kern/KernModel.h"
 
+#include "kern/KernPersistenceMapper.h"
+#include "kern/KernRegistries.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernRTInfo.h"
 #include "kern/MoldBLDRW.h"
@@ -57,6 +59,16 @@ std::unique_ptr<TKernSystemRTInfo> TKernModel::CreateRTModel(bool persistent, bo
     } restore{mold, wasPersistent};
     if (useGeneratedCode) return std::make_unique<TKernSystemRTInfo>(*mold, code->Installer);
     return std::make_unique<TKernSystemRTInfo>(*mold);
+}
+
+std::unique_ptr<TKernSystemPersistenceMapper> TKernModel::CreateSystemPersistenceMapper() {
+    TMoldModel* mold = GetMoldModel();
+    if (!mold) return nullptr;
+    TKernSystemPersistenceMapperDescriptor* d = SystemPersistenceMapperDescriptors().DescriptorByName(mold->GetPMapperName());
+    if (!d)
+        throw EKern(Format("TKernModel.CreateSystemPersistenceMapper: No system persistence mapper registered as \"%s\"",
+                           {mold->GetPMapperName()}));
+    return d->CreateMapper(*mold);
 }
 
 bool TKernModel::IsModelStored(const TKernModel* ancestor) const {

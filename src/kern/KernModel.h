@@ -11,6 +11,7 @@ namespace kalmor {
 
 class TMoldModel;
 class TKernSystemRTInfo;
+class TKernSystemPersistenceMapper;
 
 class TKernModel : public TObject {
     KERN_CLASS(TKernModel, TObject)
@@ -31,6 +32,10 @@ public:
     TKernSystemRTInfo* GetRTModel();
     // A new run-time model that the caller owns; nullptr without meta model.
     std::unique_ptr<TKernSystemRTInfo> CreateRTModel(bool persistent, bool useGeneratedCode);
+    // A new system persistence mapper of the mapper class the model names
+    // (the registry's "<default>" for the business model); nullptr without
+    // meta model. Raises EKern when no mapper class has that name.
+    std::unique_ptr<TKernSystemPersistenceMapper> CreateSystemPersistenceMapper();
 
     // Stored form of the component: the text is stored only when it is not
     // empty and, for a component inherited from another, differs from the

@@ -119,6 +119,8 @@ public:
     virtual void dbDelete(TKernMember* member);
 
 protected:
+    // The levels above widen the stored test (single links of link classes).
+    void SetIsStored(bool stored) { isStored_ = stored; }
     bool needsDbCreate_ = false;
     bool needsDbUpdate_ = false;
     bool needsDbDelete_ = false;

@@ -10,8 +10,13 @@
 #include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
 #include "kern/KernObjectId.h"
+#include "kern/KernPersistenceMapper.h"
 
 namespace kalmor {
+
+std::unique_ptr<TKernSystemPersistenceMapper> TKernSystemPersistenceMapperDescriptor::CreateMapper(TMoldModel&) const {
+    throw EKern(Format("%s: the system mapper class \"%s\" has no constructor", {ClassName(), Name}));
+}
 
 // ---------------------------------------------------------------------------
 // Module starts

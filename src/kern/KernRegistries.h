@@ -9,12 +9,16 @@
 // order, when one of them is first used, and again after each process-state
 // reset (which empties the registries).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kerncore/KernClass.h"
 #include "kern/KernIndexableList.h"
 
 namespace kalmor {
+
+class TMoldModel;
+class TKernSystemPersistenceMapper;
 
 // Start levels: the attribute types register before the persistence modules
 // register default mappers under their names; the program's own mappers come
@@ -51,6 +55,9 @@ class TKernSystemPersistenceMapperDescriptor : public TKernPersistenceMapperDesc
     KERN_CLASS(TKernSystemPersistenceMapperDescriptor, TKernPersistenceMapperDescriptor)
 public:
     using TKernPersistenceMapperDescriptor::TKernPersistenceMapperDescriptor;
+    // The mapper class's virtual constructor: a new system mapper for the
+    // model; this level has none and raises.
+    virtual std::unique_ptr<TKernSystemPersistenceMapper> CreateMapper(TMoldModel& model) const;
 };
 
 class TKernObjectPersistenceMapperDescriptor : public TKernPersistenceMapperDescriptor {

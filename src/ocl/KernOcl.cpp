@@ -478,7 +478,7 @@ void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernI
         return;
     }
     // An entry that is freed after this call hands its value over.
-    root->TransferValue(result);
+    root->HandValueTo(result);
     if (result->GetOwnsValue() && result->GetHeldValue() != nullptr)
         static_cast<TKernDirectElement*>(result->GetHeldValue())->MakeImmutable();
 }

@@ -102,9 +102,9 @@ void TKernOclEvaluatorVisitor::VisitOperation(TKernOclOperation& node) {
     int32_t count = node.Arguments.Count();
     std::string name = text::UpperCase(node.OperationName);
     // A branch that is not evaluated must not hand over a value of an
-    // earlier evaluation.
+    // earlier evaluation; a literal or type keeps its own.
     auto skip = [](TKernOclNode* argument) {
-        if (argument != nullptr) argument->SetReferenceValue(nullptr);
+        if (argument != nullptr && !argument->KeepsCheckedValue()) argument->SetReferenceValue(nullptr);
     };
     if (name == "IF" && count == 3) {
         EvaluateResubscribing(*Arg(node, 0));
@@ -191,7 +191,7 @@ void TKernOclEvaluatorVisitor::Sort(TKernOclIteration& node, TKernList* collecti
         variable->SetReferenceValue(element);
         Evaluate(*key);
         auto entry = std::make_unique<TKernOCLSortClass>(element);
-        key->TransferValue(entry->Key);
+        key->HandValueTo(entry->Key);
         entries.push_back(std::move(entry));
     }
     // Empty keys first; present keys by the first key's comparison.

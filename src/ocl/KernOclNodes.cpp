@@ -1,6 +1,7 @@
 #include "ocl/KernOclNodes.h"
 
 #include "base/Text.h"
+#include "kern/KernBusinessElement.h"
 #include "kerncore/KernExceptions.h"
 
 namespace kalmor {
@@ -37,6 +38,24 @@ void TKernOclNodeList::FreeAll() {
 }
 
 // ---------------------------------------------------------------- nodes
+
+void TKernOclNode::HandValueTo(TKernIndirectElement* destination) {
+    if (!KeepsCheckedValue()) {
+        TransferValue(destination);
+        return;
+    }
+    if (destination == nullptr) return;
+    TKernElement* value = GetHeldValue();
+    auto* business = GetOwnsValue() ? dynamic_cast<TKernBusinessElement*>(value) : nullptr;
+    if (business == nullptr) {
+        destination->SetReferenceValue(value);
+    } else {
+        TKernElement* copy = business->CreateCopy();
+        if (copy->GetKernType() == nullptr) copy->SetKernType(value->GetKernType());
+        destination->SetOwnedValue(copy);
+    }
+    if (destination->GetKernType() == nullptr && GetKernType() != nullptr) destination->SetKernType(GetKernType());
+}
 
 TKernOclLIstCoercion::~TKernOclLIstCoercion() { delete Child; }
 

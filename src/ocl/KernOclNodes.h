@@ -25,6 +25,14 @@ public:
     TKernOclNode() = default;
     virtual void Accept(TKernOclVisitor& visitor) = 0;
 
+    // Literal and type nodes keep the value the type check gave them for
+    // every later evaluation; an evaluation never clears or takes it.
+    virtual bool KeepsCheckedValue() const { return false; }
+    // Hands the node's value to the destination: a value the evaluation
+    // computed moves; a kept value is copied (a business element) or
+    // referenced (a meta element) and stays in the node.
+    void HandValueTo(TKernIndirectElement* destination);
+
     bool NeedsCoercion = false;    // a non-list argument where a list is expected
     bool Constant = false;         // the value does not depend on the context
     int32_t Position = 0;          // 0-based character offset of the producing token
@@ -61,6 +69,7 @@ class TKernOclTypeNode : public TKernOclNode {
 public:
     explicit TKernOclTypeNode(std::string typeName) : TypeName(std::move(typeName)) {}
     void Accept(TKernOclVisitor& visitor) override;
+    bool KeepsCheckedValue() const override { return true; }
     std::string TypeName;
 };
 
@@ -172,6 +181,7 @@ class TKernOclLiteral : public TKernOclNode {
     KERN_CLASS(TKernOclLiteral, TKernOclNode)
 public:
     void Accept(TKernOclVisitor& visitor) override;
+    bool KeepsCheckedValue() const override { return true; }
 };
 
 enum TKernOclCollectionKind : uint8_t { ckSet = 0, ckBag = 1, ckSequence = 2 };
@@ -182,6 +192,8 @@ public:
     explicit TKernOClCollectionLiteral(uint8_t collectionKind) : CollectionKind(collectionKind) {}
     ~TKernOClCollectionLiteral() override;
     void Accept(TKernOclVisitor& visitor) override;
+    // Its list is built anew by every evaluation.
+    bool KeepsCheckedValue() const override { return false; }
 
     uint8_t CollectionKind;
     bool Range = false;

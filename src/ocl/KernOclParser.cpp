@@ -1,7 +1,9 @@
 #include "ocl/KernOclParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,10 @@ int BinaryLevel(int token, const char** name) {
 
 constexpr int kComparisonLevel = 1;
 constexpr int kMaxNesting = 500;
+// The deepest tree an expression may build: chains of operators, dots and
+// arrows nest the tree as deeply as parentheses do, and the type check, the
+// evaluation and the freeing of a tree walk it recursively.
+constexpr int kMaxTreeDepth = 1000;
 constexpr int kUnaryMinusOperandLevel = 5;  // prefix - binds like infix -
 constexpr int kNotOperandLevel = 7;         // prefix not binds tighter than every infix operator
 
@@ -130,6 +136,37 @@ private:
         return Next();
     }
 
+    // The depth of the tree under a node: one more than its deepest child.
+    // Every node the parser builds is recorded; a tree deeper than the bound
+    // is refused before it grows further.
+    void Record(const TKernOclNode* node) {
+        int deepest = 0;
+        auto see = [&](const TKernOclNode* child) {
+            if (child == nullptr) return;
+            auto it = depths_.find(child);
+            deepest = std::max(deepest, it == depths_.end() ? 1 : it->second);
+        };
+        auto seeAll = [&](const TKernOclNodeList& list) {
+            for (int32_t i = 0; i < list.Count(); ++i) see(list.Get(i));
+        };
+        if (auto* operation = dynamic_cast<const TKernOclOperation*>(node)) {
+            seeAll(operation->Arguments);
+        } else if (auto* member = dynamic_cast<const TKernOclMember*>(node)) {
+            see(member->Context);
+            seeAll(member->Qualifiers);
+        } else if (auto* method = dynamic_cast<const TKernOclMethod*>(node)) {
+            see(method->Context);
+            seeAll(method->Arguments);
+        } else if (auto* literal = dynamic_cast<const TKernOClCollectionLiteral*>(node)) {
+            see(literal->RangeStart);
+            see(literal->RangeStop);
+            seeAll(literal->Elements);
+        }
+        if (deepest + 1 > kMaxTreeDepth)
+            throw SyntaxError{Format("Expression nested deeper than %d levels", {kMaxTreeDepth})};
+        depths_[node] = deepest + 1;
+    }
+
     // Nesting is bounded, so that no expression text can exhaust the stack.
     struct Nesting {
         explicit Nesting(int& depth) : depth_(depth) {
@@ -152,6 +189,7 @@ private:
             // a = ((b and c) = d)); every other operator to the left.
             NodePtr right = ParseExpression(level == kComparisonLevel ? level : level + 1);
             left = MakeOperation(name, op.Position, std::move(left), std::move(right));
+            Record(left.get());
         }
         return left;
     }
@@ -161,7 +199,9 @@ private:
             const TKernOclLexeme op = Next();
             const bool minus = op.Token == otMinus;
             NodePtr operand = ParseExpression(minus ? kUnaryMinusOperandLevel : kNotOperandLevel);
-            return MakeOperation(minus ? "unary-" : "not", op.Position, std::move(operand), nullptr);
+            NodePtr operation = MakeOperation(minus ? "unary-" : "not", op.Position, std::move(operand), nullptr);
+            Record(operation.get());
+            return operation;
         }
         return ParsePostfix();
     }
@@ -176,6 +216,7 @@ private:
 
     NodePtr ParsePostfix() {
         NodePtr node = ParsePrimary();
+        Record(node.get());
         while (At(otDot) || At(otArrow)) {
             const bool arrow = Next().Token == otArrow;
             std::vector<NamePart> path = ParsePath();
@@ -191,6 +232,7 @@ private:
             } else {
                 node = Member(std::move(node), path, std::move(quals));
             }
+            Record(node.get());
         }
         return node;
     }
@@ -463,6 +505,7 @@ private:
     std::vector<TKernOclLexeme> tokens_;
     size_t pos_ = 0;
     int depth_ = 0;
+    std::unordered_map<const TKernOclNode*, int> depths_;
 };
 
 // Characters that may stand outside a text (besides the line breaks the

@@ -90,7 +90,7 @@ void HandOver(TKernOclNode* argument, TKernOclNode* result) {
         return;
     }
     if (argument->GetOwnsValue()) {
-        argument->TransferValue(result);
+        argument->HandValueTo(result);
         return;
     }
     if (auto* direct = dynamic_cast<TKernDirectElement*>(value)) {
@@ -242,15 +242,19 @@ bool OclEquals(const TKernOclSymbol& s, TKernOclNode* a0, TKernOclNode* a1) {
         const std::string right = e1 ? e1->LiteralName : s.ElementAsString(a1);
         return OclToUpper(left) == OclToUpper(right);
     }
+    // An empty single reference stands for no object, on either side; any
+    // other value differs from no value (and is never compared with nothing).
+    auto isEmptyReference = [](TKernElement* value) {
+        TKernOclValueAccess& v = Values();
+        return value && v.IsSingleReference(value) && !v.ObjectOfElement(value);
+    };
     TKernDirectElement* left = DirectValueOf(a0);
     TKernElement* right = ValueOf(a1);
-    if (!left) return ValueOf(a0) == nullptr ? right == nullptr : ValueOf(a0) == right;
-    if (!right) {
-        // An empty single reference stands for no object; any other value
-        // differs from no value (and is never compared with nothing).
-        TKernOclValueAccess& v = Values();
-        return v.IsSingleReference(left) && !v.ObjectOfElement(left);
+    if (!left) {
+        if (ValueOf(a0) != nullptr) return ValueOf(a0) == right;
+        return right == nullptr || isEmptyReference(right);
     }
+    if (!right) return isEmptyReference(left);
     return left->IsEqual(right);
 }
 
@@ -1113,7 +1117,7 @@ EVALUATE(OclAsType) {
                                            type->GetStringRepresentation(1)}),
                                    0);
     }
-    if (value == ValueOf(a0) && a0->GetOwnsValue()) a0->TransferValue(result);
+    if (value == ValueOf(a0) && a0->GetOwnsValue()) a0->HandValueTo(result);
     else result->SetReferenceValue(value);
 }
 

@@ -97,7 +97,7 @@ void TKernOclSymbolHelp::CopyArgumentToResult(TKernOclNode* argument, TKernOclNo
     }
     TKernElement* value = argument->GetHeldValue();
     if (!value || argument->GetOwnsValue()) {
-        argument->TransferValue(result);
+        argument->HandValueTo(result);
         return;
     }
     if (auto* business = dynamic_cast<TKernBusinessElement*>(value)) {

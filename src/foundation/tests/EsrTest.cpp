@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "foundation/VESRUtils.h"
 #include "platform/LocaleText.h"
 
@@ -104,6 +106,19 @@ TEST(Esr, CodingLines) {
     EXPECT_EQ(noAmount, "04" + Modulo10Recursive("04") + ">210000000003139471430009017+ 010001628>");
     // Hundredths rounded half away from zero.
     EXPECT_EQ(BuildCodingLine("", "", "01-162-8", Currency::FromScaled(50), false).substr(0, 12), "010000000001");
+    // An amount beyond the ten digits of the amount block is refused, up to
+    // the largest and smallest currency values.
+    EXPECT_EQ(BuildCodingLine("", "", "01-162-8", Currency::FromScaled(999'999'999'949), false).substr(0, 12),
+              "019999999999");
+    for (int64_t scaled : {int64_t{999'999'999'950}, -int64_t{999'999'999'950}, std::numeric_limits<int64_t>::max(),
+                           std::numeric_limits<int64_t>::min()}) {
+        try {
+            BuildCodingLine("", reference, "01-162-8", Currency::FromScaled(scaled), false);
+            FAIL() << scaled;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "ESR Betrag ungültig") << scaled;
+        }
+    }
     try {
         BuildCodingLine("", reference, "01-162-9", Currency{}, true);
         FAIL();

@@ -55,6 +55,10 @@ TEST(IniFile, ReadsValuesLikeTheWindowsIniFormat) {
                                                 "Empty=", "Port=3050"}));
     ReadIniSection("None", lines);
     EXPECT_TRUE(lines.empty());
+
+    std::vector<std::string> names{"stale"};
+    ReadIniSectionNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Database", "log"}));  // file order, each once, as first written
 }
 
 TEST(IniFile, AMissingFileGivesEmptyResults) {
@@ -63,6 +67,9 @@ TEST(IniFile, AMissingFileGivesEmptyResults) {
     std::vector<std::string> lines{"stale"};
     ReadIniSection("Log", lines);
     EXPECT_TRUE(lines.empty());
+    std::vector<std::string> names{"stale"};
+    ReadIniSectionNames(names);
+    EXPECT_TRUE(names.empty());
 }
 
 TEST(IniFile, ALatin1FileIsReadAsUtf8) {

@@ -86,6 +86,20 @@ TEST(Logger, DebugBeforeSetUpGoesToTheDebugOutput) {
     EXPECT_EQ(out.size(), 1u);
 }
 
+TEST(Logger, AnAppenderThatLogsLeavesTheEventUnchangedForTheAppendersAfterIt) {
+    TestDir dir;
+    InitLogging(false);
+    AddLogEventAppender("first", [](const LogEvent& e) {
+        if (e.Message == "outer") LogWarn("inner", "logged by an appender");
+    });
+    std::vector<std::string> seen;
+    AddLogEventAppender("second", [&](const LogEvent& e) { seen.push_back(e.Level + " " + e.Category + " " + e.Message); });
+    LogInfo("outer", "outer");
+    EXPECT_EQ(seen, (std::vector<std::string>{"WARN kalmor.inner logged by an appender", "INFO kalmor.outer outer"}));
+    std::string log = TestDir::Read(StdLogFile());
+    EXPECT_LT(log.find("kalmor.outer  - outer"), log.find("kalmor.inner  - logged by an appender")) << log;
+}
+
 TEST(Logger, EventAppenderAndExceptionText) {
     TestDir dir;
     InitLogging(false);

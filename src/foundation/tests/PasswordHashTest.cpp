@@ -113,7 +113,10 @@ TEST(PasswordHash, TextsThatAreNoHash) {
 
 TEST(PasswordHash, AnUnreadableStoredTextAnswersFalseAndLogsOneErrorWithoutIt) {
     kalmor::test::TestDir dir;
-    const std::string stored[] = {"", "$Geheimes$Passwort$im$Klartext", "$s1$081001$!!!!$????"};
+    // Also a hash with an empty salt or key part, which the reader never
+    // hands to the decoder.
+    const std::string stored[] = {"", "$Geheimes$Passwort$im$Klartext", "$s1$081001$!!!!$????",
+                                  "$S0$040101$$AAAA", "$s1$040101$AAAA$"};
     for (const std::string& text : stored) {
         LogCapture log;
         EXPECT_FALSE(TPasswordHashHelper::CheckPassword("Passwort", text)) << text;

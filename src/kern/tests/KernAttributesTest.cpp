@@ -300,6 +300,16 @@ TEST_F(Attributes, BlobStreamsReadWriteSeekAndSignalOnRelease) {
     pflicht->CreateBlobStream(1)->Close();
     EXPECT_FALSE(pflicht->IsNull());
     EXPECT_EQ(pflicht->GetStringRepresentation(1), "");
+    // A free-standing blob has no member that forbids null.
+    auto* loose = Free<TBABlob>();
+    for (int mode : {1, 2}) {
+        loose->SetStringRepresentation(1, "abc");
+        {
+            auto s = loose->CreateBlobStream(mode);
+            s->SetSize(0);
+        }
+        EXPECT_TRUE(loose->IsNull()) << "mode " << mode;
+    }
     auto* copy = static_cast<TBABlob*>(pflicht->CreateCopy());
     EXPECT_EQ(MessageOf<EKern>([&] { copy->CreateBlobStream(1); }),
               "TBABlob: Tried to change the value of an immutable element from '' to 'Binary Large Object'");

@@ -120,6 +120,25 @@ TEST_F(OclExpressions, CollectionOperationsOnObjectsKeepObjectIdentity) {
     });
 }
 
+TEST_F(OclExpressions, AnEmptySingleReferenceEqualsNoValue) {
+    TKernObject* boss = NewPerson("Boss");
+    TKernObject* anna = NewPerson("Anna", boss);
+    // On boss, self.manager is an empty single link; one step further is
+    // no value at all.
+    CheckAll(boss, {
+        {"self.manager = self.manager.manager", "Y"},
+        {"self.manager.manager = self.manager", "Y"},
+        {"self.manager <> self.manager.manager", "N"},
+        {"self.manager.manager = self.manager.manager", "Y"},
+        {"self.name = self.manager.name", "N"},
+    });
+    CheckAll(anna, {
+        {"self.manager = self.manager.manager", "N"},
+        {"self.manager.manager = self.manager", "N"},
+        {"self.manager <> self.manager.manager", "Y"},
+    });
+}
+
 TEST_F(OclExpressions, AllInstancesHidesWhatTheFilterRejects) {
     TKernObject* boss = NewPerson("Boss");
     NewPerson("Anna", boss);

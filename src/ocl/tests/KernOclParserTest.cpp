@@ -213,6 +213,33 @@ TEST(OclParser, BoundsTheNestingDepth) {
     EXPECT_EQ(Tree(fine), "1");
 }
 
+// Chains nest the tree as parentheses do: texts of 100,000 terms are refused
+// before their tree grows deep, without exhausting the stack.
+TEST(OclParser, BoundsTheDepthOfChains) {
+    auto chain = [](const std::string& first, const std::string& link, int links) {
+        std::string text = first;
+        text.reserve(first.size() + link.size() * static_cast<size_t>(links));
+        for (int i = 0; i < links; ++i) text += link;
+        return text;
+    };
+    for (const std::string& text : {chain("1", "+1", 100000), chain("self", ".manager", 100000),
+                                    chain("x", "->including(1)", 100000), chain("a", ".f()", 100000),
+                                    chain("true", " and true", 100000), chain("2", " * 2", 100000),
+                                    "Set{" + chain("1", "+1", 100000) + "}"}) {
+        EXPECT_EQ(ErrorOf(text).message, "0:Expression nested deeper than 1000 levels") << text.substr(0, 40);
+    }
+    // A chain within the bound is a tree as deep as the chain is long.
+    const std::string sum = chain("1", "+1", 998);
+    std::unique_ptr<TKernOclNode> root = OclParse(sum);
+    int depth = 0;
+    for (TKernOclNode* node = root.get(); node != nullptr; ++depth) {
+        auto* operation = dynamic_cast<TKernOclOperation*>(node);
+        node = operation != nullptr ? operation->Arguments.Get(0) : nullptr;
+    }
+    EXPECT_EQ(depth, 999);
+    EXPECT_EQ(ErrorOf(sum + "+1+1").message, "0:Expression nested deeper than 1000 levels");
+}
+
 TEST(OclParser, RejectsWhatTheGrammarDoesNotHold) {
     for (const char* expression : {"Set{}", "x y", "a +", "", "Collection", "true and", "a..b", "x->", "f(a,)",
                                    "if a then b endif", "x.(a)", "#", "a) + (b"}) {

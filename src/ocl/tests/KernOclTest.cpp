@@ -273,6 +273,43 @@ TEST_F(OclFacade, AResultOutlivesTheNextEvaluationOfItsExpression) {
     EXPECT_EQ(OclObjectSpace::Text(third.GetHeldValue()), "1|2");
 }
 
+TEST_F(OclFacade, LiteralsAndTypesKeepTheirValuesInACachedTree) {
+    // Each expression is evaluated again and again from its cache entry,
+    // on a context where a condition holds and one where it does not.
+    Set(anna, "aktiv", Variant(true));
+    struct Case {
+        const char* expression;
+        const char* onAnna;
+        const char* onBoss;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"if self.aktiv then 'a' else 'b' endif", "a", "b"},
+             {"if self.aktiv then 1.5 else 2 endif", "1.5", "2"},
+             {"self.name.concat(if self.aktiv then '!' else '?' endif)", "Anna!", "Boss?"},
+             {"Sequence{1, 2}->collect(x | if x = 1 then 10 else 20 endif)", "10|20", "10|20"},
+             {"Sequence{3, 1, 2}->orderBy(x | 0)", "3|1|2", "3|1|2"},
+             {"'x'.oclAsType(String)", "x", "x"},
+             {"Person", "Person", "Person"},
+         }) {
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(Eval(anna, c.expression), c.onAnna) << c.expression << ", round " << round;
+            EXPECT_EQ(Eval(boss, c.expression), c.onBoss) << c.expression << ", round " << round;
+        }
+    }
+}
+
+TEST_F(OclFacade, ChainsUpToTheDepthBoundAreCheckedAndEvaluated) {
+    auto chain = [](std::string text, const std::string& link, int links) {
+        for (int i = 0; i < links; ++i) text += link;
+        return text;
+    };
+    EXPECT_EQ(Eval(anna, chain("1", "+1", 998)), "999");
+    EXPECT_EQ(Eval(carl, chain("self", ".manager", 998) + ".name"), "<empty>");
+    EXPECT_EQ(Eval(boss, chain("self.children.name", ".toUpper", 300)), "ANNA");
+    EXPECT_EQ(Eval(anna, chain("Sequence{1}", "->including(2)", 996) + "->size"), "997");
+    EXPECT_EQ(ErrorOf(anna, chain("1", "+1", 100000)), "0:Expression nested deeper than 1000 levels");
+}
+
 TEST_F(OclFacade, FloatingPointFaultsRaiseAndTheCallersEnvironmentStays) {
     std::fesetround(FE_UPWARD);
     std::feclearexcept(FE_ALL_EXCEPT);

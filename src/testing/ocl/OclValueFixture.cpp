@@ -117,8 +117,9 @@ TKernSymbolDictionary& OclValueFixture::Dictionary() {
     return *dictionary_;
 }
 
+// Argument values stand in computed nodes (a literal would keep its value).
 std::unique_ptr<TKernOclNode> OclValueFixture::Owning(TKernElement* value, TKernValueTypeInfo* type) {
-    auto node = std::make_unique<TKernOclLiteral>();
+    auto node = std::make_unique<TKernOclOperation>("value");
     node->SetKernType(type);
     node->SetOwnedValue(value);
     return node;
@@ -175,7 +176,7 @@ std::unique_ptr<TKernOclNode> OclValueFixture::Ints(const std::vector<int32_t>& 
 }
 
 std::unique_ptr<TKernOclNode> OclValueFixture::Reference(TKernElement* value, TKernValueTypeInfo* staticType) {
-    auto node = std::make_unique<TKernOclLiteral>();
+    auto node = std::make_unique<TKernOclOperation>("value");
     node->SetKernType(staticType);
     node->SetReferenceValue(value);
     return node;

@@ -259,19 +259,37 @@ TEST_P(FbEngineTest, ATableReadsAppendsAndEditsRows) {
 }
 
 // A lock conflict on a counter row waits briefly and runs again, so that two
-// clients updating it together both succeed.
+// clients updating it together both succeed: a lock held for half a second
+// is waited for (ten attempts 100 ms apart span about a second).
 TEST_P(FbEngineTest, ALockConflictOnACounterRowWaitsAndSucceeds) {
     fbtest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
     auto other = Second();
     db_->StartTransaction();
     fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
     std::thread committer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         db_->Commit();
     });
     EXPECT_NO_THROW(fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}));
     committer.join();
     EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 11);
+}
+
+// A lock that is not released ends the waiting after the ten attempts: the
+// statement fails with the conflict after nine pauses, not sooner and not
+// never.
+TEST_P(FbEngineTest, ALockConflictThatLastsFailsAfterTenAttempts) {
+    fbtest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
+    auto other = Second();
+    db_->StartTransaction();
+    fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}), std::exception);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    db_->Rollback();
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, FbEngineTest, ::testing::Values(Access::Embedded, Access::Server),

@@ -1,0 +1,31 @@
+#pragma once
+// The object space the fuzz targets work on: a transient system over a small
+// model (persons with manager and children, projects through a link class,
+// an object with an attribute of every value type, languages), made once per
+// process and kept, with the expression evaluator installed and the fixed
+// Swiss German locale setting.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kalmor {
+class TKernSystem;
+class TKernObject;
+}  // namespace kalmor
+
+namespace kalmor::fuzz {
+
+struct FuzzSpace {
+    TKernSystem* System = nullptr;
+    TKernObject* Boss = nullptr;    // a person without manager
+    TKernObject* Anna = nullptr;    // a person with manager Boss, one child and one project
+    TKernObject* Werte = nullptr;   // an attribute of every value type
+};
+
+// The space, made on first use.
+FuzzSpace& Space();
+
+// The input as text.
+inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+}  // namespace kalmor::fuzz

@@ -1,0 +1,117 @@
+#pragma once
+// The default mapping: object ids taken in blocks from the one row of
+// KERN_ID, the class of a stored object in the column KERN_TYPE of every
+// class table, and the SQL of fetching, inserting, updating and deleting.
+//
+// Member states become current only when the update transaction commits;
+// a failed update (statement error, lost connection, failed commit) leaves
+// every written object and member dirty, so the next update writes it all
+// again.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kerncore/KernExceptions.h"
+#include "persistence/mapping/KernBDEMapper.h"
+
+namespace kalmor {
+
+class EKernCantGetID : public EKern {
+public:
+    using EKern::EKern;
+};
+
+class TKernObjectDefaultMapper;
+
+class TKernSystemDefaultMapper : public TKernSystemBDEMapper {
+    KERN_CLASS(TKernSystemDefaultMapper, TKernSystemBDEMapper)
+public:
+    // The mapper of the model, built whole (the registry's constructor).
+    static std::unique_ptr<TKernSystemDefaultMapper> Create(TMoldModel& model);
+
+    void Initialize(TMoldModel& model) override;
+    std::unique_ptr<TKernPSSystemDescription> CreatePSDescription() override;
+    std::unique_ptr<TKernPSParams> CreatePSParams() override;
+    void FillPSParams(TKernPSParams& params) override;
+
+    void AnnounceNewObject() override { ++announcedCount_; }
+    void StartTransaction(TKernSystem* system) override;
+    void CommitTransaction(TKernSystem* system) override;
+    void RollbackTransaction(TKernSystem* system) override;
+    void PMFetch(TKernObjectIDList* ids) override;
+
+    // Reads the ids of the query's rows (KERN_ID, KERN_TYPE) into the list,
+    // giving each its exact class; with fetchObjects loads their objects.
+    void ReadIds(TKernObjectIDList* ids, TKernSystem* system, bool fetchObjects, IKernQuery& query);
+
+    TKernSQLTableDescription* EnsureTable(const std::string& name, int32_t classId) override;
+    TKernBDEColumnDescription* EnsureColumn(const std::string& table, const std::string& column, int32_t classId,
+                                            bool allowNull, int32_t size, TFieldType fieldKind,
+                                            const std::string& notNullText, const std::string& sqlType);
+    void EnsureIndex(const std::string& table, const std::string& indexName, int32_t classId,
+                     const std::string& fields);
+
+    // The next id of the block; a used-up block is reserved anew in the
+    // database for the announced objects.
+    static int32_t TakeIdFromBlock(TKernSystem* system);
+
+    int32_t GetNextId() const { return nextId_; }
+    int32_t GetLastReservedId() const { return lastReservedId_; }
+    int32_t GetAnnouncedCount() const { return announcedCount_; }
+    TKernObjectDefaultMapper* MapperOfClassId(int32_t classId) const;
+
+private:
+    int32_t TakeId();
+    int32_t nextId_ = -1;
+    int32_t lastReservedId_ = -2;
+    int32_t announcedCount_ = 0;
+};
+
+class TKernObjectDefaultMapper : public TKernObjectBDEMapper {
+    KERN_CLASS(TKernObjectDefaultMapper, TKernObjectBDEMapper)
+public:
+    using TKernObjectBDEMapper::TKernObjectBDEMapper;
+
+    TKernSystemDefaultMapper* DefaultSystemMapper() const {
+        return static_cast<TKernSystemDefaultMapper*>(GetSystemMapper());
+    }
+
+    void PMFetchExactClasses(TKernObjectIDList* ids) override;
+    void PMEnsureExactClasses(TKernObjectIDList* ids) override;
+    void PMFetchExactIDList(TKernObjectIDList* ids, int options) override;
+    void PMInsert(TKernObjectIDList* ids) override;
+    void PMDelete(TKernObjectIDList* ids) override;
+    void PMUpdate(TKernObjectIDList* ids, bool allMembers) override;
+    void PMFetch(TKernObjectIDList* ids, TKernSystem* system) override;
+    void PMFetchClass(TKernObjectIDList* ids, TKernSystem* system, bool fetchObjects,
+                      TKernCondition* condition) override;
+    void BuildFetchSQL(std::vector<std::string>& lines, const std::vector<TKernMemberBDEMapper*>& mappers) override;
+};
+
+class TKernDefaultObjectId : public TKernBDEObjectId {
+    KERN_CLASS(TKernDefaultObjectId, TKernBDEObjectId)
+public:
+    // value -1: a new object without reserved id.
+    TKernDefaultObjectId(TKernSystem* system, TKernDirectElementIdList& idTable, int32_t value);
+
+    static TKernDefaultObjectId* CreateWithValue(TKernSystem* system, int32_t value);
+    static TKernDefaultObjectId* FindId(TKernSystem* system, int32_t value);
+    static TKernDefaultObjectId* FindOrCreateId(TKernSystem* system, int32_t value);
+
+    int32_t HashCode() const override { return value_; }
+    std::string AsString() const override { return std::to_string(value_); }
+    int32_t AsInteger() const override { return value_; }
+    int32_t GetValue() const { return value_; }
+    int32_t GetDbValue() const;
+    bool HasDbValue() override { return value_ != -1; }
+    void ReserveId() override;
+    TKernObject* FetchKernObject() override;
+
+private:
+    int32_t value_;
+};
+
+// The database value of an object id (of the default mapping).
+int32_t KernDbValueOf(TKernObjectId* id);
+
+}  // namespace kalmor

@@ -1,0 +1,264 @@
+// The default mapping on a real database: ids in blocks, the update step
+// with its statements, the failed update, fetching by id, class and
+// condition in batches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "MappingFixture.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernList.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
+#include "kern/KernRTInfo.h"
+#include "persistence/sysdb/qorSystemDb.h"
+
+using namespace kalmor;
+using namespace kalmor::maptest;
+
+namespace {
+
+class Mapped : public ::testing::TestWithParam<Access> {
+protected:
+    void SetUp() override {
+        MAPTEST_NEED(GetParam());
+        db = std::make_unique<Database>(GetParam(), dir.File("map.fdb"));
+        space = std::make_unique<Space>(*db, true);
+        Statements().Clear();
+    }
+    void TearDown() override {
+        space.reset();
+        db.reset();
+    }
+    // A fresh object space on the same database.
+    void Reopen() {
+        space.reset();
+        space = std::make_unique<Space>(*db, false);
+        Statements().Clear();
+    }
+    int32_t KernId() { return db->Column("SELECT KERN_ID FROM KERN_ID").at(0).AsInteger(); }
+    TKernObject* NewBearbeiter(const std::string& kuerzel) {
+        TKernObject* b = space->New("Bearbeiter");
+        M<TBAString>(b, "kuerzel")->SetAsString(kuerzel);
+        return b;
+    }
+    TKernObject* NewKurs() {
+        TKernObject* k = space->New("Kurs");
+        M<TBAString>(k, "keys")->SetAsString("k");
+        M<TBAString>(k, "tags")->SetAsString("t");
+        M<TBADateTime>(k, "datumVon")->SetAsDateTime(45000.5);
+        M<TBAFloat>(k, "kurs")->SetAsFloat(1.08);
+        return k;
+    }
+
+    TempDir dir;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Space> space;
+};
+
+}  // namespace
+
+TEST_P(Mapped, NewObjectsTakeTheirIdsInOneBlockPerUpdate) {
+    db->Exec("UPDATE KERN_ID SET KERN_ID = 41");
+    TKernObject* a = NewBearbeiter("A");
+    TKernObject* b = NewBearbeiter("B");
+    TKernObject* c = NewBearbeiter("C");
+    EXPECT_FALSE(static_cast<TKernPersistentObjectId*>(a->GetId())->HasDbValue());
+    space->Save();
+    std::vector<int32_t> ids{DbId(a), DbId(b), DbId(c)};
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int32_t>{41, 42, 43}));
+    EXPECT_EQ(KernId(), 44);
+    EXPECT_EQ(Statements().Starting("UPDATE KERN_ID SET KERN_ID = KERN_ID + 3").size(), 1u);
+
+    TKernObject* d = NewBearbeiter("D");
+    TKernObject* e = NewBearbeiter("E");
+    space->Save();
+    ids = {DbId(d), DbId(e)};
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int32_t>{44, 45}));
+    EXPECT_EQ(KernId(), 46);
+    // The ids are found in the id table under their values.
+    EXPECT_EQ(TKernDefaultObjectId::FindId(space->System(), 44), d->GetId());
+}
+
+TEST_P(Mapped, CodeOutsideTheMappingRunsItsSqlOnTheObjectSpacesConnection) {
+    EXPECT_EQ(GetSystemDatabase(), space->Mapper()->GetDatabase());
+    IKernQuery* q = GetSystemQuery();
+    q->GetSQL() = {"SELECT KERN_ID FROM KERN_ID"};
+    q->Open();
+    EXPECT_EQ(q->GetFields().Fields(0).AsInteger(), 1);
+    ReleaseSystemQuery(q);
+}
+
+TEST_P(Mapped, InsertUpdateAndDeleteWriteEveryTableOfTheClassPathThatHoldsAChange) {
+    TKernObject* teil = space->New("Sonderteil");
+    M<TBAString>(teil, "nummer")->SetAsString("T-1");
+    M<TBAFloat>(teil, "gewicht")->SetAsFloat(2.5);
+    space->Save();
+    const int32_t id = DbId(teil);
+    const std::string ids = std::to_string(id);
+    EXPECT_EQ(Statements().Starting("INSERT INTO"),
+              (std::vector<std::string>{"INSERT INTO BusinessClassesRoot\n(KERN_ID, KERN_TYPE)\nVALUES\n(:KERN_ID, :KERN_TYPE)",
+                                        "INSERT INTO Teil\n(KERN_ID, KERN_TYPE, Nummer, Werte, Werte_O)\nVALUES\n"
+                                        "(:KERN_ID, :KERN_TYPE, :Nummer, :Werte, :Werte_O)",
+                                        "INSERT INTO Sonderteil\n(KERN_ID, KERN_TYPE, Gewicht)\nVALUES\n"
+                                        "(:KERN_ID, :KERN_TYPE, :Gewicht)"}));
+    for (const char* table : {"BusinessClassesRoot", "Teil", "Sonderteil"})
+        EXPECT_EQ(db->Column(std::string("SELECT KERN_TYPE FROM ") + table + " WHERE KERN_ID = " + ids),
+                  (std::vector<Variant>{Variant(int32_t{43})}))
+            << table;
+    EXPECT_EQ(db->Column("SELECT Werte FROM Teil WHERE KERN_ID = " + ids).at(0).AsInteger(), -1);  // no link
+
+    // Only the table of the changed member is written, only its column.
+    Statements().Clear();
+    M<TBAFloat>(teil, "gewicht")->SetAsFloat(3.5);
+    space->Save();
+    EXPECT_EQ(Statements().Starting("UPDATE"),
+              (std::vector<std::string>{"UPDATE Sonderteil\nSET\nGewicht = :Gewicht\nWHERE KERN_ID = :KERN_ID"}));
+    EXPECT_EQ(db->Column("SELECT Gewicht FROM Sonderteil").at(0).AsDouble(), 3.5);
+    EXPECT_EQ(teil->GetPersistenceState(), bpsOld);
+    EXPECT_EQ(M<TBAFloat>(teil, "gewicht")->GetPersistenceState(), bpsOld);
+
+    Statements().Clear();
+    teil->Delete();
+    space->Save();
+    EXPECT_EQ(Statements().Starting("DELETE"),
+              (std::vector<std::string>{"DELETE FROM BusinessClassesRoot\nWHERE KERN_ID IN\n(" + ids + ")",
+                                        "DELETE FROM Teil\nWHERE KERN_ID IN\n(" + ids + ")",
+                                        "DELETE FROM Sonderteil\nWHERE KERN_ID IN\n(" + ids + ")"}));
+    for (const char* table : {"BusinessClassesRoot", "Teil", "Sonderteil"})
+        EXPECT_TRUE(db->Column(std::string("SELECT KERN_ID FROM ") + table).empty()) << table;
+}
+
+TEST_P(Mapped, AFailedUpdateLeavesEveryChangeDirtyAndTheNextUpdateWritesIt) {
+    db->Exec("CREATE EXCEPTION GESPERRT 'Code XXX ist gesperrt'");
+    db->Exec("CREATE TRIGGER WAEHRUNG_PRUEFEN FOR Waehrung BEFORE UPDATE AS BEGIN "
+             "IF (NEW.Code = 'XXX') THEN EXCEPTION GESPERRT; END");
+    TKernObject* waehrung = space->New("Waehrung");
+    M<TBAString>(waehrung, "code")->SetAsString("CHF");
+    TKernObject* bleibt = NewBearbeiter("AB");
+    TKernObject* geht = NewBearbeiter("CD");
+    space->Save();
+    const int32_t gehtId = DbId(geht);
+    const int32_t before = KernId();
+
+    // Changed last, written first: the change of the Bearbeiter reaches the
+    // database before the update of the Waehrung fails.
+    M<TBAString>(waehrung, "code")->SetAsString("XXX");
+    M<TBAString>(bleibt, "kuerzel")->SetAsString("XY");
+    geht->Delete();
+    TKernObject* neu = NewBearbeiter("NEU");
+    EXPECT_THROW(space->Save(), std::exception);
+    EXPECT_FALSE(Statements().Starting("UPDATE Bearbeiter").empty());
+
+    // The id block stays used, the new object keeps its id, nothing is clean.
+    EXPECT_EQ(KernId(), before + 1);
+    const int32_t neuId = DbId(neu);
+    EXPECT_EQ(neuId, before);
+    EXPECT_EQ(neu->GetPersistenceState(), bpsModifiedNew);
+    EXPECT_EQ(bleibt->GetPersistenceState(), bpsModified);
+    EXPECT_EQ(M<TBAString>(bleibt, "kuerzel")->GetPersistenceState(), bpsModified);
+    EXPECT_EQ(geht->GetPersistenceState(), bpsToDelete);
+    for (TKernObject* o : {waehrung, bleibt, geht, neu}) EXPECT_EQ(o->GetOperationState(), bosStable);
+    EXPECT_EQ(space->System()->GetDirtyObjects().size(), 4u);
+    // The database holds none of it.
+    EXPECT_EQ(db->Column("SELECT Kuerzel FROM Bearbeiter ORDER BY Kuerzel"),
+              (std::vector<Variant>{Variant("AB"), Variant("CD")}));
+
+    // Mended, the next update writes every change of the failed one.
+    M<TBAString>(waehrung, "code")->SetAsString("EUR");
+    space->Save();
+    EXPECT_EQ(DbId(neu), neuId);
+    EXPECT_EQ(KernId(), before + 1);  // no new reservation
+    EXPECT_EQ(db->Column("SELECT Kuerzel FROM Bearbeiter ORDER BY Kuerzel"),
+              (std::vector<Variant>{Variant("NEU"), Variant("XY")}));
+    EXPECT_TRUE(db->Column("SELECT KERN_ID FROM BusinessClassesRoot WHERE KERN_ID = " + std::to_string(gehtId)).empty());
+    EXPECT_EQ(db->Column("SELECT Code FROM Waehrung").at(0).AsString(), "EUR");
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
+}
+
+TEST_P(Mapped, IdsAreFetchedInBatchesOf1500) {
+    std::vector<int32_t> values;
+    {
+        std::vector<TKernObject*> teile;
+        for (int i = 0; i < 3001; ++i) {
+            teile.push_back(space->New("Teil"));
+            M<TBAString>(teile.back(), "nummer")->SetAsString("T" + std::to_string(i));
+        }
+        space->Save();
+        for (TKernObject* t : teile) values.push_back(DbId(t));
+    }
+    Reopen();
+    TKernObjectIDList ids;
+    for (int32_t v : values) ids.AddId(TKernDefaultObjectId::FindOrCreateId(space->System(), v));
+    space->Mapper()->PMFetch(&ids);
+    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM BusinessClassesRoot").size(), 3u);
+    std::vector<std::string> fetches = Statements().Starting("SELECT\nTeil.KERN_ID, Teil.KERN_TYPE, Nummer, Werte, Werte_O");
+    ASSERT_EQ(fetches.size(), 3u);
+    EXPECT_NE(fetches[2].find(" in (" + std::to_string(values[3000]) + ")"), std::string::npos);
+    for (int i : {0, 1500, 3000}) {
+        TKernObject* teil = ids.GetItem(i)->GetKernObject();
+        ASSERT_NE(teil, nullptr);
+        EXPECT_EQ(teil->GetPersistenceState(), bpsOld);
+        EXPECT_EQ(M<TBAString>(teil, "nummer")->GetAsString(), "T" + std::to_string(i));
+    }
+}
+
+TEST_P(Mapped, ClassListsFetchThroughTheirTableMapping) {
+    TKernObject* leiter = space->New("Leiter");
+    M<TBAString>(leiter, "kuerzel")->SetAsString("LE");
+    NewBearbeiter("BE");
+    TKernObject* kurs = NewKurs();
+    space->Save();
+    const int32_t kursId = DbId(kurs);
+    Reopen();
+
+    // Mapping 1: the shared table filtered by the class and its subclasses.
+    TKernClass* leiterList = space->ClassList("Leiter");
+    ASSERT_EQ(leiterList->GetCount(), 1);
+    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter"),
+              (std::vector<std::string>{"SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter\nWHERE (KERN_TYPE in (51))"}));
+    EXPECT_EQ(space->ClassList("Bearbeiter")->GetCount(), 2);
+
+    // Mapping 2: through each subclass down to the tables.
+    Statements().Clear();
+    TKernClass* eintraege = space->ClassList("Eintrag");
+    ASSERT_EQ(eintraege->GetCount(), 1);
+    EXPECT_EQ(DbId(eintraege->GetKernObject(0)), kursId);
+    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM"),
+              (std::vector<std::string>{"SELECT KERN_ID, KERN_TYPE\nFROM Kurs"}));
+    std::vector<std::string> fetch = Statements().Starting("SELECT\nKurs.KERN_ID, Kurs.KERN_TYPE, CreationDateTime");
+    ASSERT_EQ(fetch.size(), 1u);
+    EXPECT_NE(fetch[0].find("\nFROM Kurs\nWHERE Kurs.KERN_ID  in (" + std::to_string(kursId) + ")"), std::string::npos);
+    EXPECT_EQ(fetch[0].find("Bemerkung"), std::string::npos);  // delayed
+
+    // A delayed member is read on its own.
+    Statements().Clear();
+    EXPECT_EQ(M<TKernAttribute>(eintraege->GetKernObject(0), "bemerkung")->GetStringRepresentation(-1), "");
+    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, Bemerkung"), (std::vector<std::string>{"SELECT KERN_ID, Bemerkung\nFROM Kurs\nWHERE (KERN_ID = " +
+                                                             std::to_string(kursId) + ")"}));
+}
+
+TEST_P(Mapped, ConditionsNarrowAndOrderTheClassFetch) {
+    for (const char* k : {"BB", "AA", "CC"}) NewBearbeiter(k);
+    space->Save();
+    Reopen();
+    TKernClassRTInfo* info = space->System()->GetSystemRTInfo()->FindClassByExpressionName("Bearbeiter");
+    std::unique_ptr<TKernObjectList> list(space->System()->DirtyObjectsAsList());
+    space->System()->FetchObjectsBySQLCondition(list.get(), info, "Kuerzel <> 'BB'", "Kuerzel");
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(M<TBAString>(list->GetKernObject(0), "kuerzel")->GetAsString(), "AA");
+    EXPECT_EQ(M<TBAString>(list->GetKernObject(1), "kuerzel")->GetAsString(), "CC");
+    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE").back(),
+              "SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter\nWHERE (Kuerzel <> 'BB')\nORDER BY Kuerzel");
+    // An order without a condition is not used.
+    Statements().Clear();
+    std::unique_ptr<TKernObjectList> all(space->System()->DirtyObjectsAsList());
+    space->System()->FetchObjectsBySQLCondition(all.get(), info, "", "Kuerzel");
+    EXPECT_EQ(all->GetCount(), 3);
+    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE").back(), "SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter");
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, Mapped, ::testing::Values(Access::Embedded, Access::Server),
+                         [](const auto& info) { return std::string(AccessName(info.param)); });
