@@ -276,13 +276,14 @@ public:
         return it == more_.end() ? 1 : 1 + it->second;
     }
     void Add(void* p) {
-        if (Contains(p)) {
-            ++more_[p];
-            return;
-        }
         if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+        // one walk: either the id is there or the walk ends at a free slot
         size_t i = Home(p);
-        while (slots_[i]) i = (i + 1) & Mask();
+        for (; slots_[i]; i = (i + 1) & Mask())
+            if (slots_[i] == p) {
+                ++more_[p];
+                return;
+            }
         slots_[i] = p;
         ++used_;
     }

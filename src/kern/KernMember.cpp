@@ -53,7 +53,9 @@ TKernMember::TKernMember(TKernElement* owningElement, TKernElementRTInfo* info, 
 TKernMember::~TKernMember() { SetOperationState(bosDestroying); }
 
 TKernMemberRTInfo* TKernMember::GetKernMemberRTInfo() const {
-    return dynamic_cast<TKernMemberRTInfo*>(GetRTInfo());
+    TKernMetaElement* info = GetRTInfo();
+    return info && info->InheritsFrom(TKernMemberRTInfo::StaticClass()) ? static_cast<TKernMemberRTInfo*>(info)
+                                                                         : nullptr;
 }
 
 int TKernMember::MemberIndex() const {

@@ -54,7 +54,9 @@ TKernObject::TKernObject(TKernClassRTInfo* classInfo, TKernSystem* system)
 
 TKernObject::~TKernObject() {
     SetOperationState(bosDestroying);
-    TKernSystem* system = dynamic_cast<TKernSystem*>(GetOwningElement());
+    TKernElement* owner = GetOwningElement();
+    TKernSystem* system =
+        owner && owner->InheritsFrom(TKernSystem::StaticClass()) ? static_cast<TKernSystem*>(owner) : nullptr;
     if (system && classInfo_ && system->GetOperationState() != bosDestroying) {
         if (KernIsNewState(GetPersistenceState())) NotifyClassLists(EventItemRemoved);
         system->RemoveLoadedObject(this);
