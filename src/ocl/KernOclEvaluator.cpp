@@ -14,6 +14,7 @@
 #include "kern/KernTypeInfo.h"
 #include "ocl/KernOcl.h"
 #include "ocl/KernOclError.h"
+#include "ocl/KernOclOperationRules.h"
 #include "ocl/KernOclSymbol.h"
 #include "ocl/KernOclTypeAccess.h"
 
@@ -420,6 +421,7 @@ void TKernOclEvaluatorVisitor::VisitCollectionLiteral(TKernOClCollectionLiteral&
         int32_t from = static_cast<TKernAttribute*>(start)->GetAsVariant().AsInteger();
         int32_t to = static_cast<TKernAttribute*>(stop)->GetAsVariant().AsInteger();
         TKernValueTypeInfo* integer = ElementOf(StaticType(&node));
+        OclCheckSize(int64_t{to} - from + 1, node.Position);
         for (int64_t i = from; i <= to; ++i) {
             std::unique_ptr<TKernElement> value(integer->NewDirectElementWithType(nullptr));
             static_cast<TKernAttribute*>(value.get())->SetAsVariant(Variant(static_cast<int32_t>(i)));

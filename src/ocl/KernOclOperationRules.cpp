@@ -26,6 +26,29 @@ int32_t ToInt32(double whole) {
 
 }  // namespace
 
+namespace {
+
+constexpr int32_t kDefaultSizeLimit = 1000000;
+int32_t sizeLimit = kDefaultSizeLimit;
+
+const bool sizeLimitRegistered = [] {
+    RegisterProcessReset("ocl.sizeLimit", [] { sizeLimit = kDefaultSizeLimit; });
+    return true;
+}();
+
+}  // namespace
+
+int32_t GetOclSizeLimit() { return sizeLimit; }
+
+void SetOclSizeLimit(int32_t limit) { sizeLimit = limit; }
+
+void OclCheckSize(int64_t size, int32_t position) {
+    if (size <= sizeLimit) return;
+    throw EKernOclRunTimeError(Format("%d:Result too large: %s elements or characters, at most %d allowed",
+                                      {position, std::to_string(size), sizeLimit}),
+                               position);
+}
+
 int32_t OclIntDiv(int32_t dividend, int32_t divisor) {
     if (divisor == 0) DivisionByZero();
     if (divisor == -1 && dividend == std::numeric_limits<int32_t>::min()) DivisionByZero();
@@ -60,6 +83,7 @@ std::string Fill(int32_t n, int32_t width, const std::string& filler, bool inFro
     std::string s = std::to_string(n);
     size_t length = s.size();
     if (width <= 0 || length >= static_cast<size_t>(width)) return s;
+    OclCheckSize(width, 0);
     const size_t fillerLength = text::Length(filler);
     if (fillerLength == 0)
         throw EKernOclRunTimeError("0:Trying to pad with an empty string doesn't really get me anywhere...", 0);

@@ -21,6 +21,15 @@ int32_t OclRound(double value);
 // The largest whole number not above the value, as a 32-bit integer.
 int32_t OclFloor(double value);
 
+// The size limit: the most elements a range or a collect may produce and the
+// most characters a padding may produce (one million at start and after the
+// process-state reset). An operation that would go beyond it raises
+// EKernOclRunTimeError "<position>:Result too large: <size> elements or
+// characters, at most <limit> allowed" instead of exhausting the memory.
+int32_t GetOclSizeLimit();
+void SetOclSizeLimit(int32_t limit);
+void OclCheckSize(int64_t size, int32_t position);
+
 // Characters from position `from` to `to`, counted from 1, both included.
 std::string OclSubString(const std::string& s, int32_t from, int32_t to);
 // The decimal text of n, filled in front (pad) or behind (postPad) with the

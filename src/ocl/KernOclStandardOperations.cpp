@@ -873,6 +873,7 @@ EVALUATE(Collect) {
     TKernOclValueAccess& v = Values();
     TKernElement* list = result->GetHeldValue();
     if (v.IsList(body)) {
+        OclCheckSize(int64_t{v.ListCount(list)} + v.ListCount(body), result->Position);
         AddValue(list, body);  // one level of flattening
     } else if (v.IsSingleReference(body)) {
         if (TKernElement* object = v.ObjectOfElement(body)) v.ListAdd(list, object);

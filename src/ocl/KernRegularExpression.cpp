@@ -36,16 +36,18 @@ TToken::TToken(const TToken& other) : kind_(tkAnyChar) { *this = other; }
 
 TToken& TToken::operator=(const TToken& other) {
     if (this == &other) return *this;
+    CopyOwnParts(other);
+    if (kind_ == tkRepetition) *continuation_ = *other.continuation_;
+    return *this;
+}
+
+void TToken::CopyOwnParts(const TToken& other) {
     SetKind(other.kind_);
     Literal = other.Literal;
     Set = other.Set;
     HighChars = other.HighChars;
     HighComplement = other.HighComplement;
-    if (kind_ == tkRepetition) {
-        *repeated_ = *other.repeated_;
-        *continuation_ = *other.continuation_;
-    }
-    return *this;
+    if (kind_ == tkRepetition) *repeated_ = *other.repeated_;
 }
 
 TToken::~TToken() = default;
@@ -71,11 +73,36 @@ bool TToken::Contains(char32_t c) const {
 
 TTokenList& TTokenList::operator=(const TTokenList& other) {
     if (this == &other) return *this;
-    std::vector<std::unique_ptr<TToken>> copy;
-    copy.reserve(other.tokens_.size());
-    for (const auto& t : other.tokens_) copy.push_back(std::make_unique<TToken>(*t));
-    tokens_ = std::move(copy);
+    TTokenList copy;
+    std::vector<std::pair<const TTokenList*, TTokenList*>> levels{{&other, &copy}};
+    while (!levels.empty()) {
+        auto [from, into] = levels.back();
+        levels.pop_back();
+        into->tokens_.reserve(from->tokens_.size());
+        for (const auto& t : from->tokens_) {
+            auto token = std::make_unique<TToken>();
+            token->CopyOwnParts(*t);
+            if (t->kind_ == TToken::tkRepetition) levels.emplace_back(t->continuation_.get(), token->continuation_.get());
+            into->tokens_.push_back(std::move(token));
+        }
+    }
+    tokens_.swap(copy.tokens_);  // copy frees the old tokens
     return *this;
+}
+
+void TTokenList::Clear() {
+    std::vector<std::unique_ptr<TTokenList>> pending;
+    auto detach = [&pending](std::vector<std::unique_ptr<TToken>>& tokens) {
+        for (auto& t : tokens)
+            if (t->continuation_) pending.push_back(std::move(t->continuation_));
+        tokens.clear();
+    };
+    detach(tokens_);
+    while (!pending.empty()) {
+        std::unique_ptr<TTokenList> list = std::move(pending.back());
+        pending.pop_back();
+        detach(list->tokens_);
+    }
 }
 
 TToken* TTokenList::Add(TToken::Kind kind) {
@@ -131,15 +158,19 @@ void TRegularExpression::Compile() {
 }
 
 // Compiles pattern[from..] into the list; positions below are 0-based, the
-// rules speak of 1-based ones (q = i + 1).
-void TRegularExpression::CompileInto(const std::vector<char32_t>& p, size_t from, TTokenList& into) const {
+// rules speak of 1-based ones (q = i + 1 - start, counted from the start of
+// the pattern or of the rest after the latest repetition operator).
+void TRegularExpression::CompileInto(const std::vector<char32_t>& p, size_t from, TTokenList& list) const {
     const size_t n = p.size();
     const bool ignoreCase = !caseSensitive_;
+    TTokenList* intoList = &list;
+    size_t start = from;
     size_t i = from;
     while (i < n) {
+        TTokenList& into = *intoList;
         const char32_t c = p[i];
         const bool last = i + 1 == n;
-        if (c == meta_.GetStartOfLine() && i == 0) {
+        if (c == meta_.GetStartOfLine() && i == start) {
             into.Add(TToken::tkStartOfLine);
             ++i;
             continue;
@@ -160,17 +191,19 @@ void TRegularExpression::CompileInto(const std::vector<char32_t>& p, size_t from
             ++i;
             continue;
         }
-        if ((c == meta_.GetRepeat0OrMoreTimes() || c == meta_.GetRepeat1OrMoreTimes()) && i > 0 &&
+        if ((c == meta_.GetRepeat0OrMoreTimes() || c == meta_.GetRepeat1OrMoreTimes()) && i > start &&
             into.Count() > 0 && into.Get(into.Count() - 1)->GetKind() != TToken::tkStartOfLine) {
             const int lastIndex = into.Count() - 1;
             TToken copy(*into.Get(lastIndex));
             if (c == meta_.GetRepeat0OrMoreTimes()) into.Delete(lastIndex);
             TToken* rep = into.Add(TToken::tkRepetition);
             *rep->GetRepeated() = copy;
-            // The rest of the pattern is compiled as a pattern of its own.
-            CompileInto(std::vector<char32_t>(p.begin() + static_cast<long>(i) + 1, p.end()), 0,
-                        *rep->GetContinuation());
-            return;
+            // The rest of the pattern is compiled as a pattern of its own,
+            // into the continuation.
+            intoList = rep->GetContinuation();
+            start = i + 1;
+            ++i;
+            continue;
         }
         if (c == meta_.GetCharSetOpen()) {
             i = CompileSet(p, i + 1, into);
@@ -244,8 +277,6 @@ size_t TRegularExpression::CompileSet(const std::vector<char32_t>& p, size_t i, 
 
 namespace {
 
-bool MatchList(const TTokenList& list, int from, const TSource& s, int& p);
-
 // Matches one non-repetition token at p; moves p on success.
 bool MatchSimple(const TToken& t, const TSource& s, int& p) {
     const int n = s.Length();
@@ -272,30 +303,76 @@ bool MatchSimple(const TToken& t, const TSource& s, int& p) {
     return false;
 }
 
-bool MatchRepetition(const TToken& t, const TSource& s, int p) {
-    std::vector<int> positions{p};
-    int q = p;
-    while (true) {
-        int next = q;
-        if (!MatchSimple(*t.GetRepeated(), s, next) || next == q) break;
-        q = next;
-        positions.push_back(q);
+// The compiled pattern as a row of segments: the plain tokens of one list and
+// the repeated token of the repetition that ends it (none in the last
+// segment); the repetition's continuation is the next segment.
+struct Segment {
+    std::vector<const TToken*> plain;
+    const TToken* repeated = nullptr;
+};
+
+std::vector<Segment> Segments(const TTokenList& tokens) {
+    std::vector<Segment> segments;
+    for (const TTokenList* list = &tokens; list != nullptr;) {
+        Segment segment;
+        const TTokenList* next = nullptr;
+        for (int k = 0; k < list->Count(); ++k) {
+            const TToken* t = list->Get(k);
+            if (t->GetKind() == TToken::tkRepetition) {  // what follows it in the list is never reached
+                segment.repeated = t->GetRepeated();
+                next = t->GetContinuation();
+                break;
+            }
+            segment.plain.push_back(t);
+        }
+        segments.push_back(std::move(segment));
+        list = next;
     }
-    // Greedy: the continuation is tried from the furthest position back to p.
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
-        int r = *it;
-        if (MatchList(*t.GetContinuation(), 0, s, r)) return true;
-    }
-    return false;
+    return segments;
 }
 
-bool MatchList(const TTokenList& list, int from, const TSource& s, int& p) {
-    for (int k = from; k < list.Count(); ++k) {
-        const TToken& t = *list.Get(k);
-        if (t.GetKind() == TToken::tkRepetition) return MatchRepetition(t, s, p);
-        if (!MatchSimple(t, s, p)) return false;
+// For every position p from 1 to n + 1, whether the whole pattern matches
+// from p. A greedy matcher that backtracks takes time exponential in the
+// number of repetitions; here each segment is settled for all positions at
+// once, from the last segment to the first: a repetition matches from p when
+// the next segment matches at some position between p and the end of the run
+// of repeated characters that starts at p. Time and memory grow with
+// pattern length times text length; the results are those of backtracking.
+std::vector<char> MatchesFrom(const TTokenList& tokens, const TSource& s) {
+    const int n = s.Length();
+    const std::vector<Segment> segments = Segments(tokens);
+    std::vector<char> next(static_cast<size_t>(n) + 2, 0);
+    std::vector<char> here(next.size(), 0);
+    std::vector<int> runEnd(next.size() + 1, 0);
+    std::vector<int> nextTrue(next.size() + 1, 0);
+    for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
+        if (segment->repeated != nullptr) {
+            const int none = n + 2;
+            nextTrue[static_cast<size_t>(n) + 2] = none;
+            runEnd[static_cast<size_t>(n) + 2] = n + 1;
+            for (int r = n + 1; r >= 1; --r) {
+                nextTrue[static_cast<size_t>(r)] = next[static_cast<size_t>(r)] ? r : nextTrue[static_cast<size_t>(r) + 1];
+                int q = r;
+                const bool step = MatchSimple(*segment->repeated, s, q) && q == r + 1;
+                runEnd[static_cast<size_t>(r)] = step ? runEnd[static_cast<size_t>(r) + 1] : r;
+            }
+        }
+        for (int p = 1; p <= n + 1; ++p) {
+            int q = p;
+            bool ok = true;
+            for (const TToken* t : segment->plain) {
+                if (!MatchSimple(*t, s, q)) {
+                    ok = false;
+                    break;
+                }
+            }
+            if (ok && segment->repeated != nullptr)
+                ok = nextTrue[static_cast<size_t>(q)] <= runEnd[static_cast<size_t>(q)];
+            here[static_cast<size_t>(p)] = ok ? 1 : 0;
+        }
+        std::swap(next, here);
     }
-    return true;
+    return next;
 }
 
 }  // namespace
@@ -311,9 +388,9 @@ int TRegularExpression::Match(const TSource& source) {
         progress(3, 0);
         return 0;
     }
+    const std::vector<char> matches = n > 0 ? MatchesFrom(tokens_, source) : std::vector<char>();
     for (int start = 1; start <= n; ++start) {
-        int p = start;
-        if (MatchList(tokens_, 0, source, p)) result = start;
+        if (matches[static_cast<size_t>(start)]) result = start;
         const bool goOn = progress(1, start * 100 / n);
         if (result != 0 || !goOn) break;
     }

@@ -91,6 +91,9 @@ public:
     bool Contains(char32_t c) const;
 
 private:
+    friend class TTokenList;
+    // Copies everything but the continuation.
+    void CopyOwnParts(const TToken& other);
     Kind kind_;
     std::unique_ptr<TToken> repeated_;
     std::unique_ptr<TTokenList> continuation_;
@@ -98,15 +101,18 @@ private:
 
 class TTokenList {
 public:
+    // A pattern with many repetitions chains as many continuations: copying
+    // and freeing walk the chain level by level, never recursively.
     TTokenList() = default;
     TTokenList(const TTokenList& other) { *this = other; }
     TTokenList& operator=(const TTokenList& other);
+    ~TTokenList() { Clear(); }
 
     TToken* Add(TToken::Kind kind);
     int Count() const { return static_cast<int>(tokens_.size()); }
     TToken* Get(int index) const { return tokens_.at(static_cast<size_t>(index)).get(); }
     void Delete(int index);
-    void Clear() { tokens_.clear(); }
+    void Clear();
 
 private:
     std::vector<std::unique_ptr<TToken>> tokens_;

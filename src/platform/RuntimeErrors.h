@@ -2,7 +2,8 @@
 // Run-time errors of the platform: a whole-number result outside its range,
 // an integer overflow, an invalid floating-point operation (0/0), a
 // floating-point overflow, an integer
-// division by zero and an invalid class typecast. Code that computes raises
+// division by zero, an invalid class typecast and the call of an operation
+// without body. Code that computes raises
 // them explicitly; nothing relies on hardware traps or undefined behaviour.
 #include "base/Exception.h"
 
@@ -46,6 +47,14 @@ public:
 class EInvalidCast : public Exception {
 public:
     EInvalidCast() : Exception("Invalid class typecast") {}
+    using Exception::Exception;
+};
+
+// A call of an operation that has no body in its class and that no subclass
+// overrides.
+class EAbstractError : public Exception {
+public:
+    EAbstractError() : Exception("Abstract Error") {}
     using Exception::Exception;
 };
 

@@ -7,6 +7,7 @@
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "ocl/KernOcl.h"
+#include "ocl/KernOclOperationRules.h"
 
 namespace kalmor::test {
 
@@ -92,6 +93,29 @@ TEST_F(OclExpressions, RaiseTheDialectsErrors) {
         {"'abc", "0:Unterminated string in expression"},
         {"(1 + 2", "0:Parenthesis are not in balance"},
         {"Collection{1}", "0:You can not create a literal of type \"Collection\", try Set, Sequence or Bag instead"},
+    }, true);
+}
+
+TEST_F(OclExpressions, ResultsBeyondTheSizeLimitRaiseInsteadOfExhaustingMemory) {
+    TKernObject* anna = NewPerson("Anna");
+    CheckAll(anna, {
+        {"Set{1..366666666}->sum", "0:Result too large: 366666666 elements or characters, at most 1000000 allowed"},
+        {"Set{-2147483647..2147483647}->size", "0:Result too large: 4294967295 elements or characters, at most 1000000 allowed"},
+        {"5.pad(366666666, 'x')", "0:Result too large: 366666666 elements or characters, at most 1000000 allowed"},
+        {"5.postPad(2000000, 'x')", "0:Result too large: 2000000 elements or characters, at most 1000000 allowed"},
+    }, true);
+    // The limit is a setting.
+    SetOclSizeLimit(100);
+    CheckAll(anna, {
+        {"Set{1..100}->size", "100"},
+        {"5.pad(100, 'x').length", "100"},
+        {"Sequence{1..10}->collect(x | Sequence{1..10})->size", "100"},
+    });
+    CheckAll(anna, {
+        {"Set{1..101}->size", "0:Result too large: 101 elements or characters, at most 100 allowed"},
+        {"5.pad(101, 'x')", "0:Result too large: 101 elements or characters, at most 100 allowed"},
+        {"Sequence{1..11}->collect(x | Sequence{1..10})->size",
+         "17:Result too large: 110 elements or characters, at most 100 allowed"},
     }, true);
 }
 

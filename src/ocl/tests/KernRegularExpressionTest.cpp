@@ -55,6 +55,13 @@ TEST(RegularExpression, FindsTheLeftmostMatch) {
         {"[~a]", "ä", true, 1},
         {"[äö]", "xö", true, 2},
         {"Ä", "ä", false, 1},
+        {"a*b+c*d", "xaabbbd", true, 2},  // several repetitions in a row
+        {"a*b+c*d", "xaacd", true, 0},
+        {".*a.*b", "bxab", true, 1},
+        {"a*^b", "b", true, 1},           // the rest after a repetition is a pattern of its own:
+        {"a*^b", "ab", true, 0},          // its ^ is an anchor, its leading * a literal
+        {"a**", "aa*", true, 1},
+        {"a**", "aa", true, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MatchOnce(c.pattern, c.text, c.caseSensitive), c.expected)
@@ -132,6 +139,34 @@ TEST(RegularExpression, ProgressEventReportsAndCanStop) {
     EXPECT_EQ(re.Match("abcd"), 0);
     expected = {{0, 0}, {3, 0}};
     EXPECT_EQ(calls, expected);
+}
+
+TEST(RegularExpression, ManyRepetitionsMatchInPolynomialTime) {
+    // A backtracking matcher would try some 10^35 ways on the first texts.
+    std::string thirty;
+    for (int i = 0; i < 30; ++i) thirty += "a*";
+    EXPECT_EQ(MatchOnce(thirty + "b", std::string(200, 'a')), 0);
+    EXPECT_EQ(MatchOnce(thirty + "b", std::string(200, 'a') + "b"), 1);
+    EXPECT_EQ(MatchOnce("a*a*a*a*a*a*b", std::string(5000, 'a') + "xb"), 5002);
+    EXPECT_EQ(MatchOnce("[~x]*[~x]*[~x]*[~x]*x", std::string(5000, 'a'), false), 0);
+}
+
+TEST(RegularExpression, APatternOfManyRepetitionsCompilesCopiesAndFreesWithoutDeepRecursion) {
+    std::string pattern;
+    for (int i = 0; i < 50000; ++i) pattern += "a*";
+    TRegularExpression re;
+    re.SetText(pattern + "b");
+    EXPECT_EQ(re.Match("xaab"), 2);
+    TTokenList copy = re.GetTokens();
+    int depth = 0;
+    for (const TTokenList* list = &copy; list->Count() > 0; ++depth) {
+        const TToken* last = list->Get(list->Count() - 1);
+        if (last->GetKind() != TToken::tkRepetition) break;
+        list = last->GetContinuation();
+    }
+    EXPECT_EQ(depth, 50000);
+    re.SetText("c");
+    EXPECT_EQ(re.Match("abc"), 3);
 }
 
 TEST(RegularExpression, CopiedTokensAreDeep) {

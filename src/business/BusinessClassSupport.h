@@ -1,0 +1,60 @@
+#pragma once
+// What the generated business classes use: members by index checked against
+// their class, the objects of single ends checked against their target
+// class, and the wiring of members derived in code.
+#include <string>
+
+#include "kern/KernElement.h"
+#include "kerncore/KernExceptions.h"
+#include "kern/KernList.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
+#include "platform/RuntimeErrors.h"
+
+namespace kalmor {
+
+// Start level of the generated code's registration (after every member type
+// and mapper it may name).
+inline constexpr int KernStartGeneratedCode = 1000;
+
+// The member at a member index, of class T; nullptr for a member the object
+// does not hold. A member of another class raises EInvalidCast: generated
+// code and model text disagree.
+template <class T>
+T* BusinessMember(const TKernObject* object, int index) {
+    TKernMember* member = object->GetKernMembers(index);
+    if (member && !member->InheritsFrom(T::StaticClass())) throw EInvalidCast();
+    return static_cast<T*>(member);
+}
+
+// The object a single end holds (loaded when needed), of class T; nullptr
+// when the end is empty. An object of another class raises EInvalidCast.
+template <class T>
+T* BusinessObject(TKernObjectReference* end) {
+    TKernObject* object = end ? end->GetKernObject() : nullptr;
+    if (object && !object->InheritsFrom(T::StaticClass())) throw EInvalidCast();
+    return static_cast<T*>(object);
+}
+
+// Creates the derivation subscriber of the member at the index, keeps it in
+// the field and installs the derive method as the member's derive handler.
+template <class C>
+void BusinessWireDerived(C* object, int index, void (C::*derive)(TKernElement*, bool),
+                         TKernDerivedElementSubscriber*& subscriber) {
+    TKernMember* member = object->GetKernMembers(index);
+    subscriber = object->CreateDerivedElementSubscriber(member);
+    member->SetEventHandler(KernDeriveHandler,
+                            [object, derive](TKernElement* element, bool subscribe) { (object->*derive)(element, subscribe); });
+}
+
+// A derived list that may hold one object several times.
+inline void BusinessAllowDuplicates(TKernObject* object, int index) {
+    BusinessMember<TKernList>(object, index)->SetDuplicateMode(TKernList::dmAllow);
+}
+
+// The body of an operation whose hand-written code does not exist yet.
+[[noreturn]] inline void BusinessNotImplemented(const char* operation) {
+    throw EKernFeatureNotImplementedYet(std::string(operation) + ": not implemented");
+}
+
+}  // namespace kalmor

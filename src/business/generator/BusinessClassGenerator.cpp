@@ -1,0 +1,495 @@
+// Writes the generated business-class layer from the business model text:
+//   kalmor_business_generator <model text> <output folder> <hand-written folder> <unit>...
+// The output folder receives business/BusinessClasses.h (every class), one
+// <unit>.cpp per include file of the model (accessors, derive wiring, default
+// bodies), BusinessClassesInstall.cpp (factories and the installer) and
+// BusinessModelText.cpp (the text itself). An operation whose body the
+// hand-written folder defines ("TClass::Operation(" at the start of a line of
+// one of its .cpp files) gets no default body. Files whose content did not
+// change are left untouched, so that nothing is compiled again for nothing.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/Exception.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernRegistries.h"
+#include "kern/MoldBLDRW.h"
+#include "kern/MoldModel.h"
+
+namespace fs = std::filesystem;
+using namespace kalmor;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+// Ends of derived associations that the hand-written code fills itself: they
+// get accessors but no derive method.
+const std::set<std::string> kFilledByHand = {"BearbeiterLink.Projekt"};
+
+// Framework classes that signatures may name; they are passed as pointers.
+const std::set<std::string> kFrameworkClasses = {"TObject",       "TKernElement",    "TKernObject",
+                                                 "TKernMember",   "TKernSubscriber", "TKernObjectList",
+                                                 "TKernSingleLink", "TKernObjectReference"};
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct Param {
+    std::string mode;  // "", "var", "const", "out"
+    std::string name;
+    std::string type;
+    std::string defaultValue;
+};
+
+struct Method {
+    const TMoldMethod* model;
+    std::string name;
+    std::vector<Param> params;
+    std::string returnType;  // model notation, empty for a procedure
+};
+
+struct Member {
+    int index;
+    std::string name;         // model name
+    std::string code;         // expanded code name
+    std::string memberClass;  // C++ class of the member
+    bool singleEnd = false;
+    bool derivedList = false;
+    std::string target;       // generated class of a single end's target
+};
+
+struct Class {
+    TMoldClass* model = nullptr;
+    TKernClassRTInfo* info = nullptr;
+    std::string code, base, unit;
+    std::vector<Member> members;  // own members
+    std::vector<Member> derived;  // own members derived in code, member order
+    std::vector<Method> methods;
+};
+
+class Generator {
+public:
+    Generator(std::vector<std::string> lines, std::set<std::string> handWritten, std::vector<std::string> units)
+        : lines_(std::move(lines)), handWritten_(std::move(handWritten)), units_(std::move(units)) {}
+
+    void Run(const fs::path& out);
+
+private:
+    void Collect();
+    std::string CppType(const std::string& modelType, bool param, const std::string& mode) const;
+    std::string Signature(const Method& m, bool withNames, bool withDefaults) const;
+    std::string ReturnType(const Method& m) const { return m.returnType.empty() ? "void" : CppType(m.returnType, false, ""); }
+    const Class* FindOverridden(const Class& c, const std::string& name) const;
+    std::string Header() const;
+    std::string Unit(const std::string& unit) const;
+    std::string Install() const;
+    std::string ModelText() const;
+
+    std::vector<std::string> lines_;
+    std::set<std::string> handWritten_;
+    std::vector<std::string> units_;
+    std::unique_ptr<TMoldModel> model_;
+    std::unique_ptr<TKernSystemRTInfo> rt_;
+    std::vector<Class> classes_;
+    std::map<std::string, size_t> byCode_;
+};
+
+std::vector<Param> ParseSignature(const std::string& text, const std::string& where) {
+    std::vector<Param> params;
+    std::string s = Trim(text);
+    if (s.empty()) return params;
+    if (s.front() != '(' || s.back() != ')') Fail(where + ": signature must be enclosed in parentheses: " + text);
+    s = s.substr(1, s.size() - 2);
+    if (Trim(s).empty()) return params;
+    for (const std::string& group : Split(s, ';')) {
+        std::string g = Trim(group);
+        std::string mode;
+        for (const char* m : {"var ", "const ", "out "}) {
+            if (Lower(g).rfind(m, 0) == 0) {
+                mode = Trim(std::string(m));
+                g = Trim(g.substr(std::string(m).size()));
+            }
+        }
+        const size_t colon = g.find(':');
+        if (colon == std::string::npos) Fail(where + ": parameter without type: " + group);
+        std::string type = Trim(g.substr(colon + 1)), def;
+        if (const size_t eq = type.find('='); eq != std::string::npos) {
+            def = Trim(type.substr(eq + 1));
+            type = Trim(type.substr(0, eq));
+        }
+        for (const std::string& n : Split(g.substr(0, colon), ',')) params.push_back({mode, Trim(n), type, def});
+    }
+    return params;
+}
+
+std::string CppDefault(const std::string& value) {
+    const std::string v = Lower(value);
+    if (v == "nil") return "nullptr";
+    if (v == "true") return "true";
+    if (v == "false") return "false";
+    if (!value.empty() && value.front() == '\'') return "\"" + value.substr(1, value.size() - 2) + "\"";
+    return value;
+}
+
+void Generator::Collect() {
+    model_ = TMoldBLDRW::ReadModel(lines_);
+    // The member indexes do not depend on persistence; a transient run-time
+    // model needs no id classes of the persistence layer.
+    model_->SetPersistent(false);
+    EnsureKernRegistryModulesStarted();
+    rt_ = std::make_unique<TKernSystemRTInfo>(*model_);
+    const std::set<std::string> units(units_.begin(), units_.end());
+
+    const TMoldClassList& list = model_->GetClasses();
+    for (int i = 0; i < list.Count(); ++i) {
+        Class c;
+        c.model = list.GetClass(i);
+        c.info = rt_->FindClassByModelName(c.model->GetName());
+        c.code = c.model->ExpandedCodeName();
+        c.base = c.model->GetSuperClass() ? c.model->GetSuperClass()->ExpandedCodeName() : "TKernObject";
+        std::string inc = c.model->IncludeFileName();
+        if (inc.size() > 4 && inc.substr(inc.size() - 4) == ".inc") inc = inc.substr(0, inc.size() - 4);
+        if (!units.count(inc)) Fail("class " + c.model->GetName() + ": include file " + inc + " is not a unit of the build");
+        c.unit = inc;
+        for (int m = c.info->GetFirstOwnMemberIndex(); m < c.info->GetMemberCount(); ++m) {
+            TKernMemberRTInfo* mi = c.info->GetMembers().GetMember(m);
+            Member mem;
+            mem.index = mi->GetMemberIndex();
+            mem.name = mi->GetModelName();
+            mem.code = mi->GetCodeName();
+            mem.memberClass = mi->GetMemberClass()->Name;
+            if (mi->IsRole()) {
+                auto* role = static_cast<TKernRoleRTInfo*>(mi);
+                if (!role->GetIsNavigable() && !role->GetIsLinkRole()) {
+                    // Never created in an object that is not stored; no code uses it.
+                    continue;
+                }
+                if (!role->GetIsMulti()) {
+                    mem.singleEnd = true;
+                    TKernClassRTInfo* target = role->GetClassOfOtherEnd();
+                    mem.target = target ? static_cast<TMoldClass*>(list.FindByName(target->GetModelName()))->ExpandedCodeName()
+                                        : "TKernObject";
+                } else {
+                    mem.derivedList = mi->GetIsDerived();
+                }
+            }
+            c.members.push_back(mem);
+            if (mi->GetIsDerived() && !kFilledByHand.count(c.model->GetName() + "." + mem.name)) c.derived.push_back(mem);
+        }
+        const TMoldMethodList& methods = c.model->GetMethods();
+        for (int m = 0; m < methods.Count(); ++m) {
+            const TMoldMethod* mm = methods.GetMethod(m);
+            Method method{mm, mm->ExpandedCodeName(), ParseSignature(mm->GetSignature(), c.model->GetName() + "." + mm->GetName()),
+                          mm->GetReturnType()};
+            c.methods.push_back(method);
+        }
+        byCode_[c.code] = classes_.size();
+        classes_.push_back(std::move(c));
+    }
+    // A generated name must not be the name of a model operation of the
+    // class or its superclasses.
+    for (const Class& c : classes_) {
+        std::set<std::string> operations;
+        for (const TMoldClass* s = c.model; s; s = s->GetSuperClass())
+            for (const Method& m : classes_[byCode_.at(s->ExpandedCodeName())].methods) operations.insert(m.name);
+        auto check = [&](const std::string& name) {
+            if (operations.count(name)) Fail(c.model->GetName() + ": generated " + name + " is also a model operation");
+        };
+        for (const Member& m : c.members) {
+            check(m.code + "Member");
+            if (m.singleEnd) {
+                check(m.code + "Object");
+                check("Set" + m.code + "Object");
+            }
+        }
+        for (const Member& m : c.derived) check("Derive" + m.code);
+    }
+    // Check every signature's types now, so that a bad model fails here and
+    // not in the compiler.
+    for (const Class& c : classes_)
+        for (const Method& m : c.methods) {
+            for (const Param& p : m.params) (void)CppType(p.type, true, p.mode);
+            (void)ReturnType(m);
+        }
+}
+
+std::string Generator::CppType(const std::string& t, bool param, const std::string& mode) const {
+    const std::string l = Lower(t);
+    const bool byRef = mode == "var" || mode == "out";
+    std::string base;
+    bool object = false;
+    if (l == "boolean") base = "bool";
+    else if (l == "integer" || l == "longint" || l == "tlinkoptype") base = "int32_t";
+    else if (l == "double" || l == "float" || l == "extended") base = "double";
+    else if (l == "currency") base = "Currency";
+    else if (l == "tdatetime") base = "TDateTime";
+    else if (l == "string") base = "std::string";
+    else if (l == "variant") base = "Variant";
+    else if (l == "tclass") base = "TClass";
+    else if (l == "tstrings") return "std::vector<std::string>&";
+    else if (kFrameworkClasses.count(t) || byCode_.count(t)) {
+        base = t + "*";
+        object = true;
+    } else {
+        Fail("unknown type in a signature: " + t);
+    }
+    if (byRef) return base + "&";
+    if (param && !object && (base == "std::string" || base == "Variant")) return "const " + base + "&";
+    return base;
+}
+
+std::string Generator::Signature(const Method& m, bool withNames, bool withDefaults) const {
+    std::string s = "(";
+    for (size_t i = 0; i < m.params.size(); ++i) {
+        const Param& p = m.params[i];
+        if (i) s += ", ";
+        s += CppType(p.type, true, p.mode);
+        if (withNames) s += " " + p.name;
+        if (withDefaults && !p.defaultValue.empty()) s += " = " + CppDefault(p.defaultValue);
+    }
+    return s + ")";
+}
+
+const Class* Generator::FindOverridden(const Class& c, const std::string& name) const {
+    for (const TMoldClass* s = c.model->GetSuperClass(); s; s = s->GetSuperClass()) {
+        const Class& sc = classes_[byCode_.at(s->ExpandedCodeName())];
+        for (const Method& m : sc.methods)
+            if (m.name == name) return &sc;
+    }
+    return nullptr;
+}
+
+std::string Generator::Header() const {
+    std::ostringstream o;
+    o << "#pragma once\n// Generated from the business model text; do not edit.\n"
+         "#include <cstdint>\n#include <string>\n#include <vector>\n\n"
+         "#include \"base/Variant.h\"\n#include \"kern/KernAttributes.h\"\n#include \"kern/KernList.h\"\n"
+         "#include \"kern/KernMLString.h\"\n#include \"kern/KernMember.h\"\n#include \"kern/KernMultiLink.h\"\n"
+         "#include \"kern/KernObject.h\"\n#include \"kern/KernValueSet.h\"\n#include \"kern/xonAttributes.h\"\n"
+         "#include \"kern/xonValueSets.h\"\n#include \"business/BusinessClassSupport.h\"\n\nnamespace kalmor {\n\n";
+    for (const Class& c : classes_) o << "class " << c.code << ";\n";
+    o << "\n// The lines of the business model text.\nconst std::vector<std::string>& BusinessModelText();\n"
+         "// The model class names in registration order.\nconst std::vector<std::string>& BusinessClassNames();\n\n";
+    for (const Class& c : classes_) {
+        o << "class " << c.code << " : public " << c.base << " {\n    KERN_CLASS(" << c.code << ", " << c.base << ")\n"
+          << "public:\n    " << c.code << "(TKernClassRTInfo* classInfo, TKernSystem* system) : " << c.base
+          << "(classInfo, system) {}\n";
+        if (!c.derived.empty()) o << "    ~" << c.code << "() override;\n";
+        for (const Member& m : c.members) {
+            o << "    " << m.memberClass << "* " << m.code << "Member() const { return BusinessMember<" << m.memberClass
+              << ">(this, " << m.index << "); }\n";
+            if (m.singleEnd)
+                o << "    " << m.target << "* " << m.code << "Object() const;\n    void Set" << m.code << "Object("
+                  << m.target << "* value);\n";
+        }
+        for (const Member& m : c.derived) o << "    virtual void Derive" << m.code << "(TKernElement* member, bool subscribe);\n";
+        for (const Method& m : c.methods) {
+            const int dispatch = m.model->GetDispatch();
+            o << "    ";
+            if (m.model->GetIsClassMethod()) o << "static ";
+            else if (dispatch == 1 || dispatch == 4) o << "virtual ";
+            o << ReturnType(m) << " " << m.name << Signature(m, true, true);
+            if (dispatch == 2 && !m.model->GetIsClassMethod()) o << " override";
+            o << ";\n";
+        }
+        if (!c.derived.empty()) {
+            o << "    void InitializeDerivedMembers() override;\n    void FinalizeDerivedMembers() override;\n"
+              << "protected:\n";
+            for (const Member& m : c.derived) o << "    TKernDerivedElementSubscriber* " << m.code << "Subscriber_ = nullptr;\n";
+        }
+        o << "};\n\n";
+    }
+    o << "}  // namespace kalmor\n";
+    return o.str();
+}
+
+std::string Generator::Unit(const std::string& unit) const {
+    std::ostringstream o;
+    o << "// Generated from the business model text; do not edit.\n#include \"business/BusinessClasses.h\"\n\n"
+         "#include \"kerncore/KernExceptions.h\"\n#include \"platform/RuntimeErrors.h\"\n\nnamespace kalmor {\n";
+    for (const Class& c : classes_) {
+        if (c.unit != unit) continue;
+        o << "\n// " << c.model->GetName() << "\n";
+        for (const Member& m : c.members) {
+            if (!m.singleEnd) continue;
+            o << m.target << "* " << c.code << "::" << m.code << "Object() const { return BusinessObject<" << m.target
+              << ">(" << m.code << "Member()); }\n";
+            o << "void " << c.code << "::Set" << m.code << "Object(" << m.target << "* value) { " << m.code
+              << "Member()->SetKernObject(value); }\n";
+        }
+        for (const Member& m : c.derived) {
+            const std::string key = c.code + "::Derive" + m.code;
+            if (handWritten_.count(key)) continue;
+            o << "void " << key << "(TKernElement*, bool) { BusinessNotImplemented(\"" << c.code << ".Derive" << m.code
+              << "\"); }\n";
+        }
+        for (const Method& m : c.methods) {
+            const std::string key = c.code + "::" + m.name;
+            const int dispatch = m.model->GetDispatch();
+            if (dispatch != 4 && handWritten_.count(key)) continue;
+            o << ReturnType(m) << " " << key << Signature(m, dispatch == 2, false) << " { ";
+            if (dispatch == 4) {
+                o << "throw EAbstractError(); }\n";
+            } else if (dispatch == 2) {
+                const Class* over = FindOverridden(c, m.name);
+                std::string call = (over ? over->code : c.base) + "::" + m.name + "(";
+                for (size_t i = 0; i < m.params.size(); ++i) call += (i ? ", " : "") + m.params[i].name;
+                o << (m.returnType.empty() ? "" : "return ") << call << "); }\n";
+            } else {
+                o << "BusinessNotImplemented(\"" << c.code << "." << m.name << "\"); }\n";
+            }
+        }
+        if (!c.derived.empty()) {
+            o << c.code << "::~" << c.code << "() {\n";
+            for (const Member& m : c.derived) o << "    delete " << m.code << "Subscriber_;\n";
+            o << "}\nvoid " << c.code << "::InitializeDerivedMembers() {\n    " << c.base << "::InitializeDerivedMembers();\n";
+            for (const Member& m : c.derived)
+                o << "    BusinessWireDerived(this, " << m.index << ", &" << c.code << "::Derive" << m.code << ", "
+                  << m.code << "Subscriber_);\n";
+            for (const Member& m : c.derived)
+                if (m.derivedList) o << "    BusinessAllowDuplicates(this, " << m.index << ");\n";
+            o << "}\nvoid " << c.code << "::FinalizeDerivedMembers() {\n";
+            for (const Member& m : c.derived)
+                o << "    delete " << m.code << "Subscriber_;\n    " << m.code << "Subscriber_ = nullptr;\n";
+            o << "    " << c.base << "::FinalizeDerivedMembers();\n}\n";
+        }
+    }
+    o << "\n}  // namespace kalmor\n";
+    return o.str();
+}
+
+std::string Generator::Install() const {
+    std::ostringstream o;
+    o << "// Generated from the business model text; do not edit.\n#include \"business/BusinessClasses.h\"\n\n"
+         "#include \"kern/KernClassFactory.h\"\n#include \"kern/KernRTInfo.h\"\n#include \"kern/KernRegistries.h\"\n\n"
+         "namespace kalmor {\n\nconst std::vector<std::string>& BusinessClassNames() {\n"
+         "    static const std::vector<std::string> names = {\n";
+    for (const Class& c : classes_) o << "        \"" << c.model->GetName() << "\",\n";
+    o << "    };\n    return names;\n}\n\nnamespace {\n\nconst bool gFactories = [] {\n";
+    for (const Class& c : classes_) o << "    RegisterKernClassFactory(KernObjectClassFactory<" << c.code << ">());\n";
+    o << "    return true;\n}();\n\nvoid InstallBusinessClasses(TKernGeneratedClassList& classes) {\n";
+    for (const Class& c : classes_)
+        o << "    classes.AddClass(\"" << c.model->GetName() << "\", " << c.code << "::StaticClass());\n";
+    o << "}\n\nvoid StartBusinessClasses() {\n    (void)gFactories;\n    GeneratedCodes().AddInstaller(\""
+      << model_->GetExpandedExpressionName()
+      << "\", &InstallBusinessClasses);\n}\n\nconst TKernRegistryModule gModule(KernStartGeneratedCode, &StartBusinessClasses);\n\n"
+         "}  // namespace\n\n}  // namespace kalmor\n";
+    return o.str();
+}
+
+std::string Generator::ModelText() const {
+    std::string text;
+    for (const std::string& l : lines_) {
+        if (l.find(")kalmortext\"") != std::string::npos) Fail("the model text holds the end mark of the raw text");
+        text += l + "\n";
+    }
+    std::ostringstream o;
+    o << "// Generated from the business model text; do not edit.\n#include \"business/BusinessClasses.h\"\n\n"
+         "namespace kalmor {\n\nconst std::vector<std::string>& BusinessModelText() {\n"
+         "    static const std::vector<std::string> lines = [] {\n        static const char* const text = R\"kalmortext("
+      << text
+      << ")kalmortext\";\n        std::vector<std::string> result;\n        std::string line;\n"
+         "        for (const char* p = text; *p; ++p) {\n            if (*p == '\\n') {\n                result.push_back(line);\n"
+         "                line.clear();\n            } else {\n                line += *p;\n            }\n        }\n"
+         "        if (!line.empty()) result.push_back(line);\n        return result;\n    }();\n    return lines;\n}\n\n"
+         "}  // namespace kalmor\n";
+    return o.str();
+}
+
+void WriteIfChanged(const fs::path& path, const std::string& content) {
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream old;
+            old << in.rdbuf();
+            if (old.str() == content) return;
+        }
+    }
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) Fail("cannot write " + path.string());
+}
+
+void Generator::Run(const fs::path& out) {
+    Collect();
+    WriteIfChanged(out / "business" / "BusinessClasses.h", Header());
+    for (const std::string& u : units_) WriteIfChanged(out / (u + ".cpp"), Unit(u));
+    WriteIfChanged(out / "BusinessClassesInstall.cpp", Install());
+    WriteIfChanged(out / "BusinessModelText.cpp", ModelText());
+}
+
+// "TClass::Operation" of every definition at the start of a line.
+std::set<std::string> HandWrittenBodies(const fs::path& folder) {
+    std::set<std::string> found;
+    const std::regex definition(R"(^[A-Za-z_][\w:<>,*& ]*?\b(T\w+::\w+)\s*\()");
+    if (!fs::is_directory(folder)) return found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, definition) && Trim(line).back() != ';') found.insert(m[1]);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::cerr << "usage: " << argv[0] << " <model text> <output folder> <hand-written folder> <unit>...\n";
+        return 2;
+    }
+    try {
+        std::ifstream in(argv[1]);
+        if (!in) Fail(std::string("cannot read ") + argv[1]);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+        Generator g(std::move(lines), HandWrittenBodies(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
+        g.Run(argv[2]);
+    } catch (const std::exception& e) {
+        std::cerr << argv[0] << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
