@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   libsodium-dev liblog4cplus-dev libpcre2-dev libicu-dev
+  unixodbc-dev postgresql-15 odbc-postgresql
   libssh-dev openssh-server
 )
 

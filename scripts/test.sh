@@ -69,6 +69,63 @@ fi
 export KALMOR_TEST_FB_SERVER="127.0.0.1/$fb_port"
 export KALMOR_TEST_FB_PASSWORD="$fb_password"
 
+# A PostgreSQL server of the tests' own, reached through its ODBC driver: the
+# SQL Server engine's tests run against it. It lives in a temporary folder,
+# listens on a free loopback port only, has one user with a fresh random
+# password (with a quote, a brace and a semicolon, so that the quoting of
+# connection strings is tested too) and is stopped by its pid when this
+# script ends, also on failure.
+pg_bin=/usr/lib/postgresql/15/bin
+pg_root=$(mktemp -d /tmp/kalmor-pgserver.XXXXXX)
+pg_server_pid=
+pg_as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=postgres --regid=postgres --init-groups -- "$@"
+  else
+    "$@"
+  fi
+}
+stop_pg_server() {
+  if [ -n "$pg_server_pid" ]; then
+    kill -INT "$pg_server_pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+      kill -0 "$pg_server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pg_server_pid" 2>/dev/null || true
+    wait "$pg_server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$pg_root"
+}
+pg_previous_exit_trap=$(trap -p EXIT | sed -e "s/^trap -- '//" -e "s/' EXIT\$//")
+trap "stop_pg_server; ${pg_previous_exit_trap:-:}" EXIT
+[ "$(id -u)" -eq 0 ] && chown postgres "$pg_root"
+pg_port=$((30000 + RANDOM % 20000))
+while ! (! (exec 3<>"/dev/tcp/127.0.0.1/$pg_port") 2>/dev/null); do pg_port=$((pg_port + 1)); done
+pg_password="p'};$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
+(umask 077 && printf '%s\n' "$pg_password" > "$pg_root/pwfile")
+[ "$(id -u)" -eq 0 ] && chown postgres "$pg_root/pwfile"
+pg_as_owner "$pg_bin/initdb" -D "$pg_root/data" -U kalmor_test --pwfile="$pg_root/pwfile" \
+  --auth=scram-sha-256 --encoding=UTF8 --locale=C.UTF-8 > "$pg_root/initdb.log" 2>&1 \
+  || { cat "$pg_root/initdb.log" >&2; exit 1; }
+rm -f "$pg_root/pwfile"
+pg_as_owner "$pg_bin/postgres" -D "$pg_root/data" -k "$pg_root" -c listen_addresses=127.0.0.1 \
+  -p "$pg_port" -c fsync=off > "$pg_root/server.log" 2>&1 &
+pg_server_pid=$!
+for _ in $(seq 1 100); do
+  "$pg_bin/pg_isready" -q -h 127.0.0.1 -p "$pg_port" && break
+  sleep 0.1
+done
+if ! "$pg_bin/pg_isready" -q -h 127.0.0.1 -p "$pg_port"; then
+  echo "the test PostgreSQL server did not start" >&2
+  cat "$pg_root/server.log" >&2
+  exit 1
+fi
+export KALMOR_TEST_ODBC_SERVER="127.0.0.1,$pg_port"
+export KALMOR_TEST_ODBC_DRIVER="PostgreSQL Unicode"
+export KALMOR_TEST_ODBC_USER=kalmor_test
+export KALMOR_TEST_ODBC_PASSWORD="$pg_password"
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -462,11 +462,6 @@ bool TKernFIBTable::GetExists() { throw Exception("not implemented: TKernFIBTabl
 TFIBParameter::TFIBParameter(TKernFIBQuery* query, int32_t index)
     : query_(query), index_(index), name_(query->ParamName(index)) {}
 
-IInterface* TFIBParameter::QueryInterface(const InterfaceId& iid) {
-    if (iid == IID_IKernParameter) return static_cast<IKernParameter*>(this);
-    return TKernRefCountedObject::QueryInterface(iid);
-}
-
 Variant TFIBParameter::GetValue() { return query_->GetParamValue(index_); }
 
 void TFIBParameter::Store(const Variant& value, TFieldType kind) {
@@ -474,16 +469,9 @@ void TFIBParameter::Store(const Variant& value, TFieldType kind) {
     kind_ = kind;
 }
 
-void TFIBParameter::SetValue(const Variant& value) { Store(value, TFieldType::ftVariant); }
-
 void TFIBParameter::Clear() {
     query_->SetParamValue(index_, Variant::Null());
     kind_ = TFieldType::ftUnknown;
-}
-
-std::string TFIBParameter::GetAsString() {
-    const Variant v = GetValue();
-    return v.IsEmptyOrNull() ? std::string() : v.AsString();
 }
 
 // ---------------------------------------------------------------------------

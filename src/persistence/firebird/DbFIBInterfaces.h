@@ -16,6 +16,7 @@
 
 #include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
+#include "persistence/db/KernParameter.h"
 #include "persistence/firebird/FbClient.h"
 
 namespace kalmor {
@@ -286,47 +287,21 @@ private:
 };
 
 // A parameter of a Firebird query, by position; reference-counted.
-class TFIBParameter : public TKernRefCountedObject, public IKernParameter {
-    KERN_CLASS(TFIBParameter, TKernRefCountedObject)
+class TFIBParameter : public TKernParameter {
+    KERN_CLASS(TFIBParameter, TKernParameter)
 public:
     TFIBParameter(TKernFIBQuery* query, int32_t index);
 
-    IInterface* QueryInterface(const InterfaceId& iid) override;
-    int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
-    int32_t Release() override { return TKernRefCountedObject::Release(); }
-
     Variant GetValue() override;
-    void SetValue(const Variant& value) override;
     std::string GetName() override { return name_; }
     void Clear() override;
     TFieldType GetDataType() override { return kind_; }
     void SetDataType(TFieldType kind) override { kind_ = kind; }
-    Currency GetAsBCD() override { return GetValue().AsCurrency(); }
-    bool GetAsBoolean() override { return GetValue().AsBoolean(); }
-    double GetAsFloat() override { return GetValue().AsDouble(); }
-    Currency GetAsCurrency() override { return GetValue().AsCurrency(); }
-    TDateTime GetAsDateTime() override { return GetValue().AsDateTime(); }
-    int32_t GetAsInteger() override { return GetValue().AsInteger(); }
-    std::string GetAsString() override;
-    std::string GetAsMemo() override { return GetAsString(); }
-    bool IsNull() override { return GetValue().IsEmptyOrNull(); }
-    void SetAsBCD(Currency value) override { Store(Variant(value), TFieldType::ftBCD); }
-    void SetAsBlob(const std::string& bytes) override { Store(Variant(bytes), TFieldType::ftBlob); }
-    void SetAsBoolean(bool value) override { Store(Variant(value), TFieldType::ftBoolean); }
-    void SetAsCurrency(Currency value) override { Store(Variant(value), TFieldType::ftCurrency); }
-    void SetAsDate(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftDate); }
-    void SetAsDateTime(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftDateTime); }
-    void SetAsFloat(double value) override { Store(Variant(value), TFieldType::ftFloat); }
-    void SetAsInteger(int32_t value) override { Store(Variant(value), TFieldType::ftInteger); }
-    void SetAsMemo(const std::string& value) override { Store(Variant(value), TFieldType::ftMemo); }
-    void SetAsString(const std::string& value) override { Store(Variant(value), TFieldType::ftString); }
-    void SetAsSmallInt(int16_t value) override { Store(Variant(static_cast<int32_t>(value)), TFieldType::ftSmallint); }
-    void SetAsTime(TDateTime value) override { Store(Variant::FromDateTime(value), TFieldType::ftTime); }
-    void SetAsWord(uint16_t value) override { Store(Variant(static_cast<int32_t>(value)), TFieldType::ftWord); }
-    void SetAsWideString(const std::string& value) override { Store(Variant(value), TFieldType::ftString); }
+
+protected:
+    void Store(const Variant& value, TFieldType kind) override;
 
 private:
-    void Store(const Variant& value, TFieldType kind);
     TKernFIBQuery* query_;
     int32_t index_;
     std::string name_;

@@ -1,5 +1,7 @@
 #include "persistence/firebird/FbClient.h"
 
+#include "persistence/db/KernSqlText.h"
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <iconv.h>
@@ -608,63 +610,12 @@ struct ParamSlot {
     bool Binary = false;
 };
 
-// Replaces ":name" markers by "?" outside literals, quoted names and comments.
+// Replaces ":name" and "?" markers by "?" and makes one slot per parameter.
 std::string ParseParams(const std::string& sql, std::vector<ParamSlot>& slots, std::vector<int32_t>& positions) {
-    std::string out;
-    out.reserve(sql.size());
-    auto isNameStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
-    auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
-    for (size_t i = 0; i < sql.size();) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            size_t j = i + 1;
-            while (j < sql.size()) {
-                if (sql[j] == c) {
-                    if (j + 1 < sql.size() && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            const size_t end = std::min(j + 1, sql.size());
-            out.append(sql, i, end - i);
-            i = end;
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            const size_t end = std::min(sql.find('\n', i), sql.size());
-            out.append(sql, i, end - i);
-            i = end;
-        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            size_t end = sql.find("*/", i + 2);
-            end = end == std::string::npos ? sql.size() : end + 2;
-            out.append(sql, i, end - i);
-            i = end;
-        } else if (c == '?') {
-            slots.push_back(ParamSlot{});
-            positions.push_back(static_cast<int32_t>(slots.size() - 1));
-            out += '?';
-            ++i;
-        } else if (c == ':' && i + 1 < sql.size() && isNameStart(sql[i + 1])) {
-            size_t j = i + 1;
-            while (j < sql.size() && isNameChar(sql[j])) ++j;
-            const std::string name = sql.substr(i + 1, j - i - 1);
-            int32_t slot = -1;
-            for (size_t k = 0; k < slots.size(); ++k)
-                if (!slots[k].Name.empty() && text::SameText(slots[k].Name, name)) slot = static_cast<int32_t>(k);
-            if (slot < 0) {
-                slots.push_back(ParamSlot{name});
-                slot = static_cast<int32_t>(slots.size() - 1);
-            }
-            positions.push_back(slot);
-            out += '?';
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
+    TKernSqlParamText parsed = ParseSqlParams(sql);
+    for (std::string& name : parsed.Names) slots.push_back(ParamSlot{std::move(name)});
+    positions = std::move(parsed.Positions);
+    return std::move(parsed.Sql);
 }
 
 struct Column {
@@ -742,19 +693,9 @@ void TFbDataSet::SetDatabase(TFbDatabase* database) {
     if (database_) database_->RegisterDataSet(this);
 }
 
-namespace {
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string s;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) s += '\n';
-        s += lines[i];
-    }
-    return s;
-}
-}  // namespace
 
 void TFbDataSet::EnsureParsed() {
-    const std::string textNow = JoinLines(sql_);
+    const std::string textNow = JoinSqlLines(sql_);
     if (impl_->Parsed && textNow == impl_->ParsedText) return;
     // The text changed: parameters and the prepared statement start anew.
     Unprepare();
@@ -1331,12 +1272,6 @@ void TFbDataSet::Cancel() {
     }
 }
 
-bool IsPlainIdentifier(const std::string& name) {
-    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])))) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-    });
-}
 
 std::vector<std::string> TFbDataSet::PrimaryKey() {
     TFbDataSet q;

@@ -18,6 +18,7 @@
 #include "base/Exception.h"
 #include "base/Variant.h"
 #include "persistence/db/KernDataFields.h"
+#include "persistence/db/KernSqlText.h"
 
 namespace Firebird {
 class IAttachment;
@@ -70,9 +71,8 @@ struct TFbDatabaseName {
 };
 TFbDatabaseName SplitDatabaseName(const std::string& name);
 
-// Letters, digits, "_" and "$", beginning with a letter: the names that
-// may be written into statement text unquoted.
-bool IsPlainIdentifier(const std::string& name);
+// The names that may be written into statement text unquoted.
+using kalmor::IsPlainIdentifier;
 
 class TFbDatabase;
 class TFbDataSet;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/xonLoggerU.h"
+#include "testing/persistence/engines/EngineTestSupport.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 
 extern char** environ;
@@ -79,60 +80,60 @@ inline std::unique_ptr<TKernFIBDatabase> CreateAndOpen(Access access, const std:
     return db;
 }
 
-// Runs statements one by one outside a transaction (each commits at once).
-// A query made by the connection, freed with its scope.
-class OwnQuery {
-public:
-    explicit OwnQuery(IKernDataBase& db) : q_(db.CreateQuery()) {}
-    ~OwnQuery() { ReleaseQuery(q_); }
-    OwnQuery(const OwnQuery&) = delete;
-    OwnQuery& operator=(const OwnQuery&) = delete;
-    IKernQuery* operator->() const { return q_; }
-    IKernQuery* get() const { return q_; }
-
-private:
-    IKernQuery* q_;
-};
-
-inline void Exec(IKernDataBase& db, const std::vector<std::string>& statements) {
-    OwnQuery q(db);
-    for (const auto& s : statements) {
-        q->GetSQL() = {s};
-        q->ExecSQL();
-    }
-}
-
-// The first column of every row of a select.
-inline std::vector<Variant> Column(IKernDataBase& db, const std::string& select) {
-    OwnQuery q(db);
-    q->GetSQL() = {select};
-    q->Open();
-    std::vector<Variant> values;
-    for (; !q->Eof(); q->Next()) values.push_back(q->GetFields().Fields(0).GetValue());
-    return values;
-}
+using enginetest::Column;
+using enginetest::Exec;
+using enginetest::OwnQuery;
 
 // Collects the lines logged to the logger "kalmor.dbfibinterfaces".
-class LogCapture {
+class LogCapture : public enginetest::LogCapture {
 public:
-    LogCapture() {
-        AddLogEventAppender("fbtest", [this](const LogEvent& e) {
-            if (e.Category == "kalmor.dbfibinterfaces") lines_.push_back(e.Level + " " + e.Message);
-        });
-        SetDebugCategories("kalmor.dbfibinterfaces");
-        // Debug lines reach the appenders once the logger hierarchy exists.
-        LogInfo("fbtest", "log capture started");
+    LogCapture() : enginetest::LogCapture("dbfibinterfaces") {}
+};
+
+// The Firebird engine for the engine-neutral interface suite: a database
+// file in a temporary folder, embedded or through the tests' server.
+class FirebirdEngine : public enginetest::TEngineUnderTest {
+public:
+    explicit FirebirdEngine(Access access) : access_(access) {}
+    std::string Name() const override { return std::string("Firebird") + AccessName(access_); }
+    std::string Unavailable() const override {
+        return access_ == Access::Server && TestServer().empty() ? "no test server (run scripts/test.sh)" : "";
     }
-    ~LogCapture() { RemoveLogEventAppender("fbtest"); }
-    const std::vector<std::string>& Lines() const { return lines_; }
-    bool Contains(const std::string& text) const {
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
+    void Install() override { InstallFIBInterfaces(); }
+    TKernDbObjectFactory* Factory() override { return TKernFIBObjectFactory::Instance(); }
+    std::string InstallRefusal() const override {
+        return "Cant install FIB interfaces, another DB-interface is already installed";
+    }
+    enginetest::DbPtr CreateDatabase() override {
+        dir_ = std::make_unique<TempDir>();
+        return enginetest::DbPtr(CreateAndOpen(access_, File()).release());
+    }
+    enginetest::DbPtr Connect() override {
+        auto db = Connection(access_, File());
+        db->Open();
+        return enginetest::DbPtr(db.release());
+    }
+    void Configure(IKernDataBase& db) override {
+        dynamic_cast<TKernFIBDatabase&>(db).SetDatabaseName(DatabaseName(access_, File()));
+        db.SetUserName("SYSDBA");
+        if (access_ == Access::Server) db.SetPassword(TestServerPassword());
+    }
+    void DropDatabase() override { dir_.reset(); }
+    std::string BlobType() const override { return "BLOB SUB_TYPE 0"; }
+    std::string MemoType() const override { return "BLOB SUB_TYPE 1"; }
+    bool EndServerConnection(IKernDataBase&) override {
+        if (access_ != Access::Server) return false;
+        auto admin = Connection(access_, File());
+        admin->Open();
+        Exec(*admin, {"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"});
+        return true;
     }
 
+    std::string File() const { return dir_->File("engine.fdb"); }
+
 private:
-    std::vector<std::string> lines_;
+    Access access_;
+    std::unique_ptr<TempDir> dir_;
 };
 
 // Starts the test client program with the arguments; Wait answers its exit code.

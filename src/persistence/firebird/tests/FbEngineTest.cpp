@@ -1,11 +1,13 @@
 // The Firebird engine on a real database, once embedded (a file opened by
-// this process) and once through the tests' server on a loopback port.
+// this process) and once through the tests' server on a loopback port: the
+// engine-neutral interface suite and what only this engine does.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 
 #include "testing/persistence/FbTestSupport.h"
+#include "testing/persistence/engines/EngineInterfaceSuite.h"
 #include "platform/DateTime.h"
 
 namespace kalmor {
@@ -33,108 +35,27 @@ protected:
     std::unique_ptr<TKernFIBDatabase> db_;
 };
 
-TEST_P(FbEngineTest, ExecSQLOutsideATransactionCommitsAtOnce) {
-    fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'a')"});
-    EXPECT_FALSE(db_->GetInTransaction());
-    auto other = Second();
-    EXPECT_EQ(Count(*other), 1);
-}
-
-TEST_P(FbEngineTest, ReadsInsideAWriteTransactionSeeItsUncommittedRows) {
-    auto other = Second();
+// A select reads in the open write transaction; once it is committed, a
+// query reads in the read transaction again.
+TEST_P(FbEngineTest, QueriesReadInTheWriteTransactionOnlyWhileItRuns) {
     db_->StartTransaction();
-    fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'a')", "INSERT INTO T (ID, NAME) VALUES (2, 'b')"});
-    EXPECT_EQ(Count(*db_), 2) << "the select runs in the open write transaction";
-    EXPECT_EQ(Count(*other), 0) << "nothing is committed yet";
-    db_->Commit();
-    EXPECT_FALSE(db_->GetInTransaction());
-    // After the commit a query reads in the read transaction again.
+    fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'a')"});
     IKernQuery* q = db_->CreateQuery();
     q->GetSQL() = {"SELECT COUNT(*) FROM T"};
     q->Open();
     auto* fq = dynamic_cast<TKernFIBQuery*>(q);
+    EXPECT_EQ(fq->GetTransaction(), &db_->GetDefaultTransaction());
+    q->Close();
+    db_->Commit();
+    q->Open();
     EXPECT_EQ(fq->GetTransaction(), &db_->GetReadTransaction());
-    EXPECT_EQ(q->GetFields().Fields(0).GetValue().AsInt64(), 2);
-    ReleaseQuery(q);
-    EXPECT_EQ(Count(*other), 2);
-}
-
-TEST_P(FbEngineTest, RollbackLeavesNothing) {
-    db_->StartTransaction();
-    fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'a')"});
-    db_->Rollback();
-    EXPECT_FALSE(db_->GetInTransaction());
-    EXPECT_EQ(Count(*db_), 0);
-}
-
-TEST_P(FbEngineTest, AFailingStatementEndsItsOwnTransactionAndReachesTheCaller) {
-    fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'a')"});
-    IKernQuery* q = db_->CreateQuery();
-    q->GetSQL() = {"INSERT INTO T (ID, NAME) VALUES (1, 'duplicate')"};
-    EXPECT_THROW(q->ExecSQL(), fb::EFbError);
-    EXPECT_FALSE(db_->GetInTransaction());
-    q->GetSQL() = {"INSERT INTO T (ID, NAME) VALUES (2, 'b')"};
-    q->ExecSQL();
-    ReleaseQuery(q);
-    EXPECT_EQ(Count(*Second()), 2);
-}
-
-// Every field kind goes in as a parameter and comes back unchanged.
-TEST_P(FbEngineTest, ParametersOfEveryKindRoundTrip) {
-    fbtest::Exec(*db_, {"CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, S SMALLINT, D DOUBLE PRECISION, "
-                        "TXT VARCHAR(60), TS TIMESTAMP, B BLOB SUB_TYPE 0, M BLOB SUB_TYPE 1, N NUMERIC(15,2), "
-                        "BO BOOLEAN)"});
-    const std::string binary("\x00\x01\xff\xfe" "bytes\x00" "end", 13);
-    const TDateTime when = EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 12, 500);
-    struct Case {
-        const char* Column;
-        std::function<void(IKernParameter&)> Set;
-        Variant Expected;
-    };
-    const std::vector<Case> cases = {
-        {"I", [](IKernParameter& p) { p.SetAsInteger(-2147483647); }, Variant(int32_t(-2147483647))},
-        {"S", [](IKernParameter& p) { p.SetAsSmallInt(-32768); }, Variant(int32_t(-32768))},
-        {"D", [](IKernParameter& p) { p.SetAsFloat(3.25e-7); }, Variant(3.25e-7)},
-        {"TXT", [](IKernParameter& p) { p.SetAsString("Grüße aus Zürich, ÄÖÜ äöü é €"); }, Variant("Grüße aus Zürich, ÄÖÜ äöü é €")},
-        {"TS", [&](IKernParameter& p) { p.SetAsDateTime(when); }, Variant::FromDateTime(when)},
-        {"B", [&](IKernParameter& p) { p.SetAsBlob(binary); }, Variant(binary)},
-        {"M", [](IKernParameter& p) { p.SetAsMemo("Notiz\nmit Zeilen und Umlauten: ö"); }, Variant("Notiz\nmit Zeilen und Umlauten: ö")},
-        {"N", [](IKernParameter& p) { p.SetAsFloat(1234.5); }, Variant(1234.5)},
-        {"BO", [](IKernParameter& p) { p.SetAsBoolean(true); }, Variant(true)},
-        {"TXT", [](IKernParameter& p) { p.Clear(); }, Variant::Null()},
-        {"I", [](IKernParameter& p) { p.SetValue(Variant::Null()); }, Variant::Null()},
-    };
-    IKernQuery* q = db_->CreateQuery();
-    int id = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Column);
-        ++id;
-        q->GetSQL() = {std::string("INSERT INTO V (ID, ") + c.Column + ") VALUES (:ID, :VAL)"};
-        q->ParamByName("id")->SetAsInteger(id);
-        c.Set(*q->ParamByName("VAL"));
-        q->ExecSQL();
-        q->GetSQL() = {std::string("SELECT ") + c.Column + " FROM V WHERE ID = ?"};
-        q->GetParam(0)->SetAsInteger(id);
-        q->Open();
-        ASSERT_FALSE(q->Eof());
-        const Variant got = q->GetFields().Fields(0).GetValue();
-        if (c.Expected.Kind() == VarKind::DateTime) {
-            EXPECT_NEAR(got.AsDateTime(), c.Expected.AsDateTime(), 1e-8);
-        } else if (c.Expected.Kind() == VarKind::Double) {
-            EXPECT_DOUBLE_EQ(got.AsDouble(), c.Expected.AsDouble());
-        } else {
-            EXPECT_TRUE(got == c.Expected) << got.AsString();
-        }
-        q->Close();
-    }
+    EXPECT_EQ(q->GetFields().Fields(0).GetValue().AsInt64(), 1);
     ReleaseQuery(q);
 }
 
-TEST_P(FbEngineTest, AParameterNamedTwiceIsOneParameterAndUnknownNamesRaise) {
+TEST_P(FbEngineTest, UnknownParameterNamesRaise) {
     IKernQuery* q = db_->CreateQuery();
-    q->GetSQL() = {"SELECT ID FROM T WHERE ID = :X OR ID = :x + 1 OR NAME = ':NOPARAM' -- :COMMENT"};
-    EXPECT_EQ(q->GetParamCount(), 1);
-    EXPECT_EQ(q->GetParam(0)->GetName(), "X");
+    q->GetSQL() = {"SELECT ID FROM T WHERE ID = :X -- :COMMENT"};
     try {
         q->ParamByName("COMMENT");
         FAIL() << "no error";
@@ -161,26 +82,6 @@ TEST_P(FbEngineTest, AllTableNamesRefusesPatternsAndListsAllTables) {
     EXPECT_NE(std::find(names.begin(), names.end(), "RDB$RELATIONS"), names.end());
     db_->GetFieldNames("t", names);
     EXPECT_EQ(names, (std::vector<std::string>{"ID", "NAME"}));
-}
-
-TEST_P(FbEngineTest, ATableReadsAppendsAndEditsRows) {
-    fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'eins')"});
-    IKernTable* t = db_->CreateTable();
-    t->SetTableName("T");
-    t->Open();
-    ASSERT_FALSE(t->Eof());
-    EXPECT_EQ(t->GetFieldValue("NAME").AsString(), "eins");
-    t->Edit();
-    t->SetFieldValue("NAME", Variant("één"));
-    t->Post();
-    t->Append();
-    t->SetFieldValue("ID", Variant(int32_t(2)));
-    t->SetFieldValue("NAME", Variant("zwei"));
-    t->Post();
-    t->Close();
-    ReleaseTable(t);
-    auto other = Second();
-    EXPECT_EQ(fbtest::Column(*other, "SELECT NAME FROM T ORDER BY ID"), (std::vector<Variant>{Variant("één"), Variant("zwei")}));
 }
 
 // A lock conflict on a counter row waits briefly and runs again, so that two
@@ -216,6 +117,9 @@ TEST_P(FbEngineTest, ALockConflictThatLastsFailsAfterTenAttempts) {
     EXPECT_LT(waited, std::chrono::seconds(30));
     EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 0);
 }
+
+fbtest::FirebirdEngine embedded(Access::Embedded), server(Access::Server);
+INSTANTIATE_ENGINE_INTERFACE_SUITE(Firebird, &embedded, &server);
 
 INSTANTIATE_TEST_SUITE_P(Access, FbEngineTest, ::testing::Values(Access::Embedded, Access::Server),
                          [](const auto& info) { return std::string(fbtest::AccessName(info.param)); });

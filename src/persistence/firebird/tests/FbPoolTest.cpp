@@ -31,23 +31,6 @@ TEST(FbPool, EveryAcquireBeforeAnEngineIsInstalledRaisesTheInstallationMessage) 
     ReleaseDatabase(nullptr);
 }
 
-class OtherEngine : public TKernFIBObjectFactory {};
-
-TEST(FbPool, AnotherEngineBlocksTheInstallationAndInstallingTwiceIsHarmless) {
-    InstallFIBInterfaces();
-    EXPECT_NO_THROW(InstallFIBInterfaces());
-    EXPECT_EQ(GetInstalledDbObjectFactory(), TKernFIBObjectFactory::Instance());
-    OtherEngine other;
-    SetInstalledDbObjectFactory(&other);
-    try {
-        InstallFIBInterfaces();
-        FAIL() << "no error";
-    } catch (const EKern& e) {
-        EXPECT_STREQ(e.what(), "Cant install FIB interfaces, another DB-interface is already installed");
-    }
-    SetInstalledDbObjectFactory(nullptr);
-}
-
 class FbPoolDb : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,61 +40,6 @@ protected:
     fbtest::TempDir dir_;
     std::unique_ptr<TKernFIBDatabase> db_;
 };
-
-TEST_F(FbPoolDb, AQueryReturnedToThePoolComesBackClosedWithEmptySql) {
-    IKernQuery* q = AcquireQuery();
-    q->LinkToDatabase(db_.get());
-    q->GetSQL() = {"SELECT RDB$RELATION_ID FROM RDB$DATABASE"};
-    q->Open();
-    ASSERT_TRUE(dynamic_cast<TKernFIBQuery*>(q)->GetActive());
-    ReleaseQuery(q);
-    EXPECT_EQ(GetDbPoolCounts().FreeQueries, 1);
-    IKernQuery* again = AcquireQuery();
-    EXPECT_EQ(again, q);
-    EXPECT_FALSE(dynamic_cast<TKernFIBQuery*>(again)->GetActive());
-    EXPECT_TRUE(again->GetSQL().empty());
-    EXPECT_EQ(GetDbPoolCounts().QueriesInUse, 1);
-    again->ReturnToPool();
-    IKernTable* t = AcquireTable();
-    t->LinkToDatabase(db_.get());
-    t->ReturnToPool();
-    EXPECT_EQ(AcquireTable(), t);
-    ReleaseTable(t);
-}
-
-TEST_F(FbPoolDb, QueriesAndTablesMadeByTheConnectionAreFreedNotPooled) {
-    IKernQuery* q = db_->CreateQuery();
-    IKernTable* t = db_->CreateTable();
-    ReleaseQuery(q);
-    ReleaseTable(t);
-    const TKernDbPoolCounts c = GetDbPoolCounts();
-    EXPECT_EQ(c.FreeQueries + c.QueriesInUse + c.FreeTables + c.TablesInUse, 0);
-}
-
-TEST_F(FbPoolDb, AReturnedConnectionIsHandedOutWithItsOwnName) {
-    const std::string a = dir_.File("a.fdb"), b = dir_.File("b.fdb");
-    IKernDataBase* first = AcquireDatabase(a);
-    first->SetUserName("SYSDBA");
-    dynamic_cast<TKernFIBDatabase*>(first)->CreateDatabase();
-    first->Open();
-    first->ReturnToPool();
-    EXPECT_FALSE(first->GetConnected()) << "a connection returned to the pool is closed";
-    IKernDataBase* second = AcquireDatabase(b);
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(second->GetDatabaseName(), a);
-    ReleaseDatabase(second);
-}
-
-TEST_F(FbPoolDb, GetDatabasePoolsOnlyOnTheInstalledEngine) {
-    IKernDataBase* pooled = TKernFIBObjectFactory::Instance()->GetDatabase("p.fdb");
-    EXPECT_EQ(GetDbPoolCounts().DatabasesInUse, 1);
-    OtherEngine other;
-    IKernDataBase* fresh = other.GetDatabase("p.fdb");
-    EXPECT_EQ(GetDbPoolCounts().DatabasesInUse, 1);
-    ReleaseDatabase(fresh);
-    ReleaseDatabase(pooled);
-    EXPECT_EQ(GetDbPoolCounts().FreeDatabases, 1);
-}
 
 // A connection is found by its full database name only: another file of the
 // same base name, on this computer or a server, is another database.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/persistence/FbTestSupport.h"
-#include "TcpProxy.h"
+#include "testing/persistence/engines/TcpProxy.h"
 
 namespace kalmor {
 namespace {
@@ -23,7 +23,7 @@ protected:
         fbtest::Exec(*setup, {"CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, TAG VARCHAR(20))",
                               "CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
         setup->Close();
-        proxy_ = std::make_unique<fbtest::TcpProxy>(ServerPort());
+        proxy_ = std::make_unique<enginetest::TcpProxy>(ServerPort());
         db_ = std::make_unique<TKernFIBDatabase>("127.0.0.1/" + std::to_string(proxy_->Port()) + ":" + file_);
         db_->SetUserName("SYSDBA");
         db_->SetPassword(fbtest::TestServerPassword());
@@ -37,7 +37,7 @@ protected:
 
     fbtest::TempDir dir_;
     std::string file_;
-    std::unique_ptr<fbtest::TcpProxy> proxy_;
+    std::unique_ptr<enginetest::TcpProxy> proxy_;
     std::unique_ptr<TKernFIBDatabase> db_;
 };
 
@@ -56,16 +56,6 @@ TEST_F(FbServerTest, ABrokenConnectionIsRepairedAndTheOperationRunsOnce) {
     db_->StartTransaction();
     EXPECT_TRUE(log.Contains("DEBUG Reconnecting in GuardedStartTransaction. error was: "));
     db_->Rollback();
-    EXPECT_EQ(Rows(), 1);
-}
-
-TEST_F(FbServerTest, AKilledAttachmentIsReconnected) {
-    fbtest::Column(*db_, "SELECT COUNT(*) FROM ITEMS");
-    auto admin = fbtest::Connection(fbtest::Access::Server, file_);
-    admin->Open();
-    fbtest::Exec(*admin, {"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"});
-    EXPECT_EQ(fbtest::Column(*db_, "SELECT COUNT(*) FROM ITEMS").at(0).AsInt64(), 0);
-    fbtest::Exec(*db_, {"INSERT INTO ITEMS (ID, TAG) VALUES (1, 'after')"});
     EXPECT_EQ(Rows(), 1);
 }
 

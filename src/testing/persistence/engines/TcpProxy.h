@@ -1,5 +1,5 @@
 #pragma once
-// A loopback TCP relay between the client and the tests' server, so that a
+// A loopback TCP relay between a client and a test server, so that a
 // test can break connections (as a failing network does) and take the
 // server away. It listens on 127.0.0.1 only and relays to 127.0.0.1 only.
 #include <arpa/inet.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace kalmor::fbtest {
+namespace kalmor::enginetest {
 
 class TcpProxy {
 public:
@@ -140,4 +140,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace kalmor::fbtest
+}  // namespace kalmor::enginetest

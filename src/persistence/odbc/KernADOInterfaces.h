@@ -1,0 +1,333 @@
+#pragma once
+// The Microsoft SQL Server engine behind the database interfaces, over ODBC
+// (in the field the FreeTDS driver, Debian tdsodbc): the connection
+// TKernADOConnection, the query TKernADOQuery, the table TKernADOTable, the
+// parameter TKernADOParameter and the factory TKernADOObjectFactory; one
+// transaction per connection with auto-commit outside it; reconnection and
+// one more run after a lost connection outside a transaction; a connect step
+// that takes the password from the decoder, so that the connection string
+// never holds it; and the busy cursor of connections.
+//
+// Log lines go to the logger "kalmor.ado".
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kerncore/KernInterfaced.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/db/KernParameter.h"
+#include "persistence/db/KernSecret.h"
+#include "persistence/odbc/OdbcClient.h"
+
+namespace kalmor {
+
+// True for the errors of a lost connection (SQLSTATE class 08, or a
+// connection the driver reports dead).
+bool IsLostAdoConnection(const std::exception& e);
+
+// The connection string the program writes (Provider=...;Initial
+// Catalog=...;Data Source=...;User ID=...;...) as the ODBC connection string
+// of the driver: "Provider" only selects this engine and is left out,
+// "Data Source" becomes "Server" ("host,port" becomes "Server=host;Port=port"),
+// "Initial Catalog" "Database", "User ID" "UID", "Application Name" "APP",
+// "Workstation ID" "WSID"; a password ("Password", "PWD") is never taken
+// over; every other key passes unchanged. Without "Driver" or "DSN" the
+// driver is "FreeTDS". Values holding ";", "{" or "}" are written in braces.
+std::string AdoToOdbcConnectionString(const std::string& adoConnectionString);
+
+// The process-wide busy-cursor handler of connections. The timer and the
+// cursor belong to the user interface, which installs them as hooks.
+class TKernAdoScreenCursorHandler {
+public:
+    struct THooks {
+        std::function<void()> ShowSqlWaitCursor;
+        std::function<void()> RestoreDefaultCursor;
+        std::function<void(int32_t milliseconds)> StartTimer;  // restarts a running timer
+        std::function<void()> StopTimer;
+    };
+    static void SetHooks(THooks hooks);
+    static TKernAdoScreenCursorHandler* Instance();
+    static void Create();
+    static void Free();
+
+    // A hooked connection began a transaction or is about to run a command.
+    void Busy();
+    // The 5 ms timer fired.
+    void TimerFired();
+};
+
+class TKernADOConnection : public TKernConnectionComponent,
+                           public TKernNonRefCountedObject,
+                           public IKernDataBase {
+    KERN_CLASS(TKernADOConnection, TKernNonRefCountedObject)
+public:
+    explicit TKernADOConnection(const std::string& name = {});
+    ~TKernADOConnection() override;
+
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    // IKernDataBase
+    std::string GetDatabaseName() override { return name_; }
+    // By the product name the server reports once connected; Other before.
+    TKernServerKind GetServerKind() override { return serverKind_; }
+    TKernConnectionComponent* GetConnection() override { return this; }
+    void SetPasswordDecoder(TKernDbCallback decoder, void* userData) override;
+    TKernDbCallbackSlot GetPasswordDecoder() override { return decoder_; }
+    void SetAfterConnect(TKernDbCallback callback, void* userData) override;
+    TKernDbCallbackSlot GetAfterConnect() override { return afterConnect_; }
+    void FreeNotification(TKernComponent* component) override { TKernComponent::FreeNotification(component); }
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    void Open() override;
+    void Close() override;
+    bool GetInTransaction() override { return inTransaction_; }
+    bool GetIsSqlDatabase() override { return true; }
+    // Names matching the pattern as a file mask ("*" and "?", any case; empty:
+    // all), without those beginning with "_", in the driver's order.
+    void AlltableNames(const std::string& pattern, bool withSystemTables, std::vector<std::string>& list) override;
+    void GetFieldNames(const std::string& tableName, std::vector<std::string>& list) override;
+    void SetLoginPrompt(bool prompt) override { loginPrompt_ = prompt; }
+    bool GetLoginPrompt() override { return loginPrompt_; }
+    void SetStayConnected(bool) override {}
+    bool GetStayConnected() override { return true; }
+    bool GetConnected() override { return odbc_.GetConnected(); }
+    void ReturnToPool() override { ReturnDatabaseToPool(this); }
+    // Always raises: the user travels in the connection string.
+    void SetUserName(const std::string& name) override;
+    void SetPassword(const std::string& password) override;
+    void SetStoredPassword(const std::string& stored) override { storedPassword_ = stored; }
+    bool GetScreenCursor() override { return TKernAdoScreenCursorHandler::Instance() != nullptr; }
+    void SetScreenCursor(bool on) override;
+    IKernQuery* CreateQuery() override;
+    IKernTable* CreateTable() override;
+
+    // The component's own settings.
+    void SetConnectionString(const std::string& text) { connectionString_ = text; }
+    const std::string& GetConnectionString() const { return connectionString_; }
+    void SetCommandTimeout(int32_t seconds) { commandTimeout_ = seconds; }
+    int32_t GetCommandTimeout() const { return commandTimeout_; }
+    void SetConnectionTimeout(int32_t seconds) { connectionTimeout_ = seconds; }
+    void SetDefaultDatabase(const std::string& name) { defaultDatabase_ = name; }
+    // The server's product name once connected ("Microsoft SQL Server").
+    std::string GetDbmsName() { return odbc_.GetDbmsName(); }
+    // Whether the connection calls the busy-cursor handler (connections made
+    // while it exists).
+    void SetHooked(bool hooked) { hooked_ = hooked; }
+
+    // Runs a statement. guarded: on a lost connection the connection is
+    // repaired and the statement runs once more, unless work of the open
+    // transaction would be lost: then the transaction fails as a whole
+    // (Rollback afterwards ends it quietly, Commit raises) and the caller
+    // gets the error.
+    odbc::TOdbcResult Run(const std::string& sql, const std::vector<odbc::TOdbcParam>& params, bool guarded,
+                          int32_t timeout);
+    // Logs "ADOConnection.Reconnect", closes (an error of the first close is
+    // ignored) and connects again, at most 5 attempts; after the fifth
+    // failure logs "ADOConnection.Reconnect failed after 5 tries" and raises
+    // the last error.
+    void ReconnectConnection();
+    odbc::TOdbcConnection& GetOdbcConnection() { return odbc_; }
+
+private:
+    void ConnectStep();
+    void Busy();
+
+    odbc::TOdbcConnection odbc_;
+    std::string name_;
+    std::string connectionString_;
+    std::string defaultDatabase_;
+    int32_t commandTimeout_ = 30;
+    int32_t connectionTimeout_ = 15;
+    TKernDbCallbackSlot decoder_;
+    TKernDbCallbackSlot afterConnect_;
+    std::string storedPassword_;
+    std::unique_ptr<TKernSecret> password_;  // the plain password of SetPassword
+    bool loginPrompt_ = false;
+    bool inTransaction_ = false;
+    bool transactionWork_ = false;  // a statement ran in the open transaction
+    bool transactionLost_ = false;
+    bool hooked_ = false;
+    TKernServerKind serverKind_ = TKernServerKind::Other;
+};
+
+// What queries and tables share: rows read at open and held in memory, the
+// current row's fields, the link to a connection.
+class TKernADODataSet : public TKernDataSetComponent, public TKernNonRefCountedObject, public virtual IKernDataSet {
+    KERN_CLASS(TKernADODataSet, TKernNonRefCountedObject)
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    // IKernDataSet
+    void Append() override;
+    void Close() override;
+    TKernField& FieldByName(const std::string& name) override { return fields_.FieldByName(name); }
+    TKernField* FindField(const std::string& name) override { return fields_.FindField(name); }
+    void First() override;
+    TKernDataSetComponent* GetDataSet() override { return this; }
+    bool Eof() override { return eof_; }
+    TKernFieldDefs& GetFieldDefs() override { return fieldDefs_; }
+    TKernFields& GetFields() override { return fields_; }
+    Variant GetFieldValue(const std::string& name) override { return fields_.FieldByName(name).GetValue(); }
+    void Next() override;
+    void Edit() override;
+    void Post() override;
+    void SetFieldValue(const std::string& name, const Variant& value) override;
+
+    bool GetActive() const { return active_; }
+    TKernADOConnection* GetADOConnection() const { return connection_; }
+    void Notification(TKernComponent* freed) override;
+
+protected:
+    ~TKernADODataSet() override;
+    enum class TState { Browse, Edit, Insert };
+    // Binds to an ADO connection; raises EKern with the message otherwise.
+    void LinkTo(IKernDataBase* database, const char* message);
+    TKernADOConnection& Connection(const char* operation);
+    // Takes the rows of a select; a statement without columns leaves the
+    // dataset closed.
+    void Load(odbc::TOdbcResult result);
+    virtual const char* DataSetName() const = 0;
+    // Writes the appended or edited row (tables only).
+    virtual void WriteRow(bool insert, const std::vector<Variant>& oldValues);
+
+    TKernADOConnection* connection_ = nullptr;
+    TKernFieldDefs fieldDefs_;
+    TKernFields fields_;
+
+private:
+    void LoadRow();
+    bool active_ = false;
+    bool eof_ = true;
+    TState state_ = TState::Browse;
+    std::vector<std::vector<Variant>> rows_;
+    size_t current_ = 0;
+    std::vector<Variant> oldValues_;
+};
+
+class TKernADOQuery : public TKernADODataSet, public IKernQuery {
+    KERN_CLASS(TKernADOQuery, TKernADODataSet)
+public:
+    TKernADOQuery();
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    // Runs the statement; once more after a repaired connection.
+    void Open() override;
+
+    // IKernQuery
+    std::vector<std::string>& GetSQL() override { return sql_; }
+    InterfacePtr<IKernParameter> GetParam(int32_t index) override;
+    void ExecSQL() override;
+    void Prepare() override { prepared_ = true; }
+    void LinkToDatabase(IKernDataBase* database) override;
+    // nullptr when the statement has no parameter of that name.
+    InterfacePtr<IKernParameter> ParamByName(const std::string& name) override;
+    int32_t GetParamCount() override;
+    void ReturnToPool() override { ReturnQueryToPool(this); }
+
+    bool GetPrepared() const { return prepared_; }
+    int32_t GetCommandTimeout() const { return commandTimeout_; }
+    // The parameter slots, for TKernADOParameter.
+    odbc::TOdbcParam& Slot(int32_t index);
+    const std::string& SlotName(int32_t index);
+
+protected:
+    const char* DataSetName() const override { return "TKernADOQuery"; }
+
+private:
+    void EnsureParsed();
+    odbc::TOdbcResult Run();
+    std::vector<std::string> sql_;
+    std::string parsedText_;
+    bool parsed_ = false;
+    std::string parsedSql_;
+    std::vector<std::string> names_;
+    std::vector<int32_t> positions_;
+    std::vector<odbc::TOdbcParam> slots_;
+    bool prepared_ = false;
+    int32_t commandTimeout_ = 240;
+};
+
+class TKernADOTable : public TKernADODataSet, public IKernTable {
+    KERN_CLASS(TKernADOTable, TKernADODataSet)
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+
+    // Reads the whole table (no repeat after a lost connection).
+    void Open() override;
+
+    // IKernTable
+    void AddIndex(const std::string& name, const std::string& fields, uint32_t options,
+                  const std::string& descFields) override;
+    TKernIndexDefs& GetIndexDefs() override;
+    void SetTableName(const std::string& name) override;
+    std::string GetTableName() override { return tableName_; }
+    void LinkToDatabase(IKernDataBase* database) override;
+    // True selects pessimistic locking, false optimistic locking.
+    void SetExclusive(bool exclusive) override { pessimistic_ = exclusive; }
+    bool GetExclusive() override { return false; }
+    void CreateTable() override;
+    void DeleteTable() override;
+    void ReturnToPool() override { ReturnTableToPool(this); }
+    bool GetExists() override;
+
+    bool GetPessimisticLocking() const { return pessimistic_; }
+    // Option bits of the index definitions.
+    static constexpr uint32_t ixPrimary = 1, ixUnique = 2;
+
+protected:
+    const char* DataSetName() const override { return "TKernADOTable"; }
+    // Inserts the assigned fields, or updates every field of the row found by
+    // the primary key (without one: by all its former values); a row that is
+    // no longer there raises.
+    void WriteRow(bool insert, const std::vector<Variant>& oldValues) override;
+
+private:
+    void CheckTableName(const char* operation) const;
+    std::string tableName_;
+    bool pessimistic_ = false;
+    TKernIndexDefs indexDefs_;
+};
+
+// A parameter of an ADO query, by position; reference-counted. IsNull
+// answers by the value.
+class TKernADOParameter : public TKernParameter {
+    KERN_CLASS(TKernADOParameter, TKernParameter)
+public:
+    TKernADOParameter(TKernADOQuery* query, int32_t index);
+
+    Variant GetValue() override { return query_->Slot(index_).Value; }
+    std::string GetName() override { return query_->SlotName(index_); }
+    void Clear() override { query_->Slot(index_).Value = Variant::Null(); }
+    TFieldType GetDataType() override { return query_->Slot(index_).Kind; }
+    void SetDataType(TFieldType kind) override { query_->Slot(index_).Kind = kind; }
+
+protected:
+    void Store(const Variant& value, TFieldType kind) override;
+
+private:
+    TKernADOQuery* query_;
+    int32_t index_;
+};
+
+class TKernADOObjectFactory : public TKernDbObjectFactory {
+    KERN_CLASS(TKernADOObjectFactory, TKernDbObjectFactory)
+public:
+    static TKernADOObjectFactory* Instance();
+
+    IKernQuery* CreateQuery() override;
+    IKernTable* CreateTable() override;
+    IKernDataBase* CreateDatabase(const std::string& name) override;
+    // The first in-use connection whose name equals the name exactly.
+    IKernDataBase* FindDatabase(const std::string& name) override;
+};
+
+// Makes this engine the installed engine; raises EKern "Can't install ADO
+// interfaces, another DB-interface is already installed" when another one
+// is installed (installing it twice is harmless).
+void InstallADOInterfaces();
+
+}  // namespace kalmor

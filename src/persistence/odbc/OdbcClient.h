@@ -1,0 +1,118 @@
+#pragma once
+// Our thin data-access layer on unixODBC (Debian unixodbc-dev): a connection
+// made from an ODBC connection string with the password handed over apart,
+// auto-commit or one transaction, the schema lists (tables, columns, primary
+// keys, indexes), and the execution of one statement with positional
+// parameters whose rows are read into memory at once. The SQL Server engine
+// (KernADOInterfaces) builds the database interfaces on it.
+//
+// Text is UTF-8 on our side and UTF-16 towards the driver (the wide ODBC
+// calls). The ODBC headers stay inside OdbcClient.cpp.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Variant.h"
+#include "persistence/db/KernDataFields.h"
+
+namespace kalmor {
+class TKernSecret;
+}
+
+namespace kalmor::odbc {
+
+// An error reported by the driver manager or the driver: the diagnostic
+// records as text, the first record's SQLSTATE and native error code, and
+// whether the connection is lost (SQLSTATE class 08, or the driver reports
+// the connection dead).
+class EOdbcError : public EDatabaseError {
+public:
+    EOdbcError(std::string message, std::string sqlState, int32_t nativeError, bool connectionLost)
+        : EDatabaseError(std::move(message)),
+          sqlState_(std::move(sqlState)),
+          nativeError_(nativeError),
+          connectionLost_(connectionLost) {}
+    const std::string& GetSqlState() const { return sqlState_; }
+    int32_t GetNativeError() const { return nativeError_; }
+    bool GetConnectionLost() const { return connectionLost_; }
+
+private:
+    std::string sqlState_;
+    int32_t nativeError_;
+    bool connectionLost_;
+};
+
+// One parameter value of a statement. The field kind chooses the SQL type
+// the value is sent as (a date kind sends a date, a memo a long text, a blob
+// bytes); unknown and variant go by the value's own kind.
+struct TOdbcParam {
+    Variant Value = Variant::Null();
+    TFieldType Kind = TFieldType::ftUnknown;
+};
+
+// The outcome of one statement: for a select its columns and all its rows,
+// else the number of rows it changed.
+struct TOdbcResult {
+    bool HasColumns = false;
+    std::vector<TKernFieldDef> Columns;
+    std::vector<std::vector<Variant>> Rows;
+    int64_t RowsAffected = -1;
+};
+
+// An index of a table, from the schema.
+struct TOdbcIndex {
+    std::string Name;
+    bool Unique = false;
+    std::vector<std::string> Columns;
+};
+
+class TOdbcConnection {
+public:
+    TOdbcConnection();
+    ~TOdbcConnection();
+    TOdbcConnection(const TOdbcConnection&) = delete;
+    TOdbcConnection& operator=(const TOdbcConnection&) = delete;
+
+    // Connects with the ODBC connection string. A password is added as the
+    // "PWD" attribute in a buffer of our own that is wiped before this
+    // returns; the connection string itself never holds it, and the
+    // completed connection string of the driver is not asked for.
+    // loginTimeout in seconds (0: the driver's default).
+    void Connect(const std::string& connectionString, const TKernSecret* password, int32_t loginTimeout);
+    // Raises when the driver reports an error (the connection is freed all
+    // the same).
+    void Disconnect();
+    void ForceDisconnect() noexcept;
+    bool GetConnected() const { return dbc_ != nullptr; }
+    // The driver's own test of the connection (without a round trip).
+    bool IsDead();
+
+    // Auto-commit on: every statement commits at once; off: statements run
+    // in one transaction until EndTransaction.
+    void SetAutoCommit(bool on);
+    void EndTransaction(bool commit);
+    // The database of the connection (SQL_ATTR_CURRENT_CATALOG).
+    void SetCurrentCatalog(const std::string& catalog);
+    // The server's product name ("Microsoft SQL Server", "PostgreSQL").
+    std::string GetDbmsName();
+
+    // Runs one statement with "?" markers; params in marker order.
+    // timeout in seconds (0: none).
+    TOdbcResult Execute(const std::string& sql, const std::vector<TOdbcParam>& params, int32_t timeout);
+
+    // Table names in the driver's order, with system tables or without.
+    std::vector<std::string> GetTableNames(bool withSystemTables);
+    // Column names of a table in column order; primary key columns in key
+    // order; indexes. A table the server does not know by the name as
+    // written is looked up by its lower-case and then its upper-case form.
+    std::vector<std::string> GetColumnNames(const std::string& table);
+    std::vector<std::string> GetPrimaryKey(const std::string& table);
+    std::vector<TOdbcIndex> GetIndexes(const std::string& table);
+
+private:
+    template <class Catalog>
+    std::vector<std::vector<Variant>> CatalogRows(const std::string& table, Catalog call);
+    void* dbc_ = nullptr;
+};
+
+}  // namespace kalmor::odbc

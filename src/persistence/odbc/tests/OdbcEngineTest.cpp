@@ -1,0 +1,249 @@
+// The SQL Server engine over ODBC, against the tests' PostgreSQL server: the
+// engine-neutral interface suite and what only this engine does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "testing/persistence/odbc/OdbcTestSupport.h"
+#include "base/Text.h"
+#include "kerncore/KernExceptions.h"
+#include "testing/persistence/engines/EngineInterfaceSuite.h"
+#include "testing/persistence/engines/TcpProxy.h"
+
+namespace kalmor {
+namespace {
+
+odbctest::PostgresOdbcEngine postgres;
+INSTANTIATE_ENGINE_INTERFACE_SUITE(Odbc, &postgres);
+
+// The program's connection string as the driver's: the keys it maps, the
+// password never taken over, the driver chosen when none is named.
+TEST(AdoConnectionString, TheProgramsKeysBecomeTheDriversKeys) {
+    struct Case {
+        const char* Ado;
+        const char* Odbc;
+    };
+    const Case cases[] = {
+        {"Provider=SQLOLEDB;Initial Catalog=Kalmor;Data Source=sql1;User ID=kalmor;Application Name=Kalmor;"
+         "Workstation ID=pc7",
+         "Driver=FreeTDS;Database=Kalmor;Server=sql1;UID=kalmor;APP=Kalmor;WSID=pc7;"},
+        {"Provider=SQLNCLI11;Data Source=sql1,1433;Driver=FreeTDS;TDS_Version=7.4;User ID=u",
+         "Server=sql1;Port=1433;Driver=FreeTDS;TDS_Version=7.4;UID=u;"},
+        {"Provider=x;Password=secret;PWD=secret;DSN=kalmor;User ID=u", "DSN=kalmor;UID=u;"},
+        {"Provider=x;Initial Catalog=\"a;b\";User ID=we}ird", "Driver=FreeTDS;Database={a;b};UID={we}}ird};"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AdoToOdbcConnectionString(c.Ado), c.Odbc) << c.Ado;
+}
+
+// Names are compared exactly: a connection differing only in case is
+// another connection.
+TEST(AdoEngine, FindDatabaseMatchesTheNameExactly) {
+    InstallADOInterfaces();
+    IKernDataBase* db = AcquireDatabase("Kalmor");
+    EXPECT_EQ(FindOpenDatabase("Kalmor"), db);
+    EXPECT_EQ(FindOpenDatabase("kalmor"), nullptr);
+    EXPECT_EQ(FindOpenDatabase("KALMOR"), nullptr);
+    ReleaseDatabase(db);
+    EXPECT_EQ(FindOpenDatabase("Kalmor"), nullptr) << "free connections are not in use";
+}
+
+TEST(AdoEngine, OperationsTheEngineDoesNotDoRaise) {
+    InstallADOInterfaces();
+    TKernADOConnection db("x");
+    IKernTable* t = db.CreateTable();
+    IKernQuery* q = db.CreateQuery();
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"TKernADOConnection.SetUserName not implemented", [&] { db.SetUserName("u"); }},
+        {"AdoTable.AddIndex: not implemented", [&] { t->AddIndex("I", "A", 0, ""); }},
+        {"AdoTable.CreateTable: not implemented", [&] { t->CreateTable(); }},
+        {"AdoTable.DeleteTable: not implemented", [&] { t->DeleteTable(); }},
+        {"TADOTable.GetExists: Operation not supported", [&] { t->GetExists(); }},
+        {"TKernADOQuery.LinkToDatabase: Database is not an ADO database", [&] { q->LinkToDatabase(nullptr); }},
+        {"TKernADOTable.LinkToDatabase: Database is not an ADO database", [&] { t->LinkToDatabase(nullptr); }},
+    };
+    for (const auto& [message, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "no error for " << message;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+    t->SetExclusive(true);
+    EXPECT_TRUE(dynamic_cast<TKernADOTable*>(t)->GetPessimisticLocking());
+    EXPECT_FALSE(t->GetExclusive());
+    q->GetSQL() = {"SELECT 1 WHERE 1 = :ONE"};
+    EXPECT_FALSE(q->ParamByName("TWO")) << "an unknown name answers none";
+    EXPECT_TRUE(q->ParamByName("one"));
+    ReleaseTable(t);
+    ReleaseQuery(q);
+}
+
+class AdoServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!postgres.Unavailable().empty()) GTEST_SKIP() << postgres.Unavailable();
+        postgres.Install();
+        db_ = postgres.CreateDatabase();
+        made_ = true;
+        enginetest::Exec(*db_, {"CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, TAG VARCHAR(20))"});
+    }
+    void TearDown() override {
+        db_.reset();
+        if (made_) postgres.DropDatabase();
+    }
+    int64_t Rows() { return enginetest::Column(*postgres.Connect(), "SELECT COUNT(*) FROM ITEMS").at(0).AsInt64(); }
+
+    enginetest::DbPtr db_;
+    bool made_ = false;
+};
+
+// The server tells its kind once connected: this one is no SQL Server, so
+// the dialect of hand-written SQL stays the standard one.
+TEST_F(AdoServerTest, TheServerKindIsWhatTheServerReports) {
+    auto c = odbctest::Connection(postgres.Database());
+    EXPECT_EQ(c->GetServerKind(), TKernServerKind::Other) << "not yet connected";
+    c->Open();
+    EXPECT_EQ(c->GetDbmsName(), "PostgreSQL");
+    EXPECT_EQ(c->GetServerKind(), TKernServerKind::Other);
+}
+
+TEST_F(AdoServerTest, AllTableNamesFiltersByTheMaskAndLeavesOutUnderscoreNames) {
+    enginetest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "CREATE TABLE KERN_TYPE (ID INTEGER)",
+                            "CREATE TABLE _HIDDEN (ID INTEGER)"});
+    auto upper = [](std::vector<std::string> names) {
+        for (auto& n : names) n = text::UpperCase(n);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        const char* Pattern;
+        std::vector<std::string> Expected;
+    };
+    for (const Case& c : {Case{"", {"ITEMS", "KERN_ID", "KERN_TYPE"}}, Case{"*", {"ITEMS", "KERN_ID", "KERN_TYPE"}},
+                          Case{"kern*", {"KERN_ID", "KERN_TYPE"}}, Case{"K?RN_ID", {"KERN_ID"}},
+                          Case{"*_TYPE", {"KERN_TYPE"}}, Case{"X*", {}}}) {
+        std::vector<std::string> names;
+        db_->AlltableNames(c.Pattern, false, names);
+        EXPECT_EQ(upper(names), c.Expected) << "pattern \"" << c.Pattern << "\"";
+    }
+}
+
+TEST_F(AdoServerTest, TheIndexDefinitionsNameThePrimaryKey) {
+    IKernTable* t = db_->CreateTable();
+    t->SetTableName("ITEMS");
+    const TKernIndexDefs& defs = t->GetIndexDefs();
+    ASSERT_EQ(defs.size(), 1u);
+    EXPECT_EQ(text::UpperCase(defs[0].Fields), "ID");
+    EXPECT_EQ(defs[0].Options, TKernADOTable::ixPrimary | TKernADOTable::ixUnique);
+    ReleaseTable(t);
+}
+
+// A table without a primary key finds the edited row by its former values.
+TEST_F(AdoServerTest, ATableWithoutPrimaryKeyEditsTheRowByItsFormerValues) {
+    enginetest::Exec(*db_, {"CREATE TABLE DBVERSION (DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(100))",
+                            "INSERT INTO DBVERSION (DBVERSION) VALUES ('6.1.2')"});
+    IKernTable* t = db_->CreateTable();
+    t->SetTableName("DBVERSION");
+    t->Open();
+    t->Edit();
+    t->SetFieldValue("UPGRADELOCK", Variant("me@pc"));
+    t->Post();
+    ReleaseTable(t);
+    EXPECT_EQ(enginetest::Column(*db_, "SELECT UPGRADELOCK FROM DBVERSION"), (std::vector<Variant>{Variant("me@pc")}));
+}
+
+// A transaction that has not yet done anything loses nothing with the
+// connection: it begins again on the new one.
+TEST_F(AdoServerTest, ATransactionWithoutWorkBeginsAgainAfterALostConnection) {
+    enginetest::LogCapture log("ado");
+    postgres.EndServerConnection(*db_);
+    db_->StartTransaction();
+    enginetest::Exec(*db_, {"INSERT INTO ITEMS (ID, TAG) VALUES (1, 'a')"});
+    EXPECT_TRUE(db_->GetInTransaction());
+    EXPECT_EQ(Rows(), 0);
+    db_->Commit();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(log.Contains("WARN ADOConnection.Reconnect"));
+}
+
+TEST_F(AdoServerTest, AGoneServerEndsAfterFiveReconnectAttempts) {
+    const std::string server = odbctest::TestServer();
+    enginetest::TcpProxy proxy(std::atoi(server.substr(server.find(',') + 1).c_str()));
+    auto db = odbctest::Connection(postgres.Database(), "127.0.0.1," + std::to_string(proxy.Port()));
+    db->SetConnectionTimeout(2);
+    db->Open();
+    enginetest::LogCapture log("ado");
+    proxy.StopListening();
+    proxy.DropConnections();
+    try {
+        enginetest::Column(*db, "SELECT COUNT(*) FROM ITEMS");
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("ODBC"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(log.Contains("WARN ADOConnection.Reconnect"));
+    EXPECT_TRUE(log.Contains("WARN ADOConnection.Reconnect failed after 5 tries"));
+    EXPECT_FALSE(db->GetConnected());
+}
+
+// The decoder gives the password at each connect; the after-connect
+// callback runs after every attempt while our copy of the password still
+// exists, and the connection string never holds it.
+TEST_F(AdoServerTest, ThePasswordComesFromTheDecoderAndNeverEntersTheConnectionString) {
+    db_.reset();  // it holds the same password
+    TKernADOConnection db(postgres.Database());
+    db.SetConnectionString(odbctest::AdoConnectionString(postgres.Database()));
+    db.SetStoredPassword("stored-form");
+    int tag = 0;
+    std::string plain = "wrong";
+    std::vector<std::string> decoded;
+    std::vector<int32_t> copies;
+    db.SetPasswordDecoder([&](void* user, const std::string& stored) {
+        EXPECT_EQ(user, &tag);
+        decoded.push_back(stored);
+        return plain;
+    }, &tag);
+    db.SetAfterConnect([&](void* user, const std::string&) {
+        EXPECT_EQ(user, &tag);
+        copies.push_back(WipeSecretCopies(plain));
+        return std::string();
+    }, &tag);
+    EXPECT_THROW(db.Open(), odbc::EOdbcError);
+    plain = odbctest::TestPassword();
+    db.Open();
+    EXPECT_TRUE(db.GetConnected());
+    EXPECT_EQ(decoded, (std::vector<std::string>{"stored-form", "stored-form"}));
+    EXPECT_EQ(copies, (std::vector<int32_t>{1, 1})) << "one copy of our own at each connect";
+    EXPECT_EQ(db.GetConnectionString().find(plain), std::string::npos);
+    EXPECT_EQ(WipeSecretCopies(plain), 0) << "nothing of it is left after connecting";
+}
+
+// Connections made while the busy-cursor handler exists show the wait
+// cursor when a transaction begins and before each command.
+TEST_F(AdoServerTest, HookedConnectionsShowTheBusyCursor) {
+    std::vector<std::string> calls;
+    TKernAdoScreenCursorHandler::SetHooks({[&] { calls.push_back("wait"); }, [&] { calls.push_back("default"); },
+                                           [&](int32_t ms) { calls.push_back("start " + std::to_string(ms)); },
+                                           [&] { calls.push_back("stop"); }});
+    EXPECT_FALSE(db_->GetScreenCursor());
+    db_->SetScreenCursor(true);
+    EXPECT_TRUE(db_->GetScreenCursor());
+    enginetest::DbPtr hooked(TKernADOObjectFactory::Instance()->CreateDatabase(postgres.Database()));
+    postgres.Configure(*hooked);
+    hooked->Open();
+    calls.clear();
+    enginetest::Column(*db_, "SELECT COUNT(*) FROM ITEMS");
+    EXPECT_TRUE(calls.empty()) << "made before the handler";
+    hooked->StartTransaction();
+    enginetest::Column(*hooked, "SELECT COUNT(*) FROM ITEMS");
+    hooked->Rollback();
+    EXPECT_EQ(calls, (std::vector<std::string>{"wait", "start 5", "wait", "start 5"}));
+    TKernAdoScreenCursorHandler::Instance()->TimerFired();
+    EXPECT_EQ(calls.back(), "stop");
+    db_->SetScreenCursor(false);
+    EXPECT_FALSE(db_->GetScreenCursor());
+}
+
+}  // namespace
+}  // namespace kalmor
