@@ -79,7 +79,7 @@ struct Space {
                     nullptr);
             mapper->CreatePersistentStorage();
         }
-        system = TKernSystem::CreateWithRTInfo(nullptr, mapper.release(), info.release());
+        system = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
         TKernSystem::SetDefaultSystem(system);
     }
     ~Space() {
