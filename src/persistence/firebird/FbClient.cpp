@@ -1,10 +1,12 @@
 #include "persistence/firebird/FbClient.h"
 
+#include "persistence/db/KernSecret.h"
 #include "persistence/db/KernSqlText.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <iconv.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -274,7 +276,14 @@ public:
         builder_ = Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         st.Check();
     }
-    ~Dpb() { builder_->dispose(); }
+    // The buffer may hold a password: it is wiped before it is freed.
+    ~Dpb() {
+        Status st;
+        const unsigned length = builder_->getBufferLength(&st);
+        const unsigned char* buffer = builder_->getBuffer(&st);
+        if (buffer && length) explicit_bzero(const_cast<unsigned char*>(buffer), length);
+        builder_->dispose();
+    }
     Dpb(const Dpb&) = delete;
     Dpb& operator=(const Dpb&) = delete;
     void Text(unsigned char tag, const std::string& value) {
@@ -346,6 +355,8 @@ void TFbDatabase::RegisterTransaction(TFbTransaction* tr) {
 void TFbDatabase::UnregisterTransaction(TFbTransaction* tr) {
     transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), tr), transactions_.end());
 }
+
+void TFbDatabase::WipePassword() noexcept { WipeString(password_); }
 
 void TFbDatabase::Open() {
     if (GetConnected()) return;
