@@ -1,0 +1,112 @@
+// The business model on an embedded Firebird database: its schema is
+// generated whole, and a new object of every stored class is written and
+// read back as an object of its class.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "business/BusinessClasses.h"
+#include "kern/KernModel.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/mapping/KernBDEMapper.h"
+#include "persistence/mapping/KernDefaultMapper.h"
+#include "persistence/mapping/KernPSDescription.h"
+#include "testing/persistence/FbTestSupport.h"
+
+namespace kalmor::test {
+namespace {
+
+// An object space over the business model, with generated code, on the
+// database of the given name.
+class StoredSpace {
+public:
+    StoredSpace(const std::string& database, bool generate) {
+        model_.SetModelAsStrings(BusinessModelText());
+        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
+        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
+        mapper->OpenDatabase(database, "");
+        if (generate) {
+            static_cast<TKernSystemSQLMapper*>(mapper.get())
+                ->SetOnPreparePSParams(
+                    [](void*, TKernPSParams& params) {
+                        params.ShowLogWindow = false;
+                        static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
+                    },
+                    nullptr);
+            mapper->CreatePersistentStorage();
+        }
+        system_ = TKernSystem::CreateWithRTInfo(nullptr, mapper.release(), info.release());
+        TKernSystem::SetDefaultSystem(system_);
+    }
+    ~StoredSpace() {
+        TKernSystem::SetDefaultSystem(nullptr);
+        system_->Discard();
+        system_->Free();
+    }
+    TKernSystem* System() const { return system_; }
+    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
+    TKernObject* Load(int32_t dbId) const { return TKernDefaultObjectId::FindOrCreateId(system_, dbId)->EnsureKernObject(); }
+
+private:
+    TKernModel model_;
+    TKernSystem* system_ = nullptr;
+};
+
+TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAndLoaded) {
+    InstallFIBInterfaces();
+    fbtest::TempDir dir;
+    const std::string file = dir.File("business.fdb");
+    IKernDataBase* db = AcquireDatabase(file);
+    db->SetUserName("SYSDBA");
+    QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
+    db->Open();
+
+    std::map<int32_t, std::string> saved;  // database id: model class
+    {
+        StoredSpace space(file, true);
+        // Objects with a language member need the languages of the space.
+        auto* deutsch = static_cast<TLanguage*>(space.New("Language"));
+        deutsch->LanguageNameMember()->SetAsString("Deutsch");
+        deutsch->IntValueMember()->SetAsInteger(1);
+        space.System()->UpdateDatabase();
+
+        std::vector<TKernObject*> made;
+        TKernSystemRTInfo* rt = space.System()->GetSystemRTInfo();
+        for (int i = 0; i < rt->GetClasses().Count(); ++i) {
+            TKernClassRTInfo* c = rt->GetClasses().GetClass(i);
+            if (c->GetIsAbstract() || !c->GetPersistent() || c->GetModelName() == "Language") continue;
+            made.push_back(space.New(c->GetExpressionName()));
+        }
+        EXPECT_GT(made.size(), 150u);
+        // The table of courses holds the stored members of its class path.
+        std::vector<std::string> columns;
+        for (const Variant& v : fbtest::Column(*db, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                                    "WHERE RDB$RELATION_NAME = 'KURS' ORDER BY RDB$FIELD_POSITION"))
+            columns.push_back(v.AsString());
+        EXPECT_EQ(columns, (std::vector<std::string>{"KERN_ID", "KERN_TYPE", "CREATIONDATETIME", "EINTRAGID",
+                                                     "STRINGREPEXPRESSION", "MODIFIEDDATETIME", "BEMERKUNG",
+                                                     "MODIFIER", "CREATOR", "KEYS", "TAGS", "XDOKPFAD",
+                                                     "NEWLYCREATEDBY", "DATUMVON", "KURS", "LEITWAEHRUNG",
+                                                     "WAEHRUNG"}));
+        space.System()->UpdateDatabase();
+        for (TKernObject* o : made) saved[KernDbValueOf(o->GetId())] = o->GetKernClassRTInfo()->GetModelName();
+    }
+    {
+        StoredSpace space(file, false);
+        for (const auto& [id, name] : saved) {
+            TKernObject* o = space.Load(id);
+            ASSERT_NE(o, nullptr) << name;
+            EXPECT_EQ(o->ClassName(), "T" + name);
+        }
+    }
+    ReturnDatabaseToPool(db);
+}
+
+}  // namespace
+}  // namespace kalmor::test
