@@ -11,6 +11,7 @@
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
+#include "ocl/KernOclOperationRules.h"
 #include "platform/FormatSettings.h"
 
 namespace kalmor::fuzz {
@@ -94,6 +95,9 @@ void Link(TKernObject* object, const char* role, TKernObject* target) {
 FuzzSpace Make() {
     SetFormatSettings(SwissGermanFormatSettings());
     TKernOcl::RegisterAsSystemEvaluator();
+    // Lists of a million values are allowed but take seconds each under the
+    // sanitizers; a smaller limit keeps the fuzzer exploring.
+    SetOclSizeLimit(10000);
     static TKernModel model;  // kept for the whole run
     model.SetModelAsStrings(Lines(kModel));
     FuzzSpace space;

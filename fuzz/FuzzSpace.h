@@ -2,8 +2,8 @@
 // The object space the fuzz targets work on: a transient system over a small
 // model (persons with manager and children, projects through a link class,
 // an object with an attribute of every value type, languages), made once per
-// process and kept, with the expression evaluator installed and the fixed
-// Swiss German locale setting.
+// process and kept, with the expression evaluator installed, a size limit of
+// ten thousand and the fixed Swiss German locale setting.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,11 @@
 using namespace kalmor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string file = "/tmp/kalmor-fuzz-" + std::to_string(getpid()) + ".ini";
+    static const std::string file = [] {
+        static std::string name = "/tmp/kalmor-fuzz-" + std::to_string(getpid()) + ".ini";
+        std::atexit([] { std::remove(name.c_str()); });
+        return name;
+    }();
     const std::string input = fuzz::Text(data, size);
     if (FILE* out = std::fopen(file.c_str(), "wb")) {
         std::fwrite(input.data(), 1, input.size(), out);

@@ -1,6 +1,7 @@
 #include "kern/KernList.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
@@ -90,8 +91,8 @@ void TKernList::Move(int fromIndex, int toIndex) {
     CheckIndex(fromIndex, InternalCount());
     CheckIndex(toIndex, InternalCount());
     void* item = elements_[static_cast<size_t>(fromIndex)];
-    elements_.erase(elements_.begin() + fromIndex);
-    elements_.insert(elements_.begin() + toIndex, item);
+    elements_.erase(static_cast<size_t>(fromIndex));
+    elements_.insert(static_cast<size_t>(toIndex), item);
     Changed();
     SendEvent(this, EventOrderChanged);
 }
@@ -107,9 +108,7 @@ void TKernList::InternalRemoveByIndex(int index) {
         return;
     }
     CheckIndex(index, InternalCount());
-    void* item = elements_[static_cast<size_t>(index)];
-    elements_.erase(elements_.begin() + index);
-    ReleaseStored(item);
+    ReleaseStored(StoreErase(index));
     Changed();
     SendEvent(this, EventItemRemoved);
 }
@@ -205,7 +204,7 @@ int TKernMemberList::AddElement(TKernElement* element) {
     auto* member = dynamic_cast<TKernMember*>(element);
     if (!member) throw EKern("TKernMemberList.AddElement: Element not a TKernMember");
     auto* copy = static_cast<TKernMember*>(member->CreateCopy());
-    elements_.push_back(copy);
+    StoreAppend(copy);
     Changed();
     SendEvent(this, EventItemAdded);
     return InternalCount() - 1;
@@ -216,7 +215,7 @@ void TKernMemberList::InsertElement(int index, TKernElement* element) {
     auto* member = dynamic_cast<TKernMember*>(element);
     if (!member) throw EKern("TKernMemberList.InsertElement: Element not a TKernMember");
     if (index < 0 || index > InternalCount()) CheckIndex(index, InternalCount());
-    elements_.insert(elements_.begin() + index, member);
+    StoreInsert(index, member);
     Changed();
     SendEvent(this, EventItemAdded);
 }
@@ -235,7 +234,7 @@ void TKernMemberList::SetElement(int index, TKernElement* element) {
     if (!member) throw EKern("TKernMemberList.SetElement: Element not a TKernMember");
     CheckIndex(index, InternalCount());
     TKernMember* old = At(index);
-    elements_[static_cast<size_t>(index)] = member;
+    StoreReplace(index, member);
     if (old != member) delete old;
     Changed();
     SendEvent(this, EventItemReplaced);
@@ -248,7 +247,7 @@ int TKernMemberList::IndexOf(TKernElement* element) {
     return -1;
 }
 
-void TKernMemberList::AddMemberWithoutCopy(TKernMember* member) { elements_.push_back(member); }
+void TKernMemberList::AddMemberWithoutCopy(TKernMember* member) { StoreAppend(member); }
 
 void TKernMemberList::Assign(TKernElement* source) {
     auto* other = dynamic_cast<TKernMemberList*>(source);
@@ -262,6 +261,87 @@ void TKernMemberList::Assign(TKernElement* source) {
 bool TKernMemberList::ElementsEqual(int a, int b) { return At(a)->IsEqual(At(b)); }
 
 // ------------------------------------------------------------- object list
+
+// The id index of an object list: an open-addressing table of the ids in the
+// list (linear probing, removal by moving later entries back), and the
+// further occurrences of ids that are in the list more than once.
+class TKernObjectList::TIdIndex {
+public:
+    static constexpr int kFrom = 8;  // built once the list holds more entries
+
+    int32_t Count(const void* p) const {
+        if (!Contains(p)) return 0;
+        if (more_.empty()) return 1;
+        auto it = more_.find(p);
+        return it == more_.end() ? 1 : 1 + it->second;
+    }
+    void Add(void* p) {
+        if (Contains(p)) {
+            ++more_[p];
+            return;
+        }
+        if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+        size_t i = Home(p);
+        while (slots_[i]) i = (i + 1) & Mask();
+        slots_[i] = p;
+        ++used_;
+    }
+    void Remove(void* p) {
+        if (!more_.empty()) {
+            auto it = more_.find(p);
+            if (it != more_.end()) {
+                if (--it->second == 0) more_.erase(it);
+                return;
+            }
+        }
+        if (slots_.empty()) return;
+        size_t i = Home(p);
+        while (slots_[i] != p) {
+            if (!slots_[i]) return;
+            i = (i + 1) & Mask();
+        }
+        // later entries of the run move back into the gap unless their home
+        // lies after it
+        for (size_t j = (i + 1) & Mask(); slots_[j]; j = (j + 1) & Mask()) {
+            const size_t k = Home(slots_[j]);
+            const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = nullptr;
+        --used_;
+    }
+
+private:
+    bool Contains(const void* p) const {
+        if (slots_.empty()) return false;
+        for (size_t i = Home(p); slots_[i]; i = (i + 1) & Mask())
+            if (slots_[i] == p) return true;
+        return false;
+    }
+    size_t Mask() const { return slots_.size() - 1; }
+    size_t Home(const void* p) const {
+        uint64_t x = reinterpret_cast<uintptr_t>(p);
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return static_cast<size_t>(x) & Mask();
+    }
+    void Grow() {
+        std::vector<void*> old = std::move(slots_);
+        slots_.assign(old.empty() ? 32 : old.size() * 2, nullptr);
+        for (void* p : old)
+            if (p) {
+                size_t i = Home(p);
+                while (slots_[i]) i = (i + 1) & Mask();
+                slots_[i] = p;
+            }
+    }
+    std::vector<void*> slots_;
+    size_t used_ = 0;
+    std::unordered_map<const void*, int32_t> more_;
+};
 
 TKernObjectList::TKernObjectList(TKernElement* owningElement) : TKernList(owningElement) {}
 
@@ -366,7 +446,7 @@ void TKernObjectList::InsertKernObject(int index, TKernObject* object) {
 
 int TKernObjectList::AddId(TKernObjectId* id) {
     if (!id || !CheckAdd(id)) return -1;
-    elements_.push_back(id);
+    StoreAppend(id);
     Changed();
     SendEvent(this, EventItemAdded);
     return InternalCount() - 1;
@@ -376,7 +456,7 @@ int TKernObjectList::InternalAddId(TKernObjectId* id) {
     if (!id) throw EKernInternal("TKernObjectList.InternalAddId: ID not assigned");
     const int present = InternalIndexOfId(id);
     if (present >= 0) return present;
-    elements_.push_back(id);
+    StoreAppend(id);
     Changed();
     SendEvent(this, EventItemAdded);
     return InternalCount() - 1;
@@ -397,7 +477,7 @@ void TKernObjectList::InsertId(int index, TKernObjectId* id) {
         }
     }
     if (index < 0 || index > InternalCount()) CheckIndex(index, InternalCount());
-    elements_.insert(elements_.begin() + index, id);
+    StoreInsert(index, id);
     Changed();
     SendEvent(this, EventItemAdded);
     SendEvent(this, EventOrderChanged);
@@ -411,7 +491,7 @@ void TKernObjectList::SetIdByIndex(int index, TKernObjectId* id) {
     }
     CheckIndex(index, InternalCount());
     if (!CheckReplace(index, id)) return;
-    elements_[static_cast<size_t>(index)] = id;
+    StoreReplace(index, id);
     Changed();
     SendEvent(this, EventItemReplaced);
 }
@@ -422,7 +502,7 @@ void TKernObjectList::InternalSetIdByIndex(int index, TKernObjectId* id) {
         return;
     }
     CheckIndex(index, InternalCount());
-    elements_[static_cast<size_t>(index)] = id;
+    StoreReplace(index, id);
     Changed();
     SendEvent(this, EventItemReplaced);
 }
@@ -439,10 +519,38 @@ int TKernObjectList::IndexOfId(TKernObjectId* id) {
 }
 
 int TKernObjectList::InternalIndexOfId(TKernObjectId* id) const {
+    if (index_) {
+        const int32_t count = index_->Count(id);
+        if (count == 0) return -1;
+        // a single occurrence is found from whichever end is nearer
+        if (count == 1) return static_cast<int>(elements_.FindFromBothEnds(id));
+    }
     for (int i = 0; i < InternalCount(); ++i)
         if (InternalId(i) == id) return i;
     return -1;
 }
+
+int TKernObjectList::InternalCountOfId(TKernObjectId* id) const {
+    if (index_) return index_->Count(id);
+    int count = 0;
+    for (int i = 0; i < InternalCount(); ++i) count += InternalId(i) == id;
+    return count;
+}
+
+void TKernObjectList::EntryStored(void* item) {
+    if (index_) {
+        index_->Add(item);
+    } else if (InternalCount() > TIdIndex::kFrom) {
+        index_.reset(new TIdIndex());
+        for (void* p : elements_) index_->Add(p);
+    }
+}
+
+void TKernObjectList::EntryDropped(void* item) {
+    if (index_) index_->Remove(item);
+}
+
+void TKernObjectList::TIdIndexDeleter::operator()(TIdIndex* index) const { delete index; }
 
 void TKernObjectList::AddList(TKernList* other) {
     if (!GetMutable()) {
@@ -481,7 +589,8 @@ void TKernObjectList::EnsureRange(int fromIndex, int toIndex) {
 }
 
 bool TKernObjectList::CheckAdd(TKernObjectId* id) {
-    if (duplicateMode_ == dmAllow || IndexOfId(id) < 0) return true;
+    BringUpToDate();
+    if (duplicateMode_ == dmAllow || !id || InternalCountOfId(id) == 0) return true;
     if (duplicateMode_ == dmIgnore) return false;
     throw EKern("TKernObjectList.CheckAdd: Duplicate value in list");
 }

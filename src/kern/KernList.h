@@ -3,10 +3,12 @@
 // members (values); object lists hold object ids and own nothing; a class
 // list holds every object of one model class in one system.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kern/KernMember.h"
+#include "kern/KernPointerArray.h"
 
 namespace kalmor {
 
@@ -71,7 +73,32 @@ protected:
     void CheckIndex(int index, int count) const;
     void ChangeImmutable(const std::string& newText);
 
-    std::vector<void*> elements_;
+    // Every entry that comes into the list or leaves it passes these (Move
+    // only reorders).
+    void StoreAppend(void* item) {
+        elements_.push_back(item);
+        EntryStored(item);
+    }
+    void StoreInsert(int index, void* item) {
+        elements_.insert(static_cast<size_t>(index), item);
+        EntryStored(item);
+    }
+    void* StoreErase(int index) {
+        void* item = elements_[static_cast<size_t>(index)];
+        elements_.erase(static_cast<size_t>(index));
+        EntryDropped(item);
+        return item;
+    }
+    void StoreReplace(int index, void* item) {
+        void* old = elements_[static_cast<size_t>(index)];
+        elements_[static_cast<size_t>(index)] = item;
+        EntryDropped(old);
+        EntryStored(item);
+    }
+    virtual void EntryStored(void*) {}
+    virtual void EntryDropped(void*) {}
+
+    TKernPointerArray<void*> elements_;
     uint8_t duplicateMode_ = dmIgnore;
 };
 
@@ -154,9 +181,25 @@ public:
     bool CheckAdd(TKernObjectId* id);
     bool CheckReplace(int index, TKernObjectId* id);
 
+    // How often the id is in the list (through the id index once the list
+    // has grown past a few entries).
+    int InternalCountOfId(TKernObjectId* id) const;
+
 protected:
     TKernObjectList(TKernElement* owningElement, TKernElementRTInfo* info, bool takeType);
     bool ElementsEqual(int a, int b) override;
+    void EntryStored(void* item) override;
+    void EntryDropped(void* item) override;
+
+private:
+    class TIdIndex;
+    struct TIdIndexDeleter {
+        void operator()(TIdIndex* index) const;
+    };
+    // The ids of the list with their number of occurrences, kept beside the
+    // list once it holds more than a few entries; positions are still found
+    // in the list itself.
+    std::unique_ptr<TIdIndex, TIdIndexDeleter> index_;
 };
 
 // The list of all objects of one model class in one system.

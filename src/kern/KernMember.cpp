@@ -42,7 +42,9 @@ TKernMember::TKernMember(TKernElement* owningElement, TKernElementRTInfo* info, 
     SetRTInfo(info);
     if (info) {
         if (takeType) SetKernType(info->GetKernType());
-        auto* owner = dynamic_cast<TKernBusinessElement*>(owningElement);
+        auto* owner = owningElement && owningElement->InheritsFrom(TKernBusinessElement::StaticClass())
+                          ? static_cast<TKernBusinessElement*>(owningElement)
+                          : nullptr;
         if (owner && owner->GetPersistent() && info->GetPersistent()) SetPersistent(true);
     }
     InitializeStates();

@@ -243,8 +243,10 @@ void TKernObject::ReceiveEventFromOwned(TObject* originator, int32_t event) {
     if (event == EventDestroying || state == bpsBeforePostCreate || state == bpsCreated ||
         GetOperationState() == bosDestroying)
         return;
-    auto* member = dynamic_cast<TKernMember*>(originator);
-    if (member && member->GetOwningElement() == this) MemberChanged(member);
+    // (every member is of a class with a token: the token answers cheaply)
+    if (!originator || !originator->InheritsFrom(TKernMember::StaticClass())) return;
+    auto* member = static_cast<TKernMember*>(originator);
+    if (member->GetOwningElement() == this) MemberChanged(member);
 }
 
 void TKernObject::MemberChanged(TKernMember* member) {

@@ -152,14 +152,18 @@ void TKernSystem::MarkDirty(TKernObject* object) {
 
 void TKernSystem::MarkClean(TKernObject* object) {
     if (!object->GetPersistent()) return;
-    auto it = std::find(dirtyObjects_.begin(), dirtyObjects_.end(), object);
-    if (it != dirtyObjects_.end()) dirtyObjects_.erase(it);
+    // an object is in the dirty list at most once
+    const std::ptrdiff_t at = dirtyObjects_.FindFromBothEnds(object);
+    if (at >= 0) dirtyObjects_.erase(static_cast<size_t>(at));
     if (dirtyObjects_.empty() && GetPersistent()) SetPersistenceState(bpsOld);
 }
 
 void TKernSystem::RemoveLoadedObject(TKernObject* object) {
-    auto it = std::find(loadedObjects_.rbegin(), loadedObjects_.rend(), object);
-    if (it != loadedObjects_.rend()) loadedObjects_.erase(std::next(it).base());
+    const std::ptrdiff_t at = loadedObjects_.FindFromBothEnds(object);
+    if (at >= 0) {
+        loadedObjects_.erase(static_cast<size_t>(at));
+        ++loadedRemovals_;
+    }
 }
 
 TKernObjectList* TKernSystem::DirtyObjectsAsList() {
@@ -226,7 +230,7 @@ void TKernSystem::FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapp
         }
     } else {
         // new objects not yet in the database belong to the set of all objects
-        for (TKernObject* object : std::vector<TKernObject*>(dirtyObjects_)) {
+        for (TKernObject* object : dirtyObjects_.ToVector()) {
             if (!KernIsNewState(object->GetPersistenceState())) continue;
             auto* pid = dynamic_cast<TKernPersistentObjectId*>(object->GetId());
             TKernObjectPersistenceMapper* om = pid ? pid->GetObjectMapper() : nullptr;
@@ -245,11 +249,14 @@ void TKernSystem::Discard() {
         if (!dirtyObjects_.empty() && dirtyObjects_.back() == last) dirtyObjects_.pop_back();
     }
     if (GetPersistent()) SetPersistenceState(bpsOld);
-    const std::vector<TKernObject*> loaded(loadedObjects_);
+    const std::vector<TKernObject*> loaded = loadedObjects_.ToVector();
+    const uint64_t removals = loadedRemovals_;
     for (size_t i = loaded.size(); i-- > 0;) {
         TKernObject* object = loaded[i];
+        // an object that left memory during the walk is skipped (looked up
+        // only once some object has left)
+        if (loadedRemovals_ != removals && loadedObjects_.FindFromBothEnds(object) < 0) continue;
         if (object->GetPersistent()) continue;
-        if (std::find(loadedObjects_.begin(), loadedObjects_.end(), object) == loadedObjects_.end()) continue;
         object->Discard();
     }
 }

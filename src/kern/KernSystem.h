@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kern/KernBusinessElement.h"
+#include "kern/KernPointerArray.h"
 #include "kerncore/KernExceptions.h"
 
 namespace kalmor {
@@ -48,8 +49,10 @@ public:
     TKernSystemPersistenceMapper* GetPersistenceMapper() const { return mapper_.get(); }
     TKernDirectElementIdList* GetIdTable() const { return idTable_.get(); }
     TKernMemberList* GetClassLists() const { return classLists_; }
-    const std::vector<TKernObject*>& GetLoadedObjects() const { return loadedObjects_; }
-    const std::vector<TKernObject*>& GetDirtyObjects() const { return dirtyObjects_; }
+    // Copies of the loaded objects (creation order) and the dirty objects
+    // (dirty order).
+    std::vector<TKernObject*> GetLoadedObjects() const { return loadedObjects_.ToVector(); }
+    std::vector<TKernObject*> GetDirtyObjects() const { return dirtyObjects_.ToVector(); }
 
     // The class list at a top-sorted index; nullptr while the class lists
     // do not exist (during destruction).
@@ -96,9 +99,13 @@ private:
     bool HasDirtyState() const;
     TKernObjectPersistenceMapper* ObjectMapperOf(TKernClassRTInfo* classInfo) const;
 
-    std::vector<TKernObject*> dirtyObjects_;
+    // Objects leave these lists from either end at little cost (unloading
+    // or discarding in creation order or in reverse order).
+    TKernPointerArray<TKernObject*> dirtyObjects_;
     TKernMemberList* classLists_ = nullptr;
-    std::vector<TKernObject*> loadedObjects_;
+    TKernPointerArray<TKernObject*> loadedObjects_;
+    // Counts the objects that left the loaded list (Discard's walk).
+    uint64_t loadedRemovals_ = 0;
     std::unique_ptr<TKernDirectElementIdList> idTable_;
     std::unique_ptr<TKernSystemPersistenceMapper> mapper_;
     TKernSystemRTInfo* systemInfo_ = nullptr;

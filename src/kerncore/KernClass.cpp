@@ -3,13 +3,21 @@
 namespace kalmor {
 
 bool TClassInfo::InheritsFrom(const TClassInfo* other) const {
+    if (other == nullptr) return false;
+    if (Depth >= 0 && other->Depth >= 0) {
+        // only the ancestor at the other's depth can be it
+        if (other->Depth > Depth) return false;
+        const TClassInfo* c = this;
+        for (int d = Depth; d > other->Depth; --d) c = c->Parent;
+        return c == other;
+    }
     for (const TClassInfo* c = this; c; c = c->Parent)
         if (c == other) return true;
     return false;
 }
 
 TClass TObject::StaticClass() {
-    static const TClassInfo info{"TObject", nullptr};
+    static const TClassInfo info{"TObject", nullptr, 0};
     return &info;
 }
 

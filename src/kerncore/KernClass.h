@@ -12,6 +12,9 @@ namespace kalmor {
 struct TClassInfo {
     const char* Name;
     const TClassInfo* Parent;
+    // The number of ancestors (TObject has none); -1 when not known, for a
+    // token made by hand.
+    int Depth = -1;
     // True when this class is `other` or derives from it.
     bool InheritsFrom(const TClassInfo* other) const;
 };
@@ -38,8 +41,9 @@ public:
 #define KERN_CLASS(ThisClass, ParentClass)                                   \
 public:                                                                      \
     static ::kalmor::TClass StaticClass() {                                  \
-        static const ::kalmor::TClassInfo info{#ThisClass,                   \
-                                               ParentClass::StaticClass()};  \
+        static const ::kalmor::TClass parent = ParentClass::StaticClass();   \
+        static const ::kalmor::TClassInfo info{                              \
+            #ThisClass, parent, parent->Depth < 0 ? -1 : parent->Depth + 1}; \
         return &info;                                                        \
     }                                                                        \
     ::kalmor::TClass ClassType() const override { return StaticClass(); }

@@ -1,8 +1,11 @@
 #include "ocl/KernOcl.h"
 
+#include <algorithm>
 #include <cfenv>
+#include <vector>
 
 #include "base/ProcessState.h"
+#include "kern/KernAttributes.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
@@ -27,12 +30,14 @@ using namespace ocltypes;
 namespace {
 
 bool allowNestedEvaluation = false;
+int32_t parseCacheLimit = OclDefaultParseCacheLimit;
 // The text of the expression evaluated last.
 std::string lastEvaluatedExpression;
 
 const bool registered = [] {
     RegisterProcessReset("KernOcl.NestedEvaluation", [] {
         allowNestedEvaluation = false;
+        parseCacheLimit = OclDefaultParseCacheLimit;
         lastEvaluatedExpression.clear();
     });
     return true;
@@ -93,10 +98,16 @@ void SetOclAllowNestedEvaluation(bool allow) {
     allowNestedEvaluation = allow;
 }
 
+int32_t GetOclParseCacheLimit() { return parseCacheLimit; }
+void SetOclParseCacheLimit(int32_t limit) {
+    (void)registered;
+    parseCacheLimit = limit < 1 ? 1 : limit;
+}
+
 // ---------------------------------------------------------------- entries
 
 TKernOclEntry::TKernOclEntry(std::string expression, TKernValueTypeInfo* contextType, TKernOclNode* root)
-    : Expression(std::move(expression)), ContextType(contextType), Root(root) {}
+    : Expression(std::move(expression)), ContextType(contextType), Root(root), key_(KeyOf(ContextType, Expression)) {}
 
 TKernOclEntry::~TKernOclEntry() {
     delete SelfBinding;
@@ -122,6 +133,7 @@ TKernOcl::TKernOcl()
 }
 
 TKernOcl::~TKernOcl() {
+    lastFound_ = nullptr;
     lastUncached_.reset();
     cache_.reset();
     symbols_.reset();
@@ -168,22 +180,74 @@ void TKernOcl::UpdateNow() {
         now_.reset(dateTime->NewDirectElementWithType(nullptr));
         DefineVariable("now", now_.get(), nullptr, false);
     }
-    static_cast<TKernAttribute*>(now_.get())->SetAsVariant(Variant::FromDateTime(Now()));
+    static_cast<TBADateTime*>(now_.get())->SetAsDateTime(Now());
+}
+
+std::string TKernOcl::KeyOf(TKernValueTypeInfo* contextType, const std::string& expression) {
+    if (contextType == nullptr) return expression;
+    if (contextType != keyType_) {
+        keyTypeText_ = TypeText(contextType);
+        keyType_ = contextType;
+    }
+    std::string key;
+    key.reserve(keyTypeText_.size() + 1 + expression.size());
+    key += keyTypeText_;
+    key += ':';
+    key += expression;
+    return key;
+}
+
+void TKernOcl::LimitCache(TKernOclEntry* keep) {
+    const int32_t limit = parseCacheLimit;
+    if (cache_->Count() <= limit) return;
+    // Down to a little below the limit, so that the walk is not repeated
+    // for every new entry.
+    const int32_t target = limit - limit / 16;
+    std::vector<std::pair<uint64_t, int32_t>> candidates;  // last use, position
+    for (int32_t i = 0; i < cache_->Count(); ++i) {
+        TKernOclEntry* entry = cache_->Get(i);
+        if (entry == keep || entry == current_ || entry->ActiveEvaluations > 0) continue;
+        candidates.emplace_back(entry->LastUse, i);
+    }
+    const size_t drop = std::min(candidates.size(), static_cast<size_t>(cache_->Count() - target));
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(drop), candidates.end());
+    std::vector<int32_t> positions;
+    for (size_t i = 0; i < drop; ++i) positions.push_back(candidates[i].second);
+    // From the highest position down, each goes to the end and is removed
+    // there (positions above it are gone already).
+    std::sort(positions.rbegin(), positions.rend());
+    for (int32_t p : positions) {
+        if (cache_->Get(p) == lastFound_) lastFound_ = nullptr;
+        cache_->Exchange(p, cache_->Count() - 1);
+        cache_->RemoveByIndex(cache_->Count() - 1);  // frees it
+    }
 }
 
 void TKernOcl::Uncache(TKernOclEntry* entry) {
     if (current_ == entry) current_ = nullptr;
+    if (lastFound_ == entry) lastFound_ = nullptr;
     if (entry->Cached) cache_->Remove(entry);  // frees it
 }
 
 TKernOcl::EntryUse TKernOcl::ParseEntry(const std::string& expression, TKernValueTypeInfo* contextType, bool cache,
                                         bool fresh) {
-    std::string text = OclReplaceLineBreaks(expression);
     EntryUse use;
+    if (!fresh && lastFound_ != nullptr && lastFoundType_ == contextType && lastFoundText_ == expression &&
+        (lastFound_->ActiveEvaluations == 0 || !lastFound_->Cached)) {
+        lastFound_->LastUse = ++useCounter_;
+        current_ = lastFound_;
+        use.Entry = lastFound_;
+        return use;
+    }
+    std::string text = OclReplaceLineBreaks(expression);
     if (!fresh) {
-        if (TKernOclEntry* found = cache_->Find(TKernOclEntry::KeyOf(contextType, text))) {
+        if (TKernOclEntry* found = cache_->Find(KeyOf(contextType, text))) {
             // An entry in use by a running evaluation is not shared.
             if (found->ActiveEvaluations == 0 || !found->Cached) {
+                found->LastUse = ++useCounter_;
+                lastFound_ = found;
+                lastFoundType_ = contextType;
+                lastFoundText_ = expression;
                 current_ = found;
                 use.Entry = found;
                 return use;
@@ -199,8 +263,10 @@ TKernOcl::EntryUse TKernOcl::ParseEntry(const std::string& expression, TKernValu
     if (cache && !fresh && contextType != nullptr && defaultSystem != nullptr &&
         contextType->GetSystemTypeInfo() == defaultSystem) {
         entry->Cached = true;
+        entry->LastUse = ++useCounter_;
         use.Entry = entry.get();
         cache_->Add(entry.release());
+        LimitCache(use.Entry);
     } else {
         use.Entry = entry.get();
         use.Owned = std::move(entry);
@@ -328,8 +394,7 @@ void TKernOcl::CheckFloatFaults() {
 
 void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* rootElement, bool cache,
                                 TKernIndirectElement* result, bool resubscribeAll, TKernSubscriber* subscriber) {
-    FloatEnvironmentScope floatScope;
-    std::fesetround(FE_TONEAREST);
+    FloatEnvironmentScope floatScope(true);  // round to nearest
     FloatEnvironmentScope* outerScope = floatScope_;
     floatScope_ = &floatScope;
     struct Restore {
@@ -386,10 +451,8 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
         return;
     }
     TKernOclEntry& entry = *use.Entry;
-    Decorated(entry.Expression, [&] {
-        EvaluateEntry(entry, element, result, resubscribeAll, subscriber);
-        CheckFloatFaults();
-    });
+    // EvaluateEntry reads the fault flags after the evaluation.
+    Decorated(entry.Expression, [&] { EvaluateEntry(entry, element, result, resubscribeAll, subscriber); });
     if (current_ == use.Owned.get()) current_ = nullptr;
 }
 

@@ -32,6 +32,13 @@ class FloatEnvironmentScope;
 bool GetOclAllowNestedEvaluation();
 void SetOclAllowNestedEvaluation(bool allow);
 
+// The most entries a facade's parse cache keeps (a setting of the process,
+// 10000 at start): past it the least recently used entries go, except
+// those in use by a running evaluation and the entry of the last parse.
+inline constexpr int32_t OclDefaultParseCacheLimit = 10000;
+int32_t GetOclParseCacheLimit();
+void SetOclParseCacheLimit(int32_t limit);
+
 // One parsed expression.
 class TKernOclEntry : public TObject {
     KERN_CLASS(TKernOclEntry, TObject)
@@ -42,7 +49,7 @@ public:
     // The cache key: the context type's text, a colon and the expression;
     // the expression alone without context type.
     static std::string KeyOf(TKernValueTypeInfo* contextType, const std::string& expression);
-    std::string Key() const { return KeyOf(ContextType, Expression); }
+    const std::string& Key() const { return key_; }
 
     std::string Expression;  // after the blank replacement
     TKernOclVariableBinding* SelfBinding = nullptr;  // owned
@@ -55,6 +62,11 @@ public:
     // Evaluations of this entry now running. A nested evaluation of an entry
     // in use works on a fresh parse, so the outer one keeps its node values.
     int32_t ActiveEvaluations = 0;
+    // When the cache last handed the entry out (the facade's use counter).
+    uint64_t LastUse = 0;
+
+private:
+    std::string key_;  // of the text and context type given at creation
 };
 
 // The parse cache: owns its entries, one case-sensitive index on the key.
@@ -131,6 +143,10 @@ private:
     void EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernIndirectElement* result,
                        bool resubscribeAll, TKernSubscriber* subscriber);
     void Uncache(TKernOclEntry* entry);
+    // Lets the least recently used entries go while the cache holds more
+    // than the limit.
+    void LimitCache(TKernOclEntry* keep);
+    std::string KeyOf(TKernValueTypeInfo* contextType, const std::string& expression);
 
     std::unique_ptr<TKernOClDictionary> cache_;
     TKernOclElementFilter elementFilter_;
@@ -145,6 +161,17 @@ private:
     FloatEnvironmentScope* floatScope_ = nullptr;
     int32_t parseCount_ = 0;
     int32_t checkCount_ = 0;
+    uint64_t useCounter_ = 0;
+    // The text of the context type of the last key (types never change
+    // their names).
+    TKernValueTypeInfo* keyType_ = nullptr;
+    std::string keyTypeText_;
+    // The cached entry found last, with the text (as given) and context
+    // type it was asked for: evaluating one expression again and again
+    // finds it without building and hashing its key.
+    TKernOclEntry* lastFound_ = nullptr;
+    TKernValueTypeInfo* lastFoundType_ = nullptr;
+    std::string lastFoundText_;
 };
 
 }  // namespace kalmor

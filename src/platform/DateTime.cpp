@@ -102,11 +102,25 @@ TDateTime CombineDateTime(TDateTime date, TDateTime time) {
 TDateTime Now() {
     std::timespec ts{};
     std::timespec_get(&ts, TIME_UTC);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
-    return CombineDateTime(EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
-                           EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec,
-                                      static_cast<int>(ts.tv_nsec / 1000000)));
+    // The local calendar time of a second is computed once: the local time
+    // changes its offset only at whole seconds.
+    struct Second {
+        std::time_t Utc = -1;
+        TDateTime Date = 0;
+        int Hour = 0, Minute = 0, Sec = 0;
+    };
+    thread_local Second last;
+    if (ts.tv_sec != last.Utc) {
+        std::tm tm{};
+        localtime_r(&ts.tv_sec, &tm);
+        last.Date = EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        last.Hour = tm.tm_hour;
+        last.Minute = tm.tm_min;
+        last.Sec = tm.tm_sec > 59 ? 59 : tm.tm_sec;
+        last.Utc = ts.tv_sec;
+    }
+    return CombineDateTime(last.Date, EncodeTime(last.Hour, last.Minute, last.Sec,
+                                                 static_cast<int>(ts.tv_nsec / 1000000)));
 }
 
 TDateTime Today() { return std::trunc(Now()); }

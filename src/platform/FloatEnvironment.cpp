@@ -2,12 +2,75 @@
 
 namespace kalmor {
 
-FloatEnvironmentScope::FloatEnvironmentScope() {
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+constexpr std::uint32_t kSseFlags = 0x3f;         // exception flags
+constexpr std::uint32_t kSseMasks = 0x1f80;       // exception masks
+constexpr std::uint32_t kSseRounding = 0x6000;    // rounding control
+constexpr std::uint16_t kX87Flags = 0x3f;         // status word: exception flags
+constexpr std::uint16_t kX87Masks = 0x3f;         // control word: exception masks
+constexpr std::uint16_t kX87Rounding = 0x0c00;    // control word: rounding control
+
+inline std::uint32_t ReadMxcsr() {
+    std::uint32_t v;
+    asm volatile("stmxcsr %0" : "=m"(v));
+    return v;
+}
+inline void WriteMxcsr(std::uint32_t v) { asm volatile("ldmxcsr %0" : : "m"(v)); }
+inline std::uint16_t ReadX87Status() {
+    std::uint16_t v;
+    asm volatile("fnstsw %0" : "=m"(v));
+    return v;
+}
+inline std::uint16_t ReadX87Control() {
+    std::uint16_t v;
+    asm volatile("fnstcw %0" : "=m"(v));
+    return v;
+}
+inline void WriteX87Control(std::uint16_t v) { asm volatile("fldcw %0" : : "m"(v)); }
+}  // namespace
+
+// The x87 unit keeps its state unless the computation uses it: when the
+// caller left no x87 flag raised and no x87 exception unmasked, only the
+// vector unit's word is saved and set, and the x87 unit is put back only
+// where the computation changed it.
+FloatEnvironmentScope::FloatEnvironmentScope(bool roundToNearest) {
+    const std::uint16_t status = ReadX87Status();
+    const std::uint16_t control = ReadX87Control();
+    if ((status & kX87Flags) != 0 || (control & kX87Masks) != kX87Masks) {
+        std::feholdexcept(&saved_);
+        if (roundToNearest) std::fesetround(FE_TONEAREST);
+        return;
+    }
+    whole_ = false;
+    x87Control_ = control;
+    mxcsr_ = ReadMxcsr();
+    std::uint32_t mxcsr = (mxcsr_ & ~kSseFlags) | kSseMasks;
+    if (roundToNearest) {
+        mxcsr &= ~kSseRounding;
+        if ((control & kX87Rounding) != 0) WriteX87Control(static_cast<std::uint16_t>(control & ~kX87Rounding));
+    }
+    WriteMxcsr(mxcsr);
+}
+
+FloatEnvironmentScope::~FloatEnvironmentScope() {
+    if (whole_) {
+        std::fesetenv(&saved_);
+        return;
+    }
+    // the caller had no x87 flag raised
+    if ((ReadX87Status() & kX87Flags) != 0) asm volatile("fnclex");
+    if (ReadX87Control() != x87Control_) WriteX87Control(x87Control_);
+    WriteMxcsr(mxcsr_);
+}
+#else
+FloatEnvironmentScope::FloatEnvironmentScope(bool roundToNearest) {
     std::feholdexcept(&saved_);
-    std::feclearexcept(FE_ALL_EXCEPT);
+    if (roundToNearest) std::fesetround(FE_TONEAREST);
 }
 
 FloatEnvironmentScope::~FloatEnvironmentScope() { std::fesetenv(&saved_); }
+#endif
 
 int FloatEnvironmentScope::Faults() const {
     int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);

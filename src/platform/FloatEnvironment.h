@@ -1,8 +1,10 @@
 #pragma once
 // Floating-point environment of a computation: clears the exception flags on
-// entry, lets the computation ask which of invalid operation, division by zero
-// and overflow happened, and restores the caller's environment on exit.
+// entry (exceptions do not trap inside the scope), lets the computation ask
+// which of invalid operation, division by zero and overflow happened, and
+// restores the caller's environment, flags included, on exit.
 #include <cfenv>
+#include <cstdint>
 
 namespace kalmor {
 
@@ -15,7 +17,8 @@ enum FloatFault : int {
 
 class FloatEnvironmentScope {
 public:
-    FloatEnvironmentScope();
+    // roundToNearest: the scope computes with rounding to nearest.
+    explicit FloatEnvironmentScope(bool roundToNearest = false);
     ~FloatEnvironmentScope();
     FloatEnvironmentScope(const FloatEnvironmentScope&) = delete;
     FloatEnvironmentScope& operator=(const FloatEnvironmentScope&) = delete;
@@ -25,6 +28,12 @@ public:
     void Clear();
 
 private:
+    // Whether the whole environment was saved (else only the vector unit's
+    // control and status word and the x87 control word, which is the common
+    // case and much cheaper).
+    bool whole_ = true;
+    std::uint32_t mxcsr_ = 0;
+    std::uint16_t x87Control_ = 0;
     std::fenv_t saved_;
 };
 

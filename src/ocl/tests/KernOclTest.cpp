@@ -80,6 +80,48 @@ TEST_F(OclFacade, OneExpressionIsParsedAndCheckedOncePerContextClass) {
     EXPECT_EQ(ocl.GetCache()->Count() - entries, 3);
 }
 
+TEST_F(OclFacade, ACachePastItsLimitGivesTheSameResultsAndSubscriptions) {
+    TKernOcl& ocl = Ocl();
+    EXPECT_EQ(GetOclParseCacheLimit(), OclDefaultParseCacheLimit);
+    SetOclParseCacheLimit(4);
+    const std::pair<const char*, const char*> cases[] = {
+        {"self.manager.name", "Boss"},          {"self.manager.alter + 1", "61"},
+        {"self.name.length", "4"},              {"self.manager.name.concat('!')", "Boss!"},
+        {"self.children->size", "1"},           {"self.children.name", "Carl"},
+        {"self.manager.children->size", "1"},   {"'x'.concat(self.name)", "xAnna"},
+    };
+    const int32_t parses = ocl.GetParseCount();
+    for (int round = 0; round < 3; ++round)
+        for (const auto& [expression, expected] : cases) {
+            SCOPED_TRACE(expression);
+            EXPECT_EQ(Eval(anna, expression), expected);
+            // the expression used all along is the most recently used one
+            EXPECT_EQ(Eval(anna, "self.name"), "Anna");
+            EXPECT_LE(ocl.GetCache()->Count(), 4);
+        }
+    // the entries that went were parsed again; "self.name" never went
+    EXPECT_GT(ocl.GetParseCount() - parses, 8 + 1);
+    EXPECT_NE(ocl.GetCache()->Find("Person:self.name"), nullptr);
+
+    // a result of an entry parsed again subscribes as the first one did
+    TKernPassthroughSubscriber subscriber;
+    int received = 0;
+    subscriber.SetMethod([&](TObject*, int32_t, int32_t) { ++received; });
+    TKernIndirectElement result;
+    ocl.Evaluate("self.manager.name", anna, &subscriber, false, &result);
+    EXPECT_EQ(OclObjectSpace::Text(result.GetHeldValue()), "Boss");
+    Set(boss, "name", Variant(std::string("Chefin")));
+    EXPECT_GT(received, 0);
+    EXPECT_EQ(Eval(anna, "self.manager.name"), "Chefin");
+
+    // an entry in use by a running evaluation stays, however small the limit
+    SetOclParseCacheLimit(1);
+    SetOclAllowNestedEvaluation(true);
+    DeriveTiefe(anna, "self.name.length");
+    EXPECT_EQ(Eval(anna, "self.tiefe + 1"), "5");
+    EXPECT_LE(ocl.GetCache()->Count(), 2);
+}
+
 TEST_F(OclFacade, AConstantExpressionIsComputedOnce) {
     TKernIndirectElement first;
     TKernIndirectElement second;

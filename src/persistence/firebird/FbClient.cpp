@@ -322,6 +322,9 @@ const char* ProvidersFor(const std::string& name) {
 
 struct TFbDatabase::Codec {
     std::string Charset;
+    // The set holds the ASCII characters as UTF-8 does: ASCII text needs no
+    // converter.
+    bool AsciiAsIs = false;
     iconv_t ToConn = reinterpret_cast<iconv_t>(-1);
     iconv_t FromConn = reinterpret_cast<iconv_t>(-1);
     ~Codec() {
@@ -408,6 +411,7 @@ void TFbDatabase::PrepareCodec() {
     auto codec = std::make_shared<Codec>();
     codec->Charset = cs;
     const std::string conv = ConverterName(cs);
+    codec->AsciiAsIs = cs.rfind("WIN", 0) == 0 || cs.rfind("ISO8859_", 0) == 0 || cs == "ASCII";
     if (!conv.empty()) {
         codec->ToConn = iconv_open(conv.c_str(), "UTF-8");
         codec->FromConn = iconv_open("UTF-8", conv.c_str());
@@ -417,13 +421,23 @@ void TFbDatabase::PrepareCodec() {
     codec_ = codec;
 }
 
+namespace {
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
 std::string TFbDatabase::ToConnection(std::string_view utf8) const {
     if (!codec_ || codec_->ToConn == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+    if (codec_->AsciiAsIs && IsAscii(utf8)) return std::string(utf8);
     return Convert(codec_->ToConn, utf8, codec_->Charset);
 }
 
 std::string TFbDatabase::FromConnection(std::string_view bytes) const {
     if (!codec_ || codec_->FromConn == reinterpret_cast<iconv_t>(-1)) return std::string(bytes);
+    if (codec_->AsciiAsIs && IsAscii(bytes)) return std::string(bytes);
     return Convert(codec_->FromConn, bytes, codec_->Charset);
 }
 
@@ -629,6 +643,43 @@ std::string ParseParams(const std::string& sql, std::vector<ParamSlot>& slots, s
     return std::move(parsed.Sql);
 }
 
+// How one parameter travels: the type of its value (a null keeps the
+// described type), its length (for text the room the message keeps for
+// it), scale, sub-type and character set.
+struct ParamSpec {
+    bool Null = false;
+    unsigned Type = 0;
+    unsigned Length = 0;
+    int Scale = 0;
+    int SubType = 0;
+    unsigned CharSet = 0;
+    bool operator==(const ParamSpec&) const = default;
+};
+
+// The input message of a prepared statement: the statement's own
+// description, read once per prepare, and the message built for the kinds
+// of the parameter values, built again only when those kinds change.
+struct InputMessage {
+    bool Described = false;
+    unsigned Count = 0;
+    std::vector<unsigned> DescribedType, DescribedLength;
+    std::vector<int> DescribedScale, DescribedSubType;
+    IMessageMetadata* DescribedMeta = nullptr;
+    IMessageMetadata* Meta = nullptr;
+    std::vector<ParamSpec> Specs;
+    std::vector<unsigned> Offsets, NullOffsets;
+    std::vector<uint64_t> Buffer;
+    std::vector<std::string> Texts;  // converted text and blob contents of this run
+    void Release() noexcept {
+        if (Meta) Meta->release();
+        if (DescribedMeta) DescribedMeta->release();
+        Meta = DescribedMeta = nullptr;
+        Described = false;
+        Specs.clear();
+    }
+    ~InputMessage() { Release(); }
+};
+
 struct Column {
     unsigned Index = 0;  // in the output message
     unsigned Type = 0;
@@ -644,6 +695,7 @@ struct Column {
 struct TFbDataSet::Impl {
     bool Parsed = false;
     std::string ParsedText;  // the text the slots were parsed from
+    std::vector<std::string> ParsedLines;  // its lines
     std::string ParsedSql;   // that text with "?" markers
     std::string PreparedSql;
     std::vector<ParamSlot> Slots;
@@ -654,10 +706,37 @@ struct TFbDataSet::Impl {
     ITransaction* CursorTransaction = nullptr;
     std::vector<Column> Columns;  // the columns that have a field
     std::vector<uint64_t> OutBuffer;
-    std::vector<std::vector<Variant>> Rows;
+    // What the prepared statement says of itself, read once per prepare.
+    bool OutputDescribed = false;
+    bool HasCursor = false;
+    InputMessage Input;
+    // The rows read (one array of values, Width per row). A forward-only
+    // read keeps the current row only.
+    size_t Width = 0;
+    size_t RowCount = 0;
+    std::vector<Variant> Values;
+    bool ForwardOnly = false;
+    bool Moved = false;  // a forward-only read went past its first row
     size_t Current = 0;
     bool FetchedAll = true;
     std::vector<Variant> OldValues;  // of the row under edit
+    // The row count of the last run is asked of the server only when a
+    // caller reads it.
+    bool RowsAffectedPending = false;
+
+    Variant* Row(size_t r) { return Values.data() + r * Width; }
+    Variant* NewRow() {
+        if (ForwardOnly && RowCount > 0) return Row(0);
+        ++RowCount;
+        Values.resize(RowCount * Width);
+        return Row(RowCount - 1);
+    }
+    void ClearRows() {
+        RowCount = 0;
+        Values.clear();
+        Current = 0;
+        Moved = false;
+    }
 
     void ReleaseCursor() noexcept {
         if (Cursor) {
@@ -670,6 +749,8 @@ struct TFbDataSet::Impl {
     }
     void ReleaseStatement() noexcept {
         ReleaseCursor();
+        Input.Release();
+        OutputDescribed = false;
         if (OutMeta) {
             OutMeta->release();
             OutMeta = nullptr;
@@ -706,7 +787,11 @@ void TFbDataSet::SetDatabase(TFbDatabase* database) {
 
 
 void TFbDataSet::EnsureParsed() {
+    // asked before every parameter access and run: the lines are compared,
+    // not joined
+    if (impl_->Parsed && sql_ == impl_->ParsedLines) return;
     const std::string textNow = JoinSqlLines(sql_);
+    impl_->ParsedLines = sql_;
     if (impl_->Parsed && textNow == impl_->ParsedText) return;
     // The text changed: parameters and the prepared statement start anew.
     Unprepare();
@@ -751,7 +836,26 @@ void TFbDataSet::SetParamValue(int32_t index, const Variant& value, bool binary)
 
 bool TFbDataSet::GetPrepared() const { return impl_->Statement != nullptr; }
 
-void TFbDataSet::Unprepare() noexcept { impl_->ReleaseStatement(); }
+void TFbDataSet::Unprepare() noexcept {
+    ResolveRowsAffected();
+    impl_->ReleaseStatement();
+}
+
+void TFbDataSet::ResolveRowsAffected() const noexcept {
+    Impl& m = *impl_;
+    if (!m.RowsAffectedPending) return;
+    m.RowsAffectedPending = false;
+    rowsAffected_ = 0;
+    if (!m.Statement) return;
+    Status rows;
+    const ISC_UINT64 affected = m.Statement->getAffectedRecords(&rows);
+    if (!rows.Failed()) rowsAffected_ = static_cast<int64_t>(affected);
+}
+
+int64_t TFbDataSet::GetRowsAffected() const {
+    ResolveRowsAffected();
+    return rowsAffected_;
+}
 
 void TFbDataSet::Prepare() {
     if (!database_) throw EDatabaseError(Format("%s: Database not assigned", {DataSetName()}));
@@ -784,127 +888,167 @@ bool IsLockConflict(const EFbError& e) {
 constexpr int kLockAttempts = 10;
 constexpr auto kLockPause = std::chrono::milliseconds(100);
 
-// The input message of one run, with its blobs created in the transaction.
-struct InputMessage {
-    IMessageMetadata* Meta = nullptr;
-    std::vector<uint64_t> Buffer;
-    ~InputMessage() {
-        if (Meta) Meta->release();
-    }
-};
+constexpr unsigned kMaxTextParam = 32765;
 
-void BuildInput(TFbDatabase* db, ITransaction* tra, IStatement* stmt, const std::vector<ParamSlot>& slots,
-                const std::vector<int32_t>& positions, InputMessage& msg) {
+void DescribeInput(IStatement* stmt, InputMessage& msg) {
+    if (msg.Described) return;
     Status st;
     IMessageMetadata* described = stmt->getInputMetadata(&st);
     st.Check();
-    const unsigned count = described->getCount(&st);
-    if (count != positions.size()) {
-        described->release();
-        throw EDatabaseError(Format("The statement has %d parameters, the text %d markers", {count, static_cast<unsigned>(positions.size())}));
+    msg.DescribedMeta = described;
+    msg.Count = described->getCount(&st);
+    msg.DescribedType.resize(msg.Count);
+    msg.DescribedLength.resize(msg.Count);
+    msg.DescribedScale.resize(msg.Count);
+    msg.DescribedSubType.resize(msg.Count);
+    for (unsigned i = 0; i < msg.Count; ++i) {
+        msg.DescribedType[i] = described->getType(&st, i) & ~1u;
+        msg.DescribedLength[i] = described->getLength(&st, i);
+        msg.DescribedScale[i] = described->getScale(&st, i);
+        msg.DescribedSubType[i] = described->getSubType(&st, i);
     }
-    if (count == 0) {
-        described->release();
-        return;
-    }
-    IMetadataBuilder* builder = described->getBuilder(&st);
     st.Check();
-    struct Prepared {
-        std::string Bytes;
-        bool IsBlob = false;
-    };
-    std::vector<Prepared> texts(count);
+    msg.Described = true;
+}
+
+// Fills the input message for the values of this run (blobs are created in
+// the transaction); the message is built again only when the kinds of the
+// values need another one.
+void BuildInput(TFbDatabase* db, ITransaction* tra, IStatement* stmt, const std::vector<ParamSlot>& slots,
+                const std::vector<int32_t>& positions, InputMessage& msg) {
+    DescribeInput(stmt, msg);
+    const unsigned count = msg.Count;
+    if (count != positions.size())
+        throw EDatabaseError(Format("The statement has %d parameters, the text %d markers", {count, static_cast<unsigned>(positions.size())}));
+    if (count == 0) return;
+    Status st;
+    std::vector<ParamSpec> specs(count);
+    msg.Texts.resize(count);
     for (unsigned i = 0; i < count; ++i) {
         const ParamSlot& slot = slots[static_cast<size_t>(positions[i])];
-        const unsigned dtype = described->getType(&st, i) & ~1u;
+        const unsigned dtype = msg.DescribedType[i];
         const Variant& v = slot.Value;
-        builder->setScale(&st, i, 0);
+        ParamSpec& spec = specs[i];
         switch (v.Kind()) {
         case VarKind::Empty:
         case VarKind::Null:
-            builder->setScale(&st, i, described->getScale(&st, i));
+            spec.Null = true;
+            spec.Type = dtype;
+            spec.Scale = msg.DescribedScale[i];
             break;
         case VarKind::Boolean:
             if (dtype == SQL_BOOLEAN) {
-                builder->setType(&st, i, SQL_BOOLEAN);
-                builder->setLength(&st, i, 1);
+                spec.Type = SQL_BOOLEAN;
+                spec.Length = 1;
             } else {
-                builder->setType(&st, i, SQL_SHORT);
-                builder->setLength(&st, i, sizeof(ISC_SHORT));
+                spec.Type = SQL_SHORT;
+                spec.Length = sizeof(ISC_SHORT);
             }
             break;
         case VarKind::Int32:
-            builder->setType(&st, i, SQL_LONG);
-            builder->setLength(&st, i, sizeof(ISC_LONG));
+            spec.Type = SQL_LONG;
+            spec.Length = sizeof(ISC_LONG);
             break;
         case VarKind::Int64:
         case VarKind::UInt32:
-            builder->setType(&st, i, SQL_INT64);
-            builder->setLength(&st, i, sizeof(ISC_INT64));
+            spec.Type = SQL_INT64;
+            spec.Length = sizeof(ISC_INT64);
             break;
         case VarKind::Double:
-            builder->setType(&st, i, SQL_DOUBLE);
-            builder->setLength(&st, i, sizeof(double));
+            spec.Type = SQL_DOUBLE;
+            spec.Length = sizeof(double);
             break;
         case VarKind::Currency:
-            builder->setType(&st, i, SQL_INT64);
-            builder->setLength(&st, i, sizeof(ISC_INT64));
-            builder->setScale(&st, i, -4);
+            spec.Type = SQL_INT64;
+            spec.Length = sizeof(ISC_INT64);
+            spec.Scale = -4;
             break;
         case VarKind::DateTime:
             if (dtype == SQL_TYPE_DATE) {
-                builder->setType(&st, i, SQL_TYPE_DATE);
-                builder->setLength(&st, i, sizeof(ISC_DATE));
+                spec.Type = SQL_TYPE_DATE;
+                spec.Length = sizeof(ISC_DATE);
             } else if (dtype == SQL_TYPE_TIME) {
-                builder->setType(&st, i, SQL_TYPE_TIME);
-                builder->setLength(&st, i, sizeof(ISC_TIME));
+                spec.Type = SQL_TYPE_TIME;
+                spec.Length = sizeof(ISC_TIME);
             } else {
-                builder->setType(&st, i, SQL_TIMESTAMP);
-                builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
+                spec.Type = SQL_TIMESTAMP;
+                spec.Length = sizeof(ISC_TIMESTAMP);
             }
             break;
         case VarKind::String: {
+            std::string& bytes = msg.Texts[i];
             if (dtype == SQL_BLOB) {
-                const bool textBlob = described->getSubType(&st, i) == 1;
-                texts[i].Bytes = (slot.Binary || !textBlob) ? v.AsString() : db->ToConnection(v.AsString());
-                texts[i].IsBlob = true;
-                builder->setType(&st, i, SQL_BLOB);
-                builder->setSubType(&st, i, described->getSubType(&st, i));
-                builder->setLength(&st, i, sizeof(ISC_QUAD));
+                const bool textBlob = msg.DescribedSubType[i] == 1;
+                bytes = (slot.Binary || !textBlob) ? v.AsString() : db->ToConnection(v.AsString());
+                spec.Type = SQL_BLOB;
+                spec.SubType = msg.DescribedSubType[i];
+                spec.Length = sizeof(ISC_QUAD);
             } else {
-                texts[i].Bytes = slot.Binary ? v.AsString() : db->ToConnection(v.AsString());
-                if (texts[i].Bytes.size() > 32765)
+                bytes = slot.Binary ? v.AsString() : db->ToConnection(v.AsString());
+                if (bytes.size() > kMaxTextParam)
                     throw EDatabaseError("Text parameter too long (more than 32765 bytes); use a blob column");
-                builder->setType(&st, i, SQL_VARYING);
-                builder->setLength(&st, i, static_cast<unsigned>(texts[i].Bytes.size()));
-                builder->setCharSet(&st, i, slot.Binary ? 1u : static_cast<unsigned>(db->GetConnectionCharsetId()));
+                spec.Type = SQL_VARYING;
+                spec.CharSet = slot.Binary ? 1u : static_cast<unsigned>(db->GetConnectionCharsetId());
+                // The room for the text: what the message has when it is
+                // enough, else at least the declared length of a text
+                // parameter and twice the room before, so that texts of
+                // varying lengths do not build the message again and again.
+                const unsigned needed = static_cast<unsigned>(bytes.size());
+                const ParamSpec* had = i < msg.Specs.size() ? &msg.Specs[i] : nullptr;
+                if (had && had->Type == SQL_VARYING && had->CharSet == spec.CharSet && had->Length >= needed) {
+                    spec.Length = had->Length;
+                } else {
+                    unsigned room = 32;
+                    if (dtype == SQL_VARYING || dtype == SQL_TEXT) room = std::max(room, msg.DescribedLength[i]);
+                    if (had && had->Type == SQL_VARYING) room = std::max(room, had->Length * 2);
+                    spec.Length = std::min(std::max(room, needed), kMaxTextParam);
+                }
             }
             break;
         }
         case VarKind::Interface:
-            builder->release();
-            described->release();
             throw EDatabaseError("An interface cannot be a statement parameter");
+        }
+    }
+    if (!msg.Meta || specs != msg.Specs) {
+        IMetadataBuilder* builder = msg.DescribedMeta->getBuilder(&st);
+        st.Check();
+        for (unsigned i = 0; i < count && !st.Failed(); ++i) {
+            const ParamSpec& spec = specs[i];
+            builder->setScale(&st, i, spec.Scale);
+            if (spec.Null) continue;
+            builder->setType(&st, i, spec.Type);
+            if (spec.Type == SQL_BLOB) builder->setSubType(&st, i, spec.SubType);
+            builder->setLength(&st, i, spec.Length);
+            if (spec.Type == SQL_VARYING) builder->setCharSet(&st, i, spec.CharSet);
         }
         if (st.Failed()) {
             builder->release();
-            described->release();
             st.Raise();
         }
+        IMessageMetadata* meta = builder->getMetadata(&st);
+        builder->release();
+        st.Check();
+        if (msg.Meta) msg.Meta->release();
+        msg.Meta = meta;
+        msg.Specs = specs;
+        msg.Offsets.resize(count);
+        msg.NullOffsets.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            msg.Offsets[i] = meta->getOffset(&st, i);
+            msg.NullOffsets[i] = meta->getNullOffset(&st, i);
+        }
+        const unsigned length = meta->getMessageLength(&st);
+        st.Check();
+        msg.Buffer.assign(length / sizeof(uint64_t) + 1, 0);
     }
-    msg.Meta = builder->getMetadata(&st);
-    builder->release();
-    described->release();
-    st.Check();
-    const unsigned length = msg.Meta->getMessageLength(&st);
-    msg.Buffer.assign(length / sizeof(uint64_t) + 1, 0);
     auto* base = reinterpret_cast<unsigned char*>(msg.Buffer.data());
     for (unsigned i = 0; i < count; ++i) {
         const ParamSlot& slot = slots[static_cast<size_t>(positions[i])];
         const Variant& v = slot.Value;
-        unsigned char* data = base + msg.Meta->getOffset(&st, i);
-        unsigned char* null = base + msg.Meta->getNullOffset(&st, i);
-        const unsigned type = msg.Meta->getType(&st, i) & ~1u;
+        unsigned char* data = base + msg.Offsets[i];
+        unsigned char* null = base + msg.NullOffsets[i];
+        const unsigned type = msg.Specs[i].Type;
         if (v.IsEmptyOrNull()) {
             WriteAt<ISC_SHORT>(null, -1);
             continue;
@@ -926,7 +1070,7 @@ void BuildInput(TFbDatabase* db, ITransaction* tra, IStatement* stmt, const std:
             break;
         }
         case SQL_VARYING: {
-            const std::string& bytes = texts[i].Bytes;
+            const std::string& bytes = msg.Texts[i];
             WriteAt<uint16_t>(data, static_cast<uint16_t>(bytes.size()));
             std::memcpy(data + 2, bytes.data(), bytes.size());
             break;
@@ -935,7 +1079,7 @@ void BuildInput(TFbDatabase* db, ITransaction* tra, IStatement* stmt, const std:
             ISC_QUAD id{};
             IBlob* blob = db->Handle()->createBlob(&st, tra, &id, 0, nullptr);
             st.Check();
-            const std::string& bytes = texts[i].Bytes;
+            const std::string& bytes = msg.Texts[i];
             for (size_t pos = 0; pos < bytes.size() && !st.Failed(); pos += 32768) {
                 const unsigned n = static_cast<unsigned>(std::min<size_t>(32768, bytes.size() - pos));
                 blob->putSegment(&st, n, bytes.data() + pos);
@@ -1000,35 +1144,42 @@ void TFbDataSet::OpenStatement() {
     Prepare();
     Impl& m = *impl_;
     Status st;
-    const unsigned flags = m.Statement->getFlags(&st);
-    st.Check();
-    const bool hasCursor = (flags & IStatement::FLAG_HAS_CURSOR) != 0;
-    IMessageMetadata* out = m.Statement->getOutputMetadata(&st);
-    st.Check();
-    if (m.OutMeta) m.OutMeta->release();
-    m.OutMeta = out;
+    if (!m.OutputDescribed) {
+        const unsigned flags = m.Statement->getFlags(&st);
+        st.Check();
+        m.HasCursor = (flags & IStatement::FLAG_HAS_CURSOR) != 0;
+        IMessageMetadata* out = m.Statement->getOutputMetadata(&st);
+        st.Check();
+        if (m.OutMeta) m.OutMeta->release();
+        m.OutMeta = out;
+        m.OutBuffer.assign(out->getMessageLength(&st) / sizeof(uint64_t) + 1, 0);
+        st.Check();
+        m.OutputDescribed = true;
+    }
+    const bool hasCursor = m.HasCursor;
+    IMessageMetadata* out = m.OutMeta;
     const unsigned outCount = out->getCount(&st);
-    m.OutBuffer.assign(out->getMessageLength(&st) / sizeof(uint64_t) + 1, 0);
     ITransaction* tra = transaction_->Handle();
 
     rowsAffected_ = 0;
+    m.RowsAffectedPending = false;
     for (int attempt = 1;; ++attempt) {
         try {
-            InputMessage in;
+            InputMessage& in = m.Input;
             BuildInput(database_, tra, m.Statement, m.Slots, m.Positions, in);
+            const bool withInput = in.Meta != nullptr && in.Count > 0;
             Status run;
             if (hasCursor) {
-                IResultSet* rs = m.Statement->openCursor(&run, tra, in.Meta, in.Meta ? in.Buffer.data() : nullptr, out, 0);
+                IResultSet* rs = m.Statement->openCursor(&run, tra, withInput ? in.Meta : nullptr,
+                                                         withInput ? in.Buffer.data() : nullptr, out, 0);
                 run.Check();
                 m.Cursor = rs;
                 m.CursorTransaction = tra;
             } else {
-                m.Statement->execute(&run, tra, in.Meta, in.Meta ? in.Buffer.data() : nullptr, outCount ? out : nullptr,
-                                     outCount ? m.OutBuffer.data() : nullptr);
+                m.Statement->execute(&run, tra, withInput ? in.Meta : nullptr, withInput ? in.Buffer.data() : nullptr,
+                                     outCount ? out : nullptr, outCount ? m.OutBuffer.data() : nullptr);
                 run.Check();
-                Status rows;
-                const ISC_UINT64 affected = m.Statement->getAffectedRecords(&rows);
-                rowsAffected_ = rows.Failed() ? 0 : static_cast<int64_t>(affected);
+                m.RowsAffectedPending = true;
             }
             break;
         } catch (const EFbError& e) {
@@ -1041,8 +1192,8 @@ void TFbDataSet::OpenStatement() {
     fieldDefs_.Clear();
     fields_.Clear();
     m.Columns.clear();
-    m.Rows.clear();
-    m.Current = 0;
+    m.ClearRows();
+    m.ForwardOnly = uniDirectional_;
     for (unsigned i = 0; i < outCount; ++i) {
         Column c;
         c.Index = i;
@@ -1111,6 +1262,7 @@ void TFbDataSet::OpenStatement() {
         });
         m.Columns.push_back(c);
     }
+    m.Width = m.Columns.size();
 
     if (hasCursor) {
         state_ = TState::Browse;
@@ -1150,29 +1302,30 @@ void TFbDataSet::DecodeRow() {
     Impl& m = *impl_;
     const auto* base = reinterpret_cast<const unsigned char*>(m.OutBuffer.data());
     ITransaction* tra = m.CursorTransaction ? m.CursorTransaction : (transaction_ ? transaction_->Handle() : nullptr);
-    std::vector<Variant> row;
-    row.reserve(m.Columns.size());
-    for (const Column& c : m.Columns) {
+    Variant* values = m.NewRow();
+    for (size_t k = 0; k < m.Columns.size(); ++k) {
+        const Column& c = m.Columns[k];
+        Variant& value = values[k];
         const unsigned char* p = base + c.Offset;
         if (ReadAt<ISC_SHORT>(base + c.NullOffset) != 0) {
-            row.push_back(Variant::Null());
+            value = Variant::Null();
             continue;
         }
         switch (c.Type) {
         case SQL_VARYING: {
             const uint16_t len = ReadAt<uint16_t>(p);
             std::string_view bytes(reinterpret_cast<const char*>(p + 2), len);
-            row.push_back(c.CharSet == 1 ? Variant(std::string(bytes)) : Variant(database_->FromConnection(bytes)));
+            value = (c.CharSet == 1 ? Variant(std::string(bytes)) : Variant(database_->FromConnection(bytes)));
             break;
         }
         case SQL_TEXT: {
             std::string_view bytes(reinterpret_cast<const char*>(p), c.Length);
             if (c.CharSet == 1) {
-                row.push_back(Variant(std::string(bytes)));
+                value = (Variant(std::string(bytes)));
             } else {
                 // Fixed-length text comes padded with blanks to its byte length.
                 while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
-                row.push_back(Variant(database_->FromConnection(bytes)));
+                value = (Variant(database_->FromConnection(bytes)));
             }
             break;
         }
@@ -1181,48 +1334,49 @@ void TFbDataSet::DecodeRow() {
         case SQL_INT64: {
             int64_t raw = c.Type == SQL_SHORT ? ReadAt<ISC_SHORT>(p) : c.Type == SQL_LONG ? ReadAt<ISC_LONG>(p) : ReadAt<ISC_INT64>(p);
             if (c.Scale == 0) {
-                row.push_back(c.Type == SQL_INT64 ? Variant(static_cast<int64_t>(raw)) : Variant(static_cast<int32_t>(raw)));
+                value = (c.Type == SQL_INT64 ? Variant(static_cast<int64_t>(raw)) : Variant(static_cast<int32_t>(raw)));
             } else if (c.Type == SQL_INT64 && c.Scale >= -4) {
                 int64_t scaled = raw;
                 for (int k = 0; k < 4 + c.Scale; ++k) scaled *= 10;
-                row.push_back(Variant(Currency::FromScaled(scaled)));
+                value = (Variant(Currency::FromScaled(scaled)));
             } else {
-                row.push_back(Variant(static_cast<double>(raw) * std::pow(10.0, c.Scale)));
+                value = (Variant(static_cast<double>(raw) * std::pow(10.0, c.Scale)));
             }
             break;
         }
-        case SQL_FLOAT: row.push_back(Variant(static_cast<double>(ReadAt<float>(p)))); break;
+        case SQL_FLOAT: value = (Variant(static_cast<double>(ReadAt<float>(p)))); break;
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: row.push_back(Variant(ReadAt<double>(p))); break;
+        case SQL_D_FLOAT: value = (Variant(ReadAt<double>(p))); break;
         case SQL_TIMESTAMP: {
             const auto ts = ReadAt<ISC_TIMESTAMP>(p);
-            row.push_back(Variant::FromDateTime(FromIsc(ts.timestamp_date, ts.timestamp_time)));
+            value = (Variant::FromDateTime(FromIsc(ts.timestamp_date, ts.timestamp_time)));
             break;
         }
-        case SQL_TYPE_DATE: row.push_back(Variant::FromDateTime(FromIsc(ReadAt<ISC_DATE>(p), 0))); break;
-        case SQL_TYPE_TIME: row.push_back(Variant::FromDateTime(FromIsc(kDateShift, ReadAt<ISC_TIME>(p)))); break;
-        case SQL_BOOLEAN: row.push_back(Variant(*p != 0)); break;
+        case SQL_TYPE_DATE: value = (Variant::FromDateTime(FromIsc(ReadAt<ISC_DATE>(p), 0))); break;
+        case SQL_TYPE_TIME: value = (Variant::FromDateTime(FromIsc(kDateShift, ReadAt<ISC_TIME>(p)))); break;
+        case SQL_BOOLEAN: value = (Variant(*p != 0)); break;
         case SQL_BLOB: {
             std::string bytes = ReadBlob(database_, tra, ReadAt<ISC_QUAD>(p));
-            row.push_back(c.SubType == 1 ? Variant(database_->FromConnection(bytes)) : Variant(std::move(bytes)));
+            value = (c.SubType == 1 ? Variant(database_->FromConnection(bytes)) : Variant(std::move(bytes)));
             break;
         }
-        default: row.push_back(Variant::Null()); break;
+        default: value = (Variant::Null()); break;
         }
     }
-    m.Rows.push_back(std::move(row));
 }
 
 void TFbDataSet::LoadRow(size_t row) {
     impl_->Current = row;
-    const auto& values = impl_->Rows[row];
+    const Variant* values = impl_->Row(row);
     for (int32_t i = 0; i < fields_.Count(); ++i) fields_.Fields(i).Load(values[static_cast<size_t>(i)]);
 }
 
 void TFbDataSet::First() {
     if (!GetActive()) throw EDatabaseError(Format("%s: Cannot perform this operation on a closed dataset", {DataSetName()}));
     if (state_ != TState::Browse) Cancel();
-    if (impl_->Rows.empty() && !FetchOne()) {
+    if (impl_->Moved)
+        throw EDatabaseError(Format("%s: a forward-only dataset cannot go back to its first row", {DataSetName()}));
+    if (impl_->RowCount == 0 && !FetchOne()) {
         eof_ = true;
         return;
     }
@@ -1234,8 +1388,18 @@ void TFbDataSet::Next() {
     if (!GetActive()) throw EDatabaseError(Format("%s: Cannot perform this operation on a closed dataset", {DataSetName()}));
     if (state_ != TState::Browse) Cancel();
     if (eof_) return;
+    if (impl_->ForwardOnly) {
+        // the next row takes the place of this one
+        if (!FetchOne()) {
+            eof_ = true;
+            return;
+        }
+        impl_->Moved = true;
+        LoadRow(0);
+        return;
+    }
     const size_t next = impl_->Current + 1;
-    if (next >= impl_->Rows.size() && !FetchOne()) {
+    if (next >= impl_->RowCount && !FetchOne()) {
         eof_ = true;
         return;
     }
@@ -1247,9 +1411,8 @@ void TFbDataSet::Close() {
     if (!GetActive() && !m.Cursor) return;
     const bool wasActive = GetActive();
     m.ReleaseCursor();
-    m.Rows.clear();
+    m.ClearRows();
     m.OldValues.clear();
-    m.Current = 0;
     state_ = TState::Inactive;
     eof_ = true;
     if (wasActive) AfterClose();
@@ -1270,8 +1433,8 @@ void TFbDataSet::Append() {
 void TFbDataSet::Edit() {
     CheckModifiable("Edit");
     if (state_ == TState::Edit || state_ == TState::Insert) return;
-    if (eof_ && impl_->Rows.empty()) throw EDatabaseError(Format("%s.Edit: the dataset has no row", {DataSetName()}));
-    impl_->OldValues = impl_->Rows[impl_->Current];
+    if (eof_ && impl_->RowCount == 0) throw EDatabaseError(Format("%s.Edit: the dataset has no row", {DataSetName()}));
+    impl_->OldValues.assign(impl_->Row(impl_->Current), impl_->Row(impl_->Current) + impl_->Width);
     state_ = TState::Edit;
 }
 
@@ -1279,7 +1442,7 @@ void TFbDataSet::Cancel() {
     if (state_ == TState::Edit || state_ == TState::Insert) {
         state_ = TState::Browse;
         impl_->OldValues.clear();
-        if (!impl_->Rows.empty()) LoadRow(impl_->Current);
+        if (impl_->RowCount > 0) LoadRow(impl_->Current);
     }
 }
 
@@ -1359,14 +1522,14 @@ void TFbDataSet::Post() {
     for (size_t i = 0; i < values.size(); ++i) stmt.SetParamValue(static_cast<int32_t>(i), values[i], binary[i]);
     stmt.Open();
     stmt.Close();
-    std::vector<Variant> row;
-    for (int32_t i = 0; i < fields_.Count(); ++i) row.push_back(fields_.Fields(i).GetValue());
+    Variant* row = nullptr;
     if (state_ == TState::Insert) {
-        impl_->Rows.push_back(std::move(row));
-        impl_->Current = impl_->Rows.size() - 1;
+        row = impl_->NewRow();
+        impl_->Current = impl_->ForwardOnly ? 0 : impl_->RowCount - 1;
     } else {
-        impl_->Rows[impl_->Current] = std::move(row);
+        row = impl_->Row(impl_->Current);
     }
+    for (int32_t i = 0; i < fields_.Count(); ++i) row[i] = fields_.Fields(i).GetValue();
     eof_ = false;
     state_ = TState::Browse;
     impl_->OldValues.clear();

@@ -242,8 +242,15 @@ public:
     void First();
     void Next();
     bool Eof() const { return eof_; }
-    // Rows affected by the last statement run (inserts, updates, deletes).
-    int64_t GetRowsAffected() const { return rowsAffected_; }
+    // Rows affected by the last statement run (inserts, updates, deletes);
+    // asked of the server when it is first read.
+    int64_t GetRowsAffected() const;
+
+    // A forward-only read keeps only the current row: Next replaces it, and
+    // First is refused once the read went past the first row. Takes effect
+    // at the next Open. Default off (the rows are kept, First goes back).
+    void SetUniDirectional(bool on) { uniDirectional_ = on; }
+    bool GetUniDirectional() const { return uniDirectional_; }
 
     TKernFieldDefs& FieldDefs() { return fieldDefs_; }
     TKernFields& Fields() { return fields_; }
@@ -278,6 +285,7 @@ private:
     bool FetchOne();
     void DecodeRow();
     std::vector<std::string> PrimaryKey();
+    void ResolveRowsAffected() const noexcept;
 
     TFbDatabase* database_ = nullptr;
     TFbTransaction* transaction_ = nullptr;
@@ -286,7 +294,8 @@ private:
     TState state_ = TState::Inactive;
     bool eof_ = true;
     bool largeInt_ = true;
-    int64_t rowsAffected_ = 0;
+    bool uniDirectional_ = false;
+    mutable int64_t rowsAffected_ = 0;
     TKernFieldDefs fieldDefs_;
     TKernFields fields_;
     std::unique_ptr<Impl> impl_;

@@ -53,6 +53,81 @@ TEST_P(FbEngineTest, QueriesReadInTheWriteTransactionOnlyWhileItRuns) {
     ReleaseQuery(q);
 }
 
+TEST_P(FbEngineTest, OnePreparedStatementTakesValuesOfChangingKindsAndLengths) {
+    fbtest::Exec(*db_, {"CREATE TABLE W (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(400), D DOUBLE PRECISION, "
+                        "N INTEGER)"});
+    // every value by the kind it is given in; the statement stays prepared
+    struct Row {
+        Variant Name, D, N;
+        Variant ExpectedD, ExpectedN;
+    };
+    const std::vector<Row> rows = {
+        {Variant("a"), Variant(1.5), Variant(int32_t(7)), Variant(1.5), Variant(int32_t(7))},
+        {Variant(std::string(350, 'x')), Variant::Null(), Variant(int32_t(8)), Variant::Null(), Variant(int32_t(8))},
+        {Variant("Grüße"), Variant(Currency::FromScaled(20000)), Variant(int64_t(9)), Variant(2.0), Variant(int32_t(9))},
+        {Variant(""), Variant(int64_t(4)), Variant::Null(), Variant(4.0), Variant::Null()},
+        {Variant::Null(), Variant(3.25), Variant("12"), Variant(3.25), Variant(int32_t(12))},
+        {Variant(std::string(40, 'y')), Variant(int32_t(5)), Variant(int32_t(10)), Variant(5.0), Variant(int32_t(10))},
+        // a text for a number column longer than the room the first one had
+        {Variant("z"), Variant(6.0), Variant(std::string(43, '0') + "14"), Variant(6.0), Variant(int32_t(14))},
+    };
+    IKernQuery* q = db_->CreateQuery();
+    q->GetSQL() = {"INSERT INTO W (ID, NAME, D, N) VALUES (:ID, :NAME, :D, :N)"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        q->ParamByName("ID")->SetAsInteger(static_cast<int32_t>(i + 1));
+        q->ParamByName("NAME")->SetValue(rows[i].Name);
+        q->ParamByName("D")->SetValue(rows[i].D);
+        q->ParamByName("N")->SetValue(rows[i].N);
+        q->ExecSQL();
+    }
+    // the row count is there when asked for
+    q->GetSQL() = {"UPDATE W SET N = N + 1 WHERE ID <= 3"};
+    q->ExecSQL();
+    EXPECT_EQ(dynamic_cast<fb::TFbDataSet*>(q->GetDataSet())->GetRowsAffected(), 3);
+    q->GetSQL() = {"UPDATE W SET N = N - 1 WHERE ID <= 3"};
+    q->ExecSQL();
+    ReleaseQuery(q);
+
+    // a forward-only read gives the rows a bidirectional one gives
+    auto read = [&](bool forwardOnly) {
+        IKernQuery* r = db_->CreateQuery();
+        dynamic_cast<fb::TFbDataSet*>(r->GetDataSet())->SetUniDirectional(forwardOnly);
+        r->GetSQL() = {"SELECT ID, NAME, D, N FROM W ORDER BY ID"};
+        r->Open();
+        r->First();  // still on the first row: allowed either way
+        std::vector<std::vector<Variant>> got;
+        for (; !r->Eof(); r->Next()) {
+            std::vector<Variant> row;
+            for (int32_t f = 0; f < r->GetFields().Count(); ++f) row.push_back(r->GetFields().Fields(f).GetValue());
+            got.push_back(row);
+        }
+        if (forwardOnly) {
+            EXPECT_THROW(r->First(), EDatabaseError);
+        } else {
+            r->First();
+            EXPECT_TRUE(r->GetFields().Fields(0).GetValue() == Variant(int32_t(1)));
+        }
+        ReleaseQuery(r);
+        return got;
+    };
+    const auto both = read(false);
+    const auto forward = read(true);
+    ASSERT_EQ(both.size(), rows.size());
+    ASSERT_EQ(forward.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<Variant> expected = {Variant(int32_t(i + 1)),
+                                               rows[i].Name.IsNull() ? Variant::Null() : rows[i].Name,
+                                               rows[i].ExpectedD, rows[i].ExpectedN};
+        ASSERT_EQ(both[i].size(), expected.size());
+        for (size_t f = 0; f < expected.size(); ++f) {
+            EXPECT_TRUE(both[i][f] == expected[f]) << f << ": " << both[i][f].AsString();
+            EXPECT_TRUE(forward[i][f] == both[i][f]) << f << ": " << forward[i][f].AsString();
+            EXPECT_EQ(forward[i][f].Kind(), both[i][f].Kind());
+        }
+    }
+}
+
 TEST_P(FbEngineTest, UnknownParameterNamesRaise) {
     IKernQuery* q = db_->CreateQuery();
     q->GetSQL() = {"SELECT ID FROM T WHERE ID = :X -- :COMMENT"};

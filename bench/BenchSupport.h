@@ -1,0 +1,57 @@
+#pragma once
+// Timing helpers of the benchmark programs: a monotonic clock, medians of
+// repeated runs and the heap in use (for memory per object).
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kalmor::bench {
+
+inline double Seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The lines of a model text.
+inline std::vector<std::string> Lines(const char* text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Bytes of heap in use.
+inline size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// The value of "--name=value" among the arguments, or the fallback.
+inline long Option(int argc, char** argv, const char* name, long fallback) {
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return std::atol(argv[i] + prefix.size());
+    return fallback;
+}
+
+// Runs f (which answers the seconds of one measured run) the given number of
+// times and answers the median.
+template <class F>
+double MedianOf(int runs, F&& f) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) times.push_back(f());
+    return Median(times);
+}
+
+}  // namespace kalmor::bench
