@@ -119,7 +119,9 @@ void TKernSystemPersistenceMapper::PMUpdateIDList(TKernObjectIDList* ids) {
         if (pid && !pid->HasDbValue()) newIds.push_back(pid);
     }
     for (TKernPersistentObjectId* pid : newIds) pid->GetSystem()->GetPersistenceMapper()->AnnounceNewObject();
-    for (TKernPersistentObjectId* pid : newIds) pid->ReserveId();
+    // From the last to the first: new ids stand at the head of their chain
+    // in the id table, the newest first, so that each leaves it at once.
+    for (auto it = newIds.rbegin(); it != newIds.rend(); ++it) (*it)->ReserveId();
 
     std::vector<TKernSystem*> systems;
     for (int i = count - 1; i >= 0; --i) {

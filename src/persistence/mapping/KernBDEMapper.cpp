@@ -241,7 +241,8 @@ TKernObjectSQLMapper::TKernObjectSQLMapper(TMoldClass& metaClass, TKernSystemBDE
           metaClass.GetClassId(), metaClass.GetExpandedExpressionName()),
       tableMapping_(metaClass.GetTableMapping()),
       isLinkClass_(metaClass.GetLinkAssociation() != nullptr),
-      effectivePersistent_(metaClass.GetEffectivePersistent()) {
+      effectivePersistent_(metaClass.GetEffectivePersistent()),
+      isAbstract_(metaClass.GetAbstract()) {
     SetTypeList(TypeListOf(metaClass));
 }
 

@@ -189,6 +189,7 @@ public:
     TKernSQLTableDescription* GetMainTable() const { return mainTable_; }
     bool GetIsLinkClass() const { return isLinkClass_; }
     bool GetEffectivePersistent() const { return effectivePersistent_; }
+    bool GetIsAbstract() const { return isAbstract_; }
 
     // Kinds of column lists.
     enum TColumnListKind { clNames, clParameters, clAssignments };
@@ -206,6 +207,7 @@ protected:
     TKernSQLTableDescription* mainTable_ = nullptr;
     bool isLinkClass_ = false;
     bool effectivePersistent_ = false;
+    bool isAbstract_ = false;
 };
 
 class TKernObjectBDEMapper : public TKernObjectSQLMapper {

@@ -302,10 +302,13 @@ void TKernDBBlobContent::ValueToParam(TKernMember* member, IKernParameter& param
         TKernDBBlob::ValueToParam(member, param, column);
 }
 void TKernDBBlobContent::ValueFromField(TKernMember* member, TKernField& field, int column) {
-    if (column == 1)
-        member->SetStringRepresentation(2, field.AsString());
-    else
+    if (column == 1) {
+        // An empty content type beside a null blob leaves the blob null.
+        const std::string type = field.AsString();
+        if (!type.empty() || !Attr(member)->IsNull()) member->SetStringRepresentation(2, type);
+    } else {
         TKernDBBlob::ValueFromField(member, field, column);
+    }
 }
 
 std::string TxonKernDBBlob::GetColumnTypeAsSQL(int column) {

@@ -304,7 +304,7 @@ void TKernSystemDefaultMapper::PMFetch(TKernObjectIDList* ids) {
 }
 
 void TKernSystemDefaultMapper::ReadIds(TKernObjectIDList* ids, TKernSystem* system, bool fetchObjects,
-                                       IKernQuery& query) {
+                                       IKernQuery& query, const std::function<void()>& fetch) {
     TKernDBLoadNotifier* notifier = nullptr;
     if (HasDBLoadHandlerClass()) {
         notifier = DBLoadNotifier();
@@ -322,7 +322,10 @@ void TKernSystemDefaultMapper::ReadIds(TKernObjectIDList* ids, TKernSystem* syst
     }
     query.Close();
     if (notifier) notifier->Start(ids->Count());
-    if (fetchObjects) PMFetch(ids);
+    if (fetch)
+        fetch();
+    else if (fetchObjects)
+        PMFetch(ids);
     if (notifier) notifier->Finish();
 }
 
@@ -397,38 +400,59 @@ void TKernObjectDefaultMapper::BuildFetchSQL(std::vector<std::string>& lines,
 
 void TKernObjectDefaultMapper::PMFetch(TKernObjectIDList* ids, TKernSystem* system) {
     if (!ids || ids->Count() == 0 || !GetMainTable()) return;
-    TKernSystemDefaultMapper* sm = DefaultSystemMapper();
     std::vector<TKernMemberBDEMapper*> mappers;
     FetchMemberMappers(false, mappers);
     std::vector<std::string> head;
     BuildFetchSQL(head, mappers);
-    TKernMapperQuery q(*sm);
-    TKernDBLoadNotifier* notifier = FindDBLoadNotifier();
+    TKernMapperQuery q(*DefaultSystemMapper());
     for (int from = 0; from < ids->Count(); from += kBatch) {
         const int to = std::min(ids->Count(), from + kBatch);
         OpenBatch(*q, head, " in (", ids, from, to);
-        TKernFields& fields = q->GetFields();
-        while (!q->Eof()) {
-            TKernDefaultObjectId* id = TKernDefaultObjectId::FindOrCreateId(system, fields.Fields(0).AsInteger());
-            TKernObjectDefaultMapper* exact = sm->MapperOfClassId(fields.Fields(1).AsInteger());
-            if (!exact) exact = this;
-            id->SetMapperLink(exact->GetExactLink());
-            TKernObject* object = system->CreateExistingObjectByExpressionName(exact->GetExpressionName(), id);
-            if (object->GetOperationState() == bosStable && object->GetPersistenceState() == bpsCreated) {
-                object->PreFetch();
-                try {
-                    ValuesFromFields(object, *q, mappers, 2);
-                } catch (...) {
-                    KernRollBackElement(object);
-                    throw;
-                }
-                object->PostFetch(true);
-            }
-            if (notifier) notifier->Step();
-            q->Next();
-        }
+        ReadObjectRows(*q, system, mappers);
         q->Close();
     }
+}
+
+void TKernObjectDefaultMapper::ReadObjectRows(IKernQuery& q, TKernSystem* system,
+                                              const std::vector<TKernMemberBDEMapper*>& mappers) {
+    TKernSystemDefaultMapper* sm = DefaultSystemMapper();
+    TKernDBLoadNotifier* notifier = FindDBLoadNotifier();
+    TKernFields& fields = q.GetFields();
+    while (!q.Eof()) {
+        TKernDefaultObjectId* id = TKernDefaultObjectId::FindOrCreateId(system, fields.Fields(0).AsInteger());
+        TKernObjectDefaultMapper* exact = sm->MapperOfClassId(fields.Fields(1).AsInteger());
+        if (!exact) exact = this;
+        id->SetMapperLink(exact->GetExactLink());
+        TKernObject* object = system->CreateExistingObjectByExpressionName(exact->GetExpressionName(), id);
+        if (object->GetOperationState() == bosStable && object->GetPersistenceState() == bpsCreated) {
+            object->PreFetch();
+            try {
+                ValuesFromFields(object, q, mappers, 2);
+            } catch (...) {
+                KernRollBackElement(object);
+                throw;
+            }
+            object->PostFetch(true);
+        }
+        if (notifier) notifier->Step();
+        q.Next();
+    }
+}
+
+void TKernObjectDefaultMapper::FetchAllOfExactClass(TKernSystem* system) {
+    if (!GetMainTable() || GetIsAbstract() || !GetEffectivePersistent()) return;
+    std::vector<TKernMemberBDEMapper*> mappers;
+    FetchMemberMappers(false, mappers);
+    std::vector<std::string> lines;
+    BuildFetchSQL(lines, mappers);
+    KernAppendToStrings(lines, Format("IS NOT NULL AND %s.%s = %d", {GetMainTable()->GetSQLName(), kType, GetClassId()}));
+    TKernMapperQuery q(*DefaultSystemMapper());
+    q->Close();
+    q->GetSQL() = std::move(lines);
+    q->Open();
+    q->First();
+    ReadObjectRows(*q, system, mappers);
+    q->Close();
 }
 
 void TKernObjectDefaultMapper::PMFetchClass(TKernObjectIDList* ids, TKernSystem* system, bool fetchObjects,
@@ -450,13 +474,27 @@ void TKernObjectDefaultMapper::PMFetchClass(TKernObjectIDList* ids, TKernSystem*
         lines.push_back(Format("%s (%s in (%s))", {connective, kType, GetTypeList()}));
         connective = "AND";
     }
-    if (auto* sql = dynamic_cast<TKernSQLCondition*>(condition); sql && !sql->GetWhereClause().empty()) {
+    auto* sql = dynamic_cast<TKernSQLCondition*>(condition);
+    const bool whole = !sql || sql->GetWhereClause().empty();
+    if (!whole) {
         lines.push_back(Format("%s (%s)", {connective, sql->GetWhereClause()}));
         if (!sql->GetOrderBy().empty()) lines.push_back(Format("ORDER BY %s", {sql->GetOrderBy()}));
     }
     q->Close();
     q->GetSQL() = std::move(lines);
-    sm->ReadIds(ids, system, fetchObjects, *q);
+    if (!fetchObjects || !whole) {
+        sm->ReadIds(ids, system, fetchObjects, *q);
+        return;
+    }
+    // The whole class: each exact class of it is read with one select
+    // instead of id lists; ids the selects did not bring follow as usual.
+    sm->ReadIds(ids, system, false, *q, [&] {
+        for (int i = 0; i < sm->GetObjectMappers().Count(); ++i) {
+            auto* m = dynamic_cast<TKernObjectDefaultMapper*>(sm->GetObjectMappers().GetMapper(i));
+            if (m && m->IsOrInheritsFrom(this)) m->FetchAllOfExactClass(system);
+        }
+        sm->PMFetch(ids);
+    });
 }
 
 void TKernObjectDefaultMapper::PMInsert(TKernObjectIDList* ids) {

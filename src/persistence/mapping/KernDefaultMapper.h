@@ -8,6 +8,7 @@
 // every written object and member dirty, so the next update writes it all
 // again.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ public:
     void PMFetch(TKernObjectIDList* ids) override;
 
     // Reads the ids of the query's rows (KERN_ID, KERN_TYPE) into the list,
-    // giving each its exact class; with fetchObjects loads their objects.
-    void ReadIds(TKernObjectIDList* ids, TKernSystem* system, bool fetchObjects, IKernQuery& query);
+    // giving each its exact class; with fetchObjects loads their objects
+    // (through fetch when it is given).
+    void ReadIds(TKernObjectIDList* ids, TKernSystem* system, bool fetchObjects, IKernQuery& query,
+                 const std::function<void()>& fetch = {});
 
     TKernSQLTableDescription* EnsureTable(const std::string& name, int32_t classId) override;
     TKernBDEColumnDescription* EnsureColumn(const std::string& table, const std::string& column, int32_t classId,
@@ -86,6 +89,12 @@ public:
     void PMFetchClass(TKernObjectIDList* ids, TKernSystem* system, bool fetchObjects,
                       TKernCondition* condition) override;
     void BuildFetchSQL(std::vector<std::string>& lines, const std::vector<TKernMemberBDEMapper*>& mappers) override;
+    // Loads every stored object of exactly this class with one select.
+    void FetchAllOfExactClass(TKernSystem* system);
+
+private:
+    // Creates or finds the object of each row and reads its members.
+    void ReadObjectRows(IKernQuery& q, TKernSystem* system, const std::vector<TKernMemberBDEMapper*>& mappers);
 };
 
 class TKernDefaultObjectId : public TKernBDEObjectId {

@@ -79,7 +79,7 @@ TEST_P(Mapped, NewObjectsTakeTheirIdsInOneBlockPerUpdate) {
     EXPECT_EQ(ids, (std::vector<int32_t>{44, 45}));
     EXPECT_EQ(KernId(), 46);
     // The ids are found in the id table under their values.
-    EXPECT_EQ(TKernDefaultObjectId::FindId(space->System(), 44), d->GetId());
+    EXPECT_EQ(TKernDefaultObjectId::FindId(space->System(), DbId(d)), d->GetId());
 }
 
 TEST_P(Mapped, CodeOutsideTheMappingRunsItsSqlOnTheObjectSpacesConnection) {
@@ -219,7 +219,10 @@ TEST_P(Mapped, ClassListsFetchThroughTheirTableMapping) {
     ASSERT_EQ(leiterList->GetCount(), 1);
     EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter"),
               (std::vector<std::string>{"SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter\nWHERE (KERN_TYPE in (51))"}));
+    // A changed object in memory keeps its change when its class is loaded.
+    M<TBAString>(leiterList->GetKernObject(0), "kuerzel")->SetAsString("neu");
     EXPECT_EQ(space->ClassList("Bearbeiter")->GetCount(), 2);
+    EXPECT_EQ(M<TBAString>(leiterList->GetKernObject(0), "kuerzel")->GetAsString(), "neu");
 
     // Mapping 2: through each subclass down to the tables.
     Statements().Clear();
@@ -228,9 +231,12 @@ TEST_P(Mapped, ClassListsFetchThroughTheirTableMapping) {
     EXPECT_EQ(DbId(eintraege->GetKernObject(0)), kursId);
     EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM"),
               (std::vector<std::string>{"SELECT KERN_ID, KERN_TYPE\nFROM Kurs"}));
+    // A whole class is loaded with one select per exact class, not by id lists.
     std::vector<std::string> fetch = Statements().Starting("SELECT\nKurs.KERN_ID, Kurs.KERN_TYPE, CreationDateTime");
     ASSERT_EQ(fetch.size(), 1u);
-    EXPECT_NE(fetch[0].find("\nFROM Kurs\nWHERE Kurs.KERN_ID  in (" + std::to_string(kursId) + ")"), std::string::npos);
+    EXPECT_NE(fetch[0].find("\nFROM Kurs\nWHERE Kurs.KERN_ID IS NOT NULL AND Kurs.KERN_TYPE = 100"), std::string::npos)
+        << fetch[0];
+    EXPECT_EQ(fetch[0].find(" in ("), std::string::npos);
     EXPECT_EQ(fetch[0].find("Bemerkung"), std::string::npos);  // delayed
 
     // A delayed member is read on its own.
