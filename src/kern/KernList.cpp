@@ -1,6 +1,7 @@
 #include "kern/KernList.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 #include "kern/KernObject.h"
@@ -157,15 +158,10 @@ void TKernList::GetAsList(TKernIndirectElement* holder) { holder->SetReferenceVa
 // An unowned list of the same kind holding the same elements (copies of the
 // members of a member list); it cannot be changed.
 TKernBusinessElement* TKernList::CreateCopy() {
-    TKernList* copy = CreateEmptyLike(nullptr);
-    try {
-        copy->Assign(this);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
+    std::unique_ptr<TKernList> copy(CreateEmptyLike(nullptr));
+    copy->Assign(this);
     copy->MakeImmutable();
-    return copy;
+    return copy.release();
 }
 
 TKernList* TKernList::CreateEmptyLike(TKernElement* owner) {
@@ -276,13 +272,14 @@ public:
         return it == more_.end() ? 1 : 1 + it->second;
     }
     void Add(void* p) {
-        if (Contains(p)) {
-            ++more_[p];
-            return;
-        }
         if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+        // one walk: either the id is there or the walk ends at a free slot
         size_t i = Home(p);
-        while (slots_[i]) i = (i + 1) & Mask();
+        for (; slots_[i]; i = (i + 1) & Mask())
+            if (slots_[i] == p) {
+                ++more_[p];
+                return;
+            }
         slots_[i] = p;
         ++used_;
     }
