@@ -3,7 +3,8 @@
 // own) in one update, loads them all through the class list in a fresh
 // object space and reads every member; then inserts and selects the same
 // rows through the database layer directly with prepared statements.
-// Prints objects per second and the ratio of the mapping to the direct way.
+// Prints objects per second and the ratio of the mapping to the direct way
+// (loads: the best of three runs).
 //   kalmor_bench_mapping [count]
 #include <unistd.h>
 
@@ -79,7 +80,7 @@ struct Space {
                     nullptr);
             mapper->CreatePersistentStorage();
         }
-        system = TKernSystem::CreateWithRTInfo(nullptr, mapper.release(), info.release());
+        system = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
         TKernSystem::SetDefaultSystem(system);
     }
     ~Space() {
@@ -133,23 +134,27 @@ int main(int argc, char** argv) {
             space.system->UpdateDatabase();
             save = Seconds(start);
         }
+        // Loading runs three times (a fresh object space each); the best counts.
         long long checksum = 0;
-        {
+        for (int round = 0; round < 3; ++round) {
             Space space(file, false);
+            long long sum = 0;
             auto start = std::chrono::steady_clock::now();
             TKernClass* list = space.system->GetClassByExpressionName("Posten");
             const int n = list->GetCount();
             for (int i = 0; i < n; ++i) {
                 TKernObject* o = list->GetKernObject(i);
-                checksum += static_cast<long long>(M<TBAString>(o, "name")->GetAsString().size());
-                checksum += M<TBAInteger>(o, "zahl")->GetAsInteger();
-                checksum += M<TBACurrency>(o, "betrag")->GetAsCurrency().Scaled;
-                checksum += static_cast<long long>(M<TBAString>(o, "text")->GetAsString().size());
-                checksum += static_cast<long long>(M<TBAFloat>(o, "menge")->GetAsFloat());
-                checksum += M<TBABoolean>(o, "aktiv")->GetAsBoolean() ? 1 : 0;
+                sum += static_cast<long long>(M<TBAString>(o, "name")->GetAsString().size());
+                sum += M<TBAInteger>(o, "zahl")->GetAsInteger();
+                sum += M<TBACurrency>(o, "betrag")->GetAsCurrency().Scaled;
+                sum += static_cast<long long>(M<TBAString>(o, "text")->GetAsString().size());
+                sum += static_cast<long long>(M<TBAFloat>(o, "menge")->GetAsFloat());
+                sum += M<TBABoolean>(o, "aktiv")->GetAsBoolean() ? 1 : 0;
             }
-            load = Seconds(start);
+            const double t = Seconds(start);
+            if (round == 0 || t < load) load = t;
             if (n != count) throw std::runtime_error("loaded " + std::to_string(n) + " objects");
+            checksum = sum;
         }
 
         // The database layer directly: prepared statements, one transaction.
@@ -185,23 +190,28 @@ int main(int argc, char** argv) {
             ReleaseQuery(basis);
             ReleaseQuery(posten);
 
-            IKernQuery* q = db->CreateQuery();
-            q->GetSQL() = {"SELECT DPosten.KERN_ID, DPosten.KERN_TYPE, Name, Zahl, Betrag, Text, Menge, Aktiv",
-                           "FROM DPosten, DBasis WHERE DBasis.KERN_ID = DPosten.KERN_ID"};
-            start = std::chrono::steady_clock::now();
-            q->Open();
-            TKernFields& f = q->GetFields();
-            for (; !q->Eof(); q->Next()) {
-                directChecksum += static_cast<long long>(f.Fields(2).AsString().size());
-                directChecksum += f.Fields(3).AsInteger();
-                directChecksum += f.Fields(4).GetValue().AsCurrency().Scaled;
-                directChecksum += static_cast<long long>(f.Fields(5).AsString().size());
-                directChecksum += static_cast<long long>(f.Fields(6).AsFloat());
-                directChecksum += f.Fields(7).AsInteger();
+            for (int round = 0; round < 3; ++round) {
+                IKernQuery* q = db->CreateQuery();
+                q->GetSQL() = {"SELECT DPosten.KERN_ID, DPosten.KERN_TYPE, Name, Zahl, Betrag, Text, Menge, Aktiv",
+                               "FROM DPosten, DBasis WHERE DBasis.KERN_ID = DPosten.KERN_ID"};
+                long long sum = 0;
+                start = std::chrono::steady_clock::now();
+                q->Open();
+                TKernFields& f = q->GetFields();
+                for (; !q->Eof(); q->Next()) {
+                    sum += static_cast<long long>(f.Fields(2).AsString().size());
+                    sum += f.Fields(3).AsInteger();
+                    sum += f.Fields(4).GetValue().AsCurrency().Scaled;
+                    sum += static_cast<long long>(f.Fields(5).AsString().size());
+                    sum += static_cast<long long>(f.Fields(6).AsFloat());
+                    sum += f.Fields(7).AsInteger();
+                }
+                q->Close();
+                const double t = Seconds(start);
+                if (round == 0 || t < directLoad) directLoad = t;
+                directChecksum = sum;
+                ReleaseQuery(q);
             }
-            q->Close();
-            directLoad = Seconds(start);
-            ReleaseQuery(q);
         }
         if (checksum != directChecksum) throw std::runtime_error("the two ways read different values");
 

@@ -39,7 +39,7 @@ class Space {
 public:
     Space() {
         model_.SetModelAsStrings(Lines(kModel));
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, false).release());
+        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, false));
     }
     ~Space() { Free(); }
     void Free() {

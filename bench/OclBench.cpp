@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     TKernOcl::RegisterAsSystemEvaluator();
     TKernModel model;
     model.SetModelAsStrings(Lines(kModel));
-    TKernSystem* system = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model.CreateRTModel(false, false).release());
+    TKernSystem* system = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model.CreateRTModel(false, false));
     TKernSystem::SetDefaultSystem(system);
     auto& ocl = *static_cast<TKernOcl*>(system->GetSystemTypeInfo()->GetEvaluator());
     TKernObject* chefin = system->CreateNewObjectByExpressionName("Person");

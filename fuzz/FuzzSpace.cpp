@@ -101,7 +101,7 @@ FuzzSpace Make() {
     static TKernModel model;  // kept for the whole run
     model.SetModelAsStrings(Lines(kModel));
     FuzzSpace space;
-    space.System = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model.CreateRTModel(false, false).release());
+    space.System = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model.CreateRTModel(false, false));
     TKernSystem::SetDefaultSystem(space.System);
     for (auto [code, name] : {std::pair{0, "DE"}, std::pair{1, "EN"}}) {
         TKernObject* language = space.System->CreateNewObjectByExpressionName("Language");

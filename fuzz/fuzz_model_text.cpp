@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TKernModel model;
         model.SetModelAsStrings(lines);
         std::unique_ptr<TKernSystemRTInfo> info = model.CreateRTModel(false, false);
-        std::unique_ptr<TKernSystem> system(TKernSystem::CreateWithRTInfo(nullptr, nullptr, info.release()));
+        std::unique_ptr<TKernSystem> system(TKernSystem::CreateWithRTInfo(nullptr, nullptr, std::move(info)));
         TKernClassRTInfoList& classes = system->GetSystemRTInfo()->GetClasses();
         for (int32_t i = 0; i < classes.Count(); ++i) {
             try {

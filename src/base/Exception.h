@@ -48,7 +48,7 @@ private:
     double float_ = 0;
 };
 
-// Formats like Delphi's Format: %s, %d, %u, %x, %f, %g, %e with optional
+// Formats printf-style directives: %s, %d, %u, %x, %f, %g, %e with optional
 // flags, width and precision; "%%" is a percent sign. A missing argument or a
 // mismatched kind is formatted as best possible, never undefined behaviour.
 std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args);

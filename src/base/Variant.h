@@ -50,7 +50,7 @@ public:
     Variant(InterfacePtr<IInterface> i) : kind_(VarKind::Interface), data_(std::move(i)) {}
 
     VarKind Kind() const { return kind_; }
-    // The Delphi-compatible type code (0 empty, 1 null, 3 integer, 5 double,
+    // The variant type code stored and exchanged by the system (0 empty, 1 null, 3 integer, 5 double,
     // 6 currency, 7 date, 11 boolean, 13 interface, 19 unsigned 32-bit,
     // 20 int64, 256 string).
     int VarType() const;

@@ -1,20 +1,14 @@
 #include "foundation/AbstractGui.h"
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 
 namespace kalmor {
 
 namespace {
-InterfacePtr<IGuiHelper>& Registered() {
-    static InterfacePtr<IGuiHelper> helper;
-    return helper;
-}
+constinit ProcessValue<InterfacePtr<IGuiHelper>> helper{"AbstractGui"};
 
-const bool guiReset = [] {
-    RegisterProcessReset("AbstractGui", [] { Registered().reset(); });
-    return true;
-}();
+InterfacePtr<IGuiHelper>& Registered() { return *helper; }
 
 [[noreturn]] void NotImplemented(const char* operation) {
     throw Exception(std::string("TGuiHelper.") + operation + ": not implemented");

@@ -34,7 +34,8 @@ public:
                             const std::string& defaultName) = 0;
     virtual Variant ShowRegisteredDialog(const std::string& dialogName, const GuiArguments& arguments) = 0;
     virtual Variant ShowCustomDialog(const std::string& definition, const GuiArguments& initialValues) = 0;
-    // Message box with the flags of the original platform's message boxes;
+    // Message box; the flags are its style bits (buttons: 0 OK, 1 OK/Cancel,
+    // 4 Yes/No; icons: 16 error, 32 question, 48 warning, 64 information);
     // answers the button pressed (1 is OK).
     virtual int MsgBox(const std::string& text, const std::string& caption, int flags) = 0;
     virtual std::string InputBox(const std::string& caption, const std::string& prompt,

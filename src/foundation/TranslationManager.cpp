@@ -1,20 +1,14 @@
 #include "foundation/TranslationManager.h"
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 
 namespace kalmor {
 
 namespace {
-std::unique_ptr<TTranslationMgr>& Registered() {
-    static std::unique_ptr<TTranslationMgr> manager;
-    return manager;
-}
+constinit ProcessValue<std::unique_ptr<TTranslationMgr>> manager{"TranslationManager"};
 
-const bool translationReset = [] {
-    RegisterProcessReset("TranslationManager", [] { Registered().reset(); });
-    return true;
-}();
+std::unique_ptr<TTranslationMgr>& Registered() { return *manager; }
 }  // namespace
 
 std::string TTranslationMgr::Translate(const std::string& text) { return text; }

@@ -1,21 +1,15 @@
 #include "foundation/xonErrors.h"
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "foundation/TranslationManager.h"
 #include "kerncore/KernClass.h"
 
 namespace kalmor {
 
 namespace {
-ErrorObjectTextFunction& TextFunction() {
-    static ErrorObjectTextFunction function;
-    return function;
-}
+constinit ProcessValue<ErrorObjectTextFunction> textFunction{"xonErrors.ObjectText"};
 
-const bool errorsReset = [] {
-    RegisterProcessReset("xonErrors.ObjectText", [] { TextFunction() = nullptr; });
-    return true;
-}();
+ErrorObjectTextFunction& TextFunction() { return *textFunction; }
 
 std::string ClassNameOf(const TObject* object) { return object ? object->ClassName() : std::string(); }
 }  // namespace

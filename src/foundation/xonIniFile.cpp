@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "platform/SystemInfo.h"
 
@@ -15,16 +15,15 @@ namespace kalmor {
 namespace {
 namespace fs = std::filesystem;
 
-std::mutex iniMutex;
-std::string iniOverride;
-
-const bool iniReset = [] {
-    RegisterProcessReset("xonIniFile.FileName", [] {
-        std::lock_guard<std::mutex> lock(iniMutex);
-        iniOverride.clear();
-    });
-    return true;
-}();
+// The file that SetIniFileName names; read from any thread.
+struct IniOverride {
+    std::mutex mutex;
+    std::string fileName;
+};
+constinit ProcessValue<IniOverride> iniOverride{"xonIniFile.FileName", [](IniOverride& o) {
+    std::lock_guard<std::mutex> lock(o.mutex);
+    o.fileName.clear();
+}};
 
 struct IniEntry {
     std::string key;
@@ -120,15 +119,15 @@ std::string IniFileNameIn(const std::string& programDir) {
 
 std::string GetIniFileName() {
     {
-        std::lock_guard<std::mutex> lock(iniMutex);
-        if (!iniOverride.empty()) return iniOverride;
+        std::lock_guard<std::mutex> lock(iniOverride->mutex);
+        if (!iniOverride->fileName.empty()) return iniOverride->fileName;
     }
     return IniFileNameIn(os::ProgramDir());
 }
 
 void SetIniFileName(const std::string& fileName) {
-    std::lock_guard<std::mutex> lock(iniMutex);
-    iniOverride = fileName;
+    std::lock_guard<std::mutex> lock(iniOverride->mutex);
+    iniOverride->fileName = fileName;
 }
 
 std::string ReadIniStringFrom(const std::string& fileName, const std::string& section, const std::string& key,

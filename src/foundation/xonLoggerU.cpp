@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "foundation/xonIniFile.h"
 #include "platform/DateCalc.h"
@@ -34,6 +34,7 @@ const char kLinePattern[] = "%D{%d.%m.%y %H:%M:%S} [%T] %p %c %x - %m%n";
 const char kDefaultRoot[] = "kalmor";
 
 struct State {
+    std::once_flag library;
     std::mutex mutex;
     std::string rootName;
     bool hierarchy = false;
@@ -41,36 +42,31 @@ struct State {
     DatabaseLogSetup databaseLog;
 };
 
-State& GetState() {
-    static State* state = new State;  // outlives every static destructor that may log
-    return *state;
-}
+void EnsureLibrary();
+
+// The reset also drops every logger's configuration and appender.
+constinit ProcessValue<State> state{"xonLoggerU", [](State& s) {
+    EnsureLibrary();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.rootName.clear();
+        s.hierarchy = false;
+        s.logFile.clear();
+        s.databaseLog = nullptr;
+    }
+    log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+}};
+
+State& GetState() { return *state; }
 
 void EnsureLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(GetState().library, [] {
         log4cplus::initialize();
         // The library's own complaints (no appender yet, a file that cannot
         // be opened) are not the program's log.
         log4cplus::helpers::LogLog::getLogLog()->setQuietMode(true);
     });
 }
-
-const bool loggerReset = [] {
-    RegisterProcessReset("xonLoggerU", [] {
-        EnsureLibrary();
-        State& s = GetState();
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            s.rootName.clear();
-            s.hierarchy = false;
-            s.logFile.clear();
-            s.databaseLog = nullptr;
-        }
-        log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
-    });
-    return true;
-}();
 
 // The root name, set to "kalmor" first when asked; marks the hierarchy as
 // existing.
@@ -259,8 +255,8 @@ void InitLogging(bool common) {
         root.removeAllAppenders();
         root.setLogLevel(log4cplus::INFO_LOG_LEVEL);
         ConfigureFile(root, common);
-        // The log viewer channel of the original platform has no counterpart
-        // here; its appender stays, silent.
+        // There is no log viewer here: the appender of its channel stays,
+        // silent.
         log4cplus::SharedAppenderPtr viewer(new log4cplus::NullAppender());
         viewer->setName("SmartInspect");
         root.addAppender(viewer);

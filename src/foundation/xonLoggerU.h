@@ -33,9 +33,8 @@ void LogException(std::string_view category, std::string_view message);
 void LogFinalizationStart(std::string_view unitName);
 void LogFinalizationEnd(std::string_view unitName);
 
-// Logs a form event to the log viewer's forms channel. That channel belongs
-// to a log viewer of the original platform that has no counterpart here, so
-// the channel never exists and nothing is logged.
+// Logs a form event to the log viewer's forms channel. There is no log
+// viewer here, so the channel never exists and nothing is logged.
 void LogFormEvent(const std::string& first, const std::string& second, const TObject* object);
 
 // Configures logging at start. Without a log configuration file (ini key

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "platform/DateCalc.h"
 #include "platform/LocaleCompare.h"
@@ -34,12 +34,7 @@ Currency RoundToStepHalfEven(Currency amount, int64_t step) {
     return Currency::FromScaled(DivRoundHalfEven(amount.Scaled, step) * step);
 }
 
-const int kDefaultWindow = 50;
-int twoDigitWindow = kDefaultWindow;
-const bool windowReset = [] {
-    RegisterProcessReset("xonUtils.TwoDigitYearCenturyWindow", [] { twoDigitWindow = kDefaultWindow; });
-    return true;
-}();
+constinit ProcessValue<int> twoDigitWindow{"xonUtils.TwoDigitYearCenturyWindow", [] { return 50; }};
 
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts;
@@ -129,11 +124,11 @@ std::string DateToEncodeDateText(TDateTime date) {
 
 // ---- date texts ----
 
-int GetTwoDigitYearCenturyWindow() { return twoDigitWindow; }
-void SetTwoDigitYearCenturyWindow(int years) { twoDigitWindow = years; }
+int GetTwoDigitYearCenturyWindow() { return *twoDigitWindow; }
+void SetTwoDigitYearCenturyWindow(int years) { *twoDigitWindow = years; }
 
 int ExpandTwoDigitYear(int year, int currentYear) {
-    int pivot = currentYear - twoDigitWindow;
+    int pivot = currentYear - *twoDigitWindow;
     int result = year + pivot / 100 * 100;
     if (result < pivot) result += 100;
     return result;

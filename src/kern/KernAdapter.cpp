@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernExternalizedReferences.h"
 
@@ -14,18 +14,12 @@ struct AdapterState {
     KernAdapter::TKernAdapterFactoryHook hook;
 };
 
-AdapterState& State() {
-    static AdapterState& state = *new AdapterState;  // outlives every static element
-    static const bool registered = [] {
-        RegisterProcessReset("kern.adapters", [] {
-            KernAdapter::FreeAdapterList();
-            KernAdapter::SetAdapterFactoryHook(nullptr);
-        });
-        return true;
-    }();
-    (void)registered;
-    return state;
-}
+constinit ProcessValue<AdapterState> state{"kern.adapters", [](AdapterState&) {
+    KernAdapter::FreeAdapterList();
+    KernAdapter::SetAdapterFactoryHook(nullptr);
+}};
+
+AdapterState& State() { return *state; }
 }  // namespace
 
 void KernAdapter::EnsureAdapterList() {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernExternalizedReferences.h"
 
@@ -17,20 +17,19 @@ public:
     TKernPostFetchHandler PostFetch;
 };
 
-TKernExternalizedObjectReferenceList& Registry() {
-    static auto* registry = [] {
-        auto** holder = new TKernExternalizedObjectReferenceList*(nullptr);  // outlives every static element
-        auto create = [holder] {
-            delete *holder;
-            *holder = new TKernExternalizedObjectReferenceList;
-            (*holder)->SetOwnsReferencedObjects(true);
-        };
-        create();
-        RegisterProcessReset("kern.business-handlers", create);
-        return holder;
-    }();
-    return **registry;
+std::unique_ptr<TKernExternalizedObjectReferenceList> NewRegistry() {
+    auto list = std::make_unique<TKernExternalizedObjectReferenceList>();
+    list->SetOwnsReferencedObjects(true);
+    return list;
 }
+
+constinit ProcessValue<std::unique_ptr<TKernExternalizedObjectReferenceList>> registry{
+    "kern.business-handlers", &NewRegistry, [](std::unique_ptr<TKernExternalizedObjectReferenceList>& list) {
+        list.reset();
+        list = NewRegistry();
+    }};
+
+TKernExternalizedObjectReferenceList& Registry() { return **registry; }
 
 TKernBusinessElementHandlerStructure* Structure(const TKernBusinessElement* e, bool create) {
     if (e->GetElementFlag(KernFlagBusinessHandlers))
@@ -90,17 +89,21 @@ void TKernBusinessElement::SetPersistent(bool persistent) {
     SetElementFlag(KernFlagPersistent, persistent);
 }
 
-TKernBusinessElement* TKernBusinessElement::CreateCopy() {
-    TKernBusinessElement* copy = Create(nullptr);
-    try {
-        copy->SetKernType(GetKernType());
-        copy->Assign(this);
-    } catch (...) {
+namespace {
+// Frees a copy that never reached its owner.
+struct FreeUnfinishedCopy {
+    void operator()(TKernBusinessElement* copy) const {
         copy->SetOperationState(bosDestroying);
         delete copy;
-        throw;
     }
-    return copy;
+};
+}  // namespace
+
+TKernBusinessElement* TKernBusinessElement::CreateCopy() {
+    std::unique_ptr<TKernBusinessElement, FreeUnfinishedCopy> copy(Create(nullptr));
+    copy->SetKernType(GetKernType());
+    copy->Assign(this);
+    return copy.release();
 }
 
 TKernElement* TKernBusinessElement::GetRootOwner() {

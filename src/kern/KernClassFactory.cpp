@@ -1,5 +1,7 @@
 #include "kern/KernClassFactory.h"
 
+#include "base/ProcessValue.h"
+
 #include <string>
 #include <unordered_map>
 
@@ -12,10 +14,10 @@ struct TFactories {
     std::unordered_map<std::string, TClass> byName;
 };
 
-TFactories& Factories() {
-    static TFactories factories;
-    return factories;
-}
+// Registrations are facts of the program: kept.
+constinit ProcessValue<TFactories> factories{"kern.ClassFactories", kKeptOnReset};
+
+TFactories& Factories() { return *factories; }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kern/KernEvaluator.h"
 #include "kerncore/KernExceptions.h"
@@ -31,15 +31,15 @@ struct ElementTables {
     }
 };
 
-ElementTables& Tables() {
-    static ElementTables& tables = *[] {
-        auto* t = new ElementTables;  // outlives every static element
-        t->Create();
-        RegisterProcessReset("kern.element-tables", [t] { t->Create(); });
-        return t;
-    }();
-    return tables;
-}
+constinit ProcessValue<ElementTables> tables{"kern.element-tables",
+                                             [] {
+                                                 ElementTables t;
+                                                 t.Create();
+                                                 return t;
+                                             },
+                                             [](ElementTables& t) { t.Create(); }};
+
+ElementTables& Tables() { return *tables; }
 
 TKernElementHandlerStructure* HandlerStructure(const TKernElement* element) {
     if (!element->GetElementFlag(KernFlagElementHandlers)) return nullptr;

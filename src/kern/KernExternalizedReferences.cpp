@@ -3,7 +3,7 @@
 namespace kalmor {
 
 TKernExternalizedIndexList::TKernExternalizedIndexList() {
-    AddIndex(new TKernExternalizedReferenceHashIndex);
+    AddIndex(std::make_unique<TKernExternalizedReferenceHashIndex>());
 }
 
 TKernReferenceContainer* TKernExternalizedIndexList::FindContainer(const void* referencing) const {

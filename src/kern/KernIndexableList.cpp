@@ -37,9 +37,9 @@ void TKernIndexableList::SetIndexCapacity(int32_t n) {
     if (n > 0) indexes_.reserve(static_cast<size_t>(n));
 }
 
-void TKernIndexableList::AddIndex(TKernIndex* index) {
+void TKernIndexableList::AddIndex(std::unique_ptr<TKernIndex> index) {
     if (indexes_.empty()) SetIndexCapacity(1);
-    indexes_.push_back(index);
+    indexes_.push_back(index.release());
 }
 
 void TKernIndexableList::Add(TObject* item) {

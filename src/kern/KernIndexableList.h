@@ -3,6 +3,7 @@
 // default the list owns its items (frees them on removal and destruction) and
 // always owns its indexes.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kerncore/KernClass.h"
@@ -25,8 +26,8 @@ public:
     // nullptr when there is no index at i.
     TKernIndex* Indexes(int32_t i) const;
     void SetIndexCapacity(int32_t n);
-    // Takes ownership of the index. Add indexes before items.
-    void AddIndex(TKernIndex* index);
+    // Add indexes before items.
+    void AddIndex(std::unique_ptr<TKernIndex> index);
 
     bool GetOwnsEntries() const { return ownsEntries_; }
     void SetOwnsEntries(bool owns) { ownsEntries_ = owns; }

@@ -1,6 +1,7 @@
 #include "kern/KernList.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 #include "kern/KernObject.h"
@@ -157,15 +158,10 @@ void TKernList::GetAsList(TKernIndirectElement* holder) { holder->SetReferenceVa
 // An unowned list of the same kind holding the same elements (copies of the
 // members of a member list); it cannot be changed.
 TKernBusinessElement* TKernList::CreateCopy() {
-    TKernList* copy = CreateEmptyLike(nullptr);
-    try {
-        copy->Assign(this);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
+    std::unique_ptr<TKernList> copy(CreateEmptyLike(nullptr));
+    copy->Assign(this);
     copy->MakeImmutable();
-    return copy;
+    return copy.release();
 }
 
 TKernList* TKernList::CreateEmptyLike(TKernElement* owner) {

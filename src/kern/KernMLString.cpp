@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernList.h"
@@ -47,21 +47,14 @@ struct LanguageState {
     SystemWatcher watcher{current};
 };
 
-LanguageState& State() {
-    static LanguageState state;
-    static const bool registered = [] {
-        RegisterProcessReset("kern.LanguageList", [] {
-            LanguageState& s = State();
-            s.watcher.CancelAllSubscriptions();
-            s.current.clear();
-            s.list.reset();
-            s.building = false;
-        });
-        return true;
-    }();
-    (void)registered;
-    return state;
-}
+constinit ProcessValue<LanguageState> state{"kern.LanguageList", [](LanguageState& s) {
+    s.watcher.CancelAllSubscriptions();
+    s.current.clear();
+    s.list.reset();
+    s.building = false;
+}};
+
+LanguageState& State() { return *state; }
 
 TBADerivedValueSetValueList* EnsureLanguageList() {
     LanguageState& s = State();
@@ -157,14 +150,9 @@ TBALanguage* CurrentLanguageAttribute(TKernSystem* system) {
     LanguageState& s = State();
     auto it = s.current.find(system);
     if (it != s.current.end()) return it->second.get();
-    auto* attribute = new TBALanguage(nullptr);
-    try {
-        attribute->SetKernType(system->GetSystemTypeInfo()->GetAttributeTypeInfoByCodeName("TBALanguage"));
-    } catch (...) {
-        delete attribute;
-        throw;
-    }
-    auto [pos, inserted] = s.current.emplace(system, LanguagePtr(attribute, &FreeLanguageAttribute));
+    LanguagePtr attribute(new TBALanguage(nullptr), &FreeLanguageAttribute);
+    attribute->SetKernType(system->GetSystemTypeInfo()->GetAttributeTypeInfoByCodeName("TBALanguage"));
+    auto [pos, inserted] = s.current.emplace(system, std::move(attribute));
     (void)inserted;
     system->AddEventSubscription(&s.watcher, EventDestroying, RequestReevaluate);
     return pos->second.get();
@@ -321,17 +309,15 @@ void TBAMLString::ReceiveEventFromOwned(TObject* originator, int32_t event) {
 
 // ---- multilanguage value sets ----
 
-TBAMLValueSetValue::TBAMLValueSetValue(int32_t code, std::vector<TBAMLString*> captions)
+TBAMLValueSetValue::TBAMLValueSetValue(int32_t code, std::vector<std::unique_ptr<TBAMLString>> captions)
     : TBAValueSetValue(code, {}), captions_(std::move(captions)) {}
 
-TBAMLValueSetValue::~TBAMLValueSetValue() {
-    for (TBAMLString* c : captions_) delete c;
-}
+TBAMLValueSetValue::~TBAMLValueSetValue() = default;
 
 TBAMLString* TBAMLValueSetValue::GetCaption(int representation) {
     if (representation < 1 || representation > RepresentationCount())
         throw EKern(Format("TBAMLValueSetValue. representation not supported %d", {representation}));
-    return captions_[static_cast<size_t>(representation - 1)];
+    return captions_[static_cast<size_t>(representation - 1)].get();
 }
 
 std::string TBAMLValueSetValue::GetText(int representation) {
@@ -349,18 +335,12 @@ TBAMLValueSetValue* TBAMLValueSetValueList::AddMLValue(int32_t code, const std::
         if (!dynamic_cast<TBAMLString*>(c))
             throw EKern(Format("TBAMLValueSets can only use TBAMLStrings, not %s",
                                {c ? c->ClassName() : std::string("nil")}));
-    std::vector<TBAMLString*> copies;
-    try {
-        for (TKernElement* c : captions) {
-            auto* source = static_cast<TBAMLString*>(c);
-            auto* copy = new TBAMLString(nullptr);
-            copies.push_back(copy);
-            copy->SetKernType(source->GetKernType());
-            copy->SetStorageText(source->GetStorageText());
-        }
-    } catch (...) {
-        for (TBAMLString* c : copies) delete c;
-        throw;
+    std::vector<std::unique_ptr<TBAMLString>> copies;
+    for (TKernElement* c : captions) {
+        auto* source = static_cast<TBAMLString*>(c);
+        auto& copy = copies.emplace_back(std::make_unique<TBAMLString>(nullptr));
+        copy->SetKernType(source->GetKernType());
+        copy->SetStorageText(source->GetStorageText());
     }
     auto value = std::make_unique<TBAMLValueSetValue>(code, std::move(copies));
     TBAMLValueSetValue* raw = value.get();

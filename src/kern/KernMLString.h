@@ -3,6 +3,7 @@
 // business class "Language", the current language of each object space, text
 // attributes with one text per language, and value sets whose captions are
 // multilanguage texts.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ private:
 class TBAMLValueSetValue : public TBAValueSetValue {
     KERN_CLASS(TBAMLValueSetValue, TBAValueSetValue)
 public:
-    TBAMLValueSetValue(int32_t code, std::vector<TBAMLString*> captions);  // takes ownership
+    TBAMLValueSetValue(int32_t code, std::vector<std::unique_ptr<TBAMLString>> captions);
     ~TBAMLValueSetValue() override;
     int RepresentationCount() const override { return static_cast<int>(captions_.size()); }
     // The caption in the current language; raises
@@ -111,7 +112,7 @@ public:
     TBAMLString* GetCaption(int representation);
 
 private:
-    std::vector<TBAMLString*> captions_;
+    std::vector<std::unique_ptr<TBAMLString>> captions_;
 };
 
 class TBAMLValueSetValueList : public TBADerivedValueSetValueList {

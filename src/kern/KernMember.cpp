@@ -1,5 +1,7 @@
 #include "kern/KernMember.h"
 
+#include <memory>
+
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
@@ -89,15 +91,10 @@ TKernBusinessElement* TKernMember::CreateCopy() {
 void TKernMember::PutAsReferenceValue(TKernIndirectElement* holder) { holder->SetOwnedValue(CreateCopy()); }
 
 void TKernMember::GetAsList(TKernIndirectElement* holder) {
-    auto* list = new TKernMemberList(nullptr);
-    try {
-        if (TKernListTypeInfo* lt = ListTypeOf(GetKernType())) list->SetKernType(lt);
-        list->AddElement(this);
-    } catch (...) {
-        delete list;
-        throw;
-    }
-    holder->SetOwnedValue(list);
+    auto list = std::make_unique<TKernMemberList>(nullptr);
+    if (TKernListTypeInfo* lt = ListTypeOf(GetKernType())) list->SetKernType(lt);
+    list->AddElement(this);
+    holder->SetOwnedValue(list.release());
 }
 
 TKernMemberPersistenceMapper* TKernMember::GetMemberPersistenceMapper() const {
@@ -363,15 +360,10 @@ void TKernObjectReference::Assign(TKernElement* source) {
 }
 
 void TKernObjectReference::GetAsList(TKernIndirectElement* holder) {
-    auto* list = new TKernObjectList(nullptr);
-    try {
-        if (TKernListTypeInfo* lt = ListTypeOf(GetKernType())) list->SetKernType(lt);
-        if (TKernObject* held = GetKernObject()) list->AddKernObject(held);
-    } catch (...) {
-        delete list;
-        throw;
-    }
-    holder->SetOwnedValue(list);
+    auto list = std::make_unique<TKernObjectList>(nullptr);
+    if (TKernListTypeInfo* lt = ListTypeOf(GetKernType())) list->SetKernType(lt);
+    if (TKernObject* held = GetKernObject()) list->AddKernObject(held);
+    holder->SetOwnedValue(list.release());
 }
 
 void TKernObjectReference::DoMakeDbCurrent(bool) {

@@ -1,8 +1,8 @@
 #pragma once
 // Members of business objects: the member base, the attribute base with its
 // null handling and lazy fetch, and the single-valued association ends.
+#include <memory>
 #include <string>
-
 #include <type_traits>
 
 #include "base/Variant.h"
@@ -73,14 +73,9 @@ public:
     // the caller, as copies and typed elements set it themselves).
     template <class T>
     static T* CreateFreeStanding(TKernElement* owningElement) {
-        T* a = new T(owningElement);
-        try {
-            a->AssignFreeStandingType();
-        } catch (...) {
-            delete a;
-            throw;
-        }
-        return a;
+        auto a = std::make_unique<T>(owningElement);
+        a->AssignFreeStandingType();
+        return a.release();
     }
     // The attribute type whose code name is the class name, from the system
     // type information of the owner, the owner's type, or the default system.

@@ -1,6 +1,7 @@
 #include "kern/KernObject.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
@@ -20,14 +21,9 @@ TKernObject* Construct(TKernClassRTInfo* classInfo, TKernSystem* system, Init in
     const TKernClassFactory* factory = FindKernClassFactory(classInfo->GetObjectClass());
     if (!factory || !factory->NewObject)
         throw EKernInternal(Format("TKernObject: No object factory for class %s", {classInfo->GetModelName()}));
-    TKernObject* object = factory->NewObject(classInfo, system);
-    try {
-        init(object);
-    } catch (...) {
-        delete object;
-        throw;
-    }
-    return object;
+    std::unique_ptr<TKernObject> object(factory->NewObject(classInfo, system));
+    init(object.get());
+    return object.release();
 }
 
 }  // namespace
@@ -328,16 +324,11 @@ bool TKernObject::IsEqualAs(TKernCompareType kind, TKernElement* other) {
 }
 
 void TKernObject::GetAsList(TKernIndirectElement* holder) {
-    auto* list = new TKernObjectList(nullptr);
-    try {
-        TKernSystemTypeInfo* sti = GetKernSystem()->GetSystemTypeInfo();
-        if (TKernListTypeInfo* lt = sti->GetListTypeInfoByElement(classInfo_->GetClassTypeInfo())) list->SetKernType(lt);
-        list->AddKernObject(this);
-    } catch (...) {
-        delete list;
-        throw;
-    }
-    holder->SetOwnedValue(list);
+    auto list = std::make_unique<TKernObjectList>(nullptr);
+    TKernSystemTypeInfo* sti = GetKernSystem()->GetSystemTypeInfo();
+    if (TKernListTypeInfo* lt = sti->GetListTypeInfoByElement(classInfo_->GetClassTypeInfo())) list->SetKernType(lt);
+    list->AddKernObject(this);
+    holder->SetOwnedValue(list.release());
 }
 
 }  // namespace kalmor

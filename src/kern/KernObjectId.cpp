@@ -1,7 +1,7 @@
 #include "kern/KernObjectId.h"
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernClassFactory.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
@@ -14,23 +14,19 @@ namespace kalmor {
 
 namespace {
 
-TKernObjectIdBinding& Binding() {
-    static TKernObjectIdBinding binding;
-    return binding;
-}
+// Installed by the object module: kept.
+constinit ProcessValue<TKernObjectIdBinding> binding{"kern.ObjectIdBinding", kKeptOnReset};
+
+TKernObjectIdBinding& Binding() { return *binding; }
 
 [[noreturn]] void NoBinding(const char* operation) {
     throw EKernInternal(Format("TKernObjectId.%s: Objects are not bound to ids", {operation}));
 }
 
-// The process-wide serial counter of transient ids.
-uint32_t& NextSerial() {
-    static uint32_t next = [] {
-        RegisterProcessReset("kern.TransientObjectIdSerial", [] { NextSerial() = 0; });
-        return 0u;
-    }();
-    return next;
-}
+// The serial counter of transient ids.
+constinit ProcessValue<uint32_t> nextSerial{"kern.TransientObjectIdSerial"};
+
+uint32_t& NextSerial() { return *nextSerial; }
 
 }  // namespace
 
@@ -177,7 +173,7 @@ public:
 
 TKernObjectIDList::TKernObjectIDList() {
     SetOwnsEntries(false);
-    AddIndex(new TKernObjectIDIndex);
+    AddIndex(std::make_unique<TKernObjectIDIndex>());
 }
 
 TKernObjectIDList* TKernObjectIDList::CreateCopy() const {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernClassFactory.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
@@ -58,9 +58,9 @@ void RemoveItemWithoutFree(TKernIndexableList& list, TObject* item) {
 }  // namespace
 
 TKernElementRTInfoList::TKernElementRTInfoList() {
-    AddIndex(new TModelNameIndex);
-    AddIndex(new TExpressionNameIndex);
-    AddIndex(new TCodeNameIndex);
+    AddIndex(std::make_unique<TModelNameIndex>());
+    AddIndex(std::make_unique<TExpressionNameIndex>());
+    AddIndex(std::make_unique<TCodeNameIndex>());
 }
 
 TKernElementRTInfo* TKernElementRTInfoList::FindByModelName(const std::string& name) const {
@@ -90,7 +90,7 @@ TKernMethodRTInfo* TKernMethodRTInfoList::GetMethod(int32_t i) const {
     return static_cast<TKernMethodRTInfo*>(Items(i));
 }
 
-TKernClassRTInfoList::TKernClassRTInfoList() { AddIndex(new TObjectClassIndex); }
+TKernClassRTInfoList::TKernClassRTInfoList() { AddIndex(std::make_unique<TObjectClassIndex>()); }
 
 TKernClassRTInfo* TKernClassRTInfoList::GetClass(int32_t i) const { return static_cast<TKernClassRTInfo*>(Items(i)); }
 
@@ -127,29 +127,13 @@ public:
     }
 };
 
-bool gGeneratedCodesFinalized = false;
-
-struct TGeneratedCodesHolder {
-    std::unique_ptr<TKernGeneratedCodeList> list;
-    ~TGeneratedCodesHolder() {
-        list.reset();
-        gGeneratedCodesFinalized = true;
-    }
-};
-
-TGeneratedCodesHolder& GeneratedCodesHolder() {
-    static TGeneratedCodesHolder holder;
-    static const bool resetRegistered = [] {
-        RegisterProcessReset("kern.GeneratedCodes", [] { holder.list.reset(); });
-        return true;
-    }();
-    (void)resetRegistered;
-    return holder;
-}
+// Made when first asked for (the registry modules start then) and kept for
+// the life of the process; the reset drops it.
+constinit ProcessValue<std::unique_ptr<TKernGeneratedCodeList>> generatedCodes{"kern.GeneratedCodes"};
 
 }  // namespace
 
-TKernGeneratedCodeList::TKernGeneratedCodeList() { AddIndex(new TGeneratedCodeNameIndex); }
+TKernGeneratedCodeList::TKernGeneratedCodeList() { AddIndex(std::make_unique<TGeneratedCodeNameIndex>()); }
 
 void TKernGeneratedCodeList::AddInstaller(const std::string& modelName, TKernGeneratedClassInstaller installer) {
     Add(new TKernGeneratedCodeDescriptor(modelName, std::move(installer)));
@@ -159,7 +143,7 @@ TKernGeneratedCodeDescriptor* TKernGeneratedCodeList::FindByModelName(const std:
     return static_cast<TKernGeneratedCodeDescriptor*>(FindString(*this, 0, modelName));
 }
 
-TKernGeneratedClassList::TKernGeneratedClassList() { AddIndex(new TGeneratedClassNameIndex); }
+TKernGeneratedClassList::TKernGeneratedClassList() { AddIndex(std::make_unique<TGeneratedClassNameIndex>()); }
 
 void TKernGeneratedClassList::AddClass(const std::string& modelClassName, TClass cls) {
     Add(new TKernGeneratedClassDescriptor(modelClassName, cls));
@@ -170,14 +154,12 @@ TKernGeneratedClassDescriptor* TKernGeneratedClassList::FindByModelName(const st
 }
 
 TKernGeneratedCodeList& GeneratedCodes() {
-    if (gGeneratedCodesFinalized)
-        throw EKernInternal("GeneratedCodes: KernGeneratedCodeDictionary not initialized");
-    TGeneratedCodesHolder& holder = GeneratedCodesHolder();
-    if (!holder.list) {
-        holder.list = std::make_unique<TKernGeneratedCodeList>();
+    std::unique_ptr<TKernGeneratedCodeList>& list = *generatedCodes;
+    if (!list) {
+        list = std::make_unique<TKernGeneratedCodeList>();
         EnsureKernRegistryModulesStarted();
     }
-    return *holder.list;
+    return *list;
 }
 
 // ---------------------------------------------------------------------------
@@ -196,52 +178,45 @@ TKernSystemRTInfo::TKernSystemRTInfo(TMoldModel& model, const TKernGeneratedClas
       interfaceModules_(model.GetInterfaceModules()),
       implementationModules_(model.GetImplementationModules()),
       modelNumber_(model.GetModelNumber()) {
-    try {
-        systemTypeInfo_ = new TKernSystemTypeInfo(this);
-        SetKernType(systemTypeInfo_);
-        classes_ = new TKernClassRTInfoList;
+    systemTypeInfo_ = std::make_unique<TKernSystemTypeInfo>(this);
+    SetKernType(systemTypeInfo_.get());
+    classes_.Make();
 
-        // One attribute type (and its list type) per registered member type,
-        // in registration order; super types come first.
-        TKernMemberTypeList& memberTypes = MemberTypes();
-        for (int32_t i = 0; i < memberTypes.Count(); ++i) {
-            TKernMemberTypeDescriptor* entry = memberTypes.GetDescriptor(i);
-            if (!entry->MemberClass || std::string_view(entry->MemberClass->Name) == "TKernAttribute") continue;
-            TKernAttributeTypeInfo* superType = nullptr;
-            if (TKernMemberTypeDescriptor* parent = memberTypes.DescriptorByClass(entry->MemberClass->Parent))
-                superType = systemTypeInfo_->GetAttributeTypeInfoByName(parent->Name);
-            auto* type = new TKernAttributeTypeInfo(entry->Name, systemTypeInfo_, superType, entry->MemberClass);
-            systemTypeInfo_->GetAttributeTypes().Add(type);
-            systemTypeInfo_->GetListTypes().Add(new TKernListTypeInfo(systemTypeInfo_, type));
-        }
-        systemTypeInfo_->GetListTypes().Add(new TKernListTypeInfo(systemTypeInfo_, nullptr));
-
-        generatedClasses_ = new TKernGeneratedClassList;
-        if (installer) installer(*generatedClasses_);
-
-        model.SortClassesSuperclassFirst();
-        TMoldClass* root = model.GetRootClass();
-        rootClass_ = new TKernClassRTInfo(this, *root);
-        const TMoldClassList& classes = model.GetClasses();
-        for (int32_t i = 0; i < classes.Count(); ++i)
-            if (classes.GetClass(i) != root) new TKernClassRTInfo(this, *classes.GetClass(i));
-
-        for (int32_t i = 0; i < model.GetAssociations().Count(); ++i) WireAssociation(model, i);
-    } catch (...) {
-        delete generatedClasses_;
-        delete systemTypeInfo_;
-        if (classes_) classes_->FreeAll();
-        delete classes_;
-        throw;
+    // One attribute type (and its list type) per registered member type,
+    // in registration order; super types come first.
+    TKernMemberTypeList& memberTypes = MemberTypes();
+    for (int32_t i = 0; i < memberTypes.Count(); ++i) {
+        TKernMemberTypeDescriptor* entry = memberTypes.GetDescriptor(i);
+        if (!entry->MemberClass || std::string_view(entry->MemberClass->Name) == "TKernAttribute") continue;
+        TKernAttributeTypeInfo* superType = nullptr;
+        if (TKernMemberTypeDescriptor* parent = memberTypes.DescriptorByClass(entry->MemberClass->Parent))
+            superType = systemTypeInfo_->GetAttributeTypeInfoByName(parent->Name);
+        auto* type = new TKernAttributeTypeInfo(entry->Name, systemTypeInfo_.get(), superType, entry->MemberClass);
+        systemTypeInfo_->GetAttributeTypes().Add(type);
+        systemTypeInfo_->GetListTypes().Add(new TKernListTypeInfo(systemTypeInfo_.get(), type));
     }
+    systemTypeInfo_->GetListTypes().Add(new TKernListTypeInfo(systemTypeInfo_.get(), nullptr));
+
+    generatedClasses_ = std::make_unique<TKernGeneratedClassList>();
+    if (installer) installer(*generatedClasses_);
+
+    model.SortClassesSuperclassFirst();
+    TMoldClass* root = model.GetRootClass();
+    rootClass_ = new TKernClassRTInfo(this, *root);
+    const TMoldClassList& classes = model.GetClasses();
+    for (int32_t i = 0; i < classes.Count(); ++i)
+        if (classes.GetClass(i) != root) new TKernClassRTInfo(this, *classes.GetClass(i));
+
+    for (int32_t i = 0; i < model.GetAssociations().Count(); ++i) WireAssociation(model, i);
 }
 
 TKernSystemRTInfo::~TKernSystemRTInfo() {
-    delete generatedClasses_;
-    delete systemTypeInfo_;
-    if (classes_) classes_->FreeAll();
-    delete classes_;
+    generatedClasses_.reset();
+    systemTypeInfo_.reset();
+    // the class infos go last, with the members
 }
+
+
 
 TKernClassRTInfo* TKernSystemRTInfo::FindClassByModelName(const std::string& name) const {
     return static_cast<TKernClassRTInfo*>(classes_->FindByModelName(name));
@@ -342,18 +317,18 @@ TKernClassRTInfo::TKernClassRTInfo(TKernSystemRTInfo* systemInfo, const TMoldCla
     }
     isAbstract_ = moldClass.GetAbstract();
     tableMapping_ = moldClass.GetTableMapping();
-    classTypeInfo_ = new TKernClassTypeInfo(this);
-    SetKernType(classTypeInfo_);
+    classTypeInfo_ = std::make_unique<TKernClassTypeInfo>(this);
+    SetKernType(classTypeInfo_.get());
     if (TKernObjectIdClassTypeDescriptor* id =
             ObjectIdClasses().DescriptorByName(GetPersistent() ? "<default>" : "<transient>"))
         objectIdClass_ = id->IdClass;
 
-    members_ = new TKernMemberRTInfoList;
-    methods_ = new TKernMethodRTInfoList;
+    members_.Make();
+    methods_.Make();
     topSortedIndex_ = systemInfo->GetClasses().Count();
     systemInfo->GetClasses().AddClass(this);
     TKernSystemTypeInfo* systemType = systemInfo->GetSystemTypeInfo();
-    systemType->GetListTypes().Add(new TKernListTypeInfo(systemType, classTypeInfo_));
+    systemType->GetListTypes().Add(new TKernListTypeInfo(systemType, classTypeInfo_.get()));
     isLinkClass_ = moldClass.GetLinkAssociation() != nullptr;
 
     try {
@@ -361,14 +336,10 @@ TKernClassRTInfo::TKernClassRTInfo(TKernSystemRTInfo* systemInfo, const TMoldCla
         const TMoldMethodList& methods = moldClass.GetMethods();
         for (int32_t i = 0; i < methods.Count(); ++i) new TKernMethodRTInfo(this, *methods.GetMethod(i));
     } catch (...) {
-        // Not constructed: take it out of the lists that know it.
+        // Not constructed: take it out of the lists that know it (what it
+        // owns goes with its members).
         if (superClass_) superClass_->subClasses_.pop_back();
         systemInfo->GetClasses().RemoveWithoutFree(this);
-        methods_->FreeAll();
-        delete methods_;
-        members_->FreeAll();
-        delete members_;
-        delete classTypeInfo_;
         throw;
     }
     memberCount_ = members_->Count();
@@ -389,11 +360,9 @@ void TKernClassRTInfo::CreateMembers(const TMoldClass& chainClass, const TMoldCl
 
 TKernClassRTInfo::~TKernClassRTInfo() {
     systemRTInfo_->GetClasses().RemoveWithoutFree(this);
-    methods_->FreeAll();
-    delete methods_;
-    members_->FreeAll();
-    delete members_;
-    delete classTypeInfo_;
+    methods_.Free();
+    members_.Free();
+    classTypeInfo_.reset();
 }
 
 bool TKernClassRTInfo::ConformsTo(const TKernClassRTInfo* other) const {

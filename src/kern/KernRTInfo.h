@@ -6,6 +6,7 @@
 // registries through which generated business classes are found.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,33 @@ public:
     void RemoveWithoutFree(TKernElementRTInfo* info);
     // Frees every element, last first.
     void FreeAll();
+};
+
+// Owns an info list and its infos: the infos are freed first, last first
+// (each takes itself out of the list, which stays reachable meanwhile), then
+// the list.
+template <class L>
+class TKernOwnedInfoList {
+public:
+    TKernOwnedInfoList() = default;
+    TKernOwnedInfoList(const TKernOwnedInfoList&) = delete;
+    TKernOwnedInfoList& operator=(const TKernOwnedInfoList&) = delete;
+    ~TKernOwnedInfoList() { Free(); }
+    void Make() {
+        Free();
+        list_ = new L;
+    }
+    void Free() {
+        if (!list_) return;
+        list_->FreeAll();
+        delete list_;
+        list_ = nullptr;
+    }
+    L& operator*() const { return *list_; }
+    L* operator->() const { return list_; }
+
+private:
+    L* list_ = nullptr;
 };
 
 class TKernMemberRTInfo;
@@ -149,7 +177,7 @@ public:
     TKernGeneratedClassList& GetGeneratedClasses() const { return *generatedClasses_; }
     TKernClassRTInfoList& GetClasses() const { return *classes_; }
     TKernClassRTInfo* GetRootClass() const { return rootClass_; }
-    TKernSystemTypeInfo* GetSystemTypeInfo() const { return systemTypeInfo_; }
+    TKernSystemTypeInfo* GetSystemTypeInfo() const { return systemTypeInfo_.get(); }
 
     TKernClassRTInfo* FindClassByModelName(const std::string& name) const;
     TKernClassRTInfo* FindClassByExpressionName(const std::string& name) const;
@@ -162,10 +190,12 @@ public:
 private:
     void WireAssociation(const TMoldModel& model, int32_t index);
 
-    TKernGeneratedClassList* generatedClasses_ = nullptr;
-    TKernClassRTInfoList* classes_ = nullptr;
+    // Destroyed in reverse order: the type information before the class
+    // infos it describes.
+    std::unique_ptr<TKernGeneratedClassList> generatedClasses_;
+    TKernOwnedInfoList<TKernClassRTInfoList> classes_;
     TKernClassRTInfo* rootClass_ = nullptr;
-    TKernSystemTypeInfo* systemTypeInfo_ = nullptr;
+    std::unique_ptr<TKernSystemTypeInfo> systemTypeInfo_;
     std::string interfaceModules_;
     std::string implementationModules_;
     int32_t modelNumber_ = 0;
@@ -198,7 +228,7 @@ public:
     uint8_t GetTableMapping() const { return tableMapping_; }
     bool GetHasSubclasses() const { return hasSubclasses_; }
     TKernClassRTInfo* GetSuperClass() const { return superClass_; }
-    TKernClassTypeInfo* GetClassTypeInfo() const { return classTypeInfo_; }
+    TKernClassTypeInfo* GetClassTypeInfo() const { return classTypeInfo_.get(); }
     // The direct subclasses, in the order they were created.
     const std::vector<TKernClassRTInfo*>& GetSubClasses() const { return subClasses_; }
 
@@ -221,15 +251,15 @@ private:
     bool isAbstract_ = false;
     TClass objectClass_ = nullptr;
     bool ownsObjectClass_ = false;
-    TKernMemberRTInfoList* members_ = nullptr;
-    TKernMethodRTInfoList* methods_ = nullptr;
+    TKernOwnedInfoList<TKernMemberRTInfoList> members_;
+    TKernOwnedInfoList<TKernMethodRTInfoList> methods_;
     int32_t firstOwnMemberIndex_ = 0;
     int32_t memberCount_ = 0;
     bool isLinkClass_ = false;
     uint8_t tableMapping_ = 0;
     bool hasSubclasses_ = false;
     TKernClassRTInfo* superClass_ = nullptr;
-    TKernClassTypeInfo* classTypeInfo_ = nullptr;
+    std::unique_ptr<TKernClassTypeInfo> classTypeInfo_;
     std::vector<TKernClassRTInfo*> subClasses_;
 };
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernHashIndex.h"
@@ -28,10 +28,10 @@ struct TModuleStart {
     void (*start)();
 };
 
-std::vector<TModuleStart>& ModuleStarts() {
-    static std::vector<TModuleStart> starts;
-    return starts;
-}
+// Declared by the modules of the program: kept.
+constinit ProcessValue<std::vector<TModuleStart>> moduleStarts{"kern.RegistryModules", kKeptOnReset};
+
+std::vector<TModuleStart>& ModuleStarts() { return *moduleStarts; }
 
 struct TRegistries {
     std::unique_ptr<TKernSystemPersistenceMapperDescriptorList> systemMappers;
@@ -43,23 +43,17 @@ struct TRegistries {
     bool starting = false;
 };
 
-TRegistries& Registries() {
-    static TRegistries registries;
-    static const bool resetRegistered = [] {
-        RegisterProcessReset("kern.Registries", [] {
-            // Mappers before member types: a member mapper names its type.
-            registries.memberMappers.reset();
-            registries.objectMappers.reset();
-            registries.systemMappers.reset();
-            registries.memberTypes.reset();
-            registries.idClasses.reset();
-            registries.started = false;
-        });
-        return true;
-    }();
-    (void)resetRegistered;
-    return registries;
-}
+constinit ProcessValue<TRegistries> registries{"kern.Registries", [](TRegistries& r) {
+    // Mappers before member types: a member mapper names its type.
+    r.memberMappers.reset();
+    r.objectMappers.reset();
+    r.systemMappers.reset();
+    r.memberTypes.reset();
+    r.idClasses.reset();
+    r.started = false;
+}};
+
+TRegistries& Registries() { return *registries; }
 
 template <class T>
 T& Ensure(std::unique_ptr<T>& registry) {
@@ -163,11 +157,12 @@ bool IsMemberClass(TClass cls) {
 
 TKernPersistenceMapperDescriptorList::TKernPersistenceMapperDescriptorList(const char* removeMessage)
     : removeMessage_(removeMessage) {
-    AddIndex(new TDescriptorNameIndex);
+    AddIndex(std::make_unique<TDescriptorNameIndex>());
 }
 
-void TKernPersistenceMapperDescriptorList::Add(TKernPersistenceMapperDescriptor* descriptor) {
-    TKernIndexableList::Add(descriptor);
+void TKernPersistenceMapperDescriptorList::Add(std::unique_ptr<TKernPersistenceMapperDescriptor> descriptor) {
+    TKernIndexableList::Add(descriptor.get());
+    descriptor.release();
 }
 
 TKernPersistenceMapperDescriptor* TKernPersistenceMapperDescriptorList::DescriptorByName(
@@ -187,8 +182,8 @@ TKernObjectPersistenceMapperDescriptorList::TKernObjectPersistenceMapperDescript
 
 TKernMemberPersistenceMapperDescriptorList::TKernMemberPersistenceMapperDescriptorList()
     : TKernPersistenceMapperDescriptorList("Trying to remove TKernMemberPersistenceMapperDescriptor ") {
-    AddIndex(new TKernMemberPMapperClassIndex);
-    AddIndex(new TKernMemberPMapperDefaultmemberClassIndex);
+    AddIndex(std::make_unique<TKernMemberPMapperClassIndex>());
+    AddIndex(std::make_unique<TKernMemberPMapperDefaultmemberClassIndex>());
 }
 
 TKernMemberPersistenceMapperDescriptor* TKernMemberPersistenceMapperDescriptorList::AddDescriptor(
@@ -201,9 +196,10 @@ TKernMemberPersistenceMapperDescriptor* TKernMemberPersistenceMapperDescriptorLi
                                        {defaultMemberClass ? defaultMemberClass->Name : "nil"}));
         entryName = type->Name;
     }
-    auto* descriptor = new TKernMemberPersistenceMapperDescriptor(entryName, mapperClass, defaultMemberClass);
-    Add(descriptor);
-    return descriptor;
+    auto descriptor = std::make_unique<TKernMemberPersistenceMapperDescriptor>(entryName, mapperClass, defaultMemberClass);
+    TKernMemberPersistenceMapperDescriptor* added = descriptor.get();
+    Add(std::move(descriptor));
+    return added;
 }
 
 TKernMemberPersistenceMapperDescriptor* TKernMemberPersistenceMapperDescriptorList::DescriptorForDefaultMemberClass(
@@ -239,8 +235,8 @@ TKernMemberPersistenceMapperDescriptor* TKernMemberPersistenceMapperDescriptorLi
 // Member types
 
 TKernMemberTypeList::TKernMemberTypeList() {
-    AddIndex(new TMemberNameIndex);
-    AddIndex(new TMemberClassIndex);
+    AddIndex(std::make_unique<TMemberNameIndex>());
+    AddIndex(std::make_unique<TMemberClassIndex>());
 }
 
 TKernMemberTypeDescriptor* TKernMemberTypeList::AddMemberType(const std::string& name, TClass memberClass,
@@ -265,7 +261,7 @@ TKernMemberTypeDescriptor* TKernMemberTypeList::DescriptorByClass(TClass memberC
 // ---------------------------------------------------------------------------
 // Object-id classes
 
-TKernObjectIdClassList::TKernObjectIdClassList() { AddIndex(new TObjectIdClassNameIndex); }
+TKernObjectIdClassList::TKernObjectIdClassList() { AddIndex(std::make_unique<TObjectIdClassNameIndex>()); }
 
 TKernObjectIdClassTypeDescriptor* TKernObjectIdClassList::AddObjectIdClass(const std::string& name, TClass idClass) {
     auto* descriptor = new TKernObjectIdClassTypeDescriptor(name, idClass);

@@ -83,8 +83,7 @@ public:
     TKernPersistenceMapperDescriptor* GetDescriptor(int32_t i) const {
         return static_cast<TKernPersistenceMapperDescriptor*>(Items(i));
     }
-    // Takes ownership.
-    void Add(TKernPersistenceMapperDescriptor* descriptor);
+    void Add(std::unique_ptr<TKernPersistenceMapperDescriptor> descriptor);
     TKernPersistenceMapperDescriptor* DescriptorByName(const std::string& name) const;
     // Raises EKernInternal when no entry has that name.
     void RemoveDescriptor(const std::string& name);

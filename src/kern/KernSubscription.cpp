@@ -1,14 +1,14 @@
 #include "kern/KernSubscription.h"
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 
 namespace kalmor {
 
 namespace {
-int64_t& LiveSubscriptions() {
-    static int64_t count = 0;
-    return count;
-}
+// Counts live objects: kept.
+constinit ProcessValue<int64_t> liveSubscriptions{"kern.LiveSubscriptions", kKeptOnReset};
+
+int64_t& LiveSubscriptions() { return *liveSubscriptions; }
 
 // Drops empty places and renumbers the rest.
 template <class Place>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
@@ -14,12 +14,7 @@ namespace kalmor {
 
 namespace {
 
-TKernSystem* g_defaultSystem = nullptr;
-
-const bool g_defaultSystemReset = [] {
-    RegisterProcessReset("TKernSystem.DefaultSystem", [] { g_defaultSystem = nullptr; });
-    return true;
-}();
+constinit ProcessValue<TKernSystem*> defaultSystem{"TKernSystem.DefaultSystem"};
 
 bool BelongsToQueryResult(TKernPersistenceState s) {
     return s == bpsVirgin || s == bpsModifiedNew || s == bpsOld || s == bpsModified;
@@ -33,15 +28,17 @@ TKernBusinessElement* TKernSystem::Create(TKernElement*) const {
     throw EKern("TKernSystem.Create: Can't create TKernSystem like this, use CreateWithrtinfo instead");
 }
 
-TKernSystem* TKernSystem::CreateWithRTInfo(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
-                                           TKernSystemRTInfo* systemInfo) {
-    return new TKernSystem(owningElement, mapper, systemInfo);
+TKernSystem* TKernSystem::CreateWithRTInfo(TKernElement* owningElement,
+                                           std::unique_ptr<TKernSystemPersistenceMapper> mapper,
+                                           std::unique_ptr<TKernSystemRTInfo> systemInfo) {
+    return new TKernSystem(owningElement, std::move(mapper), std::move(systemInfo));
 }
 
-TKernSystem::TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
-                         TKernSystemRTInfo* systemInfo)
-    : TKernBusinessElement(owningElement), mapper_(mapper), systemInfo_(systemInfo) {
+TKernSystem::TKernSystem(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
+                         std::unique_ptr<TKernSystemRTInfo> owned)
+    : TKernBusinessElement(owningElement), mapper_(std::move(mapper)), systemInfo_(std::move(owned)) {
     TKernObject::InstallIdBinding();
+    TKernSystemRTInfo* systemInfo = systemInfo_.get();
     SetRTInfo(systemInfo);
     SetKernType(systemInfo->GetSystemTypeInfo());
     SetPersistent(systemInfo->GetPersistent());
@@ -64,7 +61,7 @@ void TKernSystem::Free() {
 TKernSystem::~TKernSystem() {
     SetOperationState(bosDestroying);
     ReleasePublisher();
-    if (g_defaultSystem == this) g_defaultSystem = nullptr;
+    if (*defaultSystem == this) *defaultSystem = nullptr;
     // Class lists never delete objects when they go.
     delete classLists_;
     classLists_ = nullptr;
@@ -82,28 +79,27 @@ TKernSystem::~TKernSystem() {
     idTable_.reset();
     SetKernType(nullptr);
     SetRTInfo(nullptr);
-    delete systemInfo_;
-    systemInfo_ = nullptr;
+    systemInfo_.reset();
     mapper_.reset();
 }
 
 // ------------------------------------------------------------- default
 
 TKernSystem* TKernSystem::DefaultSystem() {
-    if (!g_defaultSystem)
+    if (!*defaultSystem)
         throw EKern("TKernSystem.DefaultSystem: No default KernSystem or default KernSystem not active");
-    return g_defaultSystem;
+    return *defaultSystem;
 }
 
-TKernSystem* TKernSystem::FindDefaultSystem() { return g_defaultSystem; }
+TKernSystem* TKernSystem::FindDefaultSystem() { return *defaultSystem; }
 
-void TKernSystem::SetDefaultSystem(TKernSystem* system) { g_defaultSystem = system; }
+void TKernSystem::SetDefaultSystem(TKernSystem* system) { *defaultSystem = system; }
 
 // ------------------------------------------------------------- classes
 
 TKernSystemRTInfo* TKernSystem::GetSystemRTInfo() const {
     if (!systemInfo_) throw EKernInternal("TKernSystem.GetSystemRTInfo: No system info");
-    return systemInfo_;
+    return systemInfo_.get();
 }
 
 TKernSystemTypeInfo* TKernSystem::GetSystemTypeInfo() const { return GetSystemRTInfo()->GetSystemTypeInfo(); }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "kern/KernBusinessElement.h"
+// The mapper is handed over by value (std::unique_ptr): callers need its type.
+#include "kern/KernPersistenceMapper.h"
 #include "kern/KernPointerArray.h"
 #include "kerncore/KernExceptions.h"
 
@@ -27,10 +29,9 @@ class TKernObjectPersistenceMapper;
 class TKernSystem : public TKernBusinessElement {
     KERN_CLASS(TKernSystem, TKernBusinessElement)
 public:
-    // The system takes ownership of the mapper (may be nullptr for a system
-    // without database) and of the system info.
-    static TKernSystem* CreateWithRTInfo(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper,
-                                         TKernSystemRTInfo* systemInfo);
+    // The mapper may be empty for a system without database.
+    static TKernSystem* CreateWithRTInfo(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
+                                         std::unique_ptr<TKernSystemRTInfo> systemInfo);
     // Systems are created only with CreateWithRTInfo.
     [[noreturn]] TKernBusinessElement* Create(TKernElement* owningElement) const override;
     ~TKernSystem() override;
@@ -95,7 +96,8 @@ public:
     void RemoveLoadedObject(TKernObject* object);
 
 private:
-    TKernSystem(TKernElement* owningElement, TKernSystemPersistenceMapper* mapper, TKernSystemRTInfo* systemInfo);
+    TKernSystem(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
+                std::unique_ptr<TKernSystemRTInfo> systemInfo);
     bool HasDirtyState() const;
     TKernObjectPersistenceMapper* ObjectMapperOf(TKernClassRTInfo* classInfo) const;
 
@@ -108,7 +110,7 @@ private:
     uint64_t loadedRemovals_ = 0;
     std::unique_ptr<TKernDirectElementIdList> idTable_;
     std::unique_ptr<TKernSystemPersistenceMapper> mapper_;
-    TKernSystemRTInfo* systemInfo_ = nullptr;
+    std::unique_ptr<TKernSystemRTInfo> systemInfo_;
 };
 
 }  // namespace kalmor

@@ -1,7 +1,9 @@
 #include "kern/KernTypeInfo.h"
 
+#include <memory>
+
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernEvaluator.h"
 #include "kerncore/KernExceptions.h"
@@ -12,13 +14,9 @@ namespace kalmor {
 
 namespace {
 
-TKernEvaluatorFactory& EvaluatorFactory() {
-    static TKernEvaluatorFactory factory = [] {
-        RegisterProcessReset("kern.EvaluatorFactory", [] { EvaluatorFactory() = nullptr; });
-        return TKernEvaluatorFactory();
-    }();
-    return factory;
-}
+constinit ProcessValue<TKernEvaluatorFactory> evaluatorFactory{"kern.EvaluatorFactory"};
+
+TKernEvaluatorFactory& EvaluatorFactory() { return *evaluatorFactory; }
 
 }  // namespace
 
@@ -76,14 +74,9 @@ TKernDirectElement* TKernAttributeTypeInfo::NewDirectElementWithType(TKernElemen
     if (!factory || !factory->NewElement)
         throw EKernInternal(Format("TKernAttributeTypeInfo.NewDirectElementWithType: No factory registered for %s",
                                    {GetCodeName()}));
-    TKernDirectElement* element = factory->NewElement(owningElement);
-    try {
-        element->SetKernType(this);
-    } catch (...) {
-        delete element;
-        throw;
-    }
-    return element;
+    std::unique_ptr<TKernDirectElement> element(factory->NewElement(owningElement));
+    element->SetKernType(this);
+    return element.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -173,14 +166,9 @@ TKernDirectElement* TKernListTypeInfo::NewDirectElementWithType(TKernElement* ow
     if (!factory || !factory->NewElement)
         throw EKern(Format("TKernListTypeInfo.NewDirectElementWithType: Can't create list of this type %s",
                            {GetStringRepresentation(1)}));
-    TKernDirectElement* list = factory->NewElement(owningElement);
-    try {
-        list->SetKernType(this);
-    } catch (...) {
-        delete list;
-        throw;
-    }
-    return list;
+    std::unique_ptr<TKernDirectElement> list(factory->NewElement(owningElement));
+    list->SetKernType(this);
+    return list.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -220,8 +208,8 @@ public:
 }  // namespace
 
 TKernValueTypeList::TKernValueTypeList() {
-    AddIndex(new TKernValueTypeNameIndex);
-    AddIndex(new TCodeNameIndex);
+    AddIndex(std::make_unique<TKernValueTypeNameIndex>());
+    AddIndex(std::make_unique<TCodeNameIndex>());
 }
 
 TKernValueTypeInfo* TKernValueTypeList::FindByName(const std::string& name) const {
@@ -232,7 +220,7 @@ TKernValueTypeInfo* TKernValueTypeList::FindByCodeName(const std::string& codeNa
     return AsType(static_cast<TKernStringHashIndex*>(Indexes(1))->FindByString(codeName));
 }
 
-TKernListTypeInfoList::TKernListTypeInfoList() { AddIndex(new TElementIndex); }
+TKernListTypeInfoList::TKernListTypeInfoList() { AddIndex(std::make_unique<TElementIndex>()); }
 
 TKernListTypeInfo* TKernListTypeInfoList::FindByElementType(const TKernValueTypeInfo* elementType) const {
     return static_cast<TKernListTypeInfo*>(static_cast<TKernObjectHashIndex*>(Indexes(2))->FindByObject(elementType));
@@ -254,7 +242,7 @@ TKernSystemTypeInfo::TKernSystemTypeInfo(TKernSystemRTInfo* systemInfo)
 }
 
 TKernSystemTypeInfo::~TKernSystemTypeInfo() {
-    delete evaluator_;
+    evaluator_.reset();
     // The list types refer to the attribute types; the meta type goes last,
     // as every type refers to it.
     listTypes_.reset();
@@ -285,7 +273,7 @@ TKernListTypeInfo* TKernSystemTypeInfo::GetListTypeInfoByElement(const TKernValu
 
 TKernEvaluator* TKernSystemTypeInfo::GetEvaluator() {
     if (!evaluator_) throw EKern("TKernSystemTypeInfo.GetEvaluator: No expression evaluator installed");
-    return evaluator_;
+    return evaluator_.get();
 }
 
 TKernDirectElement* TKernSystemTypeInfo::NewDirectElementWithType(TKernElement*) {

@@ -149,7 +149,7 @@ public:
 
 // Creates the expression evaluator of a system type. The expression layer
 // installs it; without one a system type has no evaluator.
-using TKernEvaluatorFactory = std::function<TKernEvaluator*(TKernSystemTypeInfo* systemType)>;
+using TKernEvaluatorFactory = std::function<std::unique_ptr<TKernEvaluator>(TKernSystemTypeInfo* systemType)>;
 void SetKernEvaluatorFactory(TKernEvaluatorFactory factory);
 
 class TKernSystemTypeInfo : public TKernValueTypeInfo {
@@ -183,7 +183,7 @@ private:
     std::unique_ptr<TKernValueTypeList> attributeTypes_;
     std::unique_ptr<TKernListTypeInfoList> listTypes_;
     TKernSystemRTInfo* systemRTInfo_;
-    TKernEvaluator* evaluator_ = nullptr;
+    std::unique_ptr<TKernEvaluator> evaluator_;
     TKernTypeTypeInfo* metaType_ = nullptr;
 };
 

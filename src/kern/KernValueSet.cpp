@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernAttributes.h"
 #include "kerncore/KernExceptions.h"
 
@@ -11,15 +11,9 @@ namespace kalmor {
 // ---- caption hook ----
 
 namespace {
-TBAValueSetCaptionHook& Hook() {
-    static TBAValueSetCaptionHook hook;
-    static const bool registered = [] {
-        RegisterProcessReset("kern.ValueSetCaptionHook", [] { Hook() = nullptr; });
-        return true;
-    }();
-    (void)registered;
-    return hook;
-}
+constinit ProcessValue<TBAValueSetCaptionHook> hook{"kern.ValueSetCaptionHook"};
+
+TBAValueSetCaptionHook& Hook() { return *hook; }
 }  // namespace
 
 void SetValueSetCaptionHook(TBAValueSetCaptionHook hook) { Hook() = std::move(hook); }
@@ -173,7 +167,7 @@ void TBAValueSet::SetAsVariant(const Variant& value) {
 
 namespace {
 TBAValueSetValueList* BooleanValues() {
-    static TBAValueSetValueList* list = [] {
+    static TBAValueSetValueList* const list = [] {  // a constant table
         auto* l = new TBAValueSetValueList;
         l->Add(0, {"N", "F", "False"});
         l->Add(1, {"Y", "T", "True"});

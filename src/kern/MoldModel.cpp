@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kerncore/KernExceptions.h"
 
@@ -17,14 +17,10 @@ namespace {
 bool IsAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
-TMoldTemplateExpander& Expander() {
-    static TMoldTemplateExpander expander = [] {
-        RegisterProcessReset("kern.MoldTemplateExpander",
-                             [] { Expander() = &MoldDefaultExpandTemplate; });
-        return TMoldTemplateExpander(&MoldDefaultExpandTemplate);
-    }();
-    return expander;
-}
+constinit ProcessValue<TMoldTemplateExpander> expander{
+    "kern.MoldTemplateExpander", [] { return TMoldTemplateExpander(&MoldDefaultExpandTemplate); }};
+
+TMoldTemplateExpander& Expander() { return *expander; }
 
 // Position of "<name>" in the template, compared without regard to case.
 size_t FindNamePlaceholder(const std::string& tmpl) {
@@ -123,8 +119,8 @@ protected:
 
 TMoldElementList::TMoldElementList(bool ownsElements) {
     SetOwnsEntries(ownsElements);
-    AddIndex(new TNameIndex);
-    AddIndex(new TObjectIndex);
+    AddIndex(std::make_unique<TNameIndex>());
+    AddIndex(std::make_unique<TObjectIndex>());
 }
 
 TMoldElementList::~TMoldElementList() = default;

@@ -99,7 +99,7 @@ int TXonValueSet::CompareToAs(TKernCompareType kind, TKernElement* other) {
     }                                                                                          \
     TBAValueSetValueList* Name::GetValues() { return Values(); }                               \
     TBAValueSetValueList* Name::Values() {                                                     \
-        static TBAValueSetValueList* list = BuildList(TypeName);                               \
+        static TBAValueSetValueList* const list = BuildList(TypeName); /* a constant table */  \
         return list;                                                                           \
     }
 

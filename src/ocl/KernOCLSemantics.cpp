@@ -47,6 +47,17 @@ TKernOclSemanticsVisitor::TKernOclSemanticsVisitor(TKernSystemTypeInfo* systemTy
 
 void TKernOclSemanticsVisitor::CheckInPlace(TKernOclNode*& place) { CheckNode(place, false); }
 
+void TKernOclSemanticsVisitor::CheckInPlace(std::unique_ptr<TKernOclNode>& place) {
+    TKernOclNode* node = place.release();
+    try {
+        CheckNode(node, false);
+    } catch (...) {
+        place.reset(node);
+        throw;
+    }
+    place.reset(node);
+}
+
 void TKernOclSemanticsVisitor::CheckInPlace(TKernOclNodeList& list, int32_t index) {
     TKernOclNode* node = list.Get(index);
     try {
@@ -262,14 +273,9 @@ void TKernOclSemanticsVisitor::CheckOperation(TKernOclOperation& node, bool firs
             iteration->Arguments.Add(Arg(node, 0));
             iteration->Arguments.Add(operation.release());
             DetachAll(node.Arguments);
-            TKernOclNode* place = iteration;
-            try {
-                CheckInPlace(place);
-            } catch (...) {
-                delete place;
-                throw;
-            }
-            Replace(place);
+            std::unique_ptr<TKernOclNode> place(iteration);
+            CheckInPlace(place);
+            Replace(place.release());
             node.Constant = false;
             return;
         }

@@ -6,6 +6,7 @@
 // operations and iterations, and marks constant nodes. Errors carry the
 // position of the node concerned ("%d:").
 #include <cstdint>
+#include <memory>
 
 #include "ocl/KernOclNodes.h"
 
@@ -26,6 +27,7 @@ public:
     // Checks the node in a place and puts a replacement, when the check
     // leaves one, in its place (the old node is freed).
     void CheckInPlace(TKernOclNode*& place);
+    void CheckInPlace(std::unique_ptr<TKernOclNode>& place);
     void CheckInPlace(TKernOclNodeList& list, int32_t index);
     // Checks the places first..last of a node list in turn.
     void CheckRange(TKernOclNodeList& list, int32_t first, int32_t last);

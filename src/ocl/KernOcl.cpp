@@ -4,7 +4,7 @@
 #include <cfenv>
 #include <vector>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
@@ -29,19 +29,13 @@ using namespace ocltypes;
 
 namespace {
 
-bool allowNestedEvaluation = false;
-int32_t parseCacheLimit = OclDefaultParseCacheLimit;
-// The text of the expression evaluated last.
-std::string lastEvaluatedExpression;
-
-const bool registered = [] {
-    RegisterProcessReset("KernOcl.NestedEvaluation", [] {
-        allowNestedEvaluation = false;
-        parseCacheLimit = OclDefaultParseCacheLimit;
-        lastEvaluatedExpression.clear();
-    });
-    return true;
-}();
+struct Evaluation {
+    bool allowNested = false;
+    int32_t parseCacheLimit = OclDefaultParseCacheLimit;
+    // The text of the expression evaluated last.
+    std::string lastExpression;
+};
+constinit ProcessValue<Evaluation> evaluation{"KernOcl.Evaluation"};
 
 TKernSystem* DefaultSystemOrNull() { return TKernSystem::FindDefaultSystem(); }
 
@@ -92,17 +86,11 @@ public:
 
 }  // namespace
 
-bool GetOclAllowNestedEvaluation() { return allowNestedEvaluation; }
-void SetOclAllowNestedEvaluation(bool allow) {
-    (void)registered;
-    allowNestedEvaluation = allow;
-}
+bool GetOclAllowNestedEvaluation() { return evaluation->allowNested; }
+void SetOclAllowNestedEvaluation(bool allow) { evaluation->allowNested = allow; }
 
-int32_t GetOclParseCacheLimit() { return parseCacheLimit; }
-void SetOclParseCacheLimit(int32_t limit) {
-    (void)registered;
-    parseCacheLimit = limit < 1 ? 1 : limit;
-}
+int32_t GetOclParseCacheLimit() { return evaluation->parseCacheLimit; }
+void SetOclParseCacheLimit(int32_t limit) { evaluation->parseCacheLimit = limit < 1 ? 1 : limit; }
 
 // ---------------------------------------------------------------- entries
 
@@ -119,7 +107,7 @@ std::string TKernOclEntry::KeyOf(TKernValueTypeInfo* contextType, const std::str
     return TypeText(contextType) + ":" + expression;
 }
 
-TKernOClDictionary::TKernOClDictionary() { AddIndex(new TOCLIndex()); }
+TKernOClDictionary::TKernOClDictionary() { AddIndex(std::make_unique<TOCLIndex>()); }
 
 TKernOclEntry* TKernOClDictionary::Find(const std::string& key) const {
     return static_cast<TKernOclEntry*>(Indexes(0)->Find(TKernCaseSensitiveStringKey(key)));
@@ -198,7 +186,7 @@ std::string TKernOcl::KeyOf(TKernValueTypeInfo* contextType, const std::string& 
 }
 
 void TKernOcl::LimitCache(TKernOclEntry* keep) {
-    const int32_t limit = parseCacheLimit;
+    const int32_t limit = evaluation->parseCacheLimit;
     if (cache_->Count() <= limit) return;
     // Down to a little below the limit, so that the walk is not repeated
     // for every new entry.
@@ -407,15 +395,15 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
         }
     } restore{*this, outerScope, evaluating_};
 
-    if (!allowNestedEvaluation && evaluating_) {
+    if (!evaluation->allowNested && evaluating_) {
         EKernOCLError error(Format("OCL-evaluator recursive call: '%s' called inside '%s'",
-                                   {expression, lastEvaluatedExpression}),
+                                   {expression, evaluation->lastExpression}),
                             0, expression);
         error.PositionKnown = true;
         throw error;
     }
     evaluating_ = true;
-    lastEvaluatedExpression = expression;
+    evaluation->lastExpression = expression;
 
     TKernElement* element = rootElement;
     if (element != nullptr && element->InheritsFrom(TKernObjectReference::StaticClass())) {
@@ -484,7 +472,7 @@ void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernI
 }
 
 void TKernOcl::RegisterAsSystemEvaluator() {
-    SetKernEvaluatorFactory([](TKernSystemTypeInfo*) -> TKernEvaluator* { return new TKernOcl(); });
+    SetKernEvaluatorFactory([](TKernSystemTypeInfo*) -> std::unique_ptr<TKernEvaluator> { return std::make_unique<TKernOcl>(); });
 }
 
 }  // namespace kalmor

@@ -1,5 +1,6 @@
 #include "ocl/KernOclObjectSpaceValues.h"
 
+#include "base/ProcessValue.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
@@ -123,11 +124,13 @@ public:
     }
 };
 
+// Holds nothing of its own: kept.
+constinit ProcessValue<ObjectSpaceValues> objectSpaceValues{"ocl.ObjectSpaceValues", kKeptOnReset};
+
 }  // namespace
 
 void EnsureOclObjectSpaceValues() {
-    static ObjectSpaceValues values;
-    if (!HasOclValueAccess()) InstallOclValueAccess(&values);
+    if (!HasOclValueAccess()) InstallOclValueAccess(&*objectSpaceValues);
 }
 
 }  // namespace kalmor

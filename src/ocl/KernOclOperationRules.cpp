@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "ocl/KernOclError.h"
 #include "ocl/KernRegularExpression.h"
@@ -28,24 +28,18 @@ int32_t ToInt32(double whole) {
 
 namespace {
 
-constexpr int32_t kDefaultSizeLimit = 1000000;
-int32_t sizeLimit = kDefaultSizeLimit;
-
-const bool sizeLimitRegistered = [] {
-    RegisterProcessReset("ocl.sizeLimit", [] { sizeLimit = kDefaultSizeLimit; });
-    return true;
-}();
+constinit ProcessValue<int32_t> sizeLimit{"ocl.sizeLimit", [] { return int32_t{1000000}; }};
 
 }  // namespace
 
-int32_t GetOclSizeLimit() { return sizeLimit; }
+int32_t GetOclSizeLimit() { return *sizeLimit; }
 
-void SetOclSizeLimit(int32_t limit) { sizeLimit = limit; }
+void SetOclSizeLimit(int32_t limit) { *sizeLimit = limit; }
 
 void OclCheckSize(int64_t size, int32_t position) {
-    if (size <= sizeLimit) return;
+    if (size <= *sizeLimit) return;
     throw EKernOclRunTimeError(Format("%d:Result too large: %s elements or characters, at most %d allowed",
-                                      {position, std::to_string(size), sizeLimit}),
+                                      {position, std::to_string(size), *sizeLimit}),
                                position);
 }
 
@@ -143,18 +137,9 @@ struct Matchers {
     std::unique_ptr<TRegularExpression> like;
 };
 
-Matchers& TheMatchers() {
-    static Matchers matchers;
-    static const bool registered = [] {
-        RegisterProcessReset("ocl.matchers", [] {
-            TheMatchers().regExp.reset();
-            TheMatchers().like.reset();
-        });
-        return true;
-    }();
-    (void)registered;
-    return matchers;
-}
+constinit ProcessValue<Matchers> matchers{"ocl.matchers"};
+
+Matchers& TheMatchers() { return *matchers; }
 
 TRegularExpression& RegExpMatcher() {
     Matchers& m = TheMatchers();

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kern/KernBusinessElement.h"
 #include "kern/KernElement.h"
@@ -1171,15 +1171,9 @@ std::vector<std::string> OclClassMemberNames(TKernClassTypeInfo* classType, bool
 
 namespace {
 
-TKernOclExtensionHook& Hook() {
-    static TKernOclExtensionHook hook;
-    static const bool registered = [] {
-        RegisterProcessReset("ocl.extensionHook", [] { Hook() = nullptr; });
-        return true;
-    }();
-    (void)registered;
-    return hook;
-}
+constinit ProcessValue<TKernOclExtensionHook> hook{"ocl.extensionHook"};
+
+TKernOclExtensionHook& Hook() { return *hook; }
 
 }  // namespace
 

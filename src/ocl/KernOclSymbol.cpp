@@ -247,7 +247,7 @@ std::string TSymbolNameIndex::ItemAsKeyString(TObject* item) const {
 
 TKernSymbolDictionary::TKernSymbolDictionary(TKernSystemTypeInfo* systemTypeInfo)
     : help_(std::make_unique<TKernOclSymbolHelp>(systemTypeInfo)) {
-    AddIndex(new TSymbolNameIndex());
+    AddIndex(std::make_unique<TSymbolNameIndex>());
 }
 
 void TKernSymbolDictionary::AddSymbol(std::unique_ptr<TKernOclSymbol> symbol) { Add(symbol.release()); }

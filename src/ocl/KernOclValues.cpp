@@ -1,16 +1,17 @@
 #include "ocl/KernOclValues.h"
 
 #include "base/Exception.h"
+#include "base/ProcessValue.h"
 #include "kerncore/KernExceptions.h"
 
 namespace kalmor {
 
 namespace {
 
-TKernOclValueAccess*& Installed() {
-    static TKernOclValueAccess* access = nullptr;
-    return access;
-}
+// Installed once (by the first facade, or a test's own) and kept.
+constinit ProcessValue<TKernOclValueAccess*> installed{"ocl.ValueAccess", kKeptOnReset};
+
+TKernOclValueAccess*& Installed() { return *installed; }
 
 }  // namespace
 

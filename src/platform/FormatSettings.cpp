@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 
 namespace kalmor {
@@ -20,15 +20,10 @@ struct State {
     unsigned generation = 0;
 };
 
-State& GetState() {
-    static State state;
-    static const bool registered = [] {
-        RegisterProcessReset("platform.FormatSettings", [] { LoadFormatSettingsFromProcessLocale(); });
-        return true;
-    }();
-    (void)registered;
-    return state;
-}
+// The reset returns to the process locale.
+constinit ProcessValue<State> state{"platform.FormatSettings", [](State&) { LoadFormatSettingsFromProcessLocale(); }};
+
+State& GetState() { return *state; }
 
 std::string EnvLocaleName(const char* category) {
     for (const char* var : {"LC_ALL", category, "LANG"}) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "platform/FormatSettings.h"
 
@@ -24,20 +24,13 @@ struct Cache {
     bool failed = false;
 };
 
-Cache& GetCache() {
-    static Cache cache;
-    static const bool registered = [] {
-        RegisterProcessReset("platform.LocaleCompare", [] {
-            Cache& c = GetCache();
-            for (auto& p : c.collators) p.reset();
-            c.generation = ~0u;
-            c.failed = false;
-        });
-        return true;
-    }();
-    (void)registered;
-    return cache;
-}
+constinit ProcessValue<Cache> cache{"platform.LocaleCompare", [](Cache& c) {
+    for (auto& p : c.collators) p.reset();
+    c.generation = ~0u;
+    c.failed = false;
+}};
+
+Cache& GetCache() { return *cache; }
 
 UCollator* CollatorFor(LocaleCompareStrength strength) {
     Cache& cache = GetCache();

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "platform/DateCalc.h"
 
 extern char** environ;
@@ -55,16 +55,15 @@ std::string DataSubDir(const std::string& base) {
     return dir.string();
 }
 
-std::mutex debugMutex;
-std::function<void(const std::string&)> debugSink;
-
-const bool debugSinkReset = [] {
-    RegisterProcessReset("os.DebugOutputSink", [] {
-        std::lock_guard<std::mutex> lock(debugMutex);
-        debugSink = nullptr;
-    });
-    return true;
-}();
+// Written from any thread that logs.
+struct DebugSink {
+    std::mutex mutex;
+    std::function<void(const std::string&)> sink;
+};
+constinit ProcessValue<DebugSink> debugSink{"os.DebugOutputSink", [](DebugSink& d) {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.sink = nullptr;
+}};
 
 bool StatTime(const std::string& path, bool birth, TDateTime& result) {
     struct statx stx;
@@ -168,8 +167,8 @@ bool OpenWithDesktop(const std::string& target) {
 void DebugOutput(const std::string& text) {
     std::function<void(const std::string&)> sink;
     {
-        std::lock_guard<std::mutex> lock(debugMutex);
-        sink = debugSink;
+        std::lock_guard<std::mutex> lock(debugSink->mutex);
+        sink = debugSink->sink;
     }
     if (sink) {
         sink(text);
@@ -179,8 +178,8 @@ void DebugOutput(const std::string& text) {
 }
 
 void SetDebugOutputSink(std::function<void(const std::string&)> sink) {
-    std::lock_guard<std::mutex> lock(debugMutex);
-    debugSink = std::move(sink);
+    std::lock_guard<std::mutex> lock(debugSink->mutex);
+    debugSink->sink = std::move(sink);
 }
 
 }  // namespace kalmor::os

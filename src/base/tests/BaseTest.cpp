@@ -2,10 +2,19 @@
 
 #include "base/Exception.h"
 #include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "base/Variant.h"
 
 using namespace kalmor;
+
+namespace {
+int made = 0;
+constinit ProcessValue<std::string> plainValue{"test.plain"};
+constinit ProcessValue<int> madeValue{"test.made", [] { return ++made, 7; }};
+constinit ProcessValue<int> resetValue{"test.reset", [](int& v) { v = -1; }};
+constinit ProcessValue<int> keptValue{"test.kept", kKeptOnReset};
+}  // namespace
 
 TEST(Text, CountsCodePointsAndCutsByThem) {
     EXPECT_EQ(text::Length("Grüße"), 5u);
@@ -60,4 +69,22 @@ TEST(ProcessState, ResetRunsEveryRegisteredRoutine) {
     counter = 5;
     ResetProcessState();
     EXPECT_EQ(counter, 0);
+}
+
+TEST(ProcessState, ValuesAreMadeOnFirstUseAndPutBackByTheReset) {
+    // Made once, from the make routine; later uses find the same value.
+    const int madeBefore = made;
+    EXPECT_EQ(*madeValue, 7);
+    EXPECT_EQ(&*madeValue, &madeValue.Get());
+    EXPECT_LE(made - madeBefore, 1);
+
+    *plainValue = "changed";
+    *madeValue = 8;
+    *resetValue = 5;
+    *keptValue = 9;
+    ResetProcessState();
+    EXPECT_EQ(*plainValue, "");  // a fresh value
+    EXPECT_EQ(*madeValue, 7);    // made again
+    EXPECT_EQ(*resetValue, -1);  // its own reset
+    EXPECT_EQ(*keptValue, 9);    // a fact of the program
 }

@@ -39,7 +39,7 @@ public:
             component_.SetModelAsStrings(BusinessModelText());
             rt = component_.CreateRTModel(false, true);
         }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, rt.release());
+        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, std::move(rt));
         TKernSystem::SetDefaultSystem(system_);
         // Objects with a language member need the languages of the space.
         auto* deutsch = static_cast<TLanguage*>(New("Language"));

@@ -41,7 +41,7 @@ public:
                     nullptr);
             mapper->CreatePersistentStorage();
         }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, mapper.release(), info.release());
+        system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
         TKernSystem::SetDefaultSystem(system_);
     }
     ~StoredSpace() {

@@ -154,8 +154,8 @@ TEST(KernIndexableList, KeepsItsIndexesInStepAndFreesOwnedItemsLastFirst) {
     {
         TKernIndexableList list;
         EXPECT_EQ(list.Indexes(0), nullptr);
-        list.AddIndex(new NameIndex);
-        list.AddIndex(new NumberIndex);
+        list.AddIndex(std::make_unique<NameIndex>());
+        list.AddIndex(std::make_unique<NumberIndex>());
         auto* a = new Named("a", &freed, 1);
         auto* b = new Named("b", &freed, 2);
         auto* c = new Named("c", &freed, 3);
@@ -187,7 +187,7 @@ TEST(KernIndexableList, RemovingTwiceRemovesOnceAndNeverFreesTwice) {
     std::vector<std::string> freed;
     TKernIndexableList list;
     list.SetOwnsEntries(false);
-    list.AddIndex(new NameIndex);
+    list.AddIndex(std::make_unique<NameIndex>());
     Named a("a", &freed), b("b", &freed);
     list.Add(&a);
     list.Add(&a);

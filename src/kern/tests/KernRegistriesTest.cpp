@@ -108,7 +108,7 @@ TEST(KernRegistries, TheProgramsMapperReplacesTheDefaultOfItsClass) {
 
 TEST(KernRegistries, RemovingAMissingNameIsAnInternalError) {
     const TClassInfo mapper{"TKernSystemDefaultMapper", nullptr};
-    SystemPersistenceMapperDescriptors().Add(new TKernSystemPersistenceMapperDescriptor("<default>", &mapper));
+    SystemPersistenceMapperDescriptors().Add(std::make_unique<TKernSystemPersistenceMapperDescriptor>("<default>", &mapper));
     EXPECT_EQ(SystemPersistenceMapperDescriptors().DescriptorByName("<DEFAULT>")->MapperClass, &mapper);
     SystemPersistenceMapperDescriptors().RemoveDescriptor("<default>");
     EXPECT_EQ(SystemPersistenceMapperDescriptors().DescriptorByName("<default>"), nullptr);

@@ -196,9 +196,9 @@ TEST(KernTypeInfo, EveryTypeSharesTheSystemTypesEvaluator) {
         }
     }
     TKernSystemTypeInfo* created = nullptr;
-    SetKernEvaluatorFactory([&](TKernSystemTypeInfo* system) -> TKernEvaluator* {
+    SetKernEvaluatorFactory([&](TKernSystemTypeInfo* system) -> std::unique_ptr<TKernEvaluator> {
         created = system;
-        return new TFakeEvaluator(system);
+        return std::make_unique<TFakeEvaluator>(system);
     });
     TTypes t;
     EXPECT_EQ(created, t.system);

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kerncore/KernArray.h"
 
@@ -25,36 +25,24 @@ struct Pools {
 
 void FreeAll(TKernInterfaceArray& list, bool datasets) noexcept;
 
-Pools& State() {
-    static Pools* pools = [] {
-        auto* p = new Pools();
-        // Tests run in any order: every pooled object is closed and freed and
-        // the engine slot is emptied again.
-        RegisterProcessReset("KernDBInterfaces", [] {
-            Pools& s = State();
-            FreeAll(s.QueriesInUse, true);
-            FreeAll(s.FreeQueries, true);
-            FreeAll(s.TablesInUse, true);
-            FreeAll(s.FreeTables, true);
-            FreeAll(s.DatabasesInUse, false);
-            FreeAll(s.FreeDatabases, false);
-            s.Installed = nullptr;
-        });
-        return p;
-    }();
-    return *pools;
-}
+// The reset closes and frees every pooled object and empties the engine slot.
+constinit ProcessValue<Pools> pools{"KernDBInterfaces", [](Pools& s) {
+    FreeAll(s.QueriesInUse, true);
+    FreeAll(s.FreeQueries, true);
+    FreeAll(s.TablesInUse, true);
+    FreeAll(s.FreeTables, true);
+    FreeAll(s.DatabasesInUse, false);
+    FreeAll(s.FreeDatabases, false);
+    s.Installed = nullptr;
+}};
+
+Pools& State() { return *pools; }
 
 // Closes and frees a component; it is freed also when closing fails.
 template <class Component>
 void CloseAndFree(Component* c) {
-    try {
-        c->Close();
-    } catch (...) {
-        delete c;
-        throw;
-    }
-    delete c;
+    std::unique_ptr<Component> owned(c);
+    owned->Close();
 }
 
 void FreeDataSet(IKernDataSet* ds) { CloseAndFree(ds->GetDataSet()); }

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 
 namespace kalmor {
 
 namespace {
-// The live secrets. Secrets are made and freed on the main thread only.
-std::vector<TKernSecret*>& LiveSecrets() {
-    static auto* list = new std::vector<TKernSecret*>();
-    return *list;
-}
+// The live secrets, kept over resets as the objects live on. Secrets are
+// made and freed on the main thread only.
+constinit ProcessValue<std::vector<TKernSecret*>> liveSecrets{"KernSecret.LiveSecrets", kKeptOnReset};
+
+std::vector<TKernSecret*>& LiveSecrets() { return *liveSecrets; }
 
 // UTF-16 (little-endian, as the ODBC calls on this system take it) of UTF-8.
 std::string Utf16Bytes(std::string_view utf8) {

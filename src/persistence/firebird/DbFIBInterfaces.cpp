@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "foundation/xonLoggerU.h"
 #include "kerncore/KernExceptions.h"
@@ -31,17 +31,9 @@ struct CursorState {
     std::unique_ptr<TScreenCursorManager> Manager;
     TScreenCursorManager::THooks Hooks;
 };
-CursorState& Cursor() {
-    static CursorState* state = [] {
-        auto* s = new CursorState();
-        RegisterProcessReset("TScreenCursorManager", [] {
-            Cursor().Manager.reset();
-            Cursor().Hooks = {};
-        });
-        return s;
-    }();
-    return *state;
-}
+constinit ProcessValue<CursorState> cursor{"TScreenCursorManager"};
+
+CursorState& Cursor() { return *cursor; }
 }  // namespace
 
 void TScreenCursorManager::SetHooks(THooks hooks) { Cursor().Hooks = std::move(hooks); }
@@ -477,10 +469,12 @@ void TFIBParameter::Clear() {
 // ---------------------------------------------------------------------------
 // Factory
 
-TKernFIBObjectFactory* TKernFIBObjectFactory::Instance() {
-    static TKernFIBObjectFactory factory;
-    return &factory;
-}
+namespace {
+// Holds nothing of its own: kept.
+constinit ProcessValue<TKernFIBObjectFactory> fibFactory{"TKernFIBObjectFactory", kKeptOnReset};
+}  // namespace
+
+TKernFIBObjectFactory* TKernFIBObjectFactory::Instance() { return &*fibFactory; }
 
 IKernQuery* TKernFIBObjectFactory::CreateQuery() {
     auto* q = new TKernFIBQuery();

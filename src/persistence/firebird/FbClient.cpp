@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "platform/DateTime.h"
 
@@ -46,13 +47,15 @@ bool PathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-IMaster* Master() {
-    static IMaster* master = [] {
-        PrepareEnvironment();
-        return fb_get_master_interface();
-    }();
-    return master;
-}
+// The client library's root interface, for the life of the process.
+constinit ProcessValue<IMaster*> master{"FbClient.Master",
+                                        [] {
+                                            PrepareEnvironment();
+                                            return fb_get_master_interface();
+                                        },
+                                        kKeptOnReset};
+
+IMaster* Master() { return *master; }
 
 IUtil* Util() { return Master()->getUtilInterface(); }
 

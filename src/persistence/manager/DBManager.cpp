@@ -1,6 +1,6 @@
 #include "persistence/manager/DBManager.h"
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonIniFile.h"
@@ -16,19 +16,14 @@ namespace {
 
 // The context of the two password callbacks.
 class TPasswordHelper {};
-TPasswordHelper& PasswordHelper() {
-    static TPasswordHelper helper;
-    return helper;
-}
+// Holds nothing of its own: kept.
+constinit ProcessValue<TPasswordHelper> passwordHelper{"DBManager.PasswordHelper", kKeptOnReset};
 
-bool& SuppressCursor() {
-    static bool* flag = [] {
-        auto* f = new bool(false);
-        RegisterProcessReset("DBManager", [] { SuppressCursor() = false; });
-        return f;
-    }();
-    return *flag;
-}
+TPasswordHelper& PasswordHelper() { return *passwordHelper; }
+
+constinit ProcessValue<bool> suppressCursor{"DBManager"};
+
+bool& SuppressCursor() { return *suppressCursor; }
 
 std::string LineKey(const std::string& line) {
     const size_t eq = line.find('=');

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "foundation/AbstractGui.h"
 #include "kerncore/KernExceptions.h"
@@ -20,28 +20,23 @@ namespace kalmor {
 
 namespace {
 
-std::map<TClass, TKernMemberMapperFactory>& MemberFactories() {
-    static std::map<TClass, TKernMemberMapperFactory> factories;
-    return factories;
-}
+// Registrations are facts of the program: kept.
+constinit ProcessValue<std::map<TClass, TKernMemberMapperFactory>> memberFactories{"persistence.MemberMapperFactories",
+                                                                                   kKeptOnReset};
+
+std::map<TClass, TKernMemberMapperFactory>& MemberFactories() { return *memberFactories; }
 
 struct NotifierSlot {
     std::function<std::unique_ptr<TKernDBLoadNotifier>()> factory;
     std::unique_ptr<TKernDBLoadNotifier> instance;
 };
 
-NotifierSlot& Notifier() {
-    static NotifierSlot slot;
-    static const bool registered = [] {
-        RegisterProcessReset("persistence.DBLoadNotifier", [] {
-            Notifier().instance.reset();
-            Notifier().factory = nullptr;
-        });
-        return true;
-    }();
-    (void)registered;
-    return slot;
-}
+constinit ProcessValue<NotifierSlot> notifier{"persistence.DBLoadNotifier", [](NotifierSlot& n) {
+    n.instance.reset();
+    n.factory = nullptr;
+}};
+
+NotifierSlot& Notifier() { return *notifier; }
 
 }  // namespace
 

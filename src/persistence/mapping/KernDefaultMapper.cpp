@@ -408,13 +408,14 @@ void TKernObjectDefaultMapper::PMFetch(TKernObjectIDList* ids, TKernSystem* syst
     for (int from = 0; from < ids->Count(); from += kBatch) {
         const int to = std::min(ids->Count(), from + kBatch);
         OpenBatch(*q, head, " in (", ids, from, to);
-        ReadObjectRows(*q, system, mappers);
+        ReadObjectRows(*q, system, mappers, nullptr);
         q->Close();
     }
 }
 
 void TKernObjectDefaultMapper::ReadObjectRows(IKernQuery& q, TKernSystem* system,
-                                              const std::vector<TKernMemberBDEMapper*>& mappers) {
+                                              const std::vector<TKernMemberBDEMapper*>& mappers,
+                                              TKernObjectIDList* collect) {
     TKernSystemDefaultMapper* sm = DefaultSystemMapper();
     TKernDBLoadNotifier* notifier = FindDBLoadNotifier();
     TKernFields& fields = q.GetFields();
@@ -423,6 +424,7 @@ void TKernObjectDefaultMapper::ReadObjectRows(IKernQuery& q, TKernSystem* system
         TKernObjectDefaultMapper* exact = sm->MapperOfClassId(fields.Fields(1).AsInteger());
         if (!exact) exact = this;
         id->SetMapperLink(exact->GetExactLink());
+        if (collect) collect->AddId(id);
         TKernObject* object = system->CreateExistingObjectByExpressionName(exact->GetExpressionName(), id);
         if (object->GetOperationState() == bosStable && object->GetPersistenceState() == bpsCreated) {
             object->PreFetch();
@@ -439,7 +441,7 @@ void TKernObjectDefaultMapper::ReadObjectRows(IKernQuery& q, TKernSystem* system
     }
 }
 
-void TKernObjectDefaultMapper::FetchAllOfExactClass(TKernSystem* system) {
+void TKernObjectDefaultMapper::FetchAllOfExactClass(TKernSystem* system, TKernObjectIDList* collect) {
     if (!GetMainTable() || GetIsAbstract() || !GetEffectivePersistent()) return;
     std::vector<TKernMemberBDEMapper*> mappers;
     FetchMemberMappers(false, mappers);
@@ -451,7 +453,7 @@ void TKernObjectDefaultMapper::FetchAllOfExactClass(TKernSystem* system) {
     q->GetSQL() = std::move(lines);
     q->Open();
     q->First();
-    ReadObjectRows(*q, system, mappers);
+    ReadObjectRows(*q, system, mappers, collect);
     q->Close();
 }
 
@@ -487,12 +489,21 @@ void TKernObjectDefaultMapper::PMFetchClass(TKernObjectIDList* ids, TKernSystem*
         return;
     }
     // The whole class: each exact class of it is read with one select
-    // instead of id lists; ids the selects did not bring follow as usual.
-    sm->ReadIds(ids, system, false, *q, [&] {
+    // instead of id lists. Without a load notifier those selects also give
+    // the ids; a notifier learns the count first, from the id select.
+    auto fetchAll = [&](TKernObjectIDList* collect) {
         for (int i = 0; i < sm->GetObjectMappers().Count(); ++i) {
             auto* m = dynamic_cast<TKernObjectDefaultMapper*>(sm->GetObjectMappers().GetMapper(i));
-            if (m && m->IsOrInheritsFrom(this)) m->FetchAllOfExactClass(system);
+            if (m && m->IsOrInheritsFrom(this)) m->FetchAllOfExactClass(system, collect);
         }
+    };
+    if (!HasDBLoadHandlerClass()) {
+        fetchAll(ids);
+        sm->PMFetch(ids);  // ids of the list that no select brought
+        return;
+    }
+    sm->ReadIds(ids, system, false, *q, [&] {
+        fetchAll(nullptr);
         sm->PMFetch(ids);
     });
 }

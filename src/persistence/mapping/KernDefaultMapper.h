@@ -89,12 +89,14 @@ public:
     void PMFetchClass(TKernObjectIDList* ids, TKernSystem* system, bool fetchObjects,
                       TKernCondition* condition) override;
     void BuildFetchSQL(std::vector<std::string>& lines, const std::vector<TKernMemberBDEMapper*>& mappers) override;
-    // Loads every stored object of exactly this class with one select.
-    void FetchAllOfExactClass(TKernSystem* system);
+    // Loads every stored object of exactly this class with one select; the
+    // ids go to collect when it is given.
+    void FetchAllOfExactClass(TKernSystem* system, TKernObjectIDList* collect);
 
 private:
     // Creates or finds the object of each row and reads its members.
-    void ReadObjectRows(IKernQuery& q, TKernSystem* system, const std::vector<TKernMemberBDEMapper*>& mappers);
+    void ReadObjectRows(IKernQuery& q, TKernSystem* system, const std::vector<TKernMemberBDEMapper*>& mappers,
+                        TKernObjectIDList* collect);
 };
 
 class TKernDefaultObjectId : public TKernBDEObjectId {

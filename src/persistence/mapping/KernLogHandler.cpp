@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "foundation/AbstractGui.h"
 
 namespace kalmor {
@@ -15,21 +15,15 @@ struct LogState {
     std::unique_ptr<TKernLogHandler> handler;
 };
 
-LogState& State() {
-    static LogState state;
-    static const bool registered = [] {
-        RegisterProcessReset("persistence.KernLogHandler", [] {
-            State().handler.reset();
-            State().formFactory = nullptr;
-            State().queryHandler = nullptr;
-        });
-        return true;
-    }();
-    (void)registered;
-    return state;
-}
+constinit ProcessValue<LogState> state{"persistence.KernLogHandler", [](LogState& s) {
+    s.handler.reset();
+    s.formFactory = nullptr;
+    s.queryHandler = nullptr;
+}};
 
-// The message-box flags and answer of the platform's yes/no question.
+LogState& State() { return *state; }
+
+// The message-box flags of a yes/no question (Yes/No buttons, question icon) and its Yes answer.
 constexpr int kMbYesNoQuestion = 0x04 | 0x20;
 constexpr int kIdYes = 6;
 

@@ -57,12 +57,12 @@ void StartDefaultMapping() {
     members.AddDescriptor("DefaultDbMultiLink", TKernMultiLinkDefaultMapper::StaticClass(),
                           TKernMultiLink::StaticClass());
     members.AddDescriptor("DefaultDbAttribute", TKernMemberDefaultMapper::StaticClass(), nullptr);
-    SystemPersistenceMapperDescriptors().Add(new TKernSystemMapperClassDescriptor(
+    SystemPersistenceMapperDescriptors().Add(std::make_unique<TKernSystemMapperClassDescriptor>(
         "<default>", TKernSystemDefaultMapper::StaticClass(),
         [](TMoldModel& model) -> std::unique_ptr<TKernSystemPersistenceMapper> {
             return TKernSystemDefaultMapper::Create(model);
         }));
-    ObjectPersistenceMapperDescriptors().Add(new TKernObjectMapperClassDescriptor(
+    ObjectPersistenceMapperDescriptors().Add(std::make_unique<TKernObjectMapperClassDescriptor>(
         "<default>", TKernObjectDefaultMapper::StaticClass(),
         [](TMoldClass& metaClass, TKernSystemBDEMapper& system) -> std::unique_ptr<TKernObjectBDEMapper> {
             auto mapper = std::make_unique<TKernObjectDefaultMapper>(metaClass, system);

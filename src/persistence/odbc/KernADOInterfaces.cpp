@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "foundation/xonLoggerU.h"
 #include "kerncore/KernExceptions.h"
@@ -107,17 +107,9 @@ struct CursorState {
     std::unique_ptr<TKernAdoScreenCursorHandler> Handler;
     TKernAdoScreenCursorHandler::THooks Hooks;
 };
-CursorState& Cursor() {
-    static CursorState* state = [] {
-        auto* s = new CursorState();
-        RegisterProcessReset("TKernAdoScreenCursorHandler", [] {
-            Cursor().Handler.reset();
-            Cursor().Hooks = {};
-        });
-        return s;
-    }();
-    return *state;
-}
+constinit ProcessValue<CursorState> cursor{"TKernAdoScreenCursorHandler"};
+
+CursorState& Cursor() { return *cursor; }
 }  // namespace
 
 void TKernAdoScreenCursorHandler::SetHooks(THooks hooks) { Cursor().Hooks = std::move(hooks); }
@@ -712,10 +704,12 @@ void TKernADOParameter::Store(const Variant& value, TFieldType kind) {
 // ---------------------------------------------------------------------------
 // Factory
 
-TKernADOObjectFactory* TKernADOObjectFactory::Instance() {
-    static TKernADOObjectFactory factory;
-    return &factory;
-}
+namespace {
+// Holds nothing of its own: kept.
+constinit ProcessValue<TKernADOObjectFactory> adoFactory{"TKernADOObjectFactory", kKeptOnReset};
+}  // namespace
+
+TKernADOObjectFactory* TKernADOObjectFactory::Instance() { return &*adoFactory; }
 
 IKernQuery* TKernADOObjectFactory::CreateQuery() { return new TKernADOQuery(); }
 IKernTable* TKernADOObjectFactory::CreateTable() { return new TKernADOTable(); }

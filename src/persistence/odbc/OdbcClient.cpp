@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "persistence/db/KernSecret.h"
 #include "platform/DateTime.h"
@@ -18,16 +19,18 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the wide ODBC calls take UT
 
 namespace {
 
-SQLHENV Environment() {
-    static SQLHENV env = [] {
-        SQLHENV e = SQL_NULL_HENV;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e)))
-            throw EOdbcError("ODBC: the driver manager could not be set up", "", 0, false);
-        SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        return e;
-    }();
-    return env;
+SQLHENV MakeEnvironment() {
+    SQLHENV e = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e)))
+        throw EOdbcError("ODBC: the driver manager could not be set up", "", 0, false);
+    SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    return e;
 }
+
+// The driver manager's environment, for the life of the process.
+constinit ProcessValue<SQLHENV> environment{"OdbcClient.Environment", &MakeEnvironment, kKeptOnReset};
+
+SQLHENV Environment() { return *environment; }
 
 // UTF-8 to UTF-16 and back (surrogate pairs beyond U+FFFF).
 void AppendUtf16(std::u16string& out, std::string_view utf8) {

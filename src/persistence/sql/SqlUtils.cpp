@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "foundation/xonUtils.h"
 #include "persistence/db/KernDBInterfaces.h"
@@ -19,17 +19,12 @@ struct HelperState {
     SqlLoginIdSource loginId;
 };
 
-HelperState& State() {
-    static HelperState* state = [] {
-        auto* s = new HelperState();
-        RegisterProcessReset("SqlUtils", [] {
-            State().helper.SetDialect(TSqlDialect::sdFirebird);
-            State().loginId = nullptr;
-        });
-        return s;
-    }();
-    return *state;
-}
+constinit ProcessValue<HelperState> state{"SqlUtils", [](HelperState& s) {
+    s.helper.SetDialect(TSqlDialect::sdFirebird);
+    s.loginId = nullptr;
+}};
+
+HelperState& State() { return *state; }
 
 // The contents of an SQL string literal: single quotes doubled.
 std::string LiteralContents(const std::string& value) {

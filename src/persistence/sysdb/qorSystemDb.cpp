@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/Exception.h"
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 
@@ -15,14 +15,9 @@ TSystemDatabaseSource DefaultSource() {
     return {[] { return TKernSystem::FindDefaultSystem() != nullptr; }, [] { return nullptr; }};
 }
 
-TSystemDatabaseSource& Source() {
-    static TSystemDatabaseSource* source = [] {
-        auto* s = new TSystemDatabaseSource(DefaultSource());
-        RegisterProcessReset("qorSystemDb", [] { Source() = DefaultSource(); });
-        return s;
-    }();
-    return *source;
-}
+constinit ProcessValue<TSystemDatabaseSource> source{"qorSystemDb", &DefaultSource};
+
+TSystemDatabaseSource& Source() { return *source; }
 
 struct QueryReturn {
     void operator()(IKernQuery* query) const { ReleaseSystemQuery(query); }

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/ProcessState.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "foundation/xonLoggerU.h"
 #include "persistence/db/KernDBInterfaces.h"
@@ -143,14 +143,9 @@ private:
     std::string login_;
 };
 
-TSqlLogManager& Manager() {
-    static TSqlLogManager* manager = [] {
-        auto* m = new TSqlLogManager();  // outlives every static destructor that may log
-        RegisterProcessReset("xonSqlLog", [] { Manager().Reset(); });
-        return m;
-    }();
-    return *manager;
-}
+constinit ProcessValue<TSqlLogManager> manager{"xonSqlLog", [](TSqlLogManager& m) { m.Reset(); }};
+
+TSqlLogManager& Manager() { return *manager; }
 
 // The appender "SqlLogger": every event with this computer's name and the
 // login to the manager.

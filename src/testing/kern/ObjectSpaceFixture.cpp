@@ -431,10 +431,12 @@ ObjectSpace::ObjectSpace(bool persistent, const char* modelText) {
     ObjectIdClasses().AddObjectIdClass("<default>", FakeObjectId::StaticClass());
     model_ = TMoldBLDRW::ReadModel(ModelLines(modelText));
     if (!persistent) model_->SetPersistent(false);
-    auto* info = new TKernSystemRTInfo(
+    auto info = std::make_unique<TKernSystemRTInfo>(
         *model_, [](TKernGeneratedClassList& classes) { classes.AddClass("Projekt", TTestProjekt::StaticClass()); });
-    if (persistent) mapper_ = new FakeSystemMapper(info, model_.get());
-    system_ = TKernSystem::CreateWithRTInfo(nullptr, mapper_, info);
+    std::unique_ptr<FakeSystemMapper> mapper;
+    if (persistent) mapper = std::make_unique<FakeSystemMapper>(info.get(), model_.get());
+    mapper_ = mapper.get();
+    system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
 }
 
 ObjectSpace::~ObjectSpace() { Close(); }

@@ -1,7 +1,5 @@
 #include "testing/ocl/OclObjectSpace.h"
 
-#include <sstream>
-
 #include "base/ProcessState.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
@@ -13,6 +11,7 @@
 #include "kern/KernTypeInfo.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
+#include "testing/kern/ObjectSpaceFixture.h"
 
 namespace kalmor::test {
 
@@ -47,22 +46,15 @@ const char* const kFirmaModel = R"(VERSION 16
     ( Role "Mitarbeiter" "<Name>" TRUE TRUE FALSE "Projekt" "<Name>" FALSE FALSE "<default>" FALSE ) ) ) ) )
 )";
 
-std::vector<std::string> Lines(const char* text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 }  // namespace
 
 void OclObjectSpace::SetUp() {
     SetFormatSettings(SwissGermanFormatSettings());
     TKernOcl::RegisterAsSystemEvaluator();
     model_ = std::make_unique<TKernModel>();
-    model_->SetModelAsStrings(Lines(kFirmaModel));
+    model_->SetModelAsStrings(ModelLines(kFirmaModel));
     std::unique_ptr<TKernSystemRTInfo> info = model_->CreateRTModel(false, false);
-    system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, info.release());
+    system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, std::move(info));
     TKernSystem::SetDefaultSystem(system_);
 }
 

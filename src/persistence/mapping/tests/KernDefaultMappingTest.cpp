@@ -205,6 +205,24 @@ TEST_P(Mapped, IdsAreFetchedInBatchesOf1500) {
     }
 }
 
+namespace {
+
+// Records the calls of the load notifier.
+std::vector<std::string>& NotifierCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+class RecordingNotifier : public TKernDBLoadNotifier {
+public:
+    void BeforeLoad() override { NotifierCalls().push_back("before"); }
+    void Start(int32_t count) override { NotifierCalls().push_back("start " + std::to_string(count)); }
+    void Step() override { NotifierCalls().push_back("step"); }
+    void Finish() override { NotifierCalls().push_back("finish"); }
+};
+
+}  // namespace
+
 TEST_P(Mapped, ClassListsFetchThroughTheirTableMapping) {
     TKernObject* leiter = space->New("Leiter");
     M<TBAString>(leiter, "kuerzel")->SetAsString("LE");
@@ -215,35 +233,51 @@ TEST_P(Mapped, ClassListsFetchThroughTheirTableMapping) {
     Reopen();
 
     // Mapping 1: the shared table filtered by the class and its subclasses.
+    TKernClassRTInfo* leiterInfo = space->System()->GetSystemRTInfo()->FindClassByExpressionName("Leiter");
+    std::unique_ptr<TKernObjectList> found(space->System()->DirtyObjectsAsList());
+    space->System()->FetchObjectsBySQLCondition(found.get(), leiterInfo, "Kuerzel = 'LE'", "");
+    ASSERT_EQ(found->GetCount(), 1);
+    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter"),
+              (std::vector<std::string>{"SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter\nWHERE (KERN_TYPE in (51))\n"
+                                        "AND (Kuerzel = 'LE')"}));
+    // A whole class is loaded with one select per exact class, not by id lists.
+    Reopen();
     TKernClass* leiterList = space->ClassList("Leiter");
     ASSERT_EQ(leiterList->GetCount(), 1);
-    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter"),
-              (std::vector<std::string>{"SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter\nWHERE (KERN_TYPE in (51))"}));
+    std::vector<std::string> fetch = Statements().Starting("SELECT\nBearbeiter.KERN_ID, Bearbeiter.KERN_TYPE");
+    ASSERT_EQ(fetch.size(), 1u);
+    EXPECT_NE(fetch[0].find("\nFROM Bearbeiter\nWHERE Bearbeiter.KERN_ID IS NOT NULL AND Bearbeiter.KERN_TYPE = 51"),
+              std::string::npos)
+        << fetch[0];
+    EXPECT_EQ(fetch[0].find(" in ("), std::string::npos);
     // A changed object in memory keeps its change when its class is loaded.
     M<TBAString>(leiterList->GetKernObject(0), "kuerzel")->SetAsString("neu");
     EXPECT_EQ(space->ClassList("Bearbeiter")->GetCount(), 2);
     EXPECT_EQ(M<TBAString>(leiterList->GetKernObject(0), "kuerzel")->GetAsString(), "neu");
 
-    // Mapping 2: through each subclass down to the tables.
+    // Mapping 2: through each subclass down to the tables. A load notifier
+    // learns the count from the id select first.
     Statements().Clear();
+    NotifierCalls().clear();
+    SetDBLoadHandlerClass([] { return std::make_unique<RecordingNotifier>(); });
     TKernClass* eintraege = space->ClassList("Eintrag");
     ASSERT_EQ(eintraege->GetCount(), 1);
     EXPECT_EQ(DbId(eintraege->GetKernObject(0)), kursId);
     EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM"),
               (std::vector<std::string>{"SELECT KERN_ID, KERN_TYPE\nFROM Kurs"}));
-    // A whole class is loaded with one select per exact class, not by id lists.
-    std::vector<std::string> fetch = Statements().Starting("SELECT\nKurs.KERN_ID, Kurs.KERN_TYPE, CreationDateTime");
+    EXPECT_EQ(NotifierCalls(), (std::vector<std::string>{"before", "start 1", "step", "finish"}));
+    fetch = Statements().Starting("SELECT\nKurs.KERN_ID, Kurs.KERN_TYPE, CreationDateTime");
     ASSERT_EQ(fetch.size(), 1u);
     EXPECT_NE(fetch[0].find("\nFROM Kurs\nWHERE Kurs.KERN_ID IS NOT NULL AND Kurs.KERN_TYPE = 100"), std::string::npos)
         << fetch[0];
-    EXPECT_EQ(fetch[0].find(" in ("), std::string::npos);
     EXPECT_EQ(fetch[0].find("Bemerkung"), std::string::npos);  // delayed
 
     // A delayed member is read on its own.
     Statements().Clear();
     EXPECT_EQ(M<TKernAttribute>(eintraege->GetKernObject(0), "bemerkung")->GetStringRepresentation(-1), "");
-    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, Bemerkung"), (std::vector<std::string>{"SELECT KERN_ID, Bemerkung\nFROM Kurs\nWHERE (KERN_ID = " +
-                                                             std::to_string(kursId) + ")"}));
+    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, Bemerkung"),
+              (std::vector<std::string>{"SELECT KERN_ID, Bemerkung\nFROM Kurs\nWHERE (KERN_ID = " +
+                                        std::to_string(kursId) + ")"}));
 }
 
 TEST_P(Mapped, ConditionsNarrowAndOrderTheClassFetch) {
@@ -263,7 +297,8 @@ TEST_P(Mapped, ConditionsNarrowAndOrderTheClassFetch) {
     std::unique_ptr<TKernObjectList> all(space->System()->DirtyObjectsAsList());
     space->System()->FetchObjectsBySQLCondition(all.get(), info, "", "Kuerzel");
     EXPECT_EQ(all->GetCount(), 3);
-    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE").back(), "SELECT KERN_ID, KERN_TYPE\nFROM Bearbeiter");
+    ASSERT_FALSE(Statements().texts.empty());
+    for (const std::string& text : Statements().texts) EXPECT_EQ(text.find("ORDER BY"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, Mapped, ::testing::Values(Access::Embedded, Access::Server),

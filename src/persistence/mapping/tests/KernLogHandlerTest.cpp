@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "foundation/AbstractGui.h"
 #include "persistence/mapping/KernLogHandler.h"
 
@@ -42,7 +46,12 @@ namespace {
 // A GUI helper that records the message box and answers with a given button.
 class AnsweringHelper : public TDummyGuiHelper {
 public:
-    explicit AnsweringHelper(int answer) : answer_(answer) {}
+    explicit AnsweringHelper(int answer, std::string file = {}) : answer_(answer), file_(std::move(file)) {}
+    bool SelectFile(const std::string& title, const std::string&, std::string& fileName, const std::string&) override {
+        lastCaption = title;
+        fileName = file_;
+        return !file_.empty();
+    }
     int MsgBox(const std::string& text, const std::string& caption, int) override {
         lastText = text;
         lastCaption = caption;
@@ -52,6 +61,7 @@ public:
 
 private:
     int answer_;
+    std::string file_;
 };
 
 }  // namespace
@@ -78,4 +88,20 @@ TEST(KernQueryUser, AnInstalledDialogAnswersWithItsButtonAndHeadlessOnlyYesMeans
 
 TEST(KernQueryUser, TheSilentHelperOfAHeadlessProcessAnswersNo) {
     EXPECT_EQ(QueryUser("Delete Table", "Table X?"), kqaNo);
+}
+
+TEST(KernLogHandler, SavesItsLinesIntoTheFileTheUserChooses) {
+    const std::string file = ::testing::TempDir() + "kalmor-persistence.log";
+    InterfacePtr<AnsweringHelper> helper(new AnsweringHelper(1, file));
+    SetGuiHelper(InterfacePtr<IGuiHelper>(helper.get()));
+    TKernLogHandler& log = GlobalKernLogHandler();
+    log.StartLog(true);
+    log.LogAndIndent("Start");
+    log.Log("Kurs");
+    log.SaveLog();
+    EXPECT_EQ(helper->lastCaption, "Save Log As");
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "  Start\r\n    Kurs\r\n");
+    std::remove(file.c_str());
 }

@@ -184,6 +184,16 @@ TEST(KernSchema, ModelsNameTheirSystemMapper) {
     EXPECT_THROW(model.CreateSystemPersistenceMapper(), EKern);
     TKernModel empty;
     EXPECT_NE(empty.CreateSystemPersistenceMapper(), nullptr);  // only the root class
+
+    // A mapper that was given no database says so.
+    TKernModel bound;
+    auto mapper = MapperOf(bound);
+    try {
+        mapper->GetQuery();
+        ADD_FAILURE() << "a query without database";
+    } catch (const EKern& e) {
+        EXPECT_STREQ(e.what(), "TKernSystemBDEMapper: No database");
+    }
 }
 
 // ------------------------------------------------------------ generation

@@ -330,7 +330,7 @@ Space::Space(Database& db, bool generate, const char* model) {
             nullptr);
         mapper->CreatePersistentStorage();
     }
-    system_ = TKernSystem::CreateWithRTInfo(nullptr, mapper.release(), info.release());
+    system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
     TKernSystem::SetDefaultSystem(system_);
 }
 
