@@ -129,6 +129,12 @@ private:
     std::map<std::string, size_t> byCode_;
 };
 
+// A class operation that subclasses may override: reached for a class token
+// through the generated "<Operation>Of".
+bool IsVirtualClassOperation(const Method& m) {
+    return m.model->GetIsClassMethod() && (m.model->GetDispatch() == 1 || m.model->GetDispatch() == 4);
+}
+
 std::vector<Param> ParseSignature(const std::string& text, const std::string& where) {
     std::vector<Param> params;
     std::string s = Trim(text);
@@ -238,6 +244,8 @@ void Generator::Collect() {
             }
         }
         for (const Member& m : c.derived) check("Derive" + m.code);
+        for (const Method& m : c.methods)
+            if (IsVirtualClassOperation(m)) check(m.name + "Of");
     }
     // Check every signature's types now, so that a bad model fails here and
     // not in the compiler.
@@ -326,6 +334,11 @@ std::string Generator::Header() const {
             o << ReturnType(m) << " " << m.name << Signature(m, true, true);
             if (dispatch == 2 && !m.model->GetIsClassMethod()) o << " override";
             o << ";\n";
+            if (IsVirtualClassOperation(m)) {
+                const std::string sig = Signature(m, true, true);
+                o << "    // The operation of the class cls (this class or a subclass).\n    static " << ReturnType(m) << " "
+                  << m.name << "Of(TClass cls" << (m.params.empty() ? "" : ", ") << sig.substr(1) << ";\n";
+            }
         }
         if (!c.derived.empty()) {
             o << "    void InitializeDerivedMembers() override;\n    void FinalizeDerivedMembers() override;\n"
@@ -341,7 +354,7 @@ std::string Generator::Header() const {
 std::string Generator::Unit(const std::string& unit) const {
     std::ostringstream o;
     o << "// Generated from the business model text; do not edit.\n#include \"business/BusinessClasses.h\"\n\n"
-         "#include \"kerncore/KernExceptions.h\"\n#include \"platform/RuntimeErrors.h\"\n\nnamespace kalmor {\n";
+         "#include <utility>\n\n#include \"kerncore/KernExceptions.h\"\n#include \"platform/RuntimeErrors.h\"\n\nnamespace kalmor {\n";
     for (const Class& c : classes_) {
         if (c.unit != unit) continue;
         o << "\n// " << c.model->GetName() << "\n";
@@ -373,6 +386,27 @@ std::string Generator::Unit(const std::string& unit) const {
             } else {
                 o << "BusinessNotImplemented(\"" << c.code << "." << m.name << "\"); }\n";
             }
+        }
+        for (const Method& m : c.methods) {
+            if (!IsVirtualClassOperation(m)) continue;
+            std::string args;
+            for (size_t i = 0; i < m.params.size(); ++i) args += (i ? ", " : "") + m.params[i].name;
+            const std::string sig = Signature(m, true, false);
+            o << ReturnType(m) << " " << c.code << "::" << m.name << "Of(TClass cls" << (m.params.empty() ? "" : ", ")
+              << sig.substr(1) << " {\n    static const std::pair<TClass, " << ReturnType(m) << " (*)"
+              << Signature(m, false, false) << "> table[] = {\n";
+            for (const Class& d : classes_) {
+                bool below = false;
+                for (const TMoldClass* s = d.model; s; s = s->GetSuperClass()) below = below || s == c.model;
+                if (!below) continue;
+                for (const Method& dm : d.methods)
+                    if (dm.name == m.name && dm.model->GetIsClassMethod())
+                        o << "        {" << d.code << "::StaticClass(), &" << d.code << "::" << m.name << "},\n";
+            }
+            o << "    };\n    for (TClass k = cls; k; k = k->Parent)\n        for (const auto& entry : table)\n"
+              << "            if (entry.first == k) " << (m.returnType.empty() ? "{ entry.second(" + args + "); return; }"
+                                                                              : "return entry.second(" + args + ");")
+              << "\n    throw EInvalidCast();\n}\n";
         }
         if (!c.derived.empty()) {
             o << c.code << "::~" << c.code << "() {\n";

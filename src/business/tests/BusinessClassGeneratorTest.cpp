@@ -58,7 +58,8 @@ TEST(BusinessClassGenerator, WritesDefaultBodiesOnlyWhereNoHandWrittenBodyExists
     GeneratorRun run;
     ASSERT_EQ(run.Run("( Method \"Pruefen\" \"(streng: Boolean; var grund: string)\" TRUE FALSE \"Boolean\" 1 \"<Name>\" )"
                       "( Method \"Ablegen\" \"(ordner: TWurzel = nil)\" FALSE FALSE \"\" 4 \"<Name>\" )"
-                      "( Method \"Zaehlen\" \"\" TRUE TRUE \"Integer\" 0 \"<Name>\" )",
+                      "( Method \"Zaehlen\" \"\" TRUE TRUE \"Integer\" 0 \"<Name>\" )"
+                      "( Method \"Symbol\" \"(gross: Boolean)\" TRUE TRUE \"Integer\" 1 \"<Name>\" )",
                       "Akten.inc", "bool TAkte::Pruefen(bool streng, std::string& grund) {\n    return streng;\n}\n"),
               0);
     const std::string header = run.Read("business/BusinessClasses.h");
@@ -66,6 +67,10 @@ TEST(BusinessClassGenerator, WritesDefaultBodiesOnlyWhereNoHandWrittenBodyExists
     EXPECT_NE(header.find("virtual bool Pruefen(bool streng, std::string& grund);"), std::string::npos);
     EXPECT_NE(header.find("virtual void Ablegen(TWurzel* ordner = nullptr);"), std::string::npos);
     EXPECT_NE(header.find("static int32_t Zaehlen();"), std::string::npos);
+    // A class operation that subclasses may override is found by class token.
+    EXPECT_NE(header.find("static int32_t Symbol(bool gross);"), std::string::npos);
+    EXPECT_NE(header.find("static int32_t SymbolOf(TClass cls, bool gross);"), std::string::npos);
+    EXPECT_EQ(header.find("ZaehlenOf"), std::string::npos);
     EXPECT_NE(header.find("virtual void DeriveTitel(TKernElement* member, bool subscribe);"), std::string::npos);
 
     const std::string unit = run.Read("Akten.cpp");
@@ -74,6 +79,7 @@ TEST(BusinessClassGenerator, WritesDefaultBodiesOnlyWhereNoHandWrittenBodyExists
     EXPECT_NE(unit.find("void TAkte::Ablegen(TWurzel*) { throw EAbstractError(); }"), std::string::npos);
     EXPECT_NE(unit.find("int32_t TAkte::Zaehlen() { BusinessNotImplemented(\"TAkte.Zaehlen\"); }"), std::string::npos);
     EXPECT_NE(unit.find("void TAkte::DeriveTitel(TKernElement*, bool)"), std::string::npos);
+    EXPECT_NE(unit.find("{TAkte::StaticClass(), &TAkte::Symbol},"), std::string::npos);
     EXPECT_NE(unit.find("BusinessWireDerived(this, 0, &TAkte::DeriveTitel, TitelSubscriber_);"), std::string::npos);
     EXPECT_NE(run.Read("BusinessClassesInstall.cpp").find("classes.AddClass(\"Akte\", TAkte::StaticClass());"),
               std::string::npos);

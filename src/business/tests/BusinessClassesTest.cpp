@@ -187,6 +187,16 @@ TEST(BusinessClasses, OperationsWithoutBodyRaise) {
     EXPECT_THROW(kurs->IconIndexMember()->GetAsInteger(), EKernFeatureNotImplementedYet);
 }
 
+TEST(BusinessClasses, ClassOperationsAreFoundForAClassToken) {
+    // A class without an operation of its own reaches that of its superclass.
+    EXPECT_EQ(MessageOf([] { TEintrag::GetClassIconIndexOf(TKurs::StaticClass()); }),
+              "TEintrag.GetClassIconIndex: not implemented");
+    // A token of a class outside the operation's class.
+    EXPECT_THROW(TEintrag::GetClassIconIndexOf(TZusatzfeld::StaticClass()), EInvalidCast);
+    bool isFinal = false;
+    EXPECT_THROW(TBusinessClassesRoot::DoCheckCreateOf(nullptr, nullptr, nullptr, isFinal), EInvalidCast);
+}
+
 // Classes standing in for generated classes, with derive methods of their own.
 class TTestKurs : public TKurs {
     KERN_CLASS(TTestKurs, TKurs)
