@@ -104,8 +104,9 @@ EOF
   # traps (a later block that replaces them, a kill).
   setpriv --pdeathsig TERM /usr/sbin/sshd -D -e -f "$ssh_test_dir/sshd_config" > "$ssh_test_dir/sshd.log" 2>&1 &
   ssh_test_pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     ssh_test_port_free "$port" || ssh_test_port_free "$idle_port" || break
+    kill -0 "$ssh_test_pid" 2>/dev/null || break
     sleep 0.05
   done
   if ssh_test_port_free "$port" || ssh_test_port_free "$idle_port"; then

@@ -57,8 +57,11 @@ fb_set_sysdba_password "$fb_server_root" "$fb_password" >/dev/null
 FIREBIRD="$fb_server_root" FIREBIRD_LOCK="$fb_server_root/lock" /usr/sbin/firebird \
   > "$fb_server_root/server.log" 2>&1 &
 fb_server_pid=$!
-for _ in $(seq 1 100); do
+# A loaded machine can take a while to start it: wait up to 30 seconds,
+# unless the server has ended.
+for _ in $(seq 1 600); do
   fb_port_free "$fb_port" || break
+  kill -0 "$fb_server_pid" 2>/dev/null || break
   sleep 0.05
 done
 if fb_port_free "$fb_port"; then
@@ -112,8 +115,9 @@ rm -f "$pg_root/pwfile"
 pg_as_owner "$pg_bin/postgres" -D "$pg_root/data" -k "$pg_root" -c listen_addresses=127.0.0.1 \
   -p "$pg_port" -c fsync=off > "$pg_root/server.log" 2>&1 &
 pg_server_pid=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   "$pg_bin/pg_isready" -q -h 127.0.0.1 -p "$pg_port" && break
+  kill -0 "$pg_server_pid" 2>/dev/null || break
   sleep 0.1
 done
 if ! "$pg_bin/pg_isready" -q -h 127.0.0.1 -p "$pg_port"; then

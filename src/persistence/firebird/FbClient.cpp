@@ -713,11 +713,13 @@ struct TFbDataSet::Impl {
     bool OutputDescribed = false;
     bool HasCursor = false;
     InputMessage Input;
-    // The rows read (one array of values, Width per row). A forward-only
-    // read keeps the current row only.
+    // The rows read, Width values per row, in blocks of kBlockRows rows (a
+    // block is filled in place and never moves). A forward-only read keeps
+    // the current row only.
+    static constexpr size_t kBlockRows = 256;
     size_t Width = 0;
     size_t RowCount = 0;
-    std::vector<Variant> Values;
+    std::vector<std::unique_ptr<Variant[]>> Blocks;
     bool ForwardOnly = false;
     bool Moved = false;  // a forward-only read went past its first row
     size_t Current = 0;
@@ -727,16 +729,17 @@ struct TFbDataSet::Impl {
     // caller reads it.
     bool RowsAffectedPending = false;
 
-    Variant* Row(size_t r) { return Values.data() + r * Width; }
+    Variant* Row(size_t r) { return Blocks[r / kBlockRows].get() + (r % kBlockRows) * Width; }
     Variant* NewRow() {
         if (ForwardOnly && RowCount > 0) return Row(0);
+        if (RowCount % kBlockRows == 0)
+            Blocks.push_back(std::make_unique<Variant[]>((ForwardOnly ? 1 : kBlockRows) * std::max<size_t>(Width, 1)));
         ++RowCount;
-        Values.resize(RowCount * Width);
         return Row(RowCount - 1);
     }
     void ClearRows() {
         RowCount = 0;
-        Values.clear();
+        Blocks.clear();
         Current = 0;
         Moved = false;
     }

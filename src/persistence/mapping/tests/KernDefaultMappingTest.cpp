@@ -178,6 +178,31 @@ TEST_P(Mapped, AFailedUpdateLeavesEveryChangeDirtyAndTheNextUpdateWritesIt) {
     EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
 }
 
+TEST_P(Mapped, AFailedCommitLeavesEveryChangeDirtyToo) {
+    db->Exec("CREATE EXCEPTION GESPERRT 'Code ZZZ ist gesperrt'");
+    db->Exec("CREATE TRIGGER ZZZ_PRUEFEN ON TRANSACTION COMMIT AS BEGIN "
+             "IF (EXISTS (SELECT 1 FROM Waehrung WHERE Code = 'ZZZ')) THEN EXCEPTION GESPERRT; END");
+    TKernObject* bearbeiter = NewBearbeiter("AB");
+    space->Save();
+    M<TBAString>(bearbeiter, "kuerzel")->SetAsString("XY");
+    TKernObject* waehrung = space->New("Waehrung");
+    M<TBAString>(waehrung, "code")->SetAsString("ZZZ");
+    EXPECT_THROW(space->Save(), std::exception);
+    // Every statement ran; the commit failed: nothing is clean, nothing stored.
+    EXPECT_EQ(bearbeiter->GetPersistenceState(), bpsModified);
+    EXPECT_EQ(M<TBAString>(bearbeiter, "kuerzel")->GetPersistenceState(), bpsModified);
+    EXPECT_EQ(waehrung->GetPersistenceState(), bpsModifiedNew);
+    for (TKernObject* o : {bearbeiter, waehrung}) EXPECT_EQ(o->GetOperationState(), bosStable);
+    EXPECT_EQ(db->Column("SELECT Kuerzel FROM Bearbeiter"), (std::vector<Variant>{Variant("AB")}));
+    EXPECT_TRUE(db->Column("SELECT Code FROM Waehrung").empty());
+
+    M<TBAString>(waehrung, "code")->SetAsString("USD");
+    space->Save();
+    EXPECT_EQ(db->Column("SELECT Kuerzel FROM Bearbeiter"), (std::vector<Variant>{Variant("XY")}));
+    EXPECT_EQ(db->Column("SELECT Code FROM Waehrung"), (std::vector<Variant>{Variant("USD")}));
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
+}
+
 TEST_P(Mapped, IdsAreFetchedInBatchesOf1500) {
     std::vector<int32_t> values;
     {
