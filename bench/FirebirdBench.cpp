@@ -33,6 +33,14 @@ struct Status {
     ThrowStatusWrapper* operator&() { return &wrapper; }
 };
 
+// The transactions our connections use: writes in a read-committed
+// read-write transaction, reads in a read-committed read-only one; the
+// direct client uses the same, so that only the layers differ.
+const unsigned char kWriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait, isc_tpb_read_committed,
+                                   isc_tpb_rec_version};
+const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_nowait, isc_tpb_rec_version,
+                                  isc_tpb_read_committed};
+
 // The direct client: one attachment with prepared statements.
 class Direct {
 public:
@@ -57,7 +65,7 @@ public:
     double Insert(long rows) {
         Status st;
         const double t0 = Seconds();
-        ITransaction* tra = att_->startTransaction(&st, 0, nullptr);
+        ITransaction* tra = att_->startTransaction(&st, sizeof kWriteTpb, kWriteTpb);
         IStatement* stmt = att_->prepare(&st, tra, 0,
                                          ("insert into " + table_ + " (ID, NAME, BETRAG, ANZAHL) values (?, ?, ?, ?)").c_str(), 1,
                                          IStatement::PREPARE_PREFETCH_METADATA);
@@ -89,7 +97,7 @@ public:
     double Select(size_t& check) {
         Status st;
         const double t0 = Seconds();
-        ITransaction* tra = att_->startTransaction(&st, 0, nullptr);
+        ITransaction* tra = att_->startTransaction(&st, sizeof kReadTpb, kReadTpb);
         IStatement* stmt = att_->prepare(&st, tra, 0, ("select ID, NAME, BETRAG, ANZAHL from " + table_).c_str(), 1,
                                          IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata* meta = stmt->getOutputMetadata(&st);

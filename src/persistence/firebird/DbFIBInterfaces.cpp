@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "foundation/xonLoggerU.h"
 #include "kerncore/KernExceptions.h"
+#include "persistence/db/KernSecret.h"
 
 namespace kalmor {
 
@@ -145,11 +146,15 @@ void TKernFIBDatabase::AttachWithCharset(const std::string& charset) {
 void TKernFIBDatabase::ConnectStep() {
     if (db_.GetConnected()) return;
     const bool decoded = static_cast<bool>(decoder_);
-    if (decoded) db_.SetPassword(decoder_.Callback(decoder_.UserData, storedPassword_));
+    if (decoded) {
+        std::string plain = decoder_.Callback(decoder_.UserData, storedPassword_);
+        db_.SetPassword(plain);
+        WipeString(plain);
+    }
     auto finish = [&] {
         // A decoded password is made again at the next connect; it is not
         // kept in memory.
-        if (decoded) db_.SetPassword(std::string());
+        if (decoded) db_.WipePassword();
         if (afterConnect_) afterConnect_.Callback(afterConnect_.UserData, storedPassword_);
     };
     try {

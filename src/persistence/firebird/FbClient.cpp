@@ -1,10 +1,12 @@
 #include "persistence/firebird/FbClient.h"
 
+#include "persistence/db/KernSecret.h"
 #include "persistence/db/KernSqlText.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <iconv.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -277,7 +279,14 @@ public:
         builder_ = Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         st.Check();
     }
-    ~Dpb() { builder_->dispose(); }
+    // The buffer may hold a password: it is wiped before it is freed.
+    ~Dpb() {
+        Status st;
+        const unsigned length = builder_->getBufferLength(&st);
+        const unsigned char* buffer = builder_->getBuffer(&st);
+        if (buffer && length) explicit_bzero(const_cast<unsigned char*>(buffer), length);
+        builder_->dispose();
+    }
     Dpb(const Dpb&) = delete;
     Dpb& operator=(const Dpb&) = delete;
     void Text(unsigned char tag, const std::string& value) {
@@ -352,6 +361,8 @@ void TFbDatabase::RegisterTransaction(TFbTransaction* tr) {
 void TFbDatabase::UnregisterTransaction(TFbTransaction* tr) {
     transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), tr), transactions_.end());
 }
+
+void TFbDatabase::WipePassword() noexcept { WipeString(password_); }
 
 void TFbDatabase::Open() {
     if (GetConnected()) return;
@@ -702,11 +713,13 @@ struct TFbDataSet::Impl {
     bool OutputDescribed = false;
     bool HasCursor = false;
     InputMessage Input;
-    // The rows read (one array of values, Width per row). A forward-only
-    // read keeps the current row only.
+    // The rows read, Width values per row, in blocks of kBlockRows rows (a
+    // block is filled in place and never moves). A forward-only read keeps
+    // the current row only.
+    static constexpr size_t kBlockRows = 256;
     size_t Width = 0;
     size_t RowCount = 0;
-    std::vector<Variant> Values;
+    std::vector<std::unique_ptr<Variant[]>> Blocks;
     bool ForwardOnly = false;
     bool Moved = false;  // a forward-only read went past its first row
     size_t Current = 0;
@@ -716,16 +729,17 @@ struct TFbDataSet::Impl {
     // caller reads it.
     bool RowsAffectedPending = false;
 
-    Variant* Row(size_t r) { return Values.data() + r * Width; }
+    Variant* Row(size_t r) { return Blocks[r / kBlockRows].get() + (r % kBlockRows) * Width; }
     Variant* NewRow() {
         if (ForwardOnly && RowCount > 0) return Row(0);
+        if (RowCount % kBlockRows == 0)
+            Blocks.push_back(std::make_unique<Variant[]>((ForwardOnly ? 1 : kBlockRows) * std::max<size_t>(Width, 1)));
         ++RowCount;
-        Values.resize(RowCount * Width);
         return Row(RowCount - 1);
     }
     void ClearRows() {
         RowCount = 0;
-        Values.clear();
+        Blocks.clear();
         Current = 0;
         Moved = false;
     }

@@ -138,6 +138,8 @@ public:
     const std::string& GetUserName() const { return user_; }
     void SetPassword(const std::string& password) { password_ = password; }
     const std::string& GetPassword() const { return password_; }
+    // Overwrites the password's bytes and empties it.
+    void WipePassword() noexcept;
     // The connection character set (a Firebird character set name).
     void SetConnectCharset(const std::string& charset) { charset_ = charset; }
     const std::string& GetConnectCharset() const { return charset_; }

@@ -391,7 +391,10 @@ void TKernADODataSet::LinkTo(IKernDataBase* database, const char* message) {
     if (!ado) throw EKern(message);
     if (ado == connection_) return;
     Close();
-    if (connection_) connection_->RemoveFreeNotification(this), RemoveFreeNotification(connection_);
+    if (connection_) {
+        connection_->RemoveFreeNotification(this);
+        RemoveFreeNotification(connection_);
+    }
     connection_ = ado;
     connection_->TKernComponent::FreeNotification(this);
 }
