@@ -1,0 +1,50 @@
+#pragma once
+// Typed links between entries: what code outside the link classes needs of
+// them besides the operations of the generated classes.
+#include <string>
+
+#include "business/BusinessClasses.h"
+
+namespace kalmor {
+
+// The one object of a link type class (the concrete wrapper link types):
+// the first object of the class's extent in the default object space, or a
+// new one when the extent is empty.
+TLinkTyp* GetLinkTypInstance(TClass linkTypClass);
+template <class T>
+T* LinkTypInstance() {
+    return static_cast<T*>(GetLinkTypInstance(T::StaticClass()));
+}
+
+// The one object of a singleton folder class: the first object of the
+// class's extent, or one created inside a system context.
+TSingletonOrdner* SingletonOrdnerInstance(TClass folderClass);
+template <class T>
+T* SingletonOrdnerOf() {
+    return static_cast<T*>(SingletonOrdnerInstance(T::StaticClass()));
+}
+
+// The name under which the rights of a wrapper role's member are checked:
+// linkMember, else EintraegeExp; zusatzfeldobj('X') (any case) gives X.
+std::string WrapperAccessCheckName(TWrapperLinkRolle* role, TKernSubscriber* subscriber = nullptr,
+                                   int32_t requestedEvent = 8);
+// The member of the entry that a wrapper role writes: the member named by
+// linkMember (else EintraegeExp), or for zusatzfeldobj(...) the member the
+// expression yields; nullptr when there is none.
+TKernMember* WrapperWriteableLinkMember(TWrapperLinkRolle* role, TUserEintrag* entry);
+
+// What the link and folder classes ask of the session and the save step.
+namespace links {
+// The session of the process; nullptr before the start-up made it.
+TQorSession* Session();
+// Whether the session's user may create objects of the class.
+bool MayCreate(TKernClassRTInfo* classInfo, TKernSubscriber* subscriber = nullptr);
+// Whether the session's user holds a named right (right kinds 7 and above).
+bool UserHoldsRight(int32_t kind);
+// Whether the program serves the Classic client kind.
+bool IsClassicClient();
+// Saves every pending change of the object's object space.
+void SaveAll(TKernObject* object);
+}  // namespace links
+
+}  // namespace kalmor
