@@ -47,29 +47,8 @@ ssh_test_remove_stale_accounts() {
   done
 }
 
-ssh_test_server_start() {
-  if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/sshd ]; then
-    echo "no SSH test server (needs root and openssh-server): the tunnel server tests are skipped" >&2
-    return 0
-  fi
-  local prev
-  prev=$(trap -p EXIT | sed -e "s/^trap -- //" -e "s/ EXIT$//")
-  eval "ssh_test_prev_exit=${prev:-''}"
-  trap 'ssh_test_server_stop; eval "$ssh_test_prev_exit"' EXIT
-
-  ssh_test_remove_stale_accounts
-  ssh_test_dir=$(mktemp -d /tmp/kalmor-sshd.XXXXXX)
-  ssh_test_user="kalmor-ssh-$$"
-  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-    --comment "Kalmor SSH tunnel test account" "$ssh_test_user"
-  local password
-  password="K'$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)"
-  echo "$ssh_test_user:$password" | chpasswd
-
-  ssh-keygen -q -t ed25519 -N '' -C kalmor-test -f "$ssh_test_dir/host_ed25519"
-  local port idle_port
-  port=$(ssh_test_free_port)
-  idle_port=$(ssh_test_free_port "$port")
+ssh_test_write_config() {
+  local port=$1 idle_port=$2
   cat > "$ssh_test_dir/sshd_config" <<EOF
 ListenAddress 127.0.0.1:$port
 ListenAddress 127.0.0.1:$idle_port
@@ -96,24 +75,63 @@ ClientAliveCountMax 2
 Match LocalPort $idle_port
   UnusedConnectionTimeout 1
 EOF
+  /usr/sbin/sshd -t -f "$ssh_test_dir/sshd_config"
+}
+
+ssh_test_server_start() {
+  if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/sshd ]; then
+    echo "no SSH test server (needs root and openssh-server): the tunnel server tests are skipped" >&2
+    return 0
+  fi
+  local prev
+  prev=$(trap -p EXIT | sed -e "s/^trap -- //" -e "s/ EXIT$//")
+  eval "ssh_test_prev_exit=${prev:-''}"
+  trap 'ssh_test_server_stop; eval "$ssh_test_prev_exit"' EXIT
+
+  ssh_test_remove_stale_accounts
+  ssh_test_dir=$(mktemp -d /tmp/kalmor-sshd.XXXXXX)
+  ssh_test_user="kalmor-ssh-$$"
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    --comment "Kalmor SSH tunnel test account" "$ssh_test_user"
+  local password
+  password="K'$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)"
+  echo "$ssh_test_user:$password" | chpasswd
+
+  ssh-keygen -q -t ed25519 -N '' -C kalmor-test -f "$ssh_test_dir/host_ed25519"
   # Privilege separation needs its empty folder.
   mkdir -p /run/sshd
   chmod 0755 /run/sshd
-  /usr/sbin/sshd -t -f "$ssh_test_dir/sshd_config"
-  # The server also ends when this script ends without running its exit
-  # traps (a later block that replaces them, a kill).
-  setpriv --pdeathsig TERM /usr/sbin/sshd -D -e -f "$ssh_test_dir/sshd_config" > "$ssh_test_dir/sshd.log" 2>&1 &
-  ssh_test_pid=$!
-  for _ in $(seq 1 600); do
-    ssh_test_port_free "$port" || ssh_test_port_free "$idle_port" || break
-    kill -0 "$ssh_test_pid" 2>/dev/null || break
-    sleep 0.05
+  # A port picked as free can be taken by another program before the server
+  # binds it: then the server is started again on other ports.
+  local port idle_port attempt
+  for attempt in 1 2 3 4 5; do
+    port=$(ssh_test_free_port)
+    idle_port=$(ssh_test_free_port "$port")
+    ssh_test_write_config "$port" "$idle_port"
+    # The server also ends when this script ends without running its exit
+    # traps (a later block that replaces them, a kill).
+    setpriv --pdeathsig TERM /usr/sbin/sshd -D -e -f "$ssh_test_dir/sshd_config" > "$ssh_test_dir/sshd.log" 2>&1 &
+    ssh_test_pid=$!
+    for _ in $(seq 1 600); do
+      kill -0 "$ssh_test_pid" 2>/dev/null || break
+      ssh_test_port_free "$port" || ssh_test_port_free "$idle_port" || break
+      sleep 0.05
+    done
+    # sshd keeps running on one address when it cannot bind the other, so
+    # its log tells whether it holds both.
+    if kill -0 "$ssh_test_pid" 2>/dev/null && ! ssh_test_port_free "$port" &&
+       ! ssh_test_port_free "$idle_port" && ! grep -q 'Bind to port' "$ssh_test_dir/sshd.log"; then
+      break
+    fi
+    kill "$ssh_test_pid" 2>/dev/null || true
+    wait "$ssh_test_pid" 2>/dev/null || true
+    ssh_test_pid=
+    if [ "$attempt" = 5 ]; then
+      echo "the test SSH server did not start" >&2
+      cat "$ssh_test_dir/sshd.log" >&2
+      exit 1
+    fi
   done
-  if ssh_test_port_free "$port" || ssh_test_port_free "$idle_port"; then
-    echo "the test SSH server did not start" >&2
-    cat "$ssh_test_dir/sshd.log" >&2
-    exit 1
-  fi
   export KALMOR_TEST_SSH_HOST=127.0.0.1
   export KALMOR_TEST_SSH_PORT="$port"
   export KALMOR_TEST_SSH_IDLE_PORT="$idle_port"

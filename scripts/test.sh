@@ -81,13 +81,10 @@ export KALMOR_TEST_FB_PASSWORD="$fb_password"
 pg_bin=/usr/lib/postgresql/15/bin
 pg_root=$(mktemp -d /tmp/kalmor-pgserver.XXXXXX)
 pg_server_pid=
-pg_as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=postgres --regid=postgres --init-groups -- "$@"
-  else
-    "$@"
-  fi
-}
+# The server runs as the user postgres when this script runs as root
+# (setpriv replaces itself with the program, so $! is the server's pid).
+pg_as_owner=()
+[ "$(id -u)" -eq 0 ] && pg_as_owner=(setpriv --reuid=postgres --regid=postgres --init-groups --)
 stop_pg_server() {
   if [ -n "$pg_server_pid" ]; then
     kill -INT "$pg_server_pid" 2>/dev/null || true
@@ -108,11 +105,11 @@ while ! (! (exec 3<>"/dev/tcp/127.0.0.1/$pg_port") 2>/dev/null); do pg_port=$((p
 pg_password="p'};$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
 (umask 077 && printf '%s\n' "$pg_password" > "$pg_root/pwfile")
 [ "$(id -u)" -eq 0 ] && chown postgres "$pg_root/pwfile"
-pg_as_owner "$pg_bin/initdb" -D "$pg_root/data" -U kalmor_test --pwfile="$pg_root/pwfile" \
+"${pg_as_owner[@]}" "$pg_bin/initdb" -D "$pg_root/data" -U kalmor_test --pwfile="$pg_root/pwfile" \
   --auth=scram-sha-256 --encoding=UTF8 --locale=C.UTF-8 > "$pg_root/initdb.log" 2>&1 \
   || { cat "$pg_root/initdb.log" >&2; exit 1; }
 rm -f "$pg_root/pwfile"
-pg_as_owner "$pg_bin/postgres" -D "$pg_root/data" -k "$pg_root" -c listen_addresses=127.0.0.1 \
+"${pg_as_owner[@]}" "$pg_bin/postgres" -D "$pg_root/data" -k "$pg_root" -c listen_addresses=127.0.0.1 \
   -p "$pg_port" -c fsync=off > "$pg_root/server.log" 2>&1 &
 pg_server_pid=$!
 for _ in $(seq 1 300); do

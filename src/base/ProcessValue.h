@@ -3,8 +3,9 @@
 // counter and cache that exists once per process is a ProcessValue declared
 // at namespace scope, so that one search for "ProcessValue<" lists all of it:
 //
-//   constinit ProcessValue<TSettings> settings{"platform.FormatSettings"};
+//   constinit ProcessValue<TSettings> settings{"layer.Settings"};
 //
+// The name, unique in the program, is the name of its reset.
 // The value is made on first use, from any thread (its default constructor,
 // or the make routine), and ResetProcessState puts it back to its start (the
 // reset routine, by default a freshly made value); values marked

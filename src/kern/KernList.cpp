@@ -649,18 +649,18 @@ int TKernClass::AddNew() {
 
 void TKernClass::InsertNew(int) { CreateNew(); }
 
-void TKernClass::ReceiveClassEvent(TKernObject* object, int event) {
+void TKernClass::ReceiveClassEvent(TKernObject* object, TKernObjectId* id, int event) {
     auto* system = static_cast<TKernSystem*>(GetOwningElement());
     if (TKernClassRTInfo* super = classInfo_->GetSuperClass())
         if (TKernClass* superList = system->GetClassByIndex(super->GetTopSortedIndex()))
-            superList->ReceiveClassEvent(object, event);
+            superList->ReceiveClassEvent(object, id, event);
     if (event != EventItemAdded && event != EventItemRemoved)
         throw EKernInternal("TKernClass.ReceiveClassEvent: Unkown event");
     if (GetDbFetchState() == 0) {
         if (event == EventItemAdded) {
-            AddId(object->GetId());
+            AddId(id);
         } else {
-            const int p = InternalIndexOfId(object->GetId());
+            const int p = InternalIndexOfId(id);
             if (p >= 0) InternalRemoveByIndex(p);
         }
     }

@@ -226,7 +226,9 @@ public:
 
     // An object of this class or a subclass was created or removed: the
     // superclass lists first (root first), then this list when it is loaded.
-    void ReceiveClassEvent(TKernObject* object, int event);
+    // The id is the object's (an object being unloaded has already forgotten
+    // it, but leaves the lists with it).
+    void ReceiveClassEvent(TKernObject* object, TKernObjectId* id, int event);
 
 protected:
     void DoMakeDbCurrent(bool invalidated) override;

@@ -70,7 +70,7 @@ void TKernObject::FreeMembers() {
 }
 
 void TKernObject::Free() {
-    if (id_)
+    if (GetId())
         throw EKern(Format("%s.Destroy: Can't destroy KernObject directly. Call Id.Unload to unload from memory or "
                            "Delete to delete object",
                            {ClassName()}));
@@ -269,7 +269,7 @@ void TKernObject::MemberChanged(TKernMember* member) {
 void TKernObject::NotifyClassLists(int event) {
     TKernSystem* system = GetKernSystem();
     if (!system || !classInfo_) return;
-    if (TKernClass* list = system->GetClassByIndex(classInfo_->GetTopSortedIndex())) list->ReceiveClassEvent(this, event);
+    if (TKernClass* list = system->GetClassByIndex(classInfo_->GetTopSortedIndex())) list->ReceiveClassEvent(this, id_, event);
 }
 
 void TKernObject::Delete() {

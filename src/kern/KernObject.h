@@ -51,7 +51,7 @@ public:
 
     TKernClassRTInfo* GetKernClassRTInfo() const { return classInfo_; }
     TKernSystem* GetKernSystem() const;
-    TKernObjectId* GetId() const { return id_; }
+    TKernObjectId* GetId() const { return idReleased_ ? nullptr : id_; }
     // The persistence state the object had when Delete began.
     TKernPersistenceState GetStateBeforeDelete() const {
         return static_cast<TKernPersistenceState>(stateBeforeDelete_);
@@ -98,8 +98,10 @@ public:
     // Tells the ids how to reach objects (done when the module starts and
     // again by every new system).
     static void InstallIdBinding();
-    // Used by the id when it unloads the object: the object forgets its id.
-    void ForgetId() { id_ = nullptr; }
+    // Used by the id when it unloads the object: the object forgets its id
+    // (GetId answers none from then on). It still leaves its class lists
+    // with that id when it is freed.
+    void ForgetId() { idReleased_ = true; }
     // Frees an object that no longer holds its id; an object that still
     // holds it raises (objects are unloaded through their id or deleted).
     void Free();
@@ -113,6 +115,7 @@ private:
     std::vector<TKernMember*> members_;
     TKernClassRTInfo* classInfo_ = nullptr;
     uint8_t stateBeforeDelete_ = 0;
+    bool idReleased_ = false;
 };
 
 // The factory of an object class: T is constructed with (class info, system).

@@ -159,6 +159,38 @@ TEST(KernClass, ObjectsLeavingInAnyOrderKeepTheOrderOfTheRest) {
     }
 }
 
+// A new object that is unloaded is gone for good: it leaves its class list
+// and every superclass list, short (no index) or long, so that reading the
+// lists never asks for an object that was never stored.
+TEST(KernClass, UnloadedNewObjectsLeaveTheClassLists) {
+    for (int count : {3, kObjects}) {
+        SCOPED_TRACE(count);
+        ObjectSpace space(false);
+        std::vector<TKernObject*> made;
+        for (int i = 0; i < count; ++i) made.push_back(space.New(i % 2 ? "Phase" : "Teilphase"));
+        TKernObjectId* first = made.front()->GetId();  // a "Teilphase"
+        TKernObjectId* last = made.back()->GetId();
+        first->Unload();
+        last->Unload();
+        EXPECT_EQ(first->GetKernObject(), nullptr);
+        std::vector<TKernObject*> rest(made.begin() + 1, made.end() - 1);
+        EXPECT_EQ(space.System()->GetLoadedObjects(), rest);
+        for (const char* cls : {"Teilphase", "Phase", "Wurzel"}) {
+            SCOPED_TRACE(cls);
+            TKernClass* list = space.ClassList(cls);
+            EXPECT_EQ(list->IndexOfId(first), -1);
+            EXPECT_EQ(list->IndexOfId(last), -1);
+            std::vector<TKernObject*> expected;
+            for (TKernObject* o : rest)
+                if (o->GetKernClassRTInfo()->GetExpressionName() == "Teilphase" || std::string(cls) != "Teilphase")
+                    expected.push_back(o);
+            std::vector<TKernObject*> held;
+            for (int i = 0; i < list->GetCount(); ++i) held.push_back(list->GetKernObject(i));
+            EXPECT_EQ(held, expected);
+        }
+    }
+}
+
 TEST(KernSystem, DiscardOfManyDirtyObjectsLeavesNoneDirty) {
     ObjectSpace space;
     for (int i = 0; i < kObjects; ++i) Text(space.New("Projekt"), "name")->SetAsString(std::to_string(i));

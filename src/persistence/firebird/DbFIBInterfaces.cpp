@@ -347,7 +347,17 @@ void TKernFIBQuery::ExecuteStep() {
     }
     if (started && def.GetActive()) {
         committing_ = true;
-        def.Commit();
+        try {
+            def.Commit();
+        } catch (...) {
+            // A refused commit (a table dropped that another connection
+            // uses) leaves the statement's own transaction open: it is
+            // rolled back, so nothing of it stays and the next statement
+            // starts afresh.
+            def.Forget(true);
+            fb::TFbDataSet::Close();
+            throw;
+        }
         committing_ = false;
     }
     fb::TFbDataSet::Close();

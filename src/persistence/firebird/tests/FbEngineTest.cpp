@@ -9,6 +9,7 @@
 #include "testing/persistence/FbTestSupport.h"
 #include "testing/persistence/engines/EngineInterfaceSuite.h"
 #include "platform/DateTime.h"
+#include "testing/base/Messages.h"
 
 namespace kalmor {
 namespace {
@@ -191,6 +192,34 @@ TEST_P(FbEngineTest, ALockConflictThatLastsFailsAfterTenAttempts) {
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(30));
     EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 0);
+}
+
+// A statement outside a transaction whose own commit is refused (dropping a
+// table that another connection uses) reports the refusal and leaves no
+// transaction open: nothing of it stays, and the next statements run.
+TEST_P(FbEngineTest, ARefusedAutoCommitIsRolledBackAndTheConnectionStaysUsable) {
+    fbtest::Exec(*db_, {"CREATE TABLE USED (X INTEGER)", "INSERT INTO USED (X) VALUES (5)"});
+    auto other = Second();
+    IKernQuery* reader = other->CreateQuery();
+    reader->GetSQL() = {"SELECT X FROM USED"};
+    reader->Open();
+
+    IKernQuery* q = db_->CreateQuery();
+    q->GetSQL() = {"DROP TABLE USED"};
+    EXPECT_NE(test::MessageOf<Exception>([&] { q->ExecSQL(); }).find("in use"), std::string::npos);
+    EXPECT_FALSE(db_->GetInTransaction());
+    q->GetSQL() = {"INSERT INTO T (ID, NAME) VALUES (1, 'a')"};
+    EXPECT_NO_THROW(q->ExecSQL());
+    EXPECT_FALSE(db_->GetInTransaction());
+    ReleaseQuery(q);
+    ReleaseQuery(reader);
+    EXPECT_EQ(Count(*other), 1);
+    EXPECT_EQ(fbtest::Column(*db_, "SELECT X FROM USED").at(0).AsInteger(), 5);  // the drop was undone
+    // an explicit transaction starts as usual afterwards
+    db_->StartTransaction();
+    fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (2, 'b')"});
+    db_->Commit();
+    EXPECT_EQ(Count(*db_), 2);
 }
 
 fbtest::FirebirdEngine embedded(Access::Embedded), server(Access::Server);
