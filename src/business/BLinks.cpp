@@ -9,6 +9,7 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "business/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -26,13 +27,7 @@ namespace kalmor {
 
 namespace links {
 
-TQorSession* Session() {
-    TKernSystem* system = TKernSystem::FindDefaultSystem();
-    if (!system) return nullptr;
-    TKernClass* sessions = system->FindClassByExpressionName("QorSession");
-    if (!sessions || sessions->Count() == 0) return nullptr;
-    return dynamic_cast<TQorSession*>(sessions->GetKernObject(0));
-}
+TQorSession* Session() { return glbProjekt::Session(); }
 
 bool MayCreate(TKernClassRTInfo* classInfo, TKernSubscriber* subscriber) {
     TQorSession* session = Session();
@@ -45,11 +40,12 @@ bool MayCreate(TKernClassRTInfo* classInfo, TKernSubscriber* subscriber) {
 
 void SaveAll(TKernObject* object) { object->GetKernSystem()->UpdateDatabase(); }
 
-bool IsClassicClient() { return true; }
+bool IsClassicClient() { return glbProjekt::ClientKind() == 0; }
 
-bool UserHoldsRight(int32_t) {
+bool UserHoldsRight(int32_t kind) {
     TQorSession* session = Session();
-    return session && session->IsSystemContext();
+    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    return login && login->HasClassRight(kind, nullptr, "", false, nullptr, 8);
 }
 
 }  // namespace links
@@ -163,6 +159,14 @@ std::string TLinkTyp::GetStringRepresentation(int32_t representation) {
     TLinkRolle* b = RolleBObject();
     if (!a || !b) return "";
     return Translate(b->BezeichnungMember()->GetAsString()) + " - " + Translate(a->BezeichnungMember()->GetAsString());
+}
+
+void TLinkTyp::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
+    Subscribe(RolleAMember(), subscriber, requestedEvent);
+    Subscribe(RolleBMember(), subscriber, requestedEvent);
+    for (TLinkRolle* role : {RolleAObject(), RolleBObject()})
+        if (role) Subscribe(role->BezeichnungMember(), subscriber, requestedEvent);
 }
 
 bool TLinkTyp::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber, bool Resubscribe) {
@@ -426,6 +430,14 @@ bool TWrapperLinkTyp::IsDestroyable(TUserEintrag* source, TUserEintrag* target) 
         return false;
     };
     return sideAllows(source, WrapperRole(RolleAObject())) && sideAllows(target, WrapperRole(RolleBObject()));
+}
+
+void TWrapperLinkTyp::DeleteRollen() {
+    for (TLinkRolle* role : {RolleAObject(), RolleBObject()}) {
+        if (!role) continue;
+        role->SetLinkAObject(nullptr);
+        role->SetLinkBObject(nullptr);
+    }
 }
 
 bool TWrapperLinkTyp::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber, bool Resubscribe) {
@@ -820,7 +832,6 @@ void AssignInPlace(TKernObjectList* list, TKernObjectList* source) {
 
 }  // namespace
 
-TUserEintrag* TLinkContainer::GetParent() { throw Exception("TLinkcontainer.GetParent: abstrakte Methode."); }
 
 bool TLinkContainer::MayCreateContainer(TUserEintrag*, TKernSubscriber*, int32_t) { return true; }
 
@@ -921,6 +932,12 @@ std::string TLinkContainer::GetStringRepresentation(int32_t representation) {
     if (xonGetStringRep(representation, text)) return text;
     TLinkRolle* role = RolleObject();
     return role ? role->BezeichnungMember()->GetAsString() : std::string();
+}
+
+void TLinkContainer::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
+    Subscribe(RolleMember(), subscriber, requestedEvent);
+    if (TLinkRolle* role = RolleObject()) Subscribe(role->BezeichnungMember(), subscriber, requestedEvent);
 }
 
 void TLinkContainer::GetCommandNames(std::vector<std::string>& cmdList, std::vector<std::string>& categories,
@@ -1116,6 +1133,16 @@ std::string TDateFilterContainer::GetStringRepresentation(int32_t representation
     return Format("%s, %s", {text, VonDatumMember()->GetStringRepresentation(1)});
 }
 
+void TDateFilterContainer::SubscribeToStringRepresentation(int32_t representation, TKernSubscriber* subscriber,
+                                                           int32_t requestedEvent) {
+    TSqlLinkContainer::SubscribeToStringRepresentation(representation, subscriber, requestedEvent);
+    if (!links::IsClassicClient()) return;
+    Subscribe(FilteredMember(), subscriber, requestedEvent);
+    if (!FilteredMember()->GetAsBoolean()) return;
+    Subscribe(VonDatumMember(), subscriber, requestedEvent);
+    Subscribe(BisDatumMember(), subscriber, requestedEvent);
+}
+
 // A pseudo container holds a place: it lists nothing and links nothing.
 
 void TPseudoContainer::GetEintraege(TKernObjectList*, TKernSubscriber*, int32_t) {}
@@ -1148,6 +1175,17 @@ std::string TLinkEintrag::GetStringRepresentation(int32_t representation) {
     if (b) return b->GetStringRepresentation(representation);
     if (a) return a->GetStringRepresentation(representation);
     return "";
+}
+
+void TLinkEintrag::SubscribeToStringRepresentation(int32_t representation, TKernSubscriber* subscriber,
+                                                   int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
+    for (TKernSingleLink* end : {LinkEndB(), LinkEnd()}) {
+        if (!end) continue;
+        Subscribe(end, subscriber, requestedEvent);
+        if (TKernObject* entry = end->GetKernObject())
+            entry->SubscribeToStringRepresentation(representation, subscriber, requestedEvent);
+    }
 }
 
 bool TLinkEintrag::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }

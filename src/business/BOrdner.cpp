@@ -163,6 +163,10 @@ std::string TAbstractOrdner::GetStringRepresentation(int32_t representation) {
     return BezeichnungMember()->GetAsString();
 }
 
+void TAbstractOrdner::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BezeichnungMember(), subscriber, requestedEvent);
+}
+
 int32_t TAbstractOrdner::CalcIconIndex(TKernSubscriber* subscriber, int32_t requestedEvent) {
     Subscribe(PersistentIconMember(), subscriber, requestedEvent);
     const int32_t icon = PersistentIconMember()->GetAsInteger();

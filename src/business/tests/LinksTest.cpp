@@ -1,0 +1,243 @@
+// Typed links on an embedded Firebird database: the link protocol of the
+// wrapper, generic and custom kinds, and the link containers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "business/BLinks.h"
+#include "business/tests/LinkSpace.h"
+#include "foundation/xonErrors.h"
+#include "kern/KernSystem.h"
+#include "platform/DateTime.h"
+#include "testing/base/Messages.h"
+#include "testing/persistence/engines/EngineTestSupport.h"
+
+namespace kalmor::test {
+namespace {
+
+template <class T>
+T* Typ(LinkSpace& space, const std::string& cls, const std::string& classesA, const std::string& classesB) {
+    auto* typ = space.New<T>(cls);
+    typ->RolleAObject()->TargetClassNameMember()->SetAsString(classesA);
+    typ->RolleBObject()->TargetClassNameMember()->SetAsString(classesB);
+    return typ;
+}
+
+TWrapperLinkRolle* WrapperA(TLinkTyp* typ) { return static_cast<TWrapperLinkRolle*>(typ->RolleAObject()); }
+TWrapperLinkRolle* WrapperB(TLinkTyp* typ) { return static_cast<TWrapperLinkRolle*>(typ->RolleBObject()); }
+
+int32_t Rows(LinkSpace& space, const std::string& select) {
+    return enginetest::Column(space.Db(), select).at(0).AsInteger();
+}
+
+TEST(LinkTyp, LinkabilityNeedsAnEntryAnAcceptedClassAndAnActiveType) {
+    LinkSpace space;
+    auto* typ = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", "Notiz", "Textbaustein");
+    auto* source = space.New<TUserEintrag>("Textbaustein");
+    auto* target = space.New<TUserEintrag>("Notiz");
+
+    EXPECT_TRUE(typ->AktivMember()->GetAsBoolean());
+    EXPECT_TRUE(typ->createLinkMember()->GetAsBoolean());
+    EXPECT_FALSE(typ->IsLinkable(nullptr, nullptr));
+    // One side alone is checked on its own.
+    EXPECT_TRUE(typ->IsLinkable(source, nullptr));
+    EXPECT_TRUE(typ->IsLinkable(nullptr, target));
+    EXPECT_FALSE(typ->IsLinkable(target, nullptr));
+    EXPECT_FALSE(typ->IsLinkable(source, source));
+    EXPECT_TRUE(typ->IsLinkable(source, target));
+    // Seen from the target, the link runs through role B.
+    EXPECT_TRUE(typ->RolleBObject()->IsLinkable(target, source));
+
+    typ->AktivMember()->SetAsBoolean(false);
+    EXPECT_FALSE(typ->IsLinkable(source, target));
+    EXPECT_FALSE(typ->IsLinkable(source, nullptr));
+    EXPECT_THROW(typ->MakeLink(source, target), ExonLinkError);
+    EXPECT_EQ(source->GenericContainersMember()->Count(), 0);
+
+    // A role of no type refuses every operation plainly.
+    auto* orphan = space.New<TLinkRolle>("GenericLinkRolle");
+    EXPECT_FALSE(orphan->IsLinkable(source, target));
+    EXPECT_EQ(MessageOf([&] { orphan->MakeLink(source, target); }), "TLinkRolle.MakeLink: kein LinkTyp zugeordnet");
+}
+
+TEST(LinkTyp, WrapperAccessNamesAndMembersThatCannotBeWritten) {
+    LinkSpace space;
+    auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
+    TWrapperLinkRolle* role = WrapperA(typ);
+    EXPECT_EQ(role->ContainerClassNameMember()->GetAsString(), "WrapperLinkContainer");
+    auto* source = space.New<TUserEintrag>("Textbaustein");
+
+    struct Case {
+        std::string linkMember, expression, accessName;
+        bool linkableAsSource;
+    };
+    const std::vector<Case> cases = {
+        {"zusatzfeldobj('Kunde')", "", "Kunde", true},
+        {"ZusatzFeldObj('Kunde')", "Notizen", "Kunde", true},
+        {"", "Notizen", "Notizen", true},
+        {"Notizen", "self.Dokumente", "Notizen", true},
+        {"", "self.Notizen", "self.Notizen", false},
+        {"", "Notizen->select(x|x.Datum-1)", "Notizen->select(x|x.Datum-1)", false},
+        {"zusatzfeldobj(Kunde)", "", "zusatzfeldobj(Kunde)", true},
+    };
+    for (const Case& c : cases) {
+        role->linkMemberMember()->SetAsString(c.linkMember);
+        role->EintraegeExpMember()->SetAsString(c.expression);
+        EXPECT_EQ(WrapperAccessCheckName(role), c.accessName) << c.linkMember << " / " << c.expression;
+        EXPECT_EQ(role->IsLinkableAsSource(source), c.linkableAsSource) << c.linkMember << " / " << c.expression;
+    }
+    // A member the user may not write is not linkable either.
+    role->linkMemberMember()->SetAsString("Notizen");
+    space.Refuse([](int kind, TClass, const std::string& member) { return kind == 2 && member == "NOTIZEN"; });
+    EXPECT_FALSE(role->IsLinkableAsSource(source));
+}
+
+TEST(LinkTyp, WrapperLinksWriteTheMemberOfTheModelAndAcceptOneClassPerRole) {
+    LinkSpace space;
+    auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
+    WrapperA(typ)->EintraegeExpMember()->SetAsString("Notizen");
+    WrapperB(typ)->EintraegeExpMember()->SetAsString("Eintrag");
+    auto* source = space.New<TUserEintrag>("Textbaustein");
+    auto* note = space.New<TNotiz>("Notiz");
+
+    // Notizen is a multi link whose other end is a single link: the note's
+    // back link is set, and the multi link follows.
+    typ->MakeLink(source, note);
+    EXPECT_EQ(note->EintragObject(), source);
+    EXPECT_TRUE(source->NotizenMember()->Includes(note));
+    std::unique_ptr<TKernObjectList> links(new TKernObjectList(nullptr));
+    WrapperA(typ)->GetLinks(source, links.get());
+    ASSERT_EQ(links->Count(), 1);
+    EXPECT_EQ(links->GetKernObject(0), note);
+
+    typ->DestroyLink(source, note);
+    EXPECT_FALSE(source->NotizenMember()->Includes(note));
+    EXPECT_EQ(note->EintragObject(), nullptr);
+
+    // A member that is not a link cannot be written.
+    WrapperA(typ)->EintraegeExpMember()->SetAsString("Tags");
+    EXPECT_THROW(typ->MakeLink(source, note), EXonIllegalStateError);
+
+    std::vector<std::string> messages;
+    EXPECT_TRUE(typ->CheckIsValid(messages, nullptr, false)) << (messages.empty() ? "" : messages[0]);
+    typ->RolleBObject()->TargetClassNameMember()->SetAsString("Textbaustein,Notiz");
+    messages.clear();
+    EXPECT_FALSE(typ->CheckIsValid(messages, nullptr, false));
+    EXPECT_EQ(messages, std::vector<std::string>{"Für Wrapper-Linktyp ist nur 1 Klasse auf Rolle erlaubt"});
+}
+
+TEST(LinkTyp, GenericLinksKeepTheirContainersWhileTheDatabaseHoldsALinkRow) {
+    LinkSpace space;
+    auto* typ = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", "Notiz", "Textbaustein");
+    auto* first = space.New<TUserEintrag>("Textbaustein");
+    auto* second = space.New<TUserEintrag>("Textbaustein");
+    auto* note = space.New<TUserEintrag>("Notiz");
+
+    typ->MakeLink(first, note);
+    typ->MakeLink(first, note);
+    ASSERT_EQ(first->GenericContainersMember()->Count(), 1);
+    auto* from = static_cast<TGenericLinkContainer*>(first->GenericContainersMember()->GetKernObject(0));
+    EXPECT_EQ(from->RolleObject(), typ->RolleAObject());
+    EXPECT_EQ(from->LinksMember()->Count(), 1);
+    ASSERT_EQ(note->GenericContainersMember()->Count(), 1);
+    auto* to = static_cast<TGenericLinkContainer*>(note->GenericContainersMember()->GetKernObject(0));
+    EXPECT_EQ(first->fromLinksMember()->Count(), 1);
+    EXPECT_TRUE(to->LinksMember()->Includes(first));
+
+    typ->MakeLink(second, note);
+    space.Save();
+    EXPECT_EQ(Rows(space, Format("SELECT COUNT(*) FROM link WHERE fromlinks=%d", {to->GetId()->AsInteger()})), 2);
+
+    // The first source loses its only link: its container goes; the
+    // target's stays, the database still links the second source to it.
+    typ->DestroyLink(first, note);
+    EXPECT_EQ(first->GenericContainersMember()->Count(), 0);
+    EXPECT_EQ(note->GenericContainersMember()->Count(), 1);
+    typ->DestroyLink(second, note);
+    EXPECT_EQ(note->GenericContainersMember()->Count(), 0);
+    EXPECT_EQ(Rows(space, "SELECT COUNT(*) FROM link"), 0);
+    EXPECT_EQ(Rows(space, "SELECT COUNT(*) FROM GenericLinkContainer"), 0);
+}
+
+TEST(LinkTyp, CustomLinksReplaceASingleTargetAndKeepTargetsThatGoWithTheSource) {
+    LinkSpace space;
+    auto* typ = Typ<TCustomLinkTyp>(space, "CustomLinkTyp", "Notiz", "Textbaustein");
+    auto* source = space.New<TUserEintrag>("Textbaustein");
+    auto* oldTarget = space.New<TUserEintrag>("Notiz");
+    auto* newTarget = space.New<TUserEintrag>("Notiz");
+    // Another type's link between the same entries is left alone.
+    auto* other = Typ<TCustomLinkTyp>(space, "CustomLinkTyp", "Notiz", "Textbaustein");
+    other->MakeLink(source, oldTarget);
+
+    typ->MakeLink(source, oldTarget);
+    EXPECT_EQ(source->customLinksMember()->Count(), 2);
+    typ->RolleAObject()->IsSingleMember()->SetAsBoolean(true);
+    typ->MakeLink(source, newTarget);
+    typ->MakeLink(source, newTarget);
+    std::unique_ptr<TKernObjectList> targets(new TKernObjectList(nullptr));
+    typ->RolleAObject()->GetLinks(source, targets.get());
+    ASSERT_EQ(targets->Count(), 1);
+    EXPECT_EQ(targets->GetKernObject(0), newTarget);
+    std::unique_ptr<TKernObjectList> sources(new TKernObjectList(nullptr));
+    typ->RolleBObject()->GetLinks(newTarget, sources.get());
+    ASSERT_EQ(sources->Count(), 1);
+    EXPECT_EQ(sources->GetKernObject(0), source);
+    EXPECT_EQ(source->customLinksMember()->Count(), 2);  // the other type's link stays
+
+    // Targets that are deleted with the source are not unlinked.
+    typ->RolleAObject()->DeleteTargetMember()->SetAsBoolean(true);
+    EXPECT_THROW(typ->DestroyLink(source, newTarget), ExonLinkError);
+    typ->RolleAObject()->DeleteTargetMember()->SetAsBoolean(false);
+    typ->DestroyLink(source, newTarget);
+    EXPECT_FALSE(source->customLinksMember()->Includes(newTarget));
+
+    // Without the write right on the role's member nothing is linked.
+    space.Refuse([](int kind, TClass, const std::string& member) { return kind == 2 && member == "ROLLEA"; });
+    EXPECT_THROW(typ->MakeLink(source, newTarget), ExonLinkError);
+}
+
+TEST(LinkContainer, ADateFilterCaptionNamesTheDayOnlyForTheClassicClient) {
+    LinkSpace space;
+    auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
+    typ->RolleAObject()->BezeichnungMember()->SetAsString("Notizen");
+    auto* container = space.New<TDateFilterContainer>("DateFilterContainer");
+    container->SetRolleObject(typ->RolleAObject());
+    EXPECT_TRUE(container->FilteredMember()->GetAsBoolean());
+    EXPECT_TRUE(container->dateFilterMember()->GetAsBoolean());
+
+    glbProjekt::ClientKind() = 0;
+    EXPECT_EQ(container->GetStringRepresentation(1), "Notizen Heute");
+    container->VonDatumMember()->SetAsDateTime(container->VonDatumMember()->GetAsDateTime() - 1);
+    container->BisDatumMember()->SetAsDateTime(container->VonDatumMember()->GetAsDateTime());
+    EXPECT_EQ(container->GetStringRepresentation(1), "Notizen Gestern");
+    glbProjekt::ClientKind() = 3;
+    EXPECT_EQ(container->GetStringRepresentation(1), "Notizen");
+}
+
+TEST(LinkContainer, AWrapperContainerIsNeverDeletedAndListsTheLinksOfItsRole) {
+    LinkSpace space;
+    auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
+    WrapperA(typ)->EintraegeExpMember()->SetAsString("Notizen");
+    WrapperB(typ)->EintraegeExpMember()->SetAsString("Eintrag");
+    auto* source = space.New<TUserEintrag>("Textbaustein");
+    auto* container = space.New<TWrapperLinkContainer>("WrapperLinkContainer");
+    container->SetRolleObject(typ->RolleAObject());
+    container->ParentEintragMember()->SetKernObject(source);
+
+    auto* note = space.New<TUserEintrag>("Notiz");
+    EXPECT_TRUE(container->AllowLink(note));
+    container->LinkTo(note);
+    ASSERT_EQ(container->EintraegeMember()->Count(), 1);
+    EXPECT_EQ(container->EintraegeMember()->GetKernObject(0), note);
+    container->RemoveLink(note);
+    container->RefreshEintraege();
+    EXPECT_EQ(container->EintraegeMember()->Count(), 0);
+
+    EXPECT_FALSE(container->CheckRight(space.Session(), 4));
+    EXPECT_TRUE(container->CheckRight(space.Session(), 2));
+    EXPECT_THROW(container->DeleteEintrag(), ExonMemberRightError);
+}
+
+}  // namespace
+}  // namespace kalmor::test
