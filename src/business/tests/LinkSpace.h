@@ -9,6 +9,7 @@
 #include "business/UserRights.h"
 #include "business/glbProjekt.h"
 #include "business/tests/ProjektSpace.h"
+#include "ocl/KernOcl.h"
 
 namespace kalmor::test {
 
@@ -21,10 +22,9 @@ public:
         session_->SetLoginObject(user_);
         Refuse(nullptr);
     }
-    ~LinkSpace() {
-        SetUserRightsHook(nullptr);
-        glbProjekt::SetSession(nullptr);
-    }
+    // The session stays while the space discards its objects (their
+    // unlinking is a member change); the process forgets it when it is freed.
+    ~LinkSpace() { SetUserRightsHook(nullptr); }
     LinkSpace(const LinkSpace&) = delete;
     LinkSpace& operator=(const LinkSpace&) = delete;
 
@@ -47,6 +47,10 @@ public:
     }
 
 private:
+    // Before the space: its type information takes the evaluator.
+    struct Evaluator {
+        Evaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
+    } evaluator_;
     ProjektSpace space_;
     TQorSession* session_ = nullptr;
     TProjektbearbeiter* user_ = nullptr;

@@ -96,8 +96,8 @@ TEST(LinkTyp, WrapperAccessNamesAndMembersThatCannotBeWritten) {
 TEST(LinkTyp, WrapperLinksWriteTheMemberOfTheModelAndAcceptOneClassPerRole) {
     LinkSpace space;
     auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
-    WrapperA(typ)->EintraegeExpMember()->SetAsString("Notizen");
-    WrapperB(typ)->EintraegeExpMember()->SetAsString("Eintrag");
+    WrapperA(typ)->EintraegeExpMember()->SetAsString("notizen");
+    WrapperB(typ)->EintraegeExpMember()->SetAsString("eintrag");
     auto* source = space.New<TUserEintrag>("Textbaustein");
     auto* note = space.New<TNotiz>("Notiz");
 
@@ -218,8 +218,8 @@ TEST(LinkContainer, ADateFilterCaptionNamesTheDayOnlyForTheClassicClient) {
 TEST(LinkContainer, AWrapperContainerIsNeverDeletedAndListsTheLinksOfItsRole) {
     LinkSpace space;
     auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
-    WrapperA(typ)->EintraegeExpMember()->SetAsString("Notizen");
-    WrapperB(typ)->EintraegeExpMember()->SetAsString("Eintrag");
+    WrapperA(typ)->EintraegeExpMember()->SetAsString("notizen");
+    WrapperB(typ)->EintraegeExpMember()->SetAsString("eintrag");
     auto* source = space.New<TUserEintrag>("Textbaustein");
     auto* container = space.New<TWrapperLinkContainer>("WrapperLinkContainer");
     container->SetRolleObject(typ->RolleAObject());
