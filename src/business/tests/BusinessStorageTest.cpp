@@ -7,56 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "business/BusinessClasses.h"
-#include "kern/KernModel.h"
-#include "kern/KernObjectId.h"
-#include "kern/KernRTInfo.h"
-#include "kern/KernSystem.h"
-#include "persistence/db/KernDBInterfaces.h"
-#include "persistence/firebird/DbFIBInterfaces.h"
-#include "persistence/mapping/KernBDEMapper.h"
-#include "persistence/mapping/KernDefaultMapper.h"
-#include "persistence/mapping/KernPSDescription.h"
-#include "testing/persistence/FbTestSupport.h"
+#include "BusinessStoredSpace.h"
 
 namespace kalmor::test {
 namespace {
-
-// An object space over the business model, with generated code, on the
-// database of the given name.
-class StoredSpace {
-public:
-    StoredSpace(const std::string& database, bool generate) {
-        model_.SetModelAsStrings(BusinessModelText());
-        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
-        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-        mapper->OpenDatabase(database, "");
-        if (generate) {
-            static_cast<TKernSystemSQLMapper*>(mapper.get())
-                ->SetOnPreparePSParams(
-                    [](void*, TKernPSParams& params) {
-                        params.ShowLogWindow = false;
-                        static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-                    },
-                    nullptr);
-            mapper->CreatePersistentStorage();
-        }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
-        TKernSystem::SetDefaultSystem(system_);
-    }
-    ~StoredSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
-    TKernSystem* System() const { return system_; }
-    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
-    TKernObject* Load(int32_t dbId) const { return TKernDefaultObjectId::FindOrCreateId(system_, dbId)->EnsureKernObject(); }
-
-private:
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
-};
 
 TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAndLoaded) {
     InstallFIBInterfaces();
