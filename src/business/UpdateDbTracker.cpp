@@ -5,6 +5,7 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "business/glbProjekt.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
@@ -60,7 +61,6 @@ void TUpdateDbTracker::Reset() {
     while (!listeners_.empty()) listeners_.pop_back();
     nesting_ = 0;
     suppressStamps_ = 0;
-    session_ = nullptr;
     pendingDerivations_ = nullptr;
 }
 
@@ -89,7 +89,7 @@ void TUpdateDbTracker::UpdateDatabase() {
     TNestingScope nesting(nesting_);
     TKernSystem* system = TKernSystem::DefaultSystem();
 
-    if (session_) session_->ValidateObjects();
+    if (TQorSession* session = glbProjekt::Session()) session->ValidateObjects();
     if (pendingDerivations_) pendingDerivations_();
     if (suppressStamps_ <= 0) StampEntries();
 
@@ -125,7 +125,8 @@ void TUpdateDbTracker::UpdateDatabase() {
 
 void TUpdateDbTracker::StampEntries() {
     TKernSystem* system = TKernSystem::DefaultSystem();
-    TProjektbearbeiter* login = session_ ? session_->LoginObject() : nullptr;
+    TQorSession* session = glbProjekt::Session();
+    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
     const TDateTime now = Now();
     for (TKernObject* object : system->GetDirtyObjects()) {
         if (!object->InheritsFrom(TEintrag::StaticClass()) || object->GetPersistenceState() == bpsToDelete) continue;

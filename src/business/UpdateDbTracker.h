@@ -18,7 +18,6 @@ namespace kalmor {
 
 class TKernMember;
 class TKernObject;
-class TQorSession;
 
 inline const InterfaceId IID_IUpdateDbListener = "{AC2039D8-AE7A-40C5-9305-CD965DC16EC7}";
 
@@ -45,7 +44,7 @@ public:
     // Removes and releases every listener still registered, last first.
     ~TUpdateDbTracker();
     // Back to its start (the process-state reset): the listeners are
-    // removed and released, last first; counters 0, no session.
+    // removed and released, last first; counters 0.
     void Reset();
 
     // Registers the listener and keeps a reference to it; nothing for none.
@@ -57,7 +56,8 @@ public:
     // Saves every dirty object of the default object system:
     // 1. a call while another runs logs "Reentrant UpdateDatabase call.
     //    Count=<n>" and goes on;
-    // 2. the session re-validates the login's newly created objects;
+    // 2. the session of the process re-validates the login's newly created
+    //    objects;
     // 3. the pending derivations run;
     // 4. unless stamps are suppressed, every dirty entry that is not to be
     //    deleted gets the time of the save as ModifiedDateTime and the
@@ -83,11 +83,6 @@ public:
     }
     int32_t GetSuppressStampsCount() const { return suppressStamps_; }
 
-    // The session whose login saves stamp and whose newly created objects
-    // they re-validate; none until the start-up has created it.
-    void SetSession(TQorSession* session) { session_ = session; }
-    TQorSession* GetSession() const { return session_; }
-
     // Runs the pending derivations of the derived-element queue until it is
     // empty. The display layer installs its queue here; without one nothing
     // is pending.
@@ -100,7 +95,6 @@ private:
     int32_t nesting_ = 0;
     int32_t suppressStamps_ = 0;
     std::vector<InterfacePtr<IUpdateDbListener>> listeners_;
-    TQorSession* session_ = nullptr;
     std::function<void()> pendingDerivations_;
 };
 

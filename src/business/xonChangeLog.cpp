@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/glbProjekt.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
@@ -50,7 +51,7 @@ std::string ObjectText(TKernObject* object) {
 }  // namespace
 
 std::string ChangeLogLoginText() {
-    TQorSession* session = GetUpdateDbTracker().GetSession();
+    TQorSession* session = glbProjekt::Session();
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
     return login ? login->GetStringRepresentation(1) : std::string("NONE");
 }
@@ -112,7 +113,7 @@ void TSmartInspectChangeLogListener::Log(const char* what, TKernObject* object, 
     const std::string className = object->GetKernClassRTInfo()->GetExpressionName();
     const std::string login = ChangeLogLoginText();
     std::vector<std::pair<std::string, std::string>> values = {{"Class", className}, {"Id", IdText(object)}};
-    TQorSession* session = GetUpdateDbTracker().GetSession();
+    TQorSession* session = glbProjekt::Session();
     if (session && session->LoginObject()) values.emplace_back("CurrentLogin", login);
     if (withChanges)
         for (const TChangedMember& change : ChangedMembers(object)) values.emplace_back(change.Name, change.Text);

@@ -17,8 +17,8 @@ namespace kalmor {
 class TKernMember;
 class TKernObject;
 
-// The display text of the logged-in user of the tracker's session, "NONE"
-// without login.
+// The display text of the logged-in user of the session of the process,
+// "NONE" without login.
 std::string ChangeLogLoginText();
 
 // True for a member whose value is a secret (see above).
