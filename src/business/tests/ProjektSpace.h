@@ -5,15 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "business/BusinessClasses.h"
-#include "kern/KernModel.h"
-#include "kern/KernRTInfo.h"
-#include "kern/KernSystem.h"
-#include "persistence/db/KernDBInterfaces.h"
-#include "persistence/firebird/DbFIBInterfaces.h"
-#include "persistence/mapping/KernBDEMapper.h"
-#include "persistence/mapping/KernPSDescription.h"
-#include "testing/persistence/FbTestSupport.h"
+#include "BusinessStoredSpace.h"
 
 namespace kalmor::test {
 
@@ -48,40 +40,19 @@ class ProjektSpace {
 public:
     ProjektSpace() : ownDatabase_(std::make_unique<ProjektDatabase>()) { Open(*ownDatabase_); }
     explicit ProjektSpace(ProjektDatabase& database) { Open(database); }
-    ~ProjektSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
     ProjektSpace(const ProjektSpace&) = delete;
     ProjektSpace& operator=(const ProjektSpace&) = delete;
-    TKernSystem* System() const { return system_; }
-    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
+    TKernSystem* System() const { return space_->System(); }
+    TKernObject* New(const std::string& name) const { return space_->New(name); }
     IKernDataBase& Db() const { return ownDatabase_->Db(); }
 
 private:
     void Open(ProjektDatabase& database) {
-        model_.SetModelAsStrings(BusinessModelText());
-        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
-        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-        mapper->OpenDatabase(database.File(), "");
-        if (database.TakeGenerate()) {
-            static_cast<TKernSystemSQLMapper*>(mapper.get())
-                ->SetOnPreparePSParams(
-                    [](void*, TKernPSParams& params) {
-                        params.ShowLogWindow = false;
-                        static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-                    },
-                    nullptr);
-            mapper->CreatePersistentStorage();
-        }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
-        TKernSystem::SetDefaultSystem(system_);
+        space_ = std::make_unique<StoredSpace>(database.File(), database.TakeGenerate());
     }
 
     std::unique_ptr<ProjektDatabase> ownDatabase_;
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
+    std::unique_ptr<StoredSpace> space_;
 };
 
 }  // namespace kalmor::test
