@@ -7,10 +7,30 @@
 #include <memory>
 #include <string>
 
-#include "BusinessStoredSpace.h"
+#include "business/BusinessClasses.h"
+#include "business/tests/ProjektSpace.h"
+#include "kern/KernModel.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/mapping/KernBDEMapper.h"
+#include "persistence/mapping/KernDefaultMapper.h"
+#include "persistence/mapping/KernPSDescription.h"
+#include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
 namespace {
+
+// A business space that also loads stored objects by their database id.
+class StoredSpace : public BusinessSpace {
+public:
+    using BusinessSpace::BusinessSpace;
+    TKernObject* Load(int32_t dbId) const {
+        return TKernDefaultObjectId::FindOrCreateId(System(), dbId)->EnsureKernObject();
+    }
+};
 
 TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAndLoaded) {
     InstallFIBInterfaces();

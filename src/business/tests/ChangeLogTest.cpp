@@ -55,7 +55,7 @@ protected:
 TEST_F(ChangeLogTest, EachSaveLogsCreatedDeletedAndChangedObjectsWithTheirChangesCut) {
     GetUpdateDbTracker().AddListener(InterfacePtr<IUpdateDbListener>(new TLog4DChangeLogListener));
     ChangeLines log;
-    auto* kurs = space_->New<TKurs>("Kurs");
+    auto* kurs = New<TKurs>("Kurs");
     Save();
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"kalmor.change.create DEBUG ID:-1, CLASS:TKurs, LOGIN:NONE"}));
 
@@ -163,7 +163,7 @@ TEST_F(ChangeLogTest, TheLogViewerListenerLogsValueListsAndErrorsWithoutSessionO
     } viewer;
     InterfacePtr<IUpdateDbListener> listener(new TSmartInspectChangeLogListener(&viewer));
     GetUpdateDbTracker().AddListener(listener);
-    auto* kurs = space_->New<TKurs>("Kurs");
+    auto* kurs = New<TKurs>("Kurs");
     Save();
     kurs->KursMember()->SetAsFloat(2.25);
     Save();

@@ -5,7 +5,15 @@
 #include <string>
 #include <utility>
 
-#include "BusinessStoredSpace.h"
+#include "business/BusinessClasses.h"
+#include "kern/KernModel.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/mapping/KernBDEMapper.h"
+#include "persistence/mapping/KernPSDescription.h"
+#include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
 
@@ -36,23 +44,69 @@ private:
     bool generated_ = false;
 };
 
-class ProjektSpace {
+// An object space over the business model with generated code on the named
+// database; the schema is generated first when asked for. It is the default
+// system until it is freed.
+class BusinessSpace {
 public:
-    ProjektSpace() : ownDatabase_(std::make_unique<ProjektDatabase>()) { Open(*ownDatabase_); }
-    explicit ProjektSpace(ProjektDatabase& database) { Open(database); }
-    ProjektSpace(const ProjektSpace&) = delete;
-    ProjektSpace& operator=(const ProjektSpace&) = delete;
-    TKernSystem* System() const { return space_->System(); }
-    TKernObject* New(const std::string& name) const { return space_->New(name); }
-    IKernDataBase& Db() const { return ownDatabase_->Db(); }
+    BusinessSpace(const std::string& database, bool generate) {
+        model_.SetModelAsStrings(BusinessModelText());
+        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
+        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
+        mapper->OpenDatabase(database, "");
+        if (generate) {
+            static_cast<TKernSystemSQLMapper*>(mapper.get())
+                ->SetOnPreparePSParams(
+                    [](void*, TKernPSParams& params) {
+                        params.ShowLogWindow = false;
+                        static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
+                    },
+                    nullptr);
+            mapper->CreatePersistentStorage();
+        }
+        Activate(TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info)));
+    }
+    // Without a database: nothing is stored.
+    struct InMemory {};
+    explicit BusinessSpace(InMemory) {
+        model_.SetModelAsStrings(BusinessModelText());
+        Activate(TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, true)));
+    }
+    ~BusinessSpace() {
+        TKernSystem::SetDefaultSystem(nullptr);
+        system_->Discard();
+        system_->Free();
+    }
+    BusinessSpace(const BusinessSpace&) = delete;
+    BusinessSpace& operator=(const BusinessSpace&) = delete;
+    TKernSystem* System() const { return system_; }
+    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
 
 private:
-    void Open(ProjektDatabase& database) {
-        space_ = std::make_unique<StoredSpace>(database.File(), database.TakeGenerate());
+    void Activate(TKernSystem* system) {
+        system_ = system;
+        TKernSystem::SetDefaultSystem(system_);
     }
 
-    std::unique_ptr<ProjektDatabase> ownDatabase_;
-    std::unique_ptr<StoredSpace> space_;
+    TKernModel model_;
+    TKernSystem* system_ = nullptr;
+};
+
+struct ProjektDatabaseHolder {
+    std::unique_ptr<ProjektDatabase> own;
+};
+
+// A business space on a database of its own (freed after the space), or on
+// a shared one.
+class ProjektSpace : private ProjektDatabaseHolder, public BusinessSpace {
+public:
+    ProjektSpace() : ProjektSpace(std::make_unique<ProjektDatabase>()) {}
+    explicit ProjektSpace(ProjektDatabase& database) : BusinessSpace(database.File(), database.TakeGenerate()) {}
+    IKernDataBase& Db() const { return own->Db(); }
+
+private:
+    explicit ProjektSpace(std::unique_ptr<ProjektDatabase> database)
+        : ProjektDatabaseHolder{std::move(database)}, BusinessSpace(own->File(), own->TakeGenerate()) {}
 };
 
 }  // namespace kalmor::test

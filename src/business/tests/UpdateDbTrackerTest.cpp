@@ -69,7 +69,7 @@ void StoreWithOldStamp(TEintrag* entry) {
 class UpdateDbTrackerTest : public StoredBusinessTest {
 protected:
     TKurs* NewKurs(const std::string& label) {
-        auto* kurs = space_->New<TKurs>("Kurs");
+        auto* kurs = New<TKurs>("Kurs");
         kurs->EintragIDMember()->SetStringRepresentation(1, label);
         return kurs;
     }
@@ -182,7 +182,7 @@ TEST_F(UpdateDbTrackerTest, AnOpenServiceWhoseOnlyChangesAreItsFrozenSumsKeepsIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* service = space_->New<TOffeneLeistung>("OffeneLeistung");
+        auto* service = New<TOffeneLeistung>("OffeneLeistung");
         StoreWithOldStamp(service);
         if (c.wert) service->sqlWertExtMember()->SetAsCurrency(Currency::FromDouble(120.5));
         if (c.minuten) service->sqlMinutenExtMember()->SetAsInteger(90);
@@ -203,7 +203,7 @@ TEST_F(UpdateDbTrackerTest, AFailingSaveLeavesEveryChangeDirtyAndTheNextSaveWrit
     for (const Case c : {Case{"the database refuses", false}, Case{"a listener raises", true}}) {
         SCOPED_TRACE(c.name);
         TKurs* kurs = NewKurs(std::string("stored-") + (c.listenerFails ? "l" : "d"));
-        auto* token = space_->New<TAuthToken>("AuthToken");
+        auto* token = New<TAuthToken>("AuthToken");
         token->HashMember()->SetStringRepresentation(1, "hash");
         GetUpdateDbTracker().UpdateDatabase();
 
