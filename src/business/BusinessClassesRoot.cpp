@@ -394,14 +394,35 @@ void TBusinessClassesRoot::CopyToWithExceptions(TKernObject* target, std::vector
     }
 }
 
+namespace {
+
+// Reads a stored object again: its id is fetched again, and its stored
+// attributes that hold no unsaved change are read again on their next use
+// (the mapper reads the values of an object that is already loaded only for
+// members marked so). Their subscribers hear of it.
+void FetchObjectAgain(TKernObject* object) {
+    object->FetchFromDb();
+    if (KernIsNewState(object->GetPersistenceState())) return;
+    const int count = object->GetKernMemberCount();
+    for (int m = 0; m < count; ++m) {
+        auto* attribute = dynamic_cast<TKernAttribute*>(object->InternalMember(m));
+        if (!attribute || !attribute->GetPersistent() || attribute->GetIsDerived() ||
+            attribute->GetPersistenceState() != bpsOld || attribute->GetDbFetchState() != KernFetchCurrent)
+            continue;
+        attribute->SetDbFetchState(KernFetchInvalidated);
+        attribute->PublishEventDirect(attribute, EventValueChanged);
+    }
+}
+
+}  // namespace
+
 void TBusinessClassesRoot::ReloadFromDB() {
     LogDebug(kLogCategory, Format("ReloadFromDB, class=%s, id=%s",
                                   {GetKernClassRTInfo()->GetExpressionName(), GetId() ? GetId()->AsString() : std::string()}));
-    TKernSystem* system = GetKernSystem();
-    system->UpdateDatabase();
+    GetKernSystem()->UpdateDatabase();
     // Fetched by its id through its mapper: no text of a caller reaches a
     // statement.
-    FetchFromDb();
+    FetchObjectAgain(this);
     const int count = GetKernMemberCount();
     for (int m = 0; m < count; ++m) {
         auto* link = dynamic_cast<TKernLink*>(InternalMember(m));
@@ -412,10 +433,10 @@ void TBusinessClassesRoot::ReloadFromDB() {
             continue;
         link->SetDbFetchState(KernFetchNotFetched);
         if (auto* ref = dynamic_cast<TKernObjectReference*>(link)) {
-            if (TKernObject* partner = ref->GetKernObject()) partner->FetchFromDb();
+            if (TKernObject* partner = ref->GetKernObject()) FetchObjectAgain(partner);
         } else if (auto* list = dynamic_cast<TKernObjectList*>(link)) {
             for (int i = 0; i < list->Count(); ++i)
-                if (TKernObject* partner = list->GetKernObject(i)) partner->FetchFromDb();
+                if (TKernObject* partner = list->GetKernObject(i)) FetchObjectAgain(partner);
         }
     }
 }

@@ -3,6 +3,8 @@
 // linked objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,13 @@
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernClassFactory.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
 #include "testing/base/Messages.h"
+#include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
 namespace {
@@ -52,9 +59,11 @@ public:
         if (refuseDelete) return false;
         return TKommMittel::CheckDelete(raiseException, originator);
     }
+    TKernObject* ModifOwner() override { return ownedByEntry ? EintragObject() : nullptr; }
     bool final = false;
     bool verdict = true;
     bool refuseDelete = false;
+    bool ownedByEntry = false;
     int deleteChecks = 0;
     std::string hookMember;
 };
@@ -294,6 +303,221 @@ TEST_F(RootDelete, APartnerCheckThatRaisesRefusesTheDelete) {
     EXPECT_EQ(komm->GetPersistenceState(), bpsModifiedNew);
     EXPECT_EQ(komm->EintragObject(), adresse);
     EXPECT_FALSE(space.Session()->IsSystemContext());  // left on the error too
+}
+
+// ---------------------------------------------------------- member changes
+
+struct ScriptEvent {
+    int kind;
+    TKernObject* object;
+    std::string member;
+    bool inSystemContext;
+};
+
+// Records what reaches the event scripts.
+struct ScriptEvents {
+    ScriptEvents() {
+        TEventScriptService service;
+        service.FireEvent = [this](int kind, TKernObject* object, const std::string& member) {
+            fired.push_back({kind, object, member, glbProjekt::SystemContextCount() > 0});
+        };
+        service.RunDeleteEvents = [this](TKernObject* object) { deleted.push_back(object); };
+        SetEventScriptService(std::move(service));
+    }
+    ~ScriptEvents() { SetEventScriptService({}); }
+    std::vector<ScriptEvent> fired;
+    std::vector<TKernObject*> deleted;
+};
+
+TEST_F(RootRights, AMemberChangeFiresTheChangeScriptsInASystemContextUnlessSuppressed) {
+    ScriptEvents scripts;
+    komm->ZieladresseMember()->SetAsString("info@example.ch");
+    ASSERT_EQ(scripts.fired.size(), 1u);
+    EXPECT_EQ(scripts.fired[0].kind, 2);
+    EXPECT_EQ(scripts.fired[0].object, komm);
+    EXPECT_EQ(scripts.fired[0].member, "zieladresse");  // the expression name
+    EXPECT_TRUE(scripts.fired[0].inSystemContext);
+    EXPECT_FALSE(space.Session()->IsSystemContext());
+
+    // The session's own members and suppressed changes fire nothing.
+    space.Session()->LeistSumsOutOfDateMember()->SetAsBoolean(true);
+    {
+        TMemberChangedSuppression outer;
+        {
+            TMemberChangedSuppression inner;
+        }
+        EXPECT_TRUE(GetMemberChangedSuppressed());  // the inner bracket restores what it found
+        komm->ZieladresseMember()->SetAsString("office@example.ch");
+    }
+    EXPECT_FALSE(GetMemberChangedSuppressed());
+    EXPECT_EQ(scripts.fired.size(), 1u);
+
+    // A member change needs the session of the process.
+    glbProjekt::SetSession(nullptr);
+    EXPECT_EQ(MessageOf([&] { komm->ZieladresseMember()->SetAsString("x"); }), "qorSession not assigned.");
+    glbProjekt::SetSession(space.Session());
+}
+
+TEST_F(RootDelete, DeletingRunsTheDeleteScriptsOfEveryObjectItDeletes) {
+    ScriptEvents scripts;
+    adresse->DeleteEintrag();
+    EXPECT_EQ(scripts.deleted, (std::vector<TKernObject*>{adresse, komm}));
+}
+
+// --------------------------------------------------------------- utilities
+
+TEST_F(RootRights, CommandsVisibilityAndTextOfABusinessObject) {
+    LogIn();
+    struct Case {
+        int category;
+        bool admin;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {0, false, {"CMDDELETEOBJECT"}}, {2, true, {"CMDSYSEDIT", "CMDDELETEOBJECT"}}, {1, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        rights.admin = c.admin;
+        std::vector<std::string> commands;
+        komm->GetCommandNames(commands, c.category, nullptr, 8);
+        EXPECT_EQ(commands, c.commands);
+    }
+    // A transient class offers no delete.
+    std::vector<std::string> commands;
+    rights.admin = false;
+    space.Session()->GetCommandNames(commands, 0, nullptr, 8);
+    EXPECT_TRUE(commands.empty());
+
+    EXPECT_FALSE(TBusinessClassesRoot::CheckMemberVisible("dpIntern"));
+    EXPECT_TRUE(TBusinessClassesRoot::CheckMemberVisible("Adresse"));
+    EXPECT_TRUE(komm->CheckObjectVisible());
+    EXPECT_EQ(komm->GetStringRepresentation(1), "KommMittel " + komm->GetId()->AsString());
+    EXPECT_EQ(komm->GiveMemberByExpressionName("zieladresse"), komm->ZieladresseMember());
+    EXPECT_EQ(komm->GiveMemberByExpressionName("Unbekannt"), nullptr);
+}
+
+TEST_F(RootRights, GetByAttrComparesTheShownTextWithoutCaseAndGetFirstTakesTheFirstObject) {
+    const TClass cls = TVerdictKommMittel::StaticClass();  // the class of the model class here
+    komm->ZieladresseMember()->SetAsString("O'Brien & Co");
+    auto* second = space.New<TKommMittel>("KommMittel");
+    second->ZieladresseMember()->SetAsString("o'brien & co");
+    EXPECT_EQ(TBusinessClassesRoot::GetByAttr(cls, "Zieladresse", "O'BRIEN & CO"), komm);
+    EXPECT_EQ(TBusinessClassesRoot::GetByAttr(cls, "Zieladresse", "O'Brien"), nullptr);
+    EXPECT_EQ(TBusinessClassesRoot::GetByAttr(cls, "Zieladresse", ""), nullptr);
+    EXPECT_NE(MessageOf([&] { TBusinessClassesRoot::GetByAttr(cls, "Unbekannt", "x"); }), "(no error)");
+    EXPECT_EQ(TBusinessClassesRoot::GetFirst(cls), komm);
+    EXPECT_EQ(TBusinessClassesRoot::GetFirst(TKommMittelTyp::StaticClass()), nullptr);
+}
+
+TEST_F(RootRights, TheFootprintCountsTheTextsAndTheOwnedObjects) {
+    auto* adresse = space.New<TEinfacheAdresse>("EinfacheAdresse");
+    const int32_t empty = komm->MemFootprint();
+    komm->ZieladresseMember()->SetAsString("0123456789");
+    EXPECT_EQ(komm->MemFootprint(), empty + 10);
+    const int32_t alone = adresse->MemFootprint();
+    komm->SetEintragObject(adresse);
+    EXPECT_EQ(adresse->MemFootprint(), alone + komm->MemFootprint());
+}
+
+// ------------------------------------------------------ on a stored space
+
+class RootStored : public ::testing::Test {
+protected:
+    RootStored() {
+        InstallFIBInterfaces();
+        file = dir.File("root.fdb");
+        db = AcquireDatabase(file);
+        db->SetUserName("SYSDBA");
+        QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
+        db->Open();
+        space = std::make_unique<StoredBusinessSpace>(file, true, RootTestInstaller());
+    }
+    ~RootStored() override {
+        space.reset();
+        ReturnDatabaseToPool(db);
+    }
+    fbtest::TempDir dir;
+    std::string file;
+    IKernDataBase* db = nullptr;
+    std::unique_ptr<StoredBusinessSpace> space;
+};
+
+TEST_F(RootStored, ReloadSavesFirstAndReadsTheObjectAndItsLinkedObjectsAgain) {
+    LogCapture log("businessclassesroot");
+    LogInfo("test", "logging");  // debug events need the logger hierarchy, which a first event makes
+    SetDebugCategories("kalmor.businessclassesroot");
+    auto* adresse = space->New<TEinfacheAdresse>("EinfacheAdresse");
+    auto* komm = space->New<TKommMittel>("KommMittel");
+    komm->SetEintragObject(adresse);
+    komm->ZieladresseMember()->SetAsString("O'Brien");
+    adresse->NameMember()->SetAsString("Muster");
+    space->System()->UpdateDatabase();
+    const std::string id = komm->GetId()->AsString();
+    fbtest::Exec(*db, {"UPDATE KommMittel SET Zieladresse = 'D''Arc' WHERE KERN_ID = " + id,
+                       "UPDATE Adresseintrag SET Name = 'Neu' WHERE KERN_ID = " + adresse->GetId()->AsString()});
+    komm->BezeichnungMember()->SetAsString("pending");
+
+    komm->ReloadFromDB();
+    EXPECT_EQ(komm->ZieladresseMember()->GetAsString(), "D'Arc");
+    EXPECT_EQ(komm->EintragObject(), adresse);
+    EXPECT_EQ(adresse->NameMember()->GetAsString(), "Neu");
+    EXPECT_EQ(komm->BezeichnungMember()->GetAsString(), "pending");
+    EXPECT_EQ(fbtest::Column(*db, "SELECT Bezeichnung FROM KommMittel WHERE KERN_ID = " + id).at(0).AsString(), "pending");
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.back().Message, "ReloadFromDB, class=KommMittel, id=" + id);
+}
+
+TEST_F(RootStored, AChangeOfAnOwnedObjectMarksItsStoredOwnerChanged) {
+    auto* adresse = space->New<TEinfacheAdresse>("EinfacheAdresse");
+    auto* komm = dynamic_cast<TVerdictKommMittel*>(space->New("KommMittel"));
+    komm->SetEintragObject(adresse);
+    space->System()->UpdateDatabase();
+    ASSERT_EQ(adresse->GetPersistenceState(), bpsOld);
+    komm->ZieladresseMember()->SetAsString("unowned");
+    EXPECT_EQ(adresse->GetPersistenceState(), bpsOld);
+    space->System()->UpdateDatabase();
+
+    komm->ownedByEntry = true;
+    komm->ZieladresseMember()->SetAsString("owned");
+    EXPECT_EQ(adresse->GetPersistenceState(), bpsModified);
+    const std::vector<TKernObject*> dirty = space->System()->GetDirtyObjects();
+    EXPECT_NE(std::find(dirty.begin(), dirty.end(), adresse), dirty.end());
+    space->System()->UpdateDatabase();
+    EXPECT_EQ(adresse->GetPersistenceState(), bpsOld);
+}
+
+TEST_F(RootStored, CopyingMembersAssignsValuesAndAddsListEntriesLastFirst) {
+    ScriptEvents scripts;
+    auto* from = space->New<TEinfacheAdresse>("EinfacheAdresse");
+    auto* to = space->New<TEinfacheAdresse>("EinfacheAdresse");
+    auto* u1 = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    auto* u2 = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    auto* u3 = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    from->NameMember()->SetAsString("Muster");
+    from->VornameMember()->SetAsString("Anna");
+    from->BearbeiterMember()->AddKernObject(u1);
+    from->BearbeiterMember()->AddKernObject(u2);
+    to->BearbeiterMember()->AddKernObject(u3);
+    scripts.fired.clear();
+
+    std::vector<std::string> except = {"vorname", "Name"};  // expression names, compared exactly
+    from->CopyToWithExceptions(to, except);
+    EXPECT_EQ(to->NameMember()->GetAsString(), "Muster");
+    EXPECT_EQ(to->VornameMember()->GetAsString(), "");
+    TKernMultiLink* users = to->BearbeiterMember();
+    ASSERT_EQ(users->Count(), 3);
+    EXPECT_EQ(users->GetKernObject(0), u3);
+    EXPECT_EQ(users->GetKernObject(1), u2);
+    EXPECT_EQ(users->GetKernObject(2), u1);
+    EXPECT_TRUE(scripts.fired.empty());  // copying runs no member-changed reaction
+    EXPECT_FALSE(GetMemberChangedSuppressed());
+
+    auto* summe = space->New<TAuswertSumme>("AuswertSumme");
+    EXPECT_EQ(MessageOf([&] { from->CopyMemberTo(summe, from->BearbeiterMember()); }),
+              "TBusinessClassesRoot.CopyMemberTo: Target is not a TKernObjectList (TBAInteger)");
+    EXPECT_EQ(MessageOf([&] { summe->CopyMemberTo(from, summe->BearbeiterMember()); }),
+              "TBusinessClassesRoot.CopyMemberTo: Source is not a TKernObjectList (TBAInteger)");
+    EXPECT_FALSE(GetMemberChangedSuppressed());  // restored on the error too
 }
 
 }  // namespace

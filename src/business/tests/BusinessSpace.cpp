@@ -58,9 +58,11 @@ BusinessSpace::~BusinessSpace() { FreeSpace(system_); }
 
 TKernObject* BusinessSpace::New(const std::string& name) { return system_->CreateNewObjectByExpressionName(name); }
 
-StoredBusinessSpace::StoredBusinessSpace(const std::string& database, bool generate) {
+StoredBusinessSpace::StoredBusinessSpace(const std::string& database, bool generate,
+                                         const TKernGeneratedClassInstaller& installer) {
     model_.SetModelAsStrings(BusinessModelText());
-    std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
+    std::unique_ptr<TKernSystemRTInfo> info = installer ? std::make_unique<TKernSystemRTInfo>(*model_.GetMoldModel(), installer)
+                                                        : model_.CreateRTModel(true, true);
     std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
     mapper->OpenDatabase(database, "");
     if (generate) {

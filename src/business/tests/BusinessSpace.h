@@ -47,10 +47,12 @@ private:
 
 // On the database of the given name (an existing Firebird database file);
 // generate creates the schema of the whole model first. The languages are
-// made (and saved) only with generate.
+// made (and saved) only with generate. An installer may put classes of the
+// test in place of generated ones.
 class StoredBusinessSpace {
 public:
-    StoredBusinessSpace(const std::string& database, bool generate);
+    StoredBusinessSpace(const std::string& database, bool generate,
+                        const TKernGeneratedClassInstaller& installer = nullptr);
     ~StoredBusinessSpace();
     StoredBusinessSpace(const StoredBusinessSpace&) = delete;
     StoredBusinessSpace& operator=(const StoredBusinessSpace&) = delete;
