@@ -28,10 +28,19 @@ struct TProjektState {
     int systemContextAtRun = 0;
     int eventsDisabledAtRun = 0;
     std::vector<std::string> commandLine;
+};
+
+// The session of the process; forgotten when the session object is freed.
+struct TSessionHolder {
     TQorSession* session = nullptr;
+    TKernPassthroughSubscriber watcher;
 };
 
 constinit ProcessValue<TProjektState> state{"glbProjekt"};
+constinit ProcessValue<TSessionHolder> sessionHolder{"glbProjekt.Session", [](TSessionHolder& holder) {
+    holder.watcher.CancelAllSubscriptions();
+    holder.session = nullptr;
+}};
 constinit ProcessValue<std::unique_ptr<TxonObjectIdList>> idList{"glbProjekt.ObjectIdList"};
 
 bool IsWholeNumber(const std::string& text) {
@@ -63,8 +72,18 @@ bool FindCmdLineSwitch(const std::string& name) {
     return false;
 }
 
-TQorSession* Session() { return state->session; }
-void SetSession(TQorSession* session) { state->session = session; }
+TQorSession* Session() { return sessionHolder->session; }
+
+void SetSession(TQorSession* session) {
+    TSessionHolder& holder = *sessionHolder;
+    holder.watcher.CancelAllSubscriptions();
+    holder.session = session;
+    if (!session) return;
+    holder.watcher.SetMethod([](TObject*, int32_t sentEvent, int32_t) {
+        if (sentEvent == EventDestroying) sessionHolder->session = nullptr;
+    });
+    session->AddEventSubscription(&holder.watcher, EventDestroying, RequestReevaluate);
+}
 
 bool IsServerMode() { return state->applicationMode == 1 || state->applicationMode == 2; }
 bool IsServiceMode() { return state->applicationMode == 2; }
@@ -74,9 +93,9 @@ bool IsNonClassicDesktop() { return IsNonClassicClient() && !IsServerMode(); }
 
 bool IsSuperUserMode() {
     if (!FindCmdLineSwitch("SUPER")) return false;
-    TQorSession* session = state->session;
+    TQorSession* session = Session();
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    return login && login->HasClassRight(6, TProjektbearbeiter::StaticClass(), "", false);
+    return login && login->HasClassRight(6, nullptr, "", false);
 }
 
 bool IsElevationAllowed() { return IsSuperUserMode() || state->scriptRuns > 0; }
@@ -103,11 +122,31 @@ std::string TxonObjectIdValueIndex::ItemAsKeyString(TObject* item) const {
     return static_cast<TKernObjectId*>(item)->AsString();
 }
 
-TxonObjectIdList::TxonObjectIdList() {
+TxonObjectIdList::TxonObjectIdList()
+    : watcher_([this](TObject* originator, int32_t sentEvent, int32_t) {
+          if (sentEvent == EventDestroying) SystemDestroying(originator);
+      }) {
+    SetOwnsEntries(false);
     SetIndexCapacity(1);
     auto index = std::make_unique<TxonObjectIdValueIndex>();
     index_ = index.get();
     AddIndex(std::move(index));
+}
+
+TxonObjectIdList::~TxonObjectIdList() = default;
+
+void TxonObjectIdList::Watch(TKernSystem* system) {
+    for (TKernSystem* watched : watched_)
+        if (watched == system) return;
+    system->AddEventSubscription(&watcher_, EventDestroying, RequestReevaluate);
+    watched_.push_back(system);
+}
+
+void TxonObjectIdList::SystemDestroying(TObject* system) {
+    // The ids are still alive: the system sends this before it frees them.
+    for (int32_t i = Count(); i-- > 0;)
+        if (static_cast<TObject*>(static_cast<TKernObjectId*>(Items(i))->GetSystem()) == system) RemoveByIndex(i);
+    std::erase_if(watched_, [system](TKernSystem* watched) { return static_cast<TObject*>(watched) == system; });
 }
 
 TKernObjectId* TxonObjectIdList::FindById(const std::string& idText) {
@@ -122,6 +161,9 @@ TKernObjectId* TxonObjectIdList::FindById(const std::string& idText) {
     system->FetchObjectsBySQLCondition(found.get(), root, "KERN_ID=" + std::to_string(std::stoll(idText)), "");
     if (found->Count() == 0) return nullptr;
     TKernObjectId* id = found->GetObjectId(0);
+    // A text with leading zeros names an id the list may hold already.
+    if (TObject* known = index_->FindByString(id->AsString())) return static_cast<TKernObjectId*>(known);
+    Watch(id->GetSystem());
     Add(id);
     return id;
 }

@@ -9,6 +9,7 @@
 
 #include "kern/KernHashIndex.h"
 #include "kern/KernIndexableList.h"
+#include "kern/KernSubscription.h"
 
 namespace kalmor {
 
@@ -42,7 +43,7 @@ void SetCommandLine(std::vector<std::string> arguments);
 bool FindCmdLineSwitch(const std::string& name);
 
 // The session of the process (the start-up creates it after the object
-// space); nullptr before.
+// space); nullptr before, and again once the session object is freed.
 TQorSession* Session();
 void SetSession(TQorSession* session);
 
@@ -70,11 +71,14 @@ public:
     std::string ItemAsKeyString(TObject* item) const override;
 };
 
-// Object ids (owned by their object system) found by the text of the id.
+// Object ids found by the text of the id. The ids belong to their object
+// system: the list does not own them, and the ids of an object system leave
+// the list when that system is destroyed.
 class TxonObjectIdList : public TKernIndexableList {
     KERN_CLASS(TxonObjectIdList, TKernIndexableList)
 public:
     TxonObjectIdList();
+    ~TxonObjectIdList() override;
     // The id of the text: from the list, else, for a whole decimal number,
     // the stored business object of that database id (then kept in the
     // list); nullptr when there is none.
@@ -83,7 +87,13 @@ public:
     TKernObject* FindObjectById(const std::string& idText);
 
 private:
+    void Watch(TKernSystem* system);
+    void SystemDestroying(TObject* system);
+
     TxonObjectIdValueIndex* index_ = nullptr;
+    std::vector<TKernSystem*> watched_;
+    // Declared last: it goes first and cancels its subscriptions.
+    TKernPassthroughSubscriber watcher_;
 };
 
 // The process-wide list, made on first use.

@@ -8,60 +8,13 @@
 #include "business/BusinessClasses.h"
 #include "business/UserRights.h"
 #include "business/glbProjekt.h"
-#include "kern/KernModel.h"
+#include "business/tests/ProjektSpace.h"
 #include "kern/KernObjectId.h"
-#include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
-#include "persistence/db/KernDBInterfaces.h"
-#include "persistence/firebird/DbFIBInterfaces.h"
-#include "persistence/mapping/KernBDEMapper.h"
-#include "persistence/mapping/KernDefaultMapper.h"
-#include "persistence/mapping/KernPSDescription.h"
 #include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
 namespace {
-
-// The business model on a new embedded database, as the default system.
-class ProjektSpace {
-public:
-    ProjektSpace() {
-        InstallFIBInterfaces();
-        file_ = dir_.File("projekt.fdb");
-        IKernDataBase* db = AcquireDatabase(file_);
-        db->SetUserName("SYSDBA");
-        QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-        db->Open();
-        model_.SetModelAsStrings(BusinessModelText());
-        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
-        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-        mapper->OpenDatabase(file_, "");
-        static_cast<TKernSystemSQLMapper*>(mapper.get())
-            ->SetOnPreparePSParams(
-                [](void*, TKernPSParams& params) {
-                    params.ShowLogWindow = false;
-                    static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-                },
-                nullptr);
-        mapper->CreatePersistentStorage();
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
-        TKernSystem::SetDefaultSystem(system_);
-    }
-    ~ProjektSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
-    TKernSystem* System() const { return system_; }
-    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
-    IKernDataBase* Db() const { return AcquireDatabase(file_); }
-
-private:
-    fbtest::TempDir dir_;
-    std::string file_;
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
-};
 
 TEST(glbProjekt, SuperUserModeNeedsTheSlashSwitchAndAUserWithAllRights) {
     ProjektSpace space;
@@ -120,9 +73,13 @@ TEST(glbProjekt, FindByIdReadsTheDatabaseOnceAndKeepsOnlyFoundIds) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found, kurs->GetId());
     EXPECT_EQ(list.FindObjectById(idText), kurs);
-    // The row leaves the database behind the object space: a second look-up
-    // that read again would find nothing.
-    fbtest::Exec(*space.Db(), {"DELETE FROM Projektbearbeiter"});
+    // Leading zeros read the same object again and keep one entry of it.
+    EXPECT_EQ(list.FindById("000" + idText), found);
+    EXPECT_EQ(list.Count(), 1);
+    // The rows leave the database behind the object space: a look-up that
+    // reads again finds nothing, the second one of the same text does not.
+    fbtest::Exec(space.Db(), {"DELETE FROM Projektbearbeiter", "DELETE FROM BusinessClassesRoot"});
+    EXPECT_EQ(list.FindById("0" + idText), nullptr);
     EXPECT_EQ(list.FindById(idText), found);
 
     const int before = list.Count();
@@ -130,6 +87,30 @@ TEST(glbProjekt, FindByIdReadsTheDatabaseOnceAndKeepsOnlyFoundIds) {
     EXPECT_EQ(list.FindById("12a"), nullptr);
     EXPECT_EQ(list.FindById(""), nullptr);
     EXPECT_EQ(list.Count(), before);
+}
+
+TEST(glbProjekt, TheIdsAndTheSessionOfAnObjectSpaceAreForgottenWithIt) {
+    ProjektDatabase database;
+    std::string idText;
+    {
+        ProjektSpace first(database);
+        TKernObject* user = first.New("Projektbearbeiter");
+        first.System()->UpdateDatabase();
+        idText = user->GetId()->AsString();
+        ASSERT_EQ(GetObjectIdList().FindById(idText), user->GetId());
+        glbProjekt::SetSession(static_cast<TQorSession*>(first.New("QorSession")));
+    }
+    EXPECT_EQ(GetObjectIdList().Count(), 0);
+    EXPECT_EQ(glbProjekt::Session(), nullptr);
+    // The object space opened again on the database finds the object anew,
+    // never the id of the freed space.
+    ProjektSpace second(database);
+    TKernObjectId* id = GetObjectIdList().FindById(idText);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->GetSystem(), second.System());
+    TKernObject* user = id->EnsureKernObject();
+    EXPECT_EQ(user->GetKernClassRTInfo()->GetModelName(), "Projektbearbeiter");
+    EXPECT_EQ(GetObjectIdList().FindObjectById(idText), user);
 }
 
 }  // namespace
