@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "BusinessSpace.h"
 #include "business/BusinessClasses.h"
 #include "business/BusinessClassesRoot.h"
 #include "business/SystemContext.h"
 #include "business/UserRights.h"
+#include "business/tests/BusinessSpace.h"
+#include "business/tests/ProjektSpace.h"
 #include "business/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -423,23 +424,10 @@ TEST_F(RootRights, TheFootprintCountsTheTextsAndTheOwnedObjects) {
 
 class RootStored : public ::testing::Test {
 protected:
-    RootStored() {
-        InstallFIBInterfaces();
-        file = dir.File("root.fdb");
-        db = AcquireDatabase(file);
-        db->SetUserName("SYSDBA");
-        QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-        db->Open();
-        space = std::make_unique<StoredBusinessSpace>(file, true, RootTestInstaller());
-    }
-    ~RootStored() override {
-        space.reset();
-        ReturnDatabaseToPool(db);
-    }
-    fbtest::TempDir dir;
-    std::string file;
-    IKernDataBase* db = nullptr;
-    std::unique_ptr<StoredBusinessSpace> space;
+    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), database.TakeGenerate(), RootTestInstaller())) {}
+    ProjektDatabase database;
+    IKernDataBase* db = &database.Db();
+    std::unique_ptr<BusinessSpace> space;
 };
 
 TEST_F(RootStored, ReloadSavesFirstAndReadsTheObjectAndItsLinkedObjectsAgain) {

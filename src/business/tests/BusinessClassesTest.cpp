@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "BusinessModelFixture.h"
-#include "BusinessSpace.h"
 #include "business/BusinessClasses.h"
+#include "business/tests/BusinessSpace.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernModel.h"
 #include "kern/KernObjectId.h"

@@ -1,4 +1,4 @@
-#include "BusinessSpace.h"
+#include "business/tests/BusinessSpace.h"
 
 #include "business/BusinessClasses.h"
 #include "business/glbProjekt.h"
@@ -11,58 +11,10 @@
 #include "persistence/mapping/KernPSDescription.h"
 
 namespace kalmor::test {
-namespace {
 
-TQorSession* MakeSession(TKernSystem* system) {
-    auto* session = static_cast<TQorSession*>(system->CreateNewObjectByExpressionName("QorSession"));
-    glbProjekt::SetSession(session);
-    return session;
-}
-
-void MakeLanguages(TKernSystem* system) {
-    auto* deutsch = static_cast<TLanguage*>(system->CreateNewObjectByExpressionName("Language"));
-    deutsch->LanguageNameMember()->SetAsString("Deutsch");
-    deutsch->IntValueMember()->SetAsInteger(1);
-}
-
-// The session stays the session of the process while the objects are
-// discarded: their unlinking is a member change.
-void FreeSpace(TKernSystem* system) {
-    TKernSystem::SetDefaultSystem(nullptr);
-    system->Discard();
-    system->Free();
-    glbProjekt::SetSession(nullptr);
-}
-
-}  // namespace
-
-BusinessSpace::BusinessSpace(const TKernGeneratedClassInstaller& installer) {
-    if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
-    ObjectIdClasses().AddObjectIdClass("<default>", TKernTransientObjectId::StaticClass());
-    std::unique_ptr<TKernSystemRTInfo> rt;
-    if (installer) {
-        model_ = TMoldBLDRW::ReadModel(BusinessModelText());
-        model_->SetPersistent(false);
-        rt = std::make_unique<TKernSystemRTInfo>(*model_, installer);
-    } else {
-        component_.SetModelAsStrings(BusinessModelText());
-        rt = component_.CreateRTModel(false, true);
-    }
-    system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, std::move(rt));
-    TKernSystem::SetDefaultSystem(system_);
-    session_ = MakeSession(system_);
-    MakeLanguages(system_);
-}
-
-BusinessSpace::~BusinessSpace() { FreeSpace(system_); }
-
-TKernObject* BusinessSpace::New(const std::string& name) { return system_->CreateNewObjectByExpressionName(name); }
-
-StoredBusinessSpace::StoredBusinessSpace(const std::string& database, bool generate,
-                                         const TKernGeneratedClassInstaller& installer) {
+BusinessSpace::BusinessSpace(const std::string& database, bool generate, const TKernGeneratedClassInstaller& installer) {
     model_.SetModelAsStrings(BusinessModelText());
-    std::unique_ptr<TKernSystemRTInfo> info = installer ? std::make_unique<TKernSystemRTInfo>(*model_.GetMoldModel(), installer)
-                                                        : model_.CreateRTModel(true, true);
+    std::unique_ptr<TKernSystemRTInfo> info = RTModel(true, installer);
     std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
     mapper->OpenDatabase(database, "");
     if (generate) {
@@ -75,20 +27,50 @@ StoredBusinessSpace::StoredBusinessSpace(const std::string& database, bool gener
                 nullptr);
         mapper->CreatePersistentStorage();
     }
-    system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
-    TKernSystem::SetDefaultSystem(system_);
-    session_ = MakeSession(system_);
-    if (generate) {
-        MakeLanguages(system_);
-        system_->UpdateDatabase();
-    }
+    Activate(TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info)));
+    if (!generate) return;
+    auto* deutsch = New<TLanguage>("Language");
+    deutsch->LanguageNameMember()->SetAsString("Deutsch");
+    deutsch->IntValueMember()->SetAsInteger(1);
+    system_->UpdateDatabase();
 }
 
-StoredBusinessSpace::~StoredBusinessSpace() { FreeSpace(system_); }
+BusinessSpace::BusinessSpace(InMemory, const TKernGeneratedClassInstaller& installer) {
+    if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
+    ObjectIdClasses().AddObjectIdClass("<default>", TKernTransientObjectId::StaticClass());
+    model_.SetModelAsStrings(BusinessModelText());
+    Activate(TKernSystem::CreateWithRTInfo(nullptr, nullptr, RTModel(false, installer)));
+    auto* deutsch = New<TLanguage>("Language");
+    deutsch->LanguageNameMember()->SetAsString("Deutsch");
+    deutsch->IntValueMember()->SetAsInteger(1);
+}
 
-TKernObject* StoredBusinessSpace::New(const std::string& name) { return system_->CreateNewObjectByExpressionName(name); }
+// The session stays the session of the process while the objects are
+// discarded: their unlinking is a member change. The process forgets it when
+// it is freed with the system.
+BusinessSpace::~BusinessSpace() {
+    TKernSystem::SetDefaultSystem(nullptr);
+    system_->Discard();
+    system_->Free();
+}
 
-TKernObject* StoredBusinessSpace::Load(int32_t dbId) const {
+std::unique_ptr<TKernSystemRTInfo> BusinessSpace::RTModel(bool persistent, const TKernGeneratedClassInstaller& installer) {
+    if (!installer) return model_.CreateRTModel(persistent, true);
+    installed_ = TMoldBLDRW::ReadModel(BusinessModelText());
+    installed_->SetPersistent(persistent);
+    return std::make_unique<TKernSystemRTInfo>(*installed_, installer);
+}
+
+void BusinessSpace::Activate(TKernSystem* system) {
+    system_ = system;
+    TKernSystem::SetDefaultSystem(system_);
+    session_ = New<TQorSession>("QorSession");
+    glbProjekt::SetSession(session_);
+}
+
+TKernObject* BusinessSpace::New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
+
+TKernObject* BusinessSpace::Load(int32_t dbId) const {
     return TKernDefaultObjectId::FindOrCreateId(system_, dbId)->EnsureKernObject();
 }
 

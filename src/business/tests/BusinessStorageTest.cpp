@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "BusinessSpace.h"
 #include "business/BusinessClasses.h"
+#include "business/tests/BusinessSpace.h"
 #include "kern/KernModel.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
@@ -34,7 +34,7 @@ TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAnd
 
     std::map<int32_t, std::string> saved;  // database id: model class
     {
-        StoredBusinessSpace space(file, true);
+        BusinessSpace space(file, true);
         std::vector<TKernObject*> made;
         TKernSystemRTInfo* rt = space.System()->GetSystemRTInfo();
         for (int i = 0; i < rt->GetClasses().Count(); ++i) {
@@ -57,7 +57,7 @@ TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAnd
         for (TKernObject* o : made) saved[KernDbValueOf(o->GetId())] = o->GetKernClassRTInfo()->GetModelName();
     }
     {
-        StoredBusinessSpace space(file, false);
+        BusinessSpace space(file, false);
         for (const auto& [id, name] : saved) {
             TKernObject* o = space.Load(id);
             ASSERT_NE(o, nullptr) << name;
