@@ -31,11 +31,7 @@ TQorSession* Session() { return glbProjekt::Session(); }
 
 bool MayCreate(TKernClassRTInfo* classInfo, TKernSubscriber* subscriber) {
     TQorSession* session = Session();
-    if (!session || !classInfo) return false;
-    if (session->IsSystemContext()) return true;
-    if (!session->LoginObject()) return false;
-    bool isFinal = false;
-    return TBusinessClassesRoot::DoCheckCreateOf(classInfo->GetObjectClass(), session, subscriber, isFinal);
+    return session && classInfo && TBusinessClassesRoot::CheckCreate(classInfo->GetObjectClass(), session, subscriber);
 }
 
 void SaveAll(TKernObject* object) { object->GetKernSystem()->UpdateDatabase(); }
@@ -56,7 +52,7 @@ namespace {
 // whole object for an empty name).
 bool UserMay(TBusinessClassesRoot* object, int32_t right, const std::string& memberName,
              TKernSubscriber* subscriber = nullptr) {
-    return object->CheckMemberRight(links::Session(), right, memberName, subscriber);
+    return object->CheckRight(links::Session(), right, memberName, subscriber);
 }
 
 void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t requestedEvent) {
@@ -940,14 +936,12 @@ void TLinkContainer::SubscribeToStringRepresentation(int32_t, TKernSubscriber* s
     if (TLinkRolle* role = RolleObject()) Subscribe(role->BezeichnungMember(), subscriber, requestedEvent);
 }
 
-void TLinkContainer::GetCommandNames(std::vector<std::string>& cmdList, std::vector<std::string>& categories,
+void TLinkContainer::GetCommandNames(std::vector<std::string>& cmdList, int32_t category,
                                      TKernSubscriber* subscriber, int32_t reqEvent) {
-    TContainer::GetCommandNames(cmdList, categories, subscriber, reqEvent);
+    TContainer::GetCommandNames(cmdList, category, subscriber, reqEvent);
     TLinkRolle* role = RolleObject();
     if (!role || !role->CanCreateTargetMember()->GetAsBoolean()) return;
-    bool creating = false;
-    for (const std::string& c : categories) creating = creating || c == "1" || c == "2";
-    if (!creating) return;
+    if (category != 1 && category != 2) return;
     const std::string names = GetCreateableClasses(subscriber);
     size_t start = 0;
     while (start < names.size()) {

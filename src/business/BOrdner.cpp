@@ -34,15 +34,10 @@ TClass ObjectClassOf(TKernClassRTInfo* info) { return info ? info->GetObjectClas
 
 std::string ObjectText(TKernObject* object) { return object->GetStringRepresentation(1); }
 
-bool Creating(const std::vector<std::string>& categories) {
-    return std::find(categories.begin(), categories.end(), "1") != categories.end() ||
-           std::find(categories.begin(), categories.end(), "2") != categories.end();
-}
-
-bool Editing(const std::vector<std::string>& categories) {
-    return std::find(categories.begin(), categories.end(), "0") != categories.end() ||
-           std::find(categories.begin(), categories.end(), "2") != categories.end();
-}
+// Command categories: 1 and 2 take the commands that create, 0 and 2 the
+// others.
+bool Creating(int32_t category) { return category == 1 || category == 2; }
+bool Editing(int32_t category) { return category == 0 || category == 2; }
 
 void AddCreateCommands(std::vector<std::string>& cmdList, const std::string& names) {
     size_t start = 0;
@@ -128,8 +123,7 @@ void EvaluateReadChecked(const std::string& expression, TKernElement* element, T
         auto* member = dynamic_cast<TKernMember*>(e);
         if (!member) return true;
         auto* owner = dynamic_cast<TBusinessClassesRoot*>(member->GetOwningElement());
-        if (!owner || !member->GetKernMemberRTInfo()) return true;
-        return owner->CheckMemberRight(links::Session(), 1, member->GetKernMemberRTInfo()->GetExpressionName(), nullptr);
+        return !owner || owner->CheckMemberRight(links::Session(), 1, member, nullptr);
     });
     ocl.Evaluate(expression, element, subscriber, subscriber != nullptr, result);
 }
@@ -318,17 +312,17 @@ std::string TOrdner::GetCreateableClasses(TKernSubscriber* subscriber) {
 void TOrdner::CheckLinkNewEntry(TClass cls) {
     if (!CanContainClass(cls))
         throw Exception(Format("Container %s cannot contain object of class %s.", {ObjectText(this), cls ? cls->Name : ""}));
-    if (!CheckMemberRight(links::Session(), 2, "ordEintraege"))
+    if (!CheckRight(links::Session(), 2, "ordEintraege"))
         throw Exception(Format("Not allowed to add entry to container %s.", {ObjectText(this)}));
 }
 
 void TOrdner::RefreshEintraege() { ordEintraegeMember()->BringUpToDate(); }
 
-void TOrdner::GetCommandNames(std::vector<std::string>& cmdList, std::vector<std::string>& categories,
+void TOrdner::GetCommandNames(std::vector<std::string>& cmdList, int32_t category,
                               TKernSubscriber* subscriber, int32_t reqEvent) {
-    TAbstractOrdner::GetCommandNames(cmdList, categories, subscriber, reqEvent);
+    TAbstractOrdner::GetCommandNames(cmdList, category, subscriber, reqEvent);
     TQorSession* session = links::Session();
-    if (!session || !session->LoginObject() || !Creating(categories)) return;
+    if (!session || !session->LoginObject() || !Creating(category)) return;
     AddCreateCommands(cmdList, GetCreateableClasses(subscriber));
     if (!GetExpandable() || !CanHaveSubOrdnerMember()->GetAsBoolean()) return;
     TPersoenlicherOrdner* personal = PersonalFolderOfLogin();
@@ -561,10 +555,10 @@ std::string TExpressionOrdner::GetCreateableClasses(TKernSubscriber* subscriber)
     return CreateableClassesOf(this, CreatorTypesMember(), false, subscriber);
 }
 
-void TExpressionOrdner::GetCommandNames(std::vector<std::string>& cmdList, std::vector<std::string>& categories,
+void TExpressionOrdner::GetCommandNames(std::vector<std::string>& cmdList, int32_t category,
                                         TKernSubscriber* subscriber, int32_t reqEvent) {
-    TAbstractOrdner::GetCommandNames(cmdList, categories, subscriber, reqEvent);
-    if (Creating(categories)) AddCreateCommands(cmdList, GetCreateableClasses(subscriber));
+    TAbstractOrdner::GetCommandNames(cmdList, category, subscriber, reqEvent);
+    if (Creating(category)) AddCreateCommands(cmdList, GetCreateableClasses(subscriber));
 }
 
 void TExpressionOrdner::RefreshEintraege() {
@@ -636,10 +630,10 @@ void TSqlOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
 
 void TSqlOrdner::RefreshEintraege() { Refresh(); }
 
-void TSqlOrdner::GetCommandNames(std::vector<std::string>& cmdList, std::vector<std::string>& categories,
+void TSqlOrdner::GetCommandNames(std::vector<std::string>& cmdList, int32_t category,
                                  TKernSubscriber* subscriber, int32_t reqEvent) {
-    TExpressionOrdner::GetCommandNames(cmdList, categories, subscriber, reqEvent);
-    if (Editing(categories) && ShowDialogMember()->GetAsBoolean()) cmdList.push_back("CMDSQLDIALOG");
+    TExpressionOrdner::GetCommandNames(cmdList, category, subscriber, reqEvent);
+    if (Editing(category) && ShowDialogMember()->GetAsBoolean()) cmdList.push_back("CMDSQLDIALOG");
 }
 
 TClass TSqlOrdner::GetEintraegeType() {
