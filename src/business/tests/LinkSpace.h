@@ -16,14 +16,11 @@ namespace kalmor::test {
 class LinkSpace {
 public:
     LinkSpace() {
-        session_ = New<TQorSession>("QorSession");
-        glbProjekt::SetSession(session_);
+        session_ = space_.Session();
         user_ = New<TProjektbearbeiter>("Projektbearbeiter");
         session_->SetLoginObject(user_);
         Refuse(nullptr);
     }
-    // The session stays while the space discards its objects (their
-    // unlinking is a member change); the process forgets it when it is freed.
     ~LinkSpace() { SetUserRightsHook(nullptr); }
     LinkSpace(const LinkSpace&) = delete;
     LinkSpace& operator=(const LinkSpace&) = delete;

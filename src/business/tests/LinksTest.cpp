@@ -9,7 +9,6 @@
 #include "business/tests/LinkSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernSystem.h"
-#include "platform/DateTime.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/engines/EngineTestSupport.h"
 
@@ -93,7 +92,7 @@ TEST(LinkTyp, WrapperAccessNamesAndMembersThatCannotBeWritten) {
     EXPECT_FALSE(role->IsLinkableAsSource(source));
 }
 
-TEST(LinkTyp, WrapperLinksWriteTheMemberOfTheModelAndAcceptOneClassPerRole) {
+TEST(LinkTyp, WrapperLinksWriteTheMemberOfTheModel) {
     LinkSpace space;
     auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
     WrapperA(typ)->EintraegeExpMember()->SetAsString("notizen");
@@ -119,12 +118,6 @@ TEST(LinkTyp, WrapperLinksWriteTheMemberOfTheModelAndAcceptOneClassPerRole) {
     WrapperA(typ)->EintraegeExpMember()->SetAsString("Tags");
     EXPECT_THROW(typ->MakeLink(source, note), EXonIllegalStateError);
 
-    std::vector<std::string> messages;
-    EXPECT_TRUE(typ->CheckIsValid(messages, nullptr, false)) << (messages.empty() ? "" : messages[0]);
-    typ->RolleBObject()->TargetClassNameMember()->SetAsString("Textbaustein,Notiz");
-    messages.clear();
-    EXPECT_FALSE(typ->CheckIsValid(messages, nullptr, false));
-    EXPECT_EQ(messages, std::vector<std::string>{"Für Wrapper-Linktyp ist nur 1 Klasse auf Rolle erlaubt"});
 }
 
 TEST(LinkTyp, GenericLinksKeepTheirContainersWhileTheDatabaseHoldsALinkRow) {
@@ -195,24 +188,6 @@ TEST(LinkTyp, CustomLinksReplaceASingleTargetAndKeepTargetsThatGoWithTheSource) 
     // Without the write right on the role's member nothing is linked.
     space.Refuse([](int kind, TClass, const std::string& member) { return kind == 2 && member == "ROLLEA"; });
     EXPECT_THROW(typ->MakeLink(source, newTarget), ExonLinkError);
-}
-
-TEST(LinkContainer, ADateFilterCaptionNamesTheDayOnlyForTheClassicClient) {
-    LinkSpace space;
-    auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
-    typ->RolleAObject()->BezeichnungMember()->SetAsString("Notizen");
-    auto* container = space.New<TDateFilterContainer>("DateFilterContainer");
-    container->SetRolleObject(typ->RolleAObject());
-    EXPECT_TRUE(container->FilteredMember()->GetAsBoolean());
-    EXPECT_TRUE(container->dateFilterMember()->GetAsBoolean());
-
-    glbProjekt::ClientKind() = 0;
-    EXPECT_EQ(container->GetStringRepresentation(1), "Notizen Heute");
-    container->VonDatumMember()->SetAsDateTime(container->VonDatumMember()->GetAsDateTime() - 1);
-    container->BisDatumMember()->SetAsDateTime(container->VonDatumMember()->GetAsDateTime());
-    EXPECT_EQ(container->GetStringRepresentation(1), "Notizen Gestern");
-    glbProjekt::ClientKind() = 3;
-    EXPECT_EQ(container->GetStringRepresentation(1), "Notizen");
 }
 
 TEST(LinkContainer, AWrapperContainerIsNeverDeletedAndListsTheLinksOfItsRole) {

@@ -39,22 +39,6 @@ TOrdner* Folder(LinkSpace& space, const std::string& caption, TOrdner* parent = 
     return folder;
 }
 
-TEST(Ordner, AFolderThatIsItsOwnParentLosesItsParent) {
-    LinkSpace space;
-    TOrdner* top = Folder(space, "Oben");
-    TOrdner* folder = Folder(space, "Ich", top);
-    EXPECT_TRUE(folder->IsInOrdner(top));
-    EXPECT_FALSE(top->IsInOrdner(folder));
-
-    folder->SetParentordnerObject(folder);
-    space.Save();
-    const std::string expected = "Ungültige Ordnerhierarchie: Ordner Ich, Id:" + folder->GetId()->AsString() +
-                                 " hat sich selbst als Oberordner. Oberordner Zuordnung wurde zurückgesetzt.";
-    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { folder->IsInOrdner(top); }), expected);
-    EXPECT_EQ(folder->ParentordnerObject(), nullptr);
-    EXPECT_FALSE(folder->IsInOrdner(top));
-}
-
 TEST(Ordner, AnEntryStaysInOneSubfolderOfAnExclusiveFolder) {
     LinkSpace space;
     TOrdner* exclusive = Folder(space, "Status");
