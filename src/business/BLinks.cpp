@@ -9,6 +9,7 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "business/SystemContext.h"
 #include "business/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -32,6 +33,35 @@ TQorSession* Session() { return glbProjekt::Session(); }
 bool MayCreate(TKernClassRTInfo* classInfo, TKernSubscriber* subscriber) {
     TQorSession* session = Session();
     return session && classInfo && TBusinessClassesRoot::CheckCreate(classInfo->GetObjectClass(), session, subscriber);
+}
+
+// Comma text of the expression names of the non-abstract classes of the
+// object space's class list that conform to one of the classes (class by
+// class) and that the user may create.
+std::string CreateableClassNames(TKernObject* anyObject, const std::vector<TKernClassRTInfo*>& bases,
+                                 TKernSubscriber* subscriber) {
+    TKernClassRTInfoList& classes = anyObject->GetKernClassRTInfo()->GetSystemRTInfo()->GetClasses();
+    std::string text;
+    for (TKernClassRTInfo* base : bases) {
+        if (!base) continue;
+        for (int32_t i = 0; i < classes.Count(); ++i) {
+            TKernClassRTInfo* c = classes.GetClass(i);
+            if (c->GetIsAbstract() || !c->ConformsTo(base) || !MayCreate(c, subscriber)) continue;
+            text += (text.empty() ? "" : ",") + c->GetExpressionName();
+        }
+    }
+    return text;
+}
+
+
+void AddObjects(TKernElement* value, TKernObjectList* list) {
+    if (auto* l = dynamic_cast<TKernObjectList*>(value)) {
+        for (int i = 0; i < l->Count(); ++i) list->AddId(l->GetObjectId(i));
+    } else if (auto* ref = dynamic_cast<TKernObjectReference*>(value)) {
+        if (ref->GetObjectId()) list->AddId(ref->GetObjectId());
+    } else if (auto* object = dynamic_cast<TKernObject*>(value)) {
+        list->AddKernObject(object);
+    }
 }
 
 void SaveAll(TKernObject* object) { object->GetKernSystem()->UpdateDatabase(); }
@@ -59,8 +89,8 @@ void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t
     if (element && subscriber) element->DefaultSubscribe(subscriber, requestedEvent);
 }
 
-// The value of an expression on the element: the objects of a list, the
-// object of a reference, an object itself; none positions are left out.
+// The objects of the expression's value on the element; none positions
+// are left out.
 void AddExpressionObjects(TKernElement* element, const std::string& expression, TKernObjectList* result,
                           TKernSubscriber* subscriber) {
     TKernIndirectElement holder;
@@ -68,14 +98,7 @@ void AddExpressionObjects(TKernElement* element, const std::string& expression, 
         element->EvaluateAndSubscribeToExpression(expression, subscriber, &holder, true);
     else
         element->EvaluateExpression(expression, &holder);
-    TKernElement* value = holder.GetValue();
-    if (auto* list = dynamic_cast<TKernObjectList*>(value)) {
-        for (int i = 0; i < list->Count(); ++i) result->AddId(list->GetObjectId(i));
-    } else if (auto* ref = dynamic_cast<TKernObjectReference*>(value)) {
-        if (ref->GetObjectId()) result->AddId(ref->GetObjectId());
-    } else if (auto* object = dynamic_cast<TKernObject*>(value)) {
-        result->AddKernObject(object);
-    }
+    links::AddObjects(holder.GetValue(), result);
 }
 
 void RemoveEmptyPositions(TKernObjectList* list) {
@@ -85,36 +108,35 @@ void RemoveEmptyPositions(TKernObjectList* list) {
 
 TKernClassRTInfo* FirstClass(TBATypeList* types) { return types->Count() > 0 ? types->Items(0) : nullptr; }
 
-// Comma text of the expression names of the non-abstract classes of the
-// object space's class list that conform to one of the classes (class by
-// class) and that the user may create.
-std::string CreateableClassNames(TKernObject* anyObject, const std::vector<TKernClassRTInfo*>& bases,
-                                 TKernSubscriber* subscriber) {
-    TKernClassRTInfoList& classes = anyObject->GetKernClassRTInfo()->GetSystemRTInfo()->GetClasses();
-    std::string text;
-    for (TKernClassRTInfo* base : bases) {
-        if (!base) continue;
-        for (int32_t i = 0; i < classes.Count(); ++i) {
-            TKernClassRTInfo* c = classes.GetClass(i);
-            if (c->GetIsAbstract() || !c->ConformsTo(base) || !links::MayCreate(c, subscriber)) continue;
-            text += (text.empty() ? "" : ",") + c->GetExpressionName();
-        }
-    }
-    return text;
+// A link type's two roles of the class, captions "RolleA" and "RolleB".
+void MakeRollen(TLinkTyp* typ, const std::string& roleClass) {
+    TKernSystem* system = typ->GetKernSystem();
+    auto* a = static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName(roleClass));
+    a->BezeichnungMember()->SetAsString("RolleA");
+    typ->SetRolleAObject(a);
+    auto* b = static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName(roleClass));
+    b->BezeichnungMember()->SetAsString("RolleB");
+    typ->SetRolleBObject(b);
 }
-
 
 }  // namespace
 
 // ---------------------------------------------------------------- link types
 
-TLinkTyp* GetLinkTypInstance(TClass linkTypClass) {
+TKernObject* links::FirstOrNewObject(TClass cls, bool inSystemContext) {
     TKernSystem* system = TKernSystem::DefaultSystem();
-    TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(linkTypClass);
-    if (!info) throw Exception(Format("GetInstance: %s is no class of the model", {linkTypClass->Name}));
+    TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(cls);
+    if (!info) throw Exception(Format("GetInstance: %s is no class of the model", {cls->Name}));
     TKernClass* extent = system->GetClassByExpressionName(info->GetExpressionName());
-    if (extent->Count() > 0) return static_cast<TLinkTyp*>(extent->GetKernObject(0));
-    return static_cast<TLinkTyp*>(system->CreateNewObjectByExpressionName(info->GetExpressionName()));
+    if (extent->Count() > 0) return extent->GetKernObject(0);
+    TQorSession* session = Session();
+    if (!inSystemContext || !session) return system->CreateNewObjectByExpressionName(info->GetExpressionName());
+    TSystemContext context(*session);
+    return system->CreateNewObjectByExpressionName(info->GetExpressionName());
+}
+
+TLinkTyp* GetLinkTypInstance(TClass linkTypClass) {
+    return static_cast<TLinkTyp*>(links::FirstOrNewObject(linkTypClass, false));
 }
 
 TLinkTyp* TLinkTyp::GetInstance() { return GetLinkTypInstance(StaticClass()); }
@@ -263,7 +285,7 @@ TUserEintrag* TLinkRolle::CreateTarget(TUserEintrag* source) {
 }
 
 std::string TLinkRolle::GetCreateableClasses(TKernSubscriber* subscriber) {
-    return CreateableClassNames(this, {FirstClass(TargetClassNameMember())}, subscriber);
+    return links::CreateableClassNames(this, {FirstClass(TargetClassNameMember())}, subscriber);
 }
 
 TClass TLinkRolle::GetContainerClass() {
@@ -346,15 +368,7 @@ bool LinkMemberAllows(TUserEintrag* entry, TWrapperLinkRolle* role, TKernObject*
 
 }  // namespace
 
-void TWrapperLinkTyp::InitializeRollen() {
-    TKernSystem* system = GetKernSystem();
-    auto* a = static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle"));
-    a->BezeichnungMember()->SetAsString("RolleA");
-    SetRolleAObject(a);
-    auto* b = static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle"));
-    b->BezeichnungMember()->SetAsString("RolleB");
-    SetRolleBObject(b);
-}
+void TWrapperLinkTyp::InitializeRollen() { MakeRollen(this, "WrapperLinkRolle"); }
 
 void TWrapperLinkTyp::MakeLink(TUserEintrag* source, TUserEintrag* target) {
     if (!IsLinkable(source, target)) throw ExonLinkError(this, "MakeLink", this, target, source);
@@ -562,15 +576,7 @@ int32_t StoredLinkCount(TGenericLinkContainer* container) {
 
 }  // namespace
 
-void TGenericLinkTyp::InitializeRollen() {
-    TKernSystem* system = GetKernSystem();
-    auto* a = static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("GenericLinkRolle"));
-    a->BezeichnungMember()->SetAsString("RolleA");
-    SetRolleAObject(a);
-    auto* b = static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("GenericLinkRolle"));
-    b->BezeichnungMember()->SetAsString("RolleB");
-    SetRolleBObject(b);
-}
+void TGenericLinkTyp::InitializeRollen() { MakeRollen(this, "GenericLinkRolle"); }
 
 void TGenericLinkTyp::MakeLink(TUserEintrag* source, TUserEintrag* target) {
     assert(source && target);
@@ -705,15 +711,7 @@ bool MayWriteRightsMember(TUserEintrag* entry, TLinkRolle* role) {
 
 }  // namespace
 
-void TCustomLinkTyp::InitializeRollen() {
-    TKernSystem* system = GetKernSystem();
-    auto* a = static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("CustomLinkRolle"));
-    a->BezeichnungMember()->SetAsString("RolleA");
-    SetRolleAObject(a);
-    auto* b = static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("CustomLinkRolle"));
-    b->BezeichnungMember()->SetAsString("RolleB");
-    SetRolleBObject(b);
-}
+void TCustomLinkTyp::InitializeRollen() { MakeRollen(this, "CustomLinkRolle"); }
 
 void TCustomLinkTyp::MakeLink(TUserEintrag* source, TUserEintrag* target) {
     if (!IsLinkable(source, target)) throw ExonLinkError(this, "MakeLink", this, target, source);

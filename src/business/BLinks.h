@@ -2,6 +2,7 @@
 // Typed links between entries: what code outside the link classes needs of
 // them besides the operations of the generated classes.
 #include <string>
+#include <vector>
 
 #include "business/BusinessClasses.h"
 
@@ -43,6 +44,17 @@ bool MayCreate(TKernClassRTInfo* classInfo, TKernSubscriber* subscriber = nullpt
 bool UserHoldsRight(int32_t kind);
 // Whether the program serves the Classic client kind.
 bool IsClassicClient();
+// Comma text of the expression names of the non-abstract classes (in the
+// order of the object space's class list) that conform to one of the bases
+// (base by base) and that the user may create.
+std::string CreateableClassNames(TKernObject* anyObject, const std::vector<TKernClassRTInfo*>& bases,
+                                 TKernSubscriber* subscriber);
+// The first object of the class's extent in the default object space, or a
+// new one (made inside a system context when asked).
+TKernObject* FirstOrNewObject(TClass cls, bool inSystemContext);
+// Adds the objects of a value: all of a list, the object of a reference, an
+// object itself.
+void AddObjects(TKernElement* value, TKernObjectList* list);
 // Saves every pending change of the object's object space.
 void SaveAll(TKernObject* object);
 }  // namespace links

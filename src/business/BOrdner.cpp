@@ -49,26 +49,11 @@ void AddCreateCommands(std::vector<std::string>& cmdList, const std::string& nam
     }
 }
 
-// Comma text of the expression names of the non-abstract classes that
-// conform to a class of the list (class by class, in the order of the
-// object space's class list) and that the user may create.
-std::string CreateableClassesOf(TKernObject* any, TBATypeList* types, bool conforming, TKernSubscriber* subscriber) {
-    TKernClassRTInfoList& classes = any->GetKernClassRTInfo()->GetSystemRTInfo()->GetClasses();
-    std::string text;
-    for (int t = 0; t < types->Count(); ++t) {
-        TKernClassRTInfo* base = types->Items(t);
-        if (!base) continue;
-        if (!conforming) {
-            if (links::MayCreate(base, subscriber)) text += (text.empty() ? "" : ",") + base->GetExpressionName();
-            continue;
-        }
-        for (int32_t i = 0; i < classes.Count(); ++i) {
-            TKernClassRTInfo* c = classes.GetClass(i);
-            if (c->GetIsAbstract() || !c->ConformsTo(base) || !links::MayCreate(c, subscriber)) continue;
-            text += (text.empty() ? "" : ",") + c->GetExpressionName();
-        }
-    }
-    return text;
+// The classes of a type list as the bases of creatable classes.
+std::vector<TKernClassRTInfo*> ClassesOf(TBATypeList* types) {
+    std::vector<TKernClassRTInfo*> classes;
+    for (int t = 0; t < types->Count(); ++t) classes.push_back(types->Items(t));
+    return classes;
 }
 
 // Every folder's list, after the kind's own filling: empty positions and
@@ -126,16 +111,6 @@ void EvaluateReadChecked(const std::string& expression, TKernElement* element, T
         return !owner || owner->CheckMemberRight(links::Session(), 1, member, nullptr);
     });
     ocl.Evaluate(expression, element, subscriber, subscriber != nullptr, result);
-}
-
-void AddObjectsOf(TKernElement* value, TKernObjectList* list) {
-    if (auto* l = dynamic_cast<TKernObjectList*>(value)) {
-        for (int i = 0; i < l->Count(); ++i) list->AddId(l->GetObjectId(i));
-    } else if (auto* ref = dynamic_cast<TKernObjectReference*>(value)) {
-        if (ref->GetObjectId()) list->AddId(ref->GetObjectId());
-    } else if (auto* object = dynamic_cast<TKernObject*>(value)) {
-        list->AddKernObject(object);
-    }
 }
 
 void LoadAll(TKernObjectList* list) {
@@ -306,7 +281,7 @@ TClass TOrdner::GetValueType(TKernSubscriber* subscriber, int32_t requestedEvent
 std::string TOrdner::GetSubordnerTypeName() { return "Ordner"; }
 
 std::string TOrdner::GetCreateableClasses(TKernSubscriber* subscriber) {
-    return CreateableClassesOf(this, TypesMember(), true, subscriber);
+    return links::CreateableClassNames(this, ClassesOf(TypesMember()), subscriber);
 }
 
 void TOrdner::CheckLinkNewEntry(TClass cls) {
@@ -343,14 +318,14 @@ void TOrdner::UpdateInclusive(TKernSubscriber* subscriber) {
     std::unique_ptr<TKernObjectList> candidates(new TKernObjectList(nullptr));
     if (TAbstractOrdner* base = BaseOrdnerObject()) {
         Subscribe(base->EintraegeMember(), subscriber, 10);
-        AddObjectsOf(base->EintraegeMember(), candidates.get());
+        links::AddObjects(base->EintraegeMember(), candidates.get());
     } else {
         TBATypeList* types = SubordnerTypesMember();
         for (int t = 0; t < types->Count(); ++t) {
             if (!types->Items(t)) continue;
             TKernClass* extent = GetKernSystem()->GetClassByExpressionName(types->Items(t)->GetExpressionName());
             Subscribe(extent, subscriber, 10);
-            AddObjectsOf(extent, candidates.get());
+            links::AddObjects(extent, candidates.get());
         }
     }
     LoadAll(candidates.get());
@@ -364,7 +339,7 @@ void TOrdner::UpdateInclusive(TKernSubscriber* subscriber) {
         for (int i = subs->Count() - 1; i >= 0; --i) {
             TKernObject* sub = subs->GetKernObject(i);
             if (auto* expression = dynamic_cast<TExpressionOrdner*>(sub))
-                AddObjectsOf(expression->EintraegeMember(), shown.get());
+                links::AddObjects(expression->EintraegeMember(), shown.get());
             else if (auto* plain = dynamic_cast<TOrdner*>(sub))
                 pending.push_back(plain);
         }
@@ -437,24 +412,9 @@ void TOrdnerLink::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 
 TSingletonOrdner* TSingletonOrdner::GetInstance() { return SingletonOrdnerInstance(StaticClass()); }
 
+// Users may not create singleton folders: the program does.
 TSingletonOrdner* SingletonOrdnerInstance(TClass folderClass) {
-    TKernSystem* system = TKernSystem::DefaultSystem();
-    TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(folderClass);
-    if (!info) throw Exception(Format("GetInstance: %s is no class of the model", {folderClass->Name}));
-    TKernClass* extent = system->GetClassByExpressionName(info->GetExpressionName());
-    if (extent->Count() > 0) return static_cast<TSingletonOrdner*>(extent->GetKernObject(0));
-    // Users may not create singleton folders: the program does.
-    TQorSession* session = links::Session();
-    struct Context {
-        TQorSession* session;
-        explicit Context(TQorSession* s) : session(s) {
-            if (session) session->BeginSystemContext();
-        }
-        ~Context() {
-            if (session) session->EndSystemContext();
-        }
-    } context(session);
-    return static_cast<TSingletonOrdner*>(system->CreateNewObjectByExpressionName(info->GetExpressionName()));
+    return static_cast<TSingletonOrdner*>(links::FirstOrNewObject(folderClass, true));
 }
 
 void TSingletonOrdner::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
@@ -513,10 +473,9 @@ void TOrdnerEinstellungen::DeriveSubordner(TKernElement* member, bool subscribe)
 
 int32_t TExpressionOrdner::GetClassIconIndex() { return 42; }
 
-bool TExpressionOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) {
-    IsFinal = true;
-    return true;
-}
+// Users with a logged-in session may create expression, SQL and query
+// folders whatever their rights entries say.
+bool TExpressionOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) { return IsFinal = true; }
 
 void TExpressionOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
     TKernSubscriber* subscriber = subscribe ? EintraegeSubscriber_ : nullptr;
@@ -528,7 +487,7 @@ void TExpressionOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
         TKernIndirectElement holder;
         EvaluateReadChecked(expression, GetKernSystem(), subscriber, &holder);
         TKernElement* value = holder.GetValue();
-        if (dynamic_cast<TKernObjectList*>(value) || dynamic_cast<TEintrag*>(value)) AddObjectsOf(value, entries);
+        if (dynamic_cast<TKernObjectList*>(value) || dynamic_cast<TEintrag*>(value)) links::AddObjects(value, entries);
     }
     FilterEintraege(entries);
 }
@@ -552,7 +511,12 @@ TClass TExpressionOrdner::GetDefaultType() {
 }
 
 std::string TExpressionOrdner::GetCreateableClasses(TKernSubscriber* subscriber) {
-    return CreateableClassesOf(this, CreatorTypesMember(), false, subscriber);
+    std::string text;
+    TBATypeList* types = CreatorTypesMember();
+    for (int t = 0; t < types->Count(); ++t)
+        if (TKernClassRTInfo* c = types->Items(t); c && links::MayCreate(c, subscriber))
+            text += (text.empty() ? "" : ",") + c->GetExpressionName();
+    return text;
 }
 
 void TExpressionOrdner::GetCommandNames(std::vector<std::string>& cmdList, int32_t category,
@@ -675,12 +639,12 @@ std::vector<TAbfrageSource*> OrderedSources(TAbfrageOrdner* folder, TKernSubscri
 void SourceFolderIds(TAbstractOrdner* folder, TKernObjectList* ids) {
     auto* sql = dynamic_cast<TSqlOrdner*>(folder);
     if (!sql) {
-        AddObjectsOf(folder->EintraegeMember(), ids);
+        links::AddObjects(folder->EintraegeMember(), ids);
         return;
     }
     sql->EnsureWhereClause();
     sql->Refresh();
-    AddObjectsOf(sql->EintraegeMember(), ids);
+    links::AddObjects(sql->EintraegeMember(), ids);
 }
 
 }  // namespace
@@ -731,10 +695,7 @@ TClass TAbfrageOrdner::GetEintraegeType() {
 
 int32_t TAbfrageOrdner::GetClassIconIndex() { return 42; }
 
-bool TAbfrageOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) {
-    IsFinal = true;
-    return true;
-}
+bool TAbfrageOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) { return IsFinal = true; }
 
 void TAbfrageOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
     TKernSubscriber* subscriber = subscribe ? EintraegeSubscriber_ : nullptr;
@@ -763,7 +724,7 @@ void TAbfrageOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
         if (!folder) continue;
         Subscribe(folder->EintraegeMember(), subscriber, 10);
         auto list = std::make_unique<TKernObjectList>(nullptr);
-        if (current != GetKernSystem()) AddObjectsOf(current, list.get());
+        if (current != GetKernSystem()) links::AddObjects(current, list.get());
         std::unique_ptr<TKernObjectList> ids(new TKernObjectList(nullptr));
         SourceFolderIds(folder, ids.get());
         if (n == 0 || op == 0) {
@@ -786,7 +747,7 @@ void TAbfrageOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
     TKernObjectList* entries = EintraegeMember();
     entries->Clear();
     entries->SetDuplicateMode(TKernList::dmIgnore);
-    if (current != GetKernSystem()) AddObjectsOf(current, entries);
+    if (current != GetKernSystem()) links::AddObjects(current, entries);
     LoadAll(entries);
     FilterEintraege(entries);
 }
