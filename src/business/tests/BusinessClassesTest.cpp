@@ -144,7 +144,7 @@ TEST(BusinessClasses, TypedAccessorsCheckTheClassOfMemberAndObject) {
 TEST(BusinessClasses, OperationsWithoutBodyRaise) {
     BusinessSpace space;
     auto* typ = static_cast<TWrapperLinkTyp*>(space.New("WrapperLinkTyp"));
-    EXPECT_EQ(MessageOf([&] { typ->MakeLink(nullptr, nullptr); }), "Abstract Error");
+    EXPECT_EQ(MessageOf([&] { typ->TLinkTyp::MakeLink(nullptr, nullptr); }), "Abstract Error");
     auto* kurs = static_cast<TKurs*>(space.New("Kurs"));
     EXPECT_THROW(kurs->IconIndexMember()->GetAsInteger(), EKernFeatureNotImplementedYet);
 }
