@@ -8,6 +8,7 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
+#include "business/tests/BusinessSpace.h"
 #include "kern/KernModel.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
@@ -22,42 +23,6 @@
 namespace kalmor::test {
 namespace {
 
-// An object space over the business model, with generated code, on the
-// database of the given name.
-class StoredSpace {
-public:
-    StoredSpace(const std::string& database, bool generate) {
-        model_.SetModelAsStrings(BusinessModelText());
-        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
-        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-        mapper->OpenDatabase(database, "");
-        if (generate) {
-            static_cast<TKernSystemSQLMapper*>(mapper.get())
-                ->SetOnPreparePSParams(
-                    [](void*, TKernPSParams& params) {
-                        params.ShowLogWindow = false;
-                        static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-                    },
-                    nullptr);
-            mapper->CreatePersistentStorage();
-        }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
-        TKernSystem::SetDefaultSystem(system_);
-    }
-    ~StoredSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
-    TKernSystem* System() const { return system_; }
-    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
-    TKernObject* Load(int32_t dbId) const { return TKernDefaultObjectId::FindOrCreateId(system_, dbId)->EnsureKernObject(); }
-
-private:
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
-};
-
 TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAndLoaded) {
     InstallFIBInterfaces();
     fbtest::TempDir dir;
@@ -69,13 +34,7 @@ TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAnd
 
     std::map<int32_t, std::string> saved;  // database id: model class
     {
-        StoredSpace space(file, true);
-        // Objects with a language member need the languages of the space.
-        auto* deutsch = static_cast<TLanguage*>(space.New("Language"));
-        deutsch->LanguageNameMember()->SetAsString("Deutsch");
-        deutsch->IntValueMember()->SetAsInteger(1);
-        space.System()->UpdateDatabase();
-
+        BusinessSpace space(file, true);
         std::vector<TKernObject*> made;
         TKernSystemRTInfo* rt = space.System()->GetSystemRTInfo();
         for (int i = 0; i < rt->GetClasses().Count(); ++i) {
@@ -98,7 +57,7 @@ TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAnd
         for (TKernObject* o : made) saved[KernDbValueOf(o->GetId())] = o->GetKernClassRTInfo()->GetModelName();
     }
     {
-        StoredSpace space(file, false);
+        BusinessSpace space(file, false);
         for (const auto& [id, name] : saved) {
             TKernObject* o = space.Load(id);
             ASSERT_NE(o, nullptr) << name;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "business/BusinessClasses.h"
+#include "business/tests/BusinessSpace.h"
 #include "kern/KernModel.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -44,44 +45,21 @@ private:
     bool generated_ = false;
 };
 
-class ProjektSpace {
+struct ProjektDatabaseHolder {
+    std::unique_ptr<ProjektDatabase> own;
+};
+
+// A business space on a database of its own (freed after the space), or on
+// a shared one.
+class ProjektSpace : private ProjektDatabaseHolder, public BusinessSpace {
 public:
-    ProjektSpace() : ownDatabase_(std::make_unique<ProjektDatabase>()) { Open(*ownDatabase_); }
-    explicit ProjektSpace(ProjektDatabase& database) { Open(database); }
-    ~ProjektSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
-    ProjektSpace(const ProjektSpace&) = delete;
-    ProjektSpace& operator=(const ProjektSpace&) = delete;
-    TKernSystem* System() const { return system_; }
-    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
-    IKernDataBase& Db() const { return ownDatabase_->Db(); }
+    ProjektSpace() : ProjektSpace(std::make_unique<ProjektDatabase>()) {}
+    explicit ProjektSpace(ProjektDatabase& database) : BusinessSpace(database.File(), database.TakeGenerate()) {}
+    IKernDataBase& Db() const { return own->Db(); }
 
 private:
-    void Open(ProjektDatabase& database) {
-        model_.SetModelAsStrings(BusinessModelText());
-        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
-        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-        mapper->OpenDatabase(database.File(), "");
-        if (database.TakeGenerate()) {
-            static_cast<TKernSystemSQLMapper*>(mapper.get())
-                ->SetOnPreparePSParams(
-                    [](void*, TKernPSParams& params) {
-                        params.ShowLogWindow = false;
-                        static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-                    },
-                    nullptr);
-            mapper->CreatePersistentStorage();
-        }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
-        TKernSystem::SetDefaultSystem(system_);
-    }
-
-    std::unique_ptr<ProjektDatabase> ownDatabase_;
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
+    explicit ProjektSpace(std::unique_ptr<ProjektDatabase> database)
+        : ProjektDatabaseHolder{std::move(database)}, BusinessSpace(own->File(), own->TakeGenerate()) {}
 };
 
 }  // namespace kalmor::test
