@@ -20,6 +20,7 @@
 #include "kern/KernClassFactory.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
@@ -55,6 +56,11 @@ public:
         isFinal = final;
         result = verdict;
     }
+    bool CheckLinkMember(const std::string& membName, TKernObject* newValue, int32_t opType,
+                         bool raiseException) override {
+        linkChecks.push_back({membName, newValue, opType});
+        return !refuseLink && TKommMittel::CheckLinkMember(membName, newValue, opType, raiseException);
+    }
     bool CheckDelete(bool raiseException, TKernObjectList* originator) override {
         ++deleteChecks;
         if (refuseDelete) return false;
@@ -65,6 +71,14 @@ public:
     bool verdict = true;
     bool refuseDelete = false;
     bool ownedByEntry = false;
+    bool refuseLink = false;
+    struct LinkCheck {
+        std::string member;
+        TKernObject* newValue;
+        int opType;
+        bool operator==(const LinkCheck&) const = default;
+    };
+    std::vector<LinkCheck> linkChecks;
     int deleteChecks = 0;
     std::string hookMember;
 };
@@ -77,11 +91,17 @@ public:
     bool CheckLinkMember(const std::string& membName, TKernObject* newValue, int32_t opType,
                          bool raiseException) override {
         ++linkChecks;
+        lastMember = membName;
+        lastValue = newValue;
+        lastOpType = opType;
         if (fail) throw Exception("link check broken");
         return TEinfacheAdresse::CheckLinkMember(membName, newValue, opType, raiseException);
     }
     bool fail = false;
     int linkChecks = 0;
+    std::string lastMember;
+    TKernObject* lastValue = nullptr;
+    int lastOpType = -1;
 };
 
 TKernGeneratedClassInstaller RootTestInstaller() {
@@ -187,6 +207,22 @@ TEST_F(RootRights, AWholeObjectIsAlwaysReadableWhileMembersFollowTheRightsEntrie
     EXPECT_TRUE(rights.questions.empty());
 }
 
+TEST_F(RootRights, AMemberCheckFollowsTheLoginWhileTheFastExitsSubscribeNothing) {
+    LogIn();
+    int events = 0;
+    TKernPassthroughSubscriber subscriber([&](TObject*, int32_t, int32_t) { ++events; });
+    EXPECT_TRUE(komm->CheckRight(space.Session(), 1, "", &subscriber));
+    {
+        TSystemContext context(*space.Session());
+        EXPECT_TRUE(komm->CheckRight(space.Session(), 2, "Zieladresse", &subscriber));
+    }
+    space.Session()->SetLoginObject(space.New<TProjektbearbeiter>("Projektbearbeiter"));
+    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(komm->CheckRight(space.Session(), 2, "Zieladresse", &subscriber));
+    LogIn();
+    EXPECT_GT(events, 0);  // displays work out their rights again
+}
+
 TEST_F(RootRights, AFinalVerdictOfTheClassHookBindsOnlyForMembersOutsideSuperMode) {
     LogIn();
     const bool grant = true;
@@ -272,6 +308,21 @@ TEST_F(RootDelete, AnAddressChecksAndDeletesItsCommunicationEntriesFirst) {
     // A second delete of an object already deleted does nothing.
     adresse->Delete();
     EXPECT_EQ(adresse->GetPersistenceState(), bpsDeletedNew);
+}
+
+TEST_F(RootDelete, ThePartnersOfLinksThatGoAreAskedForTheirOppositeEnd) {
+    // A single link: the address's list loses the entry.
+    EXPECT_TRUE(komm->CheckDelete(false, nullptr));
+    EXPECT_EQ(adresse->lastMember, "kommMittel");
+    EXPECT_EQ(adresse->lastValue, komm);
+    EXPECT_EQ(adresse->lastOpType, 2);
+    // A multi link: each entry's single link to the type is set to nil.
+    auto* typ = space.New<TKommMittelTyp>("KommMittelTyp");
+    komm->SetTypObject(typ);
+    EXPECT_TRUE(typ->CheckDelete(false, nullptr));
+    EXPECT_EQ(komm->linkChecks, (std::vector<TVerdictKommMittel::LinkCheck>{{"typ", nullptr, 0}}));
+    komm->refuseLink = true;
+    EXPECT_FALSE(typ->CheckDelete(false, nullptr));
 }
 
 TEST_F(RootDelete, TheDeleteRightIsCheckedFirstAndSuperModeSkipsTheLinks) {
