@@ -331,7 +331,7 @@ void TBusinessClassesRoot::GetCommandNames(std::vector<std::string>& cmdList, in
         session->LoginMember()->AddSubscription(subscriber, KernEventSet({EventValueChanged}), RequestResubscribe);
     if (category != 0 && category != 2) return;
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    if (login && login->HasClassRight(6, ClassType(), "", false, nullptr, RequestReevaluate))
+    if (login && login->HasClassRight(6, nullptr, "", false, nullptr, RequestReevaluate))
         cmdList.push_back("CMDSYSEDIT");
     if (GetKernClassRTInfo()->GetPersistent()) cmdList.push_back("CMDDELETEOBJECT");
 }

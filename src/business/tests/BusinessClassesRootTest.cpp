@@ -12,6 +12,7 @@
 #include "business/BusinessClassesRoot.h"
 #include "business/SystemContext.h"
 #include "business/UserRights.h"
+#include "business/dmModelU.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/ProjektSpace.h"
 #include "business/glbProjekt.h"
@@ -469,6 +470,16 @@ TEST_F(RootRights, TheFootprintCountsTheTextsAndTheOwnedObjects) {
     const int32_t alone = adresse->MemFootprint();
     komm->SetEintragObject(adresse);
     EXPECT_EQ(adresse->MemFootprint(), alone + komm->MemFootprint());
+}
+
+TEST(ModelModule, CarriesTheBusinessModelWithItsGeneratedClasses) {
+    TdmModel module;
+    std::unique_ptr<TKernSystemRTInfo> rt = module.mdlQor.CreateRTModel(false, true);
+    EXPECT_EQ(rt->GetRootClass()->GetModelName(), "BusinessClassesRoot");
+    EXPECT_EQ(rt->GetClasses().Count(), 289);
+    TKernClassRTInfo* komm = rt->GetClasses().FindByClass(TKommMittel::StaticClass());
+    ASSERT_NE(komm, nullptr);
+    EXPECT_EQ(komm->GetModelName(), "KommMittel");
 }
 
 // ------------------------------------------------------ on a stored space
