@@ -9,6 +9,7 @@
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/Sync.h"
 #include "business/SystemContext.h"
 #include "business/glbProjekt.h"
 #include "foundation/xonErrors.h"
@@ -419,7 +420,7 @@ void FetchObjectAgain(TKernObject* object) {
 void TBusinessClassesRoot::ReloadFromDB() {
     LogDebug(kLogCategory, Format("ReloadFromDB, class=%s, id=%s",
                                   {GetKernClassRTInfo()->GetExpressionName(), GetId() ? GetId()->AsString() : std::string()}));
-    GetKernSystem()->UpdateDatabase();
+    GetSyncManager().UpdateDatabase();
     // Fetched by its id through its mapper: no text of a caller reaches a
     // statement.
     FetchObjectAgain(this);

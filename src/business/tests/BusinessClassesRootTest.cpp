@@ -11,6 +11,7 @@
 #include "business/BusinessClasses.h"
 #include "business/BusinessClassesRoot.h"
 #include "business/SystemContext.h"
+#include "business/UpdateDbTracker.h"
 #include "business/UserRights.h"
 #include "business/dmModelU.h"
 #include "business/tests/BusinessSpace.h"
@@ -19,6 +20,7 @@
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernClassFactory.h"
+#include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernSubscription.h"
@@ -486,11 +488,22 @@ TEST(ModelModule, CarriesTheBusinessModelWithItsGeneratedClasses) {
 
 class RootStored : public ::testing::Test {
 protected:
-    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), database.TakeGenerate(), RootTestInstaller())) {}
+    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), database.TakeGenerate(), RootTestInstaller())) {
+        // The validation of the session's new objects is not under test here.
+        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
+    }
     ProjektDatabase database;
     IKernDataBase* db = &database.Db();
     std::unique_ptr<BusinessSpace> space;
 };
+
+TEST_F(RootStored, GetByAttrWithAnEmptyValueLoadsNothing) {
+    TKernClass* list = space->System()->GetClassByExpressionName("KommMittel");
+    EXPECT_EQ(TBusinessClassesRoot::GetByAttr(TVerdictKommMittel::StaticClass(), "zieladresse", ""), nullptr);
+    EXPECT_NE(list->GetDbFetchState(), KernFetchCurrent);
+    EXPECT_EQ(TBusinessClassesRoot::GetByAttr(TVerdictKommMittel::StaticClass(), "zieladresse", "x"), nullptr);
+    EXPECT_EQ(list->GetDbFetchState(), KernFetchCurrent);
+}
 
 TEST_F(RootStored, ReloadSavesFirstAndReadsTheObjectAndItsLinkedObjectsAgain) {
     LogCapture log("businessclassesroot");
@@ -506,8 +519,11 @@ TEST_F(RootStored, ReloadSavesFirstAndReadsTheObjectAndItsLinkedObjectsAgain) {
     fbtest::Exec(*db, {"UPDATE KommMittel SET Zieladresse = 'D''Arc' WHERE KERN_ID = " + id,
                        "UPDATE Adresseintrag SET Name = 'Neu' WHERE KERN_ID = " + adresse->GetId()->AsString()});
     komm->BezeichnungMember()->SetAsString("pending");
+    adresse->ModifiedDateTimeMember()->SetAsDateTime(1.0);
 
     komm->ReloadFromDB();
+    // Saved through the save entry point, which stamps the changed entry.
+    EXPECT_GT(adresse->ModifiedDateTimeMember()->GetAsDateTime(), 40000.0);
     EXPECT_EQ(komm->ZieladresseMember()->GetAsString(), "D'Arc");
     EXPECT_EQ(komm->EintragObject(), adresse);
     EXPECT_EQ(adresse->NameMember()->GetAsString(), "Neu");
