@@ -177,6 +177,14 @@ std::string NormalizeTelephoneNumber(const std::string& number, const std::strin
     return "+" + digits;
 }
 
+void EnsureWrapperRoles(TLinkTyp* type) {
+    TKernSystem* system = type->GetKernSystem();
+    if (!type->RolleAObject())
+        type->SetRolleAObject(static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle")));
+    if (!type->RolleBObject())
+        type->SetRolleBObject(static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle")));
+}
+
 void SetWrapperRole(TLinkRolle* role, const std::string& bezeichnung, const std::string& eintraegeExp,
                     const std::string& targetClassName, int32_t persistentIcon, const std::string& linkPartnerExp,
                     bool canCreateTarget) {
@@ -695,8 +703,17 @@ void TKommMittel::NormalizeZiel() {
     } catch (const std::exception&) {
         NormalizedZielMember()->SetAsString("");
         TAdresseintrag* entry = EintragObject();
-        LogWarn("BAdressen", Format("NormalizeNumber failed: Adresseintrag %s, Number %s",
-                                    {entry ? TextOf(entry) : std::string("nil"), number}));
+        std::string entryText = "nil";
+        if (entry) {
+            // The warning never fails the change: an entry that cannot show
+            // its text is named by its class and id.
+            try {
+                entryText = TextOf(entry);
+            } catch (const std::exception&) {
+                entryText = entry->TBusinessClassesRoot::GetStringRepresentation(1);
+            }
+        }
+        LogWarn("BAdressen", Format("NormalizeNumber failed: Adresseintrag %s, Number %s", {entryText, number}));
     }
 }
 

@@ -13,6 +13,7 @@ class TKernElement;
 class TKernSubscriber;
 class TAdressLayout;
 class TLinkRolle;
+class TLinkTyp;
 class TKernObject;
 class TKommMittel;
 
@@ -88,6 +89,8 @@ const TTelephony& Telephony();
 // or no digits at all, raises "Nummer kann nicht normalisiert werden: %s".
 std::string NormalizeTelephoneNumber(const std::string& number, const std::string& countryCode);
 
+// The two roles of a wrapper link type, made when it has none.
+void EnsureWrapperRoles(TLinkTyp* type);
 // Sets the captions and settings of a role of a wrapper link type.
 void SetWrapperRole(TLinkRolle* role, const std::string& bezeichnung, const std::string& eintraegeExp,
                     const std::string& targetClassName, int32_t persistentIcon, const std::string& linkPartnerExp,

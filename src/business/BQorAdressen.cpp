@@ -187,14 +187,6 @@ void AddConversionCommands(TAdresseintrag* entry, std::vector<std::string>& cmdL
         if (TBusinessClassesRoot::CheckCreate(cls, session, subscriber)) cmdList.push_back(command);
 }
 
-// The two roles of a wrapper link type, made when it has none.
-void EnsureWrapperRoles(TLinkTyp* type) {
-    if (!type->RolleAObject())
-        type->SetRolleAObject(static_cast<TLinkRolle*>(CreateByName(type, "WrapperLinkRolle")));
-    if (!type->RolleBObject())
-        type->SetRolleBObject(static_cast<TLinkRolle*>(CreateByName(type, "WrapperLinkRolle")));
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ TFirma
