@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/BAdressen.h"
@@ -230,7 +231,13 @@ TEST_F(QorAdressen, TheContactLinkTypesExposeFirmAndPersonOfAContact) {
 class SqlAlias : public ::testing::Test {
 protected:
     SqlAlias() { space.Session()->SetLoginObject(space.New<TProjektbearbeiter>("Projektbearbeiter")); }
-    TAdresseintrag* Tagged(TAdresseintrag* entry) {
+    // A new entry with the text members given, tagged "r<n>" in the order
+    // of creation.
+    template <class T>
+    T* Make(const char* cls, std::vector<std::pair<std::string, std::string>> values) {
+        auto* entry = space.New<T>(cls);
+        for (const auto& [member, value] : values)
+            static_cast<TKernAttribute*>(entry->FindMemberByName(member))->SetStringRepresentation(1, value);
         entry->ExtReferenzMember()->SetAsString("r" + std::to_string(entries.size()));
         entries.push_back(entry);
         return entry;
@@ -253,42 +260,23 @@ TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColum
         FirmsShowTheirTown(withTown);
         entries.clear();
         Exec("delete from adresseintrag");
-        auto* f = space.New<TFirma>("Firma");
-        f->NameMember()->SetAsString("F");
+        auto* f = Make<TFirma>("Firma", {{"Name", "F"}});
         f->DefaultAdresseObject()->AdresseObject()->OrtMember()->SetAsString("Bern");
-        Tagged(f);
-        auto* ohneOrt = space.New<TFirma>("Firma");
-        ohneOrt->NameMember()->SetAsString("G");
-        Tagged(ohneOrt);
-        auto* p = space.New<TPerson>("Person");
-        p->NameMember()->SetAsString("Muster");
-        p->VornameMember()->SetAsString("Max");
-        Tagged(p);
-        auto* nurVorname = space.New<TPerson>("Person");
-        nurVorname->VornameMember()->SetAsString("Eva");
-        Tagged(nurVorname);
+        auto* g = Make<TFirma>("Firma", {{"Name", "G"}});
+        auto* p = Make<TPerson>("Person", {{"Name", "Muster"}, {"Vorname", "Max"}});
+        Make<TPerson>("Person", {{"Vorname", "Eva"}});
         auto contact = [&](TFirma* firma, TPerson* person, const char* name, const char* vorname, const char* zusatz) {
-            auto* k = space.New<TKontakt>("Kontakt");
-            k->NameMember()->SetAsString(name);
-            k->VornameMember()->SetAsString(vorname);
-            k->ZusatzMember()->SetAsString(zusatz);
+            auto* k = Make<TKontakt>("Kontakt", {{"Name", name}, {"Vorname", vorname}, {"Zusatz", zusatz}});
             if (firma) k->SetFirmaObject(firma);
             if (person) k->SetPersonObject(person);
-            Tagged(k);
         };
         contact(f, p, "", "", "");
         contact(f, nullptr, "N", "V", "");
-        contact(ohneOrt, nullptr, "", "", "Z");
-        contact(ohneOrt, nullptr, "", "", "");  // neither name nor addition
+        contact(g, nullptr, "", "", "Z");
+        contact(g, nullptr, "", "", "");  // neither name nor addition
         contact(nullptr, nullptr, "N", "", "");
-        auto* e = space.New<TEinfacheAdresse>("EinfacheAdresse");
-        e->NameMember()->SetAsString("Haus");
-        e->VornameMember()->SetAsString("Rot");
-        e->ZuHandenMember()->SetAsString("Frau Weber");
-        Tagged(e);
-        auto* nurZuHanden = space.New<TEinfacheAdresse>("EinfacheAdresse");
-        nurZuHanden->ZuHandenMember()->SetAsString("Frau Weber");
-        Tagged(nurZuHanden);
+        Make<TEinfacheAdresse>("EinfacheAdresse", {{"Name", "Haus"}, {"Vorname", "Rot"}, {"ZuHanden", "Frau Weber"}});
+        Make<TEinfacheAdresse>("EinfacheAdresse", {{"ZuHanden", "Frau Weber"}});
         space.System()->UpdateDatabase();
 
         // Aliases lost, and the optional columns missing altogether.
@@ -304,15 +292,9 @@ TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColum
 
 TEST_F(SqlAlias, WithoutUpdateAllOnlyEmptyAliasesAreRewrittenAndFirmsAlsoThoseEqualToTheName) {
     FirmsShowTheirTown(true);
-    auto* f = space.New<TFirma>("Firma");
-    f->NameMember()->SetAsString("F");
-    Tagged(f);
-    auto* kept = space.New<TFirma>("Firma");
-    kept->NameMember()->SetAsString("K");
-    Tagged(kept);
-    auto* p = space.New<TPerson>("Person");
-    p->NameMember()->SetAsString("Muster");
-    Tagged(p);
+    Make<TFirma>("Firma", {{"Name", "F"}});
+    Make<TFirma>("Firma", {{"Name", "K"}});
+    Make<TPerson>("Person", {{"Name", "Muster"}});
     space.System()->UpdateDatabase();
     Exec("update adresseintrag set alias = name");
     Exec("update adresseintrag set alias = 'eigen' where extreferenz = 'r1'");
