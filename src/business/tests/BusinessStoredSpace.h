@@ -48,15 +48,19 @@ public:
         // Closes every connection, so that the file is complete; the test
         // that made it begins from the reset state anyway.
         ResetProcessState();
-        for (const auto& old : fs::directory_iterator(program.parent_path())) {
-            std::error_code ignored;
-            if (old.path().filename().string().rfind("business-schema-", 0) == 0) fs::remove(old.path(), ignored);
-        }
         // Put in place whole: a program running beside this one copies
         // either no file or the complete one.
         const fs::path part = cache.string() + "." + std::to_string(::getpid());
         fs::copy_file(File(), part);
         fs::rename(part, cache);
+        // The copies of earlier builds go.
+        for (const auto& other : fs::directory_iterator(program.parent_path())) {
+            const std::string name = other.path().filename().string();
+            std::error_code ignored;
+            if (name.rfind("business-schema-", 0) == 0 && other.path().extension() == ".fdb" &&
+                other.path() != cache)
+                fs::remove(other.path(), ignored);
+        }
     }
     std::string File() const { return dir_.File("business.fdb"); }
 
