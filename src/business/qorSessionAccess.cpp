@@ -10,7 +10,7 @@ TQorSession* BusinessSession() { return glbProjekt::Session(); }
 TProjektbearbeiter* SessionLogin(TQorSession* session) { return session ? session->LoginObject() : nullptr; }
 
 bool UserHasRight(TProjektbearbeiter* user, int32_t kind) {
-    return user && user->HasClassRight(kind, TBusinessClassesRoot::StaticClass(), "", false);
+    return user && user->HasClassRight(kind, nullptr, "", false);
 }
 
 bool BusinessServerMode() { return glbProjekt::IsServerMode(); }

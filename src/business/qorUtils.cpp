@@ -1,8 +1,13 @@
 #include "business/qorUtils.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <map>
 #include <unordered_map>
 
@@ -10,7 +15,16 @@
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/glbProjekt.h"
 #include "business/qorOclEvaluatorProvider.h"
+#include "foundation/PasswordHashHelper.h"
+#include "foundation/xonIniFile.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/db/KernSqlText.h"
+#include "persistence/mapping/KernBDEMapper.h"
+#include "persistence/mapping/KernPSDescription.h"
+#include "persistence/sysdb/qorSystemDb.h"
+#include "platform/SystemInfo.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernAttributes.h"
@@ -566,6 +580,292 @@ void BeginWaitCursor() {
 
 void EndWaitCursor() {
     if (waitHooks->end) waitHooks->end();
+}
+
+// ------------------------------------------------ the object space's database
+
+namespace {
+
+class TScopedQuery {
+public:
+    TScopedQuery() : query_(GetSystemQuery()) {}
+    ~TScopedQuery() { ReleaseSystemQuery(query_); }
+    TScopedQuery(const TScopedQuery&) = delete;
+    TScopedQuery& operator=(const TScopedQuery&) = delete;
+    IKernQuery* operator->() const { return query_; }
+
+private:
+    IKernQuery* query_;
+};
+
+}  // namespace
+
+IKernTable* GetSystemTable() {
+    if (!SystemDatabaseExists()) throw Exception("GetSystemTable: no DefaultKernSystem.");
+    IKernDataBase* database = nullptr;
+    try {
+        database = GetSystemDatabase();
+    } catch (const Exception&) {
+        throw Exception("GetSystemTable: no Default PMapper.");
+    }
+    IKernTable* table = AcquireTable();
+    try {
+        table->LinkToDatabase(database);
+    } catch (...) {
+        ReleaseTable(table);
+        throw;
+    }
+    return table;
+}
+
+void ReleaseSystemTable(IKernTable* table) {
+    if (table) ReleaseTable(table);
+}
+
+Variant ExecuteSqlScalar(const std::string& sql) {
+    TScopedQuery query;
+    query->GetSQL() = {sql};
+    query->Open();
+    return query->Eof() ? Variant() : query->GetFields().Fields(0).GetValue();
+}
+
+int32_t CountObjects(TClass cls, const std::string& whereText) {
+    TKernSystem* system = TKernSystem::DefaultSystem();
+    TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(cls);
+    TKernClass* extent = info ? system->GetClassByExpressionName(info->GetExpressionName()) : nullptr;
+    auto* mapper = extent ? dynamic_cast<TKernObjectSQLMapper*>(extent->GetObjectMapper()) : nullptr;
+    if (!mapper || mapper->GetTableMapping() != 0 || !mapper->GetMainTable())
+        throw Exception("CountObject supported only for table mapping \"own\"");
+    const Variant count =
+        ExecuteSqlScalar(Format("select count(*) from %s where %s", {mapper->GetMainTable()->GetSQLName(), whereText}));
+    return count.IsEmptyOrNull() ? 0 : count.AsInteger();
+}
+
+void DeleteByIds(const std::string& table, const std::vector<std::string>& ids) {
+    if (!IsPlainIdentifier(table)) throw Exception(Format("DeleteByIds: invalid table name %s", {table}));
+    std::vector<std::string> numbers;
+    for (const std::string& id : ids) {
+        int64_t value = 0;
+        const std::string t = text::Trim(id);
+        bool ok = !t.empty();
+        for (size_t i = 0; ok && i < t.size(); ++i) ok = std::isdigit(static_cast<unsigned char>(t[i])) || (i == 0 && t[i] == '-' && t.size() > 1);
+        if (ok) value = std::stoll(t);
+        if (!ok) throw Exception(Format("DeleteByIds: %s is not an integer", {id}));
+        numbers.push_back(std::to_string(value));
+    }
+    for (size_t from = 0; from < numbers.size(); from += 200) {
+        std::string list;
+        for (size_t i = from; i < std::min(numbers.size(), from + 200); ++i) list += (i > from ? "," : "") + numbers[i];
+        ExecuteSql(Format("delete from %s where kern_id in (%s)", {table, list}));
+    }
+}
+
+void FetchIdsByCondition(const std::string& className, const std::string& where, const std::string& order,
+                         TKernObjectList* idList) {
+    TKernSystem* system = TKernSystem::DefaultSystem();
+    TKernClass* extent = system->GetClassByExpressionName(className);
+    system->FetchObjects(idList, extent->GetObjectMapper(), where, order);
+}
+
+// --------------------------------------------- objects and users by condition
+
+namespace {
+
+std::string UpperSqlLiteral(const std::string& value) { return text::UpperCase("'" + EscapeSqlQuotes(value) + "'"); }
+
+std::vector<TKernObject*> FetchByCondition(TKernClassRTInfo* info, const std::string& where) {
+    TKernSystem* system = TKernSystem::DefaultSystem();
+    std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(system, info->GetObjectClass()));
+    system->FetchObjectsBySQLCondition(list.get(), info, where, "");
+    std::vector<TKernObject*> found;
+    for (int i = 0; i < list->Count(); ++i) found.push_back(list->GetKernObject(i));
+    return found;
+}
+
+TKernClassRTInfo* InfoOf(TClass cls) {
+    return TKernSystem::DefaultSystem()->GetSystemRTInfo()->GetClasses().FindByClass(cls);
+}
+
+}  // namespace
+
+TKernObject* FindObjectByKernId(const std::string& text) {
+    int32_t id = 0;
+    if (!TryStrToInt(text::Trim(text), id) || id == -1) return nullptr;
+    const std::vector<TKernObject*> found =
+        FetchByCondition(InfoOf(TBusinessClassesRoot::StaticClass()), Format("kern_id = %d", {id}));
+    return found.empty() ? nullptr : found.front();
+}
+
+TKernObject* FindUserByAttribute(TClass cls, const std::string& attribute, const std::string& value) {
+    if (!IsPlainIdentifier(attribute)) throw Exception(Format("FindUserByAttribute: invalid attribute %s", {attribute}));
+    const std::vector<TKernObject*> found =
+        FetchByCondition(InfoOf(cls), Format("upper(%s)=%s", {attribute, UpperSqlLiteral(value)}));
+    return found.empty() ? nullptr : found.front();
+}
+
+TProjektbearbeiter* FindActiveUserByLogin(const std::string& login) {
+    const std::vector<TKernObject*> found = FetchByCondition(
+        InfoOf(TProjektbearbeiter::StaticClass()), Format("upper(loginName)=%s AND aktiv=1", {UpperSqlLiteral(login)}));
+    if (found.size() != 1) throw Exception("user not found");
+    return static_cast<TProjektbearbeiter*>(found.front());
+}
+
+void InitializePassword(const std::string& login, const std::string& password) {
+    TProjektbearbeiter* user = FindActiveUserByLogin(login);
+    if (!text::Trim(user->passwdMember()->GetAsString()).empty())
+        throw Exception("initializing password not allowed if existing password not empty.");
+    if (!password.empty()) user->passwdMember()->SetAsString(TPasswordHashHelper::HashPassword(password));
+}
+
+// --------------------------------------------------------- database version
+
+int64_t GetDbVersionNumber() {
+    return VersionStringToInt(MapDbVersionText(TDBVersion::GetInstance()->VersionMember()->GetAsString()));
+}
+
+std::string MapDbVersionText(const std::string& text) {
+    const int64_t n = VersionStringToInt(text);
+    if (n > 7999999 && n < 8100000) return "3.1.9.4";
+    if (n > 8100999 && n <= 8101004) return "4.0.6.1";
+    if (n == 8101005) return "4.1.0.0";
+    if (n > 8101005) return "4.1.0.2";
+    return text;
+}
+
+// -------------------------------------------------- users a user may record for
+
+void GetUsersForCurrentUser(TProjektbearbeiter* user, TKernIndirectElement* result, TKernSubscriber* subscriber,
+                            int32_t requestedEvent) {
+    if (subscriber) user->EffRightsMember()->DefaultSubscribe(subscriber, RequestResubscribe);
+    const auto has = [&](int32_t kind) { return user->HasClassRight(kind, nullptr, "", false, subscriber); };
+    TKernSystem* system = user->GetKernSystem();
+    if (((has(7) || has(8)) && subscriber && GetBoolProperty("ProjektleiterMayModify", subscriber)) || has(6) ||
+        has(17)) {
+        system->GetEvaluator()->Evaluate("projektbearbeiter->select(aktiv)", system, subscriber,
+                                         requestedEvent == RequestResubscribe, result);
+        return;
+    }
+    TKernObjectList* list = TKernObjectList::CreateTypedList(system, TProjektbearbeiter::StaticClass());
+    list->AddKernObject(user);
+    result->SetOwnedValue(list);
+}
+
+// -------------------------------------------------------------- environment
+
+std::string GetAppDataDir() { return os::AppDataDir(); }
+
+std::string GetCommonAppDataDir() { return os::CommonAppDataDir(); }
+
+namespace {
+
+// The locale of the process: language and territory of LC_ALL, LC_MESSAGES
+// or LANG ("de_CH.UTF-8" gives "de" and "CH").
+std::pair<std::string, std::string> LocaleParts() {
+    std::string name;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(variable); v && *v) {
+            name = v;
+            break;
+        }
+    name = name.substr(0, name.find_first_of(".@"));
+    const size_t bar = name.find('_');
+    return {text::LowerCase(name.substr(0, bar)), bar == std::string::npos ? "" : text::UpperCase(name.substr(bar + 1))};
+}
+
+}  // namespace
+
+std::string GetLanguageCode() {
+    const std::string configured = ReadIniString("License", "Language", "");
+    if (!configured.empty()) return configured;
+    const auto [language, territory] = LocaleParts();
+    if (language == "fr") return "FR";
+    if (language == "en") return "EN";
+    if (language == "it") return "IT";
+    return language == "de" && territory == "DE" ? "DD" : "DE";
+}
+
+std::string GetCountryCode() {
+    const std::string territory = LocaleParts().second;
+    if (territory == "CH" || territory == "AT" || territory == "DE") return territory;
+    if (territory == "GB") return "UK";
+    return "AN";
+}
+
+int32_t FindParamIndex(const std::string& text) {
+    const std::vector<std::string>& args = glbProjekt::CommandLine();
+    for (size_t i = 0; i < args.size(); ++i)
+        if (text::SameText(args[i], text)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::string GetParam(int32_t index) {
+    const std::vector<std::string>& args = glbProjekt::CommandLine();
+    return index >= 0 && index < static_cast<int32_t>(args.size()) ? args[static_cast<size_t>(index)] : "";
+}
+
+namespace {
+
+// The operating system and its release ("Linux, 6.1.0-13-amd64").
+std::string PlatformText() {
+    utsname name{};
+    if (uname(&name) != 0) return "Linux";
+    return std::string(name.sysname) + ", " + name.release;
+}
+
+// Keys of a database section that name a login or hold a password.
+bool IsSecretKey(const std::string& key) {
+    for (const char* secret : {"User Name", "User ID", "Password", "PlainPassword", "PWP"})
+        if (text::SameText(text::Trim(key), secret)) return true;
+    return false;
+}
+
+}  // namespace
+
+void GetSystemInfoText(const std::string& dbSection, std::string& text) {
+    const std::string section = dbSection.empty() ? glbProjekt::ConfigSection() : dbSection;
+    std::vector<std::string> lines;
+    lines.push_back("[General]");
+    lines.push_back("Program Version=" + GetFileVersionString());
+    lines.push_back("System Platform=" + PlatformText());
+    std::string commandLine = GetProgramFileName();
+    for (const std::string& a : glbProjekt::CommandLine()) commandLine += " " + a;
+    lines.push_back("Command Line=" + commandLine);
+    lines.push_back("");
+    lines.push_back("[Database]");
+    lines.push_back("DbSection=" + section);
+    std::vector<std::string> keys;
+    ReadIniSection(section, keys);
+    for (const std::string& line : keys)
+        if (!IsSecretKey(line.substr(0, line.find('=')))) lines.push_back(line);
+    lines.push_back("");
+    std::vector<std::string> notif;
+    ReadIniSection("Notif", notif);
+    if (!notif.empty()) {
+        lines.push_back("[Notif]");
+        lines.insert(lines.end(), notif.begin(), notif.end());
+        lines.push_back("");
+    }
+    lines.push_back("[LoadedObjects]");
+    ListLoadedObjects(lines);
+    text.clear();
+    for (const std::string& line : lines) text += line + "\r\n";
+}
+
+void ListLoadedObjects(std::vector<std::string>& lines) {
+    TKernSystem* system = TKernSystem::FindDefaultSystem();
+    if (!system) return;
+    std::map<std::string, int32_t, bool (*)(const std::string&, const std::string&)> counts(
+        [](const std::string& a, const std::string& b) { return text::CompareText(a, b) < 0; });
+    for (TKernObject* o : system->GetLoadedObjects()) ++counts[o->GetKernClassRTInfo()->GetExpressionName()];
+    for (const auto& [name, count] : counts) lines.push_back(Format("%4d  %s", {count, name}));
+}
+
+void RemoveListKey(std::vector<std::string>& list, const std::string& name) {
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (text::SameText(it->substr(0, it->find('=')), name)) {
+            list.erase(it);
+            return;
+        }
 }
 
 }  // namespace kalmor

@@ -107,4 +107,59 @@ void SetWaitCursorHooks(std::function<void()> begin, std::function<void()> end);
 void BeginWaitCursor();
 void EndWaitCursor();
 
+// --- The object space's database ----------------------------------------
+// A pooled table of the object space's database ("GetSystemTable: no
+// DefaultKernSystem." without the object system, "GetSystemTable: no
+// Default PMapper." without a database mapper) and its return.
+class IKernTable;
+IKernTable* GetSystemTable();
+void ReleaseSystemTable(IKernTable* table);
+// The first field of the first row of a query (empty without a row).
+Variant ExecuteSqlScalar(const std::string& sql);
+// "select count(*) from <table> where <whereText>" for a class with a table
+// of its own; whereText is composed by the program itself.
+int32_t CountObjects(TClass cls, const std::string& whereText);
+// Deletes the rows whose kern_id is one of the ids, 200 ids per statement.
+// The ids must be integers and the table a plain name: anything else is
+// refused before a statement is built.
+void DeleteByIds(const std::string& table, const std::vector<std::string>& ids);
+void FetchIdsByCondition(const std::string& className, const std::string& where, const std::string& order,
+                         TKernObjectList* idList);
+
+// --- Objects and users by condition --------------------------------------
+TKernObject* FindObjectByKernId(const std::string& text);
+TKernObject* FindUserByAttribute(TClass cls, const std::string& attribute, const std::string& value);
+// Exactly one active user of that login, else "user not found".
+TProjektbearbeiter* FindActiveUserByLogin(const std::string& login);
+void InitializePassword(const std::string& login, const std::string& password);
+
+// --- Database version ----------------------------------------------------
+int64_t GetDbVersionNumber();
+std::string MapDbVersionText(const std::string& text);
+
+// --- Users a user may record for -----------------------------------------
+void GetUsersForCurrentUser(TProjektbearbeiter* user, TKernIndirectElement* result, TKernSubscriber* subscriber,
+                            int32_t requestedEvent);
+
+// --- Container paths -----------------------------------------------------
+void ContainerToString(TProjektbearbeiter* user, TContainer* container, std::string& text);
+TContainer* ContainerFromString(TProjektbearbeiter* user, const std::string& path);
+
+// --- Environment ---------------------------------------------------------
+std::string GetAppDataDir();
+std::string GetCommonAppDataDir();
+// "License"/"Language" of the ini file, else by the locale (LANG): "FR",
+// "EN", "IT", "DD" for German of Germany, else "DE".
+std::string GetLanguageCode();
+// By the territory of the locale: "CH", "AT", "UK", "DE", else "AN".
+std::string GetCountryCode();
+int32_t FindParamIndex(const std::string& text);
+std::string GetParam(int32_t index);
+// The ini-style text of the program, the database section (never its user
+// name, user id or password) and the loaded objects. dbSection empty: the
+// current section.
+void GetSystemInfoText(const std::string& dbSection, std::string& text);
+void ListLoadedObjects(std::vector<std::string>& lines);
+void RemoveListKey(std::vector<std::string>& list, const std::string& name);
+
 }  // namespace kalmor

@@ -3,7 +3,7 @@
 // with expressions.
 #include <gtest/gtest.h>
 
-#include "BusinessSpace.h"
+#include "SystemSpace.h"
 #include "business/BusinessClasses.h"
 #include "business/qorUtils.h"
 #include "platform/DateTime.h"
@@ -15,7 +15,7 @@ namespace kalmor::test {
 namespace {
 
 template <class T>
-T* Setting(const BusinessSpace& space, const std::string& name) {
+T* Setting(const SystemSpace& space, const std::string& name) {
     auto* p = space.New<T>();
     p->PropertyNameMember()->SetAsString(name);
     return p;
@@ -71,7 +71,7 @@ TEST(BusinessHelpers, PreviousPeriods) {
 }
 
 TEST(BusinessHelpers, SettingsDecideRoundingOfMinutesAndAmounts) {
-    BusinessSpace space;
+    SystemSpace space;
     SetFormatSettings(SwissGermanFormatSettings());
     Setting<TIntegerProperty>(space, "RundenMinuten")->PropertyValueMember()->SetAsInteger(15);
     Setting<TIntegerProperty>(space, "AnzeigeMinuten")->PropertyValueMember()->SetAsInteger(1);
@@ -103,7 +103,7 @@ TEST(BusinessHelpers, SettingsDecideRoundingOfMinutesAndAmounts) {
 }
 
 TEST(BusinessHelpers, OrderIndexesOfAGridsColumns) {
-    BusinessSpace space;
+    SystemSpace space;
     auto* grid = space.New<TGridDef>();
     std::vector<TGridColDef*> cols;
     for (int i = 0; i < 3; ++i) {

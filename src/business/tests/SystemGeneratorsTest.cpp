@@ -10,7 +10,7 @@
 #include <fstream>
 #include <set>
 
-#include "BusinessSpace.h"
+#include "SystemSpace.h"
 #include "business/BusinessClasses.h"
 #include "foundation/xonErrors.h"
 #include "persistence/db/KernDBInterfaces.h"
@@ -24,7 +24,7 @@ namespace kalmor::test {
 namespace {
 
 template <class T>
-T* Setting(const BusinessSpace& space, const std::string& name) {
+T* Setting(const SystemSpace& space, const std::string& name) {
     auto* p = space.New<T>();
     p->PropertyNameMember()->SetAsString(name);
     return p;
@@ -32,7 +32,7 @@ T* Setting(const BusinessSpace& space, const std::string& name) {
 
 // The invoice-number settings: length, prefix and (when not empty) the next
 // number.
-void NumberSettings(const BusinessSpace& space, int32_t length, const std::string& prefix,
+void NumberSettings(const SystemSpace& space, int32_t length, const std::string& prefix,
                     const std::string& next = "") {
     Setting<TIntegerProperty>(space, "LaengeRechnungsnummer")->PropertyValueMember()->SetAsInteger(length);
     Setting<TStringProperty>(space, "PraefixRechnungsnummer")->PropertyValueMember()->SetAsString(prefix);
@@ -41,7 +41,7 @@ void NumberSettings(const BusinessSpace& space, int32_t length, const std::strin
     space.Save();
 }
 
-TIdGenerator* Generator(const BusinessSpace& space, int32_t counter) {
+TIdGenerator* Generator(const SystemSpace& space, int32_t counter) {
     auto* g = space.New<TIdGenerator>();
     g->prefixMember()->SetAsString("AB");
     g->postfixMember()->SetAsString("X");
@@ -53,13 +53,13 @@ TIdGenerator* Generator(const BusinessSpace& space, int32_t counter) {
     return g;
 }
 
-int64_t StoredCounter(const BusinessSpace& space, TKernObject* g) {
+int64_t StoredCounter(const SystemSpace& space, TKernObject* g) {
     return space.Scalar("SELECT counter FROM IdGenerator WHERE kern_id = " + std::to_string(KernDbValueOf(g->GetId())))
         .AsInt64();
 }
 
 TEST(IdGenerator, IssuesPrefixPaddedCounterAndPostfixAndRollsBackACounterThatNoLongerFits) {
-    BusinessSpace space;
+    SystemSpace space;
     TIdGenerator* g = Generator(space, 41);
     EXPECT_EQ(g->GenerateId(), "AB00042X");
     EXPECT_EQ(StoredCounter(space, g), 42);
@@ -74,7 +74,7 @@ TEST(IdGenerator, IssuesPrefixPaddedCounterAndPostfixAndRollsBackACounterThatNoL
 }
 
 TEST(IdGenerator, InsideTheCallersTransactionNeitherCommitsNorRollsItBack) {
-    BusinessSpace space;
+    SystemSpace space;
     TIdGenerator* g = Generator(space, 41);
     TIdGenerator* full = Generator(space, 99999);
     IKernDataBase* db = space.Database();
@@ -88,7 +88,7 @@ TEST(IdGenerator, InsideTheCallersTransactionNeitherCommitsNorRollsItBack) {
 }
 
 TEST(IdGenerator, CreateGeneratorMakesOneGeneratorPerClassTextAndRefusesTooShortLengths) {
-    BusinessSpace space;
+    SystemSpace space;
     TIdGenerator::CreateGenerator("Language", "self.LanguageName", "L", "", 5, 7);
     TIdGenerator::CreateGenerator("language", "self.Bezeichnung", "M", "", 5, 1);
     TKernClass* extent = space.System()->GetClassByExpressionName("IdGenerator");
@@ -110,17 +110,17 @@ TEST(IdGenerator, CreateGeneratorMakesOneGeneratorPerClassTextAndRefusesTooShort
     EXPECT_EQ(other->BezeichnungMember()->GetAsString(), "");
 }
 
-int64_t PrefixRows(const BusinessSpace& space) { return space.Scalar("SELECT COUNT(*) FROM USEDPREFIX").AsInt64(); }
+int64_t PrefixRows(const SystemSpace& space) { return space.Scalar("SELECT COUNT(*) FROM USEDPREFIX").AsInt64(); }
 
 TEST(NumberGenerator, CountsPerPrefixFromTheNextNumberSettingAndRefusesNumbersTooLong) {
     {
-        BusinessSpace space;
+        SystemSpace space;
         NumberSettings(space, 0, "R");
         EXPECT_EQ(TNumberGenerator::GetInstance()->GetNumber(), "");
         EXPECT_EQ(PrefixRows(space), 0);
     }
     {
-        BusinessSpace space;
+        SystemSpace space;
         NumberSettings(space, 6, "R");
         TNumberGenerator* numbers = TNumberGenerator::GetInstance();
         EXPECT_EQ(numbers->GetNumber(), "R00001");
@@ -128,7 +128,7 @@ TEST(NumberGenerator, CountsPerPrefixFromTheNextNumberSettingAndRefusesNumbersTo
         EXPECT_EQ(PrefixRows(space), 1);
     }
     {
-        BusinessSpace space;
+        SystemSpace space;
         NumberSettings(space, 6, "R", "R00500");
         TNumberGenerator* numbers = TNumberGenerator::GetInstance();
         auto* row = space.New<TUsedPrefix>();
@@ -141,7 +141,7 @@ TEST(NumberGenerator, CountsPerPrefixFromTheNextNumberSettingAndRefusesNumbersTo
         EXPECT_EQ(numbers->GetNumber(), "R00501");
     }
     {
-        BusinessSpace space;
+        SystemSpace space;
         NumberSettings(space, 3, "RE", "RE100");
         EXPECT_EQ(MessageOf<ExonBusinessRuleError>([] { TNumberGenerator::GetInstance()->GetNumber(); }),
                   "Fehler bei NumberGenerator: Generierte Nummer zu lang.");
@@ -149,7 +149,7 @@ TEST(NumberGenerator, CountsPerPrefixFromTheNextNumberSettingAndRefusesNumbersTo
 }
 
 TEST(NumberGenerator, FailsAfterFiveLockConflictsInARow) {
-    BusinessSpace space;
+    SystemSpace space;
     NumberSettings(space, 6, "R");
     TNumberGenerator* numbers = TNumberGenerator::GetInstance();
     EXPECT_EQ(numbers->GetNumber(), "R00001");
@@ -173,7 +173,7 @@ TEST(NumberGeneratorClient, DISABLED_TakesNumbers) {
     const char* file = std::getenv("KALMOR_NUMBER_CLIENT_DB");
     const char* out = std::getenv("KALMOR_NUMBER_CLIENT_OUT");
     if (!file || !out) GTEST_SKIP();
-    BusinessSpace space(file);
+    SystemSpace space(file);
     TNumberGenerator* numbers = TNumberGenerator::GetInstance();
     std::ofstream lines(out);
     for (int i = 0; i < 200; ++i) lines << numbers->GetNumber() << "\n";
@@ -198,7 +198,7 @@ pid_t StartClient(const std::string& db, const std::string& out) {
 }
 
 TEST(NumberGenerator, TwoProcessesTakingNumbersOfOnePrefixNeverGetTheSameNumber) {
-    BusinessSpace space;
+    SystemSpace space;
     NumberSettings(space, 8, "R", "R0000100");
     TNumberGenerator::GetInstance();
     space.Save();

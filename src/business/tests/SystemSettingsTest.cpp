@@ -2,7 +2,7 @@
 // their text forms, object settings and masked settings.
 #include <gtest/gtest.h>
 
-#include "BusinessSpace.h"
+#include "SystemSpace.h"
 #include "business/BusinessClasses.h"
 #include "business/qorUtils.h"
 #include "foundation/xonErrors.h"
@@ -15,14 +15,14 @@ namespace kalmor::test {
 namespace {
 
 template <class T>
-T* Setting(const BusinessSpace& space, const std::string& name) {
+T* Setting(const SystemSpace& space, const std::string& name) {
     auto* p = space.New<T>();
     p->PropertyNameMember()->SetAsString(name);
     return p;
 }
 
 TEST(SystemSettings, FoundByNameInAnyCaseNeverAsAUsersCopyAndUnderANewNameAtOnce) {
-    BusinessSpace space;
+    SystemSpace space;
     auto* lock = Setting<TDateTimeProperty>(space, "Sperrdatum");
     auto* user = space.New<TProjektbearbeiter>();
     auto* copy = Setting<TDateTimeProperty>(space, "Sperrdatum");
@@ -47,7 +47,7 @@ TEST(SystemSettings, FoundByNameInAnyCaseNeverAsAUsersCopyAndUnderANewNameAtOnce
 }
 
 TEST(SystemSettings, TextFormsOfYesNoChoiceMinutesAndNumbers) {
-    BusinessSpace space;
+    SystemSpace space;
     SetFormatSettings(SwissGermanFormatSettings());
     auto* yes = Setting<TBooleanProperty>(space, "JaNein");
     struct BoolCase {
@@ -114,7 +114,7 @@ TEST(SystemSettings, TextFormsOfYesNoChoiceMinutesAndNumbers) {
 }
 
 TEST(SystemSettings, AnObjectSettingWhoseObjectIsGoneReadsAsNone) {
-    BusinessSpace space;
+    SystemSpace space;
     auto* setting = Setting<TObjectProperty>(space, "Standardsprache");
     EXPECT_EQ(setting->ObjectKernIDMember()->GetAsInteger(), -1);
     EXPECT_EQ(setting->AsObject(), nullptr);
@@ -137,7 +137,7 @@ TEST(SystemSettings, AnObjectSettingWhoseObjectIsGoneReadsAsNone) {
 }
 
 TEST(SystemSettings, AMaskedValueIsStoredScrambledAndNotReadWithoutLogin) {
-    BusinessSpace space;
+    SystemSpace space;
     auto* secret = Setting<TStringProperty>(space, "PasswordFibu");
     secret->MaskedMember()->SetAsBoolean(true);
     secret->SetStringRepresentation(1, "geheim-123");

@@ -1,4 +1,4 @@
-#include "BusinessSpace.h"
+#include "SystemSpace.h"
 
 #include <unistd.h>
 
@@ -97,7 +97,7 @@ const std::string& TemplateFile() {
 
 }  // namespace
 
-BusinessSpace::BusinessSpace() {
+SystemSpace::SystemSpace() {
     InstallFIBInterfaces();
     TKernOcl::RegisterAsSystemEvaluator();
     const std::string& source = TemplateFile();
@@ -109,20 +109,20 @@ BusinessSpace::BusinessSpace() {
     Open();
 }
 
-BusinessSpace::BusinessSpace(const std::string& existingFile) : file_(existingFile) {
+SystemSpace::SystemSpace(const std::string& existingFile) : file_(existingFile) {
     InstallFIBInterfaces();
     TKernOcl::RegisterAsSystemEvaluator();
     Open();
 }
 
-BusinessSpace::~BusinessSpace() {
+SystemSpace::~SystemSpace() {
     Close();
     if (dir_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
 
-void BusinessSpace::Open() {
+void SystemSpace::Open() {
     db_ = Connect(file_);
     model_ = std::make_unique<TKernModel>();
     model_->SetModelAsStrings(BusinessModelText());
@@ -131,7 +131,7 @@ void BusinessSpace::Open() {
     TKernSystem::SetDefaultSystem(system_);
 }
 
-void BusinessSpace::Close() {
+void SystemSpace::Close() {
     if (!system_) return;
     TKernSystem::SetDefaultSystem(nullptr);
     system_->Discard();
@@ -142,18 +142,18 @@ void BusinessSpace::Close() {
     db_ = nullptr;
 }
 
-void BusinessSpace::Reopen() {
+void SystemSpace::Reopen() {
     Save();
     Close();
     Open();
 }
 
 
-TKernObject* BusinessSpace::Load(int32_t dbId) const {
+TKernObject* SystemSpace::Load(int32_t dbId) const {
     return TKernDefaultObjectId::FindOrCreateId(system_, dbId)->EnsureKernObject();
 }
 
-Variant BusinessSpace::Scalar(const std::string& select) const {
+Variant SystemSpace::Scalar(const std::string& select) const {
     std::vector<Variant> values = fbtest::Column(*Database(), select);
     return values.empty() ? Variant() : values.front();
 }

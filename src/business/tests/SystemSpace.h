@@ -17,14 +17,14 @@ class IKernDataBase;
 
 namespace kalmor::test {
 
-class BusinessSpace {
+class SystemSpace {
 public:
-    BusinessSpace();
+    SystemSpace();
     // A space on an existing database (left in place afterwards).
-    explicit BusinessSpace(const std::string& existingFile);
-    ~BusinessSpace();
-    BusinessSpace(const BusinessSpace&) = delete;
-    BusinessSpace& operator=(const BusinessSpace&) = delete;
+    explicit SystemSpace(const std::string& existingFile);
+    ~SystemSpace();
+    SystemSpace(const SystemSpace&) = delete;
+    SystemSpace& operator=(const SystemSpace&) = delete;
 
     TKernSystem* System() const { return system_; }
     // The database file and the connection the space's mapper uses.
