@@ -161,7 +161,7 @@ bool IsMasked(TProperty* p) {
 // Masked values are read only by a logged-in user who may read the value.
 void CheckMaskedRead(TProperty* p) {
     TQorSession* session = BusinessSession();
-    if (!session || !SessionLogin(session) || !p->CheckMemberRight(session, 1, "PropertyValue"))
+    if (!session || !SessionLogin(session) || !p->CheckRight(session, 1, "PropertyValue"))
         throw ExonMemberRightError(p, "GetStringRepresentation", p, "PropertyValue");
 }
 

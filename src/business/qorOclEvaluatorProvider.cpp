@@ -24,8 +24,7 @@ bool ReadableWithoutLogin(TKernObject* object) {
 bool ObjectRead(TBusinessClassesRoot* object, const std::string& memberName) {
     TQorSession* session = BusinessSession();
     if (!session) return ReadableWithoutLogin(object);
-    if (memberName.empty()) return object->CheckRight(session, 1, nullptr);
-    return object->CheckMemberRight(session, 1, memberName, nullptr);
+    return object->CheckRight(session, 1, memberName);
 }
 
 std::string TypeNameOf(TKernElement* element) {

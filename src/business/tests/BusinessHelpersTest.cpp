@@ -3,7 +3,7 @@
 // with expressions.
 #include <gtest/gtest.h>
 
-#include "SystemSpace.h"
+#include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
 #include "business/qorUtils.h"
 #include "platform/DateTime.h"

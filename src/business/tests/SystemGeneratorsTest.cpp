@@ -10,7 +10,7 @@
 #include <fstream>
 #include <set>
 
-#include "SystemSpace.h"
+#include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
 #include "foundation/xonErrors.h"
 #include "persistence/db/KernDBInterfaces.h"

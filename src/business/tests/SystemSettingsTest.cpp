@@ -2,7 +2,7 @@
 // their text forms, object settings and masked settings.
 #include <gtest/gtest.h>
 
-#include "SystemSpace.h"
+#include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
 #include "business/qorUtils.h"
 #include "foundation/xonErrors.h"

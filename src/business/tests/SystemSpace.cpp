@@ -1,4 +1,4 @@
-#include "SystemSpace.h"
+#include "business/tests/SystemSpace.h"
 
 #include <unistd.h>
 
@@ -6,32 +6,21 @@
 #include <functional>
 
 #include "business/BusinessClasses.h"
-#include "kern/KernObjectId.h"
-#include "kern/KernRTInfo.h"
 #include "ocl/KernOcl.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
-#include "persistence/mapping/KernBDEMapper.h"
-#include "persistence/mapping/KernDefaultMapper.h"
-#include "persistence/mapping/KernPSDescription.h"
 #include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
 namespace {
 
-std::unique_ptr<TKernSystemPersistenceMapper> OpenMapper(TKernModel& model, const std::string& file) {
-    std::unique_ptr<TKernSystemPersistenceMapper> mapper = model.CreateSystemPersistenceMapper();
-    mapper->OpenDatabase(file, "");
-    return mapper;
-}
-
-// A pooled connection to the file (a connection taken from the pool keeps
-// the name it had, so it is named again).
+// A connection to the file, which the space's mapper then uses (a
+// connection taken from the pool keeps the name it had, so it is named
+// again).
 IKernDataBase* Connect(const std::string& file) {
     IKernDataBase* db = AcquireDatabase(file);
     static_cast<TKernFIBDatabase*>(db->GetConnection())->SetDatabaseName(file);
     db->SetUserName("SYSDBA");
-    db->Open();
     return db;
 }
 
@@ -41,33 +30,20 @@ void Disconnect(IKernDataBase* db) {
 }
 
 // Generates the schema of the whole model into a new database file.
-void CreateTemplate(const std::string& f) {
-    IKernDataBase* db = AcquireDatabase(f);
-    static_cast<TKernFIBDatabase*>(db->GetConnection())->SetDatabaseName(f);
-    db->SetUserName("SYSDBA");
+void CreateTemplate(const std::string& file) {
+    IKernDataBase* db = Connect(file);
     QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
     db->Open();
     TKernOcl::RegisterAsSystemEvaluator();
-    TKernModel model;
-    model.SetModelAsStrings(BusinessModelText());
-    std::unique_ptr<TKernSystemPersistenceMapper> mapper = OpenMapper(model, f);
-    static_cast<TKernSystemSQLMapper*>(mapper.get())
-        ->SetOnPreparePSParams(
-            [](void*, TKernPSParams& params) {
-                params.ShowLogWindow = false;
-                static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-            },
-            nullptr);
-    mapper->CreatePersistentStorage();
-    mapper.reset();
+    { BusinessSpace schema(file, true); }
     Disconnect(db);
 }
 
-// The template database with the schema of the whole model. Generating it
-// takes long, so it is kept beside the test program, named by the
-// program's build time and the model text, and shared by every test process
-// of that build (each test runs in a process of its own); a process that
-// makes it writes it under a name of its own and moves it into place.
+// The template database. Generating it takes long, so it is kept beside the
+// test program, named by the program's build time and the model text, and
+// shared by every test process of that build (each test runs in a process
+// of its own); a process that makes it writes it under a name of its own
+// and moves it into place.
 const std::string& TemplateFile() {
     static const std::string file = [] {
         namespace fs = std::filesystem;
@@ -99,7 +75,6 @@ const std::string& TemplateFile() {
 
 SystemSpace::SystemSpace() {
     InstallFIBInterfaces();
-    TKernOcl::RegisterAsSystemEvaluator();
     const std::string& source = TemplateFile();
     std::string pattern = (std::filesystem::temp_directory_path() / "kalmor-business.XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -111,7 +86,6 @@ SystemSpace::SystemSpace() {
 
 SystemSpace::SystemSpace(const std::string& existingFile) : file_(existingFile) {
     InstallFIBInterfaces();
-    TKernOcl::RegisterAsSystemEvaluator();
     Open();
 }
 
@@ -123,21 +97,15 @@ SystemSpace::~SystemSpace() {
 }
 
 void SystemSpace::Open() {
+    TKernOcl::RegisterAsSystemEvaluator();
     db_ = Connect(file_);
-    model_ = std::make_unique<TKernModel>();
-    model_->SetModelAsStrings(BusinessModelText());
-    std::unique_ptr<TKernSystemRTInfo> info = model_->CreateRTModel(true, true);
-    system_ = TKernSystem::CreateWithRTInfo(nullptr, OpenMapper(*model_, file_), std::move(info));
-    TKernSystem::SetDefaultSystem(system_);
+    db_->Open();
+    space_ = std::make_unique<BusinessSpace>(file_, false);
 }
 
 void SystemSpace::Close() {
-    if (!system_) return;
-    TKernSystem::SetDefaultSystem(nullptr);
-    system_->Discard();
-    system_->Free();
-    system_ = nullptr;
-    model_.reset();
+    if (!space_) return;
+    space_.reset();
     Disconnect(db_);
     db_ = nullptr;
 }
@@ -146,11 +114,6 @@ void SystemSpace::Reopen() {
     Save();
     Close();
     Open();
-}
-
-
-TKernObject* SystemSpace::Load(int32_t dbId) const {
-    return TKernDefaultObjectId::FindOrCreateId(system_, dbId)->EnsureKernObject();
 }
 
 Variant SystemSpace::Scalar(const std::string& select) const {
