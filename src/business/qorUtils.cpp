@@ -641,22 +641,24 @@ int32_t CountObjects(TClass cls, const std::string& whereText) {
     return count.IsEmptyOrNull() ? 0 : count.AsInteger();
 }
 
-void DeleteByIds(const std::string& table, const std::vector<std::string>& ids) {
+void DeleteByIds(const std::string& table, const std::vector<std::string>& ids) { DeleteByIds(table, ids, ExecuteSql); }
+
+void DeleteByIds(const std::string& table, const std::vector<std::string>& ids,
+                 const std::function<void(const std::string&)>& run) {
     if (!IsPlainIdentifier(table)) throw Exception(Format("DeleteByIds: invalid table name %s", {table}));
     std::vector<std::string> numbers;
     for (const std::string& id : ids) {
-        int64_t value = 0;
         const std::string t = text::Trim(id);
-        bool ok = !t.empty();
-        for (size_t i = 0; ok && i < t.size(); ++i) ok = std::isdigit(static_cast<unsigned char>(t[i])) || (i == 0 && t[i] == '-' && t.size() > 1);
-        if (ok) value = std::stoll(t);
+        const size_t digits = t.starts_with('-') ? 1 : 0;
+        bool ok = t.size() > digits && t.size() - digits <= 18;
+        for (size_t i = digits; ok && i < t.size(); ++i) ok = std::isdigit(static_cast<unsigned char>(t[i])) != 0;
         if (!ok) throw Exception(Format("DeleteByIds: %s is not an integer", {id}));
-        numbers.push_back(std::to_string(value));
+        numbers.push_back(std::to_string(std::stoll(t)));
     }
     for (size_t from = 0; from < numbers.size(); from += 200) {
         std::string list;
         for (size_t i = from; i < std::min(numbers.size(), from + 200); ++i) list += (i > from ? "," : "") + numbers[i];
-        ExecuteSql(Format("delete from %s where kern_id in (%s)", {table, list}));
+        run(Format("delete from %s where kern_id in (%s)", {table, list}));
     }
 }
 

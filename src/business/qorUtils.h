@@ -123,6 +123,9 @@ int32_t CountObjects(TClass cls, const std::string& whereText);
 // The ids must be integers and the table a plain name: anything else is
 // refused before a statement is built.
 void DeleteByIds(const std::string& table, const std::vector<std::string>& ids);
+// The same with the statements handed to run.
+void DeleteByIds(const std::string& table, const std::vector<std::string>& ids,
+                 const std::function<void(const std::string&)>& run);
 void FetchIdsByCondition(const std::string& className, const std::string& where, const std::string& order,
                          TKernObjectList* idList);
 
