@@ -51,33 +51,6 @@ private:
     bool ended_ = false;
 };
 
-class TSystemQuery {
-public:
-    TSystemQuery() : query_(GetSystemQuery()) {}
-    ~TSystemQuery() { ReleaseSystemQuery(query_); }
-    TSystemQuery(const TSystemQuery&) = delete;
-    TSystemQuery& operator=(const TSystemQuery&) = delete;
-
-    // Runs a statement with the row's id as parameter "id".
-    void Exec(const std::string& sql, int32_t id) {
-        Prepare(sql, id);
-        query_->ExecSQL();
-    }
-    void Open(const std::string& sql, int32_t id) {
-        Prepare(sql, id);
-        query_->Open();
-    }
-    IKernQuery* operator->() const { return query_; }
-
-private:
-    void Prepare(const std::string& sql, int32_t id) {
-        query_->Close();
-        query_->GetSQL() = {sql};
-        query_->ParamByName("id")->SetAsInteger(id);
-    }
-    IKernQuery* query_;
-};
-
 int32_t StoredIdOf(TKernObject* object) { return KernDbValueOf(object->GetId()); }
 
 std::string PaddedNumber(int64_t number, int64_t digits) {

@@ -584,21 +584,25 @@ void EndWaitCursor() {
 
 // ------------------------------------------------ the object space's database
 
-namespace {
+TSystemQuery::TSystemQuery() : query_(GetSystemQuery()) {}
 
-class TScopedQuery {
-public:
-    TScopedQuery() : query_(GetSystemQuery()) {}
-    ~TScopedQuery() { ReleaseSystemQuery(query_); }
-    TScopedQuery(const TScopedQuery&) = delete;
-    TScopedQuery& operator=(const TScopedQuery&) = delete;
-    IKernQuery* operator->() const { return query_; }
+TSystemQuery::~TSystemQuery() { ReleaseSystemQuery(query_); }
 
-private:
-    IKernQuery* query_;
-};
+void TSystemQuery::Exec(const std::string& sql, int32_t id) {
+    Prepare(sql, id);
+    query_->ExecSQL();
+}
 
-}  // namespace
+void TSystemQuery::Open(const std::string& sql, int32_t id) {
+    Prepare(sql, id);
+    query_->Open();
+}
+
+void TSystemQuery::Prepare(const std::string& sql, int32_t id) {
+    query_->Close();
+    query_->GetSQL() = {sql};
+    query_->ParamByName("id")->SetAsInteger(id);
+}
 
 IKernTable* GetSystemTable() {
     if (!SystemDatabaseExists()) throw Exception("GetSystemTable: no DefaultKernSystem.");
@@ -623,7 +627,7 @@ void ReleaseSystemTable(IKernTable* table) {
 }
 
 Variant ExecuteSqlScalar(const std::string& sql) {
-    TScopedQuery query;
+    TSystemQuery query;
     query->GetSQL() = {sql};
     query->Open();
     return query->Eof() ? Variant() : query->GetFields().Fields(0).GetValue();

@@ -108,6 +108,26 @@ void BeginWaitCursor();
 void EndWaitCursor();
 
 // --- The object space's database ----------------------------------------
+// A pooled query of the object space's database, given back when the
+// holder goes.
+class IKernQuery;
+class TSystemQuery {
+public:
+    TSystemQuery();
+    ~TSystemQuery();
+    TSystemQuery(const TSystemQuery&) = delete;
+    TSystemQuery& operator=(const TSystemQuery&) = delete;
+    IKernQuery* operator->() const { return query_; }
+    // Runs a statement (Exec) or opens a query (Open) with the integer
+    // parameter "id".
+    void Exec(const std::string& sql, int32_t id);
+    void Open(const std::string& sql, int32_t id);
+
+private:
+    void Prepare(const std::string& sql, int32_t id);
+    IKernQuery* query_;
+};
+
 // A pooled table of the object space's database ("GetSystemTable: no
 // DefaultKernSystem." without the object system, "GetSystemTable: no
 // Default PMapper." without a database mapper) and its return.

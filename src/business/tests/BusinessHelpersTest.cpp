@@ -14,13 +14,6 @@
 namespace kalmor::test {
 namespace {
 
-template <class T>
-T* Setting(const SystemSpace& space, const std::string& name) {
-    auto* p = space.New<T>();
-    p->PropertyNameMember()->SetAsString(name);
-    return p;
-}
-
 TEST(BusinessHelpers, MinutesAsTextAndBack) {
     SetFormatSettings(SwissGermanFormatSettings());
     struct FormatCase {
@@ -73,9 +66,9 @@ TEST(BusinessHelpers, PreviousPeriods) {
 TEST(BusinessHelpers, SettingsDecideRoundingOfMinutesAndAmounts) {
     SystemSpace space;
     SetFormatSettings(SwissGermanFormatSettings());
-    Setting<TIntegerProperty>(space, "RundenMinuten")->PropertyValueMember()->SetAsInteger(15);
-    Setting<TIntegerProperty>(space, "AnzeigeMinuten")->PropertyValueMember()->SetAsInteger(1);
-    auto* nearest = Setting<TBooleanProperty>(space, "CurrencyRoundToNearest");
+    space.Setting<TIntegerProperty>("RundenMinuten")->PropertyValueMember()->SetAsInteger(15);
+    space.Setting<TIntegerProperty>("AnzeigeMinuten")->PropertyValueMember()->SetAsInteger(1);
+    auto* nearest = space.Setting<TBooleanProperty>("CurrencyRoundToNearest");
     nearest->PropertyValueMember()->SetAsBoolean(true);
 
     EXPECT_EQ(StrToMinutes("1:07", 3), 60);

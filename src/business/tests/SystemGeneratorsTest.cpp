@@ -23,21 +23,14 @@ extern char** environ;
 namespace kalmor::test {
 namespace {
 
-template <class T>
-T* Setting(const SystemSpace& space, const std::string& name) {
-    auto* p = space.New<T>();
-    p->PropertyNameMember()->SetAsString(name);
-    return p;
-}
-
 // The invoice-number settings: length, prefix and (when not empty) the next
 // number.
 void NumberSettings(const SystemSpace& space, int32_t length, const std::string& prefix,
                     const std::string& next = "") {
-    Setting<TIntegerProperty>(space, "LaengeRechnungsnummer")->PropertyValueMember()->SetAsInteger(length);
-    Setting<TStringProperty>(space, "PraefixRechnungsnummer")->PropertyValueMember()->SetAsString(prefix);
+    space.Setting<TIntegerProperty>("LaengeRechnungsnummer")->PropertyValueMember()->SetAsInteger(length);
+    space.Setting<TStringProperty>("PraefixRechnungsnummer")->PropertyValueMember()->SetAsString(prefix);
     if (!next.empty())
-        Setting<TStringProperty>(space, "NaechsteRechnungsnummer")->PropertyValueMember()->SetAsString(next);
+        space.Setting<TStringProperty>("NaechsteRechnungsnummer")->PropertyValueMember()->SetAsString(next);
     space.Save();
 }
 

@@ -14,18 +14,11 @@
 namespace kalmor::test {
 namespace {
 
-template <class T>
-T* Setting(const SystemSpace& space, const std::string& name) {
-    auto* p = space.New<T>();
-    p->PropertyNameMember()->SetAsString(name);
-    return p;
-}
-
 TEST(SystemSettings, FoundByNameInAnyCaseNeverAsAUsersCopyAndUnderANewNameAtOnce) {
     SystemSpace space;
-    auto* lock = Setting<TDateTimeProperty>(space, "Sperrdatum");
+    auto* lock = space.Setting<TDateTimeProperty>("Sperrdatum");
     auto* user = space.New<TProjektbearbeiter>();
-    auto* copy = Setting<TDateTimeProperty>(space, "Sperrdatum");
+    auto* copy = space.Setting<TDateTimeProperty>("Sperrdatum");
     copy->SetBearbeiterObject(user);
     space.Reopen();
 
@@ -40,7 +33,7 @@ TEST(SystemSettings, FoundByNameInAnyCaseNeverAsAUsersCopyAndUnderANewNameAtOnce
     EXPECT_EQ(TProperty::PropertyByName("sperrdatum"), nullptr);
     EXPECT_EQ(TProperty::PropertyByName("sperrdatum2"), found);
     // A setting made now is found too; one that is given a user no longer.
-    auto* fresh = Setting<TBooleanProperty>(space, "Neu");
+    auto* fresh = space.Setting<TBooleanProperty>("Neu");
     EXPECT_EQ(TProperty::PropertyByName("neu"), fresh);
     fresh->SetBearbeiterObject(static_cast<TProjektbearbeiter*>(space.System()->GetClassByExpressionName("Projektbearbeiter")->GetKernObject(0)));
     EXPECT_EQ(TProperty::PropertyByName("neu"), nullptr);
@@ -49,7 +42,7 @@ TEST(SystemSettings, FoundByNameInAnyCaseNeverAsAUsersCopyAndUnderANewNameAtOnce
 TEST(SystemSettings, TextFormsOfYesNoChoiceMinutesAndNumbers) {
     SystemSpace space;
     SetFormatSettings(SwissGermanFormatSettings());
-    auto* yes = Setting<TBooleanProperty>(space, "JaNein");
+    auto* yes = space.Setting<TBooleanProperty>("JaNein");
     struct BoolCase {
         const char* Text;
         bool Value;
@@ -65,7 +58,7 @@ TEST(SystemSettings, TextFormsOfYesNoChoiceMinutesAndNumbers) {
     EXPECT_TRUE(yes->AsBoolean());
     yes->SetStringRepresentation(1, "N");
 
-    auto* choice = Setting<TAuswahlProperty>(space, "Auswahl");
+    auto* choice = space.Setting<TAuswahlProperty>("Auswahl");
     choice->AuswahllisteMember()->SetAsString("rot,\"hell grün\",blau");
     choice->SetStringRepresentation(1, "1");
     EXPECT_EQ(choice->GetStringRepresentation(1), "hell grün");
@@ -79,8 +72,8 @@ TEST(SystemSettings, TextFormsOfYesNoChoiceMinutesAndNumbers) {
     choice->SetStringRepresentation(1, "x");
     EXPECT_EQ(choice->AsInteger(), 2);
 
-    auto* display = Setting<TIntegerProperty>(space, "AnzeigeMinuten");
-    auto* minutes = Setting<TMinutenProperty>(space, "Dauer");
+    auto* display = space.Setting<TIntegerProperty>("AnzeigeMinuten");
+    auto* minutes = space.Setting<TMinutenProperty>("Dauer");
     minutes->SetStringRepresentation(1, " ");
     EXPECT_EQ(minutes->GetStringRepresentation(1), "");
     display->PropertyValueMember()->SetAsInteger(1);
@@ -92,10 +85,10 @@ TEST(SystemSettings, TextFormsOfYesNoChoiceMinutesAndNumbers) {
     minutes->SetStringRepresentation(1, "");
     EXPECT_TRUE(minutes->PropertyValueMember()->IsNull());
 
-    auto* amount = Setting<TCurrencyProperty>(space, "Betrag");
+    auto* amount = space.Setting<TCurrencyProperty>("Betrag");
     amount->SetStringRepresentation(1, "12.3456");
     EXPECT_EQ(amount->AsCurrency().Scaled, 123456);
-    auto* count = Setting<TIntegerProperty>(space, "Anzahl");
+    auto* count = space.Setting<TIntegerProperty>("Anzahl");
     count->SetStringRepresentation(1, "7");
     EXPECT_EQ(count->AsCurrency().Scaled, 70000);
     EXPECT_EQ(MessageOf<Exception>([&] { count->AsBoolean(); }), "TIntegerProperty.AsBoolean: Umwandlung nicht möglich.");
@@ -115,7 +108,7 @@ TEST(SystemSettings, TextFormsOfYesNoChoiceMinutesAndNumbers) {
 
 TEST(SystemSettings, AnObjectSettingWhoseObjectIsGoneReadsAsNone) {
     SystemSpace space;
-    auto* setting = Setting<TObjectProperty>(space, "Standardsprache");
+    auto* setting = space.Setting<TObjectProperty>("Standardsprache");
     EXPECT_EQ(setting->ObjectKernIDMember()->GetAsInteger(), -1);
     EXPECT_EQ(setting->AsObject(), nullptr);
     auto* language = space.New<TLanguage>();
@@ -138,7 +131,7 @@ TEST(SystemSettings, AnObjectSettingWhoseObjectIsGoneReadsAsNone) {
 
 TEST(SystemSettings, AMaskedValueIsStoredScrambledAndNotReadWithoutLogin) {
     SystemSpace space;
-    auto* secret = Setting<TStringProperty>(space, "PasswordFibu");
+    auto* secret = space.Setting<TStringProperty>("PasswordFibu");
     secret->MaskedMember()->SetAsBoolean(true);
     secret->SetStringRepresentation(1, "geheim-123");
     space.Save();

@@ -36,6 +36,13 @@ public:
     T* New() const {
         return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), System()));
     }
+    // A new setting of the class with the name.
+    template <class T>
+    T* Setting(const std::string& name) const {
+        T* p = New<T>();
+        p->PropertyNameMember()->SetAsString(name);
+        return p;
+    }
     void Save() const { System()->UpdateDatabase(); }
     // Saves, frees the space and opens a new one on the same database: what
     // is found afterwards was stored.
