@@ -64,7 +64,8 @@ void AddObjects(TKernElement* value, TKernObjectList* list) {
     }
 }
 
-void SaveAll(TKernObject* object) { object->GetKernSystem()->UpdateDatabase(); }
+// The pending changes of the default object space are written at once.
+void SaveAll() { TKernSystem::DefaultSystem()->UpdateDatabase(); }
 
 bool IsClassicClient() { return glbProjekt::ClientKind() == 0; }
 
@@ -247,6 +248,10 @@ void TLinkRolle::InitializeNew() {
     showContainerMember()->SetAsBoolean(true);
     DeleteTargetMember()->SetAsBoolean(false);
     PersistentIconMember()->SetAsInteger(-1);
+}
+
+void TLinkTyp::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber*, bool&, bool& result) {
+    result = right == 1;
 }
 
 void TLinkRolle::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber*, bool&, bool& result) {
@@ -598,13 +603,13 @@ void TGenericLinkTyp::DestroyLink(TUserEintrag* source, TUserEintrag* target) {
     if (TGenericLinkContainer* to = GenericContainerOf(target, RolleBObject(), false)) {
         if (source->fromLinksMember()->Includes(to)) {
             source->fromLinksMember()->Remove(to);
-            links::SaveAll(this);
+            links::SaveAll();
             // Other sessions may have linked entries that this one has not
             // loaded: the database tells whether the container is still used.
             if (StoredLinkCount(to) == 0) DeleteGenericContainer(to);
         }
     }
-    links::SaveAll(this);
+    links::SaveAll();
 }
 
 void TGenericLinkTyp::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
@@ -1018,7 +1023,7 @@ void TSqlLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscribe
     TKernMember* member = parent ? parent->FindMemberByName(wrapper->EintraegeExpMember()->GetAsString()) : nullptr;
     if (auto* multi = dynamic_cast<TKernMultiLink*>(member)) {
         try {
-            links::SaveAll(this);
+            links::SaveAll();
             multi->FetchBySQLCondition(resultlist, WhereClauseMember()->GetAsString(), OrderClauseMember()->GetAsString());
         } catch (const std::exception& e) {
             LogError("BLinks", Format("TSqlLinkContainer.Refresh: %s", {e.what()}));

@@ -55,8 +55,8 @@ TKernObject* FirstOrNewObject(TClass cls, bool inSystemContext);
 // Adds the objects of a value: all of a list, the object of a reference, an
 // object itself.
 void AddObjects(TKernElement* value, TKernObjectList* list);
-// Saves every pending change of the object's object space.
-void SaveAll(TKernObject* object);
+// Saves every pending change through the save entry point.
+void SaveAll();
 }  // namespace links
 
 }  // namespace kalmor

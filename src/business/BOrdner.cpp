@@ -557,7 +557,7 @@ void TSqlOrdner::Refresh() {
     if (!cls) return;
     std::string prepared;
     try {
-        links::SaveAll(this);
+        links::SaveAll();
         TKernObjectList* entries = EintraegeMember();
         entries->Clear();
         const std::string where = WhereClauseMember()->GetAsString();
