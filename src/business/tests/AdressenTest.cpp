@@ -196,6 +196,37 @@ TEST_F(Adressen, TheClassOfAnEntryChangesOnlyToAnotherAddressClass) {
 
 }
 
+TEST_F(Adressen, APatternSetsTheLayoutAndTheSalutationsAndIsTheDefaultOfOneClass) {
+    auto* muster = space.New<TAdressmuster>("Adressmuster");
+    muster->MusternameMember()->SetAsString("Brief");
+    muster->AdressLayoutMember()->SetAsString("%name%\r\n%ort%");
+    muster->AnredeMember()->SetAsString("Sehr geehrte Frau %name%");
+    muster->GrussformelMember()->SetAsString("Freundliche Grüsse");
+    auto* person = space.New<TPerson>("Person");
+    person->NameMember()->SetAsString("Weber");
+    TAdressLayout* layout = person->DefaultAdresseObject();
+    layout->AdresseObject()->OrtMember()->SetAsString("Bern");
+    EXPECT_EQ(muster->GetMusterText(layout),
+              "Brief\r\n\r\nWeber\r\nBern\r\n\r\nSehr geehrte Frau Weber\r\n\r\nFreundliche Grüsse");
+    person->BriefanredeTemplateMember()->SetAsString("Liebe %name%");
+    layout->ApplyAdressMuster(muster);
+    EXPECT_EQ(layout->AdressTextMember()->GetAsString(), "Weber\r\nBern");
+    EXPECT_EQ(person->AnredeMember()->GetAsString(), "Sehr geehrte Frau Weber");
+    EXPECT_EQ(person->BriefanredeMember()->GetAsString(), "Liebe Weber");  // the pattern has none
+    EXPECT_EQ(person->GrussformelMember()->GetAsString(), "Freundliche Grüsse");
+
+    // One default pattern per class; a new layout of an entry takes it.
+    muster->DefaultForClassNameMember()->SetAsString("Person");
+    auto* other = space.New<TAdressmuster>("Adressmuster");
+    other->AdressLayoutMember()->SetAsString("%vorname% %name%");
+    other->DefaultForClassNameMember()->SetAsString("Person");
+    EXPECT_EQ(muster->DefaultForClassNameMember()->GetAsString(), "");
+    EXPECT_EQ(TAdressmuster::GetDefaultMusterFor(person), other);
+    EXPECT_EQ(TAdressmuster::GetDefaultMusterFor(space.New<TFirma>("Firma")), nullptr);
+    EXPECT_EQ(space.New<TPerson>("Person")->DefaultAdresseObject()->AdressLayoutMember()->GetAsString(),
+              "%vorname% %name%");
+}
+
 TEST(TelephoneNumbers, NumbersAreNormalisedToCountryCodeAndNationalNumber) {
     struct Case {
         const char* number;

@@ -226,6 +226,35 @@ TEST_F(QorAdressen, TheContactLinkTypesExposeFirmAndPersonOfAContact) {
     EXPECT_TRUE(personLink->RolleBObject()->CanCreateTargetMember()->GetAsBoolean());
 }
 
+TEST_F(QorAdressen, ASimpleAddressBecomesAFirmWithAContactNamedAfterItsAttentionLine) {
+    SetUserRightsHook([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    struct Case {
+        const char* zuHanden;
+        const char* vorname;
+        const char* name;
+    };
+    for (const Case& c : {Case{"Eva Weber", "Eva", "Weber"}, Case{"Weber", "", "Weber"}}) {
+        auto* e = space.New<TEinfacheAdresse>("EinfacheAdresse");
+        e->NameMember()->SetAsString("Haus AG");
+        e->ZuHandenMember()->SetAsString(c.zuHanden);
+        TAdresse* address = e->DefaultAdresseObject()->AdresseObject();
+        address->OrtMember()->SetAsString("Bern");
+        auto* k = dynamic_cast<TKontakt*>(e->ChangeAdressType(TKontakt::StaticClass()));
+        ASSERT_NE(k, nullptr) << c.zuHanden;
+        EXPECT_EQ(k->VornameMember()->GetAsString(), c.vorname);
+        EXPECT_EQ(k->NameMember()->GetAsString(), c.name);
+        TFirma* f = k->FirmaObject();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->NameMember()->GetAsString(), "Haus AG");
+        ASSERT_EQ(f->OwnedAdressenMember()->Count(), 1);
+        EXPECT_EQ(f->OwnedAdressenMember()->GetKernObject(0), address);
+        ASSERT_NE(k->DefaultAdresseObject(), nullptr);
+        EXPECT_EQ(k->DefaultAdresseObject()->AdresseObject(), address);
+        EXPECT_EQ(k->StandardOrtMember()->GetAsString(), "Bern");
+    }
+    EXPECT_EQ(space.System()->GetClassByExpressionName("EinfacheAdresse")->Count(), 0);
+}
+
 // The bulk update on the database gives every entry the alias that the
 // entry computes in memory, also where a column is missing (NULL).
 class SqlAlias : public ::testing::Test {
