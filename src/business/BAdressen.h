@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kalmor {
 
@@ -88,6 +89,15 @@ const TTelephony& Telephony();
 // national number of the given country; anything else that is not a digit,
 // or no digits at all, raises "Nummer kann nicht normalisiert werden: %s".
 std::string NormalizeTelephoneNumber(const std::string& number, const std::string& countryCode);
+
+// The statement that rebuilds the stored aliases of one address class on the
+// table adresseintrag (all of them, or only the empty ones), in the dialect
+// of SqlHelper(); SqlUpdateAlias runs them in this order.
+struct TAliasUpdate {
+    std::string ClassName;
+    std::vector<std::string> Lines;
+};
+std::vector<TAliasUpdate> AliasUpdateStatements(bool updateAll);
 
 // The two roles of a wrapper link type, made when it has none.
 void EnsureWrapperRoles(TLinkTyp* type);
