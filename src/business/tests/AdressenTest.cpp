@@ -62,6 +62,7 @@ protected:
 };
 
 TEST_F(Adressen, LayoutTemplatesExpandPlaceholdersOnTheAddressThenOnTheEntry) {
+    Holds({13});  // an address user reads addresses
     auto* person = space.New<TPerson>("Person");
     person->NameMember()->SetAsString("Muster");
     TAdressLayout* layout = person->DefaultAdresseObject();
@@ -90,18 +91,12 @@ TEST_F(Adressen, LayoutTemplatesExpandPlaceholdersOnTheAddressThenOnTheEntry) {
 }
 
 TEST_F(Adressen, APlaceholderTheUserMayNotReadShowsAHash) {
-    TAddressServices services;
-    services.EvaluateChecked = [](TKernElement* element, const std::string& expression, TKernSubscriber*,
-                                  std::string& text) {
-        if (expression == "geburtsdatum") return TAdrEvalResult::Refused;
-        try {
-            text = element->EvaluateExpressionAsString(expression, 1);
-            return TAdrEvalResult::Value;
-        } catch (const Exception&) {
-            return TAdrEvalResult::Failed;
-        }
-    };
-    SetAddressServices(services);
+    // An address user whose rights entries deny reading the birth date.
+    SetUserRightsHook([](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
+                         bool defaultResult) {
+        if (!element) return kind == 13 || defaultResult;
+        return member != "GEBURTSDATUM" && defaultResult;
+    });
     auto* person = space.New<TPerson>("Person");
     person->NameMember()->SetAsString("Muster");
     TAdressLayout* layout = person->DefaultAdresseObject();
@@ -197,6 +192,7 @@ TEST_F(Adressen, TheClassOfAnEntryChangesOnlyToAnotherAddressClass) {
 }
 
 TEST_F(Adressen, APatternSetsTheLayoutAndTheSalutationsAndIsTheDefaultOfOneClass) {
+    Holds({13});
     auto* muster = space.New<TAdressmuster>("Adressmuster");
     muster->MusternameMember()->SetAsString("Brief");
     muster->AdressLayoutMember()->SetAsString("%name%\r\n%ort%");

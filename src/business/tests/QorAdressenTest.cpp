@@ -22,12 +22,19 @@
 namespace kalmor::test {
 namespace {
 
-void FirmsShowTheirTown(bool value) {
-    TAddressServices services;
-    services.BoolSetting = [value](const std::string& name, TKernSubscriber*) {
-        return value && name == "EffFirmaStringrepOrt";
-    };
-    SetAddressServices(services);
+// The system setting that makes firms show their town.
+void FirmsShowTheirTown(BusinessSpace& space, bool value) {
+    TKernClass* settings = space.System()->GetClassByExpressionName("BooleanProperty");
+    TBooleanProperty* setting = nullptr;
+    for (int i = 0; i < settings->Count() && !setting; ++i) {
+        auto* p = static_cast<TBooleanProperty*>(settings->GetKernObject(i));
+        if (p->PropertyNameMember()->GetAsString() == "EffFirmaStringrepOrt") setting = p;
+    }
+    if (!setting) {
+        setting = space.New<TBooleanProperty>("BooleanProperty");
+        setting->PropertyNameMember()->SetAsString("EffFirmaStringrepOrt");
+    }
+    setting->PropertyValueMember()->SetAsBoolean(value);
 }
 
 struct OclEvaluator {
@@ -104,7 +111,7 @@ TEST_F(QorAdressen, DisplayNamesOfTheAddressClasses) {
             EXPECT_EQ(c.entry->AliasMember()->GetAsString(), c.text) << c.text;
         }
     }
-    FirmsShowTheirTown(true);
+    FirmsShowTheirTown(space, true);
     EXPECT_EQ(f->CalcStringRepresentation(nullptr, 8), "F, ");
     f->DefaultAdresseObject()->AdresseObject()->OrtMember()->SetAsString("Bern");
     EXPECT_EQ(f->AliasMember()->GetAsString(), "F, Bern");
@@ -286,7 +293,7 @@ protected:
 TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColumns) {
     for (bool withTown : {false, true}) {
         SCOPED_TRACE(withTown ? "firms with their town" : "firms by name");
-        FirmsShowTheirTown(withTown);
+        FirmsShowTheirTown(space, withTown);
         entries.clear();
         Exec("delete from adresseintrag");
         auto* f = Make<TFirma>("Firma", {{"Name", "F"}});
@@ -320,7 +327,7 @@ TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColum
 }
 
 TEST_F(SqlAlias, WithoutUpdateAllOnlyEmptyAliasesAreRewrittenAndFirmsAlsoThoseEqualToTheName) {
-    FirmsShowTheirTown(true);
+    FirmsShowTheirTown(space, true);
     Make<TFirma>("Firma", {{"Name", "F"}});
     Make<TFirma>("Firma", {{"Name", "K"}});
     Make<TPerson>("Person", {{"Name", "Muster"}});
