@@ -243,7 +243,7 @@ TEST(DocumentPaths, PathTextsAreNormalisedAndComparedPartByPart) {
 TEST(DocumentPaths, AFolderBelowTheBaseIsStoredRelativeAndNoRelativePathLeadsOutOfTheRoot) {
     TKernOcl::RegisterAsSystemEvaluator();
     BusinessSpace space;
-    SetStringSetting(space.System(), "GlobalDokPfad", "/srv/dok/");
+    SetStringSetting(space.System(), "GlobalDokPfad", "/srv/dok");
     auto* firma = static_cast<TFirma*>(space.New("Firma"));
     EXPECT_EQ(firma->GetDokPfadRoot(nullptr), "/srv/dok");
     EXPECT_EQ(firma->DokPfadMember()->GetAsString(), "/srv/dok");
@@ -256,9 +256,11 @@ TEST(DocumentPaths, AFolderBelowTheBaseIsStoredRelativeAndNoRelativePathLeadsOut
         {"/srv/dok/kunden/meier/", "kunden/meier", "/srv/dok/kunden/meier"},
         {"kunden/huber", "kunden/huber", "/srv/dok/kunden/huber"},
         {"/srv/dok", "", "/srv/dok"},
-        // outside the document root: absolute
+        // outside the document root: absolute, also for a folder whose name
+        // only begins like the root's
         {"/home/meier/akten", "/home/meier/akten", "/home/meier/akten"},
         {"/srv/dok2/x", "/srv/dok2/x", "/srv/dok2/x"},
+        {"/srv/dok/../dok2", "/srv/dok2", "/srv/dok2"},
         // a relative input that climbs out of the root is kept as the
         // absolute folder it names, never as a relative path
         {"../../etc", "/etc", "/etc"},
