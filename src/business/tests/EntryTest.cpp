@@ -12,6 +12,7 @@
 #include "business/BUserEintrag.h"
 #include "business/BusinessClasses.h"
 #include "business/IconModule.h"
+#include "business/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernList.h"
@@ -121,6 +122,54 @@ TEST(Entries, ValidityDecidesHintAndIconBlockAndAnInactiveEntryShowsTheLaterBloc
     SetIconBlockSize(100);
     auto* other = AddConstraint(space.System(), "Projekt", "1 = 1", "");
     EXPECT_EQ(other->IconIndexMember()->GetAsInteger(), 44);
+}
+
+TEST(Entries, TheDisplayTextComesFromTheEntrysExpressionAndAFailingOneShowsAnError) {
+    TKernOcl::RegisterAsSystemEvaluator();
+    BusinessSpace space;
+    auto* firma = space.New<TFirma>("Firma");
+    std::string text = "unchanged";
+    EXPECT_FALSE(firma->xonGetStringRep(1, text));
+    EXPECT_EQ(text, "unchanged");
+    EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "");
+    firma->LandcodeMember()->SetAsString("CH");
+    firma->StringRepExpressionMember()->SetAsString("'Firma in ' + self.Landcode");
+    EXPECT_TRUE(firma->xonGetStringRep(1, text));
+    EXPECT_EQ(text, "Firma in CH");
+    firma->LandcodeMember()->SetAsString("DE");
+    EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "Firma in DE");
+    firma->StringRepExpressionMember()->SetAsString("self.gibtEsNicht");
+    EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "#Error#");
+    EXPECT_EQ(firma->GetDisplayClassName(nullptr, 8), "Firma");
+}
+
+TEST(Entries, StoredEntriesOfferTheirFormCommandsToUsersWithTheFormRight) {
+    const std::string file = SharedBusinessDatabase().File();
+    InstallFIBInterfaces();
+    BusinessSpace space(file, false);
+    LogIn(space);
+    bool formRight = false;
+    SetUserRightsHook([&](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool d) {
+        return kind == 20 ? formRight : d;
+    });
+    auto commands = [&](TEintrag* entry, int category) {
+        std::vector<std::string> list;
+        entry->GetCommandNames(list, category, nullptr, 8);
+        return list;
+    };
+    auto* firma = space.New<TFirma>("Firma");
+    EXPECT_EQ(commands(firma, 0), (std::vector<std::string>{"CMDDELETEOBJECT", "CMDPROPERTYEDIT"}));
+    formRight = true;
+    EXPECT_EQ(commands(firma, 2), (std::vector<std::string>{"CMDDELETEOBJECT", "CMDFORMEDIT", "CMDPROPERTYEDIT"}));
+    glbProjekt::ClientKind() = 3;
+    EXPECT_EQ(commands(firma, 0),
+              (std::vector<std::string>{"CMDDELETEOBJECT", "CMDOPENINTAB", "CMDFORMEDIT", "CMDPROPERTYEDIT"}));
+    // Transient entries offer none of them.
+    EXPECT_TRUE(commands(space.New<TLeistSum>("LeistSum"), 0).empty());
+
+    EXPECT_TRUE(TUserEintrag::CheckMemberVisible("notizen"));
+    EXPECT_TRUE(TBusinessClassesRoot::CheckMemberVisibleOf(TFirma::StaticClass(), "Dokumente"));
+    EXPECT_FALSE(TBusinessClassesRoot::CheckMemberVisibleOf(TFirma::StaticClass(), "dpIntern"));
 }
 
 // ------------------------------------------------------- creating entries

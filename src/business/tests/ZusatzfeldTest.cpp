@@ -240,6 +240,23 @@ TEST_F(CustomFields, CustomValuesAndCustomClassEntriesSurviveASaveAndAReload) {
     EXPECT_EQ(entry->FindZusatzfeldKlasse("farbe")->GetStringRepresentation(1), "Farbe des Gehäuses");
 }
 
+TEST_F(CustomFields, DeletingADefinitionDeletesItsValuesInEveryEntry) {
+    TZusatzfeldKlasse* field = AddField(System(), "Firma", "Branche", Zeichen);
+    AddField(System(), "Firma", "Bleibt", Zeichen);
+    TFirma* first = NewFirma();
+    TFirma* second = NewFirma();
+    first->SetZusatzfeld("Branche", "Holzbau");
+    second->SetZusatzfeld("Branche", "Metallbau");
+    TZusatzfeld* value = first->FindZusatzfeld("Branche");
+    ASSERT_EQ(field->ZusatzfeldInstancesMember()->Count(), 2);
+    field->DeleteEintrag();
+    EXPECT_EQ(first->ZusatzfelderMember()->Count(), 1);
+    EXPECT_EQ(second->ZusatzfelderMember()->Count(), 1);
+    EXPECT_NE(first->FindZusatzfeld("Bleibt"), nullptr);
+    EXPECT_EQ(first->FindZusatzfeldKlasse("Branche"), nullptr);
+    EXPECT_EQ(value->GetPersistenceState(), bpsDeletedNew);
+}
+
 TEST_F(CustomFields, OnlySupervisorsAndAddressAdministratorsKeepDefinitions) {
     TZusatzfeldKlasse* field = AddField(System(), "Firma", "Branche", Zeichen);
     int granted = 0;
