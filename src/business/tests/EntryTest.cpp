@@ -12,6 +12,7 @@
 #include "business/BUserEintrag.h"
 #include "business/BusinessClasses.h"
 #include "business/IconModule.h"
+#include "business/UpdateDbTracker.h"
 #include "business/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernClassFactory.h"
@@ -224,6 +225,8 @@ TEST(Entries, AContainerCreatesAUserEntryInItsContextAndRemovesOneWhoseSetUpFail
     {
         BusinessSpace space(ContainerInstaller("context"));
         LogIn(space);
+        // The session's own validation of new objects is not what is tested.
+        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
         int rightsAsked = 0;
         bool mayCreate = true;
         SetUserRightsHook([&](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool d) {
