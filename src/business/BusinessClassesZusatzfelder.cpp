@@ -17,6 +17,7 @@
 #include "kern/KernMLString.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernStrings.h"
 #include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 #include "kern/KernValueSet.h"
@@ -35,45 +36,6 @@ enum : int32_t {
 };
 
 TQorSession* Session() { return glbProjekt::Session(); }
-
-// The items of a comma text: separated by commas or blanks, an item in
-// double quotes keeps its blanks and commas ("" stands for one quote).
-std::vector<std::string> CommaTextItems(const std::string& text) {
-    std::vector<std::string> items;
-    size_t i = 0;
-    auto skipBlanks = [&]() {
-        while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-    };
-    skipBlanks();
-    while (i < text.size()) {
-        std::string item;
-        if (text[i] == '"') {
-            ++i;
-            while (i < text.size()) {
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') {
-                        item += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-        } else {
-            while (i < text.size() && text[i] != ',' && static_cast<unsigned char>(text[i]) > ' ') item += text[i++];
-        }
-        items.push_back(item);
-        skipBlanks();
-        if (i < text.size() && text[i] == ',') {
-            ++i;
-            skipBlanks();
-            if (i == text.size()) items.emplace_back();
-        }
-    }
-    return items;
-}
 
 int32_t FieldType(TZusatzfeldKlasse* definition) { return definition->FieldTypeMember()->GetAsInteger(); }
 
@@ -204,7 +166,7 @@ Variant TUserEintrag::GetZusatzfeld(const std::string& name, bool asstring) {
             if (!asstring) {
                 result = index;
             } else {
-                const std::vector<std::string> choices = CommaTextItems(definition->ExpressionMember()->GetStringRepresentation(1));
+                const std::vector<std::string> choices = KernCommaTextItems(definition->ExpressionMember()->GetStringRepresentation(1));
                 result = has && index >= 0 && index < static_cast<int32_t>(choices.size())
                              ? choices[static_cast<size_t>(index)]
                              : std::string();
@@ -279,7 +241,7 @@ void TUserEintrag::SetZusatzfeld(const std::string& name, const Variant& value) 
             break;
         }
         case ztAuswahl: {
-            const std::vector<std::string> choices = CommaTextItems(definition->ExpressionMember()->GetStringRepresentation(1));
+            const std::vector<std::string> choices = KernCommaTextItems(definition->ExpressionMember()->GetStringRepresentation(1));
             if (isString) {
                 const std::string choice = value.AsString();
                 auto hit = std::find_if(choices.begin(), choices.end(),
