@@ -150,7 +150,7 @@ TEST(Entries, StoredEntriesOfferTheirFormCommandsToUsersWithTheFormRight) {
     BusinessSpace space(file, false);
     LogIn(space);
     bool formRight = false;
-    SetUserRightsHook([&](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool d) {
+    AnswerRights([&](int kind, TClass, TKernObject*, const std::string&, bool d) {
         return kind == 20 ? formRight : d;
     });
     auto commands = [&](TEintrag* entry, int category) {
@@ -229,7 +229,7 @@ TEST(Entries, AContainerCreatesAUserEntryInItsContextAndRemovesOneWhoseSetUpFail
         GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
         int rightsAsked = 0;
         bool mayCreate = true;
-        SetUserRightsHook([&](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool d) {
+        AnswerRights([&](int kind, TClass, TKernObject*, const std::string&, bool d) {
             ++rightsAsked;
             return kind == 3 ? mayCreate : d;
         });
@@ -257,7 +257,7 @@ TEST(Entries, AContainerCreatesAUserEntryInItsContextAndRemovesOneWhoseSetUpFail
     {
         BusinessSpace space(ContainerInstaller("failing"));
         LogIn(space);
-        SetUserRightsHook([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+        AnswerRights([](int, TClass, TKernObject*, const std::string&, bool) { return true; });
         auto* container = static_cast<TTestContainer*>(space.New("ExpressionOrdner"));
         EXPECT_EQ(MessageOf([&] { container->CreateEntry("Kurs"); }), "no rate for this currency");
         ASSERT_EQ(container->linked.size(), 1u);

@@ -2,6 +2,7 @@
 // What the tests of entries, constraints and custom fields share: a user
 // logged in to the space's session, system settings and validity rules as
 // objects of the space.
+#include <functional>
 #include <string>
 
 #include "business/BusinessClasses.h"
@@ -11,6 +12,17 @@
 #include "kern/xonAttributes.h"
 
 namespace kalmor::test {
+
+// The rights entries of the tests: (kind, class, element or nullptr, member
+// name in upper case, default result) to the answer.
+using RightsAnswer = std::function<bool(int kind, TClass cls, TKernObject* element, const std::string& member,
+                                        bool defaultResult)>;
+inline void AnswerRights(RightsAnswer answer) {
+    SetUserRightsHook([answer](TProjektbearbeiter*, int kind, TClass cls, TKernObject* element,
+                               const std::string& member, bool defaultResult) {
+        return answer(kind, cls, element, member, defaultResult);
+    });
+}
 
 // A new user, logged in to the space's session.
 inline TProjektbearbeiter* LogIn(const BusinessSpace& space) {

@@ -49,7 +49,7 @@ protected:
         space_ = std::make_unique<BusinessSpace>(file, false);
         LogIn(*space_);
         // Rights entries for the entries, none for the value objects.
-        SetUserRightsHook([this](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& member,
+        AnswerRights([this](int kind, TClass cls, TKernObject*, const std::string& member,
                                  bool defaultResult) {
             if (cls && cls->InheritsFrom(TZusatzfeld::StaticClass())) return defaultResult;
             return !(kind == 1 && member == unreadable_) && !(kind == 2 && member == unwritable_);
@@ -260,7 +260,7 @@ TEST_F(CustomFields, DeletingADefinitionDeletesItsValuesInEveryEntry) {
 TEST_F(CustomFields, OnlySupervisorsAndAddressAdministratorsKeepDefinitions) {
     TZusatzfeldKlasse* field = AddField(System(), "Firma", "Branche", Zeichen);
     int granted = 0;
-    SetUserRightsHook([&](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool d) {
+    AnswerRights([&](int kind, TClass, TKernObject*, const std::string&, bool d) {
         return kind == granted ? true : d;
     });
     for (int right : {0, 7, 12}) {
