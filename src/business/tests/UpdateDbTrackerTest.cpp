@@ -168,6 +168,35 @@ TEST_F(UpdateDbTrackerTest, ChangedEntriesAreStampedUnlessStampsAreSuppressed) {
     EXPECT_EQ(kurs->ModifierObject(), nullptr);
 }
 
+TEST_F(UpdateDbTrackerTest, TheLoggedInUserBecomesTheModifierOfEveryStampedEntry) {
+    auto* user = New<TProjektbearbeiter>("Projektbearbeiter");
+    TKurs* kurs = NewKurs("modifier");
+    GetUpdateDbTracker().UpdateDatabase();
+    EXPECT_EQ(kurs->ModifierObject(), nullptr);
+
+    space_->Session()->SetLoginObject(user);
+    kurs->KursMember()->SetAsFloat(7.0);
+    GetUpdateDbTracker().UpdateDatabase();
+    EXPECT_EQ(kurs->ModifierObject(), user);
+    EXPECT_EQ(Stored("KURS", "MODIFIER", kurs)[0].AsInteger(), KernDbValueOf(user->GetId()));
+}
+
+TEST_F(UpdateDbTrackerTest, PendingDerivationsRunBeforeTheListenersHearTheSave) {
+    TKurs* kurs = NewKurs("derived");
+    StoreWithOldStamp(kurs);
+    std::vector<std::string> journal;
+    auto listener = Register(new JournalListener("l", journal));
+    // A deferred derivation that changes a stored member when it runs.
+    GetUpdateDbTracker().SetPendingDerivations([&] {
+        journal.push_back("derivations");
+        kurs->KursMember()->SetAsFloat(8.5);
+    });
+    GetUpdateDbTracker().UpdateDatabase();
+    EXPECT_EQ(journal, (std::vector<std::string>{"derivations", "l:before", "l:modified derived", "l:after"}));
+    EXPECT_NE(kurs->ModifiedDateTimeMember()->GetAsDateTime(), kOldStamp);
+    EXPECT_EQ(Stored("KURS", "KURS", kurs)[0].AsDouble(), 8.5);
+}
+
 TEST_F(UpdateDbTrackerTest, AnOpenServiceWhoseOnlyChangesAreItsFrozenSumsKeepsItsStamp) {
     struct Case {
         const char* name;
@@ -244,6 +273,30 @@ TEST_F(UpdateDbTrackerTest, AFailingSaveLeavesEveryChangeDirtyAndTheNextSaveWrit
         EXPECT_TRUE(space_->System()->GetDirtyObjects().empty());
         GetUpdateDbTracker().RemoveListener(listener.get());
     }
+}
+
+TEST(UpdateDbTracker, TheTrackerReleasesItsListenersLastFirst) {
+    std::vector<std::string> released;
+    class Releasing : public JournalListener {
+    public:
+        Releasing(std::string tag, std::vector<std::string>& journal, std::vector<std::string>& released)
+            : JournalListener(tag, journal), tag_(std::move(tag)), released_(released) {}
+        ~Releasing() override { released_.push_back(tag_); }
+
+    private:
+        std::string tag_;
+        std::vector<std::string>& released_;
+    };
+    std::vector<std::string> journal;
+    TUpdateDbTracker& tracker = GetUpdateDbTracker();
+    tracker.AddListener(InterfacePtr<IUpdateDbListener>(new Releasing("1", journal, released)));
+    tracker.AddListener(InterfacePtr<IUpdateDbListener>(new Releasing("2", journal, released)));
+    tracker.AddListener(nullptr);
+    EXPECT_EQ(tracker.GetListenerCount(), 2);
+    EXPECT_TRUE(released.empty());
+    tracker.Reset();
+    EXPECT_EQ(released, (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(tracker.GetListenerCount(), 0);
 }
 
 }  // namespace
