@@ -158,12 +158,12 @@ TEST(Entries, StoredEntriesOfferTheirFormCommandsToUsersWithTheFormRight) {
         entry->GetCommandNames(list, category, nullptr, 8);
         return list;
     };
-    auto* firma = space.New<TFirma>("Firma");
-    EXPECT_EQ(commands(firma, 0), (std::vector<std::string>{"CMDDELETEOBJECT", "CMDPROPERTYEDIT"}));
+    auto* kurs = space.New<TKurs>("Kurs");
+    EXPECT_EQ(commands(kurs, 0), (std::vector<std::string>{"CMDDELETEOBJECT", "CMDPROPERTYEDIT"}));
     formRight = true;
-    EXPECT_EQ(commands(firma, 2), (std::vector<std::string>{"CMDDELETEOBJECT", "CMDFORMEDIT", "CMDPROPERTYEDIT"}));
+    EXPECT_EQ(commands(kurs, 2), (std::vector<std::string>{"CMDDELETEOBJECT", "CMDFORMEDIT", "CMDPROPERTYEDIT"}));
     glbProjekt::ClientKind() = 3;
-    EXPECT_EQ(commands(firma, 0),
+    EXPECT_EQ(commands(kurs, 0),
               (std::vector<std::string>{"CMDDELETEOBJECT", "CMDOPENINTAB", "CMDFORMEDIT", "CMDPROPERTYEDIT"}));
     // Transient entries offer none of them.
     EXPECT_TRUE(commands(space.New<TLeistSum>("LeistSum"), 0).empty());
