@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "business/BusinessClasses.h"
+#include "business/BusinessClassesRoot.h"
 #include "business/ObjectInterface.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernList.h"
@@ -255,6 +257,25 @@ TEST_F(CustomFields, DeletingADefinitionDeletesItsValuesInEveryEntry) {
     EXPECT_NE(first->FindZusatzfeld("Bleibt"), nullptr);
     EXPECT_EQ(first->FindZusatzfeldKlasse("Branche"), nullptr);
     EXPECT_EQ(value->GetPersistenceState(), bpsDeletedNew);
+}
+
+TEST_F(CustomFields, AChangedValueChangesItsEntryForTheEventScriptsAndTheNextSave) {
+    AddField(System(), "Firma", "Branche", Zeichen);
+    std::vector<std::pair<int, std::string>> events;
+    TEventScriptService scripts;
+    scripts.FireEvent = [&](int kind, TKernObject* object, const std::string& member) {
+        if (dynamic_cast<TFirma*>(object)) events.push_back({kind, member});
+    };
+    SetEventScriptService(scripts);
+    TFirma* firma = NewFirma();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), (std::pair<int, std::string>{1, ""}));
+    System()->UpdateDatabase();
+    ASSERT_EQ(firma->GetPersistenceState(), bpsOld);
+    events.clear();
+    firma->SetZusatzfeld("Branche", "Holzbau");
+    EXPECT_EQ(events, (std::vector<std::pair<int, std::string>>{{2, "Branche"}}));
+    EXPECT_EQ(firma->GetPersistenceState(), bpsModified);
 }
 
 TEST_F(CustomFields, OnlySupervisorsAndAddressAdministratorsKeepDefinitions) {
