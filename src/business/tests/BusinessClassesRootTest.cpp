@@ -355,6 +355,7 @@ TEST_F(RootDelete, APartnerCheckThatRaisesRefusesTheDelete) {
     EXPECT_NE(log.events[0].Message.find("link check broken"), std::string::npos) << log.events[0].Message;
 
     EXPECT_EQ(MessageOf([&] { komm->DeleteEintrag(); }), "link check broken");
+    EXPECT_EQ(log.events.size(), 1u);  // the caller has the error itself
     EXPECT_EQ(komm->GetPersistenceState(), bpsModifiedNew);
     EXPECT_EQ(komm->EintragObject(), adresse);
     EXPECT_FALSE(space.Session()->IsSystemContext());  // left on the error too
