@@ -12,7 +12,7 @@
 #include "business/IconModule.h"
 #include "business/Sync.h"
 #include "business/SystemContext.h"
-#include "business/Pending.h"
+#include "business/qorUtils.h"
 #include "business/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernAttributes.h"
@@ -183,6 +183,7 @@ void TEintrag::InitializeNew() {
         ModifiedDateTimeMember()->SetAsDateTime(now);
         if (TProjektbearbeiter* login = Login()) SetCreatorObject(login);
         BemerkungMember()->SetToNull();
+        if (auto* entry = dynamic_cast<TUserEintrag*>(this)) TIdGenerator::SetIdForEintrag(entry);
     }
     if (const auto& fire = GetEventScriptService().FireEvent) fire(1, this, std::string());
 }

@@ -9,7 +9,7 @@
 #include "business/BusinessClasses.h"
 #include "business/BusinessClassesRoot.h"
 #include "business/ObjectInterface.h"
-#include "business/Pending.h"
+#include "business/qorUtils.h"
 #include "business/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"

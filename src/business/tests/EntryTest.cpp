@@ -144,6 +144,43 @@ TEST(Entries, TheDisplayTextComesFromTheEntrysExpressionAndAFailingOneShowsAnErr
     EXPECT_EQ(firma->GetDisplayClassName(nullptr, 8), "Firma");
 }
 
+TEST(Entries, TheClassSettingsGiveIconDisplayTextClassNameAndDocumentFolder) {
+    TKernOcl::RegisterAsSystemEvaluator();
+    BusinessSpace space;
+    LogIn(space);
+    // An address user may read addresses.
+    AnswerRights([](int kind, TClass, TKernObject*, const std::string&, bool d) { return kind == 13 || d; });
+    SetIconBlockSize(40);
+    SetStringSetting(space.System(), "GlobalDokPfad", "/srv/dok");
+    auto* settings = space.New<TClassSettings>("ClassSettings");
+    settings->KlasseMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Firma"));
+    settings->ClassIconIndexMember()->SetAsInteger(7);
+    settings->ClassStringrepExpressionMember()->SetAsString("'Firma ' + self.Landcode");
+    settings->classnameExpressionMember()->SetAsString("'Unternehmen'");
+    settings->ClassDokpfadMember()->SetAsString("kunden/%self.Landcode%");
+    auto* firma = space.New<TFirma>("Firma");
+    firma->LandcodeMember()->SetAsString("CH");
+    EXPECT_EQ(firma->IconIndexMember()->GetAsInteger(), 7);
+    EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "Firma CH");
+    EXPECT_EQ(firma->GetDisplayClassName(nullptr, 8), "Unternehmen");
+    EXPECT_EQ(firma->GetDokPfadBase(), "/srv/dok/kunden/CH");
+    EXPECT_EQ(firma->DokPfadMember()->GetAsString(), "/srv/dok/kunden/CH");
+    // A folder beside the base but within the document root stays relative.
+    firma->SetDokPfad("/srv/dok/lieferanten/x");
+    EXPECT_EQ(firma->xDokPfadMember()->GetAsString(), "../../lieferanten/x");
+    EXPECT_EQ(firma->DokPfadMember()->GetAsString(), "/srv/dok/lieferanten/x");
+    // An absolute class folder replaces the root; a class icon beyond the
+    // first block falls back to the first icon.
+    settings->ClassDokpfadMember()->SetAsString("/archiv/firmen/");
+    settings->ClassIconIndexMember()->SetAsInteger(40);
+    auto* other = space.New<TFirma>("Firma");
+    EXPECT_EQ(other->GetDokPfadBase(), "/archiv/firmen");
+    EXPECT_EQ(other->IconIndexMember()->GetAsInteger(), 0);
+    // The entry's own display expression comes first.
+    other->StringRepExpressionMember()->SetAsString("'eigene'");
+    EXPECT_EQ(other->DerivedStringRepMember()->GetAsString(), "eigene");
+}
+
 TEST(Entries, StoredEntriesOfferTheirFormCommandsToUsersWithTheFormRight) {
     const std::string file = SharedBusinessDatabase().File();
     InstallFIBInterfaces();

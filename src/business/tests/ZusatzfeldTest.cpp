@@ -134,6 +134,10 @@ TEST_F(CustomFields, EveryValueTypeReadsWithoutValueAndAfterWriting) {
         {Datum, "", Variant::FromDateTime(0), Variant("24.12.2026"), "24.12.2026"},
         {Text, "", Variant(std::string()), Variant("Zeile 1\r\nZeile 2"), "Zeile 1\r\nZeile 2"},
     };
+    // Minutes are shown as hours and minutes.
+    auto* display = space_->New<TIntegerProperty>("IntegerProperty");
+    display->PropertyNameMember()->SetAsString("AnzeigeMinuten");
+    display->PropertyValueMember()->SetAsInteger(1);
     for (const Case& c : cases) {
         const std::string name = "Feld" + std::to_string(c.type);
         AddField(System(), "Firma", name, c.type);
