@@ -233,5 +233,34 @@ TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
     EXPECT_EQ(users(&subscriber), (std::set<TKernObject*>{user, other}));
 }
 
+TEST_F(SystemEntries, AmountsOfAListObjectsInVariantsAndListsInTheOrderOfAnother) {
+    std::vector<TAuswertSumme*> sums;
+    std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(space.System(), TAuswertSumme::StaticClass()));
+    for (int64_t scaled : {12500, 0, -2500}) {
+        auto* sum = New<TAuswertSumme>();
+        sum->WertExtOffenMember()->SetAsCurrency(Currency::FromScaled(scaled));
+        list->AddKernObject(sum);
+        sums.push_back(sum);
+    }
+    Currency total = Currency::FromScaled(10000);
+    EXPECT_EQ(SumCurrencyList(list.get(), "WertExtOffen", total, false, false, nullptr), 2);
+    EXPECT_EQ(total.Scaled, 20000);
+    EXPECT_EQ(MessageOf<Exception>([&] { SumCurrencyList(sums[0]->WertExtOffenMember(), "x", total, false, false, nullptr); }),
+              "SumCurrencyList: invalid Listmember.");
+
+    const Variant carried = ObjectToVariant(sums[1]);
+    EXPECT_EQ(carried.VarType(), 19);
+    EXPECT_EQ(VariantToObject(carried), sums[1]);
+    EXPECT_TRUE(VariantIsObject(carried));
+    EXPECT_FALSE(VariantIsObject(Variant(int32_t{5})));
+
+    std::unique_ptr<TKernObjectList> target(TKernObjectList::CreateTypedList(space.System(), TAuswertSumme::StaticClass()));
+    auto* stray = New<TAuswertSumme>();
+    for (TKernObject* o : std::initializer_list<TKernObject*>{sums[2], stray, sums[0]}) target->AddKernObject(o);
+    SyncListOrder(list.get(), target.get());
+    ASSERT_EQ(target->Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(target->GetKernObject(i), sums[static_cast<size_t>(i)]) << i;
+}
+
 }  // namespace
 }  // namespace kalmor::test
