@@ -1,0 +1,119 @@
+#include "UsersFixture.h"
+
+#include "business/glbProjekt.h"
+#include "kern/KernRTInfo.h"
+#include "ocl/KernOcl.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/mapping/KernBDEMapper.h"
+#include "persistence/mapping/KernPSDescription.h"
+
+namespace kalmor::test {
+
+BusinessSpace::BusinessSpace(bool stored) {
+    TKernOcl::RegisterAsSystemEvaluator();
+    model_.SetModelAsStrings(BusinessModelText());
+    if (stored) Open();
+    else system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, true));
+    TKernSystem::SetDefaultSystem(system_);
+    auto* deutsch = New<TLanguage>();
+    deutsch->LanguageNameMember()->SetAsString("Deutsch");
+    deutsch->IntValueMember()->SetAsInteger(1);
+}
+
+void BusinessSpace::Open() {
+    InstallFIBInterfaces();
+    const std::string file = dir_.File("business.fdb");
+    IKernDataBase* db = AcquireDatabase(file);
+    db->SetUserName("SYSDBA");
+    QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
+    db->Open();
+    std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
+    std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
+    mapper->OpenDatabase(file, "");
+    static_cast<TKernSystemSQLMapper*>(mapper.get())
+        ->SetOnPreparePSParams(
+            [](void*, TKernPSParams& params) {
+                params.ShowLogWindow = false;
+                static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
+            },
+            nullptr);
+    mapper->CreatePersistentStorage();
+    system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
+}
+
+BusinessSpace::~BusinessSpace() {
+    TKernSystem::SetDefaultSystem(nullptr);
+    system_->Discard();
+    system_->Free();
+}
+
+UsersFixture::UsersFixture(bool stored) : space_(std::make_unique<BusinessSpace>(stored)) {
+    session_ = space_->New<TQorSession>();
+    glbProjekt::SetSession(session_);
+    SetUsersSettings({
+        [this](const std::string& name, TKernSubscriber*) { return Settings.count(name) && Settings[name] != 0; },
+        [this](const std::string& name, TKernSubscriber*) {
+            return Settings.count(name) ? static_cast<int32_t>(Settings[name]) : 0;
+        },
+        [this](const std::string& name, TKernSubscriber*) { return Settings.count(name) ? Settings[name] : 0.0; },
+    });
+    InitLogging(false);
+    AddLogEventAppender("busers", [this](const LogEvent& e) {
+        if (e.Category == "kalmor.busers" && e.Level == "ERROR") BusersErrors.push_back(e.Message);
+    });
+}
+
+UsersFixture::~UsersFixture() {
+    RemoveLogEventAppender("busers");
+    glbProjekt::SetSession(nullptr);
+}
+
+TRechtTyp* UsersFixture::Kind(int kind) {
+    TRechtTyp*& type = kinds_[kind];
+    if (!type) {
+        type = space_->New<TRechtTyp>();
+        type->IdxMember()->SetAsInteger(kind);
+        type->CanDenyMember()->SetAsBoolean(true);
+        type->BezeichnungMember()->SetAsString("Recht " + std::to_string(kind));
+    }
+    return type;
+}
+
+TProjektbearbeiter* UsersFixture::User(const std::string& login, bool aktiv) {
+    auto* user = space_->New<TProjektbearbeiter>();
+    user->loginNameMember()->SetAsString(login);
+    user->NameMember()->SetAsString(login);
+    user->AktivMember()->SetAsBoolean(aktiv);
+    return user;
+}
+
+TBenutzerGruppe* UsersFixture::Group(const std::string& name) {
+    auto* group = space_->New<TNormalGruppe>();
+    group->BezeichnungMember()->SetAsString(name);
+    return group;
+}
+
+TBenutzerRecht* UsersFixture::ClassRight(TAbstractUser* owner, int kind, bool grant, const std::string& cls,
+                                         const std::string& member, const std::string& expression) {
+    auto* record = space_->New<TClassRecht>();
+    if (!cls.empty())
+        record->KlassenMember()->Add(space_->System()->GetSystemRTInfo()->FindClassByExpressionName(cls));
+    record->SetRechtTypObject(Kind(kind));
+    record->GrantDenyMember()->SetAsBoolean(grant);
+    record->MemberNameMember()->SetAsString(member);
+    record->ExpressionMember()->SetAsString(expression);
+    record->SetBenutzerObject(owner);
+    return record;
+}
+
+TBenutzerRecht* UsersFixture::ObjectRight(TAbstractUser* owner, int kind, bool grant, TEintrag* object) {
+    auto* record = space_->New<TObjektRecht>();
+    record->SeteintragObject(object);
+    record->SetRechtTypObject(Kind(kind));
+    record->GrantDenyMember()->SetAsBoolean(grant);
+    record->SetBenutzerObject(owner);
+    return record;
+}
+
+}  // namespace kalmor::test

@@ -1,0 +1,67 @@
+#pragma once
+// Users, groups and right records in a business object space on an embedded
+// database, with a session of the process and the settings the users read.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "kern/KernModel.h"
+#include "kern/KernSystem.h"
+#include "testing/persistence/FbTestSupport.h"
+#include "business/BUsers.h"
+#include "business/BusinessClasses.h"
+#include "foundation/xonLoggerU.h"
+
+namespace kalmor::test {
+
+// The business model with generated code, in memory or on a new embedded
+// database with the schema of the whole model; with a language.
+class BusinessSpace {
+public:
+    explicit BusinessSpace(bool stored);
+    ~BusinessSpace();
+    TKernSystem* System() const { return system_; }
+    template <class T>
+    T* New() const {
+        return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), system_));
+    }
+    void Save() const { system_->UpdateDatabase(); }
+
+private:
+    void Open();
+
+    fbtest::TempDir dir_;
+    TKernModel model_;
+    TKernSystem* system_ = nullptr;
+};
+
+class UsersFixture {
+public:
+    explicit UsersFixture(bool stored = false);
+    ~UsersFixture();
+
+    BusinessSpace& Space() { return *space_; }
+    TQorSession* Session() const { return session_; }
+
+    // The right type of the kind (made once per kind).
+    TRechtTyp* Kind(int kind);
+    TProjektbearbeiter* User(const std::string& login, bool aktiv = true);
+    TBenutzerGruppe* Group(const std::string& name);
+    // A class record of the user or group; cls empty: a general record.
+    TBenutzerRecht* ClassRight(TAbstractUser* owner, int kind, bool grant, const std::string& cls = "",
+                               const std::string& member = "", const std::string& expression = "");
+    TBenutzerRecht* ObjectRight(TAbstractUser* owner, int kind, bool grant, TEintrag* object);
+    void Login(TProjektbearbeiter* user) { session_->SetLoginObject(user); }
+
+    // Settings by name: booleans, integers and dates in one table.
+    std::map<std::string, double> Settings;
+    // The error lines logged under "busers".
+    std::vector<std::string> BusersErrors;
+
+private:
+    std::unique_ptr<BusinessSpace> space_;
+    TQorSession* session_ = nullptr;
+    std::map<int, TRechtTyp*> kinds_;
+};
+
+}  // namespace kalmor::test
