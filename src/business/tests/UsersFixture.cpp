@@ -3,46 +3,26 @@
 #include "business/glbProjekt.h"
 #include "kern/KernRTInfo.h"
 #include "ocl/KernOcl.h"
-#include "persistence/db/KernDBInterfaces.h"
-#include "persistence/firebird/DbFIBInterfaces.h"
-#include "persistence/mapping/KernBDEMapper.h"
-#include "persistence/mapping/KernPSDescription.h"
 
 namespace kalmor::test {
 
 BusinessSpace::BusinessSpace(bool stored) {
     TKernOcl::RegisterAsSystemEvaluator();
-    model_.SetModelAsStrings(BusinessModelText());
-    if (stored) Open();
-    else system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, true));
-    TKernSystem::SetDefaultSystem(system_);
+    if (stored) {
+        stored_ = std::make_unique<ProjektSpace>();
+        system_ = stored_->System();
+    } else {
+        model_.SetModelAsStrings(BusinessModelText());
+        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, true));
+        TKernSystem::SetDefaultSystem(system_);
+    }
     auto* deutsch = New<TLanguage>();
     deutsch->LanguageNameMember()->SetAsString("Deutsch");
     deutsch->IntValueMember()->SetAsInteger(1);
 }
 
-void BusinessSpace::Open() {
-    InstallFIBInterfaces();
-    const std::string file = dir_.File("business.fdb");
-    IKernDataBase* db = AcquireDatabase(file);
-    db->SetUserName("SYSDBA");
-    QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-    db->Open();
-    std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
-    std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-    mapper->OpenDatabase(file, "");
-    static_cast<TKernSystemSQLMapper*>(mapper.get())
-        ->SetOnPreparePSParams(
-            [](void*, TKernPSParams& params) {
-                params.ShowLogWindow = false;
-                static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-            },
-            nullptr);
-    mapper->CreatePersistentStorage();
-    system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
-}
-
 BusinessSpace::~BusinessSpace() {
+    if (stored_) return;
     TKernSystem::SetDefaultSystem(nullptr);
     system_->Discard();
     system_->Free();

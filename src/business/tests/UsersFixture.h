@@ -7,7 +7,7 @@
 
 #include "kern/KernModel.h"
 #include "kern/KernSystem.h"
-#include "testing/persistence/FbTestSupport.h"
+#include "business/tests/ProjektSpace.h"
 #include "business/BUsers.h"
 #include "business/BusinessClasses.h"
 #include "foundation/xonLoggerU.h"
@@ -28,9 +28,7 @@ public:
     void Save() const { system_->UpdateDatabase(); }
 
 private:
-    void Open();
-
-    fbtest::TempDir dir_;
+    std::unique_ptr<ProjektSpace> stored_;
     TKernModel model_;
     TKernSystem* system_ = nullptr;
 };
