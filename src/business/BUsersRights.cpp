@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "base/Exception.h"
-#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BUsers.h"
 #include "business/BusinessClasses.h"
+#include "business/qorSecurityUtils.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
@@ -291,14 +291,7 @@ bool EvaluatesTrue(TKernIndirectElement& result) {
     return !v.IsEmptyOrNull() && v.AsBoolean();
 }
 
-// The evaluator of rights expressions, made on first use.
-constinit ProcessValue<std::unique_ptr<TKernOcl>> rightsOcl{"BUsers.RightsOcl"};
-
-TKernOcl& RightsEvaluator() {
-    std::unique_ptr<TKernOcl>& ocl = *rightsOcl;
-    if (!ocl) ocl = std::make_unique<TKernOcl>();
-    return *ocl;
-}
+TKernOcl& RightsEvaluator() { return GetUserRightOcl(); }
 
 }  // namespace
 

@@ -516,7 +516,12 @@ int TKernObjectList::IndexOfId(TKernObjectId* id) {
 }
 
 int TKernObjectList::InternalIndexOfId(TKernObjectId* id) const {
-    if (index_) {
+    if (markDepth_ >= 0) {
+        const int mark = id ? id->ClassListMark(markDepth_) : 0;
+        if (mark == 0) return -1;
+        // at most once here (it may stand in another list of the depth)
+        if (mark == 1) return static_cast<int>(elements_.FindFromBothEnds(id));
+    } else if (index_) {
         const int32_t count = index_->Count(id);
         if (count == 0) return -1;
         // a single occurrence is found from whichever end is nearer
@@ -528,14 +533,22 @@ int TKernObjectList::InternalIndexOfId(TKernObjectId* id) const {
 }
 
 int TKernObjectList::InternalCountOfId(TKernObjectId* id) const {
-    if (index_) return index_->Count(id);
+    if (markDepth_ >= 0) {
+        const int mark = id ? id->ClassListMark(markDepth_) : 0;
+        if (mark == 0) return 0;
+        if (mark == 1) return elements_.FindFromBothEnds(id) >= 0 ? 1 : 0;
+    } else if (index_) {
+        return index_->Count(id);
+    }
     int count = 0;
     for (int i = 0; i < InternalCount(); ++i) count += InternalId(i) == id;
     return count;
 }
 
 void TKernObjectList::EntryStored(void* item) {
-    if (index_) {
+    if (markDepth_ >= 0) {
+        if (item) static_cast<TKernObjectId*>(item)->AddClassListMark(markDepth_);
+    } else if (index_) {
         index_->Add(item);
     } else if (InternalCount() > TIdIndex::kFrom) {
         index_.reset(new TIdIndex());
@@ -544,7 +557,11 @@ void TKernObjectList::EntryStored(void* item) {
 }
 
 void TKernObjectList::EntryDropped(void* item) {
-    if (index_) index_->Remove(item);
+    if (markDepth_ >= 0) {
+        if (item) static_cast<TKernObjectId*>(item)->DropClassListMark(markDepth_);
+    } else if (index_) {
+        index_->Remove(item);
+    }
 }
 
 void TKernObjectList::TIdIndexDeleter::operator()(TIdIndex* index) const { delete index; }
@@ -609,6 +626,9 @@ bool TKernObjectList::CheckReplace(int index, TKernObjectId* id) {
 
 TKernClass::TKernClass(TKernSystem* system, TKernClassRTInfo* classInfo)
     : TKernObjectList(system, classInfo, false), classInfo_(classInfo) {
+    int depth = 0;
+    for (TKernClassRTInfo* super = classInfo->GetSuperClass(); super; super = super->GetSuperClass()) ++depth;
+    if (depth < TKernObjectId::kClassListDepths) markDepth_ = static_cast<int8_t>(depth);
     // A class list of a stored class loads all its objects on first use; the
     // list of a transient class is complete from the start, since its objects
     // can never be read from the database.

@@ -200,6 +200,13 @@ private:
     // list once it holds more than a few entries; positions are still found
     // in the list itself.
     std::unique_ptr<TIdIndex, TIdIndexDeleter> index_;
+
+protected:
+    // A class list at a depth below TKernObjectId::kClassListDepths keeps
+    // no index: its ids count their entries in the class lists of its depth
+    // (TKernObjectId::ClassListMark), so that an id of none of them is
+    // answered at once. -1 for every other list.
+    int8_t markDepth_ = -1;
 };
 
 // The list of all objects of one model class in one system.

@@ -65,8 +65,9 @@ TKernObject::~TKernObject() {
 }
 
 void TKernObject::FreeMembers() {
-    for (size_t i = members_.size(); i-- > 0;) delete members_[i];
-    members_.clear();
+    for (size_t i = memberCount_; i-- > 0;) delete members_[i];
+    memberCount_ = 0;
+    members_.reset();
 }
 
 void TKernObject::Free() {
@@ -125,7 +126,8 @@ void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classI
     system->AddLoadedObject(this);
     try {
         const int count = classInfo->GetMemberCount();
-        members_.assign(static_cast<size_t>(count), nullptr);
+        if (count > 0) members_.reset(new TKernMember*[static_cast<size_t>(count)]());
+        memberCount_ = static_cast<uint32_t>(std::max(count, 0));
         for (int i = 0; i < count; ++i) {
             TKernMemberRTInfo* info = classInfo->GetMembers().GetMember(i);
             if (info->IsRole()) {
@@ -216,7 +218,7 @@ TKernDerivedElementSubscriber* TKernObject::CreateDerivedElementSubscriber(TKern
 // ------------------------------------------------------------------ links
 
 bool TKernObject::HasNoLinksExcept(int memberIndex) {
-    for (size_t i = 0; i < members_.size(); ++i) {
+    for (size_t i = 0; i < memberCount_; ++i) {
         TKernMember* m = members_[i];
         if (!m || static_cast<int>(i) == memberIndex) continue;
         TKernMemberRTInfo* info = m->GetKernMemberRTInfo();
@@ -227,7 +229,8 @@ bool TKernObject::HasNoLinksExcept(int memberIndex) {
 }
 
 void TKernObject::UnlinkAll() {
-    for (TKernMember* m : members_) {
+    for (size_t i = 0; i < memberCount_; ++i) {
+        TKernMember* m = members_[i];
         auto* link = dynamic_cast<TKernLink*>(m);
         if (link && !link->GetIsDerived()) link->Clear();
     }

@@ -3,6 +3,7 @@
 // of members created from its class's run-time information, and the
 // transitions of creation, change, deletion, discarding and refetching.
 // Objects belong to their system and are freed only through their id.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,13 @@ public:
     // The member at a member index; an index outside the class's members
     // raises.
     TKernMember* GetKernMembers(int index) const {
-        if (static_cast<size_t>(index) >= members_.size()) RaiseMemberIndex(index);
+        if (static_cast<uint32_t>(index) >= memberCount_) RaiseMemberIndex(index);
         return members_[static_cast<size_t>(index)];
     }
     // The member at an index known to be valid, or nullptr for an index
     // outside the members.
     TKernMember* InternalMember(int index) const {
-        return static_cast<size_t>(index) < members_.size() ? members_[static_cast<size_t>(index)] : nullptr;
+        return static_cast<uint32_t>(index) < memberCount_ ? members_[static_cast<size_t>(index)] : nullptr;
     }
     int GetKernMemberCount() const;
     // Lookups by expression name ignore case.
@@ -112,8 +113,11 @@ private:
     [[noreturn]] void RaiseMemberIndex(int index) const;
 
     TKernObjectId* id_ = nullptr;
-    std::vector<TKernMember*> members_;
+    // The members by member index (memberCount_ of them); a pointer and a
+    // count rather than a vector keep every object 16 bytes smaller.
+    std::unique_ptr<TKernMember*[]> members_;
     TKernClassRTInfo* classInfo_ = nullptr;
+    uint32_t memberCount_ = 0;
     uint8_t stateBeforeDelete_ = 0;
     bool idReleased_ = false;
 };

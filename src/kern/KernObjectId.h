@@ -80,6 +80,20 @@ public:
     // True when both are none, or the object exists and its id is that id.
     static bool IdOfObjectIs(const TKernObjectId* id, const TKernObject* object);
 
+    // How often the id stands in the class lists of one depth of the class
+    // hierarchy (all systems together): 0, 1, 2, or 3 for three or more,
+    // which is no longer counted down. Kept by the class lists, which learn
+    // from it that an id is not theirs without searching or an index.
+    static constexpr int kClassListDepths = 16;
+    int ClassListMark(int depth) const { return static_cast<int>((classListMarks_ >> (2 * depth)) & 3u); }
+    void AddClassListMark(int depth) {
+        if (ClassListMark(depth) < 3) classListMarks_ += 1u << (2 * depth);
+    }
+    void DropClassListMark(int depth) {
+        const int mark = ClassListMark(depth);
+        if (mark > 0 && mark < 3) classListMarks_ -= 1u << (2 * depth);
+    }
+
 protected:
     void EnterIdTable(TKernDirectElementIdList& idTable);
 
@@ -88,6 +102,9 @@ private:
     TKernObjectId* next_ = nullptr;
     TKernSystem* system_;
     TKernObject* kernObject_ = nullptr;
+    // Two bits per depth (ClassListMark); the serial of a transient id still
+    // fits beside it in the same 40 bytes.
+    uint32_t classListMarks_ = 0;
 };
 
 // The id of a transient object: numbered by a process-wide counter from 0.

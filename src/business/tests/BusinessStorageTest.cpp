@@ -8,6 +8,7 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
+#include "business/tests/ProjektSpace.h"
 #include "kern/KernModel.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
@@ -22,40 +23,13 @@
 namespace kalmor::test {
 namespace {
 
-// An object space over the business model, with generated code, on the
-// database of the given name.
-class StoredSpace {
+// A business space that also loads stored objects by their database id.
+class StoredSpace : public BusinessSpace {
 public:
-    StoredSpace(const std::string& database, bool generate) {
-        model_.SetModelAsStrings(BusinessModelText());
-        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
-        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-        mapper->OpenDatabase(database, "");
-        if (generate) {
-            static_cast<TKernSystemSQLMapper*>(mapper.get())
-                ->SetOnPreparePSParams(
-                    [](void*, TKernPSParams& params) {
-                        params.ShowLogWindow = false;
-                        static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-                    },
-                    nullptr);
-            mapper->CreatePersistentStorage();
-        }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
-        TKernSystem::SetDefaultSystem(system_);
+    using BusinessSpace::BusinessSpace;
+    TKernObject* Load(int32_t dbId) const {
+        return TKernDefaultObjectId::FindOrCreateId(System(), dbId)->EnsureKernObject();
     }
-    ~StoredSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
-    TKernSystem* System() const { return system_; }
-    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
-    TKernObject* Load(int32_t dbId) const { return TKernDefaultObjectId::FindOrCreateId(system_, dbId)->EnsureKernObject(); }
-
-private:
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
 };
 
 TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAndLoaded) {

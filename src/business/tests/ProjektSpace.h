@@ -44,28 +44,17 @@ private:
     bool generated_ = false;
 };
 
-class ProjektSpace {
+// An object space over the business model with generated code on the named
+// database; the schema is generated first when asked for. It is the default
+// system until it is freed.
+class BusinessSpace {
 public:
-    ProjektSpace() : ownDatabase_(std::make_unique<ProjektDatabase>()) { Open(*ownDatabase_); }
-    explicit ProjektSpace(ProjektDatabase& database) { Open(database); }
-    ~ProjektSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
-    ProjektSpace(const ProjektSpace&) = delete;
-    ProjektSpace& operator=(const ProjektSpace&) = delete;
-    TKernSystem* System() const { return system_; }
-    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
-    IKernDataBase& Db() const { return ownDatabase_->Db(); }
-
-private:
-    void Open(ProjektDatabase& database) {
+    BusinessSpace(const std::string& database, bool generate) {
         model_.SetModelAsStrings(BusinessModelText());
         std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
         std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-        mapper->OpenDatabase(database.File(), "");
-        if (database.TakeGenerate()) {
+        mapper->OpenDatabase(database, "");
+        if (generate) {
             static_cast<TKernSystemSQLMapper*>(mapper.get())
                 ->SetOnPreparePSParams(
                     [](void*, TKernPSParams& params) {
@@ -75,13 +64,49 @@ private:
                     nullptr);
             mapper->CreatePersistentStorage();
         }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info));
+        Activate(TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info)));
+    }
+    // Without a database: nothing is stored.
+    struct InMemory {};
+    explicit BusinessSpace(InMemory) {
+        model_.SetModelAsStrings(BusinessModelText());
+        Activate(TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, true)));
+    }
+    ~BusinessSpace() {
+        TKernSystem::SetDefaultSystem(nullptr);
+        system_->Discard();
+        system_->Free();
+    }
+    BusinessSpace(const BusinessSpace&) = delete;
+    BusinessSpace& operator=(const BusinessSpace&) = delete;
+    TKernSystem* System() const { return system_; }
+    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
+
+private:
+    void Activate(TKernSystem* system) {
+        system_ = system;
         TKernSystem::SetDefaultSystem(system_);
     }
 
-    std::unique_ptr<ProjektDatabase> ownDatabase_;
     TKernModel model_;
     TKernSystem* system_ = nullptr;
+};
+
+struct ProjektDatabaseHolder {
+    std::unique_ptr<ProjektDatabase> own;
+};
+
+// A business space on a database of its own (freed after the space), or on
+// a shared one.
+class ProjektSpace : private ProjektDatabaseHolder, public BusinessSpace {
+public:
+    ProjektSpace() : ProjektSpace(std::make_unique<ProjektDatabase>()) {}
+    explicit ProjektSpace(ProjektDatabase& database) : BusinessSpace(database.File(), database.TakeGenerate()) {}
+    IKernDataBase& Db() const { return own->Db(); }
+
+private:
+    explicit ProjektSpace(std::unique_ptr<ProjektDatabase> database)
+        : ProjektDatabaseHolder{std::move(database)}, BusinessSpace(own->File(), own->TakeGenerate()) {}
 };
 
 }  // namespace kalmor::test

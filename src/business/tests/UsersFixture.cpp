@@ -6,30 +6,19 @@
 
 namespace kalmor::test {
 
-BusinessSpace::BusinessSpace(bool stored) {
+namespace {
+std::unique_ptr<BusinessSpace> MakeSpace(bool stored) {
     TKernOcl::RegisterAsSystemEvaluator();
-    if (stored) {
-        stored_ = std::make_unique<ProjektSpace>();
-        system_ = stored_->System();
-    } else {
-        model_.SetModelAsStrings(BusinessModelText());
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, true));
-        TKernSystem::SetDefaultSystem(system_);
-    }
+    if (stored) return std::make_unique<ProjektSpace>();
+    return std::make_unique<BusinessSpace>(BusinessSpace::InMemory{});
+}
+}  // namespace
+
+UsersFixture::UsersFixture(bool stored) : space_(MakeSpace(stored)) {
     auto* deutsch = New<TLanguage>();
     deutsch->LanguageNameMember()->SetAsString("Deutsch");
     deutsch->IntValueMember()->SetAsInteger(1);
-}
-
-BusinessSpace::~BusinessSpace() {
-    if (stored_) return;
-    TKernSystem::SetDefaultSystem(nullptr);
-    system_->Discard();
-    system_->Free();
-}
-
-UsersFixture::UsersFixture(bool stored) : space_(std::make_unique<BusinessSpace>(stored)) {
-    session_ = space_->New<TQorSession>();
+    session_ = New<TQorSession>();
     glbProjekt::SetSession(session_);
     SetUsersSettings({
         [this](const std::string& name, TKernSubscriber*) { return Settings.count(name) && Settings[name] != 0; },
@@ -52,7 +41,7 @@ UsersFixture::~UsersFixture() {
 TRechtTyp* UsersFixture::Kind(int kind) {
     TRechtTyp*& type = kinds_[kind];
     if (!type) {
-        type = space_->New<TRechtTyp>();
+        type = New<TRechtTyp>();
         type->IdxMember()->SetAsInteger(kind);
         type->CanDenyMember()->SetAsBoolean(true);
         type->BezeichnungMember()->SetAsString("Recht " + std::to_string(kind));
@@ -61,7 +50,7 @@ TRechtTyp* UsersFixture::Kind(int kind) {
 }
 
 TProjektbearbeiter* UsersFixture::User(const std::string& login, bool aktiv) {
-    auto* user = space_->New<TProjektbearbeiter>();
+    auto* user = New<TProjektbearbeiter>();
     user->loginNameMember()->SetAsString(login);
     user->NameMember()->SetAsString(login);
     user->AktivMember()->SetAsBoolean(aktiv);
@@ -69,14 +58,14 @@ TProjektbearbeiter* UsersFixture::User(const std::string& login, bool aktiv) {
 }
 
 TBenutzerGruppe* UsersFixture::Group(const std::string& name) {
-    auto* group = space_->New<TNormalGruppe>();
+    auto* group = New<TNormalGruppe>();
     group->BezeichnungMember()->SetAsString(name);
     return group;
 }
 
 TBenutzerRecht* UsersFixture::ClassRight(TAbstractUser* owner, int kind, bool grant, const std::string& cls,
                                          const std::string& member, const std::string& expression) {
-    auto* record = space_->New<TClassRecht>();
+    auto* record = New<TClassRecht>();
     if (!cls.empty())
         record->KlassenMember()->Add(space_->System()->GetSystemRTInfo()->FindClassByExpressionName(cls));
     record->SetRechtTypObject(Kind(kind));
@@ -88,7 +77,7 @@ TBenutzerRecht* UsersFixture::ClassRight(TAbstractUser* owner, int kind, bool gr
 }
 
 TBenutzerRecht* UsersFixture::ObjectRight(TAbstractUser* owner, int kind, bool grant, TEintrag* object) {
-    auto* record = space_->New<TObjektRecht>();
+    auto* record = New<TObjektRecht>();
     record->SeteintragObject(object);
     record->SetRechtTypObject(Kind(kind));
     record->GrantDenyMember()->SetAsBoolean(grant);

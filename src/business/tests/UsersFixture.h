@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "kern/KernModel.h"
 #include "kern/KernSystem.h"
 #include "business/tests/ProjektSpace.h"
 #include "business/BUsers.h"
@@ -14,31 +13,18 @@
 
 namespace kalmor::test {
 
-// The business model with generated code, in memory or on a new embedded
-// database with the schema of the whole model; with a language.
-class BusinessSpace {
-public:
-    explicit BusinessSpace(bool stored);
-    ~BusinessSpace();
-    TKernSystem* System() const { return system_; }
-    template <class T>
-    T* New() const {
-        return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), system_));
-    }
-    void Save() const { system_->UpdateDatabase(); }
-
-private:
-    std::unique_ptr<ProjektSpace> stored_;
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
-};
-
 class UsersFixture {
 public:
+    // In memory, or stored on a database of its own; with a language.
     explicit UsersFixture(bool stored = false);
     ~UsersFixture();
 
     BusinessSpace& Space() { return *space_; }
+    template <class T>
+    T* New() const {
+        return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), space_->System()));
+    }
+    void Save() const { space_->System()->UpdateDatabase(); }
     TQorSession* Session() const { return session_; }
 
     // The right type of the kind (made once per kind).

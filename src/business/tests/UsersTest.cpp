@@ -10,8 +10,8 @@
 namespace kalmor::test {
 namespace {
 
-TProjekt* NewProjekt(BusinessSpace& space, bool aktiv) {
-    auto* projekt = space.New<TProjekt>();
+TProjekt* NewProjekt(UsersFixture& f, bool aktiv) {
+    auto* projekt = f.New<TProjekt>();
     projekt->AktivMember()->SetAsBoolean(aktiv);
     return projekt;
 }
@@ -43,10 +43,10 @@ TEST(UserRights, EffectiveRightsFollowTheRecordsAndTheGroups) {
     user->gruppenMember()->AddKernObject(admins);
     EXPECT_TRUE(user->HasClassRight(2, projekt, "", false));
     EXPECT_TRUE(user->HasClassRight(1, TAdresseintrag::StaticClass(), "", false));
-    EXPECT_TRUE(user->HasElementRight(4, NewProjekt(f.Space(), true), "", false));
+    EXPECT_TRUE(user->HasElementRight(4, NewProjekt(f, true), "", false));
 
     // A record without right type is left out; the group keeps its own list.
-    auto* untyped = f.Space().New<TClassRecht>();
+    auto* untyped = f.New<TClassRecht>();
     untyped->SetBenutzerObject(group);
     EXPECT_EQ(DecodeRights(group->EffRightsMember()->GetStringRepresentation(1)).size(), 1u);
 }
@@ -67,8 +67,8 @@ TEST(UserRights, TheOrderIndexOrdersTheRecords) {
 TEST(UserRights, ObjectQuestionsWithObjectEntriesAndExpressions) {
     UsersFixture f;
     TProjektbearbeiter* user = f.User("anna");
-    TProjekt* active = NewProjekt(f.Space(), true);
-    TProjekt* closed = NewProjekt(f.Space(), false);
+    TProjekt* active = NewProjekt(f, true);
+    TProjekt* closed = NewProjekt(f, false);
 
     f.ObjectRight(user, 4, true, active);
     EXPECT_TRUE(user->HasElementRight(4, active, "", false));
@@ -78,13 +78,20 @@ TEST(UserRights, ObjectQuestionsWithObjectEntriesAndExpressions) {
     EXPECT_TRUE(user->HasElementRight(2, active, "Code", false));
     EXPECT_FALSE(user->HasElementRight(2, closed, "Code", false));
     EXPECT_FALSE(user->HasElementRight(2, active, "Bezeichnung", false));  // another member
-    EXPECT_TRUE(f.BusersErrors.empty());
+
+    // Conditions see the logged-in user as varLogin.
+    f.ClassRight(user, 2, true, "Projekt", "BEZEICHNUNG", "varLogin.loginName = 'anna'");
+    f.Login(user);
+    EXPECT_TRUE(user->HasElementRight(2, closed, "Bezeichnung", false));
+    f.Login(f.User("bert"));
+    EXPECT_FALSE(user->HasElementRight(2, closed, "Bezeichnung", false));
+    EXPECT_TRUE(f.BusersErrors.empty()) << f.BusersErrors.front();
 }
 
 TEST(UserRights, AnExpressionThatFailsGrantsNothingAndDeniesWhatItWouldDeny) {
     UsersFixture f;
     TProjektbearbeiter* user = f.User("anna");
-    TProjekt* projekt = NewProjekt(f.Space(), true);
+    TProjekt* projekt = NewProjekt(f, true);
     f.ClassRight(user, 2, true, "Projekt", "", "self.keinMember");
     EXPECT_FALSE(user->HasElementRight(2, projekt, "", false));  // the default comes back
     ASSERT_EQ(f.BusersErrors.size(), 1u);
@@ -205,7 +212,7 @@ TEST(Users, LockPeriod) {
     EXPECT_FALSE(user->CheckSperrperiode(today - 4, nullptr));
 
     // An approval of the user locks its days when the setting asks for it.
-    auto* approval = f.Space().New<TFreigabe>();
+    auto* approval = f.New<TFreigabe>();
     approval->vonMember()->SetAsDate(today - 2);
     approval->bisMember()->SetAsDate(today - 1);
     approval->freigabeSelbstMember()->SetAsBoolean(true);

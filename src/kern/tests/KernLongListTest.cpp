@@ -159,6 +159,50 @@ TEST(KernClass, ObjectsLeavingInAnyOrderKeepTheOrderOfTheRest) {
     }
 }
 
+// Class lists of one depth share what an id knows of them (how often it
+// stands in any of them): an id may stand in several of them, added by hand,
+// twice where duplicates are allowed, or put in place of another entry, and
+// leave them again; every lookup stays that of the lists themselves.
+TEST(KernClass, ClassListsOfOneDepthSharingAnIdKeepTheirLookups) {
+    ObjectSpace space(false);
+    std::vector<TKernObjectId*> ids;
+    for (int i = 0; i < kObjects; ++i) ids.push_back(space.New(i % 2 ? "Phase" : "Projekt")->GetId());
+    TKernObjectId* shared = ids[4];  // a "Projekt"
+    std::vector<TKernClass*> lists;
+    for (const char* cls : {"Wurzel", "Projekt", "Phase", "Teilphase", "Person", "Ausweis", "Leitung"})
+        lists.push_back(space.ClassList(cls));
+    const auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        for (TKernClass* list : lists) ExpectLookupsMatch(list, ids);
+    };
+    const auto removeShared = [&](const char* cls) {
+        TKernClass* list = space.ClassList(cls);
+        list->InternalRemoveByIndex(list->IndexOfId(shared));
+        check(std::string("removed from ") + cls);
+    };
+    check("created");
+    for (const char* cls : {"Phase", "Person", "Ausweis", "Leitung"}) {
+        TKernClass* list = space.ClassList(cls);
+        const int count = list->GetCount();
+        EXPECT_EQ(list->AddId(shared), count);
+        check(std::string("added to ") + cls);
+    }
+    TKernClass* phase = space.ClassList("Phase");
+    phase->SetDuplicateMode(TKernList::dmAllow);
+    phase->AddId(shared);
+    check("twice in Phase");
+    space.ClassList("Person")->SetIdByIndex(0, ids[6]);
+    check("replaced in Person");
+    removeShared("Phase");
+    removeShared("Leitung");
+    removeShared("Phase");
+    removeShared("Ausweis");
+    EXPECT_EQ(space.ClassList("Projekt")->IndexOfId(shared), 2);
+    shared->GetKernObject()->Delete();
+    check("deleted");
+    for (TKernClass* list : lists) EXPECT_EQ(list->IndexOfId(shared), -1);
+}
+
 // A new object that is unloaded is gone for good: it leaves its class list
 // and every superclass list, short (no index) or long, so that reading the
 // lists never asks for an object that was never stored.
