@@ -8,6 +8,7 @@
 
 #include "BusinessModelFixture.h"
 #include "business/BusinessClasses.h"
+#include "business/tests/BusinessSpace.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernModel.h"
 #include "kern/KernObjectId.h"
@@ -20,45 +21,6 @@
 
 namespace kalmor::test {
 namespace {
-
-// An object space over the business model with the generated classes (or
-// those an installer puts in their place), without database.
-class BusinessSpace {
-public:
-    explicit BusinessSpace(const TKernGeneratedClassInstaller& installer = nullptr) {
-        // Without database the ids of stored classes are those of transient
-        // objects (the registries are put back by the reset after each test).
-        if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
-        ObjectIdClasses().AddObjectIdClass("<default>", TKernTransientObjectId::StaticClass());
-        std::unique_ptr<TKernSystemRTInfo> rt;
-        if (installer) {
-            model_ = TMoldBLDRW::ReadModel(BusinessModelText());
-            model_->SetPersistent(false);
-            rt = std::make_unique<TKernSystemRTInfo>(*model_, installer);
-        } else {
-            component_.SetModelAsStrings(BusinessModelText());
-            rt = component_.CreateRTModel(false, true);
-        }
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, std::move(rt));
-        TKernSystem::SetDefaultSystem(system_);
-        // Objects with a language member need the languages of the space.
-        auto* deutsch = static_cast<TLanguage*>(New("Language"));
-        deutsch->LanguageNameMember()->SetAsString("Deutsch");
-        deutsch->IntValueMember()->SetAsInteger(1);
-    }
-    ~BusinessSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
-    TKernObject* New(const std::string& name) { return system_->CreateNewObjectByExpressionName(name); }
-    TKernSystem* System() const { return system_; }
-
-private:
-    TKernModel component_;
-    std::unique_ptr<TMoldModel> model_;
-    TKernSystem* system_ = nullptr;
-};
 
 // The registration order of the model classes.
 std::vector<std::string> RegistrationOrder() {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/ProjektSpace.h"
+#include "business/tests/BusinessSpace.h"
 #include "kern/KernModel.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
@@ -23,15 +23,6 @@
 namespace kalmor::test {
 namespace {
 
-// A business space that also loads stored objects by their database id.
-class StoredSpace : public BusinessSpace {
-public:
-    using BusinessSpace::BusinessSpace;
-    TKernObject* Load(int32_t dbId) const {
-        return TKernDefaultObjectId::FindOrCreateId(System(), dbId)->EnsureKernObject();
-    }
-};
-
 TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAndLoaded) {
     InstallFIBInterfaces();
     fbtest::TempDir dir;
@@ -43,13 +34,7 @@ TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAnd
 
     std::map<int32_t, std::string> saved;  // database id: model class
     {
-        StoredSpace space(file, true);
-        // Objects with a language member need the languages of the space.
-        auto* deutsch = static_cast<TLanguage*>(space.New("Language"));
-        deutsch->LanguageNameMember()->SetAsString("Deutsch");
-        deutsch->IntValueMember()->SetAsInteger(1);
-        space.System()->UpdateDatabase();
-
+        BusinessSpace space(file, true);
         std::vector<TKernObject*> made;
         TKernSystemRTInfo* rt = space.System()->GetSystemRTInfo();
         for (int i = 0; i < rt->GetClasses().Count(); ++i) {
@@ -72,7 +57,7 @@ TEST(BusinessStorage, SchemaOfTheWholeModelAndAnObjectOfEveryStoredClassSavedAnd
         for (TKernObject* o : made) saved[KernDbValueOf(o->GetId())] = o->GetKernClassRTInfo()->GetModelName();
     }
     {
-        StoredSpace space(file, false);
+        BusinessSpace space(file, false);
         for (const auto& [id, name] : saved) {
             TKernObject* o = space.Load(id);
             ASSERT_NE(o, nullptr) << name;

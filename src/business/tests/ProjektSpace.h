@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "business/BusinessClasses.h"
+#include "business/tests/BusinessSpace.h"
 #include "kern/KernModel.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -42,54 +43,6 @@ private:
     std::string file_;
     IKernDataBase* db_ = nullptr;
     bool generated_ = false;
-};
-
-// An object space over the business model with generated code on the named
-// database; the schema is generated first when asked for. It is the default
-// system until it is freed.
-class BusinessSpace {
-public:
-    BusinessSpace(const std::string& database, bool generate) {
-        model_.SetModelAsStrings(BusinessModelText());
-        std::unique_ptr<TKernSystemRTInfo> info = model_.CreateRTModel(true, true);
-        std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
-        mapper->OpenDatabase(database, "");
-        if (generate) {
-            static_cast<TKernSystemSQLMapper*>(mapper.get())
-                ->SetOnPreparePSParams(
-                    [](void*, TKernPSParams& params) {
-                        params.ShowLogWindow = false;
-                        static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-                    },
-                    nullptr);
-            mapper->CreatePersistentStorage();
-        }
-        Activate(TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), std::move(info)));
-    }
-    // Without a database: nothing is stored.
-    struct InMemory {};
-    explicit BusinessSpace(InMemory) {
-        model_.SetModelAsStrings(BusinessModelText());
-        Activate(TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, true)));
-    }
-    ~BusinessSpace() {
-        TKernSystem::SetDefaultSystem(nullptr);
-        system_->Discard();
-        system_->Free();
-    }
-    BusinessSpace(const BusinessSpace&) = delete;
-    BusinessSpace& operator=(const BusinessSpace&) = delete;
-    TKernSystem* System() const { return system_; }
-    TKernObject* New(const std::string& name) const { return system_->CreateNewObjectByExpressionName(name); }
-
-private:
-    void Activate(TKernSystem* system) {
-        system_ = system;
-        TKernSystem::SetDefaultSystem(system_);
-    }
-
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
 };
 
 struct ProjektDatabaseHolder {

@@ -42,7 +42,6 @@ TEST(glbProjekt, SuperUserModeNeedsTheSlashSwitchAndAUserWithAllRights) {
         EXPECT_EQ(glbProjekt::IsSuperUserMode(), c.super);
         EXPECT_EQ(glbProjekt::IsElevationAllowed(), c.super);
     }
-    glbProjekt::SetSession(nullptr);
 }
 
 TEST(glbProjekt, TheOutermostElevatedRunRestoresTheCountersItFound) {

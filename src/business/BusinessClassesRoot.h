@@ -1,0 +1,43 @@
+#pragma once
+// What the root of the business classes offers beside its operations (which
+// are declared in business/BusinessClasses.h): the process-wide switch that
+// keeps member changes from running the member-changed reactions, and the
+// entry points through which the event scripts are told of changes and
+// deletes.
+#include <functional>
+#include <string>
+
+namespace kalmor {
+
+class TKernObject;
+
+// While true, member changes do not run QorMemberChanged. False at start.
+bool GetMemberChangedSuppressed();
+void SetMemberChangedSuppressed(bool value);
+
+// Sets the switch for its lifetime and restores the value it found, also when
+// the bracketed code raises.
+class TMemberChangedSuppression {
+public:
+    TMemberChangedSuppression();
+    ~TMemberChangedSuppression();
+    TMemberChangedSuppression(const TMemberChangedSuppression&) = delete;
+    TMemberChangedSuppression& operator=(const TMemberChangedSuppression&) = delete;
+
+private:
+    bool previous_;
+};
+
+// The event scripts as the business classes see them. Without a service
+// (until scripting is started) nothing runs.
+struct TEventScriptService {
+    // Queues the scripts of an event: kind 1 create, 2 change (with the
+    // member's expression name), 3 login, 5 member event.
+    std::function<void(int kind, TKernObject* object, const std::string& memberName)> FireEvent;
+    // Runs the delete scripts (kind 4) of the object at once.
+    std::function<void(TKernObject* object)> RunDeleteEvents;
+};
+void SetEventScriptService(TEventScriptService service);
+const TEventScriptService& GetEventScriptService();
+
+}  // namespace kalmor

@@ -1,0 +1,23 @@
+#pragma once
+// The system context: while it is open every rights check passes, so that the
+// program's own code (member-change reactions, the business-rule part of a
+// delete check, validations) is not refused by the user's rights. The counter
+// belongs to the process, not to a session object; contexts nest.
+namespace kalmor {
+
+class TQorSession;
+
+// Opens the session's system context for its lifetime and closes it again
+// on every exit, also by exception.
+class TSystemContext {
+public:
+    explicit TSystemContext(TQorSession& session);
+    ~TSystemContext();
+    TSystemContext(const TSystemContext&) = delete;
+    TSystemContext& operator=(const TSystemContext&) = delete;
+
+private:
+    TQorSession& session_;
+};
+
+}  // namespace kalmor
