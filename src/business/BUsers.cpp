@@ -48,7 +48,7 @@ bool StartsWith(const std::string& name, const char* prefix) { return name.rfind
 // May the session's user exercise the right on the member of the object?
 bool SessionMayMember(TBusinessClassesRoot* object, int right, const std::string& member) {
     TQorSession* session = glbProjekt::Session();
-    return session && object->CheckMemberRight(session, right, member);
+    return session && object->CheckRight(session, right, member);
 }
 
 // The first object of the class in the object space, nullptr when none.

@@ -15,11 +15,7 @@ std::unique_ptr<BusinessSpace> MakeSpace(bool stored) {
 }  // namespace
 
 UsersFixture::UsersFixture(bool stored) : space_(MakeSpace(stored)) {
-    auto* deutsch = New<TLanguage>();
-    deutsch->LanguageNameMember()->SetAsString("Deutsch");
-    deutsch->IntValueMember()->SetAsInteger(1);
-    session_ = New<TQorSession>();
-    glbProjekt::SetSession(session_);
+    session_ = space_->Session();
     SetUsersSettings({
         [this](const std::string& name, TKernSubscriber*) { return Settings.count(name) && Settings[name] != 0; },
         [this](const std::string& name, TKernSubscriber*) {
@@ -35,7 +31,6 @@ UsersFixture::UsersFixture(bool stored) : space_(MakeSpace(stored)) {
 
 UsersFixture::~UsersFixture() {
     RemoveLogEventAppender("busers");
-    glbProjekt::SetSession(nullptr);
 }
 
 TRechtTyp* UsersFixture::Kind(int kind) {

@@ -15,7 +15,7 @@ namespace kalmor::test {
 
 class UsersFixture {
 public:
-    // In memory, or stored on a database of its own; with a language.
+    // In memory, or stored on a database of its own.
     explicit UsersFixture(bool stored = false);
     ~UsersFixture();
 
