@@ -147,6 +147,8 @@ constinit ProcessValue<TSqlLogManager> manager{"xonSqlLog", [](TSqlLogManager& m
 
 TSqlLogManager& Manager() { return *manager; }
 
+constinit ProcessValue<std::function<void()>> changeLogRegistration{"xonSqlLog.ChangeLogRegistration"};
+
 // The appender "SqlLogger": every event with this computer's name and the
 // login to the manager.
 void AddSqlLogAppender() {
@@ -170,9 +172,13 @@ void InstallDatabaseLog() {
     Manager();
     SetDatabaseLogSetup([](bool changeLog) {
         AddSqlLogAppender();
-        if (changeLog) SetDebugCategories("kalmor.change.create,kalmor.change.update,kalmor.change.delete");
+        if (!changeLog) return;
+        if (*changeLogRegistration) (*changeLogRegistration)();
+        SetDebugCategories("kalmor.change.create,kalmor.change.update,kalmor.change.delete");
     });
 }
+
+void SetChangeLogRegistration(std::function<void()> registration) { *changeLogRegistration = std::move(registration); }
 
 void SetSqlLogLogin(const std::string& displayText) { Manager().SetLogin(displayText); }
 

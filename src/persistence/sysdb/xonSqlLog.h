@@ -13,6 +13,7 @@
 // ("SELECT 1 FROM LOGDATA", else creating it) and writes them all. Writing
 // never fails the caller: errors are swallowed.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "base/Variant.h"
@@ -37,6 +38,11 @@ inline constexpr char kSqlLogAppenderName[] = "SqlLogger";
 // also sets the change categories (kalmor.change.create, .update, .delete) to
 // debug. The program calls it once before InitLogging.
 void InstallDatabaseLog();
+
+// Registers a change-log listener with the update tracker, which lives in
+// the business layer; the set-up above calls it when "Log"/"ChangeLog" is
+// set. None: no listener.
+void SetChangeLogRegistration(std::function<void()> registration);
 
 // The display text of the logged-in user that events carry; empty (no
 // login) is written as "NONE". The session sets it at login and logout.
