@@ -1,8 +1,8 @@
 // Object space benchmark: creating objects of a class with three attributes
 // (against a std::map<std::string, Variant> per object doing the same),
-// memory per object, and discarding, unloading and freeing a system, each
-// at several object counts so that the cost per object shows whether it
-// stays flat.
+// memory per object, and discarding, unloading and freeing a system (against
+// deleting the maps and the vector that holds them), each at several object
+// counts so that the cost per object shows whether it stays flat.
 //
 //   kalmor_bench_objects [--runs=5] [--max=1000000]
 #include <map>
@@ -93,14 +93,14 @@ int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 5));
     const long max = Option(argc, argv, "max", 1000000);
     std::printf("object space: medians of %d runs, microseconds per object\n", runs);
-    std::printf("%9s %9s %9s %7s %9s %9s %9s %9s %9s %9s\n", "objects", "create", "map", "ratio", "bytes/obj",
-                "map b/obj", "discard", "unl.fwd", "unl.back", "free");
+    std::printf("%9s %9s %9s %7s %9s %9s %9s %9s %9s %9s %9s %7s\n", "objects", "create", "map", "ratio", "bytes/obj",
+                "map b/obj", "discard", "unl.fwd", "unl.back", "free", "map free", "ratio");
     for (long n : {10000L, 100000L, 1000000L}) {
         if (n > max) break;
         const double per = 1e6 / static_cast<double>(n);
-        double createT = 0, mapT = 0, discardT = 0, unloadFwdT = 0, unloadBackT = 0, freeT = 0;
+        double createT = 0, mapT = 0, discardT = 0, unloadFwdT = 0, unloadBackT = 0, freeT = 0, mapFreeT = 0;
         double bytes = 0, mapBytes = 0;
-        std::vector<double> creates, maps, discards, unloadsFwd, unloadsBack, frees;
+        std::vector<double> creates, maps, discards, unloadsFwd, unloadsBack, frees, mapFrees;
         for (int r = 0; r < runs; ++r) {
             {
                 const size_t heap0 = HeapInUse();
@@ -108,7 +108,10 @@ int main(int argc, char** argv) {
                 std::vector<Record*> records = CreateRecords(n);
                 maps.push_back(Seconds() - t0);
                 mapBytes = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
+                const double t1 = Seconds();
                 for (Record* rec : records) delete rec;
+                std::vector<Record*>().swap(records);
+                mapFrees.push_back(Seconds() - t1);
             }
             {
                 Space space;
@@ -141,8 +144,9 @@ int main(int argc, char** argv) {
         unloadFwdT = Median(unloadsFwd) * per;
         unloadBackT = Median(unloadsBack) * per;
         freeT = Median(frees) * per;
-        std::printf("%9ld %9.3f %9.3f %7.2f %9.0f %9.0f %9.3f %9.3f %9.3f %9.3f\n", n, createT, mapT, createT / mapT,
-                    bytes, mapBytes, discardT, unloadFwdT, unloadBackT, freeT);
+        mapFreeT = Median(mapFrees) * per;
+        std::printf("%9ld %9.3f %9.3f %7.2f %9.0f %9.0f %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f\n", n, createT, mapT,
+                    createT / mapT, bytes, mapBytes, discardT, unloadFwdT, unloadBackT, freeT, mapFreeT, freeT / mapFreeT);
         std::fflush(stdout);
     }
     return 0;

@@ -62,6 +62,7 @@ void TUpdateDbTracker::Reset() {
     nesting_ = 0;
     suppressStamps_ = 0;
     pendingDerivations_ = nullptr;
+    validate_ = nullptr;
 }
 
 void TUpdateDbTracker::AddListener(const InterfacePtr<IUpdateDbListener>& listener) {
@@ -89,7 +90,10 @@ void TUpdateDbTracker::UpdateDatabase() {
     TNestingScope nesting(nesting_);
     TKernSystem* system = TKernSystem::DefaultSystem();
 
-    if (TQorSession* session = glbProjekt::Session()) session->ValidateObjects();
+    if (TQorSession* session = glbProjekt::Session()) {
+        if (validate_) validate_(*session);
+        else session->ValidateObjects();
+    }
     if (pendingDerivations_) pendingDerivations_();
     if (suppressStamps_ <= 0) StampEntries();
 

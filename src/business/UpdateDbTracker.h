@@ -18,6 +18,7 @@ namespace kalmor {
 
 class TKernMember;
 class TKernObject;
+class TQorSession;
 
 inline const InterfaceId IID_IUpdateDbListener = "{AC2039D8-AE7A-40C5-9305-CD965DC16EC7}";
 
@@ -87,6 +88,9 @@ public:
     // empty. The display layer installs its queue here; without one nothing
     // is pending.
     void SetPendingDerivations(std::function<void()> run) { pendingDerivations_ = std::move(run); }
+    // How a save has the session re-validate its newly created objects: the
+    // session's ValidateObjects, unless replaced here.
+    void SetNewObjectsValidation(std::function<void(TQorSession&)> validate) { validate_ = std::move(validate); }
 
 private:
     void StampEntries();
@@ -96,6 +100,7 @@ private:
     int32_t suppressStamps_ = 0;
     std::vector<InterfacePtr<IUpdateDbListener>> listeners_;
     std::function<void()> pendingDerivations_;
+    std::function<void(TQorSession&)> validate_;
 };
 
 // The tracker, made on first use.

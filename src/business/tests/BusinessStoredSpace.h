@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "business/tests/ProjektSpace.h"
+#include "business/BusinessClasses.h"
+#include "business/UpdateDbTracker.h"
+#include "business/tests/BusinessSpace.h"
 #include "kern/KernObjectId.h"
+#include "kern/KernSystem.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/mapping/KernDefaultMapper.h"
+#include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
 
@@ -48,6 +53,7 @@ protected:
         const std::string file = SharedBusinessDatabase().File();
         InstallFIBInterfaces();
         space_ = std::make_unique<BusinessSpace>(file, false);
+        CountValidations();
         check_ = fbtest::Connection(fbtest::Access::Embedded, file);
         check_->Open();
     }
@@ -56,6 +62,14 @@ protected:
         space_.reset();
     }
 
+    // The validation of new objects belongs to the session; the tests count
+    // how often the saves ask the space's session for it.
+    void CountValidations() {
+        GetUpdateDbTracker().SetNewObjectsValidation([this](TQorSession& session) {
+            EXPECT_EQ(&session, space_->Session());
+            ++validations_;
+        });
+    }
     template <class T>
     T* New(const std::string& name) const {
         return static_cast<T*>(space_->New(name));
@@ -67,6 +81,7 @@ protected:
     }
 
     std::unique_ptr<BusinessSpace> space_;
+    int validations_ = 0;
     std::unique_ptr<TKernFIBDatabase> check_;
 };
 

@@ -196,6 +196,7 @@ TEST_F(ChangeLogTest, StartingTheLogRegistersTheChangeLogWhenTheSettingsAskForIt
         TestDir data;
         data.Write("Kalmor.ini", c.ini);
         GetUpdateDbTracker().Reset();
+        CountValidations();
         GetUpdateDbTracker().BeginSuppressStamps();
         InstallDatabaseLog();
         InstallChangeLog();

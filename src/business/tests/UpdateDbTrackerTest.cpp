@@ -97,6 +97,7 @@ TEST_F(UpdateDbTrackerTest, ListenersHearEveryWrittenObjectInRegistrationOrderAn
                                                  "1:deleted deleted", "2:deleted deleted", "1:created created",
                                                  "2:created created", "1:after", "2:after"}));
     EXPECT_TRUE(space_->System()->GetDirtyObjects().empty());
+    EXPECT_EQ(validations_, 2);
     EXPECT_EQ(Stored("KURS", "KURS", changed)[0].AsDouble(), 1.25);
     EXPECT_EQ(CountKurse("deleted"), 0);
     EXPECT_EQ(CountKurse("created"), 1);
