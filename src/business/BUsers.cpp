@@ -251,14 +251,11 @@ bool TProjektbearbeiter::CheckIsValid(std::vector<std::string>& Messages, TKernS
 // ------------------------------------------------------------ names
 
 std::string TProjektbearbeiter::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
     return TextOf(representation == 3 ? NameKuerzelExtMember() : NameKuerzelIntMember());
 }
 
 void TProjektbearbeiter::SubscribeToStringRepresentation(int32_t representation, TKernSubscriber* subscriber,
                                                          int32_t requestedEvent) {
-    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
     WatchMember(representation == 3 ? NameKuerzelExtMember() : NameKuerzelIntMember(), subscriber, requestedEvent);
 }
 

@@ -29,14 +29,11 @@ void TBenutzerGruppe::DoCheckRight(TQorSession* session, int32_t right, const st
     }
 }
 
-std::string TBenutzerGruppe::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
+std::string TBenutzerGruppe::GetStringRepresentation(int32_t) {
     return TextOf(BezeichnungMember());
 }
 
 void TBenutzerGruppe::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
     WatchMember(BezeichnungMember(), subscriber, requestedEvent);
 }
 

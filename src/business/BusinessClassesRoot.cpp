@@ -9,6 +9,7 @@
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/Sync.h"
 #include "business/SystemContext.h"
 #include "business/glbProjekt.h"
 #include "foundation/xonErrors.h"
@@ -331,7 +332,7 @@ void TBusinessClassesRoot::GetCommandNames(std::vector<std::string>& cmdList, in
         session->LoginMember()->AddSubscription(subscriber, KernEventSet({EventValueChanged}), RequestResubscribe);
     if (category != 0 && category != 2) return;
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    if (login && login->HasClassRight(6, ClassType(), "", false, nullptr, RequestReevaluate))
+    if (login && login->HasClassRight(6, nullptr, "", false, nullptr, RequestReevaluate))
         cmdList.push_back("CMDSYSEDIT");
     if (GetKernClassRTInfo()->GetPersistent()) cmdList.push_back("CMDDELETEOBJECT");
 }
@@ -419,7 +420,7 @@ void FetchObjectAgain(TKernObject* object) {
 void TBusinessClassesRoot::ReloadFromDB() {
     LogDebug(kLogCategory, Format("ReloadFromDB, class=%s, id=%s",
                                   {GetKernClassRTInfo()->GetExpressionName(), GetId() ? GetId()->AsString() : std::string()}));
-    GetKernSystem()->UpdateDatabase();
+    GetSyncManager().UpdateDatabase();
     // Fetched by its id through its mapper: no text of a caller reaches a
     // statement.
     FetchObjectAgain(this);

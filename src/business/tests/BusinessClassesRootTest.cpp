@@ -11,14 +11,18 @@
 #include "business/BusinessClasses.h"
 #include "business/BusinessClassesRoot.h"
 #include "business/SystemContext.h"
+#include "business/UpdateDbTracker.h"
+#include "business/dmModelU.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/ProjektSpace.h"
 #include "business/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernClassFactory.h"
+#include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
@@ -54,6 +58,11 @@ public:
         isFinal = final;
         result = verdict;
     }
+    bool CheckLinkMember(const std::string& membName, TKernObject* newValue, int32_t opType,
+                         bool raiseException) override {
+        linkChecks.push_back({membName, newValue, opType});
+        return !refuseLink && TKommMittel::CheckLinkMember(membName, newValue, opType, raiseException);
+    }
     bool CheckDelete(bool raiseException, TKernObjectList* originator) override {
         ++deleteChecks;
         if (refuseDelete) return false;
@@ -64,6 +73,14 @@ public:
     bool verdict = true;
     bool refuseDelete = false;
     bool ownedByEntry = false;
+    bool refuseLink = false;
+    struct LinkCheck {
+        std::string member;
+        TKernObject* newValue;
+        int opType;
+        bool operator==(const LinkCheck&) const = default;
+    };
+    std::vector<LinkCheck> linkChecks;
     int deleteChecks = 0;
     std::string hookMember;
 };
@@ -76,11 +93,17 @@ public:
     bool CheckLinkMember(const std::string& membName, TKernObject* newValue, int32_t opType,
                          bool raiseException) override {
         ++linkChecks;
+        lastMember = membName;
+        lastValue = newValue;
+        lastOpType = opType;
         if (fail) throw Exception("link check broken");
         return TEinfacheAdresse::CheckLinkMember(membName, newValue, opType, raiseException);
     }
     bool fail = false;
     int linkChecks = 0;
+    std::string lastMember;
+    TKernObject* lastValue = nullptr;
+    int lastOpType = -1;
 };
 
 // The rights entries of the test: one answer per question, recorded.
@@ -203,6 +226,22 @@ TEST_F(RootRights, AWholeObjectIsAlwaysReadableWhileMembersFollowTheRightsEntrie
     EXPECT_TRUE(rights.questions.empty());
 }
 
+TEST_F(RootRights, AMemberCheckFollowsTheLoginWhileTheFastExitsSubscribeNothing) {
+    LogIn();
+    int events = 0;
+    TKernPassthroughSubscriber subscriber([&](TObject*, int32_t, int32_t) { ++events; });
+    EXPECT_TRUE(komm->CheckRight(space.Session(), 1, "", &subscriber));
+    {
+        TSystemContext context(*space.Session());
+        EXPECT_TRUE(komm->CheckRight(space.Session(), 2, "Zieladresse", &subscriber));
+    }
+    space.Session()->SetLoginObject(space.New<TProjektbearbeiter>("Projektbearbeiter"));
+    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(komm->CheckRight(space.Session(), 2, "Zieladresse", &subscriber));
+    LogIn();
+    EXPECT_GT(events, 0);  // displays work out their rights again
+}
+
 TEST_F(RootRights, AFinalVerdictOfTheClassHookBindsOnlyForMembersOutsideSuperMode) {
     LogIn();
     const bool grant = true;
@@ -288,6 +327,21 @@ TEST_F(RootDelete, AnAddressChecksAndDeletesItsCommunicationEntriesFirst) {
     // A second delete of an object already deleted does nothing.
     adresse->Delete();
     EXPECT_EQ(adresse->GetPersistenceState(), bpsDeletedNew);
+}
+
+TEST_F(RootDelete, ThePartnersOfLinksThatGoAreAskedForTheirOppositeEnd) {
+    // A single link: the address's list loses the entry.
+    EXPECT_TRUE(komm->CheckDelete(false, nullptr));
+    EXPECT_EQ(adresse->lastMember, "kommMittel");
+    EXPECT_EQ(adresse->lastValue, komm);
+    EXPECT_EQ(adresse->lastOpType, 2);
+    // A multi link: each entry's single link to the type is set to nil.
+    auto* typ = space.New<TKommMittelTyp>("KommMittelTyp");
+    komm->SetTypObject(typ);
+    EXPECT_TRUE(typ->CheckDelete(false, nullptr));
+    EXPECT_EQ(komm->linkChecks, (std::vector<TVerdictKommMittel::LinkCheck>{{"typ", nullptr, 0}}));
+    komm->refuseLink = true;
+    EXPECT_FALSE(typ->CheckDelete(false, nullptr));
 }
 
 TEST_F(RootDelete, TheDeleteRightIsCheckedFirstAndSuperModeSkipsTheLinks) {
@@ -436,15 +490,36 @@ TEST_F(RootRights, TheFootprintCountsTheTextsAndTheOwnedObjects) {
     EXPECT_EQ(adresse->MemFootprint(), alone + komm->MemFootprint());
 }
 
+TEST(ModelModule, CarriesTheBusinessModelWithItsGeneratedClasses) {
+    TdmModel module;
+    std::unique_ptr<TKernSystemRTInfo> rt = module.mdlQor.CreateRTModel(false, true);
+    EXPECT_EQ(rt->GetRootClass()->GetModelName(), "BusinessClassesRoot");
+    EXPECT_EQ(rt->GetClasses().Count(), 289);
+    TKernClassRTInfo* komm = rt->GetClasses().FindByClass(TKommMittel::StaticClass());
+    ASSERT_NE(komm, nullptr);
+    EXPECT_EQ(komm->GetModelName(), "KommMittel");
+}
+
 // ------------------------------------------------------ on a stored space
 
 class RootStored : public ::testing::Test {
 protected:
-    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), database.TakeGenerate(), RootTestInstaller())) {}
+    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), database.TakeGenerate(), RootTestInstaller())) {
+        // The validation of the session's new objects is not under test here.
+        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
+    }
     ProjektDatabase database;
     IKernDataBase* db = &database.Db();
     std::unique_ptr<BusinessSpace> space;
 };
+
+TEST_F(RootStored, GetByAttrWithAnEmptyValueLoadsNothing) {
+    TKernClass* list = space->System()->GetClassByExpressionName("KommMittel");
+    EXPECT_EQ(TBusinessClassesRoot::GetByAttr(TVerdictKommMittel::StaticClass(), "zieladresse", ""), nullptr);
+    EXPECT_NE(list->GetDbFetchState(), KernFetchCurrent);
+    EXPECT_EQ(TBusinessClassesRoot::GetByAttr(TVerdictKommMittel::StaticClass(), "zieladresse", "x"), nullptr);
+    EXPECT_EQ(list->GetDbFetchState(), KernFetchCurrent);
+}
 
 TEST_F(RootStored, ReloadSavesFirstAndReadsTheObjectAndItsLinkedObjectsAgain) {
     LogCapture log("businessclassesroot");
@@ -460,8 +535,11 @@ TEST_F(RootStored, ReloadSavesFirstAndReadsTheObjectAndItsLinkedObjectsAgain) {
     fbtest::Exec(*db, {"UPDATE KommMittel SET Zieladresse = 'D''Arc' WHERE KERN_ID = " + id,
                        "UPDATE Adresseintrag SET Name = 'Neu' WHERE KERN_ID = " + adresse->GetId()->AsString()});
     komm->BezeichnungMember()->SetAsString("pending");
+    adresse->ModifiedDateTimeMember()->SetAsDateTime(1.0);
 
     komm->ReloadFromDB();
+    // Saved through the save entry point, which stamps the changed entry.
+    EXPECT_GT(adresse->ModifiedDateTimeMember()->GetAsDateTime(), 40000.0);
     EXPECT_EQ(komm->ZieladresseMember()->GetAsString(), "D'Arc");
     EXPECT_EQ(komm->EintragObject(), adresse);
     EXPECT_EQ(adresse->NameMember()->GetAsString(), "Neu");

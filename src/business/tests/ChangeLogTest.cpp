@@ -69,10 +69,15 @@ TEST_F(ChangeLogTest, EachSaveLogsCreatedDeletedAndChangedObjectsWithTheirChange
                                                     ", CLASS:TKurs, LOGIN:NONE, CHANGES:\"bemerkung=Kurs der "
                                                     "Nationalban\",kurs=1.5"}));
 
+    // With a login, its display text.
+    auto* user = New<TProjektbearbeiter>("Projektbearbeiter");
+    Save();
+    log.Take();
+    space_->Session()->SetLoginObject(user);
     kurs->Delete();
     Save();
-    EXPECT_EQ(log.Take(),
-              (std::vector<std::string>{"kalmor.change.delete DEBUG ID:" + Id(kurs) + ", CLASS:TKurs, LOGIN:NONE"}));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"kalmor.change.delete DEBUG ID:" + Id(kurs) +
+                                                    ", CLASS:TKurs, LOGIN:" + user->GetStringRepresentation(1)}));
 }
 
 TEST_F(ChangeLogTest, PasswordHashesTokensAndMaskedSettingsAreLoggedByNameOnly) {

@@ -168,6 +168,35 @@ TEST_F(UpdateDbTrackerTest, ChangedEntriesAreStampedUnlessStampsAreSuppressed) {
     EXPECT_EQ(kurs->ModifierObject(), nullptr);
 }
 
+TEST_F(UpdateDbTrackerTest, TheLoggedInUserBecomesTheModifierOfEveryStampedEntry) {
+    auto* user = New<TProjektbearbeiter>("Projektbearbeiter");
+    TKurs* kurs = NewKurs("modifier");
+    GetUpdateDbTracker().UpdateDatabase();
+    EXPECT_EQ(kurs->ModifierObject(), nullptr);
+
+    space_->Session()->SetLoginObject(user);
+    kurs->KursMember()->SetAsFloat(7.0);
+    GetUpdateDbTracker().UpdateDatabase();
+    EXPECT_EQ(kurs->ModifierObject(), user);
+    EXPECT_EQ(Stored("KURS", "MODIFIER", kurs)[0].AsInteger(), KernDbValueOf(user->GetId()));
+}
+
+TEST_F(UpdateDbTrackerTest, PendingDerivationsRunBeforeTheListenersHearTheSave) {
+    TKurs* kurs = NewKurs("derived");
+    StoreWithOldStamp(kurs);
+    std::vector<std::string> journal;
+    auto listener = Register(new JournalListener("l", journal));
+    // A deferred derivation that changes a stored member when it runs.
+    GetUpdateDbTracker().SetPendingDerivations([&] {
+        journal.push_back("derivations");
+        kurs->KursMember()->SetAsFloat(8.5);
+    });
+    GetUpdateDbTracker().UpdateDatabase();
+    EXPECT_EQ(journal, (std::vector<std::string>{"derivations", "l:before", "l:modified derived", "l:after"}));
+    EXPECT_NE(kurs->ModifiedDateTimeMember()->GetAsDateTime(), kOldStamp);
+    EXPECT_EQ(Stored("KURS", "KURS", kurs)[0].AsDouble(), 8.5);
+}
+
 TEST_F(UpdateDbTrackerTest, AnOpenServiceWhoseOnlyChangesAreItsFrozenSumsKeepsItsStamp) {
     struct Case {
         const char* name;
