@@ -230,9 +230,10 @@ bool TBusinessClassesRoot::CheckDelete(bool raiseException, TKernObjectList* ori
                     passed = CheckOppositeEnd(this, partner, role, raiseException);
                 }
             } catch (const std::exception& e) {
+                // A caller that asked for raising gets the error itself.
+                if (raiseException) throw;
                 LogError(kLogCategory, Format("CheckDelete of %s: the check of the link %s failed: %s",
                                               {GetStringRepresentation(1), role->GetExpressionName(), e.what()}));
-                if (raiseException) throw;
                 passed = false;
             }
             if (!passed) return false;

@@ -79,12 +79,6 @@ void TUpdateDbTracker::RemoveListener(IUpdateDbListener* listener) {
     }
 }
 
-void TUpdateDbTracker::Notify(const std::function<void(IUpdateDbListener&)>& call) {
-    // A listener may register or remove listeners while it is called.
-    const std::vector<InterfacePtr<IUpdateDbListener>> listeners = listeners_;
-    for (const auto& listener : listeners) call(*listener);
-}
-
 void TUpdateDbTracker::UpdateDatabase() {
     if (nesting_ > 0) LogWarn("updatedbtracker", "Reentrant UpdateDatabase call. Count=" + std::to_string(nesting_));
     TNestingScope nesting(nesting_);
@@ -97,25 +91,30 @@ void TUpdateDbTracker::UpdateDatabase() {
     if (pendingDerivations_) pendingDerivations_();
     if (suppressStamps_ <= 0) StampEntries();
 
-    // The ids of the dirty objects: a listener may save, load or unload
-    // while it is told.
+    // The ids of the dirty objects, and the listeners of this save (each
+    // hears its begin and end): a listener may save, load, unload, register
+    // or remove while it is told.
     std::unique_ptr<TKernObjectList> dirty(system->DirtyObjectsAsList());
-    Notify([](IUpdateDbListener& l) { l.BeforeUpdate(); });
+    const std::vector<InterfacePtr<IUpdateDbListener>> listeners = listeners_;
+    auto notify = [&listeners](const auto& call) {
+        for (const auto& listener : listeners) call(*listener);
+    };
+    notify([](IUpdateDbListener& l) { l.BeforeUpdate(); });
     for (int i = 0; i < dirty->InternalCount(); ++i) {
         TKernObject* object = dirty->InternalId(i)->GetKernObject();
         if (!object) continue;
         switch (object->GetPersistenceState()) {
         case bpsVirgin:
         case bpsModifiedNew:
-            Notify([object](IUpdateDbListener& l) { l.ObjectCreated(object); });
+            notify([object](IUpdateDbListener& l) { l.ObjectCreated(object); });
             break;
         case bpsModified:
-            Notify([object](IUpdateDbListener& l) { l.ObjectModified(object); });
+            notify([object](IUpdateDbListener& l) { l.ObjectModified(object); });
             break;
         case bpsToDelete:
             // An object that was never stored has nothing to delete.
             if (KernIsNewState(object->GetStateBeforeDelete())) break;
-            Notify([object](IUpdateDbListener& l) { l.ObjectDeleted(object); });
+            notify([object](IUpdateDbListener& l) { l.ObjectDeleted(object); });
             break;
         default:
             break;
@@ -124,7 +123,7 @@ void TUpdateDbTracker::UpdateDatabase() {
     dirty.reset();
 
     system->UpdateDatabase();
-    Notify([](IUpdateDbListener& l) { l.AfterUpdate(); });
+    notify([](IUpdateDbListener& l) { l.AfterUpdate(); });
 }
 
 void TUpdateDbTracker::StampEntries() {

@@ -94,7 +94,6 @@ public:
 
 private:
     void StampEntries();
-    void Notify(const std::function<void(IUpdateDbListener&)>& call);
 
     int32_t nesting_ = 0;
     int32_t suppressStamps_ = 0;

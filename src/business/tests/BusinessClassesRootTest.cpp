@@ -275,7 +275,7 @@ TEST_F(RootRights, AFinalVerdictOfTheClassHookBindsOnlyForMembersOutsideSuperMod
 }
 
 TEST_F(RootRights, CreatingNeedsACreateRightUnlessAClassHookGrantsIt) {
-    const TClass cls = TKommMittel::StaticClass();
+    const TClass cls = TBerichtWordDoc::StaticClass();  // a class without a create hook
     EXPECT_FALSE(TBusinessClassesRoot::CheckCreate(cls, space.Session()));  // no login
     {
         TSystemContext context(*space.Session());
@@ -371,6 +371,7 @@ TEST_F(RootDelete, APartnerCheckThatRaisesRefusesTheDelete) {
     EXPECT_NE(log.events[0].Message.find("link check broken"), std::string::npos) << log.events[0].Message;
 
     EXPECT_EQ(MessageOf([&] { komm->DeleteEintrag(); }), "link check broken");
+    EXPECT_EQ(log.events.size(), 1u);  // the caller has the error itself
     EXPECT_EQ(komm->GetPersistenceState(), bpsModifiedNew);
     EXPECT_EQ(komm->EintragObject(), adresse);
     EXPECT_FALSE(space.Session()->IsSystemContext());  // left on the error too
@@ -431,8 +432,15 @@ TEST_F(RootRights, AMemberChangeFiresTheChangeScriptsInASystemContextUnlessSuppr
 
 TEST_F(RootDelete, DeletingRunsTheDeleteScriptsOfEveryObjectItDeletes) {
     ScriptEvents scripts;
+    // The address entry owns its means, its first postal address and the
+    // layout that shows it.
+    std::vector<TKernObject*> expected = {adresse, komm, adresse->OwnedAdressenMember()->GetKernObject(0),
+                                          adresse->AdresslayoutsMember()->GetKernObject(0)};
     adresse->DeleteEintrag();
-    EXPECT_EQ(scripts.deleted, (std::vector<TKernObject*>{adresse, komm}));
+    ASSERT_EQ(scripts.deleted.size(), expected.size());
+    EXPECT_EQ(scripts.deleted.front(), adresse);
+    for (TKernObject* o : expected)
+        EXPECT_NE(std::find(scripts.deleted.begin(), scripts.deleted.end(), o), scripts.deleted.end());
 }
 
 // --------------------------------------------------------------- utilities
@@ -483,7 +491,7 @@ TEST_F(RootRights, GetByAttrComparesTheShownTextWithoutCaseAndGetFirstTakesTheFi
 TEST_F(RootRights, TheFootprintCountsTheTextsAndTheOwnedObjects) {
     auto* adresse = space.New<TEinfacheAdresse>("EinfacheAdresse");
     const int32_t empty = komm->MemFootprint();
-    komm->ZieladresseMember()->SetAsString("0123456789");
+    komm->ZieladresseMember()->SetAsString("not-number");  // nothing normalised
     EXPECT_EQ(komm->MemFootprint(), empty + 10);
     const int32_t alone = adresse->MemFootprint();
     komm->SetEintragObject(adresse);

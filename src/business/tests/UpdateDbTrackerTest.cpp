@@ -275,5 +275,29 @@ TEST_F(UpdateDbTrackerTest, AFailingSaveLeavesEveryChangeDirtyAndTheNextSaveWrit
     }
 }
 
+TEST(UpdateDbTracker, TheTrackerReleasesItsListenersLastFirst) {
+    std::vector<std::string> released;
+    class Releasing : public JournalListener {
+    public:
+        Releasing(std::string tag, std::vector<std::string>& journal, std::vector<std::string>& released)
+            : JournalListener(tag, journal), tag_(std::move(tag)), released_(released) {}
+        ~Releasing() override { released_.push_back(tag_); }
+
+    private:
+        std::string tag_;
+        std::vector<std::string>& released_;
+    };
+    std::vector<std::string> journal;
+    TUpdateDbTracker& tracker = GetUpdateDbTracker();
+    tracker.AddListener(InterfacePtr<IUpdateDbListener>(new Releasing("1", journal, released)));
+    tracker.AddListener(InterfacePtr<IUpdateDbListener>(new Releasing("2", journal, released)));
+    tracker.AddListener(nullptr);
+    EXPECT_EQ(tracker.GetListenerCount(), 2);
+    EXPECT_TRUE(released.empty());
+    tracker.Reset();
+    EXPECT_EQ(released, (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(tracker.GetListenerCount(), 0);
+}
+
 }  // namespace
 }  // namespace kalmor::test

@@ -7,12 +7,45 @@
 namespace kalmor::test {
 
 namespace {
+
+// The right type of the kind in the object space, made when missing.
+TRechtTyp* KindOf(TKernSystem* system, int kind) {
+    TKernClass* types = system->GetClassByExpressionName("RechtTyp");
+    for (int i = 0; i < types->Count(); ++i) {
+        auto* type = static_cast<TRechtTyp*>(types->GetKernObject(i));
+        if (!type->IdxMember()->IsNull() && type->IdxMember()->GetAsInteger() == kind) return type;
+    }
+    auto* type = TKernObject::CreateOfClass<TRechtTyp>(system);
+    type->IdxMember()->SetAsInteger(kind);
+    type->CanDenyMember()->SetAsBoolean(true);
+    type->BezeichnungMember()->SetAsString("Recht " + std::to_string(kind));
+    return type;
+}
+
 std::unique_ptr<BusinessSpace> MakeSpace(bool stored) {
     TKernOcl::RegisterAsSystemEvaluator();
     if (stored) return std::make_unique<ProjektSpace>();
     return std::make_unique<BusinessSpace>(BusinessSpace::InMemory{});
 }
 }  // namespace
+
+TClassRecht* GiveRight(TAbstractUser* user, int kind, bool grant, const std::string& cls, const std::string& member,
+                       const std::string& expression) {
+    TKernSystem* system = user->GetKernSystem();
+    auto* record = TKernObject::CreateOfClass<TClassRecht>(system);
+    if (!cls.empty()) record->KlassenMember()->Add(system->GetSystemRTInfo()->FindClassByExpressionName(cls));
+    record->SetRechtTypObject(KindOf(system, kind));
+    record->GrantDenyMember()->SetAsBoolean(grant);
+    record->MemberNameMember()->SetAsString(member);
+    record->ExpressionMember()->SetAsString(expression);
+    record->SetBenutzerObject(user);
+    return record;
+}
+
+void ClearRights(TAbstractUser* user) {
+    TKernMultiLink* records = user->RechteMember();
+    while (records->Count() > 0) static_cast<TBenutzerRecht*>(records->GetKernObject(0))->SetBenutzerObject(nullptr);
+}
 
 UsersFixture::UsersFixture(bool stored) : space_(MakeSpace(stored)) {
     session_ = space_->Session();
@@ -33,17 +66,6 @@ UsersFixture::~UsersFixture() {
     RemoveLogEventAppender("busers");
 }
 
-TRechtTyp* UsersFixture::Kind(int kind) {
-    TRechtTyp*& type = kinds_[kind];
-    if (!type) {
-        type = New<TRechtTyp>();
-        type->IdxMember()->SetAsInteger(kind);
-        type->CanDenyMember()->SetAsBoolean(true);
-        type->BezeichnungMember()->SetAsString("Recht " + std::to_string(kind));
-    }
-    return type;
-}
-
 TProjektbearbeiter* UsersFixture::User(const std::string& login, bool aktiv) {
     auto* user = New<TProjektbearbeiter>();
     user->loginNameMember()->SetAsString(login);
@@ -60,21 +82,13 @@ TBenutzerGruppe* UsersFixture::Group(const std::string& name) {
 
 TBenutzerRecht* UsersFixture::ClassRight(TAbstractUser* owner, int kind, bool grant, const std::string& cls,
                                          const std::string& member, const std::string& expression) {
-    auto* record = New<TClassRecht>();
-    if (!cls.empty())
-        record->KlassenMember()->Add(space_->System()->GetSystemRTInfo()->FindClassByExpressionName(cls));
-    record->SetRechtTypObject(Kind(kind));
-    record->GrantDenyMember()->SetAsBoolean(grant);
-    record->MemberNameMember()->SetAsString(member);
-    record->ExpressionMember()->SetAsString(expression);
-    record->SetBenutzerObject(owner);
-    return record;
+    return GiveRight(owner, kind, grant, cls, member, expression);
 }
 
 TBenutzerRecht* UsersFixture::ObjectRight(TAbstractUser* owner, int kind, bool grant, TEintrag* object) {
     auto* record = New<TObjektRecht>();
     record->SeteintragObject(object);
-    record->SetRechtTypObject(Kind(kind));
+    record->SetRechtTypObject(KindOf(owner->GetKernSystem(), kind));
     record->GrantDenyMember()->SetAsBoolean(grant);
     record->SetBenutzerObject(owner);
     return record;

@@ -13,6 +13,13 @@
 
 namespace kalmor::test {
 
+// A right record of the user: general, or on the class of the expression
+// name; the right type of each kind is made once per object space.
+TClassRecht* GiveRight(TAbstractUser* user, int kind, bool grant = true, const std::string& cls = "",
+                       const std::string& member = "", const std::string& expression = "");
+// The user holds no right record any more.
+void ClearRights(TAbstractUser* user);
+
 class UsersFixture {
 public:
     // In memory, or stored on a database of its own.
@@ -27,8 +34,6 @@ public:
     void Save() const { space_->System()->UpdateDatabase(); }
     TQorSession* Session() const { return session_; }
 
-    // The right type of the kind (made once per kind).
-    TRechtTyp* Kind(int kind);
     TProjektbearbeiter* User(const std::string& login, bool aktiv = true);
     TBenutzerGruppe* Group(const std::string& name);
     // A class record of the user or group; cls empty: a general record.
@@ -45,7 +50,6 @@ public:
 private:
     std::unique_ptr<BusinessSpace> space_;
     TQorSession* session_ = nullptr;
-    std::map<int, TRechtTyp*> kinds_;
 };
 
 }  // namespace kalmor::test

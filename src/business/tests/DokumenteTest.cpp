@@ -1,0 +1,183 @@
+// Documents and their master entry, opening files through the document
+// store, report definitions, text blocks and the document and note link
+// types.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "business/BusinessClasses.h"
+#include "business/DocStore.h"
+#include "business/ReportsInterface.h"
+#include "business/tests/UsersFixture.h"
+#include "business/tests/BusinessSpace.h"
+#include "foundation/xonErrors.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernSystem.h"
+#include "testing/base/Messages.h"
+#include "testing/foundation/TestDir.h"
+
+namespace kalmor::test {
+namespace {
+
+class Dokumente : public ::testing::Test {
+protected:
+    Dokumente() {
+        user = space.New<TProjektbearbeiter>("Projektbearbeiter");
+        space.Session()->SetLoginObject(user);
+    }
+    BusinessSpace space;
+    TProjektbearbeiter* user = nullptr;
+};
+
+TEST_F(Dokumente, TheFirstLinkedEntryIsTheMasterUntilItIsRemoved) {
+    auto* dok = space.New<TPaperDok>("PaperDok");
+    auto* a = space.New<TUserEintrag>("Firma");
+    auto* b = space.New<TUserEintrag>("Person");
+    dok->EintraegeMember()->AddKernObject(a);
+    dok->EintraegeMember()->AddKernObject(b);
+    EXPECT_EQ(dok->masterEintragObject(), a);
+    dok->EintraegeMember()->Remove(a);
+    EXPECT_EQ(dok->masterEintragObject(), b);
+    // A master that is not linked yet is linked.
+    auto* c = space.New<TUserEintrag>("Firma");
+    dok->masterEintragMember()->SetKernObject(c);
+    EXPECT_TRUE(dok->EintraegeMember()->Includes(c));
+    EXPECT_EQ(dok->EintraegeMember()->Count(), 2);
+    EXPECT_EQ(dok->masterEintragObject(), c);
+}
+
+TEST_F(Dokumente, APaperDocumentShowsItsOwnDates) {
+    auto* dok = space.New<TPaperDok>("PaperDok");
+    dok->AenderungMember()->SetAsDateTime(45000.5);
+    dok->ErstellungMember()->SetAsDateTime(44000.25);
+    EXPECT_EQ(dok->GeaendertMember()->GetAsDateTime(), 45000.5);
+    EXPECT_EQ(dok->ErstelltMember()->GetAsDateTime(), 44000.25);
+    EXPECT_TRUE(dok->AuflageMember()->IsNull());
+}
+
+// Opening documents with a recording opener in place of the desktop's.
+class OpeningFiles : public Dokumente {
+protected:
+    OpeningFiles() {
+        const std::string opener = dir.File("xdg-open");
+        std::ofstream(opener) << "#!/bin/sh\n[ -e \"$1\" ] || exit 2\nprintf '%s\\n' \"$#\" \"$@\" > \"" +
+                                     dir.File("opened") + "\"\n";
+        ::chmod(opener.c_str(), 0755);
+        oldPath = std::getenv("PATH");
+        ::setenv("PATH", (dir.Path() + ":" + oldPath).c_str(), 1);
+        char buffer[4096];
+        oldDir = ::getcwd(buffer, sizeof buffer);
+        EXPECT_EQ(::chdir(dir.Path().c_str()), 0);
+    }
+    ~OpeningFiles() override {
+        ::setenv("PATH", oldPath.c_str(), 1);
+        EXPECT_EQ(::chdir(oldDir.c_str()), 0);
+    }
+    // The arguments the opener was given, after their count.
+    std::vector<std::string> Opened() {
+        std::ifstream in(dir.File("opened"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    TestDir dir;
+    std::string oldPath, oldDir;
+};
+
+TEST_F(OpeningFiles, APathIsGivenToTheOpenerAsOneArgumentThatIsNoOption) {
+    for (const std::string name : {"-x.txt", "it's \"quoted\"; $(rm -rf x).txt"}) {
+        std::ofstream(dir.File(name)) << "text";
+        std::remove(dir.File("opened").c_str());
+        DocStore::OpenFile(name, false);
+        EXPECT_EQ(Opened(), (std::vector<std::string>{"1", dir.File(name)})) << name;
+    }
+    EXPECT_EQ(MessageOf<Exception>([&] { DocStore::OpenFile("fehlt.txt", false); }), "Datei fehlt.txt nicht gefunden.");
+
+    auto* dok = space.New<TFileDok>("FileDok");
+    dok->PfadMember()->SetAsString(dir.File("-x.txt"));
+    EXPECT_EQ(dok->EffPfadMember()->GetAsString(), dir.File("-x.txt"));
+    std::remove(dir.File("opened").c_str());
+    dok->Execute();
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"1", dir.File("-x.txt")}));
+    dok->PfadMember()->SetAsString(dir.File("weg.txt"));
+    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { dok->Execute(); }),
+              "Datei " + dir.File("weg.txt") + " nicht gefunden.");
+}
+
+TEST_F(OpeningFiles, ADocumentStoreExtensionTestsAndOpensInsteadOfTheFileSystem) {
+    std::vector<std::string> opened;
+    DocStore::SetExtension({[](const std::string& path) { return path == "store:1"; },
+                            [&](const std::string& path, bool) { opened.push_back(path); }});
+    EXPECT_TRUE(DocStore::IsActive());
+    EXPECT_TRUE(DocStore::CheckFileExists("store:1"));
+    EXPECT_FALSE(DocStore::CheckFileExists(dir.Path()));
+    DocStore::OpenFile("store:1", false);
+    EXPECT_EQ(opened, std::vector<std::string>{"store:1"});
+    EXPECT_TRUE(Opened().empty());
+}
+
+TEST_F(Dokumente, ReportDefinitionsGetTheirDefaultsAndWordTemplates) {
+    auto* word = space.New<TBerichtWord>("BerichtWord");
+    EXPECT_TRUE(word->SingleReportMember()->GetAsBoolean());
+    EXPECT_TRUE(word->TranslateFlagMember()->GetAsBoolean());
+    EXPECT_EQ(word->SavePfadMember()->GetAsString(), "%dokpfad%");
+    ASSERT_EQ(word->DocsMember()->Count(), 1);
+    auto* doc = static_cast<TBerichtWordDoc*>(word->DocsMember()->GetKernObject(0));
+    EXPECT_EQ(doc->SaveNameMember()->GetAsString(), "%ocltype.name%");
+    EXPECT_EQ(doc->ModifOwner(), word);
+
+    word->IsServerReportMember()->SetAsBoolean(true);
+    word->OutputFormatMember()->SetAsInteger(1);
+    word->IsServerReportMember()->SetAsBoolean(false);
+    EXPECT_EQ(word->OutputFormatMember()->GetAsInteger(), 0);
+
+    auto* rb = space.New<TBerichtRb>("BerichtRb");
+    EXPECT_FALSE(rb->TranslateFlagMember()->GetAsBoolean());
+    EXPECT_TRUE(rb->AktivMember()->GetAsBoolean());
+    // An internal report is shown only when the report manager has it.
+    EXPECT_FALSE(rb->CheckObjectVisible());
+    ReportsInterface::SetReportManager({[](TBericht* b) { return b->BerichtNameMember()->GetAsString() == "Liste"; }});
+    EXPECT_FALSE(rb->CheckObjectVisible());
+    rb->BerichtNameMember()->SetAsString("Liste");
+    EXPECT_TRUE(rb->CheckObjectVisible());
+    EXPECT_TRUE(word->CheckObjectVisible());
+
+    GiveRight(user, 6);  // all rights
+    TKernObject* docObject = doc;
+    word->DeleteEintrag();
+    EXPECT_EQ(space.System()->GetClassByExpressionName("BerichtWordDoc")->Count(), 0) << docObject;
+}
+
+TEST_F(Dokumente, ATextBlockIsActiveAndWrittenByTheLoggedInUser) {
+    auto* block = space.New<TTextbaustein>("Textbaustein");
+    EXPECT_TRUE(block->aktivMember()->GetAsBoolean());
+    EXPECT_EQ(block->autorObject(), user);
+    EXPECT_TRUE(block->TextMember()->IsNull());
+}
+
+TEST_F(Dokumente, TheDocumentAndNoteLinkTypesShowTheirContainersUnderEveryEntry) {
+    auto* dokumente = space.New<TUserEintragDokumentLinkTyp>("UserEintragDokumentLinkTyp");
+    dokumente->InitializeRollen();
+    auto* a = dynamic_cast<TWrapperLinkRolle*>(dokumente->RolleAObject());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->BezeichnungMember()->GetAsString(), "Dokumente");
+    EXPECT_EQ(a->EintraegeExpMember()->GetAsString(), "dokumente");
+    EXPECT_TRUE(a->showContainerMember()->GetAsBoolean());
+    EXPECT_EQ(a->orderIdxMember()->GetAsInteger(), 2100);
+    EXPECT_FALSE(dokumente->RolleBObject()->showContainerMember()->GetAsBoolean());
+    auto* notizen = space.New<TUserEintragNotizLinkTyp>("UserEintragNotizLinkTyp");
+    notizen->InitializeRollen();
+    EXPECT_EQ(notizen->RolleAObject()->ContainerClassNameMember()->GetAsString(), "WrapperLinkContainer");
+    EXPECT_EQ(notizen->RolleAObject()->PersistentIconMember()->GetAsInteger(), 18);
+    EXPECT_EQ(notizen->RolleBObject()->BezeichnungMember()->GetAsString(), "Eintrag");
+}
+
+}  // namespace
+}  // namespace kalmor::test
