@@ -66,6 +66,8 @@ int& ScriptRunCount() { return state->scriptRuns; }
 
 void SetCommandLine(std::vector<std::string> arguments) { state->commandLine = std::move(arguments); }
 
+const std::vector<std::string>& CommandLine() { return state->commandLine; }
+
 bool FindCmdLineSwitch(const std::string& name) {
     for (const std::string& argument : state->commandLine)
         if (argument.size() > 1 && argument[0] == '/' && text::SameText(argument.substr(1), name)) return true;

@@ -39,6 +39,7 @@ int& ScriptRunCount();
 // The switches of the command line (program name excluded); the start-up
 // sets them.
 void SetCommandLine(std::vector<std::string> arguments);
+const std::vector<std::string>& CommandLine();
 // Whether the command line holds the switch (switch character "/", any case).
 bool FindCmdLineSwitch(const std::string& name);
 

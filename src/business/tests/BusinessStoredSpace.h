@@ -3,11 +3,14 @@
 // model, shared by the tests of a program: each test opens an object space
 // of its own on it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/UpdateDbTracker.h"
 #include "business/tests/BusinessSpace.h"
@@ -15,21 +18,49 @@
 #include "kern/KernSystem.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/mapping/KernDefaultMapper.h"
+#include "platform/SystemInfo.h"
 #include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
 
 // A new database file holding the schema of the whole model, in a folder of
-// its own that goes with the object. Making it takes seconds.
+// its own that goes with the object. Generating the schema takes seconds, so
+// the first program of a build keeps a copy beside itself (named after the
+// program's time stamp, so that a rebuilt mapping or model generates anew)
+// and later ones copy it.
 class BusinessDatabase {
 public:
     BusinessDatabase() {
+        namespace fs = std::filesystem;
+        const fs::path program = os::ProgramFileName();
+        const auto stamp = fs::last_write_time(program).time_since_epoch().count();
+        const fs::path cache = program.parent_path() / ("business-schema-" + std::to_string(stamp) + ".fdb");
+        if (fs::exists(cache)) {
+            fs::copy_file(cache, File());
+            return;
+        }
         InstallFIBInterfaces();
         IKernDataBase* db = AcquireDatabase(File());
         db->SetUserName("SYSDBA");
         QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
         ReturnDatabaseToPool(db);
-        BusinessSpace schema(File(), true);
+        { BusinessSpace schema(File(), true); }
+        // Closes every connection, so that the file is complete; the test
+        // that made it begins from the reset state anyway.
+        ResetProcessState();
+        // Put in place whole: a program running beside this one copies
+        // either no file or the complete one.
+        const fs::path part = cache.string() + "." + std::to_string(::getpid());
+        fs::copy_file(File(), part);
+        fs::rename(part, cache);
+        // The copies of earlier builds go.
+        for (const auto& other : fs::directory_iterator(program.parent_path())) {
+            const std::string name = other.path().filename().string();
+            std::error_code ignored;
+            if (name.rfind("business-schema-", 0) == 0 && other.path().extension() == ".fdb" &&
+                other.path() != cache)
+                fs::remove(other.path(), ignored);
+        }
     }
     std::string File() const { return dir_.File("business.fdb"); }
 

@@ -253,7 +253,10 @@ void TKernFIBDataSet::LinkTo(IKernDataBase* database, bool readTransaction) {
         throw Exception(std::string(DataSetName()) + ".LinkToDataBase: The database is not an FIB database: " +
                         (database ? database->GetDatabaseName() : std::string()));
     fb::TFbDataSet::Close();
-    if (fibDatabase_ && fibDatabase_ != fib) RemoveFreeNotification(fibDatabase_);
+    if (fibDatabase_ && fibDatabase_ != fib) {
+        RemoveFreeNotification(fibDatabase_);
+        fibDatabase_->RemoveFreeNotification(this);
+    }
     fibDatabase_ = fib;
     fib->TKernComponent::FreeNotification(this);
     SetDatabase(&fib->GetFbDatabase());

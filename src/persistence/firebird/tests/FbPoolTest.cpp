@@ -122,5 +122,21 @@ TEST_F(FbPoolDb, HookedDatasetsShowTheBusyCursorWhileTheyOpen) {
     ReleaseQuery(hooked);
 }
 
+// A query linked to one connection and then to another is forgotten by the
+// first: freeing the query and then the first connection touches nothing
+// freed.
+TEST_F(FbPoolDb, AQueryLinkedToAnotherConnectionIsForgottenByTheFirst) {
+    std::unique_ptr<TKernFIBDatabase> other = fbtest::CreateAndOpen(fbtest::Access::Embedded, dir_.File("other.fdb"));
+    IKernQuery* query = db_->CreateQuery();
+    query->LinkToDatabase(other.get());
+    ReleaseQuery(query);
+    db_.reset();
+    query = other->CreateQuery();
+    query->GetSQL() = {"SELECT 1 FROM RDB$DATABASE"};
+    query->Open();
+    EXPECT_FALSE(query->Eof());
+    ReleaseQuery(query);
+}
+
 }  // namespace
 }  // namespace kalmor

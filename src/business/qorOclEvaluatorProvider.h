@@ -1,0 +1,57 @@
+#pragma once
+// Expression evaluation for business code through one pool of evaluators:
+// nested evaluations each get an evaluator of their own, and every pooled
+// evaluator refuses the elements that the logged-in user may not read.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kalmor {
+
+class TKernElement;
+class TKernIndirectElement;
+class TKernOcl;
+class TKernSubscriber;
+
+// Whether the logged-in user may read the element: a business object as a
+// whole, a member of one by the member's read right; anything else may be
+// read. A refusal of a business element is logged on "security".
+bool ReadAllowed(TKernElement* element);
+// Raises EXonReadCheckException "read-access check failed." when reading is
+// not allowed.
+void ReadCheck(TKernElement* element);
+
+class TOclEvaluatorProvider {
+public:
+    TOclEvaluatorProvider();
+    ~TOclEvaluatorProvider();
+
+    void Evaluate(const std::string& expression, TKernElement* element, TKernIndirectElement* result,
+                  bool resubscribe, TKernSubscriber* subscriber);
+    void SetVariableFromExpression(const std::string& name, TKernElement* element, bool subscribe,
+                                   const std::string& expression);
+    // Evaluators held now (diagnostics and tests).
+    int32_t PooledCount() const { return static_cast<int32_t>(evaluators_.size()); }
+
+private:
+    TKernOcl* GetEvaluator();
+    void ReturnEvaluator(TKernOcl* evaluator);
+
+    std::vector<std::unique_ptr<TKernOcl>> evaluators_;
+    int32_t index_ = -1;
+};
+
+// The pool of the process, made on first use.
+TOclEvaluatorProvider& OclEvaluatorProvider();
+void FreeOclEvaluatorProvider();
+
+// Evaluates through the pool and answers ReadAllowed of the result; a read
+// check failing during the evaluation clears the result and answers false.
+bool TryEvaluateOcl(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
+                    bool resubscribe = false, TKernSubscriber* subscriber = nullptr);
+// Evaluates through the pool, then ReadCheck of the result.
+void EvaluateOclReadChecked(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
+                            bool resubscribe = false, TKernSubscriber* subscriber = nullptr);
+void SetOclVariable(const std::string& name, TKernElement* element, bool subscribe, const std::string& expression);
+
+}  // namespace kalmor

@@ -1,0 +1,209 @@
+// Script entries, extension entries, class settings, languages, the
+// database version, evaluation sums and list definitions, in memory.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "business/BusinessClasses.h"
+#include "business/UserRights.h"
+#include "business/tests/BusinessSpace.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
+#include "testing/base/Messages.h"
+#include "testing/persistence/engines/EngineTestSupport.h"
+
+namespace kalmor::test {
+namespace {
+
+// The expression evaluator of the object space, installed before it is made.
+struct WithEvaluator {
+    WithEvaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
+};
+
+class SystemEntries : public ::testing::Test, private WithEvaluator {
+protected:
+    SystemEntries() {
+        user = space.New<TProjektbearbeiter>("Projektbearbeiter");
+        SetUserRightsHook([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string&,
+                                 bool defaultResult) {
+            if (!element) return kinds.count(kind) > 0;
+            return grantAll ? true : defaultResult;
+        });
+        space.Session()->SetLoginObject(user);
+    }
+    template <class T>
+    T* New() {
+        return TKernObject::CreateOfClass<T>(space.System());
+    }
+
+    BusinessSpace space;
+    TProjektbearbeiter* user = nullptr;
+    std::set<int> kinds;
+    bool grantAll = false;
+};
+
+TEST_F(SystemEntries, AScriptAppliesToObjectsOfItsClassesWhoseConditionHolds) {
+    auto* script = New<TScriptEintrag>();
+    EXPECT_TRUE(script->ScriptTextMember()->IsNull());
+    script->BezeichnungMember()->SetAsString("Prüfung");
+    script->KlassenMember()->SetAsString("Projekt");
+    auto* projekt = New<TProjekt>();
+    auto* phase = New<TProjektPhase>();
+    EXPECT_FALSE(script->AppliesTo(projekt));  // not an object script
+    script->ObjectScriptMember()->SetAsBoolean(true);
+    EXPECT_TRUE(script->AppliesTo(projekt));
+    EXPECT_FALSE(script->AppliesTo(phase));
+    EXPECT_FALSE(script->AppliesTo(nullptr));
+    script->CondExpressionMember()->SetAsString("'N'");
+    EXPECT_FALSE(script->AppliesTo(projekt));
+    script->CondExpressionMember()->SetAsString("'Y'");
+    EXPECT_TRUE(script->AppliesTo(projekt));
+    enginetest::LogCapture log("bsystem");
+    script->CondExpressionMember()->SetAsString("self.(");
+    EXPECT_FALSE(script->AppliesTo(projekt));
+    EXPECT_TRUE(log.Contains("Error in conditional expression for Script Prüfung: "));
+    EXPECT_EQ(script->GetStringRepresentation(1), "Prüfung");
+}
+
+TEST_F(SystemEntries, TheTextAndRightsOfAScriptAreForAdministratorsAlone) {
+    auto* script = New<TScriptEintrag>();
+    grantAll = true;  // rights entries that grant everything
+    EXPECT_FALSE(script->CheckRight(space.Session(), 2, "ScriptText"));
+    EXPECT_FALSE(script->CheckRight(space.Session(), 2, "ExtendedRights"));
+    EXPECT_TRUE(script->CheckRight(space.Session(), 2, "Bezeichnung"));
+    grantAll = false;
+    EXPECT_TRUE(script->CheckRight(space.Session(), 1, "ScriptText"));
+    kinds = {6};
+    EXPECT_TRUE(script->CheckRight(space.Session(), 2, "ScriptText"));
+}
+
+TEST_F(SystemEntries, ExtensionsAreFoundByIdExactlyAndByKindInAnyCase) {
+    auto* a = New<TExtensionEintrag>();
+    EXPECT_FALSE(a->AutoLoadMember()->GetAsBoolean());
+    a->ExtensionIDMember()->SetAsString("Fibu");
+    a->KindMember()->SetAsString("DEBI");
+    a->DescriptionMember()->SetAsString("Debitoren");
+    auto* b = New<TExtensionEintrag>();
+    b->ExtensionIDMember()->SetAsString("Kredi");
+    b->KindMember()->SetAsString("debi");
+    b->DescriptionMember()->SetAsString("Zweite");
+    EXPECT_EQ(TExtensionEintrag::ExtensionById("Fibu"), a);
+    EXPECT_EQ(TExtensionEintrag::ExtensionById("fibu"), nullptr);
+    EXPECT_EQ(TExtensionEintrag::ExtensionByKind("Debi"), a);
+    EXPECT_EQ(TExtensionEintrag::ExtensionByKind("DIAL"), nullptr);
+    std::vector<std::string> list{"alt"};
+    TExtensionEintrag::ExtensionsByKind("DEBI", list);
+    EXPECT_EQ(list, (std::vector<std::string>{"Debitoren", "Zweite"}));
+}
+
+TEST_F(SystemEntries, TheMostSpecificClassSettingsWinInAnyOrderAndNameNewObjects) {
+    EXPECT_EQ(TClassSettings::FindSettings(TProjekt::StaticClass(), nullptr, 8), nullptr);
+    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, 8), "Projekt");
+    // The general settings before the specific ones, and after them.
+    std::map<std::string, TClassSettings*> settings;
+    for (const char* klasse : {"Eintrag", "Projekt", "Language", "UserEintrag"}) {
+        auto* s = New<TClassSettings>();
+        EXPECT_TRUE(s->CustomPagesActiveMember()->GetAsBoolean());
+        s->KlasseMember()->SetAsString(klasse);
+        settings[klasse] = s;
+    }
+    EXPECT_EQ(TClassSettings::FindSettings(TProjekt::StaticClass(), nullptr, 8), settings["Projekt"]);
+    EXPECT_EQ(TClassSettings::FindSettings(TLanguage::StaticClass(), nullptr, 8), settings["Language"]);
+    EXPECT_EQ(TClassSettings::FindSettings(TScriptEintrag::StaticClass(), nullptr, 8), settings["UserEintrag"]);
+    settings["Projekt"]->classnameExpressionMember()->SetAsString("'Neues Projekt'");
+    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, 8), "Neues Projekt");
+    settings["Projekt"]->classnameExpressionMember()->SetAsString("self.(");
+    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, 8), "Projekt");
+    EXPECT_EQ(settings["Language"]->GetStringRepresentation(1), "Language");
+}
+
+TEST_F(SystemEntries, LanguagesCountOnAndTheDatabaseVersionKeepsItsRecord) {
+    // The space holds "Deutsch" with value 1.
+    auto* french = New<TLanguage>();
+    EXPECT_EQ(french->IntValueMember()->GetAsInteger(), 2);
+    EXPECT_EQ(french->IdxMember()->GetAsInteger(), 1);
+    auto* italian = New<TLanguage>();
+    EXPECT_EQ(italian->IntValueMember()->GetAsInteger(), 3);
+    EXPECT_EQ(italian->IdxMember()->GetAsInteger(), 2);
+
+    struct Part {
+        const char* Version;
+        const char* Db;
+    };
+    for (const Part& p : {Part{"5.7.1.23", "5.7.1"}, Part{"5.7", "5.7"}, Part{"5.7.1", "5.7.1"}, Part{"", ""}})
+        EXPECT_EQ(TDBVersion::GetDBPart(p.Version), p.Db) << p.Version;
+    EXPECT_EQ(TDBVersion::VerToInt("4.1.2.3"), 4102003);
+    TDBVersion* version = TDBVersion::GetInstance();
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(TDBVersion::GetInstance(), version);
+    version->VersionMember()->SetAsString("0.0.0.1");
+    EXPECT_TRUE(TDBVersion::VersionChanged());
+    version->VersionMember()->SetAsString("999.0.0.0");
+    EXPECT_FALSE(TDBVersion::VersionChanged());
+    grantAll = true;
+    EXPECT_TRUE(version->CheckRight(space.Session(), 1, "Version"));
+    EXPECT_FALSE(version->CheckRight(space.Session(), 4));
+}
+
+TEST_F(SystemEntries, AnEvaluationSumIsResetButKeepsItsLeaders) {
+    auto* sum = New<TAuswertSumme>();
+    sum->HBMember()->SetAsInteger(7);
+    sum->ProjektleiterMember()->SetAsInteger(8);
+    sum->MinutenIntOffenMember()->SetAsInteger(30);
+    sum->TypMember()->SetAsInteger(3);
+    sum->WertExtOffenMember()->SetAsCurrency(Currency::FromScaled(12345));
+    sum->NormkostenMember()->SetAsCurrency(Currency::FromScaled(1));
+    sum->Reset();
+    EXPECT_EQ(sum->MinutenIntOffenMember()->GetAsInteger(), 0);
+    EXPECT_EQ(sum->TypMember()->GetAsInteger(), 0);
+    EXPECT_EQ(sum->WertExtOffenMember()->GetAsCurrency().Scaled, 0);
+    EXPECT_EQ(sum->NormkostenMember()->GetAsCurrency().Scaled, 0);
+    EXPECT_EQ(sum->HBMember()->GetAsInteger(), 7);
+    EXPECT_EQ(sum->ProjektleiterMember()->GetAsInteger(), 8);
+}
+
+TEST_F(SystemEntries, ANewColumnIsPlacedLastAndOneColumnOfAGridSorts) {
+    auto* grid = New<TGridDef>();
+    EXPECT_EQ(grid->ZeilenhoeheMember()->GetAsInteger(), 17);
+    std::vector<TGridColDef*> cols;
+    for (int i = 1; i <= 2; ++i) {
+        auto* col = New<TGridColDef>();
+        col->OrderIdxMember()->SetAsInteger(i);
+        col->SetgriddefObject(grid);
+        cols.push_back(col);
+    }
+    auto* added = New<TGridColDef>();
+    EXPECT_EQ(added->OrderIdxMember()->GetAsInteger(), -1);
+    EXPECT_EQ(added->FontNameMember()->GetAsString(), "MS Sans Serif");
+    EXPECT_EQ(added->TitelColorMember()->GetAsString(), "clBtnFace");
+    EXPECT_TRUE(added->TabStopMember()->GetAsBoolean());
+    EXPECT_EQ(added->FontSizeMember()->GetAsInteger(), 8);
+    added->SetgriddefObject(grid);
+    EXPECT_EQ(added->OrderIdxMember()->GetAsInteger(), 3);
+    EXPECT_EQ(added->ModifOwner(), grid);
+
+    cols[0]->SortOrderMember()->SetAsInteger(2);
+    cols[1]->SortOrderMember()->SetAsInteger(1);
+    EXPECT_EQ(cols[0]->SortOrderMember()->GetAsInteger(), 0);
+    EXPECT_EQ(cols[1]->SortOrderMember()->GetAsInteger(), 1);
+    added->SortOrderMember()->SetAsInteger(0);
+    EXPECT_EQ(cols[1]->SortOrderMember()->GetAsInteger(), 1);
+}
+
+TEST_F(SystemEntries, TransientDefinitionsAreNeverWrittenOrDeletedWhateverTheRightsEntriesSay) {
+    grantAll = true;
+    auto* col = New<TTransientGridColDef>();
+    auto* grid = New<TTransientGridDef>();
+    for (TBusinessClassesRoot* o : std::initializer_list<TBusinessClassesRoot*>{col, grid}) {
+        EXPECT_TRUE(o->CheckRight(space.Session(), 1, "Breite"));
+        EXPECT_FALSE(o->CheckRight(space.Session(), 2, ""));
+        EXPECT_FALSE(o->CheckRight(space.Session(), 4, ""));
+        EXPECT_TRUE(o->CheckRight(space.Session(), 3, ""));
+    }
+    EXPECT_FALSE(col->CheckRight(space.Session(), 2, "Breite"));
+}
+
+}  // namespace
+}  // namespace kalmor::test

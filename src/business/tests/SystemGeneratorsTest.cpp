@@ -1,0 +1,223 @@
+// The id and number generators on a real database: the counters live in
+// their rows, the work runs in a transaction that never ends a caller's
+// transaction, and two processes never get the same number.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "business/tests/SystemSpace.h"
+#include "business/BusinessClasses.h"
+#include "foundation/xonErrors.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/mapping/KernDefaultMapper.h"
+#include "testing/base/Messages.h"
+#include "testing/persistence/FbTestSupport.h"
+
+extern char** environ;
+
+namespace kalmor::test {
+namespace {
+
+// The invoice-number settings: length, prefix and (when not empty) the next
+// number.
+void NumberSettings(const SystemSpace& space, int32_t length, const std::string& prefix,
+                    const std::string& next = "") {
+    space.Setting<TIntegerProperty>("LaengeRechnungsnummer")->PropertyValueMember()->SetAsInteger(length);
+    space.Setting<TStringProperty>("PraefixRechnungsnummer")->PropertyValueMember()->SetAsString(prefix);
+    if (!next.empty())
+        space.Setting<TStringProperty>("NaechsteRechnungsnummer")->PropertyValueMember()->SetAsString(next);
+    space.Save();
+}
+
+TIdGenerator* Generator(const SystemSpace& space, int32_t counter) {
+    auto* g = space.New<TIdGenerator>();
+    g->prefixMember()->SetAsString("AB");
+    g->postfixMember()->SetAsString("X");
+    g->totalLenMember()->SetAsInteger(8);
+    g->counterMember()->SetAsInteger(counter);
+    g->KlasseMember()->SetAsString("Language");
+    g->MemberExpressionMember()->SetAsString("self.LanguageName");
+    space.Save();
+    return g;
+}
+
+int64_t StoredCounter(const SystemSpace& space, TKernObject* g) {
+    return space.Scalar("SELECT counter FROM IdGenerator WHERE kern_id = " + std::to_string(KernDbValueOf(g->GetId())))
+        .AsInt64();
+}
+
+TEST(IdGenerator, IssuesPrefixPaddedCounterAndPostfixAndRollsBackACounterThatNoLongerFits) {
+    SystemSpace space;
+    TIdGenerator* g = Generator(space, 41);
+    EXPECT_EQ(g->GenerateId(), "AB00042X");
+    EXPECT_EQ(StoredCounter(space, g), 42);
+    // The member reads the row again.
+    EXPECT_EQ(g->counterMember()->GetAsInteger(), 42);
+
+    TIdGenerator* full = Generator(space, 99999);
+    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { full->GenerateId(); }),
+              "Error in TIdGenerator.GenerateId: Id Generierung fehlgeschlagen. Zählergrösse überschreitet zulässige Länge");
+    EXPECT_EQ(StoredCounter(space, full), 99999);
+    EXPECT_FALSE(space.Database()->GetInTransaction());
+}
+
+TEST(IdGenerator, InsideTheCallersTransactionNeitherCommitsNorRollsItBack) {
+    SystemSpace space;
+    TIdGenerator* g = Generator(space, 41);
+    TIdGenerator* full = Generator(space, 99999);
+    IKernDataBase* db = space.Database();
+    db->StartTransaction();
+    EXPECT_EQ(g->GenerateId(), "AB00042X");
+    EXPECT_THROW(full->GenerateId(), ExonBusinessRuleError);
+    ASSERT_TRUE(db->GetInTransaction());
+    EXPECT_EQ(StoredCounter(space, full), 99999);  // the failed increment is taken back
+    db->Rollback();
+    EXPECT_EQ(StoredCounter(space, g), 41);  // the caller's rollback takes the id back
+}
+
+TEST(IdGenerator, CreateGeneratorMakesOneGeneratorPerClassTextAndRefusesTooShortLengths) {
+    SystemSpace space;
+    TIdGenerator::CreateGenerator("Language", "self.LanguageName", "L", "", 5, 7);
+    TIdGenerator::CreateGenerator("language", "self.Bezeichnung", "M", "", 5, 1);
+    TKernClass* extent = space.System()->GetClassByExpressionName("IdGenerator");
+    ASSERT_EQ(extent->Count(), 1);
+    auto* g = static_cast<TIdGenerator*>(extent->GetKernObject(0));
+    EXPECT_EQ(g->counterMember()->GetAsInteger(), 6);
+    EXPECT_EQ(g->MemberExpressionMember()->GetAsString(), "self.LanguageName");
+    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([] { TIdGenerator::CreateGenerator("Projekt", "self.x", "AB", "CD", 4, 1); }),
+              "Fehler in TIdGenerator.CreateGenerator. Totale Länge der Id ist zu kurz.");
+
+    // A new entry of the class gets the first id in the member the
+    // expression names; one whose class is not listed gets none.
+    space.Save();
+    auto* language = space.New<TLanguage>();
+    TIdGenerator::SetIdForEintrag(language);
+    EXPECT_EQ(language->LanguageNameMember()->GetAsString(), "L0007");
+    auto* other = space.New<TScriptEintrag>();
+    TIdGenerator::SetIdForEintrag(other);
+    EXPECT_EQ(other->BezeichnungMember()->GetAsString(), "");
+}
+
+int64_t PrefixRows(const SystemSpace& space) { return space.Scalar("SELECT COUNT(*) FROM USEDPREFIX").AsInt64(); }
+
+TEST(NumberGenerator, CountsPerPrefixFromTheNextNumberSettingAndRefusesNumbersTooLong) {
+    {
+        SystemSpace space;
+        NumberSettings(space, 0, "R");
+        EXPECT_EQ(TNumberGenerator::GetInstance()->GetNumber(), "");
+        EXPECT_EQ(PrefixRows(space), 0);
+    }
+    {
+        SystemSpace space;
+        NumberSettings(space, 6, "R");
+        TNumberGenerator* numbers = TNumberGenerator::GetInstance();
+        EXPECT_EQ(numbers->GetNumber(), "R00001");
+        EXPECT_EQ(numbers->GetNumber(), "R00002");
+        EXPECT_EQ(PrefixRows(space), 1);
+    }
+    {
+        SystemSpace space;
+        NumberSettings(space, 6, "R", "R00500");
+        TNumberGenerator* numbers = TNumberGenerator::GetInstance();
+        auto* row = space.New<TUsedPrefix>();
+        row->PrefixMember()->SetAsString("R");
+        row->LastUsedNumberMember()->SetAsInteger(17);
+        row->SetNumberGeneratorObject(numbers);
+        space.Save();
+        EXPECT_EQ(numbers->GetNumber(), "R00500");
+        EXPECT_EQ(space.Scalar("SELECT LASTUSEDNUMBER FROM USEDPREFIX").AsInt64(), 500);
+        EXPECT_EQ(numbers->GetNumber(), "R00501");
+    }
+    {
+        SystemSpace space;
+        NumberSettings(space, 3, "RE", "RE100");
+        EXPECT_EQ(MessageOf<ExonBusinessRuleError>([] { TNumberGenerator::GetInstance()->GetNumber(); }),
+                  "Fehler bei NumberGenerator: Generierte Nummer zu lang.");
+    }
+}
+
+TEST(NumberGenerator, FailsAfterFiveLockConflictsInARow) {
+    SystemSpace space;
+    NumberSettings(space, 6, "R");
+    TNumberGenerator* numbers = TNumberGenerator::GetInstance();
+    EXPECT_EQ(numbers->GetNumber(), "R00001");
+    // Another client holds the row's lock.
+    std::unique_ptr<TKernFIBDatabase> other = fbtest::Connection(fbtest::Access::Embedded, space.File());
+    other->Open();
+    other->StartTransaction();
+    fbtest::Exec(*other, {"UPDATE USEDPREFIX SET LASTUSEDNUMBER = 7"});
+    enginetest::LogCapture log("BSystem");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(MessageOf<Exception>([&] { numbers->GetNumber(); }), "Generating Number failed");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(log.Lines().size(), 5u);
+    other->Rollback();
+    EXPECT_EQ(numbers->GetNumber(), "R00002");
+}
+
+// The second process of the test below: takes numbers from the database
+// named by the environment and writes them to a file, one a line.
+TEST(NumberGeneratorClient, DISABLED_TakesNumbers) {
+    const char* file = std::getenv("KALMOR_NUMBER_CLIENT_DB");
+    const char* out = std::getenv("KALMOR_NUMBER_CLIENT_OUT");
+    if (!file || !out) GTEST_SKIP();
+    SystemSpace space(file);
+    TNumberGenerator* numbers = TNumberGenerator::GetInstance();
+    std::ofstream lines(out);
+    for (int i = 0; i < 200; ++i) lines << numbers->GetNumber() << "\n";
+}
+
+pid_t StartClient(const std::string& db, const std::string& out) {
+    std::vector<std::string> args{"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=NumberGeneratorClient.DISABLED_TakesNumbers"};
+    // The leaks of the second process are the first's: it reports none.
+    std::vector<std::string> env{"KALMOR_NUMBER_CLIENT_DB=" + db, "KALMOR_NUMBER_CLIENT_OUT=" + out,
+                                 "ASAN_OPTIONS=detect_leaks=0"};
+    for (char** e = environ; *e; ++e)
+        if (!std::string(*e).starts_with("ASAN_OPTIONS=")) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+TEST(NumberGenerator, TwoProcessesTakingNumbersOfOnePrefixNeverGetTheSameNumber) {
+    SystemSpace space;
+    NumberSettings(space, 8, "R", "R0000100");
+    TNumberGenerator::GetInstance();
+    space.Save();
+    fbtest::TempDir dir;
+    std::set<std::string> all;
+    {
+        const pid_t first = StartClient(space.File(), dir.File("first.txt"));
+        const pid_t second = StartClient(space.File(), dir.File("second.txt"));
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        for (pid_t pid : {first, second}) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+    size_t lines = 0;
+    for (const char* name : {"first.txt", "second.txt"}) {
+        std::ifstream in(dir.File(name));
+        for (std::string line; std::getline(in, line); ++lines) all.insert(line);
+    }
+    EXPECT_EQ(lines, 400u);
+    EXPECT_EQ(all.size(), 400u);
+    EXPECT_EQ(*all.begin(), "R0000100");
+    EXPECT_EQ(*all.rbegin(), "R0000499");
+}
+
+}  // namespace
+}  // namespace kalmor::test

@@ -1,0 +1,65 @@
+#pragma once
+// A business space (the session of the process included) on an embedded
+// Firebird database of its own that holds the schema of the whole model.
+// The schema is generated once per build of the test program into a
+// template file; every space starts from a copy of it.
+#include <memory>
+#include <string>
+
+#include "base/Variant.h"
+#include "business/tests/BusinessSpace.h"
+#include "kern/KernObject.h"
+#include "kern/KernSystem.h"
+
+namespace kalmor {
+class IKernDataBase;
+}
+
+namespace kalmor::test {
+
+class SystemSpace {
+public:
+    SystemSpace();
+    // A space on an existing database (left in place afterwards).
+    explicit SystemSpace(const std::string& existingFile);
+    ~SystemSpace();
+    SystemSpace(const SystemSpace&) = delete;
+    SystemSpace& operator=(const SystemSpace&) = delete;
+
+    TKernSystem* System() const { return space_->System(); }
+    TQorSession* Session() const { return space_->Session(); }
+    // The database file and the connection the space's mapper uses.
+    const std::string& File() const { return file_; }
+    IKernDataBase* Database() const { return db_; }
+
+    template <class T>
+    T* New() const {
+        return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), System()));
+    }
+    // A new setting of the class with the name.
+    template <class T>
+    T* Setting(const std::string& name) const {
+        T* p = New<T>();
+        p->PropertyNameMember()->SetAsString(name);
+        return p;
+    }
+    void Save() const { System()->UpdateDatabase(); }
+    // Saves, frees the space and opens a new one on the same database: what
+    // is found afterwards was stored.
+    void Reopen();
+    // The stored object of a database id.
+    TKernObject* Load(int32_t dbId) const { return space_->Load(dbId); }
+    // The first value of the first row of a select on the space's database.
+    Variant Scalar(const std::string& select) const;
+
+private:
+    void Open();
+    void Close();
+
+    std::string dir_;
+    std::string file_;
+    IKernDataBase* db_ = nullptr;
+    std::unique_ptr<BusinessSpace> space_;
+};
+
+}  // namespace kalmor::test
