@@ -6,7 +6,7 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -26,7 +26,7 @@ class SystemEntries : public ::testing::Test, private WithEvaluator {
 protected:
     SystemEntries() {
         user = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        SetUserRightsHook([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string&,
+        SetAnsweredRights([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string&,
                                  bool defaultResult) {
             if (!element) return kinds.count(kind) > 0;
             return grantAll ? true : defaultResult;
@@ -38,7 +38,7 @@ protected:
         return TKernObject::CreateOfClass<T>(space.System());
     }
 
-    BusinessSpace space;
+    BusinessSpace space{AnsweredUserInstaller()};
     TProjektbearbeiter* user = nullptr;
     std::set<int> kinds;
     bool grantAll = false;
