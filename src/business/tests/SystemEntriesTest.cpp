@@ -6,6 +6,7 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
+#include "business/qorUtils.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernRTInfo.h"
@@ -203,6 +204,33 @@ TEST_F(SystemEntries, TransientDefinitionsAreNeverWrittenOrDeletedWhateverTheRig
         EXPECT_TRUE(o->CheckRight(space.Session(), 3, ""));
     }
     EXPECT_FALSE(col->CheckRight(space.Session(), 2, "Breite"));
+}
+
+TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
+    auto* other = New<TProjektbearbeiter>();
+    other->AktivMember()->SetAsBoolean(true);
+    auto* retired = New<TProjektbearbeiter>();
+    retired->AktivMember()->SetAsBoolean(false);
+    user->AktivMember()->SetAsBoolean(true);
+    const auto users = [&](TKernSubscriber* subscriber) {
+        TKernIndirectElement result;
+        GetUsersForCurrentUser(user, &result, subscriber, 8);
+        std::set<TKernObject*> found;
+        auto* list = dynamic_cast<TKernObjectList*>(result.GetHeldValue());
+        for (int i = 0; list && i < list->Count(); ++i) found.insert(list->GetKernObject(i));
+        return found;
+    };
+    EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user}));
+    kinds = {17};
+    EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user, other}));
+    kinds = {7};  // a supervisor, with the setting and a subscriber only
+    EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user}));
+    TKernPassthroughSubscriber subscriber;
+    EXPECT_EQ(users(&subscriber), (std::set<TKernObject*>{user}));
+    auto* may = New<TBooleanProperty>();
+    may->PropertyNameMember()->SetAsString("ProjektleiterMayModify");
+    may->PropertyValueMember()->SetAsBoolean(true);
+    EXPECT_EQ(users(&subscriber), (std::set<TKernObject*>{user, other}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
@@ -158,6 +159,31 @@ TEST(NumberGenerator, FailsAfterFiveLockConflictsInARow) {
     EXPECT_EQ(log.Lines().size(), 5u);
     other->Rollback();
     EXPECT_EQ(numbers->GetNumber(), "R00002");
+}
+
+// Another client took 500 from the next-number setting and has not yet
+// committed: the number read under the row's lock is the one after it.
+TEST(NumberGenerator, TheNextNumberSettingIsComparedUnderTheRowsLock) {
+    SystemSpace space;
+    NumberSettings(space, 6, "R", "R00500");
+    TNumberGenerator* numbers = TNumberGenerator::GetInstance();
+    auto* row = space.New<TUsedPrefix>();
+    row->PrefixMember()->SetAsString("R");
+    row->LastUsedNumberMember()->SetAsInteger(17);
+    row->SetNumberGeneratorObject(numbers);
+    space.Save();
+    std::unique_ptr<TKernFIBDatabase> other = fbtest::Connection(fbtest::Access::Embedded, space.File());
+    other->Open();
+    other->StartTransaction();
+    fbtest::Exec(*other, {"UPDATE USEDPREFIX SET LASTUSEDNUMBER = 500"});
+    // The other client commits while this one waits for the row.
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other->Commit();
+    });
+    const std::string number = numbers->GetNumber();
+    commit.join();
+    EXPECT_EQ(number, "R00501");
 }
 
 // The second process of the test below: takes numbers from the database

@@ -117,6 +117,10 @@ TEST_F(SystemRights, AMaskedSettingIsReadByTheFeatureOnlyWithTheRightToReadIt) {
     EXPECT_THROW(GetPropertyAsString("PasswordFibu"), ExonMemberRightError);  // no booking right
     kinds = {19};
     EXPECT_EQ(GetPropertyAsString("PasswordFibu"), "geheim-123");
+    // Written by name, the value is stored protected as well.
+    SetStringProperty("PasswordFibu", "neu-456");
+    EXPECT_EQ(secret->PropertyValueMember()->GetAsString().find("neu"), std::string::npos);
+    EXPECT_EQ(GetPropertyAsString("PasswordFibu"), "neu-456");
 }
 
 TEST_F(SystemRights, TheEvaluatorPoolRefusesMembersTheUserMayNotRead) {
