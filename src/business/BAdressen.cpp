@@ -14,6 +14,8 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/glbProjekt.h"
+#include "business/qorOclEvaluatorProvider.h"
+#include "business/qorUtils.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -51,39 +53,31 @@ std::string ExpandAdressTemplate(const std::string& tmpl, const TAdrPlaceholderV
 
 namespace {
 
-TAdrEvalResult PlainEvaluation(TKernElement* element, const std::string& expression, TKernSubscriber* subscriber,
-                               std::string& text) {
+TAdrEvalResult CheckedEvaluation(TKernElement* element, const std::string& expression, TKernSubscriber* subscriber,
+                                 std::string& text) {
+    text.clear();
     try {
-        if (subscriber) element->SubscribeToExpression(expression, subscriber, true);
-        text = element->EvaluateExpressionAsString(expression, 1);
+        TKernIndirectElement value;
+        if (!TryEvaluateOcl(element, expression, &value, true, subscriber)) return TAdrEvalResult::Refused;
+        auto* direct = dynamic_cast<TKernDirectElement*>(value.GetHeldValue());
+        if (direct) text = direct->GetStringRepresentation(1);
         return TAdrEvalResult::Value;
     } catch (const std::exception&) {
-        text.clear();
         return TAdrEvalResult::Failed;
     }
 }
 
-std::string PlainExpand(const std::string& text, TKernElement* element, TKernSubscriber* subscriber) {
-    std::string result;
-    size_t pos = 0;
-    for (;;) {
-        const size_t open = text.find('%', pos);
-        const size_t close = open == std::string::npos ? std::string::npos : text.find('%', open + 1);
-        if (close == std::string::npos) return result + text.substr(pos);
-        const std::string expression = text.substr(open + 1, close - open - 1);
-        std::string value = "%";
-        if (!expression.empty() && EvaluateAdrChecked(element, expression, subscriber, value) != TAdrEvalResult::Value)
-            value.clear();
-        result += text.substr(pos, open - pos) + value;
-        pos = close + 1;
-    }
-}
-
 void CompleteServices(TAddressServices& s) {
-    if (!s.EvaluateChecked) s.EvaluateChecked = PlainEvaluation;
-    if (!s.ExpandText) s.ExpandText = PlainExpand;
-    if (!s.BoolSetting) s.BoolSetting = [](const std::string&, TKernSubscriber*) { return false; };
-    if (!s.ObjectSetting) s.ObjectSetting = [](const std::string&, TKernSubscriber*) -> TKernObject* { return nullptr; };
+    if (!s.EvaluateChecked) s.EvaluateChecked = CheckedEvaluation;
+    if (!s.ExpandText) s.ExpandText = ExpandExpressionText;
+    if (!s.BoolSetting)
+        s.BoolSetting = [](const std::string& name, TKernSubscriber* subscriber) {
+            return GetBoolProperty(name, subscriber);
+        };
+    if (!s.ObjectSetting)
+        s.ObjectSetting = [](const std::string& name, TKernSubscriber* subscriber) {
+            return GetObjectProperty(name, subscriber);
+        };
     if (!s.HasDebiExtension) s.HasDebiExtension = [] { return false; };
     if (!s.HasKrediExtension) s.HasKrediExtension = [] { return false; };
     if (!s.HasDialExtension) s.HasDialExtension = [] { return false; };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kalmor {
 
@@ -31,23 +32,23 @@ enum class TAdrEvalResult { Value, Refused, Failed };
 
 // What the address classes take from the services around them: the
 // read-checked evaluation of expressions, the expansion of %expression%
-// texts, system settings by name, and the extensions that are loaded. A
-// member left empty falls back to its start value.
+// texts, system settings by name, and the extensions that are loaded (none
+// until the extension manager exists). A member left empty falls back to its
+// start value; tests put their own in place.
 struct TAddressServices {
     // Evaluates the expression on the element with the read check of the
     // logged-in user; text receives the value's text (empty for none).
     // Failed when the expression raises, Refused when the user may not read
-    // the value. Start value: evaluation without read check.
+    // the value. Start value: the checked evaluation of the evaluator pool.
     std::function<TAdrEvalResult(TKernElement* element, const std::string& expression, TKernSubscriber* subscriber,
                                  std::string& text)>
         EvaluateChecked;
     // Every %expression% of the text evaluated on the element and replaced by
-    // its text ("%%" is "%"). Start value: through EvaluateChecked, with
-    // empty texts for what fails or is refused.
+    // its text ("%%" is "%"). Start value: ExpandExpressionText.
     std::function<std::string(const std::string& text, TKernElement* element, TKernSubscriber* subscriber)> ExpandText;
     // Boolean and object-valued system settings ("EffFirmaStringrepOrt",
     // "TeleDialWithURI", "DebiKondition", ...), the subscriber following the
-    // setting. Start values: false and none.
+    // setting. Start values: the settings by name of the object space.
     std::function<bool(const std::string& name, TKernSubscriber* subscriber)> BoolSetting;
     std::function<TKernObject*(const std::string& name, TKernSubscriber* subscriber)> ObjectSetting;
     // Loaded extensions: debtor and creditor accounting, dialling, and
@@ -88,6 +89,15 @@ const TTelephony& Telephony();
 // national number of the given country; anything else that is not a digit,
 // or no digits at all, raises "Nummer kann nicht normalisiert werden: %s".
 std::string NormalizeTelephoneNumber(const std::string& number, const std::string& countryCode);
+
+// The statement that rebuilds the stored aliases of one address class on the
+// table adresseintrag (all of them, or only the empty ones), in the dialect
+// of SqlHelper(); SqlUpdateAlias runs them in this order.
+struct TAliasUpdate {
+    std::string ClassName;
+    std::vector<std::string> Lines;
+};
+std::vector<TAliasUpdate> AliasUpdateStatements(bool updateAll);
 
 // The two roles of a wrapper link type, made when it has none.
 void EnsureWrapperRoles(TLinkTyp* type);

@@ -189,6 +189,75 @@ void AddConversionCommands(TAdresseintrag* entry, std::vector<std::string>& cmdL
 
 }  // namespace
 
+namespace {
+
+// The bulk alias statements of the classes, in the dialect of SqlHelper().
+
+std::vector<std::string> FirmaAliasSql(bool updateAll) {
+    const std::string& cat = SqlHelper().GetConcatOperator();
+    std::string sql = AdrBoolSetting("EffFirmaStringrepOrt")
+                          ? "update adresseintrag set alias = " + Col("name") + " " + cat + " ', ' " + cat + " " +
+                                Col("standardort")
+                          : "update adresseintrag set alias = " + Col("name");
+    sql += " where (kern_type=84)";
+    if (!updateAll) sql += " and ((" + Col("alias") + "='') or (alias=name))";
+    return {sql};
+}
+
+std::vector<std::string> PersonAliasSql(bool updateAll) {
+    const std::string& cat = SqlHelper().GetConcatOperator();
+    std::vector<std::string> lines = {
+        // The blank goes with the first name: a case of the two literals ' '
+        // and '' is a CHAR(1) on Firebird, which pads the empty one.
+        "update adresseintrag set alias=" + Col("name") + " " + cat + " case when (" + Col("name") + " <> '') and (" +
+            Col("vorname") + " <> '') then ' ' " + cat + " vorname else " + Col("vorname") + " end",
+        "where (kern_type=88)"};
+    if (!updateAll) lines.push_back("and (" + Col("alias") + "='')");
+    return lines;
+}
+
+std::vector<std::string> KontaktAliasSql(bool updateAll) {
+    const std::string& cat = SqlHelper().GetConcatOperator();
+    const bool msSql = OnMsSql();
+    std::vector<std::string> lines = {
+        msSql ? "update k set alias = " : "update adresseintrag k set alias = ",
+        "case when coalesce(k.firma,-1)<>-1 then " +
+            Trim(msSql, "coalesce((select f.alias from adresseintrag f where f.kern_id=k.firma),'')") + " else '' end " +
+            cat,
+        "case when coalesce(k.person,-1)<>-1 then ', ' " + cat + " " +
+            Trim(msSql, "coalesce((select p.alias from adresseintrag p where p.kern_id=k.person),'')") + " else",
+        "case when " + Col("k.name") + "<>'' then ', ' " + cat + " k.name " + cat,
+        "case when " + Col("k.vorname") + " <> '' then ' ' " + cat + " k.vorname else '' end",
+        "else case when " + Col("k.zusatz") + " <> '' then ', ' " + cat + " k.zusatz else '' end end end"};
+    if (msSql) lines.push_back("from adresseintrag k");
+    lines.push_back("where (k.kern_type=85)");
+    if (!updateAll) lines.push_back("and (" + Col("k.alias") + "='')");
+    return lines;
+}
+
+std::vector<std::string> EinfacheAdresseAliasSql(bool updateAll) {
+    const std::string& cat = SqlHelper().GetConcatOperator();
+    const std::string trim = Trim(OnMsSql(), Col("zuhanden"));
+    std::vector<std::string> lines = {
+        "update adresseintrag set alias = ",
+        "case when " + Col("name") + "<>'' then name " + cat,
+        "case when " + Col("vorname") + "<>'' then ' ' " + cat + " vorname else '' end " + cat,
+        "case when " + trim + "<>'' then  ', ' " + cat + " zuhanden else '' end",
+        "else " + Col("zuhanden") + " end",
+        "where (kern_type=102)"};
+    if (!updateAll) lines.push_back("and (" + Col("alias") + "='')");
+    return lines;
+}
+
+}  // namespace
+
+std::vector<TAliasUpdate> AliasUpdateStatements(bool updateAll) {
+    return {{"TFirma", FirmaAliasSql(updateAll)},
+            {"TPerson", PersonAliasSql(updateAll)},
+            {"TEinfacheAdresse", EinfacheAdresseAliasSql(updateAll)},
+            {"TKontakt", KontaktAliasSql(updateAll)}};
+}
+
 // ------------------------------------------------------------------ TFirma
 
 std::string TFirma::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
@@ -222,16 +291,7 @@ void TFirma::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     }
 }
 
-void TFirma::SqlUpdateAlias(bool updateAll) {
-    const std::string& cat = SqlHelper().GetConcatOperator();
-    std::string sql = AdrBoolSetting("EffFirmaStringrepOrt")
-                          ? "update adresseintrag set alias = " + Col("name") + " " + cat + " ', ' " + cat + " " +
-                                Col("standardort")
-                          : "update adresseintrag set alias = " + Col("name");
-    sql += " where (kern_type=84)";
-    if (!updateAll) sql += " and ((" + Col("alias") + "='') or (alias=name))";
-    RunAliasUpdate("TFirma", {sql});
-}
+void TFirma::SqlUpdateAlias(bool updateAll) { RunAliasUpdate("TFirma", FirmaAliasSql(updateAll)); }
 
 TAdresseintrag* TFirma::ChangeAdressType(TClass NewClassType) {
     if (NewClassType && (NewClassType->InheritsFrom(TKontakt::StaticClass()) || NewClassType == TFirma::StaticClass()))
@@ -272,17 +332,7 @@ void TPerson::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
             if (auto* e = static_cast<TAdresseintrag*>(list->GetKernObject(i))) e->UpdateAlias();
 }
 
-void TPerson::SqlUpdateAlias(bool updateAll) {
-    const std::string& cat = SqlHelper().GetConcatOperator();
-    std::vector<std::string> lines = {
-        // The blank goes with the first name: a case of the two literals ' '
-        // and '' is a CHAR(1) on Firebird, which pads the empty one.
-        "update adresseintrag set alias=" + Col("name") + " " + cat + " case when (" + Col("name") + " <> '') and (" +
-            Col("vorname") + " <> '') then ' ' " + cat + " vorname else " + Col("vorname") + " end",
-        "where (kern_type=88)"};
-    if (!updateAll) lines.push_back("and (" + Col("alias") + "='')");
-    RunAliasUpdate("TPerson", lines);
-}
+void TPerson::SqlUpdateAlias(bool updateAll) { RunAliasUpdate("TPerson", PersonAliasSql(updateAll)); }
 
 TAdresseintrag* TPerson::ChangeAdressType(TClass NewClassType) {
     if (NewClassType && (NewClassType->InheritsFrom(TKontakt::StaticClass()) || NewClassType == TPerson::StaticClass()))
@@ -390,24 +440,7 @@ TAdresseintrag* TKontakt::ChangeAdressType(TClass NewClassType) {
     return target;
 }
 
-void TKontakt::SqlUpdateAlias(bool updateAll) {
-    const std::string& cat = SqlHelper().GetConcatOperator();
-    const bool msSql = OnMsSql();
-    std::vector<std::string> lines = {
-        msSql ? "update k set alias = " : "update adresseintrag k set alias = ",
-        "case when coalesce(k.firma,-1)<>-1 then " +
-            Trim(msSql, "coalesce((select f.alias from adresseintrag f where f.kern_id=k.firma),'')") + " else '' end " +
-            cat,
-        "case when coalesce(k.person,-1)<>-1 then ', ' " + cat + " " +
-            Trim(msSql, "coalesce((select p.alias from adresseintrag p where p.kern_id=k.person),'')") + " else",
-        "case when " + Col("k.name") + "<>'' then ', ' " + cat + " k.name " + cat,
-        "case when " + Col("k.vorname") + " <> '' then ' ' " + cat + " k.vorname else '' end",
-        "else case when " + Col("k.zusatz") + " <> '' then ', ' " + cat + " k.zusatz else '' end end end"};
-    if (msSql) lines.push_back("from adresseintrag k");
-    lines.push_back("where (k.kern_type=85)");
-    if (!updateAll) lines.push_back("and (" + Col("k.alias") + "='')");
-    RunAliasUpdate("TKontakt", lines);
-}
+void TKontakt::SqlUpdateAlias(bool updateAll) { RunAliasUpdate("TKontakt", KontaktAliasSql(updateAll)); }
 
 // ------------------------------------------------------------------- TPaar
 
@@ -505,17 +538,7 @@ void TEinfacheAdresse::InitializeNew() {
 }
 
 void TEinfacheAdresse::SqlUpdateAlias(bool updateAll) {
-    const std::string& cat = SqlHelper().GetConcatOperator();
-    const std::string trim = Trim(OnMsSql(), Col("zuhanden"));
-    std::vector<std::string> lines = {
-        "update adresseintrag set alias = ",
-        "case when " + Col("name") + "<>'' then name " + cat,
-        "case when " + Col("vorname") + "<>'' then ' ' " + cat + " vorname else '' end " + cat,
-        "case when " + trim + "<>'' then  ', ' " + cat + " zuhanden else '' end",
-        "else " + Col("zuhanden") + " end",
-        "where (kern_type=102)"};
-    if (!updateAll) lines.push_back("and (" + Col("alias") + "='')");
-    RunAliasUpdate("TEinfacheAdresse", lines);
+    RunAliasUpdate("TEinfacheAdresse", EinfacheAdresseAliasSql(updateAll));
 }
 
 TAdresseintrag* TEinfacheAdresse::ChangeAdressType(TClass NewClassType) {

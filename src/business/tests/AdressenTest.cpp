@@ -56,6 +56,7 @@ protected:
 };
 
 TEST_F(Adressen, LayoutTemplatesExpandPlaceholdersOnTheAddressThenOnTheEntry) {
+    Holds({13});  // an address user reads addresses
     auto* person = space.New<TPerson>("Person");
     person->NameMember()->SetAsString("Muster");
     TAdressLayout* layout = person->DefaultAdresseObject();
@@ -84,18 +85,12 @@ TEST_F(Adressen, LayoutTemplatesExpandPlaceholdersOnTheAddressThenOnTheEntry) {
 }
 
 TEST_F(Adressen, APlaceholderTheUserMayNotReadShowsAHash) {
-    TAddressServices services;
-    services.EvaluateChecked = [](TKernElement* element, const std::string& expression, TKernSubscriber*,
-                                  std::string& text) {
-        if (expression == "geburtsdatum") return TAdrEvalResult::Refused;
-        try {
-            text = element->EvaluateExpressionAsString(expression, 1);
-            return TAdrEvalResult::Value;
-        } catch (const Exception&) {
-            return TAdrEvalResult::Failed;
-        }
-    };
-    SetAddressServices(services);
+    // An address user whose rights entries deny reading the birth date.
+    SetUserRightsHook([](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
+                         bool defaultResult) {
+        if (!element) return kind == 13 || defaultResult;
+        return member != "GEBURTSDATUM" && defaultResult;
+    });
     auto* person = space.New<TPerson>("Person");
     person->NameMember()->SetAsString("Muster");
     TAdressLayout* layout = person->DefaultAdresseObject();
@@ -188,6 +183,38 @@ TEST_F(Adressen, TheClassOfAnEntryChangesOnlyToAnotherAddressClass) {
     EXPECT_EQ(MessageOf<Exception>([&] { person->ChangeAdressType(TKontakt::StaticClass()); }),
               "Fehler in Person.ChangeAdressType: Kann icht in Kontakt oder Person umwandeln.");
 
+}
+
+TEST_F(Adressen, APatternSetsTheLayoutAndTheSalutationsAndIsTheDefaultOfOneClass) {
+    Holds({13});
+    auto* muster = space.New<TAdressmuster>("Adressmuster");
+    muster->MusternameMember()->SetAsString("Brief");
+    muster->AdressLayoutMember()->SetAsString("%name%\r\n%ort%");
+    muster->AnredeMember()->SetAsString("Sehr geehrte Frau %name%");
+    muster->GrussformelMember()->SetAsString("Freundliche Grüsse");
+    auto* person = space.New<TPerson>("Person");
+    person->NameMember()->SetAsString("Weber");
+    TAdressLayout* layout = person->DefaultAdresseObject();
+    layout->AdresseObject()->OrtMember()->SetAsString("Bern");
+    EXPECT_EQ(muster->GetMusterText(layout),
+              "Brief\r\n\r\nWeber\r\nBern\r\n\r\nSehr geehrte Frau Weber\r\n\r\nFreundliche Grüsse");
+    person->BriefanredeTemplateMember()->SetAsString("Liebe %name%");
+    layout->ApplyAdressMuster(muster);
+    EXPECT_EQ(layout->AdressTextMember()->GetAsString(), "Weber\r\nBern");
+    EXPECT_EQ(person->AnredeMember()->GetAsString(), "Sehr geehrte Frau Weber");
+    EXPECT_EQ(person->BriefanredeMember()->GetAsString(), "Liebe Weber");  // the pattern has none
+    EXPECT_EQ(person->GrussformelMember()->GetAsString(), "Freundliche Grüsse");
+
+    // One default pattern per class; a new layout of an entry takes it.
+    muster->DefaultForClassNameMember()->SetAsString("Person");
+    auto* other = space.New<TAdressmuster>("Adressmuster");
+    other->AdressLayoutMember()->SetAsString("%vorname% %name%");
+    other->DefaultForClassNameMember()->SetAsString("Person");
+    EXPECT_EQ(muster->DefaultForClassNameMember()->GetAsString(), "");
+    EXPECT_EQ(TAdressmuster::GetDefaultMusterFor(person), other);
+    EXPECT_EQ(TAdressmuster::GetDefaultMusterFor(space.New<TFirma>("Firma")), nullptr);
+    EXPECT_EQ(space.New<TPerson>("Person")->DefaultAdresseObject()->AdressLayoutMember()->GetAsString(),
+              "%vorname% %name%");
 }
 
 TEST(TelephoneNumbers, NumbersAreNormalisedToCountryCodeAndNationalNumber) {

@@ -22,12 +22,19 @@
 namespace kalmor::test {
 namespace {
 
-void FirmsShowTheirTown(bool value) {
-    TAddressServices services;
-    services.BoolSetting = [value](const std::string& name, TKernSubscriber*) {
-        return value && name == "EffFirmaStringrepOrt";
-    };
-    SetAddressServices(services);
+// The system setting that makes firms show their town.
+void FirmsShowTheirTown(BusinessSpace& space, bool value) {
+    TKernClass* settings = space.System()->GetClassByExpressionName("BooleanProperty");
+    TBooleanProperty* setting = nullptr;
+    for (int i = 0; i < settings->Count() && !setting; ++i) {
+        auto* p = static_cast<TBooleanProperty*>(settings->GetKernObject(i));
+        if (p->PropertyNameMember()->GetAsString() == "EffFirmaStringrepOrt") setting = p;
+    }
+    if (!setting) {
+        setting = space.New<TBooleanProperty>("BooleanProperty");
+        setting->PropertyNameMember()->SetAsString("EffFirmaStringrepOrt");
+    }
+    setting->PropertyValueMember()->SetAsBoolean(value);
 }
 
 struct OclEvaluator {
@@ -104,7 +111,7 @@ TEST_F(QorAdressen, DisplayNamesOfTheAddressClasses) {
             EXPECT_EQ(c.entry->AliasMember()->GetAsString(), c.text) << c.text;
         }
     }
-    FirmsShowTheirTown(true);
+    FirmsShowTheirTown(space, true);
     EXPECT_EQ(f->CalcStringRepresentation(nullptr, 8), "F, ");
     f->DefaultAdresseObject()->AdresseObject()->OrtMember()->SetAsString("Bern");
     EXPECT_EQ(f->AliasMember()->GetAsString(), "F, Bern");
@@ -224,6 +231,35 @@ TEST_F(QorAdressen, TheContactLinkTypesExposeFirmAndPersonOfAContact) {
     EXPECT_TRUE(personLink->RolleBObject()->CanCreateTargetMember()->GetAsBoolean());
 }
 
+TEST_F(QorAdressen, ASimpleAddressBecomesAFirmWithAContactNamedAfterItsAttentionLine) {
+    SetUserRightsHook([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    struct Case {
+        const char* zuHanden;
+        const char* vorname;
+        const char* name;
+    };
+    for (const Case& c : {Case{"Eva Weber", "Eva", "Weber"}, Case{"Weber", "", "Weber"}}) {
+        auto* e = space.New<TEinfacheAdresse>("EinfacheAdresse");
+        e->NameMember()->SetAsString("Haus AG");
+        e->ZuHandenMember()->SetAsString(c.zuHanden);
+        TAdresse* address = e->DefaultAdresseObject()->AdresseObject();
+        address->OrtMember()->SetAsString("Bern");
+        auto* k = dynamic_cast<TKontakt*>(e->ChangeAdressType(TKontakt::StaticClass()));
+        ASSERT_NE(k, nullptr) << c.zuHanden;
+        EXPECT_EQ(k->VornameMember()->GetAsString(), c.vorname);
+        EXPECT_EQ(k->NameMember()->GetAsString(), c.name);
+        TFirma* f = k->FirmaObject();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->NameMember()->GetAsString(), "Haus AG");
+        ASSERT_EQ(f->OwnedAdressenMember()->Count(), 1);
+        EXPECT_EQ(f->OwnedAdressenMember()->GetKernObject(0), address);
+        ASSERT_NE(k->DefaultAdresseObject(), nullptr);
+        EXPECT_EQ(k->DefaultAdresseObject()->AdresseObject(), address);
+        EXPECT_EQ(k->StandardOrtMember()->GetAsString(), "Bern");
+    }
+    EXPECT_EQ(space.System()->GetClassByExpressionName("EinfacheAdresse")->Count(), 0);
+}
+
 // The bulk update on the database gives every entry the alias that the
 // entry computes in memory, also where a column is missing (NULL).
 class SqlAlias : public ::testing::Test {
@@ -255,7 +291,7 @@ protected:
 TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColumns) {
     for (bool withTown : {false, true}) {
         SCOPED_TRACE(withTown ? "firms with their town" : "firms by name");
-        FirmsShowTheirTown(withTown);
+        FirmsShowTheirTown(space, withTown);
         entries.clear();
         Exec("delete from adresseintrag");
         auto* f = Make<TFirma>("Firma", {{"Name", "F"}});
@@ -289,7 +325,7 @@ TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColum
 }
 
 TEST_F(SqlAlias, WithoutUpdateAllOnlyEmptyAliasesAreRewrittenAndFirmsAlsoThoseEqualToTheName) {
-    FirmsShowTheirTown(true);
+    FirmsShowTheirTown(space, true);
     Make<TFirma>("Firma", {{"Name", "F"}});
     Make<TFirma>("Firma", {{"Name", "K"}});
     Make<TPerson>("Person", {{"Name", "Muster"}});
