@@ -86,11 +86,8 @@ TEST_F(Adressen, LayoutTemplatesExpandPlaceholdersOnTheAddressThenOnTheEntry) {
 
 TEST_F(Adressen, APlaceholderTheUserMayNotReadShowsAHash) {
     // An address user whose rights entries deny reading the birth date.
-    SetUserRightsHook([](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
-                         bool defaultResult) {
-        if (!element) return kind == 13 || defaultResult;
-        return member != "GEBURTSDATUM" && defaultResult;
-    });
+    Holds({13});
+    GiveRight(user, 1, false, "Person", "GEBURTSDATUM");
     auto* person = space.New<TPerson>("Person");
     person->NameMember()->SetAsString("Muster");
     TAdressLayout* layout = person->DefaultAdresseObject();

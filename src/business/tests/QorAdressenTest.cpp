@@ -232,7 +232,7 @@ TEST_F(QorAdressen, TheContactLinkTypesExposeFirmAndPersonOfAContact) {
 }
 
 TEST_F(QorAdressen, ASimpleAddressBecomesAFirmWithAContactNamedAfterItsAttentionLine) {
-    SetUserRightsHook([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    GiveRight(space.Session()->LoginObject(), 6);  // all rights
     struct Case {
         const char* zuHanden;
         const char* vorname;
