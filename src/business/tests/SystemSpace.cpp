@@ -52,7 +52,7 @@ const std::string& TemplateFile() {
         for (const std::string& line : BusinessModelText()) text += line + "\n";
         const auto stamp = fs::last_write_time(program).time_since_epoch().count();
         const std::string key = std::to_string(std::hash<std::string>{}(text) ^ static_cast<size_t>(stamp));
-        const fs::path target = program.parent_path() / ("business-schema-" + key + ".fdb");
+        const fs::path target = program.parent_path() / ("system-schema-" + key + ".fdb");
         if (!fs::exists(target)) {
             const fs::path made = target.string() + "." + std::to_string(::getpid());
             CreateTemplate(made.string());
@@ -61,7 +61,7 @@ const std::string& TemplateFile() {
             std::error_code ec;
             for (const auto& entry : fs::directory_iterator(program.parent_path(), ec)) {
                 const std::string name = entry.path().filename().string();
-                if (name.starts_with("business-schema-") && entry.path() != target &&
+                if (name.starts_with("system-schema-") && entry.path() != target &&
                     entry.path().extension() == ".fdb")
                     fs::remove(entry.path(), ec);
             }
