@@ -37,12 +37,16 @@ public:
     }
 };
 
-// The generated classes with the answered user in place of Projektbearbeiter.
-inline TKernGeneratedClassInstaller AnsweredUserInstaller() {
+// The generated classes (or those of the given installer) with the answered
+// user in place of Projektbearbeiter.
+inline TKernGeneratedClassInstaller AnsweredUserInstaller(TKernGeneratedClassInstaller base = nullptr) {
     RegisterKernClassFactory(KernObjectClassFactory<TAnsweredUser>());
     SetAnsweredRights(nullptr);
-    return [](TKernGeneratedClassList& classes) {
-        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
+    return [base](TKernGeneratedClassList& classes) {
+        if (base)
+            base(classes);
+        else
+            GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
         for (int i = 0; i < classes.Count(); ++i) {
             auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
             if (d->ModelClassName == "Projektbearbeiter") d->Class = TAnsweredUser::StaticClass();
