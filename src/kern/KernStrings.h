@@ -15,4 +15,9 @@ void KernAppendToStrings(std::vector<std::string>& lines, std::string_view text)
 // Case-insensitive equality (ASCII and Latin-1 letters folded).
 bool KernAnsiSameText(std::string_view a, std::string_view b);
 
+// The items of a comma text: separated by commas or blanks (empty items are
+// dropped); an item in double quotes keeps its blanks and commas, and ""
+// inside it stands for one quote.
+std::vector<std::string> KernCommaTextItems(std::string_view text);
+
 }  // namespace kalmor

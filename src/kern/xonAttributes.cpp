@@ -7,6 +7,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernRegistries.h"
+#include "kern/KernStrings.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
 #include "platform/FormatSettings.h"
@@ -96,36 +97,6 @@ void TxonYearMonth::SetStringRepresentation(int, const std::string& value) {
 
 // ======================= TBATypeList =======================
 
-namespace {
-std::vector<std::string> SplitCommaText(const std::string& text) {
-    std::vector<std::string> items;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ',' || static_cast<unsigned char>(text[i]) <= ' ')) ++i;
-        if (i >= text.size()) break;
-        std::string item;
-        if (text[i] == '"') {
-            ++i;
-            while (i < text.size()) {
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') {
-                        item += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-        } else {
-            while (i < text.size() && text[i] != ',' && static_cast<unsigned char>(text[i]) > ' ') item += text[i++];
-        }
-        items.push_back(item);
-    }
-    return items;
-}
-}  // namespace
 
 std::string TBATypeList::ListText() const {
     std::string out;
@@ -237,7 +208,7 @@ void TBATypeList::SetStringRepresentation(int representation, const std::string&
     if (!NullFlag() && ListText() == value) return;
     TKernSystemTypeInfo* types = TKernSystem::DefaultSystem()->GetSystemTypeInfo();
     std::vector<TKernClassRTInfo*> found;
-    for (const std::string& name : SplitCommaText(value)) {
+    for (const std::string& name : KernCommaTextItems(value)) {
         TKernClassTypeInfo* type = types->GetClassTypeInfoByExpressionName(name);
         if (type && std::find(found.begin(), found.end(), type->GetClassRTInfo()) == found.end())
             found.push_back(type->GetClassRTInfo());

@@ -145,14 +145,14 @@ TEST(BusinessClasses, OperationsWithoutBodyRaise) {
     BusinessSpace space;
     auto* typ = static_cast<TWrapperLinkTyp*>(space.New("WrapperLinkTyp"));
     EXPECT_EQ(MessageOf([&] { typ->MakeLink(nullptr, nullptr); }), "Abstract Error");
-    auto* kurs = static_cast<TKurs*>(space.New("Kurs"));
-    EXPECT_THROW(kurs->IconIndexMember()->GetAsInteger(), EKernFeatureNotImplementedYet);
+    auto* chf = static_cast<TWaehrung*>(space.New("Waehrung"));
+    EXPECT_THROW(chf->KursMember()->GetAsFloat(), EKernFeatureNotImplementedYet);
 }
 
 TEST(BusinessClasses, ClassOperationsAreFoundForAClassToken) {
     // A class without an operation of its own reaches that of its superclass.
-    EXPECT_EQ(MessageOf([] { TEintrag::GetClassIconIndexOf(TKurs::StaticClass()); }),
-              "TEintrag.GetClassIconIndex: not implemented");
+    EXPECT_EQ(TEintrag::GetClassIconIndexOf(TKurs::StaticClass()), TEintrag::GetClassIconIndex());
+    EXPECT_EQ(TEintrag::GetClassIconIndexOf(TZusatzKlasse3::StaticClass()), TEintrag::GetClassIconIndex());
     // A token of a class outside the operation's class.
     EXPECT_THROW(TEintrag::GetClassIconIndexOf(TZusatzfeld::StaticClass()), EInvalidCast);
     bool isFinal = false;

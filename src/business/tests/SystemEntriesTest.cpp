@@ -6,8 +6,8 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
 #include "business/qorUtils.h"
+#include "business/tests/UsersFixture.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -27,11 +27,6 @@ class SystemEntries : public ::testing::Test, private WithEvaluator {
 protected:
     SystemEntries() {
         user = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        SetUserRightsHook([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string&,
-                                 bool defaultResult) {
-            if (!element) return kinds.count(kind) > 0;
-            return grantAll ? true : defaultResult;
-        });
         space.Session()->SetLoginObject(user);
     }
     template <class T>
@@ -41,8 +36,13 @@ protected:
 
     BusinessSpace space;
     TProjektbearbeiter* user = nullptr;
-    std::set<int> kinds;
-    bool grantAll = false;
+    // The user's rights: the named kinds, and with all, rights entries that
+    // grant reading, writing, creating and deleting everything.
+    void Holds(std::set<int> kinds, bool all = false) {
+        ClearRights(user);
+        for (int k : kinds) GiveRight(user, k);
+        if (all) GiveRight(user, 5, true, "BusinessClassesRoot");
+    }
 };
 
 TEST_F(SystemEntries, AScriptAppliesToObjectsOfItsClassesWhoseConditionHolds) {
@@ -70,13 +70,13 @@ TEST_F(SystemEntries, AScriptAppliesToObjectsOfItsClassesWhoseConditionHolds) {
 
 TEST_F(SystemEntries, TheTextAndRightsOfAScriptAreForAdministratorsAlone) {
     auto* script = New<TScriptEintrag>();
-    grantAll = true;  // rights entries that grant everything
+    Holds({}, true);
     EXPECT_FALSE(script->CheckRight(space.Session(), 2, "ScriptText"));
     EXPECT_FALSE(script->CheckRight(space.Session(), 2, "ExtendedRights"));
     EXPECT_TRUE(script->CheckRight(space.Session(), 2, "Bezeichnung"));
-    grantAll = false;
+    Holds({});
     EXPECT_TRUE(script->CheckRight(space.Session(), 1, "ScriptText"));
-    kinds = {6};
+    Holds({6});
     EXPECT_TRUE(script->CheckRight(space.Session(), 2, "ScriptText"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(SystemEntries, LanguagesCountOnAndTheDatabaseVersionKeepsItsRecord) {
     EXPECT_TRUE(TDBVersion::VersionChanged());
     version->VersionMember()->SetAsString("999.0.0.0");
     EXPECT_FALSE(TDBVersion::VersionChanged());
-    grantAll = true;
+    Holds({}, true);
     EXPECT_TRUE(version->CheckRight(space.Session(), 1, "Version"));
     EXPECT_FALSE(version->CheckRight(space.Session(), 4));
 }
@@ -194,7 +194,7 @@ TEST_F(SystemEntries, ANewColumnIsPlacedLastAndOneColumnOfAGridSorts) {
 }
 
 TEST_F(SystemEntries, TransientDefinitionsAreNeverWrittenOrDeletedWhateverTheRightsEntriesSay) {
-    grantAll = true;
+    Holds({}, true);
     auto* col = New<TTransientGridColDef>();
     auto* grid = New<TTransientGridDef>();
     for (TBusinessClassesRoot* o : std::initializer_list<TBusinessClassesRoot*>{col, grid}) {
@@ -207,9 +207,9 @@ TEST_F(SystemEntries, TransientDefinitionsAreNeverWrittenOrDeletedWhateverTheRig
 }
 
 TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
-    auto* other = New<TProjektbearbeiter>();
+    auto* other = space.New<TProjektbearbeiter>("Projektbearbeiter");
     other->AktivMember()->SetAsBoolean(true);
-    auto* retired = New<TProjektbearbeiter>();
+    auto* retired = space.New<TProjektbearbeiter>("Projektbearbeiter");
     retired->AktivMember()->SetAsBoolean(false);
     user->AktivMember()->SetAsBoolean(true);
     const auto users = [&](TKernSubscriber* subscriber) {
@@ -221,9 +221,9 @@ TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
         return found;
     };
     EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user}));
-    kinds = {17};
+    Holds({17});
     EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user, other}));
-    kinds = {7};  // a supervisor, with the setting and a subscriber only
+    Holds({7});  // a supervisor, with the setting and a subscriber only
     EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user}));
     TKernPassthroughSubscriber subscriber;
     EXPECT_EQ(users(&subscriber), (std::set<TKernObject*>{user}));

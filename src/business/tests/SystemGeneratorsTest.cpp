@@ -94,11 +94,13 @@ TEST(IdGenerator, CreateGeneratorMakesOneGeneratorPerClassTextAndRefusesTooShort
               "Fehler in TIdGenerator.CreateGenerator. Totale Länge der Id ist zu kurz.");
 
     // A new entry of the class gets the first id in the member the
-    // expression names; one whose class is not listed gets none.
+    // expression names when it is created; one whose class is not listed
+    // gets none.
     space.Save();
     auto* language = space.New<TLanguage>();
-    TIdGenerator::SetIdForEintrag(language);
     EXPECT_EQ(language->LanguageNameMember()->GetAsString(), "L0007");
+    TIdGenerator::SetIdForEintrag(language);
+    EXPECT_EQ(language->LanguageNameMember()->GetAsString(), "L0008");
     auto* other = space.New<TScriptEintrag>();
     TIdGenerator::SetIdForEintrag(other);
     EXPECT_EQ(other->BezeichnungMember()->GetAsString(), "");
