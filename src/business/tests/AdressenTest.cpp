@@ -9,7 +9,7 @@
 #include "base/Exception.h"
 #include "business/BAdressen.h"
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
+#include "business/tests/UsersFixture.h"
 #include "business/tests/BusinessSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
@@ -39,17 +39,11 @@ protected:
         return m;
     }
     // The rights entries: the named kinds the user holds; member and object
-    // questions get their default answer unless granted.
+    // questions get their default answer unless everything is granted.
     void Holds(std::vector<int> kinds, bool grantAll = false) {
-        SetUserRightsHook([kinds, grantAll](TProjektbearbeiter*, int kind, TClass, TKernObject* element,
-                                            const std::string&, bool defaultResult) {
-            if (!element) {
-                for (int k : kinds)
-                    if (k == kind) return true;
-                return defaultResult && grantAll;
-            }
-            return grantAll || defaultResult;
-        });
+        ClearRights(user);
+        for (int k : kinds) GiveRight(user, k);
+        if (grantAll) GiveRight(user, 5, true, "BusinessClassesRoot");  // read, write, create and delete on all
     }
 
     // Expressions are evaluated by the expression language, registered
@@ -92,11 +86,8 @@ TEST_F(Adressen, LayoutTemplatesExpandPlaceholdersOnTheAddressThenOnTheEntry) {
 
 TEST_F(Adressen, APlaceholderTheUserMayNotReadShowsAHash) {
     // An address user whose rights entries deny reading the birth date.
-    SetUserRightsHook([](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
-                         bool defaultResult) {
-        if (!element) return kind == 13 || defaultResult;
-        return member != "GEBURTSDATUM" && defaultResult;
-    });
+    Holds({13});
+    GiveRight(user, 1, false, "Person", "GEBURTSDATUM");
     auto* person = space.New<TPerson>("Person");
     person->NameMember()->SetAsString("Muster");
     TAdressLayout* layout = person->DefaultAdresseObject();

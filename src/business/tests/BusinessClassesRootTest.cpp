@@ -12,7 +12,6 @@
 #include "business/BusinessClassesRoot.h"
 #include "business/SystemContext.h"
 #include "business/UpdateDbTracker.h"
-#include "business/UserRights.h"
 #include "business/dmModelU.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/ProjektSpace.h"
@@ -107,19 +106,6 @@ public:
     int lastOpType = -1;
 };
 
-TKernGeneratedClassInstaller RootTestInstaller() {
-    RegisterKernClassFactory(KernObjectClassFactory<TVerdictKommMittel>());
-    RegisterKernClassFactory(KernObjectClassFactory<TFailingAdresse>());
-    return [](TKernGeneratedClassList& classes) {
-        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
-        for (int i = 0; i < classes.Count(); ++i) {
-            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
-            if (d->ModelClassName == "KommMittel") d->Class = TVerdictKommMittel::StaticClass();
-            if (d->ModelClassName == "EinfacheAdresse") d->Class = TFailingAdresse::StaticClass();
-        }
-    };
-}
-
 // The rights entries of the test: one answer per question, recorded.
 struct RightsEntries {
     struct Question {
@@ -128,18 +114,48 @@ struct RightsEntries {
         std::string member;
         bool defaultResult;
     };
-    RightsEntries() {
-        SetUserRightsHook([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
-                                 bool defaultResult) {
-            if (!element && kind == 6) return admin;  // the super-user test
-            questions.push_back({kind, element != nullptr, member, defaultResult});
-            return answer ? *answer : defaultResult;
-        });
+    RightsEntries() { current = this; }
+    ~RightsEntries() { current = nullptr; }
+    bool Answer(int kind, TKernObject* element, const std::string& member, bool defaultResult) {
+        if (!element && kind == 6) return admin;  // the super-user test
+        questions.push_back({kind, element != nullptr, member, defaultResult});
+        return answer ? *answer : defaultResult;
     }
     bool admin = false;
     const bool* answer = nullptr;  // nullptr: the default result
     std::vector<Question> questions;
+    static inline RightsEntries* current = nullptr;
 };
+
+// A user whose rights questions the test answers.
+class TAnsweredBearbeiter : public TProjektbearbeiter {
+    KERN_CLASS(TAnsweredBearbeiter, TProjektbearbeiter)
+public:
+    using TProjektbearbeiter::TProjektbearbeiter;
+    bool HasClassRight(int32_t kind, TClass, const std::string& memberName, bool defaultResult, TKernSubscriber*,
+                       int32_t) override {
+        return RightsEntries::current->Answer(kind, nullptr, memberName, defaultResult);
+    }
+    bool HasElementRight(int32_t kind, TKernObject* element, const std::string& memberName, bool defaultResult,
+                         TKernSubscriber*, int32_t) override {
+        return RightsEntries::current->Answer(kind, element, memberName, defaultResult);
+    }
+};
+
+TKernGeneratedClassInstaller RootTestInstaller() {
+    RegisterKernClassFactory(KernObjectClassFactory<TVerdictKommMittel>());
+    RegisterKernClassFactory(KernObjectClassFactory<TFailingAdresse>());
+    RegisterKernClassFactory(KernObjectClassFactory<TAnsweredBearbeiter>());
+    return [](TKernGeneratedClassList& classes) {
+        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
+        for (int i = 0; i < classes.Count(); ++i) {
+            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
+            if (d->ModelClassName == "KommMittel") d->Class = TVerdictKommMittel::StaticClass();
+            if (d->ModelClassName == "EinfacheAdresse") d->Class = TFailingAdresse::StaticClass();
+            if (d->ModelClassName == "Projektbearbeiter") d->Class = TAnsweredBearbeiter::StaticClass();
+        }
+    };
+}
 
 class RootRights : public ::testing::Test {
 protected:

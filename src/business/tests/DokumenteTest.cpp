@@ -14,7 +14,7 @@
 #include "business/BusinessClasses.h"
 #include "business/DocStore.h"
 #include "business/ReportsInterface.h"
-#include "business/UserRights.h"
+#include "business/tests/UsersFixture.h"
 #include "business/tests/BusinessSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
@@ -149,7 +149,7 @@ TEST_F(Dokumente, ReportDefinitionsGetTheirDefaultsAndWordTemplates) {
     EXPECT_TRUE(rb->CheckObjectVisible());
     EXPECT_TRUE(word->CheckObjectVisible());
 
-    SetUserRightsHook([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    GiveRight(user, 6);  // all rights
     TKernObject* docObject = doc;
     word->DeleteEintrag();
     EXPECT_EQ(space.System()->GetClassByExpressionName("BerichtWordDoc")->Count(), 0) << docObject;

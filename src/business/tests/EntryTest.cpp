@@ -47,7 +47,7 @@ TEST(Entries, ANewEntryIsStampedAndBelongsToTheUserWhoCreatedItUntilItIsValid) {
     TKernOcl::RegisterAsSystemEvaluator();
     const std::string file = SharedBusinessDatabase().File();
     InstallFIBInterfaces();
-    BusinessSpace space(file, false);
+    BusinessSpace space(file, false, AnsweredUserInstaller());
 
     const TDateTime before = Now();
     auto* anonymous = static_cast<TFirma*>(space.New("Firma"));
@@ -73,7 +73,7 @@ TEST(Entries, ValidityDecidesHintAndIconBlockAndAnInactiveEntryShowsTheLaterBloc
     TKernOcl::RegisterAsSystemEvaluator();
     RegisterTranslationMgr(std::make_unique<EnglishTexts>(std::map<std::string, std::string>{
         {"Eintrag ist OK", "Entry is OK"}, {"Land fehlt", "Country missing"}}));
-    BusinessSpace space;
+    BusinessSpace space{AnsweredUserInstaller()};
     const int32_t n = 40;
     SetIconBlockSize(n);
     AddConstraint(space.System(), "AbstractAdresseintrag", "self.Landcode <> ''", "Land fehlt");
@@ -127,7 +127,7 @@ TEST(Entries, ValidityDecidesHintAndIconBlockAndAnInactiveEntryShowsTheLaterBloc
 
 TEST(Entries, TheDisplayTextComesFromTheEntrysExpressionAndAFailingOneShowsAnError) {
     TKernOcl::RegisterAsSystemEvaluator();
-    BusinessSpace space;
+    BusinessSpace space{AnsweredUserInstaller()};
     auto* firma = space.New<TFirma>("Firma");
     std::string text = "unchanged";
     EXPECT_FALSE(firma->xonGetStringRep(1, text));
@@ -146,7 +146,7 @@ TEST(Entries, TheDisplayTextComesFromTheEntrysExpressionAndAFailingOneShowsAnErr
 
 TEST(Entries, TheClassSettingsGiveIconDisplayTextClassNameAndDocumentFolder) {
     TKernOcl::RegisterAsSystemEvaluator();
-    BusinessSpace space;
+    BusinessSpace space{AnsweredUserInstaller()};
     LogIn(space);
     // An address user may read addresses.
     AnswerRights([](int kind, TClass, TKernObject*, const std::string&, bool d) { return kind == 13 || d; });
@@ -184,7 +184,7 @@ TEST(Entries, TheClassSettingsGiveIconDisplayTextClassNameAndDocumentFolder) {
 TEST(Entries, StoredEntriesOfferTheirFormCommandsToUsersWithTheFormRight) {
     const std::string file = SharedBusinessDatabase().File();
     InstallFIBInterfaces();
-    BusinessSpace space(file, false);
+    BusinessSpace space(file, false, AnsweredUserInstaller());
     LogIn(space);
     bool formRight = false;
     AnswerRights([&](int kind, TClass, TKernObject*, const std::string&, bool d) {
@@ -260,7 +260,7 @@ TKernGeneratedClassInstaller ContainerInstaller(const std::string& kursClass) {
 TEST(Entries, AContainerCreatesAUserEntryInItsContextAndRemovesOneWhoseSetUpFails) {
     TKernOcl::RegisterAsSystemEvaluator();
     {
-        BusinessSpace space(ContainerInstaller("context"));
+        BusinessSpace space(AnsweredUserInstaller(ContainerInstaller("context")));
         LogIn(space);
         // The session's own validation of new objects is not what is tested.
         GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
@@ -292,7 +292,7 @@ TEST(Entries, AContainerCreatesAUserEntryInItsContextAndRemovesOneWhoseSetUpFail
         EXPECT_EQ(kurs->contextSeen, (std::vector<TKernObject*>{kurs, container}));
     }
     {
-        BusinessSpace space(ContainerInstaller("failing"));
+        BusinessSpace space(AnsweredUserInstaller(ContainerInstaller("failing")));
         LogIn(space);
         AnswerRights([](int, TClass, TKernObject*, const std::string&, bool) { return true; });
         auto* container = static_cast<TTestContainer*>(space.New("ExpressionOrdner"));
@@ -331,7 +331,7 @@ TEST(DocumentPaths, PathTextsAreNormalisedAndComparedPartByPart) {
 
 TEST(DocumentPaths, AFolderBelowTheBaseIsStoredRelativeAndNoRelativePathLeadsOutOfTheRoot) {
     TKernOcl::RegisterAsSystemEvaluator();
-    BusinessSpace space;
+    BusinessSpace space{AnsweredUserInstaller()};
     SetStringSetting(space.System(), "GlobalDokPfad", "/srv/dok");
     auto* firma = static_cast<TFirma*>(space.New("Firma"));
     EXPECT_EQ(firma->GetDokPfadRoot(nullptr), "/srv/dok");

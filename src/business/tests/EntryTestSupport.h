@@ -6,7 +6,7 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernSystem.h"
 #include "kern/xonAttributes.h"
@@ -14,11 +14,12 @@
 namespace kalmor::test {
 
 // The rights entries of the tests: (kind, class, element or nullptr, member
-// name in upper case, default result) to the answer.
+// name in upper case, default result) to the answer. The space's users must
+// be answered users (AnsweredUserInstaller).
 using RightsAnswer = std::function<bool(int kind, TClass cls, TKernObject* element, const std::string& member,
                                         bool defaultResult)>;
 inline void AnswerRights(RightsAnswer answer) {
-    SetUserRightsHook([answer](TProjektbearbeiter*, int kind, TClass cls, TKernObject* element,
+    SetAnsweredRights([answer](TProjektbearbeiter*, int kind, TClass cls, TKernObject* element,
                                const std::string& member, bool defaultResult) {
         return answer(kind, cls, element, member, defaultResult);
     });

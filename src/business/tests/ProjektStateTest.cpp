@@ -6,7 +6,6 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
 #include "business/glbProjekt.h"
 #include "business/tests/ProjektSpace.h"
 #include "kern/KernObjectId.h"
@@ -21,10 +20,11 @@ TEST(glbProjekt, SuperUserModeNeedsTheSlashSwitchAndAUserWithAllRights) {
     auto* session = static_cast<TQorSession*>(space.New("QorSession"));
     auto* user = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
     glbProjekt::SetSession(session);
-    bool userIsAdmin = true;
-    SetUserRightsHook([&](TProjektbearbeiter* u, int kind, TClass, TKernObject*, const std::string&, bool) {
-        return u == user && kind == 6 && userIsAdmin;
-    });
+    // All rights (kind 6) come from a right record of the user while it has its type.
+    auto* allRights = static_cast<TRechtTyp*>(space.New("RechtTyp"));
+    allRights->IdxMember()->SetAsInteger(6);
+    auto* record = static_cast<TClassRecht*>(space.New("ClassRecht"));
+    record->SetBenutzerObject(user);
     struct Case {
         const char* argument;
         bool loggedIn;
@@ -38,7 +38,7 @@ TEST(glbProjekt, SuperUserModeNeedsTheSlashSwitchAndAUserWithAllRights) {
         SCOPED_TRACE(std::string(c.argument) + (c.loggedIn ? " logged in" : " no login") + (c.admin ? " admin" : ""));
         glbProjekt::SetCommandLine({"BATCH", c.argument});
         session->SetLoginObject(c.loggedIn ? user : nullptr);
-        userIsAdmin = c.admin;
+        record->SetRechtTypObject(c.admin ? allRights : nullptr);
         EXPECT_EQ(glbProjekt::IsSuperUserMode(), c.super);
         EXPECT_EQ(glbProjekt::IsElevationAllowed(), c.super);
     }

@@ -10,7 +10,7 @@
 
 #include "business/BAdressen.h"
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
+#include "business/tests/UsersFixture.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/ProjektSpace.h"
 #include "kern/KernMultiLink.h"
@@ -196,9 +196,7 @@ TEST_F(QorAdressen, AContactNeedsAFirmAndACoupleBothSides) {
 }
 
 TEST_F(QorAdressen, AnAddressAdministratorIsOfferedTheConversionsHeMayCreate) {
-    SetUserRightsHook([](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string&, bool result) {
-        return element ? result : (kind == 12 || result);
-    });
+    GiveRight(space.Session()->LoginObject(), 12);  // address_admin
     std::vector<std::string> commands;
     Firma("F")->GetCommandNames(commands, 0, nullptr, 8);
     EXPECT_NE(std::find(commands.begin(), commands.end(), "CMDCHANGETOPERSON"), commands.end());
@@ -208,7 +206,7 @@ TEST_F(QorAdressen, AnAddressAdministratorIsOfferedTheConversionsHeMayCreate) {
     commands.clear();
     Firma("F")->GetCommandNames(commands, 1, nullptr, 8);  // not a menu category
     EXPECT_EQ(std::find(commands.begin(), commands.end(), "CMDCHANGETOPERSON"), commands.end());
-    SetUserRightsHook(nullptr);  // no address administrator
+    ClearRights(space.Session()->LoginObject());  // no address administrator
     commands.clear();
     Firma("F")->GetCommandNames(commands, 0, nullptr, 8);
     EXPECT_EQ(std::find(commands.begin(), commands.end(), "CMDCHANGETOPERSON"), commands.end());
@@ -234,7 +232,7 @@ TEST_F(QorAdressen, TheContactLinkTypesExposeFirmAndPersonOfAContact) {
 }
 
 TEST_F(QorAdressen, ASimpleAddressBecomesAFirmWithAContactNamedAfterItsAttentionLine) {
-    SetUserRightsHook([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    GiveRight(space.Session()->LoginObject(), 6);  // all rights
     struct Case {
         const char* zuHanden;
         const char* vorname;

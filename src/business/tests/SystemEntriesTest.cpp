@@ -6,8 +6,8 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
 #include "business/qorUtils.h"
+#include "business/tests/UsersFixture.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -27,11 +27,6 @@ class SystemEntries : public ::testing::Test, private WithEvaluator {
 protected:
     SystemEntries() {
         user = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        SetUserRightsHook([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string&,
-                                 bool defaultResult) {
-            if (!element) return kinds.count(kind) > 0;
-            return grantAll ? true : defaultResult;
-        });
         space.Session()->SetLoginObject(user);
     }
     template <class T>
@@ -41,8 +36,13 @@ protected:
 
     BusinessSpace space;
     TProjektbearbeiter* user = nullptr;
-    std::set<int> kinds;
-    bool grantAll = false;
+    // The user's rights: the named kinds, and with all, rights entries that
+    // grant reading, writing, creating and deleting everything.
+    void Holds(std::set<int> kinds, bool all = false) {
+        ClearRights(user);
+        for (int k : kinds) GiveRight(user, k);
+        if (all) GiveRight(user, 5, true, "BusinessClassesRoot");
+    }
 };
 
 TEST_F(SystemEntries, AScriptAppliesToObjectsOfItsClassesWhoseConditionHolds) {
@@ -70,13 +70,13 @@ TEST_F(SystemEntries, AScriptAppliesToObjectsOfItsClassesWhoseConditionHolds) {
 
 TEST_F(SystemEntries, TheTextAndRightsOfAScriptAreForAdministratorsAlone) {
     auto* script = New<TScriptEintrag>();
-    grantAll = true;  // rights entries that grant everything
+    Holds({}, true);
     EXPECT_FALSE(script->CheckRight(space.Session(), 2, "ScriptText"));
     EXPECT_FALSE(script->CheckRight(space.Session(), 2, "ExtendedRights"));
     EXPECT_TRUE(script->CheckRight(space.Session(), 2, "Bezeichnung"));
-    grantAll = false;
+    Holds({});
     EXPECT_TRUE(script->CheckRight(space.Session(), 1, "ScriptText"));
-    kinds = {6};
+    Holds({6});
     EXPECT_TRUE(script->CheckRight(space.Session(), 2, "ScriptText"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(SystemEntries, LanguagesCountOnAndTheDatabaseVersionKeepsItsRecord) {
     EXPECT_TRUE(TDBVersion::VersionChanged());
     version->VersionMember()->SetAsString("999.0.0.0");
     EXPECT_FALSE(TDBVersion::VersionChanged());
-    grantAll = true;
+    Holds({}, true);
     EXPECT_TRUE(version->CheckRight(space.Session(), 1, "Version"));
     EXPECT_FALSE(version->CheckRight(space.Session(), 4));
 }
@@ -194,7 +194,7 @@ TEST_F(SystemEntries, ANewColumnIsPlacedLastAndOneColumnOfAGridSorts) {
 }
 
 TEST_F(SystemEntries, TransientDefinitionsAreNeverWrittenOrDeletedWhateverTheRightsEntriesSay) {
-    grantAll = true;
+    Holds({}, true);
     auto* col = New<TTransientGridColDef>();
     auto* grid = New<TTransientGridDef>();
     for (TBusinessClassesRoot* o : std::initializer_list<TBusinessClassesRoot*>{col, grid}) {
@@ -207,9 +207,9 @@ TEST_F(SystemEntries, TransientDefinitionsAreNeverWrittenOrDeletedWhateverTheRig
 }
 
 TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
-    auto* other = New<TProjektbearbeiter>();
+    auto* other = space.New<TProjektbearbeiter>("Projektbearbeiter");
     other->AktivMember()->SetAsBoolean(true);
-    auto* retired = New<TProjektbearbeiter>();
+    auto* retired = space.New<TProjektbearbeiter>("Projektbearbeiter");
     retired->AktivMember()->SetAsBoolean(false);
     user->AktivMember()->SetAsBoolean(true);
     const auto users = [&](TKernSubscriber* subscriber) {
@@ -221,9 +221,9 @@ TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
         return found;
     };
     EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user}));
-    kinds = {17};
+    Holds({17});
     EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user, other}));
-    kinds = {7};  // a supervisor, with the setting and a subscriber only
+    Holds({7});  // a supervisor, with the setting and a subscriber only
     EXPECT_EQ(users(nullptr), (std::set<TKernObject*>{user}));
     TKernPassthroughSubscriber subscriber;
     EXPECT_EQ(users(&subscriber), (std::set<TKernObject*>{user}));
@@ -231,6 +231,35 @@ TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
     may->PropertyNameMember()->SetAsString("ProjektleiterMayModify");
     may->PropertyValueMember()->SetAsBoolean(true);
     EXPECT_EQ(users(&subscriber), (std::set<TKernObject*>{user, other}));
+}
+
+TEST_F(SystemEntries, AmountsOfAListObjectsInVariantsAndListsInTheOrderOfAnother) {
+    std::vector<TAuswertSumme*> sums;
+    std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(space.System(), TAuswertSumme::StaticClass()));
+    for (int64_t scaled : {12500, 0, -2500}) {
+        auto* sum = New<TAuswertSumme>();
+        sum->WertExtOffenMember()->SetAsCurrency(Currency::FromScaled(scaled));
+        list->AddKernObject(sum);
+        sums.push_back(sum);
+    }
+    Currency total = Currency::FromScaled(10000);
+    EXPECT_EQ(SumCurrencyList(list.get(), "WertExtOffen", total, false, false, nullptr), 2);
+    EXPECT_EQ(total.Scaled, 20000);
+    EXPECT_EQ(MessageOf<Exception>([&] { SumCurrencyList(sums[0]->WertExtOffenMember(), "x", total, false, false, nullptr); }),
+              "SumCurrencyList: invalid Listmember.");
+
+    const Variant carried = ObjectToVariant(sums[1]);
+    EXPECT_EQ(carried.VarType(), 19);
+    EXPECT_EQ(VariantToObject(carried), sums[1]);
+    EXPECT_TRUE(VariantIsObject(carried));
+    EXPECT_FALSE(VariantIsObject(Variant(int32_t{5})));
+
+    std::unique_ptr<TKernObjectList> target(TKernObjectList::CreateTypedList(space.System(), TAuswertSumme::StaticClass()));
+    auto* stray = New<TAuswertSumme>();
+    for (TKernObject* o : std::initializer_list<TKernObject*>{sums[2], stray, sums[0]}) target->AddKernObject(o);
+    SyncListOrder(list.get(), target.get());
+    ASSERT_EQ(target->Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(target->GetKernObject(i), sums[static_cast<size_t>(i)]) << i;
 }
 
 }  // namespace

@@ -106,6 +106,15 @@ TEST(IdGenerator, CreateGeneratorMakesOneGeneratorPerClassTextAndRefusesTooShort
     EXPECT_EQ(other->BezeichnungMember()->GetAsString(), "");
 }
 
+// A stored prefix row of the generator with its last number.
+void PrefixRow(const SystemSpace& space, TNumberGenerator* numbers, const std::string& prefix, int32_t last) {
+    auto* row = space.New<TUsedPrefix>();
+    row->PrefixMember()->SetAsString(prefix);
+    row->LastUsedNumberMember()->SetAsInteger(last);
+    row->SetNumberGeneratorObject(numbers);
+    space.Save();
+}
+
 int64_t PrefixRows(const SystemSpace& space) { return space.Scalar("SELECT COUNT(*) FROM USEDPREFIX").AsInt64(); }
 
 TEST(NumberGenerator, CountsPerPrefixFromTheNextNumberSettingAndRefusesNumbersTooLong) {
@@ -127,11 +136,7 @@ TEST(NumberGenerator, CountsPerPrefixFromTheNextNumberSettingAndRefusesNumbersTo
         SystemSpace space;
         NumberSettings(space, 6, "R", "R00500");
         TNumberGenerator* numbers = TNumberGenerator::GetInstance();
-        auto* row = space.New<TUsedPrefix>();
-        row->PrefixMember()->SetAsString("R");
-        row->LastUsedNumberMember()->SetAsInteger(17);
-        row->SetNumberGeneratorObject(numbers);
-        space.Save();
+        PrefixRow(space, numbers, "R", 17);
         EXPECT_EQ(numbers->GetNumber(), "R00500");
         EXPECT_EQ(space.Scalar("SELECT LASTUSEDNUMBER FROM USEDPREFIX").AsInt64(), 500);
         EXPECT_EQ(numbers->GetNumber(), "R00501");
@@ -169,11 +174,7 @@ TEST(NumberGenerator, TheNextNumberSettingIsComparedUnderTheRowsLock) {
     SystemSpace space;
     NumberSettings(space, 6, "R", "R00500");
     TNumberGenerator* numbers = TNumberGenerator::GetInstance();
-    auto* row = space.New<TUsedPrefix>();
-    row->PrefixMember()->SetAsString("R");
-    row->LastUsedNumberMember()->SetAsInteger(17);
-    row->SetNumberGeneratorObject(numbers);
-    space.Save();
+    PrefixRow(space, numbers, "R", 17);
     std::unique_ptr<TKernFIBDatabase> other = fbtest::Connection(fbtest::Access::Embedded, space.File());
     other->Open();
     other->StartTransaction();

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/qorOclEvaluatorProvider.h"
 #include "business/qorUtils.h"
 #include "business/tests/BusinessSpace.h"
@@ -27,7 +27,7 @@ class SystemRights : public ::testing::Test, private WithEvaluator {
 protected:
     SystemRights() {
         user = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        SetUserRightsHook([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
+        SetAnsweredRights([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
                                  bool defaultResult) {
             if (!element) return kinds.count(kind) > 0;  // right kinds of the user
             if (kind == 1 && member == hiddenMember) {
@@ -47,7 +47,7 @@ protected:
     }
     bool MayWrite(TProperty* p) { return p->CheckRight(space.Session(), 2); }
 
-    BusinessSpace space;
+    BusinessSpace space{AnsweredUserInstaller()};
     TProjektbearbeiter* user = nullptr;
     std::set<int> kinds;
     std::string hiddenMember;

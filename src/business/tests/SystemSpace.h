@@ -1,13 +1,13 @@
 #pragma once
 // A business space (the session of the process included) on an embedded
-// Firebird database of its own that holds the schema of the whole model.
-// The schema is generated once per build of the test program into a
-// template file; every space starts from a copy of it.
+// Firebird database of its own that holds the schema of the whole model (a
+// copy of the schema of the build, see BusinessStoredSpace.h).
 #include <memory>
 #include <string>
 
 #include "base/Variant.h"
 #include "business/tests/BusinessSpace.h"
+#include "business/tests/BusinessStoredSpace.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 
@@ -56,7 +56,7 @@ private:
     void Open();
     void Close();
 
-    std::string dir_;
+    std::unique_ptr<BusinessDatabase> database_;
     std::string file_;
     IKernDataBase* db_ = nullptr;
     std::unique_ptr<BusinessSpace> space_;

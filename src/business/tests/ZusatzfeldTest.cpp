@@ -48,7 +48,7 @@ protected:
         SetFormatSettings(SwissGermanFormatSettings());
         const std::string file = SharedBusinessDatabase().File();
         InstallFIBInterfaces();
-        space_ = std::make_unique<BusinessSpace>(file, false);
+        space_ = std::make_unique<BusinessSpace>(file, false, AnsweredUserInstaller());
         LogIn(*space_);
         // Rights entries for the entries, none for the value objects.
         AnswerRights([this](int kind, TClass cls, TKernObject*, const std::string& member,
@@ -235,7 +235,7 @@ TEST_F(CustomFields, CustomValuesAndCustomClassEntriesSurviveASaveAndAReload) {
         id = KernDbValueOf(entry->GetId());
     }
     space_.reset();
-    space_ = std::make_unique<BusinessSpace>(SharedBusinessDatabase().File(), false);
+    space_ = std::make_unique<BusinessSpace>(SharedBusinessDatabase().File(), false, AnsweredUserInstaller());
     LogIn(*space_);
     auto* entry = dynamic_cast<TZusatzKlasse7*>(space_->Load(id));
     ASSERT_NE(entry, nullptr);
