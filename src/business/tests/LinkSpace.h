@@ -6,7 +6,7 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
-#include "business/UserRights.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/glbProjekt.h"
 #include "business/tests/ProjektSpace.h"
 #include "ocl/KernOcl.h"
@@ -21,7 +21,7 @@ public:
         session_->SetLoginObject(user_);
         Refuse(nullptr);
     }
-    ~LinkSpace() { SetUserRightsHook(nullptr); }
+    ~LinkSpace() { SetAnsweredRights(nullptr); }
     LinkSpace(const LinkSpace&) = delete;
     LinkSpace& operator=(const LinkSpace&) = delete;
 
@@ -39,7 +39,7 @@ public:
     // kind, class, member name in upper case); everything else is granted.
     using Refusal = std::function<bool(int kind, TClass cls, const std::string& member)>;
     void Refuse(Refusal refuse) {
-        SetUserRightsHook([refuse](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& member,
+        SetAnsweredRights([refuse](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& member,
                                    bool) { return !(refuse && refuse(kind, cls, member)); });
     }
 
@@ -48,7 +48,7 @@ private:
     struct Evaluator {
         Evaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
     } evaluator_;
-    ProjektSpace space_;
+    ProjektSpace space_{AnsweredUserInstaller()};
     TQorSession* session_ = nullptr;
     TProjektbearbeiter* user_ = nullptr;
 };

@@ -54,12 +54,15 @@ struct ProjektDatabaseHolder {
 class ProjektSpace : private ProjektDatabaseHolder, public BusinessSpace {
 public:
     ProjektSpace() : ProjektSpace(std::make_unique<ProjektDatabase>()) {}
+    // With the classes of the given installer.
+    explicit ProjektSpace(const TKernGeneratedClassInstaller& installer)
+        : ProjektSpace(std::make_unique<ProjektDatabase>(), installer) {}
     explicit ProjektSpace(ProjektDatabase& database) : BusinessSpace(database.File(), database.TakeGenerate()) {}
     IKernDataBase& Db() const { return own->Db(); }
 
 private:
-    explicit ProjektSpace(std::unique_ptr<ProjektDatabase> database)
-        : ProjektDatabaseHolder{std::move(database)}, BusinessSpace(own->File(), own->TakeGenerate()) {}
+    explicit ProjektSpace(std::unique_ptr<ProjektDatabase> database, const TKernGeneratedClassInstaller& installer = nullptr)
+        : ProjektDatabaseHolder{std::move(database)}, BusinessSpace(own->File(), own->TakeGenerate(), installer) {}
 };
 
 }  // namespace kalmor::test
