@@ -222,10 +222,11 @@ pid_t StartClient(const std::string& db, const std::string& out) {
 TEST(NumberGenerator, TwoProcessesTakingNumbersOfOnePrefixNeverGetTheSameNumber) {
     SystemSpace space;
     NumberSettings(space, 8, "R", "R0000100");
-    TNumberGenerator::GetInstance();
+    // The prefix's row exists before the clients start: each takes its
+    // numbers from that one row under its lock.
+    std::set<std::string> all{TNumberGenerator::GetInstance()->GetNumber()};
     space.Save();
     fbtest::TempDir dir;
-    std::set<std::string> all;
     {
         const pid_t first = StartClient(space.File(), dir.File("first.txt"));
         const pid_t second = StartClient(space.File(), dir.File("second.txt"));
@@ -243,9 +244,9 @@ TEST(NumberGenerator, TwoProcessesTakingNumbersOfOnePrefixNeverGetTheSameNumber)
         for (std::string line; std::getline(in, line); ++lines) all.insert(line);
     }
     EXPECT_EQ(lines, 400u);
-    EXPECT_EQ(all.size(), 400u);
+    EXPECT_EQ(all.size(), 401u);
     EXPECT_EQ(*all.begin(), "R0000100");
-    EXPECT_EQ(*all.rbegin(), "R0000499");
+    EXPECT_EQ(*all.rbegin(), "R0000500");
 }
 
 }  // namespace
