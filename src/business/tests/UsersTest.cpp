@@ -608,5 +608,117 @@ TEST(Users, TheGroupLinkTypeLinksUsersAndGroups) {
     EXPECT_TRUE(group->benutzerMember()->Includes(user));
 }
 
+TEST(Users, ANewUserStartsActiveInTheNormalGroupOnRateStepZero) {
+    UsersFixture f(true);
+    f.New<TSuperGruppe>();
+    auto* normal = f.New<TNormalGruppe>();
+    EXPECT_EQ(normal->BezeichnungMember()->GetAsString(), "normale Benutzer");
+    auto* one = f.New<TBearbeiterStufe>();
+    one->IdxMember()->SetAsInteger(1);
+    auto* zero = f.New<TBearbeiterStufe>();
+    zero->IdxMember()->SetAsInteger(0);
+    f.Save();
+    const int32_t normalId = KernDbValueOf(normal->GetId());
+    const int32_t zeroId = KernDbValueOf(zero->GetId());
+    f.Reopen();
+
+    auto* user = f.New<TProjektbearbeiter>();
+    ASSERT_EQ(user->gruppenMember()->Count(), 1);
+    EXPECT_EQ(user->gruppenMember()->GetKernObject(0), f.Load(normalId));
+    EXPECT_EQ(user->StufeObject(), f.Load(zeroId));
+    EXPECT_TRUE(user->AktivMember()->GetAsBoolean());
+    EXPECT_EQ(user->EintrittPerMember()->GetAsDateTime(), Today());
+    EXPECT_TRUE(user->AustrittPerMember()->IsNull());
+    EXPECT_TRUE(user->AnsatzExtMember()->IsNull());
+    EXPECT_TRUE(user->HasUeberzeitSaldoMember()->GetAsBoolean());
+    EXPECT_TRUE(user->HasFerienSaldoMember()->GetAsBoolean());
+
+    // Without a login name the user is not valid.
+    for (const char* login : {"", "   "}) {
+        user->loginNameMember()->SetAsString(login);
+        std::vector<std::string> messages;
+        EXPECT_FALSE(user->CheckIsValid(messages, nullptr, false));
+        EXPECT_EQ(messages, std::vector<std::string>{"Login-Name ist leer"});
+    }
+    user->loginNameMember()->SetAsString("anna");
+    std::vector<std::string> messages;
+    EXPECT_TRUE(user->CheckIsValid(messages, nullptr, false));
+}
+
+TEST(Users, CostCentresAndRevenueAccountsByKindOfEntry) {
+    UsersFixture f;
+    TProjektbearbeiter* user = f.User("anna");
+    user->KostenstelleLeistungenMember()->SetAsString("KL");
+    user->KostenstelleSpesenMember()->SetAsString("KS");
+    user->ErtragskontoLeistungenMember()->SetAsString("EL");
+    user->ErtragskontoSpesenMember()->SetAsString("ES");
+    struct Case {
+        TProjektEintrag* entry;
+        const char *kostenstelle, *ertragskonto;
+    };
+    const Case cases[] = {
+        {f.New<TOffeneLeistung>(), "KL", "EL"},
+        {f.New<TOffeneSpesen>(), "KS", "ES"},
+        {f.New<TOffeneAuslage>(), "KS", ""},  // outlays get no revenue account from the user
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry->ClassName());
+        EXPECT_EQ(user->KostenstelleFor(c.entry), c.kostenstelle);
+        EXPECT_EQ(user->ErtragskontoFor(c.entry), c.ertragskonto);
+    }
+}
+
+// ------------------------------------------------------------ right records
+
+TEST(RightRecords, FollowTheirTypeAndOwnerAndNameWhatTheyGrant) {
+    UsersFixture f;
+    TProjektbearbeiter* user = f.User("anna");
+    TBenutzerGruppe* group = f.Group("Team");
+    auto* record = f.New<TClassRecht>();
+    EXPECT_TRUE(record->GrantDenyMember()->GetAsBoolean());  // a new record grants
+
+    // A type that cannot deny, be given to members or to classes clears what it cannot hold.
+    auto* type = f.New<TRechtTyp>();
+    EXPECT_FALSE(type->CanDenyMember()->GetAsBoolean());
+    EXPECT_TRUE(type->CanAssignToMembersMember()->GetAsBoolean());
+    EXPECT_TRUE(type->CanAssignToClassMember()->GetAsBoolean());
+    type->IdxMember()->SetAsInteger(12);
+    type->BezeichnungMember()->SetAsString("Buchen");
+    type->CanAssignToMembersMember()->SetAsBoolean(false);
+    type->CanAssignToClassMember()->SetAsBoolean(false);
+    record->GrantDenyMember()->SetAsBoolean(false);
+    record->MemberNameMember()->SetAsString("CODE");
+    record->KlassenMember()->Add(f.System()->GetSystemRTInfo()->FindClassByExpressionName("Projekt"));
+    record->SetRechtTypObject(type);
+    EXPECT_TRUE(record->GrantDenyMember()->GetAsBoolean());
+    EXPECT_EQ(record->MemberNameMember()->GetAsString(), "");
+    EXPECT_EQ(record->KlassenMember()->Count(), 0);
+
+    // A record given to an owner goes last.
+    f.ClassRight(user, 1, true);
+    f.ClassRight(user, 1, true)->OrderIdxMember()->SetAsInteger(7);
+    record->SetBenutzerObject(user);
+    EXPECT_EQ(record->OrderIdxMember()->GetAsInteger(), 8);
+    // Its owner is not changed any more.
+    TQorSession* session = f.Session();
+    TProjektbearbeiter* admin = f.User("admin");
+    f.ClassRight(admin, 6, true);
+    f.Login(admin);
+    EXPECT_FALSE(record->CheckRight(session, 2, "Benutzer"));
+    EXPECT_TRUE(record->CheckRight(session, 2, "GrantDeny"));
+
+    struct Case {
+        TBenutzerRecht* record;
+        const char* text;
+    };
+    const Case cases[] = {
+        {f.ClassRight(user, 2, true, "Projekt", "CODE"), "Projekt.CODE, Recht 2, Erlauben"},
+        {f.ClassRight(user, 2, false, "Projekt"), "Projekt, Recht 2, Verweigern"},
+        {f.ClassRight(user, 7, false), "Recht 7, Verweigern"},
+        {f.ObjectRight(user, 4, true, group), "NormalGruppe:Team, Recht 4, Erlauben"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.record->GetStringRepresentation(1), c.text);
+}
+
 }  // namespace
 }  // namespace kalmor::test
