@@ -720,5 +720,80 @@ TEST(RightRecords, FollowTheirTypeAndOwnerAndNameWhatTheyGrant) {
     for (const Case& c : cases) EXPECT_EQ(c.record->GetStringRepresentation(1), c.text);
 }
 
+TEST(UserRights, TheStoredRecordsGiveTheSameRightsAfterReloading) {
+    UsersFixture f(true);
+    TProjektbearbeiter* user = f.User("anna");
+    TBenutzerGruppe* group = f.Group("Leitung");
+    user->gruppenMember()->AddKernObject(group);
+    TProjekt* projekt = NewProjekt(f, true);
+    TProjekt* other = NewProjekt(f, true);
+    f.ClassRight(user, 2, false, "Projekt");
+    f.ClassRight(group, 2, true, "Projekt");
+    f.ClassRight(user, 1, false, "Projekt", "CODE");
+    f.ObjectRight(group, 4, true, projekt);
+    f.ClassRight(group, 7, true);
+    f.Save();
+    const int32_t userId = KernDbValueOf(user->GetId());
+    const int32_t projektId = KernDbValueOf(projekt->GetId());
+    const int32_t otherId = KernDbValueOf(other->GetId());
+    f.Reopen();
+
+    auto* reloaded = static_cast<TProjektbearbeiter*>(f.Load(userId));
+    TKernObject* p = f.Load(projektId);
+    TKernObject* q = f.Load(otherId);
+    EXPECT_TRUE(reloaded->HasClassRight(2, TProjekt::StaticClass(), "", false));  // the group's grant
+    EXPECT_FALSE(reloaded->HasElementRight(1, p, "Code", true));
+    EXPECT_TRUE(reloaded->HasElementRight(1, p, "Bezeichnung", true));
+    EXPECT_TRUE(reloaded->HasElementRight(4, p, "", false));
+    EXPECT_FALSE(reloaded->HasElementRight(4, q, "", false));
+    EXPECT_TRUE(reloaded->HasClassRight(7, nullptr, "", false));
+    // Leaving the group takes its rights away.
+    reloaded->gruppenMember()->Clear();
+    EXPECT_FALSE(reloaded->HasClassRight(2, TProjekt::StaticClass(), "", true));
+    EXPECT_FALSE(reloaded->HasClassRight(7, nullptr, "", false));
+}
+
+TEST(Users, PersonalFoldersGoWithTheirUser) {
+    UsersFixture f(true);
+    TProjektbearbeiter* admin = f.User("admin");
+    f.ClassRight(admin, 6, true);
+    f.Login(admin);
+    TProjektbearbeiter* user = f.User("anna", false);
+    TBenutzerGruppe* group = f.Group("Team");
+    user->gruppenMember()->AddKernObject(group);
+    auto* shared = f.New<TOrdner>();
+    shared->IdxMember()->SetAsInteger(3);
+    auto* own = f.New<TPersoenlicherOrdner>();
+    user->PersRootEintraegeMember()->AddKernObject(shared);
+    user->PersRootEintraegeMember()->AddKernObject(own);
+    group->PersRootEintraegeMember()->AddKernObject(shared);
+    auto* second = f.New<TOrdner>();
+    second->IdxMember()->SetAsInteger(2);
+    auto* first = f.New<TOrdner>();
+    first->IdxMember()->SetAsInteger(1);
+    group->PersRootEintraegeMember()->AddKernObject(second);
+    group->PersRootEintraegeMember()->AddKernObject(first);
+
+    EXPECT_EQ(user->GetPersOrdner(), own);
+    // The own root entries, then the group's folders by their index.
+    TKernObjectList* roots = user->RootEintraegeMember();
+    std::vector<TKernObject*> listed;
+    for (int i = 0; i < roots->Count(); ++i) listed.push_back(roots->GetKernObject(i));
+    EXPECT_EQ(listed, (std::vector<TKernObject*>{shared, own, first, second, shared}));
+    f.Save();
+    user->SetnewlyCreatedByObject(nullptr);
+    const int32_t ownId = KernDbValueOf(own->GetId());
+    const int32_t sharedId = KernDbValueOf(shared->GetId());
+
+    // Deleting the user deletes the folder that is his alone.
+    user->DeleteEintrag();
+    f.Save();
+    auto count = [&](int32_t id) {
+        return f.Stored().Scalar("SELECT COUNT(*) FROM AbstractOrdner WHERE KERN_ID = " + std::to_string(id)).AsInteger();
+    };
+    EXPECT_EQ(count(ownId), 0);
+    EXPECT_EQ(count(sharedId), 1);
+}
+
 }  // namespace
 }  // namespace kalmor::test
