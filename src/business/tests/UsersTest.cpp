@@ -795,5 +795,32 @@ TEST(Users, PersonalFoldersGoWithTheirUser) {
     EXPECT_EQ(count(sharedId), 1);
 }
 
+TEST(Groups, OnlyAdministratorsReadTheRightsOfAGroup) {
+    UsersFixture f;
+    TBenutzerGruppe* group = f.Group("Team");
+    TProjektbearbeiter* admin = f.User("admin");
+    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* plain = f.User("plain");
+    struct Case {
+        TProjektbearbeiter* login;
+        int right;
+        const char* member;
+        bool expected;
+    };
+    const Case cases[] = {
+        {plain, 1, "BEZEICHNUNG", true}, {plain, 1, "RECHTE", false}, {plain, 1, "EFFRIGHTS", false},
+        {plain, 2, "BEZEICHNUNG", false}, {admin, 1, "RECHTE", true},  {admin, 1, "EFFRIGHTS", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        f.Login(c.login);
+        bool isFinal = false;
+        bool result = !c.expected;
+        group->DoCheckRight(f.Session(), c.right, c.member, nullptr, isFinal, result);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_FALSE(isFinal);  // the rights entries decide
+    }
+}
+
 }  // namespace
 }  // namespace kalmor::test
