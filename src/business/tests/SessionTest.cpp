@@ -204,6 +204,36 @@ TEST(SessionClient, TheKindOfClientAndTheModeGiveTheApplicationTypeTheUserInterf
     }
 }
 
+TEST(SessionClient, TheActiveProjectsAreTheStoredOnesAfterThePendingChangesAreSaved) {
+    SystemSpace space;
+    auto project = [&](const std::string& name, bool aktiv) {
+        auto* p = space.New<TProjekt>();
+        p->CodeMember()->SetAsString(name);
+        p->AktivMember()->SetAsBoolean(aktiv);
+        return p;
+    };
+    TProjekt* stored = project("gespeichert", true);
+    project("inaktiv", false);
+    TProjekt* closed = project("abgeschlossen", true);
+    space.Save();
+    closed->AktivMember()->SetAsBoolean(false);
+    TProjekt* fresh = project("neu", true);
+    auto names = [&] {
+        std::vector<std::string> found;
+        TKernObjectList* list = space.Session()->ProjekteAktivMember();
+        for (int i = 0; i < list->Count(); ++i)
+            found.push_back(static_cast<TProjekt*>(list->GetKernObject(i))->CodeMember()->GetAsString());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"gespeichert", "neu"}));
+    EXPECT_EQ(fresh->GetPersistenceState(), bpsOld);
+    // A new project of the class is seen at once.
+    project("noch eins", true);
+    EXPECT_EQ(names(), (std::vector<std::string>{"gespeichert", "neu", "noch eins"}));
+    (void)stored;
+}
+
 // ------------------------------------------------------------ system context
 
 TEST(SessionSystemContext, ContextsNestAndBelongToTheProcessNotToOneSession) {
@@ -314,6 +344,19 @@ TEST_F(SessionNewObjects, DeletingTheInvalidObjectsDeletesThemAndClearsEveryMark
     EXPECT_EQ(StoredFirmen("XX"), 0);
     EXPECT_EQ(StoredFirmen("CH"), 1);
     EXPECT_EQ(StoredFirmen("YY"), 1);
+}
+
+TEST_F(SessionNewObjects, AnInvalidObjectThatGoesWithItsInvalidOwnerIsDeletedOnce) {
+    AddConstraint(space.System(), "Notiz", "1 = 2", "Notiz ungültig");
+    TFirma* bad = NewFirma("XX");
+    auto* notiz = space.New<TNotiz>();
+    notiz->SetEintragObject(bad);
+    EXPECT_EQ(Invalid(), (std::vector<TKernObject*>{notiz, bad}));
+
+    space.Session()->DeleteInvalidObjects();
+    EXPECT_TRUE(Created().empty());
+    EXPECT_EQ(bad->GetPersistenceState(), bpsDeletedNew);
+    EXPECT_EQ(notiz->GetPersistenceState(), bpsDeletedNew);
 }
 
 TEST_F(SessionNewObjects, WithoutLoginThereIsNothingToValidate) {
