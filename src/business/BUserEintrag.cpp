@@ -459,6 +459,16 @@ bool TUserEintrag::CheckMemberVisible(const std::string& memberName) {
 
 bool TUserEintrag::IsModifMember(TKernMember* member) { return member == ordnerMember(); }
 
+bool TUserEintrag::IsInOrdner(TAbstractOrdner* ord) {
+    if (!ord) return false;
+    TKernMultiLink* folders = ordnerMember();
+    for (int i = 0; i < folders->Count(); ++i) {
+        auto* folder = dynamic_cast<TAbstractOrdner*>(folders->GetKernObject(i));
+        if (folder && folder->IsInOrdner(ord)) return true;
+    }
+    return false;
+}
+
 void TUserEintrag::InitFromContext(TQorSession* session, TKernObjectList* context) {
     TEintrag::InitFromContext(session, context);
     TKernObject* first = context && context->Count() > 0 ? context->GetKernObject(0) : nullptr;
