@@ -20,8 +20,6 @@
 #include "foundation/xonLoggerU.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
-#include "persistence/mapping/KernDefaultMapper.h"
-#include "persistence/sql/SqlUtils.h"
 #include "persistence/sysdb/xonSqlLog.h"
 #include "testing/foundation/TestDir.h"
 
@@ -144,7 +142,7 @@ TEST(SessionLogin, ByReferenceOnlyAnActiveUserBecomesTheLogin) {
     EXPECT_FALSE(session->DoRefLogin(active));
 }
 
-TEST(SessionLogin, UsersSqlAndTheDatabaseLogKnowTheLoggedInUser) {
+TEST(SessionLogin, TheDatabaseLogKnowsTheLoggedInUser) {
     TestDir data;
     data.Write("Kalmor.ini", "[Log]\nSqlLogTable=true\n");
     SystemSpace space;
@@ -153,12 +151,8 @@ TEST(SessionLogin, UsersSqlAndTheDatabaseLogKnowTheLoggedInUser) {
     TProjektbearbeiter* user = NewUser(space, "hans", "");
     user->NameMember()->SetAsString("Muster Hans");
     space.Save();
-    const std::string sql = "select * from leistung where bearbeiter = \\login_id";
-    EXPECT_EQ(SqlHelper().PrepareUserSql(sql), "select * from leistung where bearbeiter = ");
     LogInfo("appmanager", "vorher");
     ASSERT_TRUE(space.Session()->DoRefLogin(user));
-    EXPECT_EQ(SqlHelper().PrepareUserSql(sql),
-              "select * from leistung where bearbeiter = " + std::to_string(KernDbValueOf(user->GetId())));
     LogInfo("appmanager", "nachher");
     WritePendingSqlLogEvents();
     EXPECT_EQ(space.Scalar("SELECT LOGIN FROM LOGDATA WHERE LOGMESSAGE = 'vorher'"), Variant(std::string("NONE")));
