@@ -6,11 +6,13 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "business/BusinessClassSupport.h"
 #include "business/BusinessClasses.h"
 #include "business/qorUtils.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernEvaluator.h"
+#include "kern/KernRegistries.h"
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/mapping/KernDefaultMapper.h"
@@ -58,6 +60,35 @@ std::string PaddedNumber(int64_t number, int64_t digits) {
     if (static_cast<int64_t>(text.size()) < digits) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
     return text;
 }
+
+// The generator's row of the prefix (read again from the database), or
+// nullptr.
+TUsedPrefix* PrefixRowOf(TNumberGenerator* generator, const std::string& prefix) {
+    TKernMultiLink* prefixes = generator->UsedPrefixesMember();
+    if (!KernIsNewState(generator->GetPersistenceState())) prefixes->SetDbFetchState(KernFetchInvalidated);
+    for (int i = 0; i < prefixes->Count(); ++i) {
+        auto* p = static_cast<TUsedPrefix*>(prefixes->GetKernObject(i));
+        if (p->PrefixMember()->GetAsString() == prefix) return p;
+    }
+    return nullptr;
+}
+
+// The stored id of the prefix's row of any generator, -1 without one.
+int32_t StoredPrefixRow(const std::string& prefix) {
+    TSystemQuery query;
+    query->Close();
+    query->GetSQL() = {"SELECT KERN_ID FROM USEDPREFIX WHERE PREFIX = :prefix"};
+    query->ParamByName("prefix")->SetAsString(prefix);
+    query->Open();
+    const int32_t id = query->Eof() ? -1 : static_cast<int32_t>(query->GetFields().Fields(0).AsInteger());
+    query->Close();
+    return id;
+}
+
+// A prefix has one row in the whole table, so that two clients that take
+// the first number of a new prefix at once count in the same row.
+void DeclareUniquePrefixes() { DeclareUniqueAttribute("UsedPrefix", "Prefix"); }
+const TKernRegistryModule gUniquePrefixes(KernStartGeneratedCode, &DeclareUniquePrefixes);
 
 }  // namespace
 
@@ -159,22 +190,32 @@ std::string TNumberGenerator::GetNumber() {
     const std::string next = GetPropertyAsString("NaechsteRechnungsnummer");
     if (length == 0) return "";
 
-    TKernMultiLink* prefixes = UsedPrefixesMember();
-    if (!KernIsNewState(GetPersistenceState())) prefixes->SetDbFetchState(KernFetchInvalidated);
-    TUsedPrefix* row = nullptr;
-    for (int i = 0; i < prefixes->Count() && !row; ++i) {
-        auto* p = static_cast<TUsedPrefix*>(prefixes->GetKernObject(i));
-        if (p->PrefixMember()->GetAsString() == prefix) row = p;
-    }
-    if (!row) {
+    TUsedPrefix* row = PrefixRowOf(this, prefix);
+    int32_t id = 0;
+    if (row) {
+        id = StoredIdOf(row);
+    } else {
         row = TKernObject::CreateOfClass<TUsedPrefix>(GetKernSystem());
         row->SetNumberGeneratorObject(this);
         row->PrefixMember()->SetAsString(prefix);
         row->LastUsedNumberMember()->SetAsInteger(0);
-        GetKernSystem()->UpdateDatabase();
+        try {
+            GetKernSystem()->UpdateDatabase();
+            id = StoredIdOf(row);
+        } catch (const std::exception&) {
+            // Another client stored the prefix's row first (the prefix is
+            // unique in the table): its row is the one to count in. The
+            // refused row goes, and the rest of the pending changes are
+            // saved without it.
+            const int32_t stored = StoredPrefixRow(prefix);
+            if (stored < 0) throw;
+            row->Discard();
+            GetKernSystem()->UpdateDatabase();
+            row = PrefixRowOf(this, prefix);
+            id = stored;
+        }
     }
-    row->LastUsedNumberMember()->SetDbFetchState(KernFetchInvalidated);
-    const int32_t id = StoredIdOf(row);
+    if (row) row->LastUsedNumberMember()->SetDbFetchState(KernFetchInvalidated);
 
     int32_t wanted = 0;
     if (next.starts_with(prefix) && !TryStrToInt(next.substr(prefix.size()), wanted)) wanted = 0;
@@ -207,7 +248,7 @@ std::string TNumberGenerator::GetNumber() {
             }
             transaction.Commit();
             number = taken;
-            row->LastUsedNumberMember()->SetDbFetchState(KernFetchInvalidated);
+            if (row) row->LastUsedNumberMember()->SetDbFetchState(KernFetchInvalidated);
         } catch (const std::exception& e) {
             LogWarn("BSystem", std::string("Locking conflict on generating invoice number: ") + e.what());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

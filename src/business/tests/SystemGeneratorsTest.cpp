@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
 
 #include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
+#include "business/qorUtils.h"
 #include "foundation/xonErrors.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/mapping/KernDefaultMapper.h"
@@ -189,26 +191,38 @@ TEST(NumberGenerator, TheNextNumberSettingIsComparedUnderTheRowsLock) {
     EXPECT_EQ(number, "R00501");
 }
 
-// The second process of the test below: takes numbers from the database
-// named by the environment and writes them to a file, one a line.
+// The second process of the tests below: takes numbers from the database
+// named by the environment and writes them to a file, one a line. It reads
+// the settings first, tells that it is ready and takes its first number
+// when the start file appears, so that the clients ask at the same moment.
 TEST(NumberGeneratorClient, DISABLED_TakesNumbers) {
     const char* file = std::getenv("KALMOR_NUMBER_CLIENT_DB");
     const char* out = std::getenv("KALMOR_NUMBER_CLIENT_OUT");
-    if (!file || !out) GTEST_SKIP();
+    const char* count = std::getenv("KALMOR_NUMBER_CLIENT_COUNT");
+    const char* go = std::getenv("KALMOR_NUMBER_CLIENT_GO");
+    if (!file || !out || !count || !go) GTEST_SKIP();
     SystemSpace space(file);
     TNumberGenerator* numbers = TNumberGenerator::GetInstance();
+    GetIntegerProperty("LaengeRechnungsnummer");
+    GetPropertyAsString("PraefixRechnungsnummer");
+    GetPropertyAsString("NaechsteRechnungsnummer");
+    std::ofstream(std::string(out) + ".ready") << "ready\n";
+    for (int waited = 0; !std::filesystem::exists(go) && waited < 60000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::ofstream lines(out);
-    for (int i = 0; i < 200; ++i) lines << numbers->GetNumber() << "\n";
+    for (int i = 0; i < std::atoi(count); ++i) lines << numbers->GetNumber() << "\n";
 }
 
-pid_t StartClient(const std::string& db, const std::string& out) {
+pid_t StartClient(const std::string& db, const std::string& out, int count, const std::string& go) {
     std::vector<std::string> args{"/proc/self/exe", "--gtest_also_run_disabled_tests",
                                   "--gtest_filter=NumberGeneratorClient.DISABLED_TakesNumbers"};
     // The leaks of the second process are the first's: it reports none.
     std::vector<std::string> env{"KALMOR_NUMBER_CLIENT_DB=" + db, "KALMOR_NUMBER_CLIENT_OUT=" + out,
-                                 "ASAN_OPTIONS=detect_leaks=0"};
+                                 "KALMOR_NUMBER_CLIENT_COUNT=" + std::to_string(count),
+                                 "KALMOR_NUMBER_CLIENT_GO=" + go, "ASAN_OPTIONS=detect_leaks=0"};
     for (char** e = environ; *e; ++e)
-        if (!std::string(*e).starts_with("ASAN_OPTIONS=")) env.emplace_back(*e);
+        if (!std::string(*e).starts_with("ASAN_OPTIONS=") && !std::string(*e).starts_with("KALMOR_NUMBER_CLIENT_"))
+            env.emplace_back(*e);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -219,6 +233,32 @@ pid_t StartClient(const std::string& db, const std::string& out) {
     return pid;
 }
 
+// Two clients that each take count numbers at once; the numbers they got.
+std::vector<std::string> NumbersOfTwoClients(const SystemSpace& space, int count) {
+    fbtest::TempDir dir;
+    const std::string go = dir.File("go");
+    const std::vector<std::string> outs{dir.File("first.txt"), dir.File("second.txt")};
+    std::vector<pid_t> pids;
+    for (const std::string& out : outs) pids.push_back(StartClient(space.File(), out, count, go));
+    for (const std::string& out : outs)
+        for (int waited = 0; !std::filesystem::exists(out + ".ready") && waited < 60000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::ofstream(go) << "go\n";
+    for (pid_t pid : pids) {
+        int status = 0;
+        EXPECT_GT(pid, 0);
+        if (pid <= 0) continue;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> numbers;
+    for (const std::string& out : outs) {
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);) numbers.push_back(line);
+    }
+    return numbers;
+}
+
 TEST(NumberGenerator, TwoProcessesTakingNumbersOfOnePrefixNeverGetTheSameNumber) {
     SystemSpace space;
     NumberSettings(space, 8, "R", "R0000100");
@@ -226,27 +266,31 @@ TEST(NumberGenerator, TwoProcessesTakingNumbersOfOnePrefixNeverGetTheSameNumber)
     // numbers from that one row under its lock.
     std::set<std::string> all{TNumberGenerator::GetInstance()->GetNumber()};
     space.Save();
-    fbtest::TempDir dir;
-    {
-        const pid_t first = StartClient(space.File(), dir.File("first.txt"));
-        const pid_t second = StartClient(space.File(), dir.File("second.txt"));
-        ASSERT_GT(first, 0);
-        ASSERT_GT(second, 0);
-        for (pid_t pid : {first, second}) {
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
-    }
-    size_t lines = 0;
-    for (const char* name : {"first.txt", "second.txt"}) {
-        std::ifstream in(dir.File(name));
-        for (std::string line; std::getline(in, line); ++lines) all.insert(line);
-    }
-    EXPECT_EQ(lines, 400u);
+    const std::vector<std::string> numbers = NumbersOfTwoClients(space, 200);
+    all.insert(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers.size(), 400u);
     EXPECT_EQ(all.size(), 401u);
     EXPECT_EQ(*all.begin(), "R0000100");
     EXPECT_EQ(*all.rbegin(), "R0000500");
+}
+
+// The first numbers of a prefix that has no row yet: both clients create
+// the row at the same moment, one row is stored and both count in it.
+TEST(NumberGenerator, TwoProcessesTakingTheFirstNumbersOfANewPrefixShareOneRow) {
+    for (const char* prefix : {"N", ""}) {
+        SystemSpace space;
+        NumberSettings(space, 6, prefix);
+        TNumberGenerator::GetInstance();
+        space.Save();
+        const std::vector<std::string> numbers = NumbersOfTwoClients(space, 20);
+        const std::set<std::string> distinct(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers.size(), 40u) << prefix;
+        EXPECT_EQ(distinct.size(), 40u) << prefix;
+        EXPECT_EQ(PrefixRows(space), 1) << prefix;
+        const std::string pad(5 - std::string(prefix).size(), '0');
+        EXPECT_EQ(*distinct.begin(), prefix + pad + "1") << prefix;
+        EXPECT_EQ(*distinct.rbegin(), prefix + std::string(4 - std::string(prefix).size(), '0') + "40") << prefix;
+    }
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ void TKernMemberDefaultMapper::Initialize(const TKernMemberMapperArgs& args) {
         columnDescriptions_.push_back(sm->EnsureColumn(table_, GetColumnName(k), args.MappedClass->GetClassId(),
                                                        GetAllowNull(), GetColumnSize(k), GetColumnType(k),
                                                        GetAllowNullAsSQL(), GetColumnTypeAsSQL(k)));
+    if (ownTable_ && ColumnCount() == 1 && dynamic_cast<TMoldAttribute*>(args.Member) &&
+        IsUniqueAttribute(args.DefiningClass->GetName(), args.Member->GetName())) {
+        const int32_t classId = args.MappedClass->GetClassId();
+        const int position = args.DefiningClass->GetAttributes().IndexOf(args.Member);
+        sm->EnsureIndex(table_, Format("UX_%d_%d", {classId, position}), classId, GetColumnName(0), true);
+    }
 }
 
 void TKernMemberDefaultMapper::DBFetch(TKernMember* member, TKernObjectIDList*, TKernCondition* condition,

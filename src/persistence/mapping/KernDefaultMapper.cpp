@@ -1,15 +1,37 @@
 #include "persistence/mapping/KernDefaultMapper.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
+#include "base/ProcessValue.h"
+#include "base/Text.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "kern/KernRegistries.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernStrings.h"
 #include "kern/KernSystem.h"
 #include "kern/MoldModel.h"
 
 namespace kalmor {
+
+namespace {
+
+// Class and attribute names, upper-cased.
+using UniqueAttributes = std::set<std::pair<std::string, std::string>>;
+constinit ProcessValue<UniqueAttributes> uniqueAttributes{"mapping.UniqueAttributes"};
+
+}  // namespace
+
+void DeclareUniqueAttribute(const std::string& className, const std::string& attributeName) {
+    uniqueAttributes->emplace(text::UpperCase(className), text::UpperCase(attributeName));
+}
+
+bool IsUniqueAttribute(const std::string& className, const std::string& attributeName) {
+    EnsureKernRegistryModulesStarted();
+    return uniqueAttributes->count({text::UpperCase(className), text::UpperCase(attributeName)}) > 0;
+}
 
 namespace {
 
@@ -275,9 +297,9 @@ TKernBDEColumnDescription* TKernSystemDefaultMapper::EnsureColumn(const std::str
 }
 
 void TKernSystemDefaultMapper::EnsureIndex(const std::string& table, const std::string& indexName, int32_t classId,
-                                           const std::string& fields) {
+                                           const std::string& fields, bool unique) {
     auto* t = static_cast<TKernBDETableDescription*>(EnsureTable(table, classId));
-    if (!t->GetIndexes().ItemBySQLName(indexName)) t->AddIndex(indexName, fields, false, false);
+    if (!t->GetIndexes().ItemBySQLName(indexName)) t->AddIndex(indexName, fields, false, unique);
 }
 
 void TKernSystemDefaultMapper::PMFetch(TKernObjectIDList* ids) {

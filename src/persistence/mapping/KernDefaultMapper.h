@@ -24,6 +24,15 @@ public:
 
 class TKernObjectDefaultMapper;
 
+// Attributes whose column carries a unique index in the schema, by the model
+// names of the defining class and the attribute: a second row with the same
+// value is refused by the database, so that clients that create the same row
+// at once cannot both store it. Declared by the layer that owns the model in
+// the start routine of its registry module (the declarations go with the
+// process-state reset and come back with the starts).
+void DeclareUniqueAttribute(const std::string& className, const std::string& attributeName);
+bool IsUniqueAttribute(const std::string& className, const std::string& attributeName);
+
 class TKernSystemDefaultMapper : public TKernSystemBDEMapper {
     KERN_CLASS(TKernSystemDefaultMapper, TKernSystemBDEMapper)
 public:
@@ -51,8 +60,9 @@ public:
     TKernBDEColumnDescription* EnsureColumn(const std::string& table, const std::string& column, int32_t classId,
                                             bool allowNull, int32_t size, TFieldType fieldKind,
                                             const std::string& notNullText, const std::string& sqlType);
+    // A unique index refuses a second row with the same values.
     void EnsureIndex(const std::string& table, const std::string& indexName, int32_t classId,
-                     const std::string& fields);
+                     const std::string& fields, bool unique = false);
 
     // The next id of the block; a used-up block is reserved anew in the
     // database for the announced objects.

@@ -92,7 +92,10 @@ std::string TKernSQLTableDescription::TableText() {
 }
 
 std::string TKernSQLTableDescription::IndexText(const TKernSQLIndexDescription& index) const {
-    return Format("CREATE INDEX %s ON %s(%s);", {index.GetSQLName(), GetSQLName(), index.Fields});
+    const auto* options = dynamic_cast<const TKernBDEIndexDescription*>(&index);
+    const bool unique = options && (options->Options & ixUnique) != 0;
+    return Format(unique ? "CREATE UNIQUE INDEX %s ON %s(%s);" : "CREATE INDEX %s ON %s(%s);",
+                  {index.GetSQLName(), GetSQLName(), index.Fields});
 }
 
 std::string TKernSQLTableDescription::DropText() const { return "DROP TABLE " + GetSQLName() + "; "; }

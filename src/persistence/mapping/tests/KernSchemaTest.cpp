@@ -299,5 +299,27 @@ TEST_P(Generation, AnErrorAbortsTheRunWithItsMessage) {
     EXPECT_TRUE(HasText(GlobalKernLogHandler().GetLines(), "Generation of Persistent Storage Aborted (" + message + ")"));
 }
 
+// A declared unique attribute: its column carries a unique index, so that the
+// database refuses a second row with the same value (a plain attribute gets
+// none).
+TEST_P(Generation, ADeclaredUniqueAttributeRefusesASecondRowOfItsValue) {
+    DeclareUniqueAttribute("kurs", "KURS");
+    TKernModel model;
+    auto mapper = MapperOf(model);
+    const std::vector<std::string> texts = IndexTexts(Table(*mapper, "Kurs"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "CREATE UNIQUE INDEX UX_100_1 ON Kurs(Kurs);"), 1);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.find("UNIQUE") != t.npos; }),
+              1);
+
+    Database db(GetParam(), dir.File("unique.fdb"));
+    mapper->OpenDatabase(db.Name(), "");
+    Generate(*mapper, true);
+    db.Exec("INSERT INTO Kurs (KERN_ID, KERN_TYPE, Kurs, Keys, Tags, DatumVon) VALUES (1, 100, 1.5, '', '', '2020-01-01')");
+    db.Exec("INSERT INTO Kurs (KERN_ID, KERN_TYPE, Kurs, Keys, Tags, DatumVon) VALUES (2, 100, 2.5, '', '', '2020-01-01')");
+    EXPECT_ANY_THROW(
+        db.Exec("INSERT INTO Kurs (KERN_ID, KERN_TYPE, Kurs, Keys, Tags, DatumVon) VALUES (3, 100, 1.5, '', '', '2020-01-01')"));
+    EXPECT_EQ(db.Column("SELECT KERN_ID FROM Kurs ORDER BY KERN_ID").size(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Access, Generation, ::testing::Values(Access::Embedded, Access::Server),
                          [](const auto& info) { return std::string(AccessName(info.param)); });
