@@ -9,6 +9,7 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "business/Sync.h"
 #include "business/SystemContext.h"
 #include "business/glbProjekt.h"
 #include "foundation/TranslationManager.h"
@@ -63,9 +64,6 @@ void AddObjects(TKernElement* value, TKernObjectList* list) {
         list->AddKernObject(object);
     }
 }
-
-// The pending changes of the default object space are written at once.
-void SaveAll() { TKernSystem::DefaultSystem()->UpdateDatabase(); }
 
 bool IsClassicClient() { return glbProjekt::ClientKind() == 0; }
 
@@ -603,13 +601,13 @@ void TGenericLinkTyp::DestroyLink(TUserEintrag* source, TUserEintrag* target) {
     if (TGenericLinkContainer* to = GenericContainerOf(target, RolleBObject(), false)) {
         if (source->fromLinksMember()->Includes(to)) {
             source->fromLinksMember()->Remove(to);
-            links::SaveAll();
+            GetSyncManager().UpdateDatabase();
             // Other sessions may have linked entries that this one has not
             // loaded: the database tells whether the container is still used.
             if (StoredLinkCount(to) == 0) DeleteGenericContainer(to);
         }
     }
-    links::SaveAll();
+    GetSyncManager().UpdateDatabase();
 }
 
 void TGenericLinkTyp::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
@@ -834,6 +832,9 @@ void AssignInPlace(TKernObjectList* list, TKernObjectList* source) {
 
 bool TLinkContainer::MayCreateContainer(TUserEintrag*, TKernSubscriber*, int32_t) { return true; }
 
+// Each kind of container knows where its parent entry is kept.
+TUserEintrag* TLinkContainer::GetParent() { throw Exception("TLinkcontainer.GetParent: abstrakte Methode."); }
+
 void TLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscriber* subscriber, int32_t) {
     if (TLinkRolle* role = RolleObject()) role->GetLinks(GetParent(), resultlist, subscriber, 8);
 }
@@ -1023,7 +1024,7 @@ void TSqlLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscribe
     TKernMember* member = parent ? parent->FindMemberByName(wrapper->EintraegeExpMember()->GetAsString()) : nullptr;
     if (auto* multi = dynamic_cast<TKernMultiLink*>(member)) {
         try {
-            links::SaveAll();
+            GetSyncManager().UpdateDatabase();
             multi->FetchBySQLCondition(resultlist, WhereClauseMember()->GetAsString(), OrderClauseMember()->GetAsString());
         } catch (const std::exception& e) {
             LogError("BLinks", Format("TSqlLinkContainer.Refresh: %s", {e.what()}));

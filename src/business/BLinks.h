@@ -55,8 +55,6 @@ TKernObject* FirstOrNewObject(TClass cls, bool inSystemContext);
 // Adds the objects of a value: all of a list, the object of a reference, an
 // object itself.
 void AddObjects(TKernElement* value, TKernObjectList* list);
-// Saves every pending change through the save entry point.
-void SaveAll();
 }  // namespace links
 
 }  // namespace kalmor

@@ -8,12 +8,14 @@
 #include "base/Text.h"
 #include "business/BLinks.h"
 #include "business/BusinessClasses.h"
+#include "business/Sync.h"
+#include "business/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "kern/KernEvaluator.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
-#include "ocl/KernOcl.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/sql/SqlUtils.h"
 #include "persistence/sysdb/qorSystemDb.h"
@@ -99,20 +101,6 @@ bool InSingleton(TAbstractOrdner* folder, TClass singleton) {
     return false;
 }
 
-// Evaluates an expression on the element with the session's read rights:
-// navigation leaves out members that the user may not read.
-void EvaluateReadChecked(const std::string& expression, TKernElement* element, TKernSubscriber* subscriber,
-                         TKernIndirectElement* result) {
-    TKernOcl ocl;
-    ocl.SetElementFilter([](TKernElement* e) {
-        auto* member = dynamic_cast<TKernMember*>(e);
-        if (!member) return true;
-        auto* owner = dynamic_cast<TBusinessClassesRoot*>(member->GetOwningElement());
-        return !owner || owner->CheckMemberRight(links::Session(), 1, member, nullptr);
-    });
-    ocl.Evaluate(expression, element, subscriber, subscriber != nullptr, result);
-}
-
 void LoadAll(TKernObjectList* list) {
     if (list->Count() > 0) list->EnsureRange(0, list->Count() - 1);
 }
@@ -176,6 +164,17 @@ void TAbstractOrdner::GetParentAuswertProjections(TKernObjectList* list, TKernSu
         for (int i = 0; i < projections->Count(); ++i)
             if (TKernObject* link = projections->GetLinkObject(i)) list->AddKernObject(link);
     }
+}
+
+// A folder made in a folder goes below it. The creation context names the
+// new object first and its owner after it, so the folder itself is passed
+// over: it must never become its own parent.
+void TAbstractOrdner::InitFromContext(TQorSession* session, TKernObjectList* context) {
+    TEintrag::InitFromContext(session, context);
+    if (!context || context->Count() < 2 || ParentordnerObject()) return;
+    TKernObject* first = context->GetKernObject(0);
+    if (first == this) first = context->GetKernObject(1);
+    if (auto* parent = dynamic_cast<TOrdner*>(first); parent && parent != this) SetParentordnerObject(parent);
 }
 
 TEintrag* TAbstractOrdner::GetContainerParent() { return ParentordnerObject(); }
@@ -485,7 +484,9 @@ void TExpressionOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
     const std::string expression = ExpressionMember()->GetAsString();
     if (!expression.empty()) {
         TKernIndirectElement holder;
-        EvaluateReadChecked(expression, GetKernSystem(), subscriber, &holder);
+        // Read-checked: an expression that reads what the user may not read
+        // lists nothing.
+        TryEvaluateOcl(GetKernSystem(), expression, &holder, subscriber != nullptr, subscriber);
         TKernElement* value = holder.GetValue();
         if (dynamic_cast<TKernObjectList*>(value) || dynamic_cast<TEintrag*>(value)) links::AddObjects(value, entries);
     }
@@ -557,7 +558,7 @@ void TSqlOrdner::Refresh() {
     if (!cls) return;
     std::string prepared;
     try {
-        links::SaveAll();
+        GetSyncManager().UpdateDatabase();
         TKernObjectList* entries = EintraegeMember();
         entries->Clear();
         const std::string where = WhereClauseMember()->GetAsString();
@@ -610,6 +611,8 @@ TClass TSqlOrdner::GetValueType(TKernSubscriber* subscriber, int32_t requestedEv
 }
 
 // ---------------------------------------------------------------- query folders
+
+TKernObject* TAbfrageSource::ModifOwner() { return OrdnerObject(); }
 
 void TAbfrageSource::InitializeNew() {
     TBusinessClassesRoot::InitializeNew();
@@ -715,7 +718,7 @@ void TAbfrageOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
         if (op == 3) {
             if (expression.empty() || expression == "self") continue;
             auto next = std::make_unique<TKernIndirectElement>();
-            EvaluateReadChecked(expression, current, subscriber, next.get());
+            TryEvaluateOcl(current, expression, next.get(), subscriber != nullptr, subscriber);
             holder = std::move(next);
             current = holder->GetValue();
             continue;

@@ -2,13 +2,17 @@
 // wrapper, generic and custom kinds, and the link containers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "business/BLinks.h"
+#include "business/glbProjekt.h"
 #include "business/tests/LinkSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernSystem.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/engines/EngineTestSupport.h"
 
@@ -120,6 +124,31 @@ TEST(LinkTyp, WrapperLinksWriteTheMemberOfTheModel) {
 
 }
 
+TEST(LinkTyp, AWrapperTypeNamesOneClassOnEachRole) {
+    LinkSpace space;
+    const std::string tooMany = "Für Wrapper-Linktyp ist nur 1 Klasse auf Rolle erlaubt";
+    struct Case {
+        std::string classesA, classesB;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"Notiz", "Textbaustein", true},
+        {"Notiz,Dokument", "Textbaustein", false},
+        {"Notiz", "Textbaustein,Notiz", false},
+    };
+    for (const Case& c : cases) {
+        auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", c.classesA, c.classesB);
+        std::vector<std::string> messages;
+        EXPECT_EQ(typ->CheckIsValid(messages, nullptr, false), c.valid) << c.classesA << " / " << c.classesB;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), tooMany), c.valid ? 0 : 1)
+            << c.classesA << " / " << c.classesB;
+    }
+    // Generic types may name several classes on a role.
+    auto* generic = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", "Notiz,Dokument", "Textbaustein");
+    std::vector<std::string> messages;
+    EXPECT_TRUE(generic->CheckIsValid(messages, nullptr, false));
+}
+
 TEST(LinkTyp, GenericLinksKeepTheirContainersWhileTheDatabaseHoldsALinkRow) {
     LinkSpace space;
     auto* typ = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", "Notiz", "Textbaustein");
@@ -147,7 +176,12 @@ TEST(LinkTyp, GenericLinksKeepTheirContainersWhileTheDatabaseHoldsALinkRow) {
     typ->DestroyLink(first, note);
     EXPECT_EQ(first->GenericContainersMember()->Count(), 0);
     EXPECT_EQ(note->GenericContainersMember()->Count(), 1);
+    // The link saves the pending changes through the save step, which
+    // stamps the changed entries with their modifier.
+    auto* pending = space.New<TUserEintrag>("Textbaustein");
     typ->DestroyLink(second, note);
+    EXPECT_EQ(pending->GetPersistenceState(), bpsOld);
+    EXPECT_EQ(pending->ModifierObject(), space.User());
     EXPECT_EQ(note->GenericContainersMember()->Count(), 0);
     EXPECT_EQ(Rows(space, "SELECT COUNT(*) FROM link"), 0);
     EXPECT_EQ(Rows(space, "SELECT COUNT(*) FROM GenericLinkContainer"), 0);
@@ -212,6 +246,44 @@ TEST(LinkContainer, AWrapperContainerIsNeverDeletedAndListsTheLinksOfItsRole) {
     EXPECT_FALSE(container->CheckRight(space.Session(), 4));
     EXPECT_TRUE(container->CheckRight(space.Session(), 2));
     EXPECT_THROW(container->DeleteEintrag(), ExonMemberRightError);
+}
+
+TEST(LinkContainer, ADateFilterContainerNamesItsDaysForTheClassicClientOnly) {
+    LinkSpace space;
+    SetFormatSettings(SwissGermanFormatSettings());
+    auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
+    typ->RolleAObject()->BezeichnungMember()->SetAsString("Notizen");
+    const TDateTime today = Today();
+    const TDateTime march1 = EncodeDate(2026, 3, 1);
+    const TDateTime march5 = EncodeDate(2026, 3, 5);
+    struct Case {
+        int clientKind;
+        bool filtered;
+        TDateTime von, bis;  // 0: as the new container has them
+        std::string caption;
+    };
+    const std::vector<Case> cases = {
+        {0, true, 0, 0, "Notizen Heute"},
+        {1, true, 0, 0, "Notizen"},
+        {2, true, 0, 0, "Notizen"},
+        {3, true, 0, 0, "Notizen"},
+        {0, false, 0, 0, "Notizen"},
+        {0, true, today - 1, today - 1, "Notizen Gestern"},
+        {0, true, march1, march1, "Notizen, 01.03.2026"},
+        {0, true, march1, march5, "Notizen, 01.03.2026-05.03.2026"},
+        {3, true, march1, march5, "Notizen"},
+    };
+    for (const Case& c : cases) {
+        glbProjekt::ClientKind() = c.clientKind;
+        auto* container = space.New<TDateFilterContainer>("DateFilterContainer");
+        container->SetRolleObject(typ->RolleAObject());
+        EXPECT_EQ(container->VonDatumMember()->GetAsDateTime(), today);
+        EXPECT_EQ(container->BisDatumMember()->GetAsDateTime(), today);
+        if (!c.filtered) container->FilteredMember()->SetAsBoolean(false);
+        if (c.von != 0) container->VonDatumMember()->SetAsDateTime(c.von);
+        if (c.bis != 0) container->BisDatumMember()->SetAsDateTime(c.bis);
+        EXPECT_EQ(container->GetStringRepresentation(1), c.caption) << "client kind " << c.clientKind;
+    }
 }
 
 }  // namespace

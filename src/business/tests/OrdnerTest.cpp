@@ -3,6 +3,8 @@
 // singleton folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,99 @@ TOrdner* Folder(LinkSpace& space, const std::string& caption, TOrdner* parent = 
     return folder;
 }
 
+TEST(Ordner, AFolderThatIsItsOwnParentLosesTheParentOnTheNextWalk) {
+    LinkSpace space;
+    TOrdner* top = Folder(space, "oben");
+    struct Case {
+        const char* walk;
+        bool fromChild;
+    };
+    for (const Case& c : {Case{"IsInOrdner", false}, Case{"IsInOrdner", true}, Case{"SubscribeToHierarchy", false},
+                          Case{"SubscribeToHierarchy", true}}) {
+        TOrdner* loop = Folder(space, "Schlaufe");
+        TOrdner* child = Folder(space, "unten", loop);
+        space.Save();
+        loop->SetParentordnerObject(loop);
+        TAbstractOrdner* start = c.fromChild ? static_cast<TAbstractOrdner*>(child) : loop;
+        const std::string expected =
+            Format("Ungültige Ordnerhierarchie: Ordner Schlaufe, Id:%s hat sich selbst als Oberordner. Oberordner "
+                   "Zuordnung wurde zurückgesetzt.",
+                   {loop->GetId()->AsString()});
+        const std::string message = MessageOf<ExonBusinessRuleError>([&] {
+            if (std::string(c.walk) == "IsInOrdner")
+                start->IsInOrdner(top);
+            else
+                start->SubscribeToHierarchy(nullptr);
+        });
+        EXPECT_EQ(message, expected) << c.walk << (c.fromChild ? " from the child" : "");
+        EXPECT_EQ(loop->ParentordnerObject(), nullptr) << c.walk;
+        // The hierarchy is sound again.
+        EXPECT_TRUE(child->IsInOrdner(loop));
+        EXPECT_FALSE(child->IsInOrdner(top));
+    }
+}
+
+TEST(Ordner, AFolderMadeInAFolderGoesBelowItButNeverBelowItself) {
+    LinkSpace space;
+    TOrdner* owner = Folder(space, "Besitzer");
+    TOrdner* earlier = Folder(space, "bisher");
+    TNotiz* note = Note(space, "n");
+    struct Case {
+        const char* what;
+        std::vector<int> context;  // 0 the new folder, 1 the owner folder, 2 a note
+        bool hasParent;
+        TOrdner* expected;
+    };
+    const std::vector<Case> cases = {
+        {"new folder, owner", {0, 1}, false, owner},
+        {"owner, note", {1, 2}, false, owner},
+        {"new folder alone", {0}, false, nullptr},
+        {"new folder twice", {0, 0}, false, nullptr},
+        {"new folder, note", {0, 2}, false, nullptr},
+        {"a parent already", {0, 1}, true, earlier},
+    };
+    for (const Case& c : cases) {
+        for (const char* cls : {"Ordner", "ExpressionOrdner"}) {
+            auto* folder = space.New<TAbstractOrdner>(cls);
+            if (c.hasParent) folder->SetParentordnerObject(earlier);
+            std::unique_ptr<TKernObjectList> context(TKernObjectList::CreateTypedList(space.System(), TEintrag::StaticClass()));
+            for (int k : c.context)
+                context->AddKernObject(k == 0 ? static_cast<TKernObject*>(folder) : k == 1 ? static_cast<TKernObject*>(owner) : note);
+            folder->InitFromContext(space.Session(), context.get());
+            EXPECT_EQ(folder->ParentordnerObject(), c.expected) << c.what << " / " << cls;
+        }
+    }
+}
+
+TEST(Ordner, AnExpressionFolderListsOnlyWhatTheUserMayRead) {
+    LinkSpace space;
+    for (const char* caption : {"a", "b"}) Note(space, caption);
+    struct Case {
+        std::string expression;
+        bool captionReadable;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Notiz.allInstances", true, {"a", "b"}},
+        {"Notiz.allInstances", false, {"a", "b"}},
+        {"Notiz.allInstances->select(n | n.Bezeichnung = 'a')", true, {"a"}},
+        // A condition on a member the user may not read tests nothing.
+        {"Notiz.allInstances->select(n | n.Bezeichnung = 'a')", false, {}},
+        {"Notiz.allInstances->select(n | n.Bezeichnung = 'b')->first", true, {"b"}},
+        {"Notiz.allInstances->size", true, {}},
+    };
+    for (const Case& c : cases) {
+        space.Refuse([refused = !c.captionReadable](int kind, TClass, const std::string& member) {
+            return refused && kind == 1 && member == "BEZEICHNUNG";
+        });
+        auto* folder = space.New<TExpressionOrdner>("ExpressionOrdner");
+        folder->ExpressionMember()->SetAsString(c.expression);
+        std::vector<std::string> got = Captions(folder);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.expected) << c.expression << (c.captionReadable ? "" : " (caption refused)");
+    }
+}
+
 TEST(Ordner, AnEntryStaysInOneSubfolderOfAnExclusiveFolder) {
     LinkSpace space;
     TOrdner* exclusive = Folder(space, "Status");
@@ -72,6 +167,13 @@ TEST(Ordner, AnSqlFolderListsWhatItsConditionReads) {
 
     folder->WhereClauseMember()->SetAsString(" ALL ");
     EXPECT_EQ(Captions(folder).size(), 3u);
+    // The pending notes were saved through the save step, which stamps
+    // entries with their modifier.
+    TNotiz* pending = Note(space, "d");
+    folder->RefreshEintraege();
+    EXPECT_EQ(Captions(folder).size(), 4u);
+    EXPECT_EQ(pending->ModifierObject(), space.User());
+    pending->DeleteEintrag();
 
     // Without a dialog the first prepared condition is taken.
     folder->WhereClauseMember()->SetAsString("");
@@ -153,6 +255,17 @@ TEST(Ordner, AQueryFolderAppendsExcludesAndIntersectsItsSources) {
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, k.expected) << k.firstOperator << "," << k.secondOperator;
     }
+
+    // A change of a source touches the folder it reads.
+    auto* stored = space.New<TAbfrageOrdner>("AbfrageOrdner");
+    auto* reading = space.New<TAbfrageSource>("AbfrageSource");
+    reading->SetOrdnerObject(y);
+    reading->SetAbfrageObject(stored);
+    space.Save();
+    ASSERT_EQ(y->GetPersistenceState(), bpsOld);
+    reading->OrderIdxMember()->SetAsInteger(7);
+    EXPECT_EQ(y->GetPersistenceState(), bpsModified);
+    EXPECT_EQ(stored->GetPersistenceState(), bpsOld);
 
     // A first source that excludes yields an empty list.
     auto* query = space.New<TAbfrageOrdner>("AbfrageOrdner");
