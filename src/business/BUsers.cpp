@@ -2,11 +2,11 @@
 // the derived names, passwords, the timer and the lock period.
 #include <memory>
 
-#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BUsers.h"
 #include "business/BusinessClasses.h"
 #include "business/glbProjekt.h"
+#include "business/qorUtils.h"
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -15,24 +15,10 @@
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlRegex.h"
+#include "platform/DateTime.h"
 
 namespace kalmor {
 namespace {
-
-constinit ProcessValue<TUsersSettings> usersSettings{"BUsers.Settings"};
-
-bool BoolSetting(const std::string& name, TKernSubscriber* subscriber) {
-    const TUsersSettings& s = *usersSettings;
-    return s.Bool ? s.Bool(name, subscriber) : false;
-}
-int32_t IntegerSetting(const std::string& name, TKernSubscriber* subscriber) {
-    const TUsersSettings& s = *usersSettings;
-    return s.Integer ? s.Integer(name, subscriber) : 0;
-}
-TDateTime DateSetting(const std::string& name, TKernSubscriber* subscriber) {
-    const TUsersSettings& s = *usersSettings;
-    return s.Date ? s.Date(name, subscriber) : 0.0;
-}
 
 bool BoolOf(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
 std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
@@ -62,8 +48,6 @@ TKernObject* FirstOfClass(TKernSystem* system, const char* expressionName) {
 }
 
 }  // namespace
-
-void SetUsersSettings(TUsersSettings settings) { *usersSettings = std::move(settings); }
 
 // ------------------------------------------------------------ creation
 
@@ -119,7 +103,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
     } else {
         const bool supervisor = has(7);
         if (supervisor || HasTeamleiterRight(login, subscriber, RequestReevaluate, nullptr)) {
-            const bool mayModify = BoolSetting("ProjektleiterMayModify", subscriber);
+            const bool mayModify = GetBoolProperty("ProjektleiterMayModify", subscriber);
             if (write) {
                 result = mayModify && !IsOneOf(m, {"AKTIV", "PASSWD", "LOGINNAME", "GRUPPEN", "VORGABEN",
                                                   "ORDEREDVORGABEN", "HASUEBERZEITSALDO", "HASFERIENSALDO",
@@ -248,14 +232,30 @@ bool TProjektbearbeiter::CheckIsValid(std::vector<std::string>& Messages, TKernS
     return valid;
 }
 
+void TProjektbearbeiter::GetCommandNames(std::vector<std::string>& cmdList, int32_t category,
+                                         TKernSubscriber* subscriber, int32_t reqEvent) {
+    TAbstractUser::GetCommandNames(cmdList, category, subscriber, reqEvent);
+    if (category != 0 && category != 2) return;
+    TQorSession* session = glbProjekt::Session();
+    if (session && CheckRight(session, kRightWrite, "vorgaben", subscriber)) cmdList.push_back("CMDSALDOUEBERTRAG");
+    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    WatchMember(authTokensMember(), subscriber, reqEvent);
+    if (glbProjekt::IsNonClassicClient() && authTokensMember()->Count() > 0 && login &&
+        (login == this || login->HasClassRight(kRightAdmin, nullptr, "", false, subscriber)))
+        cmdList.push_back("CMDDELETEAUTHTOKENS");
+}
+
 // ------------------------------------------------------------ names
 
 std::string TProjektbearbeiter::GetStringRepresentation(int32_t representation) {
+    std::string text;
+    if (xonGetStringRep(representation, text)) return text;
     return TextOf(representation == 3 ? NameKuerzelExtMember() : NameKuerzelIntMember());
 }
 
 void TProjektbearbeiter::SubscribeToStringRepresentation(int32_t representation, TKernSubscriber* subscriber,
                                                          int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
     WatchMember(representation == 3 ? NameKuerzelExtMember() : NameKuerzelIntMember(), subscriber, requestedEvent);
 }
 
@@ -268,7 +268,7 @@ namespace {
 std::string NameOrInitials(TProjektbearbeiter* user, const char* setting, TKernSubscriber* subscriber) {
     WatchMember(user->NameMember(), subscriber, RequestReevaluate);
     WatchMember(user->KuerzelMember(), subscriber, RequestReevaluate);
-    if (BoolSetting(setting, subscriber)) {
+    if (GetBoolProperty(setting, subscriber)) {
         std::string initials = TextOf(user->KuerzelMember());
         if (!initials.empty()) return initials;
     }
@@ -296,6 +296,25 @@ void TProjektbearbeiter::DeriveBriefName(TKernElement* member, bool subscribe) {
         name = GetStringRepresentation(3);
     }
     static_cast<TKernAttribute*>(member)->SetAsVariant(Variant(name));
+}
+
+void TProjektbearbeiter::DeriveWaehrung(TKernElement* member, bool subscribe) {
+    TKernSubscriber* subscriber = subscribe ? WaehrungSubscriber_ : nullptr;
+    WatchMember(xwaehrungMember(), subscriber, RequestResubscribe);
+    TKernObject* currency = xwaehrungMember()->GetKernObject();
+    if (!currency) {
+        // The lead currency, which the first currency of the table names.
+        TKernClass* extent = GetKernSystem()->GetClassByExpressionName("Waehrung");
+        if (subscriber)
+            extent->AddSubscription(subscriber, KernEventSet({EventItemAdded, EventItemRemoved, EventItemReplaced}),
+                                    RequestResubscribe);
+        if (extent->Count() > 0) {
+            auto* first = static_cast<TWaehrung*>(extent->GetKernObject(0));
+            WatchMember(first->LeitwaehrungMember(), subscriber, RequestResubscribe);
+            currency = first->LeitwaehrungObject();
+        }
+    }
+    static_cast<TKernObjectReference*>(member)->SetKernObject(currency);
 }
 
 std::string TProjektbearbeiter::KostenstelleFor(TProjektEintrag* entry) {
@@ -332,8 +351,8 @@ void TProjektbearbeiter::SubscribeToErtragskontoFor(TProjektEintrag* entry, TKer
 
 bool TProjektbearbeiter::ChangePassword(const std::string& newPassword) {
     if (!SessionMayMember(this, kRightWrite, "passwd")) return false;
-    const int32_t length = IntegerSetting("PasswordLength", nullptr);
-    const int32_t requirements = IntegerSetting("PasswordRequirements", nullptr);
+    const int32_t length = GetIntegerProperty("PasswordLength", nullptr);
+    const int32_t requirements = GetIntegerProperty("PasswordRequirements", nullptr);
     bool ok = static_cast<int32_t>(text::Length(newPassword)) >= length;
     if (ok && requirements > 0)
         ok = newPassword != text::UpperCase(newPassword) && newPassword != text::LowerCase(newPassword);
@@ -412,7 +431,7 @@ void TProjektbearbeiter::DeriveRootEintraege(TKernElement* member, bool subscrib
 bool TProjektbearbeiter::CheckSperrperiode(TDateTime date, TKernSubscriber* subscriber) {
     WatchMember(EintrittPerMember(), subscriber, RequestReevaluate);
     bool locked = DateOf(EintrittPerMember()) > date;
-    if (!locked && BoolSetting("SperreFreigaben", subscriber)) {
+    if (!locked && GetBoolProperty("SperreFreigaben", subscriber)) {
         TKernMultiLink* approvals = eigeneFreigabenMember();
         WatchMember(approvals, subscriber, RequestResubscribe);
         for (int i = 0; i < approvals->Count(); ++i) {
@@ -429,8 +448,8 @@ bool TProjektbearbeiter::CheckSperrperiode(TDateTime date, TKernSubscriber* subs
                 locked = locked || BoolOf(approval->freigabeAndererMember());
         }
     }
-    if (!locked && date <= DateSetting("Sperrdatum", subscriber)) return true;
-    const int32_t period = IntegerSetting("Sperrperiode", subscriber);
+    if (!locked && date <= GetDateTimeProperty("Sperrdatum", subscriber)) return true;
+    const int32_t period = GetIntegerProperty("Sperrperiode", subscriber);
     if (period == 0) return locked;
     return locked || date < Today() - period;
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "kerncore/KernClass.h"
-#include "platform/DateTime.h"
 
 namespace kalmor {
 
@@ -74,14 +73,5 @@ bool ElementRightOf(const TRightsArray& rights, int kind, TKernObject* element, 
 // any other member (derived members included).
 void WatchMember(TKernMember* member, TKernSubscriber* subscriber, int requestedEvent);
 
-// The system settings that users read by name (the logged-in user's copy of
-// a per-user setting first), subscribing the subscriber to the value. A
-// missing setting reads false, 0 and no date.
-struct TUsersSettings {
-    std::function<bool(const std::string& name, TKernSubscriber* subscriber)> Bool;
-    std::function<int32_t(const std::string& name, TKernSubscriber* subscriber)> Integer;
-    std::function<TDateTime(const std::string& name, TKernSubscriber* subscriber)> Date;
-};
-void SetUsersSettings(TUsersSettings settings);
 
 }  // namespace kalmor

@@ -1,7 +1,9 @@
 // User groups, right records and right types.
 #include "base/Text.h"
+#include "business/BAdressen.h"
 #include "business/BUsers.h"
 #include "business/BusinessClasses.h"
+#include "business/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
@@ -29,15 +31,45 @@ void TBenutzerGruppe::DoCheckRight(TQorSession* session, int32_t right, const st
     }
 }
 
-std::string TBenutzerGruppe::GetStringRepresentation(int32_t) {
+std::string TBenutzerGruppe::GetStringRepresentation(int32_t representation) {
+    std::string text;
+    if (xonGetStringRep(representation, text)) return text;
     return TextOf(BezeichnungMember());
 }
 
 void TBenutzerGruppe::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
     WatchMember(BezeichnungMember(), subscriber, requestedEvent);
 }
 
 int32_t TBenutzerGruppe::GetClassIconIndex() { return 30; }
+
+void TBenutzerGruppe::GetCommandNames(std::vector<std::string>& cmdList, int32_t category,
+                                      TKernSubscriber* subscriber, int32_t reqEvent) {
+    TAbstractUser::GetCommandNames(cmdList, category, subscriber, reqEvent);
+    if (category != 0 && category != 2) return;
+    TQorSession* session = glbProjekt::Session();
+    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    if (login &&
+        login->HasClassRight(kRightWrite, TProjektbearbeiter::StaticClass(), "VORGABEN", false, subscriber, reqEvent))
+        cmdList.push_back("CMDSALDOUEBERTRAG");
+}
+
+// The link type between users and their groups.
+void TBenutzerBenutzerGruppeLinkTyp::InitializeRollen() {
+    EnsureWrapperRoles(this);
+    auto set = [](TLinkRolle* role, const char* bezeichnung, const char* eintraegeExp, const char* targetClass,
+                  bool showContainer, int32_t orderIdx) {
+        role->BezeichnungMember()->SetAsString(bezeichnung);
+        if (auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(role)) wrapper->EintraegeExpMember()->SetAsString(eintraegeExp);
+        role->TargetClassNameMember()->SetAsString(targetClass);
+        role->showContainerMember()->SetAsBoolean(showContainer);
+        role->orderIdxMember()->SetAsInteger(orderIdx);
+    };
+    set(RolleAObject(), "Bearbeitergruppen", "gruppen", "BenutzerGruppe", false, 110);
+    RolleAObject()->PersistentIconMember()->SetAsInteger(30);
+    set(RolleBObject(), "Bearbeiter", "benutzer", "Projektbearbeiter", true, 100);
+}
 
 void TNormalGruppe::InitializeNew() {
     TBenutzerGruppe::InitializeNew();

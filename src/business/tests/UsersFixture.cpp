@@ -22,11 +22,6 @@ TRechtTyp* KindOf(TKernSystem* system, int kind) {
     return type;
 }
 
-std::unique_ptr<BusinessSpace> MakeSpace(bool stored) {
-    TKernOcl::RegisterAsSystemEvaluator();
-    if (stored) return std::make_unique<ProjektSpace>();
-    return std::make_unique<BusinessSpace>(BusinessSpace::InMemory{});
-}
 }  // namespace
 
 TClassRecht* GiveRight(TAbstractUser* user, int kind, bool grant, const std::string& cls, const std::string& member,
@@ -47,15 +42,12 @@ void ClearRights(TAbstractUser* user) {
     while (records->Count() > 0) static_cast<TBenutzerRecht*>(records->GetKernObject(0))->SetBenutzerObject(nullptr);
 }
 
-UsersFixture::UsersFixture(bool stored) : space_(MakeSpace(stored)) {
-    session_ = space_->Session();
-    SetUsersSettings({
-        [this](const std::string& name, TKernSubscriber*) { return Settings.count(name) && Settings[name] != 0; },
-        [this](const std::string& name, TKernSubscriber*) {
-            return Settings.count(name) ? static_cast<int32_t>(Settings[name]) : 0;
-        },
-        [this](const std::string& name, TKernSubscriber*) { return Settings.count(name) ? Settings[name] : 0.0; },
-    });
+UsersFixture::UsersFixture(bool stored) {
+    TKernOcl::RegisterAsSystemEvaluator();
+    if (stored)
+        stored_ = std::make_unique<SystemSpace>();
+    else
+        memory_ = std::make_unique<BusinessSpace>(BusinessSpace::InMemory{});
     InitLogging(false);
     AddLogEventAppender("busers", [this](const LogEvent& e) {
         if (e.Category == "kalmor.busers" && e.Level == "ERROR") BusersErrors.push_back(e.Message);
@@ -83,6 +75,26 @@ TBenutzerGruppe* UsersFixture::Group(const std::string& name) {
 TBenutzerRecht* UsersFixture::ClassRight(TAbstractUser* owner, int kind, bool grant, const std::string& cls,
                                          const std::string& member, const std::string& expression) {
     return GiveRight(owner, kind, grant, cls, member, expression);
+}
+
+template <class T>
+T* UsersFixture::Setting(const std::string& name) const {
+    if (auto* p = dynamic_cast<T*>(TProperty::PropertyByName(name))) return p;
+    T* p = New<T>();
+    p->PropertyNameMember()->SetAsString(name);
+    return p;
+}
+
+void UsersFixture::SetBool(const std::string& name, bool value) const {
+    Setting<TBooleanProperty>(name)->PropertyValueMember()->SetAsBoolean(value);
+}
+
+void UsersFixture::SetInteger(const std::string& name, int32_t value) const {
+    Setting<TIntegerProperty>(name)->PropertyValueMember()->SetAsInteger(value);
+}
+
+void UsersFixture::SetDate(const std::string& name, TDateTime value) const {
+    Setting<TDateTimeProperty>(name)->PropertyValueMember()->SetAsDate(value);
 }
 
 TBenutzerRecht* UsersFixture::ObjectRight(TAbstractUser* owner, int kind, bool grant, TEintrag* object) {

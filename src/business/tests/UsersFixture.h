@@ -1,15 +1,18 @@
 #pragma once
-// Users, groups and right records in a business object space on an embedded
-// database, with a session of the process and the settings the users read.
-#include <map>
+// Users, groups and right records in a business object space, in memory or
+// on an embedded database of its own, with a session of the process and the
+// system settings the users read.
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "kern/KernSystem.h"
-#include "business/tests/ProjektSpace.h"
 #include "business/BUsers.h"
 #include "business/BusinessClasses.h"
+#include "business/tests/BusinessSpace.h"
+#include "business/tests/SystemSpace.h"
 #include "foundation/xonLoggerU.h"
+#include "kern/KernSystem.h"
+#include "platform/DateTime.h"
 
 namespace kalmor::test {
 
@@ -26,13 +29,18 @@ public:
     explicit UsersFixture(bool stored = false);
     ~UsersFixture();
 
-    BusinessSpace& Space() { return *space_; }
+    TKernSystem* System() const { return stored_ ? stored_->System() : memory_->System(); }
+    TQorSession* Session() const { return stored_ ? stored_->Session() : memory_->Session(); }
     template <class T>
     T* New() const {
-        return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), space_->System()));
+        return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), System()));
     }
-    void Save() const { space_->System()->UpdateDatabase(); }
-    TQorSession* Session() const { return session_; }
+    void Save() const { System()->UpdateDatabase(); }
+    // Stored only: saves, frees the space and opens a new one on the same
+    // database; the object of a database id is then what was stored.
+    void Reopen() { stored_->Reopen(); }
+    TKernObject* Load(int32_t dbId) const { return stored_->Load(dbId); }
+    SystemSpace& Stored() const { return *stored_; }
 
     TProjektbearbeiter* User(const std::string& login, bool aktiv = true);
     TBenutzerGruppe* Group(const std::string& name);
@@ -40,16 +48,22 @@ public:
     TBenutzerRecht* ClassRight(TAbstractUser* owner, int kind, bool grant, const std::string& cls = "",
                                const std::string& member = "", const std::string& expression = "");
     TBenutzerRecht* ObjectRight(TAbstractUser* owner, int kind, bool grant, TEintrag* object);
-    void Login(TProjektbearbeiter* user) { session_->SetLoginObject(user); }
+    void Login(TProjektbearbeiter* user) const { Session()->SetLoginObject(user); }
 
-    // Settings by name: booleans, integers and dates in one table.
-    std::map<std::string, double> Settings;
+    // System settings of the space, made when missing.
+    void SetBool(const std::string& name, bool value) const;
+    void SetInteger(const std::string& name, int32_t value) const;
+    void SetDate(const std::string& name, TDateTime value) const;
+
     // The error lines logged under "busers".
     std::vector<std::string> BusersErrors;
 
 private:
-    std::unique_ptr<BusinessSpace> space_;
-    TQorSession* session_ = nullptr;
+    template <class T>
+    T* Setting(const std::string& name) const;
+
+    std::unique_ptr<BusinessSpace> memory_;
+    std::unique_ptr<SystemSpace> stored_;
 };
 
 }  // namespace kalmor::test
