@@ -352,6 +352,13 @@ std::string TAdresseintrag::GetStringRepresentation(int32_t representation) {
     return CalcStringRepresentation(nullptr, 8);
 }
 
+void TAdresseintrag::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
+    // An alias that is set or emptied changes what the text reads.
+    Subscribe(AliasMember(), subscriber, 10);
+    if (AliasMember()->GetAsString().empty()) CalcStringRepresentation(subscriber, requestedEvent);
+}
+
 std::string TAdresseintrag::CalcStringRepresentation(TKernSubscriber*, int32_t) { return std::string(); }
 
 void TAdresseintrag::UpdateAlias() { AliasMember()->SetAsString(CalcStringRepresentation(nullptr, 8)); }
@@ -415,7 +422,8 @@ void TAdresseintrag::QorMemberChanged(TQorSession* Session, TKernMember* Sender)
         auto* link = dynamic_cast<TKernSingleLink*>(Sender);
         auto* means = link ? dynamic_cast<TKommMittel*>(link->GetKernObject()) : nullptr;
         SetCopy(this, name, means ? means->ZieladresseMember()->GetAsString() : std::string());
-    } else if (name == "name" || name == "vorname") {
+    } else if (name == "name" || name == "vorname" || name == "zuhanden") {
+        // The attention line is part of a simple address's name.
         UpdateAlias();
     }
 }

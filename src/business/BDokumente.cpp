@@ -8,17 +8,20 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BAdressen.h"
+#include "business/BUserEintrag.h"
 #include "business/BusinessClasses.h"
 #include "business/BusinessClassesRoot.h"
 #include "business/DocStore.h"
 #include "business/ReportsInterface.h"
 #include "business/glbProjekt.h"
+#include "business/qorUtils.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernMLString.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 
 namespace kalmor {
@@ -51,6 +54,24 @@ bool UsesFileDates(TFileDok* dok, TKernSubscriber* subscriber) {
 }
 
 }  // namespace
+
+TUserEintrag* DokPfadHolderOf(TUserEintrag* entry, TKernSubscriber* subscriber) {
+    TUserEintrag* holder = nullptr;
+    if (auto* dok = dynamic_cast<TDokument*>(entry)) {
+        Subscribe(dok->masterEintragMember(), subscriber, RequestResubscribe);
+        holder = dok->masterEintragObject();
+        if (!holder) {
+            TKernMultiLink* eintraege = dok->EintraegeMember();
+            Subscribe(eintraege, subscriber, RequestResubscribe);
+            if (eintraege->Count() > 0) holder = static_cast<TUserEintrag*>(eintraege->GetKernObject(0));
+        }
+    } else if (auto* note = dynamic_cast<TNotiz*>(entry)) {
+        Subscribe(note->EintragMember(), subscriber, RequestResubscribe);
+        holder = note->EintragObject();
+    }
+    // A document linked to itself has a folder of its own.
+    return holder == entry ? nullptr : holder;
+}
 
 // ---------------------------------------------------------------- TDokument
 
@@ -123,12 +144,17 @@ void TFileDok::DeriveEffPfad(TKernElement*, bool subscribe) {
 }
 
 void TFileDok::SetPfad(const std::string& value) {
-    const std::string folder = IncludeTrailingBackslashText(DokPfadMember()->GetAsString());
-    // Inside the document folder the path is kept relative to it.
-    if (folder.size() > 1 && value.size() > folder.size() && value.compare(0, folder.size(), folder) == 0)
-        PfadMember()->SetAsString(value.substr(folder.size()));
-    else
-        PfadMember()->SetAsString(value);
+    // A file inside the document folder is kept relative to it; anything
+    // else (another folder, another drive, a relative path) as given.
+    const std::string folder = dokpfad::Normalize(DokPfadMember()->GetAsString());
+    if (dokpfad::IsAbsolute(folder) && dokpfad::IsAbsolute(value)) {
+        const std::string relative = dokpfad::RelativeTo(dokpfad::Normalize(value), folder);
+        if (!relative.empty() && !dokpfad::IsAbsolute(relative) && relative != ".." && relative.rfind("../", 0) != 0) {
+            PfadMember()->SetAsString(relative);
+            return;
+        }
+    }
+    PfadMember()->SetAsString(value);
 }
 
 void TFileDok::Execute() {
@@ -143,6 +169,12 @@ std::string TFileDok::GetStringRepresentation(int32_t representation) {
     if (xonGetStringRep(representation, text)) return text;
     const std::string betreff = BetreffMember()->GetAsString();
     return betreff.empty() ? PfadMember()->GetAsString() : betreff;
+}
+
+void TFileDok::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
+    Subscribe(BetreffMember(), subscriber, requestedEvent);
+    Subscribe(PfadMember(), subscriber, requestedEvent);
 }
 
 void TFileDok::GetCommandNames(std::vector<std::string>& cmdList, int32_t category, TKernSubscriber* subscriber,
@@ -171,6 +203,10 @@ std::string TPaperDok::GetStringRepresentation(int32_t representation) {
     return BetreffMember()->GetAsString();
 }
 
+void TPaperDok::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BetreffMember(), subscriber, requestedEvent);
+}
+
 void TPaperDok::InitializeNew() {
     TDokument::InitializeNew();
     ErstellungMember()->Assign(CreationDateTimeMember());
@@ -185,6 +221,27 @@ std::string TNotiz::GetStringRepresentation(int32_t representation) {
     std::string text;
     if (xonGetStringRep(representation, text)) return text;
     return BezeichnungMember()->GetAsString();
+}
+
+void TNotiz::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BezeichnungMember(), subscriber, requestedEvent);
+}
+
+void TNotiz::InitFromContext(TQorSession* session, TKernObjectList* context) {
+    TUserEintrag::InitFromContext(session, context);
+    if (session) SetBenutzerObject(session->LoginObject());
+}
+
+Variant TNotiz::GetMemberDefaultFromContext(TQorSession* session, TKernObjectList* context,
+                                            const std::string& membername, TKernObject* instance) {
+    Variant value = TUserEintrag::GetMemberDefaultFromContext(session, context, membername, instance);
+    if (!context || text::UpperCase(membername) != "EINTRAG") return value;
+    // The note is about the entry it was made from.
+    for (int i = 0; i < context->Count(); ++i) {
+        TKernObject* object = context->GetKernObject(i);
+        if (object != instance && dynamic_cast<TUserEintrag*>(object)) return ObjectToVariant(object);
+    }
+    return value;
 }
 
 void TNotiz::InitializeNew() {
@@ -211,6 +268,10 @@ std::string TKommentarLink::GetStringRepresentation(int32_t representation) {
     return BezeichnungMember()->GetAsString();
 }
 
+void TKommentarLink::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BezeichnungMember(), subscriber, requestedEvent);
+}
+
 void TKommentarLink::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber,
                                   bool&, bool& result) {
     result = right == 1 || UserHolds(kFolderLinksUser, subscriber);
@@ -228,6 +289,10 @@ std::string TTextbaustein::GetStringRepresentation(int32_t representation) {
     return BezeichnungMember()->GetAsString();
 }
 
+void TTextbaustein::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BezeichnungMember(), subscriber, RequestReevaluate);
+}
+
 void TTextbaustein::InitializeNew() {
     TUserEintrag::InitializeNew();
     TextMember()->SetToNull();
@@ -243,6 +308,10 @@ std::string TBericht::GetStringRepresentation(int32_t representation) {
     std::string text;
     if (xonGetStringRep(representation, text)) return text;
     return BerichtNameMember()->GetAsString();
+}
+
+void TBericht::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BerichtNameMember(), subscriber, requestedEvent);
 }
 
 void TBericht::InitializeNew() {
@@ -298,6 +367,10 @@ bool TBerichtWord::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) 
 }
 
 std::string TBerichtWordDoc::GetStringRepresentation(int32_t) { return DocPfadMember()->GetAsString(); }
+
+void TBerichtWordDoc::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    Subscribe(DocPfadMember(), subscriber, requestedEvent);
+}
 
 TKernObject* TBerichtWordDoc::ModifOwner() { return BerichtObject(); }
 

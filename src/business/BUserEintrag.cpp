@@ -716,6 +716,11 @@ std::string TUserEintrag::GetDokPfadBase(TKernSubscriber* subscriber, int32_t re
 
 void TUserEintrag::DeriveDokPfad(TKernElement*, bool subscribe) {
     TKernSubscriber* subscriber = subscribe ? DokPfadSubscriber_ : nullptr;
+    if (TUserEintrag* holder = DokPfadHolderOf(this, subscriber)) {
+        Subscribe(holder->DokPfadMember(), subscriber, RequestReevaluate);
+        DokPfadMember()->SetAsString(holder->DokPfadMember()->GetStringRepresentation(1));
+        return;
+    }
     Subscribe(xDokPfadMember(), subscriber, RequestReevaluate);
     const std::string own = xDokPfadMember()->GetStringRepresentation(1);
     const std::string base = GetDokPfadBase(subscriber, RequestResubscribe);

@@ -31,3 +31,15 @@ std::string RelativeTo(const std::string& target, const std::string& base);
 std::string ReplaceForbiddenCharacters(const std::string& path);
 
 }  // namespace kalmor::dokpfad
+
+namespace kalmor {
+
+class TKernSubscriber;
+class TUserEintrag;
+
+// The entry whose document folder the entry lives in (the master entry of a
+// document, the entry a note is about); nullptr when the entry has a folder
+// of its own. The subscriber follows what decides it.
+TUserEintrag* DokPfadHolderOf(TUserEintrag* entry, TKernSubscriber* subscriber);
+
+}  // namespace kalmor

@@ -13,6 +13,7 @@
 #include "business/tests/BusinessSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 #include "testing/base/Messages.h"
@@ -180,6 +181,70 @@ TEST_F(Adressen, TheClassOfAnEntryChangesOnlyToAnotherAddressClass) {
     EXPECT_EQ(MessageOf<Exception>([&] { person->ChangeAdressType(TKontakt::StaticClass()); }),
               "Fehler in Person.ChangeAdressType: Kann icht in Kontakt oder Person umwandeln.");
 
+}
+
+// Notes whether it heard of a change.
+class Follower : public TKernSubscriber {
+public:
+    void Receive(TObject*, int32_t, int32_t) override { heard = true; }
+    // Follows the display text of the entry afresh.
+    void Follow(TAdresseintrag* entry) {
+        CancelAllSubscriptions();
+        heard = false;
+        entry->SubscribeToStringRepresentation(1, this, 8);
+    }
+    bool heard = false;
+};
+
+TEST_F(Adressen, TheDisplayTextIsTheExpressionThenTheAliasThenTheComputedName) {
+    Holds({13});
+    auto* firma = space.New<TFirma>("Firma");
+    firma->NameMember()->SetAsString("F");
+    firma->DefaultAdresseObject()->AdresseObject()->OrtMember()->SetAsString("Bern");
+    // The setting that adds the town changes the computed name, not the alias.
+    auto* town = space.New<TBooleanProperty>("BooleanProperty");
+    town->PropertyNameMember()->SetAsString("EffFirmaStringrepOrt");
+    town->PropertyValueMember()->SetAsBoolean(false);
+    firma->AliasMember()->SetAsString("");
+    EXPECT_EQ(firma->GetStringRepresentation(1), "F");
+    Follower follower;
+    follower.Follow(firma);
+    town->PropertyValueMember()->SetAsBoolean(true);
+    EXPECT_TRUE(follower.heard);  // what the computed name reads
+    EXPECT_EQ(firma->GetStringRepresentation(1), "F, Bern");
+
+    firma->AliasMember()->SetAsString("Eigen");
+    EXPECT_EQ(firma->GetStringRepresentation(1), "Eigen");
+    follower.Follow(firma);
+    town->PropertyValueMember()->SetAsBoolean(false);
+    EXPECT_FALSE(follower.heard);  // shown by its alias, the name is not read
+    firma->AliasMember()->SetAsString("");
+    EXPECT_TRUE(follower.heard);
+    EXPECT_EQ(firma->GetStringRepresentation(1), "F");
+
+    // The entry's representation expression comes before both.
+    firma->AliasMember()->SetAsString("Eigen");
+    firma->StringRepExpressionMember()->SetAsString("'Firma ' + self.KundenNR");
+    firma->KundenNRMember()->SetAsString("K1");
+    EXPECT_EQ(firma->GetStringRepresentation(1), "Firma K1");
+    follower.Follow(firma);
+    firma->KundenNRMember()->SetAsString("K2");
+    EXPECT_TRUE(follower.heard);
+    EXPECT_EQ(firma->GetStringRepresentation(1), "Firma K2");
+}
+
+TEST_F(Adressen, ADefaultLayoutGoesOnlyWithItsEntry) {
+    Holds({12}, true);
+    auto* person = space.New<TPerson>("Person");
+    person->NameMember()->SetAsString("Muster");
+    TAdressLayout* layout = person->DefaultAdresseObject();
+    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { layout->CheckDelete(true, nullptr); }),
+              "Die Adresse kann nicht gelöscht werden da sie als Defaultadresse (Muster) eingetragen ist.");
+    EXPECT_FALSE(layout->CheckDelete(false, nullptr));
+    // Deleting the entry takes its layouts and addresses along.
+    person->DeleteEintrag();
+    for (const char* cls : {"Person", "AdressLayout", "Adresse"})
+        EXPECT_EQ(space.System()->GetClassByExpressionName(cls)->Count(), 0) << cls;
 }
 
 TEST_F(Adressen, APatternSetsTheLayoutAndTheSalutationsAndIsTheDefaultOfOneClass) {

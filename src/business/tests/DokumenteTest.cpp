@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,11 +15,14 @@
 #include "business/BusinessClasses.h"
 #include "business/DocStore.h"
 #include "business/ReportsInterface.h"
+#include "business/glbProjekt.h"
+#include "business/tests/EntryTestSupport.h"
 #include "business/tests/UsersFixture.h"
 #include "business/tests/BusinessSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
+#include "kern/KernSubscription.h"
 #include "testing/base/Messages.h"
 #include "testing/foundation/TestDir.h"
 
@@ -50,6 +54,121 @@ TEST_F(Dokumente, TheFirstLinkedEntryIsTheMasterUntilItIsRemoved) {
     EXPECT_TRUE(dok->EintraegeMember()->Includes(c));
     EXPECT_EQ(dok->EintraegeMember()->Count(), 2);
     EXPECT_EQ(dok->masterEintragObject(), c);
+}
+
+TEST_F(Dokumente, DocumentsAndNotesLiveInTheFolderOfTheirEntry) {
+    SetStringSetting(space.System(), "GlobalDokPfad", "/srv/dok");
+    auto* a = space.New<TFirma>("Firma");
+    a->SetDokPfad("kunden/a");
+    auto* b = space.New<TFirma>("Firma");
+    b->SetDokPfad("kunden/b");
+    auto* dok = space.New<TFileDok>("FileDok");
+    EXPECT_EQ(dok->DokPfadMember()->GetAsString(), "/srv/dok");  // linked to nothing: its own
+    dok->EintraegeMember()->AddKernObject(a);
+    dok->EintraegeMember()->AddKernObject(b);
+    EXPECT_EQ(dok->DokPfadMember()->GetAsString(), "/srv/dok/kunden/a");
+    dok->masterEintragMember()->SetKernObject(b);
+    EXPECT_EQ(dok->DokPfadMember()->GetAsString(), "/srv/dok/kunden/b");
+    // The folder follows the master's; the file follows the folder.
+    dok->PfadMember()->SetAsString("brief.txt");
+    b->SetDokPfad("kunden/neu");
+    EXPECT_EQ(dok->DokPfadMember()->GetAsString(), "/srv/dok/kunden/neu");
+    EXPECT_EQ(dok->EffPfadMember()->GetAsString(), "/srv/dok/kunden/neu/brief.txt");
+
+    auto* note = space.New<TNotiz>("Notiz");
+    EXPECT_EQ(note->DokPfadMember()->GetAsString(), "/srv/dok");
+    note->SetEintragObject(a);
+    EXPECT_EQ(note->DokPfadMember()->GetAsString(), "/srv/dok/kunden/a");
+
+    // Two documents that are each other's master do not derive forever.
+    auto* other = space.New<TPaperDok>("PaperDok");
+    other->masterEintragMember()->SetKernObject(dok);
+    dok->masterEintragMember()->SetKernObject(other);
+    EXPECT_EQ(dok->DokPfadMember()->GetAsString(), other->DokPfadMember()->GetAsString());
+}
+
+TEST_F(Dokumente, AFileInTheDocumentFolderIsStoredRelativeToIt) {
+    SetStringSetting(space.System(), "GlobalDokPfad", "c:/dok");
+    auto* firma = space.New<TFirma>("Firma");
+    firma->SetDokPfad("kunden/muster");
+    auto* dok = space.New<TFileDok>("FileDok");
+    dok->EintraegeMember()->AddKernObject(firma);
+    ASSERT_EQ(dok->DokPfadMember()->GetAsString(), "c:/dok/kunden/muster");
+    struct Case {
+        const char* value;
+        const char* stored;
+        const char* effective;
+    };
+    const Case cases[] = {
+        {"c:/dok/kunden/muster/brief.txt", "brief.txt", "c:/dok/kunden/muster/brief.txt"},
+        {"c:\\dok\\kunden\\muster\\2026\\brief.txt", "2026/brief.txt", "c:/dok/kunden/muster/2026/brief.txt"},
+        {"c:/dok/kunden/andere/brief.txt", "c:/dok/kunden/andere/brief.txt", "c:/dok/kunden/andere/brief.txt"},
+        {"d:/dok/kunden/muster/brief.txt", "d:/dok/kunden/muster/brief.txt", "d:/dok/kunden/muster/brief.txt"},
+        {"c:/dok/kunden/muster", "c:/dok/kunden/muster", "c:/dok/kunden/muster"},  // the folder itself
+        {"2026/brief.txt", "2026/brief.txt", "c:/dok/kunden/muster/2026/brief.txt"},  // already relative
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        dok->SetPfad(c.value);
+        EXPECT_EQ(dok->PfadMember()->GetAsString(), c.stored) << c.value;
+        EXPECT_EQ(dok->EffPfadMember()->GetAsString(), c.effective) << c.value;
+    }
+}
+
+TEST_F(Dokumente, AMissingFileMakesADocumentInvalidOnlyWhereTheSettingAsksForIt) {
+    TestDir dir;
+    const std::string file = dir.File("brief.txt");
+    std::ofstream(file) << "text";
+    auto* dok = space.New<TFileDok>("FileDok");
+    dok->PfadMember()->SetAsString(dir.File("fehlt.txt"));
+    auto valid = [&](std::vector<std::string>& messages) { return dok->CheckIsValid(messages, nullptr, false); };
+    std::vector<std::string> messages;
+    EXPECT_TRUE(valid(messages));  // the setting is off
+    auto* check = space.New<TBooleanProperty>("BooleanProperty");
+    check->PropertyNameMember()->SetAsString("DoCheckFileDokExists");
+    check->PropertyValueMember()->SetAsBoolean(true);
+    EXPECT_FALSE(valid(messages));
+    EXPECT_EQ(messages, std::vector<std::string>{"File nicht vorhanden."});
+    EXPECT_FALSE(dok->IsValidMember()->GetAsBoolean());
+    dok->PfadMember()->SetAsString(file);
+    EXPECT_TRUE(dok->IsValidMember()->GetAsBoolean());  // follows the path
+    messages.clear();
+    dok->PfadMember()->SetAsString(dir.File("fehlt.txt"));
+    glbProjekt::ApplicationMode() = 1;  // the server does not look at files
+    EXPECT_TRUE(valid(messages));
+    glbProjekt::ApplicationMode() = 0;
+    DocStore::SetExtension({[](const std::string&) { return false; }, [](const std::string&, bool) {}});
+    EXPECT_TRUE(valid(messages));  // a document store keeps its own
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Dokumente, ANoteMadeFromAnEntryIsAboutItAndItsAuthorMayAlwaysChangeIt) {
+    auto* firma = space.New<TFirma>("Firma");
+    auto* note = space.New<TNotiz>("Notiz");
+    std::unique_ptr<TKernObjectList> context(TKernObjectList::CreateTypedList(space.System(), TEintrag::StaticClass()));
+    context->AddKernObject(note);
+    context->AddKernObject(firma);
+    note->InitFromContext(space.Session(), context.get());
+    EXPECT_EQ(note->EintragObject(), firma);
+    EXPECT_EQ(note->BenutzerObject(), user);
+    EXPECT_TRUE(firma->NotizenMember()->Includes(note));
+
+    // Only the note itself in the context: no entry to be about.
+    auto* alone = space.New<TNotiz>("Notiz");
+    std::unique_ptr<TKernObjectList> own(TKernObjectList::CreateTypedList(space.System(), TEintrag::StaticClass()));
+    own->AddKernObject(alone);
+    alone->InitFromContext(space.Session(), own.get());
+    EXPECT_EQ(alone->EintragObject(), nullptr);
+
+    // Without right records a user may change notes that are his own or
+    // have no author, not those of others.
+    TQorSession* session = space.Session();
+    EXPECT_TRUE(note->CheckRight(session, 2, "Text"));
+    alone->SetBenutzerObject(nullptr);
+    EXPECT_TRUE(alone->CheckRight(session, 2, "Text"));
+    alone->SetBenutzerObject(space.New<TProjektbearbeiter>("Projektbearbeiter"));
+    EXPECT_FALSE(alone->CheckRight(session, 2, "Text"));
+    EXPECT_FALSE(alone->CheckRight(session, 4, ""));
 }
 
 TEST_F(Dokumente, APaperDocumentShowsItsOwnDates) {
@@ -109,6 +228,17 @@ TEST_F(OpeningFiles, APathIsGivenToTheOpenerAsOneArgumentThatIsNoOption) {
     dok->PfadMember()->SetAsString(dir.File("weg.txt"));
     EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { dok->Execute(); }),
               "Datei " + dir.File("weg.txt") + " nicht gefunden.");
+
+    // A path relative to the folder of the document's entry.
+    SetStringSetting(space.System(), "GlobalDokPfad", dir.Path());
+    const std::string quoted = "it's \"quoted\"; $(rm -rf x).txt";
+    auto* inFolder = space.New<TFileDok>("FileDok");
+    inFolder->EintraegeMember()->AddKernObject(space.New<TFirma>("Firma"));
+    inFolder->SetPfad(dir.File(quoted));
+    EXPECT_EQ(inFolder->PfadMember()->GetAsString(), quoted);
+    std::remove(dir.File("opened").c_str());
+    inFolder->Execute();
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"1", dir.File(quoted)}));
 }
 
 TEST_F(OpeningFiles, ADocumentStoreExtensionTestsAndOpensInsteadOfTheFileSystem) {

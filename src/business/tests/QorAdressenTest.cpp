@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Exception.h"
 #include "business/BAdressen.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/UsersFixture.h"
@@ -106,10 +107,8 @@ TEST_F(QorAdressen, DisplayNamesOfTheAddressClasses) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.entry->CalcStringRepresentation(nullptr, 8), c.text) << c.text;
-        // The alias follows the names (a simple address keeps the one it had).
-        if (!dynamic_cast<TEinfacheAdresse*>(c.entry)) {
-            EXPECT_EQ(c.entry->AliasMember()->GetAsString(), c.text) << c.text;
-        }
+        // The alias follows the names.
+        EXPECT_EQ(c.entry->AliasMember()->GetAsString(), c.text) << c.text;
     }
     FirmsShowTheirTown(space, true);
     EXPECT_EQ(f->CalcStringRepresentation(nullptr, 8), "F, ");
@@ -258,6 +257,157 @@ TEST_F(QorAdressen, ASimpleAddressBecomesAFirmWithAContactNamedAfterItsAttention
         EXPECT_EQ(k->StandardOrtMember()->GetAsString(), "Bern");
     }
     EXPECT_EQ(space.System()->GetClassByExpressionName("EinfacheAdresse")->Count(), 0);
+}
+
+// Converting the kind of stored entries: what the new entry takes over, and
+// that after saving the database holds the new entry in place of the old.
+class Conversions : public ::testing::Test {
+protected:
+    Conversions() {
+        TProjektbearbeiter* user = space.New<TProjektbearbeiter>("Projektbearbeiter");
+        space.Session()->SetLoginObject(user);
+        GiveRight(user, 6);  // all rights
+    }
+    template <class T>
+    T* Make(const char* cls, const std::string& reference, std::vector<std::pair<std::string, std::string>> values) {
+        auto* entry = space.New<T>(cls);
+        for (const auto& [member, value] : values)
+            static_cast<TKernAttribute*>(entry->FindMemberByName(member))->SetStringRepresentation(1, value);
+        entry->ExtReferenzMember()->SetAsString(reference);
+        return entry;
+    }
+    // The class ids of the stored entries with the reference.
+    std::vector<int> StoredTypes(const std::string& reference) {
+        std::vector<int> types;
+        for (const Variant& v : enginetest::Column(space.Db(), "select kern_type from adresseintrag where extreferenz='" +
+                                                                   reference + "'"))
+            types.push_back(static_cast<int>(v.AsInteger()));
+        return types;
+    }
+    std::vector<std::string> StoredAddresses() {
+        std::vector<std::string> captions;
+        for (const Variant& v : enginetest::Column(space.Db(), "select bezeichnung from adresse order by bezeichnung"))
+            captions.push_back(v.AsString());
+        return captions;
+    }
+    TKommMittel* Phone(TAdresseintrag* entry, const std::string& number) {
+        if (!phone) {
+            phone = space.New<TKommMittelTyp>("KommMittelTyp");
+            phone->InternerTypMember()->SetAsString("T");
+        }
+        auto* m = space.New<TKommMittel>("KommMittel");
+        m->SetTypObject(phone);
+        m->ZieladresseMember()->SetAsString(number);
+        m->SetEintragObject(entry);
+        return m;
+    }
+
+    OclEvaluator ocl;
+    ProjektSpace space;
+    TKommMittelTyp* phone = nullptr;
+};
+
+TEST_F(Conversions, AFirmBecomesAPersonWithItsMembersAddressesMeansAndCustomFields) {
+    auto* field = space.New<TZusatzfeldKlasse>("ZusatzfeldKlasse");
+    field->KlassenMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Adresseintrag"));
+    field->FieldNameMember()->SetAsString("Branche");
+    field->FieldTypeMember()->SetAsInteger(0);  // text
+    FirmsShowTheirTown(space, true);
+    auto* firma = Make<TFirma>("Firma", "x", {{"Name", "Muster AG"}, {"KundenNR", "K1"}});
+    TAdresse* address = firma->DefaultAdresseObject()->AdresseObject();
+    address->OrtMember()->SetAsString("Bern");
+    ASSERT_EQ(firma->AliasMember()->GetAsString(), "Muster AG, Bern");
+    TKommMittel* means = Phone(firma, "031 111 11 11");
+    firma->SetZusatzfeld("Branche", "Bau");
+    space.System()->UpdateDatabase();
+
+    auto* person = dynamic_cast<TPerson*>(firma->ChangeAdressType(TPerson::StaticClass()));
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->NameMember()->GetAsString(), "Muster AG");
+    EXPECT_EQ(person->KundenNRMember()->GetAsString(), "K1");
+    EXPECT_EQ(person->GetStringRepresentation(1), "Muster AG");  // not the firm's alias
+    // The firm's address in place of the person's own first one.
+    ASSERT_EQ(person->OwnedAdressenMember()->Count(), 1);
+    EXPECT_EQ(person->OwnedAdressenMember()->GetKernObject(0), address);
+    ASSERT_NE(person->DefaultAdresseObject(), nullptr);
+    EXPECT_EQ(person->DefaultAdresseObject()->AdresseObject(), address);
+    EXPECT_EQ(person->StandardOrtMember()->GetAsString(), "Bern");
+    EXPECT_EQ(means->EintragObject(), person);
+    EXPECT_EQ(person->DefaultTelefonObject(), means);
+    // The firm's custom field value, not an empty one of the person's own.
+    EXPECT_EQ(person->GetZusatzfeld("Branche").AsString(), "Bau");
+
+    space.System()->UpdateDatabase();
+    EXPECT_EQ(StoredTypes("x"), std::vector<int>{88});
+    EXPECT_EQ(StoredAddresses(), std::vector<std::string>{"Firma"});
+}
+
+TEST_F(Conversions, SimpleAddressesAndContactsTakeTheirNamesFromTheAttentionLine) {
+    // A simple address becomes a person; an attention line of two words
+    // names it when it has no first name of its own.
+    struct ToPerson {
+        const char* name;
+        const char* vorname;
+        const char* zuHanden;
+        const char* newName;
+        const char* newVorname;
+    };
+    const ToPerson toPerson[] = {
+        {"Haus", "", "Eva Weber", "Weber", "Eva"},
+        {"Weber", "Eva", "Frau Weber", "Weber", "Eva"},
+        {"Weber", "", "Frau", "Weber", ""},
+    };
+    int n = 0;
+    for (const ToPerson& c : toPerson) {
+        const std::string reference = "p" + std::to_string(n++);
+        auto* e = Make<TEinfacheAdresse>("EinfacheAdresse", reference,
+                                         {{"Name", c.name}, {"Vorname", c.vorname}, {"ZuHanden", c.zuHanden}});
+        e->DefaultAdresseObject()->AdresseObject()->OrtMember()->SetAsString("Thun");
+        auto* p = dynamic_cast<TPerson*>(e->ChangeAdressType(TPerson::StaticClass()));
+        ASSERT_NE(p, nullptr) << c.zuHanden;
+        EXPECT_EQ(p->NameMember()->GetAsString(), c.newName) << c.zuHanden;
+        EXPECT_EQ(p->VornameMember()->GetAsString(), c.newVorname) << c.zuHanden;
+        EXPECT_EQ(p->StandardOrtMember()->GetAsString(), "Thun") << c.zuHanden;
+        space.System()->UpdateDatabase();
+        EXPECT_EQ(StoredTypes(reference), std::vector<int>{88}) << c.zuHanden;
+    }
+
+    // A contact becomes a simple address named after its firm, to the
+    // attention of its person or its own names.
+    auto* firma = Make<TFirma>("Firma", "f", {{"Name", "F AG"}});
+    firma->DefaultAdresseObject()->AdresseObject()->OrtMember()->SetAsString("Bern");
+    auto* person = Make<TPerson>("Person", "m", {{"Name", "Muster"}, {"Vorname", "Max"}});
+    struct ToSimple {
+        TPerson* person;
+        const char* name;
+        const char* vorname;
+        const char* zuHanden;
+    };
+    for (const ToSimple& c : {ToSimple{person, "", "", "Max Muster"}, ToSimple{nullptr, "Weber", "Eva", "Eva Weber"}}) {
+        const std::string reference = "k" + std::to_string(n++);
+        auto* k = Make<TKontakt>("Kontakt", reference, {{"Name", c.name}, {"Vorname", c.vorname}});
+        k->SetFirmaObject(firma);
+        if (c.person) k->SetPersonObject(c.person);
+        Phone(k, "079 222 22 22");
+        EXPECT_EQ(MessageOf<Exception>([&] { k->ChangeAdressType(TPerson::StaticClass()); }),
+                  "Fehler in Kontakt.ChangeAdressType: Kann nur in EinfacheAdresse umwandeln.");
+        auto* e = dynamic_cast<TEinfacheAdresse*>(k->ChangeAdressType(TEinfacheAdresse::StaticClass()));
+        ASSERT_NE(e, nullptr) << c.zuHanden;
+        EXPECT_EQ(e->NameMember()->GetAsString(), "F AG");
+        EXPECT_EQ(e->ZuHandenMember()->GetAsString(), c.zuHanden);
+        EXPECT_EQ(e->GetStringRepresentation(1), std::string("F AG, ") + c.zuHanden);
+        EXPECT_EQ(e->StandardOrtMember()->GetAsString(), "Bern");  // shows the firm's address
+        EXPECT_EQ(e->StandardTelefonMember()->GetAsString(), "079 222 22 22");
+        space.System()->UpdateDatabase();
+        EXPECT_EQ(StoredTypes(reference), std::vector<int>{102}) << c.zuHanden;
+    }
+    // The firm and the person stay as they were.
+    EXPECT_EQ(firma->AdresslayoutsMember()->Count(), 1);
+    EXPECT_EQ(person->GetStringRepresentation(1), "Muster Max");
+    // A simple address does not become a couple.
+    auto* e = Make<TEinfacheAdresse>("EinfacheAdresse", "z", {{"Name", "Haus"}});
+    EXPECT_EQ(e->ChangeAdressType(TPaar::StaticClass()), nullptr);
+    EXPECT_EQ(e->NameMember()->GetAsString(), "Haus");
 }
 
 // The bulk update on the database gives every entry the alias that the
