@@ -13,6 +13,7 @@
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "persistence/sysdb/xonSqlLog.h"
 
 namespace kalmor {
 namespace {
@@ -55,6 +56,7 @@ bool TQorSession::DoLogin(const std::string& loginName, const std::string& passw
 bool TQorSession::DoRefLogin(TProjektbearbeiter* user) {
     if (!user || user->AktivMember()->IsNull() || !user->AktivMember()->GetAsBoolean()) return false;
     SetLoginObject(user);
+    SetSqlLogLogin(user->GetStringRepresentation(1));
     if (HasTranslationMgr()) GetTranslationMgr().GetLanguageCode();
     if (!(glbProjekt::IsServerMode() && !glbProjekt::IsNonClassicClient())) {
         const TEventScriptService& scripts = GetEventScriptService();

@@ -10,6 +10,8 @@
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "persistence/sql/SqlUtils.h"
+#include "persistence/sysdb/xonSqlLog.h"
 
 namespace kalmor {
 namespace {
@@ -80,9 +82,18 @@ void SetSession(TQorSession* session) {
     TSessionHolder& holder = *sessionHolder;
     holder.watcher.CancelAllSubscriptions();
     holder.session = session;
+    // Users' SQL names the logged-in user of the session by "\login_id".
+    SetSqlLoginIdSource([] {
+        TQorSession* current = Session();
+        TProjektbearbeiter* login = current ? current->LoginObject() : nullptr;
+        return login && login->GetId() ? login->GetId()->AsString() : std::string();
+    });
+    SetSqlLogLogin(session && session->LoginObject() ? session->LoginObject()->GetStringRepresentation(1) : "");
     if (!session) return;
     holder.watcher.SetMethod([](TObject*, int32_t sentEvent, int32_t) {
-        if (sentEvent == EventDestroying) sessionHolder->session = nullptr;
+        if (sentEvent != EventDestroying) return;
+        sessionHolder->session = nullptr;
+        SetSqlLogLogin("");
     });
     session->AddEventSubscription(&holder.watcher, EventDestroying, RequestReevaluate);
 }

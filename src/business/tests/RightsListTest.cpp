@@ -1,12 +1,15 @@
 // The effective rights list: merging a group's rights into a user's, its
-// encoding, and the class question walked over it.
+// encoding, and the class and object questions walked over it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/Exception.h"
 #include "business/BUsers.h"
 #include "business/BusinessClasses.h"
+#include "business/tests/BusinessSpace.h"
+#include "kern/KernObject.h"
 
 namespace kalmor::test {
 namespace {
@@ -139,6 +142,61 @@ TEST(RightsList, TheLastApplyingEntryDecidesAClassQuestion) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ClassRightOf(c.rights, c.kind, c.cls, c.member, c.defaultResult), c.expected);
     }
+}
+
+TEST(RightsList, TheLastApplyingEntryDecidesAnObjectQuestion) {
+    BusinessSpace space;
+    auto* projekt = space.New<TProjekt>("Projekt");
+    auto* other = space.New<TProjekt>("Projekt");
+    TClass projektClass = TProjekt::StaticClass();
+    TClass eintrag = TEintrag::StaticClass();
+    TClass adresse = TAdresseintrag::StaticClass();
+    // Conditions answer by their text; "fails" cannot be evaluated.
+    int evaluations = 0;
+    auto evaluate = [&](const TRightRec& entry, TKernObject*) {
+        ++evaluations;
+        if (entry.Expression == "fails") throw Exception("unknown member");
+        return entry.Expression == "true";
+    };
+    struct Case {
+        const char* what;
+        TRightsArray rights;
+        int kind;
+        TKernObject* element;
+        const char* member;
+        bool defaultResult;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"no entry: the default", {}, 2, projekt, "", true, true},
+        {"an entry of the base class applies", {Grant(2, eintrag)}, 2, projekt, "", false, true},
+        {"an entry of another class does not", {Grant(2, adresse)}, 2, projekt, "", false, false},
+        {"grant then deny: denied", {Grant(2, projektClass), Deny(2, projektClass)}, 2, projekt, "", true, false},
+        {"a member entry answers for its member", {Deny(2, projektClass, "CODE")}, 2, projekt, "CODE", true, false},
+        {"a member entry leaves the whole object", {Deny(2, projektClass, "CODE")}, 2, projekt, "", true, true},
+        {"an object entry answers for its object", {ObjectGrant(4, projektClass, projekt->GetId())}, 4, projekt, "",
+         false, true},
+        {"an object entry leaves other objects", {ObjectGrant(4, projektClass, projekt->GetId())}, 4, other, "", false,
+         false},
+        {"a condition that holds grants", {Grant(2, projektClass, "", "true")}, 2, projekt, "", false, true},
+        {"a condition that fails to hold grants nothing", {Grant(2, projektClass, "", "false")}, 2, projekt, "", false,
+         false},
+        {"a grant whose condition cannot be evaluated grants nothing", {Grant(2, projektClass, "", "fails")}, 2,
+         projekt, "", false, false},
+        {"a deny whose condition cannot be evaluated denies",
+         {Grant(2, projektClass), Deny(2, projektClass, "", "fails")}, 2, projekt, "", true, false},
+        {"a deny whose condition does not hold leaves the grant",
+         {Grant(2, projektClass), Deny(2, projektClass, "", "false")}, 2, projekt, "", false, true},
+        {"without an object only the general entries answer", {Grant(7, nullptr), Deny(7, projektClass)}, 7, nullptr,
+         "", false, true},
+        {"kind 5 includes delete", {Grant(5, projektClass)}, 4, projekt, "", false, true},
+        {"kind 6 anywhere grants everything", {Deny(2, projektClass), Grant(6, adresse)}, 2, projekt, "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ElementRightOf(c.rights, c.kind, c.element, c.member, c.defaultResult, evaluate), c.expected);
+    }
+    EXPECT_EQ(evaluations, 5);
 }
 
 }  // namespace

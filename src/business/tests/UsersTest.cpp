@@ -608,5 +608,219 @@ TEST(Users, TheGroupLinkTypeLinksUsersAndGroups) {
     EXPECT_TRUE(group->benutzerMember()->Includes(user));
 }
 
+TEST(Users, ANewUserStartsActiveInTheNormalGroupOnRateStepZero) {
+    UsersFixture f(true);
+    f.New<TSuperGruppe>();
+    auto* normal = f.New<TNormalGruppe>();
+    EXPECT_EQ(normal->BezeichnungMember()->GetAsString(), "normale Benutzer");
+    auto* one = f.New<TBearbeiterStufe>();
+    one->IdxMember()->SetAsInteger(1);
+    auto* zero = f.New<TBearbeiterStufe>();
+    zero->IdxMember()->SetAsInteger(0);
+    f.Save();
+    const int32_t normalId = KernDbValueOf(normal->GetId());
+    const int32_t zeroId = KernDbValueOf(zero->GetId());
+    f.Reopen();
+
+    auto* user = f.New<TProjektbearbeiter>();
+    ASSERT_EQ(user->gruppenMember()->Count(), 1);
+    EXPECT_EQ(user->gruppenMember()->GetKernObject(0), f.Load(normalId));
+    EXPECT_EQ(user->StufeObject(), f.Load(zeroId));
+    EXPECT_TRUE(user->AktivMember()->GetAsBoolean());
+    EXPECT_EQ(user->EintrittPerMember()->GetAsDateTime(), Today());
+    EXPECT_TRUE(user->AustrittPerMember()->IsNull());
+    EXPECT_TRUE(user->AnsatzExtMember()->IsNull());
+    EXPECT_TRUE(user->HasUeberzeitSaldoMember()->GetAsBoolean());
+    EXPECT_TRUE(user->HasFerienSaldoMember()->GetAsBoolean());
+
+    // Without a login name the user is not valid.
+    for (const char* login : {"", "   "}) {
+        user->loginNameMember()->SetAsString(login);
+        std::vector<std::string> messages;
+        EXPECT_FALSE(user->CheckIsValid(messages, nullptr, false));
+        EXPECT_EQ(messages, std::vector<std::string>{"Login-Name ist leer"});
+    }
+    user->loginNameMember()->SetAsString("anna");
+    std::vector<std::string> messages;
+    EXPECT_TRUE(user->CheckIsValid(messages, nullptr, false));
+}
+
+TEST(Users, CostCentresAndRevenueAccountsByKindOfEntry) {
+    UsersFixture f;
+    TProjektbearbeiter* user = f.User("anna");
+    user->KostenstelleLeistungenMember()->SetAsString("KL");
+    user->KostenstelleSpesenMember()->SetAsString("KS");
+    user->ErtragskontoLeistungenMember()->SetAsString("EL");
+    user->ErtragskontoSpesenMember()->SetAsString("ES");
+    struct Case {
+        TProjektEintrag* entry;
+        const char *kostenstelle, *ertragskonto;
+    };
+    const Case cases[] = {
+        {f.New<TOffeneLeistung>(), "KL", "EL"},
+        {f.New<TOffeneSpesen>(), "KS", "ES"},
+        {f.New<TOffeneAuslage>(), "KS", ""},  // outlays get no revenue account from the user
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry->ClassName());
+        EXPECT_EQ(user->KostenstelleFor(c.entry), c.kostenstelle);
+        EXPECT_EQ(user->ErtragskontoFor(c.entry), c.ertragskonto);
+    }
+}
+
+// ------------------------------------------------------------ right records
+
+TEST(RightRecords, FollowTheirTypeAndOwnerAndNameWhatTheyGrant) {
+    UsersFixture f;
+    TProjektbearbeiter* user = f.User("anna");
+    TBenutzerGruppe* group = f.Group("Team");
+    auto* record = f.New<TClassRecht>();
+    EXPECT_TRUE(record->GrantDenyMember()->GetAsBoolean());  // a new record grants
+
+    // A type that cannot deny, be given to members or to classes clears what it cannot hold.
+    auto* type = f.New<TRechtTyp>();
+    EXPECT_FALSE(type->CanDenyMember()->GetAsBoolean());
+    EXPECT_TRUE(type->CanAssignToMembersMember()->GetAsBoolean());
+    EXPECT_TRUE(type->CanAssignToClassMember()->GetAsBoolean());
+    type->IdxMember()->SetAsInteger(12);
+    type->BezeichnungMember()->SetAsString("Buchen");
+    type->CanAssignToMembersMember()->SetAsBoolean(false);
+    type->CanAssignToClassMember()->SetAsBoolean(false);
+    record->GrantDenyMember()->SetAsBoolean(false);
+    record->MemberNameMember()->SetAsString("CODE");
+    record->KlassenMember()->Add(f.System()->GetSystemRTInfo()->FindClassByExpressionName("Projekt"));
+    record->SetRechtTypObject(type);
+    EXPECT_TRUE(record->GrantDenyMember()->GetAsBoolean());
+    EXPECT_EQ(record->MemberNameMember()->GetAsString(), "");
+    EXPECT_EQ(record->KlassenMember()->Count(), 0);
+
+    // A record given to an owner goes last.
+    f.ClassRight(user, 1, true);
+    f.ClassRight(user, 1, true)->OrderIdxMember()->SetAsInteger(7);
+    record->SetBenutzerObject(user);
+    EXPECT_EQ(record->OrderIdxMember()->GetAsInteger(), 8);
+    // Its owner is not changed any more.
+    TQorSession* session = f.Session();
+    TProjektbearbeiter* admin = f.User("admin");
+    f.ClassRight(admin, 6, true);
+    f.Login(admin);
+    EXPECT_FALSE(record->CheckRight(session, 2, "Benutzer"));
+    EXPECT_TRUE(record->CheckRight(session, 2, "GrantDeny"));
+
+    struct Case {
+        TBenutzerRecht* record;
+        const char* text;
+    };
+    const Case cases[] = {
+        {f.ClassRight(user, 2, true, "Projekt", "CODE"), "Projekt.CODE, Recht 2, Erlauben"},
+        {f.ClassRight(user, 2, false, "Projekt"), "Projekt, Recht 2, Verweigern"},
+        {f.ClassRight(user, 7, false), "Recht 7, Verweigern"},
+        {f.ObjectRight(user, 4, true, group), "NormalGruppe:Team, Recht 4, Erlauben"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.record->GetStringRepresentation(1), c.text);
+}
+
+TEST(UserRights, TheStoredRecordsGiveTheSameRightsAfterReloading) {
+    UsersFixture f(true);
+    TProjektbearbeiter* user = f.User("anna");
+    TBenutzerGruppe* group = f.Group("Leitung");
+    user->gruppenMember()->AddKernObject(group);
+    TProjekt* projekt = NewProjekt(f, true);
+    TProjekt* other = NewProjekt(f, true);
+    f.ClassRight(user, 2, false, "Projekt");
+    f.ClassRight(group, 2, true, "Projekt");
+    f.ClassRight(user, 1, false, "Projekt", "CODE");
+    f.ObjectRight(group, 4, true, projekt);
+    f.ClassRight(group, 7, true);
+    f.Save();
+    const int32_t userId = KernDbValueOf(user->GetId());
+    const int32_t projektId = KernDbValueOf(projekt->GetId());
+    const int32_t otherId = KernDbValueOf(other->GetId());
+    f.Reopen();
+
+    auto* reloaded = static_cast<TProjektbearbeiter*>(f.Load(userId));
+    TKernObject* p = f.Load(projektId);
+    TKernObject* q = f.Load(otherId);
+    EXPECT_TRUE(reloaded->HasClassRight(2, TProjekt::StaticClass(), "", false));  // the group's grant
+    EXPECT_FALSE(reloaded->HasElementRight(1, p, "Code", true));
+    EXPECT_TRUE(reloaded->HasElementRight(1, p, "Bezeichnung", true));
+    EXPECT_TRUE(reloaded->HasElementRight(4, p, "", false));
+    EXPECT_FALSE(reloaded->HasElementRight(4, q, "", false));
+    EXPECT_TRUE(reloaded->HasClassRight(7, nullptr, "", false));
+    // Leaving the group takes its rights away.
+    reloaded->gruppenMember()->Clear();
+    EXPECT_FALSE(reloaded->HasClassRight(2, TProjekt::StaticClass(), "", true));
+    EXPECT_FALSE(reloaded->HasClassRight(7, nullptr, "", false));
+}
+
+TEST(Users, PersonalFoldersGoWithTheirUser) {
+    UsersFixture f(true);
+    TProjektbearbeiter* admin = f.User("admin");
+    f.ClassRight(admin, 6, true);
+    f.Login(admin);
+    TProjektbearbeiter* user = f.User("anna", false);
+    TBenutzerGruppe* group = f.Group("Team");
+    user->gruppenMember()->AddKernObject(group);
+    auto* shared = f.New<TOrdner>();
+    shared->IdxMember()->SetAsInteger(3);
+    auto* own = f.New<TPersoenlicherOrdner>();
+    user->PersRootEintraegeMember()->AddKernObject(shared);
+    user->PersRootEintraegeMember()->AddKernObject(own);
+    group->PersRootEintraegeMember()->AddKernObject(shared);
+    auto* second = f.New<TOrdner>();
+    second->IdxMember()->SetAsInteger(2);
+    auto* first = f.New<TOrdner>();
+    first->IdxMember()->SetAsInteger(1);
+    group->PersRootEintraegeMember()->AddKernObject(second);
+    group->PersRootEintraegeMember()->AddKernObject(first);
+
+    EXPECT_EQ(user->GetPersOrdner(), own);
+    // The own root entries, then the group's folders by their index.
+    TKernObjectList* roots = user->RootEintraegeMember();
+    std::vector<TKernObject*> listed;
+    for (int i = 0; i < roots->Count(); ++i) listed.push_back(roots->GetKernObject(i));
+    EXPECT_EQ(listed, (std::vector<TKernObject*>{shared, own, first, second, shared}));
+    f.Save();
+    user->SetnewlyCreatedByObject(nullptr);
+    const int32_t ownId = KernDbValueOf(own->GetId());
+    const int32_t sharedId = KernDbValueOf(shared->GetId());
+
+    // Deleting the user deletes the folder that is his alone.
+    user->DeleteEintrag();
+    f.Save();
+    auto count = [&](int32_t id) {
+        return f.Stored().Scalar("SELECT COUNT(*) FROM AbstractOrdner WHERE KERN_ID = " + std::to_string(id)).AsInteger();
+    };
+    EXPECT_EQ(count(ownId), 0);
+    EXPECT_EQ(count(sharedId), 1);
+}
+
+TEST(Groups, OnlyAdministratorsReadTheRightsOfAGroup) {
+    UsersFixture f;
+    TBenutzerGruppe* group = f.Group("Team");
+    TProjektbearbeiter* admin = f.User("admin");
+    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* plain = f.User("plain");
+    struct Case {
+        TProjektbearbeiter* login;
+        int right;
+        const char* member;
+        bool expected;
+    };
+    const Case cases[] = {
+        {plain, 1, "BEZEICHNUNG", true}, {plain, 1, "RECHTE", false}, {plain, 1, "EFFRIGHTS", false},
+        {plain, 2, "BEZEICHNUNG", false}, {admin, 1, "RECHTE", true},  {admin, 1, "EFFRIGHTS", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        f.Login(c.login);
+        bool isFinal = false;
+        bool result = !c.expected;
+        group->DoCheckRight(f.Session(), c.right, c.member, nullptr, isFinal, result);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_FALSE(isFinal);  // the rights entries decide
+    }
+}
+
 }  // namespace
 }  // namespace kalmor::test
