@@ -428,6 +428,18 @@ void TAdresseintrag::QorMemberChanged(TQorSession* Session, TKernMember* Sender)
     }
 }
 
+std::vector<std::string> AdressMemberSpellings(const TKernObject* object, const std::vector<std::string>& names) {
+    std::vector<std::string> spellings;
+    for (int m = 0; m < object->GetKernMemberCount(); ++m) {
+        TKernMember* member = object->InternalMember(m);
+        TKernMemberRTInfo* info = member ? member->GetKernMemberRTInfo() : nullptr;
+        if (!info) continue;
+        for (const std::string& name : names)
+            if (text::SameText(name, info->GetExpressionName())) spellings.push_back(info->GetExpressionName());
+    }
+    return spellings;
+}
+
 TAdresseintrag* TAdresseintrag::ChangeAdressType(TClass NewClassType) {
     if (!NewClassType || !NewClassType->InheritsFrom(TAdresseintrag::StaticClass()))
         throw ExonBusinessRuleError(this, "ChangeAdressType", nullptr,
@@ -446,7 +458,7 @@ TAdresseintrag* TAdresseintrag::ChangeAdressType(TClass NewClassType) {
     target->SetDefaultAdresseObject(nullptr);
     for (int i = target->AdresslayoutsMember()->Count() - 1; i >= 0; --i)
         if (auto* l = dynamic_cast<TBusinessClassesRoot*>(target->AdresslayoutsMember()->GetKernObject(i))) l->DoDelete();
-    std::vector<std::string> exceptions = {"Alias"};
+    std::vector<std::string> exceptions = AdressMemberSpellings(this, {"Alias"});
     CopyToWithExceptions(target, exceptions);
     SetDefaultAdresseObject(nullptr);
     DeleteEintrag();

@@ -106,4 +106,8 @@ void SetWrapperRole(TLinkRolle* role, const std::string& bezeichnung, const std:
                     const std::string& targetClassName, int32_t persistentIcon, const std::string& linkPartnerExp,
                     bool canCreateTarget);
 
+// The names in the spelling of the object's own members (expression names
+// compared without regard to case); a name that no member has is left out.
+std::vector<std::string> AdressMemberSpellings(const TKernObject* object, const std::vector<std::string>& names);
+
 }  // namespace kalmor

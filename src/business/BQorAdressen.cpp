@@ -144,9 +144,11 @@ void CheckInheritedDefault(TAdresseintrag* entry, const std::string& kommTyp, TK
         member->SetKernObject(entry->FindDefaultKommMittel(kommTyp));
 }
 
-// Copies the members of the entry to the target except those named (by
-// expression name).
-void CopyExcept(TAdresseintrag* source, TAdresseintrag* target, std::vector<std::string> exceptions) {
+// Copies the members of the entry to the target except those named. The
+// copy compares expression names exactly, so the names are taken in the
+// spelling of the entry's own members.
+void CopyExcept(TAdresseintrag* source, TAdresseintrag* target, const std::vector<std::string>& names) {
+    std::vector<std::string> exceptions = AdressMemberSpellings(source, names);
     source->CopyToWithExceptions(target, exceptions);
 }
 

@@ -391,9 +391,7 @@ void TBusinessClassesRoot::CopyToWithExceptions(TKernObject* target, std::vector
         TKernMemberRTInfo* info = member ? member->GetKernMemberRTInfo() : nullptr;
         if (!info) continue;
         bool excepted = false;
-        // Names are compared without regard to case: a stored model may
-        // spell them otherwise than the code does.
-        for (const std::string& name : exceptions) excepted = excepted || text::SameText(name, info->GetExpressionName());
+        for (const std::string& name : exceptions) excepted = excepted || name == info->GetExpressionName();
         if (!excepted) CopyMemberTo(target, member);
     }
 }
