@@ -39,7 +39,7 @@ void TScriptEintrag::InitializeNew() {
     ScriptTextMember()->SetToNull();
 }
 
-bool TScriptEintrag::AppliesTo(TUserEintrag* entry) {
+bool TScriptEintrag::AppliesTo(TEintrag* entry) {
     if (!entry) return false;
     if (auto* container = dynamic_cast<TContainer*>(entry)) {
         if (ContainerScriptMember()->IsNull() || !ContainerScriptMember()->GetAsBoolean()) return false;

@@ -436,4 +436,10 @@ void TProperty::DoCheckRight(TQorSession* session, int32_t right, const std::str
 
 bool TPropertyOrdner::GetExpandable() { return false; }
 
+// The settings are shown by their own form: the folder lists no entries and
+// no sub-folders, whatever is linked to it.
+void TPropertyOrdner::DeriveEintraege(TKernElement*, bool) { EintraegeMember()->Clear(); }
+
+void TPropertyOrdner::DeriveSubordner(TKernElement*, bool) { SubordnerMember()->Clear(); }
+
 }  // namespace kalmor

@@ -525,9 +525,11 @@ void MarkLinkCurrent(TKernLink* link) {
         link->SetDeriverState(KernDeriverSubscriptionsOutOfDate);
         return;
     }
-    if (link->GetDbFetchState() == KernFetchCurrent) return;
-    link->SendEvent(link, dynamic_cast<TKernMultiLink*>(link) ? EventItemAdded : EventValueChanged);
-    link->SetDbFetchState(KernFetchInvalidated);
+    // What is in memory is the link's content from now on: those who read the
+    // current link hear of the change, and no fetch replaces it.
+    if (link->GetDbFetchState() == KernFetchCurrent)
+        link->SendEvent(link, dynamic_cast<TKernMultiLink*>(link) ? EventItemAdded : EventValueChanged);
+    link->SetDbFetchState(KernFetchCurrent);
 }
 
 void SyncListOrder(TKernObjectList* source, TKernObjectList* target) {
@@ -804,7 +806,8 @@ TContainer* ContainerFromString(TProjektbearbeiter* user, const std::string& pat
         } else if (!result) {
             next = EntryNamed(user->RootEintraegeMember(), part);
         } else if (auto* folder = dynamic_cast<TAbstractOrdner*>(result)) {
-            next = EntryNamed(folder->EintraegeMember(), part);
+            next = EntryNamed(folder->SubordnerMember(), part);
+            if (!next) next = EntryNamed(folder->EintraegeMember(), part);
         } else if (auto* entry = dynamic_cast<TUserEintrag*>(result)) {
             next = EntryNamed(entry->ContainersMember(), part);
         }

@@ -6,6 +6,8 @@
 #include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
 #include "business/qorUtils.h"
+#include "kern/KernMultiLink.h"
+#include "persistence/mapping/KernDefaultMapper.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
@@ -38,7 +40,19 @@ TEST(BusinessHelpers, MinutesAsTextAndBack) {
                                ParseCase{"95", 9, 1, 95}, ParseCase{"1:5", 1, 1, 110}})
         EXPECT_EQ(StrToMinutes(c.Text, c.Mode, 1, c.RoundUnit), c.Minutes) << c.Text << " mode " << c.Mode;
     EXPECT_THROW(StrToMinutes("x:10", 3, 1, 1), EConvertError);
-    EXPECT_NEAR(ClockTextToTime("8:30"), 8.5 / 24, 1e-9);
+}
+
+TEST(BusinessHelpers, ClockTextsAsTimesOfDay) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    // The whole part is hours, the first two decimals minutes.
+    struct Case {
+        const char* Text;
+        double Hours;
+    };
+    for (const Case& c : {Case{"8:30", 8.5}, Case{"8:5", 8 + 50.0 / 60}, Case{"8:05", 8 + 5.0 / 60}, Case{"0:00", 0},
+                          Case{"23:59", 23 + 59.0 / 60}, Case{" 7:15 ", 7.25}, Case{"12", 12}, Case{"9:059", 9 + 5.0 / 60},
+                          Case{"", 0}})
+        EXPECT_NEAR(ClockTextToTime(c.Text), c.Hours / 24, 1e-9) << c.Text;
 }
 
 TEST(BusinessHelpers, PreviousPeriods) {
@@ -122,6 +136,58 @@ TEST(BusinessHelpers, OrderIndexesOfAGridsColumns) {
               "GetNextOrderIdx: wrong Attribute type TxonString in TGridColDef.expression.");
     TKernObjectList* empty = space.New<TGridDef>()->gridcolsMember();
     EXPECT_EQ(GetNextOrderIdx(empty, "OrderIdx"), 1);
+}
+
+// Records the events of what it was subscribed to.
+class Recorder : public TKernSubscriber {
+public:
+    void Receive(TObject*, int32_t sentEvent, int32_t) override { events.push_back(sentEvent); }
+    std::vector<int32_t> events;
+};
+
+TEST(BusinessHelpers, ALinkMarkedCurrentKeepsWhatIsInMemory) {
+    SystemSpace space;
+    auto* grid = space.New<TGridDef>();
+    for (int i = 0; i < 2; ++i) space.New<TGridColDef>()->SetgriddefObject(grid);
+    space.Save();
+    const int32_t id = KernDbValueOf(grid->GetId());
+    space.Reopen();
+
+    // Not yet fetched: it counts as loaded, holding nothing, and nobody has
+    // read it to be told.
+    auto* stored = static_cast<TGridDef*>(space.Load(id));
+    TKernMultiLink* cols = stored->gridcolsMember();
+    Recorder unread;
+    cols->AddSubscription(&unread, KernEventSet({EventItemAdded, EventValueChanged}), RequestReevaluate);
+    MarkLinkCurrent(cols);
+    EXPECT_EQ(cols->GetDbFetchState(), KernFetchCurrent);
+    EXPECT_EQ(cols->Count(), 0);
+    EXPECT_TRUE(unread.events.empty());
+
+    // Current: its readers hear of the change.
+    auto* col = space.New<TGridColDef>();
+    col->SetgriddefObject(stored);
+    ASSERT_EQ(cols->Count(), 1);
+    Recorder reader;
+    cols->AddSubscription(&reader, KernEventSet({EventItemAdded, EventValueChanged}), RequestReevaluate);
+    MarkLinkCurrent(cols);
+    EXPECT_EQ(reader.events, std::vector<int32_t>{EventItemAdded});
+    EXPECT_EQ(cols->Count(), 1);
+    TKernSingleLink* owner = col->griddefMember();
+    owner->GetKernObject();
+    Recorder single;
+    owner->AddSubscription(&single, KernEventSet({EventItemAdded, EventValueChanged}), RequestReevaluate);
+    MarkLinkCurrent(owner);
+    EXPECT_EQ(single.events, std::vector<int32_t>{EventValueChanged});
+    EXPECT_EQ(owner->GetKernObject(), stored);
+
+    // A derived link derives again and subscribes anew.
+    auto* user = space.New<TProjektbearbeiter>();
+    TKernLink* roots = user->RootEintraegeMember();
+    roots->GetCount();
+    ASSERT_TRUE(roots->GetIsDerived());
+    MarkLinkCurrent(roots);
+    EXPECT_EQ(roots->GetDeriverState(), KernDeriverSubscriptionsOutOfDate);
 }
 
 TEST(BusinessHelpers, ValuesNamesAndColours) {

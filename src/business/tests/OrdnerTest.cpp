@@ -294,5 +294,24 @@ TEST(Ordner, SingletonFoldersExistOnceAndGoOnlyWithTheDeleteRight) {
     EXPECT_TRUE(folder->CheckDelete(true, nullptr));
 }
 
+// The settings folder opens the settings form: it lists nothing, even what
+// is linked to it (a plain folder lists the same).
+TEST(Ordner, TheSettingsFolderListsNoEntriesAndNoSubfolders) {
+    LinkSpace space;
+    auto* settings = SingletonOrdnerOf<TPropertyOrdner>();
+    auto* plain = Folder(space, "Ablage");
+    for (TOrdner* folder : {static_cast<TOrdner*>(settings), plain}) {
+        folder->CanHaveSubOrdnerMember()->SetAsBoolean(true);
+        folder->AddSubOrdner(Folder(space, "Unter"));
+        folder->Add(Note(space, "n"));
+    }
+    space.Save();
+    EXPECT_FALSE(settings->GetExpandable());
+    EXPECT_EQ(settings->EintraegeMember()->Count(), 0);
+    EXPECT_EQ(settings->SubordnerMember()->Count(), 0);
+    EXPECT_EQ(plain->EintraegeMember()->Count(), 1);
+    EXPECT_EQ(plain->SubordnerMember()->Count(), 1);
+}
+
 }  // namespace
 }  // namespace kalmor::test

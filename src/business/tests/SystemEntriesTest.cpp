@@ -2,6 +2,7 @@
 // database version, evaluation sums and list definitions, in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -11,6 +12,8 @@
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
+#include "kern/KernEvaluator.h"
 #include "ocl/KernOcl.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/engines/EngineTestSupport.h"
@@ -66,6 +69,28 @@ TEST_F(SystemEntries, AScriptAppliesToObjectsOfItsClassesWhoseConditionHolds) {
     EXPECT_FALSE(script->AppliesTo(projekt));
     EXPECT_TRUE(log.Contains("Error in conditional expression for Script Prüfung: "));
     EXPECT_EQ(script->GetStringRepresentation(1), "Prüfung");
+}
+
+// A container script applies by the class of the container's entries; the
+// condition and the object flag are for objects alone.
+TEST_F(SystemEntries, AContainerScriptAppliesToContainersListingItsClasses) {
+    auto* script = New<TScriptEintrag>();
+    script->KlassenMember()->SetAsString("Notiz");
+    script->ObjectScriptMember()->SetAsBoolean(true);
+    script->CondExpressionMember()->SetAsString("'N'");
+    auto* notes = New<TOrdner>();
+    notes->TypesMember()->SetAsString("Notiz");
+    auto* mixed = New<TOrdner>();
+    mixed->TypesMember()->SetAsString("Notiz,Projekt");
+    EXPECT_FALSE(script->AppliesTo(notes));  // not a container script
+    script->ContainerScriptMember()->SetAsBoolean(true);
+    script->ObjectScriptMember()->SetAsBoolean(false);
+    EXPECT_TRUE(script->AppliesTo(notes));
+    EXPECT_FALSE(script->AppliesTo(mixed));  // lists user entries
+    EXPECT_FALSE(script->AppliesTo(New<TNotiz>()));
+    script->KlassenMember()->SetAsString("UserEintrag");
+    EXPECT_TRUE(script->AppliesTo(mixed));
+    EXPECT_TRUE(script->AppliesTo(notes));
 }
 
 TEST_F(SystemEntries, TheTextAndRightsOfAScriptAreForAdministratorsAlone) {
@@ -146,6 +171,24 @@ TEST_F(SystemEntries, LanguagesCountOnAndTheDatabaseVersionKeepsItsRecord) {
     Holds({}, true);
     EXPECT_TRUE(version->CheckRight(space.Session(), 1, "Version"));
     EXPECT_FALSE(version->CheckRight(space.Session(), 4));
+}
+
+TEST_F(SystemEntries, ALanguageNeedsACaptionAndAnInternalName) {
+    struct Case {
+        const char* Bezeichnung;
+        const char* LanguageName;
+        std::vector<std::string> Messages;
+    };
+    for (const Case& c : {Case{"Français", "fr", {}}, Case{"  ", "fr", {"Bezeichnung ist leer"}},
+                          Case{"Français", " ", {"interne Bezeichnung ist leer"}},
+                          Case{"", "", {"Bezeichnung ist leer", "interne Bezeichnung ist leer"}}}) {
+        auto* language = New<TLanguage>();
+        language->BezeichnungMember()->SetAsString(c.Bezeichnung);
+        language->LanguageNameMember()->SetAsString(c.LanguageName);
+        std::vector<std::string> messages;
+        EXPECT_EQ(language->CheckIsValid(messages, nullptr, false), c.Messages.empty()) << c.Bezeichnung;
+        EXPECT_EQ(messages, c.Messages) << c.Bezeichnung;
+    }
 }
 
 TEST_F(SystemEntries, AnEvaluationSumIsResetButKeepsItsLeaders) {
@@ -260,6 +303,70 @@ TEST_F(SystemEntries, AmountsOfAListObjectsInVariantsAndListsInTheOrderOfAnother
     SyncListOrder(list.get(), target.get());
     ASSERT_EQ(target->Count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(target->GetKernObject(i), sums[static_cast<size_t>(i)]) << i;
+}
+
+// Receives the events of what it was subscribed to.
+class Recorder : public TKernSubscriber {
+public:
+    void Receive(TObject*, int32_t sentEvent, int32_t requestedEvent) override {
+        events.push_back(sentEvent);
+        requested.push_back(requestedEvent);
+    }
+    std::vector<int32_t> events, requested;
+};
+
+TEST_F(SystemEntries, AmountsOfTheListAnExpressionNames) {
+    auto* period = New<TAuswertPeriode>();
+    for (int64_t scaled : {12500, 0, -2500}) {
+        auto* sum = New<TAuswertSumme>();
+        sum->WertExtOffenMember()->SetAsCurrency(Currency::FromScaled(scaled));
+        sum->SetperiodeObject(period);
+    }
+    Currency total = Currency::FromScaled(1);
+    Recorder recorder;
+    EXPECT_EQ(SumCurrencyListExp(period, "self.summen", "WertExtOffen", true, &recorder, total), 2);
+    EXPECT_EQ(total.Scaled, 10001);
+    // A new sum of the list reaches the subscriber.
+    New<TAuswertSumme>()->SetperiodeObject(period);
+    EXPECT_NE(std::find(recorder.requested.begin(), recorder.requested.end(), RequestResubscribe),
+              recorder.requested.end());
+    // A value that is no list is refused by the sum.
+    for (const char* expression : {"'summen'", "self.summen->size"})
+        EXPECT_EQ(MessageOf<Exception>([&] { SumCurrencyListExp(period, expression, "WertExtOffen", false, nullptr, total); }),
+                  "SumCurrencyList: invalid Listmember.")
+            << expression;
+    EXPECT_EQ(total.Scaled, 10001);
+}
+
+TEST_F(SystemEntries, TheTypesOfClassesAndTheirNearestCommonAncestor) {
+    TKernSystemRTInfo* info = space.System()->GetSystemRTInfo();
+    const auto cls = [&](const char* name) { return info->FindClassByExpressionName(name); };
+    struct Case {
+        const char* A;
+        const char* B;
+        const char* Common;
+    };
+    for (const Case& c : {Case{"Projekt", "ProjektPhase", "UserEintrag"}, Case{"ProjektPhase", "Projekt", "UserEintrag"},
+                          Case{"Projekt", "Projekt", "Projekt"}, Case{"Eintrag", "Projekt", "Eintrag"},
+                          Case{"Projekt", "Eintrag", "Eintrag"}, Case{"Projekt", "Property", "BusinessClassesRoot"}})
+        EXPECT_EQ(CommonBaseClass(cls(c.A), cls(c.B)), cls(c.Common)) << c.A << " " << c.B;
+    EXPECT_EQ(CommonBaseClass(cls("Projekt"), nullptr), nullptr);
+    EXPECT_EQ(CommonBaseClass(nullptr, cls("Projekt")), nullptr);
+
+    TKernValueTypeInfo* single = GetTypeInfoForClass(cls("Projekt"), false);
+    TKernValueTypeInfo* list = GetTypeInfoForClass(cls("Projekt"), true);
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(single, list);
+    EXPECT_NE(dynamic_cast<TKernListTypeInfo*>(list), nullptr);
+    EXPECT_EQ(dynamic_cast<TKernListTypeInfo*>(single), nullptr);
+    EXPECT_EQ(GetClassOfTypeInfo(single), cls("Projekt"));
+    EXPECT_EQ(GetClassOfTypeInfo(list), cls("Projekt"));
+    EXPECT_EQ(GetTypeInfoForClass(nullptr, true), nullptr);
+    // The type of an expression over the class is that type information.
+    EXPECT_EQ(space.System()->GetEvaluator()->ExpressionType("Projekt.allInstances", space.System()->GetSystemTypeInfo(),
+                                                             false),
+              list);
 }
 
 }  // namespace
