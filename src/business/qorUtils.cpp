@@ -806,7 +806,7 @@ TContainer* ContainerFromString(TProjektbearbeiter* user, const std::string& pat
         } else if (!result) {
             next = EntryNamed(user->RootEintraegeMember(), part);
         } else if (auto* folder = dynamic_cast<TAbstractOrdner*>(result)) {
-            next = EntryNamed(folder->SubordnerMember(), part);
+            if (auto* plain = dynamic_cast<TOrdner*>(folder)) next = EntryNamed(plain->SubordnerMember(), part);
             if (!next) next = EntryNamed(folder->EintraegeMember(), part);
         } else if (auto* entry = dynamic_cast<TUserEintrag*>(result)) {
             next = EntryNamed(entry->ContainersMember(), part);
