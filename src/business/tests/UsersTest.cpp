@@ -159,15 +159,28 @@ HookAnswer Hook(UsersFixture& f, TProjektbearbeiter* user, int right, const std:
     return {result, isFinal};
 }
 
+// Two active administrators, an inactive one, a plain user and a supervisor
+// (kind 7), as the member rights of users tell them apart.
+struct RightsCast {
+    TProjektbearbeiter* admin;
+    TProjektbearbeiter* otherAdmin;
+    TProjektbearbeiter* inactiveAdmin;
+    TProjektbearbeiter* plain;
+    TProjektbearbeiter* supervisor;
+};
+
+RightsCast MakeRightsCast(UsersFixture& f) {
+    RightsCast cast{f.User("admin"), f.User("admin2"), f.User("admin3", false), f.User("plain"), f.User("supervisor")};
+    f.ClassRight(cast.admin, 6, true);
+    f.ClassRight(cast.otherAdmin, 6, true);
+    f.ClassRight(cast.inactiveAdmin, 6, true);
+    f.ClassRight(cast.supervisor, 7, true);
+    return cast;
+}
+
 TEST(UserMemberRights, AdministratorsAndSupervisors) {
     UsersFixture f(true);
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
-    TProjektbearbeiter* otherAdmin = f.User("admin2");
-    f.ClassRight(otherAdmin, 6, true);
-    TProjektbearbeiter* inactiveAdmin = f.User("admin3", false);
-    f.ClassRight(inactiveAdmin, 6, true);
-    TProjektbearbeiter* plain = f.User("plain");
+    auto [admin, otherAdmin, inactiveAdmin, plain, supervisor] = MakeRightsCast(f);
 
     f.Login(admin);
     HookAnswer a = Hook(f, otherAdmin, 2, "AKTIV");
@@ -179,8 +192,6 @@ TEST(UserMemberRights, AdministratorsAndSupervisors) {
     EXPECT_TRUE(Hook(f, inactiveAdmin, 2, "AKTIV").result);
     EXPECT_TRUE(Hook(f, otherAdmin, 2, "LOHN").result);
 
-    TProjektbearbeiter* supervisor = f.User("supervisor");
-    f.ClassRight(supervisor, 7, true);
     f.Login(supervisor);
     EXPECT_TRUE(Hook(f, plain, 1, "NAME").result);
     EXPECT_FALSE(Hook(f, plain, 1, "LOHN").result);
@@ -346,15 +357,7 @@ TEST(Passwords, WithoutTheWriteRightNothingChanges) {
 
 TEST(UserMemberRights, TheSessionsVerdictOnAdministratorsAndSupervisors) {
     UsersFixture f(true);
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
-    TProjektbearbeiter* otherAdmin = f.User("admin2");
-    f.ClassRight(otherAdmin, 6, true);
-    TProjektbearbeiter* inactiveAdmin = f.User("admin3", false);
-    f.ClassRight(inactiveAdmin, 6, true);
-    TProjektbearbeiter* plain = f.User("plain");
-    TProjektbearbeiter* supervisor = f.User("supervisor");
-    f.ClassRight(supervisor, 7, true);
+    auto [admin, otherAdmin, inactiveAdmin, plain, supervisor] = MakeRightsCast(f);
     f.Save();
     TQorSession* session = f.Session();
 
