@@ -8,6 +8,7 @@
 #include "foundation/xonLoggerU.h"
 #include "kern/KernMember.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 
 namespace kalmor {
@@ -55,10 +56,29 @@ void ReadCheck(TKernElement* element) {
 
 // ------------------------------------------------------------------- pool
 
-TOclEvaluatorProvider::TOclEvaluatorProvider() = default;
-TOclEvaluatorProvider::~TOclEvaluatorProvider() = default;
+TOclEvaluatorProvider::TOclEvaluatorProvider() {
+    systemWatcher_.SetMethod([this](TObject*, int32_t sentEvent, int32_t) {
+        if (sentEvent != EventDestroying) return;
+        system_ = nullptr;
+        systemGone_ = true;
+        if (index_ < 0) evaluators_.clear();  // before the types they refer to
+    });
+}
+
+TOclEvaluatorProvider::~TOclEvaluatorProvider() { systemWatcher_.CancelAllSubscriptions(); }
+
+void TOclEvaluatorProvider::FollowDefaultSystem() {
+    TKernSystem* current = TKernSystem::FindDefaultSystem();
+    if (current == system_ && !systemGone_) return;
+    evaluators_.clear();
+    systemGone_ = false;
+    systemWatcher_.CancelAllSubscriptions();
+    system_ = current;
+    if (current) current->AddEventSubscription(&systemWatcher_, EventDestroying, RequestReevaluate);
+}
 
 TKernOcl* TOclEvaluatorProvider::GetEvaluator() {
+    if (index_ < 0) FollowDefaultSystem();
     ++index_;
     if (index_ < static_cast<int32_t>(evaluators_.size())) return evaluators_[static_cast<size_t>(index_)].get();
     auto evaluator = std::make_unique<TKernOcl>();

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "kern/KernSubscription.h"
+
 namespace kalmor {
 
 class TKernElement;
 class TKernIndirectElement;
 class TKernOcl;
 class TKernSubscriber;
+class TKernSystem;
 
 // Whether the logged-in user may read the element: a business object as a
 // whole, a member of one by the member's read right; anything else may be
@@ -36,9 +39,17 @@ public:
 private:
     TKernOcl* GetEvaluator();
     void ReturnEvaluator(TKernOcl* evaluator);
+    // The evaluators keep what they parsed and looked up in the types of one
+    // object system, the default system of the process: when it is freed or
+    // another becomes the default, they are dropped (an evaluation running
+    // meanwhile finishes first).
+    void FollowDefaultSystem();
 
     std::vector<std::unique_ptr<TKernOcl>> evaluators_;
     int32_t index_ = -1;
+    TKernSystem* system_ = nullptr;
+    bool systemGone_ = false;
+    TKernPassthroughSubscriber systemWatcher_;
 };
 
 // The pool of the process, made on first use.

@@ -168,5 +168,23 @@ TEST_F(SystemRights, WithoutALoginOnlySettingsAreReadThroughThePool) {
     EXPECT_TRUE(TryEvaluateOcl(setting, "self", &result));
 }
 
+// The evaluators of the pool hold what they looked up in the types of the
+// system they served: they go with it, and the next space is evaluated in
+// its own types.
+TEST(EvaluatorPool, ItsEvaluatorsGoWithTheSystemTheyServed) {
+    WithEvaluator evaluator;
+    for (const char* name : {"Tage", "Wochen"}) {
+        BusinessSpace space;
+        auto* setting = TKernObject::CreateOfClass<TIntegerProperty>(space.System());
+        setting->PropertyNameMember()->SetAsString(name);
+        TKernIndirectElement result;
+        ASSERT_TRUE(TryEvaluateOcl(setting, "self.PropertyName", &result));
+        ASSERT_NE(result.GetHeldValue(), nullptr);
+        EXPECT_EQ(static_cast<TKernDirectElement*>(result.GetHeldValue())->GetStringRepresentation(1), name);
+        EXPECT_EQ(OclEvaluatorProvider().PooledCount(), 1);
+    }
+    EXPECT_EQ(OclEvaluatorProvider().PooledCount(), 0);
+}
+
 }  // namespace
 }  // namespace kalmor::test
