@@ -10,7 +10,7 @@
 #include "business/BAdressen.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/UsersFixture.h"
-#include "business/tests/BusinessSpace.h"
+#include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSubscription.h"
@@ -47,12 +47,21 @@ protected:
         if (grantAll) GiveRight(user, 5, true, "BusinessClassesRoot");  // read, write, create and delete on all
     }
 
-    // Expressions are evaluated by the expression language, registered
-    // before the space is made.
-    struct OclEvaluator {
-        OclEvaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
-    } ocl;
-    BusinessSpace space;
+    // Saves, opens the space anew and logs the user in again: what the test
+    // finds afterwards is loaded from the database.
+    template <class... T>
+    void Reopen(T*&... objects) {
+        space.Save();  // the ids are given by the save
+        const int32_t userId = KernDbValueOf(user->GetId());
+        const std::vector<int32_t> ids = {KernDbValueOf(objects->GetId())...};
+        space.Reopen();
+        user = space.Load<TProjektbearbeiter>(userId);
+        space.Session()->SetLoginObject(user);
+        size_t i = 0;
+        ((objects = space.Load<T>(ids[i++])), ...);
+    }
+
+    SystemSpace space;
     TProjektbearbeiter* user = nullptr;
 };
 
@@ -63,6 +72,7 @@ TEST_F(Adressen, LayoutTemplatesExpandPlaceholdersOnTheAddressThenOnTheEntry) {
     TAdressLayout* layout = person->DefaultAdresseObject();
     ASSERT_NE(layout, nullptr);
     layout->AdresseObject()->OrtMember()->SetAsString("Bern");
+    Reopen(person, layout);
     struct Case {
         const char* tmpl;
         const char* text;
@@ -94,6 +104,11 @@ TEST_F(Adressen, APlaceholderTheUserMayNotReadShowsAHash) {
     TAdressLayout* layout = person->DefaultAdresseObject();
     layout->AdressLayoutMember()->SetAsString("%name% (%geburtsdatum%)");
     EXPECT_EQ(layout->AdressTextMember()->GetAsString(), "Muster (#)");
+    // The rights entries are stored with the user: the loaded layout hides
+    // the birth date as well.
+    Reopen(person, layout);
+    layout->AdressLayoutMember()->SetAsString("(%geburtsdatum%) %name%");
+    EXPECT_EQ(layout->AdressTextMember()->GetAsString(), "(#) Muster");
 }
 
 TEST_F(Adressen, TheDefaultMeansIsTheOneWithTheLowestPriorityAndFollowsTypeChanges) {
@@ -110,6 +125,8 @@ TEST_F(Adressen, TheDefaultMeansIsTheOneWithTheLowestPriorityAndFollowsTypeChang
     EXPECT_EQ(firma->StandardTelefonMember()->GetAsString(), "031 111 11 11");
     EXPECT_EQ(a->NormalizedZielMember()->GetAsString(), "+41311111111");
 
+    Reopen(telefon, fax, firma, a, b);
+    EXPECT_EQ(firma->DefaultTelefonObject(), a);
     a->PriorityMember()->SetAsInteger(3);
     b->PriorityMember()->SetAsInteger(1);
     firma->SetDefaultTelefonObject(nullptr);
@@ -128,6 +145,10 @@ TEST_F(Adressen, TheDefaultMeansIsTheOneWithTheLowestPriorityAndFollowsTypeChang
     EXPECT_EQ(firma->DefaultTelefonObject(), a);
     EXPECT_EQ(firma->DefaultFaxObject(), b);
     EXPECT_EQ(firma->StandardFaxMember()->GetAsString(), "031 333 33 33");
+    space.Save();
+    const std::string row = " from adresseintrag where kern_id = " + std::to_string(KernDbValueOf(firma->GetId()));
+    EXPECT_EQ(space.Scalar("select standardtelefon" + row).AsString(), "031 111 11 11");
+    EXPECT_EQ(space.Scalar("select standardfax" + row).AsString(), "031 333 33 33");
 }
 
 TEST_F(Adressen, ADefaultLayoutAndChangesOfItsAddressFillTheAddressCopies) {
@@ -145,8 +166,9 @@ TEST_F(Adressen, ADefaultLayoutAndChangesOfItsAddressFillTheAddressCopies) {
 
 TEST_F(Adressen, TheStoredCopiesAreNeverWritableAndAddressRightsFollowTheNamedKinds) {
     auto* firma = space.New<TFirma>("Firma");
-    TQorSession* session = space.Session();
     Holds({12}, true);  // address_admin, every rights entry granting
+    Reopen(firma);
+    TQorSession* session = space.Session();
     EXPECT_FALSE(firma->CheckRight(session, 2, "StandardOrt"));
     EXPECT_FALSE(firma->CheckRight(session, 2, "StandardTelefon"));
     EXPECT_TRUE(firma->CheckRight(session, 2, "Name"));
@@ -163,6 +185,7 @@ TEST_F(Adressen, AnEntryThatIsCustomerOfAnActiveProjectCannotBeDeleted) {
     auto* projekt = space.New<TProjekt>("Projekt");
     projekt->AktivMember()->SetAsBoolean(true);
     firma->ProjekteMember()->AddKernObject(projekt);
+    Reopen(firma, projekt);
     const std::string text = projekt->GetStringRepresentation(1);
     EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { firma->CheckDelete(true, nullptr); }),
               "Der Adresseintrag kann nicht gelöscht werden, da er Kunde eines aktiven Projekts ist. (" + text + ")");
@@ -175,6 +198,7 @@ TEST_F(Adressen, TheClassOfAnEntryChangesOnlyToAnotherAddressClass) {
     Holds({12}, true);
     auto* person = space.New<TPerson>("Person");
     person->NameMember()->SetAsString("Muster");
+    Reopen(person);
     EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { person->ChangeAdressType(TProjekt::StaticClass()); }),
               "Fehler in Adresseintrag.ChangeAdressType: Kann nur in Subklassen von Adresseintrag umwandeln.");
     EXPECT_EQ(person->NameMember()->GetAsString(), "Muster");

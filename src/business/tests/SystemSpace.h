@@ -36,6 +36,11 @@ public:
     T* New() const {
         return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), System()));
     }
+    // A new object of the class with the expression name, as a user makes it.
+    template <class T>
+    T* New(const std::string& name) const {
+        return space_->New<T>(name);
+    }
     // A new setting of the class with the name.
     template <class T>
     T* Setting(const std::string& name) const {
@@ -49,6 +54,10 @@ public:
     void Reopen();
     // The stored object of a database id.
     TKernObject* Load(int32_t dbId) const { return space_->Load(dbId); }
+    template <class T>
+    T* Load(int32_t dbId) const {
+        return static_cast<T*>(Load(dbId));
+    }
     // The first value of the first row of a select on the space's database.
     Variant Scalar(const std::string& select) const;
 
