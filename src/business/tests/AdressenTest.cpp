@@ -15,7 +15,6 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
-#include "ocl/KernOcl.h"
 #include "testing/base/Messages.h"
 
 namespace kalmor::test {
@@ -47,18 +46,11 @@ protected:
         if (grantAll) GiveRight(user, 5, true, "BusinessClassesRoot");  // read, write, create and delete on all
     }
 
-    // Saves, opens the space anew and logs the user in again: what the test
-    // finds afterwards is loaded from the database.
+    // Saves and opens the space anew: what the test finds afterwards is
+    // loaded from the database.
     template <class... T>
     void Reopen(T*&... objects) {
-        space.Save();  // the ids are given by the save
-        const int32_t userId = KernDbValueOf(user->GetId());
-        const std::vector<int32_t> ids = {KernDbValueOf(objects->GetId())...};
-        space.Reopen();
-        user = space.Load<TProjektbearbeiter>(userId);
-        space.Session()->SetLoginObject(user);
-        size_t i = 0;
-        ((objects = space.Load<T>(ids[i++])), ...);
+        space.ReopenWith(user, objects...);
     }
 
     SystemSpace space;

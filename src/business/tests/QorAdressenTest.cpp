@@ -12,11 +12,9 @@
 #include "business/BAdressen.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/UsersFixture.h"
-#include "business/tests/BusinessSpace.h"
-#include "business/tests/ProjektSpace.h"
+#include "business/tests/SystemSpace.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
-#include "ocl/KernOcl.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/engines/EngineTestSupport.h"
 
@@ -24,23 +22,19 @@ namespace kalmor::test {
 namespace {
 
 // The system setting that makes firms show their town.
-void FirmsShowTheirTown(BusinessSpace& space, bool value) {
-    TKernClass* settings = space.System()->GetClassByExpressionName("BooleanProperty");
+void FirmsShowTheirTown(TKernSystem* system, bool value) {
+    TKernClass* settings = system->GetClassByExpressionName("BooleanProperty");
     TBooleanProperty* setting = nullptr;
     for (int i = 0; i < settings->Count() && !setting; ++i) {
         auto* p = static_cast<TBooleanProperty*>(settings->GetKernObject(i));
         if (p->PropertyNameMember()->GetAsString() == "EffFirmaStringrepOrt") setting = p;
     }
     if (!setting) {
-        setting = space.New<TBooleanProperty>("BooleanProperty");
+        setting = static_cast<TBooleanProperty*>(system->CreateNewObjectByExpressionName("BooleanProperty"));
         setting->PropertyNameMember()->SetAsString("EffFirmaStringrepOrt");
     }
     setting->PropertyValueMember()->SetAsBoolean(value);
 }
-
-struct OclEvaluator {
-    OclEvaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
-};
 
 class QorAdressen : public ::testing::Test {
 protected:
@@ -67,8 +61,7 @@ protected:
         return k;
     }
 
-    OclEvaluator ocl;
-    BusinessSpace space;
+    SystemSpace space;
 };
 
 TEST_F(QorAdressen, DisplayNamesOfTheAddressClasses) {
@@ -90,7 +83,7 @@ TEST_F(QorAdressen, DisplayNamesOfTheAddressClasses) {
     paar->NameBMember()->SetAsString("Weber");
     paar->VornameBMember()->SetAsString("Eva");
     paar->SetpersonAObject(p);
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {f, "F"},
         {Person("Muster", ""), "Muster"},
         {Person("", "Max"), "Max"},
@@ -110,7 +103,22 @@ TEST_F(QorAdressen, DisplayNamesOfTheAddressClasses) {
         // The alias follows the names.
         EXPECT_EQ(c.entry->AliasMember()->GetAsString(), c.text) << c.text;
     }
-    FirmsShowTheirTown(space, true);
+    // The stored alias is the one in memory, and the loaded entries show the
+    // same names.
+    std::vector<TAdresseintrag*> entries;
+    for (const Case& c : cases) entries.push_back(c.entry);
+    space.ReopenWith(entries);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const char* text = cases[i].text;
+        EXPECT_EQ(space.Scalar("select alias from adresseintrag where kern_id = " +
+                               std::to_string(SystemSpace::IdOf(entries[i])))
+                      .AsString(),
+                  text);
+        EXPECT_EQ(entries[i]->CalcStringRepresentation(nullptr, 8), text) << text;
+        EXPECT_EQ(entries[i]->GetStringRepresentation(1), text) << text;
+    }
+    f = static_cast<TFirma*>(entries[0]);
+    FirmsShowTheirTown(space.System(), true);
     EXPECT_EQ(f->CalcStringRepresentation(nullptr, 8), "F, ");
     f->DefaultAdresseObject()->AdresseObject()->OrtMember()->SetAsString("Bern");
     EXPECT_EQ(f->AliasMember()->GetAsString(), "F, Bern");
@@ -129,6 +137,22 @@ TEST_F(QorAdressen, RenamingAPersonOrFirmUpdatesTheAliasesOfItsContactsAndCouple
     EXPECT_EQ(paar->AliasMember()->GetAsString(), "Weber , Muster Moritz");
     f->NameMember()->SetAsString("G");
     EXPECT_EQ(k->AliasMember()->GetAsString(), "G, Muster Moritz");
+
+    // Renaming a loaded person reaches its contacts and couples through the
+    // stored links, and their new aliases are saved.
+    space.Save();
+    const std::string kontakt = std::to_string(SystemSpace::IdOf(k));
+    const std::string couple = std::to_string(SystemSpace::IdOf(paar));
+    space.ReopenWith(p, f);
+    p->NameMember()->SetAsString("Meier");
+    f->NameMember()->SetAsString("H");
+    space.Save();
+    auto alias = [&](const std::string& id) {
+        return space.Scalar("select alias from adresseintrag where kern_id = " + id).AsString();
+    };
+    EXPECT_EQ(alias(std::to_string(SystemSpace::IdOf(p))), "Meier Moritz");
+    EXPECT_EQ(alias(kontakt), "H, Meier Moritz");
+    EXPECT_EQ(alias(couple), "Weber , Meier Moritz");
 }
 
 TEST_F(QorAdressen, NewEntriesGetTheirFirstAddressAndContactsShowTheFirmsAddress) {
@@ -279,14 +303,14 @@ protected:
     // The class ids of the stored entries with the reference.
     std::vector<int> StoredTypes(const std::string& reference) {
         std::vector<int> types;
-        for (const Variant& v : enginetest::Column(space.Db(), "select kern_type from adresseintrag where extreferenz='" +
+        for (const Variant& v : enginetest::Column(*space.Database(), "select kern_type from adresseintrag where extreferenz='" +
                                                                    reference + "'"))
             types.push_back(static_cast<int>(v.AsInteger()));
         return types;
     }
     std::vector<std::string> StoredAddresses() {
         std::vector<std::string> captions;
-        for (const Variant& v : enginetest::Column(space.Db(), "select bezeichnung from adresse order by bezeichnung"))
+        for (const Variant& v : enginetest::Column(*space.Database(), "select bezeichnung from adresse order by bezeichnung"))
             captions.push_back(v.AsString());
         return captions;
     }
@@ -302,8 +326,7 @@ protected:
         return m;
     }
 
-    OclEvaluator ocl;
-    ProjektSpace space;
+    SystemSpace space;
     TKommMittelTyp* phone = nullptr;
 };
 
@@ -312,7 +335,7 @@ TEST_F(Conversions, AFirmBecomesAPersonWithItsMembersAddressesMeansAndCustomFiel
     field->KlassenMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Adresseintrag"));
     field->FieldNameMember()->SetAsString("Branche");
     field->FieldTypeMember()->SetAsInteger(0);  // text
-    FirmsShowTheirTown(space, true);
+    FirmsShowTheirTown(space.System(), true);
     auto* firma = Make<TFirma>("Firma", "x", {{"Name", "Muster AG"}, {"KundenNR", "K1"}});
     TAdresse* address = firma->DefaultAdresseObject()->AdresseObject();
     address->OrtMember()->SetAsString("Bern");
@@ -428,20 +451,19 @@ protected:
     }
     std::string StoredAlias(size_t i) {
         const std::vector<Variant> v =
-            enginetest::Column(space.Db(), "select alias from adresseintrag where extreferenz='r" + std::to_string(i) + "'");
+            enginetest::Column(*space.Database(), "select alias from adresseintrag where extreferenz='r" + std::to_string(i) + "'");
         return v.empty() || v[0].IsNull() ? std::string("<null>") : v[0].AsString();
     }
-    void Exec(const std::string& sql) { enginetest::Exec(space.Db(), {sql}); }
+    void Exec(const std::string& sql) { enginetest::Exec(*space.Database(), {sql}); }
 
-    OclEvaluator ocl;
-    ProjektSpace space;
+    SystemSpace space;
     std::vector<TAdresseintrag*> entries;
 };
 
 TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColumns) {
     for (bool withTown : {false, true}) {
         SCOPED_TRACE(withTown ? "firms with their town" : "firms by name");
-        FirmsShowTheirTown(space, withTown);
+        FirmsShowTheirTown(space.System(), withTown);
         entries.clear();
         Exec("delete from adresseintrag");
         auto* f = Make<TFirma>("Firma", {{"Name", "F"}});
@@ -475,7 +497,7 @@ TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColum
 }
 
 TEST_F(SqlAlias, WithoutUpdateAllOnlyEmptyAliasesAreRewrittenAndFirmsAlsoThoseEqualToTheName) {
-    FirmsShowTheirTown(space, true);
+    FirmsShowTheirTown(space.System(), true);
     Make<TFirma>("Firma", {{"Name", "F"}});
     Make<TFirma>("Firma", {{"Name", "K"}});
     Make<TPerson>("Person", {{"Name", "Muster"}});

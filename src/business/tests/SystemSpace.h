@@ -4,8 +4,10 @@
 // copy of the schema of the build, see BusinessStoredSpace.h).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Variant.h"
+#include "business/BusinessClasses.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "kern/KernObject.h"
@@ -52,6 +54,30 @@ public:
     // Saves, frees the space and opens a new one on the same database: what
     // is found afterwards was stored.
     void Reopen();
+    // Reopen that logs the same user in again and hands back the loaded
+    // objects in place of the given ones.
+    template <class... T>
+    void ReopenWith(T*&... objects) {
+        Save();  // the ids are given by the save
+        TProjektbearbeiter* login = Session()->LoginObject();
+        const int32_t loginId = login ? KernDbValueOf(login->GetId()) : 0;
+        const std::vector<int32_t> ids = {KernDbValueOf(objects->GetId())...};
+        Reopen();
+        if (login) Session()->SetLoginObject(Load<TProjektbearbeiter>(loginId));
+        size_t i = 0;
+        ((objects = Load<T>(ids[i++])), ...);
+    }
+    template <class T>
+    void ReopenWith(std::vector<T*>& objects) {
+        Save();
+        std::vector<int32_t> ids;
+        for (T* object : objects) ids.push_back(KernDbValueOf(object->GetId()));
+        TProjektbearbeiter* login = Session()->LoginObject();
+        ReopenWith(login);
+        for (size_t i = 0; i < ids.size(); ++i) objects[i] = Load<T>(ids[i]);
+    }
+    // The database id of a saved object.
+    static int32_t IdOf(TKernObject* object) { return KernDbValueOf(object->GetId()); }
     // The stored object of a database id.
     TKernObject* Load(int32_t dbId) const { return space_->Load(dbId); }
     template <class T>
