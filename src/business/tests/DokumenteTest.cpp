@@ -18,7 +18,7 @@
 #include "business/glbProjekt.h"
 #include "business/tests/EntryTestSupport.h"
 #include "business/tests/UsersFixture.h"
-#include "business/tests/BusinessSpace.h"
+#include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
@@ -35,7 +35,7 @@ protected:
         user = space.New<TProjektbearbeiter>("Projektbearbeiter");
         space.Session()->SetLoginObject(user);
     }
-    BusinessSpace space;
+    SystemSpace space;
     TProjektbearbeiter* user = nullptr;
 };
 
@@ -46,8 +46,13 @@ TEST_F(Dokumente, TheFirstLinkedEntryIsTheMasterUntilItIsRemoved) {
     dok->EintraegeMember()->AddKernObject(a);
     dok->EintraegeMember()->AddKernObject(b);
     EXPECT_EQ(dok->masterEintragObject(), a);
+    space.ReopenWith(dok, a, b);
+    EXPECT_EQ(dok->masterEintragObject(), a);
     dok->EintraegeMember()->Remove(a);
     EXPECT_EQ(dok->masterEintragObject(), b);
+    space.ReopenWith(dok, b);
+    EXPECT_EQ(dok->masterEintragObject(), b);
+    EXPECT_EQ(dok->EintraegeMember()->Count(), 1);
     // A master that is not linked yet is linked.
     auto* c = space.New<TUserEintrag>("Firma");
     dok->masterEintragMember()->SetKernObject(c);
@@ -127,6 +132,8 @@ TEST_F(Dokumente, AMissingFileMakesADocumentInvalidOnlyWhereTheSettingAsksForIt)
     auto* check = space.New<TBooleanProperty>("BooleanProperty");
     check->PropertyNameMember()->SetAsString("DoCheckFileDokExists");
     check->PropertyValueMember()->SetAsBoolean(true);
+    // The stored setting holds for the loaded document.
+    space.ReopenWith(dok);
     EXPECT_FALSE(valid(messages));
     EXPECT_EQ(messages, std::vector<std::string>{"File nicht vorhanden."});
     EXPECT_FALSE(dok->IsValidMember()->GetAsBoolean());
@@ -236,6 +243,10 @@ TEST_F(OpeningFiles, APathIsGivenToTheOpenerAsOneArgumentThatIsNoOption) {
     inFolder->EintraegeMember()->AddKernObject(space.New<TFirma>("Firma"));
     inFolder->SetPfad(dir.File(quoted));
     EXPECT_EQ(inFolder->PfadMember()->GetAsString(), quoted);
+    space.ReopenWith(inFolder);
+    EXPECT_EQ(space.Scalar("select pfad from dokument where kern_id = " + std::to_string(SystemSpace::IdOf(inFolder)))
+                  .AsString(),
+              quoted);
     std::remove(dir.File("opened").c_str());
     inFolder->Execute();
     EXPECT_EQ(Opened(), (std::vector<std::string>{"1", dir.File(quoted)}));
