@@ -1,6 +1,6 @@
 #pragma once
-// The business model on an embedded Firebird database with a session whose
-// user is logged in; the user's rights answer through a hook that grants
+// The business model on an embedded Firebird database (a copy of the build's
+// schema) with a session whose user is logged in; the user's rights answer through a hook that grants
 // everything unless the test refuses something.
 #include <functional>
 #include <string>
@@ -8,8 +8,7 @@
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/glbProjekt.h"
-#include "business/tests/ProjektSpace.h"
-#include "ocl/KernOcl.h"
+#include "business/tests/SystemSpace.h"
 
 namespace kalmor::test {
 
@@ -27,11 +26,11 @@ public:
 
     template <class T>
     T* New(const std::string& name) {
-        return static_cast<T*>(space_.New(name));
+        return space_.New<T>(name);
     }
     void Save() { space_.System()->UpdateDatabase(); }
     TKernSystem* System() const { return space_.System(); }
-    IKernDataBase& Db() const { return space_.Db(); }
+    IKernDataBase& Db() const { return *space_.Database(); }
     TQorSession* Session() const { return session_; }
     TProjektbearbeiter* User() const { return user_; }
 
@@ -44,11 +43,7 @@ public:
     }
 
 private:
-    // Before the space: its type information takes the evaluator.
-    struct Evaluator {
-        Evaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
-    } evaluator_;
-    ProjektSpace space_{AnsweredUserInstaller()};
+    SystemSpace space_{AnsweredUserInstaller()};
     TQorSession* session_ = nullptr;
     TProjektbearbeiter* user_ = nullptr;
 };

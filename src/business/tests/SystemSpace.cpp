@@ -26,7 +26,8 @@ void Disconnect(IKernDataBase* db) {
 
 }  // namespace
 
-SystemSpace::SystemSpace() : database_(std::make_unique<BusinessDatabase>()), file_(database_->File()) {
+SystemSpace::SystemSpace(const TKernGeneratedClassInstaller& installer)
+    : database_(std::make_unique<BusinessDatabase>()), installer_(installer), file_(database_->File()) {
     InstallFIBInterfaces();
     Open();
 }
@@ -42,7 +43,7 @@ void SystemSpace::Open() {
     TKernOcl::RegisterAsSystemEvaluator();
     db_ = Connect(file_);
     db_->Open();
-    space_ = std::make_unique<BusinessSpace>(file_, false);
+    space_ = std::make_unique<BusinessSpace>(file_, false, installer_);
 }
 
 void SystemSpace::Close() {

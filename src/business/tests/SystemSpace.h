@@ -21,7 +21,8 @@ namespace kalmor::test {
 
 class SystemSpace {
 public:
-    SystemSpace();
+    // An installer may put classes of the test in place of generated ones.
+    explicit SystemSpace(const TKernGeneratedClassInstaller& installer = nullptr);
     // A space on an existing database (left in place afterwards).
     explicit SystemSpace(const std::string& existingFile);
     ~SystemSpace();
@@ -92,6 +93,7 @@ private:
     void Close();
 
     std::unique_ptr<BusinessDatabase> database_;
+    TKernGeneratedClassInstaller installer_;
     std::string file_;
     IKernDataBase* db_ = nullptr;
     std::unique_ptr<BusinessSpace> space_;
