@@ -12,6 +12,7 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "business/BUserEintrag.h"
 #include "business/BusinessClasses.h"
 #include "business/glbProjekt.h"
 #include "business/qorOclEvaluatorProvider.h"
@@ -816,9 +817,7 @@ TKommMittelTyp* TKommMittelTyp::GetTypByInternerTyp(const std::string& InternerT
 }
 
 std::string TKommMittelTyp::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
-    return BezeichnungMember()->GetAsString();
+    return StringRepOrMember(this, representation, BezeichnungMember());
 }
 
 void TKommMittelTyp::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber, bool&,

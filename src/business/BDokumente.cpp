@@ -198,13 +198,11 @@ bool TFileDok::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber*
 // ----------------------------------------------------------------- TPaperDok
 
 std::string TPaperDok::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
-    return BetreffMember()->GetAsString();
+    return StringRepOrMember(this, representation, BetreffMember());
 }
 
 void TPaperDok::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BetreffMember(), subscriber, requestedEvent);
+    SubscribeToStringRepOrMember(this, subscriber, requestedEvent, BetreffMember());
 }
 
 void TPaperDok::InitializeNew() {
@@ -218,13 +216,11 @@ void TPaperDok::InitializeNew() {
 // -------------------------------------------------------------------- TNotiz
 
 std::string TNotiz::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
-    return BezeichnungMember()->GetAsString();
+    return StringRepOrMember(this, representation, BezeichnungMember());
 }
 
 void TNotiz::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BezeichnungMember(), subscriber, requestedEvent);
+    SubscribeToStringRepOrMember(this, subscriber, requestedEvent, BezeichnungMember());
 }
 
 void TNotiz::InitFromContext(TQorSession* session, TKernObjectList* context) {
@@ -263,13 +259,11 @@ bool TNotiz::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true;
 // ------------------------------------------------------------ TKommentarLink
 
 std::string TKommentarLink::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
-    return BezeichnungMember()->GetAsString();
+    return StringRepOrMember(this, representation, BezeichnungMember());
 }
 
 void TKommentarLink::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BezeichnungMember(), subscriber, requestedEvent);
+    SubscribeToStringRepOrMember(this, subscriber, requestedEvent, BezeichnungMember());
 }
 
 void TKommentarLink::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber,
@@ -284,9 +278,7 @@ bool TKommentarLink::DoCheckCreate(TQorSession*, TKernSubscriber* subscriber, bo
 // ------------------------------------------------------------- TTextbaustein
 
 std::string TTextbaustein::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
-    return BezeichnungMember()->GetAsString();
+    return StringRepOrMember(this, representation, BezeichnungMember());
 }
 
 void TTextbaustein::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
@@ -305,13 +297,11 @@ bool TTextbaustein::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { retur
 // ----------------------------------------------------------- report classes
 
 std::string TBericht::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
-    return BerichtNameMember()->GetAsString();
+    return StringRepOrMember(this, representation, BerichtNameMember());
 }
 
 void TBericht::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BerichtNameMember(), subscriber, requestedEvent);
+    SubscribeToStringRepOrMember(this, subscriber, requestedEvent, BerichtNameMember());
 }
 
 void TBericht::InitializeNew() {

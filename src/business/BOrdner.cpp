@@ -7,6 +7,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BLinks.h"
+#include "business/BUserEintrag.h"
 #include "business/BusinessClasses.h"
 #include "business/Sync.h"
 #include "business/qorOclEvaluatorProvider.h"
@@ -115,13 +116,11 @@ void TAbstractOrdner::InitializeNew() {
 }
 
 std::string TAbstractOrdner::GetStringRepresentation(int32_t representation) {
-    std::string text;
-    if (xonGetStringRep(representation, text)) return text;
-    return BezeichnungMember()->GetAsString();
+    return StringRepOrMember(this, representation, BezeichnungMember());
 }
 
 void TAbstractOrdner::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (!xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(BezeichnungMember(), subscriber, requestedEvent);
+    SubscribeToStringRepOrMember(this, subscriber, requestedEvent, BezeichnungMember());
 }
 
 int32_t TAbstractOrdner::CalcIconIndex(TKernSubscriber* subscriber, int32_t requestedEvent) {

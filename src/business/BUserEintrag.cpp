@@ -248,6 +248,17 @@ bool TEintrag::xonSubscribeToStringRep(TKernSubscriber* Subscriber, int32_t requ
     return true;
 }
 
+std::string StringRepOrMember(TEintrag* entry, int32_t representation, TBAString* member) {
+    std::string text;
+    if (entry->xonGetStringRep(representation, text)) return text;
+    return member->GetAsString();
+}
+
+void SubscribeToStringRepOrMember(TEintrag* entry, TKernSubscriber* subscriber, int32_t requestedEvent,
+                                  TBAString* member) {
+    if (!entry->xonSubscribeToStringRep(subscriber, requestedEvent)) Subscribe(member, subscriber, requestedEvent);
+}
+
 std::string TEintrag::GetDisplayClassName(TKernSubscriber* subscriber, int32_t requestedEvent) {
     std::string name = GetKernClassRTInfo()->GetModelName();
     TClassSettings* settings = TClassSettings::FindSettings(ClassType(), subscriber, requestedEvent);

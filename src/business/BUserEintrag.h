@@ -3,6 +3,7 @@
 // folder delimiter and "\" of paths written on Windows counts as one too; an
 // absolute path begins with a delimiter or with a drive ("c:"). Normalised
 // paths are written with "/".
+#include <cstdint>
 #include <string>
 
 namespace kalmor::dokpfad {
@@ -34,6 +35,8 @@ std::string ReplaceForbiddenCharacters(const std::string& path);
 
 namespace kalmor {
 
+class TBAString;
+class TEintrag;
 class TKernSubscriber;
 class TUserEintrag;
 
@@ -41,5 +44,14 @@ class TUserEintrag;
 // document, the entry a note is about); nullptr when the entry has a folder
 // of its own. The subscriber follows what decides it.
 TUserEintrag* DokPfadHolderOf(TUserEintrag* entry, TKernSubscriber* subscriber);
+
+// The display text of an entry shown by one of its texts: what the entry's
+// (or its class's) representation expression derives when there is one,
+// else the text of the member.
+std::string StringRepOrMember(TEintrag* entry, int32_t representation, TBAString* member);
+// Follows what that display text reads: the derived text when there is an
+// expression, else the member.
+void SubscribeToStringRepOrMember(TEintrag* entry, TKernSubscriber* subscriber, int32_t requestedEvent,
+                                  TBAString* member);
 
 }  // namespace kalmor

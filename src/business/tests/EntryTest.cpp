@@ -16,8 +16,10 @@
 #include "business/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernClassFactory.h"
+#include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
@@ -142,6 +144,62 @@ TEST(Entries, TheDisplayTextComesFromTheEntrysExpressionAndAFailingOneShowsAnErr
     firma->StringRepExpressionMember()->SetAsString("self.gibtEsNicht");
     EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "#Error#");
     EXPECT_EQ(firma->GetDisplayClassName(nullptr, 8), "Firma");
+}
+
+// Notes whether it heard of a change.
+struct Listener : TKernSubscriber {
+    void Receive(TObject*, int32_t, int32_t) override { heard = true; }
+    bool heard = false;
+};
+
+TEST(Entries, AnEntryShownByOneOfItsTextsReadsItUntilAnExpressionGivesTheText) {
+    TKernOcl::RegisterAsSystemEvaluator();
+    BusinessSpace space{AnsweredUserInstaller()};
+    struct Case {
+        const char* cls;
+        TBAString* (*text)(TKernObject*);
+        bool followed;  // the display text is followed through the same text
+    };
+    const Case cases[] = {
+        {"Ordner", [](TKernObject* e) -> TBAString* { return static_cast<TOrdner*>(e)->BezeichnungMember(); }, true},
+        {"Notiz", [](TKernObject* e) -> TBAString* { return static_cast<TNotiz*>(e)->BezeichnungMember(); }, true},
+        {"PaperDok", [](TKernObject* e) -> TBAString* { return static_cast<TPaperDok*>(e)->BetreffMember(); }, true},
+        {"KommentarLink",
+         [](TKernObject* e) -> TBAString* { return static_cast<TKommentarLink*>(e)->BezeichnungMember(); }, true},
+        {"Bericht", [](TKernObject* e) -> TBAString* { return static_cast<TBericht*>(e)->BerichtNameMember(); }, true},
+        {"Textbaustein",
+         [](TKernObject* e) -> TBAString* { return static_cast<TTextbaustein*>(e)->BezeichnungMember(); }, true},
+        {"KommMittelTyp",
+         [](TKernObject* e) -> TBAString* { return static_cast<TKommMittelTyp*>(e)->BezeichnungMember(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        auto* entry = space.New<TEintrag>(c.cls);
+        TBAString* text = c.text(entry);
+        text->SetAsString("Titel");
+        EXPECT_EQ(entry->GetStringRepresentation(1), "Titel");
+        Listener listener;
+        // Follows the display text afresh.
+        auto follow = [&] {
+            listener.CancelAllSubscriptions();
+            listener.heard = false;
+            entry->SubscribeToStringRepresentation(1, &listener, 8);
+        };
+        if (c.followed) follow();
+        text->SetAsString("Neu");
+        EXPECT_EQ(listener.heard, c.followed);
+        EXPECT_EQ(entry->GetStringRepresentation(1), "Neu");
+
+        entry->StringRepExpressionMember()->SetAsString("'fest'");
+        EXPECT_EQ(entry->GetStringRepresentation(1), "fest");
+        if (!c.followed) continue;
+        follow();
+        text->SetAsString("Anders");
+        EXPECT_FALSE(listener.heard);  // shown by the expression, the text is not read
+        entry->StringRepExpressionMember()->SetAsString("'anders'");
+        EXPECT_TRUE(listener.heard);
+        EXPECT_EQ(entry->GetStringRepresentation(1), "anders");
+    }
 }
 
 TEST(Entries, TheClassSettingsGiveIconDisplayTextClassNameAndDocumentFolder) {
