@@ -210,10 +210,6 @@ bool UserHolds(int32_t kind, TKernSubscriber* subscriber) {
 
 std::string LowerName(TKernMember* member) { return text::LowerCase(member->GetKernMemberRTInfo()->GetExpressionName()); }
 
-void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (element && subscriber) element->DefaultSubscribe(subscriber, requestedEvent);
-}
-
 std::string TextOf(TKernObject* object) { return object ? object->GetStringRepresentation(1) : std::string(); }
 
 }  // namespace adressen

@@ -30,10 +30,6 @@ namespace {
 
 constexpr int32_t kFolderLinksUser = 11;
 
-void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (element && subscriber) element->DefaultSubscribe(subscriber, requestedEvent);
-}
-
 TProjektbearbeiter* Login() {
     TQorSession* session = glbProjekt::Session();
     return session ? session->LoginObject() : nullptr;

@@ -84,10 +84,6 @@ bool UserMay(TBusinessClassesRoot* object, int32_t right, const std::string& mem
     return object->CheckRight(links::Session(), right, memberName, subscriber);
 }
 
-void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (element && subscriber) element->DefaultSubscribe(subscriber, requestedEvent);
-}
-
 // The objects of the expression's value on the element; none positions
 // are left out.
 void AddExpressionObjects(TKernElement* element, const std::string& expression, TKernObjectList* result,

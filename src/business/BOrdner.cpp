@@ -25,10 +25,6 @@ namespace kalmor {
 
 namespace {
 
-void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (element && subscriber) element->DefaultSubscribe(subscriber, requestedEvent);
-}
-
 TKernClassRTInfo* ClassInfoOf(TKernObject* any, TClass cls) {
     return cls ? any->GetKernClassRTInfo()->GetSystemRTInfo()->GetClasses().FindByClass(cls) : nullptr;
 }

@@ -25,10 +25,6 @@ namespace kalmor {
 
 namespace {
 
-void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (element && subscriber) element->DefaultSubscribe(subscriber, requestedEvent);
-}
-
 std::string Read(TxonString* member, TKernSubscriber* subscriber, int32_t requestedEvent) {
     Subscribe(member, subscriber, requestedEvent);
     return member->GetAsString();

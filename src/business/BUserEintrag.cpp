@@ -165,10 +165,6 @@ std::string GetGlobalDokPfad(TKernSubscriber* subscriber, int32_t requestedEvent
     return GetPropertyAsString("GlobalDokPfad", subscriber, requestedEvent);
 }
 
-void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    if (subscriber && element) element->DefaultSubscribe(subscriber, requestedEvent);
-}
-
 }  // namespace
 
 // ----------------------------------------------------------------- TEintrag

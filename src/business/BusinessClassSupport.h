@@ -13,6 +13,11 @@
 
 namespace kalmor {
 
+// Subscribes the subscriber to the element where there are both.
+inline void Subscribe(TKernDirectElement* element, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (element && subscriber) element->DefaultSubscribe(subscriber, requestedEvent);
+}
+
 // Start level of the generated code's registration (after every member type
 // and mapper it may name).
 inline constexpr int KernStartGeneratedCode = 1000;
