@@ -457,6 +457,9 @@ TAdresseintrag* TAdresseintrag::ChangeAdressType(TClass NewClassType) {
         if (auto* l = dynamic_cast<TBusinessClassesRoot*>(target->AdresslayoutsMember()->GetKernObject(i))) l->DoDelete();
     std::vector<std::string> exceptions = AdressMemberSpellings(this, {"Alias"});
     CopyToWithExceptions(target, exceptions);
+    // The copy sets the names without their reactions: the stored display
+    // name is made here.
+    target->UpdateAlias();
     SetDefaultAdresseObject(nullptr);
     DeleteEintrag();
     return target;

@@ -609,6 +609,7 @@ TAdresseintrag* TEinfacheAdresse::ChangeAdressType(TClass NewClassType) {
         person->SetDefaultAdresseObject(nullptr);
         TAdressLayout* defaultLayout = DefaultAdresseObject();
         CopyExcept(this, person, exceptions);
+        person->UpdateAlias();  // copied names have no reactions
         person->SetDefaultAdresseObject(defaultLayout);
         SetDefaultAdresseObject(nullptr);
         DeleteEintrag();

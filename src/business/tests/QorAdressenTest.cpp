@@ -274,6 +274,10 @@ TEST_F(QorAdressen, ASimpleAddressBecomesAFirmWithAContactNamedAfterItsAttention
         TFirma* f = k->FirmaObject();
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->NameMember()->GetAsString(), "Haus AG");
+        // The stored display names of both are current.
+        EXPECT_EQ(f->AliasMember()->GetAsString(), "Haus AG");
+        EXPECT_EQ(k->AliasMember()->GetAsString(), std::string("Haus AG, ") + c.name +
+                                                       (*c.vorname ? std::string(" ") + c.vorname : ""));
         ASSERT_EQ(f->OwnedAdressenMember()->Count(), 1);
         EXPECT_EQ(f->OwnedAdressenMember()->GetKernObject(0), address);
         ASSERT_NE(k->DefaultAdresseObject(), nullptr);
@@ -307,6 +311,12 @@ protected:
                                                                    reference + "'"))
             types.push_back(static_cast<int>(v.AsInteger()));
         return types;
+    }
+    // The alias the database holds for the entry, after a save.
+    std::string StoredAlias(TAdresseintrag* entry) {
+        space.Save();
+        return space.Scalar("select alias from adresseintrag where kern_id = " + std::to_string(SystemSpace::IdOf(entry)))
+            .AsString();
     }
     std::vector<std::string> StoredAddresses() {
         std::vector<std::string> captions;
@@ -349,6 +359,7 @@ TEST_F(Conversions, AFirmBecomesAPersonWithItsMembersAddressesMeansAndCustomFiel
     EXPECT_EQ(person->NameMember()->GetAsString(), "Muster AG");
     EXPECT_EQ(person->KundenNRMember()->GetAsString(), "K1");
     EXPECT_EQ(person->GetStringRepresentation(1), "Muster AG");  // not the firm's alias
+    EXPECT_EQ(StoredAlias(person), "Muster AG");
     // The firm's address in place of the person's own first one.
     ASSERT_EQ(person->OwnedAdressenMember()->Count(), 1);
     EXPECT_EQ(person->OwnedAdressenMember()->GetKernObject(0), address);
@@ -391,6 +402,8 @@ TEST_F(Conversions, SimpleAddressesAndContactsTakeTheirNamesFromTheAttentionLine
         EXPECT_EQ(p->NameMember()->GetAsString(), c.newName) << c.zuHanden;
         EXPECT_EQ(p->VornameMember()->GetAsString(), c.newVorname) << c.zuHanden;
         EXPECT_EQ(p->StandardOrtMember()->GetAsString(), "Thun") << c.zuHanden;
+        EXPECT_EQ(StoredAlias(p), std::string(c.newName) + (*c.newVorname ? std::string(" ") + c.newVorname : ""))
+            << c.zuHanden;
         space.System()->UpdateDatabase();
         EXPECT_EQ(StoredTypes(reference), std::vector<int>{88}) << c.zuHanden;
     }
@@ -419,6 +432,7 @@ TEST_F(Conversions, SimpleAddressesAndContactsTakeTheirNamesFromTheAttentionLine
         EXPECT_EQ(e->NameMember()->GetAsString(), "F AG");
         EXPECT_EQ(e->ZuHandenMember()->GetAsString(), c.zuHanden);
         EXPECT_EQ(e->GetStringRepresentation(1), std::string("F AG, ") + c.zuHanden);
+        EXPECT_EQ(StoredAlias(e), std::string("F AG, ") + c.zuHanden);
         EXPECT_EQ(e->StandardOrtMember()->GetAsString(), "Bern");  // shows the firm's address
         EXPECT_EQ(e->StandardTelefonMember()->GetAsString(), "079 222 22 22");
         space.System()->UpdateDatabase();
