@@ -10,6 +10,8 @@
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "persistence/mapping/KernDefaultMapper.h"
+#include "persistence/sql/SqlUtils.h"
 
 namespace kalmor {
 namespace {
@@ -76,7 +78,22 @@ bool FindCmdLineSwitch(const std::string& name) {
 
 TQorSession* Session() { return sessionHolder->session; }
 
+namespace {
+
+// "\login_id" in users' SQL: the database id of the session's logged-in
+// user; empty without one (or while the user is not stored yet).
+std::string LoginIdText() {
+    TQorSession* session = Session();
+    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    auto* id = login ? dynamic_cast<TKernDefaultObjectId*>(login->GetId()) : nullptr;
+    if (!id || !id->HasDbValue()) return {};
+    return std::to_string(id->GetDbValue());
+}
+
+}  // namespace
+
 void SetSession(TQorSession* session) {
+    SetSqlLoginIdSource(LoginIdText);
     TSessionHolder& holder = *sessionHolder;
     holder.watcher.CancelAllSubscriptions();
     holder.session = session;

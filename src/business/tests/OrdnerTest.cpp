@@ -175,6 +175,16 @@ TEST(Ordner, AnSqlFolderListsWhatItsConditionReads) {
     EXPECT_EQ(pending->ModifierObject(), space.User());
     pending->DeleteEintrag();
 
+    // "\login_id" stands for the logged-in user.
+    folder->WhereClauseMember()->SetAsString("Modifier = \\login_id");
+    EXPECT_EQ(Captions(folder).size(), 3u);
+    auto* other = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    space.Save();
+    space.Session()->SetLoginObject(other);
+    folder->RefreshEintraege();
+    EXPECT_TRUE(Captions(folder).empty());
+    space.Session()->SetLoginObject(space.User());
+
     // Without a dialog the first prepared condition is taken.
     folder->WhereClauseMember()->SetAsString("");
     folder->WhereFormatsMember()->SetAsString("Bezeichnung='b',Bezeichnung='c'");
