@@ -804,6 +804,8 @@ bool TKommMittel::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return 
 
 // ---------------------------------------------------------- TKommMittelTyp
 
+int32_t TKommMittelTyp::GetClassIconIndex() { return 96; }
+
 TKommMittelTyp* TKommMittelTyp::GetTypByInternerTyp(const std::string& InternerTyp) {
     TKernSystem* system = TKernSystem::DefaultSystem();
     if (!system) return nullptr;
@@ -834,6 +836,8 @@ bool TKommMittelTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscr
 }
 
 // ------------------------------------------------------------- TPlzEintrag
+
+int32_t TPlzEintrag::GetClassIconIndex() { return 95; }
 
 std::string TPlzEintrag::GetStringRepresentation(int32_t representation) {
     std::string text;

@@ -71,6 +71,8 @@ TUserEintrag* DokPfadHolderOf(TUserEintrag* entry, TKernSubscriber* subscriber) 
 
 // ---------------------------------------------------------------- TDokument
 
+int32_t TDokument::GetClassIconIndex() { return 19; }
+
 void TDokument::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     TUserEintrag::QorMemberChanged(Session, Sender);
     TKernMultiLink* eintraege = EintraegeMember();
@@ -211,6 +213,8 @@ void TPaperDok::InitializeNew() {
 
 // -------------------------------------------------------------------- TNotiz
 
+int32_t TNotiz::GetClassIconIndex() { return 18; }
+
 std::string TNotiz::GetStringRepresentation(int32_t representation) {
     return StringRepOrMember(this, representation, BezeichnungMember());
 }
@@ -254,6 +258,8 @@ bool TNotiz::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true;
 
 // ------------------------------------------------------------ TKommentarLink
 
+int32_t TKommentarLink::GetClassIconIndex() { return 16; }
+
 std::string TKommentarLink::GetStringRepresentation(int32_t representation) {
     return StringRepOrMember(this, representation, BezeichnungMember());
 }
@@ -273,6 +279,8 @@ bool TKommentarLink::DoCheckCreate(TQorSession*, TKernSubscriber* subscriber, bo
 
 // ------------------------------------------------------------- TTextbaustein
 
+int32_t TTextbaustein::GetClassIconIndex() { return 19; }
+
 std::string TTextbaustein::GetStringRepresentation(int32_t representation) {
     return StringRepOrMember(this, representation, BezeichnungMember());
 }
@@ -291,6 +299,9 @@ void TTextbaustein::InitializeNew() {
 bool TTextbaustein::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }
 
 // ----------------------------------------------------------- report classes
+
+int32_t TBerichtIntern::GetClassIconIndex() { return 37; }
+int32_t TBerichtWord::GetClassIconIndex() { return 22; }
 
 std::string TBericht::GetStringRepresentation(int32_t representation) {
     return StringRepOrMember(this, representation, BerichtNameMember());

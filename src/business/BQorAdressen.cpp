@@ -258,6 +258,8 @@ std::vector<TAliasUpdate> AliasUpdateStatements(bool updateAll) {
 
 // ------------------------------------------------------------------ TFirma
 
+int32_t TFirma::GetClassIconIndex() { return 3; }
+
 std::string TFirma::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
     const std::string name = Read(NameMember(), subscriber, requestedEvent);
     if (!AdrBoolSetting("EffFirmaStringrepOrt", subscriber)) return name;
@@ -299,6 +301,8 @@ TAdresseintrag* TFirma::ChangeAdressType(TClass NewClassType) {
 
 // ----------------------------------------------------------------- TPerson
 
+int32_t TPerson::GetClassIconIndex() { return 2; }
+
 std::string TPerson::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
     std::string text = Read(NameMember(), subscriber, requestedEvent);
     const std::string vorname = Read(VornameMember(), subscriber, requestedEvent);
@@ -339,6 +343,8 @@ TAdresseintrag* TPerson::ChangeAdressType(TClass NewClassType) {
 }
 
 // ---------------------------------------------------------------- TKontakt
+
+int32_t TKontakt::GetClassIconIndex() { return 4; }
 
 std::string TKontakt::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
     Subscribe(FirmaMember(), subscriber, 10);
@@ -442,6 +448,11 @@ void TKontakt::SqlUpdateAlias(bool updateAll) { RunAliasUpdate("TKontakt", Konta
 
 // ------------------------------------------------------------------- TPaar
 
+int32_t TPaar::GetClassIconIndex() { return 61; }
+
+// Couples have no bulk statement: their alias follows their persons in memory.
+void TPaar::SqlUpdateAlias(bool) {}
+
 std::string TPaar::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
     Subscribe(personAMember(), subscriber, 10);
     Subscribe(personBMember(), subscriber, 10);
@@ -509,6 +520,8 @@ bool TPaar::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Su
 }
 
 // -------------------------------------------------------- TEinfacheAdresse
+
+int32_t TEinfacheAdresse::GetClassIconIndex() { return 3; }
 
 std::string TEinfacheAdresse::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
     const std::string name = Read(NameMember(), subscriber, requestedEvent);

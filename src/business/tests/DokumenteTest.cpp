@@ -320,5 +320,15 @@ TEST_F(Dokumente, TheDocumentAndNoteLinkTypesShowTheirContainersUnderEveryEntry)
     EXPECT_EQ(notizen->RolleBObject()->BezeichnungMember()->GetAsString(), "Eintrag");
 }
 
+TEST(DocumentIcons, DocumentsNotesTextBlocksAndReportsShowTheirIcons) {
+    const std::pair<TClass, int32_t> cases[] = {
+        {TFileDok::StaticClass(), 19},       {TPaperDok::StaticClass(), 19},    {TNotiz::StaticClass(), 18},
+        {TKommentarLink::StaticClass(), 16}, {TTextbaustein::StaticClass(), 19}, {TBerichtIntern::StaticClass(), 37},
+        {TBerichtRb::StaticClass(), 37},     {TBerichtWord::StaticClass(), 22},
+        {TBericht::StaticClass(), TEintrag::GetClassIconIndex()},  // the entry's own
+    };
+    for (const auto& [cls, icon] : cases) EXPECT_EQ(TEintrag::GetClassIconIndexOf(cls), icon) << cls->Name;
+}
+
 }  // namespace
 }  // namespace kalmor::test

@@ -526,6 +526,24 @@ TEST_F(SqlAlias, WithoutUpdateAllOnlyEmptyAliasesAreRewrittenAndFirmsAlsoThoseEq
     TAdresseintrag::SqlUpdateAlias(true);
     EXPECT_EQ(StoredAlias(1), "K, ");
     EXPECT_EQ(StoredAlias(2), "Muster");
+
+    // Asked of one class, only that class's statement runs; couples have
+    // none.
+    Exec("update adresseintrag set alias = 'alt'");
+    TAdresseintrag::SqlUpdateAliasOf(TPaar::StaticClass(), true);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(StoredAlias(i), "alt") << "r" << i;
+    TAdresseintrag::SqlUpdateAliasOf(TPerson::StaticClass(), true);
+    EXPECT_EQ(StoredAlias(0), "alt");
+    EXPECT_EQ(StoredAlias(2), "Muster");
+}
+
+TEST(AddressIcons, EachAddressClassShowsItsOwnIcon) {
+    const std::pair<TClass, int32_t> cases[] = {
+        {TFirma::StaticClass(), 3},           {TPerson::StaticClass(), 2},       {TKontakt::StaticClass(), 4},
+        {TPaar::StaticClass(), 61},           {TEinfacheAdresse::StaticClass(), 3}, {TKommMittelTyp::StaticClass(), 96},
+        {TPlzEintrag::StaticClass(), 95},
+    };
+    for (const auto& [cls, icon] : cases) EXPECT_EQ(TEintrag::GetClassIconIndexOf(cls), icon) << cls->Name;
 }
 
 }  // namespace
