@@ -386,7 +386,7 @@ void TUserEintragDokumentLinkTyp::InitializeRollen() {
     a->showContainerMember()->SetAsBoolean(true);
     a->orderIdxMember()->SetAsInteger(2100);
     TLinkRolle* b = RolleBObject();
-    SetWrapperRole(b, "Eintraege", "eintraege", "UserEintrag", 0, "", false);
+    SetWrapperRole(b, "Eintraege", "eintraege", "UserEintrag", -1, "", false);
     b->showContainerMember()->SetAsBoolean(false);
 }
 
@@ -397,7 +397,7 @@ void TUserEintragNotizLinkTyp::InitializeRollen() {
     a->ContainerClassNameMember()->SetAsString("WrapperLinkContainer");
     a->orderIdxMember()->SetAsInteger(2000);
     TLinkRolle* b = RolleBObject();
-    SetWrapperRole(b, "Eintrag", "eintrag", "UserEintrag", 0, "", false);
+    SetWrapperRole(b, "Eintrag", "eintrag", "UserEintrag", -1, "", false);
     b->showContainerMember()->SetAsBoolean(false);
 }
 

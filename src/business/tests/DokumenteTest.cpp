@@ -318,6 +318,9 @@ TEST_F(Dokumente, TheDocumentAndNoteLinkTypesShowTheirContainersUnderEveryEntry)
     EXPECT_EQ(notizen->RolleAObject()->ContainerClassNameMember()->GetAsString(), "WrapperLinkContainer");
     EXPECT_EQ(notizen->RolleAObject()->PersistentIconMember()->GetAsInteger(), 18);
     EXPECT_EQ(notizen->RolleBObject()->BezeichnungMember()->GetAsString(), "Eintrag");
+    // The entries' side keeps the icon of a new role: the class icon.
+    for (TLinkTyp* type : std::initializer_list<TLinkTyp*>{dokumente, notizen})
+        EXPECT_EQ(type->RolleBObject()->PersistentIconMember()->GetAsInteger(), -1);
 }
 
 TEST(DocumentIcons, DocumentsNotesTextBlocksAndReportsShowTheirIcons) {
