@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "business/BusinessClassSupport.h"
 #include "business/BusinessClasses.h"
+#include "business/Sync.h"
 #include "business/qorUtils.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -200,7 +201,7 @@ std::string TNumberGenerator::GetNumber() {
         row->PrefixMember()->SetAsString(prefix);
         row->LastUsedNumberMember()->SetAsInteger(0);
         try {
-            GetKernSystem()->UpdateDatabase();
+            GetSyncManager().UpdateDatabase();
             id = StoredIdOf(row);
         } catch (const std::exception&) {
             // Another client stored the prefix's row first (the prefix is
@@ -210,7 +211,7 @@ std::string TNumberGenerator::GetNumber() {
             const int32_t stored = StoredPrefixRow(prefix);
             if (stored < 0) throw;
             row->Discard();
-            GetKernSystem()->UpdateDatabase();
+            GetSyncManager().UpdateDatabase();
             row = PrefixRowOf(this, prefix);
             id = stored;
         }

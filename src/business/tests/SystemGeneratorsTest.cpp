@@ -14,6 +14,7 @@
 
 #include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
+#include "business/UpdateDbTracker.h"
 #include "business/qorUtils.h"
 #include "foundation/xonErrors.h"
 #include "persistence/db/KernDBInterfaces.h"
@@ -129,8 +130,14 @@ TEST(NumberGenerator, CountsPerPrefixFromTheNextNumberSettingAndRefusesNumbersTo
     {
         SystemSpace space;
         NumberSettings(space, 6, "R");
+        // The new prefix row is saved through the business save step, which
+        // asks the session to validate new objects.
+        int saves = 0;
+        GetUpdateDbTracker().SetNewObjectsValidation([&](TQorSession&) { ++saves; });
         TNumberGenerator* numbers = TNumberGenerator::GetInstance();
         EXPECT_EQ(numbers->GetNumber(), "R00001");
+        EXPECT_EQ(saves, 1);
+        GetUpdateDbTracker().SetNewObjectsValidation(nullptr);
         EXPECT_EQ(numbers->GetNumber(), "R00002");
         EXPECT_EQ(PrefixRows(space), 1);
     }
