@@ -138,7 +138,7 @@ TEST_F(Adressen, TheDefaultMeansIsTheOneWithTheLowestPriorityAndFollowsTypeChang
     EXPECT_EQ(firma->DefaultFaxObject(), b);
     EXPECT_EQ(firma->StandardFaxMember()->GetAsString(), "031 333 33 33");
     space.Save();
-    const std::string row = " from adresseintrag where kern_id = " + std::to_string(KernDbValueOf(firma->GetId()));
+    const std::string row = " from adresseintrag where kern_id = " + std::to_string(SystemSpace::IdOf(firma));
     EXPECT_EQ(space.Scalar("select standardtelefon" + row).AsString(), "031 111 11 11");
     EXPECT_EQ(space.Scalar("select standardfax" + row).AsString(), "031 333 33 33");
 }

@@ -286,14 +286,28 @@ TEST(EntryLinks, ACopyTakesOverTheCustomLinksInTheirDirection) {
 
 // ------------------------------------------------------------ folders and the creation context
 
-TEST(EntryLinks, AnEntryCreatedInTheContextOfAFolderOrALinkContainerJoinsIt) {
-    LinkSpace space;
+// Where a new note can go: the notes container of a text block (through a
+// wrapper type) and a folder for notes.
+struct NotePlaces {
+    TWrapperLinkTyp* wrapper;
+    TUserEintrag* block;
+    TLinkContainer* container;
+    TOrdner* folder;
+};
+
+NotePlaces PlacesForNotes(LinkSpace& space) {
     TWrapperLinkTyp* wrapper = NotesOfTheTextBlock(space, "Notizen", 0);
     auto* block = space.New<TUserEintrag>("Textbaustein");
     TLinkContainer* container = block->GetLinkContainer(wrapper->RolleAObject());
-    ASSERT_NE(container, nullptr);
     auto* folder = space.New<TOrdner>("Ordner");
     folder->TypesMember()->SetAsString("Notiz");
+    return {wrapper, block, container, folder};
+}
+
+TEST(EntryLinks, AnEntryCreatedInTheContextOfAFolderOrALinkContainerJoinsIt) {
+    LinkSpace space;
+    auto [wrapper, block, container, folder] = PlacesForNotes(space);
+    ASSERT_NE(container, nullptr);
 
     auto createIn = [&](TKernObject* first) {
         auto* note = space.New<TNotiz>("Notiz");
@@ -321,12 +335,8 @@ TEST(EntryLinks, AFolderAndALinkContainerCreateEntriesThatAreFiledLinkedAndSaved
     LinkSpace space;
     // The session's own validation of new objects is not what is tested.
     GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
-    TWrapperLinkTyp* wrapper = NotesOfTheTextBlock(space, "Notizen", 0);
-    auto* block = space.New<TUserEintrag>("Textbaustein");
-    TLinkContainer* container = block->GetLinkContainer(wrapper->RolleAObject());
+    auto [wrapper, block, container, folder] = PlacesForNotes(space);
     ASSERT_NE(container, nullptr);
-    auto* folder = space.New<TOrdner>("Ordner");
-    folder->TypesMember()->SetAsString("Notiz");
 
     auto* filed = dynamic_cast<TNotiz*>(folder->CreateEntry("Notiz"));
     ASSERT_NE(filed, nullptr);

@@ -59,6 +59,14 @@ void SystemSpace::Reopen() {
     Open();
 }
 
+void SystemSpace::ReopenKeepingLogin() {
+    Save();
+    TProjektbearbeiter* login = Session()->LoginObject();
+    const int32_t loginId = login ? IdOf(login) : 0;
+    Reopen();
+    if (login) Session()->SetLoginObject(Load<TProjektbearbeiter>(loginId));
+}
+
 Variant SystemSpace::Scalar(const std::string& select) const {
     std::vector<Variant> values = fbtest::Column(*Database(), select);
     return values.empty() ? Variant() : values.front();

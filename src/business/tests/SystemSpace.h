@@ -60,11 +60,8 @@ public:
     template <class... T>
     void ReopenWith(T*&... objects) {
         Save();  // the ids are given by the save
-        TProjektbearbeiter* login = Session()->LoginObject();
-        const int32_t loginId = login ? KernDbValueOf(login->GetId()) : 0;
-        const std::vector<int32_t> ids = {KernDbValueOf(objects->GetId())...};
-        Reopen();
-        if (login) Session()->SetLoginObject(Load<TProjektbearbeiter>(loginId));
+        const std::vector<int32_t> ids = {IdOf(objects)...};
+        ReopenKeepingLogin();
         size_t i = 0;
         ((objects = Load<T>(ids[i++])), ...);
     }
@@ -72,9 +69,8 @@ public:
     void ReopenWith(std::vector<T*>& objects) {
         Save();
         std::vector<int32_t> ids;
-        for (T* object : objects) ids.push_back(KernDbValueOf(object->GetId()));
-        TProjektbearbeiter* login = Session()->LoginObject();
-        ReopenWith(login);
+        for (T* object : objects) ids.push_back(IdOf(object));
+        ReopenKeepingLogin();
         for (size_t i = 0; i < ids.size(); ++i) objects[i] = Load<T>(ids[i]);
     }
     // The database id of a saved object.
@@ -89,6 +85,8 @@ public:
     Variant Scalar(const std::string& select) const;
 
 private:
+    // Reopen with the logged-in user (saved) logged in again.
+    void ReopenKeepingLogin();
     void Open();
     void Close();
 

@@ -66,6 +66,12 @@ TProjektbearbeiter* UsersFixture::User(const std::string& login, bool aktiv) {
     return user;
 }
 
+TProjektbearbeiter* UsersFixture::Admin(const std::string& login) {
+    TProjektbearbeiter* admin = User(login);
+    ClassRight(admin, 6, true);
+    return admin;
+}
+
 TBenutzerGruppe* UsersFixture::Group(const std::string& name) {
     auto* group = New<TNormalGruppe>();
     group->BezeichnungMember()->SetAsString(name);

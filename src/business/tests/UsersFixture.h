@@ -43,6 +43,8 @@ public:
     SystemSpace& Stored() const { return *stored_; }
 
     TProjektbearbeiter* User(const std::string& login, bool aktiv = true);
+    // An active user whose general class record grants every right.
+    TProjektbearbeiter* Admin(const std::string& login = "admin");
     TBenutzerGruppe* Group(const std::string& name);
     // A class record of the user or group; cls empty: a general record.
     TBenutzerRecht* ClassRight(TAbstractUser* owner, int kind, bool grant, const std::string& cls = "",

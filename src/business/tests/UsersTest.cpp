@@ -395,8 +395,7 @@ std::string RuleOf(const std::function<void()>& f) {
 
 TEST(Users, DeleteRefusals) {
     UsersFixture f(true);
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* admin = f.Admin();
     TProjektbearbeiter* plain = f.User("plain");
     TProjektbearbeiter* active = f.User("aktiv");
     TProjektbearbeiter* withEntries = f.User("mit", false);
@@ -440,8 +439,7 @@ TEST(Users, DeleteRefusals) {
 
 TEST(Users, TheRateStepCannotBeRemoved) {
     UsersFixture f(true);
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* admin = f.Admin();
     f.Login(admin);
     auto* step = f.New<TBearbeiterStufe>();
     auto* other = f.New<TBearbeiterStufe>();
@@ -506,8 +504,7 @@ bool Offers(TBusinessClassesRoot* object, const std::string& command, int catego
 
 TEST(Users, CommandsOfUsersAndGroups) {
     UsersFixture f(true);
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* admin = f.Admin();
     TProjektbearbeiter* plain = f.User("plain");
     TProjektbearbeiter* other = f.User("other");
     TBenutzerGruppe* group = f.Group("Team");
@@ -580,8 +577,7 @@ TEST(Users, TheCurrencyIsTheOwnOrTheLeadCurrency) {
 
 TEST(Users, TheGroupLinkTypeLinksUsersAndGroups) {
     UsersFixture f;
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* admin = f.Admin();
     f.Login(admin);
     auto* type = LinkTypInstance<TBenutzerBenutzerGruppeLinkTyp>();
     auto* a = dynamic_cast<TWrapperLinkRolle*>(type->RolleAObject());
@@ -704,8 +700,7 @@ TEST(RightRecords, FollowTheirTypeAndOwnerAndNameWhatTheyGrant) {
     EXPECT_EQ(record->OrderIdxMember()->GetAsInteger(), 8);
     // Its owner is not changed any more.
     TQorSession* session = f.Session();
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* admin = f.Admin();
     f.Login(admin);
     EXPECT_FALSE(record->CheckRight(session, 2, "Benutzer"));
     EXPECT_TRUE(record->CheckRight(session, 2, "GrantDeny"));
@@ -758,8 +753,7 @@ TEST(UserRights, TheStoredRecordsGiveTheSameRightsAfterReloading) {
 
 TEST(Users, PersonalFoldersGoWithTheirUser) {
     UsersFixture f(true);
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* admin = f.Admin();
     f.Login(admin);
     TProjektbearbeiter* user = f.User("anna", false);
     TBenutzerGruppe* group = f.Group("Team");
@@ -801,8 +795,7 @@ TEST(Users, PersonalFoldersGoWithTheirUser) {
 TEST(Groups, OnlyAdministratorsReadTheRightsOfAGroup) {
     UsersFixture f;
     TBenutzerGruppe* group = f.Group("Team");
-    TProjektbearbeiter* admin = f.User("admin");
-    f.ClassRight(admin, 6, true);
+    TProjektbearbeiter* admin = f.Admin();
     TProjektbearbeiter* plain = f.User("plain");
     struct Case {
         TProjektbearbeiter* login;
