@@ -234,7 +234,6 @@ void Measure(const char* access, const std::string& name, const std::string& pas
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 5));
     const long rows = Option(argc, argv, "rows", 20000);
-    fb::PrepareEnvironment();
     InstallFIBInterfaces();
     std::printf("Firebird layer: %ld rows, medians of %d runs; ratio = direct time / our time\n", rows, runs);
 
