@@ -234,7 +234,6 @@ void Measure(const char* access, const std::string& name, const std::string& pas
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const std::vector<long> sizes = Sizes(argc, argv, "rows", {2000, 20000, 100000});
-    fb::PrepareEnvironment();
     InstallFIBInterfaces();
     std::printf("Firebird layer: medians of %d runs; ratio = direct time / our time\n", runs);
 

@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "base/ProcessValue.h"
 #include "base/Text.h"
@@ -37,10 +40,14 @@ bool EFbError::HasErrorCode(int64_t code) const {
 // ---------------------------------------------------------------------------
 // Environment and the client library
 
-std::string DefaultFirebirdRoot() {
-    const char* root = std::getenv("KALMOR_FIREBIRD_ROOT");
-    return root && *root ? root : KALMOR_FIREBIRD_DEFAULT_ROOT;
-}
+namespace {
+
+// The root that $KALMOR_FIREBIRD_ROOT gives, else the installation's.
+std::string RootOf(const char* given) { return given && *given ? given : KALMOR_FIREBIRD_DEFAULT_ROOT; }
+
+}  // namespace
+
+std::string DefaultFirebirdRoot() { return RootOf(std::getenv("KALMOR_FIREBIRD_ROOT")); }
 
 namespace {
 
@@ -49,13 +56,40 @@ bool PathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The client library learns the root and the lock folder from FIREBIRD and
+// FIREBIRD_LOCK only, and a process must not change its environment once a
+// thread may read it; libraries start threads of their own before main
+// (and the C library takes the environment afresh from the process start
+// after the earliest hook a program has). So when the two are to be set,
+// the program starts itself again with them, from the executable's
+// pre-initialisation list, which runs before any other code of the program
+// and its libraries: the new image finds them set and goes on. The entry
+// lives in the unit that makes the master interface, so every program that
+// uses the client library links it.
+const char* FindVariable(char** envp, std::string_view name) {
+    for (char** e = envp; e && *e; ++e)
+        if (std::string_view(*e).starts_with(name) && (*e)[name.size()] == '=') return *e + name.size() + 1;
+    return nullptr;
+}
+
+void StartWithFirebirdEnvironment(int, char** argv, char** envp) {
+    if (FindVariable(envp, "FIREBIRD")) return;
+    const std::string root = RootOf(FindVariable(envp, "KALMOR_FIREBIRD_ROOT"));
+    if (!PathExists(root + "/firebird.conf")) return;
+    std::vector<std::string> added{"FIREBIRD=" + root};
+    if (!FindVariable(envp, "FIREBIRD_LOCK") && PathExists(root + "/lock")) added.push_back("FIREBIRD_LOCK=" + root + "/lock");
+    std::vector<char*> environment;
+    for (char** e = envp; e && *e; ++e) environment.push_back(*e);
+    for (std::string& a : added) environment.push_back(a.data());
+    environment.push_back(nullptr);
+    ::execve("/proc/self/exe", argv, environment.data());
+    // Not started again: the client library's own defaults apply.
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*startWithFirebirdEnvironment)(int, char**, char**) =
+    StartWithFirebirdEnvironment;
+
 // The client library's root interface, for the life of the process.
-constinit ProcessValue<IMaster*> master{"FbClient.Master",
-                                        [] {
-                                            PrepareEnvironment();
-                                            return fb_get_master_interface();
-                                        },
-                                        kKeptOnReset};
+constinit ProcessValue<IMaster*> master{"FbClient.Master", [] { return fb_get_master_interface(); }, kKeptOnReset};
 
 IMaster* Master() { return *master; }
 
@@ -171,15 +205,6 @@ std::string Convert(iconv_t cd, std::string_view in, const std::string& charset)
 }
 
 }  // namespace
-
-void PrepareEnvironment() {
-    const std::string root = DefaultFirebirdRoot();
-    if (!std::getenv("FIREBIRD") && PathExists(root + "/firebird.conf")) {
-        ::setenv("FIREBIRD", root.c_str(), 0);
-        if (!std::getenv("FIREBIRD_LOCK") && PathExists(root + "/lock"))
-            ::setenv("FIREBIRD_LOCK", (root + "/lock").c_str(), 0);
-    }
-}
 
 TFbDatabaseName SplitDatabaseName(const std::string& name) {
     if (name.rfind("inet://", 0) == 0 || name.rfind("inet4://", 0) == 0 || name.rfind("inet6://", 0) == 0) {

@@ -53,14 +53,15 @@ private:
     int32_t sqlCode_;
 };
 
-// The Firebird root and lock folder the program uses. Before the client
-// library is first used, FIREBIRD and FIREBIRD_LOCK are set to them unless
-// the environment sets them already: the root is $KALMOR_FIREBIRD_ROOT or
-// the installation's root (set up by scripts/install-deps.sh), the lock
-// folder its "lock" sub-folder. Nothing is set when the root has no
-// firebird.conf.
+// The Firebird root and lock folder the program uses. A program that links
+// this unit and finds FIREBIRD unset starts itself again with FIREBIRD and
+// FIREBIRD_LOCK set to them, before any of its code or of its libraries runs
+// (so before any thread exists); nothing changes the environment of a
+// running program. A FIREBIRD_LOCK the environment gives is kept. The root
+// is $KALMOR_FIREBIRD_ROOT or the installation's root (set up by
+// scripts/install-deps.sh), the lock folder its "lock" sub-folder. Nothing
+// is set when the root has no firebird.conf.
 std::string DefaultFirebirdRoot();
-void PrepareEnvironment();
 
 // A database name split into its server part and the path on that server
 // ("host:path", "host/port:path", "inet://host/path"; a plain path or an
