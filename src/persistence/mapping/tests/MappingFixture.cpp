@@ -215,7 +215,7 @@ public:
     Variant GetFieldValue(const std::string& n) override { return q_->GetFieldValue(n); }
     void Next() override { q_->Next(); }
     void Open() override {
-        Statements().texts.push_back(JoinSql(q_->GetSQL()));
+        Record();
         q_->Open();
     }
     void Edit() override { q_->Edit(); }
@@ -224,7 +224,7 @@ public:
     std::vector<std::string>& GetSQL() override { return q_->GetSQL(); }
     InterfacePtr<IKernParameter> GetParam(int32_t i) override { return q_->GetParam(i); }
     void ExecSQL() override {
-        Statements().texts.push_back(JoinSql(q_->GetSQL()));
+        Record();
         q_->ExecSQL();
     }
     void Prepare() override { q_->Prepare(); }
@@ -234,6 +234,11 @@ public:
     void ReturnToPool() override { ReturnQueryToPool(this); }
 
 private:
+    void Record() {
+        const std::string text = JoinSql(q_->GetSQL());
+        Statements().texts.push_back(text);
+        if (Statements().beforeRun) Statements().beforeRun(text);
+    }
     IKernQuery* q_;
 };
 
@@ -261,11 +266,24 @@ void InstallRecordingEngine() {
 // ------------------------------------------------------------ database
 
 Database::Database(Access access, const std::string& file, bool create) {
+    if (access == Access::Embedded)
+        Open(file, nullptr, create);
+    else {
+        const std::string password = ServerPassword();
+        Open(ServerName() + ":" + file, &password, create);
+    }
+}
+
+Database::Database(const std::string& server, const std::string& password, const std::string& file) {
+    Open(server + ":" + file, &password, true);
+}
+
+void Database::Open(const std::string& name, const std::string* password, bool create) {
     if (!GetInstalledDbObjectFactory()) InstallRecordingEngine();
-    name_ = access == Access::Embedded ? file : ServerName() + ":" + file;
+    name_ = name;
     db_ = AcquireDatabase(name_);
     db_->SetUserName("SYSDBA");
-    if (access == Access::Server) db_->SetPassword(ServerPassword());
+    if (password) db_->SetPassword(*password);
     if (create) {
         auto* f = QueryKernInterface<IKernFIBDatabaseFile>(db_, IID_IKernFIBDatabaseFile);
         f->CreateDatabase();

@@ -6,6 +6,7 @@
 // engine that records every statement the mappers run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,7 +48,12 @@ private:
 // statement text of pooled queries recorded when it runs.
 struct StatementLog {
     std::vector<std::string> texts;
-    void Clear() { texts.clear(); }
+    // Called with each statement text before it runs, when set.
+    std::function<void(const std::string&)> beforeRun;
+    void Clear() {
+        texts.clear();
+        beforeRun = nullptr;
+    }
     // The statements that begin with the prefix.
     std::vector<std::string> Starting(const std::string& prefix) const;
 };
@@ -59,6 +65,8 @@ void InstallRecordingEngine();
 class Database {
 public:
     Database(Access access, const std::string& file, bool create = true);
+    // A new database on another server ("host/port") with its SYSDBA password.
+    Database(const std::string& server, const std::string& password, const std::string& file);
     ~Database();
     const std::string& Name() const { return name_; }
     IKernDataBase* Connection() const { return db_; }
@@ -68,6 +76,8 @@ public:
     std::vector<std::string> TableNames();
 
 private:
+    void Open(const std::string& name, const std::string* password, bool create);
+
     std::string name_;
     IKernDataBase* db_ = nullptr;
 };
