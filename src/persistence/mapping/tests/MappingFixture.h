@@ -17,6 +17,7 @@
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/mapping/KernDefaultMapper.h"
+#include "testing/persistence/RecordingEngine.h"
 
 namespace kalmor::maptest {
 
@@ -46,19 +47,9 @@ private:
 
 // The engine that the tests install: the Firebird engine, with every
 // statement text of pooled queries recorded when it runs.
-struct StatementLog {
-    std::vector<std::string> texts;
-    // Called with each statement text before it runs, when set.
-    std::function<void(const std::string&)> beforeRun;
-    void Clear() {
-        texts.clear();
-        beforeRun = nullptr;
-    }
-    // The statements that begin with the prefix.
-    std::vector<std::string> Starting(const std::string& prefix) const;
-};
-StatementLog& Statements();
-void InstallRecordingEngine();
+using fbtest::StatementLog;
+inline StatementLog& Statements() { return fbtest::RecordedStatements(); }
+using fbtest::InstallRecordingEngine;
 
 // One database: its file, a pooled connection held open for the test, and
 // object spaces over it.
