@@ -121,7 +121,10 @@ std::string TIdGenerator::GenerateId() {
         const int32_t id = StoredIdOf(this);
         TCounterTransaction transaction;
         TSystemQuery query;
-        query.Exec("UPDATE IdGenerator SET counter = counter + 1\nWHERE kern_id = :id", id);
+        // Another client counting in the row holds it only briefly: its lock
+        // is waited for, ten attempts 100 ms apart.
+        RetryOnLockConflict(10, std::chrono::milliseconds(100),
+                            [&] { query.Exec("UPDATE IdGenerator SET counter = counter + 1\nWHERE kern_id = :id", id); });
         try {
             query.Open("SELECT counter, prefix, postfix, totallen FROM IdGenerator WHERE kern_id = :id", id);
             if (query->Eof()) throw Exception("Id Generierung fehlgeschlagen. Der Generator ist nicht gespeichert.");

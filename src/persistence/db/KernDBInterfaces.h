@@ -10,6 +10,7 @@
 // nothing, and an object lives until it is freed through the release
 // operations below (or by its owner). Parameter objects are counted and die
 // with their last reference.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -217,6 +218,16 @@ public:
     // creates a new one.
     IKernDataBase* GetDatabase(const std::string& name);
 };
+
+// Runs the work; while it fails with a lock conflict (an EDatabaseError
+// whose GetLockConflict answers true) it runs again after the pause, at most
+// `attempts` times in all. Every other error, and the conflict of the last
+// attempt, reaches the caller unchanged.
+void RetryOnLockConflict(int attempts, std::chrono::milliseconds pause, const std::function<void()>& work);
+
+// The pause of the engines before reconnect attempt number `attempt` (from
+// 2): 50 ms, doubling up to 400 ms.
+void ReconnectPause(int attempt);
 
 // The installed engine factory, nullptr when none is installed.
 TKernDbObjectFactory* GetInstalledDbObjectFactory();

@@ -99,7 +99,12 @@ void TKernFIBDatabase::SetAfterConnect(TKernDbCallback callback, void* userData)
     afterConnect_ = callback ? TKernDbCallbackSlot{std::move(callback), userData} : TKernDbCallbackSlot{};
 }
 
+void TKernFIBDatabase::ResumeLostConnection() {
+    if (reconnectPending_ && !db_.GetConnected()) ReconnectDatabase();
+}
+
 void TKernFIBDatabase::Guarded(const char* where, const std::function<void()>& operation, bool repeatable) {
+    ResumeLostConnection();
     try {
         operation();
         return;
@@ -174,19 +179,26 @@ void TKernFIBDatabase::ConnectStep() {
     finish();
 }
 
-void TKernFIBDatabase::Open() { ConnectStep(); }
+void TKernFIBDatabase::Open() {
+    ConnectStep();
+    reconnectPending_ = false;
+}
 
 void TKernFIBDatabase::Close() {
     if (db_.GetConnected()) db_.Close();
     transactionLost_ = false;
+    reconnectPending_ = false;
 }
 
 void TKernFIBDatabase::ReconnectDatabase() {
     LogWarn(kLog, "trying to reconnect firebird database connection");
     db_.ForceClose();
+    // Left closed until an attempt succeeds: the next use tries again.
+    reconnectPending_ = true;
     int attempts = 0;
     while (!db_.GetConnected()) {
         ++attempts;
+        if (attempts > 1) ReconnectPause(attempts);
         try {
             ConnectStep();
         } catch (...) {
@@ -196,6 +208,7 @@ void TKernFIBDatabase::ReconnectDatabase() {
             }
         }
     }
+    reconnectPending_ = false;
 }
 
 void TKernFIBDatabase::AlltableNames(const std::string& pattern, bool withSystemTables, std::vector<std::string>& list) {
@@ -368,6 +381,7 @@ void TKernFIBQuery::ExecuteStep() {
 
 void TKernFIBQuery::ExecSQL() {
     if (!fibDatabase_) throw Exception("TKernFIBQuery.ExecSQL, no database assigned");
+    fibDatabase_->ResumeLostConnection();
     const bool inTransaction = fibDatabase_->GetDefaultTransaction().GetActive();
     committing_ = false;
     bool lostInCommit = false;
@@ -427,6 +441,7 @@ void TKernFIBTable::SetTableName(const std::string& name) {
 void TKernFIBTable::Open() {
     if (!fb::IsPlainIdentifier(tableName_))
         throw Exception(Format("TKernFIBTable.Open: \"%s\" is not a table name", {tableName_}));
+    if (fibDatabase_) fibDatabase_->ResumeLostConnection();
     fb::TFbDataSet::Open();
 }
 

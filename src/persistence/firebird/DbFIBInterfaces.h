@@ -142,10 +142,14 @@ public:
     fb::TFbTransaction& GetReadTransaction() { return readTransaction_; }
     void SetDatabaseName(const std::string& name) { db_.SetDatabaseName(name); }
 
-    // Disconnects (errors ignored) and connects again, at most 5 attempts;
-    // after the fifth failure logs "reconnect failed after 5 tries" and
-    // raises the last error.
+    // Disconnects (errors ignored) and connects again, at most 5 attempts
+    // with a growing pause between them (ReconnectPause); after the fifth
+    // failure logs "reconnect failed after 5 tries" and raises the last
+    // error. The connection then stays closed, and its next use (a
+    // transaction, a query, a statement, a table) starts a new round.
     void ReconnectDatabase();
+    // That new round, when a failed reconnect left the connection closed.
+    void ResumeLostConnection();
     // Runs an operation of this connection; on a lost connection logs
     // "Reconnecting in <where>. error was: ...", reconnects and runs it once
     // more. Work of an open transaction is never repeated: when the lost
@@ -172,6 +176,7 @@ private:
     std::string storedPassword_;
     bool loginPrompt_ = false;
     bool transactionLost_ = false;
+    bool reconnectPending_ = false;
 };
 
 // What Firebird queries and tables share: the dataset operations on our

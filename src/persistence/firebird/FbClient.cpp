@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +34,10 @@ using namespace Firebird;
 
 bool EFbError::HasErrorCode(int64_t code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+bool EFbError::GetLockConflict() const {
+    return HasErrorCode(fbLockConflict) || HasErrorCode(fbDeadlock) || HasErrorCode(fbUpdateConflict);
 }
 
 // ---------------------------------------------------------------------------
@@ -909,16 +912,6 @@ void TFbDataSet::Prepare() {
 
 namespace {
 
-bool IsLockConflict(const EFbError& e) {
-    return e.HasErrorCode(fbLockConflict) || e.HasErrorCode(fbDeadlock) || e.HasErrorCode(fbUpdateConflict);
-}
-
-// Statements that meet a row locked by a concurrent transaction wait briefly
-// and run again: a failed statement is undone as a whole, so repeating it is
-// safe inside a transaction too.
-constexpr int kLockAttempts = 10;
-constexpr auto kLockPause = std::chrono::milliseconds(100);
-
 constexpr unsigned kMaxTextParam = 32765;
 
 void DescribeInput(IStatement* stmt, InputMessage& msg) {
@@ -1194,28 +1187,22 @@ void TFbDataSet::OpenStatement() {
 
     rowsAffected_ = 0;
     m.RowsAffectedPending = false;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            InputMessage& in = m.Input;
-            BuildInput(database_, tra, m.Statement, m.Slots, m.Positions, in);
-            const bool withInput = in.Meta != nullptr && in.Count > 0;
-            Status run;
-            if (hasCursor) {
-                IResultSet* rs = m.Statement->openCursor(&run, tra, withInput ? in.Meta : nullptr,
-                                                         withInput ? in.Buffer.data() : nullptr, out, 0);
-                run.Check();
-                m.Cursor = rs;
-                m.CursorTransaction = tra;
-            } else {
-                m.Statement->execute(&run, tra, withInput ? in.Meta : nullptr, withInput ? in.Buffer.data() : nullptr,
-                                     outCount ? out : nullptr, outCount ? m.OutBuffer.data() : nullptr);
-                run.Check();
-                m.RowsAffectedPending = true;
-            }
-            break;
-        } catch (const EFbError& e) {
-            if (!IsLockConflict(e) || attempt >= kLockAttempts) throw;
-            std::this_thread::sleep_for(kLockPause);
+    {
+        InputMessage& in = m.Input;
+        BuildInput(database_, tra, m.Statement, m.Slots, m.Positions, in);
+        const bool withInput = in.Meta != nullptr && in.Count > 0;
+        Status run;
+        if (hasCursor) {
+            IResultSet* rs = m.Statement->openCursor(&run, tra, withInput ? in.Meta : nullptr,
+                                                     withInput ? in.Buffer.data() : nullptr, out, 0);
+            run.Check();
+            m.Cursor = rs;
+            m.CursorTransaction = tra;
+        } else {
+            m.Statement->execute(&run, tra, withInput ? in.Meta : nullptr, withInput ? in.Buffer.data() : nullptr,
+                                 outCount ? out : nullptr, outCount ? m.OutBuffer.data() : nullptr);
+            run.Check();
+            m.RowsAffectedPending = true;
         }
     }
 

@@ -47,6 +47,8 @@ public:
     const std::vector<int64_t>& GetErrorCodes() const { return codes_; }
     bool HasErrorCode(int64_t code) const;
     int32_t GetSQLCode() const { return sqlCode_; }
+    // A lock conflict, deadlock or update conflict with a concurrent transaction.
+    bool GetLockConflict() const override;
 
 private:
     std::vector<int64_t> codes_;

@@ -6,7 +6,11 @@
 //
 // The lock is taken by one conditional UPDATE (the value becomes ours only
 // where it is still the empty or our own value that was read), so two
-// instances can never both hold it. Log lines go to "kalmor.upgradelocking".
+// instances can never both hold it. On a table without a row, taking the
+// lock creates the row with one conditional INSERT (only where there is no
+// row) and reads the table back: the lock is ours when ours is its only
+// row; a loser deletes its row again. Log lines go to
+// "kalmor.upgradelocking".
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -242,7 +242,9 @@ int32_t TKernSystemDefaultMapper::TakeId() {
             q->Close();
             q->GetSQL().clear();
             KernAppendToStrings(q->GetSQL(), Format("UPDATE %s SET %s = %s + %d", {kId, kId, kId, announcedCount_}));
-            q->ExecSQL();
+            // Another client that takes ids holds the row only briefly: its
+            // lock is waited for, ten attempts 100 ms apart.
+            RetryOnLockConflict(10, std::chrono::milliseconds(100), [&] { q->ExecSQL(); });
             q->Close();
             q->GetSQL().clear();
             KernAppendToStrings(q->GetSQL(), Format("SELECT %s FROM %s", {kId, kId}));

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kerncore/KernInterfaced.h"
@@ -33,10 +34,25 @@ bool IsLostAdoConnection(const std::exception& e);
 // of the driver: "Provider" only selects this engine and is left out,
 // "Data Source" becomes "Server" ("host,port" becomes "Server=host;Port=port"),
 // "Initial Catalog" "Database", "User ID" "UID", "Application Name" "APP",
-// "Workstation ID" "WSID"; a password ("Password", "PWD") is never taken
-// over; every other key passes unchanged. Without "Driver" or "DSN" the
-// driver is "FreeTDS". Values holding ";", "{" or "}" are written in braces.
+// "Workstation ID" "WSID"; a password key (IsAdoPasswordKey) is never taken
+// over; every other key passes unchanged. The text is split into its parts
+// first: "key=value" separated by ";", a value in double or single quotes
+// (a doubled quote stands for itself) may hold ";"; a part without "=", with
+// a key that is not IsAdoConnectionKey, with an unclosed quote or with text
+// behind its closing quote is dropped. Without "Driver" or "DSN" the driver
+// is "FreeTDS". Values holding ";", "{" or "}" are written in braces.
 std::string AdoToOdbcConnectionString(const std::string& adoConnectionString);
+// A key of a connection string: printable ASCII without blanks at its ends
+// and without any of []{}(),;?*=!@ and quotes.
+bool IsAdoConnectionKey(std::string_view key);
+// A key that names a password (holds "PWD" or "PASSWORD" in any case), and
+// "SaveFile", which would write the completed connection string with its
+// password into a file.
+bool IsAdoPasswordKey(std::string_view key);
+// A value as it is written into a connection string: unchanged, or in double
+// quotes (inner ones doubled) when it holds ";" or a quote or has blanks at
+// its ends.
+std::string AdoConnectionStringValue(const std::string& value);
 
 // The process-wide busy-cursor handler of connections. The timer and the
 // cursor belong to the user interface, which installs them as hooks.
@@ -127,10 +143,14 @@ public:
     odbc::TOdbcResult Run(const std::string& sql, const std::vector<odbc::TOdbcParam>& params, bool guarded,
                           int32_t timeout, odbc::TOdbcStatement* prepared = nullptr);
     // Logs "ADOConnection.Reconnect", closes (an error of the first close is
-    // ignored) and connects again, at most 5 attempts; after the fifth
-    // failure logs "ADOConnection.Reconnect failed after 5 tries" and raises
-    // the last error.
+    // ignored) and connects again, at most 5 attempts with a growing pause
+    // between them (ReconnectPause); after the fifth failure logs
+    // "ADOConnection.Reconnect failed after 5 tries" and raises the last
+    // error. The connection then stays closed, and its next use (a
+    // transaction, a statement) starts a new round.
     void ReconnectConnection();
+    // That new round, when a failed reconnect left the connection closed.
+    void ResumeLostConnection();
     odbc::TOdbcConnection& GetOdbcConnection() { return odbc_; }
 
 private:
@@ -151,6 +171,7 @@ private:
     bool inTransaction_ = false;
     bool transactionWork_ = false;  // a statement ran in the open transaction
     bool transactionLost_ = false;
+    bool reconnectPending_ = false;
     bool hooked_ = false;
     TKernServerKind serverKind_ = TKernServerKind::Other;
 };

@@ -33,7 +33,8 @@ int InsertLoop(const std::string& name, int count, const std::string& tag) {
     for (int i = 0; i < count; ++i) {
         db.StartTransaction();
         q->GetSQL() = {"UPDATE KERN_ID SET ID = ID + 1"};
-        q->ExecSQL();
+        // The other process holds the counter row only briefly.
+        RetryOnLockConflict(50, std::chrono::milliseconds(20), [&] { q->ExecSQL(); });
         q->GetSQL() = {"SELECT ID FROM KERN_ID"};
         q->Open();
         const int32_t id = q->GetFields().Fields(0).AsInteger();

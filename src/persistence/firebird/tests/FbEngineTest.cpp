@@ -3,6 +3,7 @@
 // engine-neutral interface suite and what only this engine does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -160,38 +161,71 @@ TEST_P(FbEngineTest, AllTableNamesRefusesPatternsAndListsAllTables) {
     EXPECT_EQ(names, (std::vector<std::string>{"ID", "NAME"}));
 }
 
-// A lock conflict on a counter row waits briefly and runs again, so that two
-// clients updating it together both succeed: a lock held for half a second
-// is waited for (ten attempts 100 ms apart span about a second).
-TEST_P(FbEngineTest, ALockConflictOnACounterRowWaitsAndSucceeds) {
-    fbtest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
-    auto other = Second();
-    db_->StartTransaction();
-    fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
-    std::thread committer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        db_->Commit();
-    });
-    EXPECT_NO_THROW(fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}));
-    committer.join();
-    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 11);
-}
-
-// A lock that is not released ends the waiting after the ten attempts: the
-// statement fails with the conflict after nine pauses, not sooner and not
-// never.
-TEST_P(FbEngineTest, ALockConflictThatLastsFailsAfterTenAttempts) {
+// A statement that meets a row another transaction holds fails at once with
+// the engine's own conflict error: the engine waits for no lock itself.
+TEST_P(FbEngineTest, ALockConflictIsRaisedAtOnceAndUnchanged) {
     fbtest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
     auto other = Second();
     db_->StartTransaction();
     fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}), std::exception);
+    try {
+        fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"});
+        ADD_FAILURE() << "no conflict";
+    } catch (const fb::EFbError& e) {
+        EXPECT_TRUE(e.GetLockConflict()) << e.what();
+        EXPECT_TRUE(e.HasErrorCode(fb::fbLockConflict) || e.HasErrorCode(fb::fbUpdateConflict)) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    db_->Rollback();
+    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 0);
+}
+
+// Where the caller asks for it, a conflict is waited for within the caller's
+// bounds: a lock released after 300 ms is waited for; one that lasts fails
+// with the conflict after the last attempt, not sooner; any other error
+// reaches the caller at its first attempt.
+TEST_P(FbEngineTest, RetryOnLockConflictWaitsWithinTheCallersBounds) {
+    fbtest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
+    auto other = Second();
+    auto update = [&] { fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}); };
+    db_->StartTransaction();
+    fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        db_->Commit();
+    });
+    EXPECT_NO_THROW(RetryOnLockConflict(20, std::chrono::milliseconds(50), update));
+    committer.join();
+    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 11);
+
+    db_->StartTransaction();
+    fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
+    const auto start = std::chrono::steady_clock::now();
+    int attempts = 0;
+    try {
+        RetryOnLockConflict(4, std::chrono::milliseconds(100), [&] {
+            ++attempts;
+            update();
+        });
+        ADD_FAILURE() << "no conflict";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.GetLockConflict()) << e.what();
+    }
     const auto waited = std::chrono::steady_clock::now() - start;
     db_->Rollback();
-    EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, std::chrono::seconds(30));
-    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 0);
+    EXPECT_EQ(attempts, 4);
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+
+    attempts = 0;
+    EXPECT_THROW(RetryOnLockConflict(4, std::chrono::milliseconds(100),
+                                     [&] {
+                                         ++attempts;
+                                         fbtest::Exec(*other, {"UPDATE NO_SUCH_TABLE SET ID = 1"});
+                                     }),
+                 fb::EFbError);
+    EXPECT_EQ(attempts, 1);
 }
 
 // A statement outside a transaction whose own commit is refused (dropping a
