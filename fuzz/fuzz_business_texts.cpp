@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/Exception.h"
-#include "business/qorUtils.h"
+#include "business/services/qorUtils.h"
 #include "platform/FormatSettings.h"
 
 using namespace kalmor;
