@@ -278,11 +278,13 @@ bool RefuseDelete(TKernObject* self, bool raiseException, const std::string& tex
 }
 
 // Rights of objects that belong to an entry: the entry's right of the same
-// kind; without an entry the given answer.
+// kind for any member ("*"), so that the entry's right kinds and rights
+// entries decide (an empty name would pass every reading); without an entry
+// the given answer.
 void OwnerRight(TKernObject* owner, TQorSession* session, int32_t right, TKernSubscriber* subscriber,
                 bool withoutOwner, bool& result) {
     auto* entry = dynamic_cast<TBusinessClassesRoot*>(owner);
-    result = entry ? entry->CheckRight(session, right, "", subscriber) : withoutOwner;
+    result = entry ? entry->CheckRight(session, right, "*", subscriber) : withoutOwner;
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ void SetObjectProperty(const std::string& name, TKernObject* object);
 // minutes as a number, 3 hours and minutes, 4 decimal hours.
 std::string FormatMinutes(int32_t mode, double minutes);
 // displayMode < 0: the setting "AnzeigeMinuten"; roundUnit 0: the setting
-// "RundenMinuten".
+// "RundenMinuten" (below 0: no rounding). Minutes beyond the range of the
+// answer, rounded or not, raise EConvertError "'%s' is not a valid integer
+// value".
 int32_t StrToMinutes(const std::string& text, int32_t mode, int32_t displayMode = -1, int32_t roundUnit = 0);
 // The nearest multiple of "RundenMinuten"; roundUp rounds every value above
 // a multiple up.
@@ -180,7 +182,9 @@ int32_t FindParamIndex(const std::string& text);
 std::string GetParam(int32_t index);
 // The ini-style text of the program, the database section (never its user
 // name, user id or password) and the loaded objects. dbSection empty: the
-// current section.
+// current section. Secrets are masked: the arguments of "/setpassword" and
+// the value of every key whose name says password, pwd, secret or token, in
+// the sections and the command line, inside connection strings too.
 void GetSystemInfoText(const std::string& dbSection, std::string& text);
 void ListLoadedObjects(std::vector<std::string>& lines);
 void RemoveListKey(std::vector<std::string>& list, const std::string& name);

@@ -102,20 +102,12 @@ public:
     }
 };
 
-RecordingFactory& Recording() {
-    static RecordingFactory factory;
-    return factory;
-}
-
 }  // namespace
 
 void InstallRecordingEngine() {
-    SetInstalledDbObjectFactory(&Recording());
+    static RecordingFactory factory;
+    SetInstalledDbObjectFactory(&factory);
     RecordedStatements().Clear();
-}
-
-void InstallFirebirdEngine() {
-    if (GetInstalledDbObjectFactory() != &Recording()) InstallFIBInterfaces();
 }
 
 }  // namespace kalmor::fbtest

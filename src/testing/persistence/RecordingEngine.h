@@ -28,8 +28,5 @@ StatementLog& RecordedStatements();
 // Installs the recording engine as the engine of the process and clears the
 // log; the process-state reset puts the engine slot back.
 void InstallRecordingEngine();
-// Installs the Firebird engine unless the recording engine (which runs on
-// it) is installed: the set-up of a test space that may run under either.
-void InstallFirebirdEngine();
 
 }  // namespace kalmor::fbtest
