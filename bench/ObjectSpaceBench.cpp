@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     std::printf("object space: medians of %d runs, microseconds per object\n", runs);
     std::printf("%9s %9s %9s %7s %9s %9s %9s %9s %9s %9s %9s %7s\n", "objects", "create", "map", "ratio", "bytes/obj",
                 "map b/obj", "discard", "unl.fwd", "unl.back", "free", "map free", "ratio");
-    for (long n : {10000L, 100000L, 1000000L}) {
+    for (long n : {1000L, 10000L, 100000L, 1000000L}) {
         if (n > max) break;
         const double per = 1e6 / static_cast<double>(n);
         double createT = 0, mapT = 0, discardT = 0, unloadFwdT = 0, unloadBackT = 0, freeT = 0, mapFreeT = 0;
