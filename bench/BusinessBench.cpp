@@ -6,6 +6,7 @@
 // - loading the N stored objects cold into a fresh object space (the whole
 //   class, as a login fetches the users) against reading the same rows with
 //   the same statement through the database layer, every field of them.
+// Times are processor time of the process (the embedded engine's included).
 //
 //   kalmor_bench_business [--runs=3] [--max=100000]
 #include <unistd.h>
@@ -92,13 +93,13 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
         fs::copy_file(schema, file);
         {
             auto space = std::make_unique<BusinessSpace>(file, false);
-            const double t0 = Seconds();
+            const double t0 = CpuSeconds();
             for (long i = 0; i < n; ++i) Fill(space->New(cls), cls, i);
-            creates.push_back(Seconds() - t0);
+            creates.push_back(CpuSeconds() - t0);
             space->System()->UpdateDatabase();
-            const double t1 = Seconds();
+            const double t1 = CpuSeconds();
             space.reset();
-            frees.push_back(Seconds() - t1);
+            frees.push_back(CpuSeconds() - t1);
         }
         ResetProcessState();
         InstallFIBInterfaces();
@@ -107,9 +108,9 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
             TKernClassRTInfo* info = space.System()->GetSystemRTInfo()->FindClassByExpressionName(cls);
             statement = ClassStatement(space.System(), info);
             TKernObjectList list(space.System());
-            const double t0 = Seconds();
+            const double t0 = CpuSeconds();
             space.System()->FetchObjectsBySQLCondition(&list, info, "", "");
-            loads.push_back(Seconds() - t0);
+            loads.push_back(CpuSeconds() - t0);
             if (list.Count() != n) throw std::runtime_error("loaded " + std::to_string(list.Count()) + " objects");
         }
         ResetProcessState();
@@ -122,7 +123,7 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
             q->GetSQL() = statement;
             long rows = 0;
             size_t check = 0;
-            const double t0 = Seconds();
+            const double t0 = CpuSeconds();
             q->Open();
             TKernFields& fields = q->GetFields();
             const int count = fields.Count();
@@ -131,7 +132,7 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
                 ++rows;
             }
             q->Close();
-            directs.push_back(Seconds() - t0);
+            directs.push_back(CpuSeconds() - t0);
             ReleaseQuery(q);
             ReturnDatabaseToPool(db);
             if (rows != n || check == 0) throw std::runtime_error("read " + std::to_string(rows) + " rows");

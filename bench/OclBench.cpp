@@ -1,7 +1,8 @@
 // Expression language benchmark: evaluations per second of a cached one-step
 // navigation (self.manager.name) over populations of three sizes against the
-// same navigation written directly on the members, and the parse cache while many distinct
-// expression texts are evaluated.
+// same navigation written directly on the members, and the parse cache while
+// many distinct expression texts are evaluated. Times are processor time of
+// the process.
 //
 //   kalmor_bench_ocl [--runs=5] [--evaluations=2000000] [--texts=50000]
 #include <memory>
@@ -77,15 +78,15 @@ int main(int argc, char** argv) {
         const int nameIndex = managers.front()->IndexOfMember("name");
         const double oclT = MedianOf(runs, [&] {
             TKernIndirectElement result;
-            const double t0 = Seconds();
+            const double t0 = CpuSeconds();
             for (long i = 0; i < evaluations; ++i) {
                 ocl.Evaluate("self.manager.name", persons[static_cast<size_t>(i % n)], nullptr, false, &result);
                 check += result.GetHeldValue() != nullptr;
             }
-            return Seconds() - t0;
+            return CpuSeconds() - t0;
         });
         const double directT = MedianOf(runs, [&] {
-            const double t0 = Seconds();
+            const double t0 = CpuSeconds();
             for (long i = 0; i < evaluations; ++i) {
                 auto* manager =
                     static_cast<TKernObjectReference*>(persons[static_cast<size_t>(i % n)]->GetKernMembers(managerIndex));
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
                 Variant name = static_cast<TKernAttribute*>(object->GetKernMembers(nameIndex))->GetAsVariant();
                 check += name.AsString().size();
             }
-            return Seconds() - t0;
+            return CpuSeconds() - t0;
         });
         std::printf("%9ld %16.0f %16.0f %7.1f\n", n, static_cast<double>(evaluations) / oclT,
                     static_cast<double>(evaluations) / directT, oclT / directT);
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
 
     // Many distinct texts: the cache keeps a steady size.
     const size_t heap0 = HeapInUse();
-    const double t0 = Seconds();
+    const double t0 = CpuSeconds();
     TKernIndirectElement result;
     for (long i = 0; i < texts; ++i) {
         ocl.Evaluate("self.alter + " + std::to_string(i), person, nullptr, false, &result);
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
             std::printf("distinct texts: after %ld: cache entries %d, heap %+.1f MB\n", i + 1, ocl.GetCache()->Count(),
                         (static_cast<double>(HeapInUse()) - static_cast<double>(heap0)) / 1e6);
     }
-    const double distinctT = Seconds() - t0;
+    const double distinctT = CpuSeconds() - t0;
     std::printf("distinct texts: after %ld: cache entries %d, heap %+.1f MB; %.1f microseconds per new text\n", texts,
                 ocl.GetCache()->Count(), (static_cast<double>(HeapInUse()) - static_cast<double>(heap0)) / 1e6,
                 distinctT * 1e6 / static_cast<double>(texts));
