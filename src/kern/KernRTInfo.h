@@ -276,6 +276,11 @@ public:
     // The class instantiated for the member (its factory: FindKernClassFactory).
     TClass GetMemberClass() const { return memberClass_; }
     bool GetIsDerived() const { return isDerived_; }
+    // The derivation of this member in every object of the class, kept once
+    // for the class instead of a handler per object: a member that has no
+    // derive handler of its own runs it.
+    TKernMemberDeriveHandler GetDeriveHandler() const { return deriveHandler_; }
+    void SetDeriveHandler(TKernMemberDeriveHandler handler) { deriveHandler_ = handler; }
 
     virtual bool IsRole() const = 0;
     virtual bool IsSingleRole() const = 0;
@@ -297,6 +302,7 @@ protected:
     bool allowNull_ = false;
     TClass memberClass_ = nullptr;
     bool isDerived_ = false;
+    TKernMemberDeriveHandler deriveHandler_ = nullptr;
 };
 
 class TKernAttributeRTInfo : public TKernMemberRTInfo {

@@ -9,6 +9,7 @@
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "kern/KernRTInfo.h"
 #include "platform/RuntimeErrors.h"
 
 namespace kalmor {
@@ -41,15 +42,24 @@ T* BusinessObject(TKernObjectReference* end) {
     return static_cast<T*>(object);
 }
 
-// Creates the derivation subscriber of the member at the index, keeps it in
-// the field and installs the derive method as the member's derive handler.
-template <class C>
-void BusinessWireDerived(C* object, int index, void (C::*derive)(TKernElement*, bool),
-                         TKernDerivedElementSubscriber*& subscriber) {
-    TKernMember* member = object->GetKernMembers(index);
-    subscriber = object->CreateDerivedElementSubscriber(member);
-    member->SetEventHandler(KernDeriveHandler,
-                            [object, derive](TKernElement* element, bool subscribe) { (object->*derive)(element, subscribe); });
+// The derivation of a member derived in code: the derive method of the
+// member's object, with the object's derivation subscriber of the member,
+// which is created on the first derivation and kept in the field.
+template <class C, void (C::*Derive)(TKernElement*, bool), TKernDerivedElementSubscriber* C::*Subscriber>
+void BusinessDeriveMember(TKernMember* member, bool subscribe) {
+    C* object = static_cast<C*>(static_cast<TKernObject*>(member->GetOwningElement()));
+    TKernDerivedElementSubscriber*& subscriber = object->*Subscriber;
+    if (!subscriber) subscriber = object->CreateDerivedElementSubscriber(member);
+    (object->*Derive)(member, subscribe);
+}
+
+// Wires the member at the index to its derive method: the member info of
+// the object's class keeps the derivation for all its objects, so that an
+// object costs nothing more for its derived members until they are read.
+template <class C, void (C::*Derive)(TKernElement*, bool), TKernDerivedElementSubscriber* C::*Subscriber>
+void BusinessWireDerived(C* object, int index) {
+    TKernMemberRTInfo* info = object->GetKernMembers(index)->GetKernMemberRTInfo();
+    info->SetDeriveHandler(&BusinessDeriveMember<C, Derive, Subscriber>);
 }
 
 // A derived list that may hold one object several times.

@@ -80,7 +80,7 @@ TEST(BusinessClassGenerator, WritesDefaultBodiesOnlyWhereNoHandWrittenBodyExists
     EXPECT_NE(unit.find("int32_t TAkte::Zaehlen() { BusinessNotImplemented(\"TAkte.Zaehlen\"); }"), std::string::npos);
     EXPECT_NE(unit.find("void TAkte::DeriveTitel(TKernElement*, bool)"), std::string::npos);
     EXPECT_NE(unit.find("{TAkte::StaticClass(), &TAkte::Symbol},"), std::string::npos);
-    EXPECT_NE(unit.find("BusinessWireDerived(this, 0, &TAkte::DeriveTitel, TitelSubscriber_);"), std::string::npos);
+    EXPECT_NE(unit.find("BusinessWireDerived<TAkte, &TAkte::DeriveTitel, &TAkte::TitelSubscriber_>(this, 0);"), std::string::npos);
     EXPECT_NE(run.Read("BusinessClassesInstall.cpp").find("classes.AddClass(\"Akte\", TAkte::StaticClass());"),
               std::string::npos);
 }
