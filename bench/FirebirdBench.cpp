@@ -212,9 +212,12 @@ void Measure(const char* access, const std::string& name, const std::string& pas
         recreate();
         oursInsert.push_back(ours.Insert(rows));
         insertRatio.push_back(directInsert.back() / oursInsert.back());
-        directSelect.push_back(direct.Select(check));
+        // the direct read before and after ours, so that neither side
+        // reads with the colder cache
+        const double directBefore = direct.Select(check);
         oursSelect.push_back(ours.Select(check, false));
         oursForward.push_back(ours.Select(check, true));
+        directSelect.push_back((directBefore + direct.Select(check)) / 2);
         selectRatio.push_back(directSelect.back() / oursSelect.back());
         forwardRatio.push_back(directSelect.back() / oursForward.back());
     }

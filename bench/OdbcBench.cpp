@@ -224,8 +224,11 @@ void Measure(const std::string& database, int runs, long rows) {
         recreate();
         oursInsert.push_back(ours.Insert(rows));
         insertRatio.push_back(directInsert.back() / oursInsert.back());
-        directSelect.push_back(direct.Select(check));
+        // the direct read before and after ours, so that neither side
+        // reads with the colder cache
+        const double directBefore = direct.Select(check);
         oursSelect.push_back(ours.Select(check));
+        directSelect.push_back((directBefore + direct.Select(check)) / 2);
         selectRatio.push_back(directSelect.back() / oursSelect.back());
     }
     const double n = static_cast<double>(rows);

@@ -86,6 +86,8 @@ public:
     void Check() {
         if (Failed()) Raise();
     }
+    // Empties the status for the next call (a status kept for many calls).
+    void Reset() { status_->init(); }
 
 private:
     IStatus* status_;
@@ -695,6 +697,56 @@ struct Column {
 
 }  // namespace
 
+namespace {
+
+// Memory of the rows a dataset keeps, in chunks. Chunks of the usual size
+// that a dataset gives back wait for the next dataset of the thread (up to
+// 8 MB), so that reading again does not ask the system for fresh memory.
+constexpr size_t kRowChunkBytes = 64 * 1024;
+constexpr size_t kSpareRowChunks = 128;
+
+struct RowChunk {
+    unsigned char* Bytes = nullptr;
+    size_t Size = 0;
+};
+
+// The spare chunks of the thread; once the thread's spare list is gone (at
+// its end) chunks are freed at once.
+thread_local bool spareRowChunksGone = false;
+struct SpareRowChunks {
+    std::vector<unsigned char*> Chunks;
+    ~SpareRowChunks() {
+        for (unsigned char* c : Chunks) delete[] c;
+        spareRowChunksGone = true;
+    }
+};
+thread_local SpareRowChunks spareRowChunks;
+
+RowChunk TakeRowChunk(size_t bytes) {
+    if (bytes <= kRowChunkBytes && !spareRowChunksGone) {
+        auto& spare = spareRowChunks.Chunks;
+        if (!spare.empty()) {
+            unsigned char* c = spare.back();
+            spare.pop_back();
+            return {c, kRowChunkBytes};
+        }
+    }
+    const size_t size = std::max(bytes, kRowChunkBytes);
+    return {new unsigned char[size], size};
+}
+
+void GiveRowChunk(RowChunk& chunk) noexcept {
+    if (!chunk.Bytes) return;
+    if (chunk.Size == kRowChunkBytes && !spareRowChunksGone && spareRowChunks.Chunks.size() < kSpareRowChunks) {
+        spareRowChunks.Chunks.push_back(chunk.Bytes);
+    } else {
+        delete[] chunk.Bytes;
+    }
+    chunk = {};
+}
+
+}  // namespace
+
 struct TFbDataSet::Impl {
     bool Parsed = false;
     std::string ParsedText;  // the text the slots were parsed from
@@ -713,13 +765,19 @@ struct TFbDataSet::Impl {
     bool OutputDescribed = false;
     bool HasCursor = false;
     InputMessage Input;
-    // The rows read, Width values per row, in blocks of kBlockRows rows (a
-    // block is filled in place and never moves). A forward-only read keeps
-    // the current row only.
-    static constexpr size_t kBlockRows = 256;
+    // The rows read: each row's cells in a compact encoding (a null flag,
+    // then the bytes of the value as the output message holds them, texts
+    // and blob contents with their length) in chunks that never move, and
+    // the rows' places in index chunks; a row becomes values when it is
+    // visited. A row written by Post is kept as its values. A forward-only
+    // read keeps the current row only.
     size_t Width = 0;
     size_t RowCount = 0;
-    std::vector<std::unique_ptr<Variant[]>> Blocks;
+    std::vector<RowChunk> Chunks;
+    size_t ChunkUsed = 0;  // of the last chunk
+    std::vector<RowChunk> IndexChunks;
+    std::map<size_t, std::vector<Variant>> Posted;
+    std::unique_ptr<Status> FetchStatus;
     bool ForwardOnly = false;
     bool Moved = false;  // a forward-only read went past its first row
     size_t Current = 0;
@@ -729,20 +787,66 @@ struct TFbDataSet::Impl {
     // caller reads it.
     bool RowsAffectedPending = false;
 
-    Variant* Row(size_t r) { return Blocks[r / kBlockRows].get() + (r % kBlockRows) * Width; }
-    Variant* NewRow() {
-        if (ForwardOnly && RowCount > 0) return Row(0);
-        if (RowCount % kBlockRows == 0)
-            Blocks.push_back(std::make_unique<Variant[]>((ForwardOnly ? 1 : kBlockRows) * std::max<size_t>(Width, 1)));
+    static constexpr size_t kIndexRows = kRowChunkBytes / sizeof(const unsigned char*);
+    const unsigned char*& Place(size_t r) {
+        return reinterpret_cast<const unsigned char**>(IndexChunks[r / kIndexRows].Bytes)[r % kIndexRows];
+    }
+    const unsigned char* Encoded(size_t r) const {
+        return reinterpret_cast<const unsigned char* const*>(IndexChunks[r / kIndexRows].Bytes)[r % kIndexRows];
+    }
+    void AddPlace(const unsigned char* p) {
+        if (RowCount % kIndexRows == 0) IndexChunks.push_back(TakeRowChunk(kRowChunkBytes));
         ++RowCount;
-        return Row(RowCount - 1);
+        Place(RowCount - 1) = p;
+    }
+    // Room for the next encoded row (a forward-only read reuses its chunk).
+    unsigned char* NewEncodedRow(size_t bytes) {
+        const bool replace = ForwardOnly && RowCount > 0;
+        if (replace) {
+            Posted.erase(0);
+            ChunkUsed = 0;
+            if (bytes > Chunks.back().Size) {
+                GiveRowChunk(Chunks.back());
+                Chunks.clear();
+            }
+        }
+        if (Chunks.empty() || ChunkUsed + bytes > Chunks.back().Size) {
+            Chunks.push_back(TakeRowChunk(bytes));
+            ChunkUsed = 0;
+        }
+        unsigned char* p = Chunks.back().Bytes + ChunkUsed;
+        ChunkUsed += bytes;
+        if (replace)
+            Place(0) = p;
+        else
+            AddPlace(p);
+        return p;
+    }
+    // The row written by Post: a new row (forward-only: in place of the
+    // current one) or the edited row.
+    void PostRow(bool insert, std::vector<Variant> values) {
+        if (insert) {
+            if (ForwardOnly && RowCount > 0) {
+                Current = 0;
+            } else {
+                AddPlace(nullptr);
+                Current = RowCount - 1;
+            }
+        }
+        Posted[Current] = std::move(values);
     }
     void ClearRows() {
         RowCount = 0;
-        Blocks.clear();
+        for (RowChunk& c : Chunks) GiveRowChunk(c);
+        for (RowChunk& c : IndexChunks) GiveRowChunk(c);
+        Chunks.clear();
+        IndexChunks.clear();
+        ChunkUsed = 0;
+        Posted.clear();
         Current = 0;
         Moved = false;
     }
+    ~Impl() { ClearRows(); }
 
     void ReleaseCursor() noexcept {
         if (Cursor) {
@@ -1292,7 +1396,10 @@ void TFbDataSet::OpenStatement() {
 bool TFbDataSet::FetchOne() {
     Impl& m = *impl_;
     if (!m.Cursor || m.FetchedAll) return false;
-    Status st;
+    // One status serves every fetch of the cursor.
+    if (!m.FetchStatus) m.FetchStatus = std::make_unique<Status>();
+    Status& st = *m.FetchStatus;
+    st.Reset();
     const int rc = m.Cursor->fetchNext(&st, m.OutBuffer.data());
     st.Check();
     if (rc != IStatus::RESULT_OK) {
@@ -1304,77 +1411,143 @@ bool TFbDataSet::FetchOne() {
     return true;
 }
 
+namespace {
+
+// The compact encoding of one cell: 1 for null, else 0 and the value.
+size_t EncodedSize(const Column& c, const unsigned char* base, const std::string* blob) {
+    if (ReadAt<ISC_SHORT>(base + c.NullOffset) != 0) return 1;
+    const unsigned char* p = base + c.Offset;
+    switch (c.Type) {
+    case SQL_VARYING: return 1 + 2 + ReadAt<uint16_t>(p);
+    case SQL_TEXT: return 1 + 2 + c.Length;
+    case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT:
+    case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_BOOLEAN:
+        return 1 + c.Length;
+    case SQL_BLOB: return 1 + 4 + blob->size();
+    default: return 1;
+    }
+}
+
+unsigned char* EncodeCell(const Column& c, const unsigned char* base, const std::string* blob, unsigned char* out) {
+    const unsigned char* p = base + c.Offset;
+    const size_t size = EncodedSize(c, base, blob);
+    if (size == 1) {
+        *out = 1;
+        return out + 1;
+    }
+    *out++ = 0;
+    switch (c.Type) {
+    case SQL_VARYING: std::memcpy(out, p, size - 1); break;
+    case SQL_TEXT:
+        WriteAt<uint16_t>(out, static_cast<uint16_t>(c.Length));
+        std::memcpy(out + 2, p, c.Length);
+        break;
+    case SQL_BLOB:
+        WriteAt<uint32_t>(out, static_cast<uint32_t>(blob->size()));
+        std::memcpy(out + 4, blob->data(), blob->size());
+        break;
+    default: std::memcpy(out, p, size - 1); break;
+    }
+    return out + size - 1;
+}
+
+}  // namespace
+
 void TFbDataSet::DecodeRow() {
     Impl& m = *impl_;
     const auto* base = reinterpret_cast<const unsigned char*>(m.OutBuffer.data());
     ITransaction* tra = m.CursorTransaction ? m.CursorTransaction : (transaction_ ? transaction_->Handle() : nullptr);
-    Variant* values = m.NewRow();
-    for (size_t k = 0; k < m.Columns.size(); ++k) {
-        const Column& c = m.Columns[k];
-        Variant& value = values[k];
-        const unsigned char* p = base + c.Offset;
-        if (ReadAt<ISC_SHORT>(base + c.NullOffset) != 0) {
-            value = Variant::Null();
-            continue;
+    // Blob contents are read while the row is fetched.
+    std::vector<std::string> blobs;
+    size_t bytes = 0;
+    for (const Column& c : m.Columns) {
+        const std::string* blob = nullptr;
+        if (c.Type == SQL_BLOB && ReadAt<ISC_SHORT>(base + c.NullOffset) == 0) {
+            if (blobs.empty()) blobs.reserve(m.Columns.size());
+            blob = &blobs.emplace_back(ReadBlob(database_, tra, ReadAt<ISC_QUAD>(base + c.Offset)));
         }
-        switch (c.Type) {
-        case SQL_VARYING: {
-            const uint16_t len = ReadAt<uint16_t>(p);
-            std::string_view bytes(reinterpret_cast<const char*>(p + 2), len);
-            value = (c.CharSet == 1 ? Variant(std::string(bytes)) : Variant(database_->FromConnection(bytes)));
-            break;
-        }
-        case SQL_TEXT: {
-            std::string_view bytes(reinterpret_cast<const char*>(p), c.Length);
-            if (c.CharSet == 1) {
-                value = (Variant(std::string(bytes)));
-            } else {
-                // Fixed-length text comes padded with blanks to its byte length.
-                while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
-                value = (Variant(database_->FromConnection(bytes)));
-            }
-            break;
-        }
-        case SQL_SHORT:
-        case SQL_LONG:
-        case SQL_INT64: {
-            int64_t raw = c.Type == SQL_SHORT ? ReadAt<ISC_SHORT>(p) : c.Type == SQL_LONG ? ReadAt<ISC_LONG>(p) : ReadAt<ISC_INT64>(p);
-            if (c.Scale == 0) {
-                value = (c.Type == SQL_INT64 ? Variant(static_cast<int64_t>(raw)) : Variant(static_cast<int32_t>(raw)));
-            } else if (c.Type == SQL_INT64 && c.Scale >= -4) {
-                int64_t scaled = raw;
-                for (int k = 0; k < 4 + c.Scale; ++k) scaled *= 10;
-                value = (Variant(Currency::FromScaled(scaled)));
-            } else {
-                value = (Variant(static_cast<double>(raw) * std::pow(10.0, c.Scale)));
-            }
-            break;
-        }
-        case SQL_FLOAT: value = (Variant(static_cast<double>(ReadAt<float>(p)))); break;
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: value = (Variant(ReadAt<double>(p))); break;
-        case SQL_TIMESTAMP: {
-            const auto ts = ReadAt<ISC_TIMESTAMP>(p);
-            value = (Variant::FromDateTime(FromIsc(ts.timestamp_date, ts.timestamp_time)));
-            break;
-        }
-        case SQL_TYPE_DATE: value = (Variant::FromDateTime(FromIsc(ReadAt<ISC_DATE>(p), 0))); break;
-        case SQL_TYPE_TIME: value = (Variant::FromDateTime(FromIsc(kDateShift, ReadAt<ISC_TIME>(p)))); break;
-        case SQL_BOOLEAN: value = (Variant(*p != 0)); break;
-        case SQL_BLOB: {
-            std::string bytes = ReadBlob(database_, tra, ReadAt<ISC_QUAD>(p));
-            value = (c.SubType == 1 ? Variant(database_->FromConnection(bytes)) : Variant(std::move(bytes)));
-            break;
-        }
-        default: value = (Variant::Null()); break;
-        }
+        bytes += EncodedSize(c, base, blob);
+    }
+    unsigned char* out = m.NewEncodedRow(std::max<size_t>(bytes, 1));
+    size_t nextBlob = 0;
+    for (const Column& c : m.Columns) {
+        const bool isBlob = c.Type == SQL_BLOB && ReadAt<ISC_SHORT>(base + c.NullOffset) == 0;
+        out = EncodeCell(c, base, isBlob ? &blobs[nextBlob++] : nullptr, out);
     }
 }
 
+Variant TFbDataSet::DecodeCell(size_t column, const unsigned char*& p) const {
+    const Column& c = impl_->Columns[column];
+    if (*p++ != 0) return Variant::Null();
+    switch (c.Type) {
+    case SQL_VARYING:
+    case SQL_TEXT: {
+        const uint16_t len = ReadAt<uint16_t>(p);
+        std::string_view bytes(reinterpret_cast<const char*>(p + 2), len);
+        p += 2 + len;
+        if (c.CharSet == 1) return Variant(std::string(bytes));
+        // Fixed-length text comes padded with blanks to its byte length.
+        if (c.Type == SQL_TEXT)
+            while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+        return Variant(database_->FromConnection(bytes));
+    }
+    case SQL_BLOB: {
+        const uint32_t len = ReadAt<uint32_t>(p);
+        std::string bytes(reinterpret_cast<const char*>(p + 4), len);
+        p += 4 + len;
+        return c.SubType == 1 ? Variant(database_->FromConnection(bytes)) : Variant(std::move(bytes));
+    }
+    default: break;
+    }
+    const unsigned char* v = p;
+    p += c.Length;
+    switch (c.Type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        int64_t raw = c.Type == SQL_SHORT ? ReadAt<ISC_SHORT>(v) : c.Type == SQL_LONG ? ReadAt<ISC_LONG>(v) : ReadAt<ISC_INT64>(v);
+        if (c.Scale == 0)
+            return c.Type == SQL_INT64 ? Variant(static_cast<int64_t>(raw)) : Variant(static_cast<int32_t>(raw));
+        if (c.Type == SQL_INT64 && c.Scale >= -4) {
+            int64_t scaled = raw;
+            for (int k = 0; k < 4 + c.Scale; ++k) scaled *= 10;
+            return Variant(Currency::FromScaled(scaled));
+        }
+        return Variant(static_cast<double>(raw) * std::pow(10.0, c.Scale));
+    }
+    case SQL_FLOAT: return Variant(static_cast<double>(ReadAt<float>(v)));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return Variant(ReadAt<double>(v));
+    case SQL_TIMESTAMP: {
+        const auto ts = ReadAt<ISC_TIMESTAMP>(v);
+        return Variant::FromDateTime(FromIsc(ts.timestamp_date, ts.timestamp_time));
+    }
+    case SQL_TYPE_DATE: return Variant::FromDateTime(FromIsc(ReadAt<ISC_DATE>(v), 0));
+    case SQL_TYPE_TIME: return Variant::FromDateTime(FromIsc(kDateShift, ReadAt<ISC_TIME>(v)));
+    case SQL_BOOLEAN: return Variant(*v != 0);
+    default: return Variant::Null();
+    }
+}
+
+std::vector<Variant> TFbDataSet::RowValues(size_t row) const {
+    const Impl& m = *impl_;
+    if (auto it = m.Posted.find(row); it != m.Posted.end()) return it->second;
+    std::vector<Variant> values;
+    values.reserve(m.Width);
+    const unsigned char* p = m.Encoded(row);
+    for (size_t k = 0; k < m.Width; ++k) values.push_back(DecodeCell(k, p));
+    return values;
+}
+
 void TFbDataSet::LoadRow(size_t row) {
-    impl_->Current = row;
-    const Variant* values = impl_->Row(row);
-    for (int32_t i = 0; i < fields_.Count(); ++i) fields_.Fields(i).Load(values[static_cast<size_t>(i)]);
+    Impl& m = *impl_;
+    m.Current = row;
+    if (auto it = m.Posted.find(row); it != m.Posted.end()) {
+        for (int32_t i = 0; i < fields_.Count(); ++i) fields_.Fields(i).Load(it->second[static_cast<size_t>(i)]);
+        return;
+    }
+    const unsigned char* p = m.Encoded(row);
+    for (int32_t i = 0; i < fields_.Count(); ++i) fields_.Fields(i).Load(DecodeCell(static_cast<size_t>(i), p));
 }
 
 void TFbDataSet::First() {
@@ -1440,7 +1613,7 @@ void TFbDataSet::Edit() {
     CheckModifiable("Edit");
     if (state_ == TState::Edit || state_ == TState::Insert) return;
     if (eof_ && impl_->RowCount == 0) throw EDatabaseError(Format("%s.Edit: the dataset has no row", {DataSetName()}));
-    impl_->OldValues.assign(impl_->Row(impl_->Current), impl_->Row(impl_->Current) + impl_->Width);
+    impl_->OldValues = RowValues(impl_->Current);
     state_ = TState::Edit;
 }
 
@@ -1528,14 +1701,10 @@ void TFbDataSet::Post() {
     for (size_t i = 0; i < values.size(); ++i) stmt.SetParamValue(static_cast<int32_t>(i), values[i], binary[i]);
     stmt.Open();
     stmt.Close();
-    Variant* row = nullptr;
-    if (state_ == TState::Insert) {
-        row = impl_->NewRow();
-        impl_->Current = impl_->ForwardOnly ? 0 : impl_->RowCount - 1;
-    } else {
-        row = impl_->Row(impl_->Current);
-    }
-    for (int32_t i = 0; i < fields_.Count(); ++i) row[i] = fields_.Fields(i).GetValue();
+    std::vector<Variant> row;
+    row.reserve(static_cast<size_t>(fields_.Count()));
+    for (int32_t i = 0; i < fields_.Count(); ++i) row.push_back(fields_.Fields(i).GetValue());
+    impl_->PostRow(state_ == TState::Insert, std::move(row));
     eof_ = false;
     state_ = TState::Browse;
     impl_->OldValues.clear();

@@ -283,7 +283,10 @@ private:
     void EnsureParsed();
     void LoadRow(size_t row);
     bool FetchOne();
+    // Keeps the fetched row (in its compact encoding).
     void DecodeRow();
+    Variant DecodeCell(size_t column, const unsigned char*& p) const;
+    std::vector<Variant> RowValues(size_t row) const;
     std::vector<std::string> PrimaryKey();
     void ResolveRowsAffected() const noexcept;
 
