@@ -25,51 +25,6 @@ bool IsLostConnection(const std::exception& e) {
 }
 
 // ---------------------------------------------------------------------------
-// Busy cursor
-
-namespace {
-struct CursorState {
-    std::unique_ptr<TScreenCursorManager> Manager;
-    TScreenCursorManager::THooks Hooks;
-};
-constinit ProcessValue<CursorState> cursor{"TScreenCursorManager"};
-
-CursorState& Cursor() { return *cursor; }
-}  // namespace
-
-void TScreenCursorManager::SetHooks(THooks hooks) { Cursor().Hooks = std::move(hooks); }
-TScreenCursorManager* TScreenCursorManager::Instance() { return Cursor().Manager.get(); }
-
-void TScreenCursorManager::Create() {
-    if (Cursor().Manager) return;
-    Cursor().Manager = std::make_unique<TScreenCursorManager>();
-    // The timer starts stopped.
-    if (Cursor().Hooks.StopTimer) Cursor().Hooks.StopTimer();
-}
-
-void TScreenCursorManager::Free() {
-    if (Cursor().Manager && Cursor().Hooks.StopTimer) Cursor().Hooks.StopTimer();
-    Cursor().Manager.reset();
-}
-
-void TScreenCursorManager::BeforeOpen() {
-    const THooks& h = Cursor().Hooks;
-    if (!shown_) {
-        if (h.ShowSqlWaitCursor) h.ShowSqlWaitCursor();
-        shown_ = true;
-    }
-    if (h.StopTimer) h.StopTimer();
-    if (h.StartTimer) h.StartTimer(5);
-}
-
-void TScreenCursorManager::TimerFired() {
-    const THooks& h = Cursor().Hooks;
-    shown_ = false;
-    if (h.StopTimer) h.StopTimer();
-    if (h.RestoreDefaultCursor) h.RestoreDefaultCursor();
-}
-
-// ---------------------------------------------------------------------------
 // Connection
 
 TKernFIBDatabase::TKernFIBDatabase(const std::string& databaseName) {
@@ -285,7 +240,7 @@ void TKernFIBDataSet::Notification(TKernComponent* freed) {
 }
 
 void TKernFIBDataSet::ShowBusyCursor() {
-    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->BeforeOpen();
+    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->Busy();
 }
 
 IInterface* TKernFIBQuery::QueryInterface(const InterfaceId& iid) {

@@ -2,7 +2,8 @@
 // The Firebird engine behind the database interfaces: the connection
 // TKernFIBDatabase with its read-write default transaction and its read-only
 // read transaction, the query TKernFIBQuery, the table TKernFIBTable, the
-// parameter TFIBParameter and the factory TKernFIBObjectFactory; reconnection
+// parameter TFIBParameter and the factory TKernFIBObjectFactory (datasets
+// made while the busy-cursor manager exists show the busy cursor); reconnection
 // after a lost network connection; and the file operations of a Firebird
 // database (IKernFIBDatabaseFile).
 //
@@ -17,6 +18,7 @@
 #include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/db/KernParameter.h"
+#include "persistence/db/KernScreenCursor.h"
 #include "persistence/firebird/FbClient.h"
 
 namespace kalmor {
@@ -51,34 +53,6 @@ public:
 // from and writing to the connection, and connection shutdown (a killed
 // attachment).
 bool IsLostConnection(const std::exception& e);
-
-// The process-wide busy-cursor manager of Firebird datasets. The timer and
-// the cursor belong to the user interface, which installs them as hooks;
-// without hooks the manager keeps its state only.
-class TScreenCursorManager {
-public:
-    struct THooks {
-        std::function<void()> ShowSqlWaitCursor;
-        std::function<void()> RestoreDefaultCursor;
-        std::function<void(int32_t milliseconds)> StartTimer;  // restarts a running timer
-        std::function<void()> StopTimer;
-    };
-    static void SetHooks(THooks hooks);
-
-    // The manager, nullptr when none exists.
-    static TScreenCursorManager* Instance();
-    static void Create();
-    static void Free();
-
-    // Before each open of a hooked dataset.
-    void BeforeOpen();
-    // The 5 ms timer fired.
-    void TimerFired();
-    bool GetCursorShown() const { return shown_; }
-
-private:
-    bool shown_ = false;
-};
 
 class TKernFIBQuery;
 class TKernFIBTable;

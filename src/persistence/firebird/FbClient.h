@@ -7,8 +7,8 @@
 // (DbFIBInterfaces) builds the database interfaces on it.
 //
 // Text is UTF-8 on our side; the layer converts to and from the character
-// set of the connection. The client library's headers stay inside
-// FbClient.cpp.
+// set of the connection. The client library's headers stay inside the
+// layer's sources (FbApi.h is their shared internal header).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -286,7 +286,10 @@ private:
     void EnsureParsed();
     void LoadRow(size_t row);
     bool FetchOne();
+    // Keeps the fetched row (in its compact encoding).
     void DecodeRow();
+    Variant DecodeCell(size_t column, const unsigned char*& p) const;
+    std::vector<Variant> RowValues(size_t row) const;
     std::vector<std::string> PrimaryKey();
     void ResolveRowsAffected() const noexcept;
 

@@ -151,45 +151,6 @@ std::string AdoToOdbcConnectionString(const std::string& adoConnectionString) {
 }
 
 // ---------------------------------------------------------------------------
-// Busy cursor
-
-namespace {
-struct CursorState {
-    std::unique_ptr<TKernAdoScreenCursorHandler> Handler;
-    TKernAdoScreenCursorHandler::THooks Hooks;
-};
-constinit ProcessValue<CursorState> cursor{"TKernAdoScreenCursorHandler"};
-
-CursorState& Cursor() { return *cursor; }
-}  // namespace
-
-void TKernAdoScreenCursorHandler::SetHooks(THooks hooks) { Cursor().Hooks = std::move(hooks); }
-TKernAdoScreenCursorHandler* TKernAdoScreenCursorHandler::Instance() { return Cursor().Handler.get(); }
-
-void TKernAdoScreenCursorHandler::Create() {
-    if (Cursor().Handler) return;
-    Cursor().Handler = std::make_unique<TKernAdoScreenCursorHandler>();
-    if (Cursor().Hooks.StopTimer) Cursor().Hooks.StopTimer();
-}
-
-void TKernAdoScreenCursorHandler::Free() {
-    if (Cursor().Handler && Cursor().Hooks.StopTimer) Cursor().Hooks.StopTimer();
-    Cursor().Handler.reset();
-}
-
-void TKernAdoScreenCursorHandler::Busy() {
-    const auto& h = Cursor().Hooks;
-    if (h.ShowSqlWaitCursor) h.ShowSqlWaitCursor();
-    if (h.StartTimer) h.StartTimer(5);
-}
-
-void TKernAdoScreenCursorHandler::TimerFired() {
-    const auto& h = Cursor().Hooks;
-    if (h.RestoreDefaultCursor) h.RestoreDefaultCursor();
-    if (h.StopTimer) h.StopTimer();
-}
-
-// ---------------------------------------------------------------------------
 // Connection
 
 TKernADOConnection::TKernADOConnection(const std::string& name) : name_(name) {}
@@ -219,13 +180,13 @@ void TKernADOConnection::SetPassword(const std::string& password) {
 
 void TKernADOConnection::SetScreenCursor(bool on) {
     if (on)
-        TKernAdoScreenCursorHandler::Create();
+        TScreenCursorManager::Create();
     else
-        TKernAdoScreenCursorHandler::Free();
+        TScreenCursorManager::Free();
 }
 
 void TKernADOConnection::Busy() {
-    if (hooked_ && TKernAdoScreenCursorHandler::Instance()) TKernAdoScreenCursorHandler::Instance()->Busy();
+    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->Busy();
 }
 
 void TKernADOConnection::ConnectStep() {
@@ -788,7 +749,7 @@ IKernTable* TKernADOObjectFactory::CreateTable() { return new TKernADOTable(); }
 
 IKernDataBase* TKernADOObjectFactory::CreateDatabase(const std::string& name) {
     auto* c = new TKernADOConnection(name);
-    c->SetHooked(TKernAdoScreenCursorHandler::Instance() != nullptr);
+    c->SetHooked(TScreenCursorManager::Instance() != nullptr);
     return c;
 }
 

@@ -6,7 +6,8 @@
 // transaction per connection with auto-commit outside it; reconnection and
 // one more run after a lost connection outside a transaction; a connect step
 // that takes the password from the decoder, so that the connection string
-// never holds it; and the busy cursor of connections.
+// never holds it; connections made while the busy-cursor manager
+// (persistence/db/KernScreenCursor.h) exists show the busy cursor.
 //
 // Log lines go to the logger "kalmor.ado".
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/db/KernParameter.h"
+#include "persistence/db/KernScreenCursor.h"
 #include "persistence/db/KernSecret.h"
 #include "persistence/odbc/OdbcClient.h"
 
@@ -53,27 +55,6 @@ bool IsAdoPasswordKey(std::string_view key);
 // quotes (inner ones doubled) when it holds ";" or a quote or has blanks at
 // its ends.
 std::string AdoConnectionStringValue(const std::string& value);
-
-// The process-wide busy-cursor handler of connections. The timer and the
-// cursor belong to the user interface, which installs them as hooks.
-class TKernAdoScreenCursorHandler {
-public:
-    struct THooks {
-        std::function<void()> ShowSqlWaitCursor;
-        std::function<void()> RestoreDefaultCursor;
-        std::function<void(int32_t milliseconds)> StartTimer;  // restarts a running timer
-        std::function<void()> StopTimer;
-    };
-    static void SetHooks(THooks hooks);
-    static TKernAdoScreenCursorHandler* Instance();
-    static void Create();
-    static void Free();
-
-    // A hooked connection began a transaction or is about to run a command.
-    void Busy();
-    // The 5 ms timer fired.
-    void TimerFired();
-};
 
 class TKernADOConnection : public TKernConnectionComponent,
                            public TKernNonRefCountedObject,
@@ -116,7 +97,7 @@ public:
     void SetUserName(const std::string& name) override;
     void SetPassword(const std::string& password) override;
     void SetStoredPassword(const std::string& stored) override { storedPassword_ = stored; }
-    bool GetScreenCursor() override { return TKernAdoScreenCursorHandler::Instance() != nullptr; }
+    bool GetScreenCursor() override { return TScreenCursorManager::Instance() != nullptr; }
     void SetScreenCursor(bool on) override;
     IKernQuery* CreateQuery() override;
     IKernTable* CreateTable() override;
@@ -130,7 +111,7 @@ public:
     void SetDefaultDatabase(const std::string& name) { defaultDatabase_ = name; }
     // The server's product name once connected ("Microsoft SQL Server").
     std::string GetDbmsName() { return odbc_.GetDbmsName(); }
-    // Whether the connection calls the busy-cursor handler (connections made
+    // Whether the connection calls the busy-cursor manager (connections made
     // while it exists).
     void SetHooked(bool hooked) { hooked_ = hooked; }
 

@@ -130,6 +130,67 @@ TEST_P(FbEngineTest, OnePreparedStatementTakesValuesOfChangingKindsAndLengths) {
     }
 }
 
+// The rows a read keeps come back as they were read, also after the read
+// went on past many chunks of rows and for a blob larger than a chunk; a
+// forward-only read and a second read that takes the memory of the first
+// give the same.
+TEST_P(FbEngineTest, KeptRowsComeBackAsReadAcrossChunksAndReads) {
+    fbtest::Exec(*db_, {"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(80), FIX CHAR(6), "
+                        "AMOUNT NUMERIC(15,2), B BLOB SUB_TYPE 0, M BLOB SUB_TYPE 1)"});
+    const std::string big(200000, 'b');
+    IKernQuery* q = db_->CreateQuery();
+    q->GetSQL() = {"INSERT INTO K (ID, TXT, FIX, AMOUNT, B, M) VALUES (:ID, :TXT, :FIX, :AMOUNT, :B, :M)"};
+    db_->StartTransaction();
+    for (int32_t i = 0; i < 3000; ++i) {
+        q->ParamByName("ID")->SetAsInteger(i);
+        if (i % 7 == 0) q->ParamByName("TXT")->Clear();
+        else q->ParamByName("TXT")->SetAsString("text " + std::to_string(i) + std::string(static_cast<size_t>(i % 60), 'x'));
+        q->ParamByName("FIX")->SetAsString(i % 2 ? "ab" : "\xc3\xa4");
+        q->ParamByName("AMOUNT")->SetValue(Variant(Currency::FromScaled(int64_t{i} * 100)));
+        if (i == 1500) q->ParamByName("B")->SetAsBlob(big);
+        else q->ParamByName("B")->Clear();
+        q->ParamByName("M")->SetAsString(i % 3 ? "memo \xc3\xbc" : "");
+        q->ExecSQL();
+    }
+    db_->Commit();
+    ReleaseQuery(q);
+    auto expected = [&](int32_t i) {
+        return std::vector<Variant>{Variant(i),
+                                    i % 7 == 0 ? Variant::Null()
+                                               : Variant("text " + std::to_string(i) + std::string(static_cast<size_t>(i % 60), 'x')),
+                                    Variant(i % 2 ? "ab" : "\xc3\xa4"), Variant(Currency::FromScaled(int64_t{i} * 100)),
+                                    i == 1500 ? Variant(big) : Variant::Null(), Variant(i % 3 ? "memo \xc3\xbc" : "")};
+    };
+    auto check = [&](IKernQuery* r, int32_t i) {
+        const std::vector<Variant> want = expected(i);
+        for (int32_t f = 0; f < r->GetFields().Count(); ++f) {
+            const Variant& got = r->GetFields().Fields(f).GetValue();
+            if (!(got == want[static_cast<size_t>(f)])) {
+                ADD_FAILURE() << "row " << i << " field " << f << ": " << got.AsString().substr(0, 40);
+                return false;
+            }
+        }
+        return true;
+    };
+    for (bool forwardOnly : {false, true, false}) {
+        SCOPED_TRACE(forwardOnly ? "forward-only" : "bidirectional");
+        IKernQuery* r = db_->CreateQuery();
+        dynamic_cast<fb::TFbDataSet*>(r->GetDataSet())->SetUniDirectional(forwardOnly);
+        r->GetSQL() = {"SELECT ID, TXT, FIX, AMOUNT, B, M FROM K ORDER BY ID"};
+        r->Open();
+        int32_t i = 0;
+        for (; !r->Eof() && check(r, i); r->Next()) ++i;
+        EXPECT_EQ(i, 3000);
+        if (!forwardOnly) {
+            r->First();
+            check(r, 0);
+            for (int32_t k = 0; k <= 1500; ++k) r->Next();
+            check(r, 1501);
+        }
+        ReleaseQuery(r);
+    }
+}
+
 TEST_P(FbEngineTest, UnknownParameterNamesRaise) {
     IKernQuery* q = db_->CreateQuery();
     q->GetSQL() = {"SELECT ID FROM T WHERE ID = :X -- :COMMENT"};

@@ -270,7 +270,7 @@ TEST_F(AdoServerTest, ThePasswordComesFromTheDecoderAndNeverEntersTheConnectionS
 // cursor when a transaction begins and before each command.
 TEST_F(AdoServerTest, HookedConnectionsShowTheBusyCursor) {
     std::vector<std::string> calls;
-    TKernAdoScreenCursorHandler::SetHooks({[&] { calls.push_back("wait"); }, [&] { calls.push_back("default"); },
+    TScreenCursorManager::SetHooks({[&] { calls.push_back("wait"); }, [&] { calls.push_back("default"); },
                                            [&](int32_t ms) { calls.push_back("start " + std::to_string(ms)); },
                                            [&] { calls.push_back("stop"); }});
     EXPECT_FALSE(db_->GetScreenCursor());
@@ -285,9 +285,9 @@ TEST_F(AdoServerTest, HookedConnectionsShowTheBusyCursor) {
     hooked->StartTransaction();
     enginetest::Column(*hooked, "SELECT COUNT(*) FROM ITEMS");
     hooked->Rollback();
-    EXPECT_EQ(calls, (std::vector<std::string>{"wait", "start 5", "wait", "start 5"}));
-    TKernAdoScreenCursorHandler::Instance()->TimerFired();
-    EXPECT_EQ(calls.back(), "stop");
+    EXPECT_EQ(calls, (std::vector<std::string>{"wait", "stop", "start 5", "stop", "start 5"}));
+    TScreenCursorManager::Instance()->TimerFired();
+    EXPECT_EQ(calls.back(), "default");
     db_->SetScreenCursor(false);
     EXPECT_FALSE(db_->GetScreenCursor());
 }
