@@ -40,10 +40,12 @@ endfunction()
 # A test program: linked position-dependent (a program of the sanitized test
 # build made of position-independent code carries millions of relocations,
 # which the loader applies at every start of it, that is for every test),
-# its tests found in it when ctest runs.
+# its tests found in it when ctest runs (listing the tests of a sanitized
+# program on a loaded two-core machine takes longer than the module's five
+# seconds).
 function(kalmor_test_program target)
   target_link_options(${target} PRIVATE -no-pie)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${ARGN})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${ARGN})
 endfunction()
 
 function(kalmor_layer name)
