@@ -182,6 +182,15 @@ public:
     TKernClassRTInfo* FindClassByModelName(const std::string& name) const;
     TKernClassRTInfo* FindClassByExpressionName(const std::string& name) const;
 
+    // The object spaces running on it. A run-time model may serve one space
+    // after another, or several side by side (a model the process keeps):
+    // the spaces share its evaluator, which begins fresh (from the factory
+    // installed then) when a space comes after all earlier ones ended, as
+    // on a model of its own, and goes when the last one ends.
+    void SystemAttached();
+    void SystemDetached();
+    int32_t GetSystemCount() const { return systemCount_; }
+
     // Carried from the model, not interpreted.
     const std::string& GetInterfaceModules() const { return interfaceModules_; }
     const std::string& GetImplementationModules() const { return implementationModules_; }
@@ -199,6 +208,8 @@ private:
     std::string interfaceModules_;
     std::string implementationModules_;
     int32_t modelNumber_ = 0;
+    int32_t systemCount_ = 0;
+    bool served_ = false;
 };
 
 class TKernClassRTInfo : public TKernElementRTInfo {

@@ -462,29 +462,63 @@ int32_t GetSafeInteger(TKernAttribute* attribute) {
 
 namespace {
 
-// The ids that object variants carry, by handle (index + 1).
+// The ids that object variants carry, by handle, and the handles of each
+// object space: they go when their space is destroyed (its ids are still
+// alive then: the space tells of its end before it frees them). Handles
+// are not given twice while the process lives, so an old handle of a freed
+// space names nothing, never an object of another space.
 struct ObjectHandles {
-    std::vector<TKernObjectId*> ids;
-    std::unordered_map<TKernObjectId*, uint32_t> handles;
+    uint32_t last = 0;
+    std::unordered_map<uint32_t, TKernObjectId*> ids;
+    std::unordered_map<const TObject*, std::unordered_map<TKernObjectId*, uint32_t>> spaces;
+    TKernPassthroughSubscriber watcher;
 };
-constinit ProcessValue<ObjectHandles> objectHandles{"qorUtils.ObjectHandles"};
+
+void DropHandles(ObjectHandles& h) {
+    h.watcher.CancelAllSubscriptions();
+    h.ids.clear();
+    h.spaces.clear();
+}
+
+constinit ProcessValue<ObjectHandles> objectHandles{"qorUtils.ObjectHandles", &DropHandles};
+
+void SpaceDestroying(ObjectHandles& h, const TObject* space) {
+    const auto it = h.spaces.find(space);
+    if (it == h.spaces.end()) return;
+    for (const auto& entry : it->second) h.ids.erase(entry.second);
+    h.spaces.erase(it);
+}
 
 }  // namespace
 
 Variant ObjectToVariant(TKernObject* object) {
     if (!object || !object->GetId()) return Variant::FromUInt32(0);
     ObjectHandles& h = *objectHandles;
-    auto [it, added] = h.handles.emplace(object->GetId(), static_cast<uint32_t>(h.ids.size() + 1));
-    if (added) h.ids.push_back(object->GetId());
+    TKernObjectId* id = object->GetId();
+    TKernSystem* space = id->GetSystem();
+    auto known = h.spaces.find(space);
+    if (known == h.spaces.end()) {
+        h.watcher.SetMethod([](TObject* originator, int32_t sentEvent, int32_t) {
+            if (sentEvent == EventDestroying) SpaceDestroying(*objectHandles, originator);
+        });
+        space->AddEventSubscription(&h.watcher, EventDestroying, RequestReevaluate);
+        known = h.spaces.emplace(space, std::unordered_map<TKernObjectId*, uint32_t>()).first;
+    }
+    auto [it, added] = known->second.emplace(id, 0);
+    if (added) {
+        do ++h.last;
+        while (h.last == 0 || h.ids.count(h.last));
+        it->second = h.last;
+        h.ids.emplace(h.last, id);
+    }
     return Variant::FromUInt32(it->second);
 }
 
 TKernObject* VariantToObject(const Variant& value) {
     if (value.Kind() != VarKind::UInt32) return nullptr;
-    const auto handle = static_cast<uint64_t>(value.AsInt64());
     const ObjectHandles& h = *objectHandles;
-    if (handle == 0 || handle > h.ids.size()) return nullptr;
-    return h.ids[handle - 1]->EnsureKernObject();
+    const auto it = h.ids.find(static_cast<uint32_t>(value.AsInt64()));
+    return it == h.ids.end() ? nullptr : it->second->EnsureKernObject();
 }
 
 bool VariantIsObject(const Variant& value) { return VariantToObject(value) != nullptr; }

@@ -92,7 +92,7 @@ int32_t StrToColorSafe(const std::string& text);
 // --- Values --------------------------------------------------------------
 int32_t GetSafeInteger(TKernAttribute* attribute);
 // An object carried in a variant of type unsigned 32-bit (a handle of its
-// id, valid while its object space lives).
+// id, valid while its object space lives; afterwards it names nothing).
 Variant ObjectToVariant(TKernObject* object);
 TKernObject* VariantToObject(const Variant& value);
 bool VariantIsObject(const Variant& value);

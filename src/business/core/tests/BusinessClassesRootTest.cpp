@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/SystemContext.h"
@@ -22,8 +23,11 @@
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernTypeInfo.h"
 #include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "testing/base/Messages.h"
@@ -506,6 +510,33 @@ TEST(ModelModule, CarriesTheBusinessModelWithItsGeneratedClasses) {
     TKernClassRTInfo* komm = rt->GetClasses().FindByClass(TKommMittel::StaticClass());
     ASSERT_NE(komm, nullptr);
     EXPECT_EQ(komm->GetModelName(), "KommMittel");
+}
+
+// Object spaces on the business model run on the run-time model of the
+// process, which the reset between tests keeps; each space begins with an
+// evaluator of its own that knows nothing of what an earlier one parsed.
+TEST(ModelModule, EverySpaceRunsOnTheModelOfTheProcessWithAFreshEvaluator) {
+    TKernOcl::RegisterAsSystemEvaluator();
+    TKernSystemRTInfo* model = nullptr;
+    {
+        BusinessSpace space;
+        model = space.System()->GetSystemRTInfo();
+        EXPECT_EQ(model, BusinessRTModel(false).get());
+        auto* ocl = dynamic_cast<TKernOcl*>(space.System()->GetEvaluator());
+        ASSERT_NE(ocl, nullptr);
+        ocl->ExpressionType("languageName", model->FindClassByModelName("Language")->GetClassTypeInfo(), false);
+        EXPECT_EQ(ocl->GetParseCount(), 1);
+    }
+    EXPECT_FALSE(model->GetSystemTypeInfo()->HasEvaluator());
+    ResetProcessState();
+
+    TKernOcl::RegisterAsSystemEvaluator();
+    BusinessSpace next;
+    EXPECT_EQ(next.System()->GetSystemRTInfo(), model);
+    EXPECT_NE(BusinessRTModel(true).get(), model);
+    auto* ocl = dynamic_cast<TKernOcl*>(next.System()->GetEvaluator());
+    ASSERT_NE(ocl, nullptr);
+    EXPECT_EQ(ocl->GetParseCount(), 0);
 }
 
 // ------------------------------------------------------ on a stored space

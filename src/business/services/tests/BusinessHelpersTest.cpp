@@ -241,5 +241,28 @@ TEST(BusinessHelpers, ValuesNamesAndColours) {
     EXPECT_EQ(StrToColorSafe("clRed"), 0x0000FF);
 }
 
+// An object variant carries a handle of the object's id: it names the object
+// while its space lives, and nothing once the space is freed, not even when
+// a later space holds objects again.
+TEST(BusinessHelpers, ObjectHandlesGoWithTheirObjectSpace) {
+    Variant gone;
+    {
+        BusinessSpace space;
+        auto* language = space.New<TLanguage>("Language");
+        gone = ObjectToVariant(language);
+        EXPECT_EQ(ObjectToVariant(language).AsInt64(), gone.AsInt64());
+        ASSERT_EQ(VariantToObject(gone), language);
+    }
+    EXPECT_EQ(VariantToObject(gone), nullptr);
+
+    BusinessSpace next;
+    auto* language = next.New<TLanguage>("Language");
+    const Variant carried = ObjectToVariant(language);
+    EXPECT_NE(carried.AsInt64(), gone.AsInt64());
+    EXPECT_EQ(VariantToObject(carried), language);
+    EXPECT_EQ(VariantToObject(gone), nullptr);
+    EXPECT_EQ(VariantToObject(ObjectToVariant(nullptr)), nullptr);
+}
+
 }  // namespace
 }  // namespace kalmor::test
