@@ -1,6 +1,8 @@
 // Deferred derivation benchmark: members queued on the derived-element queue
 // by a change of their source, then derived by one flush, at several member
-// counts, so that the cost per member shows whether it stays flat.
+// counts, so that the cost per member shows whether it stays flat; beside it
+// the same derivations run by reading each member (no queue) and the flush
+// of a queue whose members are already current (the queue's own walk).
 //
 //   kalmor_bench_queue [--runs=5] [--max=1000000]
 #include <cstdio>
@@ -47,7 +49,7 @@ struct Member {
 };
 
 struct Times {
-    double queue, flush;
+    double queue, flush, direct, walk;
 };
 
 Times Run(size_t n) {
@@ -60,7 +62,15 @@ Times Run(size_t n) {
     TKernDerivedElementQueue::Flush();
     const double flushed = Seconds();
     if (members[n - 1]->derived.value != 2 * static_cast<int>(n - 1)) std::printf("wrong result\n");
-    return {queued - start, flushed - queued};
+    // The same derivations without the queue (each member read in turn),
+    // then the flush of a queue whose members are all current.
+    for (size_t i = 0; i < n; ++i) members[i]->source.Set(static_cast<int>(i) + 1);
+    const double again = Seconds();
+    for (size_t i = 0; i < n; ++i) members[i]->derived.BringUpToDate();
+    const double derived = Seconds();
+    TKernDerivedElementQueue::Flush();
+    const double walked = Seconds();
+    return {queued - start, flushed - queued, derived - again, walked - derived};
 }
 
 }  // namespace
@@ -68,16 +78,20 @@ Times Run(size_t n) {
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 5));
     const long max = Option(argc, argv, "max", 1000000);
-    std::printf("%10s %12s %12s %14s\n", "members", "queue ms", "flush ms", "ns per member");
+    std::printf("%10s %10s %10s %14s %12s %10s\n", "members", "queue ms", "flush ms", "ns per member",
+                "direct ms", "walk ms");
     for (long n = 10000; n <= max; n *= 10) {
-        std::vector<double> queue, flush;
+        std::vector<double> queue, flush, direct, walk;
         for (int r = 0; r < runs; ++r) {
             const Times t = Run(static_cast<size_t>(n));
             queue.push_back(t.queue);
             flush.push_back(t.flush);
+            direct.push_back(t.direct);
+            walk.push_back(t.walk);
         }
         const double q = Median(queue), f = Median(flush);
-        std::printf("%10ld %12.2f %12.2f %14.1f\n", n, q * 1e3, f * 1e3, (q + f) * 1e9 / static_cast<double>(n));
+        std::printf("%10ld %10.2f %10.2f %14.1f %12.2f %10.2f\n", n, q * 1e3, f * 1e3,
+                    (q + f) * 1e9 / static_cast<double>(n), Median(direct) * 1e3, Median(walk) * 1e3);
     }
     return 0;
 }

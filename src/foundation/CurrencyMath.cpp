@@ -1,6 +1,7 @@
 #include "foundation/CurrencyMath.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/RuntimeErrors.h"
 
@@ -11,6 +12,8 @@ namespace {
 using u128 = unsigned __int128;
 
 constexpr u128 kTwo63 = u128{1} << 63;
+
+u128 Magnitude(int64_t v) { return v < 0 ? static_cast<u128>(-static_cast<__int128>(v)) : static_cast<u128>(v); }
 
 int64_t Signed(bool negative, u128 magnitude) {
     if (magnitude > (negative ? kTwo63 : kTwo63 - 1)) RaiseOverflow();
@@ -25,14 +28,13 @@ struct Binary {
 };
 
 Binary Decompose(double factor) {
-    int e = 0;
-    const double m = std::frexp(std::fabs(factor), &e);  // 0.5 <= m < 1
-    Binary b{static_cast<uint64_t>(std::ldexp(m, 53)), e - 53};
-    while ((b.Mantissa & 1) == 0) {
-        b.Mantissa >>= 1;
-        ++b.Exponent;
-    }
-    return b;
+    uint64_t bits;
+    std::memcpy(&bits, &factor, sizeof bits);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    if (field != 0) mantissa |= uint64_t{1} << 52;  // normal: the hidden bit
+    const int zeros = __builtin_ctzll(mantissa);    // the factor is not 0
+    return {mantissa >> zeros, (field != 0 ? field : 1) - 1075 + zeros};
 }
 
 void CheckFinite(double factor) {
@@ -60,7 +62,7 @@ int64_t RoundExact(bool negative, u128 p, int shift, u128 q) {
             rem = r % q;
             shift -= c;
         }
-        up = rem > q - rem || (rem == q - rem && (quot & 1));
+        up = (rem > q - rem) | ((rem == q - rem) & static_cast<bool>(quot & 1));
     } else {
         // value = (quot + rem / q) / 2^j; every p here is below 2^127.
         const int j = -shift;
@@ -68,19 +70,10 @@ int64_t RoundExact(bool negative, u128 p, int shift, u128 q) {
         const u128 low = quot & ((u128{1} << j) - 1);
         const u128 half = u128{1} << (j - 1);
         quot >>= j;
-        up = low > half || (low == half && (rem > 0 || (quot & 1)));
+        up = (low > half) | ((low == half) & ((rem > 0) | static_cast<bool>(quot & 1)));
     }
-    if (up) ++quot;
+    quot += up;  // without a branch: which way a value rounds is random
     return Signed(negative, quot);
-}
-
-Currency Percent(Currency a, Currency percent) {
-    int64_t p;
-    if (!__builtin_mul_overflow(a.Scaled, percent.Scaled, &p) && p != INT64_MIN)
-        return Currency::FromScaled(detail::DivHalfEven(p, 1000000));
-    const bool negative = (a.Scaled < 0) != (percent.Scaled < 0);
-    return Currency::FromScaled(
-        RoundExact(negative, detail::Magnitude(a.Scaled) * detail::Magnitude(percent.Scaled), 0, 1000000));
 }
 
 Currency Div(Currency a, Currency b) {
@@ -94,7 +87,7 @@ Currency MulFactor(Currency a, double factor) {
     if (factor == 0 || a.Scaled == 0) return Currency{};
     const Binary b = Decompose(factor);
     const bool negative = (a.Scaled < 0) != (factor < 0);
-    return Currency::FromScaled(RoundExact(negative, detail::Magnitude(a.Scaled) * b.Mantissa, b.Exponent, 1));
+    return Currency::FromScaled(RoundExact(negative, Magnitude(a.Scaled) * b.Mantissa, b.Exponent, 1));
 }
 
 Currency DivFactor(Currency a, double factor) {
@@ -103,7 +96,7 @@ Currency DivFactor(Currency a, double factor) {
     if (a.Scaled == 0) return Currency{};
     const Binary b = Decompose(factor);
     const bool negative = (a.Scaled < 0) != (factor < 0);
-    return Currency::FromScaled(RoundExact(negative, detail::Magnitude(a.Scaled), -b.Exponent, b.Mantissa));
+    return Currency::FromScaled(RoundExact(negative, Magnitude(a.Scaled), -b.Exponent, b.Mantissa));
 }
 
 Currency PercentFactor(Currency a, double percent) {
@@ -111,18 +104,18 @@ Currency PercentFactor(Currency a, double percent) {
     if (percent == 0 || a.Scaled == 0) return Currency{};
     const Binary b = Decompose(percent);
     const bool negative = (a.Scaled < 0) != (percent < 0);
-    return Currency::FromScaled(RoundExact(negative, detail::Magnitude(a.Scaled) * b.Mantissa, b.Exponent, 100));
+    return Currency::FromScaled(RoundExact(negative, Magnitude(a.Scaled) * b.Mantissa, b.Exponent, 100));
 }
 
-Currency RoundToStep(Currency a, Currency step, bool halvesAway) {
-    const int64_t st = step.Scaled;
-    if (st <= 0) throw ERangeError("RoundToStep: the step must be above 0");
-    int64_t q = a.Scaled / st;
-    const int64_t r = a.Scaled % st;
-    const int64_t magnitude = r < 0 ? -r : r;
-    if (magnitude > st - magnitude || (magnitude == st - magnitude && (halvesAway || (q & 1))))
-        q += a.Scaled < 0 ? -1 : 1;
-    return MulInt(Currency::FromScaled(st), q);
+Currency detail::MulDivExact(Currency a, int64_t num, int64_t den) {
+    if (den == 0) RaiseDivByZero();
+    const bool negative = ((a.Scaled < 0) != (num < 0)) != (den < 0);
+    return Currency::FromScaled(RoundExact(negative, Magnitude(a.Scaled) * Magnitude(num), 0, Magnitude(den)));
+}
+
+Currency detail::RoundToAnyStep(Currency a, Currency step, bool halvesAway) {
+    if (step.Scaled <= 0) throw ERangeError("RoundToStep: the step must be above 0");
+    return StepRound(a, step.Scaled, halvesAway);
 }
 
 int AbsorbDifference(std::vector<Currency>& parts, Currency whole) {
@@ -131,7 +124,7 @@ int AbsorbDifference(std::vector<Currency>& parts, Currency whole) {
     int largest = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         sum = Add(sum, parts[i]);
-        if (detail::Magnitude(parts[i].Scaled) > detail::Magnitude(parts[largest].Scaled))
+        if (Magnitude(parts[i].Scaled) > Magnitude(parts[largest].Scaled))
             largest = static_cast<int>(i);
     }
     parts[largest] = Add(parts[largest], Sub(whole, sum));

@@ -53,40 +53,49 @@ inline Currency MulInt(Currency a, int64_t n) {
 }
 
 namespace detail {
-// value / den rounded, halves to even; den > 0.
-inline int64_t DivHalfEven(int64_t value, int64_t den) {
+#define KALMOR_CURR_INLINE [[gnu::always_inline]] inline
+// value / den rounded, halves to even; den > 0. Inlined, so that a constant
+// den divides by multiplying.
+KALMOR_CURR_INLINE int64_t DivHalfEven(int64_t value, int64_t den) {
     int64_t q = value / den;
     int64_t r = value % den;
-    if (r < 0) {
-        r += den;
-        --q;
-    }
-    // value = q * den + r, 0 <= r < den.
-    if (r > den - r || (r == den - r && (q & 1))) ++q;
-    return q;
+    // To value = q * den + r with 0 <= r < den, then up at more than a half
+    // or at a half with q odd; without branches (the signs are random).
+    const int64_t negative = r >> 63;
+    r += den & negative;
+    q += negative;
+    const int64_t rest = den - r;
+    return q + static_cast<int64_t>((r > rest) | ((r == rest) & static_cast<bool>(q & 1)));
 }
-inline unsigned __int128 Magnitude(int64_t v) {
-    return v < 0 ? static_cast<unsigned __int128>(-static_cast<__int128>(v)) : static_cast<unsigned __int128>(v);
+KALMOR_CURR_INLINE Currency StepRound(Currency a, int64_t step, bool halvesAway) {
+    int64_t q = a.Scaled / step;
+    const int64_t r = a.Scaled % step;
+    const int64_t magnitude = r < 0 ? -r : r;
+    const int64_t rest = step - magnitude;
+    const bool up = (magnitude > rest) | ((magnitude == rest) & (halvesAway | static_cast<bool>(q & 1)));
+    q += static_cast<int64_t>(up) * ((a.Scaled >> 63) | 1);
+    int64_t result;
+    if (__builtin_mul_overflow(q, step, &result)) RaiseOverflow();
+    return Currency::FromScaled(result);
 }
+// The 128-bit path of MulDiv, and RoundToStep of other steps.
+Currency MulDivExact(Currency a, int64_t num, int64_t den);
+Currency RoundToAnyStep(Currency a, Currency step, bool halvesAway);
 }  // namespace detail
 
 // a * num / den, rounded once. den must not be 0.
-inline Currency MulDiv(Currency a, int64_t num, int64_t den) {
+KALMOR_CURR_INLINE Currency MulDiv(Currency a, int64_t num, int64_t den) {
     int64_t p;
-    if (den > 0 && !__builtin_mul_overflow(a.Scaled, num, &p) && p != INT64_MIN)
-        return Currency::FromScaled(detail::DivHalfEven(p, den));
-    if (den == 0) RaiseDivByZero();
-    const bool negative = ((a.Scaled < 0) != (num < 0)) != (den < 0);
-    return Currency::FromScaled(
-        RoundExact(negative, detail::Magnitude(a.Scaled) * detail::Magnitude(num), 0, detail::Magnitude(den)));
+    if (den > 0 && !__builtin_mul_overflow(a.Scaled, num, &p)) return Currency::FromScaled(detail::DivHalfEven(p, den));
+    return detail::MulDivExact(a, num, den);
 }
 
 // a * b (two amounts, or an amount and a quantity with four decimals).
-inline Currency Mul(Currency a, Currency b) { return MulDiv(a, b.Scaled, 10000); }
+KALMOR_CURR_INLINE Currency Mul(Currency a, Currency b) { return MulDiv(a, b.Scaled, 10000); }
 // a * minutes / 60: the value of minutes at an hourly rate.
-inline Currency MinutesAtRate(int64_t minutes, Currency hourlyRate) { return MulDiv(hourlyRate, minutes, 60); }
+KALMOR_CURR_INLINE Currency MinutesAtRate(int64_t minutes, Currency hourlyRate) { return MulDiv(hourlyRate, minutes, 60); }
 // a * percent / 100 (percent with four decimals: 7.7 % is 7.7000).
-Currency Percent(Currency a, Currency percent);
+KALMOR_CURR_INLINE Currency Percent(Currency a, Currency percent) { return MulDiv(a, percent.Scaled, 1000000); }
 // a / b; raises EDivByZero for b = 0.
 Currency Div(Currency a, Currency b);
 // a / n.
@@ -101,8 +110,17 @@ Currency DivFactor(Currency a, double factor);
 Currency PercentFactor(Currency a, double percent);
 
 // The multiple of step nearest to a (step > 0; 0.05 is 500): halves to the
-// even multiple, or away from zero with halvesAway.
-Currency RoundToStep(Currency a, Currency step, bool halvesAway = false);
+// even multiple, or away from zero with halvesAway. A step not above 0
+// raises ERangeError.
+KALMOR_CURR_INLINE Currency RoundToStep(Currency a, Currency step, bool halvesAway = false) {
+    switch (step.Scaled) {
+    case 100: return detail::StepRound(a, 100, halvesAway);
+    case 500: return detail::StepRound(a, 500, halvesAway);
+    case 1000: return detail::StepRound(a, 1000, halvesAway);
+    case 10000: return detail::StepRound(a, 10000, halvesAway);
+    default: return detail::RoundToAnyStep(a, step, halvesAway);
+    }
+}
 
 // Parts that must add up to a rounded whole: the part with the largest
 // absolute value (the first of equal ones) takes whole - sum(parts). Answers
@@ -110,3 +128,5 @@ Currency RoundToStep(Currency a, Currency step, bool halvesAway = false);
 int AbsorbDifference(std::vector<Currency>& parts, Currency whole);
 
 }  // namespace kalmor::curr
+
+#undef KALMOR_CURR_INLINE
