@@ -309,7 +309,7 @@ std::string Generator::Header() const {
          "#include \"base/Variant.h\"\n#include \"kern/KernAttributes.h\"\n#include \"kern/KernList.h\"\n"
          "#include \"kern/KernMLString.h\"\n#include \"kern/KernMember.h\"\n#include \"kern/KernMultiLink.h\"\n"
          "#include \"kern/KernObject.h\"\n#include \"kern/KernValueSet.h\"\n#include \"kern/xonAttributes.h\"\n"
-         "#include \"kern/xonValueSets.h\"\n#include \"business/BusinessClassSupport.h\"\n\nnamespace kalmor {\n\n";
+         "#include \"kern/xonValueSets.h\"\n#include \"business/core/BusinessClassSupport.h\"\n\nnamespace kalmor {\n\n";
     for (const Class& c : classes_) o << "class " << c.code << ";\n";
     o << "\n// The lines of the business model text.\nconst std::vector<std::string>& BusinessModelText();\n"
          "// The model class names in registration order.\nconst std::vector<std::string>& BusinessClassNames();\n\n";
@@ -488,12 +488,18 @@ void Generator::Run(const fs::path& out) {
     WriteIfChanged(out / "BusinessModelText.cpp", ModelText());
 }
 
-// "TClass::Operation" of every definition at the start of a line.
+// "TClass::Operation" of every definition at the start of a line, in the
+// .cpp files of the folder and its subject folders (tests left out).
 std::set<std::string> HandWrittenBodies(const fs::path& folder) {
     std::set<std::string> found;
     const std::regex definition(R"(^[A-Za-z_][\w:<>,*& ]*?\b(T\w+::\w+)\s*\()");
     if (!fs::is_directory(folder)) return found;
-    for (const auto& entry : fs::directory_iterator(folder)) {
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& entry = *it;
+        if (entry.is_directory() && (entry.path().filename() == "tests" || entry.path().filename() == "generator")) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (entry.path().extension() != ".cpp") continue;
         std::ifstream in(entry.path());
         for (std::string line; std::getline(in, line);) {

@@ -1,7 +1,7 @@
 #include "business/tests/BusinessSpace.h"
 
 #include "business/BusinessClasses.h"
-#include "business/glbProjekt.h"
+#include "business/services/glbProjekt.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRegistries.h"
 #include "kern/KernSystem.h"

@@ -12,7 +12,7 @@
 
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
-#include "business/UpdateDbTracker.h"
+#include "business/core/UpdateDbTracker.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"

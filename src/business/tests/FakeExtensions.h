@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/Exception.h"
-#include "business/ExtensionManager.h"
+#include "business/services/ExtensionManager.h"
 
 namespace kalmor::test {
 

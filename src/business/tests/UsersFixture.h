@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "business/BUsers.h"
+#include "business/users/BUsers.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/SystemSpace.h"

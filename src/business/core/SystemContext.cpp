@@ -1,0 +1,18 @@
+#include "business/core/SystemContext.h"
+
+#include "business/BusinessClasses.h"
+#include "business/services/glbProjekt.h"
+
+namespace kalmor {
+
+void TQorSession::BeginSystemContext() { ++glbProjekt::SystemContextCount(); }
+
+void TQorSession::EndSystemContext() { --glbProjekt::SystemContextCount(); }
+
+bool TQorSession::IsSystemContext() { return glbProjekt::SystemContextCount() > 0; }
+
+TSystemContext::TSystemContext(TQorSession& session) : session_(session) { session_.BeginSystemContext(); }
+
+TSystemContext::~TSystemContext() { session_.EndSystemContext(); }
+
+}  // namespace kalmor

@@ -1,9 +1,0 @@
-#include "business/dmModelU.h"
-
-#include "business/BusinessClasses.h"
-
-namespace kalmor {
-
-TdmModel::TdmModel() { mdlQor.SetModelAsStrings(BusinessModelText()); }
-
-}  // namespace kalmor

@@ -1,0 +1,445 @@
+// System settings: the typed setting classes with their text forms, the
+// index that finds the system-wide settings by name, the per-user copies and
+// the rights on settings.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Exception.h"
+#include "base/ProcessValue.h"
+#include "base/Text.h"
+#include "business/core/qorSessionAccess.h"
+#include "business/BusinessClasses.h"
+#include "business/services/qorUtils.h"
+#include "foundation/xonErrors.h"
+#include "foundation/xonIniFile.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernEvaluator.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "kern/KernValueSet.h"
+#include "persistence/mapping/KernDefaultMapper.h"
+#include "platform/LocaleText.h"
+
+namespace kalmor {
+
+namespace {
+
+// The key character of the stored form of masked settings.
+constexpr char kMaskedSettingKey = 'P';
+
+// The system-wide settings by name (upper case), following the class extent
+// of "Property" and the names and users of its settings.
+class TPropertyIndex : public TKernSubscriber {
+public:
+    TProperty* Find(const std::string& name) {
+        TKernSystem* system = TKernSystem::FindDefaultSystem();
+        if (!system) return nullptr;
+        if (!built_ || system != system_) Build(system);
+        const auto it = byName_.find(text::UpperCase(name));
+        if (it == byName_.end() || it->second.empty()) return nullptr;
+        return static_cast<TProperty*>(it->second.front()->EnsureKernObject());
+    }
+    TKernClass* Extent() const { return extent_; }
+
+    void Receive(TObject* originator, int32_t sentEvent, int32_t) override {
+        if (originator == extent_) {
+            if (sentEvent == EventDestroying) {
+                Clear();
+                system_ = nullptr;
+                extent_ = nullptr;
+            } else {
+                Resync();
+            }
+            return;
+        }
+        if (sentEvent == EventDestroying) return;
+        if (auto* member = dynamic_cast<TKernMember*>(originator))
+            if (auto* p = dynamic_cast<TProperty*>(member->GetOwningObject())) Enter(p);
+    }
+
+private:
+    void Clear() {
+        byName_.clear();
+        nameOf_.clear();
+        built_ = false;
+    }
+    void Build(TKernSystem* system) {
+        Clear();
+        CancelAllSubscriptions();
+        system_ = system;
+        extent_ = system->GetClassByExpressionName("Property");
+        extent_->AddSubscription(this, KernEventSet({EventItemAdded, EventItemRemoved, EventItemReplaced}),
+                                 RequestReevaluate);
+        Resync();
+    }
+    void Resync() {
+        byName_.clear();
+        nameOf_.clear();
+        for (int i = 0; i < extent_->Count(); ++i)
+            if (auto* p = static_cast<TProperty*>(extent_->GetKernObject(i))) Enter(p);
+        built_ = true;
+    }
+    void Drop(TKernObjectId* id) {
+        const auto it = nameOf_.find(id);
+        if (it == nameOf_.end()) return;
+        std::vector<TKernObjectId*>& ids = byName_[it->second];
+        std::erase(ids, id);
+        nameOf_.erase(it);
+    }
+    void Enter(TProperty* p) {
+        TKernObjectId* id = p->GetId();
+        if (!id) return;
+        Drop(id);
+        p->PropertyNameMember()->AddSubscription(this, KernEventSet({EventValueChanged}), RequestReevaluate);
+        p->BearbeiterMember()->AddSubscription(this, KernEventSet({EventValueChanged}), RequestReevaluate);
+        if (p->BearbeiterMember()->GetObjectId()) return;
+        const std::string key = text::UpperCase(p->PropertyNameMember()->GetAsString());
+        byName_[key].push_back(id);
+        nameOf_[id] = key;
+    }
+
+    TKernSystem* system_ = nullptr;
+    TKernClass* extent_ = nullptr;
+    bool built_ = false;
+    std::unordered_map<std::string, std::vector<TKernObjectId*>> byName_;
+    std::unordered_map<TKernObjectId*, std::string> nameOf_;
+};
+
+constinit ProcessValue<std::unique_ptr<TPropertyIndex>> propertyIndex{"BSystem.PropertyIndex"};
+
+TPropertyIndex& PropertyIndex() {
+    if (!*propertyIndex) *propertyIndex = std::make_unique<TPropertyIndex>();
+    return **propertyIndex;
+}
+
+[[noreturn]] void NoConversion(const TProperty* p, const char* operation) {
+    throw Exception(Format("%s.%s: Umwandlung nicht möglich.", {p->ClassName(), operation}));
+}
+
+TKernAttribute* ValueMember(TProperty* p) { return dynamic_cast<TKernAttribute*>(p->FindMemberByName("PropertyValue")); }
+
+// The choices of a comma text: entries separated by commas, an entry in
+// double quotes may hold commas and blanks ("" is one quote).
+std::vector<std::string> CommaTextEntries(const std::string& text) {
+    std::vector<std::string> entries;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        std::string entry;
+        if (text[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        entry += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                entry += text[i++];
+            }
+            while (i < n && text[i] != ',') ++i;
+        } else {
+            while (i < n && text[i] != ',') entry += text[i++];
+        }
+        entries.push_back(entry);
+        if (i < n) ++i;  // the comma
+        if (i == n && !text.empty() && text.back() == ',') entries.emplace_back();
+    }
+    return entries;
+}
+
+bool IsMasked(TProperty* p) {
+    auto* s = dynamic_cast<TStringProperty*>(p);
+    return s && !s->MaskedMember()->IsNull() && s->MaskedMember()->GetAsBoolean();
+}
+
+// Masked values are read only by a logged-in user who may read the value.
+void CheckMaskedRead(TProperty* p) {
+    TQorSession* session = BusinessSession();
+    if (!session || !SessionLogin(session) || !p->CheckRight(session, 1, "PropertyValue"))
+        throw ExonMemberRightError(p, "GetStringRepresentation", p, "PropertyValue");
+}
+
+bool HasRightKind(TProjektbearbeiter* login, int32_t kind) { return UserHasRight(login, kind); }
+
+}  // namespace
+
+// ------------------------------------------------------------ lookup by name
+
+TProperty* TProperty::PropertyByName(const std::string& name, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    TPropertyIndex& index = PropertyIndex();
+    TProperty* p = index.Find(name);
+    if (subscriber) {
+        if (TKernClass* extent = index.Extent())
+            extent->AddSubscription(subscriber, KernEventSet({EventItemAdded, EventItemRemoved}), requestedEvent);
+        if (p) p->PropertyNameMember()->AddSubscription(subscriber, KernEventSet({EventValueChanged}), requestedEvent);
+    }
+    return p;
+}
+
+TProperty* TProperty::GetUserProperty(bool create, TKernSubscriber* subscriber) {
+    if (ScopeMember()->IsNull() || ScopeMember()->GetAsInteger() != 1) return this;
+    TQorSession* session = BusinessSession();
+    if (session && subscriber) session->LoginMember()->DefaultSubscribe(subscriber, RequestResubscribe);
+    TProjektbearbeiter* login = session ? SessionLogin(session) : nullptr;
+    if (!login) return this;
+    TKernMultiLink* own = login->PropertiesMember();
+    const std::string name = PropertyNameMember()->GetAsString();
+    TProperty* found = nullptr;
+    for (int i = 0; i < own->Count() && !found; ++i) {
+        auto* p = dynamic_cast<TProperty*>(own->GetKernObject(i));
+        if (p && p->PropertyNameMember()->GetAsString() == name) found = p;
+    }
+    if (!found && create) {
+        found = static_cast<TProperty*>(TKernObject::CreateOfClass(ClassType(), GetKernSystem()));
+        found->PropertyNameMember()->SetAsString(name);
+        found->PropertyCaptionMember()->SetAsString(PropertyCaptionMember()->GetAsString());
+        found->SetBearbeiterObject(login);
+        found->AuswahlTypMember()->Assign(AuswahlTypMember());
+        found->GruppeMember()->Assign(GruppeMember());
+        found->ScopeMember()->Assign(ScopeMember());
+        found->ExpressionMember()->Assign(ExpressionMember());
+        if (auto* choice = dynamic_cast<TAuswahlProperty*>(this))
+            static_cast<TAuswahlProperty*>(found)->AuswahllisteMember()->Assign(choice->AuswahllisteMember());
+    }
+    if (found) {
+        found->SubscribeToPropertyValue(subscriber, false);
+        return found;
+    }
+    own->DefaultSubscribe(subscriber, RequestReevaluate);
+    return this;
+}
+
+void TProperty::SubscribeToPropertyValue(TKernSubscriber* subscriber, bool resubscribe) {
+    if (!subscriber) return;
+    if (TKernMember* value = FindMemberByName("PropertyValue"))
+        value->DefaultSubscribe(subscriber, resubscribe ? RequestResubscribe : RequestReevaluate);
+}
+
+// ------------------------------------------------------------ typed values
+
+Currency TProperty::AsCurrency() {
+    if (auto* c = dynamic_cast<TCurrencyProperty*>(this)) return c->PropertyValueMember()->GetAsCurrency();
+    if (auto* i = dynamic_cast<TIntegerProperty*>(this))
+        return Currency::FromScaled(int64_t{i->PropertyValueMember()->IsNull() ? 0 : i->PropertyValueMember()->GetAsInteger()} * 10000);
+    NoConversion(this, "AsCurrency");
+}
+
+int32_t TProperty::AsInteger() {
+    TBAInteger* value = nullptr;
+    if (auto* i = dynamic_cast<TIntegerProperty*>(this)) value = i->PropertyValueMember();
+    else if (auto* a = dynamic_cast<TAuswahlProperty*>(this)) value = a->PropertyValueMember();
+    else NoConversion(this, "AsInteger");
+    return value->IsNull() ? 0 : value->GetAsInteger();
+}
+
+TKernObject* TProperty::AsObject() {
+    if (auto* o = dynamic_cast<TObjectProperty*>(this)) return o->GetObject(nullptr);
+    NoConversion(this, "AsObject");
+}
+
+TDateTime TProperty::AsDateTime() {
+    if (auto* d = dynamic_cast<TDateTimeProperty*>(this))
+        return d->PropertyValueMember()->IsNull() ? 0 : d->PropertyValueMember()->GetAsDateTime();
+    NoConversion(this, "AsDateTime");
+}
+
+bool TProperty::AsBoolean() {
+    if (auto* b = dynamic_cast<TBooleanProperty*>(this))
+        return !b->PropertyValueMember()->IsNull() && b->PropertyValueMember()->GetAsBoolean();
+    NoConversion(this, "AsBoolean");
+}
+
+void TProperty::InitializeNew() {
+    TBusinessClassesRoot::InitializeNew();
+    if (auto* o = dynamic_cast<TObjectProperty*>(this)) o->ObjectKernIDMember()->SetAsInteger(-1);
+}
+
+// -------------------------------------------------------------- text forms
+
+std::string TProperty::GetStringRepresentation(int32_t representation) {
+    TKernAttribute* value = ValueMember(this);
+    if (!value && !dynamic_cast<TObjectProperty*>(this)) return TBusinessClassesRoot::GetStringRepresentation(representation);
+    if (auto* b = dynamic_cast<TBooleanProperty*>(this)) {
+        if (b->PropertyValueMember()->IsNull()) return "";
+        return b->PropertyValueMember()->GetAsBoolean() ? "Ja" : "Nein";
+    }
+    if (dynamic_cast<TMinutenProperty*>(this)) {
+        auto* i = static_cast<TBAInteger*>(value);
+        return i->IsNull() ? "" : FormatMinutes(1, i->GetAsInteger());
+    }
+    if (auto* a = dynamic_cast<TAuswahlProperty*>(this)) {
+        if (a->PropertyValueMember()->IsNull()) return "";
+        const int32_t index = a->PropertyValueMember()->GetAsInteger();
+        const std::vector<std::string> choices = CommaTextEntries(a->AuswahllisteMember()->GetAsString());
+        return index >= 0 && index < static_cast<int32_t>(choices.size()) ? choices[static_cast<size_t>(index)] : "";
+    }
+    if (auto* o = dynamic_cast<TObjectProperty*>(this)) {
+        TKernObject* object = o->GetObject(nullptr);
+        return object ? object->GetStringRepresentation(1) : "";
+    }
+    if (IsMasked(this)) {
+        CheckMaskedRead(this);
+        auto* s = static_cast<TStringProperty*>(this);
+        const std::string stored = s->PropertyValueMember()->GetAsString();
+        return stored.empty() ? "" : DescrambleSetting(stored, kMaskedSettingKey);
+    }
+    return value->GetStringRepresentation(representation);
+}
+
+void TProperty::SetStringRepresentation(int32_t representation, const std::string& text) {
+    TKernAttribute* value = ValueMember(this);
+    if (auto* b = dynamic_cast<TBooleanProperty*>(this)) {
+        const std::string upper = text::UpperCase(text::Trim(text));
+        if (upper == "Y" || upper == "YES" || upper == "J" || upper == "JA")
+            b->PropertyValueMember()->SetAsBoolean(true);
+        else if (upper == "N" || upper == "NO" || upper == "NEIN")
+            b->PropertyValueMember()->SetAsBoolean(false);
+        else
+            throw Exception("TBooleanProperty.SetStringRepresentation: kein gültiger boolscher Wert.");
+        return;
+    }
+    if (auto* a = dynamic_cast<TAuswahlProperty*>(this)) {
+        int32_t index = 0;
+        if (!TryStrToInt(text::Trim(text), index)) return;
+        const auto count = static_cast<int32_t>(CommaTextEntries(a->AuswahllisteMember()->GetAsString()).size());
+        if (index < 0 || index >= count)
+            throw Exception("TAuswahlProperty.SetStringRepresentation: Value liegt nicht innerhalb des Auswahlbereichs.");
+        a->PropertyValueMember()->SetAsInteger(index);
+        return;
+    }
+    if (auto* o = dynamic_cast<TObjectProperty*>(this)) {
+        const std::string wanted = text::Trim(text);
+        if (wanted.empty()) return;
+        TKernSystem* system = GetKernSystem();
+        TKernIndirectElement result;
+        system->GetEvaluator()->Evaluate(o->ExpressionMember()->GetAsString(), system, nullptr, false, &result);
+        std::vector<TKernObject*> candidates;
+        TKernElement* held = result.GetHeldValue();
+        if (auto* list = dynamic_cast<TKernObjectList*>(held)) {
+            for (int i = 0; i < list->Count(); ++i) candidates.push_back(list->GetKernObject(i));
+        } else if (auto* ref = dynamic_cast<TKernObjectReference*>(held)) {
+            candidates.push_back(ref->GetKernObject());
+        } else if (auto* single = dynamic_cast<TKernObject*>(held)) {
+            candidates.push_back(single);
+        }
+        for (TKernObject* c : candidates)
+            if (dynamic_cast<TBusinessClassesRoot*>(c) && c->GetStringRepresentation(1) == wanted) {
+                o->SetObject(c);
+                return;
+            }
+        throw Exception("TObjectProperty.SetStringRepresentation: Objekt nicht gefunden.");
+    }
+    if (!value) {
+        TBusinessClassesRoot::SetStringRepresentation(representation, text);
+        return;
+    }
+    if (dynamic_cast<TIntegerProperty*>(this)) {
+        auto* i = static_cast<TBAInteger*>(value);
+        const std::string t = text::Trim(text);
+        if (t.empty()) i->SetToNull();
+        else if (dynamic_cast<TMinutenProperty*>(this)) i->SetAsInteger(StrToMinutes(t, 1));
+        else i->SetAsInteger(StrToInt(t));
+        return;
+    }
+    if (auto* c = dynamic_cast<TCurrencyProperty*>(this)) {
+        c->PropertyValueMember()->SetAsCurrency(StrToCurr(RemoveThousandSeparators(text::Trim(text))));
+        return;
+    }
+    if (IsMasked(this)) {
+        static_cast<TStringProperty*>(this)->PropertyValueMember()->SetAsString(
+            text.empty() ? "" : ScrambleSetting(text, kMaskedSettingKey));
+        return;
+    }
+    value->SetStringRepresentation(representation, text);
+}
+
+void TProperty::SubscribeToStringRepresentation(int32_t representation, TKernSubscriber* subscriber,
+                                                int32_t requestedEvent) {
+    if (!subscriber) return;
+    if (auto* o = dynamic_cast<TObjectProperty*>(this)) {
+        o->GetObject(subscriber);
+        return;
+    }
+    if (TKernMember* value = FindMemberByName("PropertyValue")) value->DefaultSubscribe(subscriber, requestedEvent);
+    if (auto* a = dynamic_cast<TAuswahlProperty*>(this)) a->AuswahllisteMember()->DefaultSubscribe(subscriber, requestedEvent);
+    if (dynamic_cast<TMinutenProperty*>(this)) GetIntegerProperty("AnzeigeMinuten", subscriber, requestedEvent);
+    (void)representation;
+}
+
+// --------------------------------------------------------- object settings
+
+TKernObject* TObjectProperty::GetObject(TKernSubscriber* subscriber) {
+    TBAInteger* idMember = ObjectKernIDMember();
+    if (subscriber) idMember->DefaultSubscribe(subscriber, RequestReevaluate);
+    const int32_t id = idMember->IsNull() ? -1 : idMember->GetAsInteger();
+    if (id < 0) return nullptr;
+    TKernSystem* system = GetKernSystem();
+    std::unique_ptr<TKernObjectList> found(TKernObjectList::CreateTypedList(system, TBusinessClassesRoot::StaticClass()));
+    system->FetchObjectsBySQLCondition(found.get(), system->GetSystemRTInfo()->FindClassByExpressionName("BusinessClassesRoot"),
+                                       Format("KERN_ID = %d", {id}), "");
+    TKernObject* object = found->Count() > 0 ? found->GetKernObject(0) : nullptr;
+    if (!object) {
+        idMember->SetAsInteger(-1);
+        return nullptr;
+    }
+    return object;
+}
+
+void TObjectProperty::SetObject(TKernObject* value) {
+    TKernObjectId* id = value ? value->GetId() : nullptr;
+    ObjectKernIDMember()->SetAsInteger(id ? KernDbValueOf(id) : -1);
+}
+
+void TObjectProperty::DerivePropertyValue(TKernElement* member, bool subscribe) {
+    auto* reference = static_cast<TKernObjectReference*>(member);
+    reference->SetKernObject(GetObject(subscribe ? PropertyValueSubscriber_ : nullptr));
+}
+
+// ------------------------------------------------------------------ rights
+
+void TProperty::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
+                             TKernSubscriber* subscriber, bool& isFinal, bool& result) {
+    TProjektbearbeiter* login = session ? SessionLogin(session) : nullptr;
+    const std::string name = PropertyNameMember()->GetAsString();
+    result = false;
+    if (right == 4) {
+        result = login && BearbeiterMember()->GetObjectId() && BearbeiterObject() == login;
+    } else if (right == 1) {
+        result = !(text::SameText(name, "PasswordFibu") && (memberName.empty() || memberName == "PROPERTYVALUE")) ||
+                 HasRightKind(login, 19);
+    } else if (right == 2) {
+        if (BusinessServerMode() && text::SameText(name, "GlobalWordTemplatePath")) {
+            isFinal = true;
+            return;
+        }
+        if (HasRightKind(login, 7)) {
+            const int32_t gruppe = GruppeMember()->IsNull() ? 0 : GruppeMember()->GetAsInteger();
+            result = gruppe == 0 || (gruppe >= 2 && gruppe <= 5);
+            static const char* const locks[] = {"Sperrdatum", "SperrdatumUpdateSatz", "Sperrperiode", "SperreAuslagen",
+                                                "SperreSpesen", "SperrePhaseProjekt", "SperreFreigaben"};
+            for (const char* lock : locks)
+                if (text::SameText(name, lock)) result = GetBoolProperty("SupervisorBrichtSperren", subscriber);
+            if (text::SameText(name, "SupervisorBrichtSperren") || text::SameText(name, "PasswordFibu") ||
+                text::SameText(name, "DatenbankFibu"))
+                result = false;
+        }
+    }
+}
+
+// ------------------------------------------------------------ the folder
+
+bool TPropertyOrdner::GetExpandable() { return false; }
+
+// The settings are shown by their own form: the folder lists no entries and
+// no sub-folders, whatever is linked to it.
+void TPropertyOrdner::DeriveEintraege(TKernElement*, bool) { EintraegeMember()->Clear(); }
+
+void TPropertyOrdner::DeriveSubordner(TKernElement*, bool) { SubordnerMember()->Clear(); }
+
+}  // namespace kalmor
