@@ -14,6 +14,7 @@
 #include "base/Text.h"
 #include "business/core/BUserEintrag.h"
 #include "business/BusinessClasses.h"
+#include "business/services/ExtensionManager.h"
 #include "business/services/glbProjekt.h"
 #include "business/services/qorOclEvaluatorProvider.h"
 #include "business/services/qorUtils.h"
@@ -79,8 +80,8 @@ void CompleteServices(TAddressServices& s) {
         s.ObjectSetting = [](const std::string& name, TKernSubscriber* subscriber) {
             return GetObjectProperty(name, subscriber);
         };
-    if (!s.HasDebiExtension) s.HasDebiExtension = [] { return false; };
-    if (!s.HasKrediExtension) s.HasKrediExtension = [] { return false; };
+    if (!s.HasDebiExtension) s.HasDebiExtension = [] { return TExtensionManager::HasDebiExtension(); };
+    if (!s.HasKrediExtension) s.HasKrediExtension = [] { return TExtensionManager::HasKrediExtension(); };
     if (!s.HasDialExtension) s.HasDialExtension = [] { return false; };
     if (!s.HasExtensionEntry) s.HasExtensionEntry = [](const std::string&) { return false; };
 }

@@ -32,8 +32,8 @@ enum class TAdrEvalResult { Value, Refused, Failed };
 
 // What the address classes take from the services around them: the
 // read-checked evaluation of expressions, the expansion of %expression%
-// texts, system settings by name, and the extensions that are loaded (none
-// until the extension manager exists). A member left empty falls back to its
+// texts, system settings by name, and the extensions that are loaded. A
+// member left empty falls back to its
 // start value; tests put their own in place.
 struct TAddressServices {
     // Evaluates the expression on the element with the read check of the
@@ -51,8 +51,9 @@ struct TAddressServices {
     // setting. Start values: the settings by name of the object space.
     std::function<bool(const std::string& name, TKernSubscriber* subscriber)> BoolSetting;
     std::function<TKernObject*(const std::string& name, TKernSubscriber* subscriber)> ObjectSetting;
-    // Loaded extensions: debtor and creditor accounting, dialling, and
-    // whether an extension entry of the kind exists. Start values: false.
+    // Loaded extensions: debtor and creditor accounting (start values: the
+    // extension manager's answers), dialling, and whether an extension entry
+    // of the kind exists (start values: false).
     std::function<bool()> HasDebiExtension;
     std::function<bool()> HasKrediExtension;
     std::function<bool()> HasDialExtension;

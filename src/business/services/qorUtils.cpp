@@ -15,6 +15,7 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "foundation/CurrencyMath.h"
 #include "business/BusinessClasses.h"
 #include "business/services/glbProjekt.h"
 #include "business/services/qorOclEvaluatorProvider.h"
@@ -236,14 +237,7 @@ Currency RoundToCurrency(TWaehrung* currency, TKernSubscriber* subscriber, Curre
         member->DefaultSubscribe(subscriber, RequestReevaluate);
         if (!member->IsNull() && member->GetAsCurrency().Scaled > 0) step = member->GetAsCurrency();
     }
-    const bool nearest = GetBoolProperty("CurrencyRoundToNearest", subscriber);
-    const int64_t s = step.Scaled;
-    int64_t q = amount.Scaled / s;
-    const int64_t r = amount.Scaled % s;
-    const int64_t twice = 2 * (r < 0 ? -r : r);
-    const int64_t away = amount.Scaled < 0 ? -1 : 1;
-    if (twice > s || (twice == s && (nearest || q % 2 != 0))) q += away;
-    return Currency::FromScaled(q * s);
+    return curr::RoundToStep(amount, step, GetBoolProperty("CurrencyRoundToNearest", subscriber));
 }
 
 int32_t SumCurrencyList(TKernElement* list, const std::string& memberName, Currency& sum, bool viaLinkObjects,
