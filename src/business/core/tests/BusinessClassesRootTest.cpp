@@ -428,6 +428,14 @@ TEST_F(RootRights, AMemberChangeFiresTheChangeScriptsInASystemContextUnlessSuppr
     EXPECT_FALSE(GetMemberChangedSuppressed());
     EXPECT_EQ(scripts.fired.size(), 1u);
 
+    // While events are disabled no script hears a change or a delete.
+    ++glbProjekt::EventsDisabledCount();
+    komm->ZieladresseMember()->SetAsString("mail@example.ch");
+    TEventScriptManager::RunDeleteEvents(komm);
+    --glbProjekt::EventsDisabledCount();
+    EXPECT_EQ(scripts.fired.size(), 1u);
+    EXPECT_TRUE(scripts.deleted.empty());
+
     // A member change needs the session of the process.
     glbProjekt::SetSession(nullptr);
     EXPECT_EQ(MessageOf([&] { komm->ZieladresseMember()->SetAsString("x"); }), "qorSession not assigned.");
