@@ -207,7 +207,7 @@ TEST_F(RootRights, WithoutALoginOnlySettingsSessionAndVersionMayBeReadAndEachCal
 
 TEST_F(RootRights, AWholeObjectIsAlwaysReadableWhileMembersFollowTheRightsEntries) {
     LogIn();
-    const bool deny = false;
+    static const bool deny = false;
     rights.answer = &deny;
     EXPECT_TRUE(komm->CheckRight(space.Session(), 1, ""));
     EXPECT_TRUE(rights.questions.empty());  // the fast exit asks no rights entry
@@ -248,7 +248,7 @@ TEST_F(RootRights, AMemberCheckFollowsTheLoginWhileTheFastExitsSubscribeNothing)
 
 TEST_F(RootRights, AFinalVerdictOfTheClassHookBindsOnlyForMembersOutsideSuperMode) {
     LogIn();
-    const bool grant = true;
+    static const bool grant = true;
     rights.answer = &grant;
     struct Case {
         const char* member;
@@ -290,7 +290,7 @@ TEST_F(RootRights, CreatingNeedsACreateRightUnlessAClassHookGrantsIt) {
     ASSERT_EQ(rights.questions.size(), 1u);
     EXPECT_EQ(rights.questions[0].kind, 3);
     EXPECT_FALSE(rights.questions[0].element);
-    const bool grant = true;
+    static const bool grant = true;
     rights.answer = &grant;
     EXPECT_TRUE(TBusinessClassesRoot::CheckCreate(cls, space.Session()));
     EXPECT_EQ(MessageOf([&] { TBusinessClassesRoot::CheckCreate(cls, nullptr); }),
@@ -349,7 +349,7 @@ TEST_F(RootDelete, ThePartnersOfLinksThatGoAreAskedForTheirOppositeEnd) {
 }
 
 TEST_F(RootDelete, TheDeleteRightIsCheckedFirstAndSuperModeSkipsTheLinks) {
-    const bool deny = false;
+    static const bool deny = false;
     rights.answer = &deny;
     EXPECT_FALSE(komm->CheckDelete(false, nullptr));
     const std::string refused = MessageOf<ExonMemberRightError>([&] { komm->CheckDelete(true, nullptr); });
