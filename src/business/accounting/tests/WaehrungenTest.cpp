@@ -171,13 +171,15 @@ TEST_F(Currencies, ALeadChangeThatCannotBeMadeChangesNothing) {
     EXPECT_EQ(TWaehrung::GetLeitwaehrung(), chf);
 
     // The rates of the day before refer to different lead currencies: the
-    // failure comes before the first new rate.
+    // failure comes before the first new rate, also where the currencies
+    // walked first (the new lead currency itself, last in the list) would
+    // pass.
     FirstRate(usd)->DatumVonMember()->SetAsDate(EncodeDate(1980, 1, 1));
     eur->ChangeToLeitwaehrung(d);
     TWaehrung* gbp = New("GBP");  // from 1980 under EUR
     const std::vector<int> later = rateCounts();
     const int gbpRates = gbp->KurseMember()->Count();
-    EXPECT_EQ(MessageOf([&] { usd->ChangeToLeitwaehrung(EncodeDate(2023, 1, 1)); }),
+    EXPECT_EQ(MessageOf([&] { gbp->ChangeToLeitwaehrung(EncodeDate(2023, 1, 1)); }),
               "TWaehrung.GetKursTo: Kurse haben nicht die gleiche Leitwährung.");
     EXPECT_EQ(rateCounts(), later);
     EXPECT_EQ(gbp->KurseMember()->Count(), gbpRates);
