@@ -8,7 +8,9 @@
 //   the same statement through the database layer, every field of them.
 // Times are processor time of the process (the embedded engine's included).
 //
-//   kalmor_bench_business [--runs=3] [--max=100000]
+//   kalmor_bench_business [--runs=3] [--max=100000] [--services]
+//
+// --services measures only the services.
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,7 +66,7 @@ void CreateSchema(const std::string& file) {
 }
 
 struct Figures {
-    double create = 0, free = 0, load = 0, direct = 0;
+    double create = 0, free = 0, close = 0, load = 0, direct = 0;
 };
 
 // The statement with which the object space loads every object of the
@@ -86,7 +88,7 @@ std::vector<std::string> ClassStatement(TKernSystem* system, TKernClassRTInfo* i
 // has closed every connection.
 Figures Measure(const std::string& schema, const std::string& folder, const std::string& cls, long n, int runs) {
     Figures f;
-    std::vector<double> creates, frees, loads, directs;
+    std::vector<double> creates, frees, closes, loads, directs;
     std::vector<std::string> statement;
     for (int r = 0; r < runs; ++r) {
         const std::string file = folder + "/" + cls + "-" + std::to_string(n) + "-" + std::to_string(r) + ".fdb";
@@ -97,9 +99,19 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
             for (long i = 0; i < n; ++i) Fill(space->New(cls), cls, i);
             creates.push_back(CpuSeconds() - t0);
             space->System()->UpdateDatabase();
+            // A connection of its own keeps the database attached while the
+            // space is freed, as the other sessions of a running program do:
+            // closing the last attachment shuts the embedded database down,
+            // which is measured on its own.
+            IKernDataBase* keep = AcquireDatabase(file);
+            keep->SetUserName("SYSDBA");
+            keep->Open();
             const double t1 = CpuSeconds();
             space.reset();
             frees.push_back(CpuSeconds() - t1);
+            const double t2 = CpuSeconds();
+            ReturnDatabaseToPool(keep);
+            closes.push_back(CpuSeconds() - t2);
         }
         ResetProcessState();
         InstallFIBInterfaces();
@@ -143,6 +155,7 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
     }
     f.create = Median(creates);
     f.free = Median(frees);
+    f.close = Median(closes);
     f.load = Median(loads);
     f.direct = Median(directs);
     return f;
@@ -161,15 +174,20 @@ int main(int argc, char** argv) {
         const std::string schema = folder + "/schema.fdb";
         CreateSchema(schema);
         std::printf("business objects: medians of %d runs, microseconds per object\n", runs);
-        std::printf("%-18s %8s %9s %9s %7s %9s %9s %7s\n", "class", "objects", "create", "free", "ratio", "load",
-                    "rows", "ratio");
-        for (const std::string cls : {"Projektbearbeiter", "OffeneLeistung"}) {
+        std::printf("freeing with the database kept attached; \"close\": then closing its last attachment, in ms\n");
+        std::printf("%-18s %8s %9s %9s %7s %9s %9s %9s %7s\n", "class", "objects", "create", "free", "ratio", "close",
+                    "load", "rows", "ratio");
+        std::vector<std::string> classes = {"Projektbearbeiter", "OffeneLeistung"};
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) == "--services") classes.erase(classes.begin());
+        for (const std::string& cls : classes) {
             for (long n : {1000L, 10000L, 100000L}) {
                 if (n > max) break;
                 const Figures f = Measure(schema, folder, cls, n, runs);
                 const double per = 1e6 / static_cast<double>(n);
-                std::printf("%-18s %8ld %9.2f %9.2f %7.2f %9.2f %9.2f %7.2f\n", cls.c_str(), n, f.create * per,
-                            f.free * per, f.free / f.create, f.load * per, f.direct * per, f.load / f.direct);
+                std::printf("%-18s %8ld %9.2f %9.2f %7.2f %9.1f %9.2f %9.2f %7.2f\n", cls.c_str(), n, f.create * per,
+                            f.free * per, f.free / f.create, f.close * 1e3, f.load * per, f.direct * per,
+                            f.load / f.direct);
                 std::fflush(stdout);
             }
         }

@@ -39,6 +39,9 @@ void KernAdapter::SetAdapterFactoryHook(TKernAdapterFactoryHook hook) { State().
 const KernAdapter::TKernAdapterFactoryHook& KernAdapter::GetAdapterFactoryHook() { return State().hook; }
 
 TKernAdaptableObject::~TKernAdaptableObject() {
+    // Most objects never had an adapter: freeing them asks no more than this.
+    const auto& list = State().list;
+    if (!list || list->Count() == 0) return;
     try {
         SetAdapter(InterfacePtr<IKernAdapter>());
     } catch (...) {

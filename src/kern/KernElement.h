@@ -37,6 +37,8 @@ inline constexpr int KernFlagTrack = 4;
 inline constexpr int KernFlagElementHandlers = 6;
 inline constexpr int KernFlagBusinessHandlers = 7;
 inline constexpr int KernFlagNull = 8;
+// Set by every value type information (TKernValueTypeInfo::Of).
+inline constexpr int KernFlagValueTypeInfo = 9;
 
 // Handler slots of the element handler structure.
 inline constexpr int KernDeriveHandler = 1;

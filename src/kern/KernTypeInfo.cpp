@@ -29,13 +29,11 @@ TKernValueTypeInfo::TKernValueTypeInfo(std::string modelName, std::string codeNa
                                        uint8_t kind, TKernSystemTypeInfo* systemTypeInfo)
     : TKernMetaElement(std::move(modelName), std::move(codeName), std::move(expressionName)),
       typeKind_(kind),
-      systemTypeInfo_(systemTypeInfo) {}
+      systemTypeInfo_(systemTypeInfo) {
+    SetElementFlag(KernFlagValueTypeInfo, true);
+}
 
 TKernEvaluator* TKernValueTypeInfo::GetEvaluator() { return systemTypeInfo_->GetEvaluator(); }
-
-TKernValueTypeInfo* TKernValueTypeInfo::Of(TKernMetaElement* type) {
-    return type && type->InheritsFrom(StaticClass()) ? static_cast<TKernValueTypeInfo*>(type) : nullptr;
-}
 
 // ---------------------------------------------------------------------------
 // TKernAttributeTypeInfo

@@ -39,8 +39,11 @@ public:
     // The evaluator of the system type.
     TKernEvaluator* GetEvaluator() override;
 
-    // The value type information behind a type element, or nullptr.
-    static TKernValueTypeInfo* Of(TKernMetaElement* type);
+    // The value type information behind a type element, or nullptr (asked
+    // at every step of an expression, so answered by a flag).
+    static TKernValueTypeInfo* Of(TKernMetaElement* type) {
+        return type && type->GetElementFlag(KernFlagValueTypeInfo) ? static_cast<TKernValueTypeInfo*>(type) : nullptr;
+    }
 
 protected:
     TKernValueTypeInfo(std::string modelName, std::string codeName, std::string expressionName, uint8_t kind,

@@ -16,6 +16,11 @@ bool TClassInfo::InheritsFrom(const TClassInfo* other) const {
     return false;
 }
 
+TClassInfo KernClassToken(const char* name, TClass (*parentClass)()) {
+    const TClass parent = parentClass();
+    return {name, parent, parent->Depth < 0 ? -1 : parent->Depth + 1};
+}
+
 TClass TObject::StaticClass() {
     static const TClassInfo info{"TObject", nullptr, 0};
     return &info;

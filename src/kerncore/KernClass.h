@@ -33,17 +33,21 @@ public:
     bool InheritsFrom(TClass c) const { return ClassType()->InheritsFrom(c); }
 };
 
+// The token of a class named name whose parent's token parentClass gives (its
+// depth follows from the parent's). Out of line, so that the token a class
+// asks for at every type test costs only the check that it is made.
+TClassInfo KernClassToken(const char* name, TClass (*parentClass)());
+
 }  // namespace kalmor
 
 // Declares the class token of ThisClass (derived from ParentClass) and
 // overrides ClassType. Place it at the start of the class body; it leaves the
 // access at public.
-#define KERN_CLASS(ThisClass, ParentClass)                                   \
-public:                                                                      \
-    static ::kalmor::TClass StaticClass() {                                  \
-        static const ::kalmor::TClass parent = ParentClass::StaticClass();   \
-        static const ::kalmor::TClassInfo info{                              \
-            #ThisClass, parent, parent->Depth < 0 ? -1 : parent->Depth + 1}; \
-        return &info;                                                        \
-    }                                                                        \
+#define KERN_CLASS(ThisClass, ParentClass)                                       \
+public:                                                                          \
+    static ::kalmor::TClass StaticClass() {                                      \
+        static const ::kalmor::TClassInfo info =                                 \
+            ::kalmor::KernClassToken(#ThisClass, &ParentClass::StaticClass);     \
+        return &info;                                                            \
+    }                                                                            \
     ::kalmor::TClass ClassType() const override { return StaticClass(); }

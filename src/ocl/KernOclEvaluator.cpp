@@ -47,14 +47,6 @@ TKernList* NewResultList(TKernOclNode& node) {
     return static_cast<TKernList*>(created);
 }
 
-TKernObject* ObjectOf(TKernElement* element) {
-    if (element == nullptr) return nullptr;
-    if (element->InheritsFrom(TKernObject::StaticClass())) return static_cast<TKernObject*>(element);
-    if (element->InheritsFrom(TKernObjectReference::StaticClass()))
-        return static_cast<TKernObjectReference*>(element)->GetKernObject();
-    return nullptr;
-}
-
 [[noreturn]] void SingleLinkObjectNotImplemented() {
     throw EKernFeatureNotImplementedYet("TKernSingleLink.GetLinkObject is not implemented yet...");
 }
@@ -298,10 +290,16 @@ void TKernOclEvaluatorVisitor::NavigateList(TKernOclMember& node, TKernObjectLis
 }
 
 void TKernOclEvaluatorVisitor::NavigateObject(TKernOclMember& node, TKernElement* context) {
-    if (!context->InheritsFrom(TKernObject::StaticClass()) &&
-        !context->InheritsFrom(TKernObjectReference::StaticClass()))
+    // The class of the context is asked once: this is the step of every
+    // navigation.
+    const TClass contextClass = context->ClassType();
+    TKernObject* object;
+    if (contextClass->InheritsFrom(TKernObject::StaticClass()))
+        object = static_cast<TKernObject*>(context);
+    else if (contextClass->InheritsFrom(TKernObjectReference::StaticClass()))
+        object = static_cast<TKernObjectReference*>(context)->GetKernObject();
+    else
         throw EKern(Format("unknown type of memberof: %s", {context->ClassName()}));
-    TKernObject* object = ObjectOf(context);
     if (object == nullptr) {
         node.SetReferenceValue(nullptr);
         return;

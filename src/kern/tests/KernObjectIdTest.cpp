@@ -81,20 +81,31 @@ TEST(KernObjectId, OnlyHashMinusOneAndItsRemainderClassAmongNegativeHashesHaveAC
 
 // Ids are found under their hash at every size of the table: sequential
 // numbers (as the database gives them), spread ones, and many ids of one
-// hash, whose order in their chain survives the growth.
+// hash, whose order in their chain survives every growth.
 TEST(KernObjectId, TheTableGrowsAndEveryIdStaysInTheChainOfItsHash) {
     TKernDirectElementIdList table;
-    const int32_t initial = table.ChainCount();
-    std::vector<TNumberedId*> ids;
-    for (int32_t i = 0; i < 20000; ++i) ids.push_back(new TNumberedId(table, i));
-    for (int32_t i = 0; i < 3000; ++i) ids.push_back(new TNumberedId(table, i * 65536 + 7));
-    std::vector<TNumberedId*> same;
-    for (int i = 0; i < 5; ++i) same.push_back(new TNumberedId(table, 123456789));
+    auto orderOfSame = [&] {
+        std::vector<TKernObjectId*> order;
+        for (TKernObjectId* walk = table.GetChain(123456789); walk; walk = walk->GetNext())
+            if (walk->HashCode() == 123456789) order.push_back(walk);
+        return order;
+    };
+    std::vector<TKernObjectId*> same;
+    for (int i = 0; i < 5; ++i) same.insert(same.begin(), new TNumberedId(table, 123456789));
     for (int i = 0; i < 3000; ++i) new TNumberedId(table, -1);
+    std::vector<TNumberedId*> ids;
+    int growths = 0;
+    for (int32_t i = 0; i < 23000; ++i) {
+        const int32_t chains = table.ChainCount();
+        ids.push_back(new TNumberedId(table, i < 20000 ? i : (i - 20000) * 65536 + 7));
+        if (table.ChainCount() == chains) continue;
+        ++growths;
+        ASSERT_EQ(table.ChainCount(), 2 * chains);
+        ASSERT_EQ(orderOfSame(), same) << "after growing to " << table.ChainCount();
+    }
 
+    EXPECT_GE(growths, 3);
     EXPECT_EQ(table.Count(), 26005);
-    EXPECT_GE(table.ChainCount(), 23005 / 2);
-    EXPECT_GT(table.ChainCount(), initial);
     for (TNumberedId* id : ids) ASSERT_TRUE(ChainHolds(table, id->HashCode(), id)) << id->HashCode();
     size_t longest = 0;
     for (TNumberedId* id : ids) {
@@ -103,10 +114,6 @@ TEST(KernObjectId, TheTableGrowsAndEveryIdStaysInTheChainOfItsHash) {
         longest = std::max(longest, length);
     }
     EXPECT_LE(longest, 16u);
-    std::vector<TKernObjectId*> order;
-    for (TKernObjectId* walk = table.GetChain(123456789); walk; walk = walk->GetNext())
-        if (walk->HashCode() == 123456789) order.push_back(walk);
-    EXPECT_EQ(order, (std::vector<TKernObjectId*>{same[4], same[3], same[2], same[1], same[0]}));
 }
 
 TEST(KernObjectId, ANewPersistentIdMovesFromChainMinusOneWhenNumbered) {

@@ -2,7 +2,9 @@
 // creation and the system type's evaluator.
 #include <gtest/gtest.h>
 
+#include "kern/KernAttributes.h"
 #include "kern/KernEvaluator.h"
+#include "kern/KernRTInfo.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernTypeInfo.h"
 #include "testing/kern/RTInfoFixture.h"
@@ -23,6 +25,27 @@ struct TTypes {
     TKernListTypeInfo* generic = system->GetListTypeInfoByElement(nullptr);
     TKernListTypeInfo* List(TKernValueTypeInfo* element) const { return system->GetListTypeInfoByElement(element); }
 };
+
+// Every type test of an expression asks these: a class token names its
+// parent and depth, and Of answers the value type informations and nothing
+// else, whichever kind.
+TEST(KernTypeInfo, ClassTokensAndOfAnswerTheTypesTheyStandFor) {
+    TClass string = TBAString::StaticClass();
+    EXPECT_STREQ(string->Name, "TBAString");
+    EXPECT_EQ(string->Parent, TKernAttribute::StaticClass());
+    EXPECT_EQ(TObject::StaticClass()->Depth, 0);
+    EXPECT_EQ(string->Depth, TKernAttribute::StaticClass()->Depth + 1);
+    EXPECT_TRUE(string->InheritsFrom(TKernElement::StaticClass()));
+    EXPECT_FALSE(TKernElement::StaticClass()->InheritsFrom(string));
+
+    TTypes t;
+    for (TKernMetaElement* type : std::initializer_list<TKernMetaElement*>{
+             t.system, t.person, t.text, t.generic, t.system->GetMetaType()})
+        EXPECT_EQ(TKernValueTypeInfo::Of(type), type) << type->GetExpressionName();
+    for (TKernMetaElement* other : std::initializer_list<TKernMetaElement*>{
+             t.f.Class("Person"), t.f.Class("Person")->GetMembers().GetMember(0), nullptr})
+        EXPECT_EQ(TKernValueTypeInfo::Of(other), nullptr);
+}
 
 TEST(KernTypeInfo, KindsAndNames) {
     TTypes t;
