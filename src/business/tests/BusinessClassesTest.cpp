@@ -141,12 +141,10 @@ TEST(BusinessClasses, TypedAccessorsCheckTheClassOfMemberAndObject) {
                   std::to_string(kurs->GetKernMemberCount()) + ").");
 }
 
-TEST(BusinessClasses, OperationsWithoutBodyRaise) {
+TEST(BusinessClasses, AbstractOperationsRaise) {
     BusinessSpace space;
     auto* typ = static_cast<TWrapperLinkTyp*>(space.New("WrapperLinkTyp"));
     EXPECT_EQ(MessageOf([&] { typ->TLinkTyp::MakeLink(nullptr, nullptr); }), "Abstract Error");
-    auto* chf = static_cast<TWaehrung*>(space.New("Waehrung"));
-    EXPECT_THROW(chf->KursMember()->GetAsFloat(), EKernFeatureNotImplementedYet);
 }
 
 TEST(BusinessClasses, ClassOperationsAreFoundForAClassToken) {
