@@ -45,6 +45,21 @@ inline long Option(int argc, char** argv, const char* name, long fallback) {
     return fallback;
 }
 
+// The comma-separated list of "--name=a,b,c" among the arguments, or the
+// fallback.
+inline std::vector<long> Sizes(int argc, char** argv, const char* name, std::vector<long> fallback) {
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) != 0) continue;
+        std::vector<long> sizes;
+        std::istringstream in(argv[i] + prefix.size());
+        for (std::string part; std::getline(in, part, ',');)
+            if (!part.empty()) sizes.push_back(std::atol(part.c_str()));
+        return sizes;
+    }
+    return fallback;
+}
+
 // Runs f (which answers the seconds of one measured run) the given number of
 // times and answers the median.
 template <class F>

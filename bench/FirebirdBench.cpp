@@ -5,7 +5,7 @@
 // KALMOR_TEST_FB_PASSWORD name a server (as for the server tests), over that
 // server.
 //
-//   kalmor_bench_firebird [--runs=5] [--rows=20000]
+//   kalmor_bench_firebird [--runs=3] [--rows=2000,20000,100000]
 #include <firebird/Interface.h>
 #include <unistd.h>
 
@@ -195,7 +195,7 @@ void Measure(const char* access, const std::string& name, const std::string& pas
     Ours ours(name, password);
     Direct direct(name, password);
     // Every insert goes to a new table; the selects read the last one.
-    int tables = 0;
+    static int tables = 0;
     auto recreate = [&] {
         const std::string table = "BENCH" + std::to_string(++tables);
         ours.Exec("create table " + table +
@@ -219,12 +219,12 @@ void Measure(const char* access, const std::string& name, const std::string& pas
         forwardRatio.push_back(directSelect.back() / oursForward.back());
     }
     const double n = static_cast<double>(rows);
-    std::printf("%-8s insert: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f\n", access, n / Median(oursInsert),
-                n / Median(directInsert), Median(insertRatio));
-    std::printf("%-8s select: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f (bidirectional)\n", access,
-                n / Median(oursSelect), n / Median(directSelect), Median(selectRatio));
-    std::printf("%-8s select: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f (forward-only)\n", access,
-                n / Median(oursForward), n / Median(directSelect), Median(forwardRatio));
+    std::printf("%-8s %7ld rows insert: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f\n", access, rows,
+                n / Median(oursInsert), n / Median(directInsert), Median(insertRatio));
+    std::printf("%-8s %7ld rows select: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f (bidirectional)\n", access,
+                rows, n / Median(oursSelect), n / Median(directSelect), Median(selectRatio));
+    std::printf("%-8s %7ld rows select: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f (forward-only)\n", access,
+                rows, n / Median(oursForward), n / Median(directSelect), Median(forwardRatio));
     if (check == 0) std::printf("(no rows)\n");
     std::fflush(stdout);
 }
@@ -232,11 +232,11 @@ void Measure(const char* access, const std::string& name, const std::string& pas
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = static_cast<int>(Option(argc, argv, "runs", 5));
-    const long rows = Option(argc, argv, "rows", 20000);
+    const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
+    const std::vector<long> sizes = Sizes(argc, argv, "rows", {2000, 20000, 100000});
     fb::PrepareEnvironment();
     InstallFIBInterfaces();
-    std::printf("Firebird layer: %ld rows, medians of %d runs; ratio = direct time / our time\n", rows, runs);
+    std::printf("Firebird layer: medians of %d runs; ratio = direct time / our time\n", runs);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "kalmor-fbbench.XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return 1;
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
             creator.SetUserName("SYSDBA");
             creator.CreateDatabase();
         }
-        Measure("embedded", file, "", runs, rows);
+        for (long rows : sizes) Measure("embedded", file, "", runs, rows);
         const char* server = std::getenv("KALMOR_TEST_FB_SERVER");
         const char* password = std::getenv("KALMOR_TEST_FB_PASSWORD");
         if (server && *server && password) {
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
             creator.SetUserName("SYSDBA");
             creator.SetPassword(password);
             creator.CreateDatabase();
-            Measure("server", remote, password, runs, rows);
+            for (long rows : sizes) Measure("server", remote, password, runs, rows);
         } else {
             std::printf("server: skipped (KALMOR_TEST_FB_SERVER and KALMOR_TEST_FB_PASSWORD not set)\n");
         }

@@ -66,7 +66,9 @@ function(kalmor_layer name)
       # The test support first: it builds on the library, which must not
       # come twice on the link line when it is linked whole.
       target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS} "${_self}" kalmor_testing_base)
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+      # Listing the tests of a sanitized executable on a loaded two-core
+      # machine takes longer than the module's five seconds.
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endif()

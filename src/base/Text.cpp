@@ -1,4 +1,5 @@
 #include "base/Text.h"
+#include "base/Utf16.h"
 
 namespace kalmor::text {
 
@@ -174,5 +175,56 @@ std::string TrimRight(std::string_view s) {
 }
 
 std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+void AppendUtf16(std::u16string& out, std::string_view utf8) {
+    out.reserve(out.size() + utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char16_t>(b);
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        if (!DecodeOne(utf8, i, cp)) cp = 0xFFFD;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+}
+
+std::u16string ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    AppendUtf16(out, utf8);
+    return out;
+}
+
+void AppendFromUtf16(std::string& out, std::u16string_view s) {
+    out.reserve(out.size() + s.size());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        char32_t cp = s[i];
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        AppendUtf8(out, cp);
+    }
+}
+
+std::string FromUtf16(std::u16string_view utf16) {
+    std::string out;
+    AppendFromUtf16(out, utf16);
+    return out;
+}
 
 }  // namespace kalmor::text

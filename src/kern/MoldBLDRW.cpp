@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
 
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -189,6 +190,8 @@ public:
     virtual void ReadFields(TReader& reader, TMoldElement* element) const = 0;
     // The keywords of the nested lists, in their order.
     virtual std::vector<const char*> ListKeywords() const { return {}; }
+    // Checks the element once its lists are read, before its ")".
+    virtual void Finish(TMoldElement*) const {}
 };
 
 template <class T>
@@ -313,6 +316,14 @@ public:
         }
     }
     std::vector<const char*> ListKeywords() const override { return {"Roles"}; }
+    // An association joins two ends: with fewer or more, the run-time model
+    // would leave the ends of its classes unwired.
+    void Finish(TMoldElement* element) const override {
+        auto* a = static_cast<TMoldAssociation*>(element);
+        if (a->GetRoles().Count() != 2)
+            ParseError(Format("BLD Reader: Association %s needs two roles, it has %d",
+                              {a->GetName(), static_cast<long long>(a->GetRoles().Count())}));
+    }
 };
 
 class TRole : public TElement {
@@ -371,8 +382,30 @@ TMoldElement* ReadElement(TReader& reader, TMoldElement* owner) {
         while (reader.Token().kind == TTokenKind::Open) ReadElement(reader, element);
         reader.ExpectClose();
     }
+    row->reader->Finish(element);
     reader.ExpectClose();
     return element;
+}
+
+// The members a class defines (its attributes and association ends) have
+// names of their own: members are found by name, and a second one of that
+// name would never be reached. Names compare without regard to case, as the
+// element lists find them. A member may repeat the name of an inherited
+// one: the class's own member is the one found.
+void CheckMemberNames(const TMoldModel& model) {
+    const TMoldClassList& classes = model.GetClasses();
+    for (int32_t c = 0; c < classes.Count(); ++c) {
+        const TMoldClass* cls = classes.GetClass(c);
+        std::set<std::string> names;
+        auto enter = [&](const TMoldMember& member) {
+            if (!names.insert(text::UpperCase(member.GetName())).second)
+                ParseError(Format("BLD Reader: Class %s has two members named %s", {cls->GetName(), member.GetName()}));
+        };
+        const TMoldAttributeList& attributes = cls->GetAttributes();
+        for (int32_t i = 0; i < attributes.Count(); ++i) enter(*attributes.GetAttribute(i));
+        const TMoldRoleList& roles = cls->GetRoles();
+        for (int32_t i = 0; i < roles.Count(); ++i) enter(*roles.GetRole(i));
+    }
 }
 
 }  // namespace
@@ -390,6 +423,7 @@ std::unique_ptr<TMoldModel> TMoldBLDRW::ReadModel(const std::vector<std::string>
         }
         ReadElement(reader, nullptr);
         reader.ExpectEnd();
+        CheckMemberNames(*model);
         if (reader.Version() <= 10) model->GetRootClass()->SetClassId(model->FirstFreeClassId());
     } catch (const EKernBLDParseError& e) {
         throw EKernBLDParseError(Format("%s Line: %d Position: %d",

@@ -22,7 +22,9 @@ class TMoldBLDRW {
 public:
     // Reads the text into a new meta model owned by the caller. An empty list
     // gives a new empty model (root class only). Raises EKernBLDParseError on
-    // a syntax error, EKern when the text names a cyclic superclass or one
+    // a syntax error, an association without exactly two roles and a class
+    // defining two members of one name (attributes and ends, without regard
+    // to case); EKern when the text names a cyclic superclass or one
     // link class for two associations; nothing is returned then.
     static std::unique_ptr<TMoldModel> ReadModel(const std::vector<std::string>& lines);
 };

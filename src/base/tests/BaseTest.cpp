@@ -4,6 +4,7 @@
 #include "base/ProcessState.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "base/Utf16.h"
 #include "base/Variant.h"
 
 using namespace kalmor;
@@ -39,6 +40,31 @@ TEST(Text, RecognisesMalformedUtf8) {
     EXPECT_FALSE(text::IsValidUtf8("\xC3"));
     EXPECT_FALSE(text::IsValidUtf8("\xC0\x80"));  // overlong
     EXPECT_FALSE(text::IsValidUtf8("\xED\xA0\x80"));  // surrogate
+}
+
+// UTF-16 both ways: ASCII, Latin-1, the euro sign, a code point beyond
+// U+FFFF as a surrogate pair; malformed UTF-8 reads as U+FFFD, a lone
+// surrogate is written as the code point it names.
+TEST(Text, ConvertsToUtf16AndBack) {
+    struct Case {
+        std::string Utf8;
+        std::u16string Utf16;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"Kalmor 42", u"Kalmor 42"},
+        {"\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac", u"\u00e4\u00f6\u00fc \u20ac"},
+        {"a\xf0\x9f\x98\x80" "b", u"a\xd83d\xde00" u"b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::ToUtf16(c.Utf8), c.Utf16) << c.Utf8;
+        EXPECT_EQ(text::FromUtf16(c.Utf16), c.Utf8) << c.Utf8;
+    }
+    EXPECT_EQ(text::ToUtf16("a\xff\xc3"), u"a\xfffd\xfffd");
+    EXPECT_EQ(text::FromUtf16(u"x\xd83d"), "x\xed\xa0\xbd");
+    std::string out = "keep ";
+    text::AppendFromUtf16(out, u"\u00e4");
+    EXPECT_EQ(out, "keep \xc3\xa4");
 }
 
 TEST(Format, FormatsLikeMessageTexts) {

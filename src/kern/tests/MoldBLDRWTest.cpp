@@ -180,7 +180,10 @@ std::vector<std::string> TextOfVersion(int version) {
         "( Associations ( Association" + FieldsOf(version, {{1, "\"As\""}, {2, "\"K\""}, {15, "TRUE"}, {15, "FALSE"}}),
         "( Roles ( Role" + FieldsOf(version, {{1, "\"R1\""}, {1, "\"RC\""}, {1, "TRUE"}, {1, "TRUE"}, {2, "FALSE"},
                                                {1, "\"K\""}, {3, "\"RCode\""}, {4, "TRUE"}, {9, "FALSE"},
-                                               {12, "\"RP\""}, {14, "TRUE"}}) + " ) ) ) ) )",
+                                               {12, "\"RP\""}, {14, "TRUE"}}) + " )",
+        "( Role" + FieldsOf(version, {{1, "\"R2\""}, {1, "\"RC2\""}, {1, "FALSE"}, {1, "TRUE"}, {2, "FALSE"},
+                                       {1, "\"K\""}, {3, "\"RCode2\""}, {4, "FALSE"}, {9, "TRUE"},
+                                       {12, "\"<default>\""}, {14, "FALSE"}}) + " ) ) ) ) )",
     };
 }
 
@@ -294,6 +297,59 @@ TEST(MoldBLDRW, SyntaxErrorsNameTheirLineAndPosition) {
     }
 }
 
+// The run-time model and the generated classes rest on two ends per
+// association and one member per name in a class: a text that breaks
+// either is refused where it is read.
+TEST(MoldBLDRW, IncompleteAssociationsAndTwoMembersOfOneNameAreRefused) {
+    const std::string head = "VERSION 2 ( Model \"M\" ( Classes";
+    const std::string classes =
+        "( Class \"A\" \"A\" 0 1 \"<NONE>\" ( Attributes ( Attribute \"Name\" \"N\" \"String\" ) ) ( Methods ) )"
+        "( Class \"B\" \"B\" 0 2 \"A\" ( Attributes %s ) ( Methods ) ) )";
+    auto text = [&](const std::string& attributes, const std::string& roles) {
+        std::string c = classes;
+        c.replace(c.find("%s"), 2, attributes);
+        return std::vector<std::string>{head, c, "( Associations ( Association \"AB\" \"<NONE>\" ( Roles", roles,
+                                        ") ) ) )"};
+    };
+    const std::string roleA = "( Role \"Bs\" \"<Name>\" TRUE TRUE FALSE \"A\" )";
+    const std::string roleB = "( Role \"Chef\" \"<Name>\" FALSE TRUE FALSE \"B\" )";
+    struct Case {
+        std::string attributes;
+        std::string roles;
+        const char* message;  // nullptr: read
+    };
+    const Case cases[] = {
+        {"", roleA + roleB, nullptr},
+        {"", "", "BLD Reader: Association AB needs two roles, it has 0 Line: 4 Position: 5"},
+        {"", roleA, "BLD Reader: Association AB needs two roles, it has 1 Line: 4 Position: 5"},
+        {"", roleA + roleB + roleB, "BLD Reader: Association AB needs two roles, it has 3 Line: 4 Position: 5"},
+        // Two of one name in one class: two attributes, an attribute and an
+        // end (in another case), an end and an attribute. A member may
+        // repeat an inherited name.
+        {"( Attribute \"X\" \"X\" \"String\" ) ( Attribute \"X\" \"X2\" \"String\" )", roleA + roleB,
+         "BLD Reader: Class B has two members named X Line: 5 Position: 1"},
+        {"( Attribute \"Chef\" \"C\" \"String\" )", roleA + roleB,
+         "BLD Reader: Class B has two members named Chef Line: 5 Position: 1"},
+        {"", roleA + "( Role \"NAME\" \"<Name>\" FALSE TRUE FALSE \"A\" )",
+         "BLD Reader: Class A has two members named NAME Line: 5 Position: 1"},
+        {"( Attribute \"Name\" \"N2\" \"String\" )", roleA + roleB, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roles + " / " + c.attributes);
+        if (!c.message) {
+            auto model = TMoldBLDRW::ReadModel(text(c.attributes, c.roles));
+            EXPECT_EQ(model->GetAssociations().GetAssociation(0)->GetRoles().Count(), 2);
+            continue;
+        }
+        try {
+            TMoldBLDRW::ReadModel(text(c.attributes, c.roles));
+            ADD_FAILURE() << "no error";
+        } catch (const EKernBLDParseError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
 TEST(MoldBLDRW, ModelErrorsPassWithoutPosition) {
     struct Case {
         std::vector<std::string> lines;
@@ -304,7 +360,8 @@ TEST(MoldBLDRW, ModelErrorsPassWithoutPosition) {
           "( Class \"B\" \"B\" 0 2 \"A\" ( Attributes ) ( Methods ) ) ) ( Associations ) )"},
          "Attempt to make recursive assignment"},
         {{"VERSION 2", "( Model \"M\" ( Classes ) ( Associations",
-          "( Association \"X\" \"L\" ( Roles ) ) ( Association \"Y\" \"L\" ( Roles ) ) ) )"},
+          "( Association \"X\" \"L\" ( Roles ( Role \"a\" \"a\" FALSE TRUE FALSE \"A\" )",
+          "( Role \"b\" \"b\" FALSE TRUE FALSE \"B\" ) ) ) ( Association \"Y\" \"L\" ( Roles ) ) ) )"},
          "Class is already relation class for another association"},
     };
     for (const Case& c : cases) {

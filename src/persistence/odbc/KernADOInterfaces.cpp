@@ -294,10 +294,11 @@ void TKernADOConnection::Rollback() {
 }
 
 odbc::TOdbcResult TKernADOConnection::Run(const std::string& sql, const std::vector<odbc::TOdbcParam>& params,
-                                          bool guarded, int32_t timeout) {
+                                          bool guarded, int32_t timeout, odbc::TOdbcStatement* prepared) {
+    auto execute = [&] { return prepared ? prepared->Execute(sql, params, timeout) : odbc_.Execute(sql, params, timeout); };
     Busy();
     try {
-        odbc::TOdbcResult r = odbc_.Execute(sql, params, timeout);
+        odbc::TOdbcResult r = execute();
         if (inTransaction_) transactionWork_ = true;
         return r;
     } catch (const std::exception& e) {
@@ -320,7 +321,7 @@ odbc::TOdbcResult TKernADOConnection::Run(const std::string& sql, const std::vec
             inTransaction_ = true;
         }
     }
-    odbc::TOdbcResult r = odbc_.Execute(sql, params, timeout);
+    odbc::TOdbcResult r = execute();
     if (inTransaction_) transactionWork_ = true;
     return r;
 }
@@ -574,7 +575,10 @@ odbc::TOdbcResult TKernADOQuery::Run() {
     std::vector<odbc::TOdbcParam> params;
     params.reserve(positions_.size());
     for (int32_t p : positions_) params.push_back(slots_[static_cast<size_t>(p)]);
-    return Connection("Open").Run(parsedSql_, params, true, commandTimeout_);
+    TKernADOConnection& c = Connection("Open");
+    if (!statement_ || statement_->GetConnection() != &c.GetOdbcConnection())
+        statement_ = std::make_unique<odbc::TOdbcStatement>(c.GetOdbcConnection());
+    return c.Run(parsedSql_, params, true, commandTimeout_, statement_.get());
 }
 
 void TKernADOQuery::Open() {

@@ -122,9 +122,10 @@ public:
     // repaired and the statement runs once more, unless work of the open
     // transaction would be lost: then the transaction fails as a whole
     // (Rollback afterwards ends it quietly, Commit raises) and the caller
-    // gets the error.
+    // gets the error. prepared: the kept statement of a query, else the
+    // statement runs once on a handle of its own.
     odbc::TOdbcResult Run(const std::string& sql, const std::vector<odbc::TOdbcParam>& params, bool guarded,
-                          int32_t timeout);
+                          int32_t timeout, odbc::TOdbcStatement* prepared = nullptr);
     // Logs "ADOConnection.Reconnect", closes (an error of the first close is
     // ignored) and connects again, at most 5 attempts; after the fifth
     // failure logs "ADOConnection.Reconnect failed after 5 tries" and raises
@@ -247,6 +248,8 @@ private:
     std::vector<std::string> names_;
     std::vector<int32_t> positions_;
     std::vector<odbc::TOdbcParam> slots_;
+    // The statement kept prepared on the connection, made at the first run.
+    std::unique_ptr<odbc::TOdbcStatement> statement_;
     bool prepared_ = false;
     int32_t commandTimeout_ = 240;
 };

@@ -4,12 +4,15 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "base/Utf16.h"
 #include "persistence/db/KernSecret.h"
 #include "platform/DateTime.h"
 
@@ -32,35 +35,8 @@ constinit ProcessValue<SQLHENV> environment{"OdbcClient.Environment", &MakeEnvir
 
 SQLHENV Environment() { return *environment; }
 
-// UTF-8 to UTF-16 and back (surrogate pairs beyond U+FFFF).
-void AppendUtf16(std::u16string& out, std::string_view utf8) {
-    for (char32_t cp : text::Decode(utf8)) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-}
-std::u16string Wide(std::string_view utf8) {
-    std::u16string out;
-    AppendUtf16(out, utf8);
-    return out;
-}
-std::string Narrow(const char16_t* s, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        text::AppendUtf8(out, cp);
-    }
-    return out;
-}
+std::u16string Wide(std::string_view utf8) { return text::ToUtf16(utf8); }
+std::string Narrow(const char16_t* s, size_t n) { return text::FromUtf16(std::u16string_view(s, n)); }
 SQLWCHAR* W(std::u16string& s) { return reinterpret_cast<SQLWCHAR*>(s.data()); }
 
 bool ConnectionDead(SQLHDBC dbc) {
@@ -97,6 +73,13 @@ void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, SQLHDBC dbc, const 
     Raise(type, handle, dbc, what);
 }
 
+// A statement handle and its connection, for the calls on it.
+struct StmtRef {
+    SQLHSTMT Handle;
+    SQLHDBC Dbc;
+    void Check(SQLRETURN rc, const char* what) const { odbc::Check(rc, SQL_HANDLE_STMT, Handle, Dbc, what); }
+};
+
 // A statement handle freed with its scope.
 class Statement {
 public:
@@ -110,6 +93,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     SQLHSTMT Handle() const { return stmt_; }
+    StmtRef Ref() const { return {stmt_, dbc_}; }
     void Check(SQLRETURN rc, const char* what) const { odbc::Check(rc, SQL_HANDLE_STMT, stmt_, dbc_, what); }
 
 private:
@@ -117,8 +101,17 @@ private:
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
+// Closes the cursor of a kept statement when the run ends, also on errors.
+struct CursorCloser {
+    SQLHSTMT Handle;
+    ~CursorCloser() { SQLFreeStmt(Handle, SQL_CLOSE); }
+};
+
 // ---- parameters ----
 
+// One bound parameter: how it travels (C type, SQL type, column size,
+// digits) and the buffer of its value. A kept statement reuses its bound
+// parameters from run to run.
 struct Bound {
     SQLSMALLINT CType = SQL_C_CHAR;
     SQLSMALLINT SqlType = SQL_VARCHAR;
@@ -136,6 +129,17 @@ struct Bound {
     SQL_TIME_STRUCT Time{};
     SQLPOINTER Buffer = nullptr;
     SQLLEN BufferLength = 0;
+
+    // What SQLBindParameter was told; a run binds again only when it differs.
+    struct Key {
+        SQLSMALLINT CType, SqlType;
+        SQLULEN ColumnSize;
+        SQLSMALLINT Digits;
+        SQLPOINTER Buffer;
+        SQLLEN BufferLength;
+        bool operator==(const Key&) const = default;
+    };
+    Key KeyOf() const { return {CType, SqlType, ColumnSize, Digits, Buffer, BufferLength}; }
 };
 
 SQL_TIMESTAMP_STRUCT ToStamp(TDateTime value) {
@@ -155,127 +159,172 @@ SQL_TIMESTAMP_STRUCT ToStamp(TDateTime value) {
     return s;
 }
 
-void BindValue(Bound& b, const TOdbcParam& p) {
-    const Variant& v = p.Value;
-    const TFieldType k = p.Kind;
-    auto asText = [&](const std::string& s, bool memo) {
-        b.Text = Wide(s);
-        b.CType = SQL_C_WCHAR;
-        const size_t chars = b.Text.size();
-        b.SqlType = memo || chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        b.ColumnSize = std::max<size_t>(chars, 1);
-        b.Buffer = b.Text.data();
-        b.BufferLength = static_cast<SQLLEN>(chars * sizeof(char16_t));
-        b.Indicator = b.BufferLength;  // an empty text stays empty
-    };
-    if (v.IsEmptyOrNull()) {
-        b.Indicator = SQL_NULL_DATA;
-        b.CType = SQL_C_CHAR;
-        b.Buffer = nullptr;
-        switch (k) {
-        case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
-            b.CType = SQL_C_SLONG;
-            b.SqlType = SQL_INTEGER;
-            break;
-        case TFieldType::ftLargeint: b.CType = SQL_C_SBIGINT; b.SqlType = SQL_BIGINT; break;
-        case TFieldType::ftFloat: b.CType = SQL_C_DOUBLE; b.SqlType = SQL_DOUBLE; break;
-        case TFieldType::ftBoolean: b.CType = SQL_C_BIT; b.SqlType = SQL_BIT; break;
-        case TFieldType::ftDate: case TFieldType::ftTime: case TFieldType::ftDateTime:
-            b.CType = SQL_C_TYPE_TIMESTAMP;
-            b.SqlType = SQL_TYPE_TIMESTAMP;
-            b.ColumnSize = 23;
-            b.Digits = 3;
-            break;
-        case TFieldType::ftBlob: case TFieldType::ftBytes: b.CType = SQL_C_BINARY; b.SqlType = SQL_VARBINARY; break;
-        default: b.SqlType = SQL_VARCHAR; break;
-        }
-        return;
+void PutText(Bound& b, std::string_view utf8) {
+    b.Text.clear();
+    text::AppendUtf16(b.Text, utf8);
+    const size_t chars = b.Text.size();
+    if (chars > 4000) b.SqlType = SQL_WLONGVARCHAR;
+    b.ColumnSize = std::max<size_t>(chars, 1);
+    b.Buffer = b.Text.data();
+    b.BufferLength = static_cast<SQLLEN>(chars * sizeof(char16_t));
+    b.Indicator = b.BufferLength;  // an empty text stays empty
+}
+void FillText(Bound& b, const Variant& v) { PutText(b, v.AsString()); }
+void FillBinary(Bound& b, const Variant& v) {
+    b.Bytes = v.AsString();
+    if (b.Bytes.size() > 8000) b.SqlType = SQL_LONGVARBINARY;
+    b.ColumnSize = std::max<size_t>(b.Bytes.size(), 1);
+    b.Buffer = b.Bytes.data();
+    b.BufferLength = static_cast<SQLLEN>(b.Bytes.size());
+    b.Indicator = b.BufferLength;
+}
+void FillBit(Bound& b, const Variant& v) {
+    b.Bit = v.AsBoolean() ? 1 : 0;
+    b.Buffer = &b.Bit;
+}
+void FillInt32(Bound& b, const Variant& v) {
+    b.Int32 = v.AsInteger();
+    b.Buffer = &b.Int32;
+}
+void FillBigInt(Bound& b, const Variant& v) {
+    b.Integer = v.AsInt64();
+    b.Buffer = &b.Integer;
+}
+void FillDouble(Bound& b, const Variant& v) {
+    b.Real = v.AsDouble();
+    b.Buffer = &b.Real;
+}
+void FillDecimal(Bound& b, const Variant& v) {
+    // Exactly, as a decimal text with four places.
+    const int64_t scaled = v.AsCurrency().Scaled;
+    const uint64_t mag = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    std::string s = (scaled < 0 ? "-" : "") + std::to_string(mag / 10000) + ".";
+    std::string frac = std::to_string(mag % 10000);
+    s += std::string(4 - frac.size(), '0') + frac;
+    const SQLULEN size = b.ColumnSize;
+    PutText(b, s);
+    b.ColumnSize = size;
+}
+void FillDate(Bound& b, const Variant& v) {
+    const SQL_TIMESTAMP_STRUCT s = ToStamp(v.AsDateTime());
+    b.Date = {s.year, s.month, s.day};
+    b.Buffer = &b.Date;
+}
+void FillTime(Bound& b, const Variant& v) {
+    const SQL_TIMESTAMP_STRUCT s = ToStamp(v.AsDateTime());
+    b.Time = {s.hour, s.minute, s.second};
+    b.Buffer = &b.Time;
+}
+void FillStamp(Bound& b, const Variant& v) {
+    b.Stamp = ToStamp(v.AsDateTime());
+    b.Buffer = &b.Stamp;
+}
+
+// The SQL types a parameter is sent as, and per type its C type, SQL type,
+// column size and digits and how its value fills the buffer. Text and
+// bytes take their length as column size, and a long type beyond 4000
+// characters or 8000 bytes.
+enum class Sent : uint8_t { Unknown, Text, LongText, Binary, Bit, SmallInt, Integer, BigInt, Double, Decimal, Date, Time, Stamp };
+
+struct SentType {
+    SQLSMALLINT CType, SqlType;
+    SQLULEN ColumnSize;
+    SQLSMALLINT Digits;
+    void (*Fill)(Bound&, const Variant&);
+};
+
+constexpr SentType kSentTypes[] = {
+    /* Unknown  */ {SQL_C_CHAR, SQL_VARCHAR, 1, 0, FillText},
+    /* Text     */ {SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, FillText},
+    /* LongText */ {SQL_C_WCHAR, SQL_WLONGVARCHAR, 1, 0, FillText},
+    /* Binary   */ {SQL_C_BINARY, SQL_VARBINARY, 1, 0, FillBinary},
+    /* Bit      */ {SQL_C_BIT, SQL_BIT, 1, 0, FillBit},
+    /* SmallInt */ {SQL_C_SLONG, SQL_SMALLINT, 1, 0, FillInt32},
+    /* Integer  */ {SQL_C_SLONG, SQL_INTEGER, 1, 0, FillInt32},
+    /* BigInt   */ {SQL_C_SBIGINT, SQL_BIGINT, 1, 0, FillBigInt},
+    /* Double   */ {SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, FillDouble},
+    /* Decimal  */ {SQL_C_WCHAR, SQL_DECIMAL, 19, 4, FillDecimal},
+    /* Date     */ {SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, FillDate},
+    /* Time     */ {SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, FillTime},
+    /* Stamp    */ {SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, FillStamp},
+};
+
+// A null goes by the field kind alone.
+Sent SentForNull(TFieldType k) {
+    switch (k) {
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord: return Sent::Integer;
+    case TFieldType::ftLargeint: return Sent::BigInt;
+    case TFieldType::ftFloat: return Sent::Double;
+    case TFieldType::ftBoolean: return Sent::Bit;
+    case TFieldType::ftDate: case TFieldType::ftTime: case TFieldType::ftDateTime: return Sent::Stamp;
+    case TFieldType::ftBlob: case TFieldType::ftBytes: return Sent::Binary;
+    default: return Sent::Unknown;
     }
-    if (k == TFieldType::ftBlob || k == TFieldType::ftBytes) {
-        b.Bytes = v.AsString();
-        b.CType = SQL_C_BINARY;
-        b.SqlType = b.Bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-        b.ColumnSize = std::max<size_t>(b.Bytes.size(), 1);
-        b.Buffer = b.Bytes.data();
-        b.BufferLength = static_cast<SQLLEN>(b.Bytes.size());
-        b.Indicator = b.BufferLength;
-        return;
-    }
-    if (k == TFieldType::ftMemo) return asText(v.AsString(), true);
-    if (k == TFieldType::ftString || k == TFieldType::ftWideString || k == TFieldType::ftGuid)
-        return asText(v.AsString(), false);
-    if (k == TFieldType::ftDate || k == TFieldType::ftTime || k == TFieldType::ftDateTime ||
-        v.Kind() == VarKind::DateTime) {
-        const SQL_TIMESTAMP_STRUCT s = ToStamp(v.AsDateTime());
-        if (k == TFieldType::ftDate) {
-            b.Date = {s.year, s.month, s.day};
-            b.CType = SQL_C_TYPE_DATE;
-            b.SqlType = SQL_TYPE_DATE;
-            b.ColumnSize = 10;
-            b.Buffer = &b.Date;
-        } else if (k == TFieldType::ftTime) {
-            b.Time = {s.hour, s.minute, s.second};
-            b.CType = SQL_C_TYPE_TIME;
-            b.SqlType = SQL_TYPE_TIME;
-            b.ColumnSize = 8;
-            b.Buffer = &b.Time;
-        } else {
-            b.Stamp = s;
-            b.CType = SQL_C_TYPE_TIMESTAMP;
-            b.SqlType = SQL_TYPE_TIMESTAMP;
-            b.ColumnSize = 23;
-            b.Digits = 3;
-            b.Buffer = &b.Stamp;
-        }
-        b.Indicator = 0;
-        return;
+}
+
+// A value goes by the field kind, and for unknown and variant kinds by its
+// own kind.
+Sent SentForValue(TFieldType k, const Variant& v) {
+    switch (k) {
+    case TFieldType::ftBlob: case TFieldType::ftBytes: return Sent::Binary;
+    case TFieldType::ftMemo: return Sent::LongText;
+    case TFieldType::ftString: case TFieldType::ftWideString: case TFieldType::ftGuid: return Sent::Text;
+    case TFieldType::ftDate: return Sent::Date;
+    case TFieldType::ftTime: return Sent::Time;
+    case TFieldType::ftDateTime: return Sent::Stamp;
+    default: break;
     }
     switch (v.Kind()) {
-    case VarKind::Boolean:
-        b.Bit = v.AsBoolean() ? 1 : 0;
-        b.CType = SQL_C_BIT;
-        b.SqlType = SQL_BIT;
-        b.Buffer = &b.Bit;
-        return;
-    case VarKind::Int32:
-        b.Int32 = v.AsInteger();
-        b.CType = SQL_C_SLONG;
-        b.SqlType = k == TFieldType::ftSmallint ? SQL_SMALLINT : SQL_INTEGER;
-        b.Buffer = &b.Int32;
-        return;
-    case VarKind::Int64:
-    case VarKind::UInt32:
-        b.Integer = v.AsInt64();
-        b.CType = SQL_C_SBIGINT;
-        b.SqlType = SQL_BIGINT;
-        b.Buffer = &b.Integer;
-        return;
-    case VarKind::Double:
-        b.Real = v.AsDouble();
-        b.CType = SQL_C_DOUBLE;
-        b.SqlType = SQL_DOUBLE;
-        b.ColumnSize = 15;
-        b.Buffer = &b.Real;
-        return;
-    case VarKind::Currency: {
-        // Exactly, as a decimal text with four places.
-        const int64_t scaled = v.AsCurrency().Scaled;
-        const uint64_t mag = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-        std::string s = (scaled < 0 ? "-" : "") + std::to_string(mag / 10000) + ".";
-        std::string frac = std::to_string(mag % 10000);
-        s += std::string(4 - frac.size(), '0') + frac;
-        b.Text = Wide(s);
-        b.CType = SQL_C_WCHAR;
-        b.SqlType = SQL_DECIMAL;
-        b.ColumnSize = 19;
-        b.Digits = 4;
-        b.Buffer = b.Text.data();
-        b.BufferLength = static_cast<SQLLEN>(b.Text.size() * sizeof(char16_t));
-        b.Indicator = b.BufferLength;
+    case VarKind::DateTime: return Sent::Stamp;
+    case VarKind::Boolean: return Sent::Bit;
+    case VarKind::Int32: return k == TFieldType::ftSmallint ? Sent::SmallInt : Sent::Integer;
+    case VarKind::Int64: case VarKind::UInt32: return Sent::BigInt;
+    case VarKind::Double: return Sent::Double;
+    case VarKind::Currency: return Sent::Decimal;
+    default: return Sent::Text;
+    }
+}
+
+void BindValue(Bound& b, const TOdbcParam& p) {
+    const bool null = p.Value.IsEmptyOrNull();
+    const SentType& t = kSentTypes[static_cast<size_t>(null ? SentForNull(p.Kind) : SentForValue(p.Kind, p.Value))];
+    b.CType = t.CType;
+    b.SqlType = t.SqlType;
+    b.ColumnSize = t.ColumnSize;
+    b.Digits = t.Digits;
+    b.Buffer = nullptr;
+    b.BufferLength = 0;
+    b.Indicator = 0;
+    if (null) {
+        b.Indicator = SQL_NULL_DATA;
         return;
     }
-    default:
-        return asText(v.AsString(), false);
+    t.Fill(b, p.Value);
+}
+
+// Binds the parameters of a run; with the keys of what is bound already,
+// only those that changed (the bound parameters must not move between runs).
+void BindParams(const StmtRef& st, std::vector<Bound>& bound, std::vector<Bound::Key>* keys,
+                const std::vector<TOdbcParam>& params) {
+    if (bound.size() != params.size()) {
+        bound.assign(params.size(), Bound{});
+        if (keys) {
+            keys->clear();
+            SQLFreeStmt(st.Handle, SQL_RESET_PARAMS);
+        }
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
+        Bound& b = bound[i];
+        BindValue(b, params[i]);
+        const Bound::Key key = b.KeyOf();
+        if (keys && i < keys->size() && (*keys)[i] == key) continue;
+        st.Check(SQLBindParameter(st.Handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.CType, b.SqlType,
+                                  b.ColumnSize, b.Digits, b.Buffer, b.BufferLength, &b.Indicator),
+                 "ODBC: binding a parameter");
+        if (keys) {
+            if (keys->size() <= i) keys->resize(i + 1, key);
+            (*keys)[i] = key;
+        }
     }
 }
 
@@ -303,12 +352,12 @@ TFieldType KindOf(SQLSMALLINT type, SQLSMALLINT digits) {
 
 // Reads a long value in pieces (text as UTF-16, bytes as they are).
 template <class Unit>
-bool ReadPieces(const Statement& st, SQLUSMALLINT col, SQLSMALLINT ctype, std::basic_string<Unit>& out) {
+bool ReadPieces(const StmtRef& st, SQLUSMALLINT col, SQLSMALLINT ctype, std::basic_string<Unit>& out) {
     out.clear();
     Unit buf[4096];
     for (;;) {
         SQLLEN ind = 0;
-        const SQLRETURN rc = SQLGetData(st.Handle(), col, ctype, buf, sizeof(buf), &ind);
+        const SQLRETURN rc = SQLGetData(st.Handle, col, ctype, buf, sizeof(buf), &ind);
         if (rc == SQL_NO_DATA) return true;
         st.Check(rc, "ODBC: reading a column");
         if (ind == SQL_NULL_DATA) return false;
@@ -322,7 +371,7 @@ bool ReadPieces(const Statement& st, SQLUSMALLINT col, SQLSMALLINT ctype, std::b
     }
 }
 
-Currency ParseDecimal(const std::string& s) {
+Currency ParseDecimal(std::string_view s) {
     // A decimal text of at most four places, exactly.
     bool negative = false;
     size_t i = 0;
@@ -337,10 +386,24 @@ Currency ParseDecimal(const std::string& s) {
     return Currency::FromScaled(negative ? -scaled : scaled);
 }
 
-Variant ReadColumn(const Statement& st, SQLUSMALLINT col, const TKernFieldDef& def) {
+Variant FromStamp(const SQL_TIMESTAMP_STRUCT& s) {
+    const int ms = std::min(999, static_cast<int>(std::lround(s.fraction / 1e6)));
+    return Variant::FromDateTime(
+        CombineDateTime(EncodeDate(s.year, s.month, s.day), EncodeTime(s.hour, s.minute, s.second, ms)));
+}
+Variant FromTime(const SQL_TIME_STRUCT& t) { return Variant::FromDateTime(EncodeTime(t.hour, t.minute, t.second, 0)); }
+
+Variant ReadText(const StmtRef& st, SQLUSMALLINT col) {
+    std::u16string text;
+    if (!ReadPieces(st, col, SQL_C_WCHAR, text)) return Variant::Null();
+    return Variant(text::FromUtf16(text));
+}
+
+// One cell of the current row, read by itself.
+Variant ReadColumn(const StmtRef& st, SQLUSMALLINT col, const TKernFieldDef& def) {
     SQLLEN ind = 0;
     auto get = [&](SQLSMALLINT ctype, void* target, SQLLEN size) {
-        st.Check(SQLGetData(st.Handle(), col, ctype, target, size, &ind), "ODBC: reading a column");
+        st.Check(SQLGetData(st.Handle, col, ctype, target, size, &ind), "ODBC: reading a column");
         return ind != SQL_NULL_DATA;
     };
     switch (def.DataType) {
@@ -365,48 +428,173 @@ Variant ReadColumn(const Statement& st, SQLUSMALLINT col, const TKernFieldDef& d
         char buf[64] = {0};
         return get(SQL_C_CHAR, buf, sizeof(buf)) ? Variant(ParseDecimal(buf)) : Variant::Null();
     }
+    case TFieldType::ftTime: {
+        SQL_TIME_STRUCT t{};
+        return get(SQL_C_TYPE_TIME, &t, 0) ? FromTime(t) : Variant::Null();
+    }
     case TFieldType::ftDate:
-    case TFieldType::ftTime:
     case TFieldType::ftDateTime: {
         SQL_TIMESTAMP_STRUCT s{};
-        if (def.DataType == TFieldType::ftTime) {
-            SQL_TIME_STRUCT t{};
-            if (!get(SQL_C_TYPE_TIME, &t, 0)) return Variant::Null();
-            return Variant::FromDateTime(EncodeTime(t.hour, t.minute, t.second, 0));
-        }
-        if (!get(SQL_C_TYPE_TIMESTAMP, &s, 0)) return Variant::Null();
-        const int ms = std::min(999, static_cast<int>(std::lround(s.fraction / 1e6)));
-        return Variant::FromDateTime(
-            CombineDateTime(EncodeDate(s.year, s.month, s.day), EncodeTime(s.hour, s.minute, s.second, ms)));
+        return get(SQL_C_TYPE_TIMESTAMP, &s, 0) ? FromStamp(s) : Variant::Null();
     }
     case TFieldType::ftBlob: {
         std::string bytes;
         return ReadPieces(st, col, SQL_C_BINARY, bytes) ? Variant(bytes) : Variant::Null();
     }
-    default: {
-        std::u16string text;
-        if (!ReadPieces(st, col, SQL_C_WCHAR, text)) return Variant::Null();
-        return Variant(Narrow(text.data(), text.size()));
-    }
+    default: return ReadText(st, col);
     }
 }
 
-TOdbcResult ReadResult(const Statement& st) {
-    TOdbcResult result;
-    SQLSMALLINT cols = 0;
-    st.Check(SQLNumResultCols(st.Handle(), &cols), "ODBC: result columns");
-    if (cols <= 0) {
-        SQLLEN rows = -1;
-        SQLRowCount(st.Handle(), &rows);
-        result.RowsAffected = rows;
-        return result;
+// Rows fetched in blocks into bound buffers, one array per column. A
+// statement kept prepared keeps its reader, so that its buffers serve the
+// next run too.
+class BlockReader {
+public:
+    // Texts up to this many characters are read in blocks; longer and long
+    // values cell by cell.
+    static constexpr SQLULEN kMaxBoundText = 4000;
+    static constexpr size_t kBlockBytes = 256 * 1024;
+    static constexpr size_t kMaxBlockRows = 256;
+
+    // Binds the columns for blocks; false (nothing bound) when a column has
+    // no bounded size.
+    bool Bind(const StmtRef& st, const std::vector<TKernFieldDef>& defs, const std::vector<SQLULEN>& sizes) {
+        columns_.resize(defs.size());
+        size_t rowBytes = 0;
+        for (size_t c = 0; c < defs.size(); ++c) {
+            if (!Layout(defs[c].DataType, sizes[c], columns_[c])) return false;
+            rowBytes += static_cast<size_t>(columns_[c].Width) + sizeof(SQLLEN);
+        }
+        rows_ = std::clamp<size_t>(kBlockBytes / std::max<size_t>(rowBytes, 1), 1, kMaxBlockRows);
+        status_.resize(rows_);
+        for (size_t c = 0; c < defs.size(); ++c) {
+            Column& col = columns_[c];
+            col.Data.resize((rows_ * static_cast<size_t>(col.Width) + 7) / 8);
+            col.Indicators.resize(rows_);
+            st.Check(SQLBindCol(st.Handle, static_cast<SQLUSMALLINT>(c + 1), col.CType, col.Data.data(), col.Width,
+                                col.Indicators.data()),
+                     "ODBC: binding a column");
+        }
+        st.Check(SQLSetStmtAttr(st.Handle, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
+                 "ODBC: binding a column");
+        st.Check(SQLSetStmtAttr(st.Handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows_), 0),
+                 "ODBC: binding a column");
+        st.Check(SQLSetStmtAttr(st.Handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0), "ODBC: binding a column");
+        st.Check(SQLSetStmtAttr(st.Handle, SQL_ATTR_ROW_STATUS_PTR, status_.data(), 0), "ODBC: binding a column");
+        bound_ = true;
+        return true;
     }
-    result.HasColumns = true;
+
+    // Back to one row per fetch and no bound columns.
+    void Unbind(const StmtRef& st) noexcept {
+        if (!bound_) return;
+        bound_ = false;
+        SQLFreeStmt(st.Handle, SQL_UNBIND);
+        SQLSetStmtAttr(st.Handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        SQLSetStmtAttr(st.Handle, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(st.Handle, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    }
+
+    void ReadRows(const StmtRef& st, std::vector<std::vector<Variant>>& rows) {
+        const size_t width = columns_.size();
+        for (;;) {
+            fetched_ = 0;
+            const SQLRETURN rc = SQLFetch(st.Handle);
+            if (rc == SQL_NO_DATA) return;
+            st.Check(rc, "ODBC: fetching a row");
+            for (size_t r = 0; r < fetched_; ++r) {
+                if (status_[r] == SQL_ROW_NOROW) continue;
+                if (status_[r] == SQL_ROW_ERROR) Raise(SQL_HANDLE_STMT, st.Handle, st.Dbc, "ODBC: fetching a row");
+                std::vector<Variant>& row = rows.emplace_back();
+                row.reserve(width);
+                for (size_t c = 0; c < width; ++c) row.push_back(Cell(st, r, c));
+            }
+        }
+    }
+
+private:
+    struct Column {
+        TFieldType Kind = TFieldType::ftUnknown;
+        SQLSMALLINT CType = SQL_C_WCHAR;
+        SQLLEN Width = 0;  // bytes per cell
+        std::vector<uint64_t> Data;
+        std::vector<SQLLEN> Indicators;
+    };
+
+    static bool Layout(TFieldType kind, SQLULEN size, Column& c) {
+        c.Kind = kind;
+        switch (kind) {
+        case TFieldType::ftSmallint: case TFieldType::ftInteger: c.CType = SQL_C_SLONG; c.Width = sizeof(SQLINTEGER); return true;
+        case TFieldType::ftLargeint: c.CType = SQL_C_SBIGINT; c.Width = sizeof(SQLBIGINT); return true;
+        case TFieldType::ftBoolean: c.CType = SQL_C_BIT; c.Width = 1; return true;
+        case TFieldType::ftFloat: c.CType = SQL_C_DOUBLE; c.Width = sizeof(double); return true;
+        case TFieldType::ftBCD: c.CType = SQL_C_CHAR; c.Width = 64; return true;
+        case TFieldType::ftTime: c.CType = SQL_C_TYPE_TIME; c.Width = sizeof(SQL_TIME_STRUCT); return true;
+        case TFieldType::ftDate: case TFieldType::ftDateTime:
+            c.CType = SQL_C_TYPE_TIMESTAMP;
+            c.Width = sizeof(SQL_TIMESTAMP_STRUCT);
+            return true;
+        case TFieldType::ftBlob: case TFieldType::ftMemo: return false;
+        default:
+            if (size == 0 || size > kMaxBoundText) return false;
+            // Room for a surrogate pair per character and the terminator;
+            // a text that is longer all the same is read again whole.
+            c.CType = SQL_C_WCHAR;
+            c.Width = static_cast<SQLLEN>((2 * size + 1) * sizeof(char16_t));
+            return true;
+        }
+    }
+
+    template <class T>
+    const T* At(const Column& c, size_t r) const {
+        return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(c.Data.data()) +
+                                          r * static_cast<size_t>(c.Width));
+    }
+
+    Variant Cell(const StmtRef& st, size_t r, size_t index) {
+        const Column& c = columns_[index];
+        const SQLLEN ind = c.Indicators[r];
+        if (ind == SQL_NULL_DATA) return Variant::Null();
+        switch (c.Kind) {
+        case TFieldType::ftSmallint: case TFieldType::ftInteger: return Variant(static_cast<int32_t>(*At<SQLINTEGER>(c, r)));
+        case TFieldType::ftLargeint: return Variant(static_cast<int64_t>(*At<SQLBIGINT>(c, r)));
+        case TFieldType::ftBoolean: return Variant(*At<unsigned char>(c, r) != 0);
+        case TFieldType::ftFloat: return Variant(*At<double>(c, r));
+        case TFieldType::ftBCD: {
+            const char* s = At<char>(c, r);
+            return Variant(ParseDecimal(std::string_view(s, strnlen(s, static_cast<size_t>(c.Width)))));
+        }
+        case TFieldType::ftTime: return FromTime(*At<SQL_TIME_STRUCT>(c, r));
+        case TFieldType::ftDate: case TFieldType::ftDateTime: return FromStamp(*At<SQL_TIMESTAMP_STRUCT>(c, r));
+        default: {
+            const size_t room = static_cast<size_t>(c.Width) - sizeof(char16_t);
+            if (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room) {
+                // Longer than the driver said: this cell once more, whole.
+                st.Check(SQLSetPos(st.Handle, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                         "ODBC: reading a column");
+                return ReadText(st, static_cast<SQLUSMALLINT>(index + 1));
+            }
+            return Variant(text::FromUtf16(std::u16string_view(At<char16_t>(c, r), static_cast<size_t>(ind) / sizeof(char16_t))));
+        }
+        }
+    }
+
+    std::vector<Column> columns_;
+    size_t rows_ = 1;
+    SQLULEN fetched_ = 0;
+    std::vector<SQLUSMALLINT> status_;
+    bool bound_ = false;
+};
+
+// The columns of the result, their kinds and the sizes the driver reports.
+std::vector<TKernFieldDef> DescribeColumns(const StmtRef& st, SQLSMALLINT cols, std::vector<SQLULEN>& sizes) {
+    std::vector<TKernFieldDef> defs;
+    sizes.clear();
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(cols); ++c) {
         SQLWCHAR name[256] = {0};
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        st.Check(SQLDescribeColW(st.Handle(), c, name, 256, &nameLen, &type, &size, &digits, &nullable),
+        st.Check(SQLDescribeColW(st.Handle, c, name, 256, &nameLen, &type, &size, &digits, &nullable),
                  "ODBC: describing a column");
         TKernFieldDef def;
         def.Name = Narrow(reinterpret_cast<char16_t*>(name), std::min<size_t>(static_cast<size_t>(nameLen), 255));
@@ -417,10 +605,36 @@ TOdbcResult ReadResult(const Statement& st) {
                        : 0;
         def.Required = nullable == SQL_NO_NULLS;
         def.FieldNo = c;
-        result.Columns.push_back(def);
+        defs.push_back(std::move(def));
+        sizes.push_back(size);
+    }
+    return defs;
+}
+
+// The outcome of the statement just run: its rows (in blocks when the
+// reader is given and every column allows it) or its row count.
+TOdbcResult ReadResult(const StmtRef& st, BlockReader* blocks) {
+    TOdbcResult result;
+    SQLSMALLINT cols = 0;
+    st.Check(SQLNumResultCols(st.Handle, &cols), "ODBC: result columns");
+    if (cols <= 0) {
+        SQLLEN rows = -1;
+        SQLRowCount(st.Handle, &rows);
+        result.RowsAffected = rows;
+        return result;
+    }
+    result.HasColumns = true;
+    std::vector<SQLULEN> sizes;
+    result.Columns = DescribeColumns(st, cols, sizes);
+    if (blocks) {
+        if (blocks->Bind(st, result.Columns, sizes)) {
+            blocks->ReadRows(st, result.Rows);
+            return result;
+        }
+        blocks->Unbind(st);
     }
     for (;;) {
-        const SQLRETURN rc = SQLFetch(st.Handle());
+        const SQLRETURN rc = SQLFetch(st.Handle);
         if (rc == SQL_NO_DATA) break;
         st.Check(rc, "ODBC: fetching a row");
         std::vector<Variant> row;
@@ -435,7 +649,10 @@ TOdbcResult ReadResult(const Statement& st) {
 }  // namespace
 
 TOdbcConnection::TOdbcConnection() = default;
-TOdbcConnection::~TOdbcConnection() { ForceDisconnect(); }
+TOdbcConnection::~TOdbcConnection() {
+    ForceDisconnect();
+    for (TOdbcStatement* s : statements_) s->connection_ = nullptr;
+}
 
 void TOdbcConnection::Connect(const std::string& connectionString, const TKernSecret* password, int32_t loginTimeout) {
     if (dbc_) return;
@@ -446,8 +663,7 @@ void TOdbcConnection::Connect(const std::string& connectionString, const TKernSe
         SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(loginTimeout)), 0);
     // The whole text in UTF-16 with the password as its last attribute, in
     // memory of our own that is wiped after the call.
-    std::u16string head;
-    AppendUtf16(head, connectionString);
+    std::u16string head = Wide(connectionString);
     if (!head.empty() && head.back() != u';') head += u';';
     std::u16string pwdOpen = u"PWD={";
     size_t passwordUnitCount = 0;
@@ -498,10 +714,13 @@ void TOdbcConnection::Connect(const std::string& connectionString, const TKernSe
         }
     }
     dbc_ = dbc;
+    blockFetch_ = -1;
+    autoCommit_ = true;
 }
 
 void TOdbcConnection::Disconnect() {
     if (!dbc_) return;
+    DropStatements();
     SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
     dbc_ = nullptr;
     const SQLRETURN rc = SQLDisconnect(dbc);
@@ -518,6 +737,7 @@ void TOdbcConnection::Disconnect() {
 
 void TOdbcConnection::ForceDisconnect() noexcept {
     if (!dbc_) return;
+    DropStatements();
     SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
     dbc_ = nullptr;
     SQLDisconnect(dbc);
@@ -533,6 +753,7 @@ void TOdbcConnection::SetAutoCommit(bool on) {
                             reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
                             0),
           SQL_HANDLE_DBC, dbc, dbc, "ODBC: setting the commit mode");
+    autoCommit_ = on;
 }
 
 void TOdbcConnection::EndTransaction(bool commit) {
@@ -559,22 +780,152 @@ std::string TOdbcConnection::GetDbmsName() {
     return Narrow(reinterpret_cast<char16_t*>(name), std::min<size_t>(static_cast<size_t>(len) / 2, 255));
 }
 
+bool TOdbcConnection::BlockFetch() {
+    if (blockFetch_ < 0) {
+        // A cell of a fetched block can be read again when the driver reads
+        // bound columns and positions within a block.
+        SQLUINTEGER ext = 0;
+        const bool asked = SQL_SUCCEEDED(SQLGetInfo(static_cast<SQLHDBC>(dbc_), SQL_GETDATA_EXTENSIONS, &ext, sizeof ext, nullptr));
+        blockFetch_ = asked && (ext & SQL_GD_BLOCK) && (ext & SQL_GD_BOUND) ? 1 : 0;
+    }
+    return blockFetch_ == 1;
+}
+
 TOdbcResult TOdbcConnection::Execute(const std::string& sql, const std::vector<TOdbcParam>& params, int32_t timeout) {
     SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
     Statement st(dbc);
     if (timeout > 0)
         SQLSetStmtAttr(st.Handle(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout)), 0);
-    std::vector<Bound> bound(params.size());
-    for (size_t i = 0; i < params.size(); ++i) {
-        Bound& b = bound[i];
-        BindValue(b, params[i]);
-        st.Check(SQLBindParameter(st.Handle(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.CType, b.SqlType,
-                                  b.ColumnSize, b.Digits, b.Buffer, b.BufferLength, &b.Indicator),
-                 "ODBC: binding a parameter");
-    }
+    std::vector<Bound> bound;
+    BindParams(st.Ref(), bound, nullptr, params);
     std::u16string text = Wide(sql);
     st.Check(SQLExecDirectW(st.Handle(), W(text), static_cast<SQLINTEGER>(text.size())), "ODBC: statement failed");
-    return ReadResult(st);
+    BlockReader blocks;
+    TOdbcResult result = ReadResult(st.Ref(), BlockFetch() ? &blocks : nullptr);
+    AfterStatement(sql, nullptr);
+    return result;
+}
+
+namespace {
+// Statements that change tables: plans kept for them may no longer fit.
+bool ChangesTables(std::string_view sql) {
+    size_t i = 0;
+    while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n' || sql[i] == '(')) ++i;
+    size_t j = i;
+    while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    const std::string word = text::UpperCase(sql.substr(i, j - i));
+    return word == "ALTER" || word == "DROP" || word == "CREATE";
+}
+}  // namespace
+
+void TOdbcConnection::AfterStatement(std::string_view sql, TOdbcStatement* running) noexcept {
+    if (!ChangesTables(sql)) return;
+    for (TOdbcStatement* s : statements_)
+        if (s != running) s->Drop();
+}
+
+void TOdbcConnection::DropStatements() noexcept {
+    for (TOdbcStatement* s : statements_) s->Drop();
+}
+
+// ---------------------------------------------------------------------------
+// Kept statements
+
+struct TOdbcStatement::Impl {
+    SQLHSTMT Handle = SQL_NULL_HSTMT;
+    std::string Sql;  // the prepared text
+    bool Prepared = false;
+    int32_t Timeout = 0;
+    std::vector<Bound> Params;
+    std::vector<Bound::Key> Keys;
+    BlockReader Blocks;
+};
+
+TOdbcStatement::TOdbcStatement(TOdbcConnection& connection)
+    : connection_(&connection), impl_(std::make_unique<Impl>()) {
+    connection.statements_.push_back(this);
+}
+
+TOdbcStatement::~TOdbcStatement() {
+    if (!connection_) return;
+    Drop();
+    auto& list = connection_->statements_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool TOdbcStatement::GetPrepared() const { return impl_->Prepared; }
+
+void TOdbcStatement::Drop() noexcept {
+    Impl& m = *impl_;
+    if (m.Handle) SQLFreeHandle(SQL_HANDLE_STMT, m.Handle);
+    // The bound buffers go with the handle; the next run starts afresh.
+    m.Handle = SQL_NULL_HSTMT;
+    m.Sql.clear();
+    m.Prepared = false;
+    m.Timeout = 0;
+    m.Params.clear();
+    m.Keys.clear();
+    m.Blocks = BlockReader();
+}
+
+TOdbcResult TOdbcStatement::Execute(const std::string& sql, const std::vector<TOdbcParam>& params, int32_t timeout) {
+    SQLHDBC dbc = connection_ ? static_cast<SQLHDBC>(connection_->dbc_) : SQL_NULL_HDBC;
+    if (!dbc) throw EOdbcError("ODBC: the connection is not open", "08003", 0, true);
+    Impl& m = *impl_;
+    if (!m.Handle) {
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h), SQL_HANDLE_DBC, dbc, dbc, "ODBC: no statement");
+        m.Handle = h;
+    }
+    const StmtRef st{m.Handle, dbc};
+    if (timeout != m.Timeout) {
+        SQLSetStmtAttr(m.Handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(std::max(timeout, 0))), 0);
+        m.Timeout = timeout;
+    }
+    if (params.empty()) {
+        // Nothing to bind and nothing to gain from a plan kept for the next
+        // run: the text runs directly (a driver may also report a lost
+        // connection only as the error of a direct run).
+        m.Prepared = false;
+        m.Sql.clear();
+        std::u16string text = Wide(sql);
+        TOdbcResult result;
+        {
+            CursorCloser closer{m.Handle};
+            st.Check(SQLExecDirectW(m.Handle, W(text), static_cast<SQLINTEGER>(text.size())), "ODBC: statement failed");
+            result = ReadResult(st, connection_->BlockFetch() ? &m.Blocks : nullptr);
+        }
+        connection_->AfterStatement(sql, this);
+        return result;
+    }
+    const bool kept = m.Prepared && m.Sql == sql;
+    auto prepare = [&] {
+        m.Prepared = false;
+        std::u16string text = Wide(sql);
+        st.Check(SQLPrepareW(m.Handle, W(text), static_cast<SQLINTEGER>(text.size())), "ODBC: statement failed");
+        m.Sql = sql;
+        m.Prepared = true;
+    };
+    if (!kept) prepare();
+    BindParams(st, m.Params, &m.Keys, params);
+    TOdbcResult result;
+    {
+        CursorCloser closer{m.Handle};
+        try {
+            st.Check(SQLExecute(m.Handle), "ODBC: statement failed");
+        } catch (const EOdbcError& e) {
+            // The server refuses a kept plan whose tables changed since it was
+            // prepared (by another connection): nothing of it ran, so outside
+            // a transaction it is prepared once more and runs again.
+            if (!kept || e.GetSqlState() != "0A000" || !connection_->autoCommit_) throw;
+            SQLFreeStmt(m.Handle, SQL_CLOSE);
+            prepare();
+            st.Check(SQLExecute(m.Handle), "ODBC: statement failed");
+        }
+        result = ReadResult(st, connection_->BlockFetch() ? &m.Blocks : nullptr);
+    }
+    connection_->AfterStatement(sql, this);
+    return result;
 }
 
 template <class Catalog>
@@ -584,7 +935,7 @@ std::vector<std::vector<Variant>> TOdbcConnection::CatalogRows(const std::string
         Statement st(dbc);
         std::u16string w = Wide(name);
         st.Check(call(st.Handle(), W(w), static_cast<SQLSMALLINT>(w.size())), "ODBC: reading the schema");
-        TOdbcResult r = ReadResult(st);
+        TOdbcResult r = ReadResult(st.Ref(), nullptr);
         if (!r.Rows.empty()) return std::move(r.Rows);
     }
     return {};
@@ -595,7 +946,7 @@ std::vector<std::string> TOdbcConnection::GetTableNames(bool withSystemTables) {
     std::u16string types = withSystemTables ? u"TABLE,SYSTEM TABLE" : u"TABLE";
     st.Check(SQLTablesW(st.Handle(), nullptr, 0, nullptr, 0, nullptr, 0, W(types), SQL_NTS), "ODBC: reading the tables");
     std::vector<std::string> names;
-    for (const auto& row : ReadResult(st).Rows) names.push_back(row.at(2).AsString());
+    for (const auto& row : ReadResult(st.Ref(), nullptr).Rows) names.push_back(row.at(2).AsString());
     return names;
 }
 

@@ -2,14 +2,22 @@
 // Our thin data-access layer on unixODBC (Debian unixodbc-dev): a connection
 // made from an ODBC connection string with the password handed over apart,
 // auto-commit or one transaction, the schema lists (tables, columns, primary
-// keys, indexes), and the execution of one statement with positional
-// parameters whose rows are read into memory at once. The SQL Server engine
-// (KernADOInterfaces) builds the database interfaces on it.
+// keys, indexes), and the execution of statements with positional
+// parameters whose rows are read into memory at once. A statement that runs
+// again and again is kept prepared with its text (TOdbcStatement). The SQL
+// Server engine (KernADOInterfaces) builds the database interfaces on it.
+//
+// Rows are fetched in blocks into bound buffers when every column has a
+// bounded size and the driver can read a single cell of a block again (a
+// text longer than the size the driver reported is then read whole);
+// otherwise, and for long values, cell by cell.
 //
 // Text is UTF-8 on our side and UTF-16 towards the driver (the wide ODBC
 // calls). The ODBC headers stay inside OdbcClient.cpp.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Variant.h"
@@ -66,6 +74,8 @@ struct TOdbcIndex {
     std::vector<std::string> Columns;
 };
 
+class TOdbcStatement;
+
 class TOdbcConnection {
 public:
     TOdbcConnection();
@@ -110,9 +120,47 @@ public:
     std::vector<TOdbcIndex> GetIndexes(const std::string& table);
 
 private:
+    friend class TOdbcStatement;
     template <class Catalog>
     std::vector<std::vector<Variant>> CatalogRows(const std::string& table, Catalog call);
+    // Frees the handles of the kept statements (before the connection ends).
+    void DropStatements() noexcept;
+    // After a statement that changes tables (ALTER, DROP, CREATE) the other
+    // kept statements prepare anew.
+    void AfterStatement(std::string_view sql, TOdbcStatement* running) noexcept;
+    // Whether the driver reads a cell of a fetched block again (asked once
+    // per connect).
+    bool BlockFetch();
     void* dbc_ = nullptr;
+    int blockFetch_ = -1;  // unknown until asked
+    bool autoCommit_ = true;
+    std::vector<TOdbcStatement*> statements_;
+};
+
+// A statement kept prepared with its text on one connection: it runs again
+// without a new handle or a new prepare while the text stays the same, and
+// binds again only the parameters whose kind or buffer changed. The
+// connection frees the handle when it disconnects (the next run prepares
+// anew) and forgets the statement when it is destroyed first.
+class TOdbcStatement {
+public:
+    explicit TOdbcStatement(TOdbcConnection& connection);
+    ~TOdbcStatement();
+    TOdbcStatement(const TOdbcStatement&) = delete;
+    TOdbcStatement& operator=(const TOdbcStatement&) = delete;
+
+    // The connection it runs on; nullptr after that connection was destroyed.
+    TOdbcConnection* GetConnection() const { return connection_; }
+    // As TOdbcConnection::Execute.
+    TOdbcResult Execute(const std::string& sql, const std::vector<TOdbcParam>& params, int32_t timeout);
+    bool GetPrepared() const;
+
+private:
+    friend class TOdbcConnection;
+    struct Impl;
+    void Drop() noexcept;
+    TOdbcConnection* connection_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace kalmor::odbc

@@ -193,6 +193,11 @@ TEST_P(Mapped, AFailedCommitLeavesEveryChangeDirtyToo) {
     EXPECT_EQ(M<TBAString>(bearbeiter, "kuerzel")->GetPersistenceState(), bpsModified);
     EXPECT_EQ(waehrung->GetPersistenceState(), bpsModifiedNew);
     for (TKernObject* o : {bearbeiter, waehrung}) EXPECT_EQ(o->GetOperationState(), bosStable);
+    // The written members are back from their update too, so the next
+    // update writes them again.
+    for (TKernBusinessElement* m :
+         std::initializer_list<TKernBusinessElement*>{M<TBAString>(bearbeiter, "kuerzel"), M<TBAString>(waehrung, "code")})
+        EXPECT_EQ(m->GetOperationState(), bosStable);
     EXPECT_EQ(db->Column("SELECT Kuerzel FROM Bearbeiter"), (std::vector<Variant>{Variant("AB")}));
     EXPECT_TRUE(db->Column("SELECT Code FROM Waehrung").empty());
 

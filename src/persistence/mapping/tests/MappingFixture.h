@@ -16,6 +16,7 @@
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/mapping/KernDefaultMapper.h"
+#include "testing/persistence/RecordingEngine.h"
 
 namespace kalmor::maptest {
 
@@ -45,14 +46,9 @@ private:
 
 // The engine that the tests install: the Firebird engine, with every
 // statement text of pooled queries recorded when it runs.
-struct StatementLog {
-    std::vector<std::string> texts;
-    void Clear() { texts.clear(); }
-    // The statements that begin with the prefix.
-    std::vector<std::string> Starting(const std::string& prefix) const;
-};
-StatementLog& Statements();
-void InstallRecordingEngine();
+using fbtest::StatementLog;
+inline StatementLog& Statements() { return fbtest::RecordedStatements(); }
+using fbtest::InstallRecordingEngine;
 
 // One database: its file, a pooled connection held open for the test, and
 // object spaces over it.

@@ -6,6 +6,7 @@
 
 #include "testing/persistence/odbc/OdbcTestSupport.h"
 #include "base/Text.h"
+#include "platform/DateTime.h"
 #include "kerncore/KernExceptions.h"
 #include "testing/persistence/engines/EngineInterfaceSuite.h"
 #include "testing/persistence/engines/TcpProxy.h"
@@ -243,6 +244,98 @@ TEST_F(AdoServerTest, HookedConnectionsShowTheBusyCursor) {
     EXPECT_EQ(calls.back(), "stop");
     db_->SetScreenCursor(false);
     EXPECT_FALSE(db_->GetScreenCursor());
+}
+
+// Rows are read in blocks into bound buffers: every kind of cell arrives
+// as it was stored, also across blocks, and a text longer than the size the
+// driver reports for its column (an unsized VARCHAR) arrives whole.
+TEST_F(AdoServerTest, RowsReadInBlocksArriveWholeAndInOrder) {
+    enginetest::Exec(*db_, {"CREATE TABLE CELLS (N INTEGER, T VARCHAR(40), U VARCHAR, F DOUBLE PRECISION, "
+                            "B BIGINT, D TIMESTAMP, C NUMERIC(18,4), L TEXT)",
+                            "INSERT INTO CELLS SELECT g, 'row ' || g, repeat('u', 250 + g % 20), g * 0.5, "
+                            "g * 10000000000, TIMESTAMP '2024-02-29 13:14:15.250' + g * INTERVAL '1 day', "
+                            "g + 0.1234, repeat('l', g) FROM generate_series(1, 1000) g"});
+    std::vector<std::vector<Variant>> rows;
+    {
+        enginetest::OwnQuery q(*db_);
+        q->GetSQL() = {"SELECT N, T, U, F, B, D, C, L FROM CELLS ORDER BY N"};
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            std::vector<Variant>& row = rows.emplace_back();
+            for (int32_t i = 0; i < q->GetFields().Count(); ++i) row.push_back(q->GetFields().Fields(i).GetValue());
+        }
+    }
+    ASSERT_EQ(rows.size(), 1000u);
+    for (int32_t g = 1; g <= 1000; ++g) {
+        const std::vector<Variant>& r = rows[static_cast<size_t>(g - 1)];
+        ASSERT_EQ(r[0].AsInteger(), g);
+        EXPECT_EQ(r[1].AsString(), "row " + std::to_string(g));
+        EXPECT_EQ(r[2].AsString(), std::string(250 + g % 20, 'u')) << g;
+        EXPECT_EQ(r[3].AsDouble(), g * 0.5);
+        EXPECT_EQ(r[4].AsInt64(), g * int64_t{10000000000});
+        EXPECT_NEAR(r[5].AsDateTime(), EncodeDate(2024, 2, 29) + g + EncodeTime(13, 14, 15, 250), 1e-8);
+        EXPECT_EQ(r[6].AsCurrency().Scaled, g * int64_t{10000} + 1234);
+        EXPECT_EQ(r[7].AsString(), std::string(static_cast<size_t>(g), 'l'));
+    }
+    struct Case {
+        const char* Select;
+        Variant Expected;
+    };
+    const Case cases[] = {
+        {"SELECT CAST(NULL AS VARCHAR(10))", Variant::Null()},
+        {"SELECT CAST('' AS VARCHAR(10))", Variant("")},
+        {"SELECT CAST('\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac' AS VARCHAR(10))", Variant("\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac")},
+        {"SELECT CAST('\xf0\x9f\x98\x80x' AS VARCHAR(2))", Variant("\xf0\x9f\x98\x80x")},
+        {"SELECT CAST(repeat('\xc3\xa4', 300) AS VARCHAR)", Variant(text::Encode(std::vector<char32_t>(300, U'\u00e4')))},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Variant> got = enginetest::Column(*db_, c.Select);
+        ASSERT_EQ(got.size(), 1u) << c.Select;
+        EXPECT_EQ(got[0].IsNull(), c.Expected.IsNull()) << c.Select;
+        if (!c.Expected.IsNull()) {
+            EXPECT_EQ(got[0].AsString(), c.Expected.AsString()) << c.Select;
+        }
+    }
+}
+
+// A query keeps its statement prepared: run again with other values, other
+// kinds and nulls it sends each run's values, and it follows a table that
+// was changed after it was prepared, on its own connection or another.
+TEST_F(AdoServerTest, AQueryRunAgainSendsItsNewValuesAndFollowsAChangedTable) {
+    enginetest::OwnQuery insert(*db_);
+    insert->GetSQL() = {"INSERT INTO ITEMS (ID, TAG) VALUES (:id, :tag)"};
+    const std::vector<Variant> tags = {Variant("short"), Variant("a longer tag here"), Variant::Null(), Variant(""),
+                                       Variant(int32_t{42}), Variant("\xc3\xa4")};
+    for (size_t i = 0; i < tags.size(); ++i) {
+        insert->ParamByName("id")->SetAsInteger(static_cast<int32_t>(i));
+        if (tags[i].IsNull()) insert->ParamByName("tag")->Clear();
+        else if (tags[i].Kind() == VarKind::Int32) insert->ParamByName("tag")->SetAsInteger(tags[i].AsInteger());
+        else insert->ParamByName("tag")->SetAsString(tags[i].AsString());
+        insert->ExecSQL();
+    }
+    const std::vector<Variant> stored = enginetest::Column(*db_, "SELECT TAG FROM ITEMS ORDER BY ID");
+    ASSERT_EQ(stored.size(), tags.size());
+    for (size_t i = 0; i < tags.size(); ++i) {
+        EXPECT_EQ(stored[i].IsNull(), tags[i].IsNull()) << i;
+        if (!tags[i].IsNull()) {
+            EXPECT_EQ(stored[i].AsString(), tags[i].AsString()) << i;
+        }
+    }
+
+    enginetest::OwnQuery select(*db_);
+    select->GetSQL() = {"SELECT * FROM ITEMS WHERE ID > :id"};
+    auto columns = [&] {
+        select->ParamByName("id")->SetAsInteger(3);
+        select->Open();
+        const int32_t n = select->GetFields().Count();
+        select->Close();
+        return n;
+    };
+    EXPECT_EQ(columns(), 2);
+    enginetest::Exec(*db_, {"ALTER TABLE ITEMS ADD COLUMN EXTRA INTEGER"});
+    EXPECT_EQ(columns(), 3) << "changed on the same connection";
+    enginetest::Exec(*postgres.Connect(), {"ALTER TABLE ITEMS ADD COLUMN MORE INTEGER"});
+    EXPECT_EQ(columns(), 4) << "changed on another connection";
 }
 
 }  // namespace
