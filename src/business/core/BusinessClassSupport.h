@@ -2,6 +2,7 @@
 // What the generated business classes use: members by index checked against
 // their class, the objects of single ends checked against their target
 // class, and the wiring of members derived in code.
+#include <memory>
 #include <string>
 
 #include "kern/KernElement.h"
@@ -45,9 +46,9 @@ T* BusinessObject(TKernObjectReference* end) {
 // the field and installs the derive method as the member's derive handler.
 template <class C>
 void BusinessWireDerived(C* object, int index, void (C::*derive)(TKernElement*, bool),
-                         TKernDerivedElementSubscriber*& subscriber) {
+                         std::unique_ptr<TKernDerivedElementSubscriber>& subscriber) {
     TKernMember* member = object->GetKernMembers(index);
-    subscriber = object->CreateDerivedElementSubscriber(member);
+    subscriber.reset(object->CreateDerivedElementSubscriber(member));
     member->SetEventHandler(KernDeriveHandler,
                             [object, derive](TKernElement* element, bool subscribe) { (object->*derive)(element, subscribe); });
 }

@@ -28,8 +28,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr int32_t kFolderLinksUser = 11;
-
 TProjektbearbeiter* Login() {
     TQorSession* session = glbProjekt::Session();
     return session ? session->LoginObject() : nullptr;
@@ -37,14 +35,14 @@ TProjektbearbeiter* Login() {
 
 bool UserHolds(int32_t kind, TKernSubscriber* subscriber) {
     TProjektbearbeiter* login = Login();
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, 8);
+    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
 }
 
 // The file dates are those of the file itself only for a desktop program
 // without document store that finds the file.
 bool UsesFileDates(TFileDok* dok, TKernSubscriber* subscriber) {
     if (glbProjekt::IsServerMode() || DocStore::IsActive()) return false;
-    Subscribe(dok->EffPfadMember(), subscriber, 8);
+    Subscribe(dok->EffPfadMember(), subscriber, RequestReevaluate);
     const std::string path = dok->EffPfadMember()->GetAsString();
     return !path.empty() && DocStore::CheckFileExists(path);
 }
@@ -90,14 +88,14 @@ void TDokument::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 }
 
 void TDokument::DeriveGeaendert(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? GeaendertSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? GeaendertSubscriber_.get() : nullptr;
     if (auto* paper = dynamic_cast<TPaperDok*>(this)) {
-        Subscribe(paper->AenderungMember(), s, 8);
+        Subscribe(paper->AenderungMember(), s, RequestReevaluate);
         GeaendertMember()->Assign(paper->AenderungMember());
     } else if (auto* file = dynamic_cast<TFileDok*>(this); file && UsesFileDates(file, s)) {
         GeaendertMember()->SetAsDateTime(FileModifiedTime(file->EffPfadMember()->GetAsString()));
     } else if (file) {
-        Subscribe(ModifiedDateTimeMember(), s, 8);
+        Subscribe(ModifiedDateTimeMember(), s, RequestReevaluate);
         GeaendertMember()->Assign(ModifiedDateTimeMember());
     } else {
         GeaendertMember()->SetToNull();
@@ -105,14 +103,14 @@ void TDokument::DeriveGeaendert(TKernElement*, bool subscribe) {
 }
 
 void TDokument::DeriveErstellt(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ErstelltSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ErstelltSubscriber_.get() : nullptr;
     if (auto* paper = dynamic_cast<TPaperDok*>(this)) {
-        Subscribe(paper->ErstellungMember(), s, 8);
+        Subscribe(paper->ErstellungMember(), s, RequestReevaluate);
         ErstelltMember()->Assign(paper->ErstellungMember());
     } else if (auto* file = dynamic_cast<TFileDok*>(this); file && UsesFileDates(file, s)) {
         ErstelltMember()->SetAsDateTime(FileCreatedTime(file->EffPfadMember()->GetAsString()));
     } else if (file) {
-        Subscribe(CreationDateTimeMember(), s, 8);
+        Subscribe(CreationDateTimeMember(), s, RequestReevaluate);
         ErstelltMember()->Assign(CreationDateTimeMember());
     } else {
         ErstelltMember()->SetToNull();
@@ -128,14 +126,14 @@ bool TDokument::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return tr
 // ------------------------------------------------------------------ TFileDok
 
 void TFileDok::DeriveEffPfad(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? EffPfadSubscriber_ : nullptr;
-    Subscribe(PfadMember(), s, 8);
+    TKernSubscriber* s = subscribe ? EffPfadSubscriber_.get() : nullptr;
+    Subscribe(PfadMember(), s, RequestReevaluate);
     const std::string pfad = PfadMember()->GetAsString();
     std::string eff;
     if (IsAbsolutePath(pfad)) {
         eff = pfad;
     } else if (!pfad.empty()) {
-        Subscribe(DokPfadMember(), s, 8);
+        Subscribe(DokPfadMember(), s, RequestReevaluate);
         eff = IncludeTrailingBackslashText(DokPfadMember()->GetAsString()) + StripLeadingBackslashes(pfad);
     }
     EffPfadMember()->SetAsString(eff);
@@ -187,7 +185,7 @@ bool TFileDok::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber*
     if (!TDokument::CheckIsValid(Messages, Subscriber, Resubscribe)) return false;
     if (glbProjekt::IsServerMode() || DocStore::IsActive()) return true;
     if (!AdrBoolSetting("DoCheckFileDokExists", Subscriber)) return true;
-    Subscribe(EffPfadMember(), Subscriber, 8);
+    Subscribe(EffPfadMember(), Subscriber, RequestReevaluate);
     if (DocStore::CheckFileExists(EffPfadMember()->GetAsString())) return true;
     Messages.push_back("File nicht vorhanden.");
     return false;
@@ -249,7 +247,7 @@ void TNotiz::InitializeNew() {
 void TNotiz::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                           TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TUserEintrag::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    Subscribe(BenutzerMember(), subscriber, 10);
+    Subscribe(BenutzerMember(), subscriber, RequestResubscribe);
     TProjektbearbeiter* author = BenutzerObject();
     if (!author || author == Login()) result = true;
 }
@@ -270,11 +268,11 @@ void TKommentarLink::SubscribeToStringRepresentation(int32_t, TKernSubscriber* s
 
 void TKommentarLink::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber,
                                   bool&, bool& result) {
-    result = right == 1 || UserHolds(kFolderLinksUser, subscriber);
+    result = right == kRightRead || UserHolds(kRightFolderLinksUser, subscriber);
 }
 
 bool TKommentarLink::DoCheckCreate(TQorSession*, TKernSubscriber* subscriber, bool&) {
-    return UserHolds(kFolderLinksUser, subscriber);
+    return UserHolds(kRightFolderLinksUser, subscriber);
 }
 
 // ------------------------------------------------------------- TTextbaustein

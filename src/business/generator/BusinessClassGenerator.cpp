@@ -173,7 +173,12 @@ std::vector<Param> ParseSignature(const std::string& text, const std::string& wh
     return params;
 }
 
-std::string CppDefault(const std::string& value) {
+// The requested events of subscriptions by their names.
+const std::map<std::string, std::string> kRequestNames = {{"8", "RequestReevaluate"}, {"10", "RequestResubscribe"}};
+
+std::string CppDefault(const Param& p) {
+    const std::string& value = p.defaultValue;
+    if (Lower(p.name) == "requestedevent" && kRequestNames.count(value)) return kRequestNames.at(value);
     const std::string v = Lower(value);
     if (v == "nil") return "nullptr";
     if (v == "true") return "true";
@@ -298,7 +303,7 @@ std::string Generator::Signature(const Method& m, bool withNames, bool withDefau
         if (i) s += ", ";
         s += CppType(p.type, true, p.mode);
         if (withNames) s += " " + p.name;
-        if (withDefaults && !p.defaultValue.empty()) s += " = " + CppDefault(p.defaultValue);
+        if (withDefaults && !p.defaultValue.empty()) s += " = " + CppDefault(p);
     }
     return s + ")";
 }
@@ -315,11 +320,11 @@ const Class* Generator::FindOverridden(const Class& c, const std::string& name) 
 std::string Generator::Header() const {
     std::ostringstream o;
     o << "#pragma once\n// Generated from the business model text; do not edit.\n"
-         "#include <cstdint>\n#include <string>\n#include <vector>\n\n"
+         "#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n\n"
          "#include \"base/Variant.h\"\n#include \"kern/KernAttributes.h\"\n#include \"kern/KernList.h\"\n"
          "#include \"kern/KernMLString.h\"\n#include \"kern/KernMember.h\"\n#include \"kern/KernMultiLink.h\"\n"
-         "#include \"kern/KernObject.h\"\n#include \"kern/KernValueSet.h\"\n#include \"kern/xonAttributes.h\"\n"
-         "#include \"kern/xonValueSets.h\"\n#include \"business/core/BusinessClassSupport.h\"\n\nnamespace kalmor {\n\n";
+         "#include \"kern/KernObject.h\"\n#include \"kern/KernSubscription.h\"\n#include \"kern/KernValueSet.h\"\n#include \"kern/xonAttributes.h\"\n"
+         "#include \"kern/xonValueSets.h\"\n#include \"business/core/BusinessClassSupport.h\"\n#include \"business/users/RightKinds.h\"\n\nnamespace kalmor {\n\n";
     for (const Class& c : classes_) o << "class " << c.code << ";\n";
     o << "\n// The lines of the business model text.\nconst std::vector<std::string>& BusinessModelText();\n"
          "// The model class names in registration order.\nconst std::vector<std::string>& BusinessClassNames();\n\n";
@@ -356,7 +361,8 @@ std::string Generator::Header() const {
         if (!c.derived.empty()) {
             o << "    void InitializeDerivedMembers() override;\n    void FinalizeDerivedMembers() override;\n"
               << "protected:\n";
-            for (const Member& m : c.derived) o << "    TKernDerivedElementSubscriber* " << m.code << "Subscriber_ = nullptr;\n";
+            for (const Member& m : c.derived)
+                o << "    std::unique_ptr<TKernDerivedElementSubscriber> " << m.code << "Subscriber_;\n";
         }
         o << "};\n\n";
     }
@@ -404,12 +410,9 @@ std::string Generator::Unit(const std::string& unit) const {
                                                                               : "return entry.second(" + args + ");")
               << "\n    throw EInvalidCast();\n}\n";
         }
-        if (c.derived.empty()) {
-            o << c.code << "::~" << c.code << "() = default;\n";
-        } else {
-            o << c.code << "::~" << c.code << "() {\n";
-            for (const Member& m : c.derived) o << "    delete " << m.code << "Subscriber_;\n";
-            o << "}\nvoid " << c.code << "::InitializeDerivedMembers() {\n    " << c.base << "::InitializeDerivedMembers();\n";
+        o << c.code << "::~" << c.code << "() = default;\n";
+        if (!c.derived.empty()) {
+            o << "void " << c.code << "::InitializeDerivedMembers() {\n    " << c.base << "::InitializeDerivedMembers();\n";
             for (const Member& m : c.derived)
                 o << "    BusinessWireDerived(this, " << m.index << ", &" << c.code << "::Derive" << m.code << ", "
                   << m.code << "Subscriber_);\n";
@@ -417,7 +420,7 @@ std::string Generator::Unit(const std::string& unit) const {
                 if (m.derivedList) o << "    BusinessAllowDuplicates(this, " << m.index << ");\n";
             o << "}\nvoid " << c.code << "::FinalizeDerivedMembers() {\n";
             for (const Member& m : c.derived)
-                o << "    delete " << m.code << "Subscriber_;\n    " << m.code << "Subscriber_ = nullptr;\n";
+                o << "    " << m.code << "Subscriber_.reset();\n";
             o << "    " << c.base << "::FinalizeDerivedMembers();\n}\n";
         }
     }

@@ -70,7 +70,7 @@ bool IsClassicClient() { return glbProjekt::ClientKind() == 0; }
 bool UserHoldsRight(int32_t kind) {
     TQorSession* session = Session();
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    return login && login->HasClassRight(kind, nullptr, "", false, nullptr, 8);
+    return login && login->HasClassRight(kind, nullptr, "", false, nullptr, RequestReevaluate);
 }
 
 }  // namespace links
@@ -185,8 +185,8 @@ void TLinkTyp::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscri
 bool TLinkTyp::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber, bool Resubscribe) {
     bool result = TUserEintrag::CheckIsValid(Messages, Subscriber, Resubscribe);
     if (Resubscribe) {
-        Subscribe(RolleAMember(), Subscriber, 10);
-        Subscribe(RolleBMember(), Subscriber, 10);
+        Subscribe(RolleAMember(), Subscriber, RequestResubscribe);
+        Subscribe(RolleBMember(), Subscriber, RequestResubscribe);
     }
     for (TLinkRolle* role : {RolleAObject(), RolleBObject()}) {
         if (!role) {
@@ -195,8 +195,8 @@ bool TLinkTyp::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber*
             continue;
         }
         if (Resubscribe) {
-            Subscribe(role->BezeichnungMember(), Subscriber, 10);
-            Subscribe(role->TargetClassNameMember(), Subscriber, 10);
+            Subscribe(role->BezeichnungMember(), Subscriber, RequestResubscribe);
+            Subscribe(role->TargetClassNameMember(), Subscriber, RequestResubscribe);
         }
         if (text::Trim(role->BezeichnungMember()->GetAsString()).empty()) {
             Messages.push_back("Bezeichnung bei Von oder Nach fehlt");
@@ -245,11 +245,11 @@ void TLinkRolle::InitializeNew() {
 }
 
 void TLinkTyp::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber*, bool&, bool& result) {
-    result = right == 1;
+    result = right == kRightRead;
 }
 
 void TLinkRolle::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber*, bool&, bool& result) {
-    result = right == 1;
+    result = right == kRightRead;
 }
 
 void TLinkRolle::MakeLink(TUserEintrag* source, TUserEintrag* target) {
@@ -312,21 +312,21 @@ bool TLinkRolle::LinkMemberVisible() { return true; }
 bool TLinkRolle::HasContainer(TUserEintrag* entry, TKernSubscriber* subscriber) {
     TLinkTyp* typ = GetLinkTyp();
     if (subscriber) {
-        Subscribe(showContainerMember(), subscriber, 10);
-        if (typ) Subscribe(typ->AktivMember(), subscriber, 10);
+        Subscribe(showContainerMember(), subscriber, RequestResubscribe);
+        if (typ) Subscribe(typ->AktivMember(), subscriber, RequestResubscribe);
     }
     if (!showContainerMember()->GetAsBoolean() || !typ || !typ->AktivMember()->GetAsBoolean()) return false;
-    if (!MayAccessLinks(entry, subscriber, 10)) return false;
+    if (!MayAccessLinks(entry, subscriber, RequestResubscribe)) return false;
     TClass cls = GetContainerClass();
     if (!cls || !cls->InheritsFrom(TLinkContainer::StaticClass())) return false;
-    return TLinkContainer::MayCreateContainerOf(cls, entry, subscriber, 8);
+    return TLinkContainer::MayCreateContainerOf(cls, entry, subscriber, RequestReevaluate);
 }
 
 // ---------------------------------------------------------------- wrapper links
 
 std::string WrapperAccessCheckName(TWrapperLinkRolle* role, TKernSubscriber* subscriber, int32_t requestedEvent) {
     std::string name = role->linkMemberMember()->GetAsString();
-    Subscribe(role->linkMemberMember(), subscriber, 10);
+    Subscribe(role->linkMemberMember(), subscriber, RequestResubscribe);
     if (name.empty()) {
         name = role->EintraegeExpMember()->GetAsString();
         Subscribe(role->EintraegeExpMember(), subscriber, requestedEvent);
@@ -453,7 +453,7 @@ bool TWrapperLinkTyp::CheckIsValid(std::vector<std::string>& Messages, TKernSubs
     bool result = TLinkTyp::CheckIsValid(Messages, Subscriber, Resubscribe);
     for (TLinkRolle* role : {RolleAObject(), RolleBObject()}) {
         if (!role) continue;
-        if (Resubscribe) Subscribe(role->TargetClassNameMember(), Subscriber, 10);
+        if (Resubscribe) Subscribe(role->TargetClassNameMember(), Subscriber, RequestResubscribe);
         if (role->TargetClassNameMember()->Count() > 1) {
             Messages.push_back("Für Wrapper-Linktyp ist nur 1 Klasse auf Rolle erlaubt");
             result = false;
@@ -502,9 +502,9 @@ bool TWrapperLinkRolle::MayAccessLinks(TUserEintrag* entry, TKernSubscriber* sub
 
 bool TWrapperLinkRolle::HasContainer(TUserEintrag* entry, TKernSubscriber* subscriber) {
     if (subscriber) {
-        Subscribe(AlwaysCreateContainerMember(), subscriber, 10);
-        Subscribe(linkMemberMember(), subscriber, 8);
-        Subscribe(EintraegeExpMember(), subscriber, 8);
+        Subscribe(AlwaysCreateContainerMember(), subscriber, RequestResubscribe);
+        Subscribe(linkMemberMember(), subscriber, RequestReevaluate);
+        Subscribe(EintraegeExpMember(), subscriber, RequestReevaluate);
     }
     if (!TLinkRolle::HasContainer(entry, subscriber)) return false;
     if (AlwaysCreateContainerMember()->GetAsBoolean()) return true;
@@ -609,13 +609,13 @@ void TGenericLinkTyp::DestroyLink(TUserEintrag* source, TUserEintrag* target) {
 void TGenericLinkTyp::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                    TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TLinkTyp::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (!isFinal && session && session->LoginObject() && links::UserHoldsRight(10))
+    if (!isFinal && session && session->LoginObject() && links::UserHoldsRight(kRightFolderLinksAdmin))
         result = true;
 }
 
 bool TGenericLinkTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
     if (!session || !session->LoginObject()) return false;
-    if (links::UserHoldsRight(10)) return true;
+    if (links::UserHoldsRight(kRightFolderLinksAdmin)) return true;
     return TLinkTyp::DoCheckCreate(session, subscriber, IsFinal);
 }
 
@@ -657,8 +657,8 @@ bool TGenericLinkRolle::LinkMemberVisible() { return true; }
 void TGenericLinkRolle::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                      TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TLinkRolle::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (!isFinal && session && session->LoginObject() && links::UserHoldsRight(10))
-        result = right == 1 || right == 2;
+    if (!isFinal && session && session->LoginObject() && links::UserHoldsRight(kRightFolderLinksAdmin))
+        result = right == kRightRead || right == kRightWrite;
 }
 
 // ---------------------------------------------------------------- custom links
@@ -790,7 +790,7 @@ void TCustomLinkRolle::QorMemberChanged(TQorSession* Session, TKernMember* Sende
 void TCustomLinkRolle::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                     TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TLinkRolle::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (right != 2 || memberName != "DELETETARGET") return;
+    if (right != kRightWrite || memberName != "DELETETARGET") return;
     TLinkRolle* partner = GetPartnerRolle();
     const bool partnerSingle = partner && partner->IsSingleMember()->GetAsBoolean();
     result = partnerSingle;
@@ -832,12 +832,12 @@ bool TLinkContainer::MayCreateContainer(TUserEintrag*, TKernSubscriber*, int32_t
 TUserEintrag* TLinkContainer::GetParent() { throw Exception("TLinkcontainer.GetParent: abstrakte Methode."); }
 
 void TLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscriber* subscriber, int32_t) {
-    if (TLinkRolle* role = RolleObject()) role->GetLinks(GetParent(), resultlist, subscriber, 8);
+    if (TLinkRolle* role = RolleObject()) role->GetLinks(GetParent(), resultlist, subscriber, RequestReevaluate);
 }
 
 void TLinkContainer::DeriveEintraege(TKernElement*, bool subscribe) {
     std::unique_ptr<TKernObjectList> found(new TKernObjectList(nullptr));
-    GetEintraege(found.get(), subscribe ? EintraegeSubscriber_ : nullptr, 8);
+    GetEintraege(found.get(), subscribe ? EintraegeSubscriber_.get() : nullptr, RequestReevaluate);
     AssignInPlace(EintraegeMember(), found.get());
 }
 
@@ -979,7 +979,7 @@ TUserEintrag* TWrapperLinkContainer::GetParent() {
 void TWrapperLinkContainer::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                          TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TLinkContainer::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (right == 4) {
+    if (right == kRightDelete) {
         result = false;
         isFinal = true;
     }
@@ -1009,7 +1009,7 @@ void TSqlLinkContainer::DeriveWhereClause(TKernElement*, bool) { WhereClauseMemb
 bool TSqlLinkContainer::InMemoryFilter(TUserEintrag*, TKernSubscriber*, int32_t) { return true; }
 
 void TSqlLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    Subscribe(FilteredMember(), subscriber, 10);
+    Subscribe(FilteredMember(), subscriber, RequestResubscribe);
     if (!FilteredMember()->GetAsBoolean()) return TWrapperLinkContainer::GetEintraege(resultlist, subscriber, requestedEvent);
     TLinkRolle* role = RolleObject();
     assert(role && "TSqlLinkcontainer: Rolle = nil.");
@@ -1033,17 +1033,17 @@ void TSqlLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscribe
             if (!back.empty())
                 for (int i = 0; i < resultlist->Count(); ++i)
                     if (TKernObject* entry = resultlist->GetKernObject(i))
-                        if (TKernMember* m = entry->FindMemberByName(back)) Subscribe(m, subscriber, 10);
-            Subscribe(WhereClauseMember(), subscriber, 8);
-            Subscribe(OrderClauseMember(), subscriber, 8);
+                        if (TKernMember* m = entry->FindMemberByName(back)) Subscribe(m, subscriber, RequestResubscribe);
+            Subscribe(WhereClauseMember(), subscriber, RequestReevaluate);
+            Subscribe(OrderClauseMember(), subscriber, RequestReevaluate);
         }
         return;
     }
     std::unique_ptr<TKernObjectList> links(new TKernObjectList(nullptr));
-    role->GetLinks(parent, links.get(), subscriber, 10);
+    role->GetLinks(parent, links.get(), subscriber, RequestResubscribe);
     for (int i = 0; i < links->Count(); ++i) {
         auto* entry = dynamic_cast<TUserEintrag*>(links->GetKernObject(i));
-        if (entry && InMemoryFilter(entry, subscriber, 8)) resultlist->AddKernObject(entry);
+        if (entry && InMemoryFilter(entry, subscriber, RequestReevaluate)) resultlist->AddKernObject(entry);
     }
 }
 
@@ -1069,10 +1069,10 @@ void TDateFilterContainer::InitializeNew() {
 void TDateFilterContainer::DeriveOrderClause(TKernElement*, bool) { OrderClauseMember()->SetAsString("creationdatetime"); }
 
 void TDateFilterContainer::DeriveWhereClause(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? WhereClauseSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? WhereClauseSubscriber_.get() : nullptr;
     for (TKernDirectElement* m : std::initializer_list<TKernDirectElement*>{dateFilterMember(), typFilterMember(),
                                                                           VonDatumMember(), BisDatumMember()})
-        Subscribe(m, subscriber, 10);
+        Subscribe(m, subscriber, RequestResubscribe);
     std::string where;
     const TDateTime von = VonDatumMember()->GetAsDateTime();
     const TDateTime bis = BisDatumMember()->GetAsDateTime();
@@ -1105,10 +1105,10 @@ bool TDateFilterContainer::InMemoryFilter(TUserEintrag* entry, TKernSubscriber*,
 }
 
 void TDateFilterContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    Subscribe(VonDatumMember(), subscriber, 8);
-    Subscribe(BisDatumMember(), subscriber, 8);
-    Subscribe(dateFilterMember(), subscriber, 10);
-    Subscribe(typFilterMember(), subscriber, 10);
+    Subscribe(VonDatumMember(), subscriber, RequestReevaluate);
+    Subscribe(BisDatumMember(), subscriber, RequestReevaluate);
+    Subscribe(dateFilterMember(), subscriber, RequestResubscribe);
+    Subscribe(typFilterMember(), subscriber, RequestResubscribe);
     TSqlLinkContainer::GetEintraege(resultlist, subscriber, requestedEvent);
 }
 

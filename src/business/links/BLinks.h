@@ -28,7 +28,7 @@ T* SingletonOrdnerOf() {
 // The name under which the rights of a wrapper role's member are checked:
 // linkMember, else EintraegeExp; zusatzfeldobj('X') (any case) gives X.
 std::string WrapperAccessCheckName(TWrapperLinkRolle* role, TKernSubscriber* subscriber = nullptr,
-                                   int32_t requestedEvent = 8);
+                                   int32_t requestedEvent = RequestReevaluate);
 // The member of the entry that a wrapper role writes: the member named by
 // linkMember (else EintraegeExp), or for zusatzfeldobj(...) the member the
 // expression yields; nullptr when there is none.

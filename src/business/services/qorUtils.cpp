@@ -748,8 +748,8 @@ void GetUsersForCurrentUser(TProjektbearbeiter* user, TKernIndirectElement* resu
     if (subscriber) user->EffRightsMember()->DefaultSubscribe(subscriber, RequestResubscribe);
     const auto has = [&](int32_t kind) { return user->HasClassRight(kind, nullptr, "", false, subscriber); };
     TKernSystem* system = user->GetKernSystem();
-    if (((has(7) || has(8)) && subscriber && GetBoolProperty("ProjektleiterMayModify", subscriber)) || has(6) ||
-        has(17)) {
+    if (((has(kRightSupervisor) || has(kRightManager)) && subscriber && GetBoolProperty("ProjektleiterMayModify", subscriber)) || has(kRightAdmin) ||
+        has(kRightTrackingController)) {
         system->GetEvaluator()->Evaluate("projektbearbeiter->select(aktiv)", system, subscriber,
                                          requestedEvent == RequestResubscribe, result);
         return;

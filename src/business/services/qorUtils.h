@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Variant.h"
+#include "kern/KernSubscription.h"
 #include "kerncore/KernClass.h"
 
 namespace kalmor {
@@ -33,14 +34,14 @@ class TWaehrung;
 // The setting found by name, the logged-in user's copy of a per-user setting
 // when one exists; the subscriber is subscribed to its value with the
 // requested event.
-bool GetBoolProperty(const std::string& name, TKernSubscriber* subscriber = nullptr, int32_t requestedEvent = 8);
-int32_t GetIntegerProperty(const std::string& name, TKernSubscriber* subscriber = nullptr, int32_t requestedEvent = 8);
+bool GetBoolProperty(const std::string& name, TKernSubscriber* subscriber = nullptr, int32_t requestedEvent = RequestReevaluate);
+int32_t GetIntegerProperty(const std::string& name, TKernSubscriber* subscriber = nullptr, int32_t requestedEvent = RequestReevaluate);
 TDateTime GetDateTimeProperty(const std::string& name, TKernSubscriber* subscriber = nullptr,
-                              int32_t requestedEvent = 8);
+                              int32_t requestedEvent = RequestReevaluate);
 TKernObject* GetObjectProperty(const std::string& name, TKernSubscriber* subscriber = nullptr,
-                               int32_t requestedEvent = 8);
+                               int32_t requestedEvent = RequestReevaluate);
 std::string GetPropertyAsString(const std::string& name, TKernSubscriber* subscriber = nullptr,
-                                int32_t requestedEvent = 8);
+                                int32_t requestedEvent = RequestReevaluate);
 // A missing setting or one of another kind raises "falscher Propertyname %s".
 void SetBoolProperty(const std::string& name, bool value);
 void SetStringProperty(const std::string& name, const std::string& value);

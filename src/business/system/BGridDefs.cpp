@@ -9,7 +9,7 @@ namespace {
 
 // Transient definitions may be read and created, never written or deleted.
 void TransientRight(int32_t right, bool& isFinal, bool& result) {
-    result = !(right == 2 || right == 4);
+    result = !(right == kRightWrite || right == kRightDelete);
     isFinal = true;
 }
 

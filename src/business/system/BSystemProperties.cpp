@@ -161,7 +161,7 @@ bool IsMasked(TProperty* p) {
 // Masked values are read only by a logged-in user who may read the value.
 void CheckMaskedRead(TProperty* p) {
     TQorSession* session = BusinessSession();
-    if (!session || !SessionLogin(session) || !p->CheckRight(session, 1, "PropertyValue"))
+    if (!session || !SessionLogin(session) || !p->CheckRight(session, kRightRead, "PropertyValue"))
         throw ExonMemberRightError(p, "GetStringRepresentation", p, "PropertyValue");
 }
 
@@ -398,7 +398,7 @@ void TObjectProperty::SetObject(TKernObject* value) {
 
 void TObjectProperty::DerivePropertyValue(TKernElement* member, bool subscribe) {
     auto* reference = static_cast<TKernObjectReference*>(member);
-    reference->SetKernObject(GetObject(subscribe ? PropertyValueSubscriber_ : nullptr));
+    reference->SetKernObject(GetObject(subscribe ? PropertyValueSubscriber_.get() : nullptr));
 }
 
 // ------------------------------------------------------------------ rights
@@ -408,17 +408,17 @@ void TProperty::DoCheckRight(TQorSession* session, int32_t right, const std::str
     TProjektbearbeiter* login = session ? SessionLogin(session) : nullptr;
     const std::string name = PropertyNameMember()->GetAsString();
     result = false;
-    if (right == 4) {
+    if (right == kRightDelete) {
         result = login && BearbeiterMember()->GetObjectId() && BearbeiterObject() == login;
-    } else if (right == 1) {
+    } else if (right == kRightRead) {
         result = !(text::SameText(name, "PasswordFibu") && (memberName.empty() || memberName == "PROPERTYVALUE")) ||
-                 HasRightKind(login, 19);
-    } else if (right == 2) {
+                 HasRightKind(login, kRightBook);
+    } else if (right == kRightWrite) {
         if (BusinessServerMode() && text::SameText(name, "GlobalWordTemplatePath")) {
             isFinal = true;
             return;
         }
-        if (HasRightKind(login, 7)) {
+        if (HasRightKind(login, kRightSupervisor)) {
             const int32_t gruppe = GruppeMember()->IsNull() ? 0 : GruppeMember()->GetAsInteger();
             result = gruppe == 0 || (gruppe >= 2 && gruppe <= 5);
             static const char* const locks[] = {"Sperrdatum", "SperrdatumUpdateSatz", "Sperrperiode", "SperreAuslagen",

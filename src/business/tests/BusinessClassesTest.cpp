@@ -164,12 +164,12 @@ public:
     using TKurs::TKurs;
     void DeriveIconIndex(TKernElement* member, bool subscribe) override {
         ++derivations;
-        lastSubscriber = IconIndexSubscriber_;
+        lastSubscriber = IconIndexSubscriber_.get();
         // The value read is subscribed, so that its change derives again.
-        if (subscribe) KursMember()->DefaultSubscribe(IconIndexSubscriber_, 8);
+        if (subscribe) KursMember()->DefaultSubscribe(IconIndexSubscriber_.get(), RequestReevaluate);
         static_cast<TBAInteger*>(member)->SetAsInteger(static_cast<int32_t>(KursMember()->GetAsFloat() * 10));
     }
-    TKernDerivedElementSubscriber* Subscriber() const { return IconIndexSubscriber_; }
+    TKernDerivedElementSubscriber* Subscriber() const { return IconIndexSubscriber_.get(); }
     int derivations = 0;
     TKernDerivedElementSubscriber* lastSubscriber = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "business/users/RightKinds.h"
 #include "kerncore/KernClass.h"
 
 namespace kalmor {
@@ -17,16 +18,6 @@ class TKernMember;
 class TKernObject;
 class TKernObjectId;
 class TKernSubscriber;
-
-// Right kinds: 1 read, 2 write, 3 create, 4 delete, 5 any of these four,
-// 6 everything (administrators); the named kinds (supervisor 7, manager 8,
-// ...) stand for themselves.
-inline constexpr int kRightRead = 1;
-inline constexpr int kRightWrite = 2;
-inline constexpr int kRightCreate = 3;
-inline constexpr int kRightDelete = 4;
-inline constexpr int kRightAnyOperation = 5;
-inline constexpr int kRightAdmin = 6;
 
 // Kind x includes kind y: the same kind, 5 for 1 to 4, 6 for every kind.
 bool RightKindIncludes(int x, int y);

@@ -114,7 +114,7 @@ void TQorSession::DeriveInstanceName(TKernElement* member, bool) {
 }
 
 void TQorSession::DeriveInvalidObjects(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? InvalidObjectsSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? InvalidObjectsSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     WatchMember(LoginMember(), subscriber, RequestResubscribe);
@@ -129,7 +129,7 @@ void TQorSession::DeriveInvalidObjects(TKernElement* member, bool subscribe) {
 }
 
 void TQorSession::DeriveProjekteAktiv(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? ProjekteAktivSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? ProjekteAktivSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     TKernSystem* system = GetKernSystem();

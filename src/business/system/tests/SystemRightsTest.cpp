@@ -30,7 +30,7 @@ protected:
         SetAnsweredRights([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
                                  bool defaultResult) {
             if (!element) return kinds.count(kind) > 0;  // right kinds of the user
-            if (kind == 1 && member == hiddenMember) {
+            if (kind == kRightRead && member == hiddenMember) {
                 if (nested) nested();
                 return false;
             }
@@ -76,10 +76,10 @@ TEST_F(SystemRights, SupervisorsWriteTheirGroupsAndTheLocksOnlyWhenAllowedToBrea
     EXPECT_FALSE(MayWrite(fibu));
 
     // The password of the accounting interface is read with the booking right.
-    EXPECT_FALSE(fibu->CheckRight(space.Session(), 1, "PropertyValue"));
-    EXPECT_TRUE(fibu->CheckRight(space.Session(), 1, "PropertyName"));
+    EXPECT_FALSE(fibu->CheckRight(space.Session(), kRightRead, "PropertyValue"));
+    EXPECT_TRUE(fibu->CheckRight(space.Session(), kRightRead, "PropertyName"));
     kinds.insert(19);
-    EXPECT_TRUE(fibu->CheckRight(space.Session(), 1, "PropertyValue"));
+    EXPECT_TRUE(fibu->CheckRight(space.Session(), kRightRead, "PropertyValue"));
 }
 
 TEST_F(SystemRights, AUsersCopyOfAPerUserSettingIsMadeOnRequestAndOnlyItMayBeDeleted) {
