@@ -2,6 +2,11 @@
 // Side tables: attach a side object or an interface to an object without a
 // field in it. Each list is keyed by the referencing object through a hash
 // index.
+//
+// Side tables: rarely used per-element data (adapters, handler structures, modification owners)
+// lives in process-wide externalized reference lists keyed by the element
+// (kern/KernExternalizedReferences.h), each with a reset routine; a flag bit in the element says
+// whether an entry exists where the element has one.
 #include <cstdint>
 
 #include "base/Interface.h"

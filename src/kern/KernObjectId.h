@@ -3,6 +3,10 @@
 // and links hold ids and load their objects on demand. Each object system
 // keeps its ids in a fixed hash table of chains (TKernDirectElementIdList);
 // transient objects get ids numbered by a process-wide counter.
+//
+// Ids (kern/KernObjectId.h): a concrete id class enters its id into the system's id table
+// (EnterIdTable) once its hash is set. The object module installs SetKernObjectIdBinding so that
+// ids can unload, discard and test their objects.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -2,6 +2,19 @@
 // What the generated business classes use: members by index checked against
 // their class, the objects of single ends checked against their target
 // class, and the wiring of members derived in code.
+//
+// Per class: <Code>Member() gives the member at its fixed index, checked against its member class
+// (EInvalidCast otherwise); single ends have <Code>Object() (checked against the target class) and
+// Set<Code>Object(). Each member derived in code (derived attributes and navigable ends of derived
+// associations, except BearbeiterLink.Projekt, which the hand-written code fills) has a virtual
+// Derive<Code>(member, subscribe) and a subscriber field <Code>Subscriber_;
+// InitializeDerivedMembers creates the subscribers and installs the derive handlers in member
+// order, then lets derived lists allow duplicates; FinalizeDerivedMembers frees them. Model
+// operations are declared by dispatch (0 plain, 1 and 4 virtual, 2 override); class operations are
+// static, and one that subclasses may override is reached for a class token through
+// <Operation>Of(cls, ...) of the class that introduces it (the nearest class of the token's chain
+// that defines it; EInvalidCast for a token outside that class). Signatures are translated from
+// the model's notation.
 #include <memory>
 #include <string>
 

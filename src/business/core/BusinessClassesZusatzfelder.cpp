@@ -1,6 +1,9 @@
 // Custom fields: their definitions, their values on user entries, reading
 // and writing them by name under the entry's rights, and the custom classes
 // made only of custom fields.
+//
+// Choices of a choice field are a comma text (comma or blank separated, double quotes keep
+// blanks).
 #include <algorithm>
 #include <cassert>
 #include <vector>

@@ -2,6 +2,13 @@
 // entry, notes, comment links, text blocks, report definitions with their
 // Word templates, and the link types that show documents and notes under
 // every entry.
+//
+// BDokumente.cpp holds the bodies of documents, notes, comment links, text blocks, report
+// definitions and the document and note link types. business/services/DocStore.h is the document
+// store: a loaded document-store extension (DocStore::SetExtension) tests and opens documents,
+// else the local file system and the desktop's opener, which gets the absolute path as its only
+// argument (no shell). business/services/ReportsInterface.h is where the reports register their
+// report manager; until then internal report definitions are not shown.
 #include <string>
 #include <vector>
 

@@ -17,6 +17,33 @@
 // the demangled listing of the built library's defined symbols ("nm -C
 // --defined-only"); a body is hand-written when its function is a strong
 // text symbol there.
+//
+// src/business/model/BusinessClasses.bld is the business model text (VERSION 16, root
+// "BusinessClassesRoot" with class id 35), data the program carries; model/README.md records the
+// choices made in it where the descriptions leave details open. Class ids are stored in databases:
+// never change or reuse one.
+//
+// kalmor_business_generator (generator/, on our own model reader and run-time model) is built
+// first and writes the generated layer into the build tree at build time:
+// business/BusinessClasses.h (one class T<Name> per model class with the model's inheritance), one
+// unit per include file of the model, the installer and the model text itself
+// (BusinessModelText(); BusinessClassNames() gives the registration order). Generated sources are
+// never committed or edited. kalmor_business_generated compiles them together with the
+// hand-written .cpp files of src/business; it is self-registering: at registry start level
+// KernStartGeneratedCode it registers its installer under "BusinessClasses", and it registers a
+// class factory for every class once.
+//
+// Hand-written bodies: the generator writes the default body of every operation and derive method
+// as a weak definition into <unit>Defaults.cpp; the library is linked whole, so a hand-written
+// definition anywhere in it wins, however it is laid out. A default raises
+// EKernFeatureNotImplementedYet ("TClass.Operation: not implemented"), an override calls the
+// inherited operation, and a dispatch-4 operation always raises EAbstractError (strong, in the
+// unit). Every build writes MissingBodies.txt into the build folder of src/business: the
+// operations and derive methods whose default no hand-written body replaces (found from the strong
+// symbols of the built library). Every generated class declares its destructor first and defines
+// it in its unit, so that its vtable never lands beside a default body. The generator refuses
+// unknown signature types, include files that are no unit of the build (the unit list in
+// src/business/CMakeLists.txt) and generated names that are also model operations.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>

@@ -3,6 +3,9 @@
 // the business model text whole. The program creates the module right after
 // the translation dictionaries and gives mdlQor to its object-space handle;
 // the module has no behaviour of its own.
+//
+// dmModelU.h: TdmModel, the model module; its model component mdlQor carries the business model
+// text.
 #include "kern/KernModel.h"
 
 namespace kalmor {

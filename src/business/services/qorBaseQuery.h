@@ -2,6 +2,12 @@
 // A pooled query of an object space's database for hand-written statements
 // without result set (bulk updates of stored copies). The query is taken on
 // first use and given back when the helper goes.
+//
+// business/services/qorBaseQuery.h: TBaseQuery, a pooled query of an object space's database for
+// hand-written statements. The bulk alias update runs one statement per class through it in the
+// dialect of SqlHelper(): missing columns read as empty (coalesce), texts read from other rows
+// trimmed as a text member shows them, and on SQL Server the correlated update is written update k
+// set ... from adresseintrag k.
 #include <string>
 #include <vector>
 

@@ -4,6 +4,16 @@
 // back, amounts rounded to a currency, order indexes over ordered lists,
 // %expression% texts, report periods and a few conversions; and the helpers
 // for the object space's database, users and the program's environment.
+//
+// qorUtils.h: settings by name, minutes as text and back, RoundToCurrency (the currency's
+// RoundStep, the lead currency's without one, 0.05 without a step), order indexes (sorted in code
+// by the attribute), %expression% texts, report periods, the object space's database
+// (TSystemQuery, CountObjects, DeleteByIds: integers and a plain table name only, 200 ids a
+// statement), users by login, version mapping, the environment (XDG data folders of
+// platform/SystemInfo.h, language and country from the locale of LC_ALL/LC_MESSAGES/LANG, "System
+// Platform" from uname) and the system-information text, which never carries "User Name", "User
+// ID", "Password", "PlainPassword" or "PWP" of the database section. qorSessionAccess.h is what
+// these units need of the session.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,5 +1,9 @@
 // Stored configuration: script entries, extension entries, class settings,
 // languages, the database version, and the reset of an evaluation sum.
+//
+// Stored configuration (BSystem.cpp): script entries, extensions, class settings (FindSettings:
+// the most specific settings in any order), languages, the database version, the evaluation-sum
+// reset; list and column definitions in BGridDefs.cpp.
 #include <algorithm>
 #include <memory>
 

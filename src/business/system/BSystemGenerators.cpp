@@ -1,6 +1,15 @@
 // The id generator and the number generator: both count in the database, in
 // one transaction that increments the counter row (so holding its lock) and
 // reads it back, so that no two clients get the same value.
+//
+// Generators (BSystemGenerators.cpp): TIdGenerator::GenerateId and TNumberGenerator::GetNumber
+// count in their rows with parameterised SQL on the object space's database, in a transaction of
+// their own or, when the caller has one open, inside it without ending it (a failed id takes its
+// increment back). The number generator locks its prefix row first (a no-op UPDATE), then reads
+// it, compares with the next-number setting and writes it; a failed attempt waits 100 ms, five
+// attempts in all (each statement itself waits up to about a second on a lock). A prefix has one
+// row in the whole table (its column is declared unique): of two clients that store the row of a
+// new prefix at once, the one refused drops its row and counts in the other's.
 #include <chrono>
 #include <thread>
 

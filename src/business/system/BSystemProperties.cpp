@@ -1,6 +1,14 @@
 // System settings: the typed setting classes with their text forms, the
 // index that finds the system-wide settings by name, the per-user copies and
 // the rights on settings.
+//
+// System settings (BSystemProperties.cpp): TProperty::PropertyByName looks in one process-wide
+// index of the system-wide settings (no Bearbeiter) by upper-cased name; the index follows the
+// class extent of "Property" and the PropertyName and Bearbeiter of each setting, so a rename or a
+// new user is seen at once. Typed values and text forms are those of the value member of each
+// setting class. A masked text setting is stored in the scrambled form of xonIniFile (key "P") and
+// is read in clear only by a logged-in user who may read its value; everything else sees the
+// stored form.
 #include <memory>
 #include <unordered_map>
 #include <vector>

@@ -4,6 +4,16 @@
 // The business classes of users, groups and right records (BusinessClasses.h)
 // keep the list in the derived member EffRights and answer rights questions
 // by walking it (TProjektbearbeiter::HasClassRight, HasElementRight).
+//
+// Users, groups and rights (BUsers*.cpp, business/users/BUsers.h): a user's or group's right
+// records become a list of TRightRec in the derived blob EffRights (a user's own list merged with
+// each group's by MergeRights); the blob holds class tokens and object ids by address, so it never
+// leaves the process. HasClassRight and HasElementRight (virtual, so that a test's user class can
+// answer them) walk it (ClassRightOf, ElementRightOf); the last applying entry decides, kind 6
+// grants everything; a rights expression that raises is logged under "busers", grants nothing and,
+// on a deny, denies. Users read their settings by name (GetBoolProperty and the other getters of
+// business/services/qorUtils.h), so their tests write real settings. Users and groups show the
+// class representation expression first.
 #include <cstdint>
 #include <functional>
 #include <string>

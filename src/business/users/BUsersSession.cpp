@@ -1,5 +1,10 @@
 // The session: login by name and by reference, the derived facts of the
 // client and the validation of the objects the login created.
+//
+// The session (BUsersSession.cpp): DoLogin fetches the active users with a fixed condition and
+// compares the login names in the program (text::UpperCase, one folding for every database), so
+// the name never reaches a statement; the login's display text reaches the database log at
+// DoRefLogin.
 #include <memory>
 
 #include "base/Text.h"

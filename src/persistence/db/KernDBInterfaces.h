@@ -10,6 +10,16 @@
 // nothing, and an object lives until it is freed through the release
 // operations below (or by its owner). Parameter objects are counted and die
 // with their last reference.
+//
+// persistence/db/KernDBInterfaces.h is the engine-neutral contract: IKernDataBase, IKernQuery,
+// IKernTable (both IKernDataSet), IKernParameter, the factory TKernDbObjectFactory, the
+// installed-engine slot and the pools (AcquireQuery/ReleaseQuery, AcquireTable/ReleaseTable,
+// AcquireDatabase/ReleaseDatabase, FindOpenDatabase). Datasets and connections are not
+// reference-counted (freed through the release operations); parameters are.
+// persistence/db/KernDataFields.h holds the data-access ground both engines build on: field kinds
+// (TFieldType), column definitions, the fields of the current row (TKernField: value as variant,
+// integer, text, null test), EDatabaseError, and the component root (TKernComponent with free
+// notification).
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,6 +1,11 @@
 #pragma once
 // What both engines need of a statement text: its parameter markers and the
 // test for names that may be written into a statement unquoted.
+//
+// Shared by both engines in persistence/db: KernSqlText.h (the parameter markers of a statement
+// text, plain identifiers) and KernSecret.h (TKernSecret: memory of our own for a plain password,
+// fixed capacity, wiped when freed, listed while alive, so that WipeSecretCopies finds and blanks
+// every copy we hold).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -9,6 +9,21 @@
 // Text is UTF-8 on our side; the layer converts to and from the character
 // set of the connection. The client library's headers stay inside
 // FbClient.cpp.
+//
+// The Firebird engine rests on our own thin client layer persistence/firebird/FbClient.h over the
+// Firebird 3 object API of libfbclient (Debian libfbclient2, firebird-dev); its headers stay
+// inside FbClient.cpp. TFbDatabase (connect parameters, database information, table and column
+// lists, creation), TFbTransaction (parameter names such as read_committed) and TFbDataSet (any
+// statement; :name and ? parameters, each distinct name one parameter; rows buffered in blocks of
+// rows that never move, so the dataset can go back to the first row, or with
+// SetUniDirectional(true) a forward-only read that keeps only the current row and refuses First
+// once it moved on; appended and edited rows written to one table by its primary key). A prepared
+// statement is described once; its input message is built again only when the kinds of the
+// parameter values change (text parameters get room to grow, at least the declared length and
+// doubling); the row count of a run is asked of the server only when GetRowsAffected reads it;
+// ASCII text of a single-byte Windows or ISO 8859 set passes without a converter. Parameters
+// always travel as parameters, also the user, password and character set of a database that is
+// created (database parameter block, no statement text).
 #include <cstdint>
 #include <memory>
 #include <string>
