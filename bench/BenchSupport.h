@@ -1,7 +1,9 @@
 #pragma once
-// Timing helpers of the benchmark programs: a monotonic clock, medians of
-// repeated runs and the heap in use (for memory per object).
+// Timing helpers of the benchmark programs: a monotonic clock, the
+// processor time of the process, medians of repeated runs and the heap in
+// use (for memory per object).
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,15 @@ namespace kalmor::bench {
 inline double Seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor seconds of the whole process (all its threads, the embedded
+// database engine's included): on a shared machine the time a run waits for
+// a processor does not count.
+inline double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 inline double Median(std::vector<double> values) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "QueryBench.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/firebird/FbClient.h"
@@ -139,49 +140,13 @@ public:
         db_.Open();
     }
 
-    void Exec(const std::string& sql) {
-        IKernQuery* q = db_.CreateQuery();
-        q->GetSQL() = {sql};
-        q->ExecSQL();
-        ReleaseQuery(q);
-    }
-
-    double Insert(long rows) {
-        const double t0 = Seconds();
-        IKernQuery* q = db_.CreateQuery();
-        q->GetSQL() = {"insert into " + table_ + " (ID, NAME, BETRAG, ANZAHL) values (:id, :name, :betrag, :anzahl)"};
-        db_.StartTransaction();
-        InterfacePtr<IKernParameter> id = q->ParamByName("id"), name = q->ParamByName("name"),
-                                     betrag = q->ParamByName("betrag"), anzahl = q->ParamByName("anzahl");
-        for (long i = 0; i < rows; ++i) {
-            id->SetAsInteger(static_cast<int32_t>(i));
-            name->SetAsString("Name " + std::to_string(i));
-            betrag->SetAsFloat(10.25 * static_cast<double>(i));
-            anzahl->SetAsInteger(static_cast<int32_t>(i % 100));
-            q->ExecSQL();
-        }
-        db_.Commit();
-        ReleaseQuery(q);
-        return Seconds() - t0;
-    }
-
+    void Exec(const std::string& sql) { ExecSql(db_, sql); }
+    double Insert(long rows) { return QueryInsert(db_, table_, rows); }
     double Select(size_t& check, bool forwardOnly) {
-        const double t0 = Seconds();
-        IKernQuery* q = db_.CreateQuery();
         // a read that only walks forward keeps no rows
-        dynamic_cast<fb::TFbDataSet*>(q->GetDataSet())->SetUniDirectional(forwardOnly);
-        q->GetSQL() = {"select ID, NAME, BETRAG, ANZAHL from " + table_};
-        q->Open();
-        TKernFields& fields = q->GetFields();
-        for (; !q->Eof(); q->Next()) {
-            const int32_t id = fields.Fields(0).AsInteger();
-            const std::string name = fields.Fields(1).AsString();
-            const double betrag = fields.Fields(2).GetValue().AsDouble();
-            const int32_t anzahl = fields.Fields(3).AsInteger();
-            check += static_cast<size_t>(id) + name.size() + static_cast<size_t>(anzahl) + (betrag > 0);
-        }
-        ReleaseQuery(q);
-        return Seconds() - t0;
+        return QuerySelect(db_, table_, check, [&](IKernQuery* q) {
+            dynamic_cast<fb::TFbDataSet*>(q->GetDataSet())->SetUniDirectional(forwardOnly);
+        });
     }
 
     void SetTable(const std::string& table) { table_ = table; }
@@ -212,9 +177,12 @@ void Measure(const char* access, const std::string& name, const std::string& pas
         recreate();
         oursInsert.push_back(ours.Insert(rows));
         insertRatio.push_back(directInsert.back() / oursInsert.back());
-        directSelect.push_back(direct.Select(check));
+        // the direct read before and after ours, so that neither side
+        // reads with the colder cache
+        const double directBefore = direct.Select(check);
         oursSelect.push_back(ours.Select(check, false));
         oursForward.push_back(ours.Select(check, true));
+        directSelect.push_back((directBefore + direct.Select(check)) / 2);
         selectRatio.push_back(directSelect.back() / oursSelect.back());
         forwardRatio.push_back(directSelect.back() / oursForward.back());
     }
@@ -234,7 +202,6 @@ void Measure(const char* access, const std::string& name, const std::string& pas
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const std::vector<long> sizes = Sizes(argc, argv, "rows", {2000, 20000, 100000});
-    fb::PrepareEnvironment();
     InstallFIBInterfaces();
     std::printf("Firebird layer: medians of %d runs; ratio = direct time / our time\n", runs);
 

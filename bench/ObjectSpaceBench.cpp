@@ -2,7 +2,8 @@
 // (against a std::map<std::string, Variant> per object doing the same),
 // memory per object, and discarding, unloading and freeing a system (against
 // deleting the maps and the vector that holds them), each at several object
-// counts so that the cost per object shows whether it stays flat.
+// counts so that the cost per object shows whether it stays flat. Times are
+// processor time of the process.
 //
 //   kalmor_bench_objects [--runs=5] [--max=1000000]
 #include <map>
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     std::printf("object space: medians of %d runs, microseconds per object\n", runs);
     std::printf("%9s %9s %9s %7s %9s %9s %9s %9s %9s %9s %9s %7s\n", "objects", "create", "map", "ratio", "bytes/obj",
                 "map b/obj", "discard", "unl.fwd", "unl.back", "free", "map free", "ratio");
-    for (long n : {10000L, 100000L, 1000000L}) {
+    for (long n : {1000L, 10000L, 100000L, 1000000L}) {
         if (n > max) break;
         const double per = 1e6 / static_cast<double>(n);
         double createT = 0, mapT = 0, discardT = 0, unloadFwdT = 0, unloadBackT = 0, freeT = 0, mapFreeT = 0;
@@ -104,28 +105,28 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs; ++r) {
             {
                 const size_t heap0 = HeapInUse();
-                const double t0 = Seconds();
+                const double t0 = CpuSeconds();
                 std::vector<Record*> records = CreateRecords(n);
-                maps.push_back(Seconds() - t0);
+                maps.push_back(CpuSeconds() - t0);
                 mapBytes = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
-                const double t1 = Seconds();
+                const double t1 = CpuSeconds();
                 for (Record* rec : records) delete rec;
                 std::vector<Record*>().swap(records);
-                mapFrees.push_back(Seconds() - t1);
+                mapFrees.push_back(CpuSeconds() - t1);
             }
             {
                 Space space;
                 const size_t heap0 = HeapInUse();
-                const double t0 = Seconds();
+                const double t0 = CpuSeconds();
                 std::vector<TKernObject*> objects = CreateObjects(space.System(), n);
-                creates.push_back(Seconds() - t0);
+                creates.push_back(CpuSeconds() - t0);
                 bytes = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
-                const double t1 = Seconds();
+                const double t1 = CpuSeconds();
                 space.System()->Discard();
-                discards.push_back(Seconds() - t1);
-                const double t2 = Seconds();
+                discards.push_back(CpuSeconds() - t1);
+                const double t2 = CpuSeconds();
                 space.Free();
-                frees.push_back(Seconds() - t2);
+                frees.push_back(CpuSeconds() - t2);
             }
             for (bool forward : {true, false}) {
                 Space space;
@@ -133,9 +134,9 @@ int main(int argc, char** argv) {
                 std::vector<TKernObjectId*> ids;
                 for (TKernObject* o : objects) ids.push_back(o->GetId());
                 if (!forward) std::reverse(ids.begin(), ids.end());
-                const double t0 = Seconds();
+                const double t0 = CpuSeconds();
                 for (TKernObjectId* id : ids) id->Unload();
-                (forward ? unloadsFwd : unloadsBack).push_back(Seconds() - t0);
+                (forward ? unloadsFwd : unloadsBack).push_back(CpuSeconds() - t0);
             }
         }
         createT = Median(creates) * per;

@@ -1,10 +1,13 @@
 // Expression language benchmark: evaluations per second of a cached one-step
-// navigation (self.manager.name) against the same navigation written
-// directly on the members, and the parse cache while many distinct
-// expression texts are evaluated.
+// navigation (self.manager.name) over populations of three sizes against the
+// same navigation written directly on the members, and the parse cache while
+// many distinct expression texts are evaluated. Times are processor time of
+// the process.
 //
 //   kalmor_bench_ocl [--runs=5] [--evaluations=2000000] [--texts=50000]
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "base/Variant.h"
@@ -50,41 +53,57 @@ int main(int argc, char** argv) {
     TKernSystem* system = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model.CreateRTModel(false, false));
     TKernSystem::SetDefaultSystem(system);
     auto& ocl = *static_cast<TKernOcl*>(system->GetSystemTypeInfo()->GetEvaluator());
-    TKernObject* chefin = system->CreateNewObjectByExpressionName("Person");
-    TKernObject* person = system->CreateNewObjectByExpressionName("Person");
-    static_cast<TKernAttribute*>(chefin->MemberByName("name"))->SetAsVariant(Variant(std::string("Chefin")));
-    static_cast<TKernAttribute*>(person->MemberByName("alter"))->SetAsVariant(Variant(int32_t{41}));
-    static_cast<TKernObjectReference*>(person->MemberByName("manager"))->SetKernObject(chefin);
-    const int managerIndex = person->IndexOfMember("manager");
-    const int nameIndex = chefin->IndexOfMember("name");
-
+    // Persons, each led by one of a tenth as many managers; the expression is
+    // evaluated on the persons in turn, at three population sizes.
+    TKernObject* person = nullptr;
     size_t check = 0;
-    const double oclT = MedianOf(runs, [&] {
-        TKernIndirectElement result;
-        const double t0 = Seconds();
-        for (long i = 0; i < evaluations; ++i) {
-            ocl.Evaluate("self.manager.name", person, nullptr, false, &result);
-            check += result.GetHeldValue() != nullptr;
-        }
-        return Seconds() - t0;
-    });
-    const double directT = MedianOf(runs, [&] {
-        const double t0 = Seconds();
-        for (long i = 0; i < evaluations; ++i) {
-            auto* manager = static_cast<TKernObjectReference*>(person->GetKernMembers(managerIndex));
-            TKernObject* object = manager->GetKernObject();
-            Variant name = static_cast<TKernAttribute*>(object->GetKernMembers(nameIndex))->GetAsVariant();
-            check += name.AsString().size();
-        }
-        return Seconds() - t0;
-    });
     std::printf("expression language: medians of %d runs of %ld evaluations\n", runs, evaluations);
-    std::printf("self.manager.name cached: %.0f evaluations/s; direct member navigation: %.0f/s; ratio %.1f\n",
-                static_cast<double>(evaluations) / oclT, static_cast<double>(evaluations) / directT, oclT / directT);
+    std::printf("%9s %16s %16s %7s\n", "persons", "cached eval/s", "direct nav/s", "ratio");
+    for (long n : {1000L, 10000L, 100000L}) {
+        std::vector<TKernObject*> persons;
+        std::vector<TKernObject*> managers;
+        for (long i = 0; i < n / 10; ++i) {
+            TKernObject* m = system->CreateNewObjectByExpressionName("Person");
+            static_cast<TKernAttribute*>(m->MemberByName("name"))->SetAsVariant(Variant("Chefin " + std::to_string(i)));
+            managers.push_back(m);
+        }
+        for (long i = 0; i < n; ++i) {
+            TKernObject* p = system->CreateNewObjectByExpressionName("Person");
+            static_cast<TKernAttribute*>(p->MemberByName("alter"))->SetAsVariant(Variant(static_cast<int32_t>(i % 90)));
+            static_cast<TKernObjectReference*>(p->MemberByName("manager"))->SetKernObject(managers[static_cast<size_t>(i / 10)]);
+            persons.push_back(p);
+        }
+        person = persons.front();
+        const int managerIndex = person->IndexOfMember("manager");
+        const int nameIndex = managers.front()->IndexOfMember("name");
+        const double oclT = MedianOf(runs, [&] {
+            TKernIndirectElement result;
+            const double t0 = CpuSeconds();
+            for (long i = 0; i < evaluations; ++i) {
+                ocl.Evaluate("self.manager.name", persons[static_cast<size_t>(i % n)], nullptr, false, &result);
+                check += result.GetHeldValue() != nullptr;
+            }
+            return CpuSeconds() - t0;
+        });
+        const double directT = MedianOf(runs, [&] {
+            const double t0 = CpuSeconds();
+            for (long i = 0; i < evaluations; ++i) {
+                auto* manager =
+                    static_cast<TKernObjectReference*>(persons[static_cast<size_t>(i % n)]->GetKernMembers(managerIndex));
+                TKernObject* object = manager->GetKernObject();
+                Variant name = static_cast<TKernAttribute*>(object->GetKernMembers(nameIndex))->GetAsVariant();
+                check += name.AsString().size();
+            }
+            return CpuSeconds() - t0;
+        });
+        std::printf("%9ld %16.0f %16.0f %7.1f\n", n, static_cast<double>(evaluations) / oclT,
+                    static_cast<double>(evaluations) / directT, oclT / directT);
+        std::fflush(stdout);
+    }
 
     // Many distinct texts: the cache keeps a steady size.
     const size_t heap0 = HeapInUse();
-    const double t0 = Seconds();
+    const double t0 = CpuSeconds();
     TKernIndirectElement result;
     for (long i = 0; i < texts; ++i) {
         ocl.Evaluate("self.alter + " + std::to_string(i), person, nullptr, false, &result);
@@ -92,7 +111,7 @@ int main(int argc, char** argv) {
             std::printf("distinct texts: after %ld: cache entries %d, heap %+.1f MB\n", i + 1, ocl.GetCache()->Count(),
                         (static_cast<double>(HeapInUse()) - static_cast<double>(heap0)) / 1e6);
     }
-    const double distinctT = Seconds() - t0;
+    const double distinctT = CpuSeconds() - t0;
     std::printf("distinct texts: after %ld: cache entries %d, heap %+.1f MB; %.1f microseconds per new text\n", texts,
                 ocl.GetCache()->Count(), (static_cast<double>(HeapInUse()) - static_cast<double>(heap0)) / 1e6,
                 distinctT * 1e6 / static_cast<double>(texts));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "QueryBench.h"
 #include "base/Text.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/odbc/KernADOInterfaces.h"
@@ -154,49 +155,9 @@ public:
         db_.Open();
     }
 
-    void Exec(const std::string& sql) {
-        IKernQuery* q = db_.CreateQuery();
-        q->GetSQL() = {sql};
-        q->ExecSQL();
-        ReleaseQuery(q);
-    }
-
-    double Insert(long rows) {
-        const double t0 = Seconds();
-        IKernQuery* q = db_.CreateQuery();
-        q->GetSQL() = {"insert into " + table_ + " (ID, NAME, BETRAG, ANZAHL) values (:id, :name, :betrag, :anzahl)"};
-        db_.StartTransaction();
-        InterfacePtr<IKernParameter> id = q->ParamByName("id"), name = q->ParamByName("name"),
-                                     betrag = q->ParamByName("betrag"), anzahl = q->ParamByName("anzahl");
-        for (long i = 0; i < rows; ++i) {
-            id->SetAsInteger(static_cast<int32_t>(i));
-            name->SetAsString("Name " + std::to_string(i));
-            betrag->SetAsFloat(10.25 * static_cast<double>(i));
-            anzahl->SetAsInteger(static_cast<int32_t>(i % 100));
-            q->ExecSQL();
-        }
-        db_.Commit();
-        ReleaseQuery(q);
-        return Seconds() - t0;
-    }
-
-    double Select(size_t& check) {
-        const double t0 = Seconds();
-        IKernQuery* q = db_.CreateQuery();
-        q->GetSQL() = {"select ID, NAME, BETRAG, ANZAHL from " + table_};
-        q->Open();
-        TKernFields& fields = q->GetFields();
-        for (; !q->Eof(); q->Next()) {
-            const int32_t id = fields.Fields(0).AsInteger();
-            const std::string name = fields.Fields(1).AsString();
-            const double betrag = fields.Fields(2).GetValue().AsDouble();
-            const int32_t anzahl = fields.Fields(3).AsInteger();
-            check += static_cast<size_t>(id) + name.size() + static_cast<size_t>(anzahl) + (betrag > 0);
-        }
-        ReleaseQuery(q);
-        return Seconds() - t0;
-    }
-
+    void Exec(const std::string& sql) { ExecSql(db_, sql); }
+    double Insert(long rows) { return QueryInsert(db_, table_, rows); }
+    double Select(size_t& check) { return QuerySelect(db_, table_, check); }
     void SetTable(const std::string& table) { table_ = table; }
 
 private:
@@ -224,8 +185,11 @@ void Measure(const std::string& database, int runs, long rows) {
         recreate();
         oursInsert.push_back(ours.Insert(rows));
         insertRatio.push_back(directInsert.back() / oursInsert.back());
-        directSelect.push_back(direct.Select(check));
+        // the direct read before and after ours, so that neither side
+        // reads with the colder cache
+        const double directBefore = direct.Select(check);
         oursSelect.push_back(ours.Select(check));
+        directSelect.push_back((directBefore + direct.Select(check)) / 2);
         selectRatio.push_back(directSelect.back() / oursSelect.back());
     }
     const double n = static_cast<double>(rows);

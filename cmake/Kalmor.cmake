@@ -37,6 +37,17 @@ function(kalmor_include_root out name)
   set(${out} ${_root} PARENT_SCOPE)
 endfunction()
 
+# A test program: linked position-dependent (a program of the sanitized test
+# build made of position-independent code carries millions of relocations,
+# which the loader applies at every start of it, that is for every test),
+# its tests found in it when ctest runs (listing the tests of a sanitized
+# program on a loaded two-core machine takes longer than the module's five
+# seconds).
+function(kalmor_test_program target)
+  target_link_options(${target} PRIVATE -no-pie)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${ARGN})
+endfunction()
+
 function(kalmor_layer name)
   cmake_parse_arguments(ARG "SELF_REGISTERING" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -66,10 +77,7 @@ function(kalmor_layer name)
       # The test support first: it builds on the library, which must not
       # come twice on the link line when it is linked whole.
       target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS} "${_self}" kalmor_testing_base)
-      # Listing the tests of a sanitized executable on a loaded two-core
-      # machine takes longer than the module's five seconds.
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      kalmor_test_program(${name}_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endif()
 endfunction()

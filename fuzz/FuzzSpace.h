@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalmor {
 class TKernSystem;
@@ -27,5 +28,16 @@ FuzzSpace& Space();
 
 // The input as text.
 inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+// The lines of a text (split at "\n"; the last line may be empty).
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0;;) {
+        const size_t cut = text.find('\n', at);
+        lines.push_back(text.substr(at, cut == std::string::npos ? std::string::npos : cut - at));
+        if (cut == std::string::npos) return lines;
+        at = cut + 1;
+    }
+}
 
 }  // namespace kalmor::fuzz

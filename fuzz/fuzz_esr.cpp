@@ -16,14 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&scaled, data, sizeof scaled);
     const int firstLength = static_cast<int8_t>(data[8]) * 256 + data[9];
     const uint8_t flags = data[10];
-    std::vector<std::string> parts;
-    std::string rest = fuzz::Text(data + 11, size - 11);
-    for (size_t at = 0;;) {
-        size_t cut = rest.find('\n', at);
-        parts.push_back(rest.substr(at, cut == std::string::npos ? std::string::npos : cut - at));
-        if (cut == std::string::npos) break;
-        at = cut + 1;
-    }
+    std::vector<std::string> parts = fuzz::Lines(fuzz::Text(data + 11, size - 11));
     parts.resize(4);
     try {
         std::string check, number, prefix;

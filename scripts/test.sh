@@ -137,4 +137,6 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 . scripts/ssh-test-server.sh
 ssh_test_server_start
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# A hung test ends after ten minutes; the slowest test takes about three on
+# a heavily loaded machine with two cores.
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs"

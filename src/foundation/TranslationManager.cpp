@@ -13,6 +13,7 @@ std::unique_ptr<TTranslationMgr>& Registered() { return *manager; }
 
 std::string TTranslationMgr::Translate(const std::string& text) { return text; }
 std::string TTranslationMgr::TranslateIn(const std::string&, const std::string& text) { return text; }
+std::string TTranslationMgr::TranslateToLanguage(const std::string&, const std::string& text) { return text; }
 std::string TTranslationMgr::GetAppTitle() { return "Kalmor"; }
 int TTranslationMgr::FillLanguages(std::vector<std::string>*, std::vector<std::string>*) { return 0; }
 
@@ -30,6 +31,10 @@ bool HasTranslationMgr() { return Registered() != nullptr; }
 
 std::string Translate(const std::string& text) {
     return Registered() ? Registered()->Translate(text) : text;
+}
+
+std::string TranslateToLanguage(const std::string& languageKey, const std::string& text) {
+    return Registered() ? Registered()->TranslateToLanguage(languageKey, text) : text;
 }
 
 std::string GetTranslatedAppTitle() { return Registered() ? Registered()->GetAppTitle() : std::string(); }

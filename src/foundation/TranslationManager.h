@@ -17,6 +17,10 @@ public:
     // The text in the current language; the base answers it unchanged.
     virtual std::string Translate(const std::string& text);
     virtual std::string TranslateIn(const std::string& context, const std::string& text);
+    // The text in the language and jargon of the key (the language code and
+    // the jargon number: "EN0", "FR1"), from the program's dictionaries; the
+    // base (no dictionaries loaded) answers it unchanged.
+    virtual std::string TranslateToLanguage(const std::string& languageKey, const std::string& text);
     // Switches the language; with save the choice is stored as the system
     // setting "Language".
     virtual void SetLanguage(const std::string& code, bool save) = 0;
@@ -41,6 +45,9 @@ bool HasTranslationMgr();
 
 // The registered manager's translation; the text unchanged without one.
 std::string Translate(const std::string& text);
+// The registered manager's translation into the language of the key; the
+// text unchanged without one.
+std::string TranslateToLanguage(const std::string& languageKey, const std::string& text);
 // The registered manager's application title; empty without one.
 std::string GetTranslatedAppTitle();
 

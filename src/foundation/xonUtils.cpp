@@ -5,9 +5,11 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "foundation/CurrencyMath.h"
 #include "platform/DateCalc.h"
 #include "platform/LocaleCompare.h"
 #include "platform/LocaleText.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/SystemInfo.h"
 
 #ifndef KALMOR_FILE_VERSION
@@ -17,23 +19,6 @@
 namespace kalmor {
 
 namespace {
-// Scaled / unit rounded to the nearest whole number, halves to the even one.
-int64_t DivRoundHalfEven(int64_t value, int64_t unit) {
-    int64_t q = value / unit;
-    int64_t r = value % unit;
-    if (r < 0) {
-        r += unit;
-        --q;
-    }
-    // Now value = q * unit + r with 0 <= r < unit.
-    if (2 * r > unit || (2 * r == unit && (q % 2 != 0))) ++q;
-    return q;
-}
-
-Currency RoundToStepHalfEven(Currency amount, int64_t step) {
-    return Currency::FromScaled(DivRoundHalfEven(amount.Scaled, step) * step);
-}
-
 constinit ProcessValue<int> twoDigitWindow{"xonUtils.TwoDigitYearCenturyWindow", [] { return 50; }};
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -61,18 +46,20 @@ std::string TwoDigits(int v) {
 
 // ---- rounding ----
 
-Currency RoundCurrencyToUnit(Currency amount) {
-    int64_t s = amount.Scaled;
-    int64_t whole = (s >= 0 ? s + 5000 : s - 5000) / 10000;
-    return Currency::FromScaled(whole * 10000);
-}
-Currency RoundCurrency05(Currency amount) { return RoundToStepHalfEven(amount, 500); }
-Currency RoundCurrency01(Currency amount) { return RoundToStepHalfEven(amount, 100); }
+Currency RoundCurrencyToUnit(Currency amount) { return curr::RoundToStep(amount, Currency::FromScaled(10000), true); }
+Currency RoundCurrency05(Currency amount) { return curr::RoundToStep(amount, Currency::FromScaled(500)); }
+Currency RoundCurrency01(Currency amount) { return curr::RoundToStep(amount, Currency::FromScaled(100)); }
 Currency RoundCurrency0001(Currency amount) { return amount; }
 
 int64_t RoundToMultiple(int64_t n, double number) {
     if (n < 1) n = 1;
-    return n * static_cast<int64_t>(std::nearbyint(number / static_cast<double>(n)));
+    // Halves to even whatever rounding mode the caller left set.
+    const double exact = number / static_cast<double>(n);
+    const double k = std::fabs(exact - std::trunc(exact)) == 0.5 ? 2 * std::round(exact / 2) : std::round(exact);
+    int64_t result;
+    if (!(std::fabs(k) < 9.2e18) || __builtin_mul_overflow(n, static_cast<int64_t>(k), &result))
+        throw ERangeError();
+    return result;
 }
 
 // ---- calendar ----

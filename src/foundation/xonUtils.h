@@ -14,7 +14,8 @@
 
 namespace kalmor {
 
-// --- Rounding (currency amounts are exact ten-thousandths) ---
+// --- Rounding (currency amounts are exact ten-thousandths; the arithmetic
+// of amounts is foundation/CurrencyMath.h) ---
 // To a whole unit, halves away from zero (2.5 -> 3, -2.5 -> -3).
 Currency RoundCurrencyToUnit(Currency amount);
 // To a multiple of 0.05, halves to the even multiple (0.025 -> 0.00, 0.075 -> 0.10).
@@ -24,7 +25,7 @@ Currency RoundCurrency01(Currency amount);
 // To a multiple of 0.0001 (every amount already is one).
 Currency RoundCurrency0001(Currency amount);
 // n times (number / n rounded to the nearest whole number, halves to even);
-// n below 1 counts as 1.
+// n below 1 counts as 1; a result outside int64 raises ERangeError.
 int64_t RoundToMultiple(int64_t n, double number);
 
 // --- Calendar ---

@@ -162,8 +162,11 @@ void TKernElement::SetEventHandler(int slot, TKernElementHandler handler) {
 TKernElementHandler TKernElement::GetEventHandler(int slot) const {
     if (slot != KernDeriveHandler && slot != KernFetchHandler) return {};
     TKernElementHandlerStructure* s = HandlerStructure(this);
-    return s ? s->Handlers[slot - 1] : TKernElementHandler();
+    if (s && s->Handlers[slot - 1]) return s->Handlers[slot - 1];
+    return ClassEventHandler(slot);
 }
+
+TKernElementHandler TKernElement::ClassEventHandler(int) const { return {}; }
 
 void TKernElement::EvaluateExpression(const std::string& expression, TKernIndirectElement* result) {
     EvaluateAndSubscribeToExpression(expression, nullptr, result, false);

@@ -57,6 +57,10 @@ inline constexpr int KernFetchHandler = 2;
 // A derive handler receives the subscribe flag, a fetch handler the
 // invalidated flag.
 using TKernElementHandler = std::function<void(TKernElement* element, bool flag)>;
+// Derives a member of an object; kept once for a member of a class by the
+// member's run-time information (TKernMemberRTInfo::SetDeriveHandler).
+class TKernMember;
+using TKernMemberDeriveHandler = void (*)(TKernMember* member, bool subscribe);
 
 enum TKernCompareType { ctDefault, ctAsString, ctAsText, ctAsAnsiString, ctAsAnsiText, ctAsDate, ctAsTime };
 const char* KernCompareTypeName(TKernCompareType kind);
@@ -111,6 +115,8 @@ public:
     void RunDerivation(bool subscribe);
 
     void SetEventHandler(int slot, TKernElementHandler handler);
+    // The element's own handler of the slot, else the one its class
+    // provides (ClassEventHandler).
     TKernElementHandler GetEventHandler(int slot) const;
 
     void EvaluateExpression(const std::string& expression, TKernIndirectElement* result);
@@ -122,6 +128,11 @@ public:
     TKernDirectElement* EvaluateExpressionAsDirectElement(const std::string& expression);
 
 protected:
+    // The handler of the slot that runs for every element of the element's
+    // class, through its own DoDerive or DoMakeDbCurrent, when the element
+    // has none of its own; none here.
+    virtual TKernElementHandler ClassEventHandler(int slot) const;
+
     uint32_t GetFlagField(int shift) const { return (flags_ >> shift) & 0xFu; }
     void SetFlagField(int shift, uint32_t value) {
         flags_ = (flags_ & ~(0xFu << shift)) | ((value & 0xFu) << shift);

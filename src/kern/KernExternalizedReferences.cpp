@@ -2,13 +2,32 @@
 
 namespace kalmor {
 
-TKernExternalizedIndexList::TKernExternalizedIndexList() {
-    AddIndex(std::make_unique<TKernExternalizedReferenceHashIndex>());
+TKernExternalizedIndexList::~TKernExternalizedIndexList() {
+    while (!items_.empty()) {
+        TKernReferenceContainer* c = items_.back();
+        items_.pop_back();
+        delete c;
+    }
+}
+
+void TKernExternalizedIndexList::Add(TKernReferenceContainer* container) {
+    container->Position = Count();
+    items_.push_back(container);
+    index_.Add(container);
+}
+
+void TKernExternalizedIndexList::Remove(TKernReferenceContainer* container) {
+    const auto i = static_cast<size_t>(container->Position);
+    TKernReferenceContainer* last = items_.back();
+    items_[i] = last;
+    last->Position = static_cast<int32_t>(i);
+    items_.pop_back();
+    index_.Remove(container);
+    delete container;
 }
 
 TKernReferenceContainer* TKernExternalizedIndexList::FindContainer(const void* referencing) const {
-    return static_cast<TKernReferenceContainer*>(
-        static_cast<TKernObjectHashIndex*>(Indexes(0))->FindByObject(referencing));
+    return static_cast<TKernReferenceContainer*>(index_.FindByObject(referencing));
 }
 
 TKernExternalizedObjectReferenceList::~TKernExternalizedObjectReferenceList() {

@@ -1,16 +1,17 @@
 #pragma once
 // Side tables: attach a side object or an interface to an object without a
 // field in it. Each list is keyed by the referencing object through a hash
-// index.
+// index; adding and removing an entry cost the same at any size.
 //
-// Side tables: rarely used per-element data (adapters, handler structures, modification owners)
-// lives in process-wide externalized reference lists keyed by the element
-// (kern/KernExternalizedReferences.h), each with a reset routine; a flag bit in the element says
-// whether an entry exists where the element has one.
+// The lists are process-wide and hold rarely used per-element data (adapters,
+// handler structures, modification owners); each has a reset routine, and a
+// flag bit in the element says whether an entry exists where the element has
+// one.
 #include <cstdint>
+#include <vector>
 
 #include "base/Interface.h"
-#include "kern/KernIndexableList.h"
+#include "kern/KernHashIndex.h"
 
 namespace kalmor {
 
@@ -19,6 +20,8 @@ class TKernReferenceContainer : public TObject {
 public:
     explicit TKernReferenceContainer(const void* referencing) : ReferencingObject(referencing) {}
     const void* ReferencingObject;
+    // The container's place in its list (kept by the list).
+    int32_t Position = -1;
 };
 
 class TKernObjectReferenceContainer : public TKernReferenceContainer {
@@ -45,12 +48,29 @@ public:
     }
 };
 
-// Owns its containers; exactly one index.
-class TKernExternalizedIndexList : public TKernIndexableList {
-    KERN_CLASS(TKernExternalizedIndexList, TKernIndexableList)
+// The containers of a side table, owned, in no particular order, with the
+// index by referencing object. A container knows its place, so removing it
+// moves the last container into that place instead of searching and
+// shifting the others.
+class TKernExternalizedIndexList : public TObject {
+    KERN_CLASS(TKernExternalizedIndexList, TObject)
 public:
-    TKernExternalizedIndexList();
+    TKernExternalizedIndexList() = default;
+    ~TKernExternalizedIndexList() override;
+    TKernExternalizedIndexList(const TKernExternalizedIndexList&) = delete;
+    TKernExternalizedIndexList& operator=(const TKernExternalizedIndexList&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    TKernReferenceContainer* Items(int32_t i) const { return items_[static_cast<size_t>(i)]; }
+    void Add(TKernReferenceContainer* container);
+    // Takes the container out of the list and the index and frees it.
+    void Remove(TKernReferenceContainer* container);
+    // The container added last for the referencing object; nullptr when none.
     TKernReferenceContainer* FindContainer(const void* referencing) const;
+
+private:
+    std::vector<TKernReferenceContainer*> items_;
+    TKernExternalizedReferenceHashIndex index_;
 };
 
 class TKernExternalizedReferenceList : public TObject {

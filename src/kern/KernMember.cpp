@@ -65,6 +65,26 @@ int TKernMember::MemberIndex() const {
     return info ? info->GetMemberIndex() : -1;
 }
 
+TKernMemberDeriveHandler TKernMember::ClassDeriveHandler() const {
+    TKernMemberRTInfo* info = GetKernMemberRTInfo();
+    if (!info || !info->GetDeriveHandler()) return nullptr;
+    TKernElement* owner = GetOwningElement();
+    if (!owner || !owner->InheritsFrom(TKernObject::StaticClass()) ||
+        static_cast<TKernObject*>(owner)->InternalMember(info->GetMemberIndex()) != this)
+        return nullptr;
+    return info->GetDeriveHandler();
+}
+
+void TKernMember::DoDerive(bool subscribe) {
+    if (TKernMemberDeriveHandler derive = ClassDeriveHandler()) derive(this, subscribe);
+}
+
+TKernElementHandler TKernMember::ClassEventHandler(int slot) const {
+    TKernMemberDeriveHandler derive = slot == KernDeriveHandler ? ClassDeriveHandler() : nullptr;
+    if (!derive) return {};
+    return [derive](TKernElement* element, bool subscribe) { derive(static_cast<TKernMember*>(element), subscribe); };
+}
+
 TKernObject* TKernMember::GetOwningObject() const { return dynamic_cast<TKernObject*>(GetOwningElement()); }
 
 TKernSystem* TKernMember::GetKernSystem() const {

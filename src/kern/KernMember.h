@@ -49,8 +49,14 @@ public:
     // The member mapper for this member's index in the object mapper of the
     // owning object's id; nullptr when there is none.
     TKernMemberPersistenceMapper* GetMemberPersistenceMapper() const;
+    // Runs the derive handler of the member info (an object's member only).
+    void DoDerive(bool subscribe) override;
 
 protected:
+    TKernElementHandler ClassEventHandler(int slot) const override;
+    // The derive handler of the member info when this is the member of an
+    // object at the info's index (not a copy or a free-standing member).
+    TKernMemberDeriveHandler ClassDeriveHandler() const;
     // Construction with any run-time information (class lists carry their
     // class info); the type is taken from it when takeType is set.
     TKernMember(TKernElement* owningElement, TKernElementRTInfo* info, bool takeType);

@@ -46,14 +46,16 @@ const bool g_registered = [] {
 }  // namespace
 
 TKernObject::TKernObject(TKernClassRTInfo* classInfo, TKernSystem* system)
-    : TKernBusinessElement(system), classInfo_(classInfo) {}
+    : TKernBusinessElement(system) {
+    SetRTInfo(classInfo);
+}
 
 TKernObject::~TKernObject() {
     SetOperationState(bosDestroying);
     TKernElement* owner = GetOwningElement();
     TKernSystem* system =
         owner && owner->InheritsFrom(TKernSystem::StaticClass()) ? static_cast<TKernSystem*>(owner) : nullptr;
-    if (system && classInfo_ && system->GetOperationState() != bosDestroying) {
+    if (system && GetRTInfo() && system->GetOperationState() != bosDestroying) {
         if (KernIsNewState(GetPersistenceState())) NotifyClassLists(EventItemRemoved);
         system->RemoveLoadedObject(this);
         // An object unloaded with unsaved changes takes them with it; the
@@ -120,7 +122,6 @@ void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classI
         throw EKern(Format("%s.InitializeObject: Can't instansiate abstract class", {ClassName()}));
     SetKernType(classInfo->GetClassTypeInfo());
     SetRTInfo(classInfo);
-    classInfo_ = classInfo;
     if (system->GetPersistent() && classInfo->GetPersistent()) SetPersistent(true);
 
     system->AddLoadedObject(this);
@@ -175,7 +176,7 @@ void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classI
         }
         system->MarkClean(this);
         system->RemoveLoadedObject(this);
-        classInfo_ = nullptr;  // the destructor must not report to the class lists
+        SetRTInfo(nullptr);  // the destructor must not report to the class lists
         throw;
     }
     NotifyClassLists(EventItemAdded);
@@ -185,16 +186,21 @@ void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classI
 
 TKernSystem* TKernObject::GetKernSystem() const { return static_cast<TKernSystem*>(GetOwningElement()); }
 
-int TKernObject::GetKernMemberCount() const { return classInfo_ ? classInfo_->GetMemberCount() : 0; }
+int TKernObject::GetKernMemberCount() const {
+    TKernClassRTInfo* info = GetKernClassRTInfo();
+    return info ? info->GetMemberCount() : 0;
+}
 
 void TKernObject::RaiseMemberIndex(int index) const {
+    TKernClassRTInfo* info = GetKernClassRTInfo();
     throw EKernInternal(Format("TKernObject.GetKernMembers: Index out of range (class:%s, idx:%d).",
-                               {classInfo_ ? classInfo_->GetExpressionName() : std::string(), index}));
+                               {info ? info->GetExpressionName() : std::string(), index}));
 }
 
 int TKernObject::IndexOfMember(const std::string& expressionName) const {
-    if (!classInfo_) return -1;
-    TKernMemberRTInfo* info = classInfo_->FindMemberByExpressionName(expressionName);
+    TKernClassRTInfo* classInfo = GetKernClassRTInfo();
+    if (!classInfo) return -1;
+    TKernMemberRTInfo* info = classInfo->FindMemberByExpressionName(expressionName);
     if (!info) return -1;
     const int index = info->GetMemberIndex();
     return InternalMember(index) ? index : -1;
@@ -271,8 +277,9 @@ void TKernObject::MemberChanged(TKernMember* member) {
 
 void TKernObject::NotifyClassLists(int event) {
     TKernSystem* system = GetKernSystem();
-    if (!system || !classInfo_) return;
-    if (TKernClass* list = system->GetClassByIndex(classInfo_->GetTopSortedIndex())) list->ReceiveClassEvent(this, id_, event);
+    TKernClassRTInfo* info = GetKernClassRTInfo();
+    if (!system || !info) return;
+    if (TKernClass* list = system->GetClassByIndex(info->GetTopSortedIndex())) list->ReceiveClassEvent(this, id_, event);
 }
 
 void TKernObject::Delete() {
@@ -317,7 +324,8 @@ void TKernObject::FetchFromDb() {
 // ---------------------------------------------------------------- element
 
 std::string TKernObject::GetStringRepresentation(int) {
-    return Format("%s:%s", {id_ ? id_->AsString() : std::string(), classInfo_ ? classInfo_->GetModelName() : std::string()});
+    TKernClassRTInfo* info = GetKernClassRTInfo();
+    return Format("%s:%s", {id_ ? id_->AsString() : std::string(), info ? info->GetModelName() : std::string()});
 }
 
 bool TKernObject::IsEqualAs(TKernCompareType kind, TKernElement* other) {
@@ -329,7 +337,7 @@ bool TKernObject::IsEqualAs(TKernCompareType kind, TKernElement* other) {
 void TKernObject::GetAsList(TKernIndirectElement* holder) {
     auto list = std::make_unique<TKernObjectList>(nullptr);
     TKernSystemTypeInfo* sti = GetKernSystem()->GetSystemTypeInfo();
-    if (TKernListTypeInfo* lt = sti->GetListTypeInfoByElement(classInfo_->GetClassTypeInfo())) list->SetKernType(lt);
+    if (TKernListTypeInfo* lt = sti->GetListTypeInfoByElement(GetKernClassRTInfo()->GetClassTypeInfo())) list->SetKernType(lt);
     list->AddKernObject(this);
     holder->SetOwnedValue(list.release());
 }

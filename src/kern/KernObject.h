@@ -10,6 +10,7 @@
 #include "kern/KernBusinessElement.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernClassFactory.h"
+#include "kern/KernRTInfo.h"
 
 namespace kalmor {
 
@@ -50,7 +51,8 @@ public:
     // An object bound to the id of a stored object.
     static TKernObject* InternalCreateWithId(TKernClassRTInfo* classInfo, TKernObjectId* id);
 
-    TKernClassRTInfo* GetKernClassRTInfo() const { return classInfo_; }
+    // The class info is the object's run-time information.
+    TKernClassRTInfo* GetKernClassRTInfo() const { return static_cast<TKernClassRTInfo*>(GetRTInfo()); }
     TKernSystem* GetKernSystem() const;
     TKernObjectId* GetId() const { return idReleased_ ? nullptr : id_; }
     // The persistence state the object had when Delete began.
@@ -116,7 +118,6 @@ private:
     // The members by member index (memberCount_ of them); a pointer and a
     // count rather than a vector keep every object 16 bytes smaller.
     std::unique_ptr<TKernMember*[]> members_;
-    TKernClassRTInfo* classInfo_ = nullptr;
     uint32_t memberCount_ = 0;
     uint8_t stateBeforeDelete_ = 0;
     bool idReleased_ = false;

@@ -216,6 +216,14 @@ TKernSystemRTInfo::~TKernSystemRTInfo() {
     // the class infos go last, with the members
 }
 
+void TKernSystemRTInfo::SystemAttached() {
+    if (systemCount_++ == 0 && served_) systemTypeInfo_->RenewEvaluator();
+    served_ = true;
+}
+
+void TKernSystemRTInfo::SystemDetached() {
+    if (systemCount_ > 0 && --systemCount_ == 0) systemTypeInfo_->DropEvaluator();
+}
 
 
 TKernClassRTInfo* TKernSystemRTInfo::FindClassByModelName(const std::string& name) const {

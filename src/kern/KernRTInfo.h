@@ -187,6 +187,15 @@ public:
     TKernClassRTInfo* FindClassByModelName(const std::string& name) const;
     TKernClassRTInfo* FindClassByExpressionName(const std::string& name) const;
 
+    // The object spaces running on it. A run-time model may serve one space
+    // after another, or several side by side (a model the process keeps):
+    // the spaces share its evaluator, which begins fresh (from the factory
+    // installed then) when a space comes after all earlier ones ended, as
+    // on a model of its own, and goes when the last one ends.
+    void SystemAttached();
+    void SystemDetached();
+    int32_t GetSystemCount() const { return systemCount_; }
+
     // Carried from the model, not interpreted.
     const std::string& GetInterfaceModules() const { return interfaceModules_; }
     const std::string& GetImplementationModules() const { return implementationModules_; }
@@ -204,6 +213,8 @@ private:
     std::string interfaceModules_;
     std::string implementationModules_;
     int32_t modelNumber_ = 0;
+    int32_t systemCount_ = 0;
+    bool served_ = false;
 };
 
 class TKernClassRTInfo : public TKernElementRTInfo {
@@ -281,6 +292,11 @@ public:
     // The class instantiated for the member (its factory: FindKernClassFactory).
     TClass GetMemberClass() const { return memberClass_; }
     bool GetIsDerived() const { return isDerived_; }
+    // The derivation of this member in every object of the class, kept once
+    // for the class instead of a handler per object: a member that has no
+    // derive handler of its own runs it.
+    TKernMemberDeriveHandler GetDeriveHandler() const { return deriveHandler_; }
+    void SetDeriveHandler(TKernMemberDeriveHandler handler) { deriveHandler_ = handler; }
 
     virtual bool IsRole() const = 0;
     virtual bool IsSingleRole() const = 0;
@@ -302,6 +318,7 @@ protected:
     bool allowNull_ = false;
     TClass memberClass_ = nullptr;
     bool isDerived_ = false;
+    TKernMemberDeriveHandler deriveHandler_ = nullptr;
 };
 
 class TKernAttributeRTInfo : public TKernMemberRTInfo {

@@ -30,15 +30,16 @@ TKernBusinessElement* TKernSystem::Create(TKernElement*) const {
 
 TKernSystem* TKernSystem::CreateWithRTInfo(TKernElement* owningElement,
                                            std::unique_ptr<TKernSystemPersistenceMapper> mapper,
-                                           std::unique_ptr<TKernSystemRTInfo> systemInfo) {
+                                           std::shared_ptr<TKernSystemRTInfo> systemInfo) {
     return new TKernSystem(owningElement, std::move(mapper), std::move(systemInfo));
 }
 
 TKernSystem::TKernSystem(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
-                         std::unique_ptr<TKernSystemRTInfo> owned)
-    : TKernBusinessElement(owningElement), mapper_(std::move(mapper)), systemInfo_(std::move(owned)) {
+                         std::shared_ptr<TKernSystemRTInfo> shared)
+    : TKernBusinessElement(owningElement), mapper_(std::move(mapper)), systemInfo_(std::move(shared)) {
     TKernObject::InstallIdBinding();
     TKernSystemRTInfo* systemInfo = systemInfo_.get();
+    systemInfo->SystemAttached();
     SetRTInfo(systemInfo);
     SetKernType(systemInfo->GetSystemTypeInfo());
     SetPersistent(systemInfo->GetPersistent());
@@ -79,6 +80,7 @@ TKernSystem::~TKernSystem() {
     idTable_.reset();
     SetKernType(nullptr);
     SetRTInfo(nullptr);
+    systemInfo_->SystemDetached();
     systemInfo_.reset();
     mapper_.reset();
 }

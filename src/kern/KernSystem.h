@@ -39,9 +39,12 @@ class TKernObjectPersistenceMapper;
 class TKernSystem : public TKernBusinessElement {
     KERN_CLASS(TKernSystem, TKernBusinessElement)
 public:
-    // The mapper may be empty for a system without database.
+    // The mapper may be empty for a system without database. The run-time
+    // information may be shared with other systems (a model the process
+    // keeps, see TKernSystemRTInfo::SystemAttached); a system that holds it
+    // alone frees it with itself.
     static TKernSystem* CreateWithRTInfo(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
-                                         std::unique_ptr<TKernSystemRTInfo> systemInfo);
+                                         std::shared_ptr<TKernSystemRTInfo> systemInfo);
     // Systems are created only with CreateWithRTInfo.
     [[noreturn]] TKernBusinessElement* Create(TKernElement* owningElement) const override;
     ~TKernSystem() override;
@@ -107,7 +110,7 @@ public:
 
 private:
     TKernSystem(TKernElement* owningElement, std::unique_ptr<TKernSystemPersistenceMapper> mapper,
-                std::unique_ptr<TKernSystemRTInfo> systemInfo);
+                std::shared_ptr<TKernSystemRTInfo> systemInfo);
     bool HasDirtyState() const;
     TKernObjectPersistenceMapper* ObjectMapperOf(TKernClassRTInfo* classInfo) const;
 
@@ -120,7 +123,7 @@ private:
     uint64_t loadedRemovals_ = 0;
     std::unique_ptr<TKernDirectElementIdList> idTable_;
     std::unique_ptr<TKernSystemPersistenceMapper> mapper_;
-    std::unique_ptr<TKernSystemRTInfo> systemInfo_;
+    std::shared_ptr<TKernSystemRTInfo> systemInfo_;
 };
 
 }  // namespace kalmor

@@ -238,8 +238,15 @@ TKernSystemTypeInfo::TKernSystemTypeInfo(TKernSystemRTInfo* systemInfo)
     SetSystemTypeInfo(this);
     metaType_ = new TKernTypeTypeInfo(this);
     SetKernType(metaType_);
+    RenewEvaluator();
+}
+
+void TKernSystemTypeInfo::RenewEvaluator() {
+    evaluator_.reset();
     if (EvaluatorFactory()) evaluator_ = EvaluatorFactory()(this);
 }
+
+void TKernSystemTypeInfo::DropEvaluator() { evaluator_.reset(); }
 
 TKernSystemTypeInfo::~TKernSystemTypeInfo() {
     evaluator_.reset();

@@ -174,6 +174,11 @@ public:
     // Raises EKern when no evaluator was created.
     TKernEvaluator* GetEvaluator() override;
     bool HasEvaluator() const { return evaluator_ != nullptr; }
+    // A fresh evaluator from the factory installed now (none without one),
+    // for a new object space on a run-time model that served another.
+    void RenewEvaluator();
+    // The evaluator goes with what it parsed (its last object space ended).
+    void DropEvaluator();
 
     bool ConformsTo(TKernMetaElement* type) override { return type == this; }
     // Raises: systems are created with their run-time information.

@@ -32,8 +32,9 @@ namespace {
 struct Evaluation {
     bool allowNested = false;
     int32_t parseCacheLimit = OclDefaultParseCacheLimit;
-    // The text of the expression evaluated last.
-    std::string lastExpression;
+    // The text of the innermost running evaluation (nullptr outside any);
+    // it lives as long as that evaluation runs.
+    const std::string* lastExpression = nullptr;
 };
 constinit ProcessValue<Evaluation> evaluation{"KernOcl.Evaluation"};
 
@@ -389,21 +390,24 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
         TKernOcl& facade;
         FloatEnvironmentScope* scope;
         bool evaluating;
+        const std::string* expression;
         ~Restore() {
             facade.floatScope_ = scope;
             facade.evaluating_ = evaluating;
+            evaluation->lastExpression = expression;
         }
-    } restore{*this, outerScope, evaluating_};
+    } restore{*this, outerScope, evaluating_, evaluation->lastExpression};
 
     if (!evaluation->allowNested && evaluating_) {
         EKernOCLError error(Format("OCL-evaluator recursive call: '%s' called inside '%s'",
-                                   {expression, evaluation->lastExpression}),
+                                   {expression, evaluation->lastExpression ? *evaluation->lastExpression
+                                                                           : std::string()}),
                             0, expression);
         error.PositionKnown = true;
         throw error;
     }
     evaluating_ = true;
-    evaluation->lastExpression = expression;
+    evaluation->lastExpression = &expression;
 
     TKernElement* element = rootElement;
     if (element != nullptr && element->InheritsFrom(TKernObjectReference::StaticClass())) {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "base/Exception.h"
+#include "base/ProcessValue.h"
 
 namespace kalmor {
 
@@ -99,7 +100,7 @@ TDateTime CombineDateTime(TDateTime date, TDateTime time) {
     return d < 0 ? d - t : d + t;
 }
 
-TDateTime Now() {
+TDateTime SystemNow() {
     std::timespec ts{};
     std::timespec_get(&ts, TIME_UTC);
     // The local calendar time of a second is computed once: the local time
@@ -123,6 +124,21 @@ TDateTime Now() {
                                                  static_cast<int>(ts.tv_nsec / 1000000)));
 }
 
+namespace {
+constinit ProcessValue<std::function<TDateTime()>> clock{"DateTime.Clock"};
+}  // namespace
+
+TDateTime Now() {
+    const std::function<TDateTime()>& source = *clock;
+    return source ? source() : SystemNow();
+}
+
 TDateTime Today() { return std::trunc(Now()); }
+
+void SetClock(std::function<TDateTime()> source) { *clock = std::move(source); }
+
+void PinClock(TDateTime moment) {
+    SetClock([moment] { return moment; });
+}
 
 }  // namespace kalmor

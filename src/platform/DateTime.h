@@ -4,6 +4,7 @@
 // value is negative and its fraction still counts the time of day forward
 // (-1.25 is 29 December 1899, 06:00).
 #include <cstdint>
+#include <functional>
 
 #include "base/Variant.h"
 
@@ -36,8 +37,19 @@ TimeParts DecodeTime(TDateTime value);
 // Joins a date and a time of day into one value (the sign rule above).
 TDateTime CombineDateTime(TDateTime date, TDateTime time);
 
-// Local date and time now; today's date.
+// The clock of the process: local date and time now, and today's date (the
+// date part of Now). Both read the one injectable clock, so that timers,
+// presence times, "today" defaults and lock periods see the same moment;
+// unless a source is set it is the system's real clock. Main thread only:
+// other threads read SystemNow.
 TDateTime Now();
 TDateTime Today();
+// The system's real local time, whatever clock is set.
+TDateTime SystemNow();
+// Sets the source of Now (an empty function: the real clock again). The
+// process-state reset puts the real clock back.
+void SetClock(std::function<TDateTime()> source);
+// Now answers the given moment until the clock is set again.
+void PinClock(TDateTime moment);
 
 }  // namespace kalmor

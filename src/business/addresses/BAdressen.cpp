@@ -14,6 +14,7 @@
 #include "base/Text.h"
 #include "business/core/BUserEintrag.h"
 #include "business/BusinessClasses.h"
+#include "business/services/ExtensionManager.h"
 #include "business/services/glbProjekt.h"
 #include "business/services/qorOclEvaluatorProvider.h"
 #include "business/services/qorUtils.h"
@@ -79,8 +80,8 @@ void CompleteServices(TAddressServices& s) {
         s.ObjectSetting = [](const std::string& name, TKernSubscriber* subscriber) {
             return GetObjectProperty(name, subscriber);
         };
-    if (!s.HasDebiExtension) s.HasDebiExtension = [] { return false; };
-    if (!s.HasKrediExtension) s.HasKrediExtension = [] { return false; };
+    if (!s.HasDebiExtension) s.HasDebiExtension = [] { return TExtensionManager::HasDebiExtension(); };
+    if (!s.HasKrediExtension) s.HasKrediExtension = [] { return TExtensionManager::HasKrediExtension(); };
     if (!s.HasDialExtension) s.HasDialExtension = [] { return false; };
     if (!s.HasExtensionEntry) s.HasExtensionEntry = [](const std::string&) { return false; };
 }
@@ -274,11 +275,13 @@ bool RefuseDelete(TKernObject* self, bool raiseException, const std::string& tex
 }
 
 // Rights of objects that belong to an entry: the entry's right of the same
-// kind; without an entry the given answer.
+// kind for any member ("*"), so that the entry's right kinds and rights
+// entries decide (an empty name would pass every reading); without an entry
+// the given answer.
 void OwnerRight(TKernObject* owner, TQorSession* session, int32_t right, TKernSubscriber* subscriber,
                 bool withoutOwner, bool& result) {
     auto* entry = dynamic_cast<TBusinessClassesRoot*>(owner);
-    result = entry ? entry->CheckRight(session, right, "", subscriber) : withoutOwner;
+    result = entry ? entry->CheckRight(session, right, "*", subscriber) : withoutOwner;
 }
 
 }  // namespace

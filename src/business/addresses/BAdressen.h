@@ -13,9 +13,14 @@
 // answer none until the extension manager exists) and SetTelephony (normalisation; dialling does
 // nothing until there is a telephony line).
 //
-// The stored copies (Alias, Standard...) are kept in the member-change reactions; those reactions
-// may run more than once for one change, so they are written to give the same result when
-// repeated.
+// The stored copies (Alias, Standard...) are kept in the member-change reactions; those
+// reactions may run more than once for one change, so they are written to give the same result
+// when repeated.
+//
+// Addresses, layouts and communication means take their entry's right of the same kind as for
+// any member (CheckRight with "*"), so the address right kinds and rights entries decide and a
+// refused placeholder shows "#"; the expanded layout text AdressText is a plain String, so its
+// blanks and line breaks at either end stay.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,8 +50,8 @@ enum class TAdrEvalResult { Value, Refused, Failed };
 
 // What the address classes take from the services around them: the
 // read-checked evaluation of expressions, the expansion of %expression%
-// texts, system settings by name, and the extensions that are loaded (none
-// until the extension manager exists). A member left empty falls back to its
+// texts, system settings by name, and the extensions that are loaded. A
+// member left empty falls back to its
 // start value; tests put their own in place.
 struct TAddressServices {
     // Evaluates the expression on the element with the read check of the
@@ -64,8 +69,9 @@ struct TAddressServices {
     // setting. Start values: the settings by name of the object space.
     std::function<bool(const std::string& name, TKernSubscriber* subscriber)> BoolSetting;
     std::function<TKernObject*(const std::string& name, TKernSubscriber* subscriber)> ObjectSetting;
-    // Loaded extensions: debtor and creditor accounting, dialling, and
-    // whether an extension entry of the kind exists. Start values: false.
+    // Loaded extensions: debtor and creditor accounting (start values: the
+    // extension manager's answers), dialling, and whether an extension entry
+    // of the kind exists (start values: false).
     std::function<bool()> HasDebiExtension;
     std::function<bool()> HasKrediExtension;
     std::function<bool()> HasDialExtension;

@@ -181,7 +181,7 @@ void TEintrag::InitializeNew() {
         BemerkungMember()->SetToNull();
         if (auto* entry = dynamic_cast<TUserEintrag*>(this)) TIdGenerator::SetIdForEintrag(entry);
     }
-    if (const auto& fire = GetEventScriptService().FireEvent) fire(1, this, std::string());
+    TEventScriptManager::FireEvent(1, this, std::string());
 }
 
 void TEintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t category, TKernSubscriber* subscriber,

@@ -7,9 +7,9 @@
 // (EInvalidCast otherwise); single ends have <Code>Object() (checked against the target class) and
 // Set<Code>Object(). Each member derived in code (derived attributes and navigable ends of derived
 // associations, except BearbeiterLink.Projekt, which the hand-written code fills) has a virtual
-// Derive<Code>(member, subscribe) and a subscriber field <Code>Subscriber_;
-// InitializeDerivedMembers creates the subscribers and installs the derive handlers in member
-// order, then lets derived lists allow duplicates; FinalizeDerivedMembers frees them. Model
+// Derive<Code>(member, subscribe) and an owned subscriber field <Code>Subscriber_, made at the
+// member's first derivation; InitializeDerivedMembers wires the derive methods in member order,
+// then lets derived lists allow duplicates; FinalizeDerivedMembers frees the subscribers. Model
 // operations are declared by dispatch (0 plain, 1 and 4 virtual, 2 override); class operations are
 // static, and one that subclasses may override is reached for a class token through
 // <Operation>Of(cls, ...) of the class that introduces it (the nearest class of the token's chain
@@ -23,6 +23,7 @@
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "kern/KernRTInfo.h"
 #include "platform/RuntimeErrors.h"
 
 namespace kalmor {
@@ -55,15 +56,24 @@ T* BusinessObject(TKernObjectReference* end) {
     return static_cast<T*>(object);
 }
 
-// Creates the derivation subscriber of the member at the index, keeps it in
-// the field and installs the derive method as the member's derive handler.
-template <class C>
-void BusinessWireDerived(C* object, int index, void (C::*derive)(TKernElement*, bool),
-                         std::unique_ptr<TKernDerivedElementSubscriber>& subscriber) {
-    TKernMember* member = object->GetKernMembers(index);
-    subscriber.reset(object->CreateDerivedElementSubscriber(member));
-    member->SetEventHandler(KernDeriveHandler,
-                            [object, derive](TKernElement* element, bool subscribe) { (object->*derive)(element, subscribe); });
+// The derivation of a member derived in code: the derive method of the
+// member's object, with the object's derivation subscriber of the member,
+// which is created on the first derivation and kept in the field.
+template <class C, void (C::*Derive)(TKernElement*, bool), std::unique_ptr<TKernDerivedElementSubscriber> C::*Subscriber>
+void BusinessDeriveMember(TKernMember* member, bool subscribe) {
+    C* object = static_cast<C*>(static_cast<TKernObject*>(member->GetOwningElement()));
+    std::unique_ptr<TKernDerivedElementSubscriber>& subscriber = object->*Subscriber;
+    if (!subscriber) subscriber.reset(object->CreateDerivedElementSubscriber(member));
+    (object->*Derive)(member, subscribe);
+}
+
+// Wires the member at the index to its derive method: the member info of
+// the object's class keeps the derivation for all its objects, so that an
+// object costs nothing more for its derived members until they are read.
+template <class C, void (C::*Derive)(TKernElement*, bool), std::unique_ptr<TKernDerivedElementSubscriber> C::*Subscriber>
+void BusinessWireDerived(C* object, int index) {
+    TKernMemberRTInfo* info = object->GetKernMembers(index)->GetKernMemberRTInfo();
+    info->SetDeriveHandler(&BusinessDeriveMember<C, Derive, Subscriber>);
 }
 
 // A derived list that may hold one object several times.

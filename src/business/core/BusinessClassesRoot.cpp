@@ -83,6 +83,14 @@ TMemberChangedSuppression::~TMemberChangedSuppression() { *memberChangedSuppress
 void SetEventScriptService(TEventScriptService service) { *eventScripts = std::move(service); }
 const TEventScriptService& GetEventScriptService() { return *eventScripts; }
 
+void TEventScriptManager::FireEvent(int kind, TKernObject* object, const std::string& memberName) {
+    if (eventScripts->FireEvent && glbProjekt::EventsDisabledCount() <= 0) eventScripts->FireEvent(kind, object, memberName);
+}
+
+void TEventScriptManager::RunDeleteEvents(TKernObject* object) {
+    if (eventScripts->RunDeleteEvents && glbProjekt::EventsDisabledCount() <= 0) eventScripts->RunDeleteEvents(object);
+}
+
 // ------------------------------------------------------------------ rights
 
 bool TBusinessClassesRoot::CheckRight(TQorSession* session, int32_t right, const std::string& memberName,
@@ -249,7 +257,7 @@ void TBusinessClassesRoot::DeleteEintrag() {
 }
 
 void TBusinessClassesRoot::DoDelete() {
-    if (const auto& run = GetEventScriptService().RunDeleteEvents) run(this);
+    TEventScriptManager::RunDeleteEvents(this);
     DoDeleteImpl();
 }
 
@@ -304,10 +312,9 @@ void TBusinessClassesRoot::ReceiveEventFromOwned(TObject* originator, int32_t ev
 }
 
 void TBusinessClassesRoot::QorMemberChanged(TQorSession*, TKernMember* Sender) {
-    const auto& fire = GetEventScriptService().FireEvent;
-    if (!fire || !Sender) return;
+    if (!Sender) return;
     TKernMemberRTInfo* info = Sender->GetKernMemberRTInfo();
-    fire(2, this, info ? info->GetExpressionName() : std::string());
+    TEventScriptManager::FireEvent(2, this, info ? info->GetExpressionName() : std::string());
 }
 
 TKernObject* TBusinessClassesRoot::ModifOwner() { return nullptr; }

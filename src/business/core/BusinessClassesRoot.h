@@ -62,4 +62,16 @@ struct TEventScriptService {
 void SetEventScriptService(TEventScriptService service);
 const TEventScriptService& GetEventScriptService();
 
+// Where business objects fire their events: the installed service runs the
+// scripts of the kind whose class list holds the object's class (and, for
+// kinds 2 and 5, whose member list holds the member name). Nothing runs
+// without a service or while events are disabled
+// (glbProjekt::EventsDisabledCount above 0). A service fires kind 5 with
+// "CalculateRate" after each re-rating.
+class TEventScriptManager {
+public:
+    static void FireEvent(int kind, TKernObject* object, const std::string& memberName);
+    static void RunDeleteEvents(TKernObject* object);
+};
+
 }  // namespace kalmor

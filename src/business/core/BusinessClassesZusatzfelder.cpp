@@ -320,8 +320,7 @@ void TZusatzfeld::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     const TKernMember* values[] = {WertBooleanMember(), WertCurrencyMember(), WertBlobMember(), WertDatumMember(),
                                    WertMember(),        WertIntegerMember(),  WertObjectMember()};
     if (std::find(std::begin(values), std::end(values), Sender) != std::end(values))
-        if (const auto& fire = GetEventScriptService().FireEvent)
-            fire(2, entry, definition->FieldNameMember()->GetStringRepresentation(1));
+        TEventScriptManager::FireEvent(2, entry, definition->FieldNameMember()->GetStringRepresentation(1));
 }
 
 // ------------------------------------------------------------- definitions

@@ -7,6 +7,7 @@
 #include "business/BusinessClasses.h"
 #include "business/services/glbProjekt.h"
 #include "foundation/xonLoggerU.h"
+#include "kern/KernDerivedElementQueue.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
@@ -61,7 +62,6 @@ void TUpdateDbTracker::Reset() {
     while (!listeners_.empty()) listeners_.pop_back();
     nesting_ = 0;
     suppressStamps_ = 0;
-    pendingDerivations_ = nullptr;
     validate_ = nullptr;
 }
 
@@ -88,7 +88,7 @@ void TUpdateDbTracker::UpdateDatabase() {
         if (validate_) validate_(*session);
         else session->ValidateObjects();
     }
-    if (pendingDerivations_) pendingDerivations_();
+    TKernDerivedElementQueue::Flush();
     if (suppressStamps_ <= 0) StampEntries();
 
     // The ids of the dirty objects, and the listeners of this save (each

@@ -1,6 +1,6 @@
 #pragma once
 // All saving of the object space goes through one process-wide tracker. Its
-// UpdateDatabase prepares the dirty objects (pending derivations, the
+// UpdateDatabase prepares the dirty objects (queued derivations, the
 // session's list of newly created objects, the modification stamps of
 // entries), tells the registered listeners which objects are about to be
 // created, modified or deleted in the database, and then lets the object
@@ -12,11 +12,12 @@
 // Saving (business/core/UpdateDbTracker.h, business/core/Sync.h): business code saves through
 // GetSyncManager().UpdateDatabase(), which is GetUpdateDbTracker().UpdateDatabase(): the session
 // of the process re-validates its new objects (its ValidateObjects, or the step set with
-// SetNewObjectsValidation), the pending derivations run (the display layer installs its queue with
-// SetPendingDerivations), dirty entries are stamped (ModifiedDateTime, Modifier; not while
-// BeginSuppressStamps holds, and not an open service whose only changes are its frozen sums), the
-// IUpdateDbListeners hear every object the save writes, then the default object system writes them
-// in one transaction. A nested call logs a warning to "updatedbtracker" and goes on.
+// SetNewObjectsValidation), the derived-element queue is flushed
+// (TKernDerivedElementQueue::Flush), dirty entries are stamped (ModifiedDateTime, Modifier; not
+// while BeginSuppressStamps holds, and not an open service whose only changes are its frozen
+// sums), the IUpdateDbListeners hear every object the save writes, then the default object
+// system writes them in one transaction. A nested call logs a warning to "updatedbtracker" and
+// goes on.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -68,7 +69,7 @@ public:
     //    Count=<n>" and goes on;
     // 2. the session of the process re-validates the login's newly created
     //    objects;
-    // 3. the pending derivations run;
+    // 3. the derived-element queue is flushed (kern/KernDerivedElementQueue.h);
     // 4. unless stamps are suppressed, every dirty entry that is not to be
     //    deleted gets the time of the save as ModifiedDateTime and the
     //    logged-in user (none without login) as Modifier; an open service
@@ -93,10 +94,6 @@ public:
     }
     int32_t GetSuppressStampsCount() const { return suppressStamps_; }
 
-    // Runs the pending derivations of the derived-element queue until it is
-    // empty. The display layer installs its queue here; without one nothing
-    // is pending.
-    void SetPendingDerivations(std::function<void()> run) { pendingDerivations_ = std::move(run); }
     // How a save has the session re-validate its newly created objects: the
     // session's ValidateObjects, unless replaced here.
     void SetNewObjectsValidation(std::function<void(TQorSession&)> validate) { validate_ = std::move(validate); }
@@ -107,7 +104,6 @@ private:
     int32_t nesting_ = 0;
     int32_t suppressStamps_ = 0;
     std::vector<InterfacePtr<IUpdateDbListener>> listeners_;
-    std::function<void()> pendingDerivations_;
     std::function<void(TQorSession&)> validate_;
 };
 

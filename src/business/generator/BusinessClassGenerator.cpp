@@ -441,8 +441,8 @@ std::string Generator::Unit(const std::string& unit) const {
         if (!c.derived.empty()) {
             o << "void " << c.code << "::InitializeDerivedMembers() {\n    " << c.base << "::InitializeDerivedMembers();\n";
             for (const Member& m : c.derived)
-                o << "    BusinessWireDerived(this, " << m.index << ", &" << c.code << "::Derive" << m.code << ", "
-                  << m.code << "Subscriber_);\n";
+                o << "    BusinessWireDerived<" << c.code << ", &" << c.code << "::Derive" << m.code << ", &" << c.code
+                  << "::" << m.code << "Subscriber_>(this, " << m.index << ");\n";
             for (const Member& m : c.derived)
                 if (m.derivedList) o << "    BusinessAllowDuplicates(this, " << m.index << ");\n";
             o << "}\nvoid " << c.code << "::FinalizeDerivedMembers() {\n";

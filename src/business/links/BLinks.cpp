@@ -15,6 +15,7 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernEvaluator.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -1011,11 +1012,12 @@ bool TSqlLinkContainer::InMemoryFilter(TUserEintrag*, TKernSubscriber*, int32_t)
 void TSqlLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscriber* subscriber, int32_t requestedEvent) {
     Subscribe(FilteredMember(), subscriber, RequestResubscribe);
     if (!FilteredMember()->GetAsBoolean()) return TWrapperLinkContainer::GetEintraege(resultlist, subscriber, requestedEvent);
+    // A filtered container without a wrapper role is a programming error: it
+    // is refused in every build, never answered with an empty list.
     TLinkRolle* role = RolleObject();
-    assert(role && "TSqlLinkcontainer: Rolle = nil.");
+    if (!role) throw EKernInternal("TSqlLinkcontainer: Rolle = nil.");
     auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(role);
-    assert(wrapper && "TSqlLinkContainer: Rolle is not TWrapperlinkRolle.");
-    if (!role || !wrapper) return;
+    if (!wrapper) throw EKernInternal("TSqlLinkContainer: Rolle is not TWrapperlinkRolle.");
     TUserEintrag* parent = GetParent();
     TKernMember* member = parent ? parent->FindMemberByName(wrapper->EintraegeExpMember()->GetAsString()) : nullptr;
     if (auto* multi = dynamic_cast<TKernMultiLink*>(member)) {

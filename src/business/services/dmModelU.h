@@ -4,11 +4,20 @@
 // the translation dictionaries and gives mdlQor to its object-space handle;
 // the module has no behaviour of its own.
 //
-// dmModelU.h: TdmModel, the model module; its model component mdlQor carries the business model
-// text.
+// The business model itself is a fact of the program: BusinessModel() reads
+// its text once per process, and BusinessRTModel builds the run-time model
+// of the business classes (with their generated classes) once per process,
+// stored or transient. Both are kept across the process-state reset; every
+// object space on the business model runs on the one run-time model (each
+// new space begins with a fresh evaluator of the system type, see
+// TKernSystemRTInfo::SystemAttached).
+#include <memory>
+
 #include "kern/KernModel.h"
 
 namespace kalmor {
+
+class TKernSystemRTInfo;
 
 class TdmModel {
 public:
@@ -18,5 +27,13 @@ public:
 
     TKernModel mdlQor;
 };
+
+// The model component of the business model text, its meta model read on
+// first use.
+TKernModel& BusinessModel();
+// The run-time model of the business classes for stored or transient object
+// spaces. A model is built anew only for an id class that differs from the
+// one it was built with (a test that puts its own id class in place).
+std::shared_ptr<TKernSystemRTInfo> BusinessRTModel(bool persistent);
 
 }  // namespace kalmor

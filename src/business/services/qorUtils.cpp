@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "foundation/CurrencyMath.h"
 #include "business/BusinessClasses.h"
 #include "business/services/glbProjekt.h"
 #include "business/services/qorOclEvaluatorProvider.h"
@@ -201,8 +203,13 @@ int32_t StrToMinutes(const std::string& text, int32_t mode, int32_t displayMode,
         }
         if (negative) minutes = -minutes;
     }
+    // The minutes, rounded or not, must fit the answer: beyond its range
+    // the text gives no integer.
+    const auto refuse = [&] { throw EConvertError(Format("'%s' is not a valid integer value", {s})); };
+    if (!(minutes > -2147483649.0 && minutes < 2147483648.0)) refuse();
     auto result = static_cast<int64_t>(std::llround(minutes));
     if (roundUnit > 0) result = RoundToMultiple(roundUnit, static_cast<double>(result));
+    if (result < std::numeric_limits<int32_t>::min() || result > std::numeric_limits<int32_t>::max()) refuse();
     return static_cast<int32_t>(result);
 }
 
@@ -230,14 +237,7 @@ Currency RoundToCurrency(TWaehrung* currency, TKernSubscriber* subscriber, Curre
         member->DefaultSubscribe(subscriber, RequestReevaluate);
         if (!member->IsNull() && member->GetAsCurrency().Scaled > 0) step = member->GetAsCurrency();
     }
-    const bool nearest = GetBoolProperty("CurrencyRoundToNearest", subscriber);
-    const int64_t s = step.Scaled;
-    int64_t q = amount.Scaled / s;
-    const int64_t r = amount.Scaled % s;
-    const int64_t twice = 2 * (r < 0 ? -r : r);
-    const int64_t away = amount.Scaled < 0 ? -1 : 1;
-    if (twice > s || (twice == s && (nearest || q % 2 != 0))) q += away;
-    return Currency::FromScaled(q * s);
+    return curr::RoundToStep(amount, step, GetBoolProperty("CurrencyRoundToNearest", subscriber));
 }
 
 int32_t SumCurrencyList(TKernElement* list, const std::string& memberName, Currency& sum, bool viaLinkObjects,
@@ -456,29 +456,63 @@ int32_t GetSafeInteger(TKernAttribute* attribute) {
 
 namespace {
 
-// The ids that object variants carry, by handle (index + 1).
+// The ids that object variants carry, by handle, and the handles of each
+// object space: they go when their space is destroyed (its ids are still
+// alive then: the space tells of its end before it frees them). Handles
+// are not given twice while the process lives, so an old handle of a freed
+// space names nothing, never an object of another space.
 struct ObjectHandles {
-    std::vector<TKernObjectId*> ids;
-    std::unordered_map<TKernObjectId*, uint32_t> handles;
+    uint32_t last = 0;
+    std::unordered_map<uint32_t, TKernObjectId*> ids;
+    std::unordered_map<const TObject*, std::unordered_map<TKernObjectId*, uint32_t>> spaces;
+    TKernPassthroughSubscriber watcher;
 };
-constinit ProcessValue<ObjectHandles> objectHandles{"qorUtils.ObjectHandles"};
+
+void DropHandles(ObjectHandles& h) {
+    h.watcher.CancelAllSubscriptions();
+    h.ids.clear();
+    h.spaces.clear();
+}
+
+constinit ProcessValue<ObjectHandles> objectHandles{"qorUtils.ObjectHandles", &DropHandles};
+
+void SpaceDestroying(ObjectHandles& h, const TObject* space) {
+    const auto it = h.spaces.find(space);
+    if (it == h.spaces.end()) return;
+    for (const auto& entry : it->second) h.ids.erase(entry.second);
+    h.spaces.erase(it);
+}
 
 }  // namespace
 
 Variant ObjectToVariant(TKernObject* object) {
     if (!object || !object->GetId()) return Variant::FromUInt32(0);
     ObjectHandles& h = *objectHandles;
-    auto [it, added] = h.handles.emplace(object->GetId(), static_cast<uint32_t>(h.ids.size() + 1));
-    if (added) h.ids.push_back(object->GetId());
+    TKernObjectId* id = object->GetId();
+    TKernSystem* space = id->GetSystem();
+    auto known = h.spaces.find(space);
+    if (known == h.spaces.end()) {
+        h.watcher.SetMethod([](TObject* originator, int32_t sentEvent, int32_t) {
+            if (sentEvent == EventDestroying) SpaceDestroying(*objectHandles, originator);
+        });
+        space->AddEventSubscription(&h.watcher, EventDestroying, RequestReevaluate);
+        known = h.spaces.emplace(space, std::unordered_map<TKernObjectId*, uint32_t>()).first;
+    }
+    auto [it, added] = known->second.emplace(id, 0);
+    if (added) {
+        do ++h.last;
+        while (h.last == 0 || h.ids.count(h.last));
+        it->second = h.last;
+        h.ids.emplace(h.last, id);
+    }
     return Variant::FromUInt32(it->second);
 }
 
 TKernObject* VariantToObject(const Variant& value) {
     if (value.Kind() != VarKind::UInt32) return nullptr;
-    const auto handle = static_cast<uint64_t>(value.AsInt64());
     const ObjectHandles& h = *objectHandles;
-    if (handle == 0 || handle > h.ids.size()) return nullptr;
-    return h.ids[handle - 1]->EnsureKernObject();
+    const auto it = h.ids.find(static_cast<uint32_t>(value.AsInt64()));
+    return it == h.ids.end() ? nullptr : it->second->EnsureKernObject();
 }
 
 bool VariantIsObject(const Variant& value) { return VariantToObject(value) != nullptr; }
@@ -881,11 +915,86 @@ std::string PlatformText() {
     return std::string(name.sysname) + ", " + name.release;
 }
 
-// Keys of a database section that name a login or hold a password.
-bool IsSecretKey(const std::string& key) {
+// Keys of a database section that name a login or hold a password: left
+// out of the system information.
+bool IsLoginOrPasswordKey(const std::string& key) {
     for (const char* secret : {"User Name", "User ID", "Password", "PlainPassword", "PWP"})
         if (text::SameText(text::Trim(key), secret)) return true;
     return false;
+}
+
+constexpr const char* kMasked = "*****";
+
+// A key whose name says that its value is a secret.
+bool NamesSecret(std::string_view key) {
+    const std::string name = text::UpperCase(key);
+    for (const char* word : {"PASSWORD", "PASSWORT", "KENNWORT", "PWD", "SECRET", "TOKEN"})
+        if (name.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// The end of a value that starts at `from`: the next ";", except inside a
+// value in braces ("}}" stands for "}") or quotes (a doubled quote for the
+// quote), which runs to its closing sign (or the end of the text).
+size_t ValueEnd(const std::string& text, size_t from) {
+    size_t i = from;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i < text.size() && (text[i] == '{' || text[i] == '"' || text[i] == '\'')) {
+        const char close = text[i] == '{' ? '}' : text[i];
+        for (++i; i < text.size(); ++i) {
+            if (text[i] != close) continue;
+            if (i + 1 < text.size() && text[i + 1] == close) {
+                ++i;
+                continue;
+            }
+            ++i;
+            break;
+        }
+    }
+    const size_t end = text.find(';', i);
+    return end == std::string::npos ? text.size() : end;
+}
+
+// The text with the value of every "key=value" part masked whose key names a
+// secret. Parts are separated by ";" (connection strings); a value that is
+// not masked is read as parts again, so that a connection string given as
+// the value of a key ("ConnectionString=Provider=...;Pwd=...") is masked
+// too.
+std::string MaskSecretValues(const std::string& text) {
+    std::string result;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t sign = text.find_first_of("=;", i);
+        if (sign == std::string::npos) {
+            result.append(text, i, std::string::npos);
+            break;
+        }
+        result.append(text, i, sign + 1 - i);
+        if (text[sign] == ';' || !NamesSecret(std::string_view(text).substr(i, sign - i))) {
+            i = sign + 1;
+            continue;
+        }
+        result += kMasked;
+        i = ValueEnd(text, sign + 1);
+    }
+    return result;
+}
+
+// The command line with the arguments of "/setpassword" (login and
+// password) and every secret value of an argument masked.
+std::string MaskedCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    int masked = 0;
+    for (const std::string& a : args) {
+        if (masked > 0) {
+            line += std::string(" ") + kMasked;
+            --masked;
+            continue;
+        }
+        line += " " + MaskSecretValues(a);
+        if (text::SameText(a, "/setpassword")) masked = 2;
+    }
+    return line;
 }
 
 }  // namespace
@@ -896,22 +1005,20 @@ void GetSystemInfoText(const std::string& dbSection, std::string& text) {
     lines.push_back("[General]");
     lines.push_back("Program Version=" + GetFileVersionString());
     lines.push_back("System Platform=" + PlatformText());
-    std::string commandLine = GetProgramFileName();
-    for (const std::string& a : glbProjekt::CommandLine()) commandLine += " " + a;
-    lines.push_back("Command Line=" + commandLine);
+    lines.push_back("Command Line=" + GetProgramFileName() + MaskedCommandLine(glbProjekt::CommandLine()));
     lines.push_back("");
     lines.push_back("[Database]");
     lines.push_back("DbSection=" + section);
     std::vector<std::string> keys;
     ReadIniSection(section, keys);
     for (const std::string& line : keys)
-        if (!IsSecretKey(line.substr(0, line.find('=')))) lines.push_back(line);
+        if (!IsLoginOrPasswordKey(line.substr(0, line.find('=')))) lines.push_back(MaskSecretValues(line));
     lines.push_back("");
     std::vector<std::string> notif;
     ReadIniSection("Notif", notif);
     if (!notif.empty()) {
         lines.push_back("[Notif]");
-        lines.insert(lines.end(), notif.begin(), notif.end());
+        for (const std::string& line : notif) lines.push_back(MaskSecretValues(line));
         lines.push_back("");
     }
     lines.push_back("[LoadedObjects]");

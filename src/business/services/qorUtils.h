@@ -6,14 +6,14 @@
 // for the object space's database, users and the program's environment.
 //
 // qorUtils.h: settings by name, minutes as text and back, RoundToCurrency (the currency's
-// RoundStep, the lead currency's without one, 0.05 without a step), order indexes (sorted in code
-// by the attribute), %expression% texts, report periods, the object space's database
-// (TSystemQuery, CountObjects, DeleteByIds: integers and a plain table name only, 200 ids a
-// statement), users by login, version mapping, the environment (XDG data folders of
-// platform/SystemInfo.h, language and country from the locale of LC_ALL/LC_MESSAGES/LANG, "System
-// Platform" from uname) and the system-information text, which never carries "User Name", "User
-// ID", "Password", "PlainPassword" or "PWP" of the database section. qorSessionAccess.h is what
-// these units need of the session.
+// RoundStep, the lead currency's without one, 0.05 without a step; through curr::RoundToStep),
+// order indexes (sorted in code by the attribute), %expression% texts, report periods, the
+// object space's database (TSystemQuery, CountObjects, DeleteByIds: integers and a plain table
+// name only, 200 ids a statement), users by login, version mapping, the environment (XDG data
+// folders of platform/SystemInfo.h, language and country from the locale of
+// LC_ALL/LC_MESSAGES/LANG, "System Platform" from uname) and the system-information text, which
+// never carries "User Name", "User ID", "Password", "PlainPassword" or "PWP" of the database
+// section. qorSessionAccess.h is what these units need of the session.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,7 +62,9 @@ void SetObjectProperty(const std::string& name, TKernObject* object);
 // minutes as a number, 3 hours and minutes, 4 decimal hours.
 std::string FormatMinutes(int32_t mode, double minutes);
 // displayMode < 0: the setting "AnzeigeMinuten"; roundUnit 0: the setting
-// "RundenMinuten".
+// "RundenMinuten" (below 0: no rounding). Minutes beyond the range of the
+// answer, rounded or not, raise EConvertError "'%s' is not a valid integer
+// value".
 int32_t StrToMinutes(const std::string& text, int32_t mode, int32_t displayMode = -1, int32_t roundUnit = 0);
 // The nearest multiple of "RundenMinuten"; roundUp rounds every value above
 // a multiple up.
@@ -101,7 +103,7 @@ int32_t StrToColorSafe(const std::string& text);
 // --- Values --------------------------------------------------------------
 int32_t GetSafeInteger(TKernAttribute* attribute);
 // An object carried in a variant of type unsigned 32-bit (a handle of its
-// id, valid while its object space lives).
+// id, valid while its object space lives; afterwards it names nothing).
 Variant ObjectToVariant(TKernObject* object);
 TKernObject* VariantToObject(const Variant& value);
 bool VariantIsObject(const Variant& value);
@@ -191,7 +193,9 @@ int32_t FindParamIndex(const std::string& text);
 std::string GetParam(int32_t index);
 // The ini-style text of the program, the database section (never its user
 // name, user id or password) and the loaded objects. dbSection empty: the
-// current section.
+// current section. Secrets are masked: the arguments of "/setpassword" and
+// the value of every key whose name says password, pwd, secret or token, in
+// the sections and the command line, inside connection strings too.
 void GetSystemInfoText(const std::string& dbSection, std::string& text);
 void ListLoadedObjects(std::vector<std::string>& lines);
 void RemoveListKey(std::vector<std::string>& list, const std::string& name);

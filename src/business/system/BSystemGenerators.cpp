@@ -7,9 +7,11 @@
 // their own or, when the caller has one open, inside it without ending it (a failed id takes its
 // increment back). The number generator locks its prefix row first (a no-op UPDATE), then reads
 // it, compares with the next-number setting and writes it; a failed attempt waits 100 ms, five
-// attempts in all (each statement itself waits up to about a second on a lock). A prefix has one
-// row in the whole table (its column is declared unique): of two clients that store the row of a
-// new prefix at once, the one refused drops its row and counts in the other's.
+// attempts in all (a statement meeting the row locked fails at once, so five conflicts in a row
+// fail in about half a second); the id generator waits for its row's lock (RetryOnLockConflict,
+// 10 attempts 100 ms apart). A prefix has one row in the whole table (its column is declared
+// unique): of two clients that store the row of a new prefix at once, the one refused drops its
+// row and counts in the other's.
 #include <chrono>
 #include <thread>
 
@@ -130,7 +132,10 @@ std::string TIdGenerator::GenerateId() {
         const int32_t id = StoredIdOf(this);
         TCounterTransaction transaction;
         TSystemQuery query;
-        query.Exec("UPDATE IdGenerator SET counter = counter + 1\nWHERE kern_id = :id", id);
+        // Another client counting in the row holds it only briefly: its lock
+        // is waited for, ten attempts 100 ms apart.
+        RetryOnLockConflict(10, std::chrono::milliseconds(100),
+                            [&] { query.Exec("UPDATE IdGenerator SET counter = counter + 1\nWHERE kern_id = :id", id); });
         try {
             query.Open("SELECT counter, prefix, postfix, totallen FROM IdGenerator WHERE kern_id = :id", id);
             if (query->Eof()) throw Exception("Id Generierung fehlgeschlagen. Der Generator ist nicht gespeichert.");

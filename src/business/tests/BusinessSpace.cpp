@@ -1,6 +1,7 @@
 #include "business/tests/BusinessSpace.h"
 
 #include "business/BusinessClasses.h"
+#include "business/services/dmModelU.h"
 #include "business/services/glbProjekt.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRegistries.h"
@@ -13,9 +14,8 @@
 namespace kalmor::test {
 
 BusinessSpace::BusinessSpace(const std::string& database, bool generate, const TKernGeneratedClassInstaller& installer) {
-    model_.SetModelAsStrings(BusinessModelText());
-    std::unique_ptr<TKernSystemRTInfo> info = RTModel(true, installer);
-    std::unique_ptr<TKernSystemPersistenceMapper> mapper = model_.CreateSystemPersistenceMapper();
+    std::shared_ptr<TKernSystemRTInfo> info = RTModel(true, installer);
+    std::unique_ptr<TKernSystemPersistenceMapper> mapper = BusinessModel().CreateSystemPersistenceMapper();
     mapper->OpenDatabase(database, "");
     if (generate) {
         static_cast<TKernSystemSQLMapper*>(mapper.get())
@@ -38,7 +38,6 @@ BusinessSpace::BusinessSpace(const std::string& database, bool generate, const T
 BusinessSpace::BusinessSpace(InMemory, const TKernGeneratedClassInstaller& installer) {
     if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
     ObjectIdClasses().AddObjectIdClass("<default>", TKernTransientObjectId::StaticClass());
-    model_.SetModelAsStrings(BusinessModelText());
     Activate(TKernSystem::CreateWithRTInfo(nullptr, nullptr, RTModel(false, installer)));
     auto* deutsch = New<TLanguage>("Language");
     deutsch->LanguageNameMember()->SetAsString("Deutsch");
@@ -54,8 +53,8 @@ BusinessSpace::~BusinessSpace() {
     system_->Free();
 }
 
-std::unique_ptr<TKernSystemRTInfo> BusinessSpace::RTModel(bool persistent, const TKernGeneratedClassInstaller& installer) {
-    if (!installer) return model_.CreateRTModel(persistent, true);
+std::shared_ptr<TKernSystemRTInfo> BusinessSpace::RTModel(bool persistent, const TKernGeneratedClassInstaller& installer) {
+    if (!installer) return BusinessRTModel(persistent);
     installed_ = TMoldBLDRW::ReadModel(BusinessModelText());
     installed_->SetPersistent(persistent);
     return std::make_unique<TKernSystemRTInfo>(*installed_, installer);

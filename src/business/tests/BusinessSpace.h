@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "kern/KernModel.h"
 #include "kern/KernRTInfo.h"
 #include "kern/MoldModel.h"
 
@@ -51,10 +50,11 @@ public:
     TQorSession* Session() const { return session_; }
 
 private:
-    std::unique_ptr<TKernSystemRTInfo> RTModel(bool persistent, const TKernGeneratedClassInstaller& installer);
+    // The run-time model of the process (BusinessRTModel), or one of the
+    // test's own classes.
+    std::shared_ptr<TKernSystemRTInfo> RTModel(bool persistent, const TKernGeneratedClassInstaller& installer);
     void Activate(TKernSystem* system);
 
-    TKernModel model_;
     std::unique_ptr<TMoldModel> installed_;
     TKernSystem* system_ = nullptr;
     TQorSession* session_ = nullptr;

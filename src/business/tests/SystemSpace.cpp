@@ -5,6 +5,7 @@
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "testing/persistence/FbTestSupport.h"
+#include "testing/persistence/RecordingEngine.h"
 
 namespace kalmor::test {
 namespace {
@@ -34,6 +35,13 @@ SystemSpace::SystemSpace(const TKernGeneratedClassInstaller& installer)
 
 SystemSpace::SystemSpace(const std::string& existingFile) : file_(existingFile) {
     InstallFIBInterfaces();
+    Open();
+}
+
+SystemSpace::SystemSpace(RecordingStatements)
+    : database_(std::make_unique<BusinessDatabase>()), file_(database_->File()) {
+    // Installed once the schema is in place (making it resets the process).
+    fbtest::InstallRecordingEngine();
     Open();
 }
 

@@ -31,6 +31,10 @@ public:
     explicit SystemSpace(const TKernGeneratedClassInstaller& installer = nullptr);
     // A space on an existing database (left in place afterwards).
     explicit SystemSpace(const std::string& existingFile);
+    // A space whose engine records every statement it runs
+    // (fbtest::RecordedStatements).
+    struct RecordingStatements {};
+    explicit SystemSpace(RecordingStatements);
     ~SystemSpace();
     SystemSpace(const SystemSpace&) = delete;
     SystemSpace& operator=(const SystemSpace&) = delete;

@@ -63,10 +63,7 @@ bool TQorSession::DoRefLogin(TProjektbearbeiter* user) {
     SetLoginObject(user);
     SetSqlLogLogin(user->GetStringRepresentation(1));
     if (HasTranslationMgr()) GetTranslationMgr().GetLanguageCode();
-    if (!(glbProjekt::IsServerMode() && !glbProjekt::IsNonClassicClient())) {
-        const TEventScriptService& scripts = GetEventScriptService();
-        if (scripts.FireEvent) scripts.FireEvent(3, user, "");
-    }
+    if (!(glbProjekt::IsServerMode() && !glbProjekt::IsNonClassicClient())) TEventScriptManager::FireEvent(3, user, "");
     return true;
 }
 

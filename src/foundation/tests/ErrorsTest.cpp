@@ -31,6 +31,9 @@ public:
         auto it = table_.find(text);
         return it == table_.end() ? text : it->second;
     }
+    std::string TranslateToLanguage(const std::string& key, const std::string& text) override {
+        return key == "FR0" ? Translate(text) : TTranslationMgr::TranslateToLanguage(key, text);
+    }
     void SetLanguage(const std::string&, bool) override {}
     std::string GetLanguage(int) override { return "EN"; }
     std::string GetLanguageCode() override { return "EN"; }
@@ -47,6 +50,7 @@ TEST(Translation, WithoutManagerTextsStayAsTheyAre) {
     EXPECT_FALSE(HasTranslationMgr());
     EXPECT_EQ(Translate("Unzulässige Link Operation"), "Unzulässige Link Operation");
     EXPECT_EQ(GetTranslatedAppTitle(), "");
+    EXPECT_EQ(TranslateToLanguage("FR0", "Ja"), "Ja");
     try {
         GetTranslationMgr();
         FAIL();
@@ -66,6 +70,9 @@ TEST(Translation, ASecondManagerFreesTheFirst) {
     EXPECT_TRUE(firstFreed);
     EXPECT_FALSE(secondFreed);
     EXPECT_EQ(Translate("Ja"), "Oui");
+    // A manager without dictionaries of a language leaves its texts as they are.
+    EXPECT_EQ(TranslateToLanguage("FR0", "Ja"), "Oui");
+    EXPECT_EQ(TranslateToLanguage("IT0", "Ja"), "Ja");
     EXPECT_EQ(GetTranslationMgr().TranslateIn("ctx", "Nein"), "Nein");
     EXPECT_EQ(GetTranslationMgr().FillLanguages(nullptr, nullptr), 0);
 }

@@ -10,6 +10,7 @@
 #include "platform/DateCalc.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
+#include "platform/RuntimeErrors.h"
 #include "testing/base/Messages.h"
 
 using namespace kalmor;
@@ -42,6 +43,10 @@ TEST(Utils, RoundingTable) {
     EXPECT_EQ(RoundToMultiple(15, 22.6), 30);
     EXPECT_EQ(RoundToMultiple(0, 2.5), 2);
     EXPECT_EQ(RoundToMultiple(-3, 3.5), 4);
+    // Results outside the range raise instead of converting out of range.
+    EXPECT_EQ(MessageOf<ERangeError>([] { RoundToMultiple(1, 1e30); }), "Range check error");
+    EXPECT_EQ(MessageOf<ERangeError>([] { RoundToMultiple(1, std::nan("")); }), "Range check error");
+    EXPECT_EQ(MessageOf<EIntOverflow>([] { RoundCurrencyToUnit(Currency::FromScaled(INT64_MAX)); }), "Currency overflow");
 }
 
 TEST(Utils, CalendarWeeksBeginOnMonday) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,4 +234,56 @@ TEST(KernExternalizedReferences, AttachSideObjectsAndInterfaces) {
     plain.AddReference(&e1, &side);
     plain.RemoveReference(&e1);
     EXPECT_EQ(freed.size(), 2u);
+}
+
+// Removing an entry moves another one into its place: whatever the order of
+// removal, every entry left answers its own side object, the removed ones
+// answer none, and each side object is freed exactly once (at its removal or
+// with the list).
+TEST(KernExternalizedReferences, RemovalInAnyOrderKeepsEveryOtherEntry) {
+    constexpr int n = 40;
+    std::vector<int> forward(n);
+    for (int i = 0; i < n; ++i) forward[static_cast<size_t>(i)] = i;
+    std::vector<int> backward(forward.rbegin(), forward.rend());
+    std::vector<int> evenThenOdd;
+    for (int start : {0, 1})
+        for (int i = start; i < n; i += 2) evenThenOdd.push_back(i);
+    std::vector<int> shuffled = forward;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(33));
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+        size_t removed;
+    } cases[] = {{"first to last", forward, n}, {"last to first", backward, n},
+                 {"even, then odd", evenThenOdd, 30}, {"shuffled", shuffled, 25}, {"shuffled, all", shuffled, n}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> freed;
+        std::vector<std::unique_ptr<Named>> elements;
+        for (int i = 0; i < n; ++i) elements.push_back(std::make_unique<Named>("e" + std::to_string(i)));
+        std::vector<bool> gone(n, false);
+        {
+            TKernExternalizedObjectReferenceList list;
+            list.SetOwnsReferencedObjects(true);
+            for (int i = 0; i < n; ++i) list.AddReference(elements[static_cast<size_t>(i)].get(), new Named("s" + std::to_string(i), &freed));
+            for (size_t k = 0; k < c.removed; ++k) {
+                const int i = c.order[k];
+                list.RemoveReference(elements[static_cast<size_t>(i)].get());
+                gone[static_cast<size_t>(i)] = true;
+                EXPECT_EQ(list.Count(), n - static_cast<int>(k) - 1);
+                for (int j = 0; j < n; ++j) {
+                    auto* side = static_cast<Named*>(list.GetReferencedObject(elements[static_cast<size_t>(j)].get()));
+                    if (gone[static_cast<size_t>(j)])
+                        EXPECT_EQ(side, nullptr) << j;
+                    else
+                        EXPECT_TRUE(side && side->name_ == "s" + std::to_string(j)) << j;
+                }
+            }
+        }
+        std::sort(freed.begin(), freed.end());
+        std::vector<std::string> all;
+        for (int i = 0; i < n; ++i) all.push_back("s" + std::to_string(i));
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(freed, all);
+    }
 }

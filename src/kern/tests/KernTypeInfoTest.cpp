@@ -209,5 +209,37 @@ TEST(KernTypeInfo, EveryTypeSharesTheSystemTypesEvaluator) {
     EXPECT_EQ(evaluator->ExpressionType("self", nullptr, false), t.system);
 }
 
+// A run-time model that serves object space after space (a model the
+// process keeps): spaces side by side share the evaluator; a space that comes
+// after the others ended begins with a fresh one from the factory installed
+// then; the evaluator goes with the last space.
+TEST(KernTypeInfo, ARunTimeModelGivesEachNewRunOfSpacesAFreshEvaluator) {
+    int made = 0;
+    SetKernEvaluatorFactory([&](TKernSystemTypeInfo* system) -> std::unique_ptr<TKernEvaluator> {
+        ++made;
+        return std::make_unique<TFakeEvaluator>(system);
+    });
+    TTypes t;
+    TKernSystemRTInfo& model = *t.f.rt;
+    ASSERT_EQ(made, 1);
+    model.SystemAttached();
+    model.SystemAttached();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(model.GetSystemCount(), 2);
+    model.SystemDetached();
+    EXPECT_TRUE(t.system->HasEvaluator());
+    model.SystemDetached();
+    EXPECT_FALSE(t.system->HasEvaluator());
+
+    model.SystemAttached();
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(t.system->HasEvaluator());
+    model.SystemDetached();
+    SetKernEvaluatorFactory(nullptr);
+    model.SystemAttached();
+    EXPECT_FALSE(t.system->HasEvaluator());
+    model.SystemDetached();
+}
+
 }  // namespace
 }  // namespace kalmor

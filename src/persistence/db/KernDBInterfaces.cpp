@@ -1,6 +1,8 @@
 #include "persistence/db/KernDBInterfaces.h"
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "base/ProcessValue.h"
 #include "base/Text.h"
@@ -63,6 +65,22 @@ void FreeAll(TKernInterfaceArray& list, bool datasets) noexcept {
 }
 
 }  // namespace
+
+void RetryOnLockConflict(int attempts, std::chrono::milliseconds pause, const std::function<void()>& work) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            work();
+            return;
+        } catch (const EDatabaseError& e) {
+            if (!e.GetLockConflict() || attempt >= attempts) throw;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+void ReconnectPause(int attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50) * (1 << std::clamp(attempt - 2, 0, 3)));
+}
 
 TKernDbObjectFactory* GetInstalledDbObjectFactory() { return State().Installed; }
 void SetInstalledDbObjectFactory(TKernDbObjectFactory* factory) { State().Installed = factory; }

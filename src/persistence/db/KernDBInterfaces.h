@@ -11,15 +11,13 @@
 // operations below (or by its owner). Parameter objects are counted and die
 // with their last reference.
 //
-// persistence/db/KernDBInterfaces.h is the engine-neutral contract: IKernDataBase, IKernQuery,
-// IKernTable (both IKernDataSet), IKernParameter, the factory TKernDbObjectFactory, the
-// installed-engine slot and the pools (AcquireQuery/ReleaseQuery, AcquireTable/ReleaseTable,
-// AcquireDatabase/ReleaseDatabase, FindOpenDatabase). Datasets and connections are not
-// reference-counted (freed through the release operations); parameters are.
+// The pools: AcquireQuery/ReleaseQuery, AcquireTable/ReleaseTable,
+// AcquireDatabase/ReleaseDatabase, FindOpenDatabase.
 // persistence/db/KernDataFields.h holds the data-access ground both engines build on: field kinds
 // (TFieldType), column definitions, the fields of the current row (TKernField: value as variant,
 // integer, text, null test), EDatabaseError, and the component root (TKernComponent with free
 // notification).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -227,6 +225,16 @@ public:
     // creates a new one.
     IKernDataBase* GetDatabase(const std::string& name);
 };
+
+// Runs the work; while it fails with a lock conflict (an EDatabaseError
+// whose GetLockConflict answers true) it runs again after the pause, at most
+// `attempts` times in all. Every other error, and the conflict of the last
+// attempt, reaches the caller unchanged.
+void RetryOnLockConflict(int attempts, std::chrono::milliseconds pause, const std::function<void()>& work);
+
+// The pause of the engines before reconnect attempt number `attempt` (from
+// 2): 50 ms, doubling up to 400 ms.
+void ReconnectPause(int attempt);
 
 // The installed engine factory, nullptr when none is installed.
 TKernDbObjectFactory* GetInstalledDbObjectFactory();

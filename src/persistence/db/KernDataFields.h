@@ -18,6 +18,11 @@ namespace kalmor {
 class EDatabaseError : public Exception {
 public:
     using Exception::Exception;
+    // True for a conflict with a row that a concurrent transaction holds:
+    // the statement was undone as a whole, and a caller that asks for it
+    // may run it again (RetryOnLockConflict). The engines raise every other
+    // error as it is.
+    virtual bool GetLockConflict() const { return false; }
 };
 
 // The field kinds of columns, fields and parameters.

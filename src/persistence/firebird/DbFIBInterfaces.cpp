@@ -25,51 +25,6 @@ bool IsLostConnection(const std::exception& e) {
 }
 
 // ---------------------------------------------------------------------------
-// Busy cursor
-
-namespace {
-struct CursorState {
-    std::unique_ptr<TScreenCursorManager> Manager;
-    TScreenCursorManager::THooks Hooks;
-};
-constinit ProcessValue<CursorState> cursor{"TScreenCursorManager"};
-
-CursorState& Cursor() { return *cursor; }
-}  // namespace
-
-void TScreenCursorManager::SetHooks(THooks hooks) { Cursor().Hooks = std::move(hooks); }
-TScreenCursorManager* TScreenCursorManager::Instance() { return Cursor().Manager.get(); }
-
-void TScreenCursorManager::Create() {
-    if (Cursor().Manager) return;
-    Cursor().Manager = std::make_unique<TScreenCursorManager>();
-    // The timer starts stopped.
-    if (Cursor().Hooks.StopTimer) Cursor().Hooks.StopTimer();
-}
-
-void TScreenCursorManager::Free() {
-    if (Cursor().Manager && Cursor().Hooks.StopTimer) Cursor().Hooks.StopTimer();
-    Cursor().Manager.reset();
-}
-
-void TScreenCursorManager::BeforeOpen() {
-    const THooks& h = Cursor().Hooks;
-    if (!shown_) {
-        if (h.ShowSqlWaitCursor) h.ShowSqlWaitCursor();
-        shown_ = true;
-    }
-    if (h.StopTimer) h.StopTimer();
-    if (h.StartTimer) h.StartTimer(5);
-}
-
-void TScreenCursorManager::TimerFired() {
-    const THooks& h = Cursor().Hooks;
-    shown_ = false;
-    if (h.StopTimer) h.StopTimer();
-    if (h.RestoreDefaultCursor) h.RestoreDefaultCursor();
-}
-
-// ---------------------------------------------------------------------------
 // Connection
 
 TKernFIBDatabase::TKernFIBDatabase(const std::string& databaseName) {
@@ -99,7 +54,12 @@ void TKernFIBDatabase::SetAfterConnect(TKernDbCallback callback, void* userData)
     afterConnect_ = callback ? TKernDbCallbackSlot{std::move(callback), userData} : TKernDbCallbackSlot{};
 }
 
+void TKernFIBDatabase::ResumeLostConnection() {
+    if (reconnectPending_ && !db_.GetConnected()) ReconnectDatabase();
+}
+
 void TKernFIBDatabase::Guarded(const char* where, const std::function<void()>& operation, bool repeatable) {
+    ResumeLostConnection();
     try {
         operation();
         return;
@@ -174,19 +134,26 @@ void TKernFIBDatabase::ConnectStep() {
     finish();
 }
 
-void TKernFIBDatabase::Open() { ConnectStep(); }
+void TKernFIBDatabase::Open() {
+    ConnectStep();
+    reconnectPending_ = false;
+}
 
 void TKernFIBDatabase::Close() {
     if (db_.GetConnected()) db_.Close();
     transactionLost_ = false;
+    reconnectPending_ = false;
 }
 
 void TKernFIBDatabase::ReconnectDatabase() {
     LogWarn(kLog, "trying to reconnect firebird database connection");
     db_.ForceClose();
+    // Left closed until an attempt succeeds: the next use tries again.
+    reconnectPending_ = true;
     int attempts = 0;
     while (!db_.GetConnected()) {
         ++attempts;
+        if (attempts > 1) ReconnectPause(attempts);
         try {
             ConnectStep();
         } catch (...) {
@@ -196,6 +163,7 @@ void TKernFIBDatabase::ReconnectDatabase() {
             }
         }
     }
+    reconnectPending_ = false;
 }
 
 void TKernFIBDatabase::AlltableNames(const std::string& pattern, bool withSystemTables, std::vector<std::string>& list) {
@@ -272,7 +240,7 @@ void TKernFIBDataSet::Notification(TKernComponent* freed) {
 }
 
 void TKernFIBDataSet::ShowBusyCursor() {
-    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->BeforeOpen();
+    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->Busy();
 }
 
 IInterface* TKernFIBQuery::QueryInterface(const InterfaceId& iid) {
@@ -368,6 +336,7 @@ void TKernFIBQuery::ExecuteStep() {
 
 void TKernFIBQuery::ExecSQL() {
     if (!fibDatabase_) throw Exception("TKernFIBQuery.ExecSQL, no database assigned");
+    fibDatabase_->ResumeLostConnection();
     const bool inTransaction = fibDatabase_->GetDefaultTransaction().GetActive();
     committing_ = false;
     bool lostInCommit = false;
@@ -427,6 +396,7 @@ void TKernFIBTable::SetTableName(const std::string& name) {
 void TKernFIBTable::Open() {
     if (!fb::IsPlainIdentifier(tableName_))
         throw Exception(Format("TKernFIBTable.Open: \"%s\" is not a table name", {tableName_}));
+    if (fibDatabase_) fibDatabase_->ResumeLostConnection();
     fb::TFbDataSet::Open();
 }
 

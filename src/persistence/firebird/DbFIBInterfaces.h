@@ -2,7 +2,8 @@
 // The Firebird engine behind the database interfaces: the connection
 // TKernFIBDatabase with its read-write default transaction and its read-only
 // read transaction, the query TKernFIBQuery, the table TKernFIBTable, the
-// parameter TFIBParameter and the factory TKernFIBObjectFactory; reconnection
+// parameter TFIBParameter and the factory TKernFIBObjectFactory (datasets
+// made while the busy-cursor manager exists show the busy cursor); reconnection
 // after a lost network connection; and the file operations of a Firebird
 // database (IKernFIBDatabaseFile).
 //
@@ -26,17 +27,21 @@
 // get dialect 1, page size 8192 and WIN1252 (the schema's string columns and indexes are sized for
 // a one-byte set); UTF8 databases are opened and written correctly.
 //
-// Reconnection: a lost connection (network error, read or write error, or "connection shutdown" of
-// a killed attachment) is repaired with at most 5 connect attempts (log "kalmor.dbfibinterfaces":
-// "trying to reconnect firebird database connection", "reconnect failed after 5 tries") and the
-// operation runs once more, unless it was work of an open transaction or a commit that may have
-// reached the server: then the transaction fails as a whole (Rollback afterwards ends it quietly,
-// Commit raises) and the caller gets the error.
+// Reconnection: a lost connection (network error, read or write error, or "connection shutdown"
+// of a killed attachment) is repaired with at most 5 connect attempts, 50 ms before the second
+// and doubling up to 400 ms (ReconnectPause; log "kalmor.dbfibinterfaces": "trying to reconnect
+// firebird database connection", "reconnect failed after 5 tries") and the operation runs once
+// more, unless it was work of an open transaction or a commit that may have reached the server:
+// then the transaction fails as a whole (Rollback afterwards ends it quietly, Commit raises) and
+// the caller gets the error. A connection that a failed round left closed starts a new round at
+// its next use (transaction, query, statement, table), so a server that returns is used again
+// without the program reopening it.
 //
-// A statement that meets a row locked by a concurrent transaction (lock or update conflict) waits
-// 100 ms and runs again, at most 10 attempts (about a second); a failed statement is undone as a
-// whole, so this is safe inside a transaction too. Two clients taking ids from one counter row
-// both succeed.
+// Lock conflicts (lock conflict, deadlock, update conflict: EDatabaseError::GetLockConflict) are
+// raised at once and unchanged, like every other error but a lost connection; a caller that may
+// wait for a lock asks for it with RetryOnLockConflict(attempts, pause, work) (persistence/db):
+// the id block of the mappers and the id generator (10 attempts 100 ms apart), the upgrade
+// lock's write (the same); the number generator keeps its own five attempts.
 //
 // Connections are found by their full database name (server and path) only.
 //
@@ -45,16 +50,20 @@
 // carries firebird.conf with ServerMode = SuperClassic (several processes share one embedded
 // database) and Providers = Remote, Engine12; in addition every attachment names its provider
 // (Engine12 for a plain path, Remote for a name with a server part), so a plain path never
-// silently goes through a server that holds the file. The character-set module is copied into the
-// root (the engine does not load it through a symbolic link). The program sets
-// FIREBIRD/FIREBIRD_LOCK to that root unless the environment sets them.
+// silently goes through a server that holds the file. The character-set module is copied into
+// the root (the engine does not load it through a symbolic link). A program of the Firebird
+// layer that finds FIREBIRD unset starts itself again with FIREBIRD/FIREBIRD_LOCK set to that
+// root, before any of its code runs (a running program never changes its environment: libraries
+// start threads before main).
 //
-// Tests: embedded tests use that root; scripts/test.sh starts a server of the tests' own
-// (/usr/sbin/firebird on its own root: loopback, a free port, its own lock folder and security
-// database with a random SYSDBA password holding a quote) and stops it by its pid; the server
-// tests read KALMOR_TEST_FB_SERVER and KALMOR_TEST_FB_PASSWORD and are skipped without them.
-// kalmor_fb_testclient is the second process of the multi-process tests; a loopback relay in the
-// tests breaks connections and takes the server away.
+// Tests: embedded tests use that root; a test that kills and restarts a server starts one of its
+// own (fbtest::OwnServer: a root made by scripts/firebird-root.sh, a free loopback port);
+// scripts/test.sh starts a server of the tests' own (/usr/sbin/firebird on its own root:
+// loopback, a free port, its own lock folder and security database with a random SYSDBA password
+// holding a quote) and stops it by its pid; the server tests read KALMOR_TEST_FB_SERVER and
+// KALMOR_TEST_FB_PASSWORD and are skipped without them. kalmor_fb_testclient is the second
+// process of the multi-process tests; a loopback relay in the tests breaks connections and takes
+// the server away.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -65,6 +74,7 @@
 #include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/db/KernParameter.h"
+#include "persistence/db/KernScreenCursor.h"
 #include "persistence/firebird/FbClient.h"
 
 namespace kalmor {
@@ -99,34 +109,6 @@ public:
 // from and writing to the connection, and connection shutdown (a killed
 // attachment).
 bool IsLostConnection(const std::exception& e);
-
-// The process-wide busy-cursor manager of Firebird datasets. The timer and
-// the cursor belong to the user interface, which installs them as hooks;
-// without hooks the manager keeps its state only.
-class TScreenCursorManager {
-public:
-    struct THooks {
-        std::function<void()> ShowSqlWaitCursor;
-        std::function<void()> RestoreDefaultCursor;
-        std::function<void(int32_t milliseconds)> StartTimer;  // restarts a running timer
-        std::function<void()> StopTimer;
-    };
-    static void SetHooks(THooks hooks);
-
-    // The manager, nullptr when none exists.
-    static TScreenCursorManager* Instance();
-    static void Create();
-    static void Free();
-
-    // Before each open of a hooked dataset.
-    void BeforeOpen();
-    // The 5 ms timer fired.
-    void TimerFired();
-    bool GetCursorShown() const { return shown_; }
-
-private:
-    bool shown_ = false;
-};
 
 class TKernFIBQuery;
 class TKernFIBTable;
@@ -190,10 +172,14 @@ public:
     fb::TFbTransaction& GetReadTransaction() { return readTransaction_; }
     void SetDatabaseName(const std::string& name) { db_.SetDatabaseName(name); }
 
-    // Disconnects (errors ignored) and connects again, at most 5 attempts;
-    // after the fifth failure logs "reconnect failed after 5 tries" and
-    // raises the last error.
+    // Disconnects (errors ignored) and connects again, at most 5 attempts
+    // with a growing pause between them (ReconnectPause); after the fifth
+    // failure logs "reconnect failed after 5 tries" and raises the last
+    // error. The connection then stays closed, and its next use (a
+    // transaction, a query, a statement, a table) starts a new round.
     void ReconnectDatabase();
+    // That new round, when a failed reconnect left the connection closed.
+    void ResumeLostConnection();
     // Runs an operation of this connection; on a lost connection logs
     // "Reconnecting in <where>. error was: ...", reconnects and runs it once
     // more. Work of an open transaction is never repeated: when the lost
@@ -220,6 +206,7 @@ private:
     std::string storedPassword_;
     bool loginPrompt_ = false;
     bool transactionLost_ = false;
+    bool reconnectPending_ = false;
 };
 
 // What Firebird queries and tables share: the dataset operations on our

@@ -7,23 +7,20 @@
 // (DbFIBInterfaces) builds the database interfaces on it.
 //
 // Text is UTF-8 on our side; the layer converts to and from the character
-// set of the connection. The client library's headers stay inside
-// FbClient.cpp.
+// set of the connection. The client library's headers stay inside the
+// layer's sources (FbApi.h is their shared internal header).
 //
-// The Firebird engine rests on our own thin client layer persistence/firebird/FbClient.h over the
-// Firebird 3 object API of libfbclient (Debian libfbclient2, firebird-dev); its headers stay
-// inside FbClient.cpp. TFbDatabase (connect parameters, database information, table and column
-// lists, creation), TFbTransaction (parameter names such as read_committed) and TFbDataSet (any
-// statement; :name and ? parameters, each distinct name one parameter; rows buffered in blocks of
-// rows that never move, so the dataset can go back to the first row, or with
-// SetUniDirectional(true) a forward-only read that keeps only the current row and refuses First
-// once it moved on; appended and edited rows written to one table by its primary key). A prepared
-// statement is described once; its input message is built again only when the kinds of the
-// parameter values change (text parameters get room to grow, at least the declared length and
-// doubling); the row count of a run is asked of the server only when GetRowsAffected reads it;
-// ASCII text of a single-byte Windows or ISO 8859 set passes without a converter. Parameters
-// always travel as parameters, also the user, password and character set of a database that is
-// created (database parameter block, no statement text).
+// TFbDatabase: connect parameters, database information, table and column
+// lists, creation. TFbTransaction: parameter names such as read_committed.
+// TFbDataSet: any statement; :name and ? parameters, each distinct name one
+// parameter; SetUniDirectional(true) gives a forward-only read that refuses
+// First once it moved on; appended and edited rows are written to one table
+// by its primary key. A prepared statement is described once; its input
+// message is built again only when the kinds of the parameter values change;
+// the row count of a run is asked of the server only when GetRowsAffected
+// reads it. Parameters always travel as parameters, also the user, password
+// and character set of a database that is created (database parameter block,
+// no statement text).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,20 +59,23 @@ public:
     const std::vector<int64_t>& GetErrorCodes() const { return codes_; }
     bool HasErrorCode(int64_t code) const;
     int32_t GetSQLCode() const { return sqlCode_; }
+    // A lock conflict, deadlock or update conflict with a concurrent transaction.
+    bool GetLockConflict() const override;
 
 private:
     std::vector<int64_t> codes_;
     int32_t sqlCode_;
 };
 
-// The Firebird root and lock folder the program uses. Before the client
-// library is first used, FIREBIRD and FIREBIRD_LOCK are set to them unless
-// the environment sets them already: the root is $KALMOR_FIREBIRD_ROOT or
-// the installation's root (set up by scripts/install-deps.sh), the lock
-// folder its "lock" sub-folder. Nothing is set when the root has no
-// firebird.conf.
+// The Firebird root and lock folder the program uses. A program that links
+// this unit and finds FIREBIRD unset starts itself again with FIREBIRD and
+// FIREBIRD_LOCK set to them, before any of its code or of its libraries runs
+// (so before any thread exists); nothing changes the environment of a
+// running program. A FIREBIRD_LOCK the environment gives is kept. The root
+// is $KALMOR_FIREBIRD_ROOT or the installation's root (set up by
+// scripts/install-deps.sh), the lock folder its "lock" sub-folder. Nothing
+// is set when the root has no firebird.conf.
 std::string DefaultFirebirdRoot();
-void PrepareEnvironment();
 
 // A database name split into its server part and the path on that server
 // ("host:path", "host/port:path", "inet://host/path"; a plain path or an
@@ -298,7 +298,10 @@ private:
     void EnsureParsed();
     void LoadRow(size_t row);
     bool FetchOne();
+    // Keeps the fetched row (in its compact encoding).
     void DecodeRow();
+    Variant DecodeCell(size_t column, const unsigned char*& p) const;
+    std::vector<Variant> RowValues(size_t row) const;
     std::vector<std::string> PrimaryKey();
     void ResolveRowsAffected() const noexcept;
 

@@ -65,17 +65,22 @@ std::string BuildAdoConnectionString(const std::vector<std::string>& params) {
     if (user.empty()) throw Exception(Translate("Fehler in ADO Verbindungsparameter: keine User ID angegeben"));
     if (ParamValue(params, "Initial Catalog").empty())
         throw Exception(Translate("Fehler in ADO Verbindungsparameter: keine Datenbank angegeben."));
+    // Every value is written so that it stays one value (quoted when it
+    // holds ";" or a quote); a line whose key is no key of a connection
+    // string or names a password is left out.
     std::string s;
     for (const std::string& line : params) {
-        const std::string key = text::UpperCase(LineKey(line));
-        if (key == "USER NAME" || key == "USER ID" || key == "PASSWORD" || key == "PLAINPASSWORD" || key == "PWP" ||
-            key == "SERVER")
+        const std::string key = text::Trim(LineKey(line));
+        const std::string upper = text::UpperCase(key);
+        if (upper == "USER NAME" || upper == "USER ID" || upper == "PWP" || upper == "SERVER" ||
+            IsAdoPasswordKey(key) || !IsAdoConnectionKey(key))
             continue;
-        s += Format("%s=%s;", {LineKey(line), LineValue(line)});
+        s += key + "=" + AdoConnectionStringValue(LineValue(line)) + ";";
     }
     if (s.empty()) s = ";";
-    return Format("%sUser ID=%s;Application Name=%s;Workstation ID=%s",
-                  {s, user, ProductName(), GetLocalComputerName()});
+    return s + "User ID=" + AdoConnectionStringValue(user) + ";Application Name=" +
+           AdoConnectionStringValue(ProductName()) + ";Workstation ID=" +
+           AdoConnectionStringValue(GetLocalComputerName());
 }
 
 IKernDataBase* CreateAdoConnection(const std::vector<std::string>& params, IKernDatabaseNameHolder* handle,

@@ -1,5 +1,9 @@
 #include "persistence/manager/UpgradeLocking.h"
 
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include "base/Text.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
@@ -12,12 +16,26 @@ namespace kalmor::UpgradeLocking {
 namespace {
 
 constexpr const char* kLog = "upgradelocking";
+constexpr int kCreateAttempts = 5;
 
 [[noreturn]] void RaiseLocked() {
     throw Exception(Translate(
         "Die Kalmor Datenbank ist wegen Datenkonvertierung für den Zugriff gesperrt.\n"
         "Bitte warten Sie einen Moment bevor Sie Kalmor wieder starten."));
 }
+
+// A query of the connection, released at the end of its scope.
+class TLockQuery {
+public:
+    explicit TLockQuery(IKernDataBase* db) : q_(db->CreateQuery()) {}
+    ~TLockQuery() { ReleaseQuery(q_); }
+    TLockQuery(const TLockQuery&) = delete;
+    TLockQuery& operator=(const TLockQuery&) = delete;
+    IKernQuery* operator->() const { return q_; }
+
+private:
+    IKernQuery* q_;
+};
 
 // A foreign lock: logged; check and lock raise.
 void Foreign(int32_t mode, const std::string& holder) {
@@ -29,11 +47,7 @@ void Foreign(int32_t mode, const std::string& holder) {
 // ours); force sets it unconditionally.
 void WriteLock(IKernDataBase* db, const std::string& value, const Variant& seen, const std::string& holder,
                bool force) {
-    IKernQuery* q = db->CreateQuery();
-    struct Release {
-        IKernQuery* Q;
-        ~Release() { ReleaseQuery(Q); }
-    } release{q};
+    TLockQuery q(db);
     if (force) {
         q->GetSQL() = {"UPDATE DBVERSION SET UPGRADELOCK = :NEWVALUE"};
     } else {
@@ -46,18 +60,79 @@ void WriteLock(IKernDataBase* db, const std::string& value, const Variant& seen,
         q->ParamByName("HOLDER")->SetAsString(holder);
     }
     q->ParamByName("NEWVALUE")->SetAsString(value);
+    // Another instance writing the lock holds the row only briefly: its
+    // write is waited for, and then decides.
+    RetryOnLockConflict(10, std::chrono::milliseconds(100), [&] { q->ExecSQL(); });
+}
+
+// The row of a database without one, holding our lock: one statement that
+// inserts only where the table has no row. Two instances may each see no
+// row and insert one; the read-back decides (TakeMissingRow).
+void CreateLockRow(IKernDataBase* db, const std::string& holder) {
+    TLockQuery q(db);
+    const char* oneRow = db->GetServerKind() == TKernServerKind::Firebird ? " FROM RDB$DATABASE" : "";
+    q->GetSQL() = {"INSERT INTO DBVERSION (UPGRADELOCK) SELECT CAST(:HOLDER AS VARCHAR(255))" + std::string(oneRow),
+                   "WHERE NOT EXISTS (SELECT 1 FROM DBVERSION)"};
+    q->ParamByName("HOLDER")->SetAsString(holder);
     q->ExecSQL();
 }
 
-std::string ReadLock(IKernDataBase* db) {
-    IKernQuery* q = db->CreateQuery();
-    struct Release {
-        IKernQuery* Q;
-        ~Release() { ReleaseQuery(Q); }
-    } release{q};
+// The lock values of every row.
+std::vector<std::string> ReadLocks(IKernDataBase* db) {
+    TLockQuery q(db);
     q->GetSQL() = {"SELECT UPGRADELOCK FROM DBVERSION"};
     q->Open();
-    return q->Eof() ? std::string() : text::Trim(q->GetFields().Fields(0).AsString());
+    std::vector<std::string> locks;
+    for (; !q->Eof(); q->Next()) locks.push_back(text::Trim(q->GetFields().Fields(0).AsString()));
+    return locks;
+}
+
+void DeleteOwnRow(IKernDataBase* db, const std::string& holder) {
+    TLockQuery q(db);
+    q->GetSQL() = {"DELETE FROM DBVERSION WHERE UPGRADELOCK = :HOLDER"};
+    q->ParamByName("HOLDER")->SetAsString(holder);
+    q->ExecSQL();
+}
+
+// The lock value of the first row.
+std::string ReadLock(IKernDataBase* db) {
+    const std::vector<std::string> locks = ReadLocks(db);
+    return locks.empty() ? std::string() : locks[0];
+}
+
+// Takes the lock of a table without a row. The created row is ours when it
+// is the one row of the table: of two instances that each inserted one, the
+// one that reads back first sees only its own when the other's is not yet
+// committed, and the other then sees both, so at most one holds the lock.
+// An instance that sees two rows takes its own back and looks again after a
+// pause of its own: a single row of another instance is the other's lock,
+// an empty table is created again.
+void TakeMissingRow(IKernDataBase* db, int32_t mode) {
+    const std::string holder = LockHolderId();
+    std::minstd_rand pause(std::random_device{}());
+    std::string other;
+    for (int attempt = 1;; ++attempt) {
+        std::vector<std::string> locks = ReadLocks(db);
+        if (locks.empty()) {
+            CreateLockRow(db, holder);
+            locks = ReadLocks(db);
+            if (locks.size() == 1 && locks[0] == holder) return;
+            DeleteOwnRow(db, holder);
+        } else if (locks.size() == 1) {
+            if (locks[0] == holder) return;
+            if (!locks[0].empty()) return Foreign(mode, locks[0]);
+            // A row without a lock that another instance made: the
+            // conditional update decides.
+            WriteLock(db, holder, Variant(locks[0]), holder, false);
+            const std::string now = ReadLock(db);
+            if (now != holder) return Foreign(mode, now);
+            return;
+        }
+        for (const std::string& lock : locks)
+            if (lock != holder && !lock.empty()) other = lock;
+        if (attempt == kCreateAttempts) return Foreign(mode, other);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + pause() % 200));
+    }
 }
 
 }  // namespace
@@ -95,7 +170,13 @@ void DoCheckLock(const std::vector<std::string>& params, int32_t mode) {
     }
     table->First();
     TKernField* field = table->FindField("UPGRADELOCK");
-    if (table->Eof() || !field) return;
+    if (!field) return;
+    if (table->Eof()) {
+        // No row: taking the lock creates it.
+        table->Close();
+        if (mode != lmLock) return;
+        return TakeMissingRow(db, mode);
+    }
     const Variant seen = field->GetValue();
     table->Close();
     if (mode == lmForceUnlock) {

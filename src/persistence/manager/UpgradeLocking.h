@@ -6,12 +6,14 @@
 //
 // The lock is taken by one conditional UPDATE (the value becomes ours only
 // where it is still the empty or our own value that was read), so two
-// instances can never both hold it. Log lines go to "kalmor.upgradelocking".
+// instances can never both hold it. On a table without a row, taking the
+// lock creates the row with one conditional INSERT (only where there is no
+// row) and reads the table back: the lock is ours when ours is its only
+// row; a loser deletes its row again. Log lines go to
+// "kalmor.upgradelocking".
 //
-// persistence/manager/UpgradeLocking.h (namespace UpgradeLocking): the lock "user@computer" in
-// DBVERSION.UPGRADELOCK, modes 0 to 3. The lock is taken by one conditional UPDATE (where the
-// value is still what was read, empty or ours) and read back, so of two instances exactly one
-// holds it (test: two processes in UTS namespaces of their own, kalmor_manager_testclient).
+// The lock is "user@computer" in DBVERSION.UPGRADELOCK, modes 0 to 3 (test:
+// two processes in UTS namespaces of their own, kalmor_manager_testclient).
 #include <cstdint>
 #include <string>
 #include <vector>

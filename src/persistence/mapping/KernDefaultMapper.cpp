@@ -39,7 +39,11 @@ constexpr int kBatch = 1500;
 const char* const kId = "KERN_ID";
 const char* const kType = "KERN_TYPE";
 
-TKernDefaultObjectId* DefaultId(TKernObjectId* id) { return dynamic_cast<TKernDefaultObjectId*>(id); }
+// (by class token: a chain of the id table is walked id by id)
+TKernDefaultObjectId* DefaultId(TKernObjectId* id) {
+    return id && id->InheritsFrom(TKernDefaultObjectId::StaticClass()) ? static_cast<TKernDefaultObjectId*>(id)
+                                                                       : nullptr;
+}
 
 TKernObjectDefaultMapper* MapperOfId(TKernObjectId* id) {
     auto* pid = dynamic_cast<TKernPersistentObjectId*>(id);
@@ -106,7 +110,8 @@ TKernDefaultObjectId* TKernDefaultObjectId::CreateWithValue(TKernSystem* system,
 
 TKernDefaultObjectId* TKernDefaultObjectId::FindId(TKernSystem* system, int32_t value) {
     for (TKernObjectId* id = system->GetIdTable()->GetChain(value); id; id = id->GetNext())
-        if (auto* d = DefaultId(id); d && d->value_ == value) return d;
+        if (id->AsInteger() == value)
+            if (auto* d = DefaultId(id); d && d->value_ == value) return d;
     return nullptr;
 }
 
@@ -242,7 +247,9 @@ int32_t TKernSystemDefaultMapper::TakeId() {
             q->Close();
             q->GetSQL().clear();
             KernAppendToStrings(q->GetSQL(), Format("UPDATE %s SET %s = %s + %d", {kId, kId, kId, announcedCount_}));
-            q->ExecSQL();
+            // Another client that takes ids holds the row only briefly: its
+            // lock is waited for, ten attempts 100 ms apart.
+            RetryOnLockConflict(10, std::chrono::milliseconds(100), [&] { q->ExecSQL(); });
             q->Close();
             q->GetSQL().clear();
             KernAppendToStrings(q->GetSQL(), Format("SELECT %s FROM %s", {kId, kId}));
@@ -441,9 +448,19 @@ void TKernObjectDefaultMapper::ReadObjectRows(IKernQuery& q, TKernSystem* system
     TKernSystemDefaultMapper* sm = DefaultSystemMapper();
     TKernDBLoadNotifier* notifier = FindDBLoadNotifier();
     TKernFields& fields = q.GetFields();
+    // Rows of one class follow each other: the mapper of the last class id.
+    int32_t lastClassId = 0;
+    TKernObjectDefaultMapper* lastMapper = nullptr;
+    bool found = false;
     while (!q.Eof()) {
         TKernDefaultObjectId* id = TKernDefaultObjectId::FindOrCreateId(system, fields.Fields(0).AsInteger());
-        TKernObjectDefaultMapper* exact = sm->MapperOfClassId(fields.Fields(1).AsInteger());
+        const int32_t classId = fields.Fields(1).AsInteger();
+        if (!found || classId != lastClassId) {
+            lastMapper = sm->MapperOfClassId(classId);
+            lastClassId = classId;
+            found = true;
+        }
+        TKernObjectDefaultMapper* exact = lastMapper;
         if (!exact) exact = this;
         id->SetMapperLink(exact->GetExactLink());
         if (collect) collect->AddId(id);

@@ -44,7 +44,11 @@
 // the GUI helper's message box (only Yes answers Yes).
 //
 // Tests run on real Firebird databases (embedded and the tests' server) with a small model
-// (tests/MappingFixture.cpp) and an engine that records the statements of pooled queries.
+// (tests/MappingFixture.cpp) and an engine that records the statements of pooled queries
+// (testing/persistence/RecordingEngine.h, which any test may install;
+// SystemSpace(SystemSpace::RecordingStatements{}) of the business tests runs on it). Generation
+// and cleaning through table objects run against a recording table object
+// (tests/KernTableObjectStorageTest.cpp), as neither engine creates or drops tables that way.
 #include <cstdint>
 #include <functional>
 #include <string>

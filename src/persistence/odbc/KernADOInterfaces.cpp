@@ -29,29 +29,53 @@ struct KeyValue {
     std::string Key, Value;
 };
 
-// "key=value;" pairs; a value may be enclosed in double or single quotes.
+// The parts of a connection string: "key=value" parts separated by ";"; a
+// value may be enclosed in double or single quotes, a doubled quote standing
+// for itself. A part without "=", with an invalid key, with an unclosed quote
+// or with text behind its closing quote is dropped whole, so that nothing of
+// it can reach another part.
 std::vector<KeyValue> SplitConnectionString(const std::string& s) {
     std::vector<KeyValue> pairs;
     size_t i = 0;
+    auto skipPart = [&](size_t from) {
+        const size_t semi = s.find(';', from);
+        i = semi == std::string::npos ? s.size() : semi + 1;
+    };
     while (i < s.size()) {
-        const size_t eq = s.find('=', i);
-        if (eq == std::string::npos) break;
-        KeyValue kv{text::Trim(s.substr(i, eq - i)), {}};
-        size_t j = eq + 1;
-        while (j < s.size() && s[j] == ' ') ++j;
+        const size_t end = s.find_first_of("=;", i);
+        if (end == std::string::npos || s[end] == ';') {
+            skipPart(i);
+            continue;
+        }
+        KeyValue kv{text::Trim(s.substr(i, end - i)), {}};
+        size_t j = end + 1;
+        while (j < s.size() && static_cast<unsigned char>(s[j]) <= ' ') ++j;
+        bool valid = IsAdoConnectionKey(kv.Key);
         if (j < s.size() && (s[j] == '"' || s[j] == '\'')) {
             const char q = s[j];
-            const size_t end = s.find(q, j + 1);
-            kv.Value = s.substr(j + 1, (end == std::string::npos ? s.size() : end) - j - 1);
-            j = end == std::string::npos ? s.size() : end + 1;
-            const size_t semi = s.find(';', j);
-            i = semi == std::string::npos ? s.size() : semi + 1;
+            bool closed = false;
+            for (++j; j < s.size(); ++j) {
+                if (s[j] != q) {
+                    kv.Value += s[j];
+                } else if (j + 1 < s.size() && s[j + 1] == q) {
+                    kv.Value += q;
+                    ++j;
+                } else {
+                    closed = true;
+                    ++j;
+                    break;
+                }
+            }
+            if (!closed) break;  // the rest of the text is inside the quote
+            while (j < s.size() && static_cast<unsigned char>(s[j]) <= ' ') ++j;
+            if (j < s.size() && s[j] != ';') valid = false;
+            skipPart(j);
         } else {
             const size_t semi = s.find(';', j);
             kv.Value = text::Trim(s.substr(j, (semi == std::string::npos ? s.size() : semi) - j));
-            i = semi == std::string::npos ? s.size() : semi + 1;
+            skipPart(j);
         }
-        if (!kv.Key.empty()) pairs.push_back(std::move(kv));
+        if (valid) pairs.push_back(std::move(kv));
     }
     return pairs;
 }
@@ -68,13 +92,40 @@ std::string OdbcValue(const std::string& v) {
 
 }  // namespace
 
+bool IsAdoConnectionKey(std::string_view key) {
+    if (key.empty() || key.front() == ' ' || key.back() == ' ') return false;
+    for (const char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < ' ' || u > '~' || std::string_view("[]{}(),;?*=!@\"'").find(c) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+bool IsAdoPasswordKey(std::string_view key) {
+    const std::string upper = text::UpperCase(key);
+    return upper.find("PWD") != std::string::npos || upper.find("PASSWORD") != std::string::npos ||
+           upper == "SAVEFILE";
+}
+
+std::string AdoConnectionStringValue(const std::string& value) {
+    const bool plain = value.find_first_of(";\"'") == std::string::npos && value == text::Trim(value);
+    if (plain) return value;
+    std::string out = "\"";
+    for (const char c : value) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
 std::string AdoToOdbcConnectionString(const std::string& adoConnectionString) {
     std::string out;
     bool hasDriver = false;
     auto add = [&](const std::string& key, const std::string& value) { out += key + "=" + OdbcValue(value) + ";"; };
     for (const KeyValue& kv : SplitConnectionString(adoConnectionString)) {
         const std::string key = text::UpperCase(kv.Key);
-        if (key == "PROVIDER" || key == "PASSWORD" || key == "PWD") continue;
+        if (key == "PROVIDER" || IsAdoPasswordKey(key)) continue;
         if (key == "DRIVER" || key == "DSN") hasDriver = true;
         if (key == "DATA SOURCE") {
             const size_t comma = kv.Value.rfind(',');
@@ -97,45 +148,6 @@ std::string AdoToOdbcConnectionString(const std::string& adoConnectionString) {
         }
     }
     return hasDriver ? out : "Driver=FreeTDS;" + out;
-}
-
-// ---------------------------------------------------------------------------
-// Busy cursor
-
-namespace {
-struct CursorState {
-    std::unique_ptr<TKernAdoScreenCursorHandler> Handler;
-    TKernAdoScreenCursorHandler::THooks Hooks;
-};
-constinit ProcessValue<CursorState> cursor{"TKernAdoScreenCursorHandler"};
-
-CursorState& Cursor() { return *cursor; }
-}  // namespace
-
-void TKernAdoScreenCursorHandler::SetHooks(THooks hooks) { Cursor().Hooks = std::move(hooks); }
-TKernAdoScreenCursorHandler* TKernAdoScreenCursorHandler::Instance() { return Cursor().Handler.get(); }
-
-void TKernAdoScreenCursorHandler::Create() {
-    if (Cursor().Handler) return;
-    Cursor().Handler = std::make_unique<TKernAdoScreenCursorHandler>();
-    if (Cursor().Hooks.StopTimer) Cursor().Hooks.StopTimer();
-}
-
-void TKernAdoScreenCursorHandler::Free() {
-    if (Cursor().Handler && Cursor().Hooks.StopTimer) Cursor().Hooks.StopTimer();
-    Cursor().Handler.reset();
-}
-
-void TKernAdoScreenCursorHandler::Busy() {
-    const auto& h = Cursor().Hooks;
-    if (h.ShowSqlWaitCursor) h.ShowSqlWaitCursor();
-    if (h.StartTimer) h.StartTimer(5);
-}
-
-void TKernAdoScreenCursorHandler::TimerFired() {
-    const auto& h = Cursor().Hooks;
-    if (h.RestoreDefaultCursor) h.RestoreDefaultCursor();
-    if (h.StopTimer) h.StopTimer();
 }
 
 // ---------------------------------------------------------------------------
@@ -168,13 +180,13 @@ void TKernADOConnection::SetPassword(const std::string& password) {
 
 void TKernADOConnection::SetScreenCursor(bool on) {
     if (on)
-        TKernAdoScreenCursorHandler::Create();
+        TScreenCursorManager::Create();
     else
-        TKernAdoScreenCursorHandler::Free();
+        TScreenCursorManager::Free();
 }
 
 void TKernADOConnection::Busy() {
-    if (hooked_ && TKernAdoScreenCursorHandler::Instance()) TKernAdoScreenCursorHandler::Instance()->Busy();
+    if (hooked_ && TScreenCursorManager::Instance()) TScreenCursorManager::Instance()->Busy();
 }
 
 void TKernADOConnection::ConnectStep() {
@@ -207,12 +219,16 @@ void TKernADOConnection::ConnectStep() {
     transactionWork_ = false;
 }
 
-void TKernADOConnection::Open() { ConnectStep(); }
+void TKernADOConnection::Open() {
+    ConnectStep();
+    reconnectPending_ = false;
+}
 
 void TKernADOConnection::Close() {
     inTransaction_ = false;
     transactionWork_ = false;
     transactionLost_ = false;
+    reconnectPending_ = false;
     // A connection the server has ended closes without a word.
     if (odbc_.GetConnected() && odbc_.IsDead())
         odbc_.ForceDisconnect();
@@ -227,9 +243,12 @@ void TKernADOConnection::ReconnectConnection() {
     } catch (...) {
     }
     odbc_.Disconnect();  // an error of this second close ends the reconnect
+    // Left closed until an attempt succeeds: the next use tries again.
+    reconnectPending_ = true;
     int attempts = 0;
     while (!odbc_.GetConnected()) {
         ++attempts;
+        if (attempts > 1) ReconnectPause(attempts);
         try {
             ConnectStep();
         } catch (...) {
@@ -239,11 +258,17 @@ void TKernADOConnection::ReconnectConnection() {
             }
         }
     }
+    reconnectPending_ = false;
+}
+
+void TKernADOConnection::ResumeLostConnection() {
+    if (reconnectPending_ && !odbc_.GetConnected()) ReconnectConnection();
 }
 
 void TKernADOConnection::StartTransaction() {
     if (inTransaction_) throw EDatabaseError("TKernADOConnection.StartTransaction: a transaction is already open");
     Busy();
+    ResumeLostConnection();
     try {
         odbc_.SetAutoCommit(false);
     } catch (const std::exception& e) {
@@ -297,6 +322,7 @@ odbc::TOdbcResult TKernADOConnection::Run(const std::string& sql, const std::vec
                                           bool guarded, int32_t timeout, odbc::TOdbcStatement* prepared) {
     auto execute = [&] { return prepared ? prepared->Execute(sql, params, timeout) : odbc_.Execute(sql, params, timeout); };
     Busy();
+    ResumeLostConnection();
     try {
         odbc::TOdbcResult r = execute();
         if (inTransaction_) transactionWork_ = true;
@@ -723,7 +749,7 @@ IKernTable* TKernADOObjectFactory::CreateTable() { return new TKernADOTable(); }
 
 IKernDataBase* TKernADOObjectFactory::CreateDatabase(const std::string& name) {
     auto* c = new TKernADOConnection(name);
-    c->SetHooked(TKernAdoScreenCursorHandler::Instance() != nullptr);
+    c->SetHooked(TScreenCursorManager::Instance() != nullptr);
     return c;
 }
 

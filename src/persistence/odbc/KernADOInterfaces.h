@@ -6,7 +6,8 @@
 // transaction per connection with auto-commit outside it; reconnection and
 // one more run after a lost connection outside a transaction; a connect step
 // that takes the password from the decoder, so that the connection string
-// never holds it; and the busy cursor of connections.
+// never holds it; connections made while the busy-cursor manager
+// (persistence/db/KernScreenCursor.h) exists show the busy cursor.
 //
 // Log lines go to the logger "kalmor.ado".
 //
@@ -24,21 +25,26 @@
 // connection changed its table is prepared once more outside a transaction. Disconnecting frees
 // the kept handles.
 //
-// The connection string the program writes (DBManager::BuildAdoConnectionString) is turned into
-// the driver's by AdoToOdbcConnectionString: "Provider" only selects the engine, "Data Source" →
-// "Server" ("host,port" → "Server=host;Port=port"), "Initial Catalog" → "Database", "User ID" →
-// "UID", "Application Name" → "APP", "Workstation ID" → "WSID", any other key unchanged (so
-// "Driver", "DSN", "TDS_Version" and driver options can stand in the ini section), no
-// "Driver"/"DSN" → "Driver=FreeTDS". A password is never taken from it: the connect step appends
-// "PWD={...}" in a TKernSecret only for the connect call and wipes it; the driver's completed
-// connection string is not asked for.
+// The connection string the program writes (DBManager::BuildAdoConnectionString: every value
+// quoted where it holds ";" or a quote, no line whose key names a password or is no key) is
+// turned into the driver's by AdoToOdbcConnectionString, which splits it into its key=value
+// parts first (a part without "=", with an invalid key or a broken quote is dropped) and then
+// filters: "Provider" only selects the engine, "Data Source" → "Server" ("host,port" →
+// "Server=host;Port=port"), "Initial Catalog" → "Database", "User ID" → "UID", "Application
+// Name" → "APP", "Workstation ID" → "WSID", any other key unchanged (so "Driver", "DSN",
+// "TDS_Version" and driver options can stand in the ini section), no "Driver"/"DSN" →
+// "Driver=FreeTDS". A password is never taken from it: the connect step appends "PWD={...}" in a
+// TKernSecret only for the connect call and wipes it; the driver's completed connection string
+// is not asked for.
 //
-// One transaction per connection, auto-commit outside it. A lost connection (SQLSTATE class 08, or
-// the driver reports the connection dead) is repaired (log "kalmor.ado":
-// "ADOConnection.Reconnect", after 5 failed opens "ADOConnection.Reconnect failed after 5 tries")
-// and the statement runs once more outside a transaction, or inside one that has not yet run
-// anything (it begins again); after work of a transaction the transaction fails as a whole
-// (Rollback ends it quietly, Commit raises). A commit is never repeated.
+// One transaction per connection, auto-commit outside it. A lost connection (SQLSTATE class 08,
+// or the driver reports the connection dead) is repaired (log "kalmor.ado":
+// "ADOConnection.Reconnect", after 5 failed opens with the pauses of ReconnectPause between them
+// "ADOConnection.Reconnect failed after 5 tries"; a connection left closed so tries again at its
+// next transaction or statement) and the statement runs once more outside a transaction, or
+// inside one that has not yet run anything (it begins again); after work of a transaction the
+// transaction fails as a whole (Rollback ends it quietly, Commit raises). A commit is never
+// repeated.
 //
 // Tables read "SELECT * FROM name" and write appended and edited rows by the primary key (without
 // one: by all former values of the row); index and table creation and deletion raise. An empty
@@ -57,11 +63,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kerncore/KernInterfaced.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/db/KernParameter.h"
+#include "persistence/db/KernScreenCursor.h"
 #include "persistence/db/KernSecret.h"
 #include "persistence/odbc/OdbcClient.h"
 
@@ -76,31 +84,25 @@ bool IsLostAdoConnection(const std::exception& e);
 // of the driver: "Provider" only selects this engine and is left out,
 // "Data Source" becomes "Server" ("host,port" becomes "Server=host;Port=port"),
 // "Initial Catalog" "Database", "User ID" "UID", "Application Name" "APP",
-// "Workstation ID" "WSID"; a password ("Password", "PWD") is never taken
-// over; every other key passes unchanged. Without "Driver" or "DSN" the
-// driver is "FreeTDS". Values holding ";", "{" or "}" are written in braces.
+// "Workstation ID" "WSID"; a password key (IsAdoPasswordKey) is never taken
+// over; every other key passes unchanged. The text is split into its parts
+// first: "key=value" separated by ";", a value in double or single quotes
+// (a doubled quote stands for itself) may hold ";"; a part without "=", with
+// a key that is not IsAdoConnectionKey, with an unclosed quote or with text
+// behind its closing quote is dropped. Without "Driver" or "DSN" the driver
+// is "FreeTDS". Values holding ";", "{" or "}" are written in braces.
 std::string AdoToOdbcConnectionString(const std::string& adoConnectionString);
-
-// The process-wide busy-cursor handler of connections. The timer and the
-// cursor belong to the user interface, which installs them as hooks.
-class TKernAdoScreenCursorHandler {
-public:
-    struct THooks {
-        std::function<void()> ShowSqlWaitCursor;
-        std::function<void()> RestoreDefaultCursor;
-        std::function<void(int32_t milliseconds)> StartTimer;  // restarts a running timer
-        std::function<void()> StopTimer;
-    };
-    static void SetHooks(THooks hooks);
-    static TKernAdoScreenCursorHandler* Instance();
-    static void Create();
-    static void Free();
-
-    // A hooked connection began a transaction or is about to run a command.
-    void Busy();
-    // The 5 ms timer fired.
-    void TimerFired();
-};
+// A key of a connection string: printable ASCII without blanks at its ends
+// and without any of []{}(),;?*=!@ and quotes.
+bool IsAdoConnectionKey(std::string_view key);
+// A key that names a password (holds "PWD" or "PASSWORD" in any case), and
+// "SaveFile", which would write the completed connection string with its
+// password into a file.
+bool IsAdoPasswordKey(std::string_view key);
+// A value as it is written into a connection string: unchanged, or in double
+// quotes (inner ones doubled) when it holds ";" or a quote or has blanks at
+// its ends.
+std::string AdoConnectionStringValue(const std::string& value);
 
 class TKernADOConnection : public TKernConnectionComponent,
                            public TKernNonRefCountedObject,
@@ -143,7 +145,7 @@ public:
     void SetUserName(const std::string& name) override;
     void SetPassword(const std::string& password) override;
     void SetStoredPassword(const std::string& stored) override { storedPassword_ = stored; }
-    bool GetScreenCursor() override { return TKernAdoScreenCursorHandler::Instance() != nullptr; }
+    bool GetScreenCursor() override { return TScreenCursorManager::Instance() != nullptr; }
     void SetScreenCursor(bool on) override;
     IKernQuery* CreateQuery() override;
     IKernTable* CreateTable() override;
@@ -157,7 +159,7 @@ public:
     void SetDefaultDatabase(const std::string& name) { defaultDatabase_ = name; }
     // The server's product name once connected ("Microsoft SQL Server").
     std::string GetDbmsName() { return odbc_.GetDbmsName(); }
-    // Whether the connection calls the busy-cursor handler (connections made
+    // Whether the connection calls the busy-cursor manager (connections made
     // while it exists).
     void SetHooked(bool hooked) { hooked_ = hooked; }
 
@@ -170,10 +172,14 @@ public:
     odbc::TOdbcResult Run(const std::string& sql, const std::vector<odbc::TOdbcParam>& params, bool guarded,
                           int32_t timeout, odbc::TOdbcStatement* prepared = nullptr);
     // Logs "ADOConnection.Reconnect", closes (an error of the first close is
-    // ignored) and connects again, at most 5 attempts; after the fifth
-    // failure logs "ADOConnection.Reconnect failed after 5 tries" and raises
-    // the last error.
+    // ignored) and connects again, at most 5 attempts with a growing pause
+    // between them (ReconnectPause); after the fifth failure logs
+    // "ADOConnection.Reconnect failed after 5 tries" and raises the last
+    // error. The connection then stays closed, and its next use (a
+    // transaction, a statement) starts a new round.
     void ReconnectConnection();
+    // That new round, when a failed reconnect left the connection closed.
+    void ResumeLostConnection();
     odbc::TOdbcConnection& GetOdbcConnection() { return odbc_; }
 
 private:
@@ -194,6 +200,7 @@ private:
     bool inTransaction_ = false;
     bool transactionWork_ = false;  // a statement ran in the open transaction
     bool transactionLost_ = false;
+    bool reconnectPending_ = false;
     bool hooked_ = false;
     TKernServerKind serverKind_ = TKernServerKind::Other;
 };

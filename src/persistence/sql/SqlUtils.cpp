@@ -80,6 +80,58 @@ std::string UndoubleQuotes(const std::string& value, char quote) {
     return out;
 }
 
+// The end of the first statement of an SQL text: the first ";" outside
+// '...' and "..." (a doubled quote stays inside), outside "--" comments (to
+// the end of the line) and "/* */" comments, and on SQL Server outside
+// [...] names; the end of the text when there is none. False when a quote,
+// name or block comment is still open at the end of the text.
+bool FirstStatementEnd(const std::string& sql, bool bracketNames, size_t& end) {
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == ';') {
+            end = i;
+            return true;
+        }
+        if (c == '\'' || c == '"' || (c == '[' && bracketNames)) {
+            const char close = c == '[' ? ']' : c;
+            size_t j = i + 1;
+            for (;; ++j) {
+                if (j >= sql.size()) return false;
+                if (sql[j] != close) continue;
+                if (j + 1 < sql.size() && sql[j + 1] == close) {
+                    ++j;
+                    continue;
+                }
+                break;
+            }
+            i = j + 1;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const size_t eol = sql.find_first_of("\r\n", i + 2);
+            i = eol == std::string::npos ? sql.size() : eol + 1;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t close = sql.find("*/", i + 2);
+            if (close == std::string::npos) return false;
+            i = close + 2;
+        } else {
+            ++i;
+        }
+    }
+    end = sql.size();
+    return true;
+}
+
+// True when the text begins with "(" and ends with the ")" that closes it.
+bool EnclosedInParentheses(std::string_view body) {
+    if (body.size() < 2 || body.front() != '(' || body.back() != ')') return false;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < body.size(); ++i) {
+        if (body[i] == '(') ++depth;
+        if (body[i] == ')' && --depth == 0) return false;
+    }
+    return depth == 1;
+}
+
 }  // namespace
 
 TSqlHelper::TSqlHelper(IKernDataBase* connection) {
@@ -183,24 +235,25 @@ std::string TSqlHelper::StartsWithCondition(const std::string& expression, const
 
 std::string TSqlHelper::ExtractOrderBy(const std::string& sql) const {
     static const char kOrderBy[] = "order by";
+    static const size_t kLength = sizeof kOrderBy - 1;
+    if (!text::IsValidUtf8(sql)) throw Exception("TSqlHelper: the SQL text is not UTF-8");
     if (sql.find(kOrderBy) == std::string::npos) return {};
     std::string body = text::Trim(sql);
-    while (body.size() >= 2 && body.front() == '(' && body.back() == ')')
-        body = text::Trim(std::string_view(body).substr(1, body.size() - 2));
+    while (EnclosedInParentheses(body)) body = text::Trim(std::string_view(body).substr(1, body.size() - 2));
     // Parenthesised parts (from the first "(" to the last ")" of a line) do
     // not count; the clause itself is taken from the text as written, so a
-    // clause such as "order by upper(a)" stays whole.
+    // clause such as "order by upper(a)" stays whole. A clause that only the
+    // cut brings together is none.
     static const TSqlRegex parentheses("\\(.*\\)", TSqlRegex::kCaseless);
     TSqlRegexMatch match;
     std::string rest = body;
-    bool removed = parentheses.Find(body, 0, match);
+    const bool removed = parentheses.Find(body, 0, match);
     if (removed) rest = body.substr(0, match.Start()) + body.substr(match.End());
-    size_t lead = rest.size() - text::TrimLeft(rest).size();
-    size_t pos = text::Trim(rest).find(kOrderBy);
-    if (pos == std::string::npos) return {};
-    pos += lead;
-    if (removed && pos >= match.Start()) pos += match.End() - match.Start();
-    return body.substr(pos);
+    for (size_t pos = rest.find(kOrderBy); pos != std::string::npos; pos = rest.find(kOrderBy, pos + 1)) {
+        if (!removed || pos + kLength <= match.Start()) return body.substr(pos);
+        if (pos >= match.Start()) return body.substr(pos + match.End() - match.Start());
+    }
+    return {};
 }
 
 std::string TSqlHelper::OrderByColumns(const std::string& sql) const {
@@ -253,15 +306,13 @@ std::string TSqlHelper::PrepareUserSql(const std::string& sql) const {
         });
     }
 
-    static const TSqlRegex firstStatement("(?:[^;']*(?:'[^']*')*)*");
-    TSqlRegexMatch match;
-    bool found = false;
-    try {
-        found = firstStatement.Find(text, 0, match, true);
-    } catch (const Exception&) {
-    }
-    if (!found) throw Exception(Format("Error on regex matching SQL %s", {text}));
-    return text.substr(0, match.End());
+    // The first statement ends at the first ";" outside quotes and
+    // comments; a quote or block comment that never closes leaves the
+    // statement uncut, which is an error.
+    size_t end = 0;
+    if (!FirstStatementEnd(text, dialect_ == TSqlDialect::sdMsSql, end))
+        throw Exception(Format("Error on regex matching SQL %s", {text}));
+    return text.substr(0, end);
 }
 
 TSqlHelper& SqlHelper() { return State().helper; }

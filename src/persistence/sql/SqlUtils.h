@@ -74,7 +74,8 @@ public:
     std::string StartsWithCondition(const std::string& expression, const std::string& value) const;
 
     // The closing "order by" clause (written in lower case) outside
-    // parentheses, as written in the text; empty when there is none.
+    // parentheses, as written in the text; empty when there is none. These
+    // three raise "TSqlHelper: the SQL text is not UTF-8" for such a text.
     std::string ExtractOrderBy(const std::string& sql) const;
     // That clause without the words "order by", trimmed.
     std::string OrderByColumns(const std::string& sql) const;
@@ -84,9 +85,11 @@ public:
     // A user's SQL text ready to run: "\login_id" replaced by the logged-in
     // user's id, like conditions rewritten to prefix or substring conditions
     // of the dialect, on SQL Server German dates in quotes rewritten to
-    // QuotedDate, and only the first statement kept. Raises
-    // "Error on regex matching SQL <text>" when the statement cannot be cut,
-    // and the date error for a date that does not parse.
+    // QuotedDate, and only the first statement kept: it ends at the first
+    // ";" outside quotes ('...', "...", on SQL Server also [...]) and
+    // outside "--" and "/* */" comments. Raises "Error on regex matching SQL
+    // <text>" when a quote or block comment is left open, and the date
+    // error for a date that does not parse.
     std::string PrepareUserSql(const std::string& sql) const;
 
 private:

@@ -160,4 +160,35 @@ private:
     pid_t pid_ = -1;
 };
 
+// A Firebird server of a test's own, for tests that kill it and start it
+// again without touching the tests' shared server: its own root, lock
+// folder and security database (made by the routines of
+// scripts/firebird-root.sh, with a random SYSDBA password), on a free
+// loopback port. Stopped by its pid, and its root removed, at the end.
+class OwnServer {
+public:
+    OwnServer();
+    ~OwnServer();
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    // Empty when the server is ready, else why it is not.
+    const std::string& Failure() const { return failure_; }
+    // Starts the server and waits until it accepts connections; false when
+    // it does not within 30 seconds.
+    bool Start();
+    // Ends the server at once (SIGKILL), as a crash or a lost machine would.
+    void Kill();
+    // "127.0.0.1/port" and the SYSDBA password.
+    std::string Name() const { return "127.0.0.1/" + std::to_string(port_); }
+    const std::string& Password() const { return password_; }
+
+private:
+    std::string root_;
+    std::string password_;
+    std::string failure_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
 }  // namespace kalmor::fbtest

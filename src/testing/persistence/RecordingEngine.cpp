@@ -62,7 +62,7 @@ public:
     Variant GetFieldValue(const std::string& n) override { return q_->GetFieldValue(n); }
     void Next() override { q_->Next(); }
     void Open() override {
-        RecordedStatements().texts.push_back(JoinSql(q_->GetSQL()));
+        Record();
         q_->Open();
     }
     void Edit() override { q_->Edit(); }
@@ -71,7 +71,7 @@ public:
     std::vector<std::string>& GetSQL() override { return q_->GetSQL(); }
     InterfacePtr<IKernParameter> GetParam(int32_t i) override { return q_->GetParam(i); }
     void ExecSQL() override {
-        RecordedStatements().texts.push_back(JoinSql(q_->GetSQL()));
+        Record();
         q_->ExecSQL();
     }
     void Prepare() override { q_->Prepare(); }
@@ -81,6 +81,11 @@ public:
     void ReturnToPool() override { ReturnQueryToPool(this); }
 
 private:
+    void Record() {
+        const std::string text = JoinSql(q_->GetSQL());
+        RecordedStatements().texts.push_back(text);
+        if (RecordedStatements().beforeRun) RecordedStatements().beforeRun(text);
+    }
     IKernQuery* q_;
 };
 
@@ -97,20 +102,12 @@ public:
     }
 };
 
-RecordingFactory& Recording() {
-    static RecordingFactory factory;
-    return factory;
-}
-
 }  // namespace
 
 void InstallRecordingEngine() {
-    SetInstalledDbObjectFactory(&Recording());
+    static RecordingFactory factory;
+    SetInstalledDbObjectFactory(&factory);
     RecordedStatements().Clear();
-}
-
-void InstallFirebirdEngine() {
-    if (GetInstalledDbObjectFactory() != &Recording()) InstallFIBInterfaces();
 }
 
 }  // namespace kalmor::fbtest

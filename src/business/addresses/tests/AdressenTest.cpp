@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "base/Text.h"
 #include "business/addresses/BAdressen.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/UsersFixture.h"
@@ -78,13 +79,51 @@ TEST_F(Adressen, LayoutTemplatesExpandPlaceholdersOnTheAddressThenOnTheEntry) {
         {"ohne Platzhalter", "ohne Platzhalter"}, // no placeholder: the template itself
         {"%name%\r\n\r\n\r\n%ort%", "Muster\r\nBern"},
         {"offen %name", "offen %name"},  // no closing sign ends the scan
+        // The text keeps its blanks and line breaks at either end.
+        {"%name% %vorname%", "Muster "},
+        {"%vorname%\r\n%name%", "\r\nMuster"},
     };
     for (const Case& c : cases) {
         layout->AdressLayoutMember()->SetAsString(c.tmpl);
         EXPECT_EQ(layout->AdressTextMember()->GetAsString(), c.text) << c.tmpl;
-        // The entry shows the text of its default layout.
-        EXPECT_EQ(person->AdresstextMember()->GetAsString(), c.text) << c.tmpl;
+        // The entry shows the text of its default layout, as its text
+        // members show a text (without blanks and line breaks at the ends).
+        EXPECT_EQ(person->AdresstextMember()->GetAsString(), text::Trim(c.text)) << c.tmpl;
     }
+    // Stored and loaded again, the template gives the same text.
+    layout->AdressLayoutMember()->SetAsString("%vorname%\r\n%name% %vorname%");
+    Reopen(person, layout);
+    EXPECT_EQ(layout->AdressTextMember()->GetAsString(), "\r\nMuster ");
+}
+
+// Addresses, layouts and communication means take their entry's right of
+// the same kind as for any member: the address right kinds decide, not the
+// reading of a whole object that every user has.
+TEST_F(Adressen, WhatBelongsToAnEntryFollowsTheAddressRightsOfTheEntry) {
+    Holds({13});
+    auto* person = space.New<TPerson>("Person");
+    person->NameMember()->SetAsString("Muster");
+    TAdressLayout* layout = person->DefaultAdresseObject();
+    layout->AdresseObject()->OrtMember()->SetAsString("Bern");
+    layout->AdressLayoutMember()->SetAsString("%name%, %ort%");
+    TKommMittel* means = Means(person, Typ("T"), "031 111 22 33");
+    Reopen(person, layout, means);
+    TQorSession* session = space.Session();
+    TAdresse* address = layout->AdresseObject();
+    EXPECT_EQ(layout->AdressTextMember()->GetAsString(), "Muster, Bern");
+    EXPECT_TRUE(address->CheckRight(session, 1, "Ort"));
+    EXPECT_TRUE(means->CheckRight(session, 1, "Zieladresse"));
+    EXPECT_FALSE(means->CheckRight(session, 2, "Zieladresse"));
+
+    Holds({});  // no address right
+    layout->AdressLayoutMember()->SetAsString("%ort%: %name%");
+    EXPECT_EQ(layout->AdressTextMember()->GetAsString(), "#: #");
+    for (TBusinessClassesRoot* part : std::initializer_list<TBusinessClassesRoot*>{address, layout, means})
+        EXPECT_FALSE(part->CheckRight(session, 1, "*")) << part->ClassName();
+    EXPECT_FALSE(address->CheckRight(session, 1, "Ort"));
+    EXPECT_FALSE(means->CheckRight(session, 1, "Zieladresse"));
+    // Reading an object as a whole stays open to every logged-in user.
+    EXPECT_TRUE(means->CheckRight(session, 1, ""));
 }
 
 TEST_F(Adressen, APlaceholderTheUserMayNotReadShowsAHash) {
@@ -154,6 +193,27 @@ TEST_F(Adressen, ADefaultLayoutAndChangesOfItsAddressFillTheAddressCopies) {
     EXPECT_EQ(firma->StandardBezeichnungMember()->GetAsString(), "Firma");
     firma->SetDefaultAdresseObject(nullptr);
     EXPECT_EQ(firma->StandardOrtMember()->GetAsString(), "");
+}
+
+// Telephone, mobile and fax numbers are dialled for a user who may read
+// them; other kinds are not dialled.
+TEST_F(Adressen, AMeansIsDialledOnlyForAUserWhoMayReadItsNumber) {
+    std::vector<std::string> dialled;
+    TTelephony telephony = Telephony();
+    telephony.DialKommMittel = [&](TKommMittel* means) { dialled.push_back(means->ZieladresseMember()->GetAsString()); };
+    SetTelephony(telephony);
+    Holds({13});
+    auto* person = space.New<TPerson>("Person");
+    std::vector<TKommMittel*> means;
+    for (const char* letter : {"T", "M", "F", "E", "H"}) means.push_back(Means(person, Typ(letter), letter));
+    for (TKommMittel* m : means) m->Call();
+    EXPECT_EQ(dialled, (std::vector<std::string>{"T", "M", "F"}));
+
+    dialled.clear();
+    Holds({});  // no address right: the numbers may not be read
+    for (TKommMittel* m : {means[0], means[1], means[2]}) EXPECT_THROW(m->Call(), ExonMemberRightError);
+    means[3]->Call();  // an e-mail is never dialled, so never refused
+    EXPECT_TRUE(dialled.empty());
 }
 
 TEST_F(Adressen, TheStoredCopiesAreNeverWritableAndAddressRightsFollowTheNamedKinds) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/SystemContext.h"
@@ -22,8 +23,11 @@
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernTypeInfo.h"
 #include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "testing/base/Messages.h"
@@ -203,7 +207,7 @@ TEST_F(RootRights, WithoutALoginOnlySettingsSessionAndVersionMayBeReadAndEachCal
 
 TEST_F(RootRights, AWholeObjectIsAlwaysReadableWhileMembersFollowTheRightsEntries) {
     LogIn();
-    const bool deny = false;
+    static const bool deny = false;
     rights.answer = &deny;
     EXPECT_TRUE(komm->CheckRight(space.Session(), kRightRead, ""));
     EXPECT_TRUE(rights.questions.empty());  // the fast exit asks no rights entry
@@ -244,7 +248,7 @@ TEST_F(RootRights, AMemberCheckFollowsTheLoginWhileTheFastExitsSubscribeNothing)
 
 TEST_F(RootRights, AFinalVerdictOfTheClassHookBindsOnlyForMembersOutsideSuperMode) {
     LogIn();
-    const bool grant = true;
+    static const bool grant = true;
     rights.answer = &grant;
     struct Case {
         const char* member;
@@ -286,7 +290,7 @@ TEST_F(RootRights, CreatingNeedsACreateRightUnlessAClassHookGrantsIt) {
     ASSERT_EQ(rights.questions.size(), 1u);
     EXPECT_EQ(rights.questions[0].kind, 3);
     EXPECT_FALSE(rights.questions[0].element);
-    const bool grant = true;
+    static const bool grant = true;
     rights.answer = &grant;
     EXPECT_TRUE(TBusinessClassesRoot::CheckCreate(cls, space.Session()));
     EXPECT_EQ(MessageOf([&] { TBusinessClassesRoot::CheckCreate(cls, nullptr); }),
@@ -345,7 +349,7 @@ TEST_F(RootDelete, ThePartnersOfLinksThatGoAreAskedForTheirOppositeEnd) {
 }
 
 TEST_F(RootDelete, TheDeleteRightIsCheckedFirstAndSuperModeSkipsTheLinks) {
-    const bool deny = false;
+    static const bool deny = false;
     rights.answer = &deny;
     EXPECT_FALSE(komm->CheckDelete(false, nullptr));
     const std::string refused = MessageOf<ExonMemberRightError>([&] { komm->CheckDelete(true, nullptr); });
@@ -423,6 +427,14 @@ TEST_F(RootRights, AMemberChangeFiresTheChangeScriptsInASystemContextUnlessSuppr
     }
     EXPECT_FALSE(GetMemberChangedSuppressed());
     EXPECT_EQ(scripts.fired.size(), 1u);
+
+    // While events are disabled no script hears a change or a delete.
+    ++glbProjekt::EventsDisabledCount();
+    komm->ZieladresseMember()->SetAsString("mail@example.ch");
+    TEventScriptManager::RunDeleteEvents(komm);
+    --glbProjekt::EventsDisabledCount();
+    EXPECT_EQ(scripts.fired.size(), 1u);
+    EXPECT_TRUE(scripts.deleted.empty());
 
     // A member change needs the session of the process.
     glbProjekt::SetSession(nullptr);
@@ -506,6 +518,33 @@ TEST(ModelModule, CarriesTheBusinessModelWithItsGeneratedClasses) {
     TKernClassRTInfo* komm = rt->GetClasses().FindByClass(TKommMittel::StaticClass());
     ASSERT_NE(komm, nullptr);
     EXPECT_EQ(komm->GetModelName(), "KommMittel");
+}
+
+// Object spaces on the business model run on the run-time model of the
+// process, which the reset between tests keeps; each space begins with an
+// evaluator of its own that knows nothing of what an earlier one parsed.
+TEST(ModelModule, EverySpaceRunsOnTheModelOfTheProcessWithAFreshEvaluator) {
+    TKernOcl::RegisterAsSystemEvaluator();
+    TKernSystemRTInfo* model = nullptr;
+    {
+        BusinessSpace space;
+        model = space.System()->GetSystemRTInfo();
+        EXPECT_EQ(model, BusinessRTModel(false).get());
+        auto* ocl = dynamic_cast<TKernOcl*>(space.System()->GetEvaluator());
+        ASSERT_NE(ocl, nullptr);
+        ocl->ExpressionType("languageName", model->FindClassByModelName("Language")->GetClassTypeInfo(), false);
+        EXPECT_EQ(ocl->GetParseCount(), 1);
+    }
+    EXPECT_FALSE(model->GetSystemTypeInfo()->HasEvaluator());
+    ResetProcessState();
+
+    TKernOcl::RegisterAsSystemEvaluator();
+    BusinessSpace next;
+    EXPECT_EQ(next.System()->GetSystemRTInfo(), model);
+    EXPECT_NE(BusinessRTModel(true).get(), model);
+    auto* ocl = dynamic_cast<TKernOcl*>(next.System()->GetEvaluator());
+    ASSERT_NE(ocl, nullptr);
+    EXPECT_EQ(ocl->GetParseCount(), 0);
 }
 
 // ------------------------------------------------------ on a stored space

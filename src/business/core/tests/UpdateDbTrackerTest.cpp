@@ -12,6 +12,7 @@
 #include "base/Exception.h"
 #include "business/core/Sync.h"
 #include "business/core/UpdateDbTracker.h"
+#include "kern/KernDerivedElementQueue.h"
 #include "kerncore/KernInterfaced.h"
 #include "platform/DateTime.h"
 #include "testing/base/Messages.h"
@@ -181,18 +182,45 @@ TEST_F(UpdateDbTrackerTest, TheLoggedInUserBecomesTheModifierOfEveryStampedEntry
     EXPECT_EQ(Stored("KURS", "MODIFIER", kurs)[0].AsInteger(), KernDbValueOf(user->GetId()));
 }
 
-TEST_F(UpdateDbTrackerTest, PendingDerivationsRunBeforeTheListenersHearTheSave) {
+// A number that tells its subscribers when it changes.
+class Number : public TKernDirectElement {
+    KERN_CLASS(TTestNumber, TKernDirectElement)
+public:
+    double value = 0;
+    std::string GetStringRepresentation(int32_t) override { return std::to_string(value); }
+    void DefaultSubscribe(TKernSubscriber* subscriber, int32_t requested) override {
+        AddSubscription(subscriber, KernEventSet({EventValueChanged}), requested);
+    }
+    void GetAsList(TKernIndirectElement* holder) override { holder->SetReferenceValue(this); }
+    void Set(double v) {
+        value = v;
+        SendEvent(this, EventValueChanged);
+    }
+};
+
+TEST_F(UpdateDbTrackerTest, QueuedDerivationsRunBeforeTheListenersHearTheSave) {
     TKurs* kurs = NewKurs("derived");
-    StoreWithOldStamp(kurs);
+    // A member derived through the deferring queue whose derivation keeps a
+    // stored member of the rate in step with its source.
+    Number source, derived;
+    TKernDerivedElementQueue queue(&derived);
     std::vector<std::string> journal;
-    auto listener = Register(new JournalListener("l", journal));
-    // A deferred derivation that changes a stored member when it runs.
-    GetUpdateDbTracker().SetPendingDerivations([&] {
-        journal.push_back("derivations");
-        kurs->KursMember()->SetAsFloat(8.5);
+    derived.SetDerived(true);
+    derived.SetEventHandler(KernDeriveHandler, [&](TKernElement*, bool subscribe) {
+        if (subscribe) source.DefaultSubscribe(&queue, RequestReevaluate);
+        journal.push_back("derivation");
+        kurs->KursMember()->SetAsFloat(source.value);
     });
+    source.Set(1.5);
+    derived.BringUpToDate();
+    StoreWithOldStamp(kurs);
+    auto listener = Register(new JournalListener("l", journal));
+    journal.clear();
+
+    source.Set(8.5);
+    EXPECT_TRUE(journal.empty());  // queued, not derived
     GetUpdateDbTracker().UpdateDatabase();
-    EXPECT_EQ(journal, (std::vector<std::string>{"derivations", "l:before", "l:modified derived", "l:after"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"derivation", "l:before", "l:modified derived", "l:after"}));
     EXPECT_NE(kurs->ModifiedDateTimeMember()->GetAsDateTime(), kOldStamp);
     EXPECT_EQ(Stored("KURS", "KURS", kurs)[0].AsDouble(), 8.5);
 }

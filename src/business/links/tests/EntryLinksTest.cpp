@@ -348,10 +348,10 @@ TEST(EntryLinks, AFolderAndALinkContainerCreateEntriesThatAreFiledLinkedAndSaved
     EXPECT_EQ(Rows(space, Format("SELECT COUNT(*) FROM Notiz WHERE eintrag=%d", {block->GetId()->AsInteger()})), 1);
 
     // Refused by the container: nothing is made.
-    EXPECT_EQ(MessageOf([&] { folder->CreateEntry("Textbaustein"); }),
+    EXPECT_EQ(MessageOf([folder = folder] { folder->CreateEntry("Textbaustein"); }),
               "Container  cannot contain object of class TTextbaustein.");
     wrapper->AktivMember()->SetAsBoolean(false);
-    EXPECT_EQ(MessageOf([&] { container->CreateEntry("Notiz"); }),
+    EXPECT_EQ(MessageOf([container = container] { container->CreateEntry("Notiz"); }),
               "Not allowed to create object of class TNotiz inside this container");
     EXPECT_EQ(space.System()->GetClassByExpressionName("Notiz")->Count(), 2);
     EXPECT_EQ(space.System()->GetClassByExpressionName("Textbaustein")->Count(), 1);

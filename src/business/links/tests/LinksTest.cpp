@@ -11,6 +11,8 @@
 #include "business/links/tests/LinkSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernSystem.h"
+#include "kerncore/KernExceptions.h"
+#include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "testing/base/Messages.h"
@@ -149,6 +151,69 @@ TEST(LinkTyp, AWrapperTypeNamesOneClassOnEachRole) {
     EXPECT_TRUE(generic->CheckIsValid(messages, nullptr, false));
 }
 
+// A type names both roles with a caption and classes; a role of no type
+// says so in the log.
+TEST(LinkTyp, MissingRolesCaptionsAndClassesAreNamed) {
+    LinkSpace space;
+    const std::string noCaption = "Bezeichnung bei Von oder Nach fehlt";
+    const std::string noClass = "Klassenname bei Von oder Nach fehlt";
+    const std::string noRole = "eine Rolle nicht zugeordnet";
+    struct Case {
+        std::string captionB, classesA;
+        bool withRoleA;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"Von", "Notiz", true, {}},
+        {" \t", "Notiz", true, {noCaption}},
+        {"Von", "  ", true, {noClass}},
+        {"", "", true, {noClass, noCaption}},  // role A first, then role B
+        {"", "Notiz", false, {noRole, noCaption}},
+    };
+    for (const Case& c : cases) {
+        auto* typ = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", c.classesA, "Textbaustein");
+        typ->RolleBObject()->BezeichnungMember()->SetAsString(c.captionB);
+        if (!c.withRoleA) typ->SetRolleAObject(nullptr);
+        std::vector<std::string> messages;
+        EXPECT_EQ(typ->CheckIsValid(messages, nullptr, false), c.messages.empty()) << c.captionB << " / " << c.classesA;
+        std::vector<std::string> named;
+        for (const std::string& m : messages)
+            if (m == noCaption || m == noClass || m == noRole) named.push_back(m);
+        EXPECT_EQ(named, c.messages) << c.captionB << " / " << c.classesA;
+    }
+
+    enginetest::LogCapture log("links");
+    auto* orphan = space.New<TLinkRolle>("GenericLinkRolle");
+    orphan->BezeichnungMember()->SetAsString("Waise");
+    EXPECT_EQ(orphan->GetPartnerRolle(), nullptr);
+    EXPECT_TRUE(log.Contains(Format("Linkrolle Waise, Id=%s has no Linktyp", {orphan->GetId()->AsString()})));
+}
+
+// A wrapper role whose multi link has a single other end but whose partner
+// names another member: the other end is set all the same, with a warning;
+// a target of another class cannot be linked at all.
+TEST(LinkTyp, AWrapperLinkWithoutASingleBackLinkMemberSetsTheOtherEndAndWarns) {
+    LinkSpace space;
+    auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "UserEintrag", "Textbaustein");
+    WrapperA(typ)->EintraegeExpMember()->SetAsString("notizen");
+    WrapperB(typ)->EintraegeExpMember()->SetAsString("Tags");
+    auto* source = space.New<TUserEintrag>("Textbaustein");
+    auto* note = space.New<TNotiz>("Notiz");
+    enginetest::LogCapture log("BLinks");
+    typ->MakeLink(source, note);
+    EXPECT_EQ(note->EintragObject(), source);
+    EXPECT_TRUE(source->NotizenMember()->Includes(note));
+    EXPECT_TRUE(log.Contains("Inconsistent wrapperlink configuration in <")) << log.Lines().size();
+    EXPECT_TRUE(log.Contains(">. Backlink-member Notiz.Tags is not a single-link."));
+
+    auto* other = space.New<TUserEintrag>("Textbaustein");
+    const std::string message = MessageOf<EXonIllegalStateError>([&] { typ->MakeLink(source, other); });
+    EXPECT_NE(message.find("Error on MakeLink for <"), std::string::npos) << message;
+    EXPECT_NE(message.find(">, unable to determine member to set (tried Textbaustein.Tags)."), std::string::npos)
+        << message;
+    EXPECT_FALSE(source->NotizenMember()->Includes(other));
+}
+
 TEST(LinkTyp, GenericLinksKeepTheirContainersWhileTheDatabaseHoldsALinkRow) {
     LinkSpace space;
     auto* typ = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", "Notiz", "Textbaustein");
@@ -246,6 +311,118 @@ TEST(LinkContainer, AWrapperContainerIsNeverDeletedAndListsTheLinksOfItsRole) {
     EXPECT_FALSE(container->CheckRight(space.Session(), 4));
     EXPECT_TRUE(container->CheckRight(space.Session(), 2));
     EXPECT_THROW(container->DeleteEintrag(), ExonMemberRightError);
+}
+
+// Filtered containers read the links of their role through their condition
+// in the database when the role names a multi link of the parent, through
+// their filter in memory otherwise; they need a wrapper role.
+TEST(LinkContainer, AFilteredContainerReadsItsLinksThroughItsConditionOrItsFilter) {
+    LinkSpace space;
+    auto* typ = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
+    WrapperA(typ)->EintraegeExpMember()->SetAsString("notizen");
+    WrapperB(typ)->EintraegeExpMember()->SetAsString("eintrag");
+    auto* source = space.New<TUserEintrag>("Textbaustein");
+    const TDateTime march1 = EncodeDate(2026, 3, 1);
+    auto note = [&](const std::string& caption, TDateTime datum) {
+        auto* n = space.New<TNotiz>("Notiz");
+        n->BezeichnungMember()->SetAsString(caption);
+        n->DatumMember()->SetAsDateTime(datum);
+        typ->MakeLink(source, n);
+        return n;
+    };
+    TNotiz* early = note("frueh", march1 - 10);
+    TNotiz* inside = note("mitten", march1 + 2);
+    TNotiz* late = note("spaet", march1 + 20);
+    space.Save();
+    auto* container = space.New<TDateFilterContainer>("DateFilterContainer");
+    container->SetRolleObject(typ->RolleAObject());
+    container->ParentEintragMember()->SetKernObject(source);
+    const auto entries = [&] {
+        std::unique_ptr<TKernObjectList> list(new TKernObjectList(nullptr));
+        container->GetEintraege(list.get(), nullptr, 8);
+        std::vector<std::string> captions;
+        for (int i = 0; i < list->Count(); ++i)
+            captions.push_back(static_cast<TNotiz*>(list->GetKernObject(i))->BezeichnungMember()->GetAsString());
+        std::sort(captions.begin(), captions.end());
+        return captions;
+    };
+    using Captions = std::vector<std::string>;
+
+    // The condition in the database takes a range of two dates; the filter
+    // in memory also a range open at one end.
+    const Captions all3 = {"frueh", "mitten", "spaet"};
+    struct Case {
+        bool dateFilter;
+        TDateTime von, bis;  // 0: not set
+        Captions inDatabase, inMemory;
+    };
+    const Case cases[] = {
+        {true, march1, march1 + 5, {"mitten"}, {"mitten"}},
+        {true, march1 - 10, march1 + 2, {"frueh", "mitten"}, {"frueh", "mitten"}},
+        {true, 0, march1, all3, {"frueh"}},
+        {true, march1 + 5, 0, all3, {"spaet"}},
+        {true, 0, 0, all3, all3},
+        {false, march1, march1 + 5, all3, all3},
+    };
+    for (bool inDatabase : {true, false}) {
+        WrapperA(typ)->EintraegeExpMember()->SetAsString(inDatabase ? "notizen" : "self.notizen");
+        for (const Case& c : cases) {
+            container->dateFilterMember()->SetAsBoolean(c.dateFilter);
+            container->VonDatumMember()->SetAsDateTime(c.von);
+            container->BisDatumMember()->SetAsDateTime(c.bis);
+            EXPECT_EQ(entries(), inDatabase ? c.inDatabase : c.inMemory)
+                << (inDatabase ? "database " : "memory ") << c.von << "-" << c.bis;
+            for (TNotiz* n : {early, inside, late})
+                EXPECT_EQ(container->InMemoryFilter(n, nullptr, 8),
+                          std::count(c.inMemory.begin(), c.inMemory.end(), n->BezeichnungMember()->GetAsString()) == 1);
+        }
+    }
+    container->dateFilterMember()->SetAsBoolean(true);
+    container->VonDatumMember()->SetAsDateTime(march1);
+    container->BisDatumMember()->SetAsDateTime(march1 + 5);
+    const std::string between = SqlHelper().BetweenDates("datum", march1, march1 + 5);
+    EXPECT_EQ(container->WhereClauseMember()->GetAsString(), between);
+    EXPECT_EQ(container->OrderClauseMember()->GetAsString(), "creationdatetime");
+    // Unfiltered, the container lists the role's links.
+    container->FilteredMember()->SetAsBoolean(false);
+    EXPECT_EQ(entries(), (Captions{"frueh", "mitten", "spaet"}));
+    container->FilteredMember()->SetAsBoolean(true);
+
+    // A type filter: an entry without a member "typ" passes in memory; the
+    // database refuses the condition (notes have no column typ), which is
+    // logged, and the list keeps what it had.
+    WrapperA(typ)->EintraegeExpMember()->SetAsString("notizen");
+    container->typFilterMember()->SetKernObject(source);
+    EXPECT_EQ(container->WhereClauseMember()->GetAsString(),
+              Format("(%s) and (typ=%d)", {between, source->GetId()->AsInteger()}));
+    EXPECT_TRUE(container->InMemoryFilter(inside, nullptr, 8));
+    {
+        enginetest::LogCapture log("BLinks");
+        EXPECT_TRUE(entries().empty());
+        EXPECT_TRUE(log.Contains("TSqlLinkContainer.Refresh: ")) << log.Lines().size();
+    }
+    container->dateFilterMember()->SetAsBoolean(false);
+    EXPECT_EQ(container->WhereClauseMember()->GetAsString(), Format("typ=%d", {source->GetId()->AsInteger()}));
+
+    // A plain SQL container has no condition: the database gives every link.
+    auto* sql = space.New<TSqlLinkContainer>("SqlLinkContainer");
+    sql->SetRolleObject(typ->RolleAObject());
+    sql->ParentEintragMember()->SetKernObject(source);
+    sql->FilteredMember()->SetAsBoolean(true);
+    std::unique_ptr<TKernObjectList> all(new TKernObjectList(nullptr));
+    sql->GetEintraege(all.get(), nullptr, 8);
+    EXPECT_EQ(all->Count(), 3);
+    EXPECT_TRUE(sql->InMemoryFilter(early, nullptr, 8));
+
+    // Without a role, or with a role of another kind, a filtered container
+    // is refused.
+    sql->SetRolleObject(nullptr);
+    EXPECT_EQ(MessageOf<EKernInternal>([&] { sql->GetEintraege(all.get(), nullptr, 8); }),
+              "TSqlLinkcontainer: Rolle = nil.");
+    auto* generic = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", "Notiz", "Textbaustein");
+    sql->SetRolleObject(generic->RolleAObject());
+    EXPECT_EQ(MessageOf<EKernInternal>([&] { sql->GetEintraege(all.get(), nullptr, 8); }),
+              "TSqlLinkContainer: Rolle is not TWrapperlinkRolle.");
 }
 
 TEST(LinkContainer, ADateFilterContainerNamesItsDaysForTheClassicClientOnly) {

@@ -11,6 +11,7 @@
 #include "business/links/BLinks.h"
 #include "business/links/tests/LinkSpace.h"
 #include "foundation/xonErrors.h"
+#include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/engines/EngineTestSupport.h"
@@ -153,6 +154,62 @@ TEST(Ordner, AnEntryStaysInOneSubfolderOfAnExclusiveFolder) {
     EXPECT_EQ(Captions(done), std::vector<std::string>{"n"});
     EXPECT_TRUE(Captions(open).empty());
     EXPECT_EQ(exclusive->CalcIconIndex(nullptr, RequestReevaluate), 41);
+}
+
+// An inclusive folder files every candidate that no folder of its subtree
+// holds (nor an expression folder below it shows) into its default folder.
+TEST(Ordner, AnInclusiveFolderFilesWhatItsSubtreeDoesNotHoldIntoItsDefaultFolder) {
+    LinkSpace space;
+    TOrdner* top = Folder(space, "Alle");
+    TOrdner* done = Folder(space, "Erledigt", top);
+    TOrdner* deeper = Folder(space, "Tief", done);
+    TOrdner* rest = Folder(space, "Rest", top);
+    TOrdner* foreign = Folder(space, "Fremd");
+    done->Add(Note(space, "erledigt"));
+    deeper->Add(Note(space, "tief"));
+    foreign->Add(Note(space, "fremd"));
+    Note(space, "lose");
+    Note(space, "gezeigt");
+    auto* shown = space.New<TExpressionOrdner>("ExpressionOrdner");
+    shown->ExpressionMember()->SetAsString("Notiz.allInstances->select(n | n.Bezeichnung = 'gezeigt')");
+    shown->SetParentordnerObject(done);
+    space.Save();
+    const auto filed = [&] {
+        std::vector<std::string> captions;
+        TKernMultiLink* entries = rest->ordEintraegeMember();
+        for (int i = 0; i < entries->Count(); ++i)
+            captions.push_back(static_cast<TNotiz*>(entries->GetKernObject(i))->BezeichnungMember()->GetAsString());
+        std::sort(captions.begin(), captions.end());
+        return captions;
+    };
+    using Captions = std::vector<std::string>;
+
+    // Not inclusive, or without a default folder: nothing moves.
+    top->SubordnerTypesMember()->SetAsString("Notiz");
+    top->SetDefaultOrdnerObject(rest);
+    top->UpdateInclusive(nullptr);
+    EXPECT_EQ(filed(), Captions{});
+    top->InclusiveMember()->SetAsBoolean(true);
+    top->SetDefaultOrdnerObject(nullptr);
+    top->UpdateInclusive(nullptr);
+    EXPECT_EQ(filed(), Captions{});
+
+    // The candidates are the objects of the subfolder classes.
+    top->SetDefaultOrdnerObject(rest);
+    EXPECT_EQ(top->CalcIconIndex(nullptr, 8), 41);  // runs the filing too
+    EXPECT_EQ(filed(), (Captions{"fremd", "lose"}));
+    top->UpdateInclusive(nullptr);  // what is filed is held
+    EXPECT_EQ(filed(), (Captions{"fremd", "lose"}));
+
+    // With a base folder its entries are the candidates.
+    TOrdner* base = Folder(space, "Basis");
+    TNotiz* fromBase = Note(space, "basis");
+    base->Add(fromBase);
+    Note(space, "ausserhalb");
+    space.Save();
+    top->SetBaseOrdnerObject(base);
+    top->UpdateInclusive(nullptr);
+    EXPECT_EQ(filed(), (Captions{"basis", "fremd", "lose"}));
 }
 
 TEST(Ordner, AnSqlFolderListsWhatItsConditionReads) {

@@ -42,6 +42,42 @@ TEST(BusinessHelpers, MinutesAsTextAndBack) {
     EXPECT_THROW(StrToMinutes("x:10", 3, 1, 1), EConvertError);
 }
 
+// The minutes of a text fit the integer the helpers answer, rounded or not;
+// anything beyond is refused as a text that gives no integer.
+TEST(BusinessHelpers, MinutesBeyondTheRangeAreRefused) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    struct Case {
+        const char* Text;
+        int32_t Mode;
+        int32_t RoundUnit;  // -1: no rounding
+        int32_t Minutes;    // when the text is read
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"2147483647", 2, -1, 2147483647, false},
+        {"-2147483648", 2, -1, -2147483647 - 1, false},
+        {"2147483645", 2, 5, 2147483645, false},
+        {"2147483647", 2, 10, 0, true},  // the next multiple lies beyond
+        {"2147483648", 2, -1, 0, true},
+        {"1e19", 2, 5, 0, true},
+        {"-1e19", 2, 5, 0, true},
+        {"1e300", 4, 1, 0, true},
+        {"35791394:07", 3, 1, 2147483647, false},
+        {"35791395", 3, 1, 0, true},
+        {"1e307", 3, 5, 0, true},  // hours beyond every range
+        {"9999999999999999999999:00", 3, 15, 0, true},
+    };
+    for (const Case& c : cases) {
+        if (c.Refused) {
+            EXPECT_EQ(MessageOf<EConvertError>([&] { StrToMinutes(c.Text, c.Mode, 1, c.RoundUnit); }),
+                      Format("'%s' is not a valid integer value", {c.Text}))
+                << c.Text << " mode " << c.Mode;
+        } else {
+            EXPECT_EQ(StrToMinutes(c.Text, c.Mode, 1, c.RoundUnit), c.Minutes) << c.Text << " mode " << c.Mode;
+        }
+    }
+}
+
 TEST(BusinessHelpers, ClockTextsAsTimesOfDay) {
     SetFormatSettings(SwissGermanFormatSettings());
     // The whole part is hours, the first two decimals minutes.
@@ -203,6 +239,29 @@ TEST(BusinessHelpers, ValuesNamesAndColours) {
     EXPECT_FALSE(IsValidColorText("rot"));
     EXPECT_EQ(StrToColorSafe("clTransparent"), 0xFFFFFF);
     EXPECT_EQ(StrToColorSafe("clRed"), 0x0000FF);
+}
+
+// An object variant carries a handle of the object's id: it names the object
+// while its space lives, and nothing once the space is freed, not even when
+// a later space holds objects again.
+TEST(BusinessHelpers, ObjectHandlesGoWithTheirObjectSpace) {
+    Variant gone;
+    {
+        BusinessSpace space;
+        auto* language = space.New<TLanguage>("Language");
+        gone = ObjectToVariant(language);
+        EXPECT_EQ(ObjectToVariant(language).AsInt64(), gone.AsInt64());
+        ASSERT_EQ(VariantToObject(gone), language);
+    }
+    EXPECT_EQ(VariantToObject(gone), nullptr);
+
+    BusinessSpace next;
+    auto* language = next.New<TLanguage>("Language");
+    const Variant carried = ObjectToVariant(language);
+    EXPECT_NE(carried.AsInt64(), gone.AsInt64());
+    EXPECT_EQ(VariantToObject(carried), language);
+    EXPECT_EQ(VariantToObject(gone), nullptr);
+    EXPECT_EQ(VariantToObject(ObjectToVariant(nullptr)), nullptr);
 }
 
 }  // namespace

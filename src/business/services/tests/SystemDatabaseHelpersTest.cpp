@@ -176,6 +176,64 @@ TEST_F(Environment, TheSystemInformationNeverHoldsALoginOrAPasswordOfTheDatabase
     EXPECT_EQ(list, (std::vector<std::string>{"a=1", "c=3"}));
 }
 
+// Crash reports and support mails carry the system information: no secret
+// of the configuration or the command line may reach it in clear, however
+// it is written.
+TEST_F(Environment, TheSystemInformationMasksEverySecret) {
+    struct Case {
+        const char* section;   // "Kunde" (the database section) or "Notif"
+        const char* line;      // as written in the configuration
+        const char* shown;     // the line of the system information
+        const char* secret;    // never in the text
+    };
+    const Case cases[] = {
+        {"Kunde", "Server=srv1", "Server=srv1", nullptr},
+        {"Kunde", "DbPassword=geheimA", "DbPassword=*****", "geheimA"},
+        {"Kunde", "ApiToken=geheimB", "ApiToken=*****", "geheimB"},
+        {"Kunde", "ClientSecret=geheimC", "ClientSecret=*****", "geheimC"},
+        {"Kunde", "ConnectionString=Provider=SQLOLEDB;Data Source=srv;Pwd=geheimD;Initial Catalog=k",
+         "ConnectionString=Provider=SQLOLEDB;Data Source=srv;Pwd=*****;Initial Catalog=k", "geheimD"},
+        // A part without "=" before the password key.
+        {"Kunde", "Odbc=a;PWD=geheimE", "Odbc=a;PWD=*****", "geheimE"},
+        // The connection string is the value itself.
+        {"Kunde", "Verbindung=Pwd=geheimF", "Verbindung=Pwd=*****", "geheimF"},
+        // Blanks and case around the key, a value in braces holding ";".
+        {"Kunde", "Treiber=Driver=FreeTDS; pAsSwOrD = {geheimG;noch}}G} ;Server=s",
+         "Treiber=Driver=FreeTDS; pAsSwOrD =*****;Server=s", "noch"},
+        // A quoted value with doubled quotes and ";".
+        {"Kunde", "Zitat=Password=\"a;\"\"geheimH\"\";b\";User=x", "Zitat=Password=*****;User=x", "geheimH"},
+        // Unterminated braces run to the end.
+        {"Kunde", "Offen=Pwd={geheimI;rest=1", "Offen=Pwd=*****", "geheimI"},
+        {"Kunde", "Zwei=Pwd=geheimJ;Password=geheimK", "Zwei=Pwd=*****;Password=*****", "geheimK"},
+        {"Kunde", "Benutzerkennwort=geheimL", "Benutzerkennwort=*****", "geheimL"},
+        {"Notif", "Host=relay", "Host=relay", nullptr},
+        {"Notif", "SmtpPassword=geheimM", "SmtpPassword=*****", "geheimM"},
+        {"Notif", "Token=geheimN", "Token=*****", "geheimN"},
+        {"Notif", "Url=smtp://relay;secret=geheimO", "Url=smtp://relay;secret=*****", "geheimO"},
+    };
+    std::string ini;
+    for (const char* section : {"Kunde", "Notif"}) {
+        ini += std::string("[") + section + "]\n";
+        for (const Case& c : cases)
+            if (std::string(c.section) == section) ini += std::string(c.line) + "\n";
+    }
+    Ini(ini);
+    glbProjekt::SetCommandLine({"/SetPassword", "alice", "geheimP", "PWD=geheimQ", "/DB", "Kunde"});
+    std::string text;
+    GetSystemInfoText("Kunde", text);
+    for (const Case& c : cases) {
+        EXPECT_NE(text.find(std::string("\r\n") + c.shown + "\r\n"), std::string::npos) << c.line << "\n" << text;
+        if (c.secret) {
+            EXPECT_EQ(text.find(c.secret), std::string::npos) << c.line;
+        }
+    }
+    const size_t start = text.find("Command Line=");
+    ASSERT_NE(start, std::string::npos);
+    const std::string commandLine = text.substr(start, text.find("\r\n", start) - start);
+    EXPECT_EQ(commandLine.substr(commandLine.size() - 45), " /SetPassword ***** ***** PWD=***** /DB Kunde") << commandLine;
+    for (const char* secret : {"alice", "geheimP", "geheimQ"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
 TEST(SystemDatabaseHelpers, TheDatabaseVersionReportsTheSystemInformationOfItsSection) {
     SystemSpace space;
     TDBVersion* version = TDBVersion::GetInstance();

@@ -171,7 +171,10 @@ TEST(NumberGenerator, FailsAfterFiveLockConflictsInARow) {
     enginetest::LogCapture log("BSystem");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(MessageOf<Exception>([&] { numbers->GetNumber(); }), "Generating Number failed");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // Five attempts 100 ms apart, each failing at once on the lock.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(500));
+    EXPECT_LT(waited, std::chrono::seconds(1));
     EXPECT_EQ(log.Lines().size(), 5u);
     other->Rollback();
     EXPECT_EQ(numbers->GetNumber(), "R00002");
@@ -217,7 +220,16 @@ TEST(NumberGeneratorClient, DISABLED_TakesNumbers) {
     for (int waited = 0; !std::filesystem::exists(go) && waited < 60000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::ofstream lines(out);
-    for (int i = 0; i < std::atoi(count); ++i) lines << numbers->GetNumber() << "\n";
+    // The other client holds the row nearly all the time: a number refused
+    // after five conflicts in a row is asked for again.
+    for (int i = 0, refused = 0; i < std::atoi(count);) {
+        try {
+            lines << numbers->GetNumber() << "\n";
+            ++i;
+        } catch (const Exception& e) {
+            if (std::string(e.what()) != "Generating Number failed" || ++refused > 1000) throw;
+        }
+    }
 }
 
 pid_t StartClient(const std::string& db, const std::string& out, int count, const std::string& go) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/Sync.h"
@@ -22,6 +23,7 @@
 #include "kern/KernObjectId.h"
 #include "persistence/sysdb/xonSqlLog.h"
 #include "testing/foundation/TestDir.h"
+#include "testing/persistence/RecordingEngine.h"
 
 namespace kalmor::test {
 namespace {
@@ -49,13 +51,19 @@ TProjektbearbeiter* NewUser(const SystemSpace& space, const std::string& login, 
     return user;
 }
 
+std::string DoubledQuotes(const std::string& text) {
+    std::string result;
+    for (char c : text) result += c == '\'' ? std::string("''") : std::string(1, c);
+    return result;
+}
+
 std::string LoginName(TQorSession* session) {
     TProjektbearbeiter* login = session->LoginObject();
     return login ? login->loginNameMember()->GetAsString() : std::string("(none)");
 }
 
 TEST(SessionLogin, ByNameFindsExactlyOneActiveUserWithoutLettingTheNameIntoTheStatement) {
-    SystemSpace space;
+    SystemSpace space{SystemSpace::RecordingStatements{}};
     NewUser(space, "o'Brien", "Kleeblatt1");
     NewUser(space, "Müller", "Grüezi");
     NewUser(space, "šárka", "s1");
@@ -66,6 +74,7 @@ TEST(SessionLogin, ByNameFindsExactlyOneActiveUserWithoutLettingTheNameIntoTheSt
     space.Reopen();
     const Variant users = space.Scalar("SELECT COUNT(*) FROM Projektbearbeiter");
     LoginScripts scripts;
+    fbtest::StatementLog& statements = fbtest::RecordedStatements();
 
     const struct {
         std::string name;
@@ -99,7 +108,17 @@ TEST(SessionLogin, ByNameFindsExactlyOneActiveUserWithoutLettingTheNameIntoTheSt
         // A failed login leaves the login that was there.
         TProjektbearbeiter* before = space.Session()->LoginObject();
         const size_t fired = scripts.users.size();
+        statements.Clear();
         EXPECT_EQ(space.Session()->DoLogin(c.name, c.password), !c.loggedIn.empty()) << c.name;
+        // The users are read from the database, and no statement holds the
+        // name, as written, in capitals or with its quotes doubled.
+        EXPECT_FALSE(statements.Holding("Projektbearbeiter").empty()) << c.name;
+        if (!c.name.empty()) {
+            for (const std::string& form : {c.name, text::UpperCase(c.name)})
+                for (const std::string& written : {form, DoubledQuotes(form)}) {
+                    EXPECT_EQ(statements.Holding(written), std::vector<std::string>{}) << c.name;
+                }
+        }
         if (c.loggedIn.empty()) {
             EXPECT_EQ(space.Session()->LoginObject(), before) << c.name;
             EXPECT_EQ(scripts.users.size(), fired) << c.name;

@@ -3,6 +3,7 @@
 // engine-neutral interface suite and what only this engine does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -129,6 +130,67 @@ TEST_P(FbEngineTest, OnePreparedStatementTakesValuesOfChangingKindsAndLengths) {
     }
 }
 
+// The rows a read keeps come back as they were read, also after the read
+// went on past many chunks of rows and for a blob larger than a chunk; a
+// forward-only read and a second read that takes the memory of the first
+// give the same.
+TEST_P(FbEngineTest, KeptRowsComeBackAsReadAcrossChunksAndReads) {
+    fbtest::Exec(*db_, {"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(80), FIX CHAR(6), "
+                        "AMOUNT NUMERIC(15,2), B BLOB SUB_TYPE 0, M BLOB SUB_TYPE 1)"});
+    const std::string big(200000, 'b');
+    IKernQuery* q = db_->CreateQuery();
+    q->GetSQL() = {"INSERT INTO K (ID, TXT, FIX, AMOUNT, B, M) VALUES (:ID, :TXT, :FIX, :AMOUNT, :B, :M)"};
+    db_->StartTransaction();
+    for (int32_t i = 0; i < 3000; ++i) {
+        q->ParamByName("ID")->SetAsInteger(i);
+        if (i % 7 == 0) q->ParamByName("TXT")->Clear();
+        else q->ParamByName("TXT")->SetAsString("text " + std::to_string(i) + std::string(static_cast<size_t>(i % 60), 'x'));
+        q->ParamByName("FIX")->SetAsString(i % 2 ? "ab" : "\xc3\xa4");
+        q->ParamByName("AMOUNT")->SetValue(Variant(Currency::FromScaled(int64_t{i} * 100)));
+        if (i == 1500) q->ParamByName("B")->SetAsBlob(big);
+        else q->ParamByName("B")->Clear();
+        q->ParamByName("M")->SetAsString(i % 3 ? "memo \xc3\xbc" : "");
+        q->ExecSQL();
+    }
+    db_->Commit();
+    ReleaseQuery(q);
+    auto expected = [&](int32_t i) {
+        return std::vector<Variant>{Variant(i),
+                                    i % 7 == 0 ? Variant::Null()
+                                               : Variant("text " + std::to_string(i) + std::string(static_cast<size_t>(i % 60), 'x')),
+                                    Variant(i % 2 ? "ab" : "\xc3\xa4"), Variant(Currency::FromScaled(int64_t{i} * 100)),
+                                    i == 1500 ? Variant(big) : Variant::Null(), Variant(i % 3 ? "memo \xc3\xbc" : "")};
+    };
+    auto check = [&](IKernQuery* r, int32_t i) {
+        const std::vector<Variant> want = expected(i);
+        for (int32_t f = 0; f < r->GetFields().Count(); ++f) {
+            const Variant& got = r->GetFields().Fields(f).GetValue();
+            if (!(got == want[static_cast<size_t>(f)])) {
+                ADD_FAILURE() << "row " << i << " field " << f << ": " << got.AsString().substr(0, 40);
+                return false;
+            }
+        }
+        return true;
+    };
+    for (bool forwardOnly : {false, true, false}) {
+        SCOPED_TRACE(forwardOnly ? "forward-only" : "bidirectional");
+        IKernQuery* r = db_->CreateQuery();
+        dynamic_cast<fb::TFbDataSet*>(r->GetDataSet())->SetUniDirectional(forwardOnly);
+        r->GetSQL() = {"SELECT ID, TXT, FIX, AMOUNT, B, M FROM K ORDER BY ID"};
+        r->Open();
+        int32_t i = 0;
+        for (; !r->Eof() && check(r, i); r->Next()) ++i;
+        EXPECT_EQ(i, 3000);
+        if (!forwardOnly) {
+            r->First();
+            check(r, 0);
+            for (int32_t k = 0; k <= 1500; ++k) r->Next();
+            check(r, 1501);
+        }
+        ReleaseQuery(r);
+    }
+}
+
 TEST_P(FbEngineTest, UnknownParameterNamesRaise) {
     IKernQuery* q = db_->CreateQuery();
     q->GetSQL() = {"SELECT ID FROM T WHERE ID = :X -- :COMMENT"};
@@ -160,38 +222,71 @@ TEST_P(FbEngineTest, AllTableNamesRefusesPatternsAndListsAllTables) {
     EXPECT_EQ(names, (std::vector<std::string>{"ID", "NAME"}));
 }
 
-// A lock conflict on a counter row waits briefly and runs again, so that two
-// clients updating it together both succeed: a lock held for half a second
-// is waited for (ten attempts 100 ms apart span about a second).
-TEST_P(FbEngineTest, ALockConflictOnACounterRowWaitsAndSucceeds) {
-    fbtest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
-    auto other = Second();
-    db_->StartTransaction();
-    fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
-    std::thread committer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        db_->Commit();
-    });
-    EXPECT_NO_THROW(fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}));
-    committer.join();
-    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 11);
-}
-
-// A lock that is not released ends the waiting after the ten attempts: the
-// statement fails with the conflict after nine pauses, not sooner and not
-// never.
-TEST_P(FbEngineTest, ALockConflictThatLastsFailsAfterTenAttempts) {
+// A statement that meets a row another transaction holds fails at once with
+// the engine's own conflict error: the engine waits for no lock itself.
+TEST_P(FbEngineTest, ALockConflictIsRaisedAtOnceAndUnchanged) {
     fbtest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
     auto other = Second();
     db_->StartTransaction();
     fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}), std::exception);
+    try {
+        fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"});
+        ADD_FAILURE() << "no conflict";
+    } catch (const fb::EFbError& e) {
+        EXPECT_TRUE(e.GetLockConflict()) << e.what();
+        EXPECT_TRUE(e.HasErrorCode(fb::fbLockConflict) || e.HasErrorCode(fb::fbUpdateConflict)) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    db_->Rollback();
+    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 0);
+}
+
+// Where the caller asks for it, a conflict is waited for within the caller's
+// bounds: a lock released after 300 ms is waited for; one that lasts fails
+// with the conflict after the last attempt, not sooner; any other error
+// reaches the caller at its first attempt.
+TEST_P(FbEngineTest, RetryOnLockConflictWaitsWithinTheCallersBounds) {
+    fbtest::Exec(*db_, {"CREATE TABLE KERN_ID (ID INTEGER)", "INSERT INTO KERN_ID (ID) VALUES (0)"});
+    auto other = Second();
+    auto update = [&] { fbtest::Exec(*other, {"UPDATE KERN_ID SET ID = ID + 1"}); };
+    db_->StartTransaction();
+    fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        db_->Commit();
+    });
+    EXPECT_NO_THROW(RetryOnLockConflict(20, std::chrono::milliseconds(50), update));
+    committer.join();
+    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 11);
+
+    db_->StartTransaction();
+    fbtest::Exec(*db_, {"UPDATE KERN_ID SET ID = ID + 10"});
+    const auto start = std::chrono::steady_clock::now();
+    int attempts = 0;
+    try {
+        RetryOnLockConflict(4, std::chrono::milliseconds(100), [&] {
+            ++attempts;
+            update();
+        });
+        ADD_FAILURE() << "no conflict";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.GetLockConflict()) << e.what();
+    }
     const auto waited = std::chrono::steady_clock::now() - start;
     db_->Rollback();
-    EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, std::chrono::seconds(30));
-    EXPECT_EQ(fbtest::Column(*other, "SELECT ID FROM KERN_ID").at(0).AsInteger(), 0);
+    EXPECT_EQ(attempts, 4);
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+
+    attempts = 0;
+    EXPECT_THROW(RetryOnLockConflict(4, std::chrono::milliseconds(100),
+                                     [&] {
+                                         ++attempts;
+                                         fbtest::Exec(*other, {"UPDATE NO_SUCH_TABLE SET ID = 1"});
+                                     }),
+                 fb::EFbError);
+    EXPECT_EQ(attempts, 1);
 }
 
 // A statement outside a transaction whose own commit is refused (dropping a

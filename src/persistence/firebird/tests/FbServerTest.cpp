@@ -2,6 +2,9 @@
 // repair, a server that is gone, and two processes writing at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "testing/persistence/FbTestSupport.h"
 #include "testing/persistence/engines/TcpProxy.h"
 
@@ -86,17 +89,29 @@ TEST_F(FbServerTest, ALostTransactionFailsAsAWhole) {
     }
 }
 
-TEST_F(FbServerTest, AGoneServerEndsAfterFiveReconnectAttempts) {
+// Five attempts with a growing pause (50, 100, 200, 400 ms) between them,
+// then the connection stays closed; once the server is back, its next use
+// starts a new round and works, without the connection opened by hand.
+TEST_F(FbServerTest, AGoneServerEndsAfterFiveReconnectAttemptsAndIsUsedAgainWhenItReturns) {
     fbtest::LogCapture log;
-    proxy_->StopListening();
-    try {
-        fbtest::Column(*db_, "SELECT COUNT(*) FROM ITEMS");
-        FAIL() << "no error";
-    } catch (const fb::EFbError& e) {
-        EXPECT_TRUE(IsLostConnection(e)) << e.what();
-    }
+    proxy_->SetServerDown(true);
+    const auto start = std::chrono::steady_clock::now();
+    // The error of the last attempt.
+    EXPECT_THROW(fbtest::Column(*db_, "SELECT COUNT(*) FROM ITEMS"), fb::EFbError);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(750));
     EXPECT_TRUE(log.Contains("WARN reconnect failed after 5 tries"));
     EXPECT_FALSE(db_->GetConnected());
+    // Still away: the next use tries five times again and fails.
+    EXPECT_THROW(db_->StartTransaction(), fb::EFbError);
+    EXPECT_EQ(std::count(log.Lines().begin(), log.Lines().end(), "WARN reconnect failed after 5 tries"), 2);
+
+    proxy_->SetServerDown(false);
+    fbtest::Exec(*db_, {"INSERT INTO ITEMS (ID, TAG) VALUES (1, 'back')"});
+    EXPECT_TRUE(db_->GetConnected());
+    db_->StartTransaction();
+    fbtest::Exec(*db_, {"INSERT INTO ITEMS (ID, TAG) VALUES (2, 'back')"});
+    db_->Commit();
+    EXPECT_EQ(Rows(), 2);
 }
 
 TEST_F(FbServerTest, TwoProcessesInsertIntoOneDatabaseAtTheSameTime) {

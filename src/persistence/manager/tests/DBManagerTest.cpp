@@ -7,6 +7,7 @@
 #include "foundation/xonIniFile.h"
 #include "foundation/xonUtils.h"
 #include "kerncore/KernExceptions.h"
+#include "persistence/odbc/KernADOInterfaces.h"
 
 namespace kalmor {
 namespace {
@@ -34,6 +35,35 @@ TEST(DBManager, TheConnectionStringKeepsTheListOrderAndNeverHoldsThePassword) {
         } catch (const Exception& e) {
             EXPECT_STREQ(e.what(), c.Message);
         }
+    }
+}
+
+// Ini lines built to smuggle a password into the connection string: every
+// value stays one value, and the driver's string made of it holds none.
+TEST(DBManager, NoParameterPutsAPasswordIntoTheConnectionString) {
+    const std::string tail = ";Application Name=Kalmor;Workstation ID=" + GetLocalComputerName();
+    const std::string odbcTail = "APP=Kalmor;WSID=" + GetLocalComputerName() + ";";
+    struct Case {
+        std::vector<std::string> Params;
+        std::string Ado;
+        std::string Odbc;
+    };
+    const Case cases[] = {
+        {{"Initial Catalog=K", "User ID=u", "Data Source=s;PWD=x"},
+         "Initial Catalog=K;Data Source=\"s;PWD=x\";User ID=u" + tail,
+         "Driver=FreeTDS;Database=K;Server={s;PWD=x};UID=u;" + odbcTail},
+        {{"Initial Catalog=K", "User ID=u;PWD=x", "Pwd=y", " PWD =z", "DbPassword=w"},
+         "Initial Catalog=K;User ID=\"u;PWD=x\"" + tail, "Driver=FreeTDS;Database=K;UID={u;PWD=x};" + odbcTail},
+        {{"Initial Catalog=K\";PWD=x", "User ID=u", "Extra='a';PWD=y"},
+         "Initial Catalog=\"K\"\";PWD=x\";Extra=\"'a';PWD=y\";User ID=u" + tail,
+         "Driver=FreeTDS;Database={K\";PWD=x};Extra={'a';PWD=y};UID=u;" + odbcTail},
+        {{"Initial Catalog=K", "User ID=u", "PWD;Extra=x", "{PWD}=y", "SaveFile=/tmp/k"},
+         "Initial Catalog=K;User ID=u" + tail, "Driver=FreeTDS;Database=K;UID=u;" + odbcTail},
+    };
+    for (const Case& c : cases) {
+        const std::string ado = DBManager::BuildAdoConnectionString(c.Params);
+        EXPECT_EQ(ado, c.Ado) << c.Params[2];
+        EXPECT_EQ(AdoToOdbcConnectionString(ado), c.Odbc) << c.Params[2];
     }
 }
 

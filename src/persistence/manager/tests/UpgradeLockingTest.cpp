@@ -37,6 +37,8 @@ protected:
         q->ExecSQL();
     }
     Variant LockValue() { return enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION").at(0); }
+    // Two processes on computers of their own take the lock at one moment.
+    void RaceForTheLock();
 };
 
 TEST_P(UpgradeLockTest, TheSameHolderLocksTwiceAndBlanksCountAsUnlocked) {
@@ -80,13 +82,12 @@ TEST_P(UpgradeLockTest, AForeignLockKeepsOthersOutUntilItIsForcedAway) {
     EXPECT_EQ(LockValue().AsString(), ul::LockHolderId());
 }
 
-// A database without DBVERSION, or without its column UPGRADELOCK, or
-// without a row, has no lock.
-TEST_P(UpgradeLockTest, WithoutTheTableTheColumnOrARowEveryModePasses) {
+// A database without DBVERSION, or without its column UPGRADELOCK, has no
+// lock; without a row only taking the lock writes: it creates the row.
+TEST_P(UpgradeLockTest, WithoutTheTableOrTheColumnEveryModePassesAndLockCreatesAMissingRow) {
     const std::vector<std::vector<std::string>> shapes = {
         {"DROP TABLE DBVERSION"},
         {"CREATE TABLE DBVERSION (DBVERSION VARCHAR(20))", "INSERT INTO DBVERSION (DBVERSION) VALUES ('6.1.2')"},
-        {"DROP TABLE DBVERSION", "CREATE TABLE DBVERSION (DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(100))"},
     };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.back());
@@ -94,7 +95,18 @@ TEST_P(UpgradeLockTest, WithoutTheTableTheColumnOrARowEveryModePasses) {
         for (int32_t mode : {ul::lmCheck, ul::lmLock, ul::lmUnlock, ul::lmForceUnlock})
             EXPECT_NO_THROW(ul::DoCheckLock(Params(), mode)) << mode;
     }
+    enginetest::Exec(Db(), {"DROP TABLE DBVERSION",
+                            "CREATE TABLE DBVERSION (DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(100))"});
+    for (int32_t mode : {ul::lmCheck, ul::lmUnlock, ul::lmForceUnlock})
+        EXPECT_NO_THROW(ul::DoCheckLock(Params(), mode)) << mode;
     EXPECT_TRUE(enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION").empty()) << "nothing was written";
+    ul::Lock(Params());
+    const auto locks = enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION");
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].AsString(), ul::LockHolderId());
+    EXPECT_NO_THROW(ul::Lock(Params()));
+    ul::Unlock(Params());
+    EXPECT_TRUE(LockValue() == Variant(""));
 }
 
 // Another instance takes the lock between our reading it and our writing
@@ -117,11 +129,20 @@ TEST_P(UpgradeLockTest, ALockTakenWhileWeTakeItStaysTheOthers) {
     EXPECT_EQ(LockValue().AsString(), "anna@pc-7");
 }
 
-// Two instances on two computers take the lock at the same moment: one of
-// them holds it, the other is kept out.
+// Two instances on two computers take the lock at the same moment, on a
+// database with its row and on one without: one of them holds it, the other
+// is kept out, and one row holds the winner.
 TEST_P(UpgradeLockTest, OfTwoProcessesRacingForTheLockExactlyOneWins) {
     if (std::system("unshare --uts true 2>/dev/null") != 0)
         GTEST_SKIP() << "no UTS namespaces here: the two processes cannot have computers of their own";
+    for (const bool withRow : {true, false}) {
+        SCOPED_TRACE(withRow ? "with its row" : "without a row");
+        if (!withRow) enginetest::Exec(Db(), {"DELETE FROM DBVERSION"});
+        RaceForTheLock();
+    }
+}
+
+void UpgradeLockTest::RaceForTheLock() {
     const auto start = std::chrono::duration_cast<std::chrono::milliseconds>(
                            (std::chrono::system_clock::now() + std::chrono::milliseconds(700)).time_since_epoch())
                            .count();
@@ -144,7 +165,9 @@ TEST_P(UpgradeLockTest, OfTwoProcessesRacingForTheLockExactlyOneWins) {
     const pid_t a = spawn("pc-a"), b = spawn("pc-b");
     const int codeA = wait(a), codeB = wait(b);
     EXPECT_TRUE((codeA == 0 && codeB == 3) || (codeA == 3 && codeB == 0)) << codeA << " " << codeB;
-    const std::string holder = LockValue().AsString();
+    const auto locks = enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION");
+    ASSERT_EQ(locks.size(), 1u);
+    const std::string holder = locks[0].AsString();
     const std::string winner = codeA == 0 ? "@pc-a" : "@pc-b";
     EXPECT_EQ(holder.substr(holder.find('@')), winner);
 }

@@ -12,6 +12,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
 #include "persistence/sysdb/qorSystemDb.h"
+#include "testing/persistence/FbTestSupport.h"
 
 using namespace kalmor;
 using namespace kalmor::maptest;
@@ -206,6 +207,54 @@ TEST_P(Mapped, AFailedCommitLeavesEveryChangeDirtyToo) {
     EXPECT_EQ(db->Column("SELECT Kuerzel FROM Bearbeiter"), (std::vector<Variant>{Variant("XY")}));
     EXPECT_EQ(db->Column("SELECT Code FROM Waehrung"), (std::vector<Variant>{Variant("USD")}));
     EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
+}
+
+// The server is killed while a save runs, after its first statements:
+// nothing of the save is stored and everything stays dirty; the connection
+// that the failed reconnect left closed tries again at its next use, so
+// once the server is back the next save of the same space succeeds.
+TEST(LostServer, ASaveInterruptedByAKilledServerStoresNothingAndTheNextSaveSucceeds) {
+    fbtest::OwnServer server;
+    if (!server.Failure().empty()) GTEST_SKIP() << server.Failure();
+    ASSERT_TRUE(server.Start());
+    TempDir dir;
+    auto db = std::make_unique<Database>(server.Name(), server.Password(), dir.File("lost.fdb"));
+    auto space = std::make_unique<Space>(*db, true);
+    TKernObject* bleibt = space->New("Bearbeiter");
+    M<TBAString>(bleibt, "kuerzel")->SetAsString("AB");
+    space->Save();
+
+    M<TBAString>(bleibt, "kuerzel")->SetAsString("XY");
+    TKernObject* neu = space->New("Bearbeiter");
+    M<TBAString>(neu, "kuerzel")->SetAsString("NEU");
+    int written = 0;
+    Statements().beforeRun = [&](const std::string& text) {
+        if (text.starts_with("INSERT") || text.starts_with("UPDATE Bearbeiter")) ++written;
+        if (written == 2) {
+            written = 3;
+            server.Kill();
+        }
+    };
+    enginetest::LogCapture log("dbfibinterfaces");
+    EXPECT_THROW(space->Save(), std::exception);
+    Statements().beforeRun = nullptr;
+    auto count = [&](const std::string& line) { return std::count(log.Lines().begin(), log.Lines().end(), line); };
+    EXPECT_EQ(count("WARN trying to reconnect firebird database connection"), 1);
+    EXPECT_EQ(count("WARN reconnect failed after 5 tries"), 1);
+    EXPECT_EQ(neu->GetPersistenceState(), bpsModifiedNew);
+    EXPECT_EQ(bleibt->GetPersistenceState(), bpsModified);
+    EXPECT_EQ(M<TBAString>(bleibt, "kuerzel")->GetPersistenceState(), bpsModified);
+    EXPECT_EQ(space->System()->GetDirtyObjects().size(), 2u);
+
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(db->Column("SELECT Kuerzel FROM Bearbeiter"), (std::vector<Variant>{Variant("AB")}))
+        << "nothing of the interrupted save is stored";
+    space->Save();
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
+    EXPECT_EQ(db->Column("SELECT Kuerzel FROM Bearbeiter ORDER BY Kuerzel"),
+              (std::vector<Variant>{Variant("NEU"), Variant("XY")}));
+    space.reset();
+    db.reset();
 }
 
 TEST_P(Mapped, IdsAreFetchedInBatchesOf1500) {

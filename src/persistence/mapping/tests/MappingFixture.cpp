@@ -167,11 +167,24 @@ TempDir::~TempDir() {
 // ------------------------------------------------------------ database
 
 Database::Database(Access access, const std::string& file, bool create) {
+    if (access == Access::Embedded)
+        Open(file, nullptr, create);
+    else {
+        const std::string password = ServerPassword();
+        Open(ServerName() + ":" + file, &password, create);
+    }
+}
+
+Database::Database(const std::string& server, const std::string& password, const std::string& file) {
+    Open(server + ":" + file, &password, true);
+}
+
+void Database::Open(const std::string& name, const std::string* password, bool create) {
     if (!GetInstalledDbObjectFactory()) InstallRecordingEngine();
-    name_ = access == Access::Embedded ? file : ServerName() + ":" + file;
+    name_ = name;
     db_ = AcquireDatabase(name_);
     db_->SetUserName("SYSDBA");
-    if (access == Access::Server) db_->SetPassword(ServerPassword());
+    if (password) db_->SetPassword(*password);
     if (create) {
         auto* f = QueryKernInterface<IKernFIBDatabaseFile>(db_, IID_IKernFIBDatabaseFile);
         f->CreateDatabase();

@@ -6,6 +6,7 @@
 // engine that records every statement the mappers run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,8 @@ using fbtest::InstallRecordingEngine;
 class Database {
 public:
     Database(Access access, const std::string& file, bool create = true);
+    // A new database on another server ("host/port") with its SYSDBA password.
+    Database(const std::string& server, const std::string& password, const std::string& file);
     ~Database();
     const std::string& Name() const { return name_; }
     IKernDataBase* Connection() const { return db_; }
@@ -64,6 +67,8 @@ public:
     std::vector<std::string> TableNames();
 
 private:
+    void Open(const std::string& name, const std::string* password, bool create);
+
     std::string name_;
     IKernDataBase* db_ = nullptr;
 };

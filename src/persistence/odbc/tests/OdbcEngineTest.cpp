@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "testing/persistence/odbc/OdbcTestSupport.h"
 #include "base/Text.h"
@@ -32,6 +33,39 @@ TEST(AdoConnectionString, TheProgramsKeysBecomeTheDriversKeys) {
          "Server=sql1;Port=1433;Driver=FreeTDS;TDS_Version=7.4;UID=u;"},
         {"Provider=x;Password=secret;PWD=secret;DSN=kalmor;User ID=u", "DSN=kalmor;UID=u;"},
         {"Provider=x;Initial Catalog=\"a;b\";User ID=we}ird", "Driver=FreeTDS;Database={a;b};UID={we}}ird};"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AdoToOdbcConnectionString(c.Ado), c.Odbc) << c.Ado;
+}
+
+// Texts built to smuggle a password into the driver's string: the text is
+// split into its parts before the password keys are left out, so no part
+// can carry a password into another one.
+TEST(AdoConnectionString, NoInputPutsAPasswordIntoTheDriversString) {
+    struct Case {
+        std::string Ado;
+        const char* Odbc;
+    };
+    const Case cases[] = {
+        {"a;PWD=x", "Driver=FreeTDS;"},
+        {"Data Source=s;x;Pwd=y;User ID=u", "Driver=FreeTDS;Server=s;UID=u;"},
+        {" pwd =x;\tPassword\t=y;PlainPassword=z;DbPwd=w", "Driver=FreeTDS;"},
+        {"UID=u;Pwd", "Driver=FreeTDS;UID=u;"},
+        {"=x;PWD=y;;", "Driver=FreeTDS;"},
+        // Quoted values stay one value, in braces for the driver.
+        {"Extra=\"v;PWD=x\"", "Driver=FreeTDS;Extra={v;PWD=x};"},
+        {"Initial Catalog='it''s;PWD=x'", "Driver=FreeTDS;Database={it's;PWD=x};"},
+        {"Data Source=\"h;PWD=x,1\"", "Driver=FreeTDS;Server={h;PWD=x};Port=1;"},
+        // Text behind a closing quote, or a quote that never closes: the part goes.
+        {"Extra=\"v\"PWD=x;UID=u", "Driver=FreeTDS;UID=u;"},
+        {"UID=u;Extra=\"v;PWD=x", "Driver=FreeTDS;UID=u;"},
+        // Braces mean nothing here; in the driver's string they are escaped.
+        {"Extra={a;PWD=x}", "Driver=FreeTDS;Extra={{a};"},
+        {"Extra=a}b;PWD=x", "Driver=FreeTDS;Extra={a}}b};"},
+        // Keys the driver could read otherwise, and a file that would get
+        // the completed string with the password.
+        {"{PWD}=x;P[WD=y;UID=u", "Driver=FreeTDS;UID=u;"},
+        {std::string("PWD\0=x;UID=u", 12), "Driver=FreeTDS;UID=u;"},
+        {"SaveFile=/tmp/k.dsn;UID=u", "Driver=FreeTDS;UID=u;"},
     };
     for (const Case& c : cases) EXPECT_EQ(AdoToOdbcConnectionString(c.Ado), c.Odbc) << c.Ado;
 }
@@ -168,24 +202,36 @@ TEST_F(AdoServerTest, ATransactionWithoutWorkBeginsAgainAfterALostConnection) {
     EXPECT_TRUE(log.Contains("WARN ADOConnection.Reconnect"));
 }
 
-TEST_F(AdoServerTest, AGoneServerEndsAfterFiveReconnectAttempts) {
+// Five attempts with a growing pause between them, then the connection
+// stays closed; once the server is back, its next use starts a new round
+// and works, without the connection opened by hand.
+TEST_F(AdoServerTest, AGoneServerEndsAfterFiveReconnectAttemptsAndIsUsedAgainWhenItReturns) {
     const std::string server = odbctest::TestServer();
     enginetest::TcpProxy proxy(std::atoi(server.substr(server.find(',') + 1).c_str()));
     auto db = odbctest::Connection(postgres.Database(), "127.0.0.1," + std::to_string(proxy.Port()));
     db->SetConnectionTimeout(2);
     db->Open();
     enginetest::LogCapture log("ado");
-    proxy.StopListening();
-    proxy.DropConnections();
+    proxy.SetServerDown(true);
+    const auto start = std::chrono::steady_clock::now();
     try {
         enginetest::Column(*db, "SELECT COUNT(*) FROM ITEMS");
         FAIL() << "no error";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("ODBC"), std::string::npos) << e.what();
     }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(750));
     EXPECT_TRUE(log.Contains("WARN ADOConnection.Reconnect"));
     EXPECT_TRUE(log.Contains("WARN ADOConnection.Reconnect failed after 5 tries"));
     EXPECT_FALSE(db->GetConnected());
+
+    proxy.SetServerDown(false);
+    enginetest::Exec(*db, {"INSERT INTO ITEMS (ID, TAG) VALUES (1, 'back')"});
+    EXPECT_TRUE(db->GetConnected());
+    db->StartTransaction();
+    enginetest::Exec(*db, {"INSERT INTO ITEMS (ID, TAG) VALUES (2, 'back')"});
+    db->Commit();
+    EXPECT_EQ(Rows(), 2);
 }
 
 // The decoder gives the password at each connect; the after-connect
@@ -224,7 +270,7 @@ TEST_F(AdoServerTest, ThePasswordComesFromTheDecoderAndNeverEntersTheConnectionS
 // cursor when a transaction begins and before each command.
 TEST_F(AdoServerTest, HookedConnectionsShowTheBusyCursor) {
     std::vector<std::string> calls;
-    TKernAdoScreenCursorHandler::SetHooks({[&] { calls.push_back("wait"); }, [&] { calls.push_back("default"); },
+    TScreenCursorManager::SetHooks({[&] { calls.push_back("wait"); }, [&] { calls.push_back("default"); },
                                            [&](int32_t ms) { calls.push_back("start " + std::to_string(ms)); },
                                            [&] { calls.push_back("stop"); }});
     EXPECT_FALSE(db_->GetScreenCursor());
@@ -239,9 +285,9 @@ TEST_F(AdoServerTest, HookedConnectionsShowTheBusyCursor) {
     hooked->StartTransaction();
     enginetest::Column(*hooked, "SELECT COUNT(*) FROM ITEMS");
     hooked->Rollback();
-    EXPECT_EQ(calls, (std::vector<std::string>{"wait", "start 5", "wait", "start 5"}));
-    TKernAdoScreenCursorHandler::Instance()->TimerFired();
-    EXPECT_EQ(calls.back(), "stop");
+    EXPECT_EQ(calls, (std::vector<std::string>{"wait", "stop", "start 5", "stop", "start 5"}));
+    TScreenCursorManager::Instance()->TimerFired();
+    EXPECT_EQ(calls.back(), "default");
     db_->SetScreenCursor(false);
     EXPECT_FALSE(db_->GetScreenCursor());
 }

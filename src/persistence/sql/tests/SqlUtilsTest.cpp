@@ -10,8 +10,10 @@
 #include "testing/persistence/FbTestSupport.h"
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
+#include "testing/base/Messages.h"
 
 using namespace kalmor;
+using kalmor::test::MessageOf;
 
 namespace {
 
@@ -161,12 +163,27 @@ TEST(SqlHelper, OrderByClauses) {
         {"select a from t order by [a]+", "order by [a]+", "[a]+", "select a from t"},
         // The last occurrence goes, in any case.
         {"select 'ORDER BY A' from t order by a", "order by a", "a", "select 'ORDER BY A' from t"},
+        // A clause that only cutting out a parenthesised part brings
+        // together is none; outer parentheses go only when they enclose it all.
+        {"ord(order by)er by", "", "", "ord(order by)er by"},
+        {"select a from t order(x) by a", "", "", "select a from t order(x) by a"},
+        {"(select a) order by (b)", "", "", "(select a) order by (b)"},
+        {"((select a from t order by a))", "order by a", "a", "((select a from t ))"},
     };
     TSqlHelper h;
     for (const Case& c : cases) {
         EXPECT_EQ(h.ExtractOrderBy(c.sql), c.clause) << c.sql;
         EXPECT_EQ(h.OrderByColumns(c.sql), c.columns) << c.sql;
         EXPECT_EQ(h.RemoveOrderBy(c.sql), c.removed) << c.sql;
+    }
+}
+
+// Texts that are not UTF-8 are refused with the helper's own message.
+TEST(SqlHelper, OrderByClausesOfTextsThatAreNotUtf8AreRefused) {
+    TSqlHelper h;
+    for (const char* sql : {"select a from t order by \xff", "select \xc3 from t order by a", "select \xe4 from t"}) {
+        EXPECT_EQ(MessageOf<Exception>([&] { h.RemoveOrderBy(sql); }), "TSqlHelper: the SQL text is not UTF-8") << sql;
+        EXPECT_EQ(MessageOf<Exception>([&] { h.OrderByColumns(sql); }), "TSqlHelper: the SQL text is not UTF-8") << sql;
     }
 }
 
@@ -196,12 +213,28 @@ TEST(SqlHelper, PrepareUserSql) {
         {fb, "select 'x;y' from t; drop table t", "select 'x;y' from t"},
         {fb, "select * from t where name like 'a;b%'; drop table t",
          "select * from t where upper(name) starting with 'A;B'"},
+        {fb, "select 'it''s; x', \"a;b\" from t; drop table t", "select 'it''s; x', \"a;b\" from t"},
+        // Nor does one in a comment, and a quote in a comment opens nothing.
+        {fb, "select 1 -- it's\n; drop table t; select 'a'", "select 1 -- it's\n"},
+        {fb, "select 1 -- a; b\r\nfrom t; drop table t", "select 1 -- a; b\r\nfrom t"},
+        {fb, "select 1 /* it's; */ from t; drop table t; select 'a'", "select 1 /* it's; */ from t"},
+        {fb, "select 1 from t where a = '-- x'; drop table t", "select 1 from t where a = '-- x'"},
+        // Names in brackets are quoted on SQL Server only.
+        {ms, "select [it's] from t; drop table t; select 'x'", "select [it's] from t"},
+        {fb, "select [a;b] from t", "select [a"},
         // German dates in quotes become the server's date literal on SQL Server only.
         {ms, "select * from t where d >= '31.12.2023' and d < '1.2.24'",
          "select * from t where d >= '20231231' and d < '20240201'"},
         {fb, "select * from t where d >= '31.12.2023'", "select * from t where d >= '31.12.2023'"},
     };
     for (const Case& c : cases) EXPECT_EQ(Helper(c.dialect)->PrepareUserSql(c.sql), c.prepared) << c.sql;
+
+    // A quote or block comment left open leaves no statement to cut.
+    for (const char* open : {"select 'abc; drop table t", "select 1 /* ; drop table t", "select \"a; drop table t"})
+        EXPECT_EQ(MessageOf<Exception>([&] { Helper(fb)->PrepareUserSql(open); }),
+                  std::string("Error on regex matching SQL ") + open);
+    EXPECT_EQ(MessageOf<Exception>([&] { Helper(ms)->PrepareUserSql("select [a; drop table t"); }),
+              "Error on regex matching SQL select [a; drop table t");
 
     try {
         Helper(ms)->PrepareUserSql("select * from t where d = '31.13.2023'");

@@ -54,6 +54,12 @@ public:
         refuse_ = true;
         DropConnections();
     }
+    // The server is away (the open connections broken, new ones closed at
+    // once) or back again.
+    void SetServerDown(bool down) {
+        down_ = down;
+        if (down) DropConnections();
+    }
 
 private:
     void Wake() {
@@ -105,7 +111,7 @@ private:
             if (listen_ >= 0 && fds[1].revents & POLLIN) {
                 const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client >= 0) {
-                    const int server = ConnectTarget();
+                    const int server = down_ ? -1 : ConnectTarget();
                     if (server < 0) ::close(client);
                     else pairs_.emplace_back(client, server);
                 }
@@ -135,7 +141,7 @@ private:
     int listen_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1};
-    std::atomic<bool> stop_{false}, drop_{false}, refuse_{false};
+    std::atomic<bool> stop_{false}, drop_{false}, refuse_{false}, down_{false};
     std::vector<std::pair<int, int>> pairs_;
     std::thread thread_;
 };
