@@ -34,7 +34,7 @@
 #include "business/services/ExtensionManager.h"
 #include "business/services/IconModule.h"
 #include "business/services/ReportsInterface.h"
-#include "business/services/qorUtils.h"
+#include "business/services/WaitCursor.h"
 #include "foundation/AbstractGui.h"
 #include "kern/KernDerivedElementQueue.h"
 #include "persistence/db/KernScreenCursor.h"

@@ -17,10 +17,11 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
-#include "business/core/BusinessClassSupport.h"
 #include "business/BusinessClasses.h"
+#include "business/core/BusinessClassSupport.h"
 #include "business/core/Sync.h"
-#include "business/services/qorUtils.h"
+#include "business/services/SystemDatabase.h"
+#include "business/system/SettingsByName.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernEvaluator.h"

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "base/Text.h"
-#include "business/users/BUsers.h"
 #include "business/BusinessClasses.h"
 #include "business/services/glbProjekt.h"
-#include "business/services/qorUtils.h"
+#include "business/system/SettingsByName.h"
+#include "business/users/BUsers.h"
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"

@@ -7,13 +7,15 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/services/qorUtils.h"
-#include "business/tests/UsersFixture.h"
+#include "business/services/AmountsAndTimes.h"
+#include "business/services/ObjectValues.h"
 #include "business/tests/BusinessSpace.h"
+#include "business/tests/UsersFixture.h"
+#include "business/users/RecordableUsers.h"
+#include "kern/KernEvaluator.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
-#include "kern/KernEvaluator.h"
 #include "ocl/KernOcl.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/engines/EngineTestSupport.h"

@@ -6,9 +6,10 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
+#include "business/services/OrderIndexesAndTexts.h"
 #include "business/services/qorOclEvaluatorProvider.h"
-#include "business/services/qorUtils.h"
+#include "business/system/SettingsByName.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernSystem.h"
