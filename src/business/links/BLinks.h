@@ -2,19 +2,20 @@
 // Typed links between entries: what code outside the link classes needs of
 // them besides the operations of the generated classes.
 //
-// Typed links and folders (BLinks.cpp, BOrdner.cpp, business/links/BLinks.h): wrapper link types
-// write the model member that their role names (WrapperAccessCheckName,
-// WrapperWriteableLinkMember); generic link types keep their links in stored containers and ask
-// the table link whether a target's container is still used before deleting it; custom link
-// types store one TCustomLink per link. The one object of a link type or singleton folder class
-// comes from LinkTypInstance<T>() / SingletonOrdnerOf<T>() (the class operations GetInstance
-// cannot name their class). An SQL folder runs its author's condition as the folder's
-// definition, but only its first statement (PrepareUserSql) and only as a read: after the
-// pending changes are saved, outside any write transaction, so Firebird runs it in the read-only
-// transaction of its queries; an expression folder evaluates its expression with an element
-// filter that leaves out members the user may not read. A filtered SQL link container without a
-// role, or with a role that is not a wrapper role, raises EKernInternal ("TSqlLinkcontainer:
-// Rolle = nil.", "TSqlLinkContainer: Rolle is not TWrapperlinkRolle.") in every build.
+// Typed links and folders (BLinkTypes.cpp, BLinkContainers.cpp, BLinkEintrag.cpp, BOrdner.cpp;
+// the shared helpers in BLinks.cpp): wrapper link types write the model member that their role
+// names (WrapperAccessCheckName, WrapperWriteableLinkMember); generic link types keep their
+// links in stored containers and ask the table link whether a target's container is still used
+// before deleting it; custom link types store one TCustomLink per link. The one object of a link
+// type or singleton folder class comes from LinkTypInstance<T>() / SingletonOrdnerOf<T>() (the
+// class operations GetInstance cannot name their class). An SQL folder runs its author's
+// condition as the folder's definition, but only its first statement (PrepareUserSql) and only
+// as a read: after the pending changes are saved, outside any write transaction, so Firebird
+// runs it in the read-only transaction of its queries; an expression folder evaluates its
+// expression with an element filter that leaves out members the user may not read. A filtered
+// SQL link container without a role, or with a role that is not a wrapper role, raises
+// EKernInternal ("TSqlLinkcontainer: Rolle = nil.", "TSqlLinkContainer: Rolle is not
+// TWrapperlinkRolle.") in every build.
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ TKernObject* FirstOrNewObject(TClass cls, bool inSystemContext);
 // Adds the objects of a value: all of a list, the object of a reference, an
 // object itself.
 void AddObjects(TKernElement* value, TKernObjectList* list);
+// The first class of a type list, nullptr for an empty one.
+TKernClassRTInfo* FirstClass(TBATypeList* types);
 }  // namespace links
 
 }  // namespace kalmor
