@@ -158,7 +158,7 @@ bool TBusinessClassesRoot::ownsOtherEnd(TKernMember* linkMemb) {
 }
 
 bool TBusinessClassesRoot::CheckLinkMember(const std::string& membName, TKernObject*, int32_t, bool raiseException) {
-    if (CheckRight(glbProjekt::Session(), 2, membName)) return true;
+    if (CheckRight(glbProjekt::Session(), kRightWrite, membName)) return true;
     if (raiseException) throw ExonMemberRightError(this, "CheckLinkMember", this, membName);
     return false;
 }
@@ -182,7 +182,7 @@ bool CheckOppositeEnd(TBusinessClassesRoot* object, TKernObject* partner, TKernR
 
 bool TBusinessClassesRoot::CheckDelete(bool raiseException, TKernObjectList* originator) {
     TQorSession* session = glbProjekt::Session();
-    if (!CheckRight(session, 4)) {
+    if (!CheckRight(session, kRightDelete)) {
         if (raiseException) throw ExonMemberRightError(this, "CheckDelete", this, "");
         return false;
     }

@@ -3,14 +3,14 @@
 // each save creates, modifies or deletes, with the logged-in user and, for a
 // modified object, its changed stored members.
 //
-// Secrets never reach a change log: a password hash, an access token's hash
-// and the value of a masked setting are logged with the member's name only.
+// Secrets never reach a change log: a password hash, an access token's hash,
+// the value of a masked setting and an accounting password (`xPasswordFibu`)
+// are logged with the member's name only.
 //
 // Change logs (business/core/xonChangeLog.h): TLog4DChangeLogListener logs
 // "change.create/update/delete" lines at debug level; TSmartInspectChangeLogListener writes value
 // lists to a log viewer's IChangeLogSession (there is no log viewer here, so logging never
-// registers it). Secrets (password hashes, token hashes, values of masked settings) are logged by
-// member name only. InstallChangeLog lets the database log's set-up (SetChangeLogRegistration,
+// registers it). InstallChangeLog lets the database log's set-up (SetChangeLogRegistration,
 // persistence/sysdb) register the listener when "Log"/"ChangeLog" is set.
 #include <string>
 #include <utility>

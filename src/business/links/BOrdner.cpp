@@ -281,7 +281,7 @@ std::string TOrdner::GetCreateableClasses(TKernSubscriber* subscriber) {
 void TOrdner::CheckLinkNewEntry(TClass cls) {
     if (!CanContainClass(cls))
         throw Exception(Format("Container %s cannot contain object of class %s.", {ObjectText(this), cls ? cls->Name : ""}));
-    if (!CheckRight(links::Session(), 2, "ordEintraege"))
+    if (!CheckRight(links::Session(), kRightWrite, "ordEintraege"))
         throw Exception(Format("Not allowed to add entry to container %s.", {ObjectText(this)}));
 }
 
@@ -420,7 +420,7 @@ void TSingletonOrdner::DoCheckRight(TQorSession* session, int32_t right, const s
 bool TSingletonOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return false; }
 
 bool TSingletonOrdner::CheckDelete(bool raiseException, TKernObjectList*) {
-    if (CheckRight(links::Session(), 4)) return true;
+    if (CheckRight(links::Session(), kRightDelete)) return true;
     if (raiseException) throw ExonError(this, "CheckDelete", "Singleton Ordner lässt sich nicht löschen.");
     return false;
 }

@@ -21,7 +21,6 @@
 #include "business/services/AmountsAndTimes.h"
 #include "business/system/SettingsByName.h"
 #include "foundation/xonErrors.h"
-#include "foundation/xonIniFile.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernEvaluator.h"
 #include "kern/KernObjectId.h"
@@ -34,9 +33,6 @@
 namespace kalmor {
 
 namespace {
-
-// The key character of the stored form of masked settings.
-constexpr char kMaskedSettingKey = 'P';
 
 // The system-wide settings by name (upper case), following the class extent
 // of "Property" and the names and users of its settings.
@@ -296,7 +292,7 @@ std::string TProperty::GetStringRepresentation(int32_t representation) {
         CheckMaskedRead(this);
         auto* s = static_cast<TStringProperty*>(this);
         const std::string stored = s->PropertyValueMember()->GetAsString();
-        return stored.empty() ? "" : DescrambleSetting(stored, kMaskedSettingKey);
+        return stored.empty() ? "" : MaskedSettingClearText(stored);
     }
     return value->GetStringRepresentation(representation);
 }
@@ -362,7 +358,7 @@ void TProperty::SetStringRepresentation(int32_t representation, const std::strin
     }
     if (IsMasked(this)) {
         static_cast<TStringProperty*>(this)->PropertyValueMember()->SetAsString(
-            text.empty() ? "" : ScrambleSetting(text, kMaskedSettingKey));
+            text.empty() ? "" : MaskedSettingStoredForm(text));
         return;
     }
     value->SetStringRepresentation(representation, text);

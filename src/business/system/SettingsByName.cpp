@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
+#include "foundation/xonIniFile.h"
 #include "kern/KernAttributes.h"
 
 namespace kalmor {
@@ -75,5 +76,13 @@ void SetStringProperty(const std::string& name, const std::string& value) {
 void SetObjectProperty(const std::string& name, TKernObject* object) {
     WritableProperty<TObjectProperty>(name)->SetObject(object);
 }
+
+namespace {
+constexpr char kMaskedSettingKey = 'P';
+}  // namespace
+
+std::string MaskedSettingStoredForm(const std::string& clear) { return ScrambleSetting(clear, kMaskedSettingKey); }
+
+std::string MaskedSettingClearText(const std::string& stored) { return DescrambleSetting(stored, kMaskedSettingKey); }
 
 }  // namespace kalmor
