@@ -14,7 +14,7 @@
 #include "business/addresses/BAdressen.h"
 #include "business/BusinessClasses.h"
 #include "business/services/glbProjekt.h"
-#include "business/services/qorBaseQuery.h"
+#include "business/services/SystemDatabase.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -152,11 +152,17 @@ TAdresseintrag* NewEntryOf(TKernObject* near, const std::string& expressionName)
     return static_cast<TAdresseintrag*>(CreateByName(near, expressionName));
 }
 
-// Runs one bulk statement through the object space's query and logs it.
+// Runs one bulk statement through a pooled query of the object space's
+// database and logs it. The bulk alias update runs one statement per class
+// in the dialect of SqlHelper(): missing columns read as empty (coalesce),
+// texts read from other rows trimmed as a text member shows them, and on
+// SQL Server the correlated update is written update k set ... from
+// adresseintrag k.
 void RunAliasUpdate(const char* className, const std::vector<std::string>& lines) {
     LogDebug("BQorAdressen", std::string(className) + ".SqlUpdateAlias started");
-    TBaseQuery query(TKernSystem::DefaultSystem());
-    query.Execute(lines);
+    TSystemQuery query;
+    query->GetSQL() = lines;
+    query->ExecSQL();
 }
 
 bool OnMsSql() { return SqlHelper().GetDialect() == TSqlDialect::sdMsSql; }

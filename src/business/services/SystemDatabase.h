@@ -17,8 +17,10 @@ class TKernObjectList;
 class TProjektbearbeiter;
 
 // --- The object space's database ----------------------------------------
-// A pooled query of the object space's database, given back when the
-// holder goes.
+// The one pooled-query wrapper of the business classes: a pooled query of
+// the object space's database, linked to it when the holder is made and
+// given back when the holder goes ("GetSystemQuery: no DefaultKernSystem."
+// without the object system).
 class IKernQuery;
 class TSystemQuery {
 public:
