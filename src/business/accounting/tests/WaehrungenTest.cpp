@@ -171,13 +171,15 @@ TEST_F(Currencies, ALeadChangeThatCannotBeMadeChangesNothing) {
     EXPECT_EQ(TWaehrung::GetLeitwaehrung(), chf);
 
     // The rates of the day before refer to different lead currencies: the
-    // failure comes before the first new rate.
+    // failure comes before the first new rate, also where the currencies
+    // walked first (the new lead currency itself, last in the list) would
+    // pass.
     FirstRate(usd)->DatumVonMember()->SetAsDate(EncodeDate(1980, 1, 1));
     eur->ChangeToLeitwaehrung(d);
     TWaehrung* gbp = New("GBP");  // from 1980 under EUR
     const std::vector<int> later = rateCounts();
     const int gbpRates = gbp->KurseMember()->Count();
-    EXPECT_EQ(MessageOf([&] { usd->ChangeToLeitwaehrung(EncodeDate(2023, 1, 1)); }),
+    EXPECT_EQ(MessageOf([&] { gbp->ChangeToLeitwaehrung(EncodeDate(2023, 1, 1)); }),
               "TWaehrung.GetKursTo: Kurse haben nicht die gleiche Leitwährung.");
     EXPECT_EQ(rateCounts(), later);
     EXPECT_EQ(gbp->KurseMember()->Count(), gbpRates);
@@ -325,16 +327,26 @@ TEST_F(StoredCurrencies, ACurrencyInUseOrTheLeadCurrencyIsNotDeleted) {
         std::string message;
     };
     const std::vector<Case> cases = {
+        {"ProjektTyp", [](TKernObject* o, TWaehrung* w) { static_cast<TProjektTyp*>(o)->waehrungMember()->SetKernObject(w); },
+         used + "Verknüpfung zum Projekttyp ist noch vorhanden."},
+        {"Projekt", [](TKernObject* o, TWaehrung* w) { static_cast<TProjekt*>(o)->WaehrungMember()->SetKernObject(w); },
+         used + "Verknüpfung zum Projekt ist noch vorhanden."},
         {"Rechnung", [](TKernObject* o, TWaehrung* w) { static_cast<TRechnung*>(o)->SetWaehrungObject(w); },
          used + "Verknüpfung zur Rechnung ist noch vorhanden."},
         {"Projektbearbeiter",
          [](TKernObject* o, TWaehrung* w) { static_cast<TProjektbearbeiter*>(o)->xwaehrungMember()->SetKernObject(w); },
          used + "Verknüpfung zum Projektbearbeiter ist noch vorhanden."},
+        {"OffeneSpesen",
+         [](TKernObject* o, TWaehrung* w) { static_cast<TAuslageBase*>(o)->EingabeWaehrungMember()->SetKernObject(w); },
+         used + "Verknüpfung zu Leistungen, Spesen oder Auslagen ist noch vorhanden."},
         {"VerrechneteAuslage",
          [](TKernObject* o, TWaehrung* w) { static_cast<TAuslageBase*>(o)->EingabeWaehrungMember()->SetKernObject(w); },
          used + "Verknüpfung zu Leistungen, Spesen oder Auslagen ist noch vorhanden."},
         {"Kreditor", [](TKernObject* o, TWaehrung* w) { static_cast<TKreditor*>(o)->waehrungMember()->SetKernObject(w); },
          used + "Verknüpfung zum Kreditor ist noch vorhanden."},
+        {"AuswertPeriode",
+         [](TKernObject* o, TWaehrung* w) { static_cast<TAuswertPeriode*>(o)->waehrungMember()->SetKernObject(w); },
+         used + "Verknüpfung zur Benchmarking-Auswertperiode ist noch vorhanden."},
         {"AuswertPeriode",
          [](TKernObject* o, TWaehrung* w) { static_cast<TAuswertPeriode*>(o)->displayWaehrungMember()->SetKernObject(w); },
          used + "Währung wird als Anzeigewährung in Benchmarking verwendet."},
