@@ -8,7 +8,9 @@
 #include <string>
 
 #include "base/Exception.h"
-#include "business/services/qorUtils.h"
+#include "business/services/AmountsAndTimes.h"
+#include "business/services/OrderIndexesAndTexts.h"
+#include "business/services/SystemDatabase.h"
 #include "platform/FormatSettings.h"
 
 using namespace kalmor;

@@ -4,6 +4,12 @@
 //   + parallelization, here "081001") + "$" + 16 random salt bytes in Base64
 //   + "$" + 64 key bytes in Base64.
 // A password's bytes are its UTF-8 text.
+//
+// Passwords are hashed with scrypt through libsodium (crypto_pwhash_scryptsalsa208sha256_ll,
+// Debian libsodium-dev) into "$s1$081001$<salt>$<key>"; the salt comes from the system's
+// cryptographic random source. A password's bytes are its UTF-8 text (there are no older hashes to
+// stay compatible with). Errors of reading a hash string never carry the stored text, so they may
+// be logged.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,6 +3,12 @@
 // checks, the expression evaluator pool and the scripting hosts raise. Every
 // message is composed completely in the constructor; the objects named in the
 // fields are not owned and need to outlive the error only while it is built.
+//
+// The layer builds on base, platform and kerncore (for the class tokens of the objects its error
+// classes name). Units: xonErrors.h (the ExonError family; an object's display text in messages
+// comes from SetErrorObjectText, which the object space installs), TranslationManager.h
+// (Translate), AbstractGui.h (IGuiHelper, GetGuiHelper), xonUtils.h, xonIniFile.h, VESRUtils.h,
+// PasswordHashHelper.h, xonLoggerU.h.
 #include <functional>
 #include <string>
 

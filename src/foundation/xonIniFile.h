@@ -3,6 +3,10 @@
 // "[section]" lines, "key=value" lines, ";" comments; section and key names
 // compare without regard to case, the first occurrence wins), and the
 // descrambling of settings stored in scrambled form.
+//
+// Kalmor.ini is read by our own reader of the Windows ini format (xonIniFile.h); section and key
+// names compare without regard to case, the first occurrence wins, a file that is not UTF-8 is
+// read as Latin-1. SetIniFileName points all readers at another file (tests use it).
 #include <string>
 #include <vector>
 

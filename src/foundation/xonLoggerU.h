@@ -7,6 +7,31 @@
 // Every entry point may be called from any thread and never fails the caller.
 // Callers never pass stored secrets (passwords, keys, hash strings) in a
 // message.
+//
+// foundation/xonLoggerU.h is the one entry to logging: LogDebug, LogInfo, LogWarn, LogError,
+// LogFatal, LogException (category, message), InitLogging, SetDebugCategories. Categories are
+// logger names below the root logger kalmor (kalmor.appmanager).
+//
+// It rests on log4cplus (Debian liblog4cplus-dev) rather than a logger of our own: the library
+// already carries named loggers in a hierarchy with inherited levels, the line pattern (%d [%t] %p
+// %c %x - %m%n with dates dd.mm.yy hh:nn:ss is written in its notation as %D{%d.%m.%y %H:%M:%S}
+// [%T] %p %c %x - %m%n: local time, the system's thread id), file appenders, serialised appending
+// from several threads and a property-file configurator for the ini key LogConfigFile; a logger of
+// ours would need all of that written and tested. The library's headers stay inside
+// xonLoggerU.cpp; nobody else includes them.
+//
+// The log file is Kalmor.log in the application-data folder (os::AppDataDir(): $XDG_DATA_HOME or
+// ~/.local/share, plus the name of the program's folder), deleted at each start; Log/LogFileName
+// names another file, appended to. Windows registry values (LogFileName, DebugCategories) have no
+// counterpart here; the ini keys apply. A line break inside a message is \n.
+//
+// Before logging is set up, LogDebug writes "Kalmor: " + message to the system's debug channel
+// (the system log at debug priority; os::SetDebugOutputSink redirects it in tests).
+//
+// Other layers add appenders without the library's headers: AddLogEventAppender (the appender
+// TLogEventAppender: a callback per event) and SetDatabaseLogSetup (called by InitLogging when
+// Log/SqlLogTable asks for the database log). Every event travels as an event of its own, so a
+// callback may log: the event it handles reaches the appenders after it unchanged.
 #include <functional>
 #include <string>
 #include <string_view>

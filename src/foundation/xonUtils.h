@@ -3,6 +3,9 @@
 // arithmetic (weeks begin on Monday, ISO 8601 week numbers), German and
 // ISO 8601 date texts, version numbers, UTF-8 conversion, XML escaping,
 // locale-independent number texts, paths and process facts.
+//
+// Path texts use "/" as folder delimiter; where a delimiter is looked for, \ of paths written on
+// Windows counts too. Numeric character references of XmlEscape carry Unicode code points.
 #include <cstdint>
 #include <string>
 #include <vector>

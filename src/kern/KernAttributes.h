@@ -3,6 +3,16 @@
 // kinds, floating point, fixed-point money, binary data with its stream, and
 // points in time. Number, currency and date texts follow the user's locale
 // settings (platform/FormatSettings.h).
+//
+// KernAttributes.h: the basic value types (TBAString, TBAInteger with
+// TBAByte/TBAShortInt/TBASmallInt/TBAWord, TBAFloat, TBACurrency, TBABlob/TBABlobContent with
+// TKernBlobStream, TBADateTime/TBADate/TBATime). Texts go through platform/LocaleText.h; text
+// comparison through platform/LocaleCompare.h. KALMOR_ATTRIBUTE_CREATE(T) gives a concrete
+// attribute class its virtual constructor.
+//
+// All these types register their type names at registry start level KernStartAttributeTypes
+// (StartKernAttributeModules; tests of the registries themselves call StopKernAttributeModules
+// first).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -2,6 +2,12 @@
 // Business elements: the common base of the object system, objects and
 // members, with the persistence state and the operation state kept in the
 // flags word and moved only through checked transitions.
+//
+// Business elements (kern/KernBusinessElement.h) move their persistence and operation states only
+// through the checked transitions; an illegal one raises EKernInternal and leaves both states
+// unchanged. Their destructor is silent: owners set bosDestroying and call the checked Free, which
+// refuses any other state. Create (owning element) is the virtual constructor every concrete
+// business element implements; CreateCopy rests on it.
 #include <cstdint>
 #include <functional>
 #include <string>

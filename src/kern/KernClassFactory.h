@@ -4,6 +4,16 @@
 // object-id classes. A class registers its factory (its class token and the
 // constructors it offers) once; the registrations are facts of the program,
 // like the classes themselves, and are not reset between tests.
+//
+// Class factories (kern/KernClassFactory.h): a class that the run-time model instantiates by class
+// reference registers a TKernClassFactory (its token and the constructors it offers: NewObject
+// (class info, system), NewMember (owner, member info), NewElement (owner), NewId (system, id
+// table)). The framework's own classes are found by their token names ("TKernObject",
+// "TKernSingleLink", "TKernMultiLink", "TKernObjectReference", "TKernObjectList",
+// "TKernMemberList"). Registrations are facts of the program and survive resets. Objects are
+// always created with their class information (NewObject), so finding a class info by class
+// (TKernClassRTInfoList::FindByClass) is needed only where business code names a class; it answers
+// the model class the class was registered for.
 #include <string_view>
 
 #include "kerncore/KernClass.h"

@@ -3,6 +3,18 @@
 // root carries the flags word with lazy fetching and lazy derivation; direct
 // elements are their own value and may belong to an owning element; meta
 // elements name a model element; indirect elements hold another element.
+//
+// Elements (kern/KernElement.h): TKernElement ← {TKernDirectElement ← {TKernMetaElement,
+// TKernBusinessElement}, TKernIndirectElement}. The flags word holds the fetch state (bits 0-3),
+// derivation state (4-7), persistence state (8-11), operation state (12-15) and single flags by
+// number n = bit - 16 (SetElementFlag). KernType is a TKernMetaElement (type or run-time
+// information); TKernMetaElement::ConformsTo answers identity and type information refines it.
+// Run-time information keeps its Persistent flag in element flag 3, which
+// TKernBusinessElement::SetPersistent reads from the element's RTInfo.
+//
+// Reading brings an element up to date (BringUpToDate: fetch, then derive). A failing fetch or
+// derivation passes the error on and leaves the element in a state from which the next read tries
+// again; it is never marked current with a stale value.
 #include <cstdint>
 #include <functional>
 #include <string>

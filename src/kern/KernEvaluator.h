@@ -1,6 +1,10 @@
 #pragma once
 // The abstract expression evaluator that elements reach through
 // GetEvaluator. The expression layer implements it.
+//
+// Expressions: elements reach an evaluator only through the abstract TKernEvaluator
+// (kern/KernEvaluator.h) of their type. An EKernOCLAbort leaving an evaluation becomes an EKern
+// carrying the expression text.
 #include <string>
 
 #include "kerncore/KernClass.h"

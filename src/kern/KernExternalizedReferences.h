@@ -2,6 +2,11 @@
 // Side tables: attach a side object or an interface to an object without a
 // field in it. Each list is keyed by the referencing object through a hash
 // index; adding and removing an entry cost the same at any size.
+//
+// The lists are process-wide and hold rarely used per-element data (adapters,
+// handler structures, modification owners); each has a reset routine, and a
+// flag bit in the element says whether an entry exists where the element has
+// one.
 #include <cstdint>
 #include <vector>
 

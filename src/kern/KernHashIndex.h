@@ -2,6 +2,10 @@
 // The hash-index family: chained hash tables over the items of an indexable
 // list. An index owns its chain entries, never its items. Concrete indexes
 // only implement the item-key operation of their kind (ItemAsKeyString, ...).
+//
+// Lookups go through hash indexes (kern/KernHashIndex.h) carried by TKernIndexableList; a concrete
+// index implements only its item-key operation. Lists own their items unless told otherwise and
+// always own their indexes.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -3,6 +3,13 @@
 // business class "Language", the current language of each object space, text
 // attributes with one text per language, and value sets whose captions are
 // multilanguage texts.
+//
+// KernMLString.h: the language list over class "Language" (built from the default object space on
+// first need, kept until the process-state reset), TBALanguage, the current language per object
+// space (CurrentLanguageAttribute / KernLanguageForSystem; dropped when its object space is
+// destroyed), TBAMLString (representation -1 is the storage text; pairs of unknown languages are
+// kept), TBAMLValueSet and its lists. An object with a TBALanguage member can only be created once
+// "Language" objects exist.
 #include <memory>
 #include <string>
 #include <vector>

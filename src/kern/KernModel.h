@@ -1,6 +1,9 @@
 #pragma once
 // The model component: holds a model text and turns it on demand into the
 // meta model and into run-time model information.
+//
+// KernModel.h: TKernModel, the model text with its cached meta model and run-time model;
+// CreateRTModel(persistent, useGeneratedCode).
 #include <memory>
 #include <string>
 #include <vector>

@@ -4,6 +4,10 @@
 // the target object (or creates or deletes a link object for an association
 // with a link class); the first read computes the list from memory or from
 // the database merged with the changes that exist only in memory.
+//
+// KernMultiLink.h: TKernMultiLink, the many end of associations (direct or through link objects),
+// computed on first read in memory or from the member mapper merged with what exists only in
+// memory.
 #include <string>
 
 #include "kern/KernList.h"

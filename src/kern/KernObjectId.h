@@ -4,6 +4,12 @@
 // keeps its ids in a hash table of chains that grows with it
 // (TKernDirectElementIdList);
 // transient objects get ids numbered by a process-wide counter.
+//
+// Ids (kern/KernObjectId.h): a concrete id class enters its id into the system's id table
+// (EnterIdTable) once its hash is set. The id table's chains grow with it (it doubles them at two
+// ids per chain, keeping each chain's order), so finding an id by its number stays constant in
+// time at any count; ids without a number share one chain of their own. The object module
+// installs SetKernObjectIdBinding so that ids can unload, discard and test their objects.
 #include <cstdint>
 #include <string>
 #include <vector>

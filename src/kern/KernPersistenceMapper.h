@@ -4,6 +4,14 @@
 // fetches through PMFetch / PMFetchClass, members through DBFetch, and writes
 // through the class-level update step PMUpdateIDList. The SQL, database and
 // default-mapping levels derive from these classes in the persistence layer.
+//
+// Persistence boundary: the object space reaches the database only through the base level of the
+// mapper chains (kern/KernPersistenceMapper.h): PMFetch, PMFetchClass, DBFetch, the transactions
+// and the update step TKernSystemPersistenceMapper::PMUpdateIDList. The SQL texts of a
+// TKernSQLCondition (and so of FetchObjectsBySQLCondition) reach the database unchanged: callers
+// pass program-built conditions only, with values as parameters or quoted literals. The tests run
+// the object space against an in-memory fake of these interfaces
+// (src/testing/kern/ObjectSpaceFixture.h).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -4,6 +4,18 @@
 // the middle moves the shorter side. The object space keeps its lists of
 // objects and ids in it, so that emptying a list in creation order or in
 // reverse order costs time linear in its length.
+//
+// Lists of objects and ids (the elements of TKernList, the system's loaded and dirty lists) live
+// in TKernPointerArray (kern/KernPointerArray.h): a vector with free room in front, so that
+// entries leave cheaply at either end and removal in the middle moves the shorter side; objects
+// leave in creation or reverse order in linear time. An object list of more than 8 entries keeps
+// an id index beside it (the ids with their number of occurrences): presence and duplicate checks
+// do not walk the list, and the position of an id held once is searched from both ends. Every
+// entry that comes or goes passes StoreAppend/StoreInsert/StoreErase/StoreReplace, which keep the
+// index. Class lists (of a class at depth below 16 in the model hierarchy) keep no index: each id
+// counts, two bits per depth, its entries in the class lists of that depth
+// (TKernObjectId::ClassListMark, 3 meaning "three or more, searched"), so a new id is known absent
+// at once and an id held once is searched from both ends.
 #include <cstddef>
 #include <cstring>
 #include <vector>

@@ -4,6 +4,11 @@
 // member indexes, member classes, the wiring of both ends of every
 // association, the class to instantiate and the id class; plus the two
 // registries through which generated business classes are found.
+//
+// Run-time model (kern/KernRTInfo.h) and type information (kern/KernTypeInfo.h): TKernSystemRTInfo
+// built from a meta model (and the installer of generated classes) owns its class infos and its
+// TKernSystemTypeInfo. The expression layer installs the evaluator of system types with
+// SetKernEvaluatorFactory; without it GetEvaluator raises.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -8,6 +8,13 @@
 // registries run every start routine, by level and then in declaration
 // order, when one of them is first used, and again after each process-state
 // reset (which empties the registries).
+//
+// Registries (kern/KernRegistries.h): the member type, id class and mapper registries. A module
+// that registers entries declares one static TKernRegistryModule (start level, start routine); the
+// registries run all starts by level on first use and again after each process-state reset, which
+// empties them. A library whose units register themselves this way is declared SELF_REGISTERING in
+// its kalmor_layer call (kalmor_kern is); every program and library that links it then links it
+// whole, so the linker drops none of those units.
 #include <cstdint>
 #include <memory>
 #include <string>

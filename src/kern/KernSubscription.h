@@ -1,6 +1,12 @@
 #pragma once
 // Publishers, subscribers and subscriptions: the change notification of the
 // object space. Delivery is synchronous, in subscription order and re-entrant.
+//
+// Subscriptions (kern/KernSubscription.h): a publisher delivers synchronously, in subscription
+// order, to the subscriptions that answer to the event; receivers may send, subscribe and cancel
+// during a delivery. Cancelled subscriptions leave empty places that are compacted only when no
+// delivery of that publisher is running, so an outer walk never skips or repeats. A publisher
+// released during its own delivery is freed by the outermost delivery when it ends.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

@@ -2,6 +2,16 @@
 // The object space of one database connection: every object in memory, the
 // dirty objects waiting to be written, one class list per model class, the id
 // table, the run-time model information and the system persistence mapper.
+//
+// The object space proper (kern/KernSystem.h, KernObject.h, KernMember.h, KernList.h): TKernSystem
+// owns its objects, class lists, ids, run-time information and system mapper; an object owns its
+// members; object lists hold ids and own nothing. An object is never deleted directly: its id
+// unloads it (TKernObjectId::Unload, which calls the object module's binding) or the system frees
+// it. A system refuses to be freed (Free) while objects are dirty. Object classes and member
+// classes are instantiated through their registered factories (kern/KernClassFactory.h): an object
+// class registers KernObjectClassFactory<T>() (constructor with class info and system;
+// InitializeObject runs afterwards, so overrides such as InitializeDerivedMembers take effect), a
+// member class KernMemberClassFactory<T>().
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,6 +2,13 @@
 // Value sets: attributes whose value is one entry of a fixed list of values,
 // each with an integer code (the stored value) and one or more texts (its
 // representations). Booleans are value sets with codes 0 and 1.
+//
+// KernValueSet.h: TBAValueSetValue, TBAValueSetValueList, TBAValueSet (its code through
+// GetAsInteger/SetAsInteger), TBABoolean and the process-wide caption hook
+// (SetValueSetCaptionHook): shown captions pass it; a text selects a value by its shown or its
+// stored caption. xonValueSets.h: TXonValueSet and the nineteen domain enumerations, with their
+// tables (XonValueSetEntries). A concrete value-set class calls InitializeValueSet in its
+// constructors (the first value of its list, without a change signal).
 #include <functional>
 #include <memory>
 #include <string>

@@ -5,6 +5,14 @@
 // ("T<Name>", "<Name>") expanded against the element's name. The meta model
 // knows nothing of objects; the run-time model and the persistence mapping
 // are built from it.
+//
+// Meta model (kern/MoldModel.h): TMoldModel with its classes, attributes, methods, associations
+// and roles, filled by the model text reader TMoldBLDRW::ReadModel (kern/MoldBLDRW.h, VERSION 1
+// to 16). The reader refuses, with its parse error, an association that has not exactly two
+// roles and a class that defines two members (attributes and ends) of one name in any case; a
+// member may repeat the name of an inherited one. Name templates are expanded by one replaceable
+// expander (SetMoldTemplateExpander). Model texts used by tests live in
+// src/testing/kern/models/.
 #include <cstdint>
 #include <functional>
 #include <string>

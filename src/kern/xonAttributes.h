@@ -3,6 +3,9 @@
 // shown with grouping and the currency decimals, blobs that treat empty text
 // as null, a month value, a list of business classes held as text, and an
 // object list that knows the most specific class common to its objects.
+//
+// xonAttributes.h: TxonString, TxonCurrency, TBAxonBlob, TxonYearMonth, TBATypeList (holds class
+// infos of the default object space), TxonObjectList.
 #include <string>
 #include <vector>
 

@@ -1,6 +1,11 @@
 #pragma once
 // The error classes of the object space. Messages usually begin with the
 // class name of the element concerned ("%s" in the texts).
+//
+// Errors: EKern and its family in kerncore/KernExceptions.h (EKernInternal,
+// EKernFeatureNotImplementedYet, EKernBadColumnIndex, EKernContainerError, EKernAccessNullValue),
+// plus the silent EAbort and EKernOCLAbort, which the expression layer raises and elements
+// recognise.
 #include <cstdint>
 #include <string>
 

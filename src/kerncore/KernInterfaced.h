@@ -3,6 +3,11 @@
 // frees itself when the last reference goes) or not counted (freed by its
 // owner). Interfaces implemented by such objects derive
 // `public virtual IInterface`, so that an object has one interface root.
+//
+// Interfaces implemented by framework objects derive public virtual IInterface, so that an object
+// that derives from TKernRefCountedObject or TKernNonRefCountedObject (kerncore/KernInterfaced.h)
+// and implements several interfaces has one interface root. QueryInterface answers an interface
+// pointer without an extra reference.
 #include <atomic>
 #include <cstdint>
 

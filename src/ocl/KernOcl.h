@@ -8,6 +8,50 @@
 // Evaluation runs in its own floating-point environment: an invalid
 // operation, a division by zero and an overflow raise errors, and the
 // caller's environment is restored afterwards.
+//
+// TKernOcl (ocl/KernOcl.h) is the evaluator of a system type. A program, and every test fixture
+// that evaluates expressions, installs it once with TKernOcl::RegisterAsSystemEvaluator() before
+// run-time models are built (the factory is process state and is reset between tests). Owners that
+// need variables of their own create further TKernOcl objects.
+//
+// Each facade caches parsed and checked trees under "<context type>:<expression>" (line breaks
+// count as blanks); an entry is cached only for a context type of the default system. A tree whose
+// check failed is dropped, never kept half rewritten. GetParseCount/GetCheckCount are diagnostics.
+// The cache is bounded: past GetOclParseCacheLimit() (a process setting, SetOclParseCacheLimit,
+// 10000 at start) the least recently used entries go (down to a sixteenth below the limit), never
+// an entry in use by a running evaluation or the entry of the last parse. The entry found last is
+// remembered with the text and context type it was asked for, so repeating one expression builds
+// no key.
+//
+// Constant folding: a node is constant only when its operation is pure (TKernOclSymbol::IsPure,
+// true by default; operations that read the time, a random source or the database answer false). A
+// constant root is computed once per entry and handed out as an immutable reference.
+//
+// Nesting: with SetOclAllowNestedEvaluation(false) (the start value) an evaluation inside an
+// evaluation of the same facade raises "OCL-evaluator recursive call: ...". When nesting is on, a
+// nested evaluation of an entry that is being evaluated works on a fresh parse, so the outer
+// evaluation keeps its node values.
+//
+// Floating point: every evaluation runs in a FloatEnvironmentScope (round to nearest); after each
+// operation the exception flags are read: division by zero raises EKernOclRunTimeError "0:Division
+// By Zero", an invalid operation EInvalidOp, an overflow EOverflow (platform/RuntimeErrors.h). The
+// caller's environment, flags included, is restored. On x86-64 the scope saves and sets only the
+// vector unit's control word and puts the x87 unit back only where it changed (the whole
+// environment is saved when the caller left x87 flags raised or x87 traps on); Now() computes the
+// local calendar time once per second.
+//
+// The element filter of a facade (SetElementFilter) is applied to every navigation, link objects
+// included; an exception it raises ends the evaluation unchanged.
+//
+// Literal and type nodes keep the values the type check gave them (KeepsCheckedValue): handing a
+// value over (HandValueTo) moves what an evaluation computed and copies or references a kept
+// value; a branch not taken clears only computed values.
+//
+// No text exhausts the stack or the memory: the parser refuses nesting deeper than 500 levels and
+// trees deeper than 1000 (chains of operators, dots and arrows); the pattern matcher compiles,
+// copies and frees without recursion and matches in time of pattern length times text length;
+// ranges, collect results and paddings beyond the size limit (SetOclSizeLimit, one million at
+// start) raise an expression error.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -7,6 +7,9 @@
 // object space installs its implementation once (InstallOclValueAccess);
 // until one is installed every operation that touches a value raises
 // EKernFeatureNotImplementedYet.
+//
+// The operations reach values only through TKernOclValueAccess (ocl/KernOclValues.h); the object
+// space's implementation (ocl/KernOclObjectSpaceValues.h) is installed by the first facade.
 #include <cstdint>
 #include <functional>
 

@@ -3,6 +3,10 @@
 // on it the program needs: program file, computer and user name, the data
 // folders, temporary files, file times, opening a file with the desktop's
 // opener, and the debug output channel.
+//
+// Operating-system facts and actions (program file, computer and login name, data folders,
+// temporary files, file times, running a program with an argument vector, the desktop's opener
+// xdg-open) are in platform/SystemInfo.h (namespace kalmor::os); nothing runs through a shell.
 #include <functional>
 #include <string>
 #include <vector>

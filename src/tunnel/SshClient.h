@@ -13,6 +13,15 @@
 // A forwarding channel asks the SSH host to listen on a port and relays
 // every connection that arrives there to a destination host and port, as
 // many at once as arrive.
+//
+// tunnel/SshClient.h is our own layer on libssh (Debian libssh-dev; its headers stay inside
+// SshClient.cpp): TSshClient (password login after the server key is confirmed or accepted; no SSH
+// configuration or known-hosts files of other programs are read) and TSshForwardChannel (remote
+// forwarding; each forwarded connection is relayed to the destination, many at once). After the
+// login a connection is served by a thread of its own, which alone touches the libssh session;
+// operations from the main thread run on it through Invoke; its events (lost connection, channel
+// errors) wait in a TMessageQueue that CheckTunnels processes first, so all events run on the main
+// thread.
 #include <chrono>
 #include <deque>
 #include <functional>

@@ -3,6 +3,9 @@
 // "<host> <key type> <key in Base64>" in a folder, one key per host name
 // (compared without regard to case). A host whose key is stored is confirmed
 // only by that same key; any other key of that host is a changed key.
+//
+// tunnel/SshHostKeyStorage.h: accepted host keys, one line per host name ("host type base64"),
+// written whole and put in place; a host's key is never replaced, a different key is refused.
 #include <optional>
 #include <string>
 

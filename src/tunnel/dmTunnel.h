@@ -12,6 +12,20 @@
 // port on the SSH host), "SSH User", "SSH Password" (scrambled, see
 // ScrambleTunnelPassword), "Server IP" (default "localhost") and
 // "Server Port" (default 8095), the destination of forwarded connections.
+//
+// tunnel/dmTunnel.h: TdmTunnel (the tunnels of the ini sections, the log, the key question) and
+// TSSHTunnel (the state machine idle → connected, idle → failed → waiting → idle, one step per
+// check). RunKalmorTunnel is the program; TTunnelOptions lets tests set the console streams,
+// folders, SSH port, server-alive interval and time limits, and drive the checks themselves at a
+// short interval.
+//
+// Server-alive: every interval a global request that wants an answer; a connection from which
+// nothing arrived for the given number of intervals is lost (libssh counts received packets).
+// libssh keeps one global request open at a time, so a request whose answer is still out is waited
+// for before the next one.
+//
+// Log lines go to standard output unchanged and to KalmorTunnel.log after date and time (short
+// date and long time format); the tunnel does not use xonLoggerU.
 #include <chrono>
 #include <fstream>
 #include <iosfwd>

@@ -1,5 +1,11 @@
 // Accounting: the posting voucher and its lines (transient, built by the
 // invoices and creditor invoices), VAT types and payment conditions.
+//
+// Vouchers and their lines are transient: a builder creates them and sets xRechnungsBetrag,
+// which the derived RechnungsBetrag shows (a voucher that no builder gave an amount sums its
+// credit lines without open-item number); Bilanz and the gross amounts are exact sums. VAT types
+// and payment conditions (the default conditions are the object settings "DebiKondition" and
+// "KrediKondition") are stored entries.
 #include <string>
 
 #include "base/Text.h"
@@ -75,7 +81,7 @@ void TBeleg::DoCheckRight(TQorSession* session, int32_t right, const std::string
 }
 
 void TBeleg::DeriveDebitorenKonto(TKernElement* member, bool subscribe) {
-    WatchMember(SammelKontoMember(), subscribe ? DebitorenKontoSubscriber_ : nullptr, RequestReevaluate);
+    WatchMember(SammelKontoMember(), subscribe ? DebitorenKontoSubscriber_.get() : nullptr, RequestReevaluate);
     static_cast<TKernAttribute*>(member)->SetAsVariant(Variant(SammelKontoMember()->GetAsString()));
 }
 
@@ -83,7 +89,7 @@ void TBeleg::DeriveDebitorenKonto(TKernElement* member, bool subscribe) {
 // builder filled sums the net amounts of its credit lines without an
 // open-item number.
 void TBeleg::DeriveRechnungsBetrag(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? RechnungsBetragSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? RechnungsBetragSubscriber_.get() : nullptr;
     auto* amount = static_cast<TxonCurrency*>(member);
     WatchMember(xRechnungsBetragMember(), subscriber, RequestResubscribe);
     if (!xRechnungsBetragMember()->IsNull()) {
@@ -105,7 +111,7 @@ void TBeleg::DeriveRechnungsBetrag(TKernElement* member, bool subscribe) {
 }
 
 void TBeleg::DeriveBilanz(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? BilanzSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? BilanzSubscriber_.get() : nullptr;
     TKernMultiLink* lines = BuchungenMember();
     WatchMember(lines, subscriber, RequestResubscribe);
     Currency balance;
@@ -146,19 +152,19 @@ bool TBuchung::CheckLinkMember(const std::string& membName, TKernObject* newValu
 }
 
 void TBuchung::DeriveSollBetrag(TKernElement* member, bool subscribe) {
-    SideAmount(this, member, subscribe ? SollBetragSubscriber_ : nullptr, false);
+    SideAmount(this, member, subscribe ? SollBetragSubscriber_.get() : nullptr, false);
 }
 
 void TBuchung::DeriveBetragBrutto(TKernElement* member, bool subscribe) {
-    static_cast<TxonCurrency*>(member)->SetAsCurrency(GrossOf(this, subscribe ? BetragBruttoSubscriber_ : nullptr));
+    static_cast<TxonCurrency*>(member)->SetAsCurrency(GrossOf(this, subscribe ? BetragBruttoSubscriber_.get() : nullptr));
 }
 
 void TBuchung::DeriveHabenBetrag(TKernElement* member, bool subscribe) {
-    SideAmount(this, member, subscribe ? HabenBetragSubscriber_ : nullptr, true);
+    SideAmount(this, member, subscribe ? HabenBetragSubscriber_.get() : nullptr, true);
 }
 
 void TBuchung::DeriveBelegNR(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? BelegNRSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? BelegNRSubscriber_.get() : nullptr;
     WatchMember(BelegMember(), subscriber, RequestResubscribe);
     TBeleg* voucher = BelegObject();
     // A line without voucher keeps its number.

@@ -1,6 +1,16 @@
 // Currencies and their exchange rates: the rate valid at a date, factors and
 // conversions through the lead currency, the change of the lead currency,
 // creation, the delete check, validity and rights.
+//
+// Every currency names the one lead currency (the first currency of a space is its own); a rate
+// is the price of one unit of its lead currency in its currency, from its date on. GetKurs takes
+// the rate with the latest date not after the date (of one date the later in the list);
+// GetKursTo is the quotient of the two rates (1.0 to itself, without a rate), ConvertTo divides
+// by the source rate and multiplies by the target rate through curr::DivFactor/MulFactor, each
+// rounded to 0.0001; both raise plain errors for a missing rate or rates of different lead
+// currencies. ChangeToLeitwaehrung checks every currency for a rate of the day before and
+// computes every new factor before it writes the first rate, so a failure changes nothing. The
+// delete counts are fixed statements that carry the currency's database id as a number.
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,7 +161,7 @@ void TWaehrung::ChangeToLeitwaehrung(TDateTime Datum) {
 }
 
 void TWaehrung::DeriveKurs(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? KursSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? KursSubscriber_.get() : nullptr;
     auto* value = static_cast<TBAFloat*>(member);
     TKurs* rate = GetKurs(Now(), subscriber);
     if (!rate) {

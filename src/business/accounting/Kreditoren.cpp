@@ -10,8 +10,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr int32_t kRightBookCreditor = 21;
-
 [[noreturn]] void Refuse(TKreditor* invoice, const char* operation, const char* text) {
     throw ExonBusinessRuleError(invoice, operation, nullptr, Translate(text));
 }

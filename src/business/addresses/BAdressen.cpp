@@ -12,12 +12,13 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
-#include "business/core/BUserEintrag.h"
 #include "business/BusinessClasses.h"
+#include "business/core/BUserEintrag.h"
 #include "business/services/ExtensionManager.h"
+#include "business/services/OrderIndexesAndTexts.h"
 #include "business/services/glbProjekt.h"
 #include "business/services/qorOclEvaluatorProvider.h"
-#include "business/services/qorUtils.h"
+#include "business/system/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -206,7 +207,7 @@ TProjektbearbeiter* Login() {
 // Whether the logged-in user holds the right kind (address_admin and so on).
 bool UserHolds(int32_t kind, TKernSubscriber* subscriber) {
     TProjektbearbeiter* login = Login();
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, 8);
+    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
 }
 
 std::string LowerName(TKernMember* member) { return text::LowerCase(member->GetKernMemberRTInfo()->GetExpressionName()); }
@@ -218,10 +219,6 @@ std::string TextOf(TKernObject* object) { return object ? object->GetStringRepre
 using namespace adressen;
 
 namespace {
-
-constexpr int32_t kAddressAdmin = 12;
-constexpr int32_t kAddressUser = 13;
-constexpr int32_t kBookCreditor = 21;
 
 // The letters of the default kinds and the members that hold them.
 struct KommKind {
@@ -298,27 +295,27 @@ void TAbstractAdresseintrag::DeriveAdresstext(TKernElement*, bool subscribe) {
         AdresstextMember()->SetAsString("");
         return;
     }
-    TKernSubscriber* s = subscribe ? AdresstextSubscriber_ : nullptr;
-    Subscribe(entry->DefaultAdresseMember(), s, 10);
+    TKernSubscriber* s = subscribe ? AdresstextSubscriber_.get() : nullptr;
+    Subscribe(entry->DefaultAdresseMember(), s, RequestResubscribe);
     TAdressLayout* layout = entry->DefaultAdresseObject();
-    if (layout) Subscribe(layout->AdressTextMember(), s, 8);
+    if (layout) Subscribe(layout->AdressTextMember(), s, RequestReevaluate);
     AdresstextMember()->SetAsString(layout ? layout->AdressTextMember()->GetAsString() : std::string());
 }
 
 void TAbstractAdresseintrag::DeriveAuslagenWeiterleiten(TKernElement*, bool subscribe) {
-    if (subscribe) Subscribe(xAuslagenWeiterleitenMember(), AuslagenWeiterleitenSubscriber_, 8);
+    if (subscribe) Subscribe(xAuslagenWeiterleitenMember(), AuslagenWeiterleitenSubscriber_.get(), RequestReevaluate);
     AuslagenWeiterleitenMember()->SetAsBoolean(!xAuslagenWeiterleitenMember()->IsNull() &&
                                                xAuslagenWeiterleitenMember()->GetAsBoolean());
 }
 
 void TAbstractAdresseintrag::DoCheckRight(TQorSession*, int32_t right, const std::string& memberName,
                                           TKernSubscriber* subscriber, bool& isFinal, bool& result) {
-    if (right == 2 && memberName.rfind("STANDARD", 0) == 0) {
+    if (right == kRightWrite && memberName.rfind("STANDARD", 0) == 0) {
         result = false;
         isFinal = true;
         return;
     }
-    result = UserHolds(kAddressAdmin, subscriber) || (right == 1 && UserHolds(kAddressUser, subscriber));
+    result = UserHolds(kRightAddressAdmin, subscriber) || (right == kRightRead && UserHolds(kRightAddressUser, subscriber));
 }
 
 bool TAbstractAdresseintrag::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) {
@@ -349,19 +346,19 @@ std::string TAdresseintrag::GetStringRepresentation(int32_t representation) {
     if (xonGetStringRep(representation, text)) return text;
     const std::string alias = AliasMember()->GetAsString();
     if (!alias.empty()) return alias;
-    return CalcStringRepresentation(nullptr, 8);
+    return CalcStringRepresentation(nullptr, RequestReevaluate);
 }
 
 void TAdresseintrag::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
     if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
     // An alias that is set or emptied changes what the text reads.
-    Subscribe(AliasMember(), subscriber, 10);
+    Subscribe(AliasMember(), subscriber, RequestResubscribe);
     if (AliasMember()->GetAsString().empty()) CalcStringRepresentation(subscriber, requestedEvent);
 }
 
 std::string TAdresseintrag::CalcStringRepresentation(TKernSubscriber*, int32_t) { return std::string(); }
 
-void TAdresseintrag::UpdateAlias() { AliasMember()->SetAsString(CalcStringRepresentation(nullptr, 8)); }
+void TAdresseintrag::UpdateAlias() { AliasMember()->SetAsString(CalcStringRepresentation(nullptr, RequestReevaluate)); }
 
 std::string TAdresseintrag::GetPersonenkonto(TKernSubscriber* subscriber, int32_t requestedEvent) {
     Subscribe(PersonenkontoMember(), subscriber, requestedEvent);
@@ -483,16 +480,16 @@ void TAdresseintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t 
     TQorSession* session = Session();
     const TAddressServices& ext = AddressServices();
     bool accounting = false;
-    if (ext.HasDebiExtension() && CheckMemberRight(session, 2, PersonenkontoMember(), subscriber)) {
+    if (ext.HasDebiExtension() && CheckMemberRight(session, kRightWrite, PersonenkontoMember(), subscriber)) {
         cmdList.push_back("CMDCREATEDEBITOR");
         cmdList.push_back("CMDUPDATEDEBITOR");
         accounting = true;
     }
     if (ext.HasExtensionEntry("ADRESSENEXPORT") &&
-        (UserHolds(kAddressAdmin, subscriber) || UserHolds(kAddressUser, subscriber)))
+        (UserHolds(kRightAddressAdmin, subscriber) || UserHolds(kRightAddressUser, subscriber)))
         cmdList.push_back("CMDEXPORTADRESSE");
     if (ext.HasKrediExtension() &&
-        (UserHolds(kBookCreditor, subscriber) || CheckMemberRight(session, 2, KrediCodeMember(), subscriber))) {
+        (UserHolds(kRightBookCreditor, subscriber) || CheckMemberRight(session, kRightWrite, KrediCodeMember(), subscriber))) {
         cmdList.push_back("CMDCREATEKREDITOR");
         cmdList.push_back("CMDUPDATEKREDITOR");
         accounting = true;
@@ -500,7 +497,7 @@ void TAdresseintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t 
     if (accounting) cmdList.push_back("CMDPROJEKTBUCHHALTUNG");
     cmdList.push_back("CMDOPENDOKPFAD");
     if (ext.HasDialExtension() || (glbProjekt::ClientKind() != 0 && AdrBoolSetting("TeleDialWithURI", subscriber))) {
-        auto mayRead = [&](TKommMittel* m) { return m && m->CheckMemberRight(session, 1, m->ZieladresseMember(), subscriber); };
+        auto mayRead = [&](TKommMittel* m) { return m && m->CheckMemberRight(session, kRightRead, m->ZieladresseMember(), subscriber); };
         if (mayRead(DefaultTelefonObject())) cmdList.push_back("CMDDIALTELEFON");
         if (mayRead(DefaultMobileObject())) cmdList.push_back("CMDDIALMOBILE");
     }
@@ -511,7 +508,7 @@ bool TAdresseintrag::DoCheckCreate(TQorSession*, TKernSubscriber* subscriber, bo
         IsFinal = true;
         return false;
     }
-    return UserHolds(kAddressAdmin, subscriber);
+    return UserHolds(kRightAddressAdmin, subscriber);
 }
 
 bool TAdresseintrag::CheckDelete(bool raiseException, TKernObjectList* originator) {
@@ -534,30 +531,30 @@ bool TAdresseintrag::CheckDelete(bool raiseException, TKernObjectList* originato
 }
 
 void TAdresseintrag::DeriveDebiKondition(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? DebiKonditionSubscriber_ : nullptr;
-    Subscribe(xDebiKonditionMember(), s, 8);
+    TKernSubscriber* s = subscribe ? DebiKonditionSubscriber_.get() : nullptr;
+    Subscribe(xDebiKonditionMember(), s, RequestReevaluate);
     TKernObject* value = xDebiKonditionMember()->GetKernObject();
     if (!value) value = AddressServices().ObjectSetting("DebiKondition", s);
     DebiKonditionMember()->SetKernObject(value);
 }
 
 void TAdresseintrag::DeriveKrediKondition(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? KrediKonditionSubscriber_ : nullptr;
-    Subscribe(xKrediKonditionMember(), s, 8);
+    TKernSubscriber* s = subscribe ? KrediKonditionSubscriber_.get() : nullptr;
+    Subscribe(xKrediKonditionMember(), s, RequestReevaluate);
     TKernObject* value = xKrediKonditionMember()->GetKernObject();
     if (!value) value = AddressServices().ObjectSetting("KrediKondition", s);
     KrediKonditionMember()->SetKernObject(value);
 }
 
 void TAdresseintrag::DeriveBriefanrede(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? BriefanredeSubscriber_ : nullptr;
-    Subscribe(BriefanredeTemplateMember(), s, 10);
+    TKernSubscriber* s = subscribe ? BriefanredeSubscriber_.get() : nullptr;
+    Subscribe(BriefanredeTemplateMember(), s, RequestResubscribe);
     BriefanredeMember()->SetAsString(AddressServices().ExpandText(BriefanredeTemplateMember()->GetAsString(), this, s));
 }
 
 void TAdresseintrag::DeriveAnrede(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? AnredeSubscriber_ : nullptr;
-    Subscribe(AnredeTemplateMember(), s, 10);
+    TKernSubscriber* s = subscribe ? AnredeSubscriber_.get() : nullptr;
+    Subscribe(AnredeTemplateMember(), s, RequestResubscribe);
     AnredeMember()->SetAsString(AddressServices().ExpandText(AnredeTemplateMember()->GetAsString(), this, s));
 }
 
@@ -596,8 +593,8 @@ bool TAdresse::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return tru
 TKernObject* TAdressLayout::ModifOwner() { return EintragObject(); }
 
 void TAdressLayout::DeriveAdressText(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? AdressTextSubscriber_ : nullptr;
-    Subscribe(AdressLayoutMember(), s, 10);
+    TKernSubscriber* s = subscribe ? AdressTextSubscriber_.get() : nullptr;
+    Subscribe(AdressLayoutMember(), s, RequestResubscribe);
     const std::string text = ExpandAdressTemplate(AdressLayoutMember()->GetAsString(), [&](const std::string& name) {
         return kalmor::EvalAdrExpression(this, name, s);
     });
@@ -697,7 +694,7 @@ void TAdressmuster::QorMemberChanged(TQorSession* Session, TKernMember* Sender) 
 void TAdressmuster::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber, bool&,
                                  bool& result) {
     result = UserHolds(6, subscriber) ||
-             (right == 1 && (UserHolds(kAddressUser, subscriber) || UserHolds(kAddressAdmin, subscriber)));
+             (right == kRightRead && (UserHolds(kRightAddressUser, subscriber) || UserHolds(kRightAddressAdmin, subscriber)));
 }
 
 bool TAdressmuster::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
@@ -705,7 +702,7 @@ bool TAdressmuster::DoCheckCreate(TQorSession* session, TKernSubscriber* subscri
         IsFinal = true;
         return false;
     }
-    if (UserHolds(kAddressAdmin, subscriber)) return true;
+    if (UserHolds(kRightAddressAdmin, subscriber)) return true;
     return TBusinessClassesRoot::DoCheckCreate(session, subscriber, IsFinal);
 }
 
@@ -787,7 +784,7 @@ void TKommMittel::DoDeleteImpl() {
 void TKommMittel::Call() {
     const std::string letter = TypLetter(this);
     if (letter != "T" && letter != "M" && letter != "F") return;
-    if (!CheckMemberRight(Session(), 1, ZieladresseMember())) throw ExonMemberRightError(this, "Call", this, "Zieladresse");
+    if (!CheckMemberRight(Session(), kRightRead, ZieladresseMember())) throw ExonMemberRightError(this, "Call", this, "Zieladresse");
     Telephony().DialKommMittel(this);
 }
 
@@ -826,7 +823,7 @@ std::string TKommMittelTyp::GetStringRepresentation(int32_t representation) {
 
 void TKommMittelTyp::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber, bool&,
                                   bool& result) {
-    result = UserHolds(kAddressAdmin, subscriber) || (right == 1 && UserHolds(kAddressUser, subscriber));
+    result = UserHolds(kRightAddressAdmin, subscriber) || (right == kRightRead && UserHolds(kRightAddressUser, subscriber));
 }
 
 bool TKommMittelTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
@@ -834,7 +831,7 @@ bool TKommMittelTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscr
         IsFinal = true;
         return false;
     }
-    if (UserHolds(kAddressAdmin, subscriber)) return true;
+    if (UserHolds(kRightAddressAdmin, subscriber)) return true;
     return TUserEintrag::DoCheckCreate(session, subscriber, IsFinal);
 }
 
@@ -858,7 +855,7 @@ void TPlzEintrag::SubscribeToStringRepresentation(int32_t representation, TKernS
 
 void TPlzEintrag::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber, bool&,
                                bool& result) {
-    result = right == 1 || UserHolds(kAddressAdmin, subscriber);
+    result = right == kRightRead || UserHolds(kRightAddressAdmin, subscriber);
 }
 
 bool TPlzEintrag::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
@@ -866,7 +863,7 @@ bool TPlzEintrag::DoCheckCreate(TQorSession* session, TKernSubscriber* subscribe
         IsFinal = true;
         return false;
     }
-    if (UserHolds(kAddressAdmin, subscriber)) return true;
+    if (UserHolds(kRightAddressAdmin, subscriber)) return true;
     return TUserEintrag::DoCheckCreate(session, subscriber, IsFinal);
 }
 

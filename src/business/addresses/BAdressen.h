@@ -3,6 +3,24 @@
 // expansion of address layout templates, the checked evaluation of their
 // placeholders, the boolean settings they read, and the telephony service
 // that normalises and dials numbers.
+//
+// BAdressen.cpp (address entries, postal addresses, layouts, patterns, communication means,
+// postcodes) and BQorAdressen.cpp (firms, persons, contacts, couples, simple addresses, the
+// contact link types) hold the bodies. business/addresses/BAdressen.h has what they share: the
+// layout template expansion, the number normalisation, and the services they take from around
+// them, each with a start value that tests may replace: SetAddressServices (the read-checked
+// evaluation of the evaluator pool, ExpandExpressionText, settings by name; loaded extensions
+// answer none until the extension manager exists) and SetTelephony (normalisation; dialling does
+// nothing until there is a telephony line).
+//
+// The stored copies (Alias, Standard...) are kept in the member-change reactions; those
+// reactions may run more than once for one change, so they are written to give the same result
+// when repeated.
+//
+// Addresses, layouts and communication means take their entry's right of the same kind as for
+// any member (CheckRight with "*"), so the address right kinds and rights entries decide and a
+// refused placeholder shows "#"; the expanded layout text AdressText is a plain String, so its
+// blanks and line breaks at either end stay.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -14,7 +14,7 @@
 #include "business/addresses/BAdressen.h"
 #include "business/BusinessClasses.h"
 #include "business/services/glbProjekt.h"
-#include "business/services/qorBaseQuery.h"
+#include "business/services/SystemDatabase.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -152,11 +152,17 @@ TAdresseintrag* NewEntryOf(TKernObject* near, const std::string& expressionName)
     return static_cast<TAdresseintrag*>(CreateByName(near, expressionName));
 }
 
-// Runs one bulk statement through the object space's query and logs it.
+// Runs one bulk statement through a pooled query of the object space's
+// database and logs it. The bulk alias update runs one statement per class
+// in the dialect of SqlHelper(): missing columns read as empty (coalesce),
+// texts read from other rows trimmed as a text member shows them, and on
+// SQL Server the correlated update is written update k set ... from
+// adresseintrag k.
 void RunAliasUpdate(const char* className, const std::vector<std::string>& lines) {
     LogDebug("BQorAdressen", std::string(className) + ".SqlUpdateAlias started");
-    TBaseQuery query(TKernSystem::DefaultSystem());
-    query.Execute(lines);
+    TSystemQuery query;
+    query->GetSQL() = lines;
+    query->ExecSQL();
 }
 
 bool OnMsSql() { return SqlHelper().GetDialect() == TSqlDialect::sdMsSql; }
@@ -178,8 +184,8 @@ void AddConversionCommands(TAdresseintrag* entry, std::vector<std::string>& cmdL
     TQorSession* session = glbProjekt::Session();
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
     if (!login || (category != 0 && category != 2)) return;
-    if (!login->HasClassRight(12, nullptr, "", false, subscriber, 8) || !entry->CheckRight(session, 1, "", subscriber) ||
-        !entry->CheckRight(session, 4, "", subscriber))
+    if (!login->HasClassRight(kRightAddressAdmin, nullptr, "", false, subscriber, RequestReevaluate) || !entry->CheckRight(session, kRightRead, "", subscriber) ||
+        !entry->CheckRight(session, kRightDelete, "", subscriber))
         return;
     for (const auto& [command, cls] : commands)
         if (TBusinessClassesRoot::CheckCreate(cls, session, subscriber)) cmdList.push_back(command);
@@ -347,8 +353,8 @@ TAdresseintrag* TPerson::ChangeAdressType(TClass NewClassType) {
 int32_t TKontakt::GetClassIconIndex() { return 4; }
 
 std::string TKontakt::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
-    Subscribe(FirmaMember(), subscriber, 10);
-    Subscribe(PersonMember(), subscriber, 10);
+    Subscribe(FirmaMember(), subscriber, RequestResubscribe);
+    Subscribe(PersonMember(), subscriber, RequestResubscribe);
     TFirma* firma = FirmaObject();
     std::string text = firma ? Read(firma->AliasMember(), subscriber, requestedEvent) : std::string();
     if (TPerson* person = PersonObject()) return text + ", " + Read(person->AliasMember(), subscriber, requestedEvent);
@@ -415,7 +421,7 @@ void TKontakt::CheckDefaultKommMittel(const std::string& kommTyp, TKommMittel* n
 }
 
 bool TKontakt::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber, bool) {
-    Subscribe(FirmaMember(), Subscriber, 10);
+    Subscribe(FirmaMember(), Subscriber, RequestResubscribe);
     if (FirmaObject()) return true;
     Messages.push_back("Keine Firma zugeordnet");
     return false;
@@ -454,8 +460,8 @@ int32_t TPaar::GetClassIconIndex() { return 61; }
 void TPaar::SqlUpdateAlias(bool) {}
 
 std::string TPaar::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
-    Subscribe(personAMember(), subscriber, 10);
-    Subscribe(personBMember(), subscriber, 10);
+    Subscribe(personAMember(), subscriber, RequestResubscribe);
+    Subscribe(personBMember(), subscriber, RequestResubscribe);
     auto side = [&](TPerson* person, TxonString* name, TxonString* vorname) {
         if (person) return Read(person->AliasMember(), subscriber, requestedEvent);
         return Read(name, subscriber, requestedEvent) + " " + Read(vorname, subscriber, requestedEvent);
@@ -508,10 +514,10 @@ void TPaar::CheckDefaultKommMittel(const std::string& kommTyp, TKommMittel* newl
 }
 
 bool TPaar::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber, bool Resubscribe) {
-    Subscribe(personAMember(), Subscriber, 10);
-    Subscribe(personBMember(), Subscriber, 10);
-    const bool a = personAObject() || !Read(NameAMember(), Subscriber, 8).empty();
-    const bool b = personBObject() || !Read(NameBMember(), Subscriber, 8).empty();
+    Subscribe(personAMember(), Subscriber, RequestResubscribe);
+    Subscribe(personBMember(), Subscriber, RequestResubscribe);
+    const bool a = personAObject() || !Read(NameAMember(), Subscriber, RequestReevaluate).empty();
+    const bool b = personBObject() || !Read(NameBMember(), Subscriber, RequestReevaluate).empty();
     if (!a || !b) {
         Messages.push_back("Personen nicht vollständig zugeordnet");
         return false;

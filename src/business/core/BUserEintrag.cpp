@@ -9,11 +9,13 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
-#include "business/services/IconModule.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/qorUtils.h"
+#include "business/services/IconModule.h"
+#include "business/services/ObjectValues.h"
+#include "business/services/OrderIndexesAndTexts.h"
 #include "business/services/glbProjekt.h"
+#include "business/system/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
@@ -190,7 +192,7 @@ void TEintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t catego
     if (category != 0 && category != 2) return;
     if (!GetKernClassRTInfo()->GetPersistent()) return;
     TProjektbearbeiter* login = Login();
-    if (login && login->HasClassRight(20, ClassType(), "", false, nullptr, RequestReevaluate)) {
+    if (login && login->HasClassRight(kRightView, ClassType(), "", false, nullptr, RequestReevaluate)) {
         if (glbProjekt::IsNonClassicClient()) cmdList.push_back("CMDOPENINTAB");
         cmdList.push_back("CMDFORMEDIT");
     }
@@ -198,7 +200,7 @@ void TEintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t catego
 }
 
 void TEintrag::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber*, bool&, bool& result) {
-    result = right == 1;
+    result = right == kRightRead;
 }
 
 int32_t TEintrag::GetClassIconIndex() { return 0; }
@@ -207,7 +209,7 @@ int32_t TContainer::GetClassIconIndex() { return 1; }
 int32_t TEintrag::CalcIconIndex(TKernSubscriber*, int32_t) { return GetClassIconIndexOf(ClassType()); }
 
 void TEintrag::DeriveIconIndex(TKernElement*, bool subscribe) {
-    IconIndexMember()->SetAsInteger(CalcIconIndex(subscribe ? IconIndexSubscriber_ : nullptr, RequestReevaluate));
+    IconIndexMember()->SetAsInteger(CalcIconIndex(subscribe ? IconIndexSubscriber_.get() : nullptr, RequestReevaluate));
 }
 
 std::string TEintrag::GetStringRepExp(TKernSubscriber* subscriber, int32_t requestedEvent) {
@@ -221,7 +223,7 @@ std::string TEintrag::GetStringRepExp(TKernSubscriber* subscriber, int32_t reque
 }
 
 void TEintrag::DeriveDerivedStringRep(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? DerivedStringRepSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? DerivedStringRepSubscriber_.get() : nullptr;
     std::string text;
     try {
         const std::string expression = GetStringRepExp(subscriber, RequestResubscribe);
@@ -441,7 +443,7 @@ int32_t TUserEintrag::CalcIconIndex(TKernSubscriber* subscriber, int32_t request
 bool TUserEintrag::CheckIsValid(std::vector<std::string>&, TKernSubscriber*, bool) { return true; }
 
 void TUserEintrag::DeriveIsValid(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? IsValidSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? IsValidSubscriber_.get() : nullptr;
     std::vector<std::string> messages;
     const bool valid = CheckIsValid(messages, subscriber, subscribe) &&
                        TQorConstraint::CheckConstraints(this, messages, subscriber, subscribe);
@@ -450,7 +452,7 @@ void TUserEintrag::DeriveIsValid(TKernElement*, bool subscribe) {
 }
 
 void TUserEintrag::DeriveHintIsValid(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? HintIsValidSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? HintIsValidSubscriber_.get() : nullptr;
     std::vector<std::string> messages;
     if (CheckIsValid(messages, subscriber, subscribe)) TQorConstraint::CheckConstraints(this, messages, subscriber, subscribe);
     HintIsValidMember()->SetAsString(Translate(messages.empty() ? std::string("Eintrag ist OK") : messages.front()));
@@ -641,7 +643,7 @@ TLinkContainer* TUserEintrag::GetLinkContainer(TLinkRolle* role) {
 }
 
 void TUserEintrag::DeriveContainers(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? ContainersSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? ContainersSubscriber_.get() : nullptr;
     TKernObjectList* containers = ContainersMember();
     std::vector<TLinkContainer*> result;
     TKernMultiLink* generic = GenericContainersMember();
@@ -722,7 +724,7 @@ std::string TUserEintrag::GetDokPfadBase(TKernSubscriber* subscriber, int32_t re
 }
 
 void TUserEintrag::DeriveDokPfad(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? DokPfadSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? DokPfadSubscriber_.get() : nullptr;
     if (TUserEintrag* holder = DokPfadHolderOf(this, subscriber)) {
         Subscribe(holder->DokPfadMember(), subscriber, RequestReevaluate);
         DokPfadMember()->SetAsString(holder->DokPfadMember()->GetStringRepresentation(1));

@@ -3,6 +3,34 @@
 // folder delimiter and "\" of paths written on Windows counts as one too; an
 // absolute path begins with a delimiter or with a drive ("c:"). Normalised
 // paths are written with "/".
+//
+// BUserEintrag.cpp holds the bodies of TEintrag, TContainer and TUserEintrag;
+// BusinessClassesConstraints.cpp those of TQorConstraint; BusinessClassesZusatzfelder.cpp the
+// custom fields (TZusatzfeldKlasse, TZusatzfeld, the custom-field operations of TUserEintrag) and
+// the custom classes TZusatzKlasseBase/TZusatzKlasse0..29.
+//
+// Display texts: an entry's own or its class's representation expression comes first
+// (xonGetStringRep, xonSubscribeToStringRep). Entries shown by one text member (folders, notes,
+// paper documents, comment links, text blocks, report definitions, communication-means types)
+// answer through StringRepOrMember and SubscribeToStringRepOrMember (business/core/BUserEintrag.h;
+// text blocks and communication-means types only through the first): plain functions, since
+// TEintrag is generated.
+//
+// A new entry takes its stamps, its creator and (as a user entry) one value per applicable custom
+// field while member-changed reactions are suppressed: they are its starting values, not changes;
+// the event scripts hear the creation (kind 1).
+//
+// Document folders (business/core/BUserEintrag.h, namespace dokpfad): "/" is the delimiter and "\"
+// counts as one; paths are normalised with "/" ("." and ".." resolved, ".." never above the root).
+// A folder is stored relative to the entry's base folder when it lies within the document root
+// ("GlobalDokPfad", compared part by part), otherwise as the absolute normalised path, never as a
+// relative path that climbs out of the root; a relative path written directly that climbs out of
+// the root shows the base folder. From the third character on, " * : < > ? | become "-" ("/"
+// stays: it is the delimiter here).
+//
+// The creation context is an object list (the new entry, then the container or the link
+// container's parent entry); an object in a context value is the unsigned 32-bit variant of
+// VariantToObject.
 #include <cstdint>
 #include <string>
 

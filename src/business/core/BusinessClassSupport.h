@@ -2,6 +2,20 @@
 // What the generated business classes use: members by index checked against
 // their class, the objects of single ends checked against their target
 // class, and the wiring of members derived in code.
+//
+// Per class: <Code>Member() gives the member at its fixed index, checked against its member class
+// (EInvalidCast otherwise); single ends have <Code>Object() (checked against the target class) and
+// Set<Code>Object(). Each member derived in code (derived attributes and navigable ends of derived
+// associations, except BearbeiterLink.Projekt, which the hand-written code fills) has a virtual
+// Derive<Code>(member, subscribe) and an owned subscriber field <Code>Subscriber_, made at the
+// member's first derivation; InitializeDerivedMembers wires the derive methods in member order,
+// then lets derived lists allow duplicates; FinalizeDerivedMembers frees the subscribers. Model
+// operations are declared by dispatch (0 plain, 1 and 4 virtual, 2 override); class operations are
+// static, and one that subclasses may override is reached for a class token through
+// <Operation>Of(cls, ...) of the class that introduces it (the nearest class of the token's chain
+// that defines it; EInvalidCast for a token outside that class). Signatures are translated from
+// the model's notation.
+#include <memory>
 #include <string>
 
 #include "kern/KernElement.h"
@@ -45,18 +59,18 @@ T* BusinessObject(TKernObjectReference* end) {
 // The derivation of a member derived in code: the derive method of the
 // member's object, with the object's derivation subscriber of the member,
 // which is created on the first derivation and kept in the field.
-template <class C, void (C::*Derive)(TKernElement*, bool), TKernDerivedElementSubscriber* C::*Subscriber>
+template <class C, void (C::*Derive)(TKernElement*, bool), std::unique_ptr<TKernDerivedElementSubscriber> C::*Subscriber>
 void BusinessDeriveMember(TKernMember* member, bool subscribe) {
     C* object = static_cast<C*>(static_cast<TKernObject*>(member->GetOwningElement()));
-    TKernDerivedElementSubscriber*& subscriber = object->*Subscriber;
-    if (!subscriber) subscriber = object->CreateDerivedElementSubscriber(member);
+    std::unique_ptr<TKernDerivedElementSubscriber>& subscriber = object->*Subscriber;
+    if (!subscriber) subscriber.reset(object->CreateDerivedElementSubscriber(member));
     (object->*Derive)(member, subscribe);
 }
 
 // Wires the member at the index to its derive method: the member info of
 // the object's class keeps the derivation for all its objects, so that an
 // object costs nothing more for its derived members until they are read.
-template <class C, void (C::*Derive)(TKernElement*, bool), TKernDerivedElementSubscriber* C::*Subscriber>
+template <class C, void (C::*Derive)(TKernElement*, bool), std::unique_ptr<TKernDerivedElementSubscriber> C::*Subscriber>
 void BusinessWireDerived(C* object, int index) {
     TKernMemberRTInfo* info = object->GetKernMembers(index)->GetKernMemberRTInfo();
     info->SetDeriveHandler(&BusinessDeriveMember<C, Derive, Subscriber>);

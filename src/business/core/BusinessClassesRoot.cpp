@@ -99,13 +99,13 @@ bool TBusinessClassesRoot::CheckRight(TQorSession* session, int32_t right, const
     TProjektbearbeiter* login = session->LoginObject();
     if (!login) {
         LogWarn(kLogCategory, "CheckRight called with session.login=nil");
-        return right == 1 && (InheritsFrom(TQorSession::StaticClass()) || InheritsFrom(TProperty::StaticClass()) ||
+        return right == kRightRead && (InheritsFrom(TQorSession::StaticClass()) || InheritsFrom(TProperty::StaticClass()) ||
                               InheritsFrom(TDBVersion::StaticClass()));
     }
     std::string name = text::UpperCase(memberName);
     // The fast exits come before any subscription or rights evaluation.
     if (session->IsSystemContext()) return true;
-    if (name.empty() && right == 1) return true;
+    if (name.empty() && right == kRightRead) return true;
     if (subscriber) session->LoginMember()->AddSubscription(subscriber, KernEventSet({EventValueChanged}), RequestResubscribe);
     if (name == "*") name.clear();
     bool isFinal = false;
@@ -133,7 +133,7 @@ bool TBusinessClassesRoot::CheckCreate(TClass cls, TQorSession* session, TKernSu
     bool isFinal = false;
     const bool result = DoCheckCreateOf(cls, session, subscriber, isFinal);
     if (isFinal) return result;
-    return login->HasClassRight(3, cls, "", result, nullptr, RequestReevaluate);
+    return login->HasClassRight(kRightCreate, cls, "", result, nullptr, RequestReevaluate);
 }
 
 void TBusinessClassesRoot::DoCheckRight(TQorSession*, int32_t, const std::string&, TKernSubscriber*, bool&,
@@ -158,7 +158,7 @@ bool TBusinessClassesRoot::ownsOtherEnd(TKernMember* linkMemb) {
 }
 
 bool TBusinessClassesRoot::CheckLinkMember(const std::string& membName, TKernObject*, int32_t, bool raiseException) {
-    if (CheckRight(glbProjekt::Session(), 2, membName)) return true;
+    if (CheckRight(glbProjekt::Session(), kRightWrite, membName)) return true;
     if (raiseException) throw ExonMemberRightError(this, "CheckLinkMember", this, membName);
     return false;
 }
@@ -182,7 +182,7 @@ bool CheckOppositeEnd(TBusinessClassesRoot* object, TKernObject* partner, TKernR
 
 bool TBusinessClassesRoot::CheckDelete(bool raiseException, TKernObjectList* originator) {
     TQorSession* session = glbProjekt::Session();
-    if (!CheckRight(session, 4)) {
+    if (!CheckRight(session, kRightDelete)) {
         if (raiseException) throw ExonMemberRightError(this, "CheckDelete", this, "");
         return false;
     }
@@ -340,7 +340,7 @@ void TBusinessClassesRoot::GetCommandNames(std::vector<std::string>& cmdList, in
         session->LoginMember()->AddSubscription(subscriber, KernEventSet({EventValueChanged}), RequestResubscribe);
     if (category != 0 && category != 2) return;
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    if (login && login->HasClassRight(6, nullptr, "", false, nullptr, RequestReevaluate))
+    if (login && login->HasClassRight(kRightAdmin, nullptr, "", false, nullptr, RequestReevaluate))
         cmdList.push_back("CMDSYSEDIT");
     if (GetKernClassRTInfo()->GetPersistent()) cmdList.push_back("CMDDELETEOBJECT");
 }

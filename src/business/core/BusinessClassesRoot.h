@@ -4,6 +4,28 @@
 // keeps member changes from running the member-changed reactions, and the
 // entry points through which the event scripts are told of changes and
 // deletes.
+//
+// BusinessClassesRoot.cpp holds the bodies of TBusinessClassesRoot (declared in the generated
+// business/BusinessClasses.h); BusinessClassesRoot.h the process-wide MemberChangedSuppressed
+// switch with its bracket TMemberChangedSuppression, and TEventScriptService, the entry through
+// which business objects tell the event scripts of changes and deletes (nothing runs until
+// scripting installs it).
+//
+// Every rights decision goes through CheckRight (session, right, member name, subscriber): no
+// login allows reading sessions, settings and the database version only (with a warning each
+// time); the system context and reading a whole object pass at once; otherwise the class hook
+// DoCheckRight gives a default that the user's rights entries
+// (TProjektbearbeiter::HasElementRight) judge, unless the hook declares it final for a real member
+// outside super mode.
+//
+// Deleting: CheckDelete (right 4, then inside a system context the owned objects' own checks and
+// the back links of linked objects not deleted with it), DeleteEintrag (check, then DoDelete),
+// DoDeleteImpl (owned objects first, then the links cleared, then the object). A link that cannot
+// be found or checked refuses the delete and logs the error.
+//
+// A member change of a business object needs the session of the process (glbProjekt::Session();
+// "qorSession not assigned." otherwise): the test spaces of the layer (tests/BusinessSpace.h) hold
+// one.
 #include <functional>
 #include <string>
 

@@ -1,6 +1,9 @@
 // Custom fields: their definitions, their values on user entries, reading
 // and writing them by name under the entry's rights, and the custom classes
 // made only of custom fields.
+//
+// Choices of a choice field are a comma text (comma or blank separated, double quotes keep
+// blanks).
 #include <algorithm>
 #include <cassert>
 #include <vector>
@@ -8,8 +11,8 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
+#include "business/services/AmountsAndTimes.h"
 #include "business/services/ObjectInterface.h"
-#include "business/services/qorUtils.h"
 #include "business/services/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"
@@ -44,7 +47,7 @@ int32_t FieldType(TZusatzfeldKlasse* definition) { return definition->FieldTypeM
 // ----------------------------------------------------------- definitions
 
 void TUserEintrag::DeriveZusatzfeldklassen(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? ZusatzfeldklassenSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? ZusatzfeldklassenSubscriber_.get() : nullptr;
     TKernObjectList* result = ZusatzfeldklassenMember();
     result->Clear();
     TKernClassRTInfo* own = GetKernClassRTInfo();
@@ -98,7 +101,7 @@ TZusatzfeld* TUserEintrag::GetZusatzfeldInstance(const std::string& name) {
 // --------------------------------------------------------------- reading
 
 Variant TUserEintrag::GetZusatzfeld(const std::string& name, bool asstring) {
-    if (!CheckRight(Session(), 1, name)) {
+    if (!CheckRight(Session(), kRightRead, name)) {
         if (asstring) return Variant("###");
         throw ExonMemberRightError(this, "GetZusatzfeld", this, name,
                                    Format("read access denied for zusatzfeld %s", {name}));
@@ -185,7 +188,7 @@ Variant TUserEintrag::GetZusatzfeld(const std::string& name, bool asstring) {
 void TUserEintrag::SetZusatzfeld(const std::string& name, const Variant& value) {
     TZusatzfeldKlasse* definition = FindZusatzfeldKlasse(name);
     if (!definition) return;
-    if (!CheckRight(Session(), 2, name))
+    if (!CheckRight(Session(), kRightWrite, name))
         throw ExonMemberRightError(this, "SetZusatzfeld", this, name,
                                    Format("write access denied for zusatzfeld %s.", {name}));
     TZusatzfeld* field = GetZusatzfeldInstance(name);
@@ -325,19 +328,19 @@ void TZusatzfeld::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 bool TZusatzfeldKlasse::DoCheckCreate(TQorSession* session, TKernSubscriber*, bool&) {
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
     assert(login && "TZusatzfeldKlasse.DoCheckCreate without login");
-    return login->HasClassRight(7, nullptr, "", false) || login->HasClassRight(12, nullptr, "", false);
+    return login->HasClassRight(kRightSupervisor, nullptr, "", false) || login->HasClassRight(kRightAddressAdmin, nullptr, "", false);
 }
 
 void TZusatzfeldKlasse::DoCheckRight(TQorSession* session, int32_t right, const std::string&, TKernSubscriber*, bool&,
                                      bool& result) {
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
     const bool administrator =
-        login && (login->HasClassRight(7, nullptr, "", false) || login->HasClassRight(12, nullptr, "", false));
-    result = administrator || right == 1;
+        login && (login->HasClassRight(kRightSupervisor, nullptr, "", false) || login->HasClassRight(kRightAddressAdmin, nullptr, "", false));
+    result = administrator || right == kRightRead;
 }
 
 void TZusatzfeldKlasse::Derivevisible(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? visibleSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? visibleSubscriber_.get() : nullptr;
     if (subscriber) {
         HiddenMember()->DefaultSubscribe(subscriber, RequestReevaluate);
         visibleExpressionMember()->DefaultSubscribe(subscriber, RequestResubscribe);

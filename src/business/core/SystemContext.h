@@ -3,6 +3,11 @@
 // program's own code (member-change reactions, the business-rule part of a
 // delete check, validations) is not refused by the user's rights. The counter
 // belongs to the process, not to a session object; contexts nest.
+//
+// The system context is the process-wide counter of glbProjekt;
+// TQorSession::BeginSystemContext/EndSystemContext move it and TSystemContext (SystemContext.h)
+// brackets it for a scope. Member-change reactions and the business-rule part of a delete check
+// run inside it.
 namespace kalmor {
 
 class TQorSession;

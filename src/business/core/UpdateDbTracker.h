@@ -8,6 +8,16 @@
 // reported as warnings to the category "updatedbtracker".
 //
 // Main thread only, like the object space.
+//
+// Saving (business/core/UpdateDbTracker.h, business/core/Sync.h): business code saves through
+// GetSyncManager().UpdateDatabase(), which is GetUpdateDbTracker().UpdateDatabase(): the session
+// of the process re-validates its new objects (its ValidateObjects, or the step set with
+// SetNewObjectsValidation), the derived-element queue is flushed
+// (TKernDerivedElementQueue::Flush), dirty entries are stamped (ModifiedDateTime, Modifier; not
+// while BeginSuppressStamps holds, and not an open service whose only changes are its frozen
+// sums), the IUpdateDbListeners hear every object the save writes, then the default object
+// system writes them in one transaction. A nested call logs a warning to "updatedbtracker" and
+// goes on.
 #include <cstdint>
 #include <functional>
 #include <vector>

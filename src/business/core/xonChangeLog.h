@@ -6,6 +6,12 @@
 // Secrets never reach a change log: a password hash, an access token's hash,
 // the value of a masked setting and an accounting password (`xPasswordFibu`)
 // are logged with the member's name only.
+//
+// Change logs (business/core/xonChangeLog.h): TLog4DChangeLogListener logs
+// "change.create/update/delete" lines at debug level; TSmartInspectChangeLogListener writes value
+// lists to a log viewer's IChangeLogSession (there is no log viewer here, so logging never
+// registers it). InstallChangeLog lets the database log's set-up (SetChangeLogRegistration,
+// persistence/sysdb) register the listener when "Log"/"ChangeLog" is set.
 #include <string>
 #include <utility>
 #include <vector>

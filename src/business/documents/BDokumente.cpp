@@ -2,19 +2,26 @@
 // entry, notes, comment links, text blocks, report definitions with their
 // Word templates, and the link types that show documents and notes under
 // every entry.
+//
+// BDokumente.cpp holds the bodies of documents, notes, comment links, text blocks, report
+// definitions and the document and note link types. business/services/DocStore.h is the document
+// store: a loaded document-store extension (DocStore::SetExtension) tests and opens documents,
+// else the local file system and the desktop's opener, which gets the absolute path as its only
+// argument (no shell). business/services/ReportsInterface.h is where the reports register their
+// report manager; until then internal report definitions are not shown.
 #include <string>
 #include <vector>
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
 #include "business/core/BUserEintrag.h"
-#include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/services/DocStore.h"
+#include "business/services/ObjectValues.h"
 #include "business/services/ReportsInterface.h"
 #include "business/services/glbProjekt.h"
-#include "business/services/qorUtils.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonUtils.h"
@@ -28,8 +35,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr int32_t kFolderLinksUser = 11;
-
 TProjektbearbeiter* Login() {
     TQorSession* session = glbProjekt::Session();
     return session ? session->LoginObject() : nullptr;
@@ -37,14 +42,14 @@ TProjektbearbeiter* Login() {
 
 bool UserHolds(int32_t kind, TKernSubscriber* subscriber) {
     TProjektbearbeiter* login = Login();
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, 8);
+    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
 }
 
 // The file dates are those of the file itself only for a desktop program
 // without document store that finds the file.
 bool UsesFileDates(TFileDok* dok, TKernSubscriber* subscriber) {
     if (glbProjekt::IsServerMode() || DocStore::IsActive()) return false;
-    Subscribe(dok->EffPfadMember(), subscriber, 8);
+    Subscribe(dok->EffPfadMember(), subscriber, RequestReevaluate);
     const std::string path = dok->EffPfadMember()->GetAsString();
     return !path.empty() && DocStore::CheckFileExists(path);
 }
@@ -90,14 +95,14 @@ void TDokument::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 }
 
 void TDokument::DeriveGeaendert(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? GeaendertSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? GeaendertSubscriber_.get() : nullptr;
     if (auto* paper = dynamic_cast<TPaperDok*>(this)) {
-        Subscribe(paper->AenderungMember(), s, 8);
+        Subscribe(paper->AenderungMember(), s, RequestReevaluate);
         GeaendertMember()->Assign(paper->AenderungMember());
     } else if (auto* file = dynamic_cast<TFileDok*>(this); file && UsesFileDates(file, s)) {
         GeaendertMember()->SetAsDateTime(FileModifiedTime(file->EffPfadMember()->GetAsString()));
     } else if (file) {
-        Subscribe(ModifiedDateTimeMember(), s, 8);
+        Subscribe(ModifiedDateTimeMember(), s, RequestReevaluate);
         GeaendertMember()->Assign(ModifiedDateTimeMember());
     } else {
         GeaendertMember()->SetToNull();
@@ -105,14 +110,14 @@ void TDokument::DeriveGeaendert(TKernElement*, bool subscribe) {
 }
 
 void TDokument::DeriveErstellt(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ErstelltSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ErstelltSubscriber_.get() : nullptr;
     if (auto* paper = dynamic_cast<TPaperDok*>(this)) {
-        Subscribe(paper->ErstellungMember(), s, 8);
+        Subscribe(paper->ErstellungMember(), s, RequestReevaluate);
         ErstelltMember()->Assign(paper->ErstellungMember());
     } else if (auto* file = dynamic_cast<TFileDok*>(this); file && UsesFileDates(file, s)) {
         ErstelltMember()->SetAsDateTime(FileCreatedTime(file->EffPfadMember()->GetAsString()));
     } else if (file) {
-        Subscribe(CreationDateTimeMember(), s, 8);
+        Subscribe(CreationDateTimeMember(), s, RequestReevaluate);
         ErstelltMember()->Assign(CreationDateTimeMember());
     } else {
         ErstelltMember()->SetToNull();
@@ -128,14 +133,14 @@ bool TDokument::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return tr
 // ------------------------------------------------------------------ TFileDok
 
 void TFileDok::DeriveEffPfad(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? EffPfadSubscriber_ : nullptr;
-    Subscribe(PfadMember(), s, 8);
+    TKernSubscriber* s = subscribe ? EffPfadSubscriber_.get() : nullptr;
+    Subscribe(PfadMember(), s, RequestReevaluate);
     const std::string pfad = PfadMember()->GetAsString();
     std::string eff;
     if (IsAbsolutePath(pfad)) {
         eff = pfad;
     } else if (!pfad.empty()) {
-        Subscribe(DokPfadMember(), s, 8);
+        Subscribe(DokPfadMember(), s, RequestReevaluate);
         eff = IncludeTrailingBackslashText(DokPfadMember()->GetAsString()) + StripLeadingBackslashes(pfad);
     }
     EffPfadMember()->SetAsString(eff);
@@ -187,7 +192,7 @@ bool TFileDok::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber*
     if (!TDokument::CheckIsValid(Messages, Subscriber, Resubscribe)) return false;
     if (glbProjekt::IsServerMode() || DocStore::IsActive()) return true;
     if (!AdrBoolSetting("DoCheckFileDokExists", Subscriber)) return true;
-    Subscribe(EffPfadMember(), Subscriber, 8);
+    Subscribe(EffPfadMember(), Subscriber, RequestReevaluate);
     if (DocStore::CheckFileExists(EffPfadMember()->GetAsString())) return true;
     Messages.push_back("File nicht vorhanden.");
     return false;
@@ -249,7 +254,7 @@ void TNotiz::InitializeNew() {
 void TNotiz::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                           TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TUserEintrag::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    Subscribe(BenutzerMember(), subscriber, 10);
+    Subscribe(BenutzerMember(), subscriber, RequestResubscribe);
     TProjektbearbeiter* author = BenutzerObject();
     if (!author || author == Login()) result = true;
 }
@@ -270,11 +275,11 @@ void TKommentarLink::SubscribeToStringRepresentation(int32_t, TKernSubscriber* s
 
 void TKommentarLink::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber,
                                   bool&, bool& result) {
-    result = right == 1 || UserHolds(kFolderLinksUser, subscriber);
+    result = right == kRightRead || UserHolds(kRightFolderLinksUser, subscriber);
 }
 
 bool TKommentarLink::DoCheckCreate(TQorSession*, TKernSubscriber* subscriber, bool&) {
-    return UserHolds(kFolderLinksUser, subscriber);
+    return UserHolds(kRightFolderLinksUser, subscriber);
 }
 
 // ------------------------------------------------------------- TTextbaustein

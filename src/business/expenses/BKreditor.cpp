@@ -7,14 +7,10 @@
 
 namespace kalmor {
 
-namespace {
-constexpr int32_t kRightBook = 19;
-}  // namespace
-
 // The frozen code of a posted invoice, the invoice's own, else the
 // supplier's.
 void TKreditor::DeriveKrediCode(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? KrediCodeSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? KrediCodeSubscriber_.get() : nullptr;
     auto text = [s](TxonString* member) {
         Subscribe(member, s, RequestReevaluate);
         return member->GetAsString();

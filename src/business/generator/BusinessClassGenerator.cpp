@@ -1,12 +1,49 @@
 // Writes the generated business-class layer from the business model text:
-//   kalmor_business_generator <model text> <output folder> <hand-written folder> <unit>...
+//   kalmor_business_generator <model text> <output folder> <unit>...
 // The output folder receives business/BusinessClasses.h (every class), one
-// <unit>.cpp per include file of the model (accessors, derive wiring, default
-// bodies), BusinessClassesInstall.cpp (factories and the installer) and
-// BusinessModelText.cpp (the text itself). An operation whose body the
-// hand-written folder defines ("TClass::Operation(" at the start of a line of
-// one of its .cpp files) gets no default body. Files whose content did not
-// change are left untouched, so that nothing is compiled again for nothing.
+// <unit>.cpp per include file of the model (accessors, derive wiring, the
+// class-token dispatch, the bodies of abstract operations), one
+// <unit>Defaults.cpp with the default bodies of its operations and derive
+// methods, BusinessClassesInstall.cpp (factories and the installer),
+// BusinessModelText.cpp (the text itself) and DefaultBodies.txt (the
+// operations and derive methods whose default raises "not implemented").
+// Default bodies are weak definitions: the library is linked whole, so a
+// hand-written body anywhere in it wins at link time, however it is written.
+// Files whose content did not change are left untouched, so that nothing is
+// compiled again for nothing.
+//
+//   kalmor_business_generator --missing <DefaultBodies.txt> <symbol list> <output>
+// writes the defaults that no hand-written body replaces: the symbol list is
+// the demangled listing of the built library's defined symbols ("nm -C
+// --defined-only"); a body is hand-written when its function is a strong
+// text symbol there.
+//
+// src/business/model/BusinessClasses.bld is the business model text (VERSION 16, root
+// "BusinessClassesRoot" with class id 35), data the program carries; model/README.md records the
+// choices made in it where the descriptions leave details open. Class ids are stored in databases:
+// never change or reuse one.
+//
+// kalmor_business_generator (generator/, on our own model reader and run-time model) is built
+// first and writes the generated layer into the build tree at build time:
+// business/BusinessClasses.h (one class T<Name> per model class with the model's inheritance), one
+// unit per include file of the model, the installer and the model text itself
+// (BusinessModelText(); BusinessClassNames() gives the registration order). Generated sources are
+// never committed or edited. kalmor_business_generated compiles them together with the
+// hand-written .cpp files of src/business; it is self-registering: at registry start level
+// KernStartGeneratedCode it registers its installer under "BusinessClasses", and it registers a
+// class factory for every class once.
+//
+// Hand-written bodies: the generator writes the default body of every operation and derive method
+// as a weak definition into <unit>Defaults.cpp; the library is linked whole, so a hand-written
+// definition anywhere in it wins, however it is laid out. A default raises
+// EKernFeatureNotImplementedYet ("TClass.Operation: not implemented"), an override calls the
+// inherited operation, and a dispatch-4 operation always raises EAbstractError (strong, in the
+// unit). Every build writes MissingBodies.txt into the build folder of src/business: the
+// operations and derive methods whose default no hand-written body replaces (found from the strong
+// symbols of the built library). Every generated class declares its destructor first and defines
+// it in its unit, so that its vtable never lands beside a default body. The generator refuses
+// unknown signature types, include files that are no unit of the build (the unit list in
+// src/business/CMakeLists.txt) and generated names that are also model operations.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -14,7 +51,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,8 +140,8 @@ struct Class {
 
 class Generator {
 public:
-    Generator(std::vector<std::string> lines, std::set<std::string> handWritten, std::vector<std::string> units)
-        : lines_(std::move(lines)), handWritten_(std::move(handWritten)), units_(std::move(units)) {}
+    Generator(std::vector<std::string> lines, std::vector<std::string> units)
+        : lines_(std::move(lines)), units_(std::move(units)) {}
 
     void Run(const fs::path& out);
 
@@ -117,11 +153,12 @@ private:
     const Class* FindOverridden(const Class& c, const std::string& name) const;
     std::string Header() const;
     std::string Unit(const std::string& unit) const;
+    std::string Defaults(const std::string& unit) const;
+    std::string DefaultList() const;
     std::string Install() const;
     std::string ModelText() const;
 
     std::vector<std::string> lines_;
-    std::set<std::string> handWritten_;
     std::vector<std::string> units_;
     std::unique_ptr<TMoldModel> model_;
     std::unique_ptr<TKernSystemRTInfo> rt_;
@@ -163,7 +200,12 @@ std::vector<Param> ParseSignature(const std::string& text, const std::string& wh
     return params;
 }
 
-std::string CppDefault(const std::string& value) {
+// The requested events of subscriptions by their names.
+const std::map<std::string, std::string> kRequestNames = {{"8", "RequestReevaluate"}, {"10", "RequestResubscribe"}};
+
+std::string CppDefault(const Param& p) {
+    const std::string& value = p.defaultValue;
+    if (Lower(p.name) == "requestedevent" && kRequestNames.count(value)) return kRequestNames.at(value);
     const std::string v = Lower(value);
     if (v == "nil") return "nullptr";
     if (v == "true") return "true";
@@ -288,7 +330,7 @@ std::string Generator::Signature(const Method& m, bool withNames, bool withDefau
         if (i) s += ", ";
         s += CppType(p.type, true, p.mode);
         if (withNames) s += " " + p.name;
-        if (withDefaults && !p.defaultValue.empty()) s += " = " + CppDefault(p.defaultValue);
+        if (withDefaults && !p.defaultValue.empty()) s += " = " + CppDefault(p);
     }
     return s + ")";
 }
@@ -305,11 +347,11 @@ const Class* Generator::FindOverridden(const Class& c, const std::string& name) 
 std::string Generator::Header() const {
     std::ostringstream o;
     o << "#pragma once\n// Generated from the business model text; do not edit.\n"
-         "#include <cstdint>\n#include <string>\n#include <vector>\n\n"
+         "#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n\n"
          "#include \"base/Variant.h\"\n#include \"kern/KernAttributes.h\"\n#include \"kern/KernList.h\"\n"
          "#include \"kern/KernMLString.h\"\n#include \"kern/KernMember.h\"\n#include \"kern/KernMultiLink.h\"\n"
-         "#include \"kern/KernObject.h\"\n#include \"kern/KernValueSet.h\"\n#include \"kern/xonAttributes.h\"\n"
-         "#include \"kern/xonValueSets.h\"\n#include \"business/core/BusinessClassSupport.h\"\n\nnamespace kalmor {\n\n";
+         "#include \"kern/KernObject.h\"\n#include \"kern/KernSubscription.h\"\n#include \"kern/KernValueSet.h\"\n#include \"kern/xonAttributes.h\"\n"
+         "#include \"kern/xonValueSets.h\"\n#include \"business/core/BusinessClassSupport.h\"\n#include \"business/users/RightKinds.h\"\n\nnamespace kalmor {\n\n";
     for (const Class& c : classes_) o << "class " << c.code << ";\n";
     o << "\n// The lines of the business model text.\nconst std::vector<std::string>& BusinessModelText();\n"
          "// The model class names in registration order.\nconst std::vector<std::string>& BusinessClassNames();\n\n";
@@ -317,7 +359,10 @@ std::string Generator::Header() const {
         o << "class " << c.code << " : public " << c.base << " {\n    KERN_CLASS(" << c.code << ", " << c.base << ")\n"
           << "public:\n    " << c.code << "(TKernClassRTInfo* classInfo, TKernSystem* system) : " << c.base
           << "(classInfo, system) {}\n";
-        if (!c.derived.empty()) o << "    ~" << c.code << "() override;\n";
+        // The destructor is defined in the unit: the class's vtable is
+        // written there, never beside a default body that a hand-written one
+        // replaces.
+        o << "    ~" << c.code << "() override;\n";
         for (const Member& m : c.members) {
             o << "    " << m.memberClass << "* " << m.code << "Member() const { return BusinessMember<" << m.memberClass
               << ">(this, " << m.index << "); }\n";
@@ -343,7 +388,8 @@ std::string Generator::Header() const {
         if (!c.derived.empty()) {
             o << "    void InitializeDerivedMembers() override;\n    void FinalizeDerivedMembers() override;\n"
               << "protected:\n";
-            for (const Member& m : c.derived) o << "    TKernDerivedElementSubscriber* " << m.code << "Subscriber_ = nullptr;\n";
+            for (const Member& m : c.derived)
+                o << "    std::unique_ptr<TKernDerivedElementSubscriber> " << m.code << "Subscriber_;\n";
         }
         o << "};\n\n";
     }
@@ -365,28 +411,11 @@ std::string Generator::Unit(const std::string& unit) const {
             o << "void " << c.code << "::Set" << m.code << "Object(" << m.target << "* value) { " << m.code
               << "Member()->SetKernObject(value); }\n";
         }
-        for (const Member& m : c.derived) {
-            const std::string key = c.code + "::Derive" + m.code;
-            if (handWritten_.count(key)) continue;
-            o << "void " << key << "(TKernElement*, bool) { BusinessNotImplemented(\"" << c.code << ".Derive" << m.code
-              << "\"); }\n";
-        }
-        for (const Method& m : c.methods) {
-            const std::string key = c.code + "::" + m.name;
-            const int dispatch = m.model->GetDispatch();
-            if (dispatch != 4 && handWritten_.count(key)) continue;
-            o << ReturnType(m) << " " << key << Signature(m, dispatch == 2, false) << " { ";
-            if (dispatch == 4) {
-                o << "throw EAbstractError(); }\n";
-            } else if (dispatch == 2) {
-                const Class* over = FindOverridden(c, m.name);
-                std::string call = (over ? over->code : c.base) + "::" + m.name + "(";
-                for (size_t i = 0; i < m.params.size(); ++i) call += (i ? ", " : "") + m.params[i].name;
-                o << (m.returnType.empty() ? "" : "return ") << call << "); }\n";
-            } else {
-                o << "BusinessNotImplemented(\"" << c.code << "." << m.name << "\"); }\n";
-            }
-        }
+        // An operation without a body always raises.
+        for (const Method& m : c.methods)
+            if (m.model->GetDispatch() == 4)
+                o << ReturnType(m) << " " << c.code << "::" << m.name << Signature(m, false, false)
+                  << " { throw EAbstractError(); }\n";
         for (const Method& m : c.methods) {
             if (!IsVirtualClassOperation(m)) continue;
             std::string args;
@@ -408,10 +437,9 @@ std::string Generator::Unit(const std::string& unit) const {
                                                                               : "return entry.second(" + args + ");")
               << "\n    throw EInvalidCast();\n}\n";
         }
+        o << c.code << "::~" << c.code << "() = default;\n";
         if (!c.derived.empty()) {
-            o << c.code << "::~" << c.code << "() {\n";
-            for (const Member& m : c.derived) o << "    delete " << m.code << "Subscriber_;\n";
-            o << "}\nvoid " << c.code << "::InitializeDerivedMembers() {\n    " << c.base << "::InitializeDerivedMembers();\n";
+            o << "void " << c.code << "::InitializeDerivedMembers() {\n    " << c.base << "::InitializeDerivedMembers();\n";
             for (const Member& m : c.derived)
                 o << "    BusinessWireDerived<" << c.code << ", &" << c.code << "::Derive" << m.code << ", &" << c.code
                   << "::" << m.code << "Subscriber_>(this, " << m.index << ");\n";
@@ -419,11 +447,55 @@ std::string Generator::Unit(const std::string& unit) const {
                 if (m.derivedList) o << "    BusinessAllowDuplicates(this, " << m.index << ");\n";
             o << "}\nvoid " << c.code << "::FinalizeDerivedMembers() {\n";
             for (const Member& m : c.derived)
-                o << "    delete " << m.code << "Subscriber_;\n    " << m.code << "Subscriber_ = nullptr;\n";
+                o << "    " << m.code << "Subscriber_.reset();\n";
             o << "    " << c.base << "::FinalizeDerivedMembers();\n}\n";
         }
     }
     o << "\n}  // namespace kalmor\n";
+    return o.str();
+}
+
+// The default bodies: a derive method and an operation the class introduces
+// raise "not implemented", an override calls the inherited operation. Every
+// one is weak, so that a hand-written body replaces it.
+std::string Generator::Defaults(const std::string& unit) const {
+    std::ostringstream o;
+    o << "// Generated from the business model text; do not edit.\n"
+         "// Default bodies, replaced at link time by the hand-written ones.\n"
+         "#include \"business/BusinessClasses.h\"\n\nnamespace kalmor {\n";
+    for (const Class& c : classes_) {
+        if (c.unit != unit) continue;
+        o << "\n// " << c.model->GetName() << "\n";
+        for (const Member& m : c.derived)
+            o << "[[gnu::weak]] void " << c.code << "::Derive" << m.code << "(TKernElement*, bool) { BusinessNotImplemented(\""
+              << c.code << ".Derive" << m.code << "\"); }\n";
+        for (const Method& m : c.methods) {
+            const int dispatch = m.model->GetDispatch();
+            if (dispatch == 4) continue;
+            o << "[[gnu::weak]] " << ReturnType(m) << " " << c.code << "::" << m.name << Signature(m, dispatch == 2, false)
+              << " { ";
+            if (dispatch == 2) {
+                const Class* over = FindOverridden(c, m.name);
+                std::string call = (over ? over->code : c.base) + "::" + m.name + "(";
+                for (size_t i = 0; i < m.params.size(); ++i) call += (i ? ", " : "") + m.params[i].name;
+                o << (m.returnType.empty() ? "" : "return ") << call << "); }\n";
+            } else {
+                o << "BusinessNotImplemented(\"" << c.code << "." << m.name << "\"); }\n";
+            }
+        }
+    }
+    o << "\n}  // namespace kalmor\n";
+    return o.str();
+}
+
+// One line per default that raises: "<unit> <class>::<operation>".
+std::string Generator::DefaultList() const {
+    std::ostringstream o;
+    for (const Class& c : classes_) {
+        for (const Member& m : c.derived) o << c.unit << " " << c.code << "::Derive" << m.code << "\n";
+        for (const Method& m : c.methods)
+            if (m.model->GetDispatch() != 4 && m.model->GetDispatch() != 2) o << c.unit << " " << c.code << "::" << m.name << "\n";
+    }
     return o.str();
 }
 
@@ -483,49 +555,69 @@ void WriteIfChanged(const fs::path& path, const std::string& content) {
 void Generator::Run(const fs::path& out) {
     Collect();
     WriteIfChanged(out / "business" / "BusinessClasses.h", Header());
-    for (const std::string& u : units_) WriteIfChanged(out / (u + ".cpp"), Unit(u));
+    for (const std::string& u : units_) {
+        WriteIfChanged(out / (u + ".cpp"), Unit(u));
+        WriteIfChanged(out / (u + "Defaults.cpp"), Defaults(u));
+    }
+    WriteIfChanged(out / "DefaultBodies.txt", DefaultList());
     WriteIfChanged(out / "BusinessClassesInstall.cpp", Install());
     WriteIfChanged(out / "BusinessModelText.cpp", ModelText());
 }
 
-// "TClass::Operation" of every definition at the start of a line, in the
-// .cpp files of the folder and its subject folders (tests left out).
-std::set<std::string> HandWrittenBodies(const fs::path& folder) {
-    std::set<std::string> found;
-    const std::regex definition(R"(^[A-Za-z_][\w:<>,*& ]*?\b(T\w+::\w+)\s*\()");
-    if (!fs::is_directory(folder)) return found;
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::directory_entry& entry = *it;
-        if (entry.is_directory() && (entry.path().filename() == "tests" || entry.path().filename() == "generator")) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (entry.path().extension() != ".cpp") continue;
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);) {
-            std::smatch m;
-            if (std::regex_search(line, m, definition) && Trim(line).back() != ';') found.insert(m[1]);
-        }
+std::vector<std::string> ReadLines(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in) Fail("cannot read " + path.string());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
     }
-    return found;
+    return lines;
+}
+
+// The defaults of the list that no strong text symbol of the listing
+// replaces, as "<unit> <class>.<operation>" lines under a count.
+void WriteMissing(const fs::path& defaults, const fs::path& symbols, const fs::path& out) {
+    // "0000000000000000 T kalmor::TAkte::Pruefen(bool)" -> "TAkte::Pruefen"
+    const std::string mark = " T kalmor::";
+    std::set<std::string> written;
+    for (const std::string& line : ReadLines(symbols)) {
+        const size_t at = line.find(mark);
+        if (at == std::string::npos || line.find(' ') != at) continue;
+        // The name ends at its parameters or at an ABI tag ("[abi:cxx11]").
+        const size_t begin = at + mark.size(), end = line.find_first_of("([", begin);
+        if (end != std::string::npos) written.insert(line.substr(begin, end - begin));
+    }
+    std::vector<std::string> missing;
+    for (const std::string& line : ReadLines(defaults)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string key = line.substr(space + 1);
+        if (written.count(key)) continue;
+        missing.push_back(line.substr(0, space) + " " + key.substr(0, key.find("::")) + "." + key.substr(key.find("::") + 2));
+    }
+    std::ostringstream o;
+    o << "# Operations and derive methods without a hand-written body (they raise \"not implemented\"): "
+      << missing.size() << "\n";
+    for (const std::string& m : missing) o << m << "\n";
+    WriteIfChanged(out, o.str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::cerr << "usage: " << argv[0] << " <model text> <output folder> <hand-written folder> <unit>...\n";
+    const bool missing = argc == 5 && std::string(argv[1]) == "--missing";
+    if (argc < 4 || (!missing && std::string(argv[1]) == "--missing")) {
+        std::cerr << "usage: " << argv[0] << " <model text> <output folder> <unit>...\n"
+                  << "       " << argv[0] << " --missing <default list> <symbol list> <output>\n";
         return 2;
     }
     try {
-        std::ifstream in(argv[1]);
-        if (!in) Fail(std::string("cannot read ") + argv[1]);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
+        if (missing) {
+            WriteMissing(argv[2], argv[3], argv[4]);
+            return 0;
         }
-        Generator g(std::move(lines), HandWrittenBodies(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
+        Generator g(ReadLines(argv[1]), std::vector<std::string>(argv + 3, argv + argc));
         g.Run(argv[2]);
     } catch (const std::exception& e) {
         std::cerr << argv[0] << ": " << e.what() << "\n";

@@ -9,8 +9,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr int32_t kRightBook = 19;
-
 bool IsSet(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
 
 }  // namespace

@@ -1,6 +1,21 @@
 #pragma once
 // Typed links between entries: what code outside the link classes needs of
 // them besides the operations of the generated classes.
+//
+// Typed links and folders (BLinkTypes.cpp, BLinkContainers.cpp, BLinkEintrag.cpp, BOrdner.cpp;
+// the shared helpers in BLinks.cpp): wrapper link types write the model member that their role
+// names (WrapperAccessCheckName, WrapperWriteableLinkMember); generic link types keep their
+// links in stored containers and ask the table link whether a target's container is still used
+// before deleting it; custom link types store one TCustomLink per link. The one object of a link
+// type or singleton folder class comes from LinkTypInstance<T>() / SingletonOrdnerOf<T>() (the
+// class operations GetInstance cannot name their class). An SQL folder runs its author's
+// condition as the folder's definition, but only its first statement (PrepareUserSql) and only
+// as a read: after the pending changes are saved, outside any write transaction, so Firebird
+// runs it in the read-only transaction of its queries; an expression folder evaluates its
+// expression with an element filter that leaves out members the user may not read. A filtered
+// SQL link container without a role, or with a role that is not a wrapper role, raises
+// EKernInternal ("TSqlLinkcontainer: Rolle = nil.", "TSqlLinkContainer: Rolle is not
+// TWrapperlinkRolle.") in every build.
 #include <string>
 #include <vector>
 
@@ -28,7 +43,7 @@ T* SingletonOrdnerOf() {
 // The name under which the rights of a wrapper role's member are checked:
 // linkMember, else EintraegeExp; zusatzfeldobj('X') (any case) gives X.
 std::string WrapperAccessCheckName(TWrapperLinkRolle* role, TKernSubscriber* subscriber = nullptr,
-                                   int32_t requestedEvent = 8);
+                                   int32_t requestedEvent = RequestReevaluate);
 // The member of the entry that a wrapper role writes: the member named by
 // linkMember (else EintraegeExp), or for zusatzfeldobj(...) the member the
 // expression yields; nullptr when there is none.
@@ -55,6 +70,8 @@ TKernObject* FirstOrNewObject(TClass cls, bool inSystemContext);
 // Adds the objects of a value: all of a list, the object of a reference, an
 // object itself.
 void AddObjects(TKernElement* value, TKernObjectList* list);
+// The first class of a type list, nullptr for an empty one.
+TKernClassRTInfo* FirstClass(TBATypeList* types);
 }  // namespace links
 
 }  // namespace kalmor

@@ -136,7 +136,7 @@ bool TAbstractOrdner::IsInOrdner(TAbstractOrdner* ord) {
 void TAbstractOrdner::SubscribeToHierarchy(TKernSubscriber* subscriber) {
     for (TAbstractOrdner* f = this; f; f = f->ParentordnerObject()) {
         CheckHierarchy(f);
-        Subscribe(f->ParentordnerMember(), subscriber, 10);
+        Subscribe(f->ParentordnerMember(), subscriber, RequestResubscribe);
     }
 }
 
@@ -184,7 +184,7 @@ void TAbstractOrdner::DoCheckRight(TQorSession* session, int32_t right, const st
                                    TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TContainer::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
     if (subscriber) SubscribeToHierarchy(subscriber);
-    if (right == 4 && !links::MayCreate(GetKernClassRTInfo())) {
+    if (right == kRightDelete && !links::MayCreate(GetKernClassRTInfo())) {
         result = false;
         isFinal = true;
         return;
@@ -195,7 +195,7 @@ void TAbstractOrdner::DoCheckRight(TQorSession* session, int32_t right, const st
     }
     const bool masterData = InSingleton(this, TOrdnerStammdaten::StaticClass()) ||
                             InSingleton(this, TOrdnerEinstellungen::StaticClass());
-    result = right == 1 || (!masterData && links::UserHoldsRight(10));
+    result = right == kRightRead || (!masterData && links::UserHoldsRight(kRightFolderLinksAdmin));
 }
 
 bool TAbstractOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }
@@ -216,7 +216,7 @@ void TOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
         std::unique_ptr<TKernObjectList> found(new TKernObjectList(nullptr));
         GetKernSystem()->FetchObjectsBySQLCondition(found.get(), links, Format("ordner=%d", {GetId()->AsInteger()}), "");
     }
-    if (subscribe) Subscribe(ordEintraegeMember(), EintraegeSubscriber_, 10);
+    if (subscribe) Subscribe(ordEintraegeMember(), EintraegeSubscriber_.get(), RequestResubscribe);
     TKernObjectList* entries = EintraegeMember();
     entries->Clear();
     TKernMultiLink* members = ordEintraegeMember();
@@ -225,7 +225,7 @@ void TOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
 }
 
 void TOrdner::DeriveSubordner(TKernElement*, bool subscribe) {
-    if (subscribe) Subscribe(xSubordnerMember(), SubordnerSubscriber_, 10);
+    if (subscribe) Subscribe(xSubordnerMember(), SubordnerSubscriber_.get(), RequestResubscribe);
     TKernObjectList* shown = SubordnerMember();
     shown->Clear();
     for (int i = 0; i < xSubordnerMember()->Count(); ++i) shown->AddId(xSubordnerMember()->GetObjectId(i));
@@ -281,7 +281,7 @@ std::string TOrdner::GetCreateableClasses(TKernSubscriber* subscriber) {
 void TOrdner::CheckLinkNewEntry(TClass cls) {
     if (!CanContainClass(cls))
         throw Exception(Format("Container %s cannot contain object of class %s.", {ObjectText(this), cls ? cls->Name : ""}));
-    if (!CheckRight(links::Session(), 2, "ordEintraege"))
+    if (!CheckRight(links::Session(), kRightWrite, "ordEintraege"))
         throw Exception(Format("Not allowed to add entry to container %s.", {ObjectText(this)}));
 }
 
@@ -295,7 +295,7 @@ void TOrdner::GetCommandNames(std::vector<std::string>& cmdList, int32_t categor
     AddCreateCommands(cmdList, GetCreateableClasses(subscriber));
     if (!GetExpandable() || !CanHaveSubOrdnerMember()->GetAsBoolean()) return;
     TPersoenlicherOrdner* personal = PersonalFolderOfLogin();
-    if (!links::UserHoldsRight(10) && !(personal && IsInOrdner(personal))) return;
+    if (!links::UserHoldsRight(kRightFolderLinksAdmin) && !(personal && IsInOrdner(personal))) return;
     TKernSystemRTInfo* rt = GetKernClassRTInfo()->GetSystemRTInfo();
     for (const std::string& name : {GetSubordnerTypeName(), std::string("ExpressionOrdner"), std::string("SqlOrdner"),
                                     std::string("AbfrageOrdner")})
@@ -304,21 +304,21 @@ void TOrdner::GetCommandNames(std::vector<std::string>& cmdList, int32_t categor
 }
 
 void TOrdner::UpdateInclusive(TKernSubscriber* subscriber) {
-    Subscribe(InclusiveMember(), subscriber, 10);
-    Subscribe(BaseOrdnerMember(), subscriber, 10);
-    Subscribe(DefaultOrdnerMember(), subscriber, 10);
+    Subscribe(InclusiveMember(), subscriber, RequestResubscribe);
+    Subscribe(BaseOrdnerMember(), subscriber, RequestResubscribe);
+    Subscribe(DefaultOrdnerMember(), subscriber, RequestResubscribe);
     TOrdner* target = DefaultOrdnerObject();
     if (InclusiveMember()->IsNull() || !InclusiveMember()->GetAsBoolean() || !target) return;
     std::unique_ptr<TKernObjectList> candidates(new TKernObjectList(nullptr));
     if (TAbstractOrdner* base = BaseOrdnerObject()) {
-        Subscribe(base->EintraegeMember(), subscriber, 10);
+        Subscribe(base->EintraegeMember(), subscriber, RequestResubscribe);
         links::AddObjects(base->EintraegeMember(), candidates.get());
     } else {
         TBATypeList* types = SubordnerTypesMember();
         for (int t = 0; t < types->Count(); ++t) {
             if (!types->Items(t)) continue;
             TKernClass* extent = GetKernSystem()->GetClassByExpressionName(types->Items(t)->GetExpressionName());
-            Subscribe(extent, subscriber, 10);
+            Subscribe(extent, subscriber, RequestResubscribe);
             links::AddObjects(extent, candidates.get());
         }
     }
@@ -341,7 +341,7 @@ void TOrdner::UpdateInclusive(TKernSubscriber* subscriber) {
     for (int i = 0; i < candidates->Count(); ++i) {
         auto* entry = dynamic_cast<TUserEintrag*>(candidates->GetKernObject(i));
         if (!entry) continue;
-        Subscribe(entry->ordnerMember(), subscriber, 10);
+        Subscribe(entry->ordnerMember(), subscriber, RequestResubscribe);
         bool held = shown->Includes(entry);
         TKernMultiLink* folders = entry->ordnerMember();
         for (int k = 0; !held && k < folders->Count(); ++k)
@@ -351,8 +351,8 @@ void TOrdner::UpdateInclusive(TKernSubscriber* subscriber) {
 }
 
 int32_t TOrdner::CalcIconIndex(TKernSubscriber* subscriber, int32_t requestedEvent) {
-    Subscribe(InclusiveMember(), subscriber, 10);
-    Subscribe(ExclusiveMember(), subscriber, 10);
+    Subscribe(InclusiveMember(), subscriber, RequestResubscribe);
+    Subscribe(ExclusiveMember(), subscriber, RequestResubscribe);
     const bool inclusive = !InclusiveMember()->IsNull() && InclusiveMember()->GetAsBoolean();
     const bool exclusive = !ExclusiveMember()->IsNull() && ExclusiveMember()->GetAsBoolean();
     if (inclusive || exclusive) {
@@ -373,16 +373,16 @@ void TOrdner::DoCheckRight(TQorSession* session, int32_t right, const std::strin
                            TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TAbstractOrdner::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
     if (isFinal) return;
-    if (right == 4 && this == PersonalFolderOfLogin()) {
+    if (right == kRightDelete && this == PersonalFolderOfLogin()) {
         result = false;
         isFinal = true;
         return;
     }
     if (memberName == "ORDEINTRAEGE") {
-        result = right == 1 || links::UserHoldsRight(10) || links::UserHoldsRight(11);
+        result = right == kRightRead || links::UserHoldsRight(kRightFolderLinksAdmin) || links::UserHoldsRight(kRightFolderLinksUser);
     } else if (memberName == "INCLUSIVE" || memberName == "EXCLUSIVE" || memberName == "DEFAULTORDNER" ||
                memberName == "BASEORDNER" || memberName == "STICHWORT") {
-        result = right == 1 || links::UserHoldsRight(10);
+        result = right == kRightRead || links::UserHoldsRight(kRightFolderLinksAdmin);
     }
 }
 
@@ -414,13 +414,13 @@ TSingletonOrdner* SingletonOrdnerInstance(TClass folderClass) {
 void TSingletonOrdner::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                     TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TOrdner::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (!isFinal) result = right == 1;
+    if (!isFinal) result = right == kRightRead;
 }
 
 bool TSingletonOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return false; }
 
 bool TSingletonOrdner::CheckDelete(bool raiseException, TKernObjectList*) {
-    if (CheckRight(links::Session(), 4)) return true;
+    if (CheckRight(links::Session(), kRightDelete)) return true;
     if (raiseException) throw ExonError(this, "CheckDelete", "Singleton Ordner lässt sich nicht löschen.");
     return false;
 }
@@ -472,8 +472,8 @@ int32_t TExpressionOrdner::GetClassIconIndex() { return 42; }
 bool TExpressionOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) { return IsFinal = true; }
 
 void TExpressionOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? EintraegeSubscriber_ : nullptr;
-    Subscribe(ExpressionMember(), subscriber, 10);
+    TKernSubscriber* subscriber = subscribe ? EintraegeSubscriber_.get() : nullptr;
+    Subscribe(ExpressionMember(), subscriber, RequestResubscribe);
     TKernObjectList* entries = EintraegeMember();
     entries->Clear();
     const std::string expression = ExpressionMember()->GetAsString();
@@ -581,8 +581,8 @@ void TSqlOrdner::Refresh() {
 void TSqlOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
     EnsureWhereClause();
     if (subscribe) {
-        Subscribe(WhereClauseMember(), EintraegeSubscriber_, 8);
-        Subscribe(OrderClauseMember(), EintraegeSubscriber_, 8);
+        Subscribe(WhereClauseMember(), EintraegeSubscriber_.get(), RequestReevaluate);
+        Subscribe(OrderClauseMember(), EintraegeSubscriber_.get(), RequestReevaluate);
     }
     Refresh();
     FilterEintraege(EintraegeMember());
@@ -619,11 +619,11 @@ namespace {
 // The sources of a query folder by their processing order.
 std::vector<TAbfrageSource*> OrderedSources(TAbfrageOrdner* folder, TKernSubscriber* subscriber) {
     TKernMultiLink* sources = folder->sourcesMember();
-    Subscribe(sources, subscriber, 10);
+    Subscribe(sources, subscriber, RequestResubscribe);
     std::vector<TAbfrageSource*> ordered;
     for (int i = 0; i < sources->Count(); ++i)
         if (auto* s = dynamic_cast<TAbfrageSource*>(sources->GetKernObject(i))) {
-            Subscribe(s->OrderIdxMember(), subscriber, 10);
+            Subscribe(s->OrderIdxMember(), subscriber, RequestResubscribe);
             ordered.push_back(s);
         }
     std::stable_sort(ordered.begin(), ordered.end(), [](TAbfrageSource* a, TAbfrageSource* b) {
@@ -653,8 +653,8 @@ TKernElement* TAbfrageOrdner::GetSourceTypeInfo(int32_t idx, TKernSubscriber* su
     std::vector<TAbfrageSource*> sources = OrderedSources(this, subscriber);
     for (int32_t i = 0; i < idx && i < static_cast<int32_t>(sources.size()); ++i) {
         TAbfrageSource* s = sources[i];
-        Subscribe(s->OrdnerMember(), subscriber, 10);
-        Subscribe(s->ExpressionMember(), subscriber, 10);
+        Subscribe(s->OrdnerMember(), subscriber, RequestResubscribe);
+        Subscribe(s->ExpressionMember(), subscriber, RequestResubscribe);
         TAbstractOrdner* folder = s->OrdnerObject();
         const std::string expression = s->ExpressionMember()->GetAsString();
         if (!folder) {
@@ -686,7 +686,7 @@ TClass TAbfrageOrdner::GetValueType(TKernSubscriber* subscriber, int32_t request
 
 TClass TAbfrageOrdner::GetEintraegeType() {
     auto* list = dynamic_cast<TKernListTypeInfo*>(
-        GetSourceTypeInfo(static_cast<int32_t>(sourcesMember()->Count()), nullptr, 8));
+        GetSourceTypeInfo(static_cast<int32_t>(sourcesMember()->Count()), nullptr, RequestReevaluate));
     auto* element = list ? dynamic_cast<TKernClassTypeInfo*>(list->GetElementType()) : nullptr;
     return element ? ObjectClassOf(element->GetClassRTInfo()) : nullptr;
 }
@@ -696,7 +696,7 @@ int32_t TAbfrageOrdner::GetClassIconIndex() { return 42; }
 bool TAbfrageOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) { return IsFinal = true; }
 
 void TAbfrageOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? EintraegeSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? EintraegeSubscriber_.get() : nullptr;
     std::vector<TAbfrageSource*> sources = OrderedSources(this, subscriber);
     // The current value: the object space at first, then a list of objects
     // (owned here) or an element the expressions reached.
@@ -705,9 +705,9 @@ void TAbfrageOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
     std::unique_ptr<TKernIndirectElement> holder;
     for (size_t n = 0; n < sources.size(); ++n) {
         TAbfrageSource* s = sources[n];
-        Subscribe(s->OperatorMember(), subscriber, 10);
-        Subscribe(s->OrdnerMember(), subscriber, 10);
-        Subscribe(s->ExpressionMember(), subscriber, 10);
+        Subscribe(s->OperatorMember(), subscriber, RequestResubscribe);
+        Subscribe(s->OrdnerMember(), subscriber, RequestResubscribe);
+        Subscribe(s->ExpressionMember(), subscriber, RequestResubscribe);
         const int32_t op = s->OperatorMember()->GetAsInteger();
         const std::string expression = s->ExpressionMember()->GetAsString();
         if (op == 3) {
@@ -720,7 +720,7 @@ void TAbfrageOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
         }
         TAbstractOrdner* folder = s->OrdnerObject();
         if (!folder) continue;
-        Subscribe(folder->EintraegeMember(), subscriber, 10);
+        Subscribe(folder->EintraegeMember(), subscriber, RequestResubscribe);
         auto list = std::make_unique<TKernObjectList>(nullptr);
         if (current != GetKernSystem()) links::AddObjects(current, list.get());
         std::unique_ptr<TKernObjectList> ids(new TKernObjectList(nullptr));

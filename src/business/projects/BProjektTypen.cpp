@@ -175,50 +175,50 @@ int32_t TProjektTyp::GetClassIconIndex() { return 59; }
 
 // The accounts: the type's own text, else the system setting.
 void TProjektTyp::DeriveErtragsKontoLeistungen(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ErtragsKontoLeistungenSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ErtragsKontoLeistungenSubscriber_.get() : nullptr;
     ErtragsKontoLeistungenMember()->SetAsString(OverrideOrSetting(xErtragsKontoLeistungenMember(), "ErtragskontoLeistungen", s));
 }
 
 void TProjektTyp::DeriveErtragsKontoSpesen(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ErtragsKontoSpesenSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ErtragsKontoSpesenSubscriber_.get() : nullptr;
     ErtragsKontoSpesenMember()->SetAsString(OverrideOrSetting(xErtragsKontoSpesenMember(), "ErtragskontoSpesen", s));
 }
 
 void TProjektTyp::DeriveErtragsKontoAuslagen(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ErtragsKontoAuslagenSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ErtragsKontoAuslagenSubscriber_.get() : nullptr;
     ErtragsKontoAuslagenMember()->SetAsString(OverrideOrSetting(xErtragsKontoAuslagenMember(), "ErtragskontoAuslagen", s));
 }
 
 void TProjektTyp::DeriveDebitorKonto(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? DebitorKontoSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? DebitorKontoSubscriber_.get() : nullptr;
     DebitorKontoMember()->SetAsString(OverrideOrSetting(xDebitorKontoMember(), "DebitorenKonto", s));
 }
 
 void TProjektTyp::DeriveVorschussKonto(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? VorschussKontoSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? VorschussKontoSubscriber_.get() : nullptr;
     VorschussKontoMember()->SetAsString(OverrideOrSetting(xVorschussKontoMember(), "VorschussKonto", s));
 }
 
 void TProjektTyp::DeriveDatenbankFibu(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? DatenbankFibuSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? DatenbankFibuSubscriber_.get() : nullptr;
     DatenbankFibuMember()->SetAsString(OverrideOrSetting(xDatenbankFibuMember(), "DatenbankFibu", s));
 }
 
 void TProjektTyp::DeriveLoginFibu(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? LoginFibuSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? LoginFibuSubscriber_.get() : nullptr;
     LoginFibuMember()->SetAsString(OverrideOrSetting(xLoginFibuMember(), "LoginFibu", s));
 }
 
 // The effective password in its protected form only.
 void TProjektTyp::DerivePasswordFibu(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? PasswordFibuSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? PasswordFibuSubscriber_.get() : nullptr;
     WatchMember(xPasswordFibuMember(), s, RequestReevaluate);
     const std::string own = xPasswordFibuMember()->GetAsString();
     PasswordFibuMember()->SetAsString(own.empty() ? ProtectedPasswordSetting(s) : ProtectAccountingPassword(own));
 }
 
 void TProjektTyp::Derivemwsttyp(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? mwsttypSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? mwsttypSubscriber_.get() : nullptr;
     WatchMember(xMWSTTypMember(), s, RequestResubscribe);
     TKernObject* type = xMWSTTypObject();
     if (!type) type = GetObjectProperty("MWSTTypDefault", s);
@@ -226,7 +226,7 @@ void TProjektTyp::Derivemwsttyp(TKernElement*, bool subscribe) {
 }
 
 void TProjektTyp::DeriveDebiKondition(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? DebiKonditionSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? DebiKonditionSubscriber_.get() : nullptr;
     WatchMember(xDebiKonditionMember(), s, RequestResubscribe);
     TKernObject* terms = xDebiKonditionObject();
     if (!terms) terms = GetObjectProperty("DebiKondition", s);

@@ -12,9 +12,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr int32_t kRightSupervisor = 7;
-constexpr int32_t kRightManager = 8;
-
 TProjektbearbeiter* LoginOf(TQorSession* session) { return session ? session->LoginObject() : nullptr; }
 
 bool CommandCategory(int32_t category) { return category == 0 || category == 2; }
@@ -66,7 +63,7 @@ bool TProjekt::HasProjektleiterRight(TQorSession* session, TKernSubscriber* subs
 // The project's own personal account, the outside address reference, else
 // that of its billing address or of its customer.
 void TProjekt::DerivePersonenkonto(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? PersonenkontoSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? PersonenkontoSubscriber_.get() : nullptr;
     Subscribe(xPersonenkontoMember(), s, RequestReevaluate);
     std::string account = xPersonenkontoMember()->GetAsString();
     if (account.empty()) {

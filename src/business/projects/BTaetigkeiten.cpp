@@ -17,10 +17,6 @@
 namespace kalmor {
 namespace {
 
-constexpr int32_t kRightSupervisor = 7;
-constexpr int32_t kRightManager = 8;
-constexpr int32_t kRightSelfTracking = 9;
-
 std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 
 bool LoginHolds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
@@ -125,7 +121,7 @@ void TProjektEintragsTyp::SubscribeToStringRepresentation(int32_t, TKernSubscrib
 // An activity's own article number, else the setting; other entry types
 // derive their own.
 void TProjektEintragsTyp::DeriveArtikelNr(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ArtikelNrSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ArtikelNrSubscriber_.get() : nullptr;
     std::string number;
     if (dynamic_cast<TTaetigkeit*>(this)) {
         WatchMember(xArtikelNrMember(), s, RequestReevaluate);
@@ -136,7 +132,7 @@ void TProjektEintragsTyp::DeriveArtikelNr(TKernElement*, bool subscribe) {
 }
 
 void TProjektEintragsTyp::DeriveProjekttypen(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ProjekttypenSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ProjekttypenSubscriber_.get() : nullptr;
     std::string kinds;
     if (auto* activity = dynamic_cast<TTaetigkeit*>(this))
         kinds = ProjekttypenOf(activity->projekttyplinksMember(), &ProjekttypOfTaetigkeitLink, s);
@@ -218,7 +214,7 @@ TKernSingleLink* TTaetigkeitPhaseLink::LinkEnd() { return TaetigkeitenMember(); 
 int32_t TTaetigkeitPhaseLink::GetClassIconIndex() { return 12; }
 
 void TTaetigkeitPhaseLink::DeriveName(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? NameSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? NameSubscriber_.get() : nullptr;
     WatchMember(TaetigkeitenMember(), s, RequestResubscribe);
     TTaetigkeit* activity = TaetigkeitenObject();
     if (activity && s) activity->SubscribeToStringRepresentation(1, s, RequestReevaluate);
@@ -256,7 +252,7 @@ Currency CurrencyOf(TKernMember* member, TKernSubscriber* subscriber) {
 }  // namespace
 
 void TTaetigkeitPhaseLink::DeriveSumMinutenInt(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? SumMinutenIntSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? SumMinutenIntSubscriber_.get() : nullptr;
     int64_t minutes = 0;
     ForEachServiceOfLink(this, s, [&](TLeistung* service) {
         WatchMember(service->MinutenIntMember(), s, RequestReevaluate);
@@ -266,14 +262,14 @@ void TTaetigkeitPhaseLink::DeriveSumMinutenInt(TKernElement*, bool subscribe) {
 }
 
 void TTaetigkeitPhaseLink::DeriveSumWertExt(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? SumWertExtSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? SumWertExtSubscriber_.get() : nullptr;
     Currency sum;
     ForEachServiceOfLink(this, s, [&](TLeistung* service) { sum = curr::Add(sum, CurrencyOf(service->WertExtMember(), s)); });
     SumWertExtMember()->SetAsCurrency(sum);
 }
 
 void TTaetigkeitPhaseLink::DeriveSumKosten(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? SumKostenSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? SumKostenSubscriber_.get() : nullptr;
     Currency sum;
     ForEachServiceOfLink(this, s, [&](TLeistung* service) { sum = curr::Add(sum, CurrencyOf(service->WertKostenMember(), s)); });
     SumKostenMember()->SetAsCurrency(sum);

@@ -4,6 +4,10 @@
 // automation clients). The automation layer's own object adapters answer
 // the same interface id; until it is there, an object's interface is this
 // plain reference to the object.
+//
+// Object-valued custom fields hand out the object as an interface
+// (business/services/ObjectInterface.h: ObjectAsInterface, AdaptedObject, interface id of the
+// automation's object adapters) until the automation layer gives objects their own adapters.
 #include "base/Interface.h"
 
 namespace kalmor {

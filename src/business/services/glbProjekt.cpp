@@ -114,7 +114,7 @@ bool IsSuperUserMode() {
     if (!FindCmdLineSwitch("SUPER")) return false;
     TQorSession* session = Session();
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    return login && login->HasClassRight(6, nullptr, "", false);
+    return login && login->HasClassRight(kRightAdmin, nullptr, "", false);
 }
 
 bool IsElevationAllowed() { return IsSuperUserMode() || state->scriptRuns > 0; }

@@ -4,6 +4,16 @@
 // the super-user switch, the nesting counters of system context, disabled
 // events and elevated script runs, and the list that finds business objects
 // by the text of their object id.
+//
+// Process facts (business/services/glbProjekt.h, namespace glbProjekt): application mode, client
+// kind, batch and data-update flags, configuration section and instance name, the command line
+// (SetCommandLine, FindCmdLineSwitch: "/" only, any case), the session of the process
+// (Session/SetSession; forgotten when the session object is freed), the system-context,
+// events-disabled and script-run counters. BeginElevatedScriptRun/EndElevatedScriptRun: when the
+// outermost run ends, the system-context and events-disabled counters return to what they were
+// when it began. GetObjectIdList finds ids by their text (a whole number is read from the database
+// once); it does not own the ids, and the ids of an object system leave it when that system is
+// destroyed.
 #include <string>
 #include <vector>
 

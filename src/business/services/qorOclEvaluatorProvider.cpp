@@ -25,7 +25,7 @@ bool ReadableWithoutLogin(TKernObject* object) {
 bool ObjectRead(TBusinessClassesRoot* object, const std::string& memberName) {
     TQorSession* session = BusinessSession();
     if (!session) return ReadableWithoutLogin(object);
-    return object->CheckRight(session, 1, memberName);
+    return object->CheckRight(session, kRightRead, memberName);
 }
 
 std::string TypeNameOf(TKernElement* element) {

@@ -2,6 +2,11 @@
 // Expression evaluation for business code through one pool of evaluators:
 // nested evaluations each get an evaluator of their own, and every pooled
 // evaluator refuses the elements that the logged-in user may not read.
+//
+// The evaluator pool (qorOclEvaluatorProvider.h): a stack of TKernOcl whose element filter is
+// ReadCheck; without a session only settings, sessions and the database version are readable. Its
+// evaluators keep what they parsed in the types of the default system: they are dropped when that
+// system is freed or another becomes the default.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // List and column definitions: the defaults of new definitions, their
 // owners for modification and rights, and the order of a grid's columns.
 #include "business/BusinessClasses.h"
-#include "business/services/qorUtils.h"
+#include "business/services/OrderIndexesAndTexts.h"
 
 namespace kalmor {
 
@@ -9,7 +9,7 @@ namespace {
 
 // Transient definitions may be read and created, never written or deleted.
 void TransientRight(int32_t right, bool& isFinal, bool& result) {
-    result = !(right == 2 || right == 4);
+    result = !(right == kRightWrite || right == kRightDelete);
     isFinal = true;
 }
 

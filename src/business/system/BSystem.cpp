@@ -1,14 +1,18 @@
 // Stored configuration: script entries, extension entries, class settings,
 // languages, the database version, and the reset of an evaluation sum.
+//
+// Stored configuration (BSystem.cpp): script entries, extensions, class settings (FindSettings:
+// the most specific settings in any order), languages, the database version, the evaluation-sum
+// reset; list and column definitions in BGridDefs.cpp.
 #include <algorithm>
 #include <memory>
 
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
 #include "business/core/qorSessionAccess.h"
-#include "business/services/qorUtils.h"
+#include "business/services/Environment.h"
+#include "business/services/glbProjekt.h"
 #include "foundation/xonLoggerU.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernEvaluator.h"
@@ -23,7 +27,7 @@ TKernClass* Extent(const char* expressionName) {
     return TKernSystem::DefaultSystem()->GetClassByExpressionName(expressionName);
 }
 
-bool LoginHasAllRights(TQorSession* session) { return UserHasRight(session ? SessionLogin(session) : nullptr, 6); }
+bool LoginHasAllRights(TQorSession* session) { return UserHasRight(session ? SessionLogin(session) : nullptr, kRightAdmin); }
 
 TKernClassRTInfo* ClassInfoOf(TClass cls) {
     TKernSystem* system = TKernSystem::FindDefaultSystem();
@@ -62,12 +66,12 @@ bool TScriptEintrag::AppliesTo(TEintrag* entry) {
 void TScriptEintrag::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                   TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TUserEintrag::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (right == 1) result = true;
-    if (right == 2 && (memberName == "EXTENDEDRIGHTS" || memberName == "SCRIPTTEXT")) {
+    if (right == kRightRead) result = true;
+    if (right == kRightWrite && (memberName == "EXTENDEDRIGHTS" || memberName == "SCRIPTTEXT")) {
         result = LoginHasAllRights(session);
         isFinal = true;
     }
-    if (right == 1 && (memberName == "SCRIPTTEXT" || memberName == "BEZEICHNUNG")) {
+    if (right == kRightRead && (memberName == "SCRIPTTEXT" || memberName == "BEZEICHNUNG")) {
         result = true;
         isFinal = true;
     }
@@ -130,8 +134,8 @@ void TClassSettings::PostFetch(bool found) {
 void TClassSettings::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                   TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TUserEintrag::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (right == 1) result = true;
-    if (right == 2) {
+    if (right == kRightRead) result = true;
+    if (right == kRightWrite) {
         result = LoginHasAllRights(session);
         isFinal = true;
     }
@@ -257,8 +261,8 @@ void TDBVersion::DeriveSystemInfo(TKernElement* member, bool) {
 void TDBVersion::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                               TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TBusinessClassesRoot::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    result = right == 1;
-    if (right == 4) isFinal = true;
+    result = right == kRightRead;
+    if (right == kRightDelete) isFinal = true;
 }
 
 // ---------------------------------------------------------- evaluation sum

@@ -1,15 +1,27 @@
 // The id generator and the number generator: both count in the database, in
 // one transaction that increments the counter row (so holding its lock) and
 // reads it back, so that no two clients get the same value.
+//
+// Generators (BSystemGenerators.cpp): TIdGenerator::GenerateId and TNumberGenerator::GetNumber
+// count in their rows with parameterised SQL on the object space's database, in a transaction of
+// their own or, when the caller has one open, inside it without ending it (a failed id takes its
+// increment back). The number generator locks its prefix row first (a no-op UPDATE), then reads
+// it, compares with the next-number setting and writes it; a failed attempt waits 100 ms, five
+// attempts in all (a statement meeting the row locked fails at once, so five conflicts in a row
+// fail in about half a second); the id generator waits for its row's lock (RetryOnLockConflict,
+// 10 attempts 100 ms apart). A prefix has one row in the whole table (its column is declared
+// unique): of two clients that store the row of a new prefix at once, the one refused drops its
+// row and counts in the other's.
 #include <chrono>
 #include <thread>
 
 #include "base/Exception.h"
 #include "base/Text.h"
-#include "business/core/BusinessClassSupport.h"
 #include "business/BusinessClasses.h"
+#include "business/core/BusinessClassSupport.h"
 #include "business/core/Sync.h"
-#include "business/services/qorUtils.h"
+#include "business/services/SystemDatabase.h"
+#include "business/system/SettingsByName.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernEvaluator.h"

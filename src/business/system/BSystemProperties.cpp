@@ -1,6 +1,14 @@
 // System settings: the typed setting classes with their text forms, the
 // index that finds the system-wide settings by name, the per-user copies and
 // the rights on settings.
+//
+// System settings (BSystemProperties.cpp): TProperty::PropertyByName looks in one process-wide
+// index of the system-wide settings (no Bearbeiter) by upper-cased name; the index follows the
+// class extent of "Property" and the PropertyName and Bearbeiter of each setting, so a rename or a
+// new user is seen at once. Typed values and text forms are those of the value member of each
+// setting class. A masked text setting is stored in the scrambled form of xonIniFile (key "P") and
+// is read in clear only by a logged-in user who may read its value; everything else sees the
+// stored form.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -8,9 +16,10 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
-#include "business/core/qorSessionAccess.h"
 #include "business/BusinessClasses.h"
-#include "business/services/qorUtils.h"
+#include "business/core/qorSessionAccess.h"
+#include "business/services/AmountsAndTimes.h"
+#include "business/system/SettingsByName.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernEvaluator.h"
@@ -157,7 +166,7 @@ bool IsMasked(TProperty* p) {
 // Masked values are read only by a logged-in user who may read the value.
 void CheckMaskedRead(TProperty* p) {
     TQorSession* session = BusinessSession();
-    if (!session || !SessionLogin(session) || !p->CheckRight(session, 1, "PropertyValue"))
+    if (!session || !SessionLogin(session) || !p->CheckRight(session, kRightRead, "PropertyValue"))
         throw ExonMemberRightError(p, "GetStringRepresentation", p, "PropertyValue");
 }
 
@@ -394,7 +403,7 @@ void TObjectProperty::SetObject(TKernObject* value) {
 
 void TObjectProperty::DerivePropertyValue(TKernElement* member, bool subscribe) {
     auto* reference = static_cast<TKernObjectReference*>(member);
-    reference->SetKernObject(GetObject(subscribe ? PropertyValueSubscriber_ : nullptr));
+    reference->SetKernObject(GetObject(subscribe ? PropertyValueSubscriber_.get() : nullptr));
 }
 
 // ------------------------------------------------------------------ rights
@@ -404,17 +413,17 @@ void TProperty::DoCheckRight(TQorSession* session, int32_t right, const std::str
     TProjektbearbeiter* login = session ? SessionLogin(session) : nullptr;
     const std::string name = PropertyNameMember()->GetAsString();
     result = false;
-    if (right == 4) {
+    if (right == kRightDelete) {
         result = login && BearbeiterMember()->GetObjectId() && BearbeiterObject() == login;
-    } else if (right == 1) {
+    } else if (right == kRightRead) {
         result = !(text::SameText(name, "PasswordFibu") && (memberName.empty() || memberName == "PROPERTYVALUE")) ||
-                 HasRightKind(login, 19);
-    } else if (right == 2) {
+                 HasRightKind(login, kRightBook);
+    } else if (right == kRightWrite) {
         if (BusinessServerMode() && text::SameText(name, "GlobalWordTemplatePath")) {
             isFinal = true;
             return;
         }
-        if (HasRightKind(login, 7)) {
+        if (HasRightKind(login, kRightSupervisor)) {
             const int32_t gruppe = GruppeMember()->IsNull() ? 0 : GruppeMember()->GetAsInteger();
             result = gruppe == 0 || (gruppe >= 2 && gruppe <= 5);
             static const char* const locks[] = {"Sperrdatum", "SperrdatumUpdateSatz", "Sperrperiode", "SperreAuslagen",

@@ -142,12 +142,10 @@ TEST(BusinessClasses, TypedAccessorsCheckTheClassOfMemberAndObject) {
                   std::to_string(kurs->GetKernMemberCount()) + ").");
 }
 
-TEST(BusinessClasses, OperationsWithoutBodyRaise) {
+TEST(BusinessClasses, AbstractOperationsRaise) {
     BusinessSpace space;
     auto* typ = static_cast<TWrapperLinkTyp*>(space.New("WrapperLinkTyp"));
     EXPECT_EQ(MessageOf([&] { typ->TLinkTyp::MakeLink(nullptr, nullptr); }), "Abstract Error");
-    auto* container = static_cast<TResourceContainer*>(space.New("ResourceContainer"));
-    EXPECT_THROW(container->intervallCountMember()->GetAsInteger(), EKernFeatureNotImplementedYet);
 }
 
 TEST(BusinessClasses, ClassOperationsAreFoundForAClassToken) {
@@ -167,12 +165,12 @@ public:
     using TKurs::TKurs;
     void DeriveIconIndex(TKernElement* member, bool subscribe) override {
         ++derivations;
-        lastSubscriber = IconIndexSubscriber_;
+        lastSubscriber = IconIndexSubscriber_.get();
         // The value read is subscribed, so that its change derives again.
-        if (subscribe) KursMember()->DefaultSubscribe(IconIndexSubscriber_, 8);
+        if (subscribe) KursMember()->DefaultSubscribe(IconIndexSubscriber_.get(), RequestReevaluate);
         static_cast<TBAInteger*>(member)->SetAsInteger(static_cast<int32_t>(KursMember()->GetAsFloat() * 10));
     }
-    TKernDerivedElementSubscriber* Subscriber() const { return IconIndexSubscriber_; }
+    TKernDerivedElementSubscriber* Subscriber() const { return IconIndexSubscriber_.get(); }
     int derivations = 0;
     TKernDerivedElementSubscriber* lastSubscriber = nullptr;
 };

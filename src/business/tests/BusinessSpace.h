@@ -5,6 +5,9 @@
 // (member changes of business objects need one), and, when it is new, the
 // language "Deutsch" (objects with a language member need the languages of
 // the space). It is the default system until it is freed.
+//
+// The tests of the layer run the model on an embedded Firebird database: the schema of the whole
+// model is generated and an object of every stored class is saved and loaded.
 #include <memory>
 #include <string>
 

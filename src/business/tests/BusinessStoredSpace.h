@@ -2,6 +2,11 @@
 // Tests on one embedded database with the schema of the whole business
 // model, shared by the tests of a program: each test opens an object space
 // of its own on it.
+//
+// Tests on a stored model share one embedded database with the schema of the whole model
+// (tests/BusinessStoredSpace.h: SharedBusinessDatabase, StoredBusinessTest, on BusinessSpace); the
+// first test program of a build keeps the generated file beside itself (business-schema-<time
+// stamp of the program>.fdb), and the others copy it instead of generating the schema again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -2,6 +2,12 @@
 // A business space (the session of the process included) on an embedded
 // Firebird database of its own that holds the schema of the whole model (a
 // copy of the schema of the build, see BusinessStoredSpace.h).
+//
+// Their database tests use tests/SystemSpace.h: a business space with a connection of its own on a
+// fresh copy of the schema of the build (BusinessDatabase of tests/BusinessStoredSpace.h);
+// ReopenWith saves, opens the space anew with the same login and hands back the loaded objects.
+// tests/LinkSpace.h (links, folders, containers) is one with a logged-in user whose rights answer
+// through a hook.
 #include <memory>
 #include <string>
 #include <vector>

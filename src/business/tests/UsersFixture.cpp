@@ -68,7 +68,7 @@ TProjektbearbeiter* UsersFixture::User(const std::string& login, bool aktiv) {
 
 TProjektbearbeiter* UsersFixture::Admin(const std::string& login) {
     TProjektbearbeiter* admin = User(login);
-    ClassRight(admin, 6, true);
+    ClassRight(admin, kRightAdmin, true);
     return admin;
 }
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "base/Text.h"
-#include "business/users/BUsers.h"
 #include "business/BusinessClasses.h"
 #include "business/services/glbProjekt.h"
-#include "business/services/qorUtils.h"
+#include "business/system/SettingsByName.h"
+#include "business/users/BUsers.h"
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -101,7 +101,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
             isFinal = true;
         }
     } else {
-        const bool supervisor = has(7);
+        const bool supervisor = has(kRightSupervisor);
         if (supervisor || HasTeamleiterRight(login, subscriber, RequestReevaluate, nullptr)) {
             const bool mayModify = GetBoolProperty("ProjektleiterMayModify", subscriber);
             if (write) {
@@ -118,8 +118,8 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
                 result = mayModify;
             }
         }
-        const bool manager = has(8);
-        if (!result && (supervisor || manager || has(9))) {
+        const bool manager = has(kRightManager);
+        if (!result && (supervisor || manager || has(kRightSelfTracking))) {
             if (read && (m.empty() || IsOneOf(m, {"NAME", "KUERZEL", "AKTIV", "ERFPROJEKTE"}))) result = true;
             if (read && (manager || supervisor) && (StartsWith(m, "UEBERZEITSALDO") || StartsWith(m, "FERIENSALDO")))
                 result = true;
@@ -148,7 +148,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
             }
         }
     }
-    if ((read || write) && has(17) &&
+    if ((read || write) && has(kRightTrackingController) &&
         IsOneOf(m, {"OFFENELEISTUNGEN", "UEBERZEITSALDO", "FERIENSALDO", "OFFENEAUSLAGEN", "OFFENESPESEN",
                     "ABWESENHEITEN", "OWNEDKTINFO"}))
         result = true;
@@ -279,16 +279,16 @@ std::string NameOrInitials(TProjektbearbeiter* user, const char* setting, TKernS
 
 void TProjektbearbeiter::DeriveNameKuerzelInt(TKernElement* member, bool subscribe) {
     static_cast<TKernAttribute*>(member)->SetAsVariant(
-        Variant(NameOrInitials(this, "UseInitialsInt", subscribe ? NameKuerzelIntSubscriber_ : nullptr)));
+        Variant(NameOrInitials(this, "UseInitialsInt", subscribe ? NameKuerzelIntSubscriber_.get() : nullptr)));
 }
 
 void TProjektbearbeiter::DeriveNameKuerzelExt(TKernElement* member, bool subscribe) {
     static_cast<TKernAttribute*>(member)->SetAsVariant(
-        Variant(NameOrInitials(this, "UseInitialsExt", subscribe ? NameKuerzelExtSubscriber_ : nullptr)));
+        Variant(NameOrInitials(this, "UseInitialsExt", subscribe ? NameKuerzelExtSubscriber_.get() : nullptr)));
 }
 
 void TProjektbearbeiter::DeriveBriefName(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? BriefNameSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? BriefNameSubscriber_.get() : nullptr;
     WatchMember(xBriefNameMember(), subscriber, RequestReevaluate);
     std::string name = TextOf(xBriefNameMember());
     if (name.empty()) {
@@ -299,7 +299,7 @@ void TProjektbearbeiter::DeriveBriefName(TKernElement* member, bool subscribe) {
 }
 
 void TProjektbearbeiter::DeriveWaehrung(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? WaehrungSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? WaehrungSubscriber_.get() : nullptr;
     WatchMember(xwaehrungMember(), subscriber, RequestResubscribe);
     TKernObject* currency = xwaehrungMember()->GetKernObject();
     if (!currency) {
@@ -413,7 +413,7 @@ TPersoenlicherOrdner* TProjektbearbeiter::GetPersOrdner() {
 TAdresseintrag* TProjektbearbeiter::GetDefaultAdresse() { return AdresseObject(); }
 
 void TProjektbearbeiter::DeriveRootEintraege(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? RootEintraegeSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? RootEintraegeSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     TKernMultiLink* own = PersRootEintraegeMember();

@@ -4,11 +4,22 @@
 // The business classes of users, groups and right records (BusinessClasses.h)
 // keep the list in the derived member EffRights and answer rights questions
 // by walking it (TProjektbearbeiter::HasClassRight, HasElementRight).
+//
+// Users, groups and rights (BUsers*.cpp, business/users/BUsers.h): a user's or group's right
+// records become a list of TRightRec in the derived blob EffRights (a user's own list merged with
+// each group's by MergeRights); the blob holds class tokens and object ids by address, so it never
+// leaves the process. HasClassRight and HasElementRight (virtual, so that a test's user class can
+// answer them) walk it (ClassRightOf, ElementRightOf); the last applying entry decides, kind 6
+// grants everything; a rights expression that raises is logged under "busers", grants nothing and,
+// on a deny, denies. Users read their settings by name (GetBoolProperty and the other getters of
+// business/services/qorUtils.h), so their tests write real settings. Users and groups show the
+// class representation expression first.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "business/users/RightKinds.h"
 #include "kerncore/KernClass.h"
 
 namespace kalmor {
@@ -17,16 +28,6 @@ class TKernMember;
 class TKernObject;
 class TKernObjectId;
 class TKernSubscriber;
-
-// Right kinds: 1 read, 2 write, 3 create, 4 delete, 5 any of these four,
-// 6 everything (administrators); the named kinds (supervisor 7, manager 8,
-// ...) stand for themselves.
-inline constexpr int kRightRead = 1;
-inline constexpr int kRightWrite = 2;
-inline constexpr int kRightCreate = 3;
-inline constexpr int kRightDelete = 4;
-inline constexpr int kRightAnyOperation = 5;
-inline constexpr int kRightAdmin = 6;
 
 // Kind x includes kind y: the same kind, 5 for 1 to 4, 6 for every kind.
 bool RightKindIncludes(int x, int y);

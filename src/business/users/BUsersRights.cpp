@@ -296,7 +296,7 @@ TKernOcl& RightsEvaluator() { return GetUserRightOcl(); }
 }  // namespace
 
 void TAbstractUser::DeriveEffRights(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? EffRightsSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? EffRightsSubscriber_.get() : nullptr;
     TRightsArray rights = OwnRights(this, subscriber);
     if (auto* user = dynamic_cast<TProjektbearbeiter*>(this)) {
         TKernMultiLink* groups = user->gruppenMember();
@@ -343,7 +343,7 @@ bool TProjektbearbeiter::HasTeamleiterRight(TProjektbearbeiter* other, TKernSubs
     WatchMember(TeamleiterMember(), subscriber, requestedEvent);
     if (other) WatchMember(other->EffRightsMember(), subscriber, requestedEvent);
     TProjektbearbeiter* leader = TeamleiterObject();
-    if (!leader || !other || !other->HasClassRight(23, nullptr, "", false)) return false;
+    if (!leader || !other || !other->HasClassRight(kRightTeamLeader, nullptr, "", false)) return false;
     WatchMember(leader->StellvertreterMember(), subscriber, requestedEvent);
     if (other == leader || other == leader->StellvertreterObject()) return true;
     return leader->HasTeamleiterRight(other, subscriber, requestedEvent, recursion);

@@ -1,5 +1,10 @@
 // The session: login by name and by reference, the derived facts of the
 // client and the validation of the objects the login created.
+//
+// The session (BUsersSession.cpp): DoLogin fetches the active users with a fixed condition and
+// compares the login names in the program (text::UpperCase, one folding for every database), so
+// the name never reaches a statement; the login's display text reaches the database log at
+// DoRefLogin.
 #include <memory>
 
 #include "base/Text.h"
@@ -111,7 +116,7 @@ void TQorSession::DeriveInstanceName(TKernElement* member, bool) {
 }
 
 void TQorSession::DeriveInvalidObjects(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? InvalidObjectsSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? InvalidObjectsSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     WatchMember(LoginMember(), subscriber, RequestResubscribe);
@@ -126,7 +131,7 @@ void TQorSession::DeriveInvalidObjects(TKernElement* member, bool subscribe) {
 }
 
 void TQorSession::DeriveProjekteAktiv(TKernElement* member, bool subscribe) {
-    TKernSubscriber* subscriber = subscribe ? ProjekteAktivSubscriber_ : nullptr;
+    TKernSubscriber* subscriber = subscribe ? ProjekteAktivSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     TKernSystem* system = GetKernSystem();

@@ -19,12 +19,23 @@ struct TRightName {
 };
 
 constexpr TRightName kRightNames[] = {
-    {"admin", 6},          {"supervisor", 7},         {"manager", 8},
-    {"selftracking", 9},   {"folderlinks_admin", 10}, {"folderlinks_user", 11},
-    {"address_admin", 12}, {"address_user", 13},      {"benchmarking", 14},
-    {"treeview", 15},      {"systemproperties", 16},  {"trackingcontroller", 17},
-    {"book", 19},          {"book_creditor", 21},     {"benchmarking_no_users", 22},
-    {"teamleader", 23},    {"export", 24},
+    {"admin", kRightAdmin},
+    {"supervisor", kRightSupervisor},
+    {"manager", kRightManager},
+    {"selftracking", kRightSelfTracking},
+    {"folderlinks_admin", kRightFolderLinksAdmin},
+    {"folderlinks_user", kRightFolderLinksUser},
+    {"address_admin", kRightAddressAdmin},
+    {"address_user", kRightAddressUser},
+    {"benchmarking", kRightBenchmarking},
+    {"treeview", kRightTreeView},
+    {"systemproperties", kRightSystemProperties},
+    {"trackingcontroller", kRightTrackingController},
+    {"book", kRightBook},
+    {"book_creditor", kRightBookCreditor},
+    {"benchmarking_no_users", kRightBenchmarkingNoUsers},
+    {"teamleader", kRightTeamLeader},
+    {"export", kRightExport},
 };
 
 // The evaluator with the session it is bound to; it goes when that session

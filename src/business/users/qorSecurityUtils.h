@@ -3,6 +3,13 @@
 // expressions and scripts use, and the expression evaluator in which the
 // conditions of rights entries are evaluated (the logged-in user is the
 // variable varLogin there).
+//
+// Right names (business/users/qorSecurityUtils.h): RightNameToCode maps the names of expressions
+// and scripts to right kinds (compared in lower case, nothing trimmed; 0 for any other).
+// GetUserRightOcl is the evaluator of the conditions of rights entries, with varLogin bound to the
+// session's member Login; it is made for the session of the process and goes when that session
+// object is freed (its members and its object space's types go with it), so the next call makes
+// one for the next session.
 #include <cstdint>
 #include <string_view>
 

@@ -10,6 +10,13 @@
 // nothing, and an object lives until it is freed through the release
 // operations below (or by its owner). Parameter objects are counted and die
 // with their last reference.
+//
+// The pools: AcquireQuery/ReleaseQuery, AcquireTable/ReleaseTable,
+// AcquireDatabase/ReleaseDatabase, FindOpenDatabase.
+// persistence/db/KernDataFields.h holds the data-access ground both engines build on: field kinds
+// (TFieldType), column definitions, the fields of the current row (TKernField: value as variant,
+// integer, text, null test), EDatabaseError, and the component root (TKernComponent with free
+// notification).
 #include <chrono>
 #include <cstdint>
 #include <functional>

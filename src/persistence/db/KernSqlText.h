@@ -1,6 +1,13 @@
 #pragma once
 // What both engines need of a statement text: its parameter markers and the
 // test for names that may be written into a statement unquoted.
+//
+// Shared by both engines in persistence/db: KernSqlText.h (the parameter markers of a statement
+// text, plain identifiers), KernScreenCursor.h (TScreenCursorManager, the one busy-cursor
+// manager: datasets and connections made while it exists call Busy before they work; the user
+// interface installs the cursor and timer hooks) and KernSecret.h (TKernSecret: memory of our
+// own for a plain password, fixed capacity, wiped when freed, listed while alive, so that
+// WipeSecretCopies finds and blanks every copy we hold).
 #include <cstdint>
 #include <string>
 #include <vector>

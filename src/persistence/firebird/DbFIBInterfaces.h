@@ -8,6 +8,62 @@
 // database (IKernFIBDatabaseFile).
 //
 // Log lines go to the logger "kalmor.dbfibinterfaces".
+//
+// No engine is installed at start; every acquire then raises the installation message. The
+// database manager installs the engine; tests call InstallFIBInterfaces()
+// (persistence/firebird/DbFIBInterfaces.h). The process-state reset frees every pooled object and
+// empties the engine slot.
+//
+// TKernFIBDatabase has a read-write default transaction (explicit transactions and all statements)
+// and a read-only read transaction (queries read in it; it stays open). A query opened while the
+// default transaction runs reads in it and so sees the uncommitted rows. ExecSQL outside a
+// transaction starts and commits its own; a refused commit (a table dropped that another
+// connection uses) rolls it back and reaches the caller, so no transaction stays open.
+//
+// Character sets: a connection first attaches with WIN1252, reads the database's default character
+// set and, when it differs, attaches again with that one (a set without a converter on this system
+// is read through UTF8). The layer converts our UTF-8 text to and from the connection's set
+// (iconv); text the set cannot hold raises an error instead of being stored as "?". New databases
+// get dialect 1, page size 8192 and WIN1252 (the schema's string columns and indexes are sized for
+// a one-byte set); UTF8 databases are opened and written correctly.
+//
+// Reconnection: a lost connection (network error, read or write error, or "connection shutdown"
+// of a killed attachment) is repaired with at most 5 connect attempts, 50 ms before the second
+// and doubling up to 400 ms (ReconnectPause; log "kalmor.dbfibinterfaces": "trying to reconnect
+// firebird database connection", "reconnect failed after 5 tries") and the operation runs once
+// more, unless it was work of an open transaction or a commit that may have reached the server:
+// then the transaction fails as a whole (Rollback afterwards ends it quietly, Commit raises) and
+// the caller gets the error. A connection that a failed round left closed starts a new round at
+// its next use (transaction, query, statement, table), so a server that returns is used again
+// without the program reopening it.
+//
+// Lock conflicts (lock conflict, deadlock, update conflict: EDatabaseError::GetLockConflict) are
+// raised at once and unchanged, like every other error but a lost connection; a caller that may
+// wait for a lock asks for it with RetryOnLockConflict(attempts, pause, work) (persistence/db):
+// the id block of the mappers and the id generator (10 attempts 100 ms apart), the upgrade
+// lock's write (the same); the number generator keeps its own five attempts.
+//
+// Connections are found by their full database name (server and path) only.
+//
+// Embedded and server: see the README (section Firebird). Our own Firebird root
+// (/var/lib/kalmor/firebird, set up by scripts/install-deps.sh through scripts/firebird-root.sh)
+// carries firebird.conf with ServerMode = SuperClassic (several processes share one embedded
+// database) and Providers = Remote, Engine12; in addition every attachment names its provider
+// (Engine12 for a plain path, Remote for a name with a server part), so a plain path never
+// silently goes through a server that holds the file. The character-set module is copied into
+// the root (the engine does not load it through a symbolic link). A program of the Firebird
+// layer that finds FIREBIRD unset starts itself again with FIREBIRD/FIREBIRD_LOCK set to that
+// root, before any of its code runs (a running program never changes its environment: libraries
+// start threads before main).
+//
+// Tests: embedded tests use that root; a test that kills and restarts a server starts one of its
+// own (fbtest::OwnServer: a root made by scripts/firebird-root.sh, a free loopback port);
+// scripts/test.sh starts a server of the tests' own (/usr/sbin/firebird on its own root:
+// loopback, a free port, its own lock folder and security database with a random SYSDBA password
+// holding a quote) and stops it by its pid; the server tests read KALMOR_TEST_FB_SERVER and
+// KALMOR_TEST_FB_PASSWORD and are skipped without them. kalmor_fb_testclient is the second
+// process of the multi-process tests; a loopback relay in the tests breaks connections and takes
+// the server away.
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -9,6 +9,18 @@
 // Text is UTF-8 on our side; the layer converts to and from the character
 // set of the connection. The client library's headers stay inside the
 // layer's sources (FbApi.h is their shared internal header).
+//
+// TFbDatabase: connect parameters, database information, table and column
+// lists, creation. TFbTransaction: parameter names such as read_committed.
+// TFbDataSet: any statement; :name and ? parameters, each distinct name one
+// parameter; SetUniDirectional(true) gives a forward-only read that refuses
+// First once it moved on; appended and edited rows are written to one table
+// by its primary key. A prepared statement is described once; its input
+// message is built again only when the kinds of the parameter values change;
+// the row count of a run is asked of the server only when GetRowsAffected
+// reads it. Parameters always travel as parameters, also the user, password
+// and character set of a database that is created (database parameter block,
+// no statement text).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -13,6 +13,15 @@
 // "ServerName", "DatabaseName", "User Name"). "Password" is the stored
 // (scrambled) password, "PlainPassword" a plain one that wins over it, "PWP"
 // "false" switches the protected password handling off.
+//
+// persistence/manager/DBManager.h (namespace DBManager): connection parameters (the key=value
+// lines of one ini section) → a closed connection of the engine they select ("Provider" present:
+// SQL Server, else Firebird), the connection string, Firebird name joining and splitting,
+// CheckDBVersion. The object-space handle is reached through IKernDatabaseNameHolder. Stored
+// database passwords are scrambled with DBManager::kDatabasePasswordKey. A plain password of at
+// least 10 characters that the user name does not contain is kept scrambled in the connection and
+// decoded at connect time; WipePasswordCopies (the after-connect step) blanks every TKernSecret
+// copy of it and reports their count; the process memory is never searched.
 #include <string>
 #include <vector>
 

@@ -11,6 +11,9 @@
 // row) and reads the table back: the lock is ours when ours is its only
 // row; a loser deletes its row again. Log lines go to
 // "kalmor.upgradelocking".
+//
+// The lock is "user@computer" in DBVERSION.UPGRADELOCK, modes 0 to 3 (test:
+// two processes in UTS namespaces of their own, kalmor_manager_testclient).
 #include <cstdint>
 #include <string>
 #include <vector>

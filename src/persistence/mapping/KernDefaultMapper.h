@@ -7,6 +7,48 @@
 // a failed update (statement error, lost connection, failed commit) leaves
 // every written object and member dirty, so the next update writes it all
 // again.
+//
+// kalmor_persistence_mapping (self-registering) builds the SQL, database and default levels of the
+// three mapper chains on the base level of kern (kern/KernPersistenceMapper.h): KernBDEMapper.h
+// (SQL and database levels, descriptors with the mappers' constructors, load notifier),
+// KernDefaultMapper.h (system and object default mappers, TKernDefaultObjectId, id blocks from
+// KERN_ID), KernColumnMappers.h (one column mapper per member type, single and multi links),
+// KernPSDescription.h (storage description, generation and cleaning), KernLogHandler.h
+// (persistence log, user query). KernMappingModules.cpp makes the registry entries by start level.
+//
+// Attributes declared with DeclareUniqueAttribute (class and attribute of the model, in the start
+// routine of the declaring layer's registry module) get a unique index on their column ("UX_<class
+// id>_<position>"), so that the database refuses a second row with the same value.
+//
+// Mappers are built in two steps: constructor, then the virtual Initialize that the registry's
+// factory calls, so that the construction steps of every level run with the final class.
+// TKernModel::CreateSystemPersistenceMapper (kern) calls the descriptor's virtual CreateMapper.
+//
+// Member and object states become current only when the update transaction commits
+// (TKernSystemBDEMapper keeps the members written by the running update); a failed statement,
+// rollback or commit returns every written object and member to stable with its dirty state, so
+// the next update writes everything again. Binary blobs travel as bytes; cleaning with SQL drops
+// only the tables the model names.
+//
+// Fetching: ids in IN lists go in batches of 1500; a whole class (a class list, no condition) is
+// read with one select per exact class over the joined tables of its path instead (objects in
+// memory keep their state), and without a load notifier those selects also give the ids. The
+// update step reserves the ids of new objects newest first, so each leaves the id table's chain of
+// new ids at its head.
+//
+// The Microsoft SQL Server variants of the column types follow the dialect of the process-wide
+// SqlHelper() (KernMappingOnMSSQL()), read while the mappers are built.
+//
+// The log window and the query dialog belong to the desktop (SetKernLogFormFactory,
+// SetKernQueryUserHandler); without them the log window is a hidden text holder and the query asks
+// the GUI helper's message box (only Yes answers Yes).
+//
+// Tests run on real Firebird databases (embedded and the tests' server) with a small model
+// (tests/MappingFixture.cpp) and an engine that records the statements of pooled queries
+// (testing/persistence/RecordingEngine.h, which any test may install;
+// SystemSpace(SystemSpace::RecordingStatements{}) of the business tests runs on it). Generation
+// and cleaning through table objects run against a recording table object
+// (tests/KernTableObjectStorageTest.cpp), as neither engine creates or drops tables that way.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -10,6 +10,54 @@
 // (persistence/db/KernScreenCursor.h) exists show the busy cursor.
 //
 // Log lines go to the logger "kalmor.ado".
+//
+// persistence/odbc/KernADOInterfaces.h: TKernADOConnection, TKernADOQuery, TKernADOTable,
+// TKernADOParameter, TKernADOObjectFactory, InstallADOInterfaces, on our thin layer
+// persistence/odbc/OdbcClient.h over unixODBC (Debian unixodbc-dev; in the field the FreeTDS
+// driver tdsodbc), whose headers stay inside OdbcClient.cpp. Text goes through the wide ODBC calls
+// as UTF-16 (base/Utf16.h, one pass each way); rows of a select are read into memory at open, in
+// blocks into bound buffers when every column has a bounded size and the driver can read a cell of
+// a block again (a text longer than its reported size is read again whole), else cell by cell. A
+// query keeps its statement prepared on the connection (odbc::TOdbcStatement) while its text stays
+// the same and binds again only the parameters whose kind or buffer changed; a text without
+// parameters runs directly; a statement that changes tables (ALTER, DROP, CREATE) makes the other
+// kept statements of its connection prepare anew, and a kept plan the server refuses after another
+// connection changed its table is prepared once more outside a transaction. Disconnecting frees
+// the kept handles.
+//
+// The connection string the program writes (DBManager::BuildAdoConnectionString: every value
+// quoted where it holds ";" or a quote, no line whose key names a password or is no key) is
+// turned into the driver's by AdoToOdbcConnectionString, which splits it into its key=value
+// parts first (a part without "=", with an invalid key or a broken quote is dropped) and then
+// filters: "Provider" only selects the engine, "Data Source" → "Server" ("host,port" →
+// "Server=host;Port=port"), "Initial Catalog" → "Database", "User ID" → "UID", "Application
+// Name" → "APP", "Workstation ID" → "WSID", any other key unchanged (so "Driver", "DSN",
+// "TDS_Version" and driver options can stand in the ini section), no "Driver"/"DSN" →
+// "Driver=FreeTDS". A password is never taken from it: the connect step appends "PWD={...}" in a
+// TKernSecret only for the connect call and wipes it; the driver's completed connection string
+// is not asked for.
+//
+// One transaction per connection, auto-commit outside it. A lost connection (SQLSTATE class 08,
+// or the driver reports the connection dead) is repaired (log "kalmor.ado":
+// "ADOConnection.Reconnect", after 5 failed opens with the pauses of ReconnectPause between them
+// "ADOConnection.Reconnect failed after 5 tries"; a connection left closed so tries again at its
+// next transaction or statement) and the statement runs once more outside a transaction, or
+// inside one that has not yet run anything (it begins again); after work of a transaction the
+// transaction fails as a whole (Rollback ends it quietly, Commit raises). A commit is never
+// repeated.
+//
+// Tables read "SELECT * FROM name" and write appended and edited rows by the primary key (without
+// one: by all former values of the row); index and table creation and deletion raise. An empty
+// string parameter stays empty. GetServerKind is taken from the server's product name once
+// connected.
+//
+// Tests run against PostgreSQL 15 through its ODBC driver (Debian postgresql-15, odbc-postgresql):
+// scripts/test.sh makes a server in a temporary folder (initdb as the user postgres; one user with
+// a random password holding a quote, a brace and a semicolon), starts it on a free loopback port
+// and stops it by its pid, and passes KALMOR_TEST_ODBC_SERVER ("127.0.0.1,port"),
+// KALMOR_TEST_ODBC_DRIVER, KALMOR_TEST_ODBC_USER, KALMOR_TEST_ODBC_PASSWORD; the tests make a
+// database per test and skip without them. The ends of server connections are tested with
+// pg_terminate_backend.
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -2,6 +2,13 @@
 // Regular expressions of the SQL dialect support, on PCRE2 (UTF-8 subjects;
 // bytes that are not UTF-8 simply never match a character class). The
 // library's headers stay inside SqlRegex.cpp.
+//
+// Regular expressions run on PCRE2 (Debian libpcre2-dev) through persistence/sql/SqlRegex.h
+// (UTF-8, optionally caseless or literal); its headers stay inside SqlRegex.cpp. A text taken
+// from SQL and then searched for (the "order by" clause) is searched as literal text; the
+// order-by readers refuse a text that is not UTF-8 ("TSqlHelper: the SQL text is not UTF-8").
+// The first statement of a user's SQL ends at the first ";" outside quotes ('...', "...", on SQL
+// Server [...]) and outside "--" and "/* */" comments, found by a scanner of our own.
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -4,6 +4,22 @@
 // the preparation of SQL texts that users write (SQL folders, reports).
 // Three dialects: Firebird (also the default for every other server),
 // Microsoft SQL Server and Oracle.
+//
+// kalmor_persistence_sql sits on the database interfaces and foundation (no engine):
+// persistence/sql/SqlUtils.h holds TSqlHelper and the process-wide SqlHelper() (Firebird until the
+// start-up calls SetConnection; back to Firebird at the process-state reset). Mappers and every
+// other piece of hand-written SQL ask it for casts, type names, date literals, text conditions,
+// the closing "order by" clause and the preparation of users' SQL texts.
+//
+// A connection tells its server kind through IKernDataBase::GetServerKind (TKernServerKind:
+// Firebird, Microsoft SQL Server, Oracle, other). The dialect follows the server, never an engine,
+// provider or driver name: an engine that reaches several kinds of server asks the server for its
+// product name once connected and maps it with ServerKindFromProductName. Every other kind is
+// written in the Firebird dialect.
+//
+// "\login_id" in users' SQL becomes the logged-in user's id through SetSqlLoginIdSource;
+// glbProjekt::SetSession installs the source: the database id of the process session's logged-in
+// user, empty without one (or before the user is stored).
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -3,6 +3,14 @@
 // mapping (the database log, helpers of the business classes): the
 // database of the default object system's mapper and pooled queries linked
 // to it.
+//
+// kalmor_persistence_sysdb sits above the SQL dialect, the database interfaces, foundation and
+// kern. persistence/sysdb/qorSystemDb.h: GetSystemDatabase, GetSystemQuery/ReleaseSystemQuery (a
+// pooled query linked to that database) and ExecuteSql, for code outside the mapping that runs its
+// own SQL on the object space's connection. The database is found through SetSystemDatabaseSource
+// (whether the default object system exists, and its mapper's database); the start value asks
+// TKernSystem::FindDefaultSystem and knows no database; the persistence mapping, which builds on
+// this library, installs the source of its system mapper when its modules start.
 #include <functional>
 #include <string>
 

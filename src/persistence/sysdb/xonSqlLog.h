@@ -12,6 +12,17 @@
 // system exists wait too; the first event after it exists sets the table up
 // ("SELECT 1 FROM LOGDATA", else creating it) and writes them all. Writing
 // never fails the caller: errors are swallowed.
+//
+// The database log (persistence/sysdb/xonSqlLog.h) is the lowest place that can reach the object
+// space's database, so it lives here and reaches foundation's logging only through
+// SetDatabaseLogSetup: the program calls InstallDatabaseLog before InitLogging, which adds the
+// appender "SqlLogger" when "Log"/"SqlLogTable" is not "False". Events go into one queue (a mutex
+// guards it; any thread may log) and are written, in queue order, only on the thread that set
+// logging up and only once the object system exists; the first write sets up LOGDATA ("SELECT 1
+// FROM LOGDATA", else the creation statement of the connection's dialect). A failed set-up is
+// logged once to "xonlogger"; write errors are swallowed. Events of other threads wait for the
+// owning thread's next event or WritePendingSqlLogEvents. The session reports its login text with
+// SetSqlLogLogin ("NONE" without login).
 #include <cstddef>
 #include <functional>
 #include <string>

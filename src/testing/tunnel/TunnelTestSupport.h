@@ -2,6 +2,12 @@
 // Fixtures of the tunnel tests: the test SSH server that scripts/test.sh starts (from the
 // environment), a small HTTP responder in place of the web server, an HTTP
 // client, and a loopback relay that can stop passing bytes on.
+//
+// Tests run against an OpenSSH server that scripts/test.sh starts (scripts/ssh-test-server.sh:
+// loopback, a per-run account with a random password, one port that closes idle connections); they
+// read KALMOR_TEST_SSH_* and are skipped without them. Their fixtures (HTTP responder, HTTP
+// client, a relay that stops passing bytes on) are in testing/tunnel/TunnelTestSupport.h; one test
+// starts a copy of the program from a folder of its own.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

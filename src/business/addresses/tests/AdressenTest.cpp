@@ -44,7 +44,7 @@ protected:
     void Holds(std::vector<int> kinds, bool grantAll = false) {
         ClearRights(user);
         for (int k : kinds) GiveRight(user, k);
-        if (grantAll) GiveRight(user, 5, true, "BusinessClassesRoot");  // read, write, create and delete on all
+        if (grantAll) GiveRight(user, kRightAnyOperation, true, "BusinessClassesRoot");  // read, write, create and delete on all
     }
 
     // Saves and opens the space anew: what the test finds afterwards is
@@ -129,7 +129,7 @@ TEST_F(Adressen, WhatBelongsToAnEntryFollowsTheAddressRightsOfTheEntry) {
 TEST_F(Adressen, APlaceholderTheUserMayNotReadShowsAHash) {
     // An address user whose rights entries deny reading the birth date.
     Holds({13});
-    GiveRight(user, 1, false, "Person", "GEBURTSDATUM");
+    GiveRight(user, kRightRead, false, "Person", "GEBURTSDATUM");
     auto* person = space.New<TPerson>("Person");
     person->NameMember()->SetAsString("Muster");
     TAdressLayout* layout = person->DefaultAdresseObject();
@@ -221,14 +221,14 @@ TEST_F(Adressen, TheStoredCopiesAreNeverWritableAndAddressRightsFollowTheNamedKi
     Holds({12}, true);  // address_admin, every rights entry granting
     Reopen(firma);
     TQorSession* session = space.Session();
-    EXPECT_FALSE(firma->CheckRight(session, 2, "StandardOrt"));
-    EXPECT_FALSE(firma->CheckRight(session, 2, "StandardTelefon"));
-    EXPECT_TRUE(firma->CheckRight(session, 2, "Name"));
+    EXPECT_FALSE(firma->CheckRight(session, kRightWrite, "StandardOrt"));
+    EXPECT_FALSE(firma->CheckRight(session, kRightWrite, "StandardTelefon"));
+    EXPECT_TRUE(firma->CheckRight(session, kRightWrite, "Name"));
     Holds({13});  // address_user: reading only
-    EXPECT_TRUE(firma->CheckRight(session, 1, "Name"));
-    EXPECT_FALSE(firma->CheckRight(session, 2, "Name"));
+    EXPECT_TRUE(firma->CheckRight(session, kRightRead, "Name"));
+    EXPECT_FALSE(firma->CheckRight(session, kRightWrite, "Name"));
     Holds({});
-    EXPECT_FALSE(firma->CheckRight(session, 1, "Name"));
+    EXPECT_FALSE(firma->CheckRight(session, kRightRead, "Name"));
 }
 
 TEST_F(Adressen, AnEntryThatIsCustomerOfAnActiveProjectCannotBeDeleted) {
@@ -267,7 +267,7 @@ public:
     void Follow(TAdresseintrag* entry) {
         CancelAllSubscriptions();
         heard = false;
-        entry->SubscribeToStringRepresentation(1, this, 8);
+        entry->SubscribeToStringRepresentation(1, this, RequestReevaluate);
     }
     bool heard = false;
 };

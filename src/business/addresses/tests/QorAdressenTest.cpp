@@ -99,7 +99,7 @@ TEST_F(QorAdressen, DisplayNamesOfTheAddressClasses) {
         {paar, "Muster Max, Weber Eva"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.entry->CalcStringRepresentation(nullptr, 8), c.text) << c.text;
+        EXPECT_EQ(c.entry->CalcStringRepresentation(nullptr, RequestReevaluate), c.text) << c.text;
         // The alias follows the names.
         EXPECT_EQ(c.entry->AliasMember()->GetAsString(), c.text) << c.text;
     }
@@ -114,12 +114,12 @@ TEST_F(QorAdressen, DisplayNamesOfTheAddressClasses) {
                                std::to_string(SystemSpace::IdOf(entries[i])))
                       .AsString(),
                   text);
-        EXPECT_EQ(entries[i]->CalcStringRepresentation(nullptr, 8), text) << text;
+        EXPECT_EQ(entries[i]->CalcStringRepresentation(nullptr, RequestReevaluate), text) << text;
         EXPECT_EQ(entries[i]->GetStringRepresentation(1), text) << text;
     }
     f = static_cast<TFirma*>(entries[0]);
     FirmsShowTheirTown(space.System(), true);
-    EXPECT_EQ(f->CalcStringRepresentation(nullptr, 8), "F, ");
+    EXPECT_EQ(f->CalcStringRepresentation(nullptr, RequestReevaluate), "F, ");
     f->DefaultAdresseObject()->AdresseObject()->OrtMember()->SetAsString("Bern");
     EXPECT_EQ(f->AliasMember()->GetAsString(), "F, Bern");
 }
@@ -221,17 +221,17 @@ TEST_F(QorAdressen, AContactNeedsAFirmAndACoupleBothSides) {
 TEST_F(QorAdressen, AnAddressAdministratorIsOfferedTheConversionsHeMayCreate) {
     GiveRight(space.Session()->LoginObject(), 12);  // address_admin
     std::vector<std::string> commands;
-    Firma("F")->GetCommandNames(commands, 0, nullptr, 8);
+    Firma("F")->GetCommandNames(commands, 0, nullptr, RequestReevaluate);
     EXPECT_NE(std::find(commands.begin(), commands.end(), "CMDCHANGETOPERSON"), commands.end());
     EXPECT_NE(std::find(commands.begin(), commands.end(), "CMDCHANGETOEINFACHEADRESSE"), commands.end());
     EXPECT_NE(std::find(commands.begin(), commands.end(), "CMDOPENDOKPFAD"), commands.end());
     EXPECT_EQ(std::find(commands.begin(), commands.end(), "CMDCHANGETOFIRMA"), commands.end());
     commands.clear();
-    Firma("F")->GetCommandNames(commands, 1, nullptr, 8);  // not a menu category
+    Firma("F")->GetCommandNames(commands, 1, nullptr, RequestReevaluate);  // not a menu category
     EXPECT_EQ(std::find(commands.begin(), commands.end(), "CMDCHANGETOPERSON"), commands.end());
     ClearRights(space.Session()->LoginObject());  // no address administrator
     commands.clear();
-    Firma("F")->GetCommandNames(commands, 0, nullptr, 8);
+    Firma("F")->GetCommandNames(commands, 0, nullptr, RequestReevaluate);
     EXPECT_EQ(std::find(commands.begin(), commands.end(), "CMDCHANGETOPERSON"), commands.end());
 }
 
@@ -294,7 +294,7 @@ protected:
     Conversions() {
         TProjektbearbeiter* user = space.New<TProjektbearbeiter>("Projektbearbeiter");
         space.Session()->SetLoginObject(user);
-        GiveRight(user, 6);  // all rights
+        GiveRight(user, kRightAdmin);  // all rights
     }
     template <class T>
     T* Make(const char* cls, const std::string& reference, std::vector<std::pair<std::string, std::string>> values) {
@@ -506,7 +506,7 @@ TEST_F(SqlAlias, TheBulkUpdateEqualsTheAliasInMemoryForEveryClassAndMissingColum
         Exec("update adresseintrag set zusatz = null, vorname = null where extreferenz in ('r7', 'r8', 'r10')");
         TAdresseintrag::SqlUpdateAlias(false);
         for (size_t i = 0; i < entries.size(); ++i)
-            EXPECT_EQ(StoredAlias(i), entries[i]->CalcStringRepresentation(nullptr, 8)) << "r" << i;
+            EXPECT_EQ(StoredAlias(i), entries[i]->CalcStringRepresentation(nullptr, RequestReevaluate)) << "r" << i;
     }
 }
 

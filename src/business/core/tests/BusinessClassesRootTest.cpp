@@ -121,7 +121,7 @@ struct RightsEntries {
     RightsEntries() { current = this; }
     ~RightsEntries() { current = nullptr; }
     bool Answer(int kind, TKernObject* element, const std::string& member, bool defaultResult) {
-        if (!element && kind == 6) return admin;  // the super-user test
+        if (!element && kind == kRightAdmin) return admin;  // the super-user test
         questions.push_back({kind, element != nullptr, member, defaultResult});
         return answer ? *answer : defaultResult;
     }
@@ -209,11 +209,11 @@ TEST_F(RootRights, AWholeObjectIsAlwaysReadableWhileMembersFollowTheRightsEntrie
     LogIn();
     static const bool deny = false;
     rights.answer = &deny;
-    EXPECT_TRUE(komm->CheckRight(space.Session(), 1, ""));
+    EXPECT_TRUE(komm->CheckRight(space.Session(), kRightRead, ""));
     EXPECT_TRUE(rights.questions.empty());  // the fast exit asks no rights entry
-    EXPECT_FALSE(komm->CheckRight(space.Session(), 1, "Zieladresse"));
-    EXPECT_FALSE(komm->CheckMemberRight(space.Session(), 1, komm->ZieladresseMember()));
-    EXPECT_FALSE(komm->CheckRight(space.Session(), 2, ""));
+    EXPECT_FALSE(komm->CheckRight(space.Session(), kRightRead, "Zieladresse"));
+    EXPECT_FALSE(komm->CheckMemberRight(space.Session(), kRightRead, komm->ZieladresseMember()));
+    EXPECT_FALSE(komm->CheckRight(space.Session(), kRightWrite, ""));
     ASSERT_EQ(rights.questions.size(), 3u);
     // Member names reach the hook and the rights entries in upper case.
     EXPECT_EQ(komm->hookMember, "");
@@ -223,7 +223,7 @@ TEST_F(RootRights, AWholeObjectIsAlwaysReadableWhileMembersFollowTheRightsEntrie
     rights.questions.clear();
     {
         TSystemContext context(*space.Session());
-        EXPECT_TRUE(komm->CheckRight(space.Session(), 2, "Zieladresse"));
+        EXPECT_TRUE(komm->CheckRight(space.Session(), kRightWrite, "Zieladresse"));
         EXPECT_TRUE(space.Session()->IsSystemContext());
     }
     EXPECT_FALSE(space.Session()->IsSystemContext());
@@ -234,14 +234,14 @@ TEST_F(RootRights, AMemberCheckFollowsTheLoginWhileTheFastExitsSubscribeNothing)
     LogIn();
     int events = 0;
     TKernPassthroughSubscriber subscriber([&](TObject*, int32_t, int32_t) { ++events; });
-    EXPECT_TRUE(komm->CheckRight(space.Session(), 1, "", &subscriber));
+    EXPECT_TRUE(komm->CheckRight(space.Session(), kRightRead, "", &subscriber));
     {
         TSystemContext context(*space.Session());
-        EXPECT_TRUE(komm->CheckRight(space.Session(), 2, "Zieladresse", &subscriber));
+        EXPECT_TRUE(komm->CheckRight(space.Session(), kRightWrite, "Zieladresse", &subscriber));
     }
     space.Session()->SetLoginObject(space.New<TProjektbearbeiter>("Projektbearbeiter"));
     EXPECT_EQ(events, 0);
-    EXPECT_TRUE(komm->CheckRight(space.Session(), 2, "Zieladresse", &subscriber));
+    EXPECT_TRUE(komm->CheckRight(space.Session(), kRightWrite, "Zieladresse", &subscriber));
     LogIn();
     EXPECT_GT(events, 0);  // displays work out their rights again
 }
@@ -270,7 +270,7 @@ TEST_F(RootRights, AFinalVerdictOfTheClassHookBindsOnlyForMembersOutsideSuperMod
         rights.questions.clear();
         komm->final = c.final;
         komm->verdict = false;
-        EXPECT_EQ(komm->CheckRight(space.Session(), 2, c.member), c.asked);
+        EXPECT_EQ(komm->CheckRight(space.Session(), kRightWrite, c.member), c.asked);
         ASSERT_EQ(rights.questions.size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_FALSE(rights.questions[0].defaultResult);  // the hook's verdict
@@ -470,13 +470,13 @@ TEST_F(RootRights, CommandsVisibilityAndTextOfABusinessObject) {
         SCOPED_TRACE(c.category);
         rights.admin = c.admin;
         std::vector<std::string> commands;
-        komm->GetCommandNames(commands, c.category, nullptr, 8);
+        komm->GetCommandNames(commands, c.category, nullptr, RequestReevaluate);
         EXPECT_EQ(commands, c.commands);
     }
     // A transient class offers no delete.
     std::vector<std::string> commands;
     rights.admin = false;
-    space.Session()->GetCommandNames(commands, 0, nullptr, 8);
+    space.Session()->GetCommandNames(commands, 0, nullptr, RequestReevaluate);
     EXPECT_TRUE(commands.empty());
 
     EXPECT_FALSE(TBusinessClassesRoot::CheckMemberVisible("dpIntern"));

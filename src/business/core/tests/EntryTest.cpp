@@ -143,7 +143,7 @@ TEST(Entries, TheDisplayTextComesFromTheEntrysExpressionAndAFailingOneShowsAnErr
     EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "Firma in DE");
     firma->StringRepExpressionMember()->SetAsString("self.gibtEsNicht");
     EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "#Error#");
-    EXPECT_EQ(firma->GetDisplayClassName(nullptr, 8), "Firma");
+    EXPECT_EQ(firma->GetDisplayClassName(nullptr, RequestReevaluate), "Firma");
 }
 
 // Notes whether it heard of a change.
@@ -183,7 +183,7 @@ TEST(Entries, AnEntryShownByOneOfItsTextsReadsItUntilAnExpressionGivesTheText) {
         auto follow = [&] {
             listener.CancelAllSubscriptions();
             listener.heard = false;
-            entry->SubscribeToStringRepresentation(1, &listener, 8);
+            entry->SubscribeToStringRepresentation(1, &listener, RequestReevaluate);
         };
         if (c.followed) follow();
         text->SetAsString("Neu");
@@ -207,7 +207,7 @@ TEST(Entries, TheClassSettingsGiveIconDisplayTextClassNameAndDocumentFolder) {
     BusinessSpace space{AnsweredUserInstaller()};
     LogIn(space);
     // An address user may read addresses.
-    AnswerRights([](int kind, TClass, TKernObject*, const std::string&, bool d) { return kind == 13 || d; });
+    AnswerRights([](int kind, TClass, TKernObject*, const std::string&, bool d) { return kind == kRightAddressUser || d; });
     SetIconBlockSize(40);
     SetStringSetting(space.System(), "GlobalDokPfad", "/srv/dok");
     auto* settings = space.New<TClassSettings>("ClassSettings");
@@ -220,7 +220,7 @@ TEST(Entries, TheClassSettingsGiveIconDisplayTextClassNameAndDocumentFolder) {
     firma->LandcodeMember()->SetAsString("CH");
     EXPECT_EQ(firma->IconIndexMember()->GetAsInteger(), 7);
     EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "Firma CH");
-    EXPECT_EQ(firma->GetDisplayClassName(nullptr, 8), "Unternehmen");
+    EXPECT_EQ(firma->GetDisplayClassName(nullptr, RequestReevaluate), "Unternehmen");
     EXPECT_EQ(firma->GetDokPfadBase(), "/srv/dok/kunden/CH");
     EXPECT_EQ(firma->DokPfadMember()->GetAsString(), "/srv/dok/kunden/CH");
     // A folder beside the base but within the document root stays relative.
@@ -246,11 +246,11 @@ TEST(Entries, StoredEntriesOfferTheirFormCommandsToUsersWithTheFormRight) {
     LogIn(space);
     bool formRight = false;
     AnswerRights([&](int kind, TClass, TKernObject*, const std::string&, bool d) {
-        return kind == 20 ? formRight : d;
+        return kind == kRightView ? formRight : d;
     });
     auto commands = [&](TEintrag* entry, int category) {
         std::vector<std::string> list;
-        entry->GetCommandNames(list, category, nullptr, 8);
+        entry->GetCommandNames(list, category, nullptr, RequestReevaluate);
         return list;
     };
     auto* kurs = space.New<TKurs>("Kurs");
@@ -326,7 +326,7 @@ TEST(Entries, AContainerCreatesAUserEntryInItsContextAndRemovesOneWhoseSetUpFail
         bool mayCreate = true;
         AnswerRights([&](int kind, TClass, TKernObject*, const std::string&, bool d) {
             ++rightsAsked;
-            return kind == 3 ? mayCreate : d;
+            return kind == kRightCreate ? mayCreate : d;
         });
         auto* container = static_cast<TTestContainer*>(space.New("ExpressionOrdner"));
         // Only user entries, refused before any right is asked.

@@ -54,7 +54,7 @@ protected:
         AnswerRights([this](int kind, TClass cls, TKernObject*, const std::string& member,
                                  bool defaultResult) {
             if (cls && cls->InheritsFrom(TZusatzfeld::StaticClass())) return defaultResult;
-            return !(kind == 1 && member == unreadable_) && !(kind == 2 && member == unwritable_);
+            return !(kind == kRightRead && member == unreadable_) && !(kind == kRightWrite && member == unwritable_);
         });
     }
     TKernSystem* System() const { return space_->System(); }

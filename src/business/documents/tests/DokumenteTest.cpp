@@ -170,12 +170,12 @@ TEST_F(Dokumente, ANoteMadeFromAnEntryIsAboutItAndItsAuthorMayAlwaysChangeIt) {
     // Without right records a user may change notes that are his own or
     // have no author, not those of others.
     TQorSession* session = space.Session();
-    EXPECT_TRUE(note->CheckRight(session, 2, "Text"));
+    EXPECT_TRUE(note->CheckRight(session, kRightWrite, "Text"));
     alone->SetBenutzerObject(nullptr);
-    EXPECT_TRUE(alone->CheckRight(session, 2, "Text"));
+    EXPECT_TRUE(alone->CheckRight(session, kRightWrite, "Text"));
     alone->SetBenutzerObject(space.New<TProjektbearbeiter>("Projektbearbeiter"));
-    EXPECT_FALSE(alone->CheckRight(session, 2, "Text"));
-    EXPECT_FALSE(alone->CheckRight(session, 4, ""));
+    EXPECT_FALSE(alone->CheckRight(session, kRightWrite, "Text"));
+    EXPECT_FALSE(alone->CheckRight(session, kRightDelete, ""));
 }
 
 TEST_F(Dokumente, APaperDocumentShowsItsOwnDates) {
@@ -290,7 +290,7 @@ TEST_F(Dokumente, ReportDefinitionsGetTheirDefaultsAndWordTemplates) {
     EXPECT_TRUE(rb->CheckObjectVisible());
     EXPECT_TRUE(word->CheckObjectVisible());
 
-    GiveRight(user, 6);  // all rights
+    GiveRight(user, kRightAdmin);  // all rights
     TKernObject* docObject = doc;
     word->DeleteEintrag();
     EXPECT_EQ(space.System()->GetClassByExpressionName("BerichtWordDoc")->Count(), 0) << docObject;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "business/services/qorUtils.h"
+#include "business/links/ContainerPaths.h"
 #include "business/links/tests/LinkSpace.h"
 #include "testing/base/Messages.h"
 

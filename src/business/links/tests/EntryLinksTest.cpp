@@ -189,7 +189,7 @@ TEST(EntryLinks, TheRolesOfAnEntryAreThoseWhosePartnersTakeItAndTheCreatingOnesO
     EXPECT_EQ(creators(), std::vector<TKernObject*>{custom->RolleAObject()});
     auto commands = [&](int category) {
         std::vector<std::string> list;
-        block->GetCommandNames(list, category, nullptr, 8);
+        block->GetCommandNames(list, category, nullptr, RequestReevaluate);
         return list;
     };
     auto offers = [](const std::vector<std::string>& list, const std::string& command) {
@@ -199,7 +199,7 @@ TEST(EntryLinks, TheRolesOfAnEntryAreThoseWhosePartnersTakeItAndTheCreatingOnesO
     EXPECT_EQ(offers(commands(2), "CmdCreateObject_Notiz"), 1);
     EXPECT_EQ(offers(commands(0), "CmdCreateObject_Notiz"), 0);
     // A user who may not create notes is offered nothing.
-    space.Refuse([](int kind, TClass cls, const std::string&) { return kind == 3 && cls == TNotiz::StaticClass(); });
+    space.Refuse([](int kind, TClass cls, const std::string&) { return kind == kRightCreate && cls == TNotiz::StaticClass(); });
     EXPECT_EQ(offers(commands(1), "CmdCreateObject_Notiz"), 0);
 }
 

@@ -94,7 +94,7 @@ TEST(LinkTyp, WrapperAccessNamesAndMembersThatCannotBeWritten) {
     }
     // A member the user may not write is not linkable either.
     role->linkMemberMember()->SetAsString("Notizen");
-    space.Refuse([](int kind, TClass, const std::string& member) { return kind == 2 && member == "NOTIZEN"; });
+    space.Refuse([](int kind, TClass, const std::string& member) { return kind == kRightWrite && member == "NOTIZEN"; });
     EXPECT_FALSE(role->IsLinkableAsSource(source));
 }
 
@@ -285,7 +285,7 @@ TEST(LinkTyp, CustomLinksReplaceASingleTargetAndKeepTargetsThatGoWithTheSource) 
     EXPECT_FALSE(source->customLinksMember()->Includes(newTarget));
 
     // Without the write right on the role's member nothing is linked.
-    space.Refuse([](int kind, TClass, const std::string& member) { return kind == 2 && member == "ROLLEA"; });
+    space.Refuse([](int kind, TClass, const std::string& member) { return kind == kRightWrite && member == "ROLLEA"; });
     EXPECT_THROW(typ->MakeLink(source, newTarget), ExonLinkError);
 }
 

@@ -125,7 +125,7 @@ TEST(Ordner, AnExpressionFolderListsOnlyWhatTheUserMayRead) {
     };
     for (const Case& c : cases) {
         space.Refuse([refused = !c.captionReadable](int kind, TClass, const std::string& member) {
-            return refused && kind == 1 && member == "BEZEICHNUNG";
+            return refused && kind == kRightRead && member == "BEZEICHNUNG";
         });
         auto* folder = space.New<TExpressionOrdner>("ExpressionOrdner");
         folder->ExpressionMember()->SetAsString(c.expression);
@@ -153,7 +153,7 @@ TEST(Ordner, AnEntryStaysInOneSubfolderOfAnExclusiveFolder) {
     space.Save();
     EXPECT_EQ(Captions(done), std::vector<std::string>{"n"});
     EXPECT_TRUE(Captions(open).empty());
-    EXPECT_EQ(exclusive->CalcIconIndex(nullptr, 8), 41);
+    EXPECT_EQ(exclusive->CalcIconIndex(nullptr, RequestReevaluate), 41);
 }
 
 // An inclusive folder files every candidate that no folder of its subtree
@@ -352,7 +352,7 @@ TEST(Ordner, SingletonFoldersExistOnceAndGoOnlyWithTheDeleteRight) {
     EXPECT_NE(SingletonOrdnerOf<TOrdnerEinstellungen>(), nullptr);
 
     space.Refuse([](int kind, TClass cls, const std::string&) {
-        return kind == 4 && cls && cls->InheritsFrom(TSingletonOrdner::StaticClass());
+        return kind == kRightDelete && cls && cls->InheritsFrom(TSingletonOrdner::StaticClass());
     });
     EXPECT_FALSE(folder->CheckDelete(false, nullptr));
     const std::string message = MessageOf<ExonError>([&] { folder->CheckDelete(true, nullptr); });

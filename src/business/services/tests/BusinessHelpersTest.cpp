@@ -3,9 +3,11 @@
 // with expressions.
 #include <gtest/gtest.h>
 
-#include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
-#include "business/services/qorUtils.h"
+#include "business/services/AmountsAndTimes.h"
+#include "business/services/ObjectValues.h"
+#include "business/services/OrderIndexesAndTexts.h"
+#include "business/tests/SystemSpace.h"
 #include "kern/KernMultiLink.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "platform/DateTime.h"

@@ -7,8 +7,9 @@
 #include <fstream>
 
 #include "business/BusinessClasses.h"
+#include "business/services/Environment.h"
+#include "business/services/SystemDatabase.h"
 #include "business/services/glbProjekt.h"
-#include "business/services/qorUtils.h"
 #include "business/tests/SystemSpace.h"
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/xonIniFile.h"

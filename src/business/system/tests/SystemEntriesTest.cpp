@@ -7,13 +7,15 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/services/qorUtils.h"
-#include "business/tests/UsersFixture.h"
+#include "business/services/AmountsAndTimes.h"
+#include "business/services/ObjectValues.h"
 #include "business/tests/BusinessSpace.h"
+#include "business/tests/UsersFixture.h"
+#include "business/users/RecordableUsers.h"
+#include "kern/KernEvaluator.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
-#include "kern/KernEvaluator.h"
 #include "ocl/KernOcl.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/engines/EngineTestSupport.h"
@@ -44,7 +46,7 @@ protected:
     void Holds(std::set<int> kinds, bool all = false) {
         ClearRights(user);
         for (int k : kinds) GiveRight(user, k);
-        if (all) GiveRight(user, 5, true, "BusinessClassesRoot");
+        if (all) GiveRight(user, kRightAnyOperation, true, "BusinessClassesRoot");
     }
 };
 
@@ -96,13 +98,13 @@ TEST_F(SystemEntries, AContainerScriptAppliesToContainersListingItsClasses) {
 TEST_F(SystemEntries, TheTextAndRightsOfAScriptAreForAdministratorsAlone) {
     auto* script = New<TScriptEintrag>();
     Holds({}, true);
-    EXPECT_FALSE(script->CheckRight(space.Session(), 2, "ScriptText"));
-    EXPECT_FALSE(script->CheckRight(space.Session(), 2, "ExtendedRights"));
-    EXPECT_TRUE(script->CheckRight(space.Session(), 2, "Bezeichnung"));
+    EXPECT_FALSE(script->CheckRight(space.Session(), kRightWrite, "ScriptText"));
+    EXPECT_FALSE(script->CheckRight(space.Session(), kRightWrite, "ExtendedRights"));
+    EXPECT_TRUE(script->CheckRight(space.Session(), kRightWrite, "Bezeichnung"));
     Holds({});
-    EXPECT_TRUE(script->CheckRight(space.Session(), 1, "ScriptText"));
+    EXPECT_TRUE(script->CheckRight(space.Session(), kRightRead, "ScriptText"));
     Holds({6});
-    EXPECT_TRUE(script->CheckRight(space.Session(), 2, "ScriptText"));
+    EXPECT_TRUE(script->CheckRight(space.Session(), kRightWrite, "ScriptText"));
 }
 
 TEST_F(SystemEntries, ExtensionsAreFoundByIdExactlyAndByKindInAnyCase) {
@@ -125,8 +127,8 @@ TEST_F(SystemEntries, ExtensionsAreFoundByIdExactlyAndByKindInAnyCase) {
 }
 
 TEST_F(SystemEntries, TheMostSpecificClassSettingsWinInAnyOrderAndNameNewObjects) {
-    EXPECT_EQ(TClassSettings::FindSettings(TProjekt::StaticClass(), nullptr, 8), nullptr);
-    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, 8), "Projekt");
+    EXPECT_EQ(TClassSettings::FindSettings(TProjekt::StaticClass(), nullptr, RequestReevaluate), nullptr);
+    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, RequestReevaluate), "Projekt");
     // The general settings before the specific ones, and after them.
     std::map<std::string, TClassSettings*> settings;
     for (const char* klasse : {"Eintrag", "Projekt", "Language", "UserEintrag"}) {
@@ -135,13 +137,13 @@ TEST_F(SystemEntries, TheMostSpecificClassSettingsWinInAnyOrderAndNameNewObjects
         s->KlasseMember()->SetAsString(klasse);
         settings[klasse] = s;
     }
-    EXPECT_EQ(TClassSettings::FindSettings(TProjekt::StaticClass(), nullptr, 8), settings["Projekt"]);
-    EXPECT_EQ(TClassSettings::FindSettings(TLanguage::StaticClass(), nullptr, 8), settings["Language"]);
-    EXPECT_EQ(TClassSettings::FindSettings(TScriptEintrag::StaticClass(), nullptr, 8), settings["UserEintrag"]);
+    EXPECT_EQ(TClassSettings::FindSettings(TProjekt::StaticClass(), nullptr, RequestReevaluate), settings["Projekt"]);
+    EXPECT_EQ(TClassSettings::FindSettings(TLanguage::StaticClass(), nullptr, RequestReevaluate), settings["Language"]);
+    EXPECT_EQ(TClassSettings::FindSettings(TScriptEintrag::StaticClass(), nullptr, RequestReevaluate), settings["UserEintrag"]);
     settings["Projekt"]->classnameExpressionMember()->SetAsString("'Neues Projekt'");
-    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, 8), "Neues Projekt");
+    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, RequestReevaluate), "Neues Projekt");
     settings["Projekt"]->classnameExpressionMember()->SetAsString("self.(");
-    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, 8), "Projekt");
+    EXPECT_EQ(TClassSettings::FindNewClassName(TProjekt::StaticClass(), user, nullptr, RequestReevaluate), "Projekt");
     EXPECT_EQ(settings["Language"]->GetStringRepresentation(1), "Language");
 }
 
@@ -169,7 +171,7 @@ TEST_F(SystemEntries, LanguagesCountOnAndTheDatabaseVersionKeepsItsRecord) {
     version->VersionMember()->SetAsString("999.0.0.0");
     EXPECT_FALSE(TDBVersion::VersionChanged());
     Holds({}, true);
-    EXPECT_TRUE(version->CheckRight(space.Session(), 1, "Version"));
+    EXPECT_TRUE(version->CheckRight(space.Session(), kRightRead, "Version"));
     EXPECT_FALSE(version->CheckRight(space.Session(), 4));
 }
 
@@ -241,12 +243,12 @@ TEST_F(SystemEntries, TransientDefinitionsAreNeverWrittenOrDeletedWhateverTheRig
     auto* col = New<TTransientGridColDef>();
     auto* grid = New<TTransientGridDef>();
     for (TBusinessClassesRoot* o : std::initializer_list<TBusinessClassesRoot*>{col, grid}) {
-        EXPECT_TRUE(o->CheckRight(space.Session(), 1, "Breite"));
-        EXPECT_FALSE(o->CheckRight(space.Session(), 2, ""));
-        EXPECT_FALSE(o->CheckRight(space.Session(), 4, ""));
-        EXPECT_TRUE(o->CheckRight(space.Session(), 3, ""));
+        EXPECT_TRUE(o->CheckRight(space.Session(), kRightRead, "Breite"));
+        EXPECT_FALSE(o->CheckRight(space.Session(), kRightWrite, ""));
+        EXPECT_FALSE(o->CheckRight(space.Session(), kRightDelete, ""));
+        EXPECT_TRUE(o->CheckRight(space.Session(), kRightCreate, ""));
     }
-    EXPECT_FALSE(col->CheckRight(space.Session(), 2, "Breite"));
+    EXPECT_FALSE(col->CheckRight(space.Session(), kRightWrite, "Breite"));
 }
 
 TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
@@ -257,7 +259,7 @@ TEST_F(SystemEntries, AUserRecordsForEveryActiveUserOnlyWithTheRightsForIt) {
     user->AktivMember()->SetAsBoolean(true);
     const auto users = [&](TKernSubscriber* subscriber) {
         TKernIndirectElement result;
-        GetUsersForCurrentUser(user, &result, subscriber, 8);
+        GetUsersForCurrentUser(user, &result, subscriber, RequestReevaluate);
         std::set<TKernObject*> found;
         auto* list = dynamic_cast<TKernObjectList*>(result.GetHeldValue());
         for (int i = 0; list && i < list->Count(); ++i) found.insert(list->GetKernObject(i));

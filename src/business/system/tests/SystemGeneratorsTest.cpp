@@ -12,10 +12,11 @@
 #include <set>
 #include <thread>
 
-#include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
-#include "business/services/qorUtils.h"
+#include "business/services/SystemDatabase.h"
+#include "business/system/SettingsByName.h"
+#include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/mapping/KernDefaultMapper.h"

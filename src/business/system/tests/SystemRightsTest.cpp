@@ -6,9 +6,10 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
+#include "business/services/OrderIndexesAndTexts.h"
 #include "business/services/qorOclEvaluatorProvider.h"
-#include "business/services/qorUtils.h"
+#include "business/system/SettingsByName.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernSystem.h"
@@ -30,7 +31,7 @@ protected:
         SetAnsweredRights([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
                                  bool defaultResult) {
             if (!element) return kinds.count(kind) > 0;  // right kinds of the user
-            if (kind == 1 && member == hiddenMember) {
+            if (kind == kRightRead && member == hiddenMember) {
                 if (nested) nested();
                 return false;
             }
@@ -76,10 +77,10 @@ TEST_F(SystemRights, SupervisorsWriteTheirGroupsAndTheLocksOnlyWhenAllowedToBrea
     EXPECT_FALSE(MayWrite(fibu));
 
     // The password of the accounting interface is read with the booking right.
-    EXPECT_FALSE(fibu->CheckRight(space.Session(), 1, "PropertyValue"));
-    EXPECT_TRUE(fibu->CheckRight(space.Session(), 1, "PropertyName"));
+    EXPECT_FALSE(fibu->CheckRight(space.Session(), kRightRead, "PropertyValue"));
+    EXPECT_TRUE(fibu->CheckRight(space.Session(), kRightRead, "PropertyName"));
     kinds.insert(19);
-    EXPECT_TRUE(fibu->CheckRight(space.Session(), 1, "PropertyValue"));
+    EXPECT_TRUE(fibu->CheckRight(space.Session(), kRightRead, "PropertyValue"));
 }
 
 TEST_F(SystemRights, AUsersCopyOfAPerUserSettingIsMadeOnRequestAndOnlyItMayBeDeleted) {

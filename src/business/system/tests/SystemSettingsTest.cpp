@@ -2,9 +2,10 @@
 // their text forms, object settings and masked settings.
 #include <gtest/gtest.h>
 
-#include "business/tests/SystemSpace.h"
 #include "business/BusinessClasses.h"
-#include "business/services/qorUtils.h"
+#include "business/services/SystemDatabase.h"
+#include "business/system/SettingsByName.h"
+#include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "platform/FormatSettings.h"

@@ -33,7 +33,7 @@ struct LoginScripts {
     LoginScripts() {
         TEventScriptService service;
         service.FireEvent = [this](int kind, TKernObject* object, const std::string&) {
-            if (kind == 3) users.push_back(object);
+            if (kind == kRightCreate) users.push_back(object);
         };
         SetEventScriptService(std::move(service));
     }

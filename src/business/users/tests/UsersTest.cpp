@@ -31,29 +31,29 @@ TEST(UserRights, EffectiveRightsFollowTheRecordsAndTheGroups) {
     TProjektbearbeiter* user = f.User("anna");
     TBenutzerGruppe* group = f.Group("Projektleiter");
     TClass projekt = TProjekt::StaticClass();
-    TBenutzerRecht* ownDeny = f.ClassRight(user, 2, false, "Projekt");
-    f.ClassRight(group, 2, true, "Projekt");
-    EXPECT_FALSE(user->HasClassRight(2, projekt, "", true));
+    TBenutzerRecht* ownDeny = f.ClassRight(user, kRightWrite, false, "Projekt");
+    f.ClassRight(group, kRightWrite, true, "Projekt");
+    EXPECT_FALSE(user->HasClassRight(kRightWrite, projekt, "", true));
 
     // Joining the group: its grant takes the place of the own deny.
     user->gruppenMember()->AddKernObject(group);
-    EXPECT_TRUE(user->HasClassRight(2, projekt, "", false));
+    EXPECT_TRUE(user->HasClassRight(kRightWrite, projekt, "", false));
     user->gruppenMember()->Remove(group);
-    EXPECT_FALSE(user->HasClassRight(2, projekt, "", true));
+    EXPECT_FALSE(user->HasClassRight(kRightWrite, projekt, "", true));
 
     // A changed record is taken into the list.
     ownDeny->GrantDenyMember()->SetAsBoolean(true);
-    EXPECT_TRUE(user->HasClassRight(2, projekt, "", false));
+    EXPECT_TRUE(user->HasClassRight(kRightWrite, projekt, "", false));
     ownDeny->GrantDenyMember()->SetAsBoolean(false);
 
     // A kind-6 entry of a group grants every question, even what the own list denies.
-    f.ClassRight(user, 1, false, "Adresseintrag");
+    f.ClassRight(user, kRightRead, false, "Adresseintrag");
     TBenutzerGruppe* admins = f.Group("Administratoren");
-    f.ClassRight(admins, 6, true);
+    f.ClassRight(admins, kRightAdmin, true);
     user->gruppenMember()->AddKernObject(admins);
-    EXPECT_TRUE(user->HasClassRight(2, projekt, "", false));
-    EXPECT_TRUE(user->HasClassRight(1, TAdresseintrag::StaticClass(), "", false));
-    EXPECT_TRUE(user->HasElementRight(4, NewProjekt(f, true), "", false));
+    EXPECT_TRUE(user->HasClassRight(kRightWrite, projekt, "", false));
+    EXPECT_TRUE(user->HasClassRight(kRightRead, TAdresseintrag::StaticClass(), "", false));
+    EXPECT_TRUE(user->HasElementRight(kRightDelete, NewProjekt(f, true), "", false));
 
     // A record without right type is left out; the group keeps its own list.
     auto* untyped = f.New<TClassRecht>();
@@ -65,13 +65,13 @@ TEST(UserRights, TheOrderIndexOrdersTheRecords) {
     UsersFixture f(true);
     TProjektbearbeiter* user = f.User("anna");
     TClass projekt = TProjekt::StaticClass();
-    TBenutzerRecht* grant = f.ClassRight(user, 2, true, "Projekt");
-    TBenutzerRecht* deny = f.ClassRight(user, 2, false, "Projekt");
+    TBenutzerRecht* grant = f.ClassRight(user, kRightWrite, true, "Projekt");
+    TBenutzerRecht* deny = f.ClassRight(user, kRightWrite, false, "Projekt");
     grant->OrderIdxMember()->SetAsInteger(1);
     deny->OrderIdxMember()->SetAsInteger(2);
-    EXPECT_FALSE(user->HasClassRight(2, projekt, "", false));  // grant, then deny
+    EXPECT_FALSE(user->HasClassRight(kRightWrite, projekt, "", false));  // grant, then deny
     grant->OrderIdxMember()->SetAsInteger(3);
-    EXPECT_TRUE(user->HasClassRight(2, projekt, "", false));  // deny, then grant
+    EXPECT_TRUE(user->HasClassRight(kRightWrite, projekt, "", false));  // deny, then grant
 }
 
 TEST(UserRights, ObjectQuestionsWithObjectEntriesAndExpressions) {
@@ -80,21 +80,21 @@ TEST(UserRights, ObjectQuestionsWithObjectEntriesAndExpressions) {
     TProjekt* active = NewProjekt(f, true);
     TProjekt* closed = NewProjekt(f, false);
 
-    f.ObjectRight(user, 4, true, active);
-    EXPECT_TRUE(user->HasElementRight(4, active, "", false));
-    EXPECT_FALSE(user->HasElementRight(4, closed, "", false));
+    f.ObjectRight(user, kRightDelete, true, active);
+    EXPECT_TRUE(user->HasElementRight(kRightDelete, active, "", false));
+    EXPECT_FALSE(user->HasElementRight(kRightDelete, closed, "", false));
 
-    f.ClassRight(user, 2, true, "Projekt", "CODE", "self.aktiv");
-    EXPECT_TRUE(user->HasElementRight(2, active, "Code", false));
-    EXPECT_FALSE(user->HasElementRight(2, closed, "Code", false));
-    EXPECT_FALSE(user->HasElementRight(2, active, "Bezeichnung", false));  // another member
+    f.ClassRight(user, kRightWrite, true, "Projekt", "CODE", "self.aktiv");
+    EXPECT_TRUE(user->HasElementRight(kRightWrite, active, "Code", false));
+    EXPECT_FALSE(user->HasElementRight(kRightWrite, closed, "Code", false));
+    EXPECT_FALSE(user->HasElementRight(kRightWrite, active, "Bezeichnung", false));  // another member
 
     // Conditions see the logged-in user as varLogin.
-    f.ClassRight(user, 2, true, "Projekt", "BEZEICHNUNG", "varLogin.loginName = 'anna'");
+    f.ClassRight(user, kRightWrite, true, "Projekt", "BEZEICHNUNG", "varLogin.loginName = 'anna'");
     f.Login(user);
-    EXPECT_TRUE(user->HasElementRight(2, closed, "Bezeichnung", false));
+    EXPECT_TRUE(user->HasElementRight(kRightWrite, closed, "Bezeichnung", false));
     f.Login(f.User("bert"));
-    EXPECT_FALSE(user->HasElementRight(2, closed, "Bezeichnung", false));
+    EXPECT_FALSE(user->HasElementRight(kRightWrite, closed, "Bezeichnung", false));
     EXPECT_TRUE(f.BusersErrors.empty()) << f.BusersErrors.front();
 }
 
@@ -102,41 +102,41 @@ TEST(UserRights, AnExpressionThatFailsGrantsNothingAndDeniesWhatItWouldDeny) {
     UsersFixture f(true);
     TProjektbearbeiter* user = f.User("anna");
     TProjekt* projekt = NewProjekt(f, true);
-    f.ClassRight(user, 2, true, "Projekt", "", "self.keinMember");
-    EXPECT_FALSE(user->HasElementRight(2, projekt, "", false));  // the default comes back
+    f.ClassRight(user, kRightWrite, true, "Projekt", "", "self.keinMember");
+    EXPECT_FALSE(user->HasElementRight(kRightWrite, projekt, "", false));  // the default comes back
     ASSERT_EQ(f.BusersErrors.size(), 1u);
     EXPECT_EQ(f.BusersErrors[0].rfind("Error in rights-expression (Projekt:self.keinMember): ", 0), 0u)
         << f.BusersErrors[0];
 
     // A deny whose condition cannot be decided denies, whatever came before.
     TProjektbearbeiter* other = f.User("bert");
-    f.ClassRight(other, 2, true, "Projekt");
-    f.ClassRight(other, 2, false, "Projekt", "", "self.keinMember");
-    EXPECT_FALSE(other->HasElementRight(2, projekt, "", true));
+    f.ClassRight(other, kRightWrite, true, "Projekt");
+    f.ClassRight(other, kRightWrite, false, "Projekt", "", "self.keinMember");
+    EXPECT_FALSE(other->HasElementRight(kRightWrite, projekt, "", true));
     EXPECT_EQ(f.BusersErrors.size(), 2u);
 }
 
 TEST(UserRights, TeamLeaders) {
     UsersFixture f(true);
     TProjektbearbeiter* leader = f.User("leiter");
-    f.ClassRight(leader, 23, true);
+    f.ClassRight(leader, kRightTeamLeader, true);
     TProjektbearbeiter* deputy = f.User("stellvertreter");
-    f.ClassRight(deputy, 23, true);
+    f.ClassRight(deputy, kRightTeamLeader, true);
     TProjektbearbeiter* lead = f.User("teamleiter");
-    f.ClassRight(lead, 23, true);
+    f.ClassRight(lead, kRightTeamLeader, true);
     lead->SetTeamleiterObject(leader);
     TProjektbearbeiter* member = f.User("mitglied");
     member->SetTeamleiterObject(lead);
     lead->SetStellvertreterObject(deputy);
 
-    EXPECT_TRUE(member->HasTeamleiterRight(lead, nullptr, 8, nullptr));
-    EXPECT_TRUE(member->HasTeamleiterRight(deputy, nullptr, 8, nullptr));  // the leader's deputy
-    EXPECT_TRUE(member->HasTeamleiterRight(leader, nullptr, 8, nullptr));  // up the chain
-    EXPECT_FALSE(member->HasTeamleiterRight(member, nullptr, 8, nullptr));
-    EXPECT_FALSE(lead->HasTeamleiterRight(member, nullptr, 8, nullptr));  // not his leader, without kind 23
+    EXPECT_TRUE(member->HasTeamleiterRight(lead, nullptr, RequestReevaluate, nullptr));
+    EXPECT_TRUE(member->HasTeamleiterRight(deputy, nullptr, RequestReevaluate, nullptr));  // the leader's deputy
+    EXPECT_TRUE(member->HasTeamleiterRight(leader, nullptr, RequestReevaluate, nullptr));  // up the chain
+    EXPECT_FALSE(member->HasTeamleiterRight(member, nullptr, RequestReevaluate, nullptr));
+    EXPECT_FALSE(lead->HasTeamleiterRight(member, nullptr, RequestReevaluate, nullptr));  // not his leader, without kind 23
     TProjektbearbeiter* noKind = f.User("ohne");
     member->SetTeamleiterObject(noKind);
-    EXPECT_FALSE(member->HasTeamleiterRight(noKind, nullptr, 8, nullptr));
+    EXPECT_FALSE(member->HasTeamleiterRight(noKind, nullptr, RequestReevaluate, nullptr));
     member->SetTeamleiterObject(lead);
 
     // A circle of leaders ends.
@@ -144,7 +144,7 @@ TEST(UserRights, TeamLeaders) {
     TProjektbearbeiter* b = f.User("b");
     a->SetTeamleiterObject(b);
     b->SetTeamleiterObject(a);
-    EXPECT_FALSE(a->HasTeamleiterRight(leader, nullptr, 8, nullptr));
+    EXPECT_FALSE(a->HasTeamleiterRight(leader, nullptr, RequestReevaluate, nullptr));
 }
 
 // The class hook of users: the default that the rights entries may override.
@@ -171,10 +171,10 @@ struct RightsCast {
 
 RightsCast MakeRightsCast(UsersFixture& f) {
     RightsCast cast{f.User("admin"), f.User("admin2"), f.User("admin3", false), f.User("plain"), f.User("supervisor")};
-    f.ClassRight(cast.admin, 6, true);
-    f.ClassRight(cast.otherAdmin, 6, true);
-    f.ClassRight(cast.inactiveAdmin, 6, true);
-    f.ClassRight(cast.supervisor, 7, true);
+    f.ClassRight(cast.admin, kRightAdmin, true);
+    f.ClassRight(cast.otherAdmin, kRightAdmin, true);
+    f.ClassRight(cast.inactiveAdmin, kRightAdmin, true);
+    f.ClassRight(cast.supervisor, kRightSupervisor, true);
     return cast;
 }
 
@@ -208,7 +208,7 @@ TEST(UserMemberRights, AdministratorsAndSupervisors) {
     f.Login(plain);
     EXPECT_FALSE(Hook(f, plain, 1, "LOGINNAME").result);
     EXPECT_FALSE(Hook(f, plain, 2, "PASSWD").result);
-    f.ClassRight(plain, 9, true);
+    f.ClassRight(plain, kRightSelfTracking, true);
     EXPECT_TRUE(Hook(f, plain, 1, "LOGINNAME").result);
     EXPECT_TRUE(Hook(f, plain, 2, "PASSWD").result);
     EXPECT_FALSE(Hook(f, supervisor, 2, "PASSWD").result);
@@ -272,7 +272,7 @@ TEST(Users, TheTimerIsKeptSingle) {
 // The user changes his own password (kind 9 lets him write it).
 TProjektbearbeiter* SelfTracker(UsersFixture& f) {
     TProjektbearbeiter* user = f.User("anna");
-    f.ClassRight(user, 9, true);
+    f.ClassRight(user, kRightSelfTracking, true);
     f.Login(user);
     return user;
 }
@@ -363,23 +363,23 @@ TEST(UserMemberRights, TheSessionsVerdictOnAdministratorsAndSupervisors) {
 
     // Kind 6 grants everything, except deactivating another active administrator.
     f.Login(admin);
-    EXPECT_FALSE(otherAdmin->CheckRight(session, 2, "Aktiv"));
-    EXPECT_TRUE(otherAdmin->CheckRight(session, 2, "Name"));
-    EXPECT_TRUE(plain->CheckRight(session, 2, "Aktiv"));
-    EXPECT_TRUE(inactiveAdmin->CheckRight(session, 2, "Aktiv"));
+    EXPECT_FALSE(otherAdmin->CheckRight(session, kRightWrite, "Aktiv"));
+    EXPECT_TRUE(otherAdmin->CheckRight(session, kRightWrite, "Name"));
+    EXPECT_TRUE(plain->CheckRight(session, kRightWrite, "Aktiv"));
+    EXPECT_TRUE(inactiveAdmin->CheckRight(session, kRightWrite, "Aktiv"));
 
     // A supervisor reads names, not salaries; he changes nothing without
     // "ProjektleiterMayModify".
     f.Login(supervisor);
-    EXPECT_TRUE(plain->CheckRight(session, 1, "Name"));
-    EXPECT_FALSE(plain->CheckRight(session, 1, "Lohn"));
-    EXPECT_FALSE(plain->CheckRight(session, 2, "Name"));
+    EXPECT_TRUE(plain->CheckRight(session, kRightRead, "Name"));
+    EXPECT_FALSE(plain->CheckRight(session, kRightRead, "Lohn"));
+    EXPECT_FALSE(plain->CheckRight(session, kRightWrite, "Name"));
     f.SetBool("ProjektleiterMayModify", true);
-    EXPECT_TRUE(plain->CheckRight(session, 2, "Name"));
-    EXPECT_FALSE(plain->CheckRight(session, 1, "Lohn"));
+    EXPECT_TRUE(plain->CheckRight(session, kRightWrite, "Name"));
+    EXPECT_FALSE(plain->CheckRight(session, kRightRead, "Lohn"));
     // A rights entry may still grant what the hook refuses.
-    f.ClassRight(supervisor, 1, true, "Projektbearbeiter", "LOHN");
-    EXPECT_TRUE(plain->CheckRight(session, 1, "Lohn"));
+    f.ClassRight(supervisor, kRightRead, true, "Projektbearbeiter", "LOHN");
+    EXPECT_TRUE(plain->CheckRight(session, kRightRead, "Lohn"));
 }
 
 // ------------------------------------------------------------ delete and the rate step
@@ -551,7 +551,7 @@ TEST(Users, CommandsOfUsersAndGroups) {
     glbProjekt::ClientKind() = 0;
     f.Login(admin);
     EXPECT_FALSE(Offers(plain, "CMDDELETEAUTHTOKENS"));
-    f.ClassRight(plain, 2, true, "Projektbearbeiter", "VORGABEN");
+    f.ClassRight(plain, kRightWrite, true, "Projektbearbeiter", "VORGABEN");
     f.Login(plain);
     EXPECT_TRUE(Offers(other, "CMDSALDOUEBERTRAG"));
     EXPECT_TRUE(Offers(group, "CMDSALDOUEBERTRAG"));
@@ -694,26 +694,26 @@ TEST(RightRecords, FollowTheirTypeAndOwnerAndNameWhatTheyGrant) {
     EXPECT_EQ(record->KlassenMember()->Count(), 0);
 
     // A record given to an owner goes last.
-    f.ClassRight(user, 1, true);
-    f.ClassRight(user, 1, true)->OrderIdxMember()->SetAsInteger(7);
+    f.ClassRight(user, kRightRead, true);
+    f.ClassRight(user, kRightRead, true)->OrderIdxMember()->SetAsInteger(7);
     record->SetBenutzerObject(user);
     EXPECT_EQ(record->OrderIdxMember()->GetAsInteger(), 8);
     // Its owner is not changed any more.
     TQorSession* session = f.Session();
     TProjektbearbeiter* admin = f.Admin();
     f.Login(admin);
-    EXPECT_FALSE(record->CheckRight(session, 2, "Benutzer"));
-    EXPECT_TRUE(record->CheckRight(session, 2, "GrantDeny"));
+    EXPECT_FALSE(record->CheckRight(session, kRightWrite, "Benutzer"));
+    EXPECT_TRUE(record->CheckRight(session, kRightWrite, "GrantDeny"));
 
     struct Case {
         TBenutzerRecht* record;
         const char* text;
     };
     const Case cases[] = {
-        {f.ClassRight(user, 2, true, "Projekt", "CODE"), "Projekt.CODE, Recht 2, Erlauben"},
-        {f.ClassRight(user, 2, false, "Projekt"), "Projekt, Recht 2, Verweigern"},
-        {f.ClassRight(user, 7, false), "Recht 7, Verweigern"},
-        {f.ObjectRight(user, 4, true, group), "NormalGruppe:Team, Recht 4, Erlauben"},
+        {f.ClassRight(user, kRightWrite, true, "Projekt", "CODE"), "Projekt.CODE, Recht 2, Erlauben"},
+        {f.ClassRight(user, kRightWrite, false, "Projekt"), "Projekt, Recht 2, Verweigern"},
+        {f.ClassRight(user, kRightSupervisor, false), "Recht 7, Verweigern"},
+        {f.ObjectRight(user, kRightDelete, true, group), "NormalGruppe:Team, Recht 4, Erlauben"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.record->GetStringRepresentation(1), c.text);
 }
@@ -725,11 +725,11 @@ TEST(UserRights, TheStoredRecordsGiveTheSameRightsAfterReloading) {
     user->gruppenMember()->AddKernObject(group);
     TProjekt* projekt = NewProjekt(f, true);
     TProjekt* other = NewProjekt(f, true);
-    f.ClassRight(user, 2, false, "Projekt");
-    f.ClassRight(group, 2, true, "Projekt");
-    f.ClassRight(user, 1, false, "Projekt", "CODE");
-    f.ObjectRight(group, 4, true, projekt);
-    f.ClassRight(group, 7, true);
+    f.ClassRight(user, kRightWrite, false, "Projekt");
+    f.ClassRight(group, kRightWrite, true, "Projekt");
+    f.ClassRight(user, kRightRead, false, "Projekt", "CODE");
+    f.ObjectRight(group, kRightDelete, true, projekt);
+    f.ClassRight(group, kRightSupervisor, true);
     f.Save();
     const int32_t userId = KernDbValueOf(user->GetId());
     const int32_t projektId = KernDbValueOf(projekt->GetId());
@@ -739,16 +739,16 @@ TEST(UserRights, TheStoredRecordsGiveTheSameRightsAfterReloading) {
     auto* reloaded = static_cast<TProjektbearbeiter*>(f.Load(userId));
     TKernObject* p = f.Load(projektId);
     TKernObject* q = f.Load(otherId);
-    EXPECT_TRUE(reloaded->HasClassRight(2, TProjekt::StaticClass(), "", false));  // the group's grant
-    EXPECT_FALSE(reloaded->HasElementRight(1, p, "Code", true));
-    EXPECT_TRUE(reloaded->HasElementRight(1, p, "Bezeichnung", true));
-    EXPECT_TRUE(reloaded->HasElementRight(4, p, "", false));
-    EXPECT_FALSE(reloaded->HasElementRight(4, q, "", false));
-    EXPECT_TRUE(reloaded->HasClassRight(7, nullptr, "", false));
+    EXPECT_TRUE(reloaded->HasClassRight(kRightWrite, TProjekt::StaticClass(), "", false));  // the group's grant
+    EXPECT_FALSE(reloaded->HasElementRight(kRightRead, p, "Code", true));
+    EXPECT_TRUE(reloaded->HasElementRight(kRightRead, p, "Bezeichnung", true));
+    EXPECT_TRUE(reloaded->HasElementRight(kRightDelete, p, "", false));
+    EXPECT_FALSE(reloaded->HasElementRight(kRightDelete, q, "", false));
+    EXPECT_TRUE(reloaded->HasClassRight(kRightSupervisor, nullptr, "", false));
     // Leaving the group takes its rights away.
     reloaded->gruppenMember()->Clear();
-    EXPECT_FALSE(reloaded->HasClassRight(2, TProjekt::StaticClass(), "", true));
-    EXPECT_FALSE(reloaded->HasClassRight(7, nullptr, "", false));
+    EXPECT_FALSE(reloaded->HasClassRight(kRightWrite, TProjekt::StaticClass(), "", true));
+    EXPECT_FALSE(reloaded->HasClassRight(kRightSupervisor, nullptr, "", false));
 }
 
 TEST(Users, PersonalFoldersGoWithTheirUser) {

@@ -6,6 +6,12 @@
 // source file that includes this header. The statements are plain SQL that
 // every server accepts; only the column types of long values differ and come
 // from the engine.
+//
+// Engine tests: testing/persistence/engines holds TEngineUnderTest (how a test reaches one
+// engine's databases) and EngineInterfaceSuite.h, the interface tests every engine passes
+// (statements in plain SQL both servers accept; only the column types of long values come from the
+// engine); each engine's test program instantiates it (INSTANTIATE_ENGINE_INTERFACE_SUITE):
+// Firebird embedded and on its test server, the ODBC engine on PostgreSQL.
 #include <gtest/gtest.h>
 
 #include <cmath>

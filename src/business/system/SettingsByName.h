@@ -1,0 +1,37 @@
+#pragma once
+// The settings of the object space by name, as business classes, renderers,
+// forms and scripts read and write them: the logged-in user's copy of a
+// per-user setting where one exists.
+#include <cstdint>
+#include <string>
+
+#include "base/Variant.h"
+#include "kern/KernSubscription.h"
+
+namespace kalmor {
+
+class TKernObject;
+class TKernSubscriber;
+
+// --- Settings by name ----------------------------------------------------
+// The setting found by name, the logged-in user's copy of a per-user setting
+// when one exists; the subscriber is subscribed to its value with the
+// requested event.
+bool GetBoolProperty(const std::string& name, TKernSubscriber* subscriber = nullptr, int32_t requestedEvent = RequestReevaluate);
+int32_t GetIntegerProperty(const std::string& name, TKernSubscriber* subscriber = nullptr, int32_t requestedEvent = RequestReevaluate);
+TDateTime GetDateTimeProperty(const std::string& name, TKernSubscriber* subscriber = nullptr,
+                              int32_t requestedEvent = RequestReevaluate);
+TKernObject* GetObjectProperty(const std::string& name, TKernSubscriber* subscriber = nullptr,
+                               int32_t requestedEvent = RequestReevaluate);
+std::string GetPropertyAsString(const std::string& name, TKernSubscriber* subscriber = nullptr,
+                                int32_t requestedEvent = RequestReevaluate);
+// A missing setting or one of another kind raises "falscher Propertyname %s".
+void SetBoolProperty(const std::string& name, bool value);
+void SetStringProperty(const std::string& name, const std::string& value);
+void SetObjectProperty(const std::string& name, TKernObject* object);
+// The form in which masked settings store their values (the scrambled form
+// of xonIniFile under the key of masked settings), and the clear text of it.
+std::string MaskedSettingStoredForm(const std::string& clear);
+std::string MaskedSettingClearText(const std::string& stored);
+
+}  // namespace kalmor
