@@ -1,5 +1,7 @@
 #include "kern/KernObjectId.h"
 
+#include <bit>
+
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "kern/KernClassFactory.h"
@@ -113,33 +115,39 @@ void TKernTransientObjectId::SetNextSerial(int32_t serial) {
 // ---------------------------------------------------------------------------
 // TKernDirectElementIdList
 
+TKernDirectElementIdList::TKernDirectElementIdList()
+    : heads_(static_cast<size_t>(InitialChainCount), nullptr), shift_(32 - std::countr_zero(heads_.size())) {}
+
 TKernDirectElementIdList::~TKernDirectElementIdList() {
-    for (TKernObjectId*& head : heads_) {
+    auto freeChain = [](TKernObjectId*& head) {
         while (head) {
             TKernObjectId* id = head;
             head = id->next_;
             delete id;
         }
-    }
+    };
+    freeChain(unnumbered_);
+    for (TKernObjectId*& head : heads_) freeChain(head);
 }
 
 TKernObjectId** TKernDirectElementIdList::Slot(int32_t hash) {
-    int32_t chain = ChainOf(hash);
-    if (chain < -1) return nullptr;
-    return &heads_[static_cast<size_t>(chain + 1)];
+    if (hash >= 0) return &heads_[ChainIndex(hash)];
+    return HasChain(hash) ? &unnumbered_ : nullptr;
 }
 
 void TKernDirectElementIdList::Add(TKernObjectId* id) {
-    TKernObjectId** slot = Slot(id->HashCode());
-    if (!slot) throw EKernInternal(Format("TKernDirectElementIdList.Add: No chain for hash %d", {id->HashCode()}));
+    const int32_t hash = id->HashCode();
+    TKernObjectId** slot = Slot(hash);
+    if (!slot) throw EKernInternal(Format("TKernDirectElementIdList.Add: No chain for hash %d", {hash}));
     id->next_ = *slot;
     *slot = id;
     ++count_;
+    if (hash >= 0 && ++numbered_ > 2 * ChainCount()) Grow();
 }
 
 TKernObjectId* TKernDirectElementIdList::GetChain(int32_t hash) const {
-    int32_t chain = ChainOf(hash);
-    return chain < -1 ? nullptr : heads_[static_cast<size_t>(chain + 1)];
+    if (hash >= 0) return heads_[ChainIndex(hash)];
+    return HasChain(hash) ? unnumbered_ : nullptr;
 }
 
 void TKernDirectElementIdList::Unlink(TKernObjectId* id, int32_t hash) {
@@ -149,9 +157,30 @@ void TKernDirectElementIdList::Unlink(TKernObjectId* id, int32_t hash) {
             *link = id->next_;
             id->next_ = nullptr;
             --count_;
+            if (hash >= 0) --numbered_;
             return;
         }
     }
+}
+
+// Doubles the chains: with one more bit of the multiplicative hash, chain i
+// splits into chains 2i and 2i + 1, each keeping the order of the ids.
+void TKernDirectElementIdList::Grow() {
+    std::vector<TKernObjectId*> heads(heads_.size() * 2, nullptr);
+    --shift_;
+    for (size_t i = 0; i < heads_.size(); ++i) {
+        TKernObjectId** tails[2] = {&heads[2 * i], &heads[2 * i + 1]};
+        for (TKernObjectId* id = heads_[i]; id;) {
+            TKernObjectId* next = id->next_;
+            TKernObjectId**& tail = tails[ChainIndex(id->HashCode()) - 2 * i];
+            *tail = id;
+            tail = &id->next_;
+            id = next;
+        }
+        *tails[0] = nullptr;
+        *tails[1] = nullptr;
+    }
+    heads_.swap(heads);
 }
 
 void TKernDirectElementIdList::Rehash(TKernObjectId* id, int32_t oldHash) {

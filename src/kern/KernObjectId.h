@@ -1,11 +1,12 @@
 #pragma once
 // Object ids: every object has one, and the id outlives the object, so lists
 // and links hold ids and load their objects on demand. Each object system
-// keeps its ids in a fixed hash table of chains (TKernDirectElementIdList);
+// keeps its ids in a hash table of chains that grows with it
+// (TKernDirectElementIdList);
 // transient objects get ids numbered by a process-wide counter.
-#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kerncore/KernClass.h"
 #include "kern/KernIndexableList.h"
@@ -130,41 +131,56 @@ private:
     int32_t serial_;
 };
 
-// The id table of a system: 1024 chains, indexed from -1 to 1022 by the
-// remainder of the hash divided by 1023 (with the sign of the hash). Ids are
-// pushed at the head of their chain. The table owns its ids.
+// The id table of a system. Ids with a hash from 0 up stand in chains picked
+// by a multiplicative hash of it; the table starts with 1024 chains and
+// doubles them whenever it holds more than two ids per chain, keeping the
+// order of every chain, so a chain stays short however many ids there are.
+// Ids without a number yet (hash -1) stand in a chain of their own, which
+// also takes the negative hashes whose remainder divided by 1023 is -1;
+// other negative hashes have no chain. Ids are pushed at the head of their
+// chain. The table owns its ids.
 class TKernDirectElementIdList {
 public:
-    static constexpr int32_t ChainCount = 1024;
+    static constexpr int32_t InitialChainCount = 1024;
 
-    TKernDirectElementIdList() { heads_.fill(nullptr); }
+    TKernDirectElementIdList();
     TKernDirectElementIdList(const TKernDirectElementIdList&) = delete;
     TKernDirectElementIdList& operator=(const TKernDirectElementIdList&) = delete;
-    // Frees every id, chain -1 first, then 0 to 1022. Every id must have lost
-    // its object before (the system unloads its objects first).
+    // Frees every id, the chain of ids without number first. Every id must
+    // have lost its object before (the system unloads its objects first).
     ~TKernDirectElementIdList();
 
-    // The chain number of a hash: -1 to 1022, or below -1 for a hash that
-    // has no chain.
-    static int32_t ChainOf(int32_t hash) { return hash % 1023; }
+    // Whether ids of this hash can stand in the table.
+    static bool HasChain(int32_t hash) { return hash >= 0 || hash % 1023 == -1; }
 
     // Pushes the id at the head of the chain of its hash; raises
     // EKernInternal for a hash without chain.
     void Add(TKernObjectId* id);
     // The first id of the chain of a hash (walk on with GetNext); nullptr for
-    // an empty chain or a hash without one.
+    // an empty chain or a hash without one. The chain may hold ids of other
+    // hashes too.
     TKernObjectId* GetChain(int32_t hash) const;
     // Moves the id from the chain of its old hash to the chain of its current
     // hash (a new persistent id that received its database number).
     void Rehash(TKernObjectId* id, int32_t oldHash);
     int32_t Count() const { return count_; }
+    // The number of chains for hashes from 0 up.
+    int32_t ChainCount() const { return static_cast<int32_t>(heads_.size()); }
 
 private:
+    size_t ChainIndex(int32_t hash) const {
+        return static_cast<size_t>((static_cast<uint32_t>(hash) * 2654435769u) >> shift_);
+    }
     TKernObjectId** Slot(int32_t hash);
     void Unlink(TKernObjectId* id, int32_t hash);
+    void Grow();
 
-    std::array<TKernObjectId*, ChainCount> heads_;
+    std::vector<TKernObjectId*> heads_;
+    // 32 minus the binary logarithm of the chain count.
+    uint32_t shift_;
+    TKernObjectId* unnumbered_ = nullptr;
     int32_t count_ = 0;
+    int32_t numbered_ = 0;
 };
 
 // A list of ids, not owning them, with an index on the id itself.

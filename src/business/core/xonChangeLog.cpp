@@ -57,6 +57,9 @@ std::string ChangeLogLoginText() {
 }
 
 bool IsSecretMember(TKernObject* object, TKernMember* member) {
+    // The accounting passwords of project types and projects, whatever form
+    // they are stored in.
+    if (text::SameText(member->GetKernMemberRTInfo()->GetExpressionName(), "xPasswordFibu")) return true;
     if (object->InheritsFrom(TProjektbearbeiter::StaticClass()))
         return member == static_cast<TProjektbearbeiter*>(object)->passwdMember();
     if (object->InheritsFrom(TAuthToken::StaticClass()))

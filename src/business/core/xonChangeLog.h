@@ -3,8 +3,9 @@
 // each save creates, modifies or deletes, with the logged-in user and, for a
 // modified object, its changed stored members.
 //
-// Secrets never reach a change log: a password hash, an access token's hash
-// and the value of a masked setting are logged with the member's name only.
+// Secrets never reach a change log: a password hash, an access token's hash,
+// the value of a masked setting and an accounting password (`xPasswordFibu`)
+// are logged with the member's name only.
 #include <string>
 #include <utility>
 #include <vector>

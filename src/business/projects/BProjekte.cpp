@@ -768,13 +768,7 @@ void TProjekt::InitializeNew() {
     const int32_t forwarding = GetIntegerProperty("DefaultVerrechnungsartAuslagenProjekt");
     if (forwarding == 0) xAuslagenWeiterleitenMember()->SetToNull();
     else xAuslagenWeiterleitenMember()->SetAsBoolean(forwarding == 2);
-    // The project type with the smallest Idx, the first one met on a tie.
-    TProjektTyp* type = nullptr;
-    TKernClass* types = system->GetClassByExpressionName("Projekttyp");
-    for (int i = 0; i < types->Count(); ++i)
-        if (auto* t = dynamic_cast<TProjektTyp*>(types->GetKernObject(i)))
-            if (!type || t->IdxMember()->GetAsInteger() < type->IdxMember()->GetAsInteger()) type = t;
-    SettypObject(type);
+    SettypObject(TProjektTyp::GetDefault());
     for (TBACurrency* m : {xAnsatzExtMember(), xAnsatzKostenMember(), xAnsatzBearbeiterMember(), xTagespauschaleExtMember(),
                            xPlanWertExtMember(), xPlanWertIntMember(), xPlanSpesenWertMember(), xPlanAuslagenWertMember(),
                            xPlanKostenLeistungMember(), xPlanKostenSpesenMember(), xPlanKostenAuslagenMember()})

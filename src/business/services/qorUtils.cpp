@@ -112,6 +112,14 @@ void SetObjectProperty(const std::string& name, TKernObject* object) {
     WritableProperty<TObjectProperty>(name)->SetObject(object);
 }
 
+namespace {
+constexpr char kMaskedSettingKey = 'P';
+}  // namespace
+
+std::string MaskedSettingStoredForm(const std::string& clear) { return ScrambleSetting(clear, kMaskedSettingKey); }
+
+std::string MaskedSettingClearText(const std::string& stored) { return DescrambleSetting(stored, kMaskedSettingKey); }
+
 // --------------------------------------------------------------- durations
 
 namespace {

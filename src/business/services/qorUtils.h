@@ -45,6 +45,10 @@ std::string GetPropertyAsString(const std::string& name, TKernSubscriber* subscr
 void SetBoolProperty(const std::string& name, bool value);
 void SetStringProperty(const std::string& name, const std::string& value);
 void SetObjectProperty(const std::string& name, TKernObject* object);
+// The form in which masked settings store their values (the scrambled form
+// of xonIniFile under the key of masked settings), and the clear text of it.
+std::string MaskedSettingStoredForm(const std::string& clear);
+std::string MaskedSettingClearText(const std::string& stored);
 
 // --- Durations -----------------------------------------------------------
 // Modes: 1 the setting "AnzeigeMinuten" (0, 1, 2 are modes 2, 3, 4), 2

@@ -12,7 +12,6 @@
 #include "business/BusinessClasses.h"
 #include "business/services/qorUtils.h"
 #include "foundation/xonErrors.h"
-#include "foundation/xonIniFile.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernEvaluator.h"
 #include "kern/KernObjectId.h"
@@ -25,9 +24,6 @@
 namespace kalmor {
 
 namespace {
-
-// The key character of the stored form of masked settings.
-constexpr char kMaskedSettingKey = 'P';
 
 // The system-wide settings by name (upper case), following the class extent
 // of "Property" and the names and users of its settings.
@@ -287,7 +283,7 @@ std::string TProperty::GetStringRepresentation(int32_t representation) {
         CheckMaskedRead(this);
         auto* s = static_cast<TStringProperty*>(this);
         const std::string stored = s->PropertyValueMember()->GetAsString();
-        return stored.empty() ? "" : DescrambleSetting(stored, kMaskedSettingKey);
+        return stored.empty() ? "" : MaskedSettingClearText(stored);
     }
     return value->GetStringRepresentation(representation);
 }
@@ -353,7 +349,7 @@ void TProperty::SetStringRepresentation(int32_t representation, const std::strin
     }
     if (IsMasked(this)) {
         static_cast<TStringProperty*>(this)->PropertyValueMember()->SetAsString(
-            text.empty() ? "" : ScrambleSetting(text, kMaskedSettingKey));
+            text.empty() ? "" : MaskedSettingStoredForm(text));
         return;
     }
     value->SetStringRepresentation(representation, text);

@@ -127,13 +127,14 @@ TEST(BusinessClasses, TypedAccessorsCheckTheClassOfMemberAndObject) {
     auto* chf = static_cast<TWaehrung*>(space.New("Waehrung"));
     EXPECT_EQ(kurs->EintragIDMember(), kurs->GetKernMembers(2));
     EXPECT_EQ(kurs->KursMember()->ClassName(), "TBAFloat");
+    const int own = chf->KurseMember()->Count();  // a new currency's first rate
     kurs->SetWaehrungObject(chf);
     EXPECT_EQ(kurs->WaehrungObject(), chf);
     // The other end follows.
-    EXPECT_EQ(chf->KurseMember()->Count(), 1);
+    EXPECT_EQ(chf->KurseMember()->Count(), own + 1);
     kurs->SetWaehrungObject(nullptr);
     EXPECT_EQ(kurs->WaehrungObject(), nullptr);
-    EXPECT_EQ(chf->KurseMember()->Count(), 0);
+    EXPECT_EQ(chf->KurseMember()->Count(), own);
     // A member of another class than the accessor's: generated code and model disagree.
     EXPECT_THROW(BusinessMember<TBAInteger>(kurs, 2), EInvalidCast);
     EXPECT_EQ(MessageOf([&] { BusinessMember<TBAInteger>(kurs, kurs->GetKernMemberCount()); }),
@@ -145,8 +146,8 @@ TEST(BusinessClasses, OperationsWithoutBodyRaise) {
     BusinessSpace space;
     auto* typ = static_cast<TWrapperLinkTyp*>(space.New("WrapperLinkTyp"));
     EXPECT_EQ(MessageOf([&] { typ->TLinkTyp::MakeLink(nullptr, nullptr); }), "Abstract Error");
-    auto* chf = static_cast<TWaehrung*>(space.New("Waehrung"));
-    EXPECT_THROW(chf->KursMember()->GetAsFloat(), EKernFeatureNotImplementedYet);
+    auto* container = static_cast<TResourceContainer*>(space.New("ResourceContainer"));
+    EXPECT_THROW(container->intervallCountMember()->GetAsInteger(), EKernFeatureNotImplementedYet);
 }
 
 TEST(BusinessClasses, ClassOperationsAreFoundForAClassToken) {

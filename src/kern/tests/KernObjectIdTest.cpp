@@ -2,6 +2,7 @@
 // the object binding and id lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -63,22 +64,56 @@ TEST(KernObjectId, TheSerialCounterWrapsToZeroInsteadOfGoingNegative) {
     EXPECT_TRUE(ChainHolds(table, 0, wrapped));
 }
 
-TEST(KernObjectId, ChainsAreTheRemainderWithTheSignOfTheHash) {
-    const std::pair<int32_t, int32_t> cases[] = {
-        {0, 0}, {1, 1}, {1022, 1022}, {1023, 0}, {1024, 1}, {2046, 0}, {-1, -1}, {INT32_MAX, INT32_MAX % 1023},
+TEST(KernObjectId, OnlyHashMinusOneAndItsRemainderClassAmongNegativeHashesHaveAChain) {
+    const std::pair<int32_t, bool> cases[] = {
+        {0, true}, {1, true}, {INT32_MAX, true}, {-1, true}, {-1024, true}, {-2, false}, {-5, false}, {INT32_MIN, false},
     };
-    for (auto [hash, chain] : cases) EXPECT_EQ(TKernDirectElementIdList::ChainOf(hash), chain) << hash;
-    EXPECT_LT(TKernDirectElementIdList::ChainOf(-2), -1);  // no chain
+    for (auto [hash, has] : cases) EXPECT_EQ(TKernDirectElementIdList::HasChain(hash), has) << hash;
     TKernDirectElementIdList table;
     EXPECT_EQ(table.GetChain(-2), nullptr);
     EXPECT_THROW(TNumberedId(table, -5), EKernInternal);
+    auto* minus = new TNumberedId(table, -1024);
+    auto* fresh = new TNumberedId(table, -1);
+    EXPECT_EQ(table.GetChain(-1), fresh);  // one chain, pushed at the head
+    EXPECT_TRUE(ChainHolds(table, -1024, fresh));
+    EXPECT_TRUE(ChainHolds(table, -1, minus));
+}
+
+// Ids are found under their hash at every size of the table: sequential
+// numbers (as the database gives them), spread ones, and many ids of one
+// hash, whose order in their chain survives the growth.
+TEST(KernObjectId, TheTableGrowsAndEveryIdStaysInTheChainOfItsHash) {
+    TKernDirectElementIdList table;
+    const int32_t initial = table.ChainCount();
+    std::vector<TNumberedId*> ids;
+    for (int32_t i = 0; i < 20000; ++i) ids.push_back(new TNumberedId(table, i));
+    for (int32_t i = 0; i < 3000; ++i) ids.push_back(new TNumberedId(table, i * 65536 + 7));
+    std::vector<TNumberedId*> same;
+    for (int i = 0; i < 5; ++i) same.push_back(new TNumberedId(table, 123456789));
+    for (int i = 0; i < 3000; ++i) new TNumberedId(table, -1);
+
+    EXPECT_EQ(table.Count(), 26005);
+    EXPECT_GE(table.ChainCount(), 23005 / 2);
+    EXPECT_GT(table.ChainCount(), initial);
+    for (TNumberedId* id : ids) ASSERT_TRUE(ChainHolds(table, id->HashCode(), id)) << id->HashCode();
+    size_t longest = 0;
+    for (TNumberedId* id : ids) {
+        size_t length = 0;
+        for (TKernObjectId* walk = table.GetChain(id->HashCode()); walk; walk = walk->GetNext()) ++length;
+        longest = std::max(longest, length);
+    }
+    EXPECT_LE(longest, 16u);
+    std::vector<TKernObjectId*> order;
+    for (TKernObjectId* walk = table.GetChain(123456789); walk; walk = walk->GetNext())
+        if (walk->HashCode() == 123456789) order.push_back(walk);
+    EXPECT_EQ(order, (std::vector<TKernObjectId*>{same[4], same[3], same[2], same[1], same[0]}));
 }
 
 TEST(KernObjectId, ANewPersistentIdMovesFromChainMinusOneWhenNumbered) {
     TKernDirectElementIdList table;
     auto* other = new TNumberedId(table, -1);
     auto* id = new TNumberedId(table, -1);
-    auto* same = new TNumberedId(table, 1500 % 1023);  // shares the target chain
+    auto* same = new TNumberedId(table, 1500);  // already has the target hash
     EXPECT_EQ(table.GetChain(-1), id);  // pushed at the head
     EXPECT_TRUE(ChainHolds(table, -1, other));
 

@@ -112,6 +112,9 @@ TEST_F(ChangeLogTest, PasswordHashesTokensAndMaskedSettingsAreLoggedByNameOnly) 
              p->MaskedMember()->SetAsBoolean(false);
          },
          "propertyValue,masked=N", "Geheim"},
+        {"accounting password of a project type", "ProjektTyp", [](TKernObject*) {},
+         [](TKernObject* o) { static_cast<TProjektTyp*>(o)->xPasswordFibuMember()->SetAsString("Fibu-Geheim"); },
+         "xPasswordFibu", "Geheim"},
         {"plain setting", "StringProperty", [](TKernObject*) {},
          [](TKernObject* o) {
              static_cast<TStringProperty*>(o)->PropertyValueMember()->SetStringRepresentation(1, "Offen");

@@ -1,0 +1,307 @@
+// Entry types and activities: creation, codes, validity, rights, the
+// article number and the kinds of project types an activity is allowed on;
+// activities on phases with their sums, rights and link type.
+#include <algorithm>
+#include <set>
+
+#include "base/Text.h"
+#include "business/BusinessClasses.h"
+#include "business/addresses/BAdressen.h"
+#include "business/services/qorUtils.h"
+#include "business/users/BUsers.h"
+#include "foundation/CurrencyMath.h"
+#include "foundation/TranslationManager.h"
+#include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
+
+namespace kalmor {
+namespace {
+
+constexpr int32_t kRightSupervisor = 7;
+constexpr int32_t kRightManager = 8;
+constexpr int32_t kRightSelfTracking = 9;
+
+std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
+
+bool LoginHolds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
+    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    return login && login->HasClassRight(kind, nullptr, "", false, subscriber);
+}
+
+// The kind code of a project type: "2" the product type, "0" productive,
+// "1" not productive.
+std::string KindOfProjektTyp(TProjektTyp* type, TKernSubscriber* subscriber) {
+    WatchMember(type->EintragIDMember(), subscriber, RequestReevaluate);
+    WatchMember(type->ProduktivMember(), subscriber, RequestReevaluate);
+    if (type->EintragIDMember()->GetAsString() == "ProjekttypProdukt") return "2";
+    return !type->ProduktivMember()->IsNull() && type->ProduktivMember()->GetAsBoolean() ? "0" : "1";
+}
+
+// The distinct kinds of the project types of an entry type's links, sorted
+// and joined with ","; "0,1,2" without any link to a type.
+std::string ProjekttypenOf(TKernMultiLink* links, TKernSingleLink* (*typeEnd)(TKernObject*), TKernSubscriber* subscriber) {
+    WatchMember(links, subscriber, RequestResubscribe);
+    std::set<std::string> kinds;
+    for (int i = 0; i < links->Count(); ++i) {
+        TKernObject* link = links->GetKernObject(i);
+        if (!link) continue;
+        TKernSingleLink* end = typeEnd(link);
+        WatchMember(end, subscriber, RequestResubscribe);
+        if (auto* type = dynamic_cast<TProjektTyp*>(end->GetKernObject())) kinds.insert(KindOfProjektTyp(type, subscriber));
+    }
+    if (kinds.empty()) return "0,1,2";
+    std::string text;
+    for (const std::string& kind : kinds) text += (text.empty() ? "" : ",") + kind;
+    return text;
+}
+
+TKernSingleLink* ProjekttypOfTaetigkeitLink(TKernObject* link) {
+    return static_cast<TProjekttypTaetigkeitLink*>(link)->projekttypMember();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- entry types
+
+void TProjektEintragsTyp::InitializeNew() {
+    TUserEintrag::InitializeNew();
+    aktivMember()->SetAsBoolean(true);
+    VerrechenbarMember()->SetAsBoolean(true);
+}
+
+void TProjektEintragsTyp::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
+    TUserEintrag::QorMemberChanged(Session, Sender);
+    if (Sender != CodeMember()) return;
+    if (!dynamic_cast<TBooleanProperty*>(TProperty::PropertyByName("CodeUpperCase")) || !GetBoolProperty("CodeUpperCase"))
+        return;
+    const std::string code = CodeMember()->GetAsString();
+    const std::string upper = text::UpperCase(code);
+    if (upper != code) CodeMember()->SetAsString(upper);
+}
+
+// Defaults for the rights entries, never final: the phase links are open;
+// supervisors may do everything, managers and self-trackers read.
+void TProjektEintragsTyp::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
+                                       TKernSubscriber* subscriber, bool&, bool& result) {
+    if (memberName == "PHASENLINKS") {
+        result = true;
+        return;
+    }
+    if (LoginHolds(session, kRightSupervisor, subscriber)) {
+        result = true;
+        return;
+    }
+    result = right == kRightRead &&
+             (LoginHolds(session, kRightManager, subscriber) || LoginHolds(session, kRightSelfTracking, subscriber));
+}
+
+bool TProjektEintragsTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
+    if (LoginHolds(session, kRightSupervisor, subscriber)) return true;
+    return TUserEintrag::DoCheckCreate(session, subscriber, IsFinal);
+}
+
+bool TProjektEintragsTyp::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber,
+                                       bool Resubscribe) {
+    bool valid = TUserEintrag::CheckIsValid(Messages, Subscriber, Resubscribe);
+    if (Resubscribe) WatchMember(CodeMember(), Subscriber, RequestReevaluate);
+    if (text::Trim(CodeMember()->GetAsString()).empty()) {
+        Messages.push_back(Translate("Code ist leer"));
+        valid = false;
+    }
+    return valid;
+}
+
+std::string TProjektEintragsTyp::GetStringRepresentation(int32_t representation) {
+    std::string text;
+    if (xonGetStringRep(representation, text)) return text;
+    return TextOf(CodeMember());
+}
+
+void TProjektEintragsTyp::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
+    WatchMember(CodeMember(), subscriber, requestedEvent);
+}
+
+// An activity's own article number, else the setting; other entry types
+// derive their own.
+void TProjektEintragsTyp::DeriveArtikelNr(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? ArtikelNrSubscriber_ : nullptr;
+    std::string number;
+    if (dynamic_cast<TTaetigkeit*>(this)) {
+        WatchMember(xArtikelNrMember(), s, RequestReevaluate);
+        number = xArtikelNrMember()->GetAsString();
+        if (number.empty()) number = GetPropertyAsString("DefaultArtikelNrLeistung", s);
+    }
+    ArtikelNrMember()->SetAsString(number);
+}
+
+void TProjektEintragsTyp::DeriveProjekttypen(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? ProjekttypenSubscriber_ : nullptr;
+    std::string kinds;
+    if (auto* activity = dynamic_cast<TTaetigkeit*>(this))
+        kinds = ProjekttypenOf(activity->projekttyplinksMember(), &ProjekttypOfTaetigkeitLink, s);
+    ProjekttypenMember()->SetAsString(kinds);
+}
+
+// -------------------------------------------------------------- activities
+
+void TTaetigkeit::InitializeNew() {
+    TProjektEintragsTyp::InitializeNew();
+    StueckwertMember()->SetToNull();
+}
+
+std::string TTaetigkeit::GetStringRepresentation(int32_t representation) {
+    return TProjektEintragsTyp::GetStringRepresentation(representation);
+}
+
+void TTaetigkeit::SubscribeToStringRepresentation(int32_t representation, TKernSubscriber* subscriber,
+                                                  int32_t requestedEvent) {
+    TProjektEintragsTyp::SubscribeToStringRepresentation(representation, subscriber, requestedEvent);
+}
+
+int32_t TTaetigkeit::GetClassIconIndex() { return 12; }
+
+// ---------------------------------------------------- activities on phases
+
+void TTaetigkeitPhaseLink::InitializeNew() {
+    TProjekteintragstypPhaseLink::InitializeNew();
+    for (TKernAttribute* m :
+         {static_cast<TKernAttribute*>(StueckwertMember()), static_cast<TKernAttribute*>(AnsatzExtMember()),
+          static_cast<TKernAttribute*>(TagesPauschaleExtMember()), static_cast<TKernAttribute*>(AnsatzBearbeiterMember()),
+          static_cast<TKernAttribute*>(AnsatzKostenMember()), static_cast<TKernAttribute*>(minPlanWertLeistMember()),
+          static_cast<TKernAttribute*>(maxPlanWertLeistMember()), static_cast<TKernAttribute*>(StartDatumMember()),
+          static_cast<TKernAttribute*>(EndDatumMember())})
+        m->SetToNull();
+    AktivMember()->SetAsBoolean(true);
+}
+
+// Rights: the inherited answer when it is final; otherwise granted, for
+// writing and deleting on a top-level phase of a project the project
+// leader's right; on a billed phase deleting and the planned value refused
+// for good.
+void TTaetigkeitPhaseLink::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
+                                        TKernSubscriber* subscriber, bool& isFinal, bool& result) {
+    TProjekteintragstypPhaseLink::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
+    if (isFinal) return;
+    result = true;
+    if (right != kRightWrite && right != kRightDelete) return;
+    WatchMember(PhasenMember(), subscriber, RequestResubscribe);
+    TProjektPhase* phase = PhasenObject();
+    if (!phase) return;
+    WatchMember(phase->ParentPhaseMember(), subscriber, RequestResubscribe);
+    WatchMember(phase->ProjektMember(), subscriber, RequestResubscribe);
+    if (!phase->ParentPhaseObject())
+        if (TProjekt* projekt = phase->ProjektObject()) result = projekt->HasProjektleiterRight(session, subscriber);
+    WatchMember(phase->verrechnetMember(), subscriber, RequestReevaluate);
+    if (!phase->verrechnetMember()->IsNull() && phase->verrechnetMember()->GetAsBoolean() &&
+        (right == kRightDelete || memberName == "PLANWERTLEIST")) {
+        result = false;
+        isFinal = true;
+    }
+}
+
+bool TTaetigkeitPhaseLink::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber,
+                                        bool Resubscribe) {
+    bool valid = TProjekteintragstypPhaseLink::CheckIsValid(Messages, Subscriber, Resubscribe);
+    if (Resubscribe) WatchMember(TaetigkeitenMember(), Subscriber, RequestResubscribe);
+    if (!TaetigkeitenMember()->GetObjectId()) {
+        Messages.push_back(Translate("Tätigkeitszuordnung ohne Tätigkeit"));
+        valid = false;
+    }
+    return valid;
+}
+
+TKernObject* TTaetigkeitPhaseLink::ModifOwner() { return PhasenObject(); }
+
+TKernSingleLink* TTaetigkeitPhaseLink::LinkEnd() { return TaetigkeitenMember(); }
+
+int32_t TTaetigkeitPhaseLink::GetClassIconIndex() { return 12; }
+
+void TTaetigkeitPhaseLink::DeriveName(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? NameSubscriber_ : nullptr;
+    WatchMember(TaetigkeitenMember(), s, RequestResubscribe);
+    TTaetigkeit* activity = TaetigkeitenObject();
+    if (activity && s) activity->SubscribeToStringRepresentation(1, s, RequestReevaluate);
+    NameMember()->SetAsString(activity ? activity->GetStringRepresentation(1) : std::string());
+}
+
+namespace {
+
+// Calls the visitor with each service of the link's phase (open, then
+// billed; not those of sub-phases) that records the link's activity.
+template <class Visit>
+void ForEachServiceOfLink(TTaetigkeitPhaseLink* link, TKernSubscriber* subscriber, Visit visit) {
+    WatchMember(link->PhasenMember(), subscriber, RequestResubscribe);
+    WatchMember(link->TaetigkeitenMember(), subscriber, RequestResubscribe);
+    TProjektPhase* phase = link->PhasenObject();
+    TTaetigkeit* activity = link->TaetigkeitenObject();
+    if (!phase || !activity) return;
+    for (TKernMultiLink* services : {phase->offeneLeistungenMember(), phase->verrechneteLeistungenMember()}) {
+        WatchMember(services, subscriber, RequestResubscribe);
+        for (int i = 0; i < services->Count(); ++i) {
+            auto* service = dynamic_cast<TLeistung*>(services->GetKernObject(i));
+            if (!service) continue;
+            WatchMember(service->typMember(), subscriber, RequestResubscribe);
+            if (service->typObject() == activity) visit(service);
+        }
+    }
+}
+
+Currency CurrencyOf(TKernMember* member, TKernSubscriber* subscriber) {
+    WatchMember(member, subscriber, RequestReevaluate);
+    auto* value = static_cast<TBACurrency*>(member);
+    return value->IsNull() ? Currency() : value->GetAsCurrency();
+}
+
+}  // namespace
+
+void TTaetigkeitPhaseLink::DeriveSumMinutenInt(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? SumMinutenIntSubscriber_ : nullptr;
+    int64_t minutes = 0;
+    ForEachServiceOfLink(this, s, [&](TLeistung* service) {
+        WatchMember(service->MinutenIntMember(), s, RequestReevaluate);
+        if (!service->MinutenIntMember()->IsNull()) minutes += service->MinutenIntMember()->GetAsInteger();
+    });
+    SumMinutenIntMember()->SetAsInteger(static_cast<int32_t>(minutes));
+}
+
+void TTaetigkeitPhaseLink::DeriveSumWertExt(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? SumWertExtSubscriber_ : nullptr;
+    Currency sum;
+    ForEachServiceOfLink(this, s, [&](TLeistung* service) { sum = curr::Add(sum, CurrencyOf(service->WertExtMember(), s)); });
+    SumWertExtMember()->SetAsCurrency(sum);
+}
+
+void TTaetigkeitPhaseLink::DeriveSumKosten(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? SumKostenSubscriber_ : nullptr;
+    Currency sum;
+    ForEachServiceOfLink(this, s, [&](TLeistung* service) { sum = curr::Add(sum, CurrencyOf(service->WertKostenMember(), s)); });
+    SumKostenMember()->SetAsCurrency(sum);
+}
+
+// Declared for the internal value of the services, but nothing computes it:
+// it carries no value.
+void TTaetigkeitPhaseLink::DeriveSumWertInt(TKernElement*, bool) { SumWertIntMember()->SetToNull(); }
+
+// ---------------------------------------------------------------- link type
+
+void TTaetigkeitPhaseLinkTyp::InitializeRollen() {
+    EnsureWrapperRoles(this);
+    TLinkRolle* a = RolleAObject();
+    a->BezeichnungMember()->SetAsString("Tätigkeiten");
+    static_cast<TWrapperLinkRolle*>(a)->EintraegeExpMember()->SetAsString("taetigkeitphaselink");
+    a->TargetClassNameMember()->SetAsString("TaetigkeitPhaseLink");
+    a->CanCreateTargetMember()->SetAsBoolean(true);
+    a->showContainerMember()->SetAsBoolean(true);
+    a->AlwaysCreateContainerMember()->SetAsBoolean(true);
+    a->PersistentIconMember()->SetAsInteger(12);
+    a->orderIdxMember()->SetAsInteger(100);
+    TLinkRolle* b = RolleBObject();
+    b->BezeichnungMember()->SetAsString("Phase");
+    static_cast<TWrapperLinkRolle*>(b)->EintraegeExpMember()->SetAsString("phasen");
+    b->TargetClassNameMember()->SetAsString("Projektphase");
+    b->LinkPartnerExpMember()->SetAsString("");
+    b->showContainerMember()->SetAsBoolean(false);
+}
+
+}  // namespace kalmor

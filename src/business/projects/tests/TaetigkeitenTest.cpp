@@ -1,0 +1,195 @@
+// Entry types and activities on an embedded database: creation, codes,
+// validity, the rights defaults, the article number, the kinds of project
+// types an activity is allowed on; activities on phases and their link type.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Text.h"
+#include "business/BusinessClasses.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/SystemSpace.h"
+#include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
+
+namespace kalmor::test {
+namespace {
+
+class Taetigkeiten : public ::testing::Test {
+protected:
+    Taetigkeiten() {
+        TKernOcl::RegisterAsSystemEvaluator();
+        space = std::make_unique<SystemSpace>(AnsweredUserInstaller());
+        user = space->New<TProjektbearbeiter>("Projektbearbeiter");
+        user->AktivMember()->SetAsBoolean(true);
+        space->Session()->SetLoginObject(user);
+        Hold({});
+    }
+    // The named right kinds the user holds.
+    void Hold(std::set<int> kinds) {
+        SetAnsweredRights([kinds](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&,
+                                  bool defaultResult) { return kind <= 5 ? defaultResult : kinds.count(kind) > 0; });
+    }
+    TTaetigkeit* NewTaetigkeit(const std::string& code) {
+        auto* activity = space->New<TTaetigkeit>("Taetigkeit");
+        activity->CodeMember()->SetAsString(code);
+        return activity;
+    }
+    TProjektTyp* NewTyp(bool produktiv, const std::string& eintragId = "") {
+        auto* type = space->New<TProjektTyp>("ProjektTyp");
+        type->ProduktivMember()->SetAsBoolean(produktiv);
+        if (!eintragId.empty()) type->EintragIDMember()->SetAsString(eintragId);
+        return type;
+    }
+    TProjekttypTaetigkeitLink* Allow(TTaetigkeit* activity, TProjektTyp* type) {
+        auto* link = space->New<TProjekttypTaetigkeitLink>("ProjekttypTaetigkeitLink");
+        link->SettaetigkeitObject(activity);
+        if (type) link->SetprojekttypObject(type);
+        return link;
+    }
+
+    std::unique_ptr<SystemSpace> space;
+    TProjektbearbeiter* user = nullptr;
+};
+
+TEST_F(Taetigkeiten, ANewActivityIsActiveAndBillableWithoutPieceValue) {
+    auto* activity = NewTaetigkeit("BER");
+    EXPECT_TRUE(activity->aktivMember()->GetAsBoolean());
+    EXPECT_TRUE(activity->VerrechenbarMember()->GetAsBoolean());
+    EXPECT_TRUE(activity->StueckwertMember()->IsNull());
+    EXPECT_EQ(activity->GetStringRepresentation(1), "BER");
+    EXPECT_EQ(TTaetigkeit::GetClassIconIndex(), 12);
+    std::vector<std::string> messages;
+    EXPECT_TRUE(activity->CheckIsValid(messages, nullptr, false));
+    activity->CodeMember()->SetAsString("  ");
+    EXPECT_FALSE(activity->CheckIsValid(messages, nullptr, false));
+    EXPECT_EQ(messages, std::vector<std::string>{"Code ist leer"});
+}
+
+TEST_F(Taetigkeiten, CodesAreUpperCasedOnlyWhenTheSettingSaysSo) {
+    auto* activity = NewTaetigkeit("ber");
+    EXPECT_EQ(activity->CodeMember()->GetAsString(), "ber");  // no setting
+    auto* setting = space->Setting<TBooleanProperty>("CodeUpperCase");
+    setting->PropertyValueMember()->SetAsBoolean(true);
+    activity->CodeMember()->SetAsString("bürö");
+    EXPECT_EQ(activity->CodeMember()->GetAsString(), "BÜRÖ");
+    setting->PropertyValueMember()->SetAsBoolean(false);
+    activity->CodeMember()->SetAsString("reise");
+    EXPECT_EQ(activity->CodeMember()->GetAsString(), "reise");
+}
+
+TEST_F(Taetigkeiten, ProjekttypenNamesTheKindsOfTheLinkedTypes) {
+    auto* activity = NewTaetigkeit("BER");
+    EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "0,1,2");
+    Allow(activity, nullptr);  // a link without a type counts for nothing
+    EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "0,1,2");
+    TProjektTyp* intern = NewTyp(false);
+    Allow(activity, intern);
+    EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "1");
+    Allow(activity, NewTyp(true));
+    Allow(activity, NewTyp(true));
+    EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "0,1");
+    intern->EintragIDMember()->SetAsString("ProjekttypProdukt");
+    EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "0,2");
+    auto* other = NewTaetigkeit("REI");
+    Allow(other, NewTyp(false, "ProjekttypProdukt"));
+    EXPECT_EQ(other->ProjekttypenMember()->GetAsString(), "2");
+}
+
+TEST_F(Taetigkeiten, TheArticleNumberIsTheActivitysOwnElseTheSetting) {
+    auto* activity = NewTaetigkeit("BER");
+    EXPECT_EQ(activity->ArtikelNrMember()->GetAsString(), "");
+    space->Setting<TStringProperty>("DefaultArtikelNrLeistung")->PropertyValueMember()->SetAsString("A-100");
+    EXPECT_EQ(activity->ArtikelNrMember()->GetAsString(), "A-100");
+    activity->xArtikelNrMember()->SetAsString("A-7");
+    EXPECT_EQ(activity->ArtikelNrMember()->GetAsString(), "A-7");
+}
+
+TEST_F(Taetigkeiten, TheRightsDefaultsOpenThePhaseLinksAndFollowTheNamedRights) {
+    struct Case {
+        std::set<int> kinds;
+        int right;
+        const char* member;
+        bool granted;
+    };
+    const Case cases[] = {
+        {{}, 2, "PHASENLINKS", true},  {{}, 4, "PHASENLINKS", true}, {{7}, 2, "CODE", true}, {{7}, 4, "", true},
+        {{8}, 1, "CODE", true},        {{9}, 1, "", true},           {{8}, 2, "CODE", false}, {{9}, 4, "", false},
+        {{}, 1, "CODE", false},
+    };
+    auto* activity = NewTaetigkeit("BER");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " right " + std::to_string(c.right));
+        Hold(c.kinds);
+        bool isFinal = false;
+        bool result = !c.granted;
+        activity->DoCheckRight(space->Session(), c.right, c.member, nullptr, isFinal, result);
+        EXPECT_EQ(result, c.granted);
+        EXPECT_FALSE(isFinal);
+    }
+    bool isFinal = false;
+    Hold({7});
+    EXPECT_TRUE(TTaetigkeit::DoCheckCreateOf(TTaetigkeit::StaticClass(), space->Session(), nullptr, isFinal));
+    Hold({8});
+    EXPECT_FALSE(TTaetigkeit::DoCheckCreateOf(TTaetigkeit::StaticClass(), space->Session(), nullptr, isFinal));
+    EXPECT_FALSE(isFinal);
+}
+
+TEST_F(Taetigkeiten, AnActivityOnAPhaseStartsActiveWithoutRatesAndIsNamedAfterTheActivity) {
+    auto* link = space->New<TTaetigkeitPhaseLink>("TaetigkeitPhaseLink");
+    EXPECT_TRUE(link->AktivMember()->GetAsBoolean());
+    for (TKernAttribute* m : {static_cast<TKernAttribute*>(link->StueckwertMember()),
+                              static_cast<TKernAttribute*>(link->AnsatzExtMember()),
+                              static_cast<TKernAttribute*>(link->TagesPauschaleExtMember()),
+                              static_cast<TKernAttribute*>(link->AnsatzBearbeiterMember()),
+                              static_cast<TKernAttribute*>(link->AnsatzKostenMember()),
+                              static_cast<TKernAttribute*>(link->minPlanWertLeistMember()),
+                              static_cast<TKernAttribute*>(link->maxPlanWertLeistMember()),
+                              static_cast<TKernAttribute*>(link->StartDatumMember()),
+                              static_cast<TKernAttribute*>(link->EndDatumMember())})
+        EXPECT_TRUE(m->IsNull()) << m->GetKernMemberRTInfo()->GetExpressionName();
+    EXPECT_EQ(link->NameMember()->GetAsString(), "");
+    std::vector<std::string> messages;
+    EXPECT_FALSE(link->CheckIsValid(messages, nullptr, false));
+    EXPECT_EQ(messages, std::vector<std::string>{"Tätigkeitszuordnung ohne Tätigkeit"});
+
+    auto* activity = NewTaetigkeit("BER");
+    link->SetTaetigkeitenObject(activity);
+    EXPECT_EQ(link->NameMember()->GetAsString(), "BER");
+    activity->CodeMember()->SetAsString("KON");
+    EXPECT_EQ(link->NameMember()->GetAsString(), "KON");
+    EXPECT_EQ(link->LinkEnd(), link->TaetigkeitenMember());
+    auto* phase = space->New<TProjektPhase>("ProjektPhase");
+    link->SetPhasenObject(phase);
+    EXPECT_EQ(link->ModifOwner(), phase);
+    // No services on the phase yet; the internal value is never computed.
+    EXPECT_EQ(link->SumMinutenIntMember()->GetAsInteger(), 0);
+    EXPECT_EQ(link->SumWertExtMember()->GetAsCurrency(), Currency());
+    EXPECT_EQ(link->SumKostenMember()->GetAsCurrency(), Currency());
+    EXPECT_TRUE(link->SumWertIntMember()->IsNull());
+    EXPECT_EQ(TTaetigkeitPhaseLink::GetClassIconIndex(), 12);
+}
+
+TEST_F(Taetigkeiten, TheActivityPhaseLinkTypeShowsTheActivitiesOfAPhase) {
+    auto* linkTyp = space->New<TTaetigkeitPhaseLinkTyp>("TaetigkeitPhaseLinkTyp");
+    auto* a = static_cast<TWrapperLinkRolle*>(linkTyp->RolleAObject());
+    auto* b = static_cast<TWrapperLinkRolle*>(linkTyp->RolleBObject());
+    EXPECT_EQ(a->BezeichnungMember()->GetAsString(), "Tätigkeiten");
+    EXPECT_EQ(a->EintraegeExpMember()->GetAsString(), "taetigkeitphaselink");
+    EXPECT_EQ(a->TargetClassNameMember()->GetAsString(), "TaetigkeitPhaseLink");
+    EXPECT_TRUE(a->CanCreateTargetMember()->GetAsBoolean());
+    EXPECT_TRUE(a->showContainerMember()->GetAsBoolean());
+    EXPECT_TRUE(a->AlwaysCreateContainerMember()->GetAsBoolean());
+    EXPECT_EQ(a->PersistentIconMember()->GetAsInteger(), 12);
+    EXPECT_EQ(a->orderIdxMember()->GetAsInteger(), 100);
+    EXPECT_EQ(b->BezeichnungMember()->GetAsString(), "Phase");
+    EXPECT_EQ(b->EintraegeExpMember()->GetAsString(), "phasen");
+    EXPECT_TRUE(text::SameText(b->TargetClassNameMember()->GetAsString(), "Projektphase"));
+    EXPECT_EQ(b->LinkPartnerExpMember()->GetAsString(), "");
+    EXPECT_FALSE(b->showContainerMember()->GetAsBoolean());
+}
+
+}  // namespace
+}  // namespace kalmor::test
