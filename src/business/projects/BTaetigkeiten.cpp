@@ -1,18 +1,25 @@
 // Entry types and activities: creation, codes, validity, rights, the
 // article number and the kinds of project types an activity is allowed on;
-// activities on phases with their sums, rights and link type.
+// activities on phases with their sums, rights and link type; the entry
+// types offered on a project or phase.
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <unordered_set>
+#include <vector>
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
+#include "business/projects/BProjekte.h"
 #include "business/services/qorUtils.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
 
 namespace kalmor {
 namespace {
@@ -67,12 +74,7 @@ void TProjektEintragsTyp::InitializeNew() {
 
 void TProjektEintragsTyp::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     TUserEintrag::QorMemberChanged(Session, Sender);
-    if (Sender != CodeMember()) return;
-    if (!dynamic_cast<TBooleanProperty*>(TProperty::PropertyByName("CodeUpperCase")) || !GetBoolProperty("CodeUpperCase"))
-        return;
-    const std::string code = CodeMember()->GetAsString();
-    const std::string upper = text::UpperCase(code);
-    if (upper != code) CodeMember()->SetAsString(upper);
+    if (Sender == CodeMember()) projekte::UpperCaseCode(CodeMember());
 }
 
 // Defaults for the rights entries, never final: the phase links are open;
@@ -298,6 +300,112 @@ void TTaetigkeitPhaseLinkTyp::InitializeRollen() {
     b->TargetClassNameMember()->SetAsString("Projektphase");
     b->LinkPartnerExpMember()->SetAsString("");
     b->showContainerMember()->SetAsBoolean(false);
+}
+
+// ------------------------------------------------------ entry types offered
+
+namespace {
+
+TBABoolean* ZuordnungOf(TProjektPhase* phase, int32_t kind) {
+    switch (kind) {
+        case 0: return phase->TaetigkeitenZuordnungMember();
+        case 1: return phase->SpesentypenZuordnungMember();
+        default: return phase->AuslagetypenZuordnungMember();
+    }
+}
+
+const char* const kEntryClasses[] = {"Taetigkeit", "Spesentyp", "Auslagetyp"};
+const char* const kUnlinkedConditions[] = {
+    "not exists(select 1 from ProjekttypTaetigkeitLink where taetigkeit = projekteintragstyp.kern_id)",
+    "not exists(select 1 from ProjekttypSpesentypLink where spesentyp = projekteintragstyp.kern_id)",
+    "not exists(select 1 from ProjekttypAuslagetypLink where auslagetyp = projekteintragstyp.kern_id)"};
+
+using projekte::IsTrue;
+
+// The entry types of the kind that the project type links.
+void AddTypesOfProjektTyp(TProjektTyp* type, int32_t kind, std::unordered_set<TKernObject*>& allowed,
+                          TKernSubscriber* subscriber) {
+    TKernMultiLink* links = kind == 0   ? type->taetigkeitenlinksMember()
+                            : kind == 1 ? type->spesentypenlinksMember()
+                                        : type->auslagetypenlinksMember();
+    WatchMember(links, subscriber, RequestResubscribe);
+    for (int i = 0; i < links->Count(); ++i) {
+        TKernObject* link = links->GetKernObject(i);
+        TKernSingleLink* end = nullptr;
+        if (auto* a = dynamic_cast<TProjekttypTaetigkeitLink*>(link)) end = a->taetigkeitMember();
+        else if (auto* s = dynamic_cast<TProjekttypSpesentypLink*>(link)) end = s->spesentypMember();
+        else if (auto* o = dynamic_cast<TProjekttypAuslagetypLink*>(link)) end = o->auslagetypMember();
+        if (!end) continue;
+        WatchMember(end, subscriber, RequestResubscribe);
+        if (TKernObject* target = end->GetKernObject()) allowed.insert(target);
+    }
+}
+
+}  // namespace
+
+void TProjekt::GetEntryTypeLookup(int32_t typeidx, TProjektPhase* phase, TProjektbearbeiter* bearbeiter,
+                                  TKernObjectList* resultlist, TKernSubscriber* subscriber) {
+    resultlist->Clear();
+    if (typeidx < 0 || typeidx > 2) return;
+    TKernSystem* system = GetKernSystem();
+    TKernClass* candidates = system->GetClassByExpressionName(kEntryClasses[typeidx]);
+    WatchMember(candidates, subscriber, RequestResubscribe);
+
+    // The types the project type allows, and those no project type links.
+    std::unordered_set<TKernObject*> allowed;
+    WatchMember(typMember(), subscriber, RequestResubscribe);
+    if (TProjektTyp* type = typObject()) AddTypesOfProjektTyp(type, typeidx, allowed, subscriber);
+    std::unique_ptr<TKernObjectList> unlinked(TKernObjectList::CreateTypedList(system, TProjektEintragsTyp::StaticClass()));
+    system->FetchObjectsBySQLCondition(unlinked.get(),
+                                       system->GetSystemRTInfo()->FindClassByExpressionName(kEntryClasses[typeidx]),
+                                       kUnlinkedConditions[typeidx], "");
+    for (int i = 0; i < unlinked->Count(); ++i) allowed.insert(unlinked->GetKernObject(i));
+
+    // The phases looked at: the given one, else all of the project.
+    std::vector<TProjektPhase*> phases;
+    TKernObjectList* all = AllePhasenMember();
+    WatchMember(all, subscriber, RequestResubscribe);
+    const bool hasPhases = all->Count() > 0;
+    if (phase) {
+        phases.push_back(phase);
+    } else {
+        for (int i = 0; i < all->Count(); ++i)
+            if (auto* p = dynamic_cast<TProjektPhase*>(all->GetKernObject(i))) phases.push_back(p);
+    }
+    auto active = [&](TProjektPhase* p) {
+        WatchMember(p->AktivMember(), subscriber, RequestReevaluate);
+        return IsTrue(p->AktivMember());
+    };
+    // An activity link that is active, or any link of another kind.
+    auto usableLink = [&](TProjektPhase* p, TProjektEintragsTyp* type) {
+        TUserEintrag* link = p->GetLinkForEntryType(type, bearbeiter, subscriber, RequestReevaluate);
+        if (auto* activityLink = dynamic_cast<TTaetigkeitPhaseLink*>(link)) {
+            WatchMember(activityLink->AktivMember(), subscriber, RequestReevaluate);
+            return IsTrue(activityLink->AktivMember());
+        }
+        return link != nullptr;
+    };
+    auto open = [&](TProjektPhase* p) {
+        WatchMember(ZuordnungOf(p, typeidx), subscriber, RequestReevaluate);
+        return active(p) && !IsTrue(ZuordnungOf(p, typeidx));
+    };
+    bool someOpen = false;
+    for (TProjektPhase* p : phases) someOpen = someOpen || open(p);
+
+    for (int i = 0; i < candidates->Count(); ++i) {
+        auto* type = dynamic_cast<TProjektEintragsTyp*>(candidates->GetKernObject(i));
+        if (!type) continue;
+        WatchMember(type->aktivMember(), subscriber, RequestReevaluate);
+        if (!IsTrue(type->aktivMember())) continue;
+        bool offered = false;
+        for (TProjektPhase* p : phases)
+            if ((phase || active(p)) && usableLink(p, type)) {
+                offered = true;
+                break;
+            }
+        if (!offered) offered = allowed.count(type) > 0 && (!hasPhases || someOpen);
+        if (offered) resultlist->AddKernObject(type);
+    }
 }
 
 }  // namespace kalmor

@@ -172,6 +172,40 @@ TEST_F(Taetigkeiten, AnActivityOnAPhaseStartsActiveWithoutRatesAndIsNamedAfterTh
     EXPECT_EQ(TTaetigkeitPhaseLink::GetClassIconIndex(), 12);
 }
 
+TEST_F(Taetigkeiten, OnATopLevelPhaseTheProjectLeaderWritesTheLinkAndOnABilledOneNobodyDeletesIt) {
+    auto* projekt = space->New<TProjekt>("Projekt");
+    auto* phase = space->New<TProjektPhase>("ProjektPhase");
+    phase->SetProjektObject(projekt);
+    auto* link = space->New<TTaetigkeitPhaseLink>("TaetigkeitPhaseLink");
+    link->SetTaetigkeitenObject(NewTaetigkeit("BER"));
+    link->SetPhasenObject(phase);
+    struct Answer {
+        bool result;
+        bool isFinal;
+        bool operator==(const Answer&) const = default;
+    };
+    auto check = [&](int right, const char* member) {
+        Answer a{false, false};
+        link->DoCheckRight(space->Session(), right, member, nullptr, a.isFinal, a.result);
+        return a;
+    };
+    EXPECT_EQ(check(1, "BEZEICHNUNG"), (Answer{true, false}));
+    EXPECT_EQ(check(2, "BEZEICHNUNG"), (Answer{false, false}));  // not the project leader
+    EXPECT_EQ(check(4, ""), (Answer{false, false}));
+    Hold({7});  // supervisors hold the project leader's right
+    EXPECT_EQ(check(2, "BEZEICHNUNG"), (Answer{true, false}));
+    EXPECT_EQ(check(4, ""), (Answer{true, false}));
+
+    phase->PauschalMember()->SetAsBoolean(true);
+    auto* rechnung = space->New<TRechnung>("Rechnung");
+    rechnung->VerrechnetMember()->SetAsBoolean(true);
+    phase->SetRechnungObject(rechnung);
+    ASSERT_TRUE(phase->verrechnetMember()->GetAsBoolean());
+    EXPECT_EQ(check(4, ""), (Answer{false, true}));
+    EXPECT_EQ(check(2, "PLANWERTLEIST"), (Answer{false, true}));
+    EXPECT_EQ(check(2, "BEZEICHNUNG"), (Answer{true, false}));
+}
+
 TEST_F(Taetigkeiten, TheActivityPhaseLinkTypeShowsTheActivitiesOfAPhase) {
     auto* linkTyp = space->New<TTaetigkeitPhaseLinkTyp>("TaetigkeitPhaseLinkTyp");
     auto* a = static_cast<TWrapperLinkRolle*>(linkTyp->RolleAObject());
@@ -189,6 +223,110 @@ TEST_F(Taetigkeiten, TheActivityPhaseLinkTypeShowsTheActivitiesOfAPhase) {
     EXPECT_TRUE(text::SameText(b->TargetClassNameMember()->GetAsString(), "Projektphase"));
     EXPECT_EQ(b->LinkPartnerExpMember()->GetAsString(), "");
     EXPECT_FALSE(b->showContainerMember()->GetAsBoolean());
+}
+
+// The activities offered on a project, saved first: the types that no
+// project type links are read from the database.
+class EntryTypeLookup : public Taetigkeiten {
+protected:
+    EntryTypeLookup() {
+        produktiv = NewTyp(true);
+        intern = NewTyp(false);
+        offen = NewTaetigkeit("OFFEN");            // no project type links it
+        beratung = NewTaetigkeit("BERATUNG");      // productive types only
+        inaktiv = NewTaetigkeit("INAKTIV");        // no links, but inactive
+        verwaltung = NewTaetigkeit("VERWALTUNG");  // internal types only
+        inaktiv->aktivMember()->SetAsBoolean(false);
+        Allow(beratung, produktiv);
+        Allow(verwaltung, intern);
+        projekt = space->New<TProjekt>("Projekt");
+        projekt->SettypObject(intern);
+    }
+    std::vector<TKernObject*> Offered(TProjektPhase* phase = nullptr, TProjektbearbeiter* bearbeiter = nullptr) {
+        space->Save();
+        TKernObjectList list(space->System());
+        projekt->GetEntryTypeLookup(0, phase, bearbeiter, &list, nullptr);
+        std::vector<TKernObject*> offered;
+        for (int i = 0; i < list.Count(); ++i) offered.push_back(list.GetKernObject(i));
+        return offered;
+    }
+    TProjektPhase* NewPhase() {
+        auto* phase = space->New<TProjektPhase>("ProjektPhase");
+        phase->CodeMember()->SetAsString("P" + std::to_string(++phases));
+        phase->SetProjektObject(projekt);
+        return phase;
+    }
+    TTaetigkeitPhaseLink* Link(TTaetigkeit* activity, TProjektPhase* phase, bool aktiv,
+                               TProjektbearbeiter* bearbeiter = nullptr) {
+        auto* link = space->New<TTaetigkeitPhaseLink>("TaetigkeitPhaseLink");
+        link->SetTaetigkeitenObject(activity);
+        link->SetPhasenObject(phase);
+        link->AktivMember()->SetAsBoolean(aktiv);
+        if (bearbeiter) link->SetBearbeiterObject(bearbeiter);
+        return link;
+    }
+    // The expected types in the order of the class's object list.
+    std::vector<TKernObject*> Types(std::set<TKernObject*> expected) {
+        std::vector<TKernObject*> ordered;
+        TKernClass* extent = space->System()->GetClassByExpressionName("Taetigkeit");
+        for (int i = 0; i < extent->Count(); ++i)
+            if (expected.count(extent->GetKernObject(i))) ordered.push_back(extent->GetKernObject(i));
+        return ordered;
+    }
+
+    TProjektTyp* produktiv = nullptr;
+    TProjektTyp* intern = nullptr;
+    TTaetigkeit* offen = nullptr;
+    TTaetigkeit* beratung = nullptr;
+    TTaetigkeit* inaktiv = nullptr;
+    TTaetigkeit* verwaltung = nullptr;
+    TProjekt* projekt = nullptr;
+    int phases = 0;
+};
+
+TEST_F(EntryTypeLookup, WithoutPhasesTheActiveTypesTheProjectTypeAllowsAreOffered) {
+    EXPECT_EQ(Offered(), Types({offen, verwaltung}));
+    projekt->SettypObject(produktiv);
+    EXPECT_EQ(Offered(), Types({offen, beratung}));
+    projekt->SettypObject(nullptr);
+    EXPECT_EQ(Offered(), Types({offen}));
+    TKernObjectList list(space->System());
+    list.AddKernObject(offen);
+    projekt->GetEntryTypeLookup(3, nullptr, nullptr, &list, nullptr);
+    EXPECT_EQ(list.Count(), 0);  // no such kind: cleared
+}
+
+TEST_F(EntryTypeLookup, AnActiveLinkOfAPhaseOffersATypeTheProjectTypeDoesNotAllow) {
+    TProjektPhase* phase = NewPhase();
+    EXPECT_EQ(Offered(), Types({offen, verwaltung}));
+    EXPECT_EQ(Offered(phase), Types({offen, verwaltung}));
+    TTaetigkeitPhaseLink* link = Link(beratung, phase, true);
+    EXPECT_EQ(Offered(), Types({offen, beratung, verwaltung}));
+    EXPECT_EQ(Offered(phase), Types({offen, beratung, verwaltung}));
+    link->AktivMember()->SetAsBoolean(false);
+    EXPECT_EQ(Offered(phase), Types({offen, verwaltung}));
+    // An inactive type is never offered.
+    Link(inaktiv, phase, true);
+    EXPECT_EQ(Offered(phase), Types({offen, verwaltung}));
+}
+
+TEST_F(EntryTypeLookup, APhaseThatAssignsItsActivitiesOffersOnlyThoseOfItsApplicableLinks) {
+    TProjektPhase* phase = NewPhase();
+    phase->TaetigkeitenZuordnungMember()->SetAsBoolean(true);
+    EXPECT_EQ(Offered(phase), Types({}));
+    Link(beratung, phase, true);
+    Link(verwaltung, phase, true);
+    EXPECT_EQ(Offered(phase), Types({beratung, verwaltung}));
+    // The user's own link decides, even when inactive beside an active
+    // general one.
+    Link(beratung, phase, false, user);
+    EXPECT_EQ(Offered(phase), Types({verwaltung}));
+    auto* other = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    EXPECT_EQ(Offered(phase, other), Types({beratung, verwaltung}));
+    // Without a phase, another phase that is open for activities offers what
+    // the project type allows.
+    NewPhase();
+    EXPECT_EQ(Offered(), Types({offen, verwaltung}));
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST_F(Commands, AnInvoiceOffersWhatItsStateAndTheUsersRightsAllow) {
 
 TEST_F(Commands, AServiceOffersReRatingToTheManagerOfItsProject) {
     auto* projekt = space_->New<TProjekt>("Projekt");
+    projekt->SetprojektleiterObject(nullptr);  // a new project is led by its creator
     auto* service = space_->New<TOffeneLeistung>("OffeneLeistung");
     EXPECT_EQ(Own(service, 0), Ids{});
     service->SetProjektObject(projekt);

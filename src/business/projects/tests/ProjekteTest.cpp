@@ -1,0 +1,419 @@
+// Projects, their phase trees and the employees' project assignments on an
+// embedded database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/ProcessValue.h"
+#include "business/BusinessClasses.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/SystemSpace.h"
+#include "foundation/TranslationManager.h"
+#include "foundation/xonErrors.h"
+#include "kern/KernClassFactory.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "platform/DateTime.h"
+#include "testing/base/Messages.h"
+
+namespace kalmor::test {
+namespace {
+
+// What the entries of the test did: the number of dirty objects of the space
+// at each internal billing, the services re-rated.
+struct TEntryLog {
+    std::vector<size_t> DirtyAtBilling;
+    std::vector<int32_t> Billed;  // database ids
+    std::vector<TKernObject*> Rerated;
+};
+constinit ProcessValue<TEntryLog> entryLog{"test.ProjekteEntryLog"};
+
+// Open services whose billing and re-rating the test watches: billing marks
+// the entry changed (the real conversion replaces it) and answers no
+// counterpart.
+class TWatchedLeistung : public TOffeneLeistung {
+    KERN_CLASS(TWatchedLeistung, TOffeneLeistung)
+public:
+    using TOffeneLeistung::TOffeneLeistung;
+    TProjektEintrag* MakeVerrechnet() override {
+        entryLog->DirtyAtBilling.push_back(GetKernSystem()->GetDirtyObjects().size());
+        entryLog->Billed.push_back(SystemSpace::IdOf(this));
+        TextMember()->SetAsString("verrechnet");
+        return nullptr;
+    }
+    void UpdateSatz() override { entryLog->Rerated.push_back(this); }
+};
+
+TKernGeneratedClassInstaller WatchedEntries() {
+    RegisterKernClassFactory(KernObjectClassFactory<TWatchedLeistung>());
+    return AnsweredUserInstaller([](TKernGeneratedClassList& classes) {
+        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
+        for (int i = 0; i < classes.Count(); ++i) {
+            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
+            if (d->ModelClassName == "OffeneLeistung") d->Class = TWatchedLeistung::StaticClass();
+        }
+    });
+}
+
+class Projekte : public ::testing::Test {
+protected:
+    Projekte() : space(WatchedEntries()) {
+        user = space.New<TProjektbearbeiter>("Projektbearbeiter");
+        user->AktivMember()->SetAsBoolean(true);
+        space.Session()->SetLoginObject(user);
+        Grant({6, 7});
+    }
+    // The user holds these named right kinds and may read and write.
+    void Grant(std::vector<int> kinds) {
+        SetAnsweredRights([kinds](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool) {
+            return kind <= 5 || std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+        });
+    }
+    template <class T>
+    T* Setting(const char* cls, const std::string& name) {
+        auto* p = space.New<T>(cls);
+        p->PropertyNameMember()->SetAsString(name);
+        return p;
+    }
+    TProjekt* NewProjekt(const std::string& code) {
+        auto* p = space.New<TProjekt>("Projekt");
+        p->CodeMember()->SetAsString(code);
+        return p;
+    }
+    TProjektPhase* NewPhase(TProjekt* projekt, TProjektPhase* parent = nullptr) {
+        auto* phase = space.New<TProjektPhase>("ProjektPhase");
+        if (parent) phase->SetParentPhaseObject(parent);
+        else phase->SetProjektObject(projekt);
+        return phase;
+    }
+    TOffeneLeistung* NewService(TProjekt* projekt, TProjektPhase* phase = nullptr) {
+        auto* s = space.New<TOffeneLeistung>("OffeneLeistung");
+        static_cast<TKernObjectReference*>(s->MemberByName("Projekt"))->SetKernObject(projekt);
+        if (phase) static_cast<TKernObjectReference*>(s->MemberByName("phase"))->SetKernObject(phase);
+        s->DatumMember()->SetAsDate(EncodeDate(2026, 3, 1));
+        return s;
+    }
+    static std::vector<std::string> Messages(TUserEintrag* e) {
+        std::vector<std::string> m;
+        e->CheckIsValid(m, nullptr, false);
+        return m;
+    }
+
+    SystemSpace space;
+    TProjektbearbeiter* user = nullptr;
+};
+
+// A business-rule message without the line that names the object.
+std::string FirstLine(const std::string& message) { return message.substr(0, message.find('\n')); }
+
+bool Has(const std::vector<std::string>& list, const std::string& text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+TEST_F(Projekte, ANewProjectTakesItsDefaultsAndNamesWhatIsMissing) {
+    auto* leit = space.New<TWaehrung>("Waehrung");
+    leit->SetLeitwaehrungObject(leit);
+    auto step = [&](int idx, bool aktiv) {
+        auto* s = space.New<TTarifstufe>("Tarifstufe");
+        s->IdxMember()->SetAsInteger(idx);
+        s->AktivMember()->SetAsBoolean(aktiv);
+        return s;
+    };
+    step(1, false);
+    TTarifstufe* second = step(2, true);
+    step(3, true);
+    auto type = [&](int idx) {
+        auto* t = space.New<TProjektTyp>("Projekttyp");
+        t->IdxMember()->SetAsInteger(idx);
+        return t;
+    };
+    type(3);
+    TProjektTyp* first = type(1);
+    type(1);
+
+    auto* p = space.New<TProjekt>("Projekt");
+    EXPECT_TRUE(p->AktivMember()->GetAsBoolean());
+    EXPECT_EQ(p->TarifstufeObject(), second);
+    EXPECT_EQ(p->WaehrungObject(), leit);
+    EXPECT_EQ(p->typObject(), first);
+    EXPECT_TRUE(p->RechUseSpesenMember()->GetAsBoolean());
+    EXPECT_EQ(p->projektleiterObject(), user);
+    EXPECT_TRUE(p->xAnsatzExtMember()->IsNull());
+    EXPECT_TRUE(Has(Messages(p), "Projekt-Code ist leer"));
+    EXPECT_FALSE(Has(Messages(p), "Tarifstufe ist nicht zugeordnet"));
+
+    // Without an active rate step the project names it.
+    for (int i = 0; i < space.System()->GetClassByExpressionName("Tarifstufe")->Count(); ++i)
+        static_cast<TTarifstufe*>(space.System()->GetClassByExpressionName("Tarifstufe")->GetKernObject(i))
+            ->AktivMember()
+            ->SetAsBoolean(false);
+    auto* q = NewProjekt("B");
+    EXPECT_EQ(q->TarifstufeObject(), nullptr);
+    EXPECT_TRUE(Has(Messages(q), "Tarifstufe ist nicht zugeordnet"));
+    EXPECT_FALSE(Has(Messages(q), "Projekt-Code ist leer"));
+}
+
+TEST_F(Projekte, InvoiceOptionsExcludeEachOtherAndCodesAreUpperCased) {
+    auto* p = NewProjekt("a");
+    EXPECT_EQ(p->CodeMember()->GetAsString(), "a");  // without the setting as entered
+    Setting<TBooleanProperty>("BooleanProperty", "CodeUpperCase")->PropertyValueMember()->SetAsBoolean(true);
+    p->CodeMember()->SetAsString("mandat-ä1");
+    EXPECT_EQ(p->CodeMember()->GetAsString(), "MANDAT-Ä1");
+
+    p->RechRabattBetragMember()->SetAsCurrency(Currency::FromScaled(500000));
+    EXPECT_TRUE(p->RechRabattMember()->GetAsBoolean());
+    p->RechRabattProzentMember()->SetAsCurrency(Currency::FromScaled(50000));
+    EXPECT_TRUE(p->RechRabattBetragMember()->IsNull());
+    EXPECT_TRUE(p->RechRabattMember()->GetAsBoolean());
+    p->RechRabattProzentMember()->SetToNull();
+    EXPECT_FALSE(p->RechRabattMember()->GetAsBoolean());
+    p->RechRabattBetragMember()->SetAsCurrency(Currency::FromScaled(10000));
+    p->RechRabattMember()->SetAsBoolean(false);
+    EXPECT_TRUE(p->RechRabattBetragMember()->IsNull());
+    EXPECT_TRUE(p->RechRabattProzentMember()->IsNull());
+
+    p->RechPauschalBetragMember()->SetAsCurrency(Currency::FromScaled(10000));
+    EXPECT_TRUE(p->RechPauschalMember()->GetAsBoolean());
+    p->RechPauschalMember()->SetAsBoolean(false);
+    EXPECT_TRUE(p->RechPauschalBetragMember()->IsNull());
+}
+
+TEST_F(Projekte, DeletingNeedsAnInactiveOrNewProjectWithoutEntries) {
+    auto* p = NewProjekt("A");
+    auto* invoice = space.New<TRechnung>("Rechnung");
+    invoice->SetProjektObject(p);
+    space.Save();
+    p->SetnewlyCreatedByObject(nullptr);
+    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { p->CheckDelete(true, nullptr); }),
+              "Ein aktives Projekt kann nicht gelöscht werden.");
+    p->AktivMember()->SetAsBoolean(false);
+    NewService(p);
+    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { p->CheckDelete(true, nullptr); }),
+              "Das Projekt enthält Einträge und kann darum nicht gelöscht werden.");
+    EXPECT_FALSE(p->CheckDelete(false, nullptr));
+}
+
+TEST_F(Projekte, ACurrencyChangeReratesOpenServicesAndOnlyOpenInvoicesFollowIt) {
+    auto* chf = space.New<TWaehrung>("Waehrung");
+    chf->SetLeitwaehrungObject(chf);
+    auto* eur = space.New<TWaehrung>("Waehrung");
+    auto* p = NewProjekt("A");
+    auto* open = space.New<TRechnung>("Rechnung");
+    open->SetProjektObject(p);
+    open->SetWaehrungObject(chf);
+    auto* billed = space.New<TRechnung>("Rechnung");
+    billed->SetProjektObject(p);
+    billed->SetWaehrungObject(chf);
+    TOffeneLeistung* service = NewService(p);
+    auto* done = space.New<TVerrechneteLeistung>("VerrechneteLeistung");
+    static_cast<TKernObjectReference*>(done->MemberByName("Projekt"))->SetKernObject(p);
+    entryLog->Rerated.clear();
+
+    EXPECT_TRUE(p->CheckRight(space.Session(), 2, "Waehrung"));
+    p->SetWaehrungObject(eur);
+    std::vector<TKernObject*> rerated = entryLog->Rerated;
+    rerated.erase(std::unique(rerated.begin(), rerated.end()), rerated.end());
+    EXPECT_EQ(rerated, (std::vector<TKernObject*>{service}));
+    EXPECT_EQ(open->WaehrungObject(), eur);
+
+    // Once an invoice is billed the currency stays, whatever the rights say.
+    billed->VerrechnetMember()->SetAsBoolean(true);
+    bool isFinal = false, result = true;
+    p->DoCheckRight(space.Session(), 2, "Waehrung", nullptr, isFinal, result);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(isFinal);
+    EXPECT_FALSE(p->CheckRight(space.Session(), 2, "Waehrung"));
+    p->SetWaehrungObject(chf);
+    EXPECT_EQ(billed->WaehrungObject(), eur);
+    EXPECT_EQ(open->WaehrungObject(), chf);
+}
+
+TEST_F(Projekte, PhasesTakeTheirStatusCollectPhaseLessEntriesAndRefuseBadLinks) {
+    Setting<TAuswahlProperty>("AuswahlProperty", "PhasenStatus")->PropertyValueMember()->SetAsInteger(1);
+    auto* p = NewProjekt("A");
+    TOffeneLeistung* loose = NewService(p);
+    TProjektPhase* first = NewPhase(p);
+    EXPECT_EQ(first->StatusMember()->GetAsInteger(), 1);
+    EXPECT_EQ(first->ErteiltDatumMember()->GetAsDate(), Today());
+    EXPECT_TRUE(first->OffertDatumMember()->IsNull());
+    EXPECT_EQ(first->offeneLeistungenMember()->Count(), 1);
+    EXPECT_EQ(first->offeneLeistungenMember()->GetKernObject(0), loose);
+
+    TOffeneLeistung* later = NewService(p);
+    TProjektPhase* second = NewPhase(p);
+    EXPECT_EQ(second->offeneLeistungenMember()->Count(), 0);
+    EXPECT_EQ(static_cast<TKernObjectReference*>(later->MemberByName("phase"))->GetKernObject(), nullptr);
+    EXPECT_EQ(second->orderIdxMember()->GetAsInteger(), first->orderIdxMember()->GetAsInteger() + 1);
+
+    // Closing needs a flat-rate flag; a phase is not its own parent.
+    EXPECT_FALSE(first->CheckRight(space.Session(), 2, "Abgeschlossen"));
+    first->PauschalMember()->SetAsBoolean(true);
+    EXPECT_TRUE(first->CheckRight(space.Session(), 2, "Abgeschlossen"));
+    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { first->CheckLinkMember("ParentPhase", first, 0, true); })),
+              "Projektphase kann nicht sich selbst als Oberphase zugeordnet werden.");
+
+    // A sub-phase leaves the project for its parent; closing the parent
+    // deactivates both.
+    second->SetParentPhaseObject(first);
+    EXPECT_EQ(second->ProjektObject(), nullptr);
+    EXPECT_EQ(second->GetProjekt(), p);
+    first->AbgeschlossenMember()->SetAsBoolean(true);
+    EXPECT_EQ(first->StatusMember()->GetAsInteger(), 2);
+    EXPECT_FALSE(second->AktivMember()->GetAsBoolean());
+}
+
+TEST_F(Projekte, TheLinkOfAnEntryTypeIsTheEmployeesOwnElseTheNewestGeneralOne) {
+    auto* p = NewProjekt("A");
+    TProjektPhase* phase = NewPhase(p);
+    auto* other = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    auto* activity = space.New<TTaetigkeit>("Taetigkeit");
+    auto link = [&](TProjektbearbeiter* employee) {
+        auto* l = space.New<TTaetigkeitPhaseLink>("TaetigkeitPhaseLink");
+        l->SetPhasenObject(phase);
+        l->SetTaetigkeitenObject(activity);
+        l->SetBearbeiterObject(employee);
+        return l;
+    };
+    TTaetigkeitPhaseLink* foreign = link(other);
+    EXPECT_EQ(phase->GetLinkForEntryType(activity, user), nullptr);
+    EXPECT_EQ(phase->GetLinkForEntryType(activity, other), foreign);
+    TTaetigkeitPhaseLink* older = link(nullptr);
+    space.Save();
+    TTaetigkeitPhaseLink* newer = link(nullptr);
+    EXPECT_EQ(phase->GetLinkForEntryType(activity, user), newer);
+    space.Save();
+    EXPECT_EQ(phase->GetLinkForEntryType(activity, user), newer);
+    EXPECT_NE(older, newer);
+    TTaetigkeitPhaseLink* own = link(user);
+    EXPECT_EQ(phase->GetLinkForEntryType(activity, nullptr), own);  // the login by default
+}
+
+TEST_F(Projekte, InternalBillingRunsInBatchesAndLeavesFlatRateSubtreesAlone) {
+    auto* p = NewProjekt("A");
+    TProjektPhase* flat = NewPhase(p);
+    flat->PauschalMember()->SetAsBoolean(true);
+    TProjektPhase* below = NewPhase(p, flat);
+    TProjektPhase* plain = NewPhase(p);
+    std::vector<TOffeneLeistung*> underFlat;
+    for (int i = 0; i < 447; ++i) NewService(p, plain);
+    for (int i = 0; i < 3; ++i) underFlat.push_back(NewService(p, below));
+    space.Save();
+    std::vector<int32_t> flatIds;
+    for (TOffeneLeistung* entry : underFlat) flatIds.push_back(SystemSpace::IdOf(entry));
+    entryLog->DirtyAtBilling.clear();
+    entryLog->Billed.clear();
+
+    Grant({});
+    EXPECT_NE(MessageOf<ExonMemberRightError>([&] { p->EintraegeMakeVerrechnet(0, 0, false, false); }), "(no error)");
+    EXPECT_TRUE(entryLog->Billed.empty());
+
+    Grant({6});
+    p->EintraegeMakeVerrechnet(0, 0, false, false);
+    // 450 entries in batches of 200, 200 and 50, each saved before the next
+    // begins. One save gives its new objects their ids newest first, so the
+    // three entries below the flat-rate phase come first and stay open.
+    ASSERT_EQ(entryLog->DirtyAtBilling.size(), 447u);
+    std::vector<size_t> batchStarts;
+    for (size_t i = 0; i < entryLog->DirtyAtBilling.size(); ++i)
+        if (entryLog->DirtyAtBilling[i] == 0) batchStarts.push_back(i);
+    EXPECT_EQ(batchStarts, (std::vector<size_t>{0, 197, 397}));
+    for (int32_t id : flatIds) EXPECT_EQ(std::count(entryLog->Billed.begin(), entryLog->Billed.end(), id), 0);
+    EXPECT_EQ(space.Scalar("select count(*) from offeneleistung where text = 'verrechnet'").AsString(), "447");
+}
+
+TEST_F(Projekte, ARestrictedProjectTypeShowsItsProjectsOnlyToAssignedEmployees) {
+    auto* open = space.New<TProjektTyp>("Projekttyp");
+    auto* closed = space.New<TProjektTyp>("Projekttyp");
+    closed->BearbeiterZuordnungMember()->SetAsBoolean(true);
+    auto* a = NewProjekt("A");
+    a->SettypObject(open);
+    auto* b = NewProjekt("B");
+    b->SettypObject(closed);
+    auto* employee = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    auto codes = [&] {
+        std::vector<std::string> c;
+        TKernObjectList* list = employee->ErfProjekteMember();
+        for (int i = 0; i < list->Count(); ++i) c.push_back(list->GetKernObject(i)->GetStringRepresentation(1));
+        return c;
+    };
+    EXPECT_EQ(codes(), (std::vector<std::string>{"A"}));
+    EXPECT_FALSE(b->ProjektbearbeiterIsAssigned(employee));
+    b->AddBearbeiter(employee);
+    b->AddBearbeiter(employee);
+    EXPECT_EQ(employee->BearbeiterlinksMember()->Count(), 1);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(b->ProjektbearbeiterIsAssigned(employee));
+    // An inactive assigned project is assigned but not offered.
+    b->AktivMember()->SetAsBoolean(false);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(employee->bearbProjekteMember()->Count(), 1);
+
+    auto* link = static_cast<TBearbeiterLink*>(b->FindBearbeiterLink(employee));
+    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { link->CheckLinkMember("Bearbeiter", nullptr, 0, true); })),
+              "Bearbeiter darf nicht entfernt werden");
+    EXPECT_TRUE(link->CheckLinkMember("Bearbeiter", user, 0, true));
+}
+
+
+TEST_F(Projekte, AFlatRatePhaseIsFrozenOnceItsInvoiceIsBilled) {
+    auto* p = NewProjekt("A");
+    TProjektPhase* phase = NewPhase(p);
+    phase->PauschalMember()->SetAsBoolean(true);
+    // An invoice goes only to a closed flat-rate phase.
+    EXPECT_FALSE(phase->CheckRight(space.Session(), 2, "Rechnung"));
+    phase->AbgeschlossenMember()->SetAsBoolean(true);
+    EXPECT_TRUE(phase->CheckRight(space.Session(), 2, "Rechnung"));
+    EXPECT_FALSE(phase->CheckRight(space.Session(), 2, "Status"));
+    auto* invoice = space.New<TRechnung>("Rechnung");
+    invoice->SetProjektObject(p);
+    phase->SetRechnungObject(invoice);
+    EXPECT_FALSE(phase->verrechnetMember()->GetAsBoolean());
+    EXPECT_TRUE(phase->CheckRight(space.Session(), 2, "Code"));
+    invoice->VerrechnetMember()->SetAsBoolean(true);
+    EXPECT_TRUE(phase->verrechnetMember()->GetAsBoolean());
+    for (const char* member : {"Code", "xPlanWertExt", "Abgeschlossen", "SubPhasen"}) {
+        bool isFinal = false, result = true;
+        phase->DoCheckRight(space.Session(), 2, member, nullptr, isFinal, result);
+        EXPECT_TRUE(isFinal && !result) << member;
+    }
+    EXPECT_FALSE(phase->CheckRight(space.Session(), 4));
+    EXPECT_TRUE(phase->CheckRight(space.Session(), 2, "Bemerkung"));
+
+    // A phase with entries is not deleted.
+    TProjektPhase* other = NewPhase(p);
+    NewService(p, other);
+    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { other->CheckDelete(true, nullptr); })),
+              "Die Projektphase oder deren Subphasen enthalten Einträge und können darum nicht gelöscht werden.");
+    // Billed entries stay with their project.
+    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { p->CheckLinkMember("VerrechneteLeistungen", nullptr, 2, true); })),
+              "Verrechnete Leistungen dürfen beim Projekt nicht entfernt werden.");
+}
+
+TEST_F(Projekte, TheEmployeesBilledEntriesShowThroughRolesOfTheirOwnClass) {
+    auto* open = space.New<TBearbeiterOffeneLeistungLinkTyp>("BearbeiterOffeneLeistungLinkTyp");
+    auto* billed = space.New<TBearbeiterVerrechneteSpesenLinkTyp>("BearbeiterVerrechneteSpesenLinkTyp");
+    for (TLinkTyp* type : std::initializer_list<TLinkTyp*>{open, billed}) type->InitializeRollen();
+    EXPECT_EQ(open->RolleAObject()->ClassType(), TWrapperLinkRolle::StaticClass());
+    EXPECT_EQ(billed->RolleAObject()->ClassType(), TVerrechneteProjektEintraegeLinkRolle::StaticClass());
+    struct Row {
+        TLinkRolle* role;
+        const char* text;
+        const char* container;
+        int order;
+    } rows[] = {{open->RolleAObject(), "offene Leistungen", "LeistungContainer", 100},
+                {billed->RolleAObject(), "verrechnete Spesen", "DateFilterContainer", 500}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(r.role->BezeichnungMember()->GetAsString(), r.text);
+        EXPECT_EQ(r.role->ContainerClassNameMember()->GetAsString(), r.container);
+        EXPECT_EQ(r.role->orderIdxMember()->GetAsInteger(), r.order);
+        EXPECT_TRUE(r.role->AlwaysCreateContainerMember()->GetAsBoolean());
+    }
+    EXPECT_EQ(billed->RolleBObject()->LinkPartnerExpMember()->GetAsString(), "projekt.bearbeiter->exclude(self.bearbeiter)");
+}
+
+}  // namespace
+}  // namespace kalmor::test
