@@ -43,7 +43,7 @@ void AddActiveProjects(TProjektTyp* type, TKernObjectList* list, TKernSubscriber
 // --------------------------------------------------------- TProjektbearbeiter
 
 void TProjektbearbeiter::DeriveErfProjekte(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ErfProjekteSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ErfProjekteSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     GetSyncManager().UpdateDatabase();
@@ -101,7 +101,7 @@ void TProjektbearbeiter::DeriveErfProjekte(TKernElement* member, bool subscribe)
 }
 
 void TProjektbearbeiter::DerivebearbProjekte(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? bearbProjekteSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? bearbProjekteSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     TKernMultiLink* links = BearbeiterlinksMember();
@@ -118,7 +118,7 @@ void TProjektbearbeiter::DeriveBearbeiterlink(TKernElement* member, bool subscri
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     TKernMultiLink* links = BearbeiterlinksMember();
-    WatchMember(links, subscribe ? BearbeiterlinkSubscriber_ : nullptr, RequestReevaluate);
+    WatchMember(links, subscribe ? BearbeiterlinkSubscriber_.get() : nullptr, RequestReevaluate);
     for (int i = 0; i < links->Count(); ++i) list->AddId(links->GetObjectId(i));
 }
 
@@ -177,7 +177,7 @@ TKernSingleLink* TBearbeiterLink::LinkEnd() { return BearbeiterMember(); }
 TKernSingleLink* TBearbeiterLink::LinkEndB() { return BearbprojekteMember(); }
 
 void TBearbeiterLink::DeriveName(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? NameSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? NameSubscriber_.get() : nullptr;
     Subscribe(BearbeiterMember(), s, RequestResubscribe);
     TProjektbearbeiter* employee = BearbeiterObject();
     if (employee && s) employee->SubscribeToStringRepresentation(1, s, RequestReevaluate);

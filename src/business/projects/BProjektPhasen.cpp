@@ -545,12 +545,12 @@ int32_t TProjektPhase::CalcIconIndex(TKernSubscriber* subscriber, int32_t reques
 // ------------------------------------------------------------ derivations
 
 void TProjektPhase::DeriveAktiv(TKernElement*, bool subscribe) {
-    if (subscribe) Subscribe(xAktivMember(), AktivSubscriber_, RequestReevaluate);
+    if (subscribe) Subscribe(xAktivMember(), AktivSubscriber_.get(), RequestReevaluate);
     AktivMember()->SetAsBoolean(IsTrue(xAktivMember()));
 }
 
 void TProjektPhase::Deriveverrechnet(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? verrechnetSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? verrechnetSubscriber_.get() : nullptr;
     Subscribe(ParentPhaseMember(), s, RequestResubscribe);
     bool billed = false;
     if (TProjektPhase* parent = ParentPhaseObject(); parent && parent != this) {
@@ -572,7 +572,7 @@ void TProjektPhase::Deriveverrechnet(TKernElement*, bool subscribe) {
 }
 
 void TProjektPhase::DeriveAuslagenWeiterleiten(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? AuslagenWeiterleitenSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? AuslagenWeiterleitenSubscriber_.get() : nullptr;
     Subscribe(xAuslagenWeiterleitenMember(), s, RequestReevaluate);
     bool value = false;
     if (!xAuslagenWeiterleitenMember()->IsNull()) {
@@ -630,15 +630,15 @@ void FillEntries(TProjektPhase* phase, TKernElement* member, TKernMultiLink* ope
 }  // namespace
 
 void TProjektPhase::DeriveStartDatum(TKernElement*, bool subscribe) {
-    DeriveLinkDate(this, xStartDatumMember(), StartDatumMember(), false, subscribe ? StartDatumSubscriber_ : nullptr);
+    DeriveLinkDate(this, xStartDatumMember(), StartDatumMember(), false, subscribe ? StartDatumSubscriber_.get() : nullptr);
 }
 
 void TProjektPhase::DeriveEndDatum(TKernElement*, bool subscribe) {
-    DeriveLinkDate(this, xEndDatumMember(), EndDatumMember(), true, subscribe ? EndDatumSubscriber_ : nullptr);
+    DeriveLinkDate(this, xEndDatumMember(), EndDatumMember(), true, subscribe ? EndDatumSubscriber_.get() : nullptr);
 }
 
 void TProjektPhase::Deriveparentlist(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? parentlistSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? parentlistSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     std::vector<TProjektPhase*> chain;
@@ -655,39 +655,39 @@ void TProjektPhase::Derivesublist(TKernElement* member, bool subscribe) {
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     std::set<TProjektPhase*> seen{this};
-    AddDescendants(this, list, subscribe ? sublistSubscriber_ : nullptr, seen);
+    AddDescendants(this, list, subscribe ? sublistSubscriber_.get() : nullptr, seen);
 }
 
 void TProjektPhase::DeriveLeistungen(TKernElement* member, bool subscribe) {
     FillEntries(this, member, offeneLeistungenMember(), verrechneteLeistungenMember(),
-                subscribe ? LeistungenSubscriber_ : nullptr);
+                subscribe ? LeistungenSubscriber_.get() : nullptr);
 }
 
 void TProjektPhase::DeriveSpesen(TKernElement* member, bool subscribe) {
-    FillEntries(this, member, offeneSpesenMember(), verrechneteSpesenMember(), subscribe ? SpesenSubscriber_ : nullptr);
+    FillEntries(this, member, offeneSpesenMember(), verrechneteSpesenMember(), subscribe ? SpesenSubscriber_.get() : nullptr);
 }
 
 void TProjektPhase::DeriveAuslagen(TKernElement* member, bool subscribe) {
     FillEntries(this, member, offeneAuslagenMember(), verrechneteAuslagenMember(),
-                subscribe ? AuslagenSubscriber_ : nullptr);
+                subscribe ? AuslagenSubscriber_.get() : nullptr);
 }
 
 void TProjektPhase::DeriveTaetigkeitenLookup(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? TaetigkeitenLookupSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? TaetigkeitenLookupSubscriber_.get() : nullptr;
     Subscribe(ProjektMember(), s, RequestResubscribe);
     Subscribe(ParentPhaseMember(), s, RequestResubscribe);
     projekte::FillEntryTypes(GetProjekt(), this, member, 0, s);
 }
 
 void TProjektPhase::DeriveSpesenTypenLookup(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? SpesenTypenLookupSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? SpesenTypenLookupSubscriber_.get() : nullptr;
     Subscribe(ProjektMember(), s, RequestResubscribe);
     Subscribe(ParentPhaseMember(), s, RequestResubscribe);
     projekte::FillEntryTypes(GetProjekt(), this, member, 1, s);
 }
 
 void TProjektPhase::DeriveAuslageTypenLookup(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? AuslageTypenLookupSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? AuslageTypenLookupSubscriber_.get() : nullptr;
     Subscribe(ProjektMember(), s, RequestResubscribe);
     Subscribe(ParentPhaseMember(), s, RequestResubscribe);
     projekte::FillEntryTypes(GetProjekt(), this, member, 2, s);

@@ -217,51 +217,51 @@ bool HasBilledInvoice(TProjekt* p, TKernSubscriber* s) {
 }  // namespace
 
 void TProjekt::DeriveDatenbankFibu(TKernElement*, bool subscribe) {
-    TextOverride(this, xDatenbankFibuMember(), DatenbankFibuMember(), "DatenbankFibu", subscribe ? DatenbankFibuSubscriber_ : nullptr);
+    TextOverride(this, xDatenbankFibuMember(), DatenbankFibuMember(), "DatenbankFibu", subscribe ? DatenbankFibuSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveLoginFibu(TKernElement*, bool subscribe) {
-    TextOverride(this, xLoginFibuMember(), LoginFibuMember(), "LoginFibu", subscribe ? LoginFibuSubscriber_ : nullptr);
+    TextOverride(this, xLoginFibuMember(), LoginFibuMember(), "LoginFibu", subscribe ? LoginFibuSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveDebitorKonto(TKernElement*, bool subscribe) {
-    TextOverride(this, xDebitorKontoMember(), DebitorKontoMember(), "DebitorKonto", subscribe ? DebitorKontoSubscriber_ : nullptr);
+    TextOverride(this, xDebitorKontoMember(), DebitorKontoMember(), "DebitorKonto", subscribe ? DebitorKontoSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveVorschussKonto(TKernElement*, bool subscribe) {
-    TextOverride(this, xVorschussKontoMember(), VorschussKontoMember(), "VorschussKonto", subscribe ? VorschussKontoSubscriber_ : nullptr);
+    TextOverride(this, xVorschussKontoMember(), VorschussKontoMember(), "VorschussKonto", subscribe ? VorschussKontoSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveErtragskontoSpesen(TKernElement*, bool subscribe) {
-    TextOverride(this, xErtragskontoSpesenMember(), ErtragskontoSpesenMember(), "ErtragsKontoSpesen", subscribe ? ErtragskontoSpesenSubscriber_ : nullptr);
+    TextOverride(this, xErtragskontoSpesenMember(), ErtragskontoSpesenMember(), "ErtragsKontoSpesen", subscribe ? ErtragskontoSpesenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveErtragsKontoAuslagen(TKernElement*, bool subscribe) {
-    TextOverride(this, xErtragsKontoAuslagenMember(), ErtragsKontoAuslagenMember(), "ErtragsKontoAuslagen", subscribe ? ErtragsKontoAuslagenSubscriber_ : nullptr);
+    TextOverride(this, xErtragsKontoAuslagenMember(), ErtragsKontoAuslagenMember(), "ErtragsKontoAuslagen", subscribe ? ErtragsKontoAuslagenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveErtragskontoLeistungen(TKernElement*, bool subscribe) {
-    TextOverride(this, xErtragskontoLeistungenMember(), ErtragskontoLeistungenMember(), "ErtragsKontoLeistungen", subscribe ? ErtragskontoLeistungenSubscriber_ : nullptr);
+    TextOverride(this, xErtragskontoLeistungenMember(), ErtragskontoLeistungenMember(), "ErtragsKontoLeistungen", subscribe ? ErtragskontoLeistungenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveKostenstelleSpesen(TKernElement*, bool subscribe) {
-    TextOverride(this, xKostenstelleSpesenMember(), KostenstelleSpesenMember(), "KostenstelleSpesen", subscribe ? KostenstelleSpesenSubscriber_ : nullptr);
+    TextOverride(this, xKostenstelleSpesenMember(), KostenstelleSpesenMember(), "KostenstelleSpesen", subscribe ? KostenstelleSpesenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveKostenstelleLeistungen(TKernElement*, bool subscribe) {
-    TextOverride(this, xKostenstelleLeistungenMember(), KostenstelleLeistungenMember(), "KostenstelleLeistungen", subscribe ? KostenstelleLeistungenSubscriber_ : nullptr);
+    TextOverride(this, xKostenstelleLeistungenMember(), KostenstelleLeistungenMember(), "KostenstelleLeistungen", subscribe ? KostenstelleLeistungenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveKostenstelleAuslagen(TKernElement*, bool subscribe) {
-    TextOverride(this, xKostenstelleAuslagenMember(), KostenstelleAuslagenMember(), "KostenstelleAuslagen", subscribe ? KostenstelleAuslagenSubscriber_ : nullptr);
+    TextOverride(this, xKostenstelleAuslagenMember(), KostenstelleAuslagenMember(), "KostenstelleAuslagen", subscribe ? KostenstelleAuslagenSubscriber_.get() : nullptr);
 }
 
 void TProjekt::DeriveAnsatzExt(TKernElement*, bool subscribe) {
-    AmountOverride(this, xAnsatzExtMember(), AnsatzExtMember(), "AnsatzExt", subscribe ? AnsatzExtSubscriber_ : nullptr);
+    AmountOverride(this, xAnsatzExtMember(), AnsatzExtMember(), "AnsatzExt", subscribe ? AnsatzExtSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveAnsatzKosten(TKernElement*, bool subscribe) {
-    AmountOverride(this, xAnsatzKostenMember(), AnsatzKostenMember(), "AnsatzKosten", subscribe ? AnsatzKostenSubscriber_ : nullptr);
+    AmountOverride(this, xAnsatzKostenMember(), AnsatzKostenMember(), "AnsatzKosten", subscribe ? AnsatzKostenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveAnsatzBearbeiter(TKernElement*, bool subscribe) {
-    AmountOverride(this, xAnsatzBearbeiterMember(), AnsatzBearbeiterMember(), "AnsatzBearbeiter", subscribe ? AnsatzBearbeiterSubscriber_ : nullptr);
+    AmountOverride(this, xAnsatzBearbeiterMember(), AnsatzBearbeiterMember(), "AnsatzBearbeiter", subscribe ? AnsatzBearbeiterSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveTagespauschaleExt(TKernElement*, bool subscribe) {
-    AmountOverride(this, xTagespauschaleExtMember(), TagespauschaleExtMember(), "TagespauschaleExt", subscribe ? TagespauschaleExtSubscriber_ : nullptr);
+    AmountOverride(this, xTagespauschaleExtMember(), TagespauschaleExtMember(), "TagespauschaleExt", subscribe ? TagespauschaleExtSubscriber_.get() : nullptr);
 }
 
 void TProjekt::DeriveMWSTTyp(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? MWSTTypSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? MWSTTypSubscriber_.get() : nullptr;
     Subscribe(xMWSTTypMember(), s, RequestResubscribe);
     TKernObject* value = xMWSTTypObject();
     if (!value) {
@@ -283,7 +283,7 @@ TMWSTTyp* VatType(TProjekt* p, TKernSubscriber* s) {
 }  // namespace
 
 void TProjekt::DeriveMWSTSatz(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? MWSTSatzSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? MWSTSatzSubscriber_.get() : nullptr;
     TMWSTTyp* vat = VatType(this, s);
     auto* rate = vat ? dynamic_cast<TBACurrency*>(vat->FindMemberByName("Satz")) : nullptr;
     Subscribe(rate, s, RequestReevaluate);
@@ -291,7 +291,7 @@ void TProjekt::DeriveMWSTSatz(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DeriveMWSTCode(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? MWSTCodeSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? MWSTCodeSubscriber_.get() : nullptr;
     TMWSTTyp* vat = VatType(this, s);
     auto* code = vat ? dynamic_cast<TKernAttribute*>(vat->FindMemberByName("Code")) : nullptr;
     Subscribe(code, s, RequestReevaluate);
@@ -299,33 +299,33 @@ void TProjekt::DeriveMWSTCode(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DeriveMWSTTypLeistungen(TKernElement* member, bool subscribe) {
-    SetReference(member, VatType(this, subscribe ? MWSTTypLeistungenSubscriber_ : nullptr));
+    SetReference(member, VatType(this, subscribe ? MWSTTypLeistungenSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveMWSTTypSpesen(TKernElement* member, bool subscribe) {
-    SetReference(member, VatType(this, subscribe ? MWSTTypSpesenSubscriber_ : nullptr));
+    SetReference(member, VatType(this, subscribe ? MWSTTypSpesenSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveMWSTTypAuslagen(TKernElement* member, bool subscribe) {
-    SetReference(member, VatType(this, subscribe ? MWSTTypAuslagenSubscriber_ : nullptr));
+    SetReference(member, VatType(this, subscribe ? MWSTTypAuslagenSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveMWSTSatzLeistungen(TKernElement*, bool subscribe) {
-    Subscribe(MWSTSatzMember(), subscribe ? MWSTSatzLeistungenSubscriber_ : nullptr, RequestReevaluate);
+    Subscribe(MWSTSatzMember(), subscribe ? MWSTSatzLeistungenSubscriber_.get() : nullptr, RequestReevaluate);
     MWSTSatzLeistungenMember()->SetAsCurrency(MWSTSatzMember()->GetAsCurrency());
 }
 void TProjekt::DeriveMWSTSatzSpesen(TKernElement*, bool subscribe) {
-    Subscribe(MWSTSatzMember(), subscribe ? MWSTSatzSpesenSubscriber_ : nullptr, RequestReevaluate);
+    Subscribe(MWSTSatzMember(), subscribe ? MWSTSatzSpesenSubscriber_.get() : nullptr, RequestReevaluate);
     MWSTSatzSpesenMember()->SetAsCurrency(MWSTSatzMember()->GetAsCurrency());
 }
 void TProjekt::DeriveMWSTCodeLeistungen(TKernElement*, bool subscribe) {
-    Subscribe(MWSTCodeMember(), subscribe ? MWSTCodeLeistungenSubscriber_ : nullptr, RequestReevaluate);
+    Subscribe(MWSTCodeMember(), subscribe ? MWSTCodeLeistungenSubscriber_.get() : nullptr, RequestReevaluate);
     MWSTCodeLeistungenMember()->SetAsString(MWSTCodeMember()->GetAsString());
 }
 void TProjekt::DeriveMWSTCodeSpesen(TKernElement*, bool subscribe) {
-    Subscribe(MWSTCodeMember(), subscribe ? MWSTCodeSpesenSubscriber_ : nullptr, RequestReevaluate);
+    Subscribe(MWSTCodeMember(), subscribe ? MWSTCodeSpesenSubscriber_.get() : nullptr, RequestReevaluate);
     MWSTCodeSpesenMember()->SetAsString(MWSTCodeMember()->GetAsString());
 }
 
 void TProjekt::Derivezahlungstyp(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? zahlungstypSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? zahlungstypSubscriber_.get() : nullptr;
     Subscribe(xzahlungstypMember(), s, RequestResubscribe);
     TKernObject* value = xzahlungstypObject();
     if (!value) {
@@ -339,7 +339,7 @@ void TProjekt::Derivezahlungstyp(TKernElement* member, bool subscribe) {
 }
 
 void TProjekt::DeriveDebiKondition(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? DebiKonditionSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? DebiKonditionSubscriber_.get() : nullptr;
     Subscribe(xDebiKonditionMember(), s, RequestResubscribe);
     TKernObject* value = xDebiKonditionObject();
     if (!value) {
@@ -361,7 +361,7 @@ void TProjekt::DeriveDebiKondition(TKernElement* member, bool subscribe) {
 }
 
 void TProjekt::DeriveRechnungsadresse(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? RechnungsadresseSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? RechnungsadresseSubscriber_.get() : nullptr;
     Subscribe(xRechnungsadresseMember(), s, RequestResubscribe);
     TKernObject* value = xRechnungsadresseObject();
     if (!value) {
@@ -372,7 +372,7 @@ void TProjekt::DeriveRechnungsadresse(TKernElement* member, bool subscribe) {
 }
 
 void TProjekt::DeriveAuslagenWeiterleiten(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? AuslagenWeiterleitenSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? AuslagenWeiterleitenSubscriber_.get() : nullptr;
     Subscribe(xAuslagenWeiterleitenMember(), s, RequestReevaluate);
     bool value = false;
     if (!xAuslagenWeiterleitenMember()->IsNull()) {
@@ -388,7 +388,7 @@ void TProjekt::DeriveAuslagenWeiterleiten(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DeriveResourcePlanPhases(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ResourcePlanPhasesSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ResourcePlanPhasesSubscriber_.get() : nullptr;
     Subscribe(xResourcePlanPhasesMember(), s, RequestReevaluate);
     ResourcePlanPhasesMember()->SetAsBoolean(!xResourcePlanPhasesMember()->IsNull()
                                                  ? xResourcePlanPhasesMember()->GetAsBoolean()
@@ -396,7 +396,7 @@ void TProjekt::DeriveResourcePlanPhases(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DeriveProjektTyp(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? ProjektTypSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? ProjektTypSubscriber_.get() : nullptr;
     Subscribe(typMember(), s, RequestResubscribe);
     int32_t kind = 0;
     if (TProjektTyp* type = typObject()) {
@@ -409,7 +409,7 @@ void TProjekt::DeriveProjektTyp(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DeriveKundenAdressName(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? KundenAdressNameSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? KundenAdressNameSubscriber_.get() : nullptr;
     Subscribe(KundeMember(), s, RequestResubscribe);
     if (TKernObject* customer = KundeObject()) {
         customer->SubscribeToStringRepresentation(1, s, RequestReevaluate);
@@ -421,7 +421,7 @@ void TProjekt::DeriveKundenAdressName(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DeriveKundenAdressText(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? KundenAdressTextSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? KundenAdressTextSubscriber_.get() : nullptr;
     Subscribe(KundeMember(), s, RequestResubscribe);
     if (auto* customer = dynamic_cast<TAbstractAdresseintrag*>(KundeObject())) {
         Subscribe(customer->AdresstextMember(), s, RequestReevaluate);
@@ -433,15 +433,15 @@ void TProjekt::DeriveKundenAdressText(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DeriveExtAdressName(TKernElement*, bool subscribe) {
-    ExtAdressNameMember()->SetAsString(ExternalAddress(this, subscribe ? ExtAdressNameSubscriber_ : nullptr).FullName);
+    ExtAdressNameMember()->SetAsString(ExternalAddress(this, subscribe ? ExtAdressNameSubscriber_.get() : nullptr).FullName);
 }
 
 void TProjekt::DeriveExtAdressText(TKernElement*, bool subscribe) {
-    ExtAdressTextMember()->SetAsString(ExternalAddress(this, subscribe ? ExtAdressTextSubscriber_ : nullptr).Adresstext);
+    ExtAdressTextMember()->SetAsString(ExternalAddress(this, subscribe ? ExtAdressTextSubscriber_.get() : nullptr).Adresstext);
 }
 
 void TProjekt::DeriveRechnungsAdressText(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? RechnungsAdressTextSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? RechnungsAdressTextSubscriber_.get() : nullptr;
     Subscribe(ExtAdressTextMember(), s, RequestReevaluate);
     std::string text = ExtAdressTextMember()->GetAsString();
     if (text.empty()) {
@@ -472,56 +472,56 @@ std::string LetterText(TProjekt* p, TKernSubscriber* s, bool salutation) {
 }  // namespace
 
 void TProjekt::DeriveRechnungsBriefanrede(TKernElement*, bool subscribe) {
-    RechnungsBriefanredeMember()->SetAsString(LetterText(this, subscribe ? RechnungsBriefanredeSubscriber_ : nullptr, true));
+    RechnungsBriefanredeMember()->SetAsString(LetterText(this, subscribe ? RechnungsBriefanredeSubscriber_.get() : nullptr, true));
 }
 
 void TProjekt::DeriveRechnungsGrussFormel(TKernElement*, bool subscribe) {
-    RechnungsGrussFormelMember()->SetAsString(LetterText(this, subscribe ? RechnungsGrussFormelSubscriber_ : nullptr, false));
+    RechnungsGrussFormelMember()->SetAsString(LetterText(this, subscribe ? RechnungsGrussFormelSubscriber_.get() : nullptr, false));
 }
 
 void TProjekt::DeriveSummeOffeneLeistungen(TKernElement*, bool subscribe) {
-    SummeOffeneLeistungenMember()->SetAsCurrency(SumOf({OffeneLeistungenMember()}, "WertExt", subscribe ? SummeOffeneLeistungenSubscriber_ : nullptr));
+    SummeOffeneLeistungenMember()->SetAsCurrency(SumOf({OffeneLeistungenMember()}, "WertExt", subscribe ? SummeOffeneLeistungenSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveSummeOffeneSpesen(TKernElement*, bool subscribe) {
-    SummeOffeneSpesenMember()->SetAsCurrency(SumOf({OffeneSpesenMember()}, "WertExt", subscribe ? SummeOffeneSpesenSubscriber_ : nullptr));
+    SummeOffeneSpesenMember()->SetAsCurrency(SumOf({OffeneSpesenMember()}, "WertExt", subscribe ? SummeOffeneSpesenSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveSummeOffeneVorschuesse(TKernElement*, bool subscribe) {
-    SummeOffeneVorschuesseMember()->SetAsCurrency(SumOf({VorschuesseMember()}, "BetragOffen", subscribe ? SummeOffeneVorschuesseSubscriber_ : nullptr));
+    SummeOffeneVorschuesseMember()->SetAsCurrency(SumOf({VorschuesseMember()}, "BetragOffen", subscribe ? SummeOffeneVorschuesseSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveSumWertExt(TKernElement*, bool subscribe) {
-    SumWertExtMember()->SetAsCurrency(SumOf({OffeneLeistungenMember(), VerrechneteLeistungenMember()}, "WertExt", subscribe ? SumWertExtSubscriber_ : nullptr));
+    SumWertExtMember()->SetAsCurrency(SumOf({OffeneLeistungenMember(), VerrechneteLeistungenMember()}, "WertExt", subscribe ? SumWertExtSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveSumLeistungWertInt(TKernElement*, bool subscribe) {
-    SumLeistungWertIntMember()->SetAsCurrency(SumOf({OffeneLeistungenMember(), VerrechneteLeistungenMember()}, "WertInt", subscribe ? SumLeistungWertIntSubscriber_ : nullptr));
+    SumLeistungWertIntMember()->SetAsCurrency(SumOf({OffeneLeistungenMember(), VerrechneteLeistungenMember()}, "WertInt", subscribe ? SumLeistungWertIntSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveSumLeistungWertKosten(TKernElement*, bool subscribe) {
-    SumLeistungWertKostenMember()->SetAsCurrency(SumOf({OffeneLeistungenMember(), VerrechneteLeistungenMember()}, "WertKosten", subscribe ? SumLeistungWertKostenSubscriber_ : nullptr));
+    SumLeistungWertKostenMember()->SetAsCurrency(SumOf({OffeneLeistungenMember(), VerrechneteLeistungenMember()}, "WertKosten", subscribe ? SumLeistungWertKostenSubscriber_.get() : nullptr));
 }
 void TProjekt::DeriveSumSpesenWert(TKernElement*, bool subscribe) {
-    SumSpesenWertMember()->SetAsCurrency(SumOf({OffeneSpesenMember(), VerrechneteSpesenMember()}, "WertExt", subscribe ? SumSpesenWertSubscriber_ : nullptr));
+    SumSpesenWertMember()->SetAsCurrency(SumOf({OffeneSpesenMember(), VerrechneteSpesenMember()}, "WertExt", subscribe ? SumSpesenWertSubscriber_.get() : nullptr));
 }
 void TProjekt::DerivesumKostenSpesen(TKernElement*, bool subscribe) {
-    sumKostenSpesenMember()->SetAsCurrency(SumOf({OffeneSpesenMember(), VerrechneteSpesenMember()}, "WertKosten", subscribe ? sumKostenSpesenSubscriber_ : nullptr));
+    sumKostenSpesenMember()->SetAsCurrency(SumOf({OffeneSpesenMember(), VerrechneteSpesenMember()}, "WertKosten", subscribe ? sumKostenSpesenSubscriber_.get() : nullptr));
 }
 void TProjekt::DerivesumAuslagenWert(TKernElement*, bool subscribe) {
-    sumAuslagenWertMember()->SetAsCurrency(SumOf({offeneAuslagenMember(), verrechneteAuslagenMember()}, "WertExt", subscribe ? sumAuslagenWertSubscriber_ : nullptr));
+    sumAuslagenWertMember()->SetAsCurrency(SumOf({offeneAuslagenMember(), verrechneteAuslagenMember()}, "WertExt", subscribe ? sumAuslagenWertSubscriber_.get() : nullptr));
 }
 void TProjekt::DerivesumKostenAuslagen(TKernElement*, bool subscribe) {
-    sumKostenAuslagenMember()->SetAsCurrency(SumOf({offeneAuslagenMember(), verrechneteAuslagenMember()}, "WertKosten", subscribe ? sumKostenAuslagenSubscriber_ : nullptr));
+    sumKostenAuslagenMember()->SetAsCurrency(SumOf({offeneAuslagenMember(), verrechneteAuslagenMember()}, "WertKosten", subscribe ? sumKostenAuslagenSubscriber_.get() : nullptr));
 }
 
 void TProjekt::DeriveSumWertExtRech(TKernElement*, bool subscribe) {
     SumWertExtRechMember()->SetAsCurrency(SumOf({OffeneLeistungenMember(), VerrechneteLeistungenMember()}, "WertExt",
-                                                subscribe ? SumWertExtRechSubscriber_ : nullptr, OnInvoice));
+                                                subscribe ? SumWertExtRechSubscriber_.get() : nullptr, OnInvoice));
 }
 
 void TProjekt::DeriveSumSpesenWertRech(TKernElement*, bool subscribe) {
     SumSpesenWertRechMember()->SetAsCurrency(SumOf({OffeneSpesenMember(), VerrechneteSpesenMember()}, "WertExt",
-                                                   subscribe ? SumSpesenWertRechSubscriber_ : nullptr, OnInvoice));
+                                                   subscribe ? SumSpesenWertRechSubscriber_.get() : nullptr, OnInvoice));
 }
 
 void TProjekt::DeriveSumMinutenInt(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? SumMinutenIntSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? SumMinutenIntSubscriber_.get() : nullptr;
     int64_t minutes = 0;
     for (TKernMultiLink* list : {OffeneLeistungenMember(), VerrechneteLeistungenMember()}) {
         WatchMember(list, s, RequestResubscribe);
@@ -536,7 +536,7 @@ void TProjekt::DeriveSumMinutenInt(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DerivePlanMinutenInt(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? PlanMinutenIntSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? PlanMinutenIntSubscriber_.get() : nullptr;
     Subscribe(xPlanMinutenIntMember(), s, RequestReevaluate);
     if (!xPlanMinutenIntMember()->IsNull()) {
         PlanMinutenIntMember()->SetAsInteger(xPlanMinutenIntMember()->GetAsInteger());
@@ -551,36 +551,36 @@ void TProjekt::DerivePlanMinutenInt(TKernElement*, bool subscribe) {
 }
 
 void TProjekt::DerivePlanWertExt(TKernElement*, bool subscribe) {
-    PlanAmount(this, xPlanWertExtMember(), PlanWertExtMember(), "PlanWertExt", subscribe ? PlanWertExtSubscriber_ : nullptr);
+    PlanAmount(this, xPlanWertExtMember(), PlanWertExtMember(), "PlanWertExt", subscribe ? PlanWertExtSubscriber_.get() : nullptr);
 }
 void TProjekt::DerivePlanWertInt(TKernElement*, bool subscribe) {
-    PlanAmount(this, xPlanWertIntMember(), PlanWertIntMember(), "PlanWertInt", subscribe ? PlanWertIntSubscriber_ : nullptr);
+    PlanAmount(this, xPlanWertIntMember(), PlanWertIntMember(), "PlanWertInt", subscribe ? PlanWertIntSubscriber_.get() : nullptr);
 }
 void TProjekt::DerivePlanSpesenWert(TKernElement*, bool subscribe) {
-    PlanAmount(this, xPlanSpesenWertMember(), PlanSpesenWertMember(), "PlanSpesenWert", subscribe ? PlanSpesenWertSubscriber_ : nullptr);
+    PlanAmount(this, xPlanSpesenWertMember(), PlanSpesenWertMember(), "PlanSpesenWert", subscribe ? PlanSpesenWertSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveplanKostenLeistung(TKernElement*, bool subscribe) {
-    PlanAmount(this, xPlanKostenLeistungMember(), planKostenLeistungMember(), "PlanKostenLeistung", subscribe ? planKostenLeistungSubscriber_ : nullptr);
+    PlanAmount(this, xPlanKostenLeistungMember(), planKostenLeistungMember(), "PlanKostenLeistung", subscribe ? planKostenLeistungSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveplanKostenAuslagen(TKernElement*, bool subscribe) {
-    PlanAmount(this, xPlanKostenAuslagenMember(), planKostenAuslagenMember(), "PlanKostenAuslagen", subscribe ? planKostenAuslagenSubscriber_ : nullptr);
+    PlanAmount(this, xPlanKostenAuslagenMember(), planKostenAuslagenMember(), "PlanKostenAuslagen", subscribe ? planKostenAuslagenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveplanAuslagenWert(TKernElement*, bool subscribe) {
-    PlanAmount(this, xPlanAuslagenWertMember(), planAuslagenWertMember(), "PlanAuslagenWert", subscribe ? planAuslagenWertSubscriber_ : nullptr);
+    PlanAmount(this, xPlanAuslagenWertMember(), planAuslagenWertMember(), "PlanAuslagenWert", subscribe ? planAuslagenWertSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveplanKostenSpesen(TKernElement*, bool subscribe) {
-    PlanAmount(this, xPlanKostenSpesenMember(), planKostenSpesenMember(), "PlanKostenSpesen", subscribe ? planKostenSpesenSubscriber_ : nullptr);
+    PlanAmount(this, xPlanKostenSpesenMember(), planKostenSpesenMember(), "PlanKostenSpesen", subscribe ? planKostenSpesenSubscriber_.get() : nullptr);
 }
 
 void TProjekt::DeriveAllePhasen(TKernElement* member, bool subscribe) {
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     std::set<TKernObject*> seen;
-    AddPhases(PhasenMember(), list, subscribe ? AllePhasenSubscriber_ : nullptr, seen);
+    AddPhases(PhasenMember(), list, subscribe ? AllePhasenSubscriber_.get() : nullptr, seen);
 }
 
 void TProjekt::Derivebearbeiter(TKernElement* member, bool subscribe) {
-    TKernSubscriber* s = subscribe ? bearbeiterSubscriber_ : nullptr;
+    TKernSubscriber* s = subscribe ? bearbeiterSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     TKernMultiLink* links = BearbeiterlinksMember();
@@ -597,18 +597,18 @@ void TProjekt::DeriveBearbeiterlink(TKernElement* member, bool subscribe) {
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
     TKernMultiLink* links = BearbeiterlinksMember();
-    WatchMember(links, subscribe ? BearbeiterlinkSubscriber_ : nullptr, RequestReevaluate);
+    WatchMember(links, subscribe ? BearbeiterlinkSubscriber_.get() : nullptr, RequestReevaluate);
     for (int i = 0; i < links->Count(); ++i) list->AddId(links->GetObjectId(i));
 }
 
 void TProjekt::DeriveTaetigkeiten(TKernElement* member, bool subscribe) {
-    projekte::FillEntryTypes(this, nullptr, member, 0, subscribe ? TaetigkeitenSubscriber_ : nullptr);
+    projekte::FillEntryTypes(this, nullptr, member, 0, subscribe ? TaetigkeitenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveSpesentypen(TKernElement* member, bool subscribe) {
-    projekte::FillEntryTypes(this, nullptr, member, 1, subscribe ? SpesentypenSubscriber_ : nullptr);
+    projekte::FillEntryTypes(this, nullptr, member, 1, subscribe ? SpesentypenSubscriber_.get() : nullptr);
 }
 void TProjekt::DeriveAuslagetypen(TKernElement* member, bool subscribe) {
-    projekte::FillEntryTypes(this, nullptr, member, 2, subscribe ? AuslagetypenSubscriber_ : nullptr);
+    projekte::FillEntryTypes(this, nullptr, member, 2, subscribe ? AuslagetypenSubscriber_.get() : nullptr);
 }
 
 // ------------------------------------------------------------ access
