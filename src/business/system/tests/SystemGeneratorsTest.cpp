@@ -240,9 +240,13 @@ pid_t StartClient(const std::string& db, const std::string& out, int count, cons
     std::vector<std::string> env{"KALMOR_NUMBER_CLIENT_DB=" + db, "KALMOR_NUMBER_CLIENT_OUT=" + out,
                                  "KALMOR_NUMBER_CLIENT_COUNT=" + std::to_string(count),
                                  "KALMOR_NUMBER_CLIENT_GO=" + go, "ASAN_OPTIONS=detect_leaks=0"};
-    for (char** e = environ; *e; ++e)
-        if (!std::string(*e).starts_with("ASAN_OPTIONS=") && !std::string(*e).starts_with("KALMOR_NUMBER_CLIENT_"))
-            env.emplace_back(*e);
+    // The test runner's own switches (a shard, a filter) would make the
+    // client run another selection than its one test.
+    for (char** e = environ; *e; ++e) {
+        const std::string var(*e);
+        if (!var.starts_with("ASAN_OPTIONS=") && !var.starts_with("KALMOR_NUMBER_CLIENT_") && !var.starts_with("GTEST_"))
+            env.push_back(var);
+    }
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -304,8 +308,8 @@ TEST(NumberGenerator, TwoProcessesTakingTheFirstNumbersOfANewPrefixShareOneRow) 
         space.Save();
         const std::vector<std::string> numbers = NumbersOfTwoClients(space, 20);
         const std::set<std::string> distinct(numbers.begin(), numbers.end());
-        EXPECT_EQ(numbers.size(), 40u) << prefix;
-        EXPECT_EQ(distinct.size(), 40u) << prefix;
+        ASSERT_EQ(numbers.size(), 40u) << prefix;
+        ASSERT_EQ(distinct.size(), 40u) << prefix;
         EXPECT_EQ(PrefixRows(space), 1) << prefix;
         const std::string pad(5 - std::string(prefix).size(), '0');
         EXPECT_EQ(*distinct.begin(), prefix + pad + "1") << prefix;
