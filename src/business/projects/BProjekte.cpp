@@ -796,14 +796,10 @@ void TProjekt::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
         for (int i = 0; i < invoices->Count(); ++i)
             if (auto* invoice = dynamic_cast<TRechnung*>(invoices->GetKernObject(i)))
                 if (!IsTrue(invoice->VerrechnetMember())) invoice->SetWaehrungObject(currency);
-        auto* lock = dynamic_cast<TDateTimeProperty*>(TProperty::PropertyByName("SperrdatumUpdateSatz"));
-        const bool locked = lock && !lock->PropertyValueMember()->IsNull();
-        const TDateTime after = locked ? lock->PropertyValueMember()->GetAsDateTime() : 0;
         TKernMultiLink* open = OffeneLeistungenMember();
         open->EnsureRange(0, open->Count() - 1);
         for (int i = 0; i < open->Count(); ++i)
-            if (auto* service = dynamic_cast<TLeistung*>(open->GetKernObject(i)))
-                if (!locked || service->DatumMember()->GetAsDateTime() > after) service->UpdateSatz();
+            if (auto* service = dynamic_cast<TLeistung*>(open->GetKernObject(i))) projekte::RerateAutomatically(service);
     } else if (Sender == KundeMember()) {
         if (TKernObject* customer = KundeObject(); customer && GetBoolProperty("AutoSetProjektBeschrieb"))
             BeschriebMember()->SetAsString(customer->GetStringRepresentation(1));

@@ -35,7 +35,23 @@ TBABoolean* PauschalFlag(TProjektPhase* phase, int kind);
 // whole project) to anybody; empty without a project.
 void FillEntryTypes(TProjekt* projekt, TProjektPhase* phase, TKernElement* member, int32_t kind, TKernSubscriber* s);
 
-// The phase of an entry (its member "phase"), nullptr without one.
+// The phase, project and employee of an entry (its members "phase",
+// "Projekt" and "Bearbeiter"), nullptr without one.
 TProjektPhase* PhaseOf(TKernObject* entry);
+TProjekt* ProjektOf(TKernObject* entry);
+TProjektbearbeiter* BearbeiterOf(TKernObject* entry);
+
+// Re-rates the service unless the setting "SperrdatumUpdateSatz" holds a
+// date and the service is dated on or before it: the re-ratings that follow
+// a change of the service or its project.
+void RerateAutomatically(TLeistung* service);
+
+// The currency of a service: a billed service's invoice's, else its
+// project's, else the lead currency.
+TWaehrung* CurrencyOf(TLeistung* service, TKernSubscriber* s = nullptr);
+
+// The amount rounded to the service's currency; unless always, kept to four
+// decimals with the setting "AnsaetzeNichtRunden".
+Currency RoundToServiceCurrency(TLeistung* service, Currency amount, bool always, TKernSubscriber* s = nullptr);
 
 }  // namespace kalmor::projekte

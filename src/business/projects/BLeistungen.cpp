@@ -1,0 +1,465 @@
+// Services: the values that follow from minutes, times and rates, the chain
+// of member reactions, the external value and minutes of open services,
+// validity, link rules, creation rights and the commands they offer.
+//
+// A value of minutes at an hourly rate is minutes × rate / 60 rounded once
+// to four decimals, then to the step of the service's currency unless the
+// setting "AnsaetzeNichtRunden" keeps the four decimals.
+#include <algorithm>
+#include <string>
+
+#include "base/Text.h"
+#include "business/BusinessClasses.h"
+#include "business/core/BusinessClassSupport.h"
+#include "business/core/BusinessClassesRoot.h"
+#include "business/projects/BProjekte.h"
+#include "business/services/AmountsAndTimes.h"
+#include "business/services/glbProjekt.h"
+#include "business/services/qorUtils.h"
+#include "business/system/SettingsByName.h"
+#include "business/users/BUsers.h"
+#include "business/users/RightKinds.h"
+#include "foundation/CurrencyMath.h"
+#include "foundation/TranslationManager.h"
+#include "foundation/xonErrors.h"
+#include "foundation/xonLoggerU.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernSystem.h"
+#include "kern/KernObjectId.h"
+#include "platform/DateTime.h"
+#include "platform/LocaleText.h"
+
+namespace kalmor {
+
+namespace {
+
+using projekte::IsTrue;
+
+bool CommandCategory(int32_t category) { return category == 0 || category == 2; }
+
+bool IsBilled(TLeistung* s) { return s->InheritsFrom(TVerrechneteLeistung::StaticClass()); }
+
+int32_t MinutesOf(TBAInteger* m) { return m->IsNull() ? 0 : m->GetAsInteger(); }
+
+// A time of day is set when it is neither null nor -1.
+bool TimeSet(TBAInteger* m) { return !m->IsNull() && m->GetAsInteger() != -1; }
+
+void SetInt(TBAInteger* m, int32_t value) {
+    if (m->IsNull() || m->GetAsInteger() != value) m->SetAsInteger(value);
+}
+
+void SetAmount(TBACurrency* m, Currency value) {
+    if (m->IsNull() || m->GetAsCurrency() != value) m->SetAsCurrency(value);
+}
+
+void SetBool(TBABoolean* m, bool value) {
+    if (m->IsNull() || m->GetAsBoolean() != value) m->SetAsBoolean(value);
+}
+
+// The setting "TimerRoundUp"; true when there is none.
+bool TimerRoundUp() {
+    return TProperty::PropertyByName("TimerRoundUp") ? GetBoolProperty("TimerRoundUp") : true;
+}
+
+// The minutes that the times describe.
+int32_t MinutesOfTimes(TLeistung* s) {
+    const int32_t span =
+        MinutesOf(s->MinutenIntBisMember()) - MinutesOf(s->MinutenIntVonMember()) - MinutesOf(s->MinutenPauseMember());
+    return std::max(0, RoundMinutes(TimerRoundUp(), span));
+}
+
+// wert / rate × 60, rounded to whole minutes and then to the rounding unit of
+// minutes; 0 unless the rate is above 0.
+int32_t MinutesOfValue(Currency wert, Currency rate) {
+    if (rate.Scaled <= 0) return 0;
+    const Currency minutes = curr::MulDiv(wert, 60 * 10000, rate.Scaled);
+    const Currency whole = curr::RoundToStep(minutes, Currency::FromScaled(10000));
+    return RoundMinutes(false, static_cast<double>(whole.Scaled / 10000));
+}
+
+TKernObjectReference* Link(TKernObject* object, const char* name) {
+    return dynamic_cast<TKernObjectReference*>(object->FindMemberByName(name));
+}
+
+}  // namespace
+
+namespace projekte {
+
+TWaehrung* CurrencyOf(TLeistung* service, TKernSubscriber* s) {
+    if (IsBilled(service)) {
+        Subscribe(service->RechnungMember(), s, RequestResubscribe);
+        if (TRechnung* invoice = service->RechnungObject()) {
+            Subscribe(invoice->WaehrungMember(), s, RequestReevaluate);
+            return invoice->WaehrungObject();
+        }
+    }
+    TKernObjectReference* link = Link(service, "Projekt");
+    Subscribe(link, s, RequestResubscribe);
+    if (auto* projekt = link ? dynamic_cast<TProjekt*>(link->GetKernObject()) : nullptr) {
+        Subscribe(projekt->WaehrungMember(), s, RequestReevaluate);
+        return projekt->WaehrungObject();
+    }
+    return TWaehrung::GetLeitwaehrung();
+}
+
+Currency RoundToServiceCurrency(TLeistung* service, Currency amount, bool always, TKernSubscriber* s) {
+    if (!always && GetBoolProperty("AnsaetzeNichtRunden", s)) return amount;
+    return RoundToCurrency(CurrencyOf(service, s), s, amount);
+}
+
+}  // namespace projekte
+
+namespace {
+
+// Minutes at an hourly rate, rounded to the service's currency unless the
+// rates are not rounded.
+Currency ValueOfMinutes(TLeistung* s, TBAInteger* minutes, TBACurrency* rate) {
+    return projekte::RoundToServiceCurrency(s, curr::MinutesAtRate(MinutesOf(minutes), rate->GetAsCurrency()), false, nullptr);
+}
+
+void LogValue(TLeistung* s, const char* member, const std::string& value) {
+    TProjekt* projekt = projekte::ProjektOf(s);
+    TProjektbearbeiter* employee = projekte::BearbeiterOf(s);
+    LogDebug("BProjekte", Format("%s = %s. Leistung %s:%s:%s:%s:%s.",
+                                 {member, value, s->GetId() ? s->GetId()->AsString() : std::string(),
+                                  projekt ? projekt->CodeMember()->GetAsString() : std::string(),
+                                  employee ? employee->GetStringRepresentation(1) : std::string(),
+                                  DateToStr(s->DatumMember()->GetAsDateTime()), s->TextMember()->GetAsString()}));
+}
+
+// Whether the activity (the phase's link for it, else the activity itself)
+// prices pieces.
+void SetPieceFlag(TLeistung* s) {
+    TTaetigkeit* activity = s->typObject();
+    if (!activity) return;
+    TProjektPhase* phase = projekte::PhaseOf(s);
+    TUserEintrag* link = phase ? phase->GetLinkForEntryType(activity, projekte::BearbeiterOf(s)) : nullptr;
+    auto* linked = link ? dynamic_cast<TBACurrency*>(link->FindMemberByName("Stueckwert")) : nullptr;
+    const bool piece = linked ? !linked->IsNull() : !activity->StueckwertMember()->IsNull();
+    SetBool(s->IsStueckLeistungMember(), piece);
+}
+
+// The same value for every expense recorded with the service.
+void ForExpenses(TLeistung* s, const char* member, const Variant& value) {
+    TKernMultiLink* expenses = s->SpesenMember();
+    for (int i = 0; i < expenses->Count(); ++i)
+        if (TKernObject* expense = expenses->GetKernObject(i))
+            if (auto* m = dynamic_cast<TKernAttribute*>(expense->FindMemberByName(member))) m->SetAsVariant(value);
+}
+
+void ForExpenses(TLeistung* s, const char* member, TKernObject* target) {
+    TKernMultiLink* expenses = s->SpesenMember();
+    for (int i = 0; i < expenses->Count(); ++i)
+        if (TKernObject* expense = expenses->GetKernObject(i))
+            if (TKernObjectReference* link = Link(expense, member); link && link->GetKernObject() != target)
+                link->SetKernObject(target);
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- values
+
+void TLeistung::SetMinutenExt(int32_t minuten, bool dontfix) {
+    if (IsBilled(this)) return;
+    xMinutenExtMember()->SetAsInteger(minuten);
+    if (!dontfix) ExtFixiertMember()->SetAsBoolean(true);
+}
+
+void TLeistung::SetWertExt(Currency wert, bool dontFix) {
+    const int32_t minutes = MinutesOfValue(wert, AnsatzIntMember()->GetAsCurrency());
+    if (IsTrue(PauschalMember()) || IsTrue(IsStueckLeistungMember())) {
+        TMemberChangedSuppression quiet;
+        xWertExtMember()->SetAsCurrency(wert);
+        xMinutenExtMember()->SetAsInteger(minutes);
+    } else {
+        xMinutenExtMember()->SetAsInteger(minutes);
+    }
+    if (!dontFix) ExtFixiertMember()->SetAsBoolean(true);
+}
+
+void TLeistung::SetWertInt(Currency wert) {
+    const Currency rate = AnsatzIntMember()->GetAsCurrency();
+    if (rate.Scaled <= 0) return;
+    MinutenIntMember()->SetAsInteger(MinutesOfValue(wert, rate));
+}
+
+// ------------------------------------------------------------ derivations
+
+namespace {
+
+// Minutes at an hourly rate, always rounded to the service's currency.
+void RoundedValue(TLeistung* service, TBACurrency* rate, TBACurrency* result, TKernSubscriber* s) {
+    Subscribe(service->MinutenIntMember(), s, RequestReevaluate);
+    Subscribe(rate, s, RequestReevaluate);
+    const Currency value = curr::MinutesAtRate(MinutesOf(service->MinutenIntMember()), rate->GetAsCurrency());
+    result->SetAsCurrency(projekte::RoundToServiceCurrency(service, value, true, s));
+}
+
+}  // namespace
+
+void TLeistung::DeriveWertKosten(TKernElement*, bool subscribe) {
+    RoundedValue(this, AnsatzKostenMember(), WertKostenMember(), subscribe ? WertKostenSubscriber_.get() : nullptr);
+}
+
+void TLeistung::DeriveWertBearbeiter(TKernElement*, bool subscribe) {
+    RoundedValue(this, AnsatzBearbeiterMember(), WertBearbeiterMember(), subscribe ? WertBearbeiterSubscriber_.get() : nullptr);
+}
+
+void TLeistung::DeriveManipulierbar(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? ManipulierbarSubscriber_.get() : nullptr;
+    Subscribe(ExtFixiertMember(), s, RequestReevaluate);
+    Subscribe(VerdecktMember(), s, RequestReevaluate);
+    Subscribe(IsStueckLeistungMember(), s, RequestReevaluate);
+    ManipulierbarMember()->SetAsBoolean(!IsTrue(ExtFixiertMember()) && !IsTrue(VerdecktMember()) &&
+                                        !IsTrue(IsStueckLeistungMember()));
+}
+
+namespace {
+
+// A value of the service converted into the lead currency at its conversion
+// date; unchanged without a currency.
+void ToLeadCurrency(TLeistung* service, TBACurrency* value, TBACurrency* result, TKernSubscriber* s) {
+    Subscribe(value, s, RequestReevaluate);
+    const Currency amount = value->GetAsCurrency();
+    TWaehrung* currency = projekte::CurrencyOf(service, s);
+    TWaehrung* lead = TWaehrung::GetLeitwaehrung();
+    if (!currency || !lead || currency == lead) {
+        result->SetAsCurrency(amount);
+        return;
+    }
+    Subscribe(service->UmrechnungsDatumMember(), s, RequestReevaluate);
+    result->SetAsCurrency(currency->ConvertTo(lead, service->UmrechnungsDatumMember()->GetAsDateTime(), amount, s));
+}
+
+}  // namespace
+
+void TLeistung::DeriveWertIntLW(TKernElement*, bool subscribe) {
+    ToLeadCurrency(this, WertIntMember(), WertIntLWMember(), subscribe ? WertIntLWSubscriber_.get() : nullptr);
+}
+
+void TLeistung::DeriveWertKostenLW(TKernElement*, bool subscribe) {
+    ToLeadCurrency(this, WertKostenMember(), WertKostenLWMember(), subscribe ? WertKostenLWSubscriber_.get() : nullptr);
+}
+
+void TLeistung::DeriveWertBearbeiterLW(TKernElement*, bool subscribe) {
+    ToLeadCurrency(this, WertBearbeiterMember(), WertBearbeiterLWMember(),
+                   subscribe ? WertBearbeiterLWSubscriber_.get() : nullptr);
+}
+
+void TLeistung::DeriveTextVoll(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? TextVollSubscriber_.get() : nullptr;
+    Subscribe(TextMember(), s, RequestReevaluate);
+    Subscribe(typMember(), s, RequestResubscribe);
+    std::string text = TextMember()->GetAsString();
+    if (typObject()) {
+        Subscribe(TypTextMember(), s, RequestReevaluate);
+        text = TypTextMember()->GetAsString() + " " + text;
+    }
+    TextVollMember()->SetAsString(text);
+}
+
+void TLeistung::DeriveTaetigkeitenLookup(TKernElement* member, bool subscribe) {
+    TKernSubscriber* s = subscribe ? TaetigkeitenLookupSubscriber_.get() : nullptr;
+    auto* list = static_cast<TKernObjectList*>(member);
+    list->Clear();
+    Subscribe(Link(this, "Projekt"), s, RequestResubscribe);
+    Subscribe(Link(this, "phase"), s, RequestResubscribe);
+    Subscribe(Link(this, "Bearbeiter"), s, RequestResubscribe);
+    if (TProjekt* projekt = projekte::ProjektOf(this))
+        projekt->GetEntryTypeLookup(0, projekte::PhaseOf(this), projekte::BearbeiterOf(this), list, s);
+}
+
+void TLeistung::DeriveTaetigkeitenLookupOpen(TKernElement* member, bool subscribe) {
+    TKernSubscriber* s = subscribe ? TaetigkeitenLookupOpenSubscriber_.get() : nullptr;
+    auto* list = static_cast<TKernObjectList*>(member);
+    list->Clear();
+    Subscribe(Link(this, "Projekt"), s, RequestResubscribe);
+    Subscribe(Link(this, "Bearbeiter"), s, RequestResubscribe);
+    if (TProjekt* projekt = projekte::ProjektOf(this))
+        projekt->GetEntryTypeLookup(0, nullptr, projekte::BearbeiterOf(this), list, s);
+}
+
+// ------------------------------------------------------------- reactions
+
+void TLeistung::InitializeNew() {
+    TProjektEintrag::InitializeNew();
+    MinutenIntVonMember()->SetToNull();
+    MinutenIntBisMember()->SetToNull();
+    MinutenPauseMember()->SetToNull();
+    DatumMember()->SetAsDate(Today());
+    SetxMWSTTypObject(nullptr);
+    sqlMinutenExtMember()->SetAsInteger(0);
+}
+
+void TLeistung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
+    TProjektEintrag::QorMemberChanged(Session, Sender);
+    if (!Sender) return;
+    TKernObjectReference* projektLink = Link(this, "Projekt");
+    TKernObjectReference* phaseLink = Link(this, "phase");
+    TKernObjectReference* employeeLink = Link(this, "Bearbeiter");
+    const std::string name = Sender == projektLink ? "Projekt" : Sender == phaseLink ? "phase" : "";
+    if ((!name.empty() || Sender == DatumMember() || Sender == MinutenIntMember() || Sender == WertIntMember() ||
+         Sender == AnsatzKostenMember() || Sender == sqlMinutenExtMember() || Sender == sqlWertExtMember() ||
+         Sender == RechnungMember() || Sender == IsStueckLeistungMember() || Sender == PauschalMember()) &&
+        glbProjekt::Session())
+        glbProjekt::Session()->LeistSumsOutOfDateMember()->SetAsBoolean(true);
+
+    const bool piece = IsTrue(IsStueckLeistungMember());
+    if (Sender == MinutenIntMember()) {
+        SetAmount(WertIntMember(), ValueOfMinutes(this, MinutenIntMember(), AnsatzIntMember()));
+        if (!IsTrue(ExtFixiertMember()) && !piece) SetInt(xMinutenExtMember(), MinutesOf(MinutenIntMember()));
+        if (TimeSet(MinutenIntVonMember()) && TimeSet(MinutenIntBisMember()) &&
+            MinutesOfTimes(this) != MinutesOf(MinutenIntMember())) {
+            MinutenIntVonMember()->SetToNull();
+            MinutenIntBisMember()->SetToNull();
+            MinutenPauseMember()->SetToNull();
+        }
+        LogValue(this, "minutenInt", std::to_string(MinutesOf(MinutenIntMember())));
+    } else if (Sender == WertIntMember()) {
+        LogValue(this, "wertint", CurrToStr(WertIntMember()->GetAsCurrency()));
+    } else if (Sender == MinutenIntVonMember() || Sender == MinutenIntBisMember() || Sender == MinutenPauseMember()) {
+        if (TimeSet(MinutenIntVonMember()) && TimeSet(MinutenIntBisMember()))
+            SetInt(MinutenIntMember(), MinutesOfTimes(this));
+    } else if (Sender == xMinutenExtMember()) {
+        if (!piece) SetAmount(xWertExtMember(), ValueOfMinutes(this, xMinutenExtMember(), AnsatzExtMember()));
+    } else if (Sender == AnsatzIntMember()) {
+        SetAmount(WertIntMember(), ValueOfMinutes(this, MinutenIntMember(), AnsatzIntMember()));
+        if (!piece) SetAmount(AnsatzExtMember(), AnsatzIntMember()->GetAsCurrency());
+    } else if (Sender == AnsatzExtMember()) {
+        if (piece && !StueckZahlMember()->IsNull())
+            SetAmount(xWertExtMember(),
+                      projekte::RoundToServiceCurrency(
+                          this, curr::MulFactor(AnsatzExtMember()->GetAsCurrency(), StueckZahlMember()->GetAsFloat()),
+                          true, nullptr));
+        else if (!piece)
+            SetAmount(xWertExtMember(), ValueOfMinutes(this, xMinutenExtMember(), AnsatzExtMember()));
+    } else if (Sender == VerdecktMember()) {
+    } else {
+        if (Sender == StueckZahlMember() && piece && !StueckZahlMember()->IsNull())
+            SetAmount(xWertExtMember(), curr::MulFactor(AnsatzExtMember()->GetAsCurrency(), StueckZahlMember()->GetAsFloat()));
+        if (Sender == IsStueckLeistungMember()) projekte::RerateAutomatically(this);
+        if (Sender == typMember()) {
+            if (TTaetigkeit* activity = typObject()) SetBool(VerdecktMember(), IsTrue(activity->VerdeckenMember()));
+            projekte::RerateAutomatically(this);
+            SetPieceFlag(this);
+            UpdateStueckwert();
+        } else if (Sender == projektLink) {
+            if (RechnungObject()) SetRechnungObject(nullptr);
+            TProjekt* projekt = projekte::ProjektOf(this);
+            if (typObject() && !(projekt && projekt->TaetigkeitenMember()->Includes(typObject()))) SettypObject(nullptr);
+            projekte::RerateAutomatically(this);
+            ForExpenses(this, "Projekt", projekt);
+        } else if (Sender == employeeLink) {
+            TProjektbearbeiter* employee = projekte::BearbeiterOf(this);
+            if (TProjektPhase* phase = projekte::PhaseOf(this); phase && !phase->BearbeiterAssigned(employee, true))
+                phaseLink->SetKernObject(nullptr);
+            projekte::RerateAutomatically(this);
+            ForExpenses(this, "Bearbeiter", employee);
+            UpdateStueckwert();
+        } else if (Sender == DatumMember()) {
+            ForExpenses(this, "Datum", Variant(DateOf(DatumMember()->GetAsDateTime())));
+        } else if (Sender == phaseLink) {
+            if (TProjektPhase* phase = projekte::PhaseOf(this)) {
+                if (TProjekt* projekt = phase->GetProjekt(); projekt && projektLink->GetKernObject() != projekt)
+                    projektLink->SetKernObject(projekt);
+                if (IsTrue(phase->PauschalMember()) && !IsTrue(phase->AbgeschlossenMember()) && RechnungObject())
+                    SetRechnungObject(nullptr);
+                TProjektbearbeiter* employee = projekte::BearbeiterOf(this);
+                if (IsTrue(phase->TaetigkeitenZuordnungMember()))
+                    if (TProjekt* projekt = phase->GetProjekt()) {
+                        TKernObjectList allowed(GetKernSystem());
+                        projekt->GetEntryTypeLookup(0, phase, employee, &allowed, nullptr);
+                        if (allowed.Count() == 1) SettypObject(dynamic_cast<TTaetigkeit*>(allowed.GetKernObject(0)));
+                    }
+                if (typObject() && !phase->EntryTypeAllowed(typObject(), employee)) SettypObject(nullptr);
+            }
+            projekte::RerateAutomatically(this);
+            ForExpenses(this, "phase", projekte::PhaseOf(this));
+            SetPieceFlag(this);
+            UpdateStueckwert();
+        } else if (Sender == RechnungMember()) {
+            if (!RechnungObject() && (IsTrue(ManipulierbarMember()) || IsTrue(VerdecktMember())))
+                SetInt(xMinutenExtMember(), MinutesOf(MinutenIntMember()));
+        }
+    }
+}
+
+// ------------------------------------------------- rights, links, validity
+
+bool TOffeneLeistung::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
+    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    if (!login) return false;
+    for (int kind : {kRightSupervisor, kRightManager, kRightSelfTracking, kRightTrackingController})
+        if (login->HasClassRight(kind, nullptr, "", false, subscriber)) return true;
+    return TLeistung::DoCheckCreate(session, subscriber, IsFinal);
+}
+
+bool TVerrechneteLeistung::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) {
+    IsFinal = true;
+    return false;
+}
+
+bool TLeistung::CheckLinkMember(const std::string& membName, TKernObject* newValue, int32_t opType, bool raiseException) {
+    if (!TProjektEintrag::CheckLinkMember(membName, newValue, opType, raiseException)) return false;
+    const std::string name = text::UpperCase(membName);
+    if (name == "PROJEKT") {
+        if (!newValue)
+            return projekte::Refuse(this, "CheckLinkMember", raiseException, Translate("Leistung ohne Projekt ist unzulässig."));
+        TKernObjectReference* link = Link(this, "Projekt");
+        auto* old = dynamic_cast<TProjekt*>(link->GetKernObject());
+        if (old != newValue) {
+            auto* target = dynamic_cast<TProjekt*>(newValue);
+            const std::string list = IsBilled(this) ? "VerrechneteLeistungen" : "OffeneLeistungen";
+            if (old && !old->CheckLinkMember(list, this, 2, raiseException)) return false;
+            if (target && !target->CheckLinkMember(list, this, 1, raiseException)) return false;
+        }
+    } else if (name == "BEARBEITER") {
+        if (auto* open = dynamic_cast<TOffeneLeistung*>(this); open && open->timerMember()->Count() > 0)
+            return projekte::Refuse(this, "CheckLinkMember", raiseException,
+                                    Translate("User may not be changed when timer is running."));
+    }
+    return true;
+}
+
+bool TLeistung::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber, bool Resubscribe) {
+    bool valid = TProjektEintrag::CheckIsValid(Messages, Subscriber, Resubscribe);
+    TKernObjectReference* projektLink = Link(this, "Projekt");
+    TKernObjectReference* employeeLink = Link(this, "Bearbeiter");
+    TKernObjectReference* phaseLink = Link(this, "phase");
+    if (Resubscribe)
+        for (TKernObjectReference* link : {projektLink, employeeLink, phaseLink}) WatchMember(link, Subscriber, RequestResubscribe);
+    auto invalid = [&](const char* text) {
+        Messages.push_back(Translate(text));
+        valid = false;
+    };
+    TProjekt* projekt = projekte::ProjektOf(this);
+    TProjektbearbeiter* employee = projekte::BearbeiterOf(this);
+    TProjektPhase* phase = projekte::PhaseOf(this);
+    if (!projekt) invalid("Projekt nicht zugeordnet");
+    if (!employee) invalid("Bearbeiter nicht zugeordnet");
+    if (projekt && !phase && projekt->PhasenMember()->Count() > 0) invalid("Keine Phase angegeben");
+    if (!IsBilled(this) && phase && !phase->BearbeiterAssigned(employee, false, Resubscribe ? Subscriber : nullptr))
+        invalid("Bearbeiter ist dieser Phase nicht zugeordnet");
+    return valid;
+}
+
+void TLeistung::PrepareDelete() {
+    if (TQorSession* session = glbProjekt::Session()) session->LeistSumsOutOfDateMember()->SetAsBoolean(true);
+    TProjektEintrag::PrepareDelete();
+}
+
+int32_t TLeistung::GetClassIconIndex() { return 7; }
+
+void TLeistung::GetCommandNames(std::vector<std::string>& cmdList, int32_t category, TKernSubscriber* subscriber,
+                                int32_t reqEvent) {
+    TProjektEintrag::GetCommandNames(cmdList, category, subscriber, reqEvent);
+    if (!CommandCategory(category)) return;
+    TKernObjectReference* link = Link(this, "Projekt");
+    if (!link) return;
+    Subscribe(link, subscriber, RequestResubscribe);
+    auto* projekt = dynamic_cast<TProjekt*>(link->GetKernObject());
+    if (projekt && projekt->HasProjektleiterRight(glbProjekt::Session(), subscriber))
+        cmdList.push_back("CMDANSATZNEUBERECHNEN");
+}
+
+}  // namespace kalmor
