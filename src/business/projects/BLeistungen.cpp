@@ -12,6 +12,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/BusinessClassesRoot.h"
+#include "business/projects/BProjektEintraege.h"
 #include "business/projects/BProjekte.h"
 #include "business/services/AmountsAndTimes.h"
 #include "business/services/glbProjekt.h"
@@ -86,20 +87,8 @@ TKernObjectReference* Link(TKernObject* object, const char* name) {
 namespace projekte {
 
 TWaehrung* CurrencyOf(TLeistung* service, TKernSubscriber* s) {
-    if (IsBilled(service)) {
-        Subscribe(service->RechnungMember(), s, RequestResubscribe);
-        if (TRechnung* invoice = service->RechnungObject()) {
-            Subscribe(invoice->WaehrungMember(), s, RequestReevaluate);
-            return invoice->WaehrungObject();
-        }
-    }
-    TKernObjectReference* link = Link(service, "Projekt");
-    Subscribe(link, s, RequestResubscribe);
-    if (auto* projekt = link ? dynamic_cast<TProjekt*>(link->GetKernObject()) : nullptr) {
-        Subscribe(projekt->WaehrungMember(), s, RequestReevaluate);
-        return projekt->WaehrungObject();
-    }
-    return TWaehrung::GetLeitwaehrung();
+    Subscribe(service->WaehrungMember(), s, RequestResubscribe);
+    return dynamic_cast<TWaehrung*>(service->WaehrungMember()->GetKernObject());
 }
 
 Currency RoundToServiceCurrency(TLeistung* service, Currency amount, bool always, TKernSubscriber* s) {
@@ -118,8 +107,8 @@ Currency ValueOfMinutes(TLeistung* s, TBAInteger* minutes, TBACurrency* rate) {
 }
 
 void LogValue(TLeistung* s, const char* member, const std::string& value) {
-    TProjekt* projekt = projekte::ProjektOf(s);
-    TProjektbearbeiter* employee = projekte::BearbeiterOf(s);
+    TProjekt* projekt = s->GetProjekt();
+    TProjektbearbeiter* employee = s->GetBearbeiter();
     LogDebug("BProjekte", Format("%s = %s. Leistung %s:%s:%s:%s:%s.",
                                  {member, value, s->GetId() ? s->GetId()->AsString() : std::string(),
                                   projekt ? projekt->CodeMember()->GetAsString() : std::string(),
@@ -132,8 +121,8 @@ void LogValue(TLeistung* s, const char* member, const std::string& value) {
 void SetPieceFlag(TLeistung* s) {
     TTaetigkeit* activity = s->typObject();
     if (!activity) return;
-    TProjektPhase* phase = projekte::PhaseOf(s);
-    TUserEintrag* link = phase ? phase->GetLinkForEntryType(activity, projekte::BearbeiterOf(s)) : nullptr;
+    TProjektPhase* phase = s->GetPhase();
+    TUserEintrag* link = phase ? phase->GetLinkForEntryType(activity, s->GetBearbeiter()) : nullptr;
     auto* linked = link ? dynamic_cast<TBACurrency*>(link->FindMemberByName("Stueckwert")) : nullptr;
     const bool piece = linked ? !linked->IsNull() : !activity->StueckwertMember()->IsNull();
     SetBool(s->IsStueckLeistungMember(), piece);
@@ -183,6 +172,61 @@ void TLeistung::SetWertInt(Currency wert) {
     MinutenIntMember()->SetAsInteger(MinutesOfValue(wert, rate));
 }
 
+Currency TLeistung::CalcWertExt(TKernSubscriber* subscriber) {
+    if (GetWertExtZero(subscriber) != 0) return {};
+    Subscribe(xWertExtMember(), subscriber, RequestReevaluate);
+    const Currency wert = xWertExtMember()->IsNull() ? Currency{} : xWertExtMember()->GetAsCurrency();
+    Subscribe(ExtFixiertMember(), subscriber, RequestReevaluate);
+    const bool fixed = IsTrue(ExtFixiertMember());
+    Subscribe(RechnungMember(), subscriber, RequestResubscribe);
+    if (TRechnung* invoice = RechnungObject()) {
+        Subscribe(invoice->PauschalMember(), subscriber, RequestReevaluate);
+        if (IsTrue(invoice->PauschalMember())) {
+            if (fixed) return wert;
+            Subscribe(invoice->PauschalScaleMember(), subscriber, RequestReevaluate);
+            return curr::MulFactor(wert, invoice->PauschalScaleMember()->GetAsFloat());
+        }
+    }
+    if (TProjektPhase* phase = GetPauschalPhase(subscriber)) {
+        Subscribe(phase->AbgeschlossenMember(), subscriber, RequestReevaluate);
+        if (IsTrue(phase->AbgeschlossenMember())) {
+            if (fixed) return wert;
+            Subscribe(phase->PauschalScaleMember(), subscriber, RequestReevaluate);
+            return curr::MulFactor(wert, phase->PauschalScaleMember()->GetAsFloat());
+        }
+    }
+    return wert;
+}
+
+int32_t TLeistung::CalcMinutenExt(TKernSubscriber* subscriber) {
+    Subscribe(xMinutenExtMember(), subscriber, RequestReevaluate);
+    const int32_t minutes = MinutesOf(xMinutenExtMember());
+    Subscribe(IsStueckLeistungMember(), subscriber, RequestReevaluate);
+    Subscribe(PauschalMember(), subscriber, RequestReevaluate);
+    bool follows = !IsTrue(IsStueckLeistungMember()) && !IsTrue(PauschalMember());
+    TKernObjectReference* phaseLink = Link(this, "phase");
+    Subscribe(phaseLink, subscriber, RequestResubscribe);
+    if (TProjektPhase* phase = GetPhase(); follows && phase) {
+        Subscribe(phase->verrechenbarMember(), subscriber, RequestReevaluate);
+        Subscribe(phase->PauschalMember(), subscriber, RequestReevaluate);
+        follows = IsTrue(phase->verrechenbarMember()) && !IsTrue(phase->PauschalMember());
+    }
+    Subscribe(typMember(), subscriber, RequestResubscribe);
+    if (TTaetigkeit* activity = typObject(); follows && activity) {
+        Subscribe(activity->VerrechenbarMember(), subscriber, RequestReevaluate);
+        follows = IsTrue(activity->VerrechenbarMember());
+    }
+    Subscribe(RechnungMember(), subscriber, RequestResubscribe);
+    if (TRechnung* invoice = RechnungObject(); follows && invoice) {
+        Subscribe(invoice->PauschalMember(), subscriber, RequestReevaluate);
+        follows = !IsTrue(invoice->PauschalMember());
+    }
+    if (follows) return minutes;
+    Subscribe(AnsatzIntMember(), subscriber, RequestReevaluate);
+    Subscribe(WertExtMember(), subscriber, RequestReevaluate);
+    return MinutesOfValue(WertExtMember()->GetAsCurrency(), AnsatzIntMember()->GetAsCurrency());
+}
+
 // ------------------------------------------------------------ derivations
 
 namespace {
@@ -212,6 +256,19 @@ void TLeistung::DeriveManipulierbar(TKernElement*, bool subscribe) {
     Subscribe(IsStueckLeistungMember(), s, RequestReevaluate);
     ManipulierbarMember()->SetAsBoolean(!IsTrue(ExtFixiertMember()) && !IsTrue(VerdecktMember()) &&
                                         !IsTrue(IsStueckLeistungMember()));
+}
+
+void TLeistung::DeriveMinutenExt(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? MinutenExtSubscriber_.get() : nullptr;
+    int32_t minutes = 0;
+    if (auto* billed = dynamic_cast<TVerrechneteLeistung*>(this)) {
+        Subscribe(billed->verrMinutenExtMember(), s, RequestReevaluate);
+        minutes = MinutesOf(billed->verrMinutenExtMember());
+    } else {
+        minutes = CalcMinutenExt(s);
+    }
+    MinutenExtMember()->SetAsInteger(minutes);
+    SetInt(sqlMinutenExtMember(), minutes);
 }
 
 namespace {
@@ -265,8 +322,8 @@ void TLeistung::DeriveTaetigkeitenLookup(TKernElement* member, bool subscribe) {
     Subscribe(Link(this, "Projekt"), s, RequestResubscribe);
     Subscribe(Link(this, "phase"), s, RequestResubscribe);
     Subscribe(Link(this, "Bearbeiter"), s, RequestResubscribe);
-    if (TProjekt* projekt = projekte::ProjektOf(this))
-        projekt->GetEntryTypeLookup(0, projekte::PhaseOf(this), projekte::BearbeiterOf(this), list, s);
+    if (TProjekt* projekt = GetProjekt())
+        projekt->GetEntryTypeLookup(0, GetPhase(), GetBearbeiter(), list, s);
 }
 
 void TLeistung::DeriveTaetigkeitenLookupOpen(TKernElement* member, bool subscribe) {
@@ -275,9 +332,91 @@ void TLeistung::DeriveTaetigkeitenLookupOpen(TKernElement* member, bool subscrib
     list->Clear();
     Subscribe(Link(this, "Projekt"), s, RequestResubscribe);
     Subscribe(Link(this, "Bearbeiter"), s, RequestResubscribe);
-    if (TProjekt* projekt = projekte::ProjektOf(this))
-        projekt->GetEntryTypeLookup(0, nullptr, projekte::BearbeiterOf(this), list, s);
+    if (TProjekt* projekt = GetProjekt())
+        projekt->GetEntryTypeLookup(0, nullptr, GetBearbeiter(), list, s);
 }
+
+void TLeistung::DeriveWertExt(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? WertExtSubscriber_.get() : nullptr;
+    Currency value{};
+    if (auto* billed = dynamic_cast<TVerrechneteLeistung*>(this)) {
+        Subscribe(billed->verrWertExtMember(), s, RequestReevaluate);
+        value = billed->verrWertExtMember()->GetAsCurrency();
+    } else {
+        value = CalcWertExt(s);
+    }
+    projekte::SetDerivedWertExt(this, value);
+}
+
+namespace {
+
+// The invoice of a billed service, nullptr for an open one or without one.
+TRechnung* BilledOn(TLeistung* service, TKernSubscriber* s) {
+    return IsBilled(service) ? service->GetRechnung(s, true, RequestResubscribe) : nullptr;
+}
+
+}  // namespace
+
+void TLeistung::DeriveWaehrung(TKernElement* member, bool subscribe) {
+    TKernSubscriber* s = subscribe ? WaehrungSubscriber_.get() : nullptr;
+    if (TRechnung* invoice = BilledOn(this, s)) {
+        Subscribe(invoice->WaehrungMember(), s, RequestResubscribe);
+        static_cast<TKernObjectReference*>(member)->SetKernObject(invoice->WaehrungObject());
+        return;
+    }
+    TProjektEintrag::DeriveWaehrung(member, subscribe);
+}
+
+void TLeistung::DeriveUmrechnungsDatum(TKernElement* member, bool subscribe) {
+    TKernSubscriber* s = subscribe ? UmrechnungsDatumSubscriber_.get() : nullptr;
+    if (TRechnung* invoice = BilledOn(this, s)) {
+        Subscribe(invoice->BisMember(), s, RequestReevaluate);
+        TBADate* date = invoice->BisMember()->IsNull() ? invoice->DatumMember() : invoice->BisMember();
+        Subscribe(date, s, RequestReevaluate);
+        if (date->IsNull()) UmrechnungsDatumMember()->SetToNull();
+        else UmrechnungsDatumMember()->SetAsDate(DateOf(date->GetAsDateTime()));
+        return;
+    }
+    TProjektEintrag::DeriveUmrechnungsDatum(member, subscribe);
+}
+
+void TLeistung::DeriveMWSTBetrag(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? MWSTBetragSubscriber_.get() : nullptr;
+    Subscribe(WertExtMember(), s, RequestReevaluate);
+    Subscribe(MWSTSatzMember(), s, RequestReevaluate);
+    MWSTBetragMember()->SetAsCurrency(curr::Percent(WertExtMember()->GetAsCurrency(), MWSTSatzMember()->GetAsCurrency()));
+}
+
+void TLeistung::DeriveLohnArt(TKernElement* member, bool subscribe) {
+    TProjektEintrag::DeriveLohnArt(member, subscribe);
+    if (!LohnArtMember()->GetAsString().empty()) return;
+    TKernSubscriber* s = subscribe ? LohnArtSubscriber_.get() : nullptr;
+    if (TProperty::PropertyByName("DefaultLohnArtLeistungen", s))
+        LohnArtMember()->SetAsString(GetPropertyAsString("DefaultLohnArtLeistungen", s));
+}
+
+void TLeistung::DeriveWertExtReason(TKernElement* member, bool subscribe) {
+    TKernSubscriber* s = subscribe ? WertExtReasonSubscriber_.get() : nullptr;
+    Subscribe(WertExtMember(), s, RequestReevaluate);
+    Subscribe(xWertExtMember(), s, RequestReevaluate);
+    const Currency own = xWertExtMember()->IsNull() ? Currency{} : xWertExtMember()->GetAsCurrency();
+    if (WertExtMember()->GetAsCurrency() == own) WertExtReasonMember()->SetAsString("");
+    else TProjektEintrag::DeriveWertExtReason(member, subscribe);
+}
+
+// A billed service keeps the external value and minutes the open one had.
+TProjektEintrag* TOffeneLeistung::MakeVerrechnet() {
+    WertExtMember()->GetAsCurrency();  // brings the copies for the database up to date
+    MinutenExtMember()->GetAsInteger();
+    return projekte::ReplaceEntry(this, true, [](TProjektEintrag* from, TProjektEintrag* to) {
+        auto* open = static_cast<TOffeneLeistung*>(from);
+        auto* billed = static_cast<TVerrechneteLeistung*>(to);
+        billed->verrWertExtMember()->Assign(open->sqlWertExtMember());
+        billed->verrMinutenExtMember()->Assign(open->sqlMinutenExtMember());
+    });
+}
+
+TProjektEintrag* TVerrechneteLeistung::MakeOffen() { return projekte::ReplaceEntry(this, false); }
 
 // ------------------------------------------------------------- reactions
 
@@ -339,32 +478,35 @@ void TLeistung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
             SetAmount(xWertExtMember(), curr::MulFactor(AnsatzExtMember()->GetAsCurrency(), StueckZahlMember()->GetAsFloat()));
         if (Sender == IsStueckLeistungMember()) projekte::RerateAutomatically(this);
         if (Sender == typMember()) {
+            UpdatePhase();
             if (TTaetigkeit* activity = typObject()) SetBool(VerdecktMember(), IsTrue(activity->VerdeckenMember()));
             projekte::RerateAutomatically(this);
             SetPieceFlag(this);
             UpdateStueckwert();
         } else if (Sender == projektLink) {
             if (RechnungObject()) SetRechnungObject(nullptr);
-            TProjekt* projekt = projekte::ProjektOf(this);
+            UpdatePhase();
+            TProjekt* projekt = GetProjekt();
             if (typObject() && !(projekt && projekt->TaetigkeitenMember()->Includes(typObject()))) SettypObject(nullptr);
             projekte::RerateAutomatically(this);
             ForExpenses(this, "Projekt", projekt);
         } else if (Sender == employeeLink) {
-            TProjektbearbeiter* employee = projekte::BearbeiterOf(this);
-            if (TProjektPhase* phase = projekte::PhaseOf(this); phase && !phase->BearbeiterAssigned(employee, true))
+            TProjektbearbeiter* employee = GetBearbeiter();
+            if (TProjektPhase* phase = GetPhase(); phase && !phase->BearbeiterAssigned(employee, true))
                 phaseLink->SetKernObject(nullptr);
             projekte::RerateAutomatically(this);
             ForExpenses(this, "Bearbeiter", employee);
             UpdateStueckwert();
         } else if (Sender == DatumMember()) {
+            UpdatePhase();
             ForExpenses(this, "Datum", Variant(DateOf(DatumMember()->GetAsDateTime())));
         } else if (Sender == phaseLink) {
-            if (TProjektPhase* phase = projekte::PhaseOf(this)) {
+            if (TProjektPhase* phase = GetPhase()) {
                 if (TProjekt* projekt = phase->GetProjekt(); projekt && projektLink->GetKernObject() != projekt)
                     projektLink->SetKernObject(projekt);
                 if (IsTrue(phase->PauschalMember()) && !IsTrue(phase->AbgeschlossenMember()) && RechnungObject())
                     SetRechnungObject(nullptr);
-                TProjektbearbeiter* employee = projekte::BearbeiterOf(this);
+                TProjektbearbeiter* employee = GetBearbeiter();
                 if (IsTrue(phase->TaetigkeitenZuordnungMember()))
                     if (TProjekt* projekt = phase->GetProjekt()) {
                         TKernObjectList allowed(GetKernSystem());
@@ -373,8 +515,10 @@ void TLeistung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
                     }
                 if (typObject() && !phase->EntryTypeAllowed(typObject(), employee)) SettypObject(nullptr);
             }
+            TProjektPhase* flat = GetPauschalPhase();
+            SetBool(nacherfasstMember(), flat && IsTrue(flat->AbgeschlossenMember()));
             projekte::RerateAutomatically(this);
-            ForExpenses(this, "phase", projekte::PhaseOf(this));
+            ForExpenses(this, "phase", GetPhase());
             SetPieceFlag(this);
             UpdateStueckwert();
         } else if (Sender == RechnungMember()) {
@@ -408,6 +552,7 @@ bool TLeistung::CheckLinkMember(const std::string& membName, TKernObject* newVal
         TKernObjectReference* link = Link(this, "Projekt");
         auto* old = dynamic_cast<TProjekt*>(link->GetKernObject());
         if (old != newValue) {
+            if (GetRechnung(nullptr, false)) return false;
             auto* target = dynamic_cast<TProjekt*>(newValue);
             const std::string list = IsBilled(this) ? "VerrechneteLeistungen" : "OffeneLeistungen";
             if (old && !old->CheckLinkMember(list, this, 2, raiseException)) return false;
@@ -432,9 +577,9 @@ bool TLeistung::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber
         Messages.push_back(Translate(text));
         valid = false;
     };
-    TProjekt* projekt = projekte::ProjektOf(this);
-    TProjektbearbeiter* employee = projekte::BearbeiterOf(this);
-    TProjektPhase* phase = projekte::PhaseOf(this);
+    TProjekt* projekt = GetProjekt();
+    TProjektbearbeiter* employee = GetBearbeiter();
+    TProjektPhase* phase = GetPhase();
     if (!projekt) invalid("Projekt nicht zugeordnet");
     if (!employee) invalid("Bearbeiter nicht zugeordnet");
     if (projekt && !phase && projekt->PhasenMember()->Count() > 0) invalid("Keine Phase angegeben");
@@ -446,6 +591,11 @@ bool TLeistung::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber
 void TLeistung::PrepareDelete() {
     if (TQorSession* session = glbProjekt::Session()) session->LeistSumsOutOfDateMember()->SetAsBoolean(true);
     TProjektEintrag::PrepareDelete();
+}
+
+bool TLeistung::IsVerrechenbar() {
+    if (IsBilled(this)) return false;
+    return !GetPauschalPhase() || IsTrue(nacherfasstMember());
 }
 
 int32_t TLeistung::GetClassIconIndex() { return 7; }

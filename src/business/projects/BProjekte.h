@@ -30,24 +30,25 @@ TKernMultiLink* BilledEntries(TProjektPhase* phase, int kind);
 // The flat-rate flag of a phase for the entry kind.
 TBABoolean* PauschalFlag(TProjektPhase* phase, int kind);
 
+// The phase itself or its nearest ancestor whose flat-rate flag of the kind
+// is set, nullptr when none on the way up has it.
+TProjektPhase* FlatRatePhaseOf(TProjektPhase* phase, int kind, TKernSubscriber* subscriber = nullptr,
+                               int32_t requestedEvent = RequestReevaluate);
+
 // Fills a derived list with the entry types of the kind (0 activities, 1
 // expense types, 2 outlay types) offered on the project and phase (none: the
 // whole project) to anybody; empty without a project.
 void FillEntryTypes(TProjekt* projekt, TProjektPhase* phase, TKernElement* member, int32_t kind, TKernSubscriber* s);
 
-// The phase, project and employee of an entry (its members "phase",
-// "Projekt" and "Bearbeiter"), nullptr without one.
+// The phase of an entry (its member "phase"), nullptr without one.
 TProjektPhase* PhaseOf(TKernObject* entry);
-TProjekt* ProjektOf(TKernObject* entry);
-TProjektbearbeiter* BearbeiterOf(TKernObject* entry);
 
 // Re-rates the service unless the setting "SperrdatumUpdateSatz" holds a
 // date and the service is dated on or before it: the re-ratings that follow
 // a change of the service or its project.
 void RerateAutomatically(TLeistung* service);
 
-// The currency of a service: a billed service's invoice's, else its
-// project's, else the lead currency.
+// The currency of a service (its derived `Waehrung`).
 TWaehrung* CurrencyOf(TLeistung* service, TKernSubscriber* s = nullptr);
 
 // The amount rounded to the service's currency; unless always, kept to four

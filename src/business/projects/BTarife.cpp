@@ -270,7 +270,7 @@ namespace {
 // or a rate; a table with a project without rate step or without a level
 // fails as GetAnsatz does.
 bool TableRate(TLeistung* service, TProjekt* projekt, TBearbeiterStufe* level, const std::string& name, Currency& rate) {
-    TTariftabelle* table = TTariftabelle::GetTabelle(projekt ? projekt->WaehrungObject() : nullptr, service->typObject());
+    TTariftabelle* table = TTariftabelle::GetTabelle(projekte::CurrencyOf(service), service->typObject());
     if (!table) return false;
     TAnsatz* row = table->GetAnsatz(projekt ? projekt->TarifstufeObject() : nullptr, level);
     return row && GivenRate(row, name, nullptr, rate);
@@ -287,11 +287,11 @@ TBearbeiterPhaseLink* ActiveEmployeeLink(TProjektPhase* phase, TProjektbearbeite
 }
 
 bool LookUp(TLeistung* service, const std::string& name, Currency& rate) {
-    TProjekt* projekt = projekte::ProjektOf(service);
-    TProjektbearbeiter* employee = projekte::BearbeiterOf(service);
+    TProjekt* projekt = service->GetProjekt();
+    TProjektbearbeiter* employee = service->GetBearbeiter();
     TTaetigkeit* activity = service->typObject();
     std::set<TProjektPhase*> seen;
-    for (TProjektPhase* phase = projekte::PhaseOf(service); phase && seen.insert(phase).second;
+    for (TProjektPhase* phase = service->GetPhase(); phase && seen.insert(phase).second;
          phase = phase->ParentPhaseObject()) {
         if (activity && GivenRate(phase->GetLinkForEntryType(activity, employee), name, nullptr, rate)) return true;
         if (employee)
@@ -312,7 +312,7 @@ bool LookUp(TLeistung* service, const std::string& name, Currency& rate) {
     if (projekt && employee && TableRate(service, projekt, employee->StufeObject(), name, rate)) return true;
     if (employee && GivenRate(employee, name, nullptr, rate)) {
         TWaehrung* own = dynamic_cast<TWaehrung*>(employee->WaehrungMember()->GetKernObject());
-        TWaehrung* target = projekt ? projekt->WaehrungObject() : nullptr;
+        TWaehrung* target = projekte::CurrencyOf(service);
         if (own && target && own != target)
             rate = own->ConvertTo(target, DateOf(service->DatumMember()->GetAsDateTime()), rate, nullptr);
         return true;
@@ -326,9 +326,7 @@ Currency TLeistung::CalculateRate(const std::string& R) {
     Currency rate{};
     if (RateKindCode(R) < 0) return rate;
     LookUp(this, R, rate);
-    if (RatesNotRounded()) return rate;
-    TProjekt* projekt = projekte::ProjektOf(this);
-    return RoundToCurrency(projekt ? projekt->WaehrungObject() : nullptr, nullptr, rate);
+    return projekte::RoundToServiceCurrency(this, rate, false);
 }
 
 void TLeistung::UpdateStueckwert() {
@@ -336,15 +334,15 @@ void TLeistung::UpdateStueckwert() {
     TTaetigkeit* activity = typObject();
     if (!activity) return;
     Currency value{};
-    TProjektPhase* phase = projekte::PhaseOf(this);
-    if (phase && GivenRate(phase->GetLinkForEntryType(activity, projekte::BearbeiterOf(this)), "Stueckwert", nullptr, value))
+    TProjektPhase* phase = GetPhase();
+    if (phase && GivenRate(phase->GetLinkForEntryType(activity, GetBearbeiter()), "Stueckwert", nullptr, value))
         AnsatzExtMember()->SetAsCurrency(value);
     else if (GivenRate(activity, "Stueckwert", nullptr, value))
         AnsatzExtMember()->SetAsCurrency(value);
 }
 
 void TLeistung::UpdateSatz() {
-    if (InheritsFrom(TVerrechneteLeistung::StaticClass()) || !projekte::ProjektOf(this)) return;
+    if (IsTrue(VerrechnetMember()) || !GetProjekt()) return;
     // Every rate is known before the first is written.
     const Currency ext = CalculateRate("AnsatzExt");
     const Currency employee = CalculateRate("AnsatzBearbeiter");
@@ -363,16 +361,6 @@ void TLeistung::UpdateSatz() {
 }
 
 namespace projekte {
-
-TProjekt* ProjektOf(TKernObject* entry) {
-    auto* link = entry ? dynamic_cast<TKernObjectReference*>(entry->FindMemberByName("Projekt")) : nullptr;
-    return link ? dynamic_cast<TProjekt*>(link->GetKernObject()) : nullptr;
-}
-
-TProjektbearbeiter* BearbeiterOf(TKernObject* entry) {
-    auto* link = entry ? dynamic_cast<TKernObjectReference*>(entry->FindMemberByName("Bearbeiter")) : nullptr;
-    return link ? dynamic_cast<TProjektbearbeiter*>(link->GetKernObject()) : nullptr;
-}
 
 void RerateAutomatically(TLeistung* service) {
     auto* lock = dynamic_cast<TDateTimeProperty*>(TProperty::PropertyByName("SperrdatumUpdateSatz"));

@@ -157,6 +157,7 @@ TEST_F(Tarife, TheLookupTakesTheFirstSourceThatGivesTheRate) {
     TProjektPhase* top = NewPhase();
     TProjektPhase* phase = NewPhase(top);
     auto* activity = space.New<TTaetigkeit>("Taetigkeit");
+    space.Save();  // a project offers the stored activities
     projekt->FindBearbeiterLink(user)->AnsatzExtMember()->SetAsCurrency(C(2000000));
     auto phaseLink = [&](bool aktiv, int64_t rate, TBearbeiterStufe* linkLevel) {
         auto* link = space.New<TBearbeiterPhaseLink>("BearbeiterPhaseLink");
