@@ -551,7 +551,7 @@ TEST(ModelModule, EverySpaceRunsOnTheModelOfTheProcessWithAFreshEvaluator) {
 
 class RootStored : public ::testing::Test {
 protected:
-    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), database.TakeGenerate(), RootTestInstaller())) {
+    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), false, RootTestInstaller())) {
         // The validation of the session's new objects is not under test here.
         GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
     }
