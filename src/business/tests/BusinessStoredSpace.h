@@ -9,9 +9,12 @@
 // stamp of the program>.fdb), and the others copy it instead of generating the schema again.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,6 +60,7 @@ public:
         // Closes every connection, so that the file is complete; the test
         // that made it begins from the reset state anyway.
         ResetProcessState();
+        WithoutForcedWrites(File());
         // Put in place whole, also for a program that does not take the lock.
         const fs::path part = cache.string() + "." + std::to_string(::getpid());
         fs::copy_file(File(), part);
@@ -73,6 +77,18 @@ public:
     std::string File() const { return dir_.File("business.fdb"); }
 
 private:
+    // The tests need not wait for every write to reach the disk: the schema
+    // and its copies are written without forced writes (a loaded machine
+    // takes milliseconds for each forced one). A refusal leaves them forced.
+    static void WithoutForcedWrites(const std::string& file) {
+        const char* const args[] = {"gfix", "-write", "async", file.c_str(), "-user", "SYSDBA", nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (::posix_spawnp(&child, "gfix", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0 ||
+            ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::fprintf(stderr, "the business schema keeps forced writes: gfix refused\n");
+    }
+
     // An exclusive lock on a file, held while the object lives.
     class SchemaLock {
     public:
