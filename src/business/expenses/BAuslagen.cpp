@@ -655,6 +655,10 @@ void TAuslage::DeriveLieferAdresse(TKernElement* member, bool subscribe) {
     static_cast<TKernObjectReference*>(member)->SetKernObject(address);
 }
 
+int32_t TSpesen::GetClassIconIndex() { return 8; }
+
+int32_t TAuslage::GetClassIconIndex() { return 48; }
+
 TAdresseintrag* TAuslage::GetDefaultAdresse() { return dynamic_cast<TAdresseintrag*>(LieferantObject()); }
 
 // ----------------------------------------------------------- billability

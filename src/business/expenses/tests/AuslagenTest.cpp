@@ -49,6 +49,8 @@ protected:
         chf = NewCurrency("CHF");
         user = space->New<TProjektbearbeiter>("Projektbearbeiter");
         user->AktivMember()->SetAsBoolean(true);
+        user->KuerzelMember()->SetAsString("AM");
+        user->NameMember()->SetAsString("Anna Muster");
         space->Session()->SetLoginObject(user);
         Hold({});
         projekt = space->New<TProjekt>("Projekt");
@@ -106,6 +108,8 @@ TEST_F(Auslagen, ANewExpenseWithoutTypeIsInMarginModeAndPassesItsAmountOnAtCost)
     EXPECT_TRUE(e->AnzahlMember()->IsNull());
     EXPECT_TRUE(e->RuckerstattenMember()->GetAsBoolean());
     EXPECT_EQ(e->DatumMember()->GetAsDateTime(), DateOf(Now()));
+    EXPECT_EQ(TOffeneSpesen::GetClassIconIndexOf(TVerrechneteSpesen::StaticClass()), 8);
+    EXPECT_EQ(TOffeneAuslage::GetClassIconIndexOf(TOffeneAuslage::StaticClass()), 48);
     e->AnzahlMember()->SetAsCurrency(A("100"));
     EXPECT_EQ(Of(e->WertIntFWEingabeMember()), A("100"));
     EXPECT_EQ(Of(e->WertIntFWMember()), A("100"));
@@ -404,6 +408,53 @@ TEST_F(Auslagen, BilledEntriesAreMadeOnlyByBillingEvenForAnAdministrator) {
     EXPECT_FALSE(isFinal);
 }
 
+TEST_F(Auslagen, AccountsAndPurchaseVatFollowTheTypeUntilTheCreditorInvoiceIsPosted) {
+    auto* typ = space->New<TAuslageTyp>("AuslageTyp");
+    typ->CodeMember()->SetAsString("MAT");
+    typ->AufwandKontoMember()->SetAsString("4000");
+    typ->SetMWSTTypEKObject(NewVat("8.1"));
+    space->Setting<TStringProperty>("AufwandkontoAuslagen")->PropertyValueMember()->SetAsString("4999");
+    space->Setting<TStringProperty>("ErtragskontoAuslagen")->PropertyValueMember()->SetAsString("3200");
+    TOffeneAuslage* e = NewAuslage();
+    EXPECT_EQ(e->AufwandKontoMember()->GetAsString(), "4999");
+    EXPECT_EQ(e->ErtragskontoMember()->GetAsString(), "3200");
+    EXPECT_EQ(Of(e->MWSTSatzEKMember()), A("0"));
+    e->SettypObject(typ);
+    EXPECT_EQ(e->AufwandKontoMember()->GetAsString(), "4000");
+    EXPECT_EQ(e->MWSTCodeEKMember()->GetAsString(), "V8.1");
+    EXPECT_EQ(Of(e->MWSTSatzEKMember()), A("8.1"));
+    e->xAufwandkontoMember()->SetAsString("4100");
+    EXPECT_EQ(e->AufwandKontoMember()->GetAsString(), "4100");
+    // Posting freezes what the creditor invoice was posted with.
+    TKreditor* creditor = NewKreditor();
+    e->SetKreditorObject(creditor);
+    e->krediAufwandKontoMember()->SetAsString("4200");
+    e->verrMWSTCodeEKMember()->SetAsString("V7.7");
+    e->verrMWSTSatzEKMember()->SetAsCurrency(A("7.7"));
+    creditor->gebuchtMember()->SetAsBoolean(true);
+    EXPECT_EQ(e->AufwandKontoMember()->GetAsString(), "4200");
+    EXPECT_EQ(e->MWSTCodeEKMember()->GetAsString(), "V7.7");
+    EXPECT_EQ(Of(e->MWSTSatzEKMember()), A("7.7"));
+}
+
+TEST_F(Auslagen, OnlyApprovedEntriesAndReceivedOutlaysAreBillableUnderTheApprovalSettings) {
+    TOffeneSpesen* expense = NewSpesen();
+    TOffeneAuslage* outlay = NewAuslage();
+    EXPECT_TRUE(expense->IsVerrechenbar());
+    EXPECT_TRUE(outlay->IsVerrechenbar());  // a new outlay is received
+    outlay->StatusMember()->SetAsInteger(1);
+    EXPECT_FALSE(outlay->IsVerrechenbar());
+    EXPECT_EQ(outlay->BestellerMember()->GetAsString(), user->GetStringRepresentation(1));  // ordered by the login
+    outlay->StatusMember()->SetAsInteger(0);
+    EXPECT_TRUE(outlay->BestellerMember()->GetAsString().empty());
+    outlay->StatusMember()->SetAsInteger(2);
+    space->Setting<TBooleanProperty>("FreigabeSpesen")->PropertyValueMember()->SetAsBoolean(true);
+    EXPECT_FALSE(expense->IsVerrechenbar());
+    EXPECT_TRUE(outlay->IsVerrechenbar());
+    expense->FreigabeMember()->SetAsBoolean(true);
+    EXPECT_TRUE(expense->IsVerrechenbar());
+}
+
 // Whether the member may be written, and whether the answer is final.
 struct Answer {
     bool result;
@@ -480,8 +531,6 @@ TEST_F(Auslagen, DiscountsApprovalAndCreditorInvoicesReactOnTheEntry) {
     EXPECT_EQ(Of(e->sqlWertExtMember()), A("100.00"));
 
     // Every change of the approval stamps who and when.
-    user->KuerzelMember()->SetAsString("AM");
-    user->NameMember()->SetAsString("Anna Muster");
     ASSERT_FALSE(user->GetStringRepresentation(1).empty());
     e->FreigabeMember()->SetAsBoolean(true);
     EXPECT_EQ(e->FreigeberMember()->GetAsString(), user->GetStringRepresentation(1));
