@@ -1,5 +1,5 @@
 // Entry types and activities: creation, codes, validity, rights, the
-// article number and the kinds of project types an activity is allowed on;
+// article number and the kinds of project types an entry type is allowed on;
 // activities on phases with their sums, rights and link type; the entry
 // types offered on a project or phase.
 #include <algorithm>
@@ -62,6 +62,14 @@ TKernSingleLink* ProjekttypOfTaetigkeitLink(TKernObject* link) {
     return static_cast<TProjekttypTaetigkeitLink*>(link)->projekttypMember();
 }
 
+TKernSingleLink* ProjekttypOfSpesentypLink(TKernObject* link) {
+    return static_cast<TProjekttypSpesentypLink*>(link)->projekttypMember();
+}
+
+TKernSingleLink* ProjekttypOfAuslagetypLink(TKernObject* link) {
+    return static_cast<TProjekttypAuslagetypLink*>(link)->projekttypMember();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- entry types
@@ -120,15 +128,19 @@ void TProjektEintragsTyp::SubscribeToStringRepresentation(int32_t, TKernSubscrib
     WatchMember(CodeMember(), subscriber, requestedEvent);
 }
 
-// An activity's own article number, else the setting; other entry types
-// derive their own.
+// The type's own article number, else the setting of its kind: activities
+// "DefaultArtikelNrLeistung", expense and outlay types
+// "DefaultArtikelNrSpesen".
 void TProjektEintragsTyp::DeriveArtikelNr(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? ArtikelNrSubscriber_.get() : nullptr;
+    const char* setting = dynamic_cast<TTaetigkeit*>(this)       ? "DefaultArtikelNrLeistung"
+                          : dynamic_cast<TAuslageBaseTyp*>(this) ? "DefaultArtikelNrSpesen"
+                                                                 : nullptr;
     std::string number;
-    if (dynamic_cast<TTaetigkeit*>(this)) {
+    if (setting) {
         WatchMember(xArtikelNrMember(), s, RequestReevaluate);
         number = xArtikelNrMember()->GetAsString();
-        if (number.empty()) number = GetPropertyAsString("DefaultArtikelNrLeistung", s);
+        if (number.empty()) number = GetPropertyAsString(setting, s);
     }
     ArtikelNrMember()->SetAsString(number);
 }
@@ -138,6 +150,10 @@ void TProjektEintragsTyp::DeriveProjekttypen(TKernElement*, bool subscribe) {
     std::string kinds;
     if (auto* activity = dynamic_cast<TTaetigkeit*>(this))
         kinds = ProjekttypenOf(activity->projekttyplinksMember(), &ProjekttypOfTaetigkeitLink, s);
+    else if (auto* expenseType = dynamic_cast<TSpesentyp*>(this))
+        kinds = ProjekttypenOf(expenseType->projekttyplinksMember(), &ProjekttypOfSpesentypLink, s);
+    else if (auto* outlayType = dynamic_cast<TAuslageTyp*>(this))
+        kinds = ProjekttypenOf(outlayType->projekttyplinksMember(), &ProjekttypOfAuslagetypLink, s);
     ProjekttypenMember()->SetAsString(kinds);
 }
 
