@@ -342,6 +342,16 @@ TEST_F(Worktime, TheLockPeriodBindsEmployeesAndSupervisorsOnlyWhenTheSettingSays
     setting->PropertyValueMember()->SetAsBoolean(false);
     EXPECT_FALSE(mayWrite(locked, isFinal)) << "an administrator is no supervisor of the employee";
     EXPECT_FALSE(isFinal) << "but the lock does not bind him";
+    // A saved absence moved into the locked period is validated again.
+    kinds = {};
+    login->EintrittPerMember()->SetAsDate(D(2024, 6, 1));
+    TAbwesenheit* own = Absence(login, Type(1, "FERIEN2"), D(2024, 6, 20));
+    space.Save();
+    EXPECT_TRUE(Messages(own).empty());
+    space.Setting<TBooleanProperty>("CheckSperreAfterDatumChanged")->PropertyValueMember()->SetAsBoolean(true);
+    own->DatumMember()->SetAsDate(D(2024, 5, 31));
+    EXPECT_TRUE(login->newlyCreatedObjectsMember()->Includes(own));
+    EXPECT_EQ(Messages(own), std::vector<std::string>{"Datum liegt in gesperrtem Bereich"});
 }
 
 // ------------------------------------------------------------ holidays and salary
@@ -356,6 +366,17 @@ TEST_F(Worktime, HolidayEntitlementFollowsTheOwnTargetAgainstTheGroups) {
     EXPECT_EQ(e->GetFerienVorgabe(D(2024, 1, 1), D(2025, 12, 31)), 2 * 5040) << "two holiday years";
     own->FerienAbsolutMember()->SetAsInteger(10080);
     EXPECT_EQ(e->GetFerienVorgabe(D(2024, 1, 1), D(2024, 12, 31)), 10080);
+    // The balance counts the whole current holiday year, the delimited one
+    // only up to the date; before the entry only holidays taken count.
+    e->EintrittPerMember()->SetAsDate(D(2024, 1, 1));
+    Absence(e, Type(1, "FERIEN"), D(2024, 2, 5));  // a Monday of 240 minutes
+    EXPECT_EQ(e->GetFerienSaldo(D(2024, 6, 30)), 10080 - 240);
+    const int32_t firstHalf = e->GetFerienVorgabe(D(2024, 1, 1), D(2024, 6, 30));
+    EXPECT_EQ(e->GetFerienSaldoAbgegrenzt(D(2024, 6, 30)), firstHalf - 240);
+    EXPECT_LT(firstHalf, 10080);
+    EXPECT_EQ(e->GetFerienVortrag(D(2024, 2, 5)), 10080) << "the day before the holiday";
+    e->EintrittPerMember()->SetAsDate(D(2024, 3, 1));
+    EXPECT_EQ(e->GetFerienSaldo(D(2024, 2, 20)), 0);
 }
 
 TEST_F(Worktime, AMonthlySalaryIsSharedByTheDaysOfTheMonth) {
