@@ -43,9 +43,27 @@ endfunction()
 # its tests found in it when ctest runs (listing the tests of a sanitized
 # program on a loaded two-core machine takes longer than the module's five
 # seconds).
+#
+# BY_SUITE: one ctest test per test suite instead of one per test, for a
+# program whose every process first builds what all its tests share (the
+# run-time model of the business classes): a suite runs in one process, and
+# its tests cost what they test (cmake/TestSuites.cmake).
 function(kalmor_test_program target)
+  cmake_parse_arguments(ARG "BY_SUITE" "" "" ${ARGN})
   target_link_options(${target} PRIVATE -no-pie)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${ARGN})
+  if(ARG_BY_SUITE)
+    set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    file(GENERATE OUTPUT ${_script} CONTENT
+"set(KALMOR_NAME [==[${target}]==])
+set(KALMOR_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(KALMOR_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(KALMOR_TIMEOUT 120)
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${ARG_UNPARSED_ARGUMENTS})
+  endif()
 endfunction()
 
 function(kalmor_layer name)

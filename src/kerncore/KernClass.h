@@ -6,10 +6,12 @@
 // can appear in a message or be looked up by class declares its token with
 // KERN_CLASS(ThisClass, ParentClass) inside its body.
 //
-// TObject (kerncore/KernClass.h) is the root of the framework's classes. Every class declares its
-// class token with KERN_CLASS(ThisClass, ParentClass); ClassType() gives the token (TClass),
-// ClassName() its name for messages, InheritsFrom walks the parents. Class references (keys of
-// class indexes, the class of a factory) are these tokens.
+// TObject (kerncore/KernClass.h) is the root of the framework's classes. Every class declares
+// its class token with KERN_CLASS(ThisClass, ParentClass); ClassType() gives the token (TClass),
+// ClassName() its name for messages, InheritsFrom walks the parents. A token is made at its
+// first use by an out-of-line routine, so asking for it costs only the check that it is made;
+// value type informations carry a flag (KernFlagValueTypeInfo), so TKernValueTypeInfo::Of is a
+// bit test. Class references (keys of class indexes, the class of a factory) are these tokens.
 //
 // Class tokens carry their depth, so InheritsFrom looks at the one ancestor that can match.
 #include <string>

@@ -72,7 +72,8 @@ namespace {
 // Framework classes that signatures may name; they are passed as pointers.
 const std::set<std::string> kFrameworkClasses = {"TObject",       "TKernElement",    "TKernObject",
                                                  "TKernMember",   "TKernSubscriber", "TKernObjectList",
-                                                 "TKernSingleLink", "TKernObjectReference", "TKernMultiLink"};
+                                                 "TKernSingleLink", "TKernObjectReference", "TKernMultiLink",
+                                                 "TKernDerivedElementSubscriber"};
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "kern/KernModel.h"
+#include "kern/KernRTInfo.h"
 
 namespace kalmor {
 
@@ -32,8 +33,11 @@ public:
 // first use.
 TKernModel& BusinessModel();
 // The run-time model of the business classes for stored or transient object
-// spaces. A model is built anew only for an id class that differs from the
-// one it was built with (a test that puts its own id class in place).
-std::shared_ptr<TKernSystemRTInfo> BusinessRTModel(bool persistent);
+// spaces, with the classes the installer puts in place of generated ones
+// (none: the generated classes). A model is built anew only for an id class
+// that differs from the one it was built with (a test that puts its own id
+// class in place) or for classes installed in other places.
+std::shared_ptr<TKernSystemRTInfo> BusinessRTModel(bool persistent,
+                                                   const TKernGeneratedClassInstaller& installer = nullptr);
 
 }  // namespace kalmor

@@ -6,7 +6,6 @@
 #include "kern/KernObjectId.h"
 #include "kern/KernRegistries.h"
 #include "kern/KernSystem.h"
-#include "kern/MoldBLDRW.h"
 #include "persistence/mapping/KernBDEMapper.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/mapping/KernPSDescription.h"
@@ -14,7 +13,7 @@
 namespace kalmor::test {
 
 BusinessSpace::BusinessSpace(const std::string& database, bool generate, const TKernGeneratedClassInstaller& installer) {
-    std::shared_ptr<TKernSystemRTInfo> info = RTModel(true, installer);
+    std::shared_ptr<TKernSystemRTInfo> info = BusinessRTModel(true, installer);
     std::unique_ptr<TKernSystemPersistenceMapper> mapper = BusinessModel().CreateSystemPersistenceMapper();
     mapper->OpenDatabase(database, "");
     if (generate) {
@@ -38,7 +37,7 @@ BusinessSpace::BusinessSpace(const std::string& database, bool generate, const T
 BusinessSpace::BusinessSpace(InMemory, const TKernGeneratedClassInstaller& installer) {
     if (ObjectIdClasses().DescriptorByName("<default>")) ObjectIdClasses().RemoveObjectIdClass("<default>");
     ObjectIdClasses().AddObjectIdClass("<default>", TKernTransientObjectId::StaticClass());
-    Activate(TKernSystem::CreateWithRTInfo(nullptr, nullptr, RTModel(false, installer)));
+    Activate(TKernSystem::CreateWithRTInfo(nullptr, nullptr, BusinessRTModel(false, installer)));
     auto* deutsch = New<TLanguage>("Language");
     deutsch->LanguageNameMember()->SetAsString("Deutsch");
     deutsch->IntValueMember()->SetAsInteger(1);
@@ -53,12 +52,6 @@ BusinessSpace::~BusinessSpace() {
     system_->Free();
 }
 
-std::shared_ptr<TKernSystemRTInfo> BusinessSpace::RTModel(bool persistent, const TKernGeneratedClassInstaller& installer) {
-    if (!installer) return BusinessRTModel(persistent);
-    installed_ = TMoldBLDRW::ReadModel(BusinessModelText());
-    installed_->SetPersistent(persistent);
-    return std::make_unique<TKernSystemRTInfo>(*installed_, installer);
-}
 
 void BusinessSpace::Activate(TKernSystem* system) {
     system_ = system;

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "kern/KernRTInfo.h"
-#include "kern/MoldModel.h"
 
 namespace kalmor {
 class TKernObject;
@@ -50,12 +49,8 @@ public:
     TQorSession* Session() const { return session_; }
 
 private:
-    // The run-time model of the process (BusinessRTModel), or one of the
-    // test's own classes.
-    std::shared_ptr<TKernSystemRTInfo> RTModel(bool persistent, const TKernGeneratedClassInstaller& installer);
     void Activate(TKernSystem* system);
 
-    std::unique_ptr<TMoldModel> installed_;
     TKernSystem* system_ = nullptr;
     TQorSession* session_ = nullptr;
 };

@@ -8,8 +8,13 @@
 // first test program of a build keeps the generated file beside itself (business-schema-<time
 // stamp of the program>.fdb), and the others copy it instead of generating the schema again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,7 +37,8 @@ namespace kalmor::test {
 // its own that goes with the object. Generating the schema takes seconds, so
 // the first program of a build keeps a copy beside itself (named after the
 // program's time stamp, so that a rebuilt mapping or model generates anew)
-// and later ones copy it.
+// and later ones copy it. Programs starting together wait for the one that
+// generates it instead of each generating it too.
 class BusinessDatabase {
 public:
     BusinessDatabase() {
@@ -40,6 +46,7 @@ public:
         const fs::path program = os::ProgramFileName();
         const auto stamp = fs::last_write_time(program).time_since_epoch().count();
         const fs::path cache = program.parent_path() / ("business-schema-" + std::to_string(stamp) + ".fdb");
+        const SchemaLock lock(program.parent_path() / "business-schema.lock");
         if (fs::exists(cache)) {
             fs::copy_file(cache, File());
             return;
@@ -53,8 +60,8 @@ public:
         // Closes every connection, so that the file is complete; the test
         // that made it begins from the reset state anyway.
         ResetProcessState();
-        // Put in place whole: a program running beside this one copies
-        // either no file or the complete one.
+        WithoutForcedWrites(File());
+        // Put in place whole, also for a program that does not take the lock.
         const fs::path part = cache.string() + "." + std::to_string(::getpid());
         fs::copy_file(File(), part);
         fs::rename(part, cache);
@@ -70,6 +77,34 @@ public:
     std::string File() const { return dir_.File("business.fdb"); }
 
 private:
+    // The tests need not wait for every write to reach the disk: the schema
+    // and its copies are written without forced writes (a loaded machine
+    // takes milliseconds for each forced one). A refusal leaves them forced.
+    static void WithoutForcedWrites(const std::string& file) {
+        const char* const args[] = {"gfix", "-write", "async", file.c_str(), "-user", "SYSDBA", nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (::posix_spawnp(&child, "gfix", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0 ||
+            ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::fprintf(stderr, "the business schema keeps forced writes: gfix refused\n");
+    }
+
+    // An exclusive lock on a file, held while the object lives.
+    class SchemaLock {
+    public:
+        explicit SchemaLock(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_CREAT | O_RDWR, 0644)) {
+            if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+        }
+        ~SchemaLock() {
+            if (fd_ >= 0) ::close(fd_);
+        }
+        SchemaLock(const SchemaLock&) = delete;
+        SchemaLock& operator=(const SchemaLock&) = delete;
+
+    private:
+        int fd_;
+    };
+
     fbtest::TempDir dir_;
 };
 

@@ -547,11 +547,44 @@ TEST(ModelModule, EverySpaceRunsOnTheModelOfTheProcessWithAFreshEvaluator) {
     EXPECT_EQ(ocl->GetParseCount(), 0);
 }
 
+// Spaces with classes of a test in place of generated ones run on one kept
+// model per set of installed classes, across the reset too; the generated
+// classes keep theirs.
+TEST(ModelModule, SpacesWithTheSameInstalledClassesShareTheirModel) {
+    TKernSystemRTInfo* installed = nullptr;
+    {
+        BusinessSpace space(RootTestInstaller());
+        installed = space.System()->GetSystemRTInfo();
+        EXPECT_NE(installed, BusinessRTModel(false).get());
+        EXPECT_NE(dynamic_cast<TVerdictKommMittel*>(space.New("KommMittel")), nullptr);
+    }
+    ResetProcessState();
+    {
+        BusinessSpace again(RootTestInstaller());
+        EXPECT_EQ(again.System()->GetSystemRTInfo(), installed);
+        EXPECT_NE(dynamic_cast<TVerdictKommMittel*>(again.New("KommMittel")), nullptr);
+    }
+    // Other classes in place: a model of their own, with the generated class
+    // where they put none.
+    const TKernGeneratedClassInstaller failing = [](TKernGeneratedClassList& classes) {
+        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
+        for (int i = 0; i < classes.Count(); ++i) {
+            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
+            if (d->ModelClassName == "EinfacheAdresse") d->Class = TFailingAdresse::StaticClass();
+        }
+    };
+    BusinessSpace other(failing);
+    EXPECT_NE(other.System()->GetSystemRTInfo(), installed);
+    EXPECT_EQ(other.System()->GetSystemRTInfo(), BusinessRTModel(false, failing).get());
+    EXPECT_EQ(dynamic_cast<TVerdictKommMittel*>(other.New("KommMittel")), nullptr);
+    EXPECT_NE(dynamic_cast<TFailingAdresse*>(other.New("EinfacheAdresse")), nullptr);
+}
+
 // ------------------------------------------------------ on a stored space
 
 class RootStored : public ::testing::Test {
 protected:
-    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), database.TakeGenerate(), RootTestInstaller())) {
+    RootStored() : space(std::make_unique<BusinessSpace>(database.File(), false, RootTestInstaller())) {
         // The validation of the session's new objects is not under test here.
         GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
     }

@@ -1,0 +1,498 @@
+// The grouped service sums: statement texts, the sum iterator on an embedded
+// database (discounts, merging), the group processor (periods, gaps, date
+// ranges, restrictions), the sum objects' text and rights, the expense
+// overview and the deriver registry.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "base/Exception.h"
+#include "business/BusinessClasses.h"
+#include "business/evaluations/Deriver.h"
+#include "business/evaluations/GroupProcessor.h"
+#include "business/evaluations/GroupQuery.h"
+#include "business/evaluations/LeistungSumIterator.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/SystemSpace.h"
+#include "business/users/RightKinds.h"
+#include "foundation/CurrencyMath.h"
+#include "kern/KernClassFactory.h"
+#include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernRTInfo.h"
+#include "ocl/KernOcl.h"
+#include "platform/DateTime.h"
+#include "testing/base/Messages.h"
+
+namespace kalmor::test {
+namespace {
+
+Currency Amount(const char* text) { return Currency::FromDouble(std::stod(text)); }
+std::string Text(Currency c) { return Variant(c).AsString(); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+    return std::accumulate(lines.begin(), lines.end(), std::string());
+}
+
+// ------------------------------------------------------------ statement text
+
+TEST(GroupQueryText, TheStatementIsAssembledFromItsLists) {
+    struct Case {
+        const char* name;
+        void (*fill)(TGroupQuery&);
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"no keys: one row, no GROUP BY",
+         [](TGroupQuery& q) {
+             q.SetTable("T", "");
+             q.AddSumColumn("M.A", "A");
+         },
+         "SELECT COUNT(*) AS CNT, SUM(M.A) AS A FROM T M "},
+        {"an empty alias dates on M.DATUM",
+         [](TGroupQuery& q) {
+             q.SetTable("T", "");
+             q.AddSumColumn("M.A", "-");
+             q.SetDateFrom(EncodeDate(2024, 1, 1));
+             q.SetDateTo(EncodeDate(2024, 12, 31));
+             q.Conditions().push_back("M.X = 1");
+         },
+         "SELECT COUNT(*) AS CNT, SUM(M.A) AS M.A FROM T M WHERE (M.DATUM between '01.01.2024' and '31.12.2024') "
+         "AND (M.X = 1) "},
+        {"a group column that is a key in another case is selected once",
+         [](TGroupQuery& q) {
+             q.SetTable("T", "L");
+             q.AddKeyColumn("L.P", "P");
+             q.AddKeyColumn("B", "-");
+             q.AddGroupColumn("l.p", "Q");
+             q.AddGroupColumn("L.R", "R");
+             q.AddSumColumn("L.A", "A");
+             q.AddSumColumn("L.B", "B2");
+             q.Joins().push_back("U ON L.U = U.KERN_ID");
+         },
+         "SELECT COUNT(*) AS CNT, L.P AS P, B, L.R AS R, SUM(L.A) AS A, SUM(L.B) AS B2 FROM T L "
+         "LEFT JOIN U ON L.U = U.KERN_ID GROUP BY L.P, B, L.R "},
+        {"dates ignored: the first condition opens the WHERE part",
+         [](TGroupQuery& q) {
+             q.SetTable("T", "L");
+             q.AddSumColumn("L.A", "A");
+             q.SetUseDateCondition(false);
+             q.SetDateFrom(EncodeDate(2024, 1, 1));
+             q.SetDateTo(EncodeDate(2024, 2, 1));
+             q.Conditions().push_back("L.X = 1");
+             q.Conditions().push_back("L.Y = 2");
+         },
+         "SELECT COUNT(*) AS CNT, SUM(L.A) AS A FROM T L WHERE (L.X = 1) AND (L.Y = 2) "},
+        {"a start only reaches to the end of time",
+         [](TGroupQuery& q) {
+             q.SetTable("T", "L");
+             q.AddSumColumn("L.A", "A");
+             q.SetDateFrom(EncodeDate(2024, 3, 1));
+         },
+         "SELECT COUNT(*) AS CNT, SUM(L.A) AS A FROM T L WHERE (L.DATUM >= '01.03.2024') "},
+        {"an end only reaches back to the first day",
+         [](TGroupQuery& q) {
+             q.SetTable("T", "L");
+             q.AddSumColumn("L.A", "A");
+             q.SetDateTo(EncodeDate(2024, 3, 1));
+         },
+         "SELECT COUNT(*) AS CNT, SUM(L.A) AS A FROM T L WHERE (L.DATUM between '30.12.1899' and '01.03.2024') "},
+    };
+    for (const Case& c : cases) {
+        TGroupQuery query;
+        c.fill(query);
+        EXPECT_EQ(Joined(query.BuildSql()), c.sql) << c.name;
+    }
+}
+
+TEST(GroupQueryText, TheQueryNeedsAnObjectSpaceWithPooledQueries) {
+    TBaseQuery query;
+    EXPECT_EQ(MessageOf<Exception>([&] { query.GetQuery(); }), "TBaseQuery.GetQuery: no KernSystem.");
+}
+
+TEST(LeistungSumIterator, SumColumnsAreNamedInAnyCase) {
+    for (const char* name : {"minutenint", "SQLWertExt", "Pauschal", "isstueckleistung", "Datum"})
+        EXPECT_TRUE(TLeistungSumIterator::IsSumColumn(name)) << name;
+    for (const char* name : {"Text", "MinutenExt", "WertExt"}) EXPECT_FALSE(TLeistungSumIterator::IsSumColumn(name)) << name;
+    EXPECT_TRUE(TLeistungSumIterator::IsFlatRateColumn("pauschal"));
+    EXPECT_FALSE(TLeistungSumIterator::IsFlatRateColumn("Abgeschlossen"));
+}
+
+TEST(GroupProcessorKeys, PeriodsStartOnTheirFirstDay) {
+    const TDateTime sunday = EncodeDate(2024, 3, 10), mondayBefore = EncodeDate(2024, 3, 4);
+    struct Case {
+        const char* groupBy;
+        TDateTime day, key;
+    };
+    const Case cases[] = {{"WEEK", sunday, mondayBefore},
+                          {"WEEK", mondayBefore, mondayBefore},
+                          {"projekt,week", EncodeDate(2024, 3, 11), EncodeDate(2024, 3, 11)},
+                          {"MONTH", sunday, EncodeDate(2024, 3, 1)},
+                          {"YEAR", sunday, EncodeDate(2024, 1, 1)},
+                          {"DAY", sunday + 0.75, sunday},
+                          {"PROJEKT", sunday, 0}};
+    for (const Case& c : cases) {
+        TGroupProcessor processor;
+        processor.SetGroupBy(c.groupBy);
+        EXPECT_EQ(processor.DateKey(c.day), c.key) << c.groupBy;
+    }
+}
+
+// ------------------------------------------------------------ the database
+
+// Invoices, phases and expenses whose derived amounts the test names.
+class TNamedInvoice : public TRechnung {
+    KERN_CLASS(TNamedInvoice, TRechnung)
+public:
+    using TRechnung::TRechnung;
+    Currency LeistWertExt{}, TotalRabatt{};
+    void DeriveLeistWertExt(TKernElement*, bool) override { LeistWertExtMember()->SetAsCurrency(LeistWertExt); }
+    void DeriveTotalRabattBetrag(TKernElement*, bool) override { TotalRabattBetragMember()->SetAsCurrency(TotalRabatt); }
+};
+
+template <class Base>
+class TNamedExpense : public Base {
+public:
+    using Base::Base;
+    void DeriveWertInt(TKernElement*, bool) override { this->WertIntMember()->SetAsCurrency(this->sqlWertIntMember()->GetAsCurrency()); }
+    void DeriveWertExt(TKernElement*, bool) override { this->WertExtMember()->SetAsCurrency(this->sqlWertExtMember()->GetAsCurrency()); }
+};
+class TNamedOpenExpense : public TNamedExpense<TOffeneSpesen> {
+    KERN_CLASS(TNamedOpenExpense, TOffeneSpesen)
+public:
+    using TNamedExpense<TOffeneSpesen>::TNamedExpense;
+};
+
+TKernGeneratedClassInstaller NamedAmounts() {
+    RegisterKernClassFactory(KernObjectClassFactory<TNamedInvoice>());
+    RegisterKernClassFactory(KernObjectClassFactory<TNamedOpenExpense>());
+    return AnsweredUserInstaller([](TKernGeneratedClassList& classes) {
+        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
+        for (int i = 0; i < classes.Count(); ++i) {
+            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
+            if (d->ModelClassName == "Rechnung") d->Class = TNamedInvoice::StaticClass();
+            if (d->ModelClassName == "OffeneSpesen") d->Class = TNamedOpenExpense::StaticClass();
+        }
+    });
+}
+
+void Link(TKernObject* object, const char* member, TKernObject* target) {
+    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
+}
+
+class GroupSums : public ::testing::Test {
+protected:
+    GroupSums() : space(NamedAmounts()) {
+        TKernOcl::RegisterAsSystemEvaluator();
+        user = space.New<TProjektbearbeiter>("Projektbearbeiter");
+        user->AktivMember()->SetAsBoolean(true);
+        space.Session()->SetLoginObject(user);
+        SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool d) {
+            return kind <= 5 ? true : d;
+        });
+        lead = space.New<TWaehrung>("Waehrung");
+        lead->SetLeitwaehrungObject(lead);
+    }
+    TProjekt* NewProjekt(const std::string& code) {
+        auto* p = space.New<TProjekt>("Projekt");
+        p->CodeMember()->SetAsString(code);
+        return p;
+    }
+    template <class T = TOffeneLeistung>
+    T* NewService(TProjekt* projekt, TDateTime day, int minutes, const char* wertExt, TRechnung* invoice = nullptr,
+                  const char* cls = "OffeneLeistung") {
+        auto* s = space.New<T>(cls);
+        Link(s, "Projekt", projekt);
+        Link(s, "Bearbeiter", user);
+        if (invoice) Link(s, "Rechnung", invoice);
+        s->DatumMember()->SetAsDate(day);
+        s->MinutenIntMember()->SetAsInteger(minutes);
+        s->sqlMinutenExtMember()->SetAsInteger(minutes);
+        s->WertIntMember()->SetAsCurrency(Amount(wertExt));
+        s->sqlWertExtMember()->SetAsCurrency(Amount(wertExt));
+        s->AnsatzKostenMember()->SetAsCurrency(Amount("100"));
+        s->AnsatzBearbeiterMember()->SetAsCurrency(Amount("60"));
+        return s;
+    }
+    TVerrechneteLeistung* NewBilledService(TProjekt* projekt, TDateTime day, const char* wertExt, TRechnung* invoice) {
+        return NewService<TVerrechneteLeistung>(projekt, day, 60, wertExt, invoice, "VerrechneteLeistung");
+    }
+    TNamedInvoice* NewInvoice(TProjekt* projekt, const char* leistWertExt, const char* discount) {
+        auto* r = space.New<TNamedInvoice>("Rechnung");
+        r->SetProjektObject(projekt);
+        r->VerrechnetMember()->SetAsBoolean(true);
+        r->RabattMember()->SetAsBoolean(true);
+        r->sqlRabattBetragMember()->SetAsCurrency(Amount(discount));
+        r->LeistWertExt = Amount(leistWertExt);
+        r->TotalRabatt = Amount(discount);
+        return r;
+    }
+    std::unique_ptr<TKernObjectList> ListOf(std::initializer_list<TKernObject*> objects) {
+        std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(space.System(), TBusinessClassesRoot::StaticClass()));
+        for (TKernObject* o : objects) list->AddKernObject(o);
+        return list;
+    }
+    // The processor's entries, sorted.
+    std::vector<TLeistSum*> Sorted(TGroupProcessor& processor) {
+        std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(space.System(), TLeistSum::StaticClass()));
+        processor.SortResult(list.get());
+        std::vector<TLeistSum*> sums;
+        for (int i = 0; i < list->Count(); ++i) sums.push_back(static_cast<TLeistSum*>(list->GetKernObject(i)));
+        return sums;
+    }
+
+    SystemSpace space;
+    TProjektbearbeiter* user = nullptr;
+    TWaehrung* lead = nullptr;
+};
+
+TEST_F(GroupSums, ADiscountIsSpreadOverTheServicesOfItsInvoiceExactly) {
+    TProjekt* p = NewProjekt("P");
+    p->SetWaehrungObject(lead);
+    // 200 of 1000 bear 20 of a discount of 100.
+    TNamedInvoice* invoice = NewInvoice(p, "1000", "100");
+    NewBilledService(p, EncodeDate(2024, 3, 4), "200", invoice);
+    // Three services of 100 share a discount of 100: 33.3333, 33.3334 and
+    // 33.3333, all of it.
+    TNamedInvoice* thirds = NewInvoice(p, "300", "100");
+    for (int day : {5, 6, 7}) NewBilledService(p, EncodeDate(2024, 3, day), "100", thirds);
+    space.Save();
+
+    TVerrechneteLeistungSumIterator iterator(false, lead, true);
+    iterator.SetKernSystem(space.System());
+    iterator.AddKeyColumn("L.RECHNUNG", "RECHNUNG");
+    iterator.AddKeyColumn("L.DATUM", "DATUM");
+    Currency first{}, rest{};
+    int groups = 0;
+    for (iterator.Open(); !iterator.Eof(); iterator.Next(), ++groups) {
+        if (iterator.GetRechnung() == invoice) first = iterator.GetWertExtSum();
+        else rest = curr::Add(rest, iterator.GetWertExtSum());
+        EXPECT_EQ(iterator.GetCount(), 1);
+        EXPECT_EQ(Text(iterator.GetWertKostenSum()), "100");
+        EXPECT_EQ(Text(iterator.GetWertBearbeiterSum()), "60");
+    }
+    EXPECT_EQ(groups, 4);
+    EXPECT_EQ(Text(first), "180");
+    EXPECT_EQ(Text(rest), "200");
+
+    // Without discounts the stored values come as they are; rows of one key
+    // are merged.
+    TVerrechneteLeistungSumIterator plain(false, lead, true);
+    plain.SetKernSystem(space.System());
+    plain.SetApplyDiscount(false);
+    plain.AddKeyColumn("L.PROJEKT", "PROJEKT");
+    plain.Open();
+    ASSERT_FALSE(plain.Eof());
+    EXPECT_EQ(plain.GetCount(), 4);
+    EXPECT_EQ(Text(plain.GetWertExtSum()), "500");
+    EXPECT_EQ(plain.GetMinutenIntSum(), 240);
+    EXPECT_EQ(plain.GetProjekt(), p);
+    plain.Next();
+    EXPECT_TRUE(plain.Eof());
+}
+
+TEST_F(GroupSums, WithoutGroupColumnsEveryRowIsAGroupOfItsOwn) {
+    TProjekt* p = NewProjekt("P");
+    NewService(p, EncodeDate(2024, 3, 5), 90, "150");
+    NewService(p, EncodeDate(2024, 3, 6), 30, "50");
+    space.Save();
+    TGroupQuery query;
+    query.SetKernSystem(space.System());
+    query.SetTable("OFFENELEISTUNG", "");
+    query.AddKeyColumn("M.PROJEKT", "PROJEKT");
+    query.AddSumColumn("M.MINUTENINT", "MINUTEN");
+    query.Conditions().push_back("M.PROJEKT = " + std::to_string(SystemSpace::IdOf(p)));
+    query.Open();
+    ASSERT_FALSE(query.Eof());
+    query.StoreKey();
+    EXPECT_FALSE(query.KeyUnchanged());
+    EXPECT_EQ(query.KeyText(), std::to_string(SystemSpace::IdOf(p)));
+    EXPECT_EQ(query.GetFieldValue("MINUTEN").AsInt64(), 120);
+    query.AddGroupColumn("M.PROJEKT", "P2");
+    query.Open();
+    query.StoreKey();
+    EXPECT_TRUE(query.KeyUnchanged());
+}
+
+TEST_F(GroupSums, MonthsWithoutWorkGetEmptyEntriesAndAStartOnlyRangeIsOpen) {
+    TProjekt* p = NewProjekt("P");
+    p->SetWaehrungObject(lead);
+    NewService(p, EncodeDate(2024, 3, 5), 90, "150");
+    NewService(p, EncodeDate(2024, 3, 20), 30, "50");
+    NewService(p, EncodeDate(2023, 5, 2), 60, "100");
+    space.Save();
+    const auto projects = ListOf({p});
+
+    TGroupProcessor year;
+    year.ProjektList = projects.get();
+    year.SetGroupBy("month");
+    year.UseDateCondition = true;
+    year.DateFrom = EncodeDate(2024, 1, 1);
+    year.DateTo = EncodeDate(2024, 12, 31);
+    year.Execute();
+    const std::vector<TLeistSum*> months = Sorted(year);
+    ASSERT_EQ(months.size(), 12u);
+    int empty = 0;
+    for (size_t m = 0; m < months.size(); ++m) {
+        EXPECT_EQ(months[m]->datumMember()->GetAsDateTime(), EncodeDate(2024, static_cast<int>(m) + 1, 1));
+        if (months[m]->LeistungCountMember()->GetAsInteger() == 0) ++empty;
+    }
+    EXPECT_EQ(empty, 11);
+    EXPECT_EQ(months[2]->MinutenIntOffenMember()->GetAsInteger(), 120);
+    EXPECT_EQ(Text(months[2]->WertExtOffenMember()->GetAsCurrency()), "200");
+
+    TGroupProcessor fromStart;
+    fromStart.ProjektList = projects.get();
+    fromStart.SetGroupBy("PROJEKT");
+    fromStart.UseDateCondition = true;
+    fromStart.DateFrom = EncodeDate(2024, 1, 1);
+    fromStart.Execute();
+    ASSERT_EQ(fromStart.Sums().Count(), 1);
+    EXPECT_EQ(fromStart.Sums().Sum(0)->LeistungCountMember()->GetAsInteger(), 2);
+    EXPECT_EQ(fromStart.Sums().Sum(0)->ProjektMember()->GetKernObject(), p);
+}
+
+TEST_F(GroupSums, AnEmptyRestrictionListIsRefusedBeforeAnyStatement) {
+    const auto none = ListOf({});
+    struct Case {
+        TKernObjectList* TGroupProcessor::*list;
+        const char* message;
+    };
+    for (const Case& c : {Case{&TGroupProcessor::ProjektList, "TGroupProcessor.InitIterator: ProjektList empty"},
+                          Case{&TGroupProcessor::BearbeiterList, "TGroupProcessor.InitIterator: BearbeiterList empty"},
+                          Case{&TGroupProcessor::PhaseList, "TGroupProcessor.InitIterator: PhaseList empty"}}) {
+        TGroupProcessor processor;
+        processor.*c.list = none.get();
+        EXPECT_EQ(MessageOf<Exception>([&] { processor.Execute(); }), c.message);
+    }
+}
+
+TEST_F(GroupSums, ASumShowsItsKeysAndGuardsTheAmountsOfOthers) {
+    TProjekt* p = NewProjekt("Projekt");
+    auto* other = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    p->SetprojektleiterObject(other);
+    auto* sum = TKernObject::CreateOfClass<TLeistSum>(space.System());
+    sum->ProjektMember()->SetKernObject(p);
+    sum->BearbeiterMember()->SetKernObject(other);
+    sum->datumMember()->SetAsDate(EncodeDate(2024, 3, 1));
+    EXPECT_EQ(sum->GetStringRepresentation(1), "Projekt, 2024-03");
+
+    // A manager who may not read the external values of services.
+    SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& member, bool d) {
+        if (kind == kRightRead && cls == TLeistung::StaticClass() && member == "WERTEXT") return false;
+        return kind <= 5 ? d : kind == kRightManager;
+    });
+    TQorSession* session = space.Session();
+    EXPECT_FALSE(sum->CheckRight(session, kRightRead, "WertExtOffen", nullptr));
+    EXPECT_FALSE(sum->CheckRight(session, kRightRead, "WertExtVerrechnetUnprod", nullptr));
+    EXPECT_TRUE(sum->CheckRight(session, kRightRead, "WertIntOffen", nullptr));
+    EXPECT_TRUE(sum->CheckRight(session, kRightRead, "LeistungCount", nullptr));
+    EXPECT_TRUE(sum->CheckRight(session, kRightRead, "WertKostenOffen", nullptr));
+    EXPECT_FALSE(sum->CheckRight(session, kRightWrite, "LeistungCount", nullptr));
+    EXPECT_TRUE(sum->CheckRight(session, kRightDelete, "", nullptr));
+    // His own sums, and those of the projects he leads, show everything.
+    sum->BearbeiterMember()->SetKernObject(user);
+    EXPECT_TRUE(sum->CheckRight(session, kRightRead, "WertExtOffen", nullptr));
+    sum->BearbeiterMember()->SetKernObject(other);
+    p->SetprojektleiterObject(user);
+    EXPECT_TRUE(sum->CheckRight(session, kRightRead, "WertExtOffen", nullptr));
+    sum->Delete();
+}
+
+TEST_F(GroupSums, TheExpenseOverviewHasARowPerTypeAndThoseWithoutTypeLast) {
+    TProjekt* p = NewProjekt("P");
+    auto type = [&](const char* code) {
+        auto* t = space.New<TSpesentyp>("Spesentyp");
+        t->CodeMember()->SetAsString(code);
+        return t;
+    };
+    TSpesentyp* b = type("B");
+    TSpesentyp* a = type("a");
+    auto expense = [&](TSpesentyp* t, int day, const char* value) {
+        auto* e = space.New<TOffeneSpesen>("OffeneSpesen");
+        Link(e, "Projekt", p);
+        Link(e, "Bearbeiter", user);
+        if (t) Link(e, "typ", t);
+        e->DatumMember()->SetAsDate(EncodeDate(2024, 3, day));
+        e->AnzahlMember()->SetAsCurrency(Amount("1"));
+        e->sqlWertIntMember()->SetAsCurrency(Amount(value));
+        e->sqlWertExtMember()->SetAsCurrency(Amount(value));
+    };
+    expense(nullptr, 3, "5");
+    expense(b, 3, "20");
+    expense(a, 3, "10");
+    expense(a, 9, "99");  // outside the range
+    space.Save();
+
+    auto* overview = TKernObject::CreateOfClass<TSpesenUebersicht>(space.System());
+    overview->EintragMember()->SetKernObject(user);
+    overview->vonDatumMember()->SetAsDate(EncodeDate(2024, 3, 1));
+    overview->bisDatumMember()->SetAsDate(EncodeDate(2024, 3, 7));
+    overview->groupSpaltenMember()->SetAsString("DAY");
+    TKernObjectList* rows = overview->ZeilenMember();
+    ASSERT_EQ(rows->Count(), 3);
+    std::vector<TKernObject*> types;
+    for (int i = 0; i < rows->Count(); ++i) {
+        auto* row = static_cast<TSpesenSum*>(rows->GetKernObject(i));
+        types.push_back(row->typMember()->GetKernObject());
+        ASSERT_EQ(row->spaltenMember()->Count(), 7);
+        auto* third = static_cast<TSpesenSum*>(row->spaltenMember()->GetKernObject(2));
+        EXPECT_EQ(third->DatumMember()->GetAsDateTime(), EncodeDate(2024, 3, 3));
+        EXPECT_EQ(third->SpesenCountMember()->GetAsInteger(), 1);
+        EXPECT_EQ(static_cast<TSpesenSum*>(row->spaltenMember()->GetKernObject(3))->SpesenCountMember()->GetAsInteger(), 0);
+    }
+    EXPECT_EQ(types, (std::vector<TKernObject*>{a, b, nullptr}));
+    EXPECT_EQ(Text(static_cast<TSpesenSum*>(rows->GetKernObject(0))->WertExtOffenMember()->GetAsCurrency()), "10");
+
+    // Anything but an employee shows nothing.
+    overview->EintragMember()->SetKernObject(p);
+    EXPECT_EQ(overview->ZeilenMember()->Count(), 0);
+    overview->Delete();
+}
+
+// ------------------------------------------------------------ derivers
+
+struct TDerived {
+    std::vector<std::string> Calls;
+};
+constinit ProcessValue<TDerived> derived{"test.GroupSumsDerived"};
+
+class TCountingDeriver : public TDeriverBase {
+public:
+    using TDeriverBase::TDeriverBase;
+    void Derive(TKernSubscriber*, bool) override { derived->Calls.push_back("counting"); }
+};
+class TOtherDeriver : public TDeriverBase {
+public:
+    using TDeriverBase::TDeriverBase;
+    void Derive(TKernSubscriber*, bool) override { derived->Calls.push_back("other"); }
+};
+
+TEST_F(GroupSums, DeriversAreFoundByNameInAnyCase) {
+    TDeriverFactory factory;
+    TKernObject* object = user;
+    TKernMember* member = user->NameMember();
+    factory.RegisterDeriver("ResourceZeilePlanMinuten", DeriverClassOf<TCountingDeriver>());
+    EXPECT_EQ(factory.FindDeriver("resourcezeileplanminuten"), factory.FindDeriver("RESOURCEZEILEPLANMINUTEN"));
+    factory.Derive("resourceZeilePlanMinuten", object, member, nullptr, false);
+    factory.RegisterDeriver("RESOURCEZEILEPLANMINUTEN", DeriverClassOf<TOtherDeriver>());
+    factory.Derive("ResourceZeilePlanMinuten", object, member, nullptr, false);
+    EXPECT_EQ(derived->Calls, (std::vector<std::string>{"counting", "other"}));
+
+    EXPECT_EQ(MessageOf<Exception>([&] { factory.Derive("NoSuchDeriver", object, member, nullptr, false); }),
+              "Unregistered Deriver:NoSuchDeriver");
+    EXPECT_EQ(MessageOf<Exception>([&] { factory.ReverseDerive("NoSuchDeriver", object, Variant(1), member); }),
+              "(no error)");
+    EXPECT_EQ(MessageOf<Exception>([&] { factory.Derive("ResourceZeilePlanMinuten", nullptr, member, nullptr, false); }),
+              "TDeriverFactory: Illegal deriver request, obj=nil");
+    EXPECT_EQ(MessageOf<Exception>([&] { factory.ReverseDerive("ResourceZeilePlanMinuten", object, Variant(1), nullptr); }),
+              "TDeriverFactory: Illegal deriver request, member is no KernMember");
+    EXPECT_EQ(MessageOf<Exception>([&] { factory.ReverseDerive("ResourceZeilePlanMinuten", object, Variant(1), member); }),
+              "ReverseDerive not implemented");
+}
+
+}  // namespace
+}  // namespace kalmor::test
