@@ -343,7 +343,8 @@ TEST_F(GroupSums, MonthsWithoutWorkGetEmptyEntriesAndAStartOnlyRangeIsOpen) {
 
     TGroupProcessor year;
     year.ProjektList = projects.get();
-    year.SetGroupBy("month");
+    // Text beside the dimensions never reaches the order expression.
+    year.SetGroupBy("month,'x'");
     year.UseDateCondition = true;
     year.DateFrom = EncodeDate(2024, 1, 1);
     year.DateTo = EncodeDate(2024, 12, 31);
