@@ -133,15 +133,7 @@ TProjekt* TProjektPhase::GetProjekt() {
 }
 
 bool TProjektPhase::GetPauschalFromParent(int32_t eintrType, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    std::set<TProjektPhase*> seen;
-    for (TProjektPhase* p = this; p && seen.insert(p).second; p = p->ParentPhaseObject()) {
-        TBABoolean* flag = projekte::PauschalFlag(p, eintrType);
-        if (!flag) return false;
-        Subscribe(flag, subscriber, requestedEvent);
-        if (IsTrue(flag)) return true;
-        Subscribe(p->ParentPhaseMember(), subscriber, RequestResubscribe);
-    }
-    return false;
+    return projekte::FlatRatePhaseOf(this, eintrType, subscriber, requestedEvent) != nullptr;
 }
 
 bool TProjektPhase::BearbeiterAssigned(TProjektbearbeiter* Bearbeiter, bool requireActiveLink, TKernSubscriber* subscriber,
@@ -799,6 +791,18 @@ void UpperCaseCode(TxonString* code) {
     const std::string value = code->GetAsString();
     const std::string upper = text::UpperCase(value);
     if (upper != value) code->SetAsString(upper);
+}
+
+TProjektPhase* FlatRatePhaseOf(TProjektPhase* phase, int kind, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    std::set<TProjektPhase*> seen;
+    for (TProjektPhase* p = phase; p && seen.insert(p).second; p = p->ParentPhaseObject()) {
+        TBABoolean* flag = PauschalFlag(p, kind);
+        if (!flag) return nullptr;
+        Subscribe(flag, subscriber, requestedEvent);
+        if (IsTrue(flag)) return p;
+        Subscribe(p->ParentPhaseMember(), subscriber, RequestResubscribe);
+    }
+    return nullptr;
 }
 
 TKernMultiLink* OpenEntries(TProjekt* p, int kind) {

@@ -14,6 +14,7 @@
 #include "business/core/Sync.h"
 #include "business/evaluations/GroupProcessor.h"
 #include "business/projects/BProjekte.h"
+#include "business/projects/BProjektEintraege.h"
 #include "business/users/BUsers.h"
 #include "business/services/ExtensionManager.h"
 #include "business/services/glbProjekt.h"
@@ -728,17 +729,8 @@ void TProjekt::RemoveBearbeiter(TProjektbearbeiter* bearb) {
 }
 
 namespace {
-// The kind of an entry: 0 service, 1 expense, 2 outlay, -1 anything else.
-int EntryKind(TKernObject* entry) {
-    if (!entry) return -1;
-    if (entry->InheritsFrom(TLeistung::StaticClass())) return 0;
-    if (entry->InheritsFrom(TSpesen::StaticClass())) return 1;
-    if (entry->InheritsFrom(TAuslage::StaticClass())) return 2;
-    return -1;
-}
-}  // namespace
+using projekte::EntryKind;
 
-namespace {
 // The member of the project that an entry of the kind inherits.
 TxonString* KostenstelleOf(TProjekt* p, int kind) {
     return kind == 0 ? p->KostenstelleLeistungenMember()

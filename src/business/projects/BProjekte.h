@@ -30,6 +30,11 @@ TKernMultiLink* BilledEntries(TProjektPhase* phase, int kind);
 // The flat-rate flag of a phase for the entry kind.
 TBABoolean* PauschalFlag(TProjektPhase* phase, int kind);
 
+// The phase itself or its nearest ancestor whose flat-rate flag of the kind
+// is set, nullptr when none on the way up has it.
+TProjektPhase* FlatRatePhaseOf(TProjektPhase* phase, int kind, TKernSubscriber* subscriber = nullptr,
+                               int32_t requestedEvent = RequestReevaluate);
+
 // Fills a derived list with the entry types of the kind (0 activities, 1
 // expense types, 2 outlay types) offered on the project and phase (none: the
 // whole project) to anybody; empty without a project.

@@ -8,8 +8,7 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/SystemSpace.h"
+#include "business/projects/tests/ProjectsFixture.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernClassFactory.h"
@@ -49,65 +48,24 @@ public:
 
 TKernGeneratedClassInstaller WatchedEntries() {
     RegisterKernClassFactory(KernObjectClassFactory<TWatchedLeistung>());
-    return AnsweredUserInstaller([](TKernGeneratedClassList& classes) {
+    return [](TKernGeneratedClassList& classes) {
         GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
         for (int i = 0; i < classes.Count(); ++i) {
             auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
             if (d->ModelClassName == "OffeneLeistung") d->Class = TWatchedLeistung::StaticClass();
         }
-    });
+    };
 }
 
-class Projekte : public ::testing::Test {
+class Projekte : public ProjectsFixture {
 protected:
-    Projekte() : space(WatchedEntries()) {
-        user = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        user->AktivMember()->SetAsBoolean(true);
-        space.Session()->SetLoginObject(user);
-        Grant({6, 7});
-    }
-    // The user holds these named right kinds and may read and write.
-    void Grant(std::vector<int> kinds) {
-        SetAnsweredRights([kinds](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool) {
-            return kind <= 5 || std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-        });
-    }
-    template <class T>
-    T* Setting(const char* cls, const std::string& name) {
-        auto* p = space.New<T>(cls);
-        p->PropertyNameMember()->SetAsString(name);
-        return p;
-    }
-    TProjekt* NewProjekt(const std::string& code) {
-        auto* p = space.New<TProjekt>("Projekt");
-        p->CodeMember()->SetAsString(code);
-        return p;
-    }
-    TProjektPhase* NewPhase(TProjekt* projekt, TProjektPhase* parent = nullptr) {
-        auto* phase = space.New<TProjektPhase>("ProjektPhase");
-        if (parent) phase->SetParentPhaseObject(parent);
-        else phase->SetProjektObject(projekt);
-        return phase;
-    }
-    TOffeneLeistung* NewService(TProjekt* projekt, TProjektPhase* phase = nullptr) {
-        auto* s = space.New<TOffeneLeistung>("OffeneLeistung");
-        static_cast<TKernObjectReference*>(s->MemberByName("Projekt"))->SetKernObject(projekt);
-        if (phase) static_cast<TKernObjectReference*>(s->MemberByName("phase"))->SetKernObject(phase);
-        s->DatumMember()->SetAsDate(EncodeDate(2026, 3, 1));
-        return s;
-    }
+    Projekte() : ProjectsFixture(WatchedEntries()) {}
     static std::vector<std::string> Messages(TUserEintrag* e) {
         std::vector<std::string> m;
         e->CheckIsValid(m, nullptr, false);
         return m;
     }
-
-    SystemSpace space;
-    TProjektbearbeiter* user = nullptr;
 };
-
-// A business-rule message without the line that names the object.
-std::string FirstLine(const std::string& message) { return message.substr(0, message.find('\n')); }
 
 bool Has(const std::vector<std::string>& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
