@@ -1,8 +1,10 @@
 // Projects: their members and the overrides of their type and address, the
 // manager's and recorders' access, the member-change chain, the delete and
 // link checks, internal billing and the commands a project offers.
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -10,6 +12,7 @@
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/SystemContext.h"
 #include "business/core/Sync.h"
+#include "business/evaluations/GroupProcessor.h"
 #include "business/projects/BProjekte.h"
 #include "business/projects/BProjektEintraege.h"
 #include "business/projects/BProjektTypen.h"
@@ -20,6 +23,7 @@
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "kern/KernList.h"
 #include "kern/KernMLString.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
@@ -518,6 +522,31 @@ void TProjekt::DeriveSumWertExtRech(TKernElement*, bool subscribe) {
 void TProjekt::DeriveSumSpesenWertRech(TKernElement*, bool subscribe) {
     SumSpesenWertRechMember()->SetAsCurrency(SumOf({OffeneSpesenMember(), VerrechneteSpesenMember()}, "WertExt",
                                                    subscribe ? SumSpesenWertRechSubscriber_.get() : nullptr, OnInvoice));
+}
+
+// The service sums by phase and invoice, read from the stored rows after
+// the save that reads make; the sums of before go.
+void TProjekt::DeriveLeistSums(TKernElement*, bool subscribe) {
+    SaveBeforeReading();
+    TKernObjectList* list = LeistSumsMember();
+    std::vector<TKernObject*> old;
+    for (int i = 0; i < list->Count(); ++i)
+        if (TKernObject* sum = list->GetKernObject(i)) old.push_back(sum);
+    list->Clear();
+    for (auto it = old.rbegin(); it != old.rend(); ++it) (*it)->Delete();
+    std::unique_ptr<TKernObjectList> self(TKernObjectList::CreateTypedList(GetKernSystem(), TProjekt::StaticClass()));
+    self->AddKernObject(this);
+    TGroupProcessor processor;
+    processor.ProjektList = self.get();
+    processor.NoConversion = true;
+    processor.SetGroupBy("PHASE,RECHNUNG");
+    processor.Execute();
+    processor.SortResult(list);
+    if (TQorSession* session = glbProjekt::Session()) {
+        session->LeistSumsOutOfDateMember()->SetAsBoolean(false);
+        Subscribe(session->LeistSumsOutOfDateMember(), subscribe ? LeistSumsSubscriber_.get() : nullptr,
+                  RequestReevaluate);
+    }
 }
 
 void TProjekt::DeriveSumMinutenInt(TKernElement*, bool subscribe) {
