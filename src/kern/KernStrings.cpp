@@ -12,12 +12,17 @@ void KernAppendToStrings(std::vector<std::string>& lines, std::string_view text)
 
 bool KernAnsiSameText(std::string_view a, std::string_view b) { return text::SameText(a, b); }
 
-std::vector<std::string> KernCommaTextItems(std::string_view text) {
+std::vector<std::string> KernCommaTextItems(std::string_view text, bool keepEmptyItems) {
     std::vector<std::string> items;
     size_t i = 0;
+    auto blank = [&](size_t k) { return k < text.size() && static_cast<unsigned char>(text[k]) <= ' '; };
+    if (keepEmptyItems)
+        while (blank(i)) ++i;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ',' || static_cast<unsigned char>(text[i]) <= ' ')) ++i;
-        if (i >= text.size()) break;
+        if (!keepEmptyItems) {
+            while (i < text.size() && (text[i] == ',' || blank(i))) ++i;
+            if (i >= text.size()) break;
+        }
         std::string item;
         if (text[i] == '"') {
             ++i;
@@ -34,9 +39,19 @@ std::vector<std::string> KernCommaTextItems(std::string_view text) {
                 item += text[i++];
             }
         } else {
-            while (i < text.size() && text[i] != ',' && static_cast<unsigned char>(text[i]) > ' ') item += text[i++];
+            while (i < text.size() && text[i] != ',' && !blank(i)) item += text[i++];
         }
         items.push_back(item);
+        if (keepEmptyItems) {
+            // One comma (and the blanks after it) ends the item; a comma at
+            // the end leaves one more, empty item.
+            while (blank(i)) ++i;
+            if (i < text.size() && text[i] == ',') {
+                if (i + 1 == text.size()) items.emplace_back();
+                ++i;
+                while (blank(i)) ++i;
+            }
+        }
     }
     return items;
 }

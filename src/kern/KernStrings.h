@@ -17,7 +17,9 @@ bool KernAnsiSameText(std::string_view a, std::string_view b);
 
 // The items of a comma text: separated by commas or blanks (empty items are
 // dropped); an item in double quotes keeps its blanks and commas, and ""
-// inside it stands for one quote.
-std::vector<std::string> KernCommaTextItems(std::string_view text);
+// inside it stands for one quote. With keepEmptyItems the blanks after a
+// comma are skipped but two commas in a row leave an empty item, and so does
+// a comma at the end: every comma counts one item more.
+std::vector<std::string> KernCommaTextItems(std::string_view text, bool keepEmptyItems = false);
 
 }  // namespace kalmor

@@ -6,7 +6,7 @@
 // Per class: <Code>Member() gives the member at its fixed index, checked against its member class
 // (EInvalidCast otherwise); single ends have <Code>Object() (checked against the target class) and
 // Set<Code>Object(). Each member derived in code (derived attributes and navigable ends of derived
-// associations, except BearbeiterLink.Projekt, which the hand-written code fills) has a virtual
+// associations) has a virtual
 // Derive<Code>(member, subscribe) and an owned subscriber field <Code>Subscriber_, made at the
 // member's first derivation; InitializeDerivedMembers wires the derive methods in member order,
 // then lets derived lists allow duplicates; FinalizeDerivedMembers frees the subscribers. Model

@@ -2,6 +2,9 @@
 
 #include "base/ProcessValue.h"
 #include "business/core/UpdateDbTracker.h"
+#include "foundation/xonLoggerU.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/sysdb/qorSystemDb.h"
 
 namespace kalmor {
 
@@ -12,5 +15,25 @@ constinit ProcessValue<TSyncManagerDummy> syncManager{"Sync"};
 void TSyncManagerDummy::UpdateDatabase() { GetUpdateDbTracker().UpdateDatabase(); }
 
 TSyncManagerDummy& GetSyncManager() { return *syncManager; }
+
+namespace {
+bool InWriteTransaction() {
+    if (!SystemDatabaseExists()) return false;
+    try {
+        return GetSystemDatabase()->GetInTransaction();
+    } catch (const std::exception&) {
+        return false;  // a space without a database
+    }
+}
+}  // namespace
+
+void SaveBeforeReading() {
+    if (GetUpdateDbTracker().GetNestingCount() > 0 || InWriteTransaction()) return;
+    try {
+        GetSyncManager().UpdateDatabase();
+    } catch (const std::exception& e) {
+        LogError("sync", std::string("The save before a read failed; the read covers the stored rows: ") + e.what());
+    }
+}
 
 }  // namespace kalmor

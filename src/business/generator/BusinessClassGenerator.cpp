@@ -69,10 +69,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
-// Ends of derived associations that the hand-written code fills itself: they
-// get accessors but no derive method.
-const std::set<std::string> kFilledByHand = {"BearbeiterLink.Projekt"};
-
 // Framework classes that signatures may name; they are passed as pointers.
 const std::set<std::string> kFrameworkClasses = {"TObject",       "TKernElement",    "TKernObject",
                                                  "TKernMember",   "TKernSubscriber", "TKernObjectList",
@@ -258,7 +254,7 @@ void Generator::Collect() {
                 }
             }
             c.members.push_back(mem);
-            if (mi->GetIsDerived() && !kFilledByHand.count(c.model->GetName() + "." + mem.name)) c.derived.push_back(mem);
+            if (mi->GetIsDerived()) c.derived.push_back(mem);
         }
         const TMoldMethodList& methods = c.model->GetMethods();
         for (int m = 0; m < methods.Count(); ++m) {

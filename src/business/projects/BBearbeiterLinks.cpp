@@ -176,6 +176,11 @@ TKernSingleLink* TBearbeiterLink::LinkEnd() { return BearbeiterMember(); }
 
 TKernSingleLink* TBearbeiterLink::LinkEndB() { return BearbprojekteMember(); }
 
+void TBearbeiterLink::DeriveProjekt(TKernElement* member, bool subscribe) {
+    Subscribe(BearbprojekteMember(), subscribe ? ProjektSubscriber_.get() : nullptr, RequestResubscribe);
+    static_cast<TKernObjectReference*>(member)->SetKernObject(BearbprojekteObject());
+}
+
 void TBearbeiterLink::DeriveName(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? NameSubscriber_.get() : nullptr;
     Subscribe(BearbeiterMember(), s, RequestResubscribe);

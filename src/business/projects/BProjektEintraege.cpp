@@ -76,10 +76,12 @@ bool HasRight(TProjektbearbeiter* login, int kind, TKernSubscriber* s) {
     return login && login->HasClassRight(kind, nullptr, "", false, s);
 }
 
+// A text that decides whether the next source is read: its change renews
+// the subscriptions.
 std::string Text(TKernMember* member, TKernSubscriber* s) {
     auto* attribute = dynamic_cast<TKernAttribute*>(member);
     if (!attribute) return std::string();
-    Subscribe(attribute, s, RequestReevaluate);
+    Subscribe(attribute, s, RequestResubscribe);
     return attribute->GetStringRepresentation(1);
 }
 
@@ -88,8 +90,10 @@ std::string Text(TKernMember* member, TKernSubscriber* s) {
 // phase's for the kind, the project's.
 std::string AccountText(TProjektEintrag* e, TxonString* own, const char* member, bool employeeToo, TKernSubscriber* s) {
     const bool account = std::string(member) == "Ertragskonto";
-    std::string value = Text(own, s);
-    if (!value.empty()) return value;
+    std::string value;
+    bool ownValue = false;
+    projekte::OwnOrInherited(own, s, [&] { ownValue = true; }, [] {});
+    if (ownValue) return own->GetAsString();
     if (employeeToo)
         if (TProjektbearbeiter* employee = e->GetBearbeiter(s, RequestResubscribe)) {
             if (account) employee->SubscribeToErtragskontoFor(e, s, false);
@@ -241,14 +245,14 @@ void TProjektEintrag::DeriveKostenstelle(TKernElement*, bool subscribe) {
         KostenstelleMember()->SetAsString(Text(verrKostenstelleMember(), s));
         return;
     }
-    const bool employee = GetBoolProperty("UseDebiMitarbeiterKST", s);
+    const bool employee = GetBoolProperty("UseDebiMitarbeiterKST", s, RequestResubscribe);
     KostenstelleMember()->SetAsString(AccountText(this, xKostenstelleMember(), "Kostenstelle", employee, s));
 }
 
 void TProjektEintrag::DeriveMWSTTyp(TKernElement* member, bool subscribe) {
     TKernSubscriber* s = subscribe ? MWSTTypSubscriber_.get() : nullptr;
-    Subscribe(xMWSTTypMember(), s, RequestResubscribe);
-    TKernObject* vat = xMWSTTypObject();
+    TKernObject* vat = nullptr;
+    projekte::OwnOrInherited(xMWSTTypMember(), s, [&] { vat = xMWSTTypObject(); }, [] {});
     if (!vat)
         if (TProjektEintragsTyp* type = GetTyp(s, RequestResubscribe)) {
             Subscribe(type->MWSTTypMember(), s, RequestResubscribe);
@@ -311,7 +315,7 @@ void TProjektEintrag::DeriveKurs(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? KursSubscriber_.get() : nullptr;
     double rate = 1.0;
     if (TWaehrung* currency = CurrencyOf(this, s)) {
-        Subscribe(UmrechnungsDatumMember(), s, RequestReevaluate);
+        Subscribe(UmrechnungsDatumMember(), s, RequestResubscribe);
         TKurs* kurs = currency->GetKurs(UmrechnungsDatumMember()->GetAsDateTime(), s);
         if (kurs) {
             Subscribe(kurs->KursMember(), s, RequestReevaluate);
@@ -330,7 +334,7 @@ void TProjektEintrag::DeriveWertExtLW(TKernElement*, bool subscribe) {
         WertExtLWMember()->SetAsCurrency(value);
         return;
     }
-    Subscribe(UmrechnungsDatumMember(), s, RequestReevaluate);
+    Subscribe(UmrechnungsDatumMember(), s, RequestResubscribe);
     WertExtLWMember()->SetAsCurrency(
         currency->ConvertTo(TWaehrung::GetLeitwaehrung(), UmrechnungsDatumMember()->GetAsDateTime(), value, s));
 }
@@ -364,7 +368,7 @@ void TProjektEintrag::DeriveLohnArt(TKernElement*, bool subscribe) {
 void TProjektEintrag::DeriveWertExtReason(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertExtReasonSubscriber_.get() : nullptr;
     std::string reason;
-    switch (GetWertExtZero(s, RequestReevaluate)) {
+    switch (GetWertExtZero(s, RequestResubscribe)) {
     case 1:
         reason = projekte::EntryKind(this) == 0 ? "nicht verrechenbare Tätigkeit" : "nicht verrechenbarer Typ";
         break;
@@ -373,7 +377,7 @@ void TProjektEintrag::DeriveWertExtReason(TKernElement*, bool subscribe) {
     case 4: reason = "weiterleiten"; break;
     case 0: {
         TRechnung* invoice = GetRechnung(s, true);
-        if (invoice) Subscribe(invoice->PauschalMember(), s, RequestReevaluate);
+        if (invoice) Subscribe(invoice->PauschalMember(), s, RequestResubscribe);
         if (invoice && IsTrue(invoice->PauschalMember())) {
             reason = "pauschale Rechnung";
         } else if (TProjektPhase* phase = GetPhase(s, RequestResubscribe)) {

@@ -565,19 +565,16 @@ void TProjektPhase::Deriveverrechnet(TKernElement*, bool subscribe) {
 
 void TProjektPhase::DeriveAuslagenWeiterleiten(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? AuslagenWeiterleitenSubscriber_.get() : nullptr;
-    Subscribe(xAuslagenWeiterleitenMember(), s, RequestReevaluate);
-    bool value = false;
-    if (!xAuslagenWeiterleitenMember()->IsNull()) {
-        value = xAuslagenWeiterleitenMember()->GetAsBoolean();
-    } else {
+    projekte::OwnOrInherited(xAuslagenWeiterleitenMember(), AuslagenWeiterleitenMember(), s, [&] {
         Subscribe(ProjektMember(), s, RequestResubscribe);
         Subscribe(ParentPhaseMember(), s, RequestResubscribe);
+        bool value = false;
         if (TProjekt* projekt = GetProjekt()) {
             Subscribe(projekt->AuslagenWeiterleitenMember(), s, RequestReevaluate);
             value = IsTrue(projekt->AuslagenWeiterleitenMember());
         }
-    }
-    AuslagenWeiterleitenMember()->SetAsBoolean(value);
+        AuslagenWeiterleitenMember()->SetAsBoolean(value);
+    });
 }
 
 namespace {
@@ -775,6 +772,13 @@ void TBearbeiterPhaseLinkLinkTyp::InitializeRollen() {
 // ------------------------------------------------------------------ helpers
 
 namespace projekte {
+
+bool HasOwnValue(TKernMember* own) {
+    if (auto* link = dynamic_cast<TKernObjectReference*>(own)) return link->GetKernObject() != nullptr;
+    if (auto* text = dynamic_cast<TBAString*>(own)) return !text->IsNull() && !text->GetAsString().empty();
+    auto* attribute = dynamic_cast<TKernAttribute*>(own);
+    return attribute && !attribute->IsNull();
+}
 
 TProjektbearbeiter* Login() {
     TQorSession* session = glbProjekt::Session();

@@ -9,6 +9,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/addresses/BAdressen.h"
+#include "business/projects/BProjekte.h"
 #include "business/services/qorUtils.h"
 #include "business/users/BUsers.h"
 #include "foundation/TranslationManager.h"
@@ -32,10 +33,11 @@ std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentat
 // The text of an override member when it is not empty, else the setting of
 // that name as text; subscribed to both.
 std::string OverrideOrSetting(TxonString* own, const char* setting, TKernSubscriber* subscriber) {
-    WatchMember(own, subscriber, RequestReevaluate);
-    const std::string value = own->GetAsString();
-    if (!value.empty()) return value;
-    return GetPropertyAsString(setting, subscriber);
+    std::string value;
+    projekte::OwnOrInherited(
+        own, subscriber, [&] { value = own->GetAsString(); },
+        [&] { value = GetPropertyAsString(setting, subscriber); });
+    return value;
 }
 
 // The protected form of the setting "PasswordFibu": a masked setting keeps
@@ -80,6 +82,25 @@ std::string AccountingPasswordOf(TProjektTyp* type) {
     return type ? RevealAccountingPassword(type->PasswordFibuMember()->GetAsString()) : std::string();
 }
 
+std::string AccountingPasswordOf(TProjekt* projekt) {
+    return projekt ? RevealAccountingPassword(projekt->PasswordFibuMember()->GetAsString()) : std::string();
+}
+
+void ProtectStoredPassword(TxonString* member) {
+    if (member->IsNull()) return;
+    const std::string value = member->GetAsString();
+    if (value.empty() || IsProtectedAccountingPassword(value)) return;
+    std::string protectedForm;
+    try {
+        protectedForm = ProtectAccountingPassword(value);
+    } catch (...) {
+        // A password that cannot be protected is not kept in clear either.
+        member->SetAsString("");
+        throw;
+    }
+    member->SetAsString(protectedForm);
+}
+
 // ------------------------------------------------------------ project types
 
 TProjektTyp* TProjektTyp::GetDefault() {
@@ -119,22 +140,9 @@ void TProjektTyp::InitializeNew() {
     AktivMember()->SetAsBoolean(true);
 }
 
-// A password written in clear is replaced by its protected form at once, so
-// that only the protected form is saved.
 void TProjektTyp::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     TUserEintrag::QorMemberChanged(Session, Sender);
-    if (Sender != xPasswordFibuMember()) return;
-    const std::string value = xPasswordFibuMember()->GetAsString();
-    if (value.empty() || IsProtectedAccountingPassword(value)) return;
-    std::string protectedForm;
-    try {
-        protectedForm = ProtectAccountingPassword(value);
-    } catch (...) {
-        // A password that cannot be protected is not kept in clear either.
-        xPasswordFibuMember()->SetAsString("");
-        throw;
-    }
-    xPasswordFibuMember()->SetAsString(protectedForm);
+    if (Sender == xPasswordFibuMember()) ProtectStoredPassword(xPasswordFibuMember());
 }
 
 // The effective accounting password is never read as a member: not by any
@@ -212,9 +220,10 @@ void TProjektTyp::DeriveLoginFibu(TKernElement*, bool subscribe) {
 // The effective password in its protected form only.
 void TProjektTyp::DerivePasswordFibu(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? PasswordFibuSubscriber_.get() : nullptr;
-    WatchMember(xPasswordFibuMember(), s, RequestReevaluate);
-    const std::string own = xPasswordFibuMember()->GetAsString();
-    PasswordFibuMember()->SetAsString(own.empty() ? ProtectedPasswordSetting(s) : ProtectAccountingPassword(own));
+    projekte::OwnOrInherited(
+        xPasswordFibuMember(), s,
+        [&] { PasswordFibuMember()->SetAsString(ProtectAccountingPassword(xPasswordFibuMember()->GetAsString())); },
+        [&] { PasswordFibuMember()->SetAsString(ProtectedPasswordSetting(s)); });
 }
 
 void TProjektTyp::Derivemwsttyp(TKernElement*, bool subscribe) {

@@ -25,5 +25,12 @@ std::string RevealAccountingPassword(const std::string& stored);
 // readable through the rights check and holds only the protected form; this
 // is the one way to the clear text.
 std::string AccountingPasswordOf(TProjektTyp* type);
+// The same for a project: its own password, else its type's.
+std::string AccountingPasswordOf(TProjekt* projekt);
+
+// Replaces a password written in clear into `xPasswordFibu` by its
+// protected form at once, so that only the protected form is saved; one that
+// cannot be protected is cleared and the error raised.
+void ProtectStoredPassword(TxonString* member);
 
 }  // namespace kalmor

@@ -1,8 +1,10 @@
 // Projects: their members and the overrides of their type and address, the
 // manager's and recorders' access, the member-change chain, the delete and
 // link checks, internal billing and the commands a project offers.
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -10,8 +12,10 @@
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/SystemContext.h"
 #include "business/core/Sync.h"
+#include "business/evaluations/GroupProcessor.h"
 #include "business/projects/BProjekte.h"
 #include "business/projects/BProjektEintraege.h"
+#include "business/projects/BProjektTypen.h"
 #include "business/users/BUsers.h"
 #include "business/services/ExtensionManager.h"
 #include "business/services/glbProjekt.h"
@@ -19,6 +23,7 @@
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "kern/KernList.h"
 #include "kern/KernMLString.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
@@ -93,31 +98,27 @@ namespace {
 // The text override rule: the x member when not empty, else the type's
 // member of the same name.
 void TextOverride(TProjekt* p, TxonString* own, TxonString* result, const std::string& typeMember, TKernSubscriber* s) {
-    Subscribe(own, s, RequestReevaluate);
-    std::string value = own->GetAsString();
-    if (value.empty()) {
+    projekte::OwnOrInherited(own, result, s, [&] {
+        std::string value;
         Subscribe(p->typMember(), s, RequestResubscribe);
         if (TProjektTyp* type = p->typObject())
             if (auto* m = dynamic_cast<TKernAttribute*>(type->FindMemberByName(typeMember))) {
                 Subscribe(m, s, RequestReevaluate);
                 value = m->GetStringRepresentation(1);
             }
-    }
-    result->SetAsString(value);
+        result->SetAsString(value);
+    });
 }
 
 // The amount override rule: the x member when not null, else the type's.
 void AmountOverride(TProjekt* p, TBACurrency* own, TBACurrency* result, const std::string& typeMember, TKernSubscriber* s) {
-    Subscribe(own, s, RequestReevaluate);
-    if (!own->IsNull()) {
-        result->SetAsCurrency(own->GetAsCurrency());
-        return;
-    }
-    Subscribe(p->typMember(), s, RequestResubscribe);
-    auto* m = p->typObject() ? dynamic_cast<TBACurrency*>(p->typObject()->FindMemberByName(typeMember)) : nullptr;
-    Subscribe(m, s, RequestReevaluate);
-    if (m && !m->IsNull()) result->SetAsCurrency(m->GetAsCurrency());
-    else result->SetToNull();
+    projekte::OwnOrInherited(own, result, s, [&] {
+        Subscribe(p->typMember(), s, RequestResubscribe);
+        auto* m = p->typObject() ? dynamic_cast<TBACurrency*>(p->typObject()->FindMemberByName(typeMember)) : nullptr;
+        Subscribe(m, s, RequestReevaluate);
+        if (m && !m->IsNull()) result->SetAsCurrency(m->GetAsCurrency());
+        else result->SetToNull();
+    });
 }
 
 void SetReference(TKernElement* member, TKernObject* value) { static_cast<TKernObjectReference*>(member)->SetKernObject(value); }
@@ -161,19 +162,16 @@ void ForPlannedPhases(TProjekt* p, TKernSubscriber* s, F f) {
 }
 
 void PlanAmount(TProjekt* p, TBACurrency* own, TBACurrency* result, const std::string& phaseMember, TKernSubscriber* s) {
-    Subscribe(own, s, RequestReevaluate);
-    if (!own->IsNull()) {
-        result->SetAsCurrency(own->GetAsCurrency());
-        return;
-    }
-    Currency sum{};
-    ForPlannedPhases(p, s, [&](TProjektPhase* phase) {
-        if (auto* m = dynamic_cast<TBACurrency*>(phase->FindMemberByName(phaseMember))) {
-            Subscribe(m, s, RequestReevaluate);
-            sum = curr::Add(sum, m->GetAsCurrency());
-        }
+    projekte::OwnOrInherited(own, result, s, [&] {
+        Currency sum{};
+        ForPlannedPhases(p, s, [&](TProjektPhase* phase) {
+            if (auto* m = dynamic_cast<TBACurrency*>(phase->FindMemberByName(phaseMember))) {
+                Subscribe(m, s, RequestReevaluate);
+                sum = curr::Add(sum, m->GetAsCurrency());
+            }
+        });
+        result->SetAsCurrency(sum);
     });
-    result->SetAsCurrency(sum);
 }
 
 TExternalAddress ExternalAddress(TProjekt* p, TKernSubscriber* s) {
@@ -223,6 +221,20 @@ void TProjekt::DeriveDatenbankFibu(TKernElement*, bool subscribe) {
 void TProjekt::DeriveLoginFibu(TKernElement*, bool subscribe) {
     TextOverride(this, xLoginFibuMember(), LoginFibuMember(), "LoginFibu", subscribe ? LoginFibuSubscriber_.get() : nullptr);
 }
+// The effective password in its protected form only.
+void TProjekt::DerivePasswordFibu(TKernElement*, bool subscribe) {
+    TKernSubscriber* s = subscribe ? PasswordFibuSubscriber_.get() : nullptr;
+    projekte::OwnOrInherited(
+        xPasswordFibuMember(), s,
+        [&] { PasswordFibuMember()->SetAsString(ProtectAccountingPassword(xPasswordFibuMember()->GetAsString())); },
+        [&] {
+            Subscribe(typMember(), s, RequestResubscribe);
+            TProjektTyp* type = typObject();
+            if (type) Subscribe(type->PasswordFibuMember(), s, RequestReevaluate);
+            PasswordFibuMember()->SetAsString(type ? type->PasswordFibuMember()->GetAsString() : std::string());
+        });
+}
+
 void TProjekt::DeriveDebitorKonto(TKernElement*, bool subscribe) {
     TextOverride(this, xDebitorKontoMember(), DebitorKontoMember(), "DebitorKonto", subscribe ? DebitorKontoSubscriber_.get() : nullptr);
 }
@@ -263,17 +275,16 @@ void TProjekt::DeriveTagespauschaleExt(TKernElement*, bool subscribe) {
 
 void TProjekt::DeriveMWSTTyp(TKernElement* member, bool subscribe) {
     TKernSubscriber* s = subscribe ? MWSTTypSubscriber_.get() : nullptr;
-    Subscribe(xMWSTTypMember(), s, RequestResubscribe);
-    TKernObject* value = xMWSTTypObject();
-    if (!value) {
+    projekte::OwnOrInherited(xMWSTTypMember(), static_cast<TKernObjectReference*>(member), s, [&] {
+        TKernObject* value = nullptr;
         Subscribe(typMember(), s, RequestResubscribe);
         if (TProjektTyp* type = typObject()) {
             auto* m = dynamic_cast<TKernObjectReference*>(type->FindMemberByName("MWSTTyp"));
             Subscribe(m, s, RequestResubscribe);
             value = m ? m->GetKernObject() : nullptr;
         }
-    }
-    SetReference(member, value);
+        SetReference(member, value);
+    });
 }
 
 namespace {
@@ -327,16 +338,15 @@ void TProjekt::DeriveMWSTCodeSpesen(TKernElement*, bool subscribe) {
 
 void TProjekt::Derivezahlungstyp(TKernElement* member, bool subscribe) {
     TKernSubscriber* s = subscribe ? zahlungstypSubscriber_.get() : nullptr;
-    Subscribe(xzahlungstypMember(), s, RequestResubscribe);
-    TKernObject* value = xzahlungstypObject();
-    if (!value) {
+    projekte::OwnOrInherited(xzahlungstypMember(), static_cast<TKernObjectReference*>(member), s, [&] {
+        TKernObject* value = nullptr;
         Subscribe(typMember(), s, RequestResubscribe);
         if (TProjektTyp* type = typObject()) {
             Subscribe(type->zahlungstypMember(), s, RequestResubscribe);
             value = type->zahlungstypObject();
         }
-    }
-    SetReference(member, value);
+        SetReference(member, value);
+    });
 }
 
 void TProjekt::DeriveDebiKondition(TKernElement* member, bool subscribe) {
@@ -363,37 +373,30 @@ void TProjekt::DeriveDebiKondition(TKernElement* member, bool subscribe) {
 
 void TProjekt::DeriveRechnungsadresse(TKernElement* member, bool subscribe) {
     TKernSubscriber* s = subscribe ? RechnungsadresseSubscriber_.get() : nullptr;
-    Subscribe(xRechnungsadresseMember(), s, RequestResubscribe);
-    TKernObject* value = xRechnungsadresseObject();
-    if (!value) {
+    projekte::OwnOrInherited(xRechnungsadresseMember(), static_cast<TKernObjectReference*>(member), s, [&] {
         Subscribe(KundeMember(), s, RequestResubscribe);
-        value = KundeObject();
-    }
-    SetReference(member, value);
+        SetReference(member, KundeObject());
+    });
 }
 
 void TProjekt::DeriveAuslagenWeiterleiten(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? AuslagenWeiterleitenSubscriber_.get() : nullptr;
-    Subscribe(xAuslagenWeiterleitenMember(), s, RequestReevaluate);
-    bool value = false;
-    if (!xAuslagenWeiterleitenMember()->IsNull()) {
-        value = xAuslagenWeiterleitenMember()->GetAsBoolean();
-    } else {
+    projekte::OwnOrInherited(xAuslagenWeiterleitenMember(), AuslagenWeiterleitenMember(), s, [&] {
+        bool value = false;
         Subscribe(RechnungsadresseMember(), s, RequestResubscribe);
         if (auto* address = dynamic_cast<TAbstractAdresseintrag*>(RechnungsadresseMember()->GetKernObject())) {
             Subscribe(address->AuslagenWeiterleitenMember(), s, RequestReevaluate);
             value = IsTrue(address->AuslagenWeiterleitenMember());
         }
-    }
-    AuslagenWeiterleitenMember()->SetAsBoolean(value);
+        AuslagenWeiterleitenMember()->SetAsBoolean(value);
+    });
 }
 
 void TProjekt::DeriveResourcePlanPhases(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? ResourcePlanPhasesSubscriber_.get() : nullptr;
-    Subscribe(xResourcePlanPhasesMember(), s, RequestReevaluate);
-    ResourcePlanPhasesMember()->SetAsBoolean(!xResourcePlanPhasesMember()->IsNull()
-                                                 ? xResourcePlanPhasesMember()->GetAsBoolean()
-                                                 : GetIntegerProperty("ResourcePlanEbene", s) == 1);
+    projekte::OwnOrInherited(xResourcePlanPhasesMember(), ResourcePlanPhasesMember(), s, [&] {
+        ResourcePlanPhasesMember()->SetAsBoolean(GetIntegerProperty("ResourcePlanEbene", s) == 1);
+    });
 }
 
 void TProjekt::DeriveProjektTyp(TKernElement*, bool subscribe) {
@@ -521,6 +524,31 @@ void TProjekt::DeriveSumSpesenWertRech(TKernElement*, bool subscribe) {
                                                    subscribe ? SumSpesenWertRechSubscriber_.get() : nullptr, OnInvoice));
 }
 
+// The service sums by phase and invoice, read from the stored rows after
+// the save that reads make; the sums of before go.
+void TProjekt::DeriveLeistSums(TKernElement*, bool subscribe) {
+    SaveBeforeReading();
+    TKernObjectList* list = LeistSumsMember();
+    std::vector<TKernObject*> old;
+    for (int i = 0; i < list->Count(); ++i)
+        if (TKernObject* sum = list->GetKernObject(i)) old.push_back(sum);
+    list->Clear();
+    for (auto it = old.rbegin(); it != old.rend(); ++it) (*it)->Delete();
+    std::unique_ptr<TKernObjectList> self(TKernObjectList::CreateTypedList(GetKernSystem(), TProjekt::StaticClass()));
+    self->AddKernObject(this);
+    TGroupProcessor processor;
+    processor.ProjektList = self.get();
+    processor.NoConversion = true;
+    processor.SetGroupBy("PHASE,RECHNUNG");
+    processor.Execute();
+    processor.SortResult(list);
+    if (TQorSession* session = glbProjekt::Session()) {
+        session->LeistSumsOutOfDateMember()->SetAsBoolean(false);
+        Subscribe(session->LeistSumsOutOfDateMember(), subscribe ? LeistSumsSubscriber_.get() : nullptr,
+                  RequestReevaluate);
+    }
+}
+
 void TProjekt::DeriveSumMinutenInt(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? SumMinutenIntSubscriber_.get() : nullptr;
     int64_t minutes = 0;
@@ -538,17 +566,14 @@ void TProjekt::DeriveSumMinutenInt(TKernElement*, bool subscribe) {
 
 void TProjekt::DerivePlanMinutenInt(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? PlanMinutenIntSubscriber_.get() : nullptr;
-    Subscribe(xPlanMinutenIntMember(), s, RequestReevaluate);
-    if (!xPlanMinutenIntMember()->IsNull()) {
-        PlanMinutenIntMember()->SetAsInteger(xPlanMinutenIntMember()->GetAsInteger());
-        return;
-    }
-    int64_t minutes = 0;
-    ForPlannedPhases(this, s, [&](TProjektPhase* phase) {
-        Subscribe(phase->PlanMinutenIntMember(), s, RequestReevaluate);
-        if (!phase->PlanMinutenIntMember()->IsNull()) minutes += phase->PlanMinutenIntMember()->GetAsInteger();
+    projekte::OwnOrInherited(xPlanMinutenIntMember(), PlanMinutenIntMember(), s, [&] {
+        int64_t minutes = 0;
+        ForPlannedPhases(this, s, [&](TProjektPhase* phase) {
+            Subscribe(phase->PlanMinutenIntMember(), s, RequestReevaluate);
+            if (!phase->PlanMinutenIntMember()->IsNull()) minutes += phase->PlanMinutenIntMember()->GetAsInteger();
+        });
+        PlanMinutenIntMember()->SetAsInteger(static_cast<int32_t>(minutes));
     });
-    PlanMinutenIntMember()->SetAsInteger(static_cast<int32_t>(minutes));
 }
 
 void TProjekt::DerivePlanWertExt(TKernElement*, bool subscribe) {
@@ -780,7 +805,9 @@ void SetBool(TBABoolean* m, bool value) {
 void TProjekt::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     TUserEintrag::QorMemberChanged(Session, Sender);
     if (!Sender) return;
-    if (Sender == CodeMember()) {
+    if (Sender == xPasswordFibuMember()) {
+        ProtectStoredPassword(xPasswordFibuMember());
+    } else if (Sender == CodeMember()) {
         projekte::UpperCaseCode(CodeMember());
     } else if (Sender == WaehrungMember()) {
         TWaehrung* currency = WaehrungObject();

@@ -3,11 +3,31 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
+#include "kern/KernMember.h"
 
 namespace kalmor::projekte {
 
 // A boolean member that is set and true.
 inline bool IsTrue(TBABoolean* member) { return member && !member->IsNull() && member->GetAsBoolean(); }
+
+// The override rule of `x` members: the own value when it is set (a text
+// that is not empty, a link to an object, any other value that is not null)
+// is used, else `inherited` derives the value from the next source (parent
+// phase, project, project type, address, setting). The own value decides
+// whether the next source is read at all, so its change renews the
+// subscriptions.
+bool HasOwnValue(TKernMember* own);
+template <class UseOwn, class Inherited>
+void OwnOrInherited(TKernMember* own, TKernSubscriber* subscriber, UseOwn useOwn, Inherited inherited) {
+    if (subscriber) own->DefaultSubscribe(subscriber, RequestResubscribe);
+    if (HasOwnValue(own)) useOwn();
+    else inherited();
+}
+// The same where the derived member takes the own value as it is.
+template <class Inherited>
+void OwnOrInherited(TKernMember* own, TKernDirectElement* result, TKernSubscriber* subscriber, Inherited inherited) {
+    OwnOrInherited(own, subscriber, [&] { result->Assign(own); }, inherited);
+}
 
 // The logged-in employee of the session of the process, nullptr without one.
 TProjektbearbeiter* Login();

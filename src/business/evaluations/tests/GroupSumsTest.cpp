@@ -151,6 +151,9 @@ public:
     Currency LeistWertExt{}, TotalRabatt{};
     void DeriveLeistWertExt(TKernElement*, bool) override { LeistWertExtMember()->SetAsCurrency(LeistWertExt); }
     void DeriveTotalRabattBetrag(TKernElement*, bool) override { TotalRabattBetragMember()->SetAsCurrency(TotalRabatt); }
+    void DeriveValutaDatum(TKernElement*, bool) override {
+        ValutaDatumMember()->SetAsDateTime(xValutaDatumMember()->IsNull() ? 0 : xValutaDatumMember()->GetAsDateTime());
+    }
 };
 
 template <class Base>
@@ -166,8 +169,19 @@ public:
     using TNamedExpense<TOffeneSpesen>::TNamedExpense;
 };
 
+class TNamedPhase : public TProjektPhase {
+    KERN_CLASS(TNamedPhase, TProjektPhase)
+public:
+    using TProjektPhase::TProjektPhase;
+    void DerivePlanWertExt(TKernElement*, bool) override { PlanWertExtMember()->SetAsCurrency(xPlanWertExtMember()->GetAsCurrency()); }
+    void DerivePlanKostenLeistung(TKernElement*, bool) override {
+        PlanKostenLeistungMember()->SetAsCurrency(xPlanKostenLeistungMember()->GetAsCurrency());
+    }
+};
+
 TKernGeneratedClassInstaller NamedAmounts() {
     RegisterKernClassFactory(KernObjectClassFactory<TNamedInvoice>());
+    RegisterKernClassFactory(KernObjectClassFactory<TNamedPhase>());
     RegisterKernClassFactory(KernObjectClassFactory<TNamedOpenExpense>());
     return AnsweredUserInstaller([](TKernGeneratedClassList& classes) {
         GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
@@ -175,6 +189,7 @@ TKernGeneratedClassInstaller NamedAmounts() {
             auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
             if (d->ModelClassName == "Rechnung") d->Class = TNamedInvoice::StaticClass();
             if (d->ModelClassName == "OffeneSpesen") d->Class = TNamedOpenExpense::StaticClass();
+            if (d->ModelClassName == "ProjektPhase") d->Class = TNamedPhase::StaticClass();
         }
     });
 }
@@ -328,7 +343,8 @@ TEST_F(GroupSums, MonthsWithoutWorkGetEmptyEntriesAndAStartOnlyRangeIsOpen) {
 
     TGroupProcessor year;
     year.ProjektList = projects.get();
-    year.SetGroupBy("month");
+    // Text beside the dimensions never reaches the order expression.
+    year.SetGroupBy("month,'x'");
     year.UseDateCondition = true;
     year.DateFrom = EncodeDate(2024, 1, 1);
     year.DateTo = EncodeDate(2024, 12, 31);
@@ -353,6 +369,44 @@ TEST_F(GroupSums, MonthsWithoutWorkGetEmptyEntriesAndAStartOnlyRangeIsOpen) {
     ASSERT_EQ(fromStart.Sums().Count(), 1);
     EXPECT_EQ(fromStart.Sums().Sum(0)->LeistungCountMember()->GetAsInteger(), 2);
     EXPECT_EQ(fromStart.Sums().Sum(0)->ProjektMember()->GetKernObject(), p);
+}
+
+TEST_F(GroupSums, ClosedFlatRateWorkWithoutServicesCountsItsPlannedValue) {
+    TProjekt* p = NewProjekt("P");
+    p->SetWaehrungObject(lead);
+    auto* phase = space.New<TNamedPhase>("ProjektPhase");
+    phase->SetProjektObject(p);
+    phase->PauschalMember()->SetAsBoolean(true);
+    phase->AbgeschlossenMember()->SetAsBoolean(true);
+    phase->AbschlussDatumMember()->SetAsDate(EncodeDate(2024, 3, 10));
+    phase->xPlanWertExtMember()->SetAsCurrency(Amount("5000"));
+    phase->xPlanKostenLeistungMember()->SetAsCurrency(Amount("3000"));
+    // A flat-rate invoice without services, valued outside the range.
+    auto* late = space.New<TNamedInvoice>("Rechnung");
+    late->SetProjektObject(p);
+    late->PauschalMember()->SetAsBoolean(true);
+    late->PauschalBetragMember()->SetAsCurrency(Amount("700"));
+    late->xValutaDatumMember()->SetAsDate(EncodeDate(2025, 1, 5));
+    late->sqlValutaDatumMember()->SetAsDate(EncodeDate(2024, 3, 5));
+    space.Save();
+    const auto projects = ListOf({p});
+
+    TGroupProcessor processor;
+    processor.ProjektList = projects.get();
+    processor.SetGroupBy("PROJEKT,PHASE");
+    processor.UseDateCondition = true;
+    processor.DateFrom = EncodeDate(2024, 1, 1);
+    processor.DateTo = EncodeDate(2024, 12, 31);
+    processor.NoConversion = true;
+    processor.Execute();
+    ASSERT_EQ(processor.Sums().Count(), 1);
+    TLeistSum* sum = processor.Sums().Sum(0);
+    EXPECT_EQ(sum->PhaseMember()->GetKernObject(), phase);
+    EXPECT_EQ(Text(sum->WertExtOffenMember()->GetAsCurrency()), "5000");
+    EXPECT_EQ(Text(sum->WertIntOffenMember()->GetAsCurrency()), "5000");
+    EXPECT_EQ(Text(sum->WertKostenOffenMember()->GetAsCurrency()), "3000");
+    EXPECT_EQ(sum->MinutenIntOffenMember()->GetAsInteger(), 0);
+    EXPECT_EQ(sum->LeistungCountMember()->GetAsInteger(), 0);
 }
 
 TEST_F(GroupSums, AnEmptyRestrictionListIsRefusedBeforeAnyStatement) {

@@ -84,6 +84,11 @@ TEST_F(ProjektEintraege, AnEntryInheritsItsAccountsVatAndCurrency) {
     s->xKostenstelleMember()->SetAsString("KX");
     EXPECT_EQ(s->ErtragskontoMember()->GetAsString(), "3400");
     EXPECT_EQ(s->KostenstelleMember()->GetAsString(), "KX");
+    // Cleared again, the override gives way to the sources below it.
+    s->xErtragskontoMember()->SetAsString("");
+    user->ErtragskontoLeistungenMember()->SetAsString("3350");
+    EXPECT_EQ(s->ErtragskontoMember()->GetAsString(), "3350");
+    s->xErtragskontoMember()->SetAsString("3400");
 
     // VAT: the project's, the type's, the entry's own.
     EXPECT_EQ(s->MWSTCodeMember()->GetAsString(), "N81");

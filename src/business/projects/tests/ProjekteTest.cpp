@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "business/projects/BProjektTypen.h"
 #include "business/projects/tests/ProjectsFixture.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -372,6 +374,69 @@ TEST_F(Projekte, TheEmployeesBilledEntriesShowThroughRolesOfTheirOwnClass) {
         EXPECT_TRUE(r.role->AlwaysCreateContainerMember()->GetAsBoolean());
     }
     EXPECT_EQ(billed->RolleBObject()->LinkPartnerExpMember()->GetAsString(), "projekt.bearbeiter->exclude(self.bearbeiter)");
+}
+
+TEST_F(Projekte, AClearedOverrideFollowsWhatItInheritsFromThen) {
+    auto* type = space.New<TProjektTyp>("Projekttyp");
+    type->xDatenbankFibuMember()->SetAsString("typ-1");
+    auto* p = NewProjekt("A");
+    p->SettypObject(type);
+    p->xDatenbankFibuMember()->SetAsString("eigen");
+    p->xAuslagenWeiterleitenMember()->SetAsBoolean(false);
+    TProjektPhase* phase = NewPhase(p);
+    phase->xAuslagenWeiterleitenMember()->SetAsBoolean(true);
+    struct Row {
+        const char* name;
+        TKernAttribute* own;
+        TKernAttribute* derived;
+        std::function<void()> changeInherited;
+    } rows[] = {
+        {"DatenbankFibu", p->xDatenbankFibuMember(), p->DatenbankFibuMember(),
+         [&] { type->xDatenbankFibuMember()->SetAsString("typ-2"); }},
+        {"AuslagenWeiterleiten", phase->xAuslagenWeiterleitenMember(), phase->AuslagenWeiterleitenMember(),
+         [&] { p->xAuslagenWeiterleitenMember()->SetAsBoolean(true); }},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string own = r.derived->GetStringRepresentation(1);
+        r.own->SetToNull();
+        const std::string before = r.derived->GetStringRepresentation(1);
+        EXPECT_NE(before, own);
+        r.changeInherited();
+        EXPECT_NE(r.derived->GetStringRepresentation(1), before);
+    }
+}
+
+TEST_F(Projekte, TheProjectsAccountingPasswordIsStoredProtectedAndNeverReadAsAMember) {
+    auto* type = space.New<TProjektTyp>("Projekttyp");
+    type->xPasswordFibuMember()->SetAsString("typ-geheim");
+    auto* p = NewProjekt("A");
+    p->SettypObject(type);
+    EXPECT_EQ(AccountingPasswordOf(p), "typ-geheim");
+    p->xPasswordFibuMember()->SetAsString("geheim-123");
+    EXPECT_TRUE(IsProtectedAccountingPassword(p->xPasswordFibuMember()->GetAsString()));
+    EXPECT_EQ(p->PasswordFibuMember()->GetAsString().find("geheim"), std::string::npos);
+    EXPECT_EQ(AccountingPasswordOf(p), "geheim-123");
+    space.Save();
+    const std::string stored =
+        space.Scalar("SELECT xPasswordFibu FROM Projekt WHERE KERN_ID = " + std::to_string(SystemSpace::IdOf(p))).AsString();
+    EXPECT_NE(stored, "");
+    EXPECT_EQ(stored.find("geheim"), std::string::npos);
+    for (const char* member : {"PasswordFibu", "xPasswordFibu"}) EXPECT_FALSE(p->CheckRight(space.Session(), 1, member));
+    p->xPasswordFibuMember()->SetAsString("");
+    EXPECT_EQ(AccountingPasswordOf(p), "typ-geheim");
+}
+
+TEST_F(Projekte, AnAssignmentNamesItsProject) {
+    auto* p = NewProjekt("A");
+    auto* employee = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    p->AddBearbeiter(employee);
+    TBearbeiterLink* link = p->FindBearbeiterLink(employee);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->ProjektObject(), p);
+    auto* q = NewProjekt("B");
+    link->SetBearbprojekteObject(q);
+    EXPECT_EQ(link->ProjektObject(), q);
 }
 
 }  // namespace
