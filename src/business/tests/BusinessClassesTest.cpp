@@ -264,7 +264,7 @@ TEST(BusinessClasses, MembersDerivedInCodeHaveTheirHandlersInstalled) {
         {"AdressLayout", {"AdressText"}},
         {"Aktivitaet", {"pendent", "EffPfad", "DokGeaendert", "DokErstellt", "Phasenlookup*"}},
         {"SqlLinkContainer", {"OrderClause", "WhereClause"}},
-        {"BearbeiterLink", {"Name"}},
+        {"BearbeiterLink", {"Name", "Projekt"}},
         {"BearbeiterVorgabe", {"WSoll"}},
         {"DBVersion", {"SystemInfo"}},
         {"Dokument", {"Geaendert", "Erstellt"}},

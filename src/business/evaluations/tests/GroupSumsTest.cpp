@@ -210,6 +210,10 @@ protected:
         });
         lead = space.New<TWaehrung>("Waehrung");
         lead->SetLeitwaehrungObject(lead);
+        // A currency brings a rate table: the services' re-rating asks it for
+        // the project's rate step and the employee's level.
+        space.New<TTarifstufe>("Tarifstufe");
+        user->SetStufeObject(space.New<TBearbeiterStufe>("BearbeiterStufe"));
     }
     TProjekt* NewProjekt(const std::string& code) {
         auto* p = space.New<TProjekt>("Projekt");

@@ -450,8 +450,9 @@ TEST(Users, TheRateStepCannotBeRemoved) {
     EXPECT_EQ(RuleOf([&] { user->CheckLinkMember("STUFE", nullptr, 0, true); }), "Stufe darf nicht entfernt werden.");
     EXPECT_FALSE(user->CheckLinkMember("STUFE", nullptr, 0, false));
     EXPECT_TRUE(user->CheckLinkMember("STUFE", other, 0, false));  // another step may take its place
-    // Deleting the step would remove it from the user.
-    EXPECT_EQ(RuleOf([&] { step->CheckDelete(true, nullptr); }), "Stufe darf nicht entfernt werden.");
+    // A level an employee still holds is not deleted.
+    EXPECT_EQ(RuleOf([&] { step->CheckDelete(true, nullptr); }),
+              "Die Bearbeiterstufe wird noch verwendet und kann nicht gelöscht werden.");
     user->SetStufeObject(other);
     EXPECT_EQ(RuleOf([&] { step->CheckDelete(true, nullptr); }), "(no error)");
 }
