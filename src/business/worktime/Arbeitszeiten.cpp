@@ -716,16 +716,6 @@ int64_t TArbeitszeitCalc::GetFreiForTyp(TAbwesenheitsTyp* type, int64_t target) 
 
 // ------------------------------------------------------------ service sums
 
-void SaveBeforeServiceSums() {
-    if (GetUpdateDbTracker().GetNestingCount() > 0) return;
-    if (IKernDataBase* db = GetSystemDatabase(); db && db->GetInTransaction()) return;
-    try {
-        GetSyncManager().UpdateDatabase();
-    } catch (const std::exception& e) {
-        LogError("worktime", std::string("saving before the service sums failed: ") + e.what());
-    }
-}
-
 int64_t StoredServiceMinutes(TProjektbearbeiter* employee, int32_t from, int32_t to, int32_t kind) {
     if (!employee || to < from) return 0;
     auto* stored = dynamic_cast<TKernBDEObjectId*>(employee->GetId());

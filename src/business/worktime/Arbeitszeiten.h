@@ -190,10 +190,6 @@ private:
 };
 
 // --- Shared by the employee's balances -------------------------------------------
-// Saves pending changes before the stored services are summed: the ordinary
-// save, skipped while a save runs or inside a write transaction; a failing
-// save is logged and leaves every change dirty.
-void SaveBeforeServiceSums();
 // Internal minutes of the employee's stored services dated from..to: open
 // ones (kind 0 or 1) and billed ones (kind 0 or 2).
 int64_t StoredServiceMinutes(TProjektbearbeiter* employee, int32_t from, int32_t to, int32_t kind);

@@ -6,6 +6,7 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/core/Sync.h"
 #include "business/services/SystemDatabase.h"
 #include "business/services/glbProjekt.h"
 #include "business/system/SettingsByName.h"
@@ -262,7 +263,7 @@ int32_t TProjektbearbeiter::GetSollZeitVonBis(TDateTime von, TDateTime bis, TKer
 }
 
 int32_t TProjektbearbeiter::GetArbeitsZeit(int32_t von, int32_t bis, TKernSubscriber* subscriber, int32_t kind) {
-    SaveBeforeServiceSums();
+    SaveBeforeReading();
     TQorSession* session = glbProjekt::Session();
     if (session) WatchMember(session->LeistSumsOutOfDateMember(), subscriber, RequestReevaluate);
     const int64_t minutes = StoredServiceMinutes(this, von, bis, kind);
@@ -353,7 +354,7 @@ bool ServiceRange(TProjektbearbeiter* user, int32_t& first, int32_t& last) {
 
 void TProjektbearbeiter::CalcAuswertJahre(TDateTime von, TDateTime bis, TKernObjectList* result,
                                           TKernSubscriber* subscriber) {
-    SaveBeforeServiceSums();
+    SaveBeforeReading();
     int32_t p = 0, end = 0;
     if (von != 0 || bis != 0) {
         p = FirstDayOfMonth(DayOf(von));
@@ -435,7 +436,7 @@ void TProjektbearbeiter::DeriveAuswertJahre(TKernElement* member, bool subscribe
     TKernMultiLink* held = xAuswertJahreMember();
     for (int i = held->Count() - 1; i >= 0; --i)
         if (TKernObject* old = held->GetKernObject(i)) old->Delete();
-    SaveBeforeServiceSums();
+    SaveBeforeReading();
     TKernObjectList years(GetKernSystem());
     CalcAuswertJahre(0, 0, &years, subscriber);
     for (int i = 0; i < years.Count(); ++i) held->AddKernObject(years.GetKernObject(i));
