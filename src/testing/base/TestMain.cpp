@@ -15,6 +15,15 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#ifdef KALMOR_LEAK_CHECK
+// The run-time's record of dynamically loaded libraries' thread-local blocks
+// goes wrong on this system's C library: it hands the leak checker ranges such
+// as 0x8000003c8-0x30000014ca for the database engine's threads, and the
+// checker crashes reading them after every test has passed. Those blocks are
+// heap memory the threads still point to, so they are scanned without it.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace {
 class ResetListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { kalmor::ResetProcessState(); }
@@ -27,11 +36,10 @@ int main(int argc, char** argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetListener);
     const int rc = RUN_ALL_TESTS();
 #ifdef KALMOR_LEAK_CHECK
-    // The leak check runs here, while the process is at rest, and not in the
-    // exit handlers: there the database engine's own shutdown starts and ends
-    // threads, and the leak checker's thread scan may read a half-made one and
-    // crash after every test has passed. Leaked memory is as unreachable now
-    // as at exit; the check at exit is skipped once this one has run.
+    // The leak check runs here, while every thread is at rest, and not in the
+    // exit handlers, where the database engine's shutdown is ending threads
+    // while they are scanned. Leaked memory is as unreachable now as at exit;
+    // the check at exit is skipped once this one has run.
     __lsan_do_leak_check();
 #endif
     return rc;
