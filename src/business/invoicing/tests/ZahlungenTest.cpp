@@ -132,7 +132,7 @@ protected:
     // after the discount.
     TKernObject* Row(const char* konto, const char* code, const char* wert, const char* mwst, const char* wertRabatt = "",
                      const char* mwstRabatt = "") {
-        auto* row = space->New<TRechnungsTotal>();
+        TRechnungsTotal* row = space->New<TStandInTotal>();  // the installed class of the rows
         row->ErtragsKontoMember()->SetAsString(konto);
         row->MWSTCodeMember()->SetAsString(code);
         row->KostenstelleMember()->SetAsString("KS1");
