@@ -21,10 +21,20 @@ const char* const kOrder[] = {
     "zusatzfeld", "zusatzfeldbool", "zusatzfeldint", "zusatzfeldcurr", "zusatzfelddate", "zusatzfeldblob",
     "zusatzfeldobj", "hastag", "list", "dateToFloat", "floatToDate", "stringToFloat", "listToString",
     "stringToList", "asHMString", "asminutestring", "asTimeString", "kernId", "stringRepresentation",
-    "orderMulti", "date", "zusatzfeldasstring", "day", "month", "year", "incMonth", "incDay", "firstOfMonth",
-    "lastOfMonth", "firstOfQuarter", "lastOfQuarter", "firstOfYear", "lastOfYear", "mondayOfWeek", "encodeDate",
-    "asStringByLanguage", "hours", "minutes", "seconds", "milliseconds", "formatdatetime", "replaceString",
-    "replaceRegex", "valuesetValues", "keybool", "keyint", "keycurr", "keydate", "keystring",
+    "orderMulti", "date", "zusatzfeldasstring", "groupLeistungen", "groupLeistungenW", "groupleistungenP",
+    "groupleistungenPW", "groupleistungenB", "groupleistungenPh", "groupleistungenPhW", "groupLeistungenPWG",
+    "day", "month", "year", "incMonth", "incDay", "firstOfMonth", "lastOfMonth", "firstOfQuarter",
+    "lastOfQuarter", "firstOfYear", "lastOfYear", "mondayOfWeek", "encodeDate", "asStringByLanguage", "hours",
+    "minutes", "seconds", "milliseconds", "formatdatetime", "getFerienvorgabe", "getFerienbezug",
+    "getFerienbezugAbw", "getFerienPeriodeStart", "getFerienStart", "getFerienEnd", "getSollzeit",
+    "getSollzeitGroup", "getSollzeitOnlyGroupAbw", "getSollzeitVorgabe", "getSollzeitGroupVorgabe",
+    "getSollzeitVorgabeObj", "getBeschaeftigungsgrad", "getLohn", "getGemeinkosten", "getArbeitszeit",
+    "getFerienvortrag", "getFerienVortragDatum", "getFeriensaldo", "getFeriensaldoAbgegrenzt",
+    "getUeberzeitVortrag", "getUeberzeitVortragDatum", "getUeberzeitsaldo", "getJahre", "bdgValue", "kurs",
+    "replaceString", "replaceRegex", "getLinks", "currentAbwesenheiten", "getAbwesenheitFrei", "getProjekt",
+    "getPhase", "getBearbeiter", "phaseGetProjekt", "valuesetValues", "isMemberReadable", "isMemberWritable",
+    "isCreatable", "isDeletable", "isExecutable", "isViewable", "hasRight", "getTrackingUsers", "keybool",
+    "keyint", "keycurr", "keydate", "keystring",
 };
 
 const oclops::Table& Operations() {
@@ -33,6 +43,10 @@ const oclops::Table& Operations() {
         oclops::AddKeyOperations(t);
         oclops::AddListOperations(t);
         oclops::AddDateOperations(t);
+        oclops::AddSumOperations(t);
+        oclops::AddWorktimeOperations(t);
+        oclops::AddNavigationOperations(t);
+        oclops::AddRightsOperations(t);
         return t;
     }();
     return table;

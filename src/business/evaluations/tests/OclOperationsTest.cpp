@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "foundation/xonUtils.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
+#include "platform/LocaleText.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
@@ -53,8 +57,12 @@ protected:
     ProgramOperations() : space(AnsweredUserInstaller()) {
         SetFormatSettings(SwissGermanFormatSettings());
         user = LogIn(space);
-        AnswerRights([this](int kind, TClass, TKernObject*, const std::string& member, bool) {
-            return !(kind == kRightRead && !member.empty() && member == unreadable);
+        user->AktivMember()->SetAsBoolean(true);
+        SetAnsweredRights([this](TProjektbearbeiter* who, int kind, TClass, TKernObject*, const std::string& member,
+                                 bool) {
+            if (kind <= kRightAnyOperation || kind == kRightExecute || kind == kRightView)
+                return !(kind == kRightRead && !member.empty() && member == unreadable);
+            return held[who].count(kind) > 0;
         });
     }
     std::string Eval(const std::string& expression, TKernElement* root) {
@@ -79,6 +87,7 @@ protected:
     BusinessSpace space;
     TProjektbearbeiter* user = nullptr;
     std::string unreadable;  // the member (upper case) the user may not read
+    std::map<TProjektbearbeiter*, std::set<int>> held;  // the named rights each user holds
     TKernOcl ocl;
 };
 
@@ -310,6 +319,129 @@ TEST_F(ProgramOperations, ANullDateHasNoYearButHourZeroAndTodayIgnoresItsReceive
     EXPECT_THAT(MessageOf([&] { Eval("self.austrittPer.dateToFloat"); }), ::testing::HasSubstr("null"));
     EXPECT_EQ(Eval("self.date"), "03.06.2024");
     EXPECT_EQ(Eval("'x'.date"), "03.06.2024");
+}
+
+
+// ------------------------------------------------------------ working time
+
+TEST_F(ProgramOperations, TheYearsOfAPeriodAreCutToThePeriod) {
+    TKernIndirectElement result;
+    ocl.Evaluate("self.getJahre('15.11.2020'.strToDate, '10.02.2022'.strToDate)", user, nullptr, false, &result);
+    auto* years = dynamic_cast<TKernObjectList*>(result.GetHeldValue());
+    ASSERT_NE(years, nullptr);
+    std::vector<std::string> got;
+    for (int i = 0; i < years->Count(); ++i) {
+        auto* y = static_cast<TBearbJahr*>(years->GetKernObject(i));
+        EXPECT_EQ(y->bearbeiterMember()->GetKernObject(), user);
+        got.push_back(std::to_string(y->jahrMember()->GetAsInteger()) + " " + DateToStr(y->vonDatumMember()->GetAsDate()) +
+                      "-" + DateToStr(y->bisDatumMember()->GetAsDate()));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"2020 15.11.2020-31.12.2020", "2021 01.01.2021-31.12.2021",
+                                             "2022 01.01.2022-10.02.2022"}));
+}
+
+TEST_F(ProgramOperations, HolidayPeriodsTargetsAndAbsenceTypes) {
+    auto* april = space.New<TBenutzerGruppe>("BenutzerGruppe");
+    april->FerienModeMember()->SetAsString("1.4.");
+    user->gruppenMember()->AddKernObject(april);
+    user->EintrittPerMember()->SetAsDate(EncodeDate(2020, 1, 1));
+    auto* holiday = space.New<TAbwesenheitsTyp>("AbwesenheitsTyp");
+    holiday->CodeMember()->SetAsString("FER");
+    holiday->ArtMember()->SetAsInteger(1);
+    struct Case {
+        const char* expression;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"self.getFerienEnd('15.03.2021'.strToDate)", "31.03.2021"},
+        {"self.getFerienPeriodeStart('15.03.2021'.strToDate)", "01.04.2020"},
+        {"self.getFerienPeriodeStart('01.04.2021'.strToDate)", "01.04.2021"},
+        {"self.getSollzeit('01.01.2019'.strToDate, '31.01.2019'.strToDate)", "0"},
+        {"self.getAbwesenheitFrei('fer', '01.01.2021'.strToDate, '31.01.2021'.strToDate)", "0"},
+        {"self.getAbwesenheitFrei('nosuch', '01.01.2021'.strToDate, '31.01.2021'.strToDate)", "0"},
+        {"self.currentAbwesenheiten('01.01.2021'.strToDate)->size", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    user->AustrittPerMember()->SetToNull();
+    EXPECT_THAT(MessageOf([&] { Eval("self.getFeriensaldo(self.austrittPer)"); }), ::testing::HasSubstr("null"));
+}
+
+// ------------------------------------------------------------ navigation
+
+TEST_F(ProgramOperations, AnEntryLeadsToItsProjectPhaseAndEmployee) {
+    auto* projekt = space.New<TProjekt>("Projekt");
+    auto* phase = space.New<TProjektPhase>("ProjektPhase");
+    phase->SetProjektObject(projekt);
+    auto* service = space.New<TOffeneLeistung>("OffeneLeistung");
+    static_cast<TKernObjectReference*>(service->MemberByName("Projekt"))->SetKernObject(projekt);
+    static_cast<TKernObjectReference*>(service->MemberByName("Bearbeiter"))->SetKernObject(user);
+    auto eval = [&](const std::string& expression, TKernElement* root) {
+        TKernIndirectElement result;
+        ocl.Evaluate(expression, root, nullptr, false, &result);
+        return result.GetHeldValue();
+    };
+    EXPECT_EQ(eval("self.getProjekt", service), projekt);
+    EXPECT_EQ(eval("self.getBearbeiter", service), user);
+    EXPECT_EQ(eval("self.getPhase", service), phase);  // the project's only phase
+    EXPECT_EQ(eval("self.phaseGetProjekt", phase), projekt);
+    EXPECT_EQ(Eval("self.getLinks('keine solche Rolle')->size", service), "0");
+}
+
+// ------------------------------------------------------------------ rights
+
+TEST_F(ProgramOperations, MembersAndObjectsAreTestedAgainstTheLoggedInUser) {
+    AddField("Projektbearbeiter", "Branche", Zeichen);
+    held[user] = {kRightAdmin};
+    struct Case {
+        const char* expression;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"self.isMemberReadable('name')", "Y"},
+        {"self.isMemberReadable('branche')", "Y"},  // a custom field
+        {"self.isMemberReadable('nosuch')", "N"},   // not even for an administrator
+        {"self.isMemberWritable('kuerzel')", "Y"},
+        {"self.isDeletable", "Y"},
+        {"self.isExecutable", "Y"},
+        {"self.isViewable", "Y"},
+        {"Projektbearbeiter.isCreatable", "Y"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    EXPECT_EQ(Eval("self.isDeletable", space.Session()), "N");  // transient
+    unreadable = "NAME";
+    EXPECT_EQ(Eval("self.isMemberReadable('name')"), "N");
+}
+
+TEST_F(ProgramOperations, AnEmployeesRightsAreAnsweredOnlyToWhoMaySeeThem) {
+    auto* boss = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    boss->AktivMember()->SetAsBoolean(true);
+    held[boss] = {kRightAdmin};
+    held[user] = {kRightSelfTracking};
+    EXPECT_EQ(Eval("self.hasRight('selftracking')"), "Y");
+    EXPECT_EQ(Eval("self.hasRight('admin')"), "N");
+    EXPECT_EQ(Eval("self.hasRight('nosuch')"), "N");
+    // A plain employee learns nothing of another one.
+    EXPECT_EQ(Eval("self.hasRight('admin')", boss), "N");
+    EXPECT_EQ(Eval("self.getTrackingUsers->size", boss), "0");
+    // An administrator sees every employee's rights.
+    held[user] = {kRightAdmin};
+    EXPECT_EQ(Eval("self.hasRight('admin')", boss), "Y");
+    EXPECT_EQ(Eval("self.getTrackingUsers->size", boss), "2");
+}
+
+TEST(ProgramOperationRights, AnEmployeeWithoutSpecialRightsRecordsForHimselfAlone) {
+    struct SystemEvaluator {
+        SystemEvaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
+    } first;
+    BusinessSpace space;
+    TProjektbearbeiter* user = LogIn(space);
+    TKernOcl ocl;
+    TKernIndirectElement own;
+    ocl.Evaluate("self.getTrackingUsers", user, nullptr, false, &own);
+    auto* list = dynamic_cast<TKernObjectList*>(own.GetHeldValue());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->GetKernObject(0), user);
 }
 
 }  // namespace
