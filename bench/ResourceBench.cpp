@@ -48,6 +48,7 @@ void Grant() {
 void Fill(const std::string& file, long employees, long links) {
     BusinessSpace space(file, true, test::AnsweredUserInstaller());
     Grant();
+    TKernOcl::RegisterAsSystemEvaluator();
     TKernSystem* system = space.System();
     auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));
     projekt->CodeMember()->SetAsString("P");
@@ -98,7 +99,7 @@ TFigures Measure(const std::string& file, long weeks) {
     std::unique_ptr<TKernObjectList> all(TKernObjectList::CreateTypedList(system, TProjekt::StaticClass()));
     system->FetchAllObjectsOfClass(all.get(), system->GetSystemRTInfo()->FindClassByExpressionName("Projekt"));
     auto* projekt = static_cast<TProjekt*>(all->GetKernObject(0));
-    std::unique_ptr<TKernObjectList> employees(TKernObjectList::CreateTypedList(system, TProjektbearbeiter::StaticClass()));
+    std::unique_ptr<TKernObjectList> employees(TKernObjectList::CreateTypedList(system, TBusinessClassesRoot::StaticClass()));
     system->FetchAllObjectsOfClass(employees.get(), system->GetSystemRTInfo()->FindClassByExpressionName("Projektbearbeiter"));
     space.Session()->SetLoginObject(static_cast<TProjektbearbeiter*>(employees->GetKernObject(0)));
 
