@@ -216,7 +216,9 @@ TEST_F(Auswertungen, WithoutBenchmarkingAnEmployeeIsOfferedNothingAndAProjectSho
     const Case cases[] = {
         {false, {}, {"Übersicht", "Bearbeiters", "Taetigkeiten"}, 60, {user}},
         {true,
-         {"Übersicht", "Projekte", "Kunden", "für Projektleiters", "für Hauptbearbeiters", "Taetigkeiten"},
+         // A new project is led by the user who makes it.
+         {"Übersicht", "Projekte", "Kunden", "für Projektleiters", "für Hauptbearbeiters", "Taetigkeiten",
+          "Projekte als Projektleiter", "Bearbeiters als Projektleiter"},
          {"Übersicht", "Bearbeiters", "Taetigkeiten"},
          150,
          {user, other}},
@@ -267,6 +269,7 @@ TEST_F(Auswertungen, AFolderComparesTheProjectsOfEachOfItsSubFolders) {
     folder("leer", top);
     a->Add(projekt);
     b->Add(second);
+    space.Save();
     NewRow(space.System(), periode, {.Projekt = Id(projekt), .Bearbeiter = Id(user), .MinutenIntOffen = 60});
     NewRow(space.System(), periode, {.Projekt = Id(second), .Bearbeiter = Id(user), .MinutenIntOffen = 30});
     NewRow(space.System(), periode, {.Projekt = Id(second), .Bearbeiter = Id(other), .MinutenIntOffen = 15});
