@@ -89,6 +89,20 @@ std::string TLeistSum::GetStringRepresentation(int32_t representation) {
     return text;
 }
 
+void TLeistSum::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
+    auto follow = [&](TKernObjectReference* key) {
+        Subscribe(key, subscriber, RequestResubscribe);
+        return key->GetKernObject();
+    };
+    if (TKernObject* projekt = follow(ProjektMember())) projekt->SubscribeToStringRepresentation(1, subscriber, requestedEvent);
+    if (auto* phase = dynamic_cast<TProjektPhase*>(follow(PhaseMember())))
+        Subscribe(phase->CodeMember(), subscriber, requestedEvent);
+    if (TKernObject* employee = follow(BearbeiterMember())) employee->SubscribeToStringRepresentation(1, subscriber, requestedEvent);
+    if (TKernObject* activity = follow(TypMember())) activity->SubscribeToStringRepresentation(1, subscriber, requestedEvent);
+    Subscribe(datumMember(), subscriber, requestedEvent);
+}
+
 // ------------------------------------------------------ the expense overview
 
 void TSpesenSum::Delete() {
