@@ -22,6 +22,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
+#include "business/core/ListedObjects.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
 #include "foundation/CurrencyMath.h"
@@ -113,12 +114,7 @@ void TSpesenSum::Delete() {
 }
 
 void TSpesenUebersicht::FreeZeilen() {
-    TKernObjectList* rows = ZeilenMember();
-    std::vector<TSpesenSum*> old;
-    for (int i = 0; i < rows->Count(); ++i)
-        if (auto* row = dynamic_cast<TSpesenSum*>(rows->GetKernObject(i))) old.push_back(row);
-    rows->Clear();
-    for (auto it = old.rbegin(); it != old.rend(); ++it) (*it)->Delete();
+    DeleteListedObjects(ZeilenMember());
 }
 
 void TSpesenUebersicht::Delete() {

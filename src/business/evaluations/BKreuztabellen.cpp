@@ -21,6 +21,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
+#include "business/core/ListedObjects.h"
 #include "business/core/Sync.h"
 #include "business/evaluations/GroupProcessor.h"
 #include "business/system/SettingsByName.h"
@@ -173,14 +174,6 @@ void WriteCells(TKreuztabelleninfo* row, const CellSums& cells) {
     }
 }
 
-void DeleteRows(TKernObjectList* list) {
-    std::vector<TKernObject*> old;
-    for (int i = 0; i < list->Count(); ++i)
-        if (TKernObject* row = list->GetKernObject(i)) old.push_back(row);
-    list->Clear();
-    for (auto it = old.rbegin(); it != old.rend(); ++it) (*it)->Delete();
-}
-
 // The last day of the period of a container.
 TDateTime PeriodEnd(TDateTime from, int32_t interval) {
     switch (interval) {
@@ -239,7 +232,7 @@ void TKreuztabellenContainer::Derivezeilen(TKernElement*, bool subscribe) {
     Subscribe(excludeFerienMember(), s, RequestReevaluate);
     Subscribe(ParentEintragMember(), s, RequestResubscribe);
     TKernObjectList* rows = zeilenMember();
-    DeleteRows(rows);
+    DeleteListedObjects(rows);
 
     TUserEintrag* parent = GetParent();
     const ParentKind kind = KindOf(parent);

@@ -20,6 +20,7 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
+#include "business/core/ListedObjects.h"
 #include "business/core/Sync.h"
 #include "business/evaluations/LeistungSumIterator.h"
 #include "business/users/RightKinds.h"
@@ -34,24 +35,12 @@
 
 namespace kalmor {
 
-namespace {
-
-void DeleteAll(TKernObjectList* list) {
-    std::vector<TKernObject*> old;
-    for (int i = 0; i < list->Count(); ++i)
-        if (TKernObject* o = list->GetKernObject(i)) old.push_back(o);
-    list->Clear();
-    for (auto it = old.rbegin(); it != old.rend(); ++it) (*it)->Delete();
-}
-
-}  // namespace
-
 // -------------------------------------------------------- report evaluation
 
-void TRepAuswertung::DeriveDetails(TKernElement*, bool) { DeleteAll(DetailsMember()); }
+void TRepAuswertung::DeriveDetails(TKernElement*, bool) { DeleteListedObjects(DetailsMember()); }
 
 void TRepAuswertung::Delete() {
-    DeleteAll(DetailsMember());
+    DeleteListedObjects(DetailsMember());
     TBusinessClassesRoot::Delete();
 }
 
@@ -285,7 +274,7 @@ void TUmsatzauswertung::DeriveDetails(TKernElement*, bool subscribe) {
     Subscribe(MonatMember(), s, RequestReevaluate);
     Subscribe(RootObjectMember(), s, RequestResubscribe);
     TKernObjectList* details = DetailsMember();
-    DeleteAll(details);
+    DeleteListedObjects(details);
     if (JahrMember()->IsNull() || MonatMember()->IsNull()) return;
     const int year = JahrMember()->GetAsInteger(), monthNo = MonatMember()->GetAsInteger();
     if (monthNo < 1 || monthNo > 12) return;

@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
+#include "business/core/ListedObjects.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/Sync.h"
 #include "business/evaluations/Deriver.h"
@@ -45,11 +46,7 @@ TProjektbearbeiter* EmployeeOf(TKernObject* parent, TKernObject* rowObject) {
 void FreeSums(TKernObjectList* sums) {
     // What the last derivation left, without deriving again.
     if (sums->GetDeriverState() != KernDeriverDeriving) sums->SetDeriverState(KernDeriverCurrent);
-    std::vector<TKernObject*> old;
-    for (int i = 0; i < sums->Count(); ++i)
-        if (TKernObject* o = sums->GetKernObject(i)) old.push_back(o);
-    sums->Clear();
-    for (auto it = old.rbegin(); it != old.rend(); ++it) (*it)->Delete();
+    DeleteListedObjects(sums);
 }
 
 }  // namespace resources
