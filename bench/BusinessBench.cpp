@@ -8,9 +8,14 @@
 //   the same statement through the database layer, every field of them.
 // Times are processor time of the process (the embedded engine's included).
 //
-//   kalmor_bench_business [--runs=3] [--max=100000] [--services]
+// - services priced on one project with phases, rate tables and employee
+//   links: created (each member change reacting as in the program), re-rated
+//   and saved in one update, against the plain save of the same services
+//   made with their reactions switched off and their rates written directly.
 //
-// --services measures only the services.
+//   kalmor_bench_business [--runs=3] [--max=100000] [--services] [--rating]
+//
+// --services measures only the services; --rating only the priced services.
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,8 +27,10 @@
 #include "BenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
+#include "business/core/BusinessClassesRoot.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
@@ -161,6 +168,124 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
     return f;
 }
 
+// The ground of priced services: a currency with its general table, a rate
+// step and an employee level with a row, an employee, an activity and a
+// project with two top phases of two subphases each, every phase with an
+// active link of the employee without rates.
+struct PricingGround {
+    TProjektbearbeiter* user = nullptr;
+    TTaetigkeit* activity = nullptr;
+    TProjekt* projekt = nullptr;
+    std::vector<TProjektPhase*> phases;
+};
+
+PricingGround MakeGround(BusinessSpace& space) {
+    PricingGround g;
+    auto* chf = space.New<TWaehrung>("Waehrung");
+    auto* step = space.New<TTarifstufe>("Tarifstufe");
+    auto* level = space.New<TBearbeiterStufe>("BearbeiterStufe");
+    TTariftabelle* table = TTariftabelle::GetTabelle(chf, nullptr);
+    for (int kind = 0; kind < 4; ++kind) table->SetAnsatz(step, level, kind, Currency::FromScaled(1234200 + kind * 10000));
+    g.user = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    g.user->AktivMember()->SetAsBoolean(true);
+    g.user->SetStufeObject(level);
+    g.activity = space.New<TTaetigkeit>("Taetigkeit");
+    g.projekt = space.New<TProjekt>("Projekt");
+    g.projekt->CodeMember()->SetAsString("BENCH");
+    g.projekt->SetTarifstufeObject(step);
+    for (int top = 0; top < 2; ++top) {
+        auto* parent = space.New<TProjektPhase>("ProjektPhase");
+        parent->SetProjektObject(g.projekt);
+        for (int sub = 0; sub < 2; ++sub) {
+            auto* phase = space.New<TProjektPhase>("ProjektPhase");
+            phase->SetParentPhaseObject(parent);
+            g.phases.push_back(phase);
+        }
+        g.phases.push_back(parent);
+    }
+    for (TProjektPhase* phase : g.phases) {
+        for (TBACurrency* rate : {static_cast<TBACurrency*>(phase->AnsatzExtMember()), static_cast<TBACurrency*>(phase->AnsatzKostenMember()),
+                                  static_cast<TBACurrency*>(phase->AnsatzBearbeiterMember()), static_cast<TBACurrency*>(phase->TagesPauschaleExtMember())})
+            rate->SetToNull();
+        auto* link = space.New<TBearbeiterPhaseLink>("BearbeiterPhaseLink");
+        link->SetBearbeiterObject(g.user);
+        link->SetPhaseObject(phase);
+        link->AktivMember()->SetAsBoolean(true);
+    }
+    return g;
+}
+
+TOffeneLeistung* NewService(BusinessSpace& space, const PricingGround& g, long i) {
+    auto* s = space.New<TOffeneLeistung>("OffeneLeistung");
+    s->DatumMember()->SetAsDate(46082.0 + static_cast<double>(i % 300));
+    s->SetBearbeiterObject(g.user);
+    s->SetProjektObject(g.projekt);
+    s->SetphaseObject(g.phases[static_cast<size_t>(i) % g.phases.size()]);
+    s->SettypObject(g.activity);
+    s->MinutenIntMember()->SetAsInteger(static_cast<int32_t>(15 + i % 600));
+    return s;
+}
+
+struct RatingFigures {
+    double rated = 0, ratedCreate = 0, ratedSave = 0, plainCreate = 0, plainSave = 0;
+};
+
+// Priced services against the plain save of the same services.
+RatingFigures MeasureRating(const std::string& schema, const std::string& folder, long n, int runs) {
+    std::vector<double> rated, ratedCreates, ratedSaves, plainCreates, plainSaves;
+    for (int r = 0; r < runs; ++r) {
+        for (bool plain : {false, true}) {
+            const std::string file = folder + "/rating-" + std::to_string(n) + "-" + std::to_string(r) +
+                                     (plain ? "-plain" : "") + ".fdb";
+            fs::copy_file(schema, file);
+            {
+                BusinessSpace space(file, false);
+                PricingGround g = MakeGround(space);
+                space.System()->UpdateDatabase();
+                const double t0 = CpuSeconds();
+                std::vector<TOffeneLeistung*> services;
+                services.reserve(static_cast<size_t>(n));
+                if (plain) {
+                    TMemberChangedSuppression quiet;
+                    for (long i = 0; i < n; ++i) {
+                        TOffeneLeistung* s = NewService(space, g, i);
+                        const auto minutes = static_cast<int64_t>(15 + i % 600);
+                        const Currency rate = Currency::FromScaled(1234000);
+                        s->AnsatzIntMember()->SetAsCurrency(rate);
+                        s->AnsatzExtMember()->SetAsCurrency(rate);
+                        s->AnsatzKostenMember()->SetAsCurrency(Currency::FromScaled(1244000));
+                        s->AnsatzBearbeiterMember()->SetAsCurrency(Currency::FromScaled(1254000));
+                        s->xMinutenExtMember()->SetAsInteger(static_cast<int32_t>(minutes));
+                        s->WertIntMember()->SetAsCurrency(Currency::FromScaled(rate.Scaled * minutes / 60));
+                        s->xWertExtMember()->SetAsCurrency(Currency::FromScaled(rate.Scaled * minutes / 60));
+                        services.push_back(s);
+                    }
+                } else {
+                    for (long i = 0; i < n; ++i) services.push_back(NewService(space, g, i));
+                    for (TOffeneLeistung* s : services) s->UpdateSatz();
+                }
+                const double t1 = CpuSeconds();
+                space.System()->UpdateDatabase();
+                const double t2 = CpuSeconds();
+                if (plain) {
+                    plainCreates.push_back(t1 - t0);
+                    plainSaves.push_back(t2 - t1);
+                } else {
+                    rated.push_back(t2 - t0);
+                    ratedCreates.push_back(t1 - t0);
+                    ratedSaves.push_back(t2 - t1);
+                }
+                if (services.back()->AnsatzIntMember()->GetAsCurrency() != Currency::FromScaled(1234000))
+                    throw std::runtime_error("a service was not rated: " + std::to_string(services.back()->AnsatzIntMember()->GetAsCurrency().Scaled) + (plain ? " plain" : " priced"));
+            }
+            ResetProcessState();
+            InstallFIBInterfaces();
+            fs::remove(file);
+        }
+    }
+    return {Median(rated), Median(ratedCreates), Median(ratedSaves), Median(plainCreates), Median(plainSaves)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,8 +303,14 @@ int main(int argc, char** argv) {
         std::printf("%-18s %8s %9s %9s %7s %9s %9s %9s %7s\n", "class", "objects", "create", "free", "ratio", "close",
                     "load", "rows", "ratio");
         std::vector<std::string> classes = {"Projektbearbeiter", "OffeneLeistung"};
-        for (int i = 1; i < argc; ++i)
-            if (std::string(argv[i]) == "--services") classes.erase(classes.begin());
+        bool rating = true;
+        for (int i = 1; i < argc; ++i) {
+            if (std::string(argv[i]) == "--services") {
+                classes.erase(classes.begin());
+                rating = false;
+            }
+            if (std::string(argv[i]) == "--rating") classes.clear();
+        }
         for (const std::string& cls : classes) {
             for (long n : {1000L, 10000L, 100000L}) {
                 if (n > max) break;
@@ -188,6 +319,20 @@ int main(int argc, char** argv) {
                 std::printf("%-18s %8ld %9.2f %9.2f %7.2f %9.1f %9.2f %9.2f %7.2f\n", cls.c_str(), n, f.create * per,
                             f.free * per, f.free / f.create, f.close * 1e3, f.load * per, f.direct * per,
                             f.load / f.direct);
+                std::fflush(stdout);
+            }
+        }
+        if (rating) {
+            std::printf("\npriced services: created, re-rated and saved in one update, against the plain save of the same\n"
+                        "services (reactions off, rates written); microseconds per service\n");
+            std::printf("%8s %9s %9s %9s %9s %9s %7s\n", "services", "priced", "create", "save", "plain", "save",
+                        "ratio");
+            for (long n : {1000L, 10000L, 100000L}) {
+                if (n > max) break;
+                const RatingFigures f = MeasureRating(schema, folder, n, runs);
+                const double per = 1e6 / static_cast<double>(n);
+                std::printf("%8ld %9.2f %9.2f %9.2f %9.2f %9.2f %7.2f\n", n, f.rated * per, f.ratedCreate * per,
+                            f.ratedSave * per, f.plainCreate * per, f.plainSave * per, f.rated / f.plainSave);
                 std::fflush(stdout);
             }
         }

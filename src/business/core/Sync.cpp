@@ -36,4 +36,18 @@ void SaveBeforeReading() {
     }
 }
 
+void SaveOrUndo(const std::function<void()>& undo) {
+    try {
+        GetSyncManager().UpdateDatabase();
+    } catch (const std::exception& saving) {
+        try {
+            undo();
+        } catch (const std::exception& undoing) {
+            LogError("sync", std::string("The save after a posting failed (") + saving.what() +
+                                 ") and taking the posting back failed too: " + undoing.what());
+        }
+        throw;
+    }
+}
+
 }  // namespace kalmor

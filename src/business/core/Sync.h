@@ -1,7 +1,9 @@
 #pragma once
 // The save entry point of the business code: TSyncManagerDummy forwards to
 // the update tracker; SaveBeforeReading is the save of reads from the
-// database.
+// database; SaveOrUndo the save of money that left the system.
+#include <functional>
+
 namespace kalmor {
 
 class TSyncManagerDummy {
@@ -19,5 +21,12 @@ TSyncManagerDummy& GetSyncManager();
 // logged to "sync", every change stays dirty and the read covers the stored
 // rows.
 void SaveBeforeReading();
+
+// The save right after an extension posted or reversed money: the ordinary
+// tracked save, at once. When it fails, undo takes the extension's step back
+// and the save's error reaches the caller, every change still dirty; an undo
+// that fails too is logged to "sync" and the save's error still reaches the
+// caller.
+void SaveOrUndo(const std::function<void()>& undo);
 
 }  // namespace kalmor

@@ -172,15 +172,17 @@ void TLeistung::SetWertInt(Currency wert) {
     MinutenIntMember()->SetAsInteger(MinutesOfValue(wert, rate));
 }
 
+// What decides which members a value reads is followed with re-subscription,
+// so that a value derived again on another path follows what that path reads.
 Currency TLeistung::CalcWertExt(TKernSubscriber* subscriber) {
-    if (GetWertExtZero(subscriber) != 0) return {};
+    if (GetWertExtZero(subscriber, RequestResubscribe) != 0) return {};
     Subscribe(xWertExtMember(), subscriber, RequestReevaluate);
     const Currency wert = xWertExtMember()->IsNull() ? Currency{} : xWertExtMember()->GetAsCurrency();
-    Subscribe(ExtFixiertMember(), subscriber, RequestReevaluate);
+    Subscribe(ExtFixiertMember(), subscriber, RequestResubscribe);
     const bool fixed = IsTrue(ExtFixiertMember());
     Subscribe(RechnungMember(), subscriber, RequestResubscribe);
     if (TRechnung* invoice = RechnungObject()) {
-        Subscribe(invoice->PauschalMember(), subscriber, RequestReevaluate);
+        Subscribe(invoice->PauschalMember(), subscriber, RequestResubscribe);
         if (IsTrue(invoice->PauschalMember())) {
             if (fixed) return wert;
             Subscribe(invoice->PauschalScaleMember(), subscriber, RequestReevaluate);
@@ -188,7 +190,7 @@ Currency TLeistung::CalcWertExt(TKernSubscriber* subscriber) {
         }
     }
     if (TProjektPhase* phase = GetPauschalPhase(subscriber)) {
-        Subscribe(phase->AbgeschlossenMember(), subscriber, RequestReevaluate);
+        Subscribe(phase->AbgeschlossenMember(), subscriber, RequestResubscribe);
         if (IsTrue(phase->AbgeschlossenMember())) {
             if (fixed) return wert;
             Subscribe(phase->PauschalScaleMember(), subscriber, RequestReevaluate);
@@ -201,24 +203,24 @@ Currency TLeistung::CalcWertExt(TKernSubscriber* subscriber) {
 int32_t TLeistung::CalcMinutenExt(TKernSubscriber* subscriber) {
     Subscribe(xMinutenExtMember(), subscriber, RequestReevaluate);
     const int32_t minutes = MinutesOf(xMinutenExtMember());
-    Subscribe(IsStueckLeistungMember(), subscriber, RequestReevaluate);
-    Subscribe(PauschalMember(), subscriber, RequestReevaluate);
+    Subscribe(IsStueckLeistungMember(), subscriber, RequestResubscribe);
+    Subscribe(PauschalMember(), subscriber, RequestResubscribe);
     bool follows = !IsTrue(IsStueckLeistungMember()) && !IsTrue(PauschalMember());
     TKernObjectReference* phaseLink = Link(this, "phase");
     Subscribe(phaseLink, subscriber, RequestResubscribe);
     if (TProjektPhase* phase = GetPhase(); follows && phase) {
-        Subscribe(phase->verrechenbarMember(), subscriber, RequestReevaluate);
-        Subscribe(phase->PauschalMember(), subscriber, RequestReevaluate);
+        Subscribe(phase->verrechenbarMember(), subscriber, RequestResubscribe);
+        Subscribe(phase->PauschalMember(), subscriber, RequestResubscribe);
         follows = IsTrue(phase->verrechenbarMember()) && !IsTrue(phase->PauschalMember());
     }
     Subscribe(typMember(), subscriber, RequestResubscribe);
     if (TTaetigkeit* activity = typObject(); follows && activity) {
-        Subscribe(activity->VerrechenbarMember(), subscriber, RequestReevaluate);
+        Subscribe(activity->VerrechenbarMember(), subscriber, RequestResubscribe);
         follows = IsTrue(activity->VerrechenbarMember());
     }
     Subscribe(RechnungMember(), subscriber, RequestResubscribe);
     if (TRechnung* invoice = RechnungObject(); follows && invoice) {
-        Subscribe(invoice->PauschalMember(), subscriber, RequestReevaluate);
+        Subscribe(invoice->PauschalMember(), subscriber, RequestResubscribe);
         follows = !IsTrue(invoice->PauschalMember());
     }
     if (follows) return minutes;

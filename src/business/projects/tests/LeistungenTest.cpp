@@ -192,5 +192,131 @@ TEST_F(Leistungen, ADateAloneDoesNotReRateButTheProjectDoes) {
     EXPECT_TRUE(space.Session()->LeistSumsOutOfDateMember()->GetAsBoolean());
 }
 
+// A service of 60 minutes at 100 an hour on a phase of the project.
+class LeistungenAufPhase : public Leistungen {
+protected:
+    LeistungenAufPhase() {
+        service->DatumMember()->SetAsDate(EncodeDate(2026, 3, 2));
+        phase = space.New<TProjektPhase>("ProjektPhase");
+        phase->AnsatzExtMember()->SetAsCurrency(C(1000000));
+        phase->SetProjektObject(projekt);  // takes the service, which is re-rated at the phase's rate
+        service->MinutenIntMember()->SetAsInteger(60);
+    }
+    // Saved, the space is closed without discarding new objects one by one
+    // (which would make the services react to losing their phase).
+    void TearDown() override { space.Save(); }
+    int32_t MinutenExt(TLeistung* s) { return s->MinutenExtMember()->GetAsInteger(); }
+    Currency WertExt(TLeistung* s) { return s->WertExtMember()->GetAsCurrency(); }
+    // The phase is a closed flat-rate phase with a plan of 80 for the
+    // service's 100: its scale is 0.8.
+    void CloseAsFlatRate() {
+        phase->PauschalMember()->SetAsBoolean(true);
+        phase->xPlanWertExtMember()->SetAsCurrency(C(800000));
+        phase->AbgeschlossenMember()->SetAsBoolean(true);
+    }
+
+    TProjektPhase* phase = nullptr;
+};
+
+TEST_F(LeistungenAufPhase, NonBillableAndFlatRatePhasesDecideTheExternalValueAndMinutes) {
+    ASSERT_EQ(service->phaseObject(), phase);
+    ASSERT_EQ(service->AnsatzIntMember()->GetAsCurrency(), C(1000000));
+    EXPECT_EQ(WertExt(service), C(1000000));
+    EXPECT_EQ(MinutenExt(service), 60);
+    EXPECT_TRUE(service->IsVerrechenbar());
+
+    // What does not bill is worth nothing outside, and its minutes follow
+    // that value.
+    phase->verrechenbarMember()->SetAsBoolean(false);
+    EXPECT_EQ(WertExt(service), C(0));
+    EXPECT_EQ(MinutenExt(service), 0);
+    EXPECT_EQ(service->sqlWertExtMember()->GetAsCurrency(), C(0));
+    EXPECT_EQ(service->xWertExtMember()->GetAsCurrency(), C(1000000));
+    EXPECT_EQ(service->WertExtReasonMember()->GetAsString(), "nicht verrechenbare Phase");
+    phase->verrechenbarMember()->SetAsBoolean(true);
+    EXPECT_EQ(WertExt(service), C(1000000));
+
+    // An open flat-rate phase keeps the value; a closed one shares its plan
+    // among the free services, and the minutes follow the value.
+    phase->PauschalMember()->SetAsBoolean(true);
+    EXPECT_EQ(WertExt(service), C(1000000));
+    EXPECT_EQ(MinutenExt(service), 60);
+    EXPECT_FALSE(service->IsVerrechenbar());
+    CloseAsFlatRate();
+    EXPECT_EQ(WertExt(service), C(800000));
+    EXPECT_EQ(MinutenExt(service), 48);
+    EXPECT_EQ(service->xMinutenExtMember()->GetAsInteger(), 60);
+    EXPECT_EQ(service->sqlMinutenExtMember()->GetAsInteger(), 48);
+    service->ExtFixiertMember()->SetAsBoolean(true);
+    EXPECT_EQ(WertExt(service), C(1000000));
+    EXPECT_EQ(MinutenExt(service), 60);
+
+    // A service recorded after closing is worth nothing outside and bills
+    // on its own.
+    auto* late = space.New<TOffeneLeistung>("OffeneLeistung");
+    late->SetBearbeiterObject(user);
+    late->SetProjektObject(projekt);
+    late->SetphaseObject(phase);
+    late->MinutenIntMember()->SetAsInteger(30);
+    EXPECT_TRUE(late->nacherfasstMember()->GetAsBoolean());
+    EXPECT_EQ(WertExt(late), C(0));
+    EXPECT_EQ(MinutenExt(late), 0);
+    EXPECT_EQ(late->WertExtReasonMember()->GetAsString(), "nacherfasst");
+    EXPECT_TRUE(late->IsVerrechenbar());
+    EXPECT_FALSE(service->IsVerrechenbar());
+}
+
+TEST_F(LeistungenAufPhase, BillingFreezesTheValueAndMinutesTheServiceShowed) {
+    CloseAsFlatRate();
+    ASSERT_EQ(WertExt(service), C(800000));
+    auto* billed = dynamic_cast<TVerrechneteLeistung*>(service->MakeVerrechnet());
+    ASSERT_NE(billed, nullptr);
+    EXPECT_EQ(billed->verrWertExtMember()->GetAsCurrency(), C(800000));
+    EXPECT_EQ(billed->verrMinutenExtMember()->GetAsInteger(), 48);
+    EXPECT_EQ(billed->xWertExtMember()->GetAsCurrency(), C(1000000));
+    EXPECT_FALSE(billed->IsVerrechenbar());
+
+    // What changes around a billed service leaves its value, minutes and
+    // rates as they were.
+    phase->xPlanWertExtMember()->SetAsCurrency(C(400000));
+    phase->AnsatzExtMember()->SetAsCurrency(C(2000000));
+    billed->UpdateSatz();
+    EXPECT_EQ(billed->AnsatzIntMember()->GetAsCurrency(), C(1000000));
+    EXPECT_EQ(WertExt(billed), C(800000));
+    EXPECT_EQ(MinutenExt(billed), 48);
+    space.Save();
+    EXPECT_EQ(space.Scalar("select sqlwertext from verrechneteleistung").AsCurrency(), C(800000));
+    EXPECT_EQ(space.Scalar("select sqlminutenext from verrechneteleistung").AsString(), "48");
+
+    // Reopened, the service follows the phase again.
+    TProjektEintrag* open = billed->MakeOffen();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(WertExt(static_cast<TLeistung*>(open)), C(400000));
+}
+
+TEST_F(LeistungenAufPhase, ABilledServiceTakesTheCurrencyAndDateOfItsInvoice) {
+    service->SetxMWSTTypObject(space.New<TMWSTTyp>("MWSTTyp"));  // billing freezes the service's own
+    auto* eur = space.New<TWaehrung>("Waehrung");
+    auto* invoice = space.New<TRechnung>("Rechnung");
+    invoice->SetProjektObject(projekt);
+    invoice->SetWaehrungObject(eur);
+    invoice->DatumMember()->SetAsDate(EncodeDate(2026, 4, 5));
+    invoice->BisMember()->SetAsDate(EncodeDate(2026, 3, 31));
+    service->SetRechnungObject(invoice);
+    // Open, the project gives the currency and the service its own date.
+    EXPECT_EQ(service->WaehrungMember()->GetKernObject(), chf);
+    EXPECT_EQ(service->UmrechnungsDatumMember()->GetAsDate(), EncodeDate(2026, 3, 2));
+
+    auto* billed = dynamic_cast<TVerrechneteLeistung*>(service->MakeVerrechnet());
+    ASSERT_NE(billed, nullptr);
+    EXPECT_EQ(billed->WaehrungMember()->GetKernObject(), eur);
+    EXPECT_EQ(billed->UmrechnungsDatumMember()->GetAsDate(), EncodeDate(2026, 3, 31));
+    invoice->BisMember()->SetToNull();
+    EXPECT_EQ(billed->UmrechnungsDatumMember()->GetAsDate(), EncodeDate(2026, 4, 5));
+    billed->SetRechnungObject(nullptr);
+    EXPECT_EQ(billed->WaehrungMember()->GetKernObject(), chf);
+    EXPECT_EQ(billed->UmrechnungsDatumMember()->GetAsDate(), EncodeDate(2026, 3, 2));
+}
+
 }  // namespace
 }  // namespace kalmor::test
