@@ -475,6 +475,7 @@ void TLeistung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
         else if (!piece)
             SetAmount(xWertExtMember(), ValueOfMinutes(this, xMinutenExtMember(), AnsatzExtMember()));
     } else if (Sender == VerdecktMember()) {
+        if (TRechnung* invoice = RechnungObject()) invoice->HandleVerdeckteLeistung(this);
     } else {
         if (Sender == StueckZahlMember() && piece && !StueckZahlMember()->IsNull())
             SetAmount(xWertExtMember(), curr::MulFactor(AnsatzExtMember()->GetAsCurrency(), StueckZahlMember()->GetAsFloat()));
