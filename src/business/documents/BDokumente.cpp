@@ -18,6 +18,7 @@
 #include "business/addresses/BAdressen.h"
 #include "business/core/BUserEintrag.h"
 #include "business/core/BusinessClassesRoot.h"
+#include "business/documents/BDokumente.h"
 #include "business/services/DocStore.h"
 #include "business/services/ObjectValues.h"
 #include "business/services/ReportsInterface.h"
@@ -45,16 +46,45 @@ bool UserHolds(int32_t kind, TKernSubscriber* subscriber) {
     return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
 }
 
+}  // namespace
+
+namespace dokumente {
+
+std::string EffectivePath(TUserEintrag* entry, TxonString* pfad, TKernSubscriber* subscriber) {
+    Subscribe(pfad, subscriber, RequestReevaluate);
+    const std::string text = pfad->GetAsString();
+    if (IsAbsolutePath(text) || text.empty()) return text;
+    Subscribe(entry->DokPfadMember(), subscriber, RequestReevaluate);
+    return IncludeTrailingBackslashText(entry->DokPfadMember()->GetAsString()) + StripLeadingBackslashes(text);
+}
+
 // The file dates are those of the file itself only for a desktop program
 // without document store that finds the file.
-bool UsesFileDates(TFileDok* dok, TKernSubscriber* subscriber) {
+bool UsesFileDates(TxonString* effPfad, TKernSubscriber* subscriber) {
     if (glbProjekt::IsServerMode() || DocStore::IsActive()) return false;
-    Subscribe(dok->EffPfadMember(), subscriber, RequestReevaluate);
-    const std::string path = dok->EffPfadMember()->GetAsString();
+    Subscribe(effPfad, subscriber, RequestReevaluate);
+    const std::string path = effPfad->GetAsString();
     return !path.empty() && DocStore::CheckFileExists(path);
 }
 
-}  // namespace
+void OpenDocument(TKernObject* entry, const std::string& path) {
+    if (!DocStore::CheckFileExists(path))
+        throw ExonBusinessRuleError(entry, "Execute", nullptr, Format(Translate("Datei %s nicht gefunden."), {path}));
+    DocStore::OpenFile(path, false);
+}
+
+std::string RelativeToFolder(const std::string& value, const std::string& folder) {
+    const std::string base = dokpfad::Normalize(folder);
+    if (!dokpfad::IsAbsolute(base) || !dokpfad::IsAbsolute(value)) return std::string();
+    const std::string relative = dokpfad::RelativeTo(dokpfad::Normalize(value), base);
+    if (relative.empty() || dokpfad::IsAbsolute(relative) || relative == ".." || relative.rfind("../", 0) == 0)
+        return std::string();
+    return relative;
+}
+
+}  // namespace dokumente
+
+using dokumente::UsesFileDates;
 
 TUserEintrag* DokPfadHolderOf(TUserEintrag* entry, TKernSubscriber* subscriber) {
     TUserEintrag* holder = nullptr;
@@ -99,7 +129,7 @@ void TDokument::DeriveGeaendert(TKernElement*, bool subscribe) {
     if (auto* paper = dynamic_cast<TPaperDok*>(this)) {
         Subscribe(paper->AenderungMember(), s, RequestReevaluate);
         GeaendertMember()->Assign(paper->AenderungMember());
-    } else if (auto* file = dynamic_cast<TFileDok*>(this); file && UsesFileDates(file, s)) {
+    } else if (auto* file = dynamic_cast<TFileDok*>(this); file && UsesFileDates(file->EffPfadMember(), s)) {
         GeaendertMember()->SetAsDateTime(FileModifiedTime(file->EffPfadMember()->GetAsString()));
     } else if (file) {
         Subscribe(ModifiedDateTimeMember(), s, RequestReevaluate);
@@ -114,7 +144,7 @@ void TDokument::DeriveErstellt(TKernElement*, bool subscribe) {
     if (auto* paper = dynamic_cast<TPaperDok*>(this)) {
         Subscribe(paper->ErstellungMember(), s, RequestReevaluate);
         ErstelltMember()->Assign(paper->ErstellungMember());
-    } else if (auto* file = dynamic_cast<TFileDok*>(this); file && UsesFileDates(file, s)) {
+    } else if (auto* file = dynamic_cast<TFileDok*>(this); file && UsesFileDates(file->EffPfadMember(), s)) {
         ErstelltMember()->SetAsDateTime(FileCreatedTime(file->EffPfadMember()->GetAsString()));
     } else if (file) {
         Subscribe(CreationDateTimeMember(), s, RequestReevaluate);
@@ -133,39 +163,17 @@ bool TDokument::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return tr
 // ------------------------------------------------------------------ TFileDok
 
 void TFileDok::DeriveEffPfad(TKernElement*, bool subscribe) {
-    TKernSubscriber* s = subscribe ? EffPfadSubscriber_.get() : nullptr;
-    Subscribe(PfadMember(), s, RequestReevaluate);
-    const std::string pfad = PfadMember()->GetAsString();
-    std::string eff;
-    if (IsAbsolutePath(pfad)) {
-        eff = pfad;
-    } else if (!pfad.empty()) {
-        Subscribe(DokPfadMember(), s, RequestReevaluate);
-        eff = IncludeTrailingBackslashText(DokPfadMember()->GetAsString()) + StripLeadingBackslashes(pfad);
-    }
-    EffPfadMember()->SetAsString(eff);
+    EffPfadMember()->SetAsString(dokumente::EffectivePath(this, PfadMember(), subscribe ? EffPfadSubscriber_.get() : nullptr));
 }
 
 void TFileDok::SetPfad(const std::string& value) {
     // A file inside the document folder is kept relative to it; anything
     // else (another folder, another drive, a relative path) as given.
-    const std::string folder = dokpfad::Normalize(DokPfadMember()->GetAsString());
-    if (dokpfad::IsAbsolute(folder) && dokpfad::IsAbsolute(value)) {
-        const std::string relative = dokpfad::RelativeTo(dokpfad::Normalize(value), folder);
-        if (!relative.empty() && !dokpfad::IsAbsolute(relative) && relative != ".." && relative.rfind("../", 0) != 0) {
-            PfadMember()->SetAsString(relative);
-            return;
-        }
-    }
-    PfadMember()->SetAsString(value);
+    const std::string relative = dokumente::RelativeToFolder(value, DokPfadMember()->GetAsString());
+    PfadMember()->SetAsString(relative.empty() ? value : relative);
 }
 
-void TFileDok::Execute() {
-    const std::string path = EffPfadMember()->GetAsString();
-    if (!DocStore::CheckFileExists(path))
-        throw ExonBusinessRuleError(this, "Execute", nullptr, Format(Translate("Datei %s nicht gefunden."), {path}));
-    DocStore::OpenFile(path, false);
-}
+void TFileDok::Execute() { dokumente::OpenDocument(this, EffPfadMember()->GetAsString()); }
 
 std::string TFileDok::GetStringRepresentation(int32_t representation) {
     std::string text;

@@ -102,9 +102,9 @@ KALMOR_OCL_EVALUATE(KeyString) { GetHelp()->SetStringResult(result, KeyValue(*th
 
 // ------------------------------------------------------------ custom fields
 
-// The entry and field name of a custom-field call, when the user may read
-// the field; nullptr otherwise.
-TUserEintrag* ReadableField(const TKernOclSymbol& s, TKernOclNode* a0, TKernOclNode* a1, std::string& name) {
+// The entry and field name of a custom-field call; nullptr for a receiver
+// that is no user entry or a name that is no text.
+TUserEintrag* FieldCall(const TKernOclSymbol& s, TKernOclNode* a0, TKernOclNode* a1, std::string& name) {
     auto* entry = ObjectOf<TUserEintrag>(s, a0);
     if (!entry || !IsString(a1)) return nullptr;
     name = s.ElementAsString(a1);
@@ -118,7 +118,7 @@ void ReferenceField(const TKernOclSymbol& s, TKernOclNode* a0, TKernOclNode* a1,
                     TKernSubscriber* subscriber) {
     SetNil(result);
     std::string name;
-    TUserEintrag* entry = ReadableField(s, a0, a1, name);
+    TUserEintrag* entry = FieldCall(s, a0, a1, name);
     if (!entry) return;
     if (entry->CheckRight(glbProjekt::Session(), kRightRead, name, subscriber) && entry->FindZusatzfeldKlasse(name)) {
         if (TZusatzfeld* value = entry->FindZusatzfeld(name)) {
@@ -156,7 +156,7 @@ void TBOS_ZusatzfeldAsString::Init() {
 KALMOR_OCL_EVALUATE(ZusatzfeldAsString) {
     SetNil(result);
     std::string name;
-    TUserEintrag* entry = ReadableField(*this, a0, a1, name);
+    TUserEintrag* entry = FieldCall(*this, a0, a1, name);
     if (!entry) return;
     GetHelp()->SetStringResult(result, entry->GetZusatzfeld(name, true).AsString());
     entry->SubscribeToZusatzfeld(name, subscriber, RequestReevaluate);
@@ -168,7 +168,7 @@ void TBOS_HasTag::Init() {
 }
 KALMOR_OCL_EVALUATE(HasTag) {
     auto* entry = ObjectOf<TUserEintrag>(*this, a0);
-    if (!entry || !IsString(a1)) return;
+    if (!entry || !IsString(a1)) return SetNil(result);
     TBAString* tags = entry->TagsMember();
     if (subscriber) tags->DefaultSubscribe(subscriber, RequestReevaluate);
     ReadCheck(tags);

@@ -193,5 +193,9 @@ private:
 // Internal minutes of the employee's stored services dated from..to: open
 // ones (kind 0 or 1) and billed ones (kind 0 or 2).
 int64_t StoredServiceMinutes(TProjektbearbeiter* employee, int32_t from, int32_t to, int32_t kind);
+// Minutes of the employee's stored services dated from..to, open and billed,
+// on the holiday activity (the setting "FerienTaetigkeit"); 0 without one.
+int64_t HolidayServiceMinutes(TProjektbearbeiter* employee, int32_t from, int32_t to, TKernSubscriber* subscriber,
+                              int32_t requestedEvent);
 
 }  // namespace kalmor

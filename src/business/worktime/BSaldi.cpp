@@ -226,15 +226,14 @@ TDateTime TProjektbearbeiter::GetUeberzeitVortragDatum(TDateTime date, TKernSubs
 
 // ------------------------------------------------------------ holidays, target and working time
 
-int32_t TProjektbearbeiter::GetFerien(TDateTime von, TDateTime bis, TKernSubscriber* subscriber,
-                                      int32_t requestedEvent) {
-    const int32_t from = DayOf(von), to = DayOf(bis);
+int64_t HolidayServiceMinutes(TProjektbearbeiter* employee, int32_t from, int32_t to, TKernSubscriber* subscriber,
+                              int32_t requestedEvent) {
     int64_t minutes = 0;
     auto* activity = dynamic_cast<TTaetigkeit*>(GetObjectProperty("FerienTaetigkeit", subscriber, requestedEvent));
-    auto* self = dynamic_cast<TKernBDEObjectId*>(GetId());
+    auto* self = dynamic_cast<TKernBDEObjectId*>(employee->GetId());
     auto* activityId = activity ? dynamic_cast<TKernBDEObjectId*>(activity->GetId()) : nullptr;
     if (activity && self && self->HasDbValue() && activityId && activityId->HasDbValue() && from <= to) {
-        TKernSystem* system = GetKernSystem();
+        TKernSystem* system = employee->GetKernSystem();
         if (TKernClass* extent = subscriber ? system->FindClassByExpressionName("Leistung") : nullptr)
             WatchMember(extent, subscriber, RequestResubscribe);
         const std::string condition = Format("(bearbeiter=%s) and (typ=%d) and (%s)",
@@ -242,8 +241,9 @@ int32_t TProjektbearbeiter::GetFerien(TDateTime von, TDateTime bis, TKernSubscri
                                               SqlHelper().BetweenDates("datum", from, to)});
         for (const char* cls : {"OffeneLeistung", "VerrechneteLeistung"}) {
             TKernObjectList services(system);
-            system->FetchObjectsBySQLCondition(&services, GetKernClassRTInfo()->GetSystemRTInfo()->FindClassByExpressionName(cls),
-                                               condition, "");
+            system->FetchObjectsBySQLCondition(
+                &services, employee->GetKernClassRTInfo()->GetSystemRTInfo()->FindClassByExpressionName(cls), condition,
+                "");
             for (int i = 0; i < services.Count(); ++i) {
                 auto* service = dynamic_cast<TLeistung*>(services.GetKernObject(i));
                 if (!service) continue;
@@ -253,6 +253,13 @@ int32_t TProjektbearbeiter::GetFerien(TDateTime von, TDateTime bis, TKernSubscri
             }
         }
     }
+    return minutes;
+}
+
+int32_t TProjektbearbeiter::GetFerien(TDateTime von, TDateTime bis, TKernSubscriber* subscriber,
+                                      int32_t requestedEvent) {
+    const int32_t from = DayOf(von), to = DayOf(bis);
+    const int64_t minutes = HolidayServiceMinutes(this, from, to, subscriber, requestedEvent);
     TArbeitszeitCalc calc(this, from, to, subscriber, requestedEvent == RequestResubscribe);
     return static_cast<int32_t>(minutes + calc.GetFerienbezug());
 }

@@ -25,6 +25,7 @@
 #include "kern/KernMultiLink.h"
 #include "platform/LocaleText.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 #include "ocl/KernOclStandardOperations.h"
@@ -140,6 +141,13 @@ TEST_F(ProgramOperations, KeyValuesReadTheirNamedItemOfKeys) {
         {"self.keystring('')", ""},          {"self.keystring('missing')", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    // A subscribed key value follows Keys.
+    int events = 0;
+    TKernPassthroughSubscriber subscriber([&](TObject*, int32_t, int32_t) { ++events; });
+    TKernIndirectElement result;
+    ocl.Evaluate("self.keyint('a')", user, &subscriber, false, &result);
+    user->KeysMember()->SetAsString("a=2");
+    EXPECT_GT(events, 0);
 }
 
 TEST_F(ProgramOperations, KeysAndTagsAreReadUnderTheReadRight) {

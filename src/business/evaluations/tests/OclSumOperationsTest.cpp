@@ -15,6 +15,7 @@
 #include "kern/KernList.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernPersistenceMapper.h"
+#include "kern/KernSubscription.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -142,6 +143,16 @@ TEST_F(SumOperations, SumsSaveWhatTheUserSeesFirstButAnEmptyReceiverNeither) {
     EXPECT_EQ(Sums("self.groupLeistungen('01.03.2024', '31.03.2024', 'PROJEKT')", space.Session()), "P1:105");
     EXPECT_TRUE(saved());
     EXPECT_FALSE(space.Session()->LeistSumsOutOfDateMember()->GetAsBoolean());
+
+    // A subscribed sum hears when services change.
+    std::vector<int32_t> requested;
+    TKernPassthroughSubscriber subscriber([&](TObject*, int32_t, int32_t event) { requested.push_back(event); });
+    TKernIndirectElement result;
+    ocl.Evaluate("self.groupLeistungen('', '', 'PROJEKT')", space.Session(), &subscriber, false, &result);
+    requested.clear();
+    unsaved->MinutenIntMember()->SetAsInteger(20);
+    EXPECT_TRUE(space.Session()->LeistSumsOutOfDateMember()->GetAsBoolean());
+    EXPECT_THAT(requested, ::testing::Contains(RequestReevaluate));
 }
 
 TEST_F(SumOperations, DateTextsAreReadAsDatesNeverPastedIntoTheStatement) {
