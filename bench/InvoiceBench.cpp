@@ -20,6 +20,7 @@
 #include "BenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
+#include "business/core/SystemContext.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernList.h"
@@ -139,8 +140,10 @@ Figures Propose(const std::string& file, int32_t projektId) {
     system->FetchObjectsBySQLCondition(&found, system->GetSystemRTInfo()->FindClassByExpressionName("Projekt"),
                                        "KERN_ID = " + std::to_string(projektId), "");
     auto* projekt = static_cast<TProjekt*>(found.GetKernObject(0));
+    // The proposal as the program's own code makes it (no user is logged in).
+    TSystemContext program(*space.Session());
     const double t0 = CpuSeconds();
-    auto* invoice = New<TRechnung>(system);
+    TRechnung* invoice = New<TBenchRechnung>(system);
     invoice->SetProjektObject(projekt);
     f.total = invoice->TotalMember()->GetAsCurrency();
     invoice->LeistWertIntMember()->GetAsCurrency();
