@@ -96,7 +96,11 @@ int main(int argc, char** argv) {
         TKernSystem* system = space.System();
         auto* lead = static_cast<TWaehrung*>(space.New("Waehrung"));
         lead->SetLeitwaehrungObject(lead);
-        auto* employee = space.New("Projektbearbeiter");
+        // The services are rated on their project's rate step and the
+        // employee's level (the currency brings its rate table).
+        space.New("Tarifstufe");
+        auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
+        employee->SetStufeObject(static_cast<TBearbeiterStufe*>(space.New("BearbeiterStufe")));
         std::vector<TKernObject*> projects;
         for (long p = 0; p < projectCount; ++p) {
             auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));

@@ -22,6 +22,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
+#include "business/core/ListedObjects.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
 #include "foundation/CurrencyMath.h"
@@ -89,6 +90,20 @@ std::string TLeistSum::GetStringRepresentation(int32_t representation) {
     return text;
 }
 
+void TLeistSum::SubscribeToStringRepresentation(int32_t, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (xonSubscribeToStringRep(subscriber, requestedEvent)) return;
+    auto follow = [&](TKernObjectReference* key) {
+        Subscribe(key, subscriber, RequestResubscribe);
+        return key->GetKernObject();
+    };
+    if (TKernObject* projekt = follow(ProjektMember())) projekt->SubscribeToStringRepresentation(1, subscriber, requestedEvent);
+    if (auto* phase = dynamic_cast<TProjektPhase*>(follow(PhaseMember())))
+        Subscribe(phase->CodeMember(), subscriber, requestedEvent);
+    if (TKernObject* employee = follow(BearbeiterMember())) employee->SubscribeToStringRepresentation(1, subscriber, requestedEvent);
+    if (TKernObject* activity = follow(TypMember())) activity->SubscribeToStringRepresentation(1, subscriber, requestedEvent);
+    Subscribe(datumMember(), subscriber, requestedEvent);
+}
+
 // ------------------------------------------------------ the expense overview
 
 void TSpesenSum::Delete() {
@@ -99,12 +114,7 @@ void TSpesenSum::Delete() {
 }
 
 void TSpesenUebersicht::FreeZeilen() {
-    TKernObjectList* rows = ZeilenMember();
-    std::vector<TSpesenSum*> old;
-    for (int i = 0; i < rows->Count(); ++i)
-        if (auto* row = dynamic_cast<TSpesenSum*>(rows->GetKernObject(i))) old.push_back(row);
-    rows->Clear();
-    for (auto it = old.rbegin(); it != old.rend(); ++it) (*it)->Delete();
+    DeleteListedObjects(ZeilenMember());
 }
 
 void TSpesenUebersicht::Delete() {

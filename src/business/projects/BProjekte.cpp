@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
+#include "business/core/ListedObjects.h"
 #include "business/core/SystemContext.h"
 #include "business/core/Sync.h"
 #include "business/evaluations/GroupProcessor.h"
@@ -529,11 +530,7 @@ void TProjekt::DeriveSumSpesenWertRech(TKernElement*, bool subscribe) {
 void TProjekt::DeriveLeistSums(TKernElement*, bool subscribe) {
     SaveBeforeReading();
     TKernObjectList* list = LeistSumsMember();
-    std::vector<TKernObject*> old;
-    for (int i = 0; i < list->Count(); ++i)
-        if (TKernObject* sum = list->GetKernObject(i)) old.push_back(sum);
-    list->Clear();
-    for (auto it = old.rbegin(); it != old.rend(); ++it) (*it)->Delete();
+    DeleteListedObjects(list);
     std::unique_ptr<TKernObjectList> self(TKernObjectList::CreateTypedList(GetKernSystem(), TProjekt::StaticClass()));
     self->AddKernObject(this);
     TGroupProcessor processor;

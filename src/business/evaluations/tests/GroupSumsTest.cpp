@@ -4,6 +4,7 @@
 // overview and the deriver registry.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -428,6 +429,19 @@ TEST_F(GroupSums, AnEmptyRestrictionListIsRefusedBeforeAnyStatement) {
     }
 }
 
+// Notes whether it heard of a change of what it follows.
+class Follower : public TKernSubscriber {
+public:
+    void Receive(TObject*, int32_t, int32_t) override { heard = true; }
+    // Follows the display text of the sum afresh.
+    void Follow(TLeistSum* sum) {
+        CancelAllSubscriptions();
+        heard = false;
+        sum->SubscribeToStringRepresentation(1, this, RequestReevaluate);
+    }
+    bool heard = false;
+};
+
 TEST_F(GroupSums, ASumShowsItsKeysAndGuardsTheAmountsOfOthers) {
     TProjekt* p = NewProjekt("Projekt");
     auto* other = space.New<TProjektbearbeiter>("Projektbearbeiter");
@@ -437,6 +451,26 @@ TEST_F(GroupSums, ASumShowsItsKeysAndGuardsTheAmountsOfOthers) {
     sum->BearbeiterMember()->SetKernObject(other);
     sum->datumMember()->SetAsDate(EncodeDate(2024, 3, 1));
     EXPECT_EQ(sum->GetStringRepresentation(1), "Projekt, 2024-03");
+    // Its text follows its keys and what their texts read.
+    Follower follower;
+    auto* phase = space.New<TProjektPhase>("ProjektPhase");
+    phase->SetProjektObject(p);
+    const std::vector<std::function<void()>> changes = {
+        [&] { p->CodeMember()->SetAsString("Umbau"); },
+        [&] { sum->datumMember()->SetAsDate(EncodeDate(2024, 4, 1)); },
+        [&] { sum->PhaseMember()->SetKernObject(phase); },
+        [&] { phase->CodeMember()->SetAsString("P1"); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        follower.Follow(sum);
+        changes[i]();
+        EXPECT_TRUE(follower.heard) << "change " << i;
+    }
+    EXPECT_EQ(sum->GetStringRepresentation(1), "Umbau, P1, 2024-04");
+    sum->PhaseMember()->SetKernObject(nullptr);
+    follower.Follow(sum);
+    phase->CodeMember()->SetAsString("P2");
+    EXPECT_FALSE(follower.heard);  // a key no longer held is not followed
 
     // A manager who may not read the external values of services.
     SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& member, bool d) {

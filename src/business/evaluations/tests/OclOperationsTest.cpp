@@ -272,7 +272,7 @@ TEST_F(ProgramOperations, OrderMultiSortsByItsKeysInTurn) {
               ",Ammann,Meier,meier");
 }
 
-TEST_F(ProgramOperations, KernIdReservesTheIdOfANewObject) {
+TEST_F(ProgramOperations, ATransientObjectHasNoKernId) {
     EXPECT_EQ(Eval("self.kernId", space.Session()), "-1");  // a transient object has none
 }
 

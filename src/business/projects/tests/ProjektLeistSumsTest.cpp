@@ -11,6 +11,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/AnsweredUser.h"
+#include "business/tests/FailingSave.h"
 #include "business/tests/SystemSpace.h"
 #include "kerncore/KernInterfaced.h"
 #include "kern/KernSystem.h"
@@ -19,20 +20,6 @@
 
 namespace kalmor::test {
 namespace {
-
-// A save that fails before anything is written.
-class FailingSave : public TKernRefCountedObject, public IUpdateDbListener {
-public:
-    IInterface* QueryInterface(const InterfaceId& iid) override {
-        if (iid == IID_IUpdateDbListener) return static_cast<IUpdateDbListener*>(this);
-        return TKernRefCountedObject::QueryInterface(iid);
-    }
-    void BeforeUpdate() override { throw std::runtime_error("the database is gone"); }
-    void AfterUpdate() override {}
-    void ObjectCreated(TKernObject*) override {}
-    void ObjectDeleted(TKernObject*) override {}
-    void ObjectModified(TKernObject*) override {}
-};
 
 class ProjektLeistSums : public ::testing::Test {
 protected:

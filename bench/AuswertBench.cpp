@@ -1,0 +1,187 @@
+// The stored sums of evaluation periods on an embedded Firebird database
+// with the schema of the whole business model: N open and billed services
+// of P projects and E employees over one year, and one period per month.
+// - Calculate of the twelve periods: the first time (every row new), and
+//   again (every row reused);
+// - against the sum engine's statements alone: the four service sum
+//   iterators of each period with the same keys, their rows read and
+//   nothing written.
+// Times are processor time of the process (the embedded engine's included),
+// medians of the runs.
+//
+//   kalmor_bench_auswert [--runs=3] [--services=100000] [--projects=200] [--employees=20]
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "base/ProcessState.h"
+#include "business/BusinessClasses.h"
+#include "business/evaluations/AuswertProcessor.h"
+#include "business/evaluations/LeistungSumIterator.h"
+#include "business/tests/BusinessSpace.h"
+#include "foundation/xonUtils.h"
+#include "kern/KernList.h"
+#include "kern/KernSystem.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "platform/DateTime.h"
+
+using namespace kalmor;
+using namespace kalmor::bench;
+using kalmor::test::BusinessSpace;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Link(TKernObject* object, const char* member, TKernObject* target) {
+    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
+}
+
+std::vector<TAuswertPeriode*> Periods(TKernSystem* system) {
+    std::vector<TAuswertPeriode*> periods;
+    TKernClass* all = system->GetClassByExpressionName("AuswertPeriode");
+    for (int i = 0; i < all->Count(); ++i) periods.push_back(static_cast<TAuswertPeriode*>(all->GetKernObject(i)));
+    return periods;
+}
+
+double CalculateAll(TKernSystem* system, size_t& rows) {
+    const double start = CpuSeconds();
+    rows = 0;
+    for (TAuswertPeriode* periode : Periods(system)) {
+        TAuswertProcessor processor(periode);
+        processor.Calculate(false);
+        rows += static_cast<size_t>(processor.Sums().Count());
+    }
+    return CpuSeconds() - start;
+}
+
+// The iterators of the calculation, their groups read.
+double QueriesAlone(TKernSystem* system, TWaehrung* lead, size_t& groups) {
+    const double start = CpuSeconds();
+    groups = 0;
+    for (TAuswertPeriode* periode : Periods(system))
+        for (int kind = 0; kind < 4; ++kind) {
+            const bool billed = kind >= 2, convert = kind % 2 == 1;
+            std::unique_ptr<TLeistungSumIterator> it;
+            if (billed) it = std::make_unique<TVerrechneteLeistungSumIterator>(convert, lead, false);
+            else it = std::make_unique<TOffeneLeistungSumIterator>(convert, lead, false);
+            it->SetKernSystem(system);
+            it->SetDateFrom(periode->vonDatumMember()->GetAsDateTime());
+            it->SetDateTo(periode->bisDatumMember()->GetAsDateTime());
+            it->AddKeyColumn("L.PROJEKT", "PROJEKT");
+            it->AddKeyColumn("PROJEKTTYP.PRODUKTIV", "PROD");
+            it->AddKeyColumn("BEARBEITER", "-");
+            if (billed) it->AddKeyColumn("L.RECHNUNG", "RECHNUNG");
+            for (it->Open(); !it->Eof(); it->Next()) {
+                ++groups;
+                (void)it->GetProjekt();
+                if (billed) (void)it->GetRechnung();
+            }
+        }
+    return CpuSeconds() - start;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long runs = Option(argc, argv, "runs", 3);
+    const long services = Option(argc, argv, "services", 100000);
+    const long projectCount = Option(argc, argv, "projects", 200);
+    const long employeeCount = Option(argc, argv, "employees", 20);
+    const fs::path dir = fs::temp_directory_path() / ("kalmor-auswert-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "auswert.fdb").string();
+    InstallFIBInterfaces();
+    {
+        IKernDataBase* db = AcquireDatabase(file);
+        db->SetUserName("SYSDBA");
+        QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
+        ReturnDatabaseToPool(db);
+    }
+    {
+        BusinessSpace space(file, true);
+        TKernSystem* system = space.System();
+        auto* lead = static_cast<TWaehrung*>(space.New("Waehrung"));
+        lead->SetLeitwaehrungObject(lead);
+        // The re-rating of a service asks the rate table for a rate step and
+        // the employee's level.
+        space.New("Tarifstufe");
+        auto* level = static_cast<TBearbeiterStufe*>(space.New("BearbeiterStufe"));
+        std::vector<TKernObject*> employees, projects, invoices;
+        for (long e = 0; e < employeeCount; ++e) {
+            auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
+            employee->SetStufeObject(level);
+            employees.push_back(employee);
+        }
+        for (long p = 0; p < projectCount; ++p) {
+            auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));
+            projekt->CodeMember()->SetAsString("P" + std::to_string(p));
+            projekt->SetWaehrungObject(lead);
+            projekt->SetprojektleiterObject(static_cast<TProjektbearbeiter*>(employees[static_cast<size_t>(p % employeeCount)]));
+            projects.push_back(projekt);
+            auto* invoice = static_cast<TRechnung*>(space.New("Rechnung"));
+            invoice->SetProjektObject(projekt);
+            invoice->VerrechnetMember()->SetAsBoolean(true);
+            invoice->verrProjektleiterMember()->SetAsInteger(-1);
+            invoice->verrHBMember()->SetAsInteger(-1);
+            invoices.push_back(invoice);
+        }
+        for (int month = 1; month <= 12; ++month) {
+            auto* periode = static_cast<TAuswertPeriode*>(space.New("AuswertPeriode"));
+            periode->vonDatumMember()->SetAsDate(EncodeDate(2024, month, 1));
+            periode->bisDatumMember()->SetAsDate(LastDayOfMonth(EncodeDate(2024, month, 1)));
+        }
+        system->UpdateDatabase();
+        const TDateTime first = EncodeDate(2024, 1, 1);
+        for (long i = 0; i < services; ++i) {
+            // One service in five is billed.
+            const bool billed = i % 5 == 4;
+            const size_t p = static_cast<size_t>(i % projectCount);
+            auto* s = static_cast<TLeistung*>(space.New(billed ? "VerrechneteLeistung" : "OffeneLeistung"));
+            Link(s, "Projekt", projects[p]);
+            Link(s, "Bearbeiter", employees[static_cast<size_t>((i / projectCount) % employeeCount)]);
+            if (billed) Link(s, "Rechnung", invoices[p]);
+            s->DatumMember()->SetAsDate(first + static_cast<double>((i / projectCount) % 366));
+            s->MinutenIntMember()->SetAsInteger(static_cast<int32_t>(15 + i % 600));
+            s->sqlMinutenExtMember()->SetAsInteger(static_cast<int32_t>(15 + i % 600));
+            s->WertIntMember()->SetAsCurrency(Currency::FromScaled(1000000 + (i % 997) * 125));
+            s->sqlWertExtMember()->SetAsCurrency(Currency::FromScaled(1200000 + (i % 991) * 125));
+            s->AnsatzKostenMember()->SetAsCurrency(Currency::FromScaled(800000));
+            if (i % 5000 == 4999) system->UpdateDatabase();
+        }
+        system->UpdateDatabase();
+    }
+    ResetProcessState();
+    InstallFIBInterfaces();
+    {
+        BusinessSpace space(file, false);
+        TKernSystem* system = space.System();
+        std::unique_ptr<TKernObjectList> periods(TKernObjectList::CreateTypedList(system, TAuswertPeriode::StaticClass()));
+        system->FetchAllObjectsOfClass(periods.get(), system->GetSystemRTInfo()->FindClassByExpressionName("AuswertPeriode"));
+        TWaehrung* lead = TWaehrung::GetLeitwaehrung();
+        std::printf("%ld services (one in five billed) of %ld projects and %ld employees over 2024, %d monthly periods, "
+                    "%ld runs (medians, processor seconds)\n",
+                    services, projectCount, employeeCount, periods->Count(), runs);
+        size_t rows = 0, groups = 0;
+        const double firstTime = CalculateAll(system, rows);
+        std::printf("Calculate of the periods, rows new:    %.3f s (%zu rows)\n", firstTime, rows);
+        std::vector<double> again, alone;
+        for (long r = 0; r < runs; ++r) {
+            again.push_back(CalculateAll(system, rows));
+            alone.push_back(QueriesAlone(system, lead, groups));
+        }
+        std::printf("Calculate of the periods, rows reused: %.3f s (%zu rows)\n", Median(again), rows);
+        std::printf("the sum engine's statements alone:     %.3f s (%zu groups): Calculate takes %.2f times as long\n",
+                    Median(alone), groups, Median(again) / Median(alone));
+    }
+    ResetProcessState();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return 0;
+}
