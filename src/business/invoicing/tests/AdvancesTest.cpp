@@ -28,8 +28,12 @@ protected:
         TKernOcl::RegisterAsSystemEvaluator();
         projekt = NewProjekt("P1");
     }
+    // Not taken by the invoices made after it (a new invoice of the project
+    // would invoice it, and billing that invoice bills the advance): the
+    // tests link it themselves.
     TVorschuss* NewAdvance(bool netto, int64_t cents, int64_t rateHundredths = 770) {
         auto* v = space.New<TVorschuss>("Vorschuss");
+        v->AutoAufRechnungMember()->SetAsBoolean(false);
         v->SetProjektObject(projekt);
         v->IsNettoMember()->SetAsBoolean(netto);
         v->MWSTSatzMember()->SetAsCurrency(Currency::FromScaled(rateHundredths * 100));
