@@ -194,7 +194,10 @@ TEST_F(Advances, TheProjectOfADeductedAdvanceStaysAndABilledOneKeepsItsAmountsAn
     EXPECT_TRUE(v->CheckRight(space.Session(), kRightWrite, "Betrag"));
     link->BetragMember()->SetAsCurrency(M(10000));
     ASSERT_TRUE(v->VerrechnetMember()->GetAsBoolean());
-    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { v->CheckLinkMember("MWSTTyp", vat, 0, false); })),
+    // A billed advance's VAT type: a probe is answered false, a caller that
+    // asks for the reason gets it.
+    EXPECT_EQ(MessageOf<Exception>([&] { EXPECT_FALSE(v->CheckLinkMember("MWSTTyp", vat, 0, false)); }), "(no error)");
+    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { v->CheckLinkMember("MWSTTyp", vat, 0, true); })),
               "Bei verrechneten Vorschüssen darf MWST-Typ nicht mehr geändert werden.");
     // Final refusals, even for an administrator.
     for (const char* member : {"Betrag", "IsNetto", "MWSTSatz", "Bezeichnung", "Datum", "Projekt", "MWSTTyp",
