@@ -20,7 +20,7 @@
 #include "BenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
-#include "business/core/SystemContext.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernList.h"
@@ -83,9 +83,13 @@ void Link(TKernObject* o, const char* member, TKernObject* target) {
     static_cast<TKernObjectReference*>(o->MemberByName(member))->SetKernObject(target);
 }
 
-// A project with n open services and n/10 open expenses, stored; answers
-// its database id.
-int32_t Fill(const std::string& file, long n, int run) {
+struct Stored {
+    int32_t projekt = 0, employee = 0;
+};
+
+// A project with n open services and n/10 open expenses of one employee,
+// stored; answers their database ids.
+Stored Fill(const std::string& file, long n, int run) {
     BusinessSpace space(file, false, Installer());
     TKernSystem* system = space.System();
     TKernClass* currencies = system->GetClassByExpressionName("Waehrung");
@@ -123,7 +127,7 @@ int32_t Fill(const std::string& file, long n, int run) {
         e->AnzahlMember()->SetAsCurrency(Currency::FromScaled((10 + i % 90) * 10000 + 5000));
     }
     system->UpdateDatabase();
-    return KernDbValueOf(projekt->GetId());
+    return {KernDbValueOf(projekt->GetId()), KernDbValueOf(employee->GetId())};
 }
 
 struct Figures {
@@ -132,16 +136,22 @@ struct Figures {
     Currency total;
 };
 
-Figures Propose(const std::string& file, int32_t projektId) {
-    Figures f;
-    BusinessSpace space(file, false, Installer());
-    TKernSystem* system = space.System();
+TKernObject* FetchOne(TKernSystem* system, const char* className, int32_t id) {
     TKernObjectList found(system);
-    system->FetchObjectsBySQLCondition(&found, system->GetSystemRTInfo()->FindClassByExpressionName("Projekt"),
-                                       "KERN_ID = " + std::to_string(projektId), "");
-    auto* projekt = static_cast<TProjekt*>(found.GetKernObject(0));
-    // The proposal as the program's own code makes it (no user is logged in).
-    TSystemContext program(*space.Session());
+    system->FetchObjectsBySQLCondition(&found, system->GetSystemRTInfo()->FindClassByExpressionName(className),
+                                       "KERN_ID = " + std::to_string(id), "");
+    if (found.Count() == 0) throw std::runtime_error(std::string(className) + " not found");
+    return found.GetKernObject(0);
+}
+
+// The proposal as the project's employee makes it, who may do everything.
+Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) {
+    Figures f;
+    BusinessSpace space(file, false, test::AnsweredUserInstaller(Installer()));
+    test::SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    TKernSystem* system = space.System();
+    auto* projekt = static_cast<TProjekt*>(FetchOne(system, "Projekt", projektId));
+    space.Session()->SetLoginObject(static_cast<TProjektbearbeiter*>(FetchOne(system, "Projektbearbeiter", employeeId)));
     const double t0 = CpuSeconds();
     TRechnung* invoice = New<TBenchRechnung>(system);
     invoice->SetProjektObject(projekt);
@@ -184,10 +194,10 @@ int main(int argc, char** argv) {
             long entries = 0;
             Currency total;
             for (int r = 0; r < runs; ++r) {
-                const int32_t id = Fill(file, n, r);
+                const Stored stored = Fill(file, n, r);
                 ResetProcessState();
                 InstallFIBInterfaces();
-                const Figures f = Propose(file, id);
+                const Figures f = Propose(file, stored.projekt, stored.employee);
                 ResetProcessState();
                 InstallFIBInterfaces();
                 times.push_back(f.propose);
