@@ -418,4 +418,39 @@ TEST_F(Buchungsbeleg, TheBookingTextFollowsTheSetting) {
     EXPECT_EQ(texts(), std::vector<std::string>(5, "Schlussrechnung"));
 }
 
+TEST_F(Buchungsbeleg, DeductedAdvancesCreditTheDebtorAndShareADebitLinePerAccountCostCentreAndCode) {
+    projekt->xVorschussKontoMember()->SetAsString("2030");
+    auto deduct = [&](const char* gross, const char* account) {
+        auto* v = space.New<TVorschuss>("Vorschuss");
+        v->AutoAufRechnungMember()->SetAsBoolean(false);
+        v->SetProjektObject(projekt);
+        v->IsNettoMember()->SetAsBoolean(false);
+        v->MWSTSatzMember()->SetAsCurrency(Amount("7.7"));
+        v->MWSTCodeMember()->SetAsString("N");
+        v->KostenstelleMember()->SetAsString("V");
+        v->BetragMember()->SetAsCurrency(Amount(gross));
+        if (*account) v->xVorschusskontoMember()->SetAsString(account);
+        TKernMultiLink* links = r->VorschuesseMember();
+        links->AddKernObject(v);
+        static_cast<TRechnungVorschussLink*>(links->GetLinkObject(links->Count() - 1))
+            ->BetragMember()
+            ->SetAsCurrency(Amount(gross));
+    };
+    deduct("107.70", "");
+    deduct("53.85", "");
+    deduct("215.40", "2031");
+    ASSERT_EQ(Of(r->VorschussEffektivMitMWSTMember()), Amount("376.95"));
+    const Currency gross = Amount("780.85");
+    EXPECT_EQ(Lines(), (std::vector<Line>{{false, "1100", "", gross, {}},
+                                          {true, "3000", "K1", Amount("400"), Amount("30.80")},
+                                          {true, "3000", "K2", Amount("205"), Amount("15.80")},
+                                          {true, "3200", "E", Amount("120"), Amount("9.25")},
+                                          {true, "1100", "", Amount("376.95"), {}},
+                                          {false, "2030", "V", Amount("150"), Amount("11.55")},
+                                          {false, "2031", "V", Amount("200"), Amount("15.40")}}));
+    EXPECT_EQ(Buchungen()[4]->OPNrMember()->GetAsString(), "2026001");
+    EXPECT_EQ(Of(Voucher()->BilanzMember()), Currency{});
+    EXPECT_EQ(Of(Voucher()->RechnungsBetragMember()), Of(r->TotalMember()));
+}
+
 }  // namespace kalmor::test
