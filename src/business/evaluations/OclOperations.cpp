@@ -32,9 +32,10 @@ const char* const kOrder[] = {
     "getFerienvortrag", "getFerienVortragDatum", "getFeriensaldo", "getFeriensaldoAbgegrenzt",
     "getUeberzeitVortrag", "getUeberzeitVortragDatum", "getUeberzeitsaldo", "getJahre", "bdgValue", "kurs",
     "replaceString", "replaceRegex", "getLinks", "currentAbwesenheiten", "getAbwesenheitFrei", "getProjekt",
-    "getPhase", "getBearbeiter", "phaseGetProjekt", "valuesetValues", "isMemberReadable", "isMemberWritable",
-    "isCreatable", "isDeletable", "isExecutable", "isViewable", "hasRight", "getTrackingUsers", "keybool",
-    "keyint", "keycurr", "keydate", "keystring",
+    "getPhase", "getBearbeiter", "phaseGetProjekt", "getResLinksB", "getResLinksP", "getResLinksPh",
+    "sumResPlanMinuten", "getResPlanMinuten", "getResRsrcMinuten", "valuesetValues", "isMemberReadable",
+    "isMemberWritable", "isCreatable", "isDeletable", "isExecutable", "isViewable", "hasRight", "getTrackingUsers",
+    "keybool", "keyint", "keycurr", "keydate", "keystring",
 };
 
 const oclops::Table& Operations() {
@@ -46,6 +47,7 @@ const oclops::Table& Operations() {
         oclops::AddSumOperations(t);
         oclops::AddWorktimeOperations(t);
         oclops::AddNavigationOperations(t);
+        oclops::AddResourceOperations(t);
         oclops::AddRightsOperations(t);
         return t;
     }();

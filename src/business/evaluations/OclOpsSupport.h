@@ -35,6 +35,7 @@ void AddDateOperations(Table& table);
 void AddSumOperations(Table& table);         // groupLeistungen…, bdgValue, kurs
 void AddWorktimeOperations(Table& table);
 void AddNavigationOperations(Table& table);
+void AddResourceOperations(Table& table);    // resource links and plan minutes
 void AddRightsOperations(Table& table);
 
 // --- types of the declarations (raising when the model lacks the name)

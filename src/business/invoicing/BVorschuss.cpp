@@ -226,14 +226,15 @@ void TVorschuss::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 
 // ------------------------------------------------- rights, links, validity
 
-// A billed advance's VAT type is refused before any other check, so that
-// the refusal is raised also where the caller asked for no exception.
+// A billed advance's VAT type is refused before the inherited write right
+// (which a billed advance refuses too), so that a caller asking for the
+// reason gets this one; a probing caller gets false.
 bool TVorschuss::CheckLinkMember(const std::string& membName, TKernObject* newValue, int32_t opType,
                                  bool raiseException) {
     const std::string name = text::UpperCase(membName);
     if (name == "MWSTTYP" && IsTrue(VerrechnetMember()))
-        throw ExonBusinessRuleError(this, "CheckLinkMember", this,
-                                    "Bei verrechneten Vorschüssen darf MWST-Typ nicht mehr geändert werden.");
+        return projekte::Refuse(this, "CheckLinkMember", raiseException,
+                                "Bei verrechneten Vorschüssen darf MWST-Typ nicht mehr geändert werden.");
     if (!TUserEintrag::CheckLinkMember(membName, newValue, opType, raiseException)) return false;
     if (name != "PROJEKT") return true;
     if (!newValue) return projekte::Refuse(this, "CheckLinkMember", raiseException, "Vorschuss ohne Projekt ist unzulässig.");

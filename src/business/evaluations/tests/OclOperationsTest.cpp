@@ -105,6 +105,7 @@ TEST(ProgramOperationRegistration, TheOperationsFollowTheHookFoundBeforeInTheirO
     TKernSymbolDictionary* d = ocl.GetSymbolDictionary();
     ASSERT_NE(d, nullptr);
     const std::vector<std::string>& names = ProgramOclOperationNames();
+    EXPECT_EQ(names.size(), 104u);
     EXPECT_EQ(countSeenByEarlierHook, 78);
     ASSERT_EQ(d->Count(), 78 + static_cast<int>(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {

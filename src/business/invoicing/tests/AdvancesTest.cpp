@@ -28,8 +28,12 @@ protected:
         TKernOcl::RegisterAsSystemEvaluator();
         projekt = NewProjekt("P1");
     }
+    // Not taken by the invoices made after it (a new invoice of the project
+    // would invoice it, and billing that invoice bills the advance): the
+    // tests link it themselves.
     TVorschuss* NewAdvance(bool netto, int64_t cents, int64_t rateHundredths = 770) {
         auto* v = space.New<TVorschuss>("Vorschuss");
+        v->AutoAufRechnungMember()->SetAsBoolean(false);
         v->SetProjektObject(projekt);
         v->IsNettoMember()->SetAsBoolean(netto);
         v->MWSTSatzMember()->SetAsCurrency(Currency::FromScaled(rateHundredths * 100));
@@ -190,7 +194,10 @@ TEST_F(Advances, TheProjectOfADeductedAdvanceStaysAndABilledOneKeepsItsAmountsAn
     EXPECT_TRUE(v->CheckRight(space.Session(), kRightWrite, "Betrag"));
     link->BetragMember()->SetAsCurrency(M(10000));
     ASSERT_TRUE(v->VerrechnetMember()->GetAsBoolean());
-    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { v->CheckLinkMember("MWSTTyp", vat, 0, false); })),
+    // A billed advance's VAT type: a probe is answered false, a caller that
+    // asks for the reason gets it.
+    EXPECT_EQ(MessageOf<Exception>([&] { EXPECT_FALSE(v->CheckLinkMember("MWSTTyp", vat, 0, false)); }), "(no error)");
+    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { v->CheckLinkMember("MWSTTyp", vat, 0, true); })),
               "Bei verrechneten Vorschüssen darf MWST-Typ nicht mehr geändert werden.");
     // Final refusals, even for an administrator.
     for (const char* member : {"Betrag", "IsNetto", "MWSTSatz", "Bezeichnung", "Datum", "Projekt", "MWSTTyp",

@@ -1,0 +1,219 @@
+// The invoice proposal on an embedded Firebird database with the schema of
+// the whole business model: a project with N open services and N/10 open
+// expenses (stored); a cold object space creates an invoice for the
+// project, which fills it with every acceptable open entry, derives all its
+// amounts, total rows and phase sums, and saves it with its entries. The
+// cost per entry should stay flat from 500 to 5,000 services.
+// The value manipulations that run after filling are left out here (an
+// invoice class of the benchmark skips them): they are measured with their
+// own code. Times are processor time of the process (the embedded engine's
+// included).
+//
+//   kalmor_bench_invoice [--runs=3] [--counts=500,1000,2000,5000]
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "base/ProcessState.h"
+#include "business/BusinessClasses.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/BusinessSpace.h"
+#include "kern/KernClassFactory.h"
+#include "kern/KernList.h"
+#include "kern/KernMember.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernObject.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/mapping/KernDefaultMapper.h"
+#include "platform/DateTime.h"
+
+using namespace kalmor;
+using namespace kalmor::bench;
+using kalmor::test::BusinessSpace;
+
+namespace kalmor {
+
+class TBenchRechnung : public TRechnung {
+    KERN_CLASS(TBenchRechnung, TRechnung)
+public:
+    using TRechnung::TRechnung;
+    void ManipulateToOriginalState() override {}
+};
+
+}  // namespace kalmor
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TKernGeneratedClassInstaller Installer() {
+    RegisterKernClassFactory(KernObjectClassFactory<TBenchRechnung>());
+    return [](TKernGeneratedClassList& classes) {
+        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
+        for (int i = 0; i < classes.Count(); ++i) {
+            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
+            if (d->ModelClassName == "Rechnung") d->Class = TBenchRechnung::StaticClass();
+        }
+    };
+}
+
+void CreateSchema(const std::string& file) {
+    IKernDataBase* db = AcquireDatabase(file);
+    db->SetUserName("SYSDBA");
+    QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
+    ReturnDatabaseToPool(db);
+    { BusinessSpace schema(file, true); }
+    ResetProcessState();
+    InstallFIBInterfaces();
+}
+
+template <class T>
+T* New(TKernSystem* system) {
+    return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), system));
+}
+
+void Link(TKernObject* o, const char* member, TKernObject* target) {
+    static_cast<TKernObjectReference*>(o->MemberByName(member))->SetKernObject(target);
+}
+
+struct Stored {
+    int32_t projekt = 0, employee = 0;
+};
+
+// A project with n open services and n/10 open expenses of one employee,
+// stored; answers their database ids.
+Stored Fill(const std::string& file, long n, int run) {
+    BusinessSpace space(file, false, Installer());
+    TKernSystem* system = space.System();
+    TKernClass* currencies = system->GetClassByExpressionName("Waehrung");
+    TWaehrung* chf = currencies->Count() > 0 ? static_cast<TWaehrung*>(currencies->GetKernObject(0)) : New<TWaehrung>(system);
+    if (system->GetClassByExpressionName("Tarifstufe")->Count() == 0) New<TTarifstufe>(system);
+    auto* employee = New<TProjektbearbeiter>(system);
+    employee->loginNameMember()->SetAsString("bench" + std::to_string(n) + "_" + std::to_string(run));
+    employee->AktivMember()->SetAsBoolean(true);
+    employee->SetStufeObject(New<TBearbeiterStufe>(system));
+    auto* projekt = New<TProjekt>(system);
+    projekt->CodeMember()->SetAsString("B" + std::to_string(n) + "_" + std::to_string(run));
+    projekt->SetWaehrungObject(chf);
+    TProjektPhase* phases[4];
+    for (int p = 0; p < 4; ++p) {
+        phases[p] = New<TProjektPhase>(system);
+        phases[p]->SetProjektObject(projekt);
+        phases[p]->CodeMember()->SetAsString("PH" + std::to_string(p));
+    }
+    for (long i = 0; i < n; ++i) {
+        auto* s = New<TOffeneLeistung>(system);
+        Link(s, "Projekt", projekt);
+        Link(s, "Bearbeiter", employee);
+        Link(s, "phase", phases[i % 4]);
+        s->DatumMember()->SetAsDate(EncodeDate(2026, 1 + i % 12, 1 + i % 28));
+        s->AnsatzIntMember()->SetAsCurrency(Currency::FromScaled((100 + i % 50) * 10000));
+        s->xKostenstelleMember()->SetAsString("K" + std::to_string(i % 5));
+        s->MinutenIntMember()->SetAsInteger(static_cast<int32_t>(15 + i % 240));
+    }
+    for (long i = 0; i < n / 10; ++i) {
+        auto* e = New<TOffeneSpesen>(system);
+        Link(e, "Projekt", projekt);
+        Link(e, "Bearbeiter", employee);
+        Link(e, "phase", phases[i % 4]);
+        e->DatumMember()->SetAsDate(EncodeDate(2026, 1 + i % 12, 1 + i % 28));
+        e->AnzahlMember()->SetAsCurrency(Currency::FromScaled((10 + i % 90) * 10000 + 5000));
+    }
+    system->UpdateDatabase();
+    return {KernDbValueOf(projekt->GetId()), KernDbValueOf(employee->GetId())};
+}
+
+struct Figures {
+    double propose = 0;
+    long entries = 0;
+    Currency total;
+};
+
+TKernObject* FetchOne(TKernSystem* system, const char* className, int32_t id) {
+    TKernObjectList found(system);
+    system->FetchObjectsBySQLCondition(&found, system->GetSystemRTInfo()->FindClassByExpressionName(className),
+                                       "KERN_ID = " + std::to_string(id), "");
+    if (found.Count() == 0) throw std::runtime_error(std::string(className) + " not found");
+    return found.GetKernObject(0);
+}
+
+// The proposal as the project's employee makes it, who may do everything.
+Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) {
+    Figures f;
+    BusinessSpace space(file, false, test::AnsweredUserInstaller(Installer()));
+    test::SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    TKernSystem* system = space.System();
+    auto* projekt = static_cast<TProjekt*>(FetchOne(system, "Projekt", projektId));
+    space.Session()->SetLoginObject(static_cast<TProjektbearbeiter*>(FetchOne(system, "Projektbearbeiter", employeeId)));
+    const double t0 = CpuSeconds();
+    TRechnung* invoice = New<TBenchRechnung>(system);
+    invoice->SetProjektObject(projekt);
+    f.total = invoice->TotalMember()->GetAsCurrency();
+    invoice->LeistWertIntMember()->GetAsCurrency();
+    invoice->StdSatzExtMember()->GetAsCurrency();
+    invoice->PhasenTotaleMember();
+    static_cast<TKernObjectList*>(invoice->PhasenAufRechnungMember())->Count();
+    system->UpdateDatabase();
+    f.propose = CpuSeconds() - t0;
+    f.entries = invoice->LeistungenMember()->Count() + invoice->SpesenMember()->Count();
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
+    const std::vector<long> counts = Sizes(argc, argv, "counts", {500, 1000, 2000, 5000});
+    std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return 1;
+    int rc = 0;
+    try {
+        InstallFIBInterfaces();
+        const std::string file = folder + "/invoice.fdb";
+        CreateSchema(file);
+        {
+            BusinessSpace space(file, false, Installer());
+            auto* autofill = New<TBooleanProperty>(space.System());
+            autofill->PropertyNameMember()->SetAsString("RechnungAutoFill");
+            autofill->PropertyValueMember()->SetAsBoolean(true);
+            space.System()->UpdateDatabase();
+        }
+        ResetProcessState();
+        InstallFIBInterfaces();
+        std::printf("invoice proposal: medians of %d runs, processor time\n", runs);
+        std::printf("%9s %9s %12s %14s\n", "services", "entries", "ms", "us per entry");
+        for (long n : counts) {
+            std::vector<double> times;
+            long entries = 0;
+            Currency total;
+            for (int r = 0; r < runs; ++r) {
+                const Stored stored = Fill(file, n, r);
+                ResetProcessState();
+                InstallFIBInterfaces();
+                const Figures f = Propose(file, stored.projekt, stored.employee);
+                ResetProcessState();
+                InstallFIBInterfaces();
+                times.push_back(f.propose);
+                entries = f.entries;
+                total = f.total;
+            }
+            const double t = Median(times);
+            std::printf("%9ld %9ld %12.1f %14.1f   (total %lld)\n", n, entries, t * 1e3, entries ? t * 1e6 / entries : 0.0,
+                        static_cast<long long>(total.Scaled / 10000));
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        rc = 1;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return rc;
+}
