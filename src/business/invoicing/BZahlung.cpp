@@ -54,7 +54,7 @@ void TZahlung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
         BetragMember()->SetAsCurrency(invoice->BetragOffenMember()->GetAsCurrency());
 }
 
-// The account it was posted to, else its type's.
+// The account it was posted to, else its type's; none without a type.
 void TZahlung::DeriveKonto(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? KontoSubscriber_.get() : nullptr;
     Subscribe(gebuchtMember(), s, RequestResubscribe);
@@ -64,10 +64,13 @@ void TZahlung::DeriveKonto(TKernElement*, bool subscribe) {
         return;
     }
     Subscribe(typMember(), s, RequestResubscribe);
-    if (TZahlungsTyp* type = typObject()) {
-        Subscribe(type->KontoMember(), s, RequestReevaluate);
-        KontoMember()->SetAsString(type->KontoMember()->GetAsString());
+    TZahlungsTyp* type = typObject();
+    if (!type) {
+        KontoMember()->SetToNull();
+        return;
     }
+    Subscribe(type->KontoMember(), s, RequestReevaluate);
+    KontoMember()->SetAsString(type->KontoMember()->GetAsString());
 }
 
 // Open without an invoice of a project; on one, the project's managers

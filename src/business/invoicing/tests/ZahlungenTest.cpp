@@ -99,6 +99,12 @@ TEST_F(Zahlungen, APostedPaymentOfAProjectInvoiceKeepsWhatAccountingHasOfIt) {
     bank->KontoMember()->SetAsString("1020");
     z->SettypObject(bank);
     EXPECT_EQ(z->KontoMember()->GetAsString(), "1020");
+    // Without a type the payment shows no account, not the one of the type
+    // it had.
+    z->SettypObject(nullptr);
+    EXPECT_TRUE(z->KontoMember()->IsNull());
+    z->SettypObject(bank);
+    EXPECT_EQ(z->KontoMember()->GetAsString(), "1020");
     EXPECT_EQ(z->GetStringRepresentation(1), "Bank, 2026001, " + chf->GetStringRepresentation(1) + " 100.00");
 
     EXPECT_TRUE(May(z, kRightWrite, "Betrag"));
