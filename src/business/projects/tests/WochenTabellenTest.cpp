@@ -98,7 +98,10 @@ protected:
 };
 
 TEST_F(WochenTabellen, TheTableShowsTheWeekOfItsMonday) {
+    EXPECT_TRUE(TLinkContainer::MayCreateContainerOf(TWochenLeistContainer::StaticClass(), user, nullptr));
+    EXPECT_FALSE(TLinkContainer::MayCreateContainerOf(TWochenLeistContainer::StaticClass(), p, nullptr));
     TWochenLeistContainer* c = Table();
+    EXPECT_FALSE(c->GetExpandable());
     EXPECT_EQ(c->DatumMember()->GetAsDateTime(), Monday());
     struct Case {
         TDateTime set, monday;
@@ -127,6 +130,9 @@ TEST_F(WochenTabellen, ServicesOfTheTwoWeeksBeforeKeepTheirRowsWithEmptyCells) {
     EXPECT_EQ(Cell(rowP, kTotal), "0");
     EXPECT_EQ(Cell(Rows(c)[1], Minutes(2)), "60");
     EXPECT_EQ(Cell(Rows(c)[1], kTotal), "60");
+    // A row of services keeps its project.
+    EXPECT_FALSE(rowP->CheckRight(space.Session(), kRightWrite, "projekt"));
+    EXPECT_TRUE(rowP->CheckRight(space.Session(), kRightWrite, "zeileNeu"));
 
     // Two weeks later the services of P and S are out of the window.
     c->DatumMember()->SetAsDate(Monday() + 14);
@@ -266,6 +272,11 @@ TEST_F(WochenTabellen, AScriptCannotWriteACellTheTableRefuses) {
     locked = NewRow(c, p);
     locked->SetWithExpression(Minutes(2), "60");
     EXPECT_EQ(StoredServices(), 1);
+    // A supervisor breaks the lock when the setting lets him.
+    space.Setting<TBooleanProperty>("SupervisorBrichtSperren")->PropertyValueMember()->SetAsBoolean(true);
+    EXPECT_TRUE(locked->MayModifyWithExpression(Minutes(1)));
+    Grant({6});
+    EXPECT_FALSE(locked->MayModifyWithExpression(Minutes(1)));
 }
 
 TEST_F(WochenTabellen, RowsOfTheSameProjectAndPhaseAreIncompleteUnlessTheirActivitiesSetThemApart) {
@@ -287,6 +298,15 @@ TEST_F(WochenTabellen, RowsOfTheSameProjectAndPhaseAreIncompleteUnlessTheirActiv
     added->phaseMember()->SetKernObject(phase);
     EXPECT_FALSE(added->MayModifyWithExpression(Minutes(1)));
     EXPECT_FALSE(existing->MayModifyWithExpression(Minutes(0)));
+
+    // The row's phase brings its project; another project drops the phase.
+    TWochenLeistZeile* header = NewRow(c, nullptr);
+    header->phaseMember()->SetKernObject(phase);
+    EXPECT_EQ(header->projektMember()->GetKernObject(), p);
+    EXPECT_EQ(header->PhasenLookupMember()->Count(), 1);
+    header->projektMember()->SetKernObject(r);
+    EXPECT_EQ(header->phaseMember()->GetKernObject(), nullptr);
+    EXPECT_EQ(header->PhasenLookupMember()->Count(), 0);
 
     c->GroupByTypMember()->SetAsBoolean(true);
     TTabellenZeile* grouped = Rows(c)[0];
