@@ -71,26 +71,15 @@ int32_t IdOrNone(TKernObject* object) {
 }
 
 // The entries of the kind (0 services, 1 expenses, 2 outlays) of the
-// invoice's flat-rate phases that bill that kind as a flat amount, with those
-// of their sub-phases: their open entries while the invoice is open, their
-// billed ones once it is billed; entries recorded after the fact are left out.
-void AddFlatRateEntries(TProjektPhase* phase, int kind, bool billed, std::vector<TProjektEintrag*>& entries) {
-    TKernMultiLink* list = billed ? projekte::BilledEntries(phase, kind) : projekte::OpenEntries(phase, kind);
-    for (int i = 0; i < list->Count(); ++i)
-        if (auto* e = dynamic_cast<TProjektEintrag*>(list->GetKernObject(i)); e && !IsTrue(e->nacherfasstMember()))
-            entries.push_back(e);
-    TKernMultiLink* subs = phase->SubPhasenMember();
-    for (int i = 0; i < subs->Count(); ++i)
-        if (auto* sub = dynamic_cast<TProjektPhase*>(subs->GetKernObject(i))) AddFlatRateEntries(sub, kind, billed, entries);
-}
-
+// invoice's flat-rate phases.
 std::vector<TProjektEintrag*> FlatRateEntries(TRechnung* invoice, int kind) {
+    TKernObjectList list(invoice->GetKernSystem());
+    if (kind == 0) invoice->GetPauschalLeistungen(&list, nullptr);
+    else if (kind == 1) invoice->GetPauschalSpesen(&list, nullptr);
+    else invoice->GetPauschalAuslagen(&list, nullptr);
     std::vector<TProjektEintrag*> entries;
-    const bool billed = IsTrue(invoice->VerrechnetMember());
-    TKernMultiLink* phases = invoice->PauschalphasenMember();
-    for (int i = 0; i < phases->Count(); ++i)
-        if (auto* phase = dynamic_cast<TProjektPhase*>(phases->GetKernObject(i)); phase && IsTrue(projekte::PauschalFlag(phase, kind)))
-            AddFlatRateEntries(phase, kind, billed, entries);
+    for (int i = 0; i < list.Count(); ++i)
+        if (auto* e = dynamic_cast<TProjektEintrag*>(list.GetKernObject(i))) entries.push_back(e);
     return entries;
 }
 
