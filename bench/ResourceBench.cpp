@@ -46,9 +46,11 @@ void Grant() {
 }
 
 void Fill(const std::string& file, long employees, long links) {
+    // Before the space: its type information takes the evaluator that
+    // derived members and sorted lists use.
+    TKernOcl::RegisterAsSystemEvaluator();
     BusinessSpace space(file, true, test::AnsweredUserInstaller());
     Grant();
-    TKernOcl::RegisterAsSystemEvaluator();
     TKernSystem* system = space.System();
     auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));
     projekt->CodeMember()->SetAsString("P");
@@ -92,9 +94,11 @@ struct TFigures {
 };
 
 TFigures Measure(const std::string& file, long weeks) {
+    // Before the space: its type information takes the evaluator that
+    // derived members and sorted lists use.
+    TKernOcl::RegisterAsSystemEvaluator();
     BusinessSpace space(file, false, test::AnsweredUserInstaller());
     Grant();
-    TKernOcl::RegisterAsSystemEvaluator();
     TKernSystem* system = space.System();
     std::unique_ptr<TKernObjectList> all(TKernObjectList::CreateTypedList(system, TProjekt::StaticClass()));
     system->FetchAllObjectsOfClass(all.get(), system->GetSystemRTInfo()->FindClassByExpressionName("Projekt"));
