@@ -6,7 +6,8 @@
 // to their one save: when a move, the posting or the save fails, the step is
 // undone (a posting made is reversed, the entries moved so far are moved
 // back, the values written are put back), so no entry is left half moved
-// and an open invoice keeps no frozen value; nothing of the step is saved.
+// and an open invoice keeps no frozen value; nothing of the step is saved,
+// not even by the reads of the amounts and the voucher on the way.
 // A posting or reversal whose save fails is undone through the extension,
 // and the error reaches the caller.
 #include <string>
@@ -130,6 +131,7 @@ struct TPostingFields {
 // Posts through the debtor extension and records it; on a failure the
 // recorded fields keep their values.
 void Post(TRechnung* invoice) {
+    const TReadsWithoutSave noSave;  // the voucher reads the invoice's amounts
     const TPostingFields before(invoice);
     try {
         auto* beleg = dynamic_cast<TBeleg*>(invoice->buchungsbelegMember()->GetKernObject());
@@ -250,6 +252,8 @@ TRechnung* TRechnung::MakeVerrechnet() {
     TStepUndo undo(this);
     bool posted = false;
     try {
+        // Nothing of the step is saved before its own save.
+        const TReadsWithoutSave noSave;
         // The accounts of the advances deducted and of those invoiced.
         for (TKernMultiLink* list : {VorschuesseMember(), vorschuesseAufRechnungMember()})
             for (int i = 0; i < list->Count(); ++i)
@@ -400,6 +404,7 @@ TRechnung* TRechnung::MakeOffen() {
     if (IsTrue(IsGebuchtMember())) Stornieren(true);
     TStepUndo undo(this);
     try {
+        const TReadsWithoutSave noSave;  // nothing of the step is saved before its own save
         verrLeistMWSTSatzMember()->SetToNull();
         verrSpesenMWSTSatzMember()->SetToNull();
         for (TxonString* m : {verrLeistMWSTCodeMember(), verrSpesenMWSTCodeMember(), verrRechnungsAdressTextMember(),

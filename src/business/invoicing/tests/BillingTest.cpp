@@ -50,38 +50,20 @@ public:
     }
 };
 
-// An invoice posted without voucher, with the project's person account and
-// fixed revenue accounts (the voucher and the accounts have tests of their
-// own).
-class TUnvoucheredRechnung : public TRechnung {
-    KERN_CLASS(TUnvoucheredRechnung, TRechnung)
-public:
-    using TRechnung::TRechnung;
-    void Derivebuchungsbeleg(TKernElement*, bool) override { buchungsbelegMember()->SetKernObject(nullptr); }
-    void DerivePersonenkonto(TKernElement*, bool) override {
-        PersonenkontoMember()->SetAsString(ProjektObject() ? ProjektObject()->PersonenkontoMember()->GetAsString() : "");
-    }
-    void DeriveErtragskontoLeistungen(TKernElement*, bool) override { ErtragskontoLeistungenMember()->SetAsString("3200"); }
-    void DeriveErtragskontoSpesen(TKernElement*, bool) override { ErtragskontoSpesenMember()->SetAsString("3400"); }
-    void DeriveErtragsKontoAuslagen(TKernElement*, bool) override { ErtragsKontoAuslagenMember()->SetAsString("3600"); }
-};
-
-TKernGeneratedClassInstaller StandIns() {
+TKernGeneratedClassInstaller FailingServices() {
     RegisterKernClassFactory(KernObjectClassFactory<TFailingService>());
-    RegisterKernClassFactory(KernObjectClassFactory<TUnvoucheredRechnung>());
     return [](TKernGeneratedClassList& classes) {
         GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
         for (int i = 0; i < classes.Count(); ++i) {
             auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
             if (d->ModelClassName == "OffeneLeistung") d->Class = TFailingService::StaticClass();
-            if (d->ModelClassName == "Rechnung") d->Class = TUnvoucheredRechnung::StaticClass();
         }
     };
 }
 
 class Billing : public InvoicingFixture {
 protected:
-    Billing() : InvoicingFixture(StandIns()) {
+    Billing() : InvoicingFixture(FailingServices()) {
         TKernOcl::RegisterAsSystemEvaluator();
         failingMove() = 0;
         moves() = 0;
@@ -264,7 +246,6 @@ TEST_F(Billing, PostingNeedsABilledInvoiceAndIsSavedAtOnceOrReversed) {
     EXPECT_TRUE(invoice->GebuchtMember()->GetAsBoolean());
     EXPECT_EQ(invoice->BelegnrMember()->GetAsString(), "DB-1002");
     EXPECT_EQ(invoice->bhPersonenkontoMember()->GetAsString(), "1100-1");
-    EXPECT_EQ(invoice->bhEKontoLeistungenMember()->GetAsString(), "3200");
     EXPECT_TRUE(space.System()->GetDirtyObjects().empty());
     invoice->Stornieren(true);
     EXPECT_FALSE(invoice->GebuchtMember()->GetAsBoolean());
