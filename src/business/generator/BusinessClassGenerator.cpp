@@ -73,7 +73,8 @@ namespace {
 const std::set<std::string> kFrameworkClasses = {"TObject",       "TKernElement",    "TKernObject",
                                                  "TKernMember",   "TKernSubscriber", "TKernObjectList",
                                                  "TKernSingleLink", "TKernObjectReference", "TKernMultiLink",
-                                                 "TKernDerivedElementSubscriber"};
+                                                 "TKernDerivedElementSubscriber", "TKernIndirectElement",
+                                                 "TKernValueTypeInfo"};
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -348,7 +349,8 @@ std::string Generator::Header() const {
          "#include \"base/Variant.h\"\n#include \"kern/KernAttributes.h\"\n#include \"kern/KernList.h\"\n"
          "#include \"kern/KernMLString.h\"\n#include \"kern/KernMember.h\"\n#include \"kern/KernMultiLink.h\"\n"
          "#include \"kern/KernObject.h\"\n#include \"kern/KernSubscription.h\"\n#include \"kern/KernValueSet.h\"\n#include \"kern/xonAttributes.h\"\n"
-         "#include \"kern/xonValueSets.h\"\n#include \"business/core/BusinessClassSupport.h\"\n#include \"business/users/RightKinds.h\"\n\nnamespace kalmor {\n\n";
+         "#include \"kern/xonValueSets.h\"\n#include \"business/core/BusinessClassSupport.h\"\n#include \"business/users/RightKinds.h\"\n\nnamespace kalmor {\n\n"
+         "class TKernValueTypeInfo;\n";
     for (const Class& c : classes_) o << "class " << c.code << ";\n";
     o << "\n// The lines of the business model text.\nconst std::vector<std::string>& BusinessModelText();\n"
          "// The model class names in registration order.\nconst std::vector<std::string>& BusinessClassNames();\n\n";
