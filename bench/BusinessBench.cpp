@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
                         "services (reactions off, rates written); microseconds per service\n");
             std::printf("%8s %9s %9s %9s %9s %9s %7s\n", "services", "priced", "create", "save", "plain", "save",
                         "ratio");
-            for (long n : {1000L, 10000L, 100000L}) {
+            for (long n : {1000L, 10000L, 30000L, 100000L}) {
                 if (n > max) break;
                 const RatingFigures f = MeasureRating(schema, folder, n, runs);
                 const double per = 1e6 / static_cast<double>(n);

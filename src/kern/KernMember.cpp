@@ -292,10 +292,14 @@ TKernObject* TKernObjectReference::GetKernObject() {
     return id->GetKernObject();
 }
 
-void TKernObjectReference::SetObjectId(TKernObjectId* id) {
-    if (id == objectId_) return;
+bool TKernObjectReference::HoldObjectId(TKernObjectId* id) {
+    if (id == objectId_) return false;
     objectId_ = id;
-    Changed();
+    return true;
+}
+
+void TKernObjectReference::SetObjectId(TKernObjectId* id) {
+    if (HoldObjectId(id)) Changed();
 }
 
 void TKernObjectReference::SetKernObject(TKernObject* object) { SetObjectId(object ? object->GetId() : nullptr); }
@@ -422,10 +426,17 @@ void TKernSingleLink::SetKernObject(TKernObject* object) {
         TKernObjectId* oldId = InternalObjectId();
         TKernObjectId* newId = object ? object->GetId() : nullptr;
         if (oldId == newId) return;
-        NotifyOtherEnd(oldId, false, orderNo_);
-        SetObjectId(newId);
-        NotifyOtherEnd(newId, true, orderNo_);
-        if (!InternalObjectId()) SetOrderNo(-1);
+        // The change is told once, when both ends hold it (and also when
+        // an end fails to follow).
+        HoldObjectId(newId);
+        try {
+            NotifyOtherEnd(oldId, false, orderNo_);
+            NotifyOtherEnd(newId, true, orderNo_);
+        } catch (...) {
+            Changed();
+            throw;
+        }
+        if (!newId) orderNo_ = -1;
         Changed();
         return;
     }
@@ -448,15 +459,21 @@ void TKernSingleLink::SetKernObject(TKernObject* object) {
     }
 }
 
-void TKernSingleLink::ReLink(TKernObjectId*, TKernObjectId* newId, int) {
-    if (newId == InternalObjectId()) return;
-    TKernRoleRTInfo* role = GetRoleRTInfo();
+void TKernSingleLink::ReLink(TKernObjectId* oldId, TKernObjectId* newId, int) {
     TKernObjectId* former = InternalObjectId();
+    if (newId == former) return;
+    // An end that no longer holds the object that leaves keeps what it holds.
+    if (!newId && oldId && former != oldId) return;
+    TKernRoleRTInfo* role = GetRoleRTInfo();
+    HoldObjectId(newId);
     if (former && role && role->GetRoleRTInfoOfOtherEnd() && !role->GetRoleRTInfoOfOtherEnd()->GetIsMulti()) {
-        SetObjectId(nullptr);
-        NotifyOtherEnd(former, false, -1);
+        try {
+            NotifyOtherEnd(former, false, -1);
+        } catch (...) {
+            Changed();
+            throw;
+        }
     }
-    SetObjectId(newId);
     Changed();
 }
 

@@ -161,6 +161,9 @@ public:
 
 protected:
     void DoMakeDbCurrent(bool invalidated) override;
+    // Holds the id without telling anyone (the caller tells the change once
+    // the association is complete); false when it held it already.
+    bool HoldObjectId(TKernObjectId* id);
 
 private:
     TKernObjectId* objectId_ = nullptr;

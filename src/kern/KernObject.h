@@ -25,6 +25,11 @@ inline bool KernIsNewState(TKernPersistenceState s) { return s == bpsVirgin || s
 inline bool KernIsDirtyState(TKernPersistenceState s) {
     return s == bpsVirgin || s == bpsModifiedNew || s == bpsModified || s == bpsToDelete;
 }
+// An element that a query's result holds: neither deleted, invalid nor
+// discarded.
+inline bool KernBelongsToQueryResult(TKernPersistenceState s) {
+    return s == bpsVirgin || s == bpsModifiedNew || s == bpsOld || s == bpsModified;
+}
 
 class TKernObject : public TKernBusinessElement {
     KERN_CLASS(TKernObject, TKernBusinessElement)

@@ -128,6 +128,13 @@ void TKernSystemPersistenceMapper::PMUpdateIDList(TKernObjectIDList* ids) {
         TKernSystem* s = ids->GetItem(i)->GetSystem();
         if (std::find(systems.begin(), systems.end(), s) == systems.end()) systems.push_back(s);
     }
+    // However the step ends, each system counts it.
+    struct StepEnd {
+        const std::vector<TKernSystem*>& systems;
+        ~StepEnd() {
+            for (TKernSystem* s : systems) s->CountUpdateStep();
+        }
+    } stepEnd{systems};
     for (TKernSystem* s : systems) s->GetPersistenceMapper()->StartTransaction(s);
 
     try {

@@ -16,10 +16,6 @@ namespace {
 
 constinit ProcessValue<TKernSystem*> defaultSystem{"TKernSystem.DefaultSystem"};
 
-bool BelongsToQueryResult(TKernPersistenceState s) {
-    return s == bpsVirgin || s == bpsModifiedNew || s == bpsOld || s == bpsModified;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ construction
@@ -208,6 +204,14 @@ void TKernSystem::FetchObjectsBySQLCondition(TKernObjectList* list, TKernClassRT
     if (TKernObjectPersistenceMapper* m = ObjectMapperOf(classInfo)) FetchObjects(list, m, whereText, orderText);
 }
 
+void TKernSystem::FetchIdsBySQLCondition(TKernObjectIDList* ids, TKernClassRTInfo* classInfo,
+                                         const std::string& whereText, const std::string& orderText) {
+    TKernObjectPersistenceMapper* m = ObjectMapperOf(classInfo);
+    if (!m) return;
+    TKernSQLCondition condition(whereText, orderText);
+    m->PMFetchClass(ids, this, true, &condition);
+}
+
 void TKernSystem::FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapper* mapper,
                                const std::string& whereText, const std::string& orderText) {
     TKernSQLCondition condition(whereText, orderText);
@@ -224,7 +228,7 @@ void TKernSystem::FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapp
             TKernObjectId* id = list->InternalId(i);
             id->EnsureKernObject();
             TKernObject* object = id->GetKernObject();
-            if (!object || !BelongsToQueryResult(object->GetPersistenceState())) list->InternalRemoveByIndex(i);
+            if (!object || !KernBelongsToQueryResult(object->GetPersistenceState())) list->InternalRemoveByIndex(i);
         }
     } else {
         // new objects not yet in the database belong to the set of all objects

@@ -29,6 +29,7 @@ class TKernObjectId;
 class TKernDirectElementIdList;
 class TKernClass;
 class TKernObjectList;
+class TKernObjectIDList;
 class TKernMemberList;
 class TKernSystemRTInfo;
 class TKernClassRTInfo;
@@ -93,6 +94,11 @@ public:
     // parameters or quoted literals, never text a user typed.
     void FetchObjectsBySQLCondition(TKernObjectList* list, TKernClassRTInfo* classInfo, const std::string& whereText,
                                     const std::string& orderText);
+    // The ids of the stored objects of the class that match a condition of
+    // SQL text (the rules of FetchObjectsBySQLCondition), as the database
+    // holds them, whatever the states of their objects here.
+    void FetchIdsBySQLCondition(TKernObjectIDList* ids, TKernClassRTInfo* classInfo, const std::string& whereText,
+                                const std::string& orderText);
     // Both fetches through the object mapper of the class.
     void FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapper* mapper, const std::string& whereText,
                       const std::string& orderText);
@@ -100,6 +106,11 @@ public:
     void Discard();
 
     void Committed() override;
+    // The update steps that have ended, committed or not: a count read
+    // before a step ends differs from every count read after it, so what
+    // was read from the database may be kept while the count holds.
+    uint64_t GetUpdateSteps() const { return updateSteps_; }
+    void CountUpdateStep() { ++updateSteps_; }
     std::string GetStringRepresentation(int representation) override;
     void DefaultSubscribe(TKernSubscriber*, int) override {}
     void GetAsList(TKernIndirectElement* holder) override;
@@ -121,6 +132,7 @@ private:
     TKernPointerArray<TKernObject*> loadedObjects_;
     // Counts the objects that left the loaded list (Discard's walk).
     uint64_t loadedRemovals_ = 0;
+    uint64_t updateSteps_ = 0;
     std::unique_ptr<TKernDirectElementIdList> idTable_;
     std::unique_ptr<TKernSystemPersistenceMapper> mapper_;
     std::shared_ptr<TKernSystemRTInfo> systemInfo_;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
@@ -18,6 +19,7 @@
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 
@@ -338,6 +340,61 @@ const char* const kUnlinkedConditions[] = {
 
 using projekte::IsTrue;
 
+// The entry types of each kind that no project type links, as the database
+// holds them. What the object space reads from its database changes only
+// when the space ends an update step, so a fetch is kept until then (or
+// until the space goes); whether a kept object still belongs to a query's
+// result is asked at each use.
+class TUnlinkedEntryTypes : public TKernSubscriber {
+public:
+    bool Includes(TKernSystem* system, int32_t kind, TProjektEintragsTyp* type) {
+        if (system != system_) {
+            Forget();
+            CancelAllSubscriptions();
+            system->AddSubscription(this, KernEventSet({EventDestroying}), RequestReevaluate);
+            system_ = system;
+        }
+        Fetch& fetch = fetches_[kind];
+        if (!fetch.done || fetch.steps != system->GetUpdateSteps()) {
+            const uint64_t steps = system->GetUpdateSteps();
+            TKernObjectIDList ids;
+            system->FetchIdsBySQLCondition(&ids, system->GetSystemRTInfo()->FindClassByExpressionName(kEntryClasses[kind]),
+                                           kUnlinkedConditions[kind], "");
+            fetch.ids.clear();
+            for (int i = 0; i < ids.Count(); ++i) fetch.ids.insert(ids.GetItem(i));
+            fetch.steps = steps;
+            fetch.done = true;
+        }
+        return fetch.ids.count(type->GetId()) > 0 && KernBelongsToQueryResult(type->GetPersistenceState());
+    }
+
+    void Receive(TObject*, int32_t sentEvent, int32_t) override {
+        if (sentEvent != EventDestroying) return;
+        Forget();
+        system_ = nullptr;
+    }
+
+private:
+    struct Fetch {
+        bool done = false;
+        uint64_t steps = 0;
+        std::unordered_set<TKernObjectId*> ids;
+    };
+    void Forget() {
+        for (Fetch& fetch : fetches_) fetch = Fetch{};
+    }
+
+    TKernSystem* system_ = nullptr;
+    Fetch fetches_[3];
+};
+
+constinit ProcessValue<std::unique_ptr<TUnlinkedEntryTypes>> unlinkedEntryTypes{"BTaetigkeiten.UnlinkedEntryTypes"};
+
+TUnlinkedEntryTypes& UnlinkedEntryTypes() {
+    if (!*unlinkedEntryTypes) *unlinkedEntryTypes = std::make_unique<TUnlinkedEntryTypes>();
+    return **unlinkedEntryTypes;
+}
+
 // The entry types of the kind that the project type links.
 void AddTypesOfProjektTyp(TProjektTyp* type, int32_t kind, std::unordered_set<TKernObject*>& allowed,
                           TKernSubscriber* subscriber) {
@@ -371,11 +428,9 @@ void TProjekt::GetEntryTypeLookup(int32_t typeidx, TProjektPhase* phase, TProjek
     std::unordered_set<TKernObject*> allowed;
     WatchMember(typMember(), subscriber, RequestResubscribe);
     if (TProjektTyp* type = typObject()) AddTypesOfProjektTyp(type, typeidx, allowed, subscriber);
-    std::unique_ptr<TKernObjectList> unlinked(TKernObjectList::CreateTypedList(system, TProjektEintragsTyp::StaticClass()));
-    system->FetchObjectsBySQLCondition(unlinked.get(),
-                                       system->GetSystemRTInfo()->FindClassByExpressionName(kEntryClasses[typeidx]),
-                                       kUnlinkedConditions[typeidx], "");
-    for (int i = 0; i < unlinked->Count(); ++i) allowed.insert(unlinked->GetKernObject(i));
+    const auto allowedByType = [&](TProjektEintragsTyp* type) {
+        return allowed.count(type) > 0 || UnlinkedEntryTypes().Includes(system, typeidx, type);
+    };
 
     // The phases looked at: the given one, else all of the project.
     std::vector<TProjektPhase*> phases;
@@ -419,7 +474,7 @@ void TProjekt::GetEntryTypeLookup(int32_t typeidx, TProjektPhase* phase, TProjek
                 offered = true;
                 break;
             }
-        if (!offered) offered = allowed.count(type) > 0 && (!hasPhases || someOpen);
+        if (!offered) offered = (!hasPhases || someOpen) && allowedByType(type);
         if (offered) resultlist->AddKernObject(type);
     }
 }

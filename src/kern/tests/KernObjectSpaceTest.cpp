@@ -2,6 +2,11 @@
 // the object system, against the fake mapper of ObjectSpaceFixture.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "testing/kern/KernTestElements.h"
 #include "testing/kern/ObjectSpaceFixture.h"
 #include "kern/KernRTInfo.h"
@@ -332,6 +337,80 @@ TEST(KernSingleLink, SettingTheSameObjectSendsNoEvent) {
     link->SetKernObject(nullptr);
     EXPECT_FALSE(log.events.empty());
     EXPECT_EQ(link->GetOrderNo(), -1);
+}
+
+// A change of a single link is told once, by the link and by its object,
+// and only when the other end of the link holds it too.
+TEST(KernSingleLink, AChangeIsToldOnceWhenBothEndsHoldIt) {
+    struct Watch : TKernSubscriber {
+        std::function<bool()> endsAgree;
+        int values = 0, members = 0, disagreeing = 0;
+        void Receive(TObject*, int32_t sentEvent, int32_t) override {
+            if (sentEvent != EventValueChanged && sentEvent != EventMemberChanged) return;
+            ++(sentEvent == EventValueChanged ? values : members);
+            if (!endsAgree()) ++disagreeing;
+        }
+    };
+    ObjectSpace space;
+    TKernObject* projekt = space.New("Projekt");
+    TKernObject* phase = space.New("Phase");
+    TKernObject* anna = space.New("Person");
+    TKernObject* bert = space.New("Person");
+    TKernObject* a1 = space.New("Ausweis");
+    TKernObject* a2 = space.New("Ausweis");
+    Single(bert, "ausweis")->SetKernObject(a2);
+    // A told link of a person or a card agrees with the other end of its pair.
+    struct Told {
+        TKernObject* object;
+        const char* link;
+        std::function<bool()> endsAgree;
+    };
+    const auto pair = [](TKernObject* person, TKernObject* card) {
+        return [=] {
+            return (Single(person, "ausweis")->GetKernObject() == card) == (Single(card, "inhaber")->GetKernObject() == person);
+        };
+    };
+    const auto phaseAgrees = [&] {
+        return (Single(phase, "projekt")->GetKernObject() == projekt) == Multi(projekt, "phasen")->Includes(phase);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<Told> told;
+    };
+    const std::vector<Case> cases = {
+        {"one to many, set", [&] { Single(phase, "projekt")->SetKernObject(projekt); }, {{phase, "projekt", phaseAgrees}}},
+        {"one to many, cleared", [&] { Single(phase, "projekt")->SetKernObject(nullptr); }, {{phase, "projekt", phaseAgrees}}},
+        {"one to one, set", [&] { Single(anna, "ausweis")->SetKernObject(a1); },
+         {{anna, "ausweis", pair(anna, a1)}, {a1, "inhaber", pair(anna, a1)}}},
+        {"one to one, taken from another", [&] { Single(anna, "ausweis")->SetKernObject(a2); },
+         {{anna, "ausweis", pair(anna, a2)}, {a1, "inhaber", pair(anna, a1)}, {a2, "inhaber", pair(anna, a2)},
+          {bert, "ausweis", pair(bert, a2)}}},
+        {"one to one, set from the other end", [&] { Single(a1, "inhaber")->SetKernObject(bert); },
+         {{a1, "inhaber", pair(bert, a1)}, {bert, "ausweis", pair(bert, a1)}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<Watch>> links, objects;
+        for (const Told& t : c.told) {
+            links.push_back(std::make_unique<Watch>());
+            links.back()->endsAgree = t.endsAgree;
+            Single(t.object, t.link)->DefaultSubscribe(links.back().get(), RequestReevaluate);
+            objects.push_back(std::make_unique<Watch>());
+            objects.back()->endsAgree = t.endsAgree;
+            t.object->AddSubscription(objects.back().get(), KernEventSet({EventMemberChanged}), RequestReevaluate);
+        }
+        c.change();
+        for (size_t i = 0; i < c.told.size(); ++i) {
+            SCOPED_TRACE(std::string(c.what) + ": " + c.told[i].link + " of " + std::to_string(i));
+            EXPECT_EQ(links[i]->values, 1);
+            EXPECT_EQ(objects[i]->members, 1);
+            EXPECT_EQ(links[i]->disagreeing + objects[i]->disagreeing, 0);
+        }
+    }
+    EXPECT_EQ(Single(anna, "ausweis")->GetKernObject(), a2);
+    EXPECT_EQ(Single(a2, "inhaber")->GetKernObject(), anna);
+    EXPECT_EQ(Single(bert, "ausweis")->GetKernObject(), a1);
+    EXPECT_EQ(Single(a1, "inhaber")->GetKernObject(), bert);
 }
 
 TEST(KernSingleLink, LazyFetchOfAReferenceStoredAtTheOtherEnd) {

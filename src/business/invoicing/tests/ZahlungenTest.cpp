@@ -16,6 +16,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
+#include "business/services/glbProjekt.h"
 #include "business/services/ObjectValues.h"
 #include "business/users/RightKinds.h"
 #include "foundation/CurrencyMath.h"
@@ -457,6 +458,33 @@ TEST_F(Buchungsbeleg, DeductedAdvancesCreditTheDebtorAndShareADebitLinePerAccoun
     EXPECT_EQ(Buchungen()[4]->OPNrMember()->GetAsString(), "2026001");
     EXPECT_EQ(Of(Voucher()->BilanzMember()), Currency{});
     EXPECT_EQ(Of(Voucher()->RechnungsBetragMember()), Of(r->TotalMember()));
+}
+
+TEST_F(Buchungsbeleg, StoredRowsWithoutDiscountedValuesAndADiscountOnNoAccountBookOneServiceLine) {
+    Hold({kRightAdmin, kRightSupervisor});
+    glbProjekt::SetCommandLine({"/SUPER"});
+    r->SetTotal("Leistungen", 300, 300, Amount("605"), Amount("605"), {}, "N", Amount("46.60"), "KH", "3400");
+    r->RabattProzentMember()->SetAsCurrency(Amount("10"));
+    r->RabattMember()->SetAsBoolean(true);
+    // Billed, the invoice reads the service row it stored.
+    r->verrLeistMWSTSatzMember()->SetAsCurrency(Amount("7.7"));
+    r->verrLeistMWSTCodeMember()->SetAsString("N");
+    r->VerrechnetMember()->SetAsBoolean(true);
+    // 605.00 less 10 %, with 7.7 % VAT of that rounded to 0.05.
+    ASSERT_EQ(Of(r->LeistWertExtNachRabattMember()), Amount("544.50"));
+    ASSERT_EQ(Of(r->LeistMWSTMember()), Amount("41.95"));
+    EXPECT_EQ(Lines(), (std::vector<Line>{{false, "1100", "", Amount("586.45"), {}},
+                                          {true, "3000", "", Amount("544.50"), Amount("41.95")}}));
+    EXPECT_EQ(Buchungen()[1]->MWSTCodeMember()->GetAsString(), "N");
+    // With a discount account the row keeps its account and undiscounted
+    // value, and the discount has its line.
+    rabattKonto->PropertyValueMember()->SetAsString("3900");
+    const std::vector<Line> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], (Line{true, "3400", "KH", Amount("605"), Amount("46.60")}));
+    EXPECT_EQ(lines[2].konto, "3900");
+    EXPECT_EQ(lines[2].net, Amount("-60.50"));
+    EXPECT_EQ(Of(Voucher()->BilanzMember()), Currency{});
 }
 
 }  // namespace kalmor::test

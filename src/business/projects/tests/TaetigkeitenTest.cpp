@@ -296,6 +296,18 @@ TEST_F(EntryTypeLookup, WithoutPhasesTheActiveTypesTheProjectTypeAllowsAreOffere
     EXPECT_EQ(list.Count(), 0);  // no such kind: cleared
 }
 
+// What the database holds of the links changes with each save, and so does
+// the lookup.
+TEST_F(EntryTypeLookup, TheTypesNoProjectTypeLinksFollowEachSave) {
+    EXPECT_EQ(Offered(), Types({offen, verwaltung}));
+    TProjekttypTaetigkeitLink* link = Allow(offen, produktiv);
+    EXPECT_EQ(Offered(), Types({verwaltung}));
+    TTaetigkeit* neu = NewTaetigkeit("NEU");
+    EXPECT_EQ(Offered(), Types({neu, verwaltung}));
+    link->SettaetigkeitObject(neu);
+    EXPECT_EQ(Offered(), Types({offen, verwaltung}));
+}
+
 TEST_F(EntryTypeLookup, AnActiveLinkOfAPhaseOffersATypeTheProjectTypeDoesNotAllow) {
     TProjektPhase* phase = NewPhase();
     EXPECT_EQ(Offered(), Types({offen, verwaltung}));
