@@ -10,6 +10,7 @@ namespace kalmor {
 
 namespace {
 constinit ProcessValue<TSyncManagerDummy> syncManager{"Sync"};
+constinit ProcessValue<int> readsWithoutSave{"Sync.ReadsWithoutSave"};
 }  // namespace
 
 void TSyncManagerDummy::UpdateDatabase() { GetUpdateDbTracker().UpdateDatabase(); }
@@ -27,8 +28,12 @@ bool InWriteTransaction() {
 }
 }  // namespace
 
+TReadsWithoutSave::TReadsWithoutSave() { ++*readsWithoutSave; }
+
+TReadsWithoutSave::~TReadsWithoutSave() { --*readsWithoutSave; }
+
 void SaveBeforeReading() {
-    if (GetUpdateDbTracker().GetNestingCount() > 0 || InWriteTransaction()) return;
+    if (*readsWithoutSave > 0 || GetUpdateDbTracker().GetNestingCount() > 0 || InWriteTransaction()) return;
     try {
         GetSyncManager().UpdateDatabase();
     } catch (const std::exception& e) {

@@ -22,6 +22,16 @@ TSyncManagerDummy& GetSyncManager();
 // rows.
 void SaveBeforeReading();
 
+// While one lives, SaveBeforeReading saves nothing and the reads cover the
+// stored rows: for the reads that must never save.
+class TReadsWithoutSave {
+public:
+    TReadsWithoutSave();
+    ~TReadsWithoutSave();
+    TReadsWithoutSave(const TReadsWithoutSave&) = delete;
+    TReadsWithoutSave& operator=(const TReadsWithoutSave&) = delete;
+};
+
 // The save right after an extension posted or reversed money: the ordinary
 // tracked save, at once. When it fails, undo takes the extension's step back
 // and the save's error reaches the caller, every change still dirty; an undo

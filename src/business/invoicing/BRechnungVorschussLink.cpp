@@ -3,10 +3,12 @@
 // opposite sign enlarging what may be covered), the net and gross amounts of
 // the link objects (computed live on an open invoice, from the frozen amount
 // on a billed one), and the link types that show an invoice's services,
-// expenses and advances. Reading any of them never saves.
+// expenses and advances. Reading any of them never saves, not even where
+// the invoice's amounts they read derive its total rows.
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
 #include "business/core/BusinessClassSupport.h"
+#include "business/core/Sync.h"
 #include "business/invoicing/Advances.h"
 #include "business/projects/BProjekte.h"
 #include "business/services/AmountsAndTimes.h"
@@ -25,7 +27,7 @@ namespace {
 int Sign(Currency c) { return c.Scaled < 0 ? -1 : 1; }
 
 bool IsBilled(TRechnung* invoice, TKernSubscriber* s) {
-    Subscribe(invoice->VerrechnetMember(), s, RequestReevaluate);
+    Subscribe(invoice->VerrechnetMember(), s, RequestResubscribe);
     return IsTrue(invoice->VerrechnetMember());
 }
 
@@ -56,6 +58,7 @@ TKernMultiLink* LoadedAdvances(TRechnung* invoice, TKernSubscriber* s) {
 }  // namespace
 
 Currency TRechnung::GetVorschussAnteil(TVorschuss* vorschuss, TKernSubscriber* subscriber, bool subscribe) {
+    const TReadsWithoutSave noSave;  // the invoice amounts read here derive its rows
     TKernSubscriber* s = subscribe ? subscriber : nullptr;
     if (!vorschuss) return Currency{};
     const int sign = Sign(Read(vorschuss->BetragMember(), s));
@@ -76,7 +79,7 @@ Currency TRechnung::GetVorschussAnteil(TVorschuss* vorschuss, TKernSubscriber* s
             before = curr::Add(before, g);
         }
     }
-    Subscribe(vorschuss->ausgleichenMember(), s, RequestReevaluate);
+    Subscribe(vorschuss->ausgleichenMember(), s, RequestResubscribe);
     if (IsTrue(vorschuss->ausgleichenMember())) return own;
     Currency basis = Read(netto ? BetragNettoMember() : BetragBruttoMember(), s);
     if (Sign(basis) != sign) basis = Currency{};
@@ -96,6 +99,7 @@ void TRechnungVorschussLink::InitializeNew() {
 TKernObject* TRechnungVorschussLink::ModifOwner() { return VorschuesseObject(); }
 
 void TRechnungVorschussLink::DeriveBetragNetto(TKernElement*, bool subscribe) {
+    const TReadsWithoutSave noSave;  // the invoice amounts read here derive its rows
     TKernSubscriber* s = subscribe ? BetragNettoSubscriber_.get() : nullptr;
     Subscribe(RechnungenMember(), s, RequestResubscribe);
     Subscribe(VorschuesseMember(), s, RequestResubscribe);
@@ -157,6 +161,7 @@ Currency GrossOf(TRechnungVorschussLink* self, TRechnung* invoice, TVorschuss* a
 }  // namespace
 
 void TRechnungVorschussLink::DeriveBetragBrutto(TKernElement*, bool subscribe) {
+    const TReadsWithoutSave noSave;  // the invoice amounts read here derive its rows
     TKernSubscriber* s = subscribe ? BetragBruttoSubscriber_.get() : nullptr;
     Subscribe(RechnungenMember(), s, RequestResubscribe);
     Subscribe(VorschuesseMember(), s, RequestResubscribe);

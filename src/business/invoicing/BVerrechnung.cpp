@@ -6,7 +6,8 @@
 // to their one save: when a move, the posting or the save fails, the step is
 // undone (a posting made is reversed, the entries moved so far are moved
 // back, the values written are put back), so no entry is left half moved
-// and an open invoice keeps no frozen value; nothing of the step is saved.
+// and an open invoice keeps no frozen value; nothing of the step is saved,
+// not even by the reads of the amounts and the voucher on the way.
 // A posting or reversal whose save fails is undone through the extension,
 // and the error reaches the caller.
 #include <string>
@@ -71,26 +72,15 @@ int32_t IdOrNone(TKernObject* object) {
 }
 
 // The entries of the kind (0 services, 1 expenses, 2 outlays) of the
-// invoice's flat-rate phases that bill that kind as a flat amount, with those
-// of their sub-phases: their open entries while the invoice is open, their
-// billed ones once it is billed; entries recorded after the fact are left out.
-void AddFlatRateEntries(TProjektPhase* phase, int kind, bool billed, std::vector<TProjektEintrag*>& entries) {
-    TKernMultiLink* list = billed ? projekte::BilledEntries(phase, kind) : projekte::OpenEntries(phase, kind);
-    for (int i = 0; i < list->Count(); ++i)
-        if (auto* e = dynamic_cast<TProjektEintrag*>(list->GetKernObject(i)); e && !IsTrue(e->nacherfasstMember()))
-            entries.push_back(e);
-    TKernMultiLink* subs = phase->SubPhasenMember();
-    for (int i = 0; i < subs->Count(); ++i)
-        if (auto* sub = dynamic_cast<TProjektPhase*>(subs->GetKernObject(i))) AddFlatRateEntries(sub, kind, billed, entries);
-}
-
+// invoice's flat-rate phases.
 std::vector<TProjektEintrag*> FlatRateEntries(TRechnung* invoice, int kind) {
+    TKernObjectList list(invoice->GetKernSystem());
+    if (kind == 0) invoice->GetPauschalLeistungen(&list, nullptr);
+    else if (kind == 1) invoice->GetPauschalSpesen(&list, nullptr);
+    else invoice->GetPauschalAuslagen(&list, nullptr);
     std::vector<TProjektEintrag*> entries;
-    const bool billed = IsTrue(invoice->VerrechnetMember());
-    TKernMultiLink* phases = invoice->PauschalphasenMember();
-    for (int i = 0; i < phases->Count(); ++i)
-        if (auto* phase = dynamic_cast<TProjektPhase*>(phases->GetKernObject(i)); phase && IsTrue(projekte::PauschalFlag(phase, kind)))
-            AddFlatRateEntries(phase, kind, billed, entries);
+    for (int i = 0; i < list.Count(); ++i)
+        if (auto* e = dynamic_cast<TProjektEintrag*>(list.GetKernObject(i))) entries.push_back(e);
     return entries;
 }
 
@@ -141,6 +131,7 @@ struct TPostingFields {
 // Posts through the debtor extension and records it; on a failure the
 // recorded fields keep their values.
 void Post(TRechnung* invoice) {
+    const TReadsWithoutSave noSave;  // the voucher reads the invoice's amounts
     const TPostingFields before(invoice);
     try {
         auto* beleg = dynamic_cast<TBeleg*>(invoice->buchungsbelegMember()->GetKernObject());
@@ -261,6 +252,8 @@ TRechnung* TRechnung::MakeVerrechnet() {
     TStepUndo undo(this);
     bool posted = false;
     try {
+        // Nothing of the step is saved before its own save.
+        const TReadsWithoutSave noSave;
         // The accounts of the advances deducted and of those invoiced.
         for (TKernMultiLink* list : {VorschuesseMember(), vorschuesseAufRechnungMember()})
             for (int i = 0; i < list->Count(); ++i)
@@ -411,6 +404,7 @@ TRechnung* TRechnung::MakeOffen() {
     if (IsTrue(IsGebuchtMember())) Stornieren(true);
     TStepUndo undo(this);
     try {
+        const TReadsWithoutSave noSave;  // nothing of the step is saved before its own save
         verrLeistMWSTSatzMember()->SetToNull();
         verrSpesenMWSTSatzMember()->SetToNull();
         for (TxonString* m : {verrLeistMWSTCodeMember(), verrSpesenMWSTCodeMember(), verrRechnungsAdressTextMember(),

@@ -33,7 +33,7 @@ Currency Read(TxonCurrency* member, TKernSubscriber* s) {
 }
 
 bool IsNetto(TVorschuss* advance, TKernSubscriber* s) {
-    Subscribe(advance->IsNettoMember(), s, RequestReevaluate);
+    Subscribe(advance->IsNettoMember(), s, RequestResubscribe);
     return IsTrue(advance->IsNettoMember());
 }
 
@@ -107,7 +107,7 @@ void TVorschuss::DeriveInternBetragOffen(TKernElement*, bool subscribe) {
         auto* invoice = dynamic_cast<TRechnung*>(links->GetKernObject(i));
         auto* link = dynamic_cast<TRechnungVorschussLink*>(links->GetLinkObject(i));
         if (!invoice || !link) continue;
-        Subscribe(invoice->VerrechnetMember(), s, RequestReevaluate);
+        Subscribe(invoice->VerrechnetMember(), s, RequestResubscribe);
         if (!IsTrue(invoice->VerrechnetMember())) continue;
         deducted = curr::Add(deducted, Read(netto ? link->BetragNettoMember() : link->BetragBruttoMember(), s));
     }
@@ -136,7 +136,7 @@ void TVorschuss::DeriveVerrechnet(TKernElement*, bool subscribe) {
     Subscribe(vorschussRechnungMember(), s, RequestResubscribe);
     bool billed = false;
     if (TRechnung* own = vorschussRechnungObject()) {
-        Subscribe(own->VerrechnetMember(), s, RequestReevaluate);
+        Subscribe(own->VerrechnetMember(), s, RequestResubscribe);
         billed = IsTrue(own->VerrechnetMember());
     }
     TKernMultiLink* links = RechnungenMember();
@@ -145,7 +145,7 @@ void TVorschuss::DeriveVerrechnet(TKernElement*, bool subscribe) {
         auto* invoice = dynamic_cast<TRechnung*>(links->GetKernObject(i));
         auto* link = dynamic_cast<TRechnungVorschussLink*>(links->GetLinkObject(i));
         if (!invoice || !link) continue;
-        Subscribe(invoice->VerrechnetMember(), s, RequestReevaluate);
+        Subscribe(invoice->VerrechnetMember(), s, RequestResubscribe);
         billed = IsTrue(invoice->VerrechnetMember()) && Read(link->BetragMember(), s).Scaled != 0;
     }
     VerrechnetMember()->SetAsBoolean(billed);

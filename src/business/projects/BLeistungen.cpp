@@ -475,6 +475,8 @@ void TLeistung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
         else if (!piece)
             SetAmount(xWertExtMember(), ValueOfMinutes(this, xMinutenExtMember(), AnsatzExtMember()));
     } else if (Sender == VerdecktMember()) {
+        // Hidden, the service is no longer adjustable: the others carry it.
+        ManipulierbarMember()->SetDeriverState(KernDeriverValueOutOfDate);
         if (TRechnung* invoice = RechnungObject()) invoice->HandleVerdeckteLeistung(this);
     } else {
         if (Sender == StueckZahlMember() && piece && !StueckZahlMember()->IsNull())

@@ -1,8 +1,9 @@
 #pragma once
 // A business space on an embedded database, ready to invoice: a logged-in
-// employee, a currency that rounds to 0.05, a project "P" in that currency
-// with a phase "A", and builders of services, expenses, outlays and invoices
-// of that project.
+// employee who joined before the entries' dates (so that they lie in no
+// locked period and can be billed), a currency that rounds to 0.05, a
+// project "P" in that currency with a phase "A", and builders of services,
+// expenses, outlays and invoices of that project.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,6 +36,7 @@ protected:
         chf = space.New<TWaehrung>("Waehrung");
         space.New<TTarifstufe>("Tarifstufe");
         user->SetStufeObject(space.New<TBearbeiterStufe>("BearbeiterStufe"));
+        user->EintrittPerMember()->SetAsDate(EncodeDate(2020, 1, 1));
         projekt = NewProjekt("P");
         projekt->SetWaehrungObject(chf);
         phase = NewPhase(projekt, nullptr, "A");

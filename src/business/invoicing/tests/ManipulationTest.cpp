@@ -79,6 +79,31 @@ TEST_F(Manipulation, ValuesAreSpreadByOneFactorAndTheLastNeverBelowZero) {
     EXPECT_EQ(ValuesExt(small), (std::vector<Currency>{M(100), M(100), Currency{}}));
 }
 
+TEST_F(Manipulation, TheRecordedStateComesBackAndHiddenServicesAreCarriedByTheOthers) {
+    Setting<TIntegerProperty>("IntegerProperty", "RundenMinuten")->PropertyValueMember()->SetAsInteger(15);
+    const auto services = Services({60, 90, 150});
+    invoice->ManipulateMinuten(30);
+    ASSERT_EQ(MinutesExt(services), (std::vector<int32_t>{60, 105, 165}));
+    invoice->ManipulateToOriginalState();
+    EXPECT_EQ(MinutesExt(services), (std::vector<int32_t>{60, 90, 150}));
+
+    // Hiding a service worth 60.00 adds it to the others (their minutes
+    // rounded to 15, the last takes the rest); showing it again takes its
+    // internal value back and restores its minutes.
+    services[0]->VerdecktMember()->SetAsBoolean(true);
+    EXPECT_EQ(services[0]->xMinutenExtMember()->GetAsInteger(), 0);
+    EXPECT_EQ(MinutesExt(services), (std::vector<int32_t>{0, 105, 195}));
+    EXPECT_EQ(invoice->LeistWertExtMember()->GetAsCurrency(), M(30000));
+    services[0]->VerdecktMember()->SetAsBoolean(false);
+    EXPECT_EQ(MinutesExt(services), (std::vector<int32_t>{60, 90, 150}));
+
+    // A wanted total, gross or net of VAT.
+    invoice->ManipulateToTotalBetrag(M(60000), false, false);
+    EXPECT_EQ(invoice->LeistWertExtMember()->GetAsCurrency(), M(60000));
+    invoice->ManipulateToOriginalState();
+    EXPECT_EQ(MinutesExt(services), (std::vector<int32_t>{60, 90, 150}));
+}
+
 TEST_F(Manipulation, ABilledInvoiceIsLeftAsItIs) {
     const auto services = Services({60, 90});
     invoice->VerrechnetMember()->SetAsBoolean(true);
