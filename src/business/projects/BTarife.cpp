@@ -76,8 +76,7 @@ int32_t NextIdx(TKernSystem* system, const char* className) {
 
 // The rate of that name on a source, when the source has such a member and
 // it is not null (names compare without regard to case).
-bool GivenRate(TKernObject* source, const std::string& name, TKernSubscriber* s, Currency& rate) {
-    auto* member = source ? dynamic_cast<TBACurrency*>(source->FindMemberByName(name)) : nullptr;
+bool GivenRate(TBACurrency* member, TKernSubscriber* s, Currency& rate) {
     if (!member) return false;
     Subscribe(member, s, RequestReevaluate);
     if (member->IsNull()) return false;
@@ -85,11 +84,31 @@ bool GivenRate(TKernObject* source, const std::string& name, TKernSubscriber* s,
     return true;
 }
 
+bool GivenRate(TKernObject* source, const std::string& name, TKernSubscriber* s, Currency& rate) {
+    return GivenRate(source ? dynamic_cast<TBACurrency*>(source->FindMemberByName(name)) : nullptr, s, rate);
+}
+
 int32_t RateKindCode(const std::string& name) {
     static const std::array<const char*, 4> names = {"AnsatzExt", "AnsatzKosten", "AnsatzBearbeiter", "TagespauschaleExt"};
     for (size_t i = 0; i < names.size(); ++i)
         if (text::SameText(name, names[i])) return static_cast<int32_t>(i);
     return -1;
+}
+
+// The rate member of a kind (RateKindCode) on a source of a class that carries
+// the rates; nothing when the class has no member of that kind.
+template <class T>
+TBACurrency* RateMember(T* source, int32_t kind) {
+    if (!source) return nullptr;
+    switch (kind) {
+    case 0: return source->AnsatzExtMember();
+    case 1: return source->AnsatzKostenMember();
+    case 2: return source->AnsatzBearbeiterMember();
+    case 3:
+        if constexpr (requires { source->TagespauschaleExtMember(); }) return source->TagespauschaleExtMember();
+        return nullptr;
+    default: return nullptr;
+    }
 }
 
 bool RatesNotRounded() { return GetBoolProperty("AnsaetzeNichtRunden"); }
@@ -269,11 +288,11 @@ namespace {
 // The table rate of a level for the service: nothing without a table, a row
 // or a rate; a table with a project without rate step or without a level
 // fails as GetAnsatz does.
-bool TableRate(TLeistung* service, TProjekt* projekt, TBearbeiterStufe* level, const std::string& name, Currency& rate) {
+bool TableRate(TLeistung* service, TProjekt* projekt, TBearbeiterStufe* level, int32_t kind, Currency& rate) {
     TTariftabelle* table = TTariftabelle::GetTabelle(projekte::CurrencyOf(service), service->typObject());
     if (!table) return false;
     TAnsatz* row = table->GetAnsatz(projekt ? projekt->TarifstufeObject() : nullptr, level);
-    return row && GivenRate(row, name, nullptr, rate);
+    return row && GivenRate(RateMember(row, kind), nullptr, rate);
 }
 
 // The first of the phase's links of the employee that is active.
@@ -286,31 +305,38 @@ TBearbeiterPhaseLink* ActiveEmployeeLink(TProjektPhase* phase, TProjektbearbeite
     return nullptr;
 }
 
-bool LookUp(TLeistung* service, const std::string& name, Currency& rate) {
+// The rate on the phase's link for an activity: an activity link's own rate
+// member, on any other link the member of that name.
+bool LinkRate(TUserEintrag* link, int32_t kind, const std::string& name, Currency& rate) {
+    if (auto* typed = dynamic_cast<TTaetigkeitPhaseLink*>(link)) return GivenRate(RateMember(typed, kind), nullptr, rate);
+    return GivenRate(link, name, nullptr, rate);
+}
+
+bool LookUp(TLeistung* service, int32_t kind, const std::string& name, Currency& rate) {
     TProjekt* projekt = service->GetProjekt();
     TProjektbearbeiter* employee = service->GetBearbeiter();
     TTaetigkeit* activity = service->typObject();
     std::set<TProjektPhase*> seen;
     for (TProjektPhase* phase = service->GetPhase(); phase && seen.insert(phase).second;
          phase = phase->ParentPhaseObject()) {
-        if (activity && GivenRate(phase->GetLinkForEntryType(activity, employee), name, nullptr, rate)) return true;
+        if (activity && LinkRate(phase->GetLinkForEntryType(activity, employee), kind, name, rate)) return true;
         if (employee)
             if (TBearbeiterPhaseLink* link = ActiveEmployeeLink(phase, employee)) {
-                if (GivenRate(link, name, nullptr, rate)) return true;
-                if (TBearbeiterStufe* level = link->bearbeiterstufeObject(); level && TableRate(service, projekt, level, name, rate))
+                if (GivenRate(RateMember(link, kind), nullptr, rate)) return true;
+                if (TBearbeiterStufe* level = link->bearbeiterstufeObject(); level && TableRate(service, projekt, level, kind, rate))
                     return true;
             }
-        if (GivenRate(phase, name, nullptr, rate)) return true;
+        if (GivenRate(RateMember(phase, kind), nullptr, rate)) return true;
     }
     if (projekt && employee)
         if (TBearbeiterLink* link = projekt->FindBearbeiterLink(employee)) {
-            if (GivenRate(link, name, nullptr, rate)) return true;
-            if (TBearbeiterStufe* level = link->bearbeiterstufeObject(); level && TableRate(service, projekt, level, name, rate))
+            if (GivenRate(RateMember(link, kind), nullptr, rate)) return true;
+            if (TBearbeiterStufe* level = link->bearbeiterstufeObject(); level && TableRate(service, projekt, level, kind, rate))
                 return true;
         }
-    if (projekt && GivenRate(projekt, name, nullptr, rate)) return true;
-    if (projekt && employee && TableRate(service, projekt, employee->StufeObject(), name, rate)) return true;
-    if (employee && GivenRate(employee, name, nullptr, rate)) {
+    if (projekt && GivenRate(RateMember(projekt, kind), nullptr, rate)) return true;
+    if (projekt && employee && TableRate(service, projekt, employee->StufeObject(), kind, rate)) return true;
+    if (employee && GivenRate(RateMember(employee, kind), nullptr, rate)) {
         TWaehrung* own = dynamic_cast<TWaehrung*>(employee->WaehrungMember()->GetKernObject());
         TWaehrung* target = projekte::CurrencyOf(service);
         if (own && target && own != target)
@@ -324,8 +350,9 @@ bool LookUp(TLeistung* service, const std::string& name, Currency& rate) {
 
 Currency TLeistung::CalculateRate(const std::string& R) {
     Currency rate{};
-    if (RateKindCode(R) < 0) return rate;
-    LookUp(this, R, rate);
+    const int32_t kind = RateKindCode(R);
+    if (kind < 0) return rate;
+    LookUp(this, kind, R, rate);
     return projekte::RoundToServiceCurrency(this, rate, false);
 }
 
