@@ -182,6 +182,21 @@ void LogDebug(std::string_view category, std::string_view message) {
     Log(log4cplus::DEBUG_LOG_LEVEL, category, message, false);
 }
 
+bool IsDebugLogEnabled(std::string_view category) {
+    bool hierarchy;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        hierarchy = s.hierarchy;
+    }
+    if (!hierarchy) return os::DebugOutputOpen();
+    try {
+        return CategoryLogger(category, false).isEnabledFor(log4cplus::DEBUG_LOG_LEVEL);
+    } catch (...) {
+        return true;  // LogDebug decides
+    }
+}
+
 void LogInfo(std::string_view category, std::string_view message) {
     Log(log4cplus::INFO_LOG_LEVEL, category, message, true);
 }

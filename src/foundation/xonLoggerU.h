@@ -46,6 +46,11 @@ class TObject;
 // higher level) the text "Kalmor: " + message goes to the debug output
 // channel of the system instead.
 void LogDebug(std::string_view category, std::string_view message);
+// Whether LogDebug on the category writes anything: before logging is set up,
+// whether the debug output channel reaches anybody; then whether the
+// category's logger takes debug events. Callers that build costly debug
+// texts ask first.
+bool IsDebugLogEnabled(std::string_view category);
 void LogInfo(std::string_view category, std::string_view message);
 void LogWarn(std::string_view category, std::string_view message);
 void LogError(std::string_view category, std::string_view message);

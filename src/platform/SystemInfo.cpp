@@ -177,6 +177,14 @@ void DebugOutput(const std::string& text) {
     syslog(LOG_USER | LOG_DEBUG, "%s", text.c_str());
 }
 
+bool DebugOutputOpen() {
+    {
+        std::lock_guard<std::mutex> lock(debugSink->mutex);
+        if (debugSink->sink) return true;
+    }
+    return (setlogmask(0) & LOG_MASK(LOG_DEBUG)) != 0 && access(_PATH_LOG, W_OK) == 0;
+}
+
 void SetDebugOutputSink(std::function<void(const std::string&)> sink) {
     std::lock_guard<std::mutex> lock(debugSink->mutex);
     debugSink->sink = std::move(sink);

@@ -56,6 +56,9 @@ bool OpenWithDesktop(const std::string& target);
 // for tests receives the texts instead; an empty function restores the
 // system log.
 void DebugOutput(const std::string& text);
+// Whether a text written to the debug output channel reaches anybody: a sink
+// is set, or the system log takes debug texts (its socket exists).
+bool DebugOutputOpen();
 void SetDebugOutputSink(std::function<void(const std::string&)> sink);
 
 }  // namespace kalmor::os

@@ -106,7 +106,11 @@ Currency ValueOfMinutes(TLeistung* s, TBAInteger* minutes, TBACurrency* rate) {
     return projekte::RoundToServiceCurrency(s, curr::MinutesAtRate(MinutesOf(minutes), rate->GetAsCurrency()), false, nullptr);
 }
 
-void LogValue(TLeistung* s, const char* member, const std::string& value) {
+// The value's text is made only when the line is written.
+template <class ValueText>
+void LogValue(TLeistung* s, const char* member, ValueText valueText) {
+    if (!IsDebugLogEnabled("BProjekte")) return;
+    const std::string value = valueText();
     TProjekt* projekt = s->GetProjekt();
     TProjektbearbeiter* employee = s->GetBearbeiter();
     LogDebug("BProjekte", Format("%s = %s. Leistung %s:%s:%s:%s:%s.",
@@ -455,9 +459,9 @@ void TLeistung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
             MinutenIntBisMember()->SetToNull();
             MinutenPauseMember()->SetToNull();
         }
-        LogValue(this, "minutenInt", std::to_string(MinutesOf(MinutenIntMember())));
+        LogValue(this, "minutenInt", [this] { return std::to_string(MinutesOf(MinutenIntMember())); });
     } else if (Sender == WertIntMember()) {
-        LogValue(this, "wertint", CurrToStr(WertIntMember()->GetAsCurrency()));
+        LogValue(this, "wertint", [this] { return CurrToStr(WertIntMember()->GetAsCurrency()); });
     } else if (Sender == MinutenIntVonMember() || Sender == MinutenIntBisMember() || Sender == MinutenPauseMember()) {
         if (TimeSet(MinutenIntVonMember()) && TimeSet(MinutenIntBisMember()))
             SetInt(MinutenIntMember(), MinutesOfTimes(this));

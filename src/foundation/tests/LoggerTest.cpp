@@ -86,6 +86,19 @@ TEST(Logger, DebugBeforeSetUpGoesToTheDebugOutput) {
     EXPECT_EQ(out.size(), 1u);
 }
 
+TEST(Logger, DebugCountsAsEnabledWhereLogDebugWrites) {
+    std::vector<std::string> out;
+    os::SetDebugOutputSink([&](const std::string& t) { out.push_back(t); });
+    EXPECT_TRUE(IsDebugLogEnabled("x"));  // before set-up: the debug output channel
+    EXPECT_EQ(GetLogRootName(), "");      // asking sets nothing up
+    TestDir dir;
+    dir.Write("Kalmor.ini", "[Log]\nDebugCategories=kalmor.security\n");
+    InitLogging(false);
+    EXPECT_FALSE(IsDebugLogEnabled("appmanager"));
+    EXPECT_TRUE(IsDebugLogEnabled("security"));
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(Logger, AnAppenderThatLogsLeavesTheEventUnchangedForTheAppendersAfterIt) {
     TestDir dir;
     InitLogging(false);
