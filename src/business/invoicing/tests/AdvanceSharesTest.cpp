@@ -10,6 +10,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/links/BLinks.h"
+#include "business/invoicing/tests/AdvanceSupport.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
 #include "business/tests/FakeExtensions.h"
 #include "foundation/CurrencyMath.h"
@@ -36,15 +37,9 @@ protected:
         r->LeistungenMember()->AddKernObject(Service(static_cast<int32_t>(cents / 100), "60"));
         return r;
     }
-    // Deducted where a test puts it, not taken by the invoices made after it.
+    // Deducted where a test puts it.
     TVorschuss* Advance(bool netto, int64_t cents, int64_t rateHundredths = 0) {
-        auto* v = space.New<TVorschuss>("Vorschuss");
-        v->AutoAufRechnungMember()->SetAsBoolean(false);
-        v->SetProjektObject(projekt);
-        v->IsNettoMember()->SetAsBoolean(netto);
-        v->MWSTSatzMember()->SetAsCurrency(Currency::FromScaled(rateHundredths * 100));
-        v->BetragMember()->SetAsCurrency(M(cents));
-        return v;
+        return NewDetachedAdvance(space, projekt, netto, M(cents), Currency::FromScaled(rateHundredths * 100));
     }
     static TRechnungVorschussLink* Deduct(TRechnung* r, TVorschuss* v) {
         TKernMultiLink* links = r->VorschuesseMember();

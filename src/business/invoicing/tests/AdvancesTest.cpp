@@ -8,6 +8,7 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
+#include "business/invoicing/tests/AdvanceSupport.h"
 #include "business/projects/tests/ProjectsFixture.h"
 #include "business/services/ObjectValues.h"
 #include "foundation/xonErrors.h"
@@ -28,17 +29,9 @@ protected:
         TKernOcl::RegisterAsSystemEvaluator();
         projekt = NewProjekt("P1");
     }
-    // Not taken by the invoices made after it (a new invoice of the project
-    // would invoice it, and billing that invoice bills the advance): the
-    // tests link it themselves.
+    // Linked to invoices by the tests themselves.
     TVorschuss* NewAdvance(bool netto, int64_t cents, int64_t rateHundredths = 770) {
-        auto* v = space.New<TVorschuss>("Vorschuss");
-        v->AutoAufRechnungMember()->SetAsBoolean(false);
-        v->SetProjektObject(projekt);
-        v->IsNettoMember()->SetAsBoolean(netto);
-        v->MWSTSatzMember()->SetAsCurrency(Currency::FromScaled(rateHundredths * 100));
-        v->BetragMember()->SetAsCurrency(M(cents));
-        return v;
+        return NewDetachedAdvance(space, projekt, netto, M(cents), Currency::FromScaled(rateHundredths * 100));
     }
     // The advance deducted on the invoice, with the link's frozen amount.
     TRechnungVorschussLink* Deduct(TVorschuss* v, TRechnung* r, int64_t cents) {

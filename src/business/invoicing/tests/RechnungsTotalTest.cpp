@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "business/core/UpdateDbTracker.h"
 #include "business/invoicing/tests/InvoiceStandIns.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
+#include "business/tests/FailingSave.h"
 #include "business/services/glbProjekt.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernMultiLink.h"
@@ -20,20 +20,6 @@
 
 namespace kalmor::test {
 namespace {
-
-// A save that fails before anything is written.
-class FailingSave : public TKernRefCountedObject, public IUpdateDbListener {
-public:
-    IInterface* QueryInterface(const InterfaceId& iid) override {
-        if (iid == IID_IUpdateDbListener) return static_cast<IUpdateDbListener*>(this);
-        return TKernRefCountedObject::QueryInterface(iid);
-    }
-    void BeforeUpdate() override { throw std::runtime_error("the database is gone"); }
-    void AfterUpdate() override {}
-    void ObjectCreated(TKernObject*) override {}
-    void ObjectDeleted(TKernObject*) override {}
-    void ObjectModified(TKernObject*) override {}
-};
 
 class RechnungsTotale : public InvoicingFixture {
 protected:
