@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/evaluations/AuswertProcessor.h"
@@ -98,12 +99,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const std::string file = (dir / "auswert.fdb").string();
     InstallFIBInterfaces();
-    {
-        IKernDataBase* db = AcquireDatabase(file);
-        db->SetUserName("SYSDBA");
-        QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-        ReturnDatabaseToPool(db);
-    }
+    CreateEmptyDatabase(file);
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();

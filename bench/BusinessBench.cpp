@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
@@ -59,17 +60,6 @@ void Fill(TKernObject* o, const std::string& cls, long i) {
     } else {
         Set(o, "MinutenInt", Variant(static_cast<int32_t>(i % 600)));
     }
-}
-
-// A database file with the schema of the whole model.
-void CreateSchema(const std::string& file) {
-    IKernDataBase* db = AcquireDatabase(file);
-    db->SetUserName("SYSDBA");
-    QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-    ReturnDatabaseToPool(db);
-    { BusinessSpace schema(file, true); }
-    ResetProcessState();
-    InstallFIBInterfaces();
 }
 
 struct Figures {

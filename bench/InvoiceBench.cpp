@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"
@@ -62,16 +63,6 @@ TKernGeneratedClassInstaller Installer() {
             if (d->ModelClassName == "Rechnung") d->Class = TBenchRechnung::StaticClass();
         }
     };
-}
-
-void CreateSchema(const std::string& file) {
-    IKernDataBase* db = AcquireDatabase(file);
-    db->SetUserName("SYSDBA");
-    QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-    ReturnDatabaseToPool(db);
-    { BusinessSpace schema(file, true); }
-    ResetProcessState();
-    InstallFIBInterfaces();
 }
 
 template <class T>

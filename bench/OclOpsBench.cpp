@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/evaluations/GroupProcessor.h"
@@ -86,12 +87,7 @@ void Sums(long runs, long projectCount, long services) {
     fs::create_directories(dir);
     const std::string file = (dir / "oclops.fdb").string();
     InstallFIBInterfaces();
-    {
-        IKernDataBase* db = AcquireDatabase(file);
-        db->SetUserName("SYSDBA");
-        QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-        ReturnDatabaseToPool(db);
-    }
+    CreateEmptyDatabase(file);
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();

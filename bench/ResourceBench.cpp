@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/resources/ResourcePlan.h"
@@ -170,12 +171,7 @@ int main(int argc, char** argv) {
     for (long links : sizes) {
         const std::string file = (dir / ("resources-" + std::to_string(links) + ".fdb")).string();
         InstallFIBInterfaces();
-        {
-            IKernDataBase* db = AcquireDatabase(file);
-            db->SetUserName("SYSDBA");
-            QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-            ReturnDatabaseToPool(db);
-        }
+        CreateEmptyDatabase(file);
         Fill(file, employees, links);
         ResetProcessState();
         InstallFIBInterfaces();

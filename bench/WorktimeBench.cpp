@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/BusinessSpace.h"
@@ -43,16 +44,6 @@ using kalmor::test::BusinessSpace;
 namespace {
 
 namespace fs = std::filesystem;
-
-void CreateSchema(const std::string& file) {
-    IKernDataBase* db = AcquireDatabase(file);
-    db->SetUserName("SYSDBA");
-    QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
-    ReturnDatabaseToPool(db);
-    { BusinessSpace schema(file, true); }
-    ResetProcessState();
-    InstallFIBInterfaces();
-}
 
 template <class T>
 T* New(BusinessSpace& space, const char* name) {
