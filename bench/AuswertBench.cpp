@@ -103,12 +103,9 @@ int main(int argc, char** argv) {
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();
-        auto* lead = static_cast<TWaehrung*>(space.New("Waehrung"));
-        lead->SetLeitwaehrungObject(lead);
-        // The re-rating of a service asks the rate table for a rate step and
-        // the employee's level.
-        space.New("Tarifstufe");
-        auto* level = static_cast<TBearbeiterStufe*>(space.New("BearbeiterStufe"));
+        const RatingGround ground = NewRatingGround(space);
+        TWaehrung* lead = ground.lead;
+        TBearbeiterStufe* level = ground.level;
         std::vector<TKernObject*> employees, projects, invoices;
         for (long e = 0; e < employeeCount; ++e) {
             auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));

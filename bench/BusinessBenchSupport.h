@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ProcessState.h"
+#include "business/BusinessClasses.h"
 #include "business/tests/BusinessSpace.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
@@ -24,6 +25,20 @@ inline void CreateSchema(const std::string& file) {
     { test::BusinessSpace schema(file, true); }
     ResetProcessState();
     InstallFIBInterfaces();
+}
+
+// What the rating of services needs: a lead currency (it brings its rate
+// table), a rate step and an employee level.
+struct RatingGround {
+    TWaehrung* lead;
+    TBearbeiterStufe* level;
+};
+
+inline RatingGround NewRatingGround(test::BusinessSpace& space) {
+    auto* lead = static_cast<TWaehrung*>(space.New("Waehrung"));
+    lead->SetLeitwaehrungObject(lead);
+    space.New("Tarifstufe");
+    return {lead, static_cast<TBearbeiterStufe*>(space.New("BearbeiterStufe"))};
 }
 
 }  // namespace kalmor::bench

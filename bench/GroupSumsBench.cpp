@@ -90,13 +90,11 @@ int main(int argc, char** argv) {
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();
-        auto* lead = static_cast<TWaehrung*>(space.New("Waehrung"));
-        lead->SetLeitwaehrungObject(lead);
-        // The services are rated on their project's rate step and the
-        // employee's level (the currency brings its rate table).
-        space.New("Tarifstufe");
+        const RatingGround ground = NewRatingGround(space);
+        TWaehrung* lead = ground.lead;
+        TBearbeiterStufe* level = ground.level;
         auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
-        employee->SetStufeObject(static_cast<TBearbeiterStufe*>(space.New("BearbeiterStufe")));
+        employee->SetStufeObject(level);
         std::vector<TKernObject*> projects;
         for (long p = 0; p < projectCount; ++p) {
             auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));

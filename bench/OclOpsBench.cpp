@@ -91,13 +91,11 @@ void Sums(long runs, long projectCount, long services) {
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();
-        auto* lead = static_cast<TWaehrung*>(space.New("Waehrung"));
-        lead->SetLeitwaehrungObject(lead);
-        // The services' rating asks the rate table for a rate step and the
-        // employee's level.
-        space.New("Tarifstufe");
+        const RatingGround ground = NewRatingGround(space);
+        TWaehrung* lead = ground.lead;
+        TBearbeiterStufe* level = ground.level;
         auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
-        employee->SetStufeObject(static_cast<TBearbeiterStufe*>(space.New("BearbeiterStufe")));
+        employee->SetStufeObject(level);
         for (long p = 0; p < projectCount; ++p) {
             auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));
             projekt->CodeMember()->SetAsString("P" + std::to_string(p));
