@@ -504,7 +504,29 @@ void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernI
     if (!constant) {
         entry.SelfBinding->SetReferenceValue(element);
         TKernOclEvaluatorVisitor visitor(subscriber, resubscribeAll, this);
-        visitor.Evaluate(*root);
+        // A member step at the root whose value goes to the result needs no
+        // stop in the root (empty before and after, nobody listens to it).
+        TKernElement* value = nullptr;
+        if (result != nullptr && !root->Constant && root->ClassType() == TKernOclMember::StaticClass() &&
+            root->GetPublisher() == nullptr) {
+            if (root->GetHeldValue() != nullptr) root->SetReferenceValue(nullptr);
+            if (visitor.EvaluateDetached(*static_cast<TKernOclMember*>(root), value)) {
+                try {
+                    CheckFloatFaults();
+                } catch (...) {
+                    root->SetReferenceValue(value);  // where a fault leaves it
+                    throw;
+                }
+                entry.Evaluated = true;
+                // As the root's value moves into the result.
+                result->SetReferenceValue(value);
+                if (result->GetKernType() == nullptr && root->GetKernType() != nullptr)
+                    result->SetKernType(root->GetKernType());
+                return;
+            }
+        } else {
+            visitor.Evaluate(*root);
+        }
         CheckFloatFaults();
         entry.Evaluated = true;
         // A constant value is kept for every later evaluation; nobody may

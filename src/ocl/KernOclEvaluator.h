@@ -35,6 +35,10 @@ public:
     TKernOclEvaluatorVisitor(TKernSubscriber* subscriber, bool resubscribeAll, TKernOcl* facade);
 
     void Evaluate(TKernOclNode& node) { node.Accept(*this); }
+    // Evaluates a member node whose value is handed on at once: the value of
+    // a plain step comes back in value and is not stored in the node (true);
+    // otherwise the node holds its value as after Evaluate (false).
+    bool EvaluateDetached(TKernOclMember& node, TKernElement*& value);
 
     void VisitListCoercion(TKernOclLIstCoercion& node) override;
     void VisitCollectionLiteral(TKernOClCollectionLiteral& node) override;
@@ -50,6 +54,17 @@ private:
     void Subscribe(TKernElement* element, int requestedEvent) const;
     void SubscribeValue(TKernOclNode& node) const;
     void EvaluateResubscribing(TKernOclNode& node);
+    // How a plain step (no link objects) goes from a context: from an
+    // object, from the object of a single reference, or not plainly (the
+    // general way takes it).
+    enum StepForm : uint8_t { sfUnknown = 0, sfObject = 1, sfReference = 2, sfGeneral = 3 };
+    enum StepResult : uint8_t { srGeneral, srValue, srInNode };
+    StepForm ContextForm(TKernOclMember& node, TKernElement* context) const;
+    // A plain step: the member reached (or nullptr) in value (srValue), a
+    // list put into the node (srInNode), or nothing done (srGeneral).
+    StepResult PlainStep(TKernOclMember& node, TKernElement* context, TKernElement*& value);
+    // The member step the plain one does not take, on a present context.
+    void NavigateMember(TKernOclMember& node, TKernElement* context);
     void NavigateList(TKernOclMember& node, TKernObjectList* context);
     void NavigateObject(TKernOclMember& node, TKernElement* context);
     void NavigateSystem(TKernOclMember& node, TKernElement* context);
