@@ -366,10 +366,13 @@ void TKernOcl::CheckEntry(EntryUse& use, TKernValueTypeInfo* contextType, TKernS
 TKernOcl::EntryUse TKernOcl::ParseAndCheckEntry(const std::string& expression, TKernValueTypeInfo* contextType,
                                                 bool cache, TKernSystemTypeInfo* systemTypeInfo, bool fresh,
                                                 bool* parsed, bool outerRunning, bool* nowSet) {
-    const bool set = UpdateNow(outerRunning, false);
+    const bool set = PrepareNow(outerRunning);
     if (nowSet != nullptr) *nowSet = set;
     EntryUse use = ParseEntry(expression, contextType, cache, fresh);
     if (parsed != nullptr) *parsed = true;
+    // A checked entry of the same context type is used as it is.
+    const TKernOclEntry& entry = *use.Entry;
+    if (!entry.NeedsCheck && contextType != nullptr && entry.ContextType == contextType) return use;
     try {
         CheckEntry(use, contextType, systemTypeInfo);
     } catch (...) {
@@ -416,6 +419,20 @@ void TKernOcl::Evaluate(const std::string& expression, TKernElement* element, TK
     InternalEvaluate(expression, element, true, result, resubscribeAll, subscriber);
 }
 
+bool TKernOcl::PrepareNow(bool outerRunning) {
+    return (now_ == nullptr || outerRunning || nowHandedOut_ || now_->GetPublisher() != nullptr) &&
+           UpdateNow(outerRunning, false);
+}
+
+bool TKernOcl::IsReference(TKernElement* element) {
+    const TClass elementClass = element->ClassType();
+    if (elementClass != lastRootClass_) {
+        lastRootIsReference_ = elementClass->InheritsFrom(TKernObjectReference::StaticClass());
+        lastRootClass_ = elementClass;
+    }
+    return lastRootIsReference_;
+}
+
 void TKernOcl::CheckFloatFaults() {
     if (floatScope_ == nullptr) return;
     int faults = floatScope_->Faults();
@@ -455,7 +472,7 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
     evaluation->lastExpression = &expression;
 
     TKernElement* element = rootElement;
-    if (element != nullptr && element->InheritsFrom(TKernObjectReference::StaticClass())) {
+    if (element != nullptr && IsReference(element)) {
         auto* reference = static_cast<TKernObjectReference*>(element);
         if (subscriber != nullptr)
             reference->DefaultSubscribe(subscriber, !expression.empty() || resubscribeAll ? RequestResubscribe
@@ -477,7 +494,16 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
     EntryUse use;
     bool parsed = false;
     bool nowSet = false;
-    try {
+    // The entry found last, asked again for the same text and context type,
+    // checked: taken as ParseAndCheckEntry would take it.
+    if (cache && lastFound_ != nullptr && lastFoundType_ == contextType && contextType != nullptr &&
+        lastFound_->ContextType == contextType && !lastFound_->NeedsCheck &&
+        (lastFound_->ActiveEvaluations == 0 || !lastFound_->Cached) && lastFoundText_ == expression) {
+        nowSet = PrepareNow(restore.evaluating);
+        lastFound_->LastUse = ++useCounter_;
+        current_ = lastFound_;
+        use.Entry = lastFound_;
+    } else try {
         use = ParseAndCheckEntry(expression, contextType, cache, system, false, &parsed, restore.evaluating, &nowSet);
     } catch (const EKernOCLAbort&) {
         if (element != nullptr || !parsed) throw;

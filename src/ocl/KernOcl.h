@@ -189,6 +189,8 @@ private:
     // Creates the variable now when absent; sets it to the clock when
     // anything outside a running expression may see it (or when always).
     bool UpdateNow(bool outerRunning, bool always);
+    // UpdateNow without always, asked only when it may do something.
+    bool PrepareNow(bool outerRunning);
     TKernOclVariableBinding* FindOrCreateBinding(const std::string& name);
     EntryUse ParseEntry(const std::string& expression, TKernValueTypeInfo* contextType, bool cache, bool fresh);
     void CheckEntry(EntryUse& use, TKernValueTypeInfo* contextType, TKernSystemTypeInfo* systemTypeInfo);
@@ -198,6 +200,9 @@ private:
     void EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernIndirectElement* result,
                        bool resubscribeAll, TKernSubscriber* subscriber);
     void Uncache(TKernOclEntry* entry);
+    // Whether the element is a single reference (the class asked last is
+    // remembered).
+    bool IsReference(TKernElement* element);
     // Lets the least recently used entries go while the cache holds more
     // than the limit.
     void LimitCache(TKernOclEntry* keep);
@@ -230,6 +235,8 @@ private:
     TKernOclEntry* lastFound_ = nullptr;
     TKernValueTypeInfo* lastFoundType_ = nullptr;
     std::string lastFoundText_;
+    TClass lastRootClass_ = nullptr;
+    bool lastRootIsReference_ = false;
 };
 
 }  // namespace kalmor

@@ -2,6 +2,10 @@
 // The evaluator of the expression language: computes the value of a checked
 // parse tree against the object space. Each node keeps its value (owned or
 // referenced) after the evaluation; the value of the root is the result.
+// Plain member steps (from an object or a single reference, no link objects)
+// learn the forms of their context and member once; a member step at the
+// root hands its value straight to the result (the root stays empty, as
+// after handing a value over).
 // With a subscriber, the subscriber is subscribed to every element of the
 // object space that the result depends on: with RequestResubscribe where a
 // value is navigated further (or everything, with the resubscribe-all
