@@ -254,7 +254,7 @@ private:
     bool active_ = false;
     bool eof_ = true;
     TState state_ = TState::Browse;
-    std::vector<std::vector<Variant>> rows_;
+    odbc::TOdbcRows rows_;
     size_t current_ = 0;
     std::vector<Variant> oldValues_;
 };
