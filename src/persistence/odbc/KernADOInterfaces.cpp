@@ -554,7 +554,11 @@ void TKernADOQuery::LinkToDatabase(IKernDataBase* database) {
 }
 
 void TKernADOQuery::EnsureParsed() {
+    // Every parameter access asks: the lines as they were parsed answer
+    // without joining them again.
+    if (parsed_ && sql_ == parsedLines_) return;
     const std::string textNow = JoinSqlLines(sql_);
+    parsedLines_ = sql_;
     if (parsed_ && textNow == parsedText_) return;
     TKernSqlParamText parsed = ParseSqlParams(textNow);
     parsedText_ = textNow;

@@ -292,6 +292,7 @@ private:
     void EnsureParsed();
     odbc::TOdbcResult Run();
     std::vector<std::string> sql_;
+    std::vector<std::string> parsedLines_;  // sql_ when last compared
     std::string parsedText_;
     bool parsed_ = false;
     std::string parsedSql_;
