@@ -233,8 +233,17 @@ public:
     TFbDatabase* GetDatabase() const { return database_; }
     void SetTransaction(TFbTransaction* transaction) { transaction_ = transaction; }
     TFbTransaction* GetTransaction() const { return transaction_; }
-    // The statement text, one line per entry.
-    std::vector<std::string>& SelectSQL() { return sql_; }
+    // The statement text, one line per entry. The lines are handed out for
+    // a change: the next parameter access or run compares them with the
+    // text its parameters were taken from (a change parses the parameters
+    // anew and releases the prepared statement); until the lines are asked
+    // for again, parameter accesses do not look at them. A change is made
+    // through this call, not through a reference kept past a parameter
+    // access.
+    std::vector<std::string>& SelectSQL() {
+        sqlHandedOut_ = true;
+        return sql_;
+    }
 
     void Prepare();
     bool GetPrepared() const;
@@ -308,6 +317,7 @@ private:
     TFbDatabase* database_ = nullptr;
     TFbTransaction* transaction_ = nullptr;
     std::vector<std::string> sql_;
+    bool sqlHandedOut_ = true;  // the lines may have changed since they were parsed
     std::string updateTable_;
     TState state_ = TState::Inactive;
     bool eof_ = true;

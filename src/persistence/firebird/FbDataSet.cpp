@@ -229,8 +229,10 @@ void TFbDataSet::SetDatabase(TFbDatabase* database) {
 
 
 void TFbDataSet::EnsureParsed() {
-    // asked before every parameter access and run: the lines are compared,
-    // not joined
+    // asked before every parameter access and run: the lines are compared
+    // (not joined) only when they were handed out since the last look
+    if (impl_->Parsed && !sqlHandedOut_) return;
+    sqlHandedOut_ = false;
     if (impl_->Parsed && sql_ == impl_->ParsedLines) return;
     const std::string textNow = JoinSqlLines(sql_);
     impl_->ParsedLines = sql_;
