@@ -307,9 +307,15 @@ private:
     void EnsureParsed();
     void LoadRow(size_t row);
     bool FetchOne();
-    // Keeps the fetched row (in its compact encoding).
-    void DecodeRow();
+    // Keeps the row of the output message (in its compact encoding; a
+    // forward-only read keeps the message itself).
+    void DecodeRow(std::vector<uint64_t>& message);
+    // The value of a cell: of a kept row (moves p past it), of the current
+    // message, and of the value's bytes as the message holds them (texts
+    // and blob contents without their length).
     Variant DecodeCell(size_t column, const unsigned char*& p) const;
+    Variant MessageCell(size_t column) const;
+    Variant CellValue(size_t column, const unsigned char* v, size_t length) const;
     std::vector<Variant> RowValues(size_t row) const;
     std::vector<std::string> PrimaryKey();
     void ResolveRowsAffected() const noexcept;
