@@ -233,8 +233,17 @@ public:
     TFbDatabase* GetDatabase() const { return database_; }
     void SetTransaction(TFbTransaction* transaction) { transaction_ = transaction; }
     TFbTransaction* GetTransaction() const { return transaction_; }
-    // The statement text, one line per entry.
-    std::vector<std::string>& SelectSQL() { return sql_; }
+    // The statement text, one line per entry. The lines are handed out for
+    // a change: the next parameter access or run compares them with the
+    // text its parameters were taken from (a change parses the parameters
+    // anew and releases the prepared statement); until the lines are asked
+    // for again, parameter accesses do not look at them. A change is made
+    // through this call, not through a reference kept past a parameter
+    // access.
+    std::vector<std::string>& SelectSQL() {
+        sqlHandedOut_ = true;
+        return sql_;
+    }
 
     void Prepare();
     bool GetPrepared() const;
@@ -298,9 +307,15 @@ private:
     void EnsureParsed();
     void LoadRow(size_t row);
     bool FetchOne();
-    // Keeps the fetched row (in its compact encoding).
-    void DecodeRow();
+    // Keeps the row of the output message (in its compact encoding; a
+    // forward-only read keeps the message itself).
+    void DecodeRow(std::vector<uint64_t>& message);
+    // The value of a cell: of a kept row (moves p past it), of the current
+    // message, and of the value's bytes as the message holds them (texts
+    // and blob contents without their length).
     Variant DecodeCell(size_t column, const unsigned char*& p) const;
+    Variant MessageCell(size_t column) const;
+    Variant CellValue(size_t column, const unsigned char* v, size_t length) const;
     std::vector<Variant> RowValues(size_t row) const;
     std::vector<std::string> PrimaryKey();
     void ResolveRowsAffected() const noexcept;
@@ -308,6 +323,7 @@ private:
     TFbDatabase* database_ = nullptr;
     TFbTransaction* transaction_ = nullptr;
     std::vector<std::string> sql_;
+    bool sqlHandedOut_ = true;  // the lines may have changed since they were parsed
     std::string updateTable_;
     TState state_ = TState::Inactive;
     bool eof_ = true;

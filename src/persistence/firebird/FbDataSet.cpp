@@ -77,6 +77,70 @@ void GiveRowChunk(RowChunk& chunk) noexcept {
     chunk = {};
 }
 
+// The types whose value has the column's length.
+bool IsFixedLength(unsigned type) {
+    switch (type) {
+    case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT:
+    case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_BOOLEAN:
+        return true;
+    default: return false;
+    }
+}
+
+// The compact encoding of one cell: 1 for null, else 0 and the value (texts
+// and blob contents after their length).
+size_t EncodedSize(const Column& c, const unsigned char* base, const std::string* blob) {
+    if (ReadAt<ISC_SHORT>(base + c.NullOffset) != 0) return 1;
+    const unsigned char* p = base + c.Offset;
+    if (IsFixedLength(c.Type)) return 1 + c.Length;
+    switch (c.Type) {
+    case SQL_VARYING: return 1 + 2 + ReadAt<uint16_t>(p);
+    case SQL_TEXT: return 1 + 2 + c.Length;
+    case SQL_BLOB: return 1 + 4 + blob->size();
+    default: return 1;
+    }
+}
+
+// The longest encoding of a cell of a column without blobs.
+size_t MaxEncodedSize(const Column& c) {
+    if (IsFixedLength(c.Type)) return 1 + c.Length;
+    return c.Type == SQL_VARYING || c.Type == SQL_TEXT ? 1 + 2 + c.Length : 1;
+}
+
+// Writes the cell (EncodedSize bytes) and returns the end.
+unsigned char* EncodeCell(const Column& c, const unsigned char* base, const std::string* blob, unsigned char* out) {
+    const unsigned char* p = base + c.Offset;
+    if (ReadAt<ISC_SHORT>(base + c.NullOffset) != 0) {
+        *out = 1;
+        return out + 1;
+    }
+    *out++ = 0;
+    if (IsFixedLength(c.Type)) {
+        std::memcpy(out, p, c.Length);
+        return out + c.Length;
+    }
+    switch (c.Type) {
+    case SQL_VARYING: {
+        const size_t size = 2 + ReadAt<uint16_t>(p);
+        std::memcpy(out, p, size);
+        return out + size;
+    }
+    case SQL_TEXT:
+        WriteAt<uint16_t>(out, static_cast<uint16_t>(c.Length));
+        std::memcpy(out + 2, p, c.Length);
+        return out + 2 + c.Length;
+    case SQL_BLOB:
+        WriteAt<uint32_t>(out, static_cast<uint32_t>(blob->size()));
+        std::memcpy(out + 4, blob->data(), blob->size());
+        return out + 4 + blob->size();
+    default: out[-1] = 1; return out;
+    }
+}
+
+// Rows up to this size are encoded in one pass into room for the longest
+// row; longer rows are measured first.
+constexpr size_t kOnePassRowBytes = 4096;
+
 }  // namespace
 
 struct TFbDataSet::Impl {
@@ -92,7 +156,11 @@ struct TFbDataSet::Impl {
     IResultSet* Cursor = nullptr;
     ITransaction* CursorTransaction = nullptr;
     std::vector<Column> Columns;  // the columns that have a field
+    std::vector<TKernField*> ColumnFields;  // their fields
     std::vector<uint64_t> OutBuffer;
+    // A forward-only read fetches into the spare message and swaps it with
+    // the current one when a row came, so the current row stays whole.
+    std::vector<uint64_t> SpareBuffer;
     // What the prepared statement says of itself, read once per prepare.
     bool OutputDescribed = false;
     bool HasCursor = false;
@@ -102,8 +170,12 @@ struct TFbDataSet::Impl {
     // and blob contents with their length) in chunks that never move, and
     // the rows' places in index chunks; a row becomes values when it is
     // visited. A row written by Post is kept as its values. A forward-only
-    // read keeps the current row only.
+    // read keeps the current row only: its output message and the contents
+    // of its blobs (one text per column).
     size_t Width = 0;
+    size_t MaxRowBytes = 0;  // of an encoded row without blobs
+    bool HasBlobs = false;
+    std::vector<std::string> Blobs;
     size_t RowCount = 0;
     std::vector<RowChunk> Chunks;
     size_t ChunkUsed = 0;  // of the last chunk
@@ -131,28 +203,21 @@ struct TFbDataSet::Impl {
         ++RowCount;
         Place(RowCount - 1) = p;
     }
-    // Room for the next encoded row (a forward-only read reuses its chunk).
+    // Room for the next encoded row.
     unsigned char* NewEncodedRow(size_t bytes) {
-        const bool replace = ForwardOnly && RowCount > 0;
-        if (replace) {
-            Posted.erase(0);
-            ChunkUsed = 0;
-            if (bytes > Chunks.back().Size) {
-                GiveRowChunk(Chunks.back());
-                Chunks.clear();
-            }
-        }
         if (Chunks.empty() || ChunkUsed + bytes > Chunks.back().Size) {
             Chunks.push_back(TakeRowChunk(bytes));
             ChunkUsed = 0;
         }
         unsigned char* p = Chunks.back().Bytes + ChunkUsed;
         ChunkUsed += bytes;
-        if (replace)
-            Place(0) = p;
-        else
-            AddPlace(p);
+        AddPlace(p);
         return p;
+    }
+    // The row of a forward-only read is its output message.
+    void KeepMessageRow() {
+        Posted.erase(0);
+        if (RowCount == 0) AddPlace(nullptr);
     }
     // The row written by Post: a new row (forward-only: in place of the
     // current one) or the edited row.
@@ -229,8 +294,10 @@ void TFbDataSet::SetDatabase(TFbDatabase* database) {
 
 
 void TFbDataSet::EnsureParsed() {
-    // asked before every parameter access and run: the lines are compared,
-    // not joined
+    // asked before every parameter access and run: the lines are compared
+    // (not joined) only when they were handed out since the last look
+    if (impl_->Parsed && !sqlHandedOut_) return;
+    sqlHandedOut_ = false;
     if (impl_->Parsed && sql_ == impl_->ParsedLines) return;
     const std::string textNow = JoinSqlLines(sql_);
     impl_->ParsedLines = sql_;
@@ -347,6 +414,7 @@ void TFbDataSet::OpenStatement() {
         m.OutMeta = out;
         m.OutBuffer.assign(out->getMessageLength(&st) / sizeof(uint64_t) + 1, 0);
         st.Check();
+        m.SpareBuffer.assign(m.OutBuffer.size(), 0);
         m.OutputDescribed = true;
     }
     const bool hasCursor = m.HasCursor;
@@ -379,6 +447,7 @@ void TFbDataSet::OpenStatement() {
     fieldDefs_.Clear();
     fields_.Clear();
     m.Columns.clear();
+    m.ColumnFields.clear();
     m.ClearRows();
     m.ForwardOnly = uniDirectional_;
     for (unsigned i = 0; i < outCount; ++i) {
@@ -448,8 +517,16 @@ void TFbDataSet::OpenStatement() {
                 throw EDatabaseError(Format("%s: Dataset not in edit or insert mode", {DataSetName()}));
         });
         m.Columns.push_back(c);
+        m.ColumnFields.push_back(&f);
     }
     m.Width = m.Columns.size();
+    m.MaxRowBytes = 0;
+    m.HasBlobs = false;
+    for (const Column& c : m.Columns) {
+        m.HasBlobs = m.HasBlobs || c.Type == SQL_BLOB;
+        m.MaxRowBytes += MaxEncodedSize(c);
+    }
+    m.Blobs.assign(m.ForwardOnly && m.HasBlobs ? m.Width : 0, std::string());
 
     if (hasCursor) {
         state_ = TState::Browse;
@@ -461,7 +538,7 @@ void TFbDataSet::OpenStatement() {
         // RETURNING): that row is the dataset.
         state_ = TState::Browse;
         m.FetchedAll = true;
-        DecodeRow();
+        DecodeRow(m.OutBuffer);
         eof_ = false;
         LoadRow(0);
     } else {
@@ -477,63 +554,45 @@ bool TFbDataSet::FetchOne() {
     if (!m.FetchStatus) m.FetchStatus = std::make_unique<Status>();
     Status& st = *m.FetchStatus;
     st.Reset();
-    const int rc = m.Cursor->fetchNext(&st, m.OutBuffer.data());
+    std::vector<uint64_t>& message = m.ForwardOnly ? m.SpareBuffer : m.OutBuffer;
+    const int rc = m.Cursor->fetchNext(&st, message.data());
     st.Check();
     if (rc != IStatus::RESULT_OK) {
         m.FetchedAll = true;
         m.ReleaseCursor();
         return false;
     }
-    DecodeRow();
+    DecodeRow(message);
     return true;
 }
 
-namespace {
 
-// The compact encoding of one cell: 1 for null, else 0 and the value.
-size_t EncodedSize(const Column& c, const unsigned char* base, const std::string* blob) {
-    if (ReadAt<ISC_SHORT>(base + c.NullOffset) != 0) return 1;
-    const unsigned char* p = base + c.Offset;
-    switch (c.Type) {
-    case SQL_VARYING: return 1 + 2 + ReadAt<uint16_t>(p);
-    case SQL_TEXT: return 1 + 2 + c.Length;
-    case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT:
-    case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_BOOLEAN:
-        return 1 + c.Length;
-    case SQL_BLOB: return 1 + 4 + blob->size();
-    default: return 1;
-    }
-}
-
-unsigned char* EncodeCell(const Column& c, const unsigned char* base, const std::string* blob, unsigned char* out) {
-    const unsigned char* p = base + c.Offset;
-    const size_t size = EncodedSize(c, base, blob);
-    if (size == 1) {
-        *out = 1;
-        return out + 1;
-    }
-    *out++ = 0;
-    switch (c.Type) {
-    case SQL_VARYING: std::memcpy(out, p, size - 1); break;
-    case SQL_TEXT:
-        WriteAt<uint16_t>(out, static_cast<uint16_t>(c.Length));
-        std::memcpy(out + 2, p, c.Length);
-        break;
-    case SQL_BLOB:
-        WriteAt<uint32_t>(out, static_cast<uint32_t>(blob->size()));
-        std::memcpy(out + 4, blob->data(), blob->size());
-        break;
-    default: std::memcpy(out, p, size - 1); break;
-    }
-    return out + size - 1;
-}
-
-}  // namespace
-
-void TFbDataSet::DecodeRow() {
+void TFbDataSet::DecodeRow(std::vector<uint64_t>& message) {
     Impl& m = *impl_;
-    const auto* base = reinterpret_cast<const unsigned char*>(m.OutBuffer.data());
+    const auto* base = reinterpret_cast<const unsigned char*>(message.data());
     ITransaction* tra = m.CursorTransaction ? m.CursorTransaction : (transaction_ ? transaction_->Handle() : nullptr);
+    if (m.ForwardOnly) {
+        // The message is the row; the contents of its blobs are read now.
+        if (m.HasBlobs) {
+            std::vector<std::string> blobs(m.Width);
+            for (size_t k = 0; k < m.Width; ++k) {
+                const Column& c = m.Columns[k];
+                if (c.Type == SQL_BLOB && ReadAt<ISC_SHORT>(base + c.NullOffset) == 0)
+                    blobs[k] = ReadBlob(database_, tra, ReadAt<ISC_QUAD>(base + c.Offset));
+            }
+            m.Blobs.swap(blobs);
+        }
+        if (&message != &m.OutBuffer) m.OutBuffer.swap(message);
+        m.KeepMessageRow();
+        return;
+    }
+    if (!m.HasBlobs && m.MaxRowBytes <= kOnePassRowBytes) {
+        unsigned char* const start = m.NewEncodedRow(m.MaxRowBytes);
+        unsigned char* out = start;
+        for (const Column& c : m.Columns) out = EncodeCell(c, base, nullptr, out);
+        m.ChunkUsed -= m.MaxRowBytes - static_cast<size_t>(out - start);
+        return;
+    }
     // Blob contents are read while the row is fetched.
     std::vector<std::string> blobs;
     size_t bytes = 0;
@@ -556,12 +615,45 @@ void TFbDataSet::DecodeRow() {
 Variant TFbDataSet::DecodeCell(size_t column, const unsigned char*& p) const {
     const Column& c = impl_->Columns[column];
     if (*p++ != 0) return Variant::Null();
+    const unsigned char* v = p;
     switch (c.Type) {
     case SQL_VARYING:
     case SQL_TEXT: {
         const uint16_t len = ReadAt<uint16_t>(p);
-        std::string_view bytes(reinterpret_cast<const char*>(p + 2), len);
         p += 2 + len;
+        return CellValue(column, v + 2, len);
+    }
+    case SQL_BLOB: {
+        const uint32_t len = ReadAt<uint32_t>(p);
+        p += 4 + len;
+        return CellValue(column, v + 4, len);
+    }
+    default: p += c.Length; return CellValue(column, v, c.Length);
+    }
+}
+
+Variant TFbDataSet::MessageCell(size_t column) const {
+    const Impl& m = *impl_;
+    const Column& c = m.Columns[column];
+    const auto* base = reinterpret_cast<const unsigned char*>(m.OutBuffer.data());
+    if (ReadAt<ISC_SHORT>(base + c.NullOffset) != 0) return Variant::Null();
+    const unsigned char* v = base + c.Offset;
+    switch (c.Type) {
+    case SQL_VARYING: return CellValue(column, v + 2, ReadAt<uint16_t>(v));
+    case SQL_BLOB: {
+        const std::string& blob = m.Blobs[column];
+        return CellValue(column, reinterpret_cast<const unsigned char*>(blob.data()), blob.size());
+    }
+    default: return CellValue(column, v, c.Length);
+    }
+}
+
+Variant TFbDataSet::CellValue(size_t column, const unsigned char* v, size_t length) const {
+    const Column& c = impl_->Columns[column];
+    switch (c.Type) {
+    case SQL_VARYING:
+    case SQL_TEXT: {
+        std::string_view bytes(reinterpret_cast<const char*>(v), length);
         if (c.CharSet == 1) return Variant(std::string(bytes));
         // Fixed-length text comes padded with blanks to its byte length.
         if (c.Type == SQL_TEXT)
@@ -569,15 +661,11 @@ Variant TFbDataSet::DecodeCell(size_t column, const unsigned char*& p) const {
         return Variant(database_->FromConnection(bytes));
     }
     case SQL_BLOB: {
-        const uint32_t len = ReadAt<uint32_t>(p);
-        std::string bytes(reinterpret_cast<const char*>(p + 4), len);
-        p += 4 + len;
+        std::string bytes(reinterpret_cast<const char*>(v), length);
         return c.SubType == 1 ? Variant(database_->FromConnection(bytes)) : Variant(std::move(bytes));
     }
     default: break;
     }
-    const unsigned char* v = p;
-    p += c.Length;
     switch (c.Type) {
     case SQL_SHORT:
     case SQL_LONG:
@@ -611,6 +699,10 @@ std::vector<Variant> TFbDataSet::RowValues(size_t row) const {
     if (auto it = m.Posted.find(row); it != m.Posted.end()) return it->second;
     std::vector<Variant> values;
     values.reserve(m.Width);
+    if (m.ForwardOnly) {
+        for (size_t k = 0; k < m.Width; ++k) values.push_back(MessageCell(k));
+        return values;
+    }
     const unsigned char* p = m.Encoded(row);
     for (size_t k = 0; k < m.Width; ++k) values.push_back(DecodeCell(k, p));
     return values;
@@ -620,11 +712,15 @@ void TFbDataSet::LoadRow(size_t row) {
     Impl& m = *impl_;
     m.Current = row;
     if (auto it = m.Posted.find(row); it != m.Posted.end()) {
-        for (int32_t i = 0; i < fields_.Count(); ++i) fields_.Fields(i).Load(it->second[static_cast<size_t>(i)]);
+        for (size_t k = 0; k < m.Width; ++k) m.ColumnFields[k]->Load(it->second[k]);
+        return;
+    }
+    if (m.ForwardOnly) {
+        for (size_t k = 0; k < m.Width; ++k) m.ColumnFields[k]->Load(MessageCell(k));
         return;
     }
     const unsigned char* p = m.Encoded(row);
-    for (int32_t i = 0; i < fields_.Count(); ++i) fields_.Fields(i).Load(DecodeCell(static_cast<size_t>(i), p));
+    for (size_t k = 0; k < m.Width; ++k) m.ColumnFields[k]->Load(DecodeCell(k, p));
 }
 
 void TFbDataSet::First() {

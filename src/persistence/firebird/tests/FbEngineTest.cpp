@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "testing/persistence/FbTestSupport.h"
@@ -188,6 +189,56 @@ TEST_P(FbEngineTest, KeptRowsComeBackAsReadAcrossChunksAndReads) {
             check(r, 1501);
         }
         ReleaseQuery(r);
+    }
+}
+
+// The lines of a query whose parameters were read and whose statement ran
+// are changed in each way the lines allow: the next parameter access sees
+// the parameters of the new text and the run runs it; lines only looked at
+// keep their parameter values.
+TEST_P(FbEngineTest, ChangedSqlLinesBringTheirParametersAndStatement) {
+    fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'a')", "INSERT INTO T (ID, NAME) VALUES (2, 'b')",
+                        "INSERT INTO T (ID, NAME) VALUES (3, 'c')"});
+    struct Case {
+        const char* What;
+        std::function<void(std::vector<std::string>&)> Change;
+        std::vector<std::string> Names;
+        std::function<void(IKernQuery&)> Set;
+        std::vector<int32_t> Ids;
+    };
+    const std::vector<Case> cases = {
+        {"assigned anew", [](auto& sql) { sql = {"SELECT ID FROM T WHERE NAME = :N ORDER BY ID"}; }, {"N"},
+         [](IKernQuery& q) { q.ParamByName("N")->SetAsString("c"); }, {3}},
+        {"a line edited in place to the same length", [](auto& sql) { sql[1] = "WHERE ID > :B"; }, {"B"},
+         [](IKernQuery& q) { q.ParamByName("B")->SetAsInteger(1); }, {2, 3}},
+        {"a line added", [](auto& sql) { sql.insert(sql.end() - 1, "OR NAME = :N"); }, {"A", "N"},
+         [](IKernQuery& q) {
+             q.ParamByName("A")->SetAsInteger(1);
+             q.ParamByName("N")->SetAsString("c");
+         },
+         {1, 3}},
+        {"looked at only", [](auto& sql) { EXPECT_EQ(sql.size(), 3u); }, {"A"}, [](IKernQuery&) {}, {1}},
+    };
+    auto ids = [](IKernQuery& q) {
+        std::vector<int32_t> found;
+        for (q.Open(); !q.Eof(); q.Next()) found.push_back(q.GetFields().Fields(0).AsInteger());
+        q.Close();
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        IKernQuery* q = db_->CreateQuery();
+        q->GetSQL() = {"SELECT ID FROM T", "WHERE ID = :A", "ORDER BY ID"};
+        ASSERT_EQ(q->GetParamCount(), 1);
+        q->ParamByName("A")->SetAsInteger(1);
+        EXPECT_EQ(ids(*q), std::vector<int32_t>{1});
+        c.Change(q->GetSQL());
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < q->GetParamCount(); ++i) names.push_back(q->GetParam(i)->GetName());
+        EXPECT_EQ(names, c.Names);
+        c.Set(*q);
+        EXPECT_EQ(ids(*q), c.Ids);
+        ReleaseQuery(q);
     }
 }
 
