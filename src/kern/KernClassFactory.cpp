@@ -12,6 +12,7 @@ namespace {
 struct TFactories {
     std::unordered_map<TClass, TKernClassFactory> byClass;
     std::unordered_map<std::string, TClass> byName;
+    uint64_t generation = 0;
 };
 
 // Registrations are facts of the program: kept.
@@ -25,6 +26,7 @@ void RegisterKernClassFactory(const TKernClassFactory& factory) {
     if (!factory.Class) return;
     Factories().byClass[factory.Class] = factory;
     Factories().byName[factory.Class->Name] = factory.Class;
+    ++Factories().generation;
 }
 
 void UnregisterKernClassFactory(TClass cls) {
@@ -32,7 +34,10 @@ void UnregisterKernClassFactory(TClass cls) {
     Factories().byClass.erase(cls);
     auto it = Factories().byName.find(cls->Name);
     if (it != Factories().byName.end() && it->second == cls) Factories().byName.erase(it);
+    ++Factories().generation;
 }
+
+uint64_t KernClassFactoryGeneration() { return Factories().generation; }
 
 const TKernClassFactory* FindKernClassFactory(TClass cls) {
     auto it = Factories().byClass.find(cls);

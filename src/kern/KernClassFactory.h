@@ -8,12 +8,16 @@
 // Class factories (kern/KernClassFactory.h): a class that the run-time model instantiates by class
 // reference registers a TKernClassFactory (its token and the constructors it offers: NewObject
 // (class info, system), NewMember (owner, member info), NewElement (owner), NewId (system, id
-// table)). The framework's own classes are found by their token names ("TKernObject",
+// table)). Object and member classes also offer their size, their alignment and a constructor
+// in place (PlaceObject, PlaceMember), with which an object is made in one heap block together
+// with its members. The framework's own classes are found by their token names ("TKernObject",
 // "TKernSingleLink", "TKernMultiLink", "TKernObjectReference", "TKernObjectList",
 // "TKernMemberList"). Registrations are facts of the program and survive resets. Objects are
 // always created with their class information (NewObject), so finding a class info by class
 // (TKernClassRTInfoList::FindByClass) is needed only where business code names a class; it answers
 // the model class the class was registered for.
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "kerncore/KernClass.h"
@@ -42,6 +46,12 @@ struct TKernClassFactory {
     TKernDirectElement* (*NewElement)(TKernElement* owningElement) = nullptr;
     // The id of a new object, entered into the system's id table.
     TKernObjectId* (*NewId)(TKernSystem* system, TKernDirectElementIdList& idTable) = nullptr;
+    // NewObject and NewMember constructing at the given place, which holds
+    // Size bytes aligned to Align (object and member classes).
+    TKernObject* (*PlaceObject)(void* at, TKernClassRTInfo* classInfo, TKernSystem* system) = nullptr;
+    TKernMember* (*PlaceMember)(void* at, TKernElement* owningElement, TKernMemberRTInfo* memberInfo) = nullptr;
+    size_t Size = 0;
+    size_t Align = 0;
 };
 
 // Registers (or replaces) the factory of factory.Class.
@@ -50,6 +60,9 @@ void RegisterKernClassFactory(const TKernClassFactory& factory);
 void UnregisterKernClassFactory(TClass cls);
 // The factory of exactly that class, or nullptr.
 const TKernClassFactory* FindKernClassFactory(TClass cls);
+// Counts the registrations and removals, so that what was learnt from the
+// factories can tell that it is out of date.
+uint64_t KernClassFactoryGeneration();
 // The registered class of that name (the class token's name), or nullptr.
 TClass FindKernClassByName(std::string_view name);
 

@@ -2,6 +2,7 @@
 // Members of business objects: the member base, the attribute base with its
 // null handling and lazy fetch, and the single-valued association ends.
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -197,6 +198,11 @@ TKernClassFactory KernMemberClassFactory() {
     f.Class = T::StaticClass();
     f.NewMember = [](TKernElement* owner, TKernMemberRTInfo* info) -> TKernMember* { return new T(owner, info); };
     f.NewElement = [](TKernElement* owner) -> TKernDirectElement* { return new T(owner); };
+    f.PlaceMember = [](void* at, TKernElement* owner, TKernMemberRTInfo* info) -> TKernMember* {
+        return ::new (at) T(owner, info);
+    };
+    f.Size = sizeof(T);
+    f.Align = alignof(T);
     return f;
 }
 

@@ -15,18 +15,78 @@ namespace kalmor {
 
 namespace {
 
-// Constructs an object of the class info's object class and completes it.
-template <class Init>
-TKernObject* Construct(TKernClassRTInfo* classInfo, TKernSystem* system, Init init) {
+size_t AlignUp(size_t offset, size_t align) { return (offset + align - 1) / align * align; }
+
+// Roles that are neither navigable nor stored have no member in the object.
+bool HasMember(TKernMemberRTInfo* info) {
+    if (!info->IsRole()) return true;
+    auto* role = static_cast<TKernRoleRTInfo*>(info);
+    return role->GetIsNavigable() || role->GetPersistent();
+}
+
+// The layout of the class's objects as the factories and members are now.
+void LearnLayout(TKernClassRTInfo* classInfo, TKernObjectLayout& layout) {
+    layout.Generation = KernClassFactoryGeneration();
+    layout.MemberCount = classInfo->GetMemberCount();
     const TKernClassFactory* factory = FindKernClassFactory(classInfo->GetObjectClass());
-    if (!factory || !factory->NewObject)
-        throw EKernInternal(Format("TKernObject: No object factory for class %s", {classInfo->GetModelName()}));
-    std::unique_ptr<TKernObject> object(factory->NewObject(classInfo, system));
-    init(object.get());
-    return object.release();
+    if (!factory || !factory->PlaceObject) return;
+    layout.PlaceObject = factory->PlaceObject;
+    size_t align = factory->Align;
+    size_t size = factory->Size;
+    const size_t count = static_cast<size_t>(std::max(layout.MemberCount, 0));
+    layout.PlaceMembers.assign(count, nullptr);
+    layout.Places.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        TKernMemberRTInfo* info = classInfo->GetMembers().GetMember(static_cast<int32_t>(i));
+        if (!HasMember(info)) continue;
+        const TKernClassFactory* memberFactory = FindKernClassFactory(info->GetMemberClass());
+        if (!memberFactory || !memberFactory->PlaceMember) return;
+        const size_t at = AlignUp(size, memberFactory->Align);
+        layout.PlaceMembers[i] = memberFactory->PlaceMember;
+        layout.Places[i] = static_cast<std::ptrdiff_t>(at);
+        size = at + memberFactory->Size;
+        align = std::max(align, memberFactory->Align);
+    }
+    if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) return;
+    layout.Size = size;
+    layout.InOneBlock = true;
+}
+
+const TKernObjectLayout& LayoutOf(TKernClassRTInfo* classInfo) {
+    const TKernObjectLayout* layout = classInfo->GetObjectLayout();
+    if (layout && layout->Generation == KernClassFactoryGeneration() &&
+        layout->MemberCount == classInfo->GetMemberCount())
+        return *layout;
+    auto learnt = std::make_unique<TKernObjectLayout>();
+    LearnLayout(classInfo, *learnt);
+    classInfo->SetObjectLayout(std::move(learnt));
+    return *classInfo->GetObjectLayout();
 }
 
 }  // namespace
+
+TKernObject* TKernObject::Construct(TKernClassRTInfo* classInfo, TKernSystem* system, TKernObjectId* id) {
+    const TKernObjectLayout& layout = LayoutOf(classInfo);
+    std::unique_ptr<TKernObject> object;
+    char* block = nullptr;
+    if (layout.InOneBlock) {
+        block = static_cast<char*>(::operator new(layout.Size));
+        try {
+            object.reset(layout.PlaceObject(block, classInfo, system));
+        } catch (...) {
+            ::operator delete(block);
+            throw;
+        }
+        object->membersInBlock_ = true;
+    } else {
+        const TKernClassFactory* factory = FindKernClassFactory(classInfo->GetObjectClass());
+        if (!factory || !factory->NewObject)
+            throw EKernInternal(Format("TKernObject: No object factory for class %s", {classInfo->GetModelName()}));
+        object.reset(factory->NewObject(classInfo, system));
+    }
+    object->InitializeObject(system, classInfo, id, block ? &layout : nullptr, block);
+    return object.release();
+}
 
 void TKernObject::InstallIdBinding() {
     TKernObjectIdBinding binding;
@@ -67,9 +127,18 @@ TKernObject::~TKernObject() {
 }
 
 void TKernObject::FreeMembers() {
-    for (size_t i = memberCount_; i-- > 0;) delete members_[i];
+    for (size_t i = memberCount_; i-- > 0;) {
+        TKernMember* member = MemberAt(i);
+        if (!member) continue;
+        if (membersInBlock_)
+            member->~TKernMember();
+        else
+            delete member;
+    }
     memberCount_ = 0;
-    members_.reset();
+    if (ownsMemberPlaces_) delete[] memberPlaces_;
+    memberPlaces_ = nullptr;
+    ownsMemberPlaces_ = false;
 }
 
 void TKernObject::Free() {
@@ -107,17 +176,17 @@ TKernObject* TKernObject::CreateOfClass(TClass objectClass, TKernElement* owning
 }
 
 TKernObject* TKernObject::InternalCreateNew(TKernClassRTInfo* classInfo, TKernSystem* system) {
-    return Construct(classInfo, system,
-                     [&](TKernObject* o) { o->InitializeObject(system, classInfo, nullptr); });
+    return Construct(classInfo, system, nullptr);
 }
 
 TKernObject* TKernObject::InternalCreateWithId(TKernClassRTInfo* classInfo, TKernObjectId* id) {
     TKernSystem* system = id ? id->GetSystem() : nullptr;
     if (!system) throw EKernInternal("TKernObject.InternalCreateWithId: Id has no system");
-    return Construct(classInfo, system, [&](TKernObject* o) { o->InitializeObject(system, classInfo, id); });
+    return Construct(classInfo, system, id);
 }
 
-void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classInfo, TKernObjectId* id) {
+void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classInfo, TKernObjectId* id,
+                                   const TKernObjectLayout* layout, char* block) {
     if (classInfo->GetIsAbstract())
         throw EKern(Format("%s.InitializeObject: Can't instansiate abstract class", {ClassName()}));
     SetKernType(classInfo->GetClassTypeInfo());
@@ -127,20 +196,40 @@ void TKernObject::InitializeObject(TKernSystem* system, TKernClassRTInfo* classI
     system->AddLoadedObject(this);
     try {
         const int count = classInfo->GetMemberCount();
-        if (count > 0) members_.reset(new TKernMember*[static_cast<size_t>(count)]());
-        memberCount_ = static_cast<uint32_t>(std::max(count, 0));
+        // An object at the start of its block shares its class's places; the
+        // count then follows the members made, so that only they are freed
+        // should one fail.
+        const bool sharedPlaces = layout && block == reinterpret_cast<char*>(this);
+        if (sharedPlaces) {
+            memberPlaces_ = layout->Places.data();
+        } else if (count > 0) {
+            memberPlaces_ = new std::ptrdiff_t[static_cast<size_t>(count)]();
+            ownsMemberPlaces_ = true;
+        }
+        memberCount_ = sharedPlaces ? 0 : static_cast<uint32_t>(std::max(count, 0));
         for (int i = 0; i < count; ++i) {
             TKernMemberRTInfo* info = classInfo->GetMembers().GetMember(i);
-            if (info->IsRole()) {
-                auto* role = static_cast<TKernRoleRTInfo*>(info);
-                if (!role->GetIsNavigable() && !role->GetPersistent()) continue;
+            TKernMember* member = nullptr;
+            if (layout) {
+                const TKernObjectLayout::TPlaceMember place = layout->PlaceMembers[static_cast<size_t>(i)];
+                if (!place) {
+                    if (sharedPlaces) memberCount_ = static_cast<uint32_t>(i + 1);
+                    continue;
+                }
+                member = place(block + layout->Places[static_cast<size_t>(i)], this, info);
+            } else {
+                if (!HasMember(info)) continue;
+                const TKernClassFactory* factory = FindKernClassFactory(info->GetMemberClass());
+                if (!factory || !factory->NewMember)
+                    throw EKernInternal(Format("%s.InitializeObject: No member class for %s",
+                                               {ClassName(), info->GetStringRepresentation(1)}));
+                member = factory->NewMember(this, info);
             }
-            const TKernClassFactory* factory = FindKernClassFactory(info->GetMemberClass());
-            if (!factory || !factory->NewMember)
-                throw EKernInternal(Format("%s.InitializeObject: No member class for %s",
-                                           {ClassName(), info->GetStringRepresentation(1)}));
-            TKernMember* member = factory->NewMember(this, info);
-            members_[static_cast<size_t>(i)] = member;
+            if (sharedPlaces)
+                memberCount_ = static_cast<uint32_t>(i + 1);
+            else
+                const_cast<std::ptrdiff_t*>(memberPlaces_)[i] = static_cast<std::ptrdiff_t>(
+                    reinterpret_cast<uintptr_t>(member) - reinterpret_cast<uintptr_t>(this));
             member->SetDerived(info->GetIsDerived());
             if (!id)
                 member->InitializeNew();
@@ -208,7 +297,7 @@ int TKernObject::IndexOfMember(const std::string& expressionName) const {
 
 TKernMember* TKernObject::FindMemberByName(const std::string& expressionName) const {
     const int index = IndexOfMember(expressionName);
-    return index >= 0 ? members_[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 ? MemberAt(static_cast<size_t>(index)) : nullptr;
 }
 
 TKernMember* TKernObject::MemberByName(const std::string& expressionName) const {
@@ -225,7 +314,7 @@ TKernDerivedElementSubscriber* TKernObject::CreateDerivedElementSubscriber(TKern
 
 bool TKernObject::HasNoLinksExcept(int memberIndex) {
     for (size_t i = 0; i < memberCount_; ++i) {
-        TKernMember* m = members_[i];
+        TKernMember* m = MemberAt(i);
         if (!m || static_cast<int>(i) == memberIndex) continue;
         TKernMemberRTInfo* info = m->GetKernMemberRTInfo();
         if (!info || !info->IsRole() || m->GetIsDerived()) continue;
@@ -236,7 +325,7 @@ bool TKernObject::HasNoLinksExcept(int memberIndex) {
 
 void TKernObject::UnlinkAll() {
     for (size_t i = 0; i < memberCount_; ++i) {
-        TKernMember* m = members_[i];
+        TKernMember* m = MemberAt(i);
         auto* link = dynamic_cast<TKernLink*>(m);
         if (link && !link->GetIsDerived()) link->Clear();
     }

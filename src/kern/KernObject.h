@@ -3,7 +3,13 @@
 // of members created from its class's run-time information, and the
 // transitions of creation, change, deletion, discarding and refetching.
 // Objects belong to their system and are freed only through their id.
+// An object is made in one heap block with its members whenever its class and
+// its member classes construct in place; the block starts with the object, so
+// freeing the object frees the block.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,6 +47,11 @@ public:
     TKernObject(TKernClassRTInfo* classInfo, TKernSystem* system);
     ~TKernObject() override;
 
+    // Objects are freed by the start of their allocation, which may hold the
+    // members too: the size of the object's class is not the block's.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
+
     // The virtual constructor: a new object of this object's class in the
     // owner system (nullptr: the default system).
     TKernBusinessElement* Create(TKernElement* owningElement) const override;
@@ -69,12 +80,12 @@ public:
     // raises.
     TKernMember* GetKernMembers(int index) const {
         if (static_cast<uint32_t>(index) >= memberCount_) RaiseMemberIndex(index);
-        return members_[static_cast<size_t>(index)];
+        return MemberAt(static_cast<size_t>(index));
     }
     // The member at an index known to be valid, or nullptr for an index
     // outside the members.
     TKernMember* InternalMember(int index) const {
-        return static_cast<uint32_t>(index) < memberCount_ ? members_[static_cast<size_t>(index)] : nullptr;
+        return static_cast<uint32_t>(index) < memberCount_ ? MemberAt(static_cast<size_t>(index)) : nullptr;
     }
     int GetKernMemberCount() const;
     // Lookups by expression name ignore case.
@@ -115,17 +126,33 @@ public:
     void Free();
 
 private:
-    void InitializeObject(TKernSystem* system, TKernClassRTInfo* classInfo, TKernObjectId* id);
+    // Constructs an object of the class info's object class and completes it,
+    // in one block with its members when the class's layout allows.
+    static TKernObject* Construct(TKernClassRTInfo* classInfo, TKernSystem* system, TKernObjectId* id);
+    // With a layout, the members are made in place in the object's block.
+    void InitializeObject(TKernSystem* system, TKernClassRTInfo* classInfo, TKernObjectId* id,
+                          const TKernObjectLayout* layout, char* block);
     void FreeMembers();
+    // The member at an index below the member count.
+    TKernMember* MemberAt(size_t index) const {
+        const std::ptrdiff_t place = memberPlaces_[index];
+        return place ? reinterpret_cast<TKernMember*>(reinterpret_cast<uintptr_t>(this) + static_cast<uintptr_t>(place))
+                     : nullptr;
+    }
     [[noreturn]] void RaiseMemberIndex(int index) const;
 
     TKernObjectId* id_ = nullptr;
-    // The members by member index (memberCount_ of them); a pointer and a
-    // count rather than a vector keep every object 16 bytes smaller.
-    std::unique_ptr<TKernMember*[]> members_;
+    // The members by member index (memberCount_ of them), each as its
+    // distance from the object (0: no member at that index). An object made
+    // in one block with its members shares the places of its class's layout;
+    // otherwise it owns them (ownsMemberPlaces_). A pointer and a count
+    // rather than a vector keep every object 16 bytes smaller.
+    const std::ptrdiff_t* memberPlaces_ = nullptr;
     uint32_t memberCount_ = 0;
     uint8_t stateBeforeDelete_ = 0;
     bool idReleased_ = false;
+    bool membersInBlock_ = false;
+    bool ownsMemberPlaces_ = false;
 };
 
 // The factory of an object class: T is constructed with (class info, system).
@@ -134,6 +161,11 @@ TKernClassFactory KernObjectClassFactory() {
     TKernClassFactory f;
     f.Class = T::StaticClass();
     f.NewObject = [](TKernClassRTInfo* info, TKernSystem* system) -> TKernObject* { return new T(info, system); };
+    f.PlaceObject = [](void* at, TKernClassRTInfo* info, TKernSystem* system) -> TKernObject* {
+        return ::new (at) T(info, system);
+    };
+    f.Size = sizeof(T);
+    f.Align = alignof(T);
     return f;
 }
 

@@ -9,6 +9,7 @@
 // built from a meta model (and the installer of generated classes) owns its class infos and its
 // TKernSystemTypeInfo. The expression layer installs the evaluator of system types with
 // SetKernEvaluatorFactory; without it GetEvaluator raises.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ class TKernGeneratedClassList;
 class TKernRoleRTInfo;
 class TKernSystemRTInfo;
 class TKernSystemTypeInfo;
+class TKernMember;
+class TKernObject;
+class TKernSystem;
 
 class TKernElementRTInfo : public TKernMetaElement {
     KERN_CLASS(TKernElementRTInfo, TKernMetaElement)
@@ -217,6 +221,25 @@ private:
     bool served_ = false;
 };
 
+// How the objects of a class are made in one heap block with their members:
+// the object at the start, each member at its place (its distance from the
+// start). Learnt by the object module from the class factories at the first
+// object of the class, again when the factories or the members changed.
+struct TKernObjectLayout {
+    using TPlaceMember = TKernMember* (*)(void* at, TKernElement* owningElement, TKernMemberRTInfo* memberInfo);
+    uint64_t Generation = 0;
+    int32_t MemberCount = 0;
+    // False when a class involved has no constructor in place: its objects
+    // and their members are made one by one.
+    bool InOneBlock = false;
+    TKernObject* (*PlaceObject)(void* at, TKernClassRTInfo* classInfo, TKernSystem* system) = nullptr;
+    size_t Size = 0;
+    // By member index: the constructor and the place, nullptr and 0 where
+    // the object has no member.
+    std::vector<TPlaceMember> PlaceMembers;
+    std::vector<std::ptrdiff_t> Places;
+};
+
 class TKernClassRTInfo : public TKernElementRTInfo {
     KERN_CLASS(TKernClassRTInfo, TKernElementRTInfo)
 public:
@@ -258,6 +281,12 @@ public:
     // Its expression name.
     std::string GetStringRepresentation(int32_t representation) override;
 
+    // Kept for the object module: the layout set last (nullptr until it set
+    // one). Layouts set before stay until the class info goes, as the
+    // objects made with them find their members through them.
+    TKernObjectLayout* GetObjectLayout() const { return objectLayouts_.empty() ? nullptr : objectLayouts_.back().get(); }
+    void SetObjectLayout(std::unique_ptr<TKernObjectLayout> layout) { objectLayouts_.push_back(std::move(layout)); }
+
 private:
     void CreateMembers(const TMoldClass& chainClass, const TMoldClass& self);
 
@@ -277,6 +306,7 @@ private:
     TKernClassRTInfo* superClass_ = nullptr;
     std::unique_ptr<TKernClassTypeInfo> classTypeInfo_;
     std::vector<TKernClassRTInfo*> subClasses_;
+    std::vector<std::unique_ptr<TKernObjectLayout>> objectLayouts_;
 };
 
 class TKernMemberRTInfo : public TKernElementRTInfo {

@@ -9,6 +9,7 @@
 
 #include "testing/kern/KernTestElements.h"
 #include "testing/kern/ObjectSpaceFixture.h"
+#include "testing/kern/RTInfoFixture.h"
 #include "kern/KernRTInfo.h"
 
 namespace kalmor::test {
@@ -41,6 +42,92 @@ TEST(KernObject, MembersByIndexAndByNameIgnoringCase) {
     EXPECT_EQ(p->FindMemberByName("nichtDa"), nullptr);
     EXPECT_EQ(p->IndexOfMember("nichtDa"), -1);
     EXPECT_EQ(MessageOf([&] { p->MemberByName("nichtDa"); }), "TTestProjekt: No member named nichtDa");
+}
+
+// A text member that takes much more room than the one it stands in for.
+class TWideSpaceText : public TSpaceText {
+    KERN_CLASS(TWideSpaceText, TSpaceText)
+public:
+    using TSpaceText::TSpaceText;
+    char room[256] = {};
+};
+
+// A text member whose construction fails.
+class TFailingSpaceText : public TSpaceText {
+    KERN_CLASS(TFailingSpaceText, TSpaceText)
+public:
+    explicit TFailingSpaceText(TKernElement* owner) : TSpaceText(owner) {}
+    TFailingSpaceText(TKernElement* owner, TKernMemberRTInfo* info) : TSpaceText(owner, info) {
+        throw EKern("TFailingSpaceText: no member");
+    }
+};
+
+// A generated class whose object part is not at the start of its
+// allocation.
+struct TLeadingPart {
+    virtual ~TLeadingPart() = default;
+    int64_t mark = 7;
+};
+class TOffsetProjekt : public TLeadingPart, public TTestProjekt {
+    KERN_CLASS(TOffsetProjekt, TTestProjekt)
+public:
+    TOffsetProjekt(TKernClassRTInfo* classInfo, TKernSystem* system) : TTestProjekt(classInfo, system) {}
+};
+
+// The classes registered now are what the next object is made of, whether
+// they construct in place in one block or alone; objects made before keep
+// their members, and a member that cannot be made leaves no object behind.
+TEST(KernObject, ObjectsAndMembersFollowTheClassesRegisteredNow) {
+    ObjectSpace space;
+    TKernClassFactory wide = KernMemberClassFactory<TWideSpaceText>();
+    wide.Class = TSpaceText::StaticClass();
+    TKernClassFactory alone = wide;
+    alone.PlaceMember = nullptr;
+    TKernClassFactory offset = KernObjectClassFactory<TOffsetProjekt>();
+    offset.Class = TTestProjekt::StaticClass();
+    const struct {
+        const char* name;
+        const TKernClassFactory* factory;
+        const char* objectClass;
+        const char* memberClass;
+    } cases[] = {{"registered", nullptr, "TTestProjekt", "TSpaceText"},
+                 {"wider member, in place", &wide, "TTestProjekt", "TWideSpaceText"},
+                 {"wider member, alone", &alone, "TTestProjekt", "TWideSpaceText"},
+                 {"object not at the start", &offset, "TOffsetProjekt", "TSpaceText"},
+                 {"registered again", nullptr, "TTestProjekt", "TSpaceText"}};
+    std::vector<TKernObject*> made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TScopedClassFactory> scoped;
+        if (c.factory) scoped = std::make_unique<TScopedClassFactory>(*c.factory);
+        made.push_back(space.New("Projekt"));
+        EXPECT_EQ(made.back()->ClassName(), c.objectClass);
+        EXPECT_EQ(Text(made.back(), "name")->ClassName(), c.memberClass);
+        EXPECT_EQ(Text(made.back(), "merker")->ClassName(), c.memberClass);
+        EXPECT_EQ(Text(made.back(), "merker")->GetOwningObject(), made.back());
+    }
+    // texts long enough to live on the heap, written to all before read
+    const auto text = [](size_t object, const char* member) {
+        return std::string(40, static_cast<char>('a' + object)) + member;
+    };
+    for (size_t i = 0; i < made.size(); ++i)
+        for (const char* member : {"name", "kennung", "merker"}) Text(made[i], member)->SetAsString(text(i, member));
+    for (size_t i = 0; i < made.size(); ++i)
+        for (const char* member : {"name", "kennung", "merker"})
+            EXPECT_EQ(Text(made[i], member)->GetAsString(), text(i, member));
+
+    TKernClassFactory failing = KernMemberClassFactory<TFailingSpaceText>();
+    failing.Class = TSpaceText::StaticClass();
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "failing in place" : "failing alone");
+        if (!inPlace) failing.PlaceMember = nullptr;
+        TScopedClassFactory scoped(failing);
+        EXPECT_EQ(MessageOf([&] { space.New("Projekt"); }), "TFailingSpaceText: no member");
+        EXPECT_EQ(space.System()->GetLoadedObjects().size(), made.size());
+        EXPECT_EQ(space.System()->GetDirtyObjects().size(), made.size());
+    }
+    for (TKernObject* o : made) o->GetId()->Unload();
+    EXPECT_TRUE(space.System()->GetLoadedObjects().empty());
 }
 
 TEST(KernSystem, ClassesByExpressionName) {
