@@ -80,6 +80,42 @@ private:
     TKernOclEntry& entry_;
 };
 
+// Whether a tree reads a variable: a reference to its binding anywhere.
+class VariableReader : public TKernOclVisitor {
+public:
+    explicit VariableReader(const TKernOclVariableBinding* binding) : binding_(binding) {}
+    bool Reads(TKernOclNode* node) {
+        if (node != nullptr && !found_) node->Accept(*this);
+        return found_;
+    }
+    void VisitListCoercion(TKernOclLIstCoercion& node) override { Reads(node.Child); }
+    void VisitCollectionLiteral(TKernOClCollectionLiteral& node) override {
+        Reads(node.RangeStart);
+        Reads(node.RangeStop);
+        ReadsAny(node.Elements);
+    }
+    void VisitOperation(TKernOclOperation& node) override { ReadsAny(node.Arguments); }
+    void VisitIteration(TKernOclIteration& node) override { ReadsAny(node.Arguments); }
+    void VisitMember(TKernOclMember& node) override {
+        Reads(node.Context);
+        ReadsAny(node.Qualifiers);
+    }
+    void VisitMethod(TKernOclMethod& node) override {
+        Reads(node.Context);
+        ReadsAny(node.Arguments);
+    }
+    void VisitVariableReference(TKernOclVariableReference& node) override {
+        if (node.Binding == binding_) found_ = true;
+    }
+
+private:
+    void ReadsAny(const TKernOclNodeList& list) {
+        for (int32_t i = 0; i < list.Count() && !found_; ++i) Reads(list.Get(i));
+    }
+    const TKernOclVariableBinding* binding_;
+    bool found_ = false;
+};
+
 class TOCLIndex : public TKernCaseSensitiveStringHashIndex {
 public:
     std::string ItemAsKeyString(TObject* item) const override { return static_cast<TKernOclEntry*>(item)->Key(); }
@@ -161,15 +197,21 @@ void TKernOcl::SetVariableFromExpression(const std::string& name, const std::str
     binding->SubscribeToVariable = subscribe;
 }
 
-void TKernOcl::UpdateNow() {
+bool TKernOcl::UpdateNow(bool outerRunning, bool always) {
     if (now_ == nullptr) {
         TKernSystemTypeInfo* system = DefaultSystemTypeInfo();
         TKernValueTypeInfo* dateTime = system != nullptr ? system->GetAttributeTypeInfoByName("DateTime") : nullptr;
-        if (dateTime == nullptr) return;
+        if (dateTime == nullptr) return false;
         now_.reset(dateTime->NewDirectElementWithType(nullptr));
         DefineVariable("now", now_.get(), nullptr, false);
+        nowBinding_ = environment_->Find("now");
+        always = true;
     }
+    // Subscribers, holders of a handed-out value and a running outer
+    // evaluation see every change, as when it was set at every evaluation.
+    if (!always && !outerRunning && !nowHandedOut_ && now_->GetPublisher() == nullptr) return false;
     static_cast<TBADateTime*>(now_.get())->SetAsDateTime(Now());
+    return true;
 }
 
 std::string TKernOcl::KeyOf(TKernValueTypeInfo* contextType, const std::string& expression) {
@@ -318,14 +360,19 @@ void TKernOcl::CheckEntry(EntryUse& use, TKernValueTypeInfo* contextType, TKernS
         throw error;
     }
     entry.NeedsCheck = false;
+    entry.UsesNow = nowBinding_ != nullptr && VariableReader(nowBinding_).Reads(entry.Root);
 }
 
 TKernOcl::EntryUse TKernOcl::ParseAndCheckEntry(const std::string& expression, TKernValueTypeInfo* contextType,
                                                 bool cache, TKernSystemTypeInfo* systemTypeInfo, bool fresh,
-                                                bool* parsed) {
-    UpdateNow();
+                                                bool* parsed, bool outerRunning, bool* nowSet) {
+    const bool set = PrepareNow(outerRunning);
+    if (nowSet != nullptr) *nowSet = set;
     EntryUse use = ParseEntry(expression, contextType, cache, fresh);
     if (parsed != nullptr) *parsed = true;
+    // A checked entry of the same context type is used as it is.
+    const TKernOclEntry& entry = *use.Entry;
+    if (!entry.NeedsCheck && contextType != nullptr && entry.ContextType == contextType) return use;
     try {
         CheckEntry(use, contextType, systemTypeInfo);
     } catch (...) {
@@ -345,7 +392,8 @@ TKernOclNode* TKernOcl::Parse(const std::string& expression, TKernValueTypeInfo*
 
 TKernOclNode* TKernOcl::ParseAndCheck(const std::string& expression, TKernValueTypeInfo* contextType, bool cache,
                                       TKernSystemTypeInfo* systemTypeInfo) {
-    EntryUse use = ParseAndCheckEntry(expression, contextType, cache, systemTypeInfo, false, nullptr);
+    EntryUse use =
+        ParseAndCheckEntry(expression, contextType, cache, systemTypeInfo, false, nullptr, evaluating_, nullptr);
     if (use.Owned != nullptr) lastUncached_ = std::move(use.Owned);
     return use.Entry->Root;
 }
@@ -354,7 +402,7 @@ TKernMetaElement* TKernOcl::ExpressionType(const std::string& expression, TKernM
                                            bool raise) {
     try {
         EntryUse use =
-            ParseAndCheckEntry(expression, AsValueType(contextType), false, nullptr, false, nullptr);
+            ParseAndCheckEntry(expression, AsValueType(contextType), false, nullptr, false, nullptr, evaluating_, nullptr);
         TKernValueTypeInfo* type = StaticType(use.Entry->Root);
         if (current_ == use.Owned.get()) current_ = nullptr;
         return type;
@@ -369,6 +417,20 @@ TKernMetaElement* TKernOcl::ExpressionType(const std::string& expression, TKernM
 void TKernOcl::Evaluate(const std::string& expression, TKernElement* element, TKernSubscriber* subscriber,
                         bool resubscribeAll, TKernIndirectElement* result) {
     InternalEvaluate(expression, element, true, result, resubscribeAll, subscriber);
+}
+
+bool TKernOcl::PrepareNow(bool outerRunning) {
+    return (now_ == nullptr || outerRunning || nowHandedOut_ || now_->GetPublisher() != nullptr) &&
+           UpdateNow(outerRunning, false);
+}
+
+bool TKernOcl::IsReference(TKernElement* element) {
+    const TClass elementClass = element->ClassType();
+    if (elementClass != lastRootClass_) {
+        lastRootIsReference_ = elementClass->InheritsFrom(TKernObjectReference::StaticClass());
+        lastRootClass_ = elementClass;
+    }
+    return lastRootIsReference_;
 }
 
 void TKernOcl::CheckFloatFaults() {
@@ -410,7 +472,7 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
     evaluation->lastExpression = &expression;
 
     TKernElement* element = rootElement;
-    if (element != nullptr && element->InheritsFrom(TKernObjectReference::StaticClass())) {
+    if (element != nullptr && IsReference(element)) {
         auto* reference = static_cast<TKernObjectReference*>(element);
         if (subscriber != nullptr)
             reference->DefaultSubscribe(subscriber, !expression.empty() || resubscribeAll ? RequestResubscribe
@@ -431,8 +493,18 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
 
     EntryUse use;
     bool parsed = false;
-    try {
-        use = ParseAndCheckEntry(expression, contextType, cache, system, false, &parsed);
+    bool nowSet = false;
+    // The entry found last, asked again for the same text and context type,
+    // checked: taken as ParseAndCheckEntry would take it.
+    if (cache && lastFound_ != nullptr && lastFoundType_ == contextType && contextType != nullptr &&
+        lastFound_->ContextType == contextType && !lastFound_->NeedsCheck &&
+        (lastFound_->ActiveEvaluations == 0 || !lastFound_->Cached) && lastFoundText_ == expression) {
+        nowSet = PrepareNow(restore.evaluating);
+        lastFound_->LastUse = ++useCounter_;
+        current_ = lastFound_;
+        use.Entry = lastFound_;
+    } else try {
+        use = ParseAndCheckEntry(expression, contextType, cache, system, false, &parsed, restore.evaluating, &nowSet);
     } catch (const EKernOCLAbort&) {
         if (element != nullptr || !parsed) throw;
         if (result != nullptr) result->SetReferenceValue(nullptr);
@@ -443,8 +515,10 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
         return;
     }
     TKernOclEntry& entry = *use.Entry;
+    if (entry.UsesNow && !nowSet) UpdateNow(false, true);
     // EvaluateEntry reads the fault flags after the evaluation.
     Decorated(entry.Expression, [&] { EvaluateEntry(entry, element, result, resubscribeAll, subscriber); });
+    if (result != nullptr && result->GetHeldValue() == now_.get() && now_ != nullptr) nowHandedOut_ = true;
     if (current_ == use.Owned.get()) current_ = nullptr;
 }
 
@@ -456,7 +530,29 @@ void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernI
     if (!constant) {
         entry.SelfBinding->SetReferenceValue(element);
         TKernOclEvaluatorVisitor visitor(subscriber, resubscribeAll, this);
-        visitor.Evaluate(*root);
+        // A member step at the root whose value goes to the result needs no
+        // stop in the root (empty before and after, nobody listens to it).
+        TKernElement* value = nullptr;
+        if (result != nullptr && !root->Constant && root->ClassType() == TKernOclMember::StaticClass() &&
+            root->GetPublisher() == nullptr) {
+            if (root->GetHeldValue() != nullptr) root->SetReferenceValue(nullptr);
+            if (visitor.EvaluateDetached(*static_cast<TKernOclMember*>(root), value)) {
+                try {
+                    CheckFloatFaults();
+                } catch (...) {
+                    root->SetReferenceValue(value);  // where a fault leaves it
+                    throw;
+                }
+                entry.Evaluated = true;
+                // As the root's value moves into the result.
+                result->SetReferenceValue(value);
+                if (result->GetKernType() == nullptr && root->GetKernType() != nullptr)
+                    result->SetKernType(root->GetKernType());
+                return;
+            }
+        } else {
+            visitor.Evaluate(*root);
+        }
         CheckFloatFaults();
         entry.Evaluated = true;
         // A constant value is kept for every later evaluation; nobody may

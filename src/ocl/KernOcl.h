@@ -40,6 +40,12 @@
 // environment is saved when the caller left x87 flags raised or x87 traps on); Now() computes the
 // local calendar time once per second.
 //
+// The variable now holds the moment of the clock (platform/DateTime.h, injectable) at the start of
+// every evaluation that reads it. It is set at the start of every evaluation, whatever it reads,
+// as long as anything outside a running expression may see it: once it has subscribers, once an
+// evaluation has handed it out as its result (or into a variable), and in an evaluation nested in
+// another of the same facade.
+//
 // The element filter of a facade (SetElementFilter) is applied to every navigation, link objects
 // included; an exception it raises ends the evaluation unchanged.
 //
@@ -102,6 +108,8 @@ public:
     bool NeedsCheck = true;
     bool Evaluated = false;
     bool Cached = false;
+    // The tree reads the variable now (set by the check).
+    bool UsesNow = false;
     TKernOclNode* Root;  // owned
     // Evaluations of this entry now running. A nested evaluation of an entry
     // in use works on a fresh parse, so the outer one keeps its node values.
@@ -178,15 +186,23 @@ private:
         std::unique_ptr<TKernOclEntry> Owned;
     };
 
-    void UpdateNow();
+    // Creates the variable now when absent; sets it to the clock when
+    // anything outside a running expression may see it (or when always).
+    bool UpdateNow(bool outerRunning, bool always);
+    // UpdateNow without always, asked only when it may do something.
+    bool PrepareNow(bool outerRunning);
     TKernOclVariableBinding* FindOrCreateBinding(const std::string& name);
     EntryUse ParseEntry(const std::string& expression, TKernValueTypeInfo* contextType, bool cache, bool fresh);
     void CheckEntry(EntryUse& use, TKernValueTypeInfo* contextType, TKernSystemTypeInfo* systemTypeInfo);
     EntryUse ParseAndCheckEntry(const std::string& expression, TKernValueTypeInfo* contextType, bool cache,
-                                TKernSystemTypeInfo* systemTypeInfo, bool fresh, bool* parsed);
+                                TKernSystemTypeInfo* systemTypeInfo, bool fresh, bool* parsed,
+                                bool outerRunning, bool* nowSet);
     void EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernIndirectElement* result,
                        bool resubscribeAll, TKernSubscriber* subscriber);
     void Uncache(TKernOclEntry* entry);
+    // Whether the element is a single reference (the class asked last is
+    // remembered).
+    bool IsReference(TKernElement* element);
     // Lets the least recently used entries go while the cache holds more
     // than the limit.
     void LimitCache(TKernOclEntry* keep);
@@ -199,6 +215,9 @@ private:
     bool dictionaryCreated_ = false;
     std::unique_ptr<TKernOclEnvironment> environment_;
     std::unique_ptr<TKernElement> now_;
+    TKernOclVariableBinding* nowBinding_ = nullptr;
+    // An evaluation handed the now value out: it is set at every evaluation.
+    bool nowHandedOut_ = false;
     bool evaluating_ = false;
     // The entry of the last public Parse that did not go into the cache.
     std::unique_ptr<TKernOclEntry> lastUncached_;
@@ -216,6 +235,8 @@ private:
     TKernOclEntry* lastFound_ = nullptr;
     TKernValueTypeInfo* lastFoundType_ = nullptr;
     std::string lastFoundText_;
+    TClass lastRootClass_ = nullptr;
+    bool lastRootIsReference_ = false;
 };
 
 }  // namespace kalmor

@@ -205,6 +205,49 @@ void TKernOclEvaluatorVisitor::Sort(TKernOclIteration& node, TKernList* collecti
     for (size_t i : order) result->AddElement(entries[i]->Element);
 }
 
+TKernOclEvaluatorVisitor::StepForm TKernOclEvaluatorVisitor::ContextForm(TKernOclMember& node,
+                                                                         TKernElement* context) const {
+    const TClass contextClass = context->ClassType();
+    if (contextClass == node.SeenContextClass && context->GetKernType() == node.SeenContextType)
+        return static_cast<StepForm>(node.SeenContextForm);
+    // The form follows from the class and the type alone: learnt once.
+    StepForm form = sfGeneral;
+    if (Kind(TypeOf(context)) == KernTypeKindClass) {
+        if (contextClass->InheritsFrom(TKernObject::StaticClass()))
+            form = sfObject;
+        else if (contextClass->InheritsFrom(TKernObjectReference::StaticClass()))
+            form = sfReference;
+    }
+    node.SeenContextClass = contextClass;
+    node.SeenContextType = context->GetKernType();
+    node.SeenContextForm = form;
+    return form;
+}
+
+TKernOclEvaluatorVisitor::StepResult TKernOclEvaluatorVisitor::PlainStep(TKernOclMember& node, TKernElement* context,
+                                                                       TKernElement*& value) {
+    if (node.LinkObject) return srGeneral;
+    const StepForm form = ContextForm(node, context);
+    if (form != sfObject && form != sfReference) return srGeneral;
+    TKernObject* object = form == sfObject ? static_cast<TKernObject*>(context)
+                                           : static_cast<TKernObjectReference*>(context)->GetKernObject();
+    value = nullptr;
+    if (object == nullptr) return srValue;
+    TKernMember* member = object->GetKernMembers(node.MemberIndex);
+    if (member == nullptr || !Accepts(member)) return srValue;
+    const TClass memberClass = member->ClassType();
+    if (memberClass != node.SeenMemberClass) {
+        node.SeenMemberIsList = memberClass->InheritsFrom(TKernObjectList::StaticClass());
+        node.SeenMemberClass = memberClass;
+    }
+    if (node.SeenMemberIsList) {
+        PutFiltered(node, static_cast<TKernObjectList*>(member));
+        return srInNode;
+    }
+    value = member;
+    return srValue;
+}
+
 void TKernOclEvaluatorVisitor::VisitMember(TKernOclMember& node) {
     Evaluate(*node.Context);
     TKernElement* context = node.Context->GetHeldValue();
@@ -212,6 +255,43 @@ void TKernOclEvaluatorVisitor::VisitMember(TKernOclMember& node) {
         node.SetReferenceValue(nullptr);
         return;
     }
+    TKernElement* value = nullptr;
+    switch (PlainStep(node, context, value)) {
+    case srValue:
+        node.SetReferenceValue(value);
+        SubscribeValue(node);
+        return;
+    case srInNode:
+        SubscribeValue(node);
+        return;
+    case srGeneral:
+        NavigateMember(node, context);
+        return;
+    }
+}
+
+bool TKernOclEvaluatorVisitor::EvaluateDetached(TKernOclMember& node, TKernElement*& value) {
+    Evaluate(*node.Context);
+    TKernElement* context = node.Context->GetHeldValue();
+    value = nullptr;
+    if (context != nullptr) {
+        switch (PlainStep(node, context, value)) {
+        case srValue:
+            break;
+        case srInNode:
+            SubscribeValue(node);
+            return false;
+        case srGeneral:
+            NavigateMember(node, context);
+            return false;
+        }
+    }
+    // What SubscribeValue does for a node that refers to the value.
+    Subscribe(value, RequestFor(node));
+    return true;
+}
+
+void TKernOclEvaluatorVisitor::NavigateMember(TKernOclMember& node, TKernElement* context) {
     switch (Kind(TypeOf(context))) {
     case KernTypeKindList:
         if (!context->InheritsFrom(TKernObjectList::StaticClass()))

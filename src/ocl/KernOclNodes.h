@@ -136,6 +136,14 @@ public:
     bool LinkObject = false;                  // navigation to the link objects
     TKernOclNodeList Qualifiers;              // owned; parsed, not otherwise used
     TKernMemberRTInfo* MemberRTInfo = nullptr;
+    // What evaluations learnt of the last context (its class and type: an
+    // object or a single reference) and of the last member's class (a list
+    // or not), so that a step over the same ones asks nothing again.
+    TClass SeenContextClass = nullptr;
+    TKernMetaElement* SeenContextType = nullptr;
+    uint8_t SeenContextForm = 0;
+    TClass SeenMemberClass = nullptr;
+    bool SeenMemberIsList = false;
 };
 
 // A name with an argument list, after a dot or alone; the type check always

@@ -20,6 +20,7 @@
 #include "ocl/KernOclError.h"
 #include "ocl/KernOclStandardOperations.h"
 #include "ocl/KernOclSymbol.h"
+#include "platform/DateTime.h"
 #include "platform/RuntimeErrors.h"
 
 namespace kalmor::test {
@@ -184,6 +185,40 @@ TEST_F(OclFacade, NowIsTheMomentOfTheLatestEvaluation) {
     TDateTime second = now();
     EXPECT_LT(first, second);
     EXPECT_EQ(TypeOf("Person", "now"), "DateTime");
+}
+
+// Whoever can see now sees the clock of the latest evaluation: the expressions
+// that read it, its subscribers and the holders of a result that is now
+// itself, whatever expression was evaluated last.
+TEST_F(OclFacade, NowFollowsTheClockForEveryoneWhoSeesIt) {
+    TDateTime moment = EncodeDate(2026, 3, 2) + 0.5;
+    SetClock([&moment] { return moment; });
+    const std::string today = Eval(anna, "now.asString");
+    moment += 1;
+    const std::string tomorrow = Eval(anna, "now.asString");
+    EXPECT_NE(tomorrow, today);
+    moment -= 1;
+    EXPECT_EQ(Eval(anna, "now.asString"), today);
+
+    TKernPassthroughSubscriber subscriber;
+    int received = 0;
+    subscriber.SetMethod([&](TObject*, int32_t, int32_t) { ++received; });
+    TKernIndirectElement text;
+    Ocl().Evaluate("now.asString", anna, &subscriber, false, &text);
+    received = 0;
+    moment += 1;
+    EXPECT_EQ(Eval(anna, "self.name"), "Anna");
+    EXPECT_GT(received, 0);
+
+    // A facade of its own, whose now nobody has subscribed to.
+    TKernOcl own;
+    TKernIndirectElement held;
+    own.Evaluate("now", anna, nullptr, false, &held);
+    auto heldMoment = [&] { return static_cast<TKernAttribute*>(held.GetHeldValue())->GetAsVariant().AsDateTime(); };
+    EXPECT_EQ(heldMoment(), moment);
+    moment += 1;
+    own.Evaluate("self.name", anna, nullptr, false, &text);
+    EXPECT_EQ(heldMoment(), moment);
 }
 
 TEST_F(OclFacade, WithoutAnElementTheResultIsEmpty) {
