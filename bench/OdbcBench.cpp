@@ -4,7 +4,9 @@
 // one row per fetch), in the same run, on the server the ODBC tests use
 // (KALMOR_TEST_ODBC_SERVER, KALMOR_TEST_ODBC_DRIVER, KALMOR_TEST_ODBC_USER,
 // KALMOR_TEST_ODBC_PASSWORD, as scripts/test.sh sets them). A database of
-// its own is made for the run and dropped afterwards.
+// its own is made for the run and dropped afterwards. Every run inserts into
+// new tables, so "select" is the first read of a table on each connection;
+// "select again" reads it once more.
 //
 //   kalmor_bench_odbc [--runs=3] [--rows=2000,20000,100000]
 #include <sql.h>
@@ -178,6 +180,7 @@ void Measure(const std::string& database, int runs, long rows) {
         direct.SetTable(table);
     };
     std::vector<double> oursInsert, directInsert, oursSelect, directSelect, insertRatio, selectRatio;
+    std::vector<double> oursAgain, directAgain, againRatio;
     size_t check = 0;
     for (int r = 0; r < runs; ++r) {
         recreate();
@@ -191,12 +194,21 @@ void Measure(const std::string& database, int runs, long rows) {
         oursSelect.push_back(ours.Select(check));
         directSelect.push_back((directBefore + direct.Select(check)) / 2);
         selectRatio.push_back(directSelect.back() / oursSelect.back());
+        // Read once more, now that both connections know the table (the
+        // driver may look up a table's column details at its first read on
+        // a connection).
+        const double directAgainBefore = direct.Select(check);
+        oursAgain.push_back(ours.Select(check));
+        directAgain.push_back((directAgainBefore + direct.Select(check)) / 2);
+        againRatio.push_back(directAgain.back() / oursAgain.back());
     }
     const double n = static_cast<double>(rows);
     std::printf("%7ld rows insert: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f\n", rows, n / Median(oursInsert),
                 n / Median(directInsert), Median(insertRatio));
     std::printf("%7ld rows select: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f\n", rows, n / Median(oursSelect),
                 n / Median(directSelect), Median(selectRatio));
+    std::printf("%7ld rows select again: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f\n", rows,
+                n / Median(oursAgain), n / Median(directAgain), Median(againRatio));
     if (check == 0) std::printf("(no rows)\n");
     std::fflush(stdout);
 }

@@ -116,6 +116,32 @@ private:
     bool found_ = false;
 };
 
+// Finds whether the entry's tree is a chain of member steps from a variable.
+void FindChain(TKernOclEntry& entry) {
+    entry.ChainStart = nullptr;
+    entry.Chain.clear();
+    std::vector<TKernOclMember*> steps;
+    TKernOclNode* node = entry.Root;
+    while (node != nullptr && node->ClassType() == TKernOclMember::StaticClass()) {
+        steps.push_back(static_cast<TKernOclMember*>(node));
+        node = steps.back()->Context;
+    }
+    if (steps.empty() || node == nullptr || node->ClassType() != TKernOclVariableReference::StaticClass() ||
+        static_cast<TKernOclVariableReference*>(node)->Binding == nullptr)
+        return;
+    std::reverse(steps.begin(), steps.end());
+    entry.ChainStart = static_cast<TKernOclVariableReference*>(node);
+    entry.Chain = std::move(steps);
+}
+
+// Nobody listens to a node of the entry's chain.
+bool ChainUnheard(const TKernOclEntry& entry) {
+    if (entry.ChainStart->GetPublisher() != nullptr) return false;
+    for (const TKernOclMember* step : entry.Chain)
+        if (step->GetPublisher() != nullptr) return false;
+    return true;
+}
+
 class TOCLIndex : public TKernCaseSensitiveStringHashIndex {
 public:
     std::string ItemAsKeyString(TObject* item) const override { return static_cast<TKernOclEntry*>(item)->Key(); }
@@ -361,6 +387,7 @@ void TKernOcl::CheckEntry(EntryUse& use, TKernValueTypeInfo* contextType, TKernS
     }
     entry.NeedsCheck = false;
     entry.UsesNow = nowBinding_ != nullptr && VariableReader(nowBinding_).Reads(entry.Root);
+    FindChain(entry);
 }
 
 TKernOcl::EntryUse TKernOcl::ParseAndCheckEntry(const std::string& expression, TKernValueTypeInfo* contextType,
@@ -530,13 +557,13 @@ void TKernOcl::EvaluateEntry(TKernOclEntry& entry, TKernElement* element, TKernI
     if (!constant) {
         entry.SelfBinding->SetReferenceValue(element);
         TKernOclEvaluatorVisitor visitor(subscriber, resubscribeAll, this);
-        // A member step at the root whose value goes to the result needs no
-        // stop in the root (empty before and after, nobody listens to it).
+        // A chain of member steps whose value goes to the result needs no
+        // stop in its nodes (the root is empty before and after, as after
+        // handing its value over; nobody listens to them).
         TKernElement* value = nullptr;
-        if (result != nullptr && !root->Constant && root->ClassType() == TKernOclMember::StaticClass() &&
-            root->GetPublisher() == nullptr) {
-            if (root->GetHeldValue() != nullptr) root->SetReferenceValue(nullptr);
-            if (visitor.EvaluateDetached(*static_cast<TKernOclMember*>(root), value)) {
+        if (result != nullptr && subscriber == nullptr && entry.ChainStart != nullptr && !root->Constant &&
+            ChainUnheard(entry)) {
+            if (visitor.EvaluateChain(*entry.ChainStart, entry.Chain, value)) {
                 try {
                     CheckFloatFaults();
                 } catch (...) {

@@ -62,6 +62,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kern/KernElement.h"
 #include "kern/KernEvaluator.h"
@@ -110,6 +111,10 @@ public:
     bool Cached = false;
     // The tree reads the variable now (set by the check).
     bool UsesNow = false;
+    // When the tree is a chain of member steps from a variable (found by the
+    // check): the variable's reference and the steps, innermost first.
+    TKernOclVariableReference* ChainStart = nullptr;
+    std::vector<TKernOclMember*> Chain;
     TKernOclNode* Root;  // owned
     // Evaluations of this entry now running. A nested evaluation of an entry
     // in use works on a fresh parse, so the outer one keeps its node values.

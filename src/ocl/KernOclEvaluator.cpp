@@ -270,25 +270,31 @@ void TKernOclEvaluatorVisitor::VisitMember(TKernOclMember& node) {
     }
 }
 
-bool TKernOclEvaluatorVisitor::EvaluateDetached(TKernOclMember& node, TKernElement*& value) {
-    Evaluate(*node.Context);
-    TKernElement* context = node.Context->GetHeldValue();
-    value = nullptr;
-    if (context != nullptr) {
-        switch (PlainStep(node, context, value)) {
+bool TKernOclEvaluatorVisitor::EvaluateChain(TKernOclVariableReference& start,
+                                             const std::vector<TKernOclMember*>& chain, TKernElement*& value) {
+    if (start.GetHeldValue() != nullptr) start.SetReferenceValue(nullptr);
+    value = start.Binding->GetHeldValue();
+    bool inNode = false;
+    for (TKernOclMember* step : chain) {
+        if (step->GetHeldValue() != nullptr) step->SetReferenceValue(nullptr);
+        inNode = false;
+        // An empty context leaves the steps after it empty.
+        if (value == nullptr) continue;
+        TKernElement* next = nullptr;
+        switch (PlainStep(*step, value, next)) {
         case srValue:
-            break;
+            value = next;
+            continue;
         case srInNode:
-            SubscribeValue(node);
-            return false;
+            break;
         case srGeneral:
-            NavigateMember(node, context);
-            return false;
+            NavigateMember(*step, value);
+            break;
         }
+        value = step->GetHeldValue();
+        inNode = true;
     }
-    // What SubscribeValue does for a node that refers to the value.
-    Subscribe(value, RequestFor(node));
-    return true;
+    return !inNode;
 }
 
 void TKernOclEvaluatorVisitor::NavigateMember(TKernOclMember& node, TKernElement* context) {

@@ -3,14 +3,16 @@
 // parse tree against the object space. Each node keeps its value (owned or
 // referenced) after the evaluation; the value of the root is the result.
 // Plain member steps (from an object or a single reference, no link objects)
-// learn the forms of their context and member once; a member step at the
-// root hands its value straight to the result (the root stays empty, as
-// after handing a value over).
+// learn the forms of their context and member once. Without a subscriber, a
+// tree that is a chain of member steps from a variable is evaluated as a
+// chain: plain steps keep no values in their nodes and the root's value goes
+// straight to the result (TKernOcl finds such chains when it checks a tree).
 // With a subscriber, the subscriber is subscribed to every element of the
 // object space that the result depends on: with RequestResubscribe where a
 // value is navigated further (or everything, with the resubscribe-all
 // flag), else with RequestReevaluate.
 #include <memory>
+#include <vector>
 
 #include "ocl/KernOclNodes.h"
 
@@ -39,10 +41,14 @@ public:
     TKernOclEvaluatorVisitor(TKernSubscriber* subscriber, bool resubscribeAll, TKernOcl* facade);
 
     void Evaluate(TKernOclNode& node) { node.Accept(*this); }
-    // Evaluates a member node whose value is handed on at once: the value of
-    // a plain step comes back in value and is not stored in the node (true);
-    // otherwise the node holds its value as after Evaluate (false).
-    bool EvaluateDetached(TKernOclMember& node, TKernElement*& value);
+    // Evaluates a chain of member steps (innermost first, each the context
+    // of the next) from a variable, the root last, without a subscriber.
+    // Plain steps hand their values on without keeping them in their nodes
+    // (a node is emptied of what an earlier evaluation left there); another
+    // step keeps its value in its node as after Evaluate. The root's value
+    // comes back in value (true) or stays in the root (false).
+    bool EvaluateChain(TKernOclVariableReference& start, const std::vector<TKernOclMember*>& chain,
+                       TKernElement*& value);
 
     void VisitListCoercion(TKernOclLIstCoercion& node) override;
     void VisitCollectionLiteral(TKernOClCollectionLiteral& node) override;

@@ -183,6 +183,32 @@ TEST_F(OclEvaluation, ChangingASubscribedNameReevaluatesADerivedResult) {
     EXPECT_EQ(derivations, 2);
 }
 
+// Without a subscriber a chain of member steps is evaluated as a chain; with
+// one node by node. Both give the same, filtered or not.
+TEST_F(OclEvaluation, AChainOfStepsGivesWhatTheNodesGive) {
+    const std::pair<TKernElement*, const char*> cases[] = {
+        {carl, "self.manager.name"},         {carl, "self.manager.manager.name"},
+        {carl, "self.manager.manager.manager.name"}, {boss, "self.children.name"},
+        {boss, "self.children.children.name"},       {anna, "self.manager.children.name"},
+        {anna, "self.Einsatz.anteil"},       {anna, "self.manager"},
+        {System(), "self.Person.name"},      {Member(carl, "manager"), "self.manager.name"},
+    };
+    TKernMember* bossName = Member(boss, "name");
+    for (bool filtered : {false, true}) {
+        if (filtered) Ocl().SetElementFilter([&](TKernElement* e) { return e != bossName && e != bert; });
+        for (const auto& [element, expression] : cases) {
+            SCOPED_TRACE(std::string(expression) + (filtered ? " filtered" : ""));
+            const std::string chained = Eval(element, expression);
+            Recorder recorder;
+            TKernIndirectElement result;
+            Ocl().Evaluate(expression, element, &recorder, false, &result);
+            EXPECT_EQ(OclObjectSpace::Text(result.GetHeldValue()), chained);
+            // and the chain again, after the nodes held values
+            EXPECT_EQ(Eval(element, expression), chained);
+        }
+    }
+}
+
 TEST_F(OclEvaluation, TheElementFilterHidesWhatItRejects) {
     TKernMember* bossName = Member(boss, "name");
     Ocl().SetElementFilter([&](TKernElement* e) { return e != bossName && e != bert && e != p2; });

@@ -441,7 +441,7 @@ TKernADOConnection& TKernADODataSet::Connection(const char* operation) {
 void TKernADODataSet::Load(odbc::TOdbcResult result) {
     fieldDefs_.Clear();
     fields_.Clear();
-    rows_.clear();
+    rows_.Clear();
     current_ = 0;
     state_ = TState::Browse;
     if (!result.HasColumns) {
@@ -459,20 +459,20 @@ void TKernADODataSet::Load(odbc::TOdbcResult result) {
     }
     rows_ = std::move(result.Rows);
     active_ = true;
-    eof_ = rows_.empty();
+    eof_ = rows_.Empty();
     LoadRow();
 }
 
 void TKernADODataSet::LoadRow() {
     for (int32_t i = 0; i < fields_.Count(); ++i)
-        fields_.Fields(i).Load(current_ < rows_.size() ? rows_[current_][static_cast<size_t>(i)] : Variant::Null());
+        fields_.Fields(i).Load(current_ < rows_.Count() ? rows_.At(current_, static_cast<size_t>(i)) : Variant::Null());
 }
 
 void TKernADODataSet::Close() {
     active_ = false;
     eof_ = true;
     state_ = TState::Browse;
-    rows_.clear();
+    rows_ = odbc::TOdbcRows();
     current_ = 0;
     fields_.Clear();
     fieldDefs_.Clear();
@@ -482,14 +482,14 @@ void TKernADODataSet::First() {
     if (!active_) throw EDatabaseError(Format("%s: Cannot perform this operation on a closed dataset", {DataSetName()}));
     state_ = TState::Browse;
     current_ = 0;
-    eof_ = rows_.empty();
+    eof_ = rows_.Empty();
     LoadRow();
 }
 
 void TKernADODataSet::Next() {
     if (!active_) throw EDatabaseError(Format("%s: Cannot perform this operation on a closed dataset", {DataSetName()}));
     state_ = TState::Browse;
-    if (current_ + 1 < rows_.size()) {
+    if (current_ + 1 < rows_.Count()) {
         ++current_;
         LoadRow();
     } else {
@@ -514,9 +514,9 @@ void TKernADODataSet::Append() {
 void TKernADODataSet::Edit() {
     if (!active_) throw EDatabaseError(Format("%s: Cannot perform this operation on a closed dataset", {DataSetName()}));
     if (state_ != TState::Browse) return;
-    if (rows_.empty() || current_ >= rows_.size())
+    if (rows_.Empty() || current_ >= rows_.Count())
         throw EDatabaseError(Format("%s.Edit: the dataset has no row", {DataSetName()}));
-    oldValues_ = rows_[current_];
+    oldValues_ = rows_.Row(current_);
     state_ = TState::Edit;
 }
 
@@ -528,10 +528,10 @@ void TKernADODataSet::Post() {
     std::vector<Variant> row;
     for (int32_t i = 0; i < fields_.Count(); ++i) row.push_back(fields_.Fields(i).GetValue());
     if (insert) {
-        rows_.push_back(std::move(row));
-        current_ = rows_.size() - 1;
+        rows_.Append(std::move(row));
+        current_ = rows_.Count() - 1;
     } else {
-        rows_[current_] = std::move(row);
+        rows_.Replace(current_, std::move(row));
     }
     eof_ = false;
     state_ = TState::Browse;
@@ -554,7 +554,11 @@ void TKernADOQuery::LinkToDatabase(IKernDataBase* database) {
 }
 
 void TKernADOQuery::EnsureParsed() {
+    // Every parameter access asks: the lines as they were parsed answer
+    // without joining them again.
+    if (parsed_ && sql_ == parsedLines_) return;
     const std::string textNow = JoinSqlLines(sql_);
+    parsedLines_ = sql_;
     if (parsed_ && textNow == parsedText_) return;
     TKernSqlParamText parsed = ParseSqlParams(textNow);
     parsedText_ = textNow;

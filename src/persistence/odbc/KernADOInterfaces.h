@@ -254,7 +254,7 @@ private:
     bool active_ = false;
     bool eof_ = true;
     TState state_ = TState::Browse;
-    std::vector<std::vector<Variant>> rows_;
+    odbc::TOdbcRows rows_;
     size_t current_ = 0;
     std::vector<Variant> oldValues_;
 };
@@ -292,6 +292,7 @@ private:
     void EnsureParsed();
     odbc::TOdbcResult Run();
     std::vector<std::string> sql_;
+    std::vector<std::string> parsedLines_;  // sql_ when last compared
     std::string parsedText_;
     bool parsed_ = false;
     std::string parsedSql_;

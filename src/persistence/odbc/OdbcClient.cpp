@@ -495,7 +495,7 @@ public:
         SQLSetStmtAttr(st.Handle, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
     }
 
-    void ReadRows(const StmtRef& st, std::vector<std::vector<Variant>>& rows) {
+    void ReadRows(const StmtRef& st, TOdbcRows& rows) {
         const size_t width = columns_.size();
         for (;;) {
             fetched_ = 0;
@@ -505,9 +505,7 @@ public:
             for (size_t r = 0; r < fetched_; ++r) {
                 if (status_[r] == SQL_ROW_NOROW) continue;
                 if (status_[r] == SQL_ROW_ERROR) Raise(SQL_HANDLE_STMT, st.Handle, st.Dbc, "ODBC: fetching a row");
-                std::vector<Variant>& row = rows.emplace_back();
-                row.reserve(width);
-                for (size_t c = 0; c < width; ++c) row.push_back(Cell(st, r, c));
+                for (size_t c = 0; c < width; ++c) rows.AddCell(Cell(st, r, c));
             }
         }
     }
@@ -611,6 +609,9 @@ std::vector<TKernFieldDef> DescribeColumns(const StmtRef& st, SQLSMALLINT cols, 
     return defs;
 }
 
+// The most cells made room for ahead of the rows a driver announces.
+constexpr size_t kMaxReservedCells = size_t{1} << 20;
+
 // The outcome of the statement just run: its rows (in blocks when the
 // reader is given and every column allows it) or its row count.
 TOdbcResult ReadResult(const StmtRef& st, BlockReader* blocks) {
@@ -626,6 +627,12 @@ TOdbcResult ReadResult(const StmtRef& st, BlockReader* blocks) {
     result.HasColumns = true;
     std::vector<SQLULEN> sizes;
     result.Columns = DescribeColumns(st, cols, sizes);
+    result.Rows = TOdbcRows(static_cast<size_t>(cols));
+    // A driver that knows the number of rows already says so: room for them
+    // at once (a hint only, and bounded).
+    SQLLEN expected = -1;
+    if (SQL_SUCCEEDED(SQLRowCount(st.Handle, &expected)) && expected > 0)
+        result.Rows.Reserve(std::min<size_t>(static_cast<size_t>(expected), kMaxReservedCells / static_cast<size_t>(cols)));
     if (blocks) {
         if (blocks->Bind(st, result.Columns, sizes)) {
             blocks->ReadRows(st, result.Rows);
@@ -637,16 +644,28 @@ TOdbcResult ReadResult(const StmtRef& st, BlockReader* blocks) {
         const SQLRETURN rc = SQLFetch(st.Handle);
         if (rc == SQL_NO_DATA) break;
         st.Check(rc, "ODBC: fetching a row");
-        std::vector<Variant> row;
-        row.reserve(result.Columns.size());
         for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(cols); ++c)
-            row.push_back(ReadColumn(st, c, result.Columns[c - 1]));
-        result.Rows.push_back(std::move(row));
+            result.Rows.AddCell(ReadColumn(st, c, result.Columns[c - 1]));
     }
     return result;
 }
 
 }  // namespace
+
+std::vector<Variant> TOdbcRows::Row(size_t row) const {
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * width_);
+    return std::vector<Variant>(first, first + static_cast<std::ptrdiff_t>(width_));
+}
+
+void TOdbcRows::Append(std::vector<Variant> row) {
+    row.resize(width_);
+    for (Variant& v : row) cells_.push_back(std::move(v));
+}
+
+void TOdbcRows::Replace(size_t row, std::vector<Variant> cells) {
+    cells.resize(width_);
+    std::move(cells.begin(), cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(row * width_));
+}
 
 TOdbcConnection::TOdbcConnection() = default;
 TOdbcConnection::~TOdbcConnection() {
@@ -936,7 +955,11 @@ std::vector<std::vector<Variant>> TOdbcConnection::CatalogRows(const std::string
         std::u16string w = Wide(name);
         st.Check(call(st.Handle(), W(w), static_cast<SQLSMALLINT>(w.size())), "ODBC: reading the schema");
         TOdbcResult r = ReadResult(st.Ref(), nullptr);
-        if (!r.Rows.empty()) return std::move(r.Rows);
+        if (!r.Rows.Empty()) {
+            std::vector<std::vector<Variant>> rows;
+            for (size_t i = 0; i < r.Rows.Count(); ++i) rows.push_back(r.Rows.Row(i));
+            return rows;
+        }
     }
     return {};
 }
@@ -946,7 +969,8 @@ std::vector<std::string> TOdbcConnection::GetTableNames(bool withSystemTables) {
     std::u16string types = withSystemTables ? u"TABLE,SYSTEM TABLE" : u"TABLE";
     st.Check(SQLTablesW(st.Handle(), nullptr, 0, nullptr, 0, nullptr, 0, W(types), SQL_NTS), "ODBC: reading the tables");
     std::vector<std::string> names;
-    for (const auto& row : ReadResult(st.Ref(), nullptr).Rows) names.push_back(row.at(2).AsString());
+    const TOdbcRows rows = ReadResult(st.Ref(), nullptr).Rows;
+    for (size_t i = 0; i < rows.Count(); ++i) names.push_back(rows.At(i, 2).AsString());
     return names;
 }
 

@@ -58,12 +58,41 @@ struct TOdbcParam {
     TFieldType Kind = TFieldType::ftUnknown;
 };
 
+// Rows of equal width, their cells one after the other in one block (row r,
+// column c at r * Width + c), so that reading a result costs no allocation
+// per row.
+class TOdbcRows {
+public:
+    TOdbcRows() = default;
+    explicit TOdbcRows(size_t width) : width_(width) {}
+
+    size_t Width() const { return width_; }
+    size_t Count() const { return width_ ? cells_.size() / width_ : 0; }
+    bool Empty() const { return cells_.empty(); }
+    const Variant& At(size_t row, size_t column) const { return cells_[row * width_ + column]; }
+    // The cells of a row.
+    std::vector<Variant> Row(size_t row) const;
+    // Appends a row of Width cells.
+    void Append(std::vector<Variant> row);
+    // Replaces the cells of a row (Width cells).
+    void Replace(size_t row, std::vector<Variant> cells);
+    // For the reader: room for that many rows, and the next cell of the row
+    // being appended.
+    void Reserve(size_t rows) { cells_.reserve(rows * width_); }
+    void AddCell(Variant cell) { cells_.push_back(std::move(cell)); }
+    void Clear() { cells_.clear(); }
+
+private:
+    size_t width_ = 0;
+    std::vector<Variant> cells_;
+};
+
 // The outcome of one statement: for a select its columns and all its rows,
 // else the number of rows it changed.
 struct TOdbcResult {
     bool HasColumns = false;
     std::vector<TKernFieldDef> Columns;
-    std::vector<std::vector<Variant>> Rows;
+    TOdbcRows Rows;
     int64_t RowsAffected = -1;
 };
 

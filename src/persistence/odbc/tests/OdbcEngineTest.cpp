@@ -114,6 +114,28 @@ TEST(AdoEngine, OperationsTheEngineDoesNotDoRaise) {
     ReleaseQuery(q);
 }
 
+// A query's parameters follow its text however the lines are changed; the
+// same text split into other lines keeps the values already set.
+TEST(AdoEngine, TheParametersFollowTheTextOfTheQuery) {
+    InstallADOInterfaces();
+    TKernADOConnection db("x");
+    IKernQuery* q = db.CreateQuery();
+    q->GetSQL() = {"SELECT :A", "WHERE 1 = :B"};
+    q->ParamByName("A")->SetAsInteger(7);
+    q->GetSQL() = {"SELECT :A\nWHERE 1 = :B"};
+    EXPECT_EQ(q->GetParamCount(), 2);
+    EXPECT_EQ(q->ParamByName("A")->GetValue().AsInteger(), 7) << "the same text";
+    q->GetSQL() = {"SELECT :A", "WHERE 1 = :B"};
+    q->GetSQL()[1] = "WHERE 1 = :C";
+    EXPECT_FALSE(q->ParamByName("B")) << "a line changed in place";
+    ASSERT_TRUE(q->ParamByName("C"));
+    EXPECT_TRUE(q->ParamByName("A")->GetValue().IsNull()) << "a new text starts without values";
+    q->GetSQL().push_back("AND :D = 1");
+    EXPECT_EQ(q->GetParamCount(), 3) << "a line added";
+    EXPECT_EQ(q->GetParam(2)->GetName(), "D");
+    ReleaseQuery(q);
+}
+
 class AdoServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
