@@ -107,8 +107,11 @@ void TKernElement::SetKernType(TKernMetaElement* type) {
 void TKernElement::SetDeriverState(uint32_t state) {
     const uint32_t current = GetDeriverState();
     if (state == current) return;
-    if (current == KernDeriverCurrent) SendEvent(this, EventValueChanged);
+    // Marked first, so that an element that hears of its own change again
+    // while announcing it (through elements that depend on it) is already
+    // out of date and stays silent.
     SetFlagField(4, state);
+    if (current == KernDeriverCurrent) SendEvent(this, EventValueChanged);
 }
 
 void TKernElement::BringUpToDate() {

@@ -91,6 +91,7 @@ void TKernList::Move(int fromIndex, int toIndex) {
     BringUpToDate();
     CheckIndex(fromIndex, InternalCount());
     CheckIndex(toIndex, InternalCount());
+    ChangedAt(std::min(fromIndex, toIndex));
     void* item = elements_[static_cast<size_t>(fromIndex)];
     elements_.erase(static_cast<size_t>(fromIndex));
     elements_.insert(static_cast<size_t>(toIndex), item);

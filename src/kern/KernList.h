@@ -76,20 +76,24 @@ protected:
     // Every entry that comes into the list or leaves it passes these (Move
     // only reorders).
     void StoreAppend(void* item) {
+        ChangedAt(InternalCount());
         elements_.push_back(item);
         EntryStored(item);
     }
     void StoreInsert(int index, void* item) {
+        ChangedAt(index);
         elements_.insert(static_cast<size_t>(index), item);
         EntryStored(item);
     }
     void* StoreErase(int index) {
+        ChangedAt(index);
         void* item = elements_[static_cast<size_t>(index)];
         elements_.erase(static_cast<size_t>(index));
         EntryDropped(item);
         return item;
     }
     void StoreReplace(int index, void* item) {
+        ChangedAt(index);
         void* old = elements_[static_cast<size_t>(index)];
         elements_[static_cast<size_t>(index)] = item;
         EntryDropped(old);
@@ -98,8 +102,20 @@ protected:
     virtual void EntryStored(void*) {}
     virtual void EntryDropped(void*) {}
 
+    // The positions from the first one whose entry came, left, was
+    // replaced or moved since SetUnchangedBelow; the ordered many end of an
+    // association renumbers its back links from there.
+    int ChangedFrom() const { return changedFrom_; }
+    void ChangedAt(int index) {
+        if (index < changedFrom_) changedFrom_ = index;
+    }
+    void SetUnchangedBelow(int index) { changedFrom_ = index; }
+
     TKernPointerArray<void*> elements_;
     uint8_t duplicateMode_ = dmIgnore;
+
+private:
+    int32_t changedFrom_ = 0;
 };
 
 // A list of members (values) that the list owns.

@@ -1,5 +1,6 @@
 #include "kern/KernMember.h"
 
+#include <atomic>
 #include <memory>
 
 #include "kern/KernList.h"
@@ -407,7 +408,21 @@ TKernSingleLink::TKernSingleLink(TKernElement* owningElement) : TKernObjectRefer
 TKernSingleLink::TKernSingleLink(TKernElement* owningElement, TKernMemberRTInfo* memberInfo)
     : TKernObjectReference(owningElement, memberInfo) {}
 
+namespace {
+std::atomic<uint64_t> orderNoChanges{0};
+}  // namespace
+
+uint64_t TKernSingleLink::OrderNoChanges() { return orderNoChanges.load(std::memory_order_relaxed); }
+
 void TKernSingleLink::SetOrderNo(int n) {
+    // A number that replaces -1 belongs to an object that was just loaded or
+    // linked, which its multi link hears of through the link itself; any
+    // other change may alter a number the multi link holds as written.
+    if (n != orderNo_ && orderNo_ != -1) orderNoChanges.fetch_add(1, std::memory_order_relaxed);
+    NumberAs(n);
+}
+
+void TKernSingleLink::NumberAs(int n) {
     if (n == orderNo_) return;
     orderNo_ = n;
     Changed();

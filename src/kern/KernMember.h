@@ -185,8 +185,15 @@ public:
     int GetOrderNo() const { return orderNo_; }
     void SetOrderNo(int n);
     TKernObject* GetLinkObject();
+    // How often SetOrderNo changed a number other than -1 in this process:
+    // the multi link renumbers everything again after such a change.
+    static uint64_t OrderNoChanges();
 
 private:
+    friend class TKernMultiLink;
+    // The number as the multi link writes it when it renumbers.
+    void NumberAs(int n);
+
     int32_t orderNo_ = -1;
 };
 

@@ -23,6 +23,49 @@ bool InState(TKernObject* o, std::initializer_list<TKernPersistenceState> states
 // The object of an id when it is in memory, without loading it.
 TKernObject* InMemory(TKernObjectId* id) { return id ? id->GetKernObject() : nullptr; }
 
+// The multi links of this thread that numbered their back links last, each
+// with the count of order number changes from outside (SetOrderNo) when it
+// began. While that count stands, the back links below the link's first
+// changed position still hold their positions, and renumbering starts
+// there; any other link renumbers all of them.
+class NumberedLinks {
+public:
+    bool Holds(const TKernMultiLink* link, uint64_t changes) const {
+        for (const Entry& e : entries_)
+            if (e.link == link) return e.changes == changes;
+        return false;
+    }
+    void Forget(const TKernMultiLink* link) {
+        for (Entry& e : entries_)
+            if (e.link == link) e.link = nullptr;
+    }
+    void Note(const TKernMultiLink* link, uint64_t changes) {
+        for (Entry& e : entries_)
+            if (e.link == link) {
+                e.changes = changes;
+                return;
+            }
+        for (Entry& e : entries_)
+            if (!e.link) {
+                e = {link, changes};
+                return;
+            }
+        entries_[next_] = {link, changes};
+        next_ = (next_ + 1) % kEntries;
+    }
+
+private:
+    static constexpr size_t kEntries = 8;
+    struct Entry {
+        const TKernMultiLink* link = nullptr;
+        uint64_t changes = 0;
+    };
+    Entry entries_[kEntries];
+    size_t next_ = 0;
+};
+
+thread_local NumberedLinks numberedLinks;
+
 }  // namespace
 
 TKernMultiLink::TKernMultiLink(TKernElement* owningElement) : TKernObjectList(owningElement) {}
@@ -206,23 +249,35 @@ void TKernMultiLink::ReLink(TKernObjectId* oldId, TKernObjectId* newId, int posi
             position = InternalIndexOfId(oldId);
         if (position >= 0) InternalSetIdByIndex(position, newId);
     } else if (newId) {
-        InternalAddId(newId);
+        // An object that is loaded again links itself to an entry already
+        // there: its back link holds the number read with it.
+        ChangedAt(InternalAddId(newId));
     }
 }
 
 void TKernMultiLink::OrderChanged() {
     TKernRoleRTInfo* role = Role();
     if (!role || !role->GetIsOrdered()) return;
+    const uint64_t changes = TKernSingleLink::OrderNoChanges();
     int count = InternalCount();
-    if (count > 0) TKernObjectList::EnsureRange(0, count - 1);
+    // Below the first position that changed since the last renumbering each
+    // back link holds its position already.
+    const int from = numberedLinks.Holds(this, changes) ? std::min(ChangedFrom(), count) : 0;
+    if (from < count) TKernObjectList::EnsureRange(from, count - 1);
     int index = Indirect() ? role->GetIndexOfLinkObjectOwnRole() : role->GetIndexOfOtherEnd();
     if (index == -1) throw EKernInternal("TKernMultiLink.OrderChanged: Internal error, index = -1");
-    for (int i = 0; i < count; ++i) {
+    // Entries that change while the numbers are written (by a receiver of a
+    // change) lower the mark again; a renumbering that fails halfway starts
+    // from the beginning next time.
+    numberedLinks.Forget(this);
+    SetUnchangedBelow(count);
+    for (int i = from; i < count; ++i) {
         TKernObjectId* id = InternalId(i);
         id->EnsureKernObject();
         if (auto* back = dynamic_cast<TKernSingleLink*>(id->GetKernObject()->InternalMember(index)))
-            back->SetOrderNo(i);
+            back->NumberAs(i);
     }
+    numberedLinks.Note(this, changes);
 }
 
 void TKernMultiLink::FetchBySQLCondition(TKernObjectList* list, const std::string& whereText,
@@ -308,6 +363,8 @@ void TKernMultiLink::DoMakeDbCurrent(bool invalidated) {
         for (int i = InternalCount() - 1; i >= 0; --i)
             if (!contains(InternalId(i))) InternalRemoveByIndex(i);
         for (TKernObjectId* id : result) InternalAddId(id);
+        // The back links may have read other numbers with the fetch.
+        SetUnchangedBelow(0);
         PostFetch(true);
     } catch (...) {
         // Back to stable, so that the next read fetches again.

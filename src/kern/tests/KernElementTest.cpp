@@ -84,6 +84,60 @@ TEST(KernDerivation, ReevaluateTwiceAnnouncesOnceAndDerivesOnceWhenRead) {
     EXPECT_EQ(f.derived.GetDeriverState(), KernDeriverCurrent);
 }
 
+// Two derived elements that depend on each other (and one of them on a
+// source): a change of the source makes each out of date and announces each
+// once. The subscribers count what they receive and give up past a bound, so
+// that an endless exchange fails instead of exhausting the stack.
+TEST(KernDerivation, MutuallyDependentElementsAnnounceOnceEach) {
+    struct Bounded : TKernDerivedElementSubscriber {
+        using TKernDerivedElementSubscriber::TKernDerivedElementSubscriber;
+        void Receive(TObject* originator, int32_t sent, int32_t requested) override {
+            if (++received > 50) throw EKern("endless notification");
+            TKernDerivedElementSubscriber::Receive(originator, sent, requested);
+        }
+        int received = 0;
+    };
+    TextElement source{"s"};
+    TextElement a, b;
+    Bounded aSubscriber{&a}, bSubscriber{&b};
+    Counter aWatcher, bWatcher;
+    auto derive = [](TextElement& self, TKernSubscriber& subscriber, std::vector<TextElement*> inputs) {
+        self.SetDerived(true);
+        self.SetEventHandler(KernDeriveHandler, [&self, &subscriber, inputs](TKernElement*, bool subscribe) {
+            self.text.clear();
+            for (TextElement* input : inputs) {
+                if (subscribe) input->DefaultSubscribe(&subscriber, RequestReevaluate);
+                self.text += input->text;
+            }
+        });
+    };
+    derive(a, aSubscriber, {&source, &b});
+    derive(b, bSubscriber, {&a});
+    a.AddSubscription(&aWatcher, KernEventSet({EventValueChanged}), RequestReevaluate);
+    b.AddSubscription(&bWatcher, KernEventSet({EventValueChanged}), RequestReevaluate);
+    a.GetValue();
+    b.GetValue();
+    ASSERT_EQ(a.GetDeriverState(), KernDeriverCurrent);
+    ASSERT_EQ(b.GetDeriverState(), KernDeriverCurrent);
+
+    EXPECT_NO_THROW(source.SetStringRepresentation(1, "t"));
+    EXPECT_EQ(aWatcher.events, std::vector<int32_t>{EventValueChanged});
+    EXPECT_EQ(bWatcher.events, std::vector<int32_t>{EventValueChanged});
+    EXPECT_EQ(a.GetDeriverState(), KernDeriverValueOutOfDate);
+    EXPECT_EQ(b.GetDeriverState(), KernDeriverValueOutOfDate);
+    EXPECT_EQ(aSubscriber.received, 2);  // from the source and from b
+    EXPECT_EQ(bSubscriber.received, 1);
+
+    // Read again, both are current and take part in the next change alike.
+    a.GetValue();
+    b.GetValue();
+    EXPECT_EQ(a.text, "ts");
+    EXPECT_EQ(b.text, "ts");
+    EXPECT_NO_THROW(source.SetStringRepresentation(1, "u"));
+    EXPECT_EQ(aWatcher.events.size(), 2u);
+    EXPECT_EQ(bWatcher.events.size(), 2u);
+}
+
 TEST(KernDerivation, ResubscribeCancelsOnlyOutsideStatesTwoAndThree) {
     DerivedFixture f;
     f.derived.GetValue();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "testing/kern/AttributeSpace.h"
 #include "testing/kern/ObjectSpaceFixture.h"
 #include "kerncore/KernExceptions.h"
@@ -187,6 +191,80 @@ TEST_F(MultiLinks, AnOrderedMoveRenumbersEveryBackLink) {
     EXPECT_EQ(Single(tasks[3], "projekt")->GetOrderNo(), -1);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Single(aufgaben->GetKernObject(i), "projekt")->GetOrderNo(), i);
+}
+
+// Each step changes the ordered link; then every entry's back link holds its
+// position, except an entry put in by replacing or from the other end (it
+// keeps -1) and a number set from outside, as a fetch does: the next add,
+// insert, remove or move numbers them all again. A back link that stays
+// linked is told a change exactly when its number changed.
+TEST_F(MultiLinks, OrderedBackLinksHoldTheirPositionsAfterEveryChange) {
+    struct Told : TKernSubscriber {
+        void Receive(TObject*, int32_t, int32_t) override { ++events; }
+        int events = 0;
+    };
+    TKernObject* projekt = space.New("Projekt");
+    TKernMultiLink* aufgaben = Link(projekt, "aufgaben");
+    std::vector<TKernObject*> t;
+    for (int i = 0; i < 12; ++i) t.push_back(space.New("Aufgabe"));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int> entries;  // indices into t
+        std::vector<int> numbers;  // empty: each entry's position
+    };
+    const std::vector<Step> steps = {
+        {"adds", [&] { for (int i = 0; i < 5; ++i) aufgaben->AddKernObject(t[i]); }, {0, 1, 2, 3, 4}, {}},
+        {"insert in the middle", [&] { aufgaben->InsertKernObject(2, t[5]); }, {0, 1, 5, 2, 3, 4}, {}},
+        {"insert at the front", [&] { aufgaben->InsertKernObject(0, t[6]); }, {6, 0, 1, 5, 2, 3, 4}, {}},
+        {"insert at the end", [&] { aufgaben->InsertKernObject(7, t[7]); }, {6, 0, 1, 5, 2, 3, 4, 7}, {}},
+        {"remove in the middle", [&] { aufgaben->RemoveByIndex(3); }, {6, 0, 1, 2, 3, 4, 7}, {}},
+        {"remove the first", [&] { aufgaben->RemoveByIndex(0); }, {0, 1, 2, 3, 4, 7}, {}},
+        {"remove the last", [&] { aufgaben->RemoveByIndex(5); }, {0, 1, 2, 3, 4}, {}},
+        {"remove an object", [&] { aufgaben->Remove(t[2]); }, {0, 1, 3, 4}, {}},
+        {"move forward", [&] { aufgaben->Move(3, 1); }, {0, 4, 1, 3}, {}},
+        {"move back", [&] { aufgaben->Move(0, 3); }, {4, 1, 3, 0}, {}},
+        {"move to the front", [&] { aufgaben->Move(2, 0); }, {3, 4, 1, 0}, {}},
+        {"replace", [&] { aufgaben->SetIdByIndex(1, t[8]->GetId()); }, {3, 8, 1, 0}, {0, -1, 2, 3}},
+        {"link from the other end", [&] { Single(t[9], "projekt")->SetKernObject(projekt); }, {3, 8, 1, 0, 9},
+         {0, -1, 2, 3, -1}},
+        {"add behind them", [&] { aufgaben->AddKernObject(t[10]); }, {3, 8, 1, 0, 9, 10}, {}},
+        {"replace the last but one", [&] { aufgaben->SetIdByIndex(4, t[11]->GetId()); }, {3, 8, 1, 0, 11, 10},
+         {0, 1, 2, 3, -1, 5}},
+        {"move the last", [&] { aufgaben->Move(5, 5); }, {3, 8, 1, 0, 11, 10}, {}},
+        {"a number read again", [&] { Single(t[1], "projekt")->SetOrderNo(9); }, {3, 8, 1, 0, 11, 10},
+         {0, 1, 9, 3, 4, 5}},
+        {"add after it", [&] { aufgaben->AddKernObject(t[2]); }, {3, 8, 1, 0, 11, 10, 2}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::vector<TKernObject*> linkedBefore;
+        std::vector<int> numbersBefore;
+        std::vector<std::unique_ptr<Told>> told;
+        for (TKernObject* o : t) {
+            linkedBefore.push_back(Single(o, "projekt")->GetKernObject());
+            numbersBefore.push_back(Single(o, "projekt")->GetOrderNo());
+            told.push_back(std::make_unique<Told>());
+            Single(o, "projekt")->DefaultSubscribe(told.back().get(), RequestReevaluate);
+        }
+        step.change();
+        ASSERT_EQ(aufgaben->GetCount(), static_cast<int>(step.entries.size()));
+        for (size_t i = 0; i < step.entries.size(); ++i) {
+            SCOPED_TRACE(i);
+            TKernObject* entry = t[static_cast<size_t>(step.entries[i])];
+            EXPECT_EQ(aufgaben->GetKernObject(static_cast<int>(i)), entry);
+            EXPECT_EQ(Single(entry, "projekt")->GetOrderNo(),
+                      step.numbers.empty() ? static_cast<int>(i) : step.numbers[i]);
+        }
+        for (size_t k = 0; k < t.size(); ++k) {
+            SCOPED_TRACE(k);
+            TKernSingleLink* back = Single(t[k], "projekt");
+            if (linkedBefore[k] == projekt && back->GetKernObject() == projekt) {
+                EXPECT_EQ(told[k]->events, back->GetOrderNo() != numbersBefore[k] ? 1 : 0);
+            }
+            told[k]->CancelAllSubscriptions();
+        }
+    }
 }
 
 TEST_F(MultiLinks, ALinkClassHoldsLinkObjectsThatPointToBothEnds) {
