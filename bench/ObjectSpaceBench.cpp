@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "KernBenchSpace.h"
 #include "base/Variant.h"
 #include "kern/KernMember.h"
 #include "kern/KernModel.h"
@@ -35,24 +36,6 @@ const char* const kModel = R"(VERSION 16
    ( Methods ) ) )
  ( Associations ) )
 )";
-
-class Space {
-public:
-    Space() {
-        model_.SetModelAsStrings(Lines(kModel));
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, false));
-    }
-    ~Space() { Free(); }
-    void Free() {
-        if (system_) system_->Free();
-        system_ = nullptr;
-    }
-    TKernSystem* System() const { return system_; }
-
-private:
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
-};
 
 std::vector<TKernObject*> CreateObjects(TKernSystem* system, long n) {
     std::vector<TKernObject*> objects;
@@ -115,7 +98,7 @@ int main(int argc, char** argv) {
                 mapFrees.push_back(CpuSeconds() - t1);
             }
             {
-                Space space;
+                ModelSpace space(kModel);
                 const size_t heap0 = HeapInUse();
                 const double t0 = CpuSeconds();
                 std::vector<TKernObject*> objects = CreateObjects(space.System(), n);
@@ -129,7 +112,7 @@ int main(int argc, char** argv) {
                 frees.push_back(CpuSeconds() - t2);
             }
             for (bool forward : {true, false}) {
-                Space space;
+                ModelSpace space(kModel);
                 std::vector<TKernObject*> objects = CreateObjects(space.System(), n);
                 std::vector<TKernObjectId*> ids;
                 for (TKernObject* o : objects) ids.push_back(o->GetId());

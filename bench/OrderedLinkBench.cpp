@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "KernBenchSpace.h"
 #include "kern/KernModel.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
@@ -39,22 +40,6 @@ const char* const kModel = R"(VERSION 16
     ( Role "Projekt" "<Name>" FALSE TRUE FALSE "Aufgabe" "<Name>" FALSE TRUE "<default>" FALSE )
     ( Role "Aufgaben" "<Name>" TRUE TRUE TRUE "Projekt" "<Name>" FALSE FALSE "<default>" FALSE ) ) ) ) )
 )";
-
-class Space {
-public:
-    Space() {
-        model_.SetModelAsStrings(Lines(kModel));
-        system_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, model_.CreateRTModel(false, false));
-    }
-    ~Space() {
-        if (system_) system_->Free();
-    }
-    TKernSystem* System() const { return system_; }
-
-private:
-    TKernModel model_;
-    TKernSystem* system_ = nullptr;
-};
 
 struct Filled {
     TKernMultiLink* link;
@@ -96,12 +81,12 @@ int main(int argc, char** argv) {
         const long edits = n < 1000 ? n : 1000;
         for (int r = 0; r < runs; ++r) {
             {
-                Space space;
+                ModelSpace space(kModel);
                 std::vector<TKernObject*> phases = NewObjects(space.System(), "Phase", n);
                 plain.push_back(Fill(space.System(), "phasen", phases));
             }
             {
-                Space space;
+                ModelSpace space(kModel);
                 std::vector<TKernObject*> tasks = NewObjects(space.System(), "Aufgabe", n);
                 TKernMultiLink* link = nullptr;
                 ordered.push_back(Fill(space.System(), "aufgaben", tasks, &link));
