@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/Text.h"
+#include "persistence/db/KernSqlLines.h"
 #include "persistence/db/KernSqlText.h"
 #include "persistence/firebird/FbApi.h"
 #include "persistence/firebird/FbClient.h"
@@ -144,9 +145,7 @@ constexpr size_t kOnePassRowBytes = 4096;
 }  // namespace
 
 struct TFbDataSet::Impl {
-    bool Parsed = false;
-    std::string ParsedText;  // the text the slots were parsed from
-    std::vector<std::string> ParsedLines;  // its lines
+    TKernParsedSqlLines Parsed;  // the lines the slots were taken from
     std::string ParsedSql;   // that text with "?" markers
     std::string PreparedSql;
     std::vector<ParamSlot> Slots;
@@ -296,19 +295,14 @@ void TFbDataSet::SetDatabase(TFbDatabase* database) {
 void TFbDataSet::EnsureParsed() {
     // asked before every parameter access and run: the lines are compared
     // (not joined) only when they were handed out since the last look
-    if (impl_->Parsed && !sqlHandedOut_) return;
+    if (impl_->Parsed.Taken() && !sqlHandedOut_) return;
     sqlHandedOut_ = false;
-    if (impl_->Parsed && sql_ == impl_->ParsedLines) return;
-    const std::string textNow = JoinSqlLines(sql_);
-    impl_->ParsedLines = sql_;
-    if (impl_->Parsed && textNow == impl_->ParsedText) return;
+    if (!impl_->Parsed.TakeIfChanged(sql_)) return;
     // The text changed: parameters and the prepared statement start anew.
     Unprepare();
     impl_->Slots.clear();
     impl_->Positions.clear();
-    impl_->ParsedText = textNow;
-    impl_->ParsedSql = ParseParams(textNow, impl_->Slots, impl_->Positions);
-    impl_->Parsed = true;
+    impl_->ParsedSql = ParseParams(impl_->Parsed.Text(), impl_->Slots, impl_->Positions);
 }
 
 int32_t TFbDataSet::ParamCount() {

@@ -554,19 +554,14 @@ void TKernADOQuery::LinkToDatabase(IKernDataBase* database) {
 }
 
 void TKernADOQuery::EnsureParsed() {
-    // Every parameter access asks: the lines as they were parsed answer
-    // without joining them again.
-    if (parsed_ && sql_ == parsedLines_) return;
-    const std::string textNow = JoinSqlLines(sql_);
-    parsedLines_ = sql_;
-    if (parsed_ && textNow == parsedText_) return;
-    TKernSqlParamText parsed = ParseSqlParams(textNow);
-    parsedText_ = textNow;
+    // Every parameter access asks: unchanged lines answer without joining
+    // them again.
+    if (!parsed_.TakeIfChanged(sql_)) return;
+    TKernSqlParamText parsed = ParseSqlParams(parsed_.Text());
     parsedSql_ = std::move(parsed.Sql);
     names_ = std::move(parsed.Names);
     positions_ = std::move(parsed.Positions);
     slots_.assign(names_.size(), odbc::TOdbcParam{});
-    parsed_ = true;
     prepared_ = false;
 }
 

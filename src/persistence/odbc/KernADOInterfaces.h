@@ -71,6 +71,7 @@
 #include "persistence/db/KernParameter.h"
 #include "persistence/db/KernScreenCursor.h"
 #include "persistence/db/KernSecret.h"
+#include "persistence/db/KernSqlLines.h"
 #include "persistence/odbc/OdbcClient.h"
 
 namespace kalmor {
@@ -292,9 +293,7 @@ private:
     void EnsureParsed();
     odbc::TOdbcResult Run();
     std::vector<std::string> sql_;
-    std::vector<std::string> parsedLines_;  // sql_ when last compared
-    std::string parsedText_;
-    bool parsed_ = false;
+    TKernParsedSqlLines parsed_;  // the lines the parameters were taken from
     std::string parsedSql_;
     std::vector<std::string> names_;
     std::vector<int32_t> positions_;
