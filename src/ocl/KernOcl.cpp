@@ -521,16 +521,7 @@ void TKernOcl::InternalEvaluate(const std::string& expression, TKernElement* roo
     EntryUse use;
     bool parsed = false;
     bool nowSet = false;
-    // The entry found last, asked again for the same text and context type,
-    // checked: taken as ParseAndCheckEntry would take it.
-    if (cache && lastFound_ != nullptr && lastFoundType_ == contextType && contextType != nullptr &&
-        lastFound_->ContextType == contextType && !lastFound_->NeedsCheck &&
-        (lastFound_->ActiveEvaluations == 0 || !lastFound_->Cached) && lastFoundText_ == expression) {
-        nowSet = PrepareNow(restore.evaluating);
-        lastFound_->LastUse = ++useCounter_;
-        current_ = lastFound_;
-        use.Entry = lastFound_;
-    } else try {
+    try {
         use = ParseAndCheckEntry(expression, contextType, cache, system, false, &parsed, restore.evaluating, &nowSet);
     } catch (const EKernOCLAbort&) {
         if (element != nullptr || !parsed) throw;
