@@ -10,6 +10,7 @@
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/Sync.h"
 #include "business/invoicing/Advances.h"
+#include "business/invoicing/BRechnung.h"
 #include "business/projects/BProjekte.h"
 #include "business/services/AmountsAndTimes.h"
 #include "foundation/CurrencyMath.h"
@@ -26,16 +27,6 @@ namespace {
 
 int Sign(Currency c) { return c.Scaled < 0 ? -1 : 1; }
 
-bool IsBilled(TRechnung* invoice, TKernSubscriber* s) {
-    Subscribe(invoice->VerrechnetMember(), s, RequestResubscribe);
-    return IsTrue(invoice->VerrechnetMember());
-}
-
-Currency RoundByInvoice(TRechnung* invoice, TKernSubscriber* s, Currency amount) {
-    Subscribe(invoice->WaehrungMember(), s, RequestResubscribe);
-    return RoundToCurrency(invoice->WaehrungObject(), s, amount);
-}
-
 // The open amount of an advance in the basis (net or gross) of another.
 Currency OpenIn(TVorschuss* w, bool nettoBasis, TRechnung* invoice, TKernSubscriber* s) {
     const Currency open = Read(w->InternBetragOffenMember(), s);
@@ -43,8 +34,8 @@ Currency OpenIn(TVorschuss* w, bool nettoBasis, TRechnung* invoice, TKernSubscri
     if (netto == nettoBasis) return open;
     const Currency netAmount = Read(w->NettoBetragMember(), s);
     const Currency grossAmount = Read(w->BruttobetragMember(), s);
-    if (nettoBasis) return grossAmount.Scaled == 0 ? Currency{} : RoundByInvoice(invoice, s, Ratio(open, netAmount, grossAmount));
-    return netAmount.Scaled == 0 ? Currency{} : RoundByInvoice(invoice, s, Ratio(open, grossAmount, netAmount));
+    if (nettoBasis) return grossAmount.Scaled == 0 ? Currency{} : rechnung::Rounded(invoice, Ratio(open, netAmount, grossAmount), s);
+    return netAmount.Scaled == 0 ? Currency{} : rechnung::Rounded(invoice, Ratio(open, grossAmount, netAmount), s);
 }
 
 // The invoice's deducted advances, loaded in one fetch.
@@ -109,7 +100,7 @@ void TRechnungVorschussLink::DeriveBetragNetto(TKernElement*, bool subscribe) {
     if (invoice && advance) {
         const bool netto = IsNetto(advance, s);
         Currency share;
-        if (IsBilled(invoice, s)) {
+        if (rechnung::IsBilled(invoice, s)) {
             Subscribe(xBetragNettoMember(), s, RequestResubscribe);
             if (!xBetragNettoMember()->IsNull()) {
                 BetragNettoMember()->SetAsCurrency(xBetragNettoMember()->GetAsCurrency());
@@ -120,7 +111,7 @@ void TRechnungVorschussLink::DeriveBetragNetto(TKernElement*, bool subscribe) {
             share = invoice->GetVorschussAnteil(advance, s, s != nullptr);
         }
         if (!netto) share = Ratio(share, Read(advance->NettoBetragMember(), s), Read(advance->BruttobetragMember(), s));
-        result = share.Scaled == 0 ? share : RoundByInvoice(invoice, s, share);
+        result = share.Scaled == 0 ? share : rechnung::Rounded(invoice, share, s);
     }
     BetragNettoMember()->SetAsCurrency(result);
 }
@@ -171,7 +162,7 @@ void TRechnungVorschussLink::DeriveBetragBrutto(TKernElement*, bool subscribe) {
     if (invoice && advance) {
         LoadedAdvances(invoice, s);
         const bool netto = IsNetto(advance, s);
-        if (IsBilled(invoice, s)) {
+        if (rechnung::IsBilled(invoice, s)) {
             Subscribe(xBetragNettoMember(), s, RequestResubscribe);
             if (xBetragNettoMember()->IsNull()) {
                 const Currency betrag = Read(BetragMember(), s);
@@ -184,7 +175,7 @@ void TRechnungVorschussLink::DeriveBetragBrutto(TKernElement*, bool subscribe) {
             const Currency share = invoice->GetVorschussAnteil(advance, s, s != nullptr);
             result = netto ? GrossOf(this, invoice, advance, share, s) : share;
         }
-        result = RoundByInvoice(invoice, s, result);
+        result = rechnung::Rounded(invoice, result, s);
     }
     BetragBruttoMember()->SetAsCurrency(result);
 }

@@ -9,6 +9,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/invoicing/Advances.h"
+#include "business/invoicing/BRechnung.h"
 #include "business/projects/BProjekte.h"
 #include "business/services/ObjectValues.h"
 #include "business/services/AmountsAndTimes.h"
@@ -107,8 +108,7 @@ void TVorschuss::DeriveInternBetragOffen(TKernElement*, bool subscribe) {
         auto* invoice = dynamic_cast<TRechnung*>(links->GetKernObject(i));
         auto* link = dynamic_cast<TRechnungVorschussLink*>(links->GetLinkObject(i));
         if (!invoice || !link) continue;
-        Subscribe(invoice->VerrechnetMember(), s, RequestResubscribe);
-        if (!IsTrue(invoice->VerrechnetMember())) continue;
+        if (!rechnung::IsBilled(invoice, s)) continue;
         deducted = curr::Add(deducted, Read(netto ? link->BetragNettoMember() : link->BetragBruttoMember(), s));
     }
     const Currency total = Read(netto ? NettoBetragMember() : BruttobetragMember(), s);
@@ -136,8 +136,7 @@ void TVorschuss::DeriveVerrechnet(TKernElement*, bool subscribe) {
     Subscribe(vorschussRechnungMember(), s, RequestResubscribe);
     bool billed = false;
     if (TRechnung* own = vorschussRechnungObject()) {
-        Subscribe(own->VerrechnetMember(), s, RequestResubscribe);
-        billed = IsTrue(own->VerrechnetMember());
+        billed = rechnung::IsBilled(own, s);
     }
     TKernMultiLink* links = RechnungenMember();
     Subscribe(links, s, RequestResubscribe);
@@ -145,8 +144,7 @@ void TVorschuss::DeriveVerrechnet(TKernElement*, bool subscribe) {
         auto* invoice = dynamic_cast<TRechnung*>(links->GetKernObject(i));
         auto* link = dynamic_cast<TRechnungVorschussLink*>(links->GetLinkObject(i));
         if (!invoice || !link) continue;
-        Subscribe(invoice->VerrechnetMember(), s, RequestResubscribe);
-        billed = IsTrue(invoice->VerrechnetMember()) && Read(link->BetragMember(), s).Scaled != 0;
+        billed = rechnung::IsBilled(invoice, s) && Read(link->BetragMember(), s).Scaled != 0;
     }
     VerrechnetMember()->SetAsBoolean(billed);
 }
