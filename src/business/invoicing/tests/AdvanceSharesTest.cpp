@@ -41,11 +41,7 @@ protected:
     TVorschuss* Advance(bool netto, int64_t cents, int64_t rateHundredths = 0) {
         return NewDetachedAdvance(space, projekt, netto, M(cents), Currency::FromScaled(rateHundredths * 100));
     }
-    static TRechnungVorschussLink* Deduct(TRechnung* r, TVorschuss* v) {
-        TKernMultiLink* links = r->VorschuesseMember();
-        links->AddKernObject(v);
-        return static_cast<TRechnungVorschussLink*>(links->GetLinkObject(links->Count() - 1));
-    }
+    static TRechnungVorschussLink* Deduct(TRechnung* r, TVorschuss* v) { return DeductAdvance(r, v); }
 };
 
 TEST_F(AdvanceShares, AnInvoiceTakesWhatItCoversEarlierAdvancesFirst) {

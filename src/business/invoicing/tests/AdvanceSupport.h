@@ -6,6 +6,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/tests/SystemSpace.h"
+#include "kern/KernMultiLink.h"
 
 namespace kalmor::test {
 
@@ -18,6 +19,13 @@ inline TVorschuss* NewDetachedAdvance(const SystemSpace& space, TProjekt* projek
     v->MWSTSatzMember()->SetAsCurrency(mwstSatz);
     v->BetragMember()->SetAsCurrency(betrag);
     return v;
+}
+
+// The advance deducted on the invoice: the link object it gets there.
+inline TRechnungVorschussLink* DeductAdvance(TRechnung* r, TVorschuss* v) {
+    TKernMultiLink* links = r->VorschuesseMember();
+    links->AddKernObject(v);
+    return static_cast<TRechnungVorschussLink*>(links->GetLinkObject(links->Count() - 1));
 }
 
 }  // namespace kalmor::test

@@ -35,9 +35,7 @@ protected:
     }
     // The advance deducted on the invoice, with the link's frozen amount.
     TRechnungVorschussLink* Deduct(TVorschuss* v, TRechnung* r, int64_t cents) {
-        TKernMultiLink* links = r->VorschuesseMember();
-        links->AddKernObject(v);
-        auto* link = static_cast<TRechnungVorschussLink*>(links->GetLinkObject(links->Count() - 1));
+        TRechnungVorschussLink* link = DeductAdvance(r, v);
         link->BetragMember()->SetAsCurrency(M(cents));
         return link;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
+#include "business/invoicing/tests/AdvanceSupport.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
 #include "business/services/glbProjekt.h"
 #include "business/services/ObjectValues.h"
@@ -437,11 +438,7 @@ TEST_F(Buchungsbeleg, DeductedAdvancesCreditTheDebtorAndShareADebitLinePerAccoun
         v->KostenstelleMember()->SetAsString("V");
         v->BetragMember()->SetAsCurrency(Amount(gross));
         if (*account) v->xVorschusskontoMember()->SetAsString(account);
-        TKernMultiLink* links = r->VorschuesseMember();
-        links->AddKernObject(v);
-        static_cast<TRechnungVorschussLink*>(links->GetLinkObject(links->Count() - 1))
-            ->BetragMember()
-            ->SetAsCurrency(Amount(gross));
+        DeductAdvance(r, v)->BetragMember()->SetAsCurrency(Amount(gross));
     };
     deduct("107.70", "");
     deduct("53.85", "");
