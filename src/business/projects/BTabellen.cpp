@@ -109,8 +109,6 @@ namespace {
 
 using tabellen::WeekStart;
 
-bool IsMonday(TDateTime date) { return DayOfWeek(date) == 2; }
-
 TKernObject* ObjectAt(TKernObjectList* list, int index) { return list->GetKernObject(index); }
 
 TTabellenZeile* RowAt(TKernObjectList* list, int index) { return dynamic_cast<TTabellenZeile*>(ObjectAt(list, index)); }
@@ -133,8 +131,8 @@ void TTabellenContainer::QorMemberChanged(TQorSession* Session, TKernMember* Sen
     TWrapperLinkContainer::QorMemberChanged(Session, Sender);
     if (Sender != DatumMember() || DatumMember()->IsNull()) return;
     const TDateTime datum = DatumMember()->GetAsDateTime();
-    if (datum != DateOf(datum) || !IsMonday(datum)) {
-        // Moving the date to the Monday runs this handler again.
+    if (datum != FirstDayOfWeek(datum)) {
+        // Moving the date to the Monday of its week runs this handler again.
         DatumMember()->SetAsDate(FirstDayOfWeek(datum));
         return;
     }

@@ -60,8 +60,16 @@ int ClassKey(TTabellenZeile* row) {
 }
 
 TBAInteger* DayCache(TWochenLeistZeile* row, int32_t day) {
-    if (day < 0 || day > 6) return row->_minutenIntCacheTMember();
-    return static_cast<TBAInteger*>(row->MemberByName("_minutenIntCache" + std::to_string(day)));
+    switch (day) {
+    case 0: return row->_minutenIntCache0Member();
+    case 1: return row->_minutenIntCache1Member();
+    case 2: return row->_minutenIntCache2Member();
+    case 3: return row->_minutenIntCache3Member();
+    case 4: return row->_minutenIntCache4Member();
+    case 5: return row->_minutenIntCache5Member();
+    case 6: return row->_minutenIntCache6Member();
+    default: return row->_minutenIntCacheTMember();
+    }
 }
 
 }  // namespace
