@@ -166,15 +166,18 @@ void ConfigureFile(log4cplus::Logger& root, bool common) {
     fs::remove(file, ec);
     AddFileAppender(root, file, "kalmorStdLog", false);
 }
+
+// Whether the logging hierarchy is set up (else debug lines go to the
+// system's debug output).
+bool HierarchySetUp() {
+    State& s = GetState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.hierarchy;
+}
 }  // namespace
 
 void LogDebug(std::string_view category, std::string_view message) {
-    bool hierarchy;
-    {
-        State& s = GetState();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        hierarchy = s.hierarchy;
-    }
+    const bool hierarchy = HierarchySetUp();
     if (!hierarchy) {
         os::DebugOutput("Kalmor: " + std::string(message));
         return;
@@ -183,12 +186,7 @@ void LogDebug(std::string_view category, std::string_view message) {
 }
 
 bool IsDebugLogEnabled(std::string_view category) {
-    bool hierarchy;
-    {
-        State& s = GetState();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        hierarchy = s.hierarchy;
-    }
+    const bool hierarchy = HierarchySetUp();
     if (!hierarchy) return os::DebugOutputOpen();
     try {
         return CategoryLogger(category, false).isEnabledFor(log4cplus::DEBUG_LOG_LEVEL);
