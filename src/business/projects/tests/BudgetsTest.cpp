@@ -181,6 +181,91 @@ TEST_F(Budgets, AnEmployeePhaseLinkNamesItsPathAndSumsTheEmployeesEntries) {
     EXPECT_TRUE(typeLink->CheckLinkMember("Phasen", p2, 0, true));
 }
 
+// The typed changes set or clear the override and log the value in force
+// before, an amount as an amount and minutes as minutes.
+TEST_F(Budgets, ChangingAnAmountOrMinutesPlanLogsTheValueInForceBefore) {
+    auto* p = NewProjekt("X100");
+    TProjektPhase* phase = NewPhase(p, nullptr, "P1");
+    TProjektPhase* sub = NewPhase(p, phase, "S");
+    sub->StatusMember()->SetAsInteger(1);
+    sub->xPlanKostenLeistungMember()->SetAsCurrency(Amount(400));
+    sub->xPlanMinutenIntMember()->SetAsInteger(45);
+    Setting<TBooleanProperty>("BooleanProperty", "LogBudgetChanges")->PropertyValueMember()->SetAsBoolean(true);
+    PinClock(EncodeDate(2026, 2, 1));
+    auto newest = [&](TKernObjectList* changes) {
+        EXPECT_GT(changes->Count(), 0);
+        return changes->Count() > 0 ? static_cast<TBudgetChange*>(changes->GetKernObject(0)) : nullptr;
+    };
+
+    phase->ChangePlanCurrency("PlanKostenLeistung", Amount(250), false);
+    EXPECT_EQ(phase->xPlanKostenLeistungMember()->GetAsCurrency(), Amount(250));
+    TBudgetChange* set = newest(phase->changesPlanKostenLeistungMember());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->membernameMember()->GetAsString(), "PlanKostenLeistung");
+    EXPECT_EQ(set->datumMember()->GetAsDateTime(), EncodeDate(2026, 2, 1));
+    EXPECT_EQ(set->oldWertMember()->GetAsCurrency(), Amount(400));  // the sub-phase's, rolled up
+    EXPECT_EQ(set->oldMinutenMember()->GetAsInteger(), 0);
+    EXPECT_EQ(set->shadowNewWertMember()->GetAsCurrency(), Amount(250));
+    PinClock(EncodeDate(2026, 3, 1));
+    phase->ChangePlanCurrency("PlanKostenLeistung", Amount(999), true);
+    EXPECT_TRUE(phase->xPlanKostenLeistungMember()->IsNull());
+    EXPECT_EQ(phase->PlanKostenLeistungMember()->GetAsCurrency(), Amount(400));
+    EXPECT_EQ(newest(phase->changesPlanKostenLeistungMember())->oldWertMember()->GetAsCurrency(), Amount(250));
+
+    phase->ChangePlanMinutes("PlanMinutenInt", 120, false);
+    EXPECT_EQ(phase->PlanMinutenIntMember()->GetAsInteger(), 120);
+    TBudgetChange* minutes = newest(phase->changesPlanMinutenIntMember());
+    ASSERT_NE(minutes, nullptr);
+    EXPECT_EQ(minutes->oldMinutenMember()->GetAsInteger(), 45);
+    EXPECT_EQ(minutes->oldWertMember()->GetAsCurrency(), Currency{});
+    EXPECT_EQ(minutes->shadowNewMinutenMember()->GetAsInteger(), 120);
+    EXPECT_EQ(phase->GetPlanWert("PlanMinutenInt", EncodeDate(2026, 2, 15), 9), Amount(45));
+    phase->ChangePlanMinutes("PlanMinutenInt", 0, true);
+    EXPECT_TRUE(phase->xPlanMinutenIntMember()->IsNull());
+    EXPECT_EQ(phase->PlanMinutenIntMember()->GetAsInteger(), 45);
+    EXPECT_EQ(phase->budgetchangesMember()->Count(), 4);
+
+    // A plan value of the other kind, or a name that is none, changes and
+    // logs nothing.
+    EXPECT_NE(MessageOf<Exception>([&] { phase->ChangePlanCurrency("PlanMinutenInt", Amount(1), false); }), "(no error)");
+    EXPECT_NE(MessageOf<Exception>([&] { phase->ChangePlanMinutes("PlanWertExt", 1, false); }), "(no error)");
+    EXPECT_TRUE(phase->xPlanMinutenIntMember()->IsNull());
+    EXPECT_TRUE(phase->xPlanWertExtMember()->IsNull());
+    EXPECT_EQ(phase->budgetchangesMember()->Count(), 4);
+    EXPECT_EQ(MessageOf<Exception>([&] { phase->GetPlanWert("Beschreibung", EncodeDate(2026, 3, 5), 9); }),
+              "TProjektPhase: No member named changesBeschreibung");
+}
+
+TEST_F(Budgets, LinksOfEmployeesAndEntryTypesKeepTheirPhaseAndType) {
+    auto* p = NewProjekt("X100");
+    TProjektPhase* phase = NewPhase(p, nullptr, "P1");
+    auto* employeeLink = space.New<TBearbeiterPhaseLink>("BearbeiterPhaseLink");
+    EXPECT_TRUE(employeeLink->CheckLinkMember("Phase", nullptr, 0, true));  // no phase yet
+    employeeLink->SetPhaseObject(phase);
+    auto* expenseLink = space.New<TSpesenTypPhaseLink>("SpesenTypPhaseLink");
+    expenseLink->SetPhasenObject(phase);
+    expenseLink->SetSpesentypenObject(space.New<TSpesentyp>("Spesentyp"));
+    auto* outlayLink = space.New<TAuslageTypPhaseLink>("AuslageTypPhaseLink");
+    outlayLink->SetPhasenObject(phase);
+    outlayLink->SetAuslagetypenObject(space.New<TAuslageTyp>("AuslageTyp"));
+    struct Case {
+        TBusinessClassesRoot* link;
+        const char* member;
+        const char* refusal;
+    } cases[] = {
+        {employeeLink, "Phase", "Die Referenz eines BearbeiterPhasen kann nicht gelöscht werden."},
+        {expenseLink, "Phasen", "Phase darf nicht entfernt werden"},
+        {expenseLink, "Spesentypen", "Spesentyp darf nicht entfernt werden"},
+        {outlayLink, "Auslagetypen", "Auslagentyp darf nicht entfernt werden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { c.link->CheckLinkMember(c.member, nullptr, 0, true); })),
+                  c.refusal);
+        EXPECT_FALSE(c.link->CheckLinkMember(c.member, nullptr, 0, false));
+    }
+}
+
 TEST_F(Budgets, TheFlatRateScaleSharesThePlanAmongTheFreeServices) {
     auto* p = NewProjekt("X100");
     TProjektPhase* phase = NewPhase(p, nullptr, "P1");

@@ -191,6 +191,28 @@ TEST_F(ProjektEintraege, TheLockPeriodLeavesInvoicingMembersOpenAndBilledEntries
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Datum liegt in gesperrtem Bereich"), messages.end());
 }
 
+// What a billed entry billed stays, for an administrator outside the lock
+// period as for an employee inside it, where the invoice and the values are
+// otherwise open.
+TEST_F(ProjektEintraege, ABilledEntryKeepsItsInvoiceEmployeeProjectPhaseAndValueFinally) {
+    auto* p = NewProjekt("X100");
+    auto* billed = NewEntry<TVerrechneteLeistung>("VerrechneteLeistung", p, NewPhase(p, nullptr, "P1"));
+    struct Situation {
+        const char* name;
+        std::vector<int> kinds;
+        TDateTime joined;
+    } situations[] = {{"administrator", {6}, EncodeDate(2000, 1, 1)}, {"in the lock period", {}, EncodeDate(2026, 4, 1)}};
+    for (const Situation& s : situations) {
+        Grant(s.kinds);
+        user->EintrittPerMember()->SetAsDate(s.joined);
+        for (const char* member : {"Rechnung", "Bearbeiter", "Projekt", "phase", "xWertExt"}) {
+            SCOPED_TRACE(std::string(s.name) + ": " + member);
+            EXPECT_TRUE(Final(billed, 2, member));
+            EXPECT_FALSE(billed->CheckRight(space.Session(), 2, member));
+        }
+    }
+}
+
 TEST_F(ProjektEintraege, AnotherEmployeesEntryNeedsTheControllerRightAndRecordingAccess) {
     auto* p = NewProjekt("X100");
     auto* other = space.New<TProjektbearbeiter>("Projektbearbeiter");

@@ -11,6 +11,7 @@
 #include "business/BusinessClasses.h"
 #include "business/projects/BProjektTypen.h"
 #include "business/projects/tests/ProjectsFixture.h"
+#include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernClassFactory.h"
@@ -425,6 +426,184 @@ TEST_F(Projekte, TheProjectsAccountingPasswordIsStoredProtectedAndNeverReadAsAMe
     for (const char* member : {"PasswordFibu", "xPasswordFibu"}) EXPECT_FALSE(p->CheckRight(space.Session(), 1, member));
     p->xPasswordFibuMember()->SetAsString("");
     EXPECT_EQ(AccountingPasswordOf(p), "typ-geheim");
+}
+
+// Manager access: administrators and supervisors everywhere, managers on
+// the projects they lead, are main employee or deputy of, or administer the
+// type of, and team leaders over the leader, the main employee or his deputy
+// (also a level up, and the team leader's deputy).
+TEST_F(Projekte, ManagersAndTeamLeadersHaveManagerAccessToTheirProjectsOnly) {
+    auto employee = [&](const char* kuerzel) {
+        auto* e = space.New<TProjektbearbeiter>("Projektbearbeiter");
+        e->KuerzelMember()->SetAsString(kuerzel);
+        return e;
+    };
+    TProjektbearbeiter *leader = employee("PL"), *hb = employee("HB"), *hbStv = employee("HBS"), *deputy = employee("STV"),
+                       *typeAdmin = employee("TA"), *typeMember = employee("TM"), *stranger = employee("X"),
+                       *teamLeader = employee("TL"), *teamDeputy = employee("TLS"), *upper = employee("OL"),
+                       *hbLeader = employee("HTL");
+    leader->SetStellvertreterObject(deputy);
+    leader->SetTeamleiterObject(teamLeader);
+    teamLeader->SetStellvertreterObject(teamDeputy);
+    teamLeader->SetTeamleiterObject(upper);
+    hbStv->SetTeamleiterObject(hbLeader);
+    auto* type = space.New<TProjektTyp>("Projekttyp");
+    for (auto [e, admin] : {std::pair{typeAdmin, true}, std::pair{typeMember, false}}) {
+        auto* link = space.New<TProjekttypBearbeiterLink>("ProjekttypBearbeiterLink");
+        link->SetprojekttypObject(type);
+        link->SetbearbeiterObject(e);
+        link->IsAdminMember()->SetAsBoolean(admin);
+    }
+    auto* p = NewProjekt("A");
+    p->SetprojektleiterObject(leader);
+    p->SetHBObject(hb);
+    p->SetHBStvObject(hbStv);
+    p->SettypObject(type);
+    TProjekt* elsewhere = NewProjekt("B");
+    elsewhere->SettypObject(nullptr);
+    elsewhere->SetprojektleiterObject(stranger);
+
+    struct Case {
+        TProjektbearbeiter* who;
+        std::vector<int> kinds;  // general right kinds he holds
+        bool access;
+    };
+    const Case cases[] = {
+        {stranger, {kRightAdmin}, true},     {stranger, {kRightSupervisor}, true}, {stranger, {kRightManager}, false},
+        {leader, {kRightManager}, true},     {leader, {}, false},                  {hb, {kRightManager}, true},
+        {hbStv, {kRightManager}, true},      {deputy, {kRightManager}, true},      {deputy, {}, false},
+        {typeAdmin, {kRightManager}, true},  {typeAdmin, {}, false},               {typeMember, {kRightManager}, false},
+        {teamLeader, {kRightTeamLeader}, true}, {teamLeader, {}, false},           {teamDeputy, {kRightTeamLeader}, true},
+        {upper, {kRightTeamLeader}, true},   {hbLeader, {kRightTeamLeader}, true}, {stranger, {kRightTeamLeader}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who->KuerzelMember()->GetAsString() + " " + std::to_string(c.kinds.empty() ? 0 : c.kinds[0]));
+        const TProjektbearbeiter* who = c.who;
+        const std::vector<int> kinds = c.kinds;
+        SetAnsweredRights([who, kinds](TProjektbearbeiter* u, int kind, TClass, TKernObject*, const std::string&, bool) {
+            return kind <= kRightAnyOperation || (u == who && std::find(kinds.begin(), kinds.end(), kind) != kinds.end());
+        });
+        EXPECT_EQ(p->HasManagerAccess(c.who, nullptr), c.access);
+        // Logged in, the access is the project's default right.
+        space.Session()->SetLoginObject(c.who);
+        EXPECT_EQ(p->HasProjektleiterRight(space.Session(), nullptr), c.access);
+        bool isFinal = false, result = false;
+        p->DoCheckRight(space.Session(), kRightWrite, "Beschrieb", nullptr, isFinal, result);
+        EXPECT_EQ(result, c.access);
+        // Leading another project gives no access here, nor the other way.
+        if (c.who != stranger) {
+            EXPECT_EQ(elsewhere->HasManagerAccess(c.who, nullptr), c.kinds == std::vector<int>{kRightAdmin});
+        }
+    }
+    EXPECT_FALSE(p->HasManagerAccess(nullptr, nullptr));
+    space.Session()->SetLoginObject(user);
+}
+
+// Entries of employees who may not record on the project are refused, and
+// the rate step is never removed.
+TEST_F(Projekte, AnEntryOfAnUnassignedEmployeeIsRefusedAndTheRateStepStays) {
+    auto* restricted = space.New<TProjektTyp>("Projekttyp");
+    restricted->BearbeiterZuordnungMember()->SetAsBoolean(true);
+    auto* p = NewProjekt("A");
+    p->SettypObject(restricted);
+    auto* outsider = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    auto* member = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    p->AddBearbeiter(member);
+    struct Case {
+        const char* list;
+        const char* cls;
+        const char* message;
+    } cases[] = {
+        {"OffeneLeistungen", "OffeneLeistung", "Leistung kann nicht zugeordnet werden, da der Bearbeiter nicht diesem Projekt angehört."},
+        {"OffeneSpesen", "OffeneSpesen", "Speseneintrag kann nicht zugeordnet werden, da der Bearbeiter nicht diesem Projekt angehört."},
+        {"offeneAuslagen", "OffeneAuslage", "Auslage kann nicht zugeordnet werden, da der Bearbeiter nicht diesem Projekt angehört."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        auto* entry = space.System()->CreateNewObjectByExpressionName(c.cls);
+        auto* employee = static_cast<TKernObjectReference*>(entry->MemberByName("Bearbeiter"));
+        EXPECT_TRUE(p->CheckLinkMember(c.list, entry, 1, true));  // without employee
+        employee->SetKernObject(outsider);
+        EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { p->CheckLinkMember(c.list, entry, 1, true); })), c.message);
+        EXPECT_FALSE(p->CheckLinkMember(c.list, entry, 1, false));
+        EXPECT_TRUE(p->CheckLinkMember(c.list, entry, 2, true));  // removal is allowed
+        employee->SetKernObject(member);
+        EXPECT_TRUE(p->CheckLinkMember(c.list, entry, 1, true));
+    }
+    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { p->CheckLinkMember("Tarifstufe", nullptr, 0, true); })),
+              "Tarifstufe darf nicht entfernt werden.");
+    EXPECT_TRUE(p->CheckLinkMember("Tarifstufe", space.New<TTarifstufe>("Tarifstufe"), 0, true));
+}
+
+TEST_F(Projekte, APhaseStaysWithItsProjectAndTakesOnlyItsProjectsInvoicesAndOpenQuotes) {
+    auto* p = NewProjekt("A");
+    auto* q = NewProjekt("B");
+    TProjektPhase* phase = NewPhase(p, nullptr, "P1");
+    TProjektPhase* sub = NewPhase(p, phase, "P2");
+    TProjektPhase* foreign = NewPhase(q, nullptr, "Q1");
+    // An invoice goes only to a closed flat-rate phase.
+    TProjektPhase* flat = NewPhase(p, nullptr, "F");
+    flat->PauschalMember()->SetAsBoolean(true);
+    flat->AbgeschlossenMember()->SetAsBoolean(true);
+    auto* closedQuote = space.New<TOfferte>("Offerte");
+    closedQuote->StatusMember()->SetAsInteger(2);
+    auto* openQuote = space.New<TOfferte>("Offerte");
+    openQuote->StatusMember()->SetAsInteger(1);
+    const std::string kOther = "Eine Projektphase kann nicht einem anderen Projekt zugeordnet werden.";
+    const std::string kReference = "Die Referenz einer Projektphase kann nicht gelöscht werden.";
+    struct Case {
+        TProjektPhase* phase;
+        const char* member;
+        TKernObject* value;
+        std::string refusal;  // empty: allowed
+    };
+    const Case cases[] = {
+        {phase, "Projekt", q, kOther},
+        {sub, "Projekt", q, kOther},
+        {phase, "Projekt", nullptr, kReference},
+        {phase, "Projekt", p, ""},
+        {sub, "ParentPhase", nullptr, kReference},
+        {sub, "ParentPhase", foreign, kOther},
+        {sub, "ParentPhase", phase, ""},
+        {flat, "Rechnung", NewInvoice(q), "Die Projektphase kann nicht einer Rechnung eines anderen Projekts zugeordnet werden."},
+        {flat, "Rechnung", NewInvoice(p), ""},
+        {phase, "Offerte", closedQuote, "Die Projektphase kann nicht einer abgeschlossenen Offerte zugeordnet werden."},
+        {phase, "Offerte", openQuote, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " of " + c.phase->CodeMember()->GetAsString());
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(c.phase->CheckLinkMember(c.member, c.value, 0, true));
+        } else {
+            EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { c.phase->CheckLinkMember(c.member, c.value, 0, true); })),
+                      c.refusal);
+            EXPECT_FALSE(c.phase->CheckLinkMember(c.member, c.value, 0, false));
+        }
+    }
+
+    // A phase names a missing project and a blank code; a sub-phase has its
+    // project through its parent.
+    auto* loose = space.New<TProjektPhase>("ProjektPhase");
+    loose->CodeMember()->SetAsString("  ");
+    EXPECT_TRUE(Has(Messages(loose), "Kein Projekt zugeordnet"));
+    EXPECT_TRUE(Has(Messages(loose), "Phasen-Code ist leer"));
+    for (TProjektPhase* valid : {phase, sub}) {
+        EXPECT_FALSE(Has(Messages(valid), "Kein Projekt zugeordnet"));
+        EXPECT_FALSE(Has(Messages(valid), "Phasen-Code ist leer"));
+    }
+}
+
+TEST_F(Projekte, AnAssignmentNeedsItsProjectAndKeepsIt) {
+    auto* link = space.New<TBearbeiterLink>("BearbeiterLink");
+    link->SetBearbeiterObject(user);
+    EXPECT_TRUE(Has(Messages(link), "Kein Projekt zugeordnet"));
+    auto* p = NewProjekt("A");
+    link->SetBearbprojekteObject(p);
+    EXPECT_FALSE(Has(Messages(link), "Kein Projekt zugeordnet"));
+    EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { link->CheckLinkMember("Bearbprojekte", nullptr, 0, true); })),
+              "Projekt darf nicht entfernt werden");
+    EXPECT_FALSE(link->CheckLinkMember("Bearbprojekte", nullptr, 0, false));
+    EXPECT_TRUE(link->CheckLinkMember("Bearbprojekte", NewProjekt("B"), 0, true));
 }
 
 TEST_F(Projekte, AnAssignmentNamesItsProject) {
