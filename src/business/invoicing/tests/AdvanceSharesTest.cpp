@@ -42,6 +42,15 @@ protected:
         return NewDetachedAdvance(space, projekt, netto, M(cents), Currency::FromScaled(rateHundredths * 100));
     }
     static TRechnungVorschussLink* Deduct(TRechnung* r, TVorschuss* v) { return DeductAdvance(r, v); }
+    // What was unsaved stays unsaved, and no link or advance is stored.
+    void ExpectNothingSaved(const std::vector<TKernObject*>& dirty) {
+        const std::vector<TKernObject*> after = space.System()->GetDirtyObjects();
+        for (TKernObject* o : dirty) EXPECT_NE(std::find(after.begin(), after.end(), o), after.end());
+        auto check = fbtest::Connection(fbtest::Access::Embedded, space.File());
+        check->Open();
+        EXPECT_EQ(fbtest::Column(*check, "SELECT COUNT(*) FROM RECHNUNGVORSCHUSSLINK").at(0).AsInteger(), 0);
+        EXPECT_EQ(fbtest::Column(*check, "SELECT COUNT(*) FROM VORSCHUSS").at(0).AsInteger(), 0);
+    }
 };
 
 TEST_F(AdvanceShares, AnInvoiceTakesWhatItCoversEarlierAdvancesFirst) {
@@ -111,14 +120,21 @@ TEST_F(AdvanceShares, ReadingSharesAndContainersSavesNothing) {
     EXPECT_EQ(r->GetVorschussAnteil(link->VorschuesseObject(), nullptr, false), M(60000));
     EXPECT_EQ(r->ContainersMember()->Count(), 1);
     EXPECT_EQ(static_cast<TLinkContainer*>(r->ContainersMember()->GetKernObject(0))->EintraegeMember()->Count(), 1);
-    // What was unsaved stays unsaved (the invoice's rows derived on the way
-    // are new and unsaved too).
-    const std::vector<TKernObject*> after = space.System()->GetDirtyObjects();
-    for (TKernObject* o : dirty) EXPECT_NE(std::find(after.begin(), after.end(), o), after.end());
-    auto check = fbtest::Connection(fbtest::Access::Embedded, space.File());
-    check->Open();
-    EXPECT_EQ(fbtest::Column(*check, "SELECT COUNT(*) FROM RECHNUNGVORSCHUSSLINK").at(0).AsInteger(), 0);
-    EXPECT_EQ(fbtest::Column(*check, "SELECT COUNT(*) FROM VORSCHUSS").at(0).AsInteger(), 0);
+    // The invoice's rows derived on the way are new and unsaved too.
+    ExpectNothingSaved(dirty);
+}
+
+// The share asked for before the link's amounts were ever derived: the
+// invoice's amounts are derived by this read alone, and it saves nothing.
+TEST_F(AdvanceShares, AShareAskedForFirstSavesNothing) {
+    TRechnung* r = InvoiceOf(60000);
+    space.Save();
+    TVorschuss* v = Advance(false, 100000);
+    Deduct(r, v);
+    const std::vector<TKernObject*> dirty = space.System()->GetDirtyObjects();
+    ASSERT_FALSE(dirty.empty());
+    EXPECT_EQ(r->GetVorschussAnteil(v, nullptr, false), M(60000));
+    ExpectNothingSaved(dirty);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // was, in memory and in the database.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
+#include "business/invoicing/tests/AdvanceSupport.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/users/RightKinds.h"
@@ -210,6 +212,107 @@ TEST_F(Billing, TheChecksComeFirstAndABilledInvoiceIsOnlyRefreshed) {
     EXPECT_TRUE(invoice->VerrechnetMember()->GetAsBoolean());
     EXPECT_EQ(Classes(invoice->LeistungenMember()), std::vector<std::string>{"OffeneLeistung"});
     EXPECT_TRUE(space.System()->GetDirtyObjects().empty());
+}
+
+// Billing stops at the first invalid content, in the order services,
+// expenses, outlays, advances, the invoice itself, and bills nothing.
+TEST_F(Billing, InvalidExpensesOutlaysAdvancesOrAnInvalidInvoiceAreNotBilled) {
+    auto withoutEmployee = [](TProjektEintrag* e) {
+        static_cast<TKernObjectReference*>(e->MemberByName("Bearbeiter"))->SetKernObject(nullptr);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TRechnung*)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"expense",
+         [&](TRechnung* r) {
+             TOffeneSpesen* e = Expense("20");
+             Bill(e, r);
+             withoutEmployee(e);
+         },
+         "Rechnung kann nicht verrechnet werden, da sie ungültige Spesen enthält."},
+        {"outlay before the invoice",
+         [&](TRechnung* r) {
+             TOffeneAuslage* a = Outlay("30");
+             Bill(a, r);
+             withoutEmployee(a);
+             r->SetProjektObject(nullptr);
+         },
+         "Rechnung kann nicht verrechnet werden, da sie ungültige Auslagen enthält."},
+        {"advance",
+         [&](TRechnung* r) {
+             TVorschuss* v = NewDetachedAdvance(space, projekt, false, Amount("50"), Currency{});
+             r->VorschuesseMember()->AddKernObject(v);
+             v->SetProjektObject(nullptr);
+         },
+         "Rechnung kann nicht verrechnet werden, da sie ungültige Vorschüsse enthält."},
+        {"invoice", [](TRechnung* r) { r->SetProjektObject(nullptr); },
+         "Rechnung kann nicht verrechnet werden, da sie ungültig ist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRechnung* r = Invoice();
+        c.spoil(r);
+        EXPECT_EQ(FirstLine(MessageOf<ExonBusinessRuleError>([&] { r->MakeVerrechnet(); })), c.message);
+        EXPECT_FALSE(r->VerrechnetMember()->GetAsBoolean());
+        EXPECT_TRUE(r->verrTotalMember()->IsNull() || r->verrTotalMember()->GetAsCurrency() == Currency{});
+    }
+    EXPECT_EQ(projekt->VerrechneteSpesenMember()->Count(), 0);
+    EXPECT_EQ(projekt->verrechneteAuslagenMember()->Count(), 0);
+}
+
+// A pro-forma or a cancelled invoice is never posted; a reversal that the
+// extension refuses leaves the posting as it was.
+TEST_F(Billing, ProFormaAndCancelledInvoicesAreNotPostedAndAFailedReversalKeepsThePosting) {
+    struct Case {
+        const char* flag;
+        const char* message;
+    } cases[] = {{"proforma", "Eine Proforma Rechnung kann nicht gebucht werden."},
+                 {"Storniert", "Eine stornierte Rechnung kann nicht nochmals gebucht werden."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TRechnung* r = Invoice();
+        r->LeistungenMember()->AddKernObject(Service(60, "120"));
+        r->MakeVerrechnet();
+        static_cast<TBABoolean*>(r->MemberByName(c.flag))->SetAsBoolean(true);
+        EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { r->Buchen(true); }), c.message);
+        r->Buchen(false);  // silent
+        EXPECT_FALSE(r->GebuchtMember()->GetAsBoolean());
+        EXPECT_EQ(r->BelegnrMember()->GetAsString(), "");
+    }
+    EXPECT_TRUE(debi->Posted.empty());
+
+    OnInvoice(60);
+    invoice->MakeVerrechnet();
+    invoice->Buchen(true);
+    const std::string belegNr = invoice->BelegnrMember()->GetAsString();
+    ASSERT_TRUE(invoice->GebuchtMember()->GetAsBoolean());
+    debi->Failure = "Fibu offline";
+    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { invoice->Stornieren(true); }),
+              "Die Rechnung konnte in der Buchhaltung nicht storniert werden.\rDer Fehler der Fibu-Schnittstelle lautet: "
+              "Fibu offline");
+    {
+        enginetest::LogCapture log("BProjekte");
+        invoice->Stornieren(false);
+        EXPECT_TRUE(log.Contains("Rechnung R-1 stornieren: Fibu offline"));
+    }
+    EXPECT_TRUE(invoice->GebuchtMember()->GetAsBoolean());
+    EXPECT_EQ(invoice->BelegnrMember()->GetAsString(), belegNr);
+    EXPECT_EQ(invoice->bhPersonenkontoMember()->GetAsString(), "1100-1");
+    EXPECT_TRUE(debi->Reversed.empty());
+    EXPECT_TRUE(space.System()->GetDirtyObjects().empty());
+
+    // The reversal is done but its save fails: posted again, still posted.
+    debi->Failure.clear();
+    FailSaves();
+    EXPECT_EQ(MessageOf<Exception>([&] { invoice->Stornieren(true); }), "Speichern fehlgeschlagen");
+    SavesWork();
+    EXPECT_EQ(debi->Reversed, std::vector<TRechnung*>{invoice});
+    EXPECT_EQ(debi->Posted.size(), 2u);
+    EXPECT_TRUE(invoice->GebuchtMember()->GetAsBoolean());
+    EXPECT_EQ(invoice->bhPersonenkontoMember()->GetAsString(), "1100-1");
 }
 
 TEST_F(Billing, PostingNeedsABilledInvoiceAndIsSavedAtOnceOrReversed) {
