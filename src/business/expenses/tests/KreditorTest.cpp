@@ -282,6 +282,86 @@ TEST_F(Kreditoren, TheFirstInconsistencyOfTheEntriesIsReported) {
     }
 }
 
+// The messages that name an entry or a project name the right one: the last
+// outlay in another currency, the expense in another currency, the project
+// whose accounting database differs from the one met first.
+TEST_F(Kreditoren, TheInconsistencyNamesTheEntryOrProjectAtFault) {
+    auto* eur = space->New<TWaehrung>("Waehrung");
+    eur->BezeichnungMember()->SetAsString("EUR");
+    auto* other = space->New<TProjekt>("Projekt");
+    other->CodeMember()->SetAsString("P2");
+    space->Setting<TBooleanProperty>("KrediUseProjektMandant")->PropertyValueMember()->SetAsBoolean(true);
+    auto outlay = [&](TKreditor* k, const char* text, TProjekt* p) {
+        TOffeneAuslage* a = NewAuslage("50");
+        a->TextMember()->SetAsString(text);
+        a->SetProjektObject(p);
+        a->SetKreditorObject(k);
+        return a;
+    };
+    auto named = [](const char* format, TKernObject* o) {
+        const std::string text = format;
+        return text.substr(0, text.find("%s")) + o->GetStringRepresentation(1) + text.substr(text.find("%s") + 2);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(TKreditor*)> fill;  // gives the message expected
+    };
+    const std::vector<Case> cases = {
+        {"the later of two outlays in another currency",
+         [&](TKreditor* k) {
+             TOffeneAuslage* first = outlay(k, "Papier", projekt);
+             TOffeneAuslage* second = outlay(k, "Toner", projekt);
+             EXPECT_NE(first->GetStringRepresentation(1), second->GetStringRepresentation(1));
+             first->SetEingabeWaehrungObject(eur);
+             second->SetEingabeWaehrungObject(eur);
+             return named("Auslage (%s) hat andere Währung als Kreditor", second);
+         }},
+        {"an expense in another currency",
+         [&](TKreditor* k) {
+             TOffeneSpesen* e = NewSpesen("100");
+             e->SetEingabeWaehrungObject(eur);
+             e->SetKreditorObject(k);
+             return named("Speseneintrag (%s) hat andere Währung als Kreditor", e);
+         }},
+        {"outlays passed on for two projects",
+         [&](TKreditor* k) {
+             for (TProjekt* p : {projekt, other}) outlay(k, "Papier", p)->xWeiterleitenMember()->SetAsBoolean(true);
+             return std::string("Weiterzuleitende Auslagen gehören zu verschiedenen Projekten");
+         }},
+        {"outlays of two accounting databases",
+         [&](TKreditor* k) {
+             projekt->xDatenbankFibuMember()->SetAsString("M1");
+             other->xDatenbankFibuMember()->SetAsString("M2");
+             outlay(k, "Papier", projekt);
+             outlay(k, "Toner", other);
+             return named("Inkonsistente Angabe für Datenbank Fibu auf Projekt %s", other);
+         }},
+        {"an expense with a database beside outlays without one",
+         [&](TKreditor* k) {
+             projekt->xDatenbankFibuMember()->SetAsString("");
+             other->xDatenbankFibuMember()->SetAsString("M2");
+             outlay(k, "Papier", projekt);
+             TOffeneSpesen* e = NewSpesen("50");
+             e->SetProjektObject(other);
+             e->SetKreditorObject(k);
+             return named("Inkonsistente Angabe für Datenbank Fibu auf Projekt %s", other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKreditor* k = NewKreditor("100");
+        const std::string expected = c.fill(k);
+        EXPECT_EQ(k->KonsistenzMsgMember()->GetAsString(), expected);
+        EXPECT_FALSE(k->konsistentMember()->GetAsBoolean());
+    }
+    // The same databases are consistent.
+    other->xDatenbankFibuMember()->SetAsString("");
+    TKreditor* k = NewKreditor("100");
+    outlay(k, "Papier", projekt);
+    outlay(k, "Toner", other);
+    EXPECT_EQ(k->KonsistenzMsgMember()->GetAsString(), "OK");
+}
+
 TEST_F(Kreditoren, TheInvoiceDerivesItsCodeAccountsConditionAndVoucher) {
     space->Setting<TStringProperty>("KreditorenKonto")->PropertyValueMember()->SetAsString("2000");
     space->Setting<TStringProperty>("AufwandkontoAuslagen")->PropertyValueMember()->SetAsString("4400");
