@@ -35,6 +35,7 @@ struct RowValues {
     int32_t Projekt = -1, Bearbeiter = -1;
     int32_t MinutenIntOffen = 0, MinutenIntVerrechnet = 0, MinutenIntOffenUnprod = 0;
     int64_t WertExtOffen = 0, WertExtVerrechnet = 0, WertIntVerrechnet = 0, KostenDirekt = 0;
+    int32_t Phase = -1;
 };
 
 TAuswertSumme* NewRow(TKernSystem* system, TAuswertPeriode* periode, const RowValues& v) {
@@ -43,8 +44,8 @@ TAuswertSumme* NewRow(TKernSystem* system, TAuswertPeriode* periode, const RowVa
     row->Clear();
     row->ProjektMember()->SetAsInteger(v.Projekt);
     row->BearbeiterMember()->SetAsInteger(v.Bearbeiter);
-    for (TBAInteger* key : {row->ProjektleiterMember(), row->HBMember(), row->TypMember(), row->PhaseMember()})
-        key->SetAsInteger(-1);
+    for (TBAInteger* key : {row->ProjektleiterMember(), row->HBMember(), row->TypMember()}) key->SetAsInteger(-1);
+    row->PhaseMember()->SetAsInteger(v.Phase);
     row->LeistungCountMember()->SetAsInteger(1);
     row->MinutenIntOffenMember()->SetAsInteger(v.MinutenIntOffen);
     row->MinutenIntVerrechnetMember()->SetAsInteger(v.MinutenIntVerrechnet);
@@ -249,6 +250,97 @@ TEST_F(Auswertungen, WithoutBenchmarkingAnEmployeeIsOfferedNothingAndAProjectSho
         own->Delete();
         master->Delete();
     }
+}
+
+TEST_F(Auswertungen, WithoutBenchmarkingAnActivityAndAFolderOfEmployeesCompareNoEmployees) {
+    periode->useTypMember()->SetAsBoolean(true);
+    auto* activity = space.New<TTaetigkeit>("Taetigkeit");
+    auto* team = space.New<TOrdner>("Ordner");
+    team->TypesMember()->SetAsString("Projektbearbeiter");
+    team->Add(user);
+    team->Add(other);
+    space.Save();
+    struct Case {
+        bool benchmarking;
+        std::vector<std::string> activityEntry, teamEntry;
+    };
+    const Case cases[] = {
+        {false, {"Übersicht", "Projekte", "Kunden"}, {}},
+        {true,
+         {"Übersicht", "Bearbeiters", "Projekte", "Kunden"},
+         {"Bearbeitervergleich", "Projektleitervergleich", "Hauptbearbeitervergleich", "Tätigkeitenvergleich", "Projekte",
+          "Kundenvergleich"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.benchmarking);
+        Allow(c.benchmarking);
+        for (auto [entry, expected] : {std::pair{static_cast<TKernObject*>(activity), &c.activityEntry},
+                                       std::pair{static_cast<TKernObject*>(team), &c.teamEntry}}) {
+            TAuswertMaster* master = Master(entry);
+            EXPECT_EQ(Captions(master->AuswertungenMember()), *expected);
+            master->Delete();
+        }
+    }
+}
+
+// A skill evaluation groups the rows by the field of the skill entry of the
+// row's employee for the period's year that is filed in a folder together
+// with the row's phase; a folder of skill entries compares their employees.
+TEST_F(Auswertungen, SkillEvaluationsGroupByTheSkillFiledWithThePhase) {
+    periode->bisDatumMember()->SetAsDate(EncodeDate(2026, 12, 31));
+    projekt->SettypObject(space.New<TProjektTyp>("Projekttyp"));  // a project comparison shows projects by type
+    auto* phase = space.New<TProjektPhase>("ProjektPhase");
+    phase->SetProjektObject(projekt);
+    phase->CodeMember()->SetAsString("A");
+    auto skill = [&](TProjektbearbeiter* e, int year, const char* kompetenz, const char* entwicklung) {
+        auto* s = space.New<TSkillEintrag>("SkillEintrag");
+        s->SetbearbeiterObject(e);
+        s->jahrMember()->SetAsInteger(year);
+        s->skillFeld1Member()->SetAsString(kompetenz);
+        s->skillFeld2Member()->SetAsString(entwicklung);
+        return s;
+    };
+    TSkillEintrag* mine = skill(user, 2026, "C++", "Rust");
+    TSkillEintrag* his = skill(other, 2026, "Java", "Go");
+    TSkillEintrag* lastYear = skill(user, 2025, "Pascal", "Ada");
+    skill(other, 2026, "Cobol", "Fortran");  // filed with no phase
+    auto* team = space.New<TOrdner>("Ordner");
+    for (TUserEintrag* e : std::initializer_list<TUserEintrag*>{phase, mine, his, lastYear}) team->Add(e);
+    auto* skills = space.New<TOrdner>("Ordner");
+    skills->Add(mine);
+    space.Save();
+    NewRow(space.System(), periode, {.Projekt = Id(projekt), .Bearbeiter = Id(user), .MinutenIntOffen = 60, .Phase = Id(phase)});
+    NewRow(space.System(), periode, {.Projekt = Id(projekt), .Bearbeiter = Id(other), .MinutenIntOffen = 90, .Phase = Id(phase)});
+    space.Save();
+    auto rowsOf = [](TAuswertBase* e) {
+        e->Calculate();
+        std::vector<std::pair<std::string, int32_t>> rows;
+        TKernObjectList* details = static_cast<TAuswertMulti*>(e)->DetailsMember();
+        for (int i = 0; i < details->Count(); ++i) {
+            auto* row = static_cast<TAuswertSubDetail*>(details->GetKernObject(i));
+            rows.emplace_back(row->CaptionMember()->GetAsString(), row->SumMinutenIntMember()->GetAsInteger());
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    using Rows = std::vector<std::pair<std::string, int32_t>>;
+
+    TAuswertMaster* master = Master(projekt);
+    EXPECT_EQ(Captions(master->AuswertungenMember()), (std::vector<std::string>{"Übersicht", "Bearbeiters"}));
+    master->useSkillsMember()->SetAsBoolean(true);
+    TKernObjectList* offered = master->AuswertungenMember();
+    ASSERT_EQ(Captions(offered), (std::vector<std::string>{"Übersicht", "Bearbeiters", "Skill Kompetenz", "Skill Entwicklung"}));
+    EXPECT_EQ(rowsOf(static_cast<TAuswertBase*>(offered->GetKernObject(2))), (Rows{{"C++", 60}, {"Java", 90}}));
+    EXPECT_EQ(rowsOf(static_cast<TAuswertBase*>(offered->GetKernObject(3))), (Rows{{"Go", 90}, {"Rust", 60}}));
+    master->Delete();
+
+    TAuswertMaster* bySkills = Master(skills);
+    bySkills->useSkillsMember()->SetAsBoolean(true);
+    offered = bySkills->AuswertungenMember();
+    ASSERT_EQ(Captions(offered), (std::vector<std::string>{"Bearbeitervergleich", "Projektvergleich"}));
+    EXPECT_EQ(rowsOf(static_cast<TAuswertBase*>(offered->GetKernObject(0))), (Rows{{user->GetStringRepresentation(1), 60}}));
+    EXPECT_EQ(rowsOf(static_cast<TAuswertBase*>(offered->GetKernObject(1))), (Rows{{projekt->GetStringRepresentation(1), 60}}));
+    bySkills->Delete();
 }
 
 TEST_F(Auswertungen, AFolderComparesTheProjectsOfEachOfItsSubFolders) {
