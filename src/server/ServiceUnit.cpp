@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,42 +15,62 @@ namespace kalmor {
 
 namespace fs = std::filesystem;
 
-const std::string& ServiceUnitName() {
-    static const std::string name = "KalmorServer.service";
+const std::string& DefaultServiceName() {
+    static const std::string name = "KalmorService";
     return name;
 }
 
-std::string ServiceUnitText(const std::string& programPath) {
+std::string ServiceUnitFileName(const std::string& serviceName) {
+    bool ok = !serviceName.empty() && serviceName[0] != '-' && serviceName.size() <= 200;
+    for (unsigned char c : serviceName)
+        ok = ok && (std::isalnum(c) || c == '_' || c == '.' || c == '-');
+    if (!ok) throw Exception(Format("Der Dienstname \"%s\" ist ungültig.", {serviceName}));
+    return serviceName + ".service";
+}
+
+std::string ServiceUnitText(const std::string& programPath, const std::string& serviceName,
+                            const std::string& displayName) {
+    ServiceUnitFileName(serviceName);
     if (programPath.empty() || programPath[0] != '/')
         throw Exception(Format("Der Programmpfad \"%s\" ist nicht absolut.", {programPath}));
     for (unsigned char c : programPath) {
-        if (c < 0x20 || c == 0x7F || c == '%' || c == '\\' || c == '"' || c == '\'')
+        if (c < 0x20 || c == 0x7F || c == '%' || c == '\\' || c == '"' || c == '\'' || c == '$')
             throw Exception(Format("Der Programmpfad \"%s\" enthält ein Zeichen, das die Dienstdatei nicht "
                                    "darstellen kann.",
                                    {programPath}));
     }
-    std::string folder = fs::path(programPath).parent_path().string();
-    return "[Unit]\n"
-           "Description=Kalmor server (web and XML host, notification relay)\n"
+    for (unsigned char c : displayName) {
+        if (c < 0x20 || c == 0x7F || c == '%')
+            throw Exception(Format("Der Anzeigename \"%s\" enthält ein Zeichen, das die Dienstdatei nicht "
+                                   "darstellen kann.",
+                                   {displayName}));
+    }
+    std::string exec = "\"" + programPath + "\"";
+    if (serviceName != DefaultServiceName()) exec += " " + serviceName;
+    const std::string folder = fs::path(programPath).parent_path().string();
+    return "# Stellt Webserver- und XML-Dienste für Kalmor Server Software zur Verfügung\n"
+           "[Unit]\n"
+           "Description=" + (displayName.empty() ? serviceName : displayName) + "\n"
            "After=network-online.target\n"
            "Wants=network-online.target\n"
            "\n"
            "[Service]\n"
            "Type=simple\n"
-           "ExecStart=\"" + programPath + "\"\n"
+           "ExecStart=" + exec + "\n"
            "WorkingDirectory=\"" + folder + "\"\n"
            "KillSignal=SIGTERM\n"
            "Restart=on-failure\n"
-           "SyslogIdentifier=KalmorServer\n"
+           "SyslogIdentifier=" + serviceName + "\n"
            "\n"
            "[Install]\n"
            "WantedBy=multi-user.target\n";
 }
 
-std::string InstallServiceUnit(const std::string& folder, const std::string& programPath) {
-    const std::string text = ServiceUnitText(programPath);
-    const fs::path target = fs::path(folder) / ServiceUnitName();
-    const fs::path temporary = fs::path(folder) / ("." + ServiceUnitName() + ".new");
+std::string InstallServiceUnit(const std::string& folder, const std::string& programPath,
+                               const std::string& serviceName, const std::string& displayName) {
+    const std::string text = ServiceUnitText(programPath, serviceName, displayName);
+    const fs::path target = fs::path(folder) / ServiceUnitFileName(serviceName);
+    const fs::path temporary = fs::path(folder) / ("." + ServiceUnitFileName(serviceName) + ".new");
     auto fail = [&](const std::string& reason) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -67,8 +88,8 @@ std::string InstallServiceUnit(const std::string& folder, const std::string& pro
     return target.string();
 }
 
-bool UninstallServiceUnit(const std::string& folder) {
-    const fs::path target = fs::path(folder) / ServiceUnitName();
+bool UninstallServiceUnit(const std::string& folder, const std::string& serviceName) {
+    const fs::path target = fs::path(folder) / ServiceUnitFileName(serviceName);
     std::error_code ec;
     bool removed = fs::remove(target, ec);
     if (ec)
