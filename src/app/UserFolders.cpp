@@ -1,6 +1,5 @@
 #include "app/UserFolders.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "base/Exception.h"
 #include "foundation/xonIniFile.h"
+#include "platform/SystemInfo.h"
 
 namespace kalmor {
 
@@ -19,29 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string AbsoluteEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return {};
-    return value;
-}
-
-std::string HomeFolder() {
-    std::string home = AbsoluteEnv("HOME");
-    if (!home.empty()) return home;
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    std::vector<char> buf(16384);
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir &&
-        result->pw_dir[0] == '/')
-        return result->pw_dir;
-    throw Exception("Der Heimordner des Benutzers ist unbekannt.");
-}
-
-// <base>/Kalmor: the base made when missing as the XDG rules ask, the
-// program's folder below it for the user only.
-std::string ProgramFolderBelow(const char* variable, const char* homeRelative) {
-    std::string base = AbsoluteEnv(variable);
-    if (base.empty()) base = (fs::path(HomeFolder()) / homeRelative).string();
+// <base>/Kalmor: the base (one of the user's folders) made when missing as
+// the XDG rules ask, the program's folder below it for the user only.
+std::string ProgramFolderBelow(const std::string& base) {
+    if (base.empty()) throw Exception("Der Heimordner des Benutzers ist unbekannt.");
     fs::path folder = fs::path(base) / ProductName();
     std::error_code ec;
     fs::create_directories(base, ec);
@@ -55,13 +35,13 @@ std::string ProgramFolderBelow(const char* variable, const char* homeRelative) {
 
 }  // namespace
 
-std::string UserConfigFolder() { return ProgramFolderBelow("XDG_CONFIG_HOME", ".config"); }
+std::string UserConfigFolder() { return ProgramFolderBelow(os::UserConfigDir()); }
 
-std::string UserDataFolder() { return ProgramFolderBelow("XDG_DATA_HOME", ".local/share"); }
+std::string UserDataFolder() { return ProgramFolderBelow(os::UserDataDir()); }
 
 std::string UserRuntimeFolder() {
-    std::string folder = AbsoluteEnv("XDG_RUNTIME_DIR");
-    if (folder.empty())
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (folder == nullptr || folder[0] != '/')
         throw Exception("Der Laufzeitordner des Benutzers ist unbekannt (XDG_RUNTIME_DIR ist nicht gesetzt).");
     return folder;
 }

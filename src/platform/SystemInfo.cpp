@@ -30,17 +30,6 @@ std::string Env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-std::string HomeDir() {
-    std::string home = Env("HOME");
-    if (!home.empty()) return home;
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    std::vector<char> buf(16384);
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
-        return result->pw_dir;
-    return {};
-}
-
 std::string ProgramFolderName() {
     fs::path dir = fs::path(ProgramFileName()).parent_path();
     return dir.filename().string();
@@ -102,6 +91,25 @@ std::string LoginName() {
     if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_name)
         return result->pw_name;
     return Env("USER");
+}
+
+std::string HomeDir() {
+    std::string home = Env("HOME");
+    if (!home.empty()) return home;
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    std::vector<char> buf(16384);
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
+    return {};
+}
+
+std::string UserConfigDir() {
+    std::string xdg = Env("XDG_CONFIG_HOME");
+    if (!xdg.empty() && xdg[0] == '/') return xdg;
+    std::string home = HomeDir();
+    if (home.empty()) return {};
+    return (fs::path(home) / ".config").string();
 }
 
 std::string UserDataDir() {
