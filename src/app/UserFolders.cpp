@@ -10,6 +10,7 @@
 
 #include "base/Exception.h"
 #include "foundation/xonIniFile.h"
+#include "platform/HomeFolder.h"
 #include "platform/SystemInfo.h"
 
 namespace kalmor {

@@ -17,6 +17,7 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "platform/DateCalc.h"
+#include "platform/HomeFolder.h"
 
 extern char** environ;
 
@@ -91,25 +92,6 @@ std::string LoginName() {
     if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_name)
         return result->pw_name;
     return Env("USER");
-}
-
-std::string HomeDir() {
-    std::string home = Env("HOME");
-    if (!home.empty()) return home;
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    std::vector<char> buf(16384);
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
-        return result->pw_dir;
-    return {};
-}
-
-std::string UserConfigDir() {
-    std::string xdg = Env("XDG_CONFIG_HOME");
-    if (!xdg.empty() && xdg[0] == '/') return xdg;
-    std::string home = HomeDir();
-    if (home.empty()) return {};
-    return (fs::path(home) / ".config").string();
 }
 
 std::string UserDataDir() {

@@ -24,15 +24,9 @@ std::string ComputerName();
 // The login name of the user the process runs as; empty when unknown.
 std::string LoginName();
 
-// The user's home folder ($HOME, else the password database's entry); empty
-// when neither is known.
-std::string HomeDir();
 // The user's data folder ($XDG_DATA_HOME, else ~/.local/share); empty when
 // neither is known.
 std::string UserDataDir();
-// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config); empty
-// when neither is known.
-std::string UserConfigDir();
 // The shared data folder for all users (first entry of $XDG_DATA_DIRS, else
 // /usr/local/share).
 std::string CommonDataDir();
