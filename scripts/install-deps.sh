@@ -10,6 +10,7 @@ PACKAGES=(
   libsodium-dev liblog4cplus-dev libpcre2-dev libicu-dev
   unixodbc-dev postgresql-15 odbc-postgresql
   libssh-dev openssh-server
+  libpython3.11-dev pybind11-dev libcpp-httplib-dev libexpat1-dev nlohmann-json3-dev
 )
 
 missing=()

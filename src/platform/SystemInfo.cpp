@@ -17,6 +17,7 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "platform/DateCalc.h"
+#include "platform/HomeFolder.h"
 
 extern char** environ;
 
@@ -28,17 +29,6 @@ namespace fs = std::filesystem;
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
-}
-
-std::string HomeDir() {
-    std::string home = Env("HOME");
-    if (!home.empty()) return home;
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    std::vector<char> buf(16384);
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
-        return result->pw_dir;
-    return {};
 }
 
 std::string ProgramFolderName() {

@@ -1,0 +1,51 @@
+#pragma once
+// What the binding framework needs of a widget library, as small interfaces
+// that the widget layer implements (and ManualToolkit.h for tests and for
+// programs without windows):
+// - IEventLoop: posting a pass to the event loop (run later on the main
+//   thread, in the order posted) and timers that fire on the main thread;
+// - ISound: the beep of a refused entry;
+// - IClipboard: the clipboard's text.
+// Colours and fonts are values (binding/Color.h, binding/FontSpec.h); the
+// objects of a drag in progress are a TDragList (binding/DragList.h).
+// Everything here is used on the main thread only.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kalmor {
+
+using TTimerId = std::uint64_t;
+
+class IEventLoop {
+public:
+    virtual ~IEventLoop() = default;
+    // Runs pass once, later, on the main thread. Passes run in the order
+    // they were posted; a pass posted while passes run waits for the next
+    // round of the loop.
+    virtual void Post(std::function<void()> pass) = 0;
+    // A timer that calls fired every interval (at least 1 ms) until it is
+    // stopped. Answers an id that is never 0 and never used again.
+    virtual TTimerId StartTimer(std::chrono::milliseconds interval, std::function<void()> fired) = 0;
+    // Stops a timer; an unknown or stopped id is ignored. A timer may stop
+    // itself (or another) from its own handler.
+    virtual void StopTimer(TTimerId id) = 0;
+};
+
+class ISound {
+public:
+    virtual ~ISound() = default;
+    virtual void Beep() = 0;
+};
+
+class IClipboard {
+public:
+    virtual ~IClipboard() = default;
+    virtual bool HasText() = 0;
+    // The clipboard's text (UTF-8); empty when it holds none.
+    virtual std::string GetText() = 0;
+    virtual void SetText(const std::string& text) = 0;
+};
+
+}  // namespace kalmor
