@@ -10,11 +10,12 @@
 // included).
 //
 // The baseline is the same work written by hand on the same rows of the same
-// database in the same run: one GROUP BY statement per entry table for the
-// sums by phase (count, minutes and amounts read) and one UPDATE per entry
-// table that writes the invoice link of every row of the project (it takes the
-// link off again, after the proposal set it), in one transaction; the ratio is
-// the proposal's time over the baseline's.
+// database in the same run, just before the proposal: one GROUP BY statement
+// per entry table for the sums by phase (count, minutes and amounts read) and
+// one UPDATE per entry table that writes an invoice link into every row of the
+// project, in one transaction that is then rolled back (not timed), so that
+// the proposal finds the rows open; the ratio is the proposal's time over the
+// baseline's.
 //
 //   kalmor_bench_invoice [--runs=3] [--counts=1000,10000,100000]
 #include <unistd.h>
@@ -144,9 +145,10 @@ TKernObject* FetchOne(TKernSystem* system, const char* className, int32_t id) {
 }
 
 // The baseline on the project's rows: the sums by phase of its services and
-// expenses by one GROUP BY each, and their invoice link written by one UPDATE
-// each, in one transaction through the database layer.
-double ByHand(TKernSystem* system, int32_t projektId) {
+// expenses by one GROUP BY each, and an invoice link (the id given) written by
+// one UPDATE each, in one transaction through the database layer that is
+// rolled back after the time is taken.
+double ByHand(TKernSystem* system, int32_t projektId, int32_t invoiceId) {
     auto* mapper = dynamic_cast<TKernSystemBDEMapper*>(system->GetPersistenceMapper());
     IKernDataBase* db = mapper->GetDatabase();
     const std::string projekt = std::to_string(projektId);
@@ -172,17 +174,19 @@ double ByHand(TKernSystem* system, int32_t projektId) {
     }
     for (const char* table : {"OFFENELEISTUNG", "OFFENESPESEN"}) {
         IKernQuery* q = mapper->GetQuery();
-        q->GetSQL() = {std::string("UPDATE ") + table + " SET RECHNUNG = NULL WHERE PROJEKT = " + projekt};
+        q->GetSQL() = {std::string("UPDATE ") + table + " SET RECHNUNG = " + std::to_string(invoiceId) +
+                       " WHERE PROJEKT = " + projekt};
         q->ExecSQL();
         mapper->ReleaseQuery(q);
     }
-    db->Commit();
+    const double time = CpuSeconds() - start;
+    db->Rollback();
     (void)sink;
-    return CpuSeconds() - start;
+    return time;
 }
 
-// The proposal as the project's employee makes it, who may do everything;
-// then the baseline on its rows.
+// The baseline on the project's rows, then the proposal over them as the
+// project's employee makes it, who may do everything.
 Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) {
     Figures f;
     BusinessSpace space(file, false, test::AnsweredUserInstaller(Installer()));
@@ -190,6 +194,7 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
     TKernSystem* system = space.System();
     auto* projekt = static_cast<TProjekt*>(FetchOne(system, "Projekt", projektId));
     space.Session()->SetLoginObject(static_cast<TProjektbearbeiter*>(FetchOne(system, "Projektbearbeiter", employeeId)));
+    f.baseline = ByHand(system, projektId, projektId);  // no invoice exists yet: any id will do for the write
     const double t0 = CpuSeconds();
     TRechnung* invoice = New<TBenchRechnung>(system);
     invoice->SetProjektObject(projekt);
@@ -201,7 +206,6 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
     system->UpdateDatabase();
     f.propose = CpuSeconds() - t0;
     f.entries = invoice->LeistungenMember()->Count() + invoice->SpesenMember()->Count();
-    f.baseline = ByHand(system, projektId);
     return f;
 }
 
