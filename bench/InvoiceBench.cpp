@@ -3,13 +3,21 @@
 // expenses (stored); a cold object space creates an invoice for the
 // project, which fills it with every acceptable open entry, derives all its
 // amounts, total rows and phase sums, and saves it with its entries. The
-// cost per entry should stay flat from 500 to 5,000 services.
+// cost per entry should stay flat from 1,000 to 100,000 services.
 // The value manipulations that run after filling are left out here (an
 // invoice class of the benchmark skips them): they are measured with their
 // own code. Times are processor time of the process (the embedded engine's
 // included).
 //
-//   kalmor_bench_invoice [--runs=3] [--counts=500,1000,2000,5000]
+// The baseline is the same work written by hand on the same rows of the same
+// database in the same run, just before the proposal: one GROUP BY statement
+// per entry table for the sums by phase (count, minutes and amounts read) and
+// one UPDATE per entry table that writes an invoice link into every row of the
+// project, in one transaction that is then rolled back (not timed), so that
+// the proposal finds the rows open; the ratio is the proposal's time over the
+// baseline's.
+//
+//   kalmor_bench_invoice [--runs=3] [--counts=1000,10000,100000]
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,6 +40,7 @@
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/mapping/KernBDEMapper.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "platform/DateTime.h"
 
@@ -122,7 +131,7 @@ Stored Fill(const std::string& file, long n, int run) {
 }
 
 struct Figures {
-    double propose = 0;
+    double propose = 0, baseline = 0;
     long entries = 0;
     Currency total;
 };
@@ -135,7 +144,49 @@ TKernObject* FetchOne(TKernSystem* system, const char* className, int32_t id) {
     return found.GetKernObject(0);
 }
 
-// The proposal as the project's employee makes it, who may do everything.
+// The baseline on the project's rows: the sums by phase of its services and
+// expenses by one GROUP BY each, and an invoice link (the id given) written by
+// one UPDATE each, in one transaction through the database layer that is
+// rolled back after the time is taken.
+double ByHand(TKernSystem* system, int32_t projektId, int32_t invoiceId) {
+    auto* mapper = dynamic_cast<TKernSystemBDEMapper*>(system->GetPersistenceMapper());
+    IKernDataBase* db = mapper->GetDatabase();
+    const std::string projekt = std::to_string(projektId);
+    const double start = CpuSeconds();
+    db->StartTransaction();
+    Currency sink{};
+    const std::string sums[] = {
+        "SELECT L.PHASE, COUNT(*) AS CNT, SUM(L.MINUTENINT) AS MI, SUM(L.SQLMINUTENEXT) AS ME, "
+        "SUM(CAST(L.WERTINT AS NUMERIC(18,4))) AS WI, SUM(CAST(L.SQLWERTEXT AS NUMERIC(18,4))) AS WE "
+        "FROM OFFENELEISTUNG L WHERE L.PROJEKT = " + projekt + " GROUP BY L.PHASE",
+        "SELECT S.PHASE, COUNT(*) AS CNT, 0 AS MI, 0 AS ME, SUM(CAST(S.SQLWERTINT AS NUMERIC(18,4))) AS WI, "
+        "SUM(CAST(S.SQLWERTEXT AS NUMERIC(18,4))) AS WE FROM OFFENESPESEN S WHERE S.PROJEKT = " + projekt +
+            " GROUP BY S.PHASE"};
+    for (const std::string& sql : sums) {
+        IKernQuery* q = mapper->GetQuery();
+        q->GetSQL() = {sql};
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            sink = Currency::FromScaled(sink.Scaled + q->GetFieldValue("WE").AsCurrency().Scaled +
+                                        q->GetFieldValue("WI").AsCurrency().Scaled + q->GetFieldValue("CNT").AsInt64() +
+                                        q->GetFieldValue("MI").AsInt64() + q->GetFieldValue("ME").AsInt64());
+        mapper->ReleaseQuery(q);
+    }
+    for (const char* table : {"OFFENELEISTUNG", "OFFENESPESEN"}) {
+        IKernQuery* q = mapper->GetQuery();
+        q->GetSQL() = {std::string("UPDATE ") + table + " SET RECHNUNG = " + std::to_string(invoiceId) +
+                       " WHERE PROJEKT = " + projekt};
+        q->ExecSQL();
+        mapper->ReleaseQuery(q);
+    }
+    const double time = CpuSeconds() - start;
+    db->Rollback();
+    (void)sink;
+    return time;
+}
+
+// The baseline on the project's rows, then the proposal over them as the
+// project's employee makes it, who may do everything.
 Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) {
     Figures f;
     BusinessSpace space(file, false, test::AnsweredUserInstaller(Installer()));
@@ -143,6 +194,7 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
     TKernSystem* system = space.System();
     auto* projekt = static_cast<TProjekt*>(FetchOne(system, "Projekt", projektId));
     space.Session()->SetLoginObject(static_cast<TProjektbearbeiter*>(FetchOne(system, "Projektbearbeiter", employeeId)));
+    f.baseline = ByHand(system, projektId, projektId);  // no invoice exists yet: any id will do for the write
     const double t0 = CpuSeconds();
     TRechnung* invoice = New<TBenchRechnung>(system);
     invoice->SetProjektObject(projekt);
@@ -161,7 +213,7 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
-    const std::vector<long> counts = Sizes(argc, argv, "counts", {500, 1000, 2000, 5000});
+    const std::vector<long> counts = Sizes(argc, argv, "counts", {1000, 10000, 100000});
     std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
     if (!::mkdtemp(folder.data())) return 1;
     int rc = 0;
@@ -179,9 +231,9 @@ int main(int argc, char** argv) {
         ResetProcessState();
         InstallFIBInterfaces();
         std::printf("invoice proposal: medians of %d runs, processor time\n", runs);
-        std::printf("%9s %9s %12s %14s\n", "services", "entries", "ms", "us per entry");
+        std::printf("%9s %9s %12s %14s %12s %8s\n", "services", "entries", "ms", "us per entry", "by hand ms", "ratio");
         for (long n : counts) {
-            std::vector<double> times;
+            std::vector<double> times, baselines, ratios;
             long entries = 0;
             Currency total;
             for (int r = 0; r < runs; ++r) {
@@ -192,11 +244,14 @@ int main(int argc, char** argv) {
                 ResetProcessState();
                 InstallFIBInterfaces();
                 times.push_back(f.propose);
+                baselines.push_back(f.baseline);
+                ratios.push_back(f.baseline > 0 ? f.propose / f.baseline : 0);
                 entries = f.entries;
                 total = f.total;
             }
             const double t = Median(times);
-            std::printf("%9ld %9ld %12.1f %14.1f   (total %lld)\n", n, entries, t * 1e3, entries ? t * 1e6 / entries : 0.0,
+            std::printf("%9ld %9ld %12.1f %14.1f %12.1f %8.2f   (total %lld)\n", n, entries, t * 1e3,
+                        entries ? t * 1e6 / entries : 0.0, Median(baselines) * 1e3, Median(ratios),
                         static_cast<long long>(total.Scaled / 10000));
             std::fflush(stdout);
         }

@@ -1,5 +1,8 @@
 #include "kern/KernSubscription.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "base/ProcessValue.h"
 
 namespace kalmor {
@@ -7,8 +10,38 @@ namespace kalmor {
 namespace {
 // Counts live objects: kept.
 constinit ProcessValue<int64_t> liveSubscriptions{"kern.LiveSubscriptions", kKeptOnReset};
+constinit ProcessValue<int64_t> comparisons{"kern.SubscriptionComparisons"};
 
 int64_t& LiveSubscriptions() { return *liveSubscriptions; }
+
+// Lists up to this long are searched; a publisher indexes its list from this
+// many places on.
+constexpr size_t kSearchedPlaces = 16;
+
+// A subscription as the searches ask for it: its subscriber, requested event
+// and either small or the one event it answers to.
+struct TSubscriptionKey {
+    const TKernSubscriber* subscriber;
+    int32_t requestedEvent;
+    int32_t event;  // 0 for a small subscription
+    bool small;
+    bool operator==(const TSubscriptionKey&) const = default;
+};
+
+struct TSubscriptionKeyHash {
+    size_t operator()(const TSubscriptionKey& k) const {
+        size_t h = std::hash<const void*>()(k.subscriber);
+        h ^= (static_cast<size_t>(static_cast<uint32_t>(k.requestedEvent)) * 0x9E3779B97F4A7C15ull) + (h << 6) + (h >> 2);
+        h ^= (static_cast<size_t>(static_cast<uint32_t>(k.event)) * 0xC2B2AE3D27D4EB4Full + k.small) + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
+TSubscriptionKey KeyOf(TKernSubscription* s) {
+    if (s->AsSmall()) return {s->GetSubscriber(), s->GetRequestedEvent(), 0, true};
+    auto* single = static_cast<TKernEventSubscription*>(s);
+    return {s->GetSubscriber(), s->GetRequestedEvent(), single->GetEvent(), false};
+}
 
 // Drops empty places and renumbers the rest.
 template <class Place>
@@ -23,6 +56,35 @@ void CompactPlaces(std::vector<TKernSubscription*>& places, size_t& empty, Place
     empty = 0;
 }
 }  // namespace
+
+// The subscriptions of one publisher by key; a key is shared only by event
+// subscriptions made directly for the same event.
+class TKernSubscriptionIndex {
+public:
+    void Add(TKernSubscription* s) { map_.emplace(KeyOf(s), s); }
+    void Remove(TKernSubscription* s) {
+        auto [first, last] = map_.equal_range(KeyOf(s));
+        for (auto it = first; it != last; ++it) {
+            ++*comparisons;
+            if (it->second == s) {
+                map_.erase(it);
+                return;
+            }
+        }
+    }
+    // The one of the key placed first in the list, or nil.
+    TKernSubscription* First(const TSubscriptionKey& key) const {
+        TKernSubscription* found = nullptr;
+        auto [first, last] = map_.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            ++*comparisons;
+            if (!found || it->second->publisherPlace_ < found->publisherPlace_) found = it->second;
+        }
+        return found;
+    }
+private:
+    std::unordered_multimap<TSubscriptionKey, TKernSubscription*, TSubscriptionKeyHash> map_;
+};
 
 // -------------------------------------------------------------- subscription
 
@@ -125,10 +187,14 @@ void TKernPublisher::CancelAll() {
         s->subscriber_->Forget(s);
         delete s;
     }
+    index_.reset();
+    indexed_ = 0;
 }
 
 void TKernPublisher::Compact() {
     if (depth_ > 0 || empty_ == 0) return;
+    indexed_ = static_cast<size_t>(std::count_if(places_.begin(), places_.begin() + static_cast<std::ptrdiff_t>(indexed_),
+                                                 [](TKernSubscription* s) { return s != nullptr; }));
     CompactPlaces(places_, empty_, [](TKernSubscription* s) -> size_t& { return s->publisherPlace_; });
 }
 
@@ -144,6 +210,7 @@ void TKernPublisher::DetachSubscription(TKernSubscription* subscription) {
     if (place < places_.size() && places_[place] == subscription) {
         places_[place] = nullptr;
         ++empty_;
+        if (place < indexed_) index_->Remove(subscription);
     }
 }
 
@@ -151,13 +218,35 @@ int32_t TKernPublisher::SubscriptionCount() const {
     return static_cast<int32_t>(places_.size() - empty_);
 }
 
-TKernSubscription* TKernPublisher::FindOwn(TKernSubscriber* subscriber, int32_t requestedEvent, bool smallOnly,
-                                           int32_t answering) const {
+int64_t TKernPublisher::ComparisonCount() { return *comparisons; }
+
+TKernSubscriptionIndex& TKernPublisher::Index() {
+    // Subscriptions are only appended (and indexed here, once they are made
+    // whole), so the places not yet indexed are the last ones.
+    if (!index_) index_ = std::make_unique<TKernSubscriptionIndex>();
+    for (; indexed_ < places_.size(); ++indexed_)
+        if (TKernSubscription* s = places_[indexed_]) index_->Add(s);
+    return *index_;
+}
+
+TKernSubscription* TKernPublisher::FindOwn(TKernSubscriber* subscriber, int32_t requestedEvent,
+                                           int32_t answering) {
+    const bool small = answering < 0;
+    const size_t shorter = std::min(subscriber->places_.size(), places_.size());
+    if (shorter > kSearchedPlaces) {
+        const TKernSubscriptionIndex& index = Index();
+        TKernSubscription* found = index.First({subscriber, requestedEvent, 0, true});
+        if (found && !small && !found->AnswersTo(answering)) found = nullptr;
+        if (small) return found;
+        TKernSubscription* single = index.First({subscriber, requestedEvent, answering, false});
+        if (single && (!found || single->publisherPlace_ < found->publisherPlace_)) found = single;
+        return found;
+    }
     auto fits = [&](TKernSubscription* s) {
+        ++*comparisons;
         return s && s->publisher_ == this && s->subscriber_ == subscriber && s->requestedEvent_ == requestedEvent &&
-               (!smallOnly || s->AsSmall()) && (answering < 0 || s->AnswersTo(answering));
+               (small ? s->AsSmall() != nullptr : s->AnswersTo(answering));
     };
-    // Search the shorter of the two lists that hold the subscription.
     const auto& list = subscriber->places_.size() < places_.size() ? subscriber->places_ : places_;
     for (TKernSubscription* s : list)
         if (fits(s)) return s;
@@ -166,7 +255,7 @@ TKernSubscription* TKernPublisher::FindOwn(TKernSubscriber* subscriber, int32_t 
 
 TKernSubscription* TKernPublisher::AddSmallSubscription(TKernSubscriber* subscriber, TKernEventSet events,
                                                         int32_t requestedEvent) {
-    if (TKernSubscription* existing = FindOwn(subscriber, requestedEvent, true, -1)) {
+    if (TKernSubscription* existing = FindOwn(subscriber, requestedEvent, -1)) {
         existing->AsSmall()->AddEvents(events);
         return existing;
     }
@@ -176,7 +265,7 @@ TKernSubscription* TKernPublisher::AddSmallSubscription(TKernSubscriber* subscri
 TKernSubscription* TKernPublisher::AddEventSubscription(TKernSubscriber* subscriber, int32_t event,
                                                         int32_t requestedEvent) {
     if (event >= 0)
-        if (TKernSubscription* existing = FindOwn(subscriber, requestedEvent, false, event)) return existing;
+        if (TKernSubscription* existing = FindOwn(subscriber, requestedEvent, event)) return existing;
     return new TKernEventSubscription(this, event, requestedEvent, subscriber);
 }
 

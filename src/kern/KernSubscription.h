@@ -7,9 +7,15 @@
 // during a delivery. Cancelled subscriptions leave empty places that are compacted only when no
 // delivery of that publisher is running, so an outer walk never skips or repeats. A publisher
 // released during its own delivery is freed by the outermost delivery when it ends.
+//
+// Finding a subscriber's own subscription (the merge of AddSmallSubscription, the check of
+// AddEventSubscription) searches the shorter of the publisher's and the subscriber's lists while
+// that one is short; a publisher with many places keeps an index by subscriber, requested event and
+// kind, so that the search does not grow with either list.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "kern/KernAdapter.h"
@@ -41,6 +47,7 @@ constexpr TKernEventSet KernEventSet(std::initializer_list<int32_t> events) {
 class TKernPublisher;
 class TKernSubscriber;
 class TKernSmallEventSubscription;
+class TKernSubscriptionIndex;
 
 class TKernSubscription : public TObject {
     KERN_CLASS(TKernSubscription, TObject)
@@ -65,6 +72,7 @@ protected:
 private:
     friend class TKernPublisher;
     friend class TKernSubscriber;
+    friend class TKernSubscriptionIndex;
     TKernPublisher* publisher_;
     int32_t requestedEvent_;
     TKernSubscriber* subscriber_;
@@ -137,16 +145,25 @@ public:
     // Places in the list, empty ones included (diagnostics).
     int32_t PlaceCount() const { return static_cast<int32_t>(places_.size()); }
 
+    // Subscriptions looked at by the searches for an own subscription and by
+    // the upkeep of the index, in the process (diagnostics).
+    static int64_t ComparisonCount();
+
 private:
     void Deliver(TObject* originator, int32_t event);
     // Ends one delivery; true when it freed the publisher.
     bool Leave();
     void Compact();
     void CancelAll();
-    TKernSubscription* FindOwn(TKernSubscriber* subscriber, int32_t requestedEvent, bool smallOnly,
-                               int32_t answering) const;
+    // The subscription of the subscriber with the requested event that is
+    // small (answering < 0) or answers to the event, first in the list.
+    TKernSubscription* FindOwn(TKernSubscriber* subscriber, int32_t requestedEvent, int32_t answering);
+    // The index, made on first need and brought up to the end of the list.
+    TKernSubscriptionIndex& Index();
 
     std::vector<TKernSubscription*> places_;
+    std::unique_ptr<TKernSubscriptionIndex> index_;
+    size_t indexed_ = 0;  // the places before this one are in the index
     size_t empty_ = 0;  // empty places
     bool hasList_ = false;
     bool disposed_ = false;

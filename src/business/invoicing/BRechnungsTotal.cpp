@@ -10,6 +10,7 @@
 // stored sums does (SaveBeforeReading): a failing save is logged and the rows
 // are still read.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Exception.h"
@@ -504,10 +505,16 @@ void TRechnung::DerivePhasenTotale(TKernElement* member, bool subscribe) {
     for (int kind = 0; kind < 3; ++kind) {
         if (kind == 1 && !useSpesen) continue;
         const Kind& k = kinds[kind];
+        // The flat-rate flag of each phase is read (and subscribed to) once,
+        // not once for every entry of the phase.
+        std::unordered_map<TProjektPhase*, bool> flatRate;
         for (TProjektEintrag* entry : EntriesOf(k.entries, s)) {
             Subscribe(dynamic_cast<TKernObjectReference*>(entry->FindMemberByName("phase")), s, RequestResubscribe);
             TProjektPhase* phase = projekte::PhaseOf(entry);
-            if (!phase || ReadFlag(projekte::PauschalFlag(phase, kind), s)) continue;
+            if (!phase) continue;
+            auto [flag, first] = flatRate.try_emplace(phase, false);
+            if (first) flag->second = ReadFlag(projekte::PauschalFlag(phase, kind), s);
+            if (flag->second) continue;
             TPhasenTotal* total = sums.Of(phase);
             const TEntryValues v = ValuesOf(entry, s);
             AddTo((total->*k.intSum)(), v.wertInt);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,4 +180,108 @@ TEST(KernSubscription, PassthroughAndPersistentPublishers) {
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{3, 11, 0, 11}));
     EXPECT_EQ(pass.SubscriptionCount(), 0);
+}
+
+TEST(KernSubscription, FindingAnOwnSubscriptionDoesNotGrowWithTheLists) {
+    // A publisher with 100,000 subscribers, and a subscriber that holds
+    // 100,000 subscriptions elsewhere: both lists are long, so a search of
+    // either one would look at about 100,000 subscriptions per lookup.
+    constexpr int kMany = 100000;
+    std::vector<Delivery> log;
+    Element publisher;
+    Recorder busy("busy", &log);
+    auto elsewhere = std::make_unique<Element[]>(kMany);
+    for (int i = 0; i < kMany; ++i) elsewhere[i].AddSubscription(&busy, KernEventSet({8}), 8);
+    std::vector<std::unique_ptr<TKernPassthroughSubscriber>> crowd;
+    for (int i = 0; i < kMany; ++i) {
+        crowd.push_back(std::make_unique<TKernPassthroughSubscriber>());
+        publisher.AddSubscription(crowd.back().get(), KernEventSet({8}), 8);
+    }
+    TKernPublisher* p = publisher.GetPublisher();
+    ASSERT_EQ(p->SubscriptionCount(), kMany);
+
+    const int64_t before = TKernPublisher::ComparisonCount();
+    publisher.AddSubscription(&busy, KernEventSet({8}), RequestReevaluate);       // adds
+    publisher.AddSubscription(&busy, KernEventSet({4}), RequestReevaluate);       // merges
+    publisher.AddEventSubscription(&busy, EventItemAdded, RequestReevaluate);     // answered already
+    publisher.AddEventSubscription(&busy, EventObjectDeleted, RequestReevaluate); // adds
+    publisher.AddEventSubscription(&busy, EventObjectDeleted, RequestReevaluate); // found
+    EXPECT_EQ(p->SubscriptionCount(), kMany + 2);
+    crowd[kMany / 2].reset();  // removes one
+    EXPECT_EQ(p->SubscriptionCount(), kMany + 1);
+    publisher.AddSubscription(crowd[kMany / 3].get(), KernEventSet({4}), 8);  // merges with a crowd member's
+    EXPECT_EQ(p->SubscriptionCount(), kMany + 1);
+    constexpr int64_t kLookups = 7;  // the adds, finds and the removal above
+    EXPECT_LE(TKernPublisher::ComparisonCount() - before, kLookups * 4);
+
+    publisher.SendEvent(&publisher, EventItemAdded);
+    publisher.SendEvent(&publisher, EventObjectDeleted);
+    EXPECT_EQ(log, (std::vector<Delivery>{{"busy", 4, 8}, {"busy", 3, 8}}));
+    EXPECT_EQ(busy.SubscriptionCount(), kMany + 2);
+}
+
+TEST(KernSubscription, SubscriptionsStayRightAfterRemovalsInAnyOrder) {
+    // Short lists are searched, long ones indexed: both must agree with the
+    // order of subscription after any order of removals, whether the
+    // subscriber cancels or goes, and after subscribing again.
+    struct Held {
+        int index;
+        std::string who;
+        int32_t requested;
+    };
+    for (int count : {6, 40, 300})
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE("count " + std::to_string(count) + ", seed " + std::to_string(seed));
+            std::vector<Delivery> log;
+            Element e;
+            std::vector<std::unique_ptr<Recorder>> subscribers;
+            std::vector<Held> model;  // what a delivery of 8 must reach, in order
+            for (int i = 0; i < count; ++i) {
+                const std::string name = "r" + std::to_string(i);
+                subscribers.push_back(std::make_unique<Recorder>(name, &log));
+                Recorder* r = subscribers.back().get();
+                if (i % 3 == 0) {
+                    e.AddEventSubscription(r, 8, 30);
+                    model.push_back({i, name, 30});
+                }
+                e.AddSubscription(r, KernEventSet({8}), i % 2);
+                model.push_back({i, name, i % 2});
+                if (i % 4 == 0) {
+                    e.AddSubscription(r, KernEventSet({4, 8}), i % 2);  // merges
+                    e.AddEventSubscription(r, 8, i % 2);                // the small one answers
+                }
+            }
+            std::vector<int> order(count);
+            for (int i = 0; i < count; ++i) order[i] = i;
+            std::mt19937 random(seed);
+            std::shuffle(order.begin(), order.end(), random);
+            for (size_t step = 0; step < order.size(); ++step) {
+                const int i = order[step];
+                const std::string name = "r" + std::to_string(i);
+                if (step % 2 == 0) {
+                    subscribers[i].reset();
+                } else {
+                    subscribers[i]->CancelAllSubscriptions();
+                }
+                std::erase_if(model, [&](const Held& h) { return h.who == name; });
+                if (subscribers[i] && step % 3 == 1) {  // a cancelled one subscribes again: a new place at the end
+                    e.AddSubscription(subscribers[i].get(), KernEventSet({8}), 7);
+                    e.AddSubscription(subscribers[i].get(), KernEventSet({8}), 7);
+                    model.push_back({i, name, 7});
+                }
+                // Every one still held is found again rather than added.
+                const int32_t held = e.GetPublisher()->SubscriptionCount();
+                for (size_t h = step % 5; h < model.size(); h += 5)
+                    e.AddEventSubscription(subscribers[model[h].index].get(), 8, model[h].requested);
+                ASSERT_EQ(e.GetPublisher()->SubscriptionCount(), held);
+                ASSERT_EQ(held, static_cast<int32_t>(model.size()));
+                if (step % 7 == 0 || step + 1 == order.size()) {
+                    log.clear();
+                    e.SendEvent(&e, 8);
+                    std::vector<Delivery> expected;
+                    for (const Held& h : model) expected.push_back({h.who, 8, h.requested});
+                    ASSERT_EQ(log, expected);
+                }
+            }
+        }
 }
