@@ -157,8 +157,14 @@ TKernRendererDataClass TKernFollowerController::RendererDataClass() {
 // ------------------------------------------------------ single controller
 
 void TKernSingleFollowerController::MakeUptodateAndSubscribe(TKernFollower* follower, bool subscribe) {
-    TKernFollowerController::MakeUptodateAndSubscribe(follower, subscribe);
     TKernRenderer* renderer = GetEffectiveRenderer();
+    // The renderer evaluates the expression once for both steps.
+    struct TDisplay {
+        TKernRenderer* renderer;
+        bool opened;
+        ~TDisplay() { renderer->EndDisplay(opened); }
+    } display{renderer, renderer->BeginDisplay(subscribe ? follower : nullptr)};
+    TKernFollowerController::MakeUptodateAndSubscribe(follower, subscribe);
     auto* single = dynamic_cast<TKernSingleRenderer*>(renderer);
     if (!single) throw EKern(Format("%s: Invalid class typecast to TKernSingleRenderer", {renderer->ClassName()}));
     single->MakeUptodateAndSubscribe(follower->GetElement(), follower->GetRendererData(), GetRepresentation(),

@@ -77,8 +77,44 @@ std::vector<std::string> TKernRenderer::DefaultRepresentationStringList() {
 
 bool TKernRenderer::DefaultMayModify(TKernElement* element, int32_t, const std::string& expression,
                                      TKernSubscriber* subscriber) {
+    if (display_.open && element && !display_.result) {
+        // Kept for the display's EvaluateShown.
+        display_.result = std::make_unique<TKernIndirectElement>();
+        display_.element = element;
+        display_.expression = expression;
+        element->EvaluateAndSubscribeToExpression(expression, display_.subscriber, display_.result.get(), false);
+        if (display_.result->GetOwnsValue()) return false;  // computed: nothing to modify
+        auto* target = dynamic_cast<TKernDirectElement*>(display_.result->GetHeldValue());
+        return target && target->CanModify(subscriber);
+    }
     TKernDirectElement* target = EvaluateTarget(element, expression);
     return target && target->CanModify(subscriber);
+}
+
+void TKernRenderer::EvaluateShown(TKernElement* element, const std::string& expression, TKernSubscriber* subscriber,
+                                  TKernIndirectElement* result) {
+    if (!element) return;
+    // A holder subscribes its subscriber to itself too: with a subscriber,
+    // only the same element will do.
+    if (display_.result && subscriber == display_.subscriber && expression == display_.expression &&
+        (element == display_.element || (!subscriber && element->GetValue() == display_.element))) {
+        display_.result->TransferValue(result);
+        display_.result.reset();
+        return;
+    }
+    element->EvaluateAndSubscribeToExpression(expression, subscriber, result, false);
+}
+
+bool TKernRenderer::BeginDisplay(TKernSubscriber* subscriber) {
+    if (display_.open) return false;
+    display_.open = true;
+    display_.subscriber = subscriber;
+    return true;
+}
+
+void TKernRenderer::EndDisplay(bool opened) {
+    if (!opened) return;
+    display_ = TDisplayEvaluation{};
 }
 
 void TKernRenderer::DefaultHoldsChangedValue(TKernElement* element, int32_t, const std::string& expression,

@@ -9,8 +9,16 @@
 // The objects being dragged are those of the GUI handler
 // (binding/KernGUIHandler.h). Freeing a renderer tells its controllers,
 // which forget it.
+//
+// One evaluation per display: while a single-value controller displays a
+// follower (BeginDisplay to EndDisplay, with the subscriber the display
+// subscribes), DefaultMayModify evaluates the expression with that
+// subscriber and keeps the result, and EvaluateShown of the same expression
+// and subscriber on the same element takes it instead of evaluating again.
+// Single-value renderers evaluate what they show through EvaluateShown.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +30,7 @@ namespace kalmor {
 
 class TKernElement;
 class TKernDirectElement;
+class TKernIndirectElement;
 
 enum class TKernDragMode { bdgNone, bdgSelection };
 enum class TKernDropMode { bdpNone, bdpInsert, bdpAppend, bdpReplace };
@@ -91,8 +100,26 @@ public:
     // existing element that the expression gives on it.
     static TKernDirectElement* EvaluateTarget(TKernElement* element, const std::string& expression);
 
+    // The expression's result on the element into result (nothing for a nil
+    // element), subscribing the subscriber to what it depends on.
+    void EvaluateShown(TKernElement* element, const std::string& expression, TKernSubscriber* subscriber,
+                       TKernIndirectElement* result);
+    // The display of one follower begins: answers whether this call opened
+    // it (a display inside another keeps the outer one's); EndDisplay with
+    // that answer.
+    bool BeginDisplay(TKernSubscriber* subscriber);
+    void EndDisplay(bool opened);
+
 private:
+    struct TDisplayEvaluation {
+        bool open = false;
+        TKernElement* element = nullptr;
+        TKernSubscriber* subscriber = nullptr;
+        std::string expression;
+        std::unique_ptr<TKernIndirectElement> result;
+    };
     std::vector<std::string> representations_;
+    TDisplayEvaluation display_;
 };
 
 // The renderer side of displaying a single value: every single-value

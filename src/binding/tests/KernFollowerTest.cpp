@@ -69,6 +69,25 @@ TEST_F(Followers, ChangesMarkTheFollowerAndOnePassDisplaysItOnce) {
     EXPECT_EQ(edit.Shown(), "3");
 }
 
+TEST_F(Followers, ADisplayEvaluatesTheExpressionOnce) {
+    FakeEvaluator evaluator;
+    TestType type("Text", &evaluator);
+    TextElement text("a");
+    text.SetKernType(&type);
+    TTextController controller(nullptr, "frm.edt");
+    controller.SetExpression("self");
+    TKernFollower follower(&form, &controller);
+    follower.SetElement(&text);
+    Pass();
+    EXPECT_EQ(evaluator.evaluations, 1);  // subscribing
+    text.SetStringRepresentation(1, "b");
+    Pass();
+    EXPECT_EQ(evaluator.evaluations, 2);
+    EXPECT_EQ(TTextController::Data(&follower).Shown, "b");
+    text.SetStringRepresentation(1, "c");  // still subscribed
+    EXPECT_EQ(follower.GetState(), State::ValueOutOfDate);
+}
+
 TEST_F(Followers, StateErrorsNameTheOperation) {
     struct Case {
         const char* name;

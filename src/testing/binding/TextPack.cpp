@@ -12,7 +12,7 @@ void TTextRenderer::MakeUptodateAndSubscribe(TKernElement* element, TKernRendere
     text.Shown.clear();
     if (element) {
         TKernIndirectElement result;
-        element->EvaluateAndSubscribeToExpression(expression, subscriber, &result, false);
+        EvaluateShown(element, expression, subscriber, &result);
         if (auto* value = dynamic_cast<TKernDirectElement*>(result.GetValue()))
             text.Shown = value->GetStringRepresentation(representation);
     }
