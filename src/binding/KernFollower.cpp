@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "binding/KernFollowerController.h"
+#include "binding/KernRenderer.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernElement.h"
 #include "kerncore/KernExceptions.h"
@@ -64,7 +65,13 @@ void TKernFollower::ElementFreed() {
 }
 
 void TKernFollower::ControllerFreed() {
-    Release();
+    // The controller is being destroyed (and with it, maybe, the renderer it
+    // held through): the mark is taken off the target directly.
+    if (holding_) {
+        holding_ = false;
+        TKernDirectElement* target = TKernRenderer::EvaluateTarget(heldValue_, heldExpression_);
+        if (target && target->GetModifier() == this) target->EndModification();
+    }
     if (state_ != State::Inactive) SetState(State::Inactive);
     controller_ = nullptr;
     controllerWatch_.CancelAllSubscriptions();
@@ -74,12 +81,16 @@ void TKernFollower::Hold() {
     if (!controller_) return;
     controller_->HoldsChangedValue(this);
     holding_ = true;
+    heldRenderer_ = controller_->GetEffectiveRenderer();
+    heldValue_ = Value();
+    heldExpression_ = controller_->GetExpression();
+    heldRepresentation_ = controller_->GetRepresentation();
 }
 
 void TKernFollower::Release() {
-    if (!holding_ || !controller_) return;
+    if (!holding_) return;
     holding_ = false;
-    controller_->ReleaseChangedValue(this);
+    heldRenderer_->ReleaseChangedValue(heldValue_, heldRepresentation_, heldExpression_, this);
 }
 
 // -------------------------------------------------------------- states
@@ -262,7 +273,12 @@ void TKernFollower::ControlValueChanged(bool isChanged) {
     if (isChanged) {
         if (state_ == State::Dirty) return;
         Hold();
-        MarkDirty();
+        try {
+            MarkDirty();
+        } catch (...) {
+            Release();
+            throw;
+        }
         if (controller_ && controller_->ApplyPolicy == TKernApplyPolicy::bapChange) Apply();
     } else if (state_ == State::Dirty && controller_ && controller_->CleanOnEqual) {
         Discard();

@@ -24,6 +24,7 @@
 // a follower destroyed while dirty releases what it held.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "binding/KernDisplayQueue.h"
 #include "kern/KernSubscription.h"
@@ -33,6 +34,7 @@ namespace kalmor {
 class TKernElement;
 class TKernFollower;
 class TKernFollowerController;
+class TKernRenderer;
 
 enum class TKernFollowerState : uint8_t {
     New = 0,
@@ -145,7 +147,13 @@ private:
     TKernElement* element_ = nullptr;
     std::unique_ptr<TKernRendererData> rendererData_;
     TKernFollowerController* controller_;
+    // What the follower holds as being modified, as it was held: released
+    // the same way even when the controller's settings changed since.
     bool holding_ = false;
+    TKernRenderer* heldRenderer_ = nullptr;
+    TKernElement* heldValue_ = nullptr;
+    std::string heldExpression_;
+    int32_t heldRepresentation_ = 1;
     // Learn of the release of the element and of the controller; their
     // subscriptions outlive the follower's own, which are cancelled often.
     TKernPassthroughSubscriber elementWatch_;

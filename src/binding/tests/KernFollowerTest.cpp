@@ -225,6 +225,29 @@ TEST_F(Followers, ADirtyFollowerMarkedOutOfDateReleasesTheMember) {
     EXPECT_EQ(Name(anna), "Anka");
 }
 
+TEST_F(Followers, ADirtyFollowerReleasesWhatItHeldWhenItsSettingsOrElementChange) {
+    TKernObject* anna = NewPerson("Anna");
+    TKernObject* bert = NewPerson("Bert");
+    auto modifier = [&](TKernObject* p) { return static_cast<TKernDirectElement*>(Member(p, "name"))->GetModifier(); };
+    Edit edit(&form, anna);
+    Pass();
+    edit.Type("Ann");
+    edit.controller.SetExpression("name.length");  // the new expression has no target
+    EXPECT_EQ(edit.follower.GetState(), State::SubscriptionsOutOfDate);
+    EXPECT_EQ(modifier(anna), nullptr);
+
+    edit.controller.SetExpression("name");
+    Pass();
+    edit.Type("Ann");
+    edit.follower.SetElement(bert);
+    EXPECT_EQ(modifier(anna), nullptr);
+    EXPECT_FALSE(edit.follower.InApplyList());
+
+    // A keystroke while the display is out of date holds nothing.
+    EXPECT_NE(MessageOf<EKern>([&] { edit.Type("Bob"); }), "(no error)");
+    EXPECT_EQ(modifier(bert), nullptr);
+}
+
 TEST_F(Followers, DeactivatingADirtyFollowerKeepsItDirty) {
     TKernObject* anna = NewPerson("Anna");
     Edit edit(&form, anna);
