@@ -16,6 +16,43 @@ TTimerId TManualEventLoop::StartTimer(std::chrono::milliseconds interval, std::f
 
 void TManualEventLoop::StopTimer(TTimerId id) { timers_.erase(id); }
 
+namespace {
+
+// Posts into the loop; what it posted checks that the poster still lives.
+class TManualQueuePoster : public IQueuePoster {
+public:
+    TManualQueuePoster(TManualEventLoop& loop, IQueuePosterTarget& target, std::shared_ptr<int> live)
+        : loop_(loop), target_(target), live_(std::move(live)) {
+        ++*live_;
+    }
+    ~TManualQueuePoster() override {
+        *alive_ = false;
+        --*live_;
+    }
+    void PostPass() override {
+        loop_.Post([alive = alive_, target = &target_, self = this] {
+            if (*alive) target->PassArrived(*self);
+        });
+    }
+    void PostRetire() override {
+        loop_.Post([alive = alive_, target = &target_, self = this] {
+            if (*alive) target->RetireArrived(*self);
+        });
+    }
+
+private:
+    TManualEventLoop& loop_;
+    IQueuePosterTarget& target_;
+    std::shared_ptr<int> live_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+std::unique_ptr<IQueuePoster> TManualEventLoop::CreatePoster(IQueuePosterTarget& target) {
+    return std::make_unique<TManualQueuePoster>(*this, target, livePosters_);
+}
+
 int TManualEventLoop::RunPending() {
     std::vector<std::function<void()>> round;
     round.swap(passes_);

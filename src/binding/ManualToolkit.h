@@ -5,17 +5,22 @@
 // Tests drive the binding framework with it; a program without windows can
 // run its passes with it.
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "binding/ToolkitServices.h"
 
 namespace kalmor {
 
-class TManualEventLoop : public IEventLoop {
+class TManualEventLoop : public IEventLoop, public IQueuePosterFactory {
 public:
     void Post(std::function<void()> pass) override;
     TTimerId StartTimer(std::chrono::milliseconds interval, std::function<void()> fired) override;
     void StopTimer(TTimerId id) override;
+    // A poster whose pass and retire are passes of this loop.
+    std::unique_ptr<IQueuePoster> CreatePoster(IQueuePosterTarget& target) override;
+    // Posters made by this loop and not yet freed.
+    int LivePosters() const { return *livePosters_; }
 
     // Runs the passes posted so far (not those they post); answers how many ran.
     int RunPending();
@@ -36,6 +41,7 @@ private:
     std::vector<std::function<void()>> passes_;
     std::map<TTimerId, Timer> timers_;
     TTimerId lastId_ = 0;
+    std::shared_ptr<int> livePosters_ = std::make_shared<int>(0);
     std::chrono::milliseconds now_{0};
 };
 

@@ -5,13 +5,17 @@
 // - IEventLoop: posting a pass to the event loop (run later on the main
 //   thread, in the order posted) and timers that fire on the main thread;
 // - ISound: the beep of a refused entry;
-// - IClipboard: the clipboard's text.
+// - IClipboard: the clipboard's text;
+// - IQueuePoster and IQueuePosterFactory: the messenger of the display queue
+//   (binding/KernDisplayQueue.h), a hidden window in a widget library;
+// - ICanvas: what renderers paint on.
 // Colours and fonts are values (binding/Color.h, binding/FontSpec.h); the
 // objects of a drag in progress are a TDragList (binding/DragList.h).
 // Everything here is used on the main thread only.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kalmor {
@@ -47,5 +51,47 @@ public:
     virtual std::string GetText() = 0;
     virtual void SetText(const std::string& text) = 0;
 };
+
+class IQueuePoster;
+
+// Where a poster delivers what was posted to it.
+class IQueuePosterTarget {
+public:
+    virtual ~IQueuePosterTarget() = default;
+    virtual void PassArrived(IQueuePoster& poster) = 0;
+    // The target frees the poster here (or later); the poster must not be
+    // touched by its delivery afterwards.
+    virtual void RetireArrived(IQueuePoster& poster) = 0;
+};
+
+// A pass and a retire posted to a poster arrive later at its target, on the
+// main thread, in the order posted, after the handler that posted them has
+// returned. A poster that is freed drops what it has not delivered yet.
+class IQueuePoster {
+public:
+    virtual ~IQueuePoster() = default;
+    virtual void PostPass() = 0;
+    virtual void PostRetire() = 0;
+};
+
+class IQueuePosterFactory {
+public:
+    virtual ~IQueuePosterFactory() = default;
+    // The target outlives the poster.
+    virtual std::unique_ptr<IQueuePoster> CreatePoster(IQueuePosterTarget& target) = 0;
+};
+
+// A surface that renderers paint cells on; the widget layer's painter
+// implements it. The base renderer paints nothing.
+class ICanvas {
+public:
+    virtual ~ICanvas() = default;
+};
+
+struct TKernRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+enum class TKernAlignment { Left, Right, Center };
 
 }  // namespace kalmor

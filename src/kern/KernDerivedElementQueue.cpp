@@ -1,5 +1,6 @@
 #include "kern/KernDerivedElementQueue.h"
 
+#include <utility>
 #include <vector>
 
 #include "base/ProcessValue.h"
@@ -40,15 +41,36 @@ struct TKernDerivedElementPending {
 namespace {
 constinit ProcessValue<TKernDerivedElementPending> pending{"KernDerivedElementQueue.Pending",
                                                            TKernDerivedElementPending::Reset};
+// A count of living objects: a fact the reset must not change.
+constinit ProcessValue<int64_t> liveEntries{"KernDerivedElementQueue.Live", kKeptOnReset};
+constinit ProcessValue<TKernDerivedQueueWatcher> watcher{"KernDerivedElementQueue.Watcher"};
+
+void Tell(TKernDerivedQueueNews news) {
+    if (*watcher) (*watcher)(news);
+}
 }  // namespace
+
+TKernDerivedElementQueue::TKernDerivedElementQueue(TKernElement* element) : TKernDerivedElementSubscriber(element) {
+    ++*liveEntries;
+    Tell(TKernDerivedQueueNews::EntryMade);
+}
 
 TKernDerivedElementQueue::~TKernDerivedElementQueue() {
     if (queued_) pending->Leave(this);
+    --*liveEntries;
+    try {
+        Tell(TKernDerivedQueueNews::EntryFreed);
+    } catch (...) {
+        // A destructor stays silent.
+    }
 }
 
 void TKernDerivedElementQueue::Receive(TObject* originator, int32_t sentEvent, int32_t requestedEvent) {
     TKernDerivedElementSubscriber::Receive(originator, sentEvent, requestedEvent);
-    if (!queued_ && GetElement()->GetDeriverState() != KernDeriverCurrent) pending->Add(this);
+    if (!queued_ && GetElement()->GetDeriverState() != KernDeriverCurrent) {
+        pending->Add(this);
+        Tell(TKernDerivedQueueNews::MemberQueued);
+    }
 }
 
 void TKernDerivedElementQueue::Flush() {
@@ -70,5 +92,9 @@ void TKernDerivedElementQueue::Flush() {
 }
 
 size_t TKernDerivedElementQueue::PendingCount() { return pending->Count; }
+
+int64_t TKernDerivedElementQueue::LiveCount() { return *liveEntries; }
+
+void TKernDerivedElementQueue::SetWatcher(TKernDerivedQueueWatcher w) { *watcher = std::move(w); }
 
 }  // namespace kalmor

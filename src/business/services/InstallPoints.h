@@ -17,8 +17,9 @@
 // | SetWaitCursorHooks           | the desktop                           | no wait cursor                                |
 // | TScreenCursorManager::       | the desktop (cursor and timer)        | the manager keeps its state only              |
 // |   SetHooks                   |                                       |                                               |
-// | TKernDerivedElementQueue::   | called by the display cycle when idle | queued derivations run at the next save       |
-// |   Flush (pending derivations)|  (no hook: the save step flushes too) |                                               |
+// | TKernDerivedElementQueue::   | the display queue (CreateQueueLists)  | queued derivations run at the next save       |
+// |   SetWatcher (a queued member|  posts a pass that flushes it; the    |                                               |
+// |   posts a display pass)      |  save step flushes too                |                                               |
 // | TUpdateDbTracker::           | the program, where a save must check  | the session's ValidateObjects                 |
 // |   SetNewObjectsValidation    |  new objects its own way              |                                               |
 // | SetEventScriptService        | the scripting service                 | no event script runs                          |

@@ -1,0 +1,30 @@
+#pragma once
+// The object space of the expression tests (persons with a manager and
+// children, projects) with a running display queue: a manual event loop
+// makes the queue's posters, the lists exist, and errors of a pass are
+// collected. Pass() runs what the loop holds, as the event loop would after
+// the handler returns.
+#include <string>
+#include <vector>
+
+#include "binding/ManualToolkit.h"
+#include "testing/ocl/OclObjectSpace.h"
+
+namespace kalmor::test {
+
+class BindingSpace : public OclObjectSpace {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the posted passes (and the passes they post, up to a few rounds);
+    // answers how many ran in the first round.
+    int Pass();
+    std::string Name(TKernObject* person);
+
+    TManualEventLoop loop;
+    // "<message>|<sender class>" of every error a pass reported.
+    std::vector<std::string> errors;
+};
+
+}  // namespace kalmor::test
