@@ -87,9 +87,17 @@ std::vector<std::string> ClassStatement(TKernSystem* system, TKernClassRTInfo* i
     return lines;
 }
 
+// The process as fresh as at its start, with the database interfaces
+// installed.
+void FreshProcess() {
+    ResetProcessState();
+    InstallFIBInterfaces();
+}
+
 // The rows of the statement read through the database layer, every field
-// of them: processor seconds.
+// of them, on a fresh process state: processor seconds.
 double ReadRows(const std::string& file, const std::vector<std::string>& statement, long expected) {
+    FreshProcess();
     IKernDataBase* db = AcquireDatabase(file);
     db->SetUserName("SYSDBA");
     db->Open();
@@ -109,6 +117,7 @@ double ReadRows(const std::string& file, const std::vector<std::string>& stateme
     const double seconds = CpuSeconds() - t0;
     ReleaseQuery(q);
     ReturnDatabaseToPool(db);
+    FreshProcess();
     if (rows != expected || check == 0) throw std::runtime_error("read " + std::to_string(rows) + " rows");
     return seconds;
 }
@@ -131,8 +140,7 @@ LoginFigures MeasureLogin(const std::string& schema, const std::string& folder, 
         statement = ClassStatement(space.System(), info);
         statement.back() += " AND (aktiv=1)";
     }
-    ResetProcessState();
-    InstallFIBInterfaces();
+    FreshProcess();
     const std::string name = "USER" + std::to_string(n - 1);
     for (int r = 0; r < runs; ++r) {
         // ours and the rows alternating, each on a fresh process state
@@ -143,11 +151,7 @@ LoginFigures MeasureLogin(const std::string& schema, const std::string& folder, 
             logins.push_back(CpuSeconds() - t0);
             if (!in) throw std::runtime_error("the login failed");
         }
-        ResetProcessState();
-        InstallFIBInterfaces();
         directs.push_back(ReadRows(file, statement, n));
-        ResetProcessState();
-        InstallFIBInterfaces();
     }
     fs::remove(file);
     return {Median(logins), Median(directs)};
@@ -194,11 +198,7 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
             loads.push_back(CpuSeconds() - t0);
             if (list.Count() != n) throw std::runtime_error("loaded " + std::to_string(list.Count()) + " objects");
         }
-        ResetProcessState();
-        InstallFIBInterfaces();
         directs.push_back(ReadRows(file, statement, n));
-        ResetProcessState();
-        InstallFIBInterfaces();
         fs::remove(file);
     }
     f.create = Median(creates);

@@ -32,7 +32,11 @@
 //
 // Fetching: ids in IN lists go in batches of 1500; a whole class (a class list, no condition) is
 // read with one select per exact class over the joined tables of its path instead (objects in
-// memory keep their state), and without a load notifier those selects also give the ids. The
+// memory keep their state), and without a load notifier those selects also give the ids. A
+// condition's ids come from the id select; an exact class of which it brought 32 or more objects
+// not yet loaded (and at least half of its ids) is then read with one such select, in which the
+// table the condition is written for stands as "(SELECT * FROM t WHERE (condition)) t", so the
+// condition means what it means in the id select; the rest goes by IN lists. The
 // update step reserves the ids of new objects newest first, so each leaves the id table's chain of
 // new ids at its head.
 //
