@@ -8,14 +8,20 @@
 //   the same statement through the database layer, every field of them.
 // Times are processor time of the process (the embedded engine's included).
 //
+// - a cold login (a fresh object space on a database with N active users,
+//   TQorSession::DoLogin of the last of them) against reading the rows of
+//   the active users with the one statement of their class and condition
+//   through the database layer, every field of them.
+//
 // - services priced on one project with phases, rate tables and employee
 //   links: created (each member change reacting as in the program), re-rated
 //   and saved in one update, against the plain save of the same services
 //   made with their reactions switched off and their rates written directly.
 //
-//   kalmor_bench_business [--runs=3] [--max=100000] [--services] [--rating]
+//   kalmor_bench_business [--runs=3] [--max=100000] [--services] [--rating] [--login]
 //
-// --services measures only the services; --rating only the priced services.
+// --services measures only the services; --rating only the priced services;
+// --login only the login.
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +87,76 @@ std::vector<std::string> ClassStatement(TKernSystem* system, TKernClassRTInfo* i
     return lines;
 }
 
+// The process as fresh as at its start, with the database interfaces
+// installed.
+void FreshProcess() {
+    ResetProcessState();
+    InstallFIBInterfaces();
+}
+
+// The rows of the statement read through the database layer, every field
+// of them, on a fresh process state: processor seconds.
+double ReadRows(const std::string& file, const std::vector<std::string>& statement, long expected) {
+    FreshProcess();
+    IKernDataBase* db = AcquireDatabase(file);
+    db->SetUserName("SYSDBA");
+    db->Open();
+    IKernQuery* q = db->CreateQuery();
+    q->GetSQL() = statement;
+    long rows = 0;
+    size_t check = 0;
+    const double t0 = CpuSeconds();
+    q->Open();
+    TKernFields& fields = q->GetFields();
+    const int count = fields.Count();
+    for (; !q->Eof(); q->Next()) {
+        for (int c = 0; c < count; ++c) check += fields.Fields(c).GetValue().IsNull() ? 0 : 1;
+        ++rows;
+    }
+    q->Close();
+    const double seconds = CpuSeconds() - t0;
+    ReleaseQuery(q);
+    ReturnDatabaseToPool(db);
+    FreshProcess();
+    if (rows != expected || check == 0) throw std::runtime_error("read " + std::to_string(rows) + " rows");
+    return seconds;
+}
+
+// A cold login among n active users against reading their rows.
+struct LoginFigures {
+    double login = 0, direct = 0;
+};
+
+LoginFigures MeasureLogin(const std::string& schema, const std::string& folder, long n, int runs) {
+    std::vector<double> logins, directs;
+    const std::string file = folder + "/login-" + std::to_string(n) + ".fdb";
+    fs::copy_file(schema, file);
+    std::vector<std::string> statement;
+    {
+        BusinessSpace space(file, false);
+        for (long i = 0; i < n; ++i) Fill(space.New("Projektbearbeiter"), "Projektbearbeiter", i);
+        space.System()->UpdateDatabase();
+        TKernClassRTInfo* info = space.System()->GetSystemRTInfo()->FindClassByExpressionName("Projektbearbeiter");
+        statement = ClassStatement(space.System(), info);
+        statement.back() += " AND (aktiv=1)";
+    }
+    FreshProcess();
+    const std::string name = "USER" + std::to_string(n - 1);
+    for (int r = 0; r < runs; ++r) {
+        // ours and the rows alternating, each on a fresh process state
+        {
+            BusinessSpace space(file, false);
+            const double t0 = CpuSeconds();
+            const bool in = space.Session()->DoLogin(name, "");
+            logins.push_back(CpuSeconds() - t0);
+            if (!in) throw std::runtime_error("the login failed");
+        }
+        directs.push_back(ReadRows(file, statement, n));
+    }
+    fs::remove(file);
+    return {Median(logins), Median(directs)};
+}
+
 // Each run works on a copy of the schema of its own, removed when the run
 // has closed every connection.
 Figures Measure(const std::string& schema, const std::string& folder, const std::string& cls, long n, int runs) {
@@ -122,32 +198,7 @@ Figures Measure(const std::string& schema, const std::string& folder, const std:
             loads.push_back(CpuSeconds() - t0);
             if (list.Count() != n) throw std::runtime_error("loaded " + std::to_string(list.Count()) + " objects");
         }
-        ResetProcessState();
-        InstallFIBInterfaces();
-        {
-            IKernDataBase* db = AcquireDatabase(file);
-            db->SetUserName("SYSDBA");
-            db->Open();
-            IKernQuery* q = db->CreateQuery();
-            q->GetSQL() = statement;
-            long rows = 0;
-            size_t check = 0;
-            const double t0 = CpuSeconds();
-            q->Open();
-            TKernFields& fields = q->GetFields();
-            const int count = fields.Count();
-            for (; !q->Eof(); q->Next()) {
-                for (int c = 0; c < count; ++c) check += fields.Fields(c).GetValue().IsNull() ? 0 : 1;
-                ++rows;
-            }
-            q->Close();
-            directs.push_back(CpuSeconds() - t0);
-            ReleaseQuery(q);
-            ReturnDatabaseToPool(db);
-            if (rows != n || check == 0) throw std::runtime_error("read " + std::to_string(rows) + " rows");
-        }
-        ResetProcessState();
-        InstallFIBInterfaces();
+        directs.push_back(ReadRows(file, statement, n));
         fs::remove(file);
     }
     f.create = Median(creates);
@@ -293,13 +344,20 @@ int main(int argc, char** argv) {
         std::printf("%-18s %8s %9s %9s %7s %9s %9s %9s %7s\n", "class", "objects", "create", "free", "ratio", "close",
                     "load", "rows", "ratio");
         std::vector<std::string> classes = {"Projektbearbeiter", "OffeneLeistung"};
-        bool rating = true;
+        bool rating = true, login = true;
         for (int i = 1; i < argc; ++i) {
             if (std::string(argv[i]) == "--services") {
                 classes.erase(classes.begin());
+                rating = login = false;
+            }
+            if (std::string(argv[i]) == "--rating") {
+                classes.clear();
+                login = false;
+            }
+            if (std::string(argv[i]) == "--login") {
+                classes.clear();
                 rating = false;
             }
-            if (std::string(argv[i]) == "--rating") classes.clear();
         }
         for (const std::string& cls : classes) {
             for (long n : {1000L, 10000L, 100000L}) {
@@ -309,6 +367,17 @@ int main(int argc, char** argv) {
                 std::printf("%-18s %8ld %9.2f %9.2f %7.2f %9.1f %9.2f %9.2f %7.2f\n", cls.c_str(), n, f.create * per,
                             f.free * per, f.free / f.create, f.close * 1e3, f.load * per, f.direct * per,
                             f.load / f.direct);
+                std::fflush(stdout);
+            }
+        }
+        if (login) {
+            std::printf("\ncold login among N active users against reading their rows; microseconds per user\n");
+            std::printf("%8s %9s %9s %7s\n", "users", "login", "rows", "ratio");
+            for (long n : {10L, 1000L, 10000L, 100000L}) {
+                if (n > max) break;
+                const LoginFigures f = MeasureLogin(schema, folder, n, runs);
+                const double per = 1e6 / static_cast<double>(n);
+                std::printf("%8ld %9.2f %9.2f %7.2f\n", n, f.login * per, f.direct * per, f.login / f.direct);
                 std::fflush(stdout);
             }
         }

@@ -6,7 +6,8 @@
 // KALMOR_TEST_ODBC_PASSWORD, as scripts/test.sh sets them). A database of
 // its own is made for the run and dropped afterwards. Every run inserts into
 // new tables, so "select" is the first read of a table on each connection;
-// "select again" reads it once more.
+// "select again" reads it once more. Ratios are given for wall time and for
+// the processor time of this process (the client's share).
 //
 //   kalmor_bench_odbc [--runs=3] [--rows=2000,20000,100000]
 #include <sql.h>
@@ -167,6 +168,36 @@ private:
     std::string table_;
 };
 
+// Wall and processor seconds of one measured step.
+struct Times {
+    double Wall = 0, Cpu = 0;
+};
+
+template <class F>
+Times Timed(F&& f) {
+    const double cpu = CpuSeconds();
+    const double wall = f();
+    return {wall, CpuSeconds() - cpu};
+}
+
+// Ratios (direct / ours) of wall and of processor time, with ours' rate.
+struct Series {
+    std::vector<double> Ours, Direct, WallRatio, CpuRatio;
+    void Add(Times ours, Times direct) {
+        Ours.push_back(ours.Wall);
+        Direct.push_back(direct.Wall);
+        WallRatio.push_back(direct.Wall / ours.Wall);
+        CpuRatio.push_back(direct.Cpu / ours.Cpu);
+    }
+    void Print(long rows, const char* what) const {
+        const double n = static_cast<double>(rows);
+        std::printf("%7ld rows %-12s ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f, processor time ratio %.2f\n",
+                    rows, what, n / Median(Ours), n / Median(Direct), Median(WallRatio), Median(CpuRatio));
+    }
+};
+
+Times Mean(Times a, Times b) { return {(a.Wall + b.Wall) / 2, (a.Cpu + b.Cpu) / 2}; }
+
 void Measure(const std::string& database, int runs, long rows) {
     Ours ours(database);
     Direct direct(database);
@@ -179,36 +210,28 @@ void Measure(const std::string& database, int runs, long rows) {
         ours.SetTable(table);
         direct.SetTable(table);
     };
-    std::vector<double> oursInsert, directInsert, oursSelect, directSelect, insertRatio, selectRatio;
-    std::vector<double> oursAgain, directAgain, againRatio;
+    Series insert, select, again;
     size_t check = 0;
     for (int r = 0; r < runs; ++r) {
         recreate();
-        directInsert.push_back(direct.Insert(rows));
+        const Times directInsert = Timed([&] { return direct.Insert(rows); });
         recreate();
-        oursInsert.push_back(ours.Insert(rows));
-        insertRatio.push_back(directInsert.back() / oursInsert.back());
+        insert.Add(Timed([&] { return ours.Insert(rows); }), directInsert);
         // the direct read before and after ours, so that neither side
         // reads with the colder cache
-        const double directBefore = direct.Select(check);
-        oursSelect.push_back(ours.Select(check));
-        directSelect.push_back((directBefore + direct.Select(check)) / 2);
-        selectRatio.push_back(directSelect.back() / oursSelect.back());
+        const Times directBefore = Timed([&] { return direct.Select(check); });
+        const Times oursSelect = Timed([&] { return ours.Select(check); });
+        select.Add(oursSelect, Mean(directBefore, Timed([&] { return direct.Select(check); })));
         // Read once more, now that both connections know the table (the
         // driver may look up a table's column details at its first read on
         // a connection).
-        const double directAgainBefore = direct.Select(check);
-        oursAgain.push_back(ours.Select(check));
-        directAgain.push_back((directAgainBefore + direct.Select(check)) / 2);
-        againRatio.push_back(directAgain.back() / oursAgain.back());
+        const Times directAgainBefore = Timed([&] { return direct.Select(check); });
+        const Times oursAgain = Timed([&] { return ours.Select(check); });
+        again.Add(oursAgain, Mean(directAgainBefore, Timed([&] { return direct.Select(check); })));
     }
-    const double n = static_cast<double>(rows);
-    std::printf("%7ld rows insert: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f\n", rows, n / Median(oursInsert),
-                n / Median(directInsert), Median(insertRatio));
-    std::printf("%7ld rows select: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f\n", rows, n / Median(oursSelect),
-                n / Median(directSelect), Median(selectRatio));
-    std::printf("%7ld rows select again: ours %8.0f rows/s, direct %8.0f rows/s, ratio %.2f\n", rows,
-                n / Median(oursAgain), n / Median(directAgain), Median(againRatio));
+    insert.Print(rows, "insert:");
+    select.Print(rows, "select:");
+    again.Print(rows, "select again:");
     if (check == 0) std::printf("(no rows)\n");
     std::fflush(stdout);
 }
@@ -223,7 +246,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     InstallADOInterfaces();
-    std::printf("ODBC engine: medians of %d runs; ratio = direct time / our time\n", runs);
+    std::printf("ODBC engine: medians of %d runs; ratio = direct time / our time (wall, and processor time of\n"
+                "this process)\n", runs);
     const std::string database = "kalmor_bench" + std::to_string(::getpid());
     int rc = 0;
     try {

@@ -31,6 +31,25 @@ const char* FieldTypeName(TFieldType t) {
     return "?";
 }
 
+TKernFieldRequired TKernFieldRequired::WhenRead(std::function<bool()> workOut) {
+    TKernFieldRequired r;
+    r.pending_ = std::make_shared<Pending>();
+    r.pending_->WorkOut = std::move(workOut);
+    return r;
+}
+
+TKernFieldRequired::operator bool() const {
+    if (!pending_) return value_;
+    if (pending_->WorkOut) {
+        // Once for every copy: the question goes before it is asked, so that
+        // it is never asked twice.
+        const std::function<bool()> workOut = std::move(pending_->WorkOut);
+        pending_->WorkOut = nullptr;
+        pending_->Value = workOut();
+    }
+    return pending_->Value;
+}
+
 const TKernFieldDef& TKernFieldDefs::Items(int32_t i) const {
     if (i < 0 || i >= Count()) throw EDatabaseError(Format("Field definition index out of range (%d)", {i}));
     return defs_[static_cast<size_t>(i)];

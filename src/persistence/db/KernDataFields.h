@@ -33,12 +33,34 @@ enum class TFieldType : uint8_t {
 };
 const char* FieldTypeName(TFieldType t);
 
+// Whether a column admits no null. An engine may leave it to be worked out
+// when it is first read (asking the driver costs it a round trip that most
+// readers never need): the answer is then kept, and every copy of the
+// definition shares it. Reads and assigns as a bool.
+class TKernFieldRequired {
+public:
+    TKernFieldRequired() = default;
+    TKernFieldRequired(bool known) : value_(known) {}
+    // Worked out by workOut when first read (it must not raise).
+    static TKernFieldRequired WhenRead(std::function<bool()> workOut);
+
+    operator bool() const;
+
+private:
+    struct Pending {
+        std::function<bool()> WorkOut;
+        bool Value = false;
+    };
+    bool value_ = false;
+    std::shared_ptr<Pending> pending_;
+};
+
 // One column definition of a dataset.
 struct TKernFieldDef {
     std::string Name;
     TFieldType DataType = TFieldType::ftUnknown;
     int32_t Size = 0;
-    bool Required = false;
+    TKernFieldRequired Required;
     int32_t FieldNo = 0;  // from 1
 };
 

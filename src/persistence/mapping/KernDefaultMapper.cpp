@@ -1,6 +1,7 @@
 #include "persistence/mapping/KernDefaultMapper.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -36,6 +37,10 @@ bool IsUniqueAttribute(const std::string& className, const std::string& attribut
 namespace {
 
 constexpr int kBatch = 1500;
+// From this many objects of an exact class not yet loaded, the objects that
+// match a condition are read with a select of their own rather than by id
+// lists.
+constexpr int kConditionSelectRows = 32;
 const char* const kId = "KERN_ID";
 const char* const kType = "KERN_TYPE";
 
@@ -398,6 +403,26 @@ void TKernObjectDefaultMapper::PMFetchExactClasses(TKernObjectIDList* ids) {
 
 void TKernObjectDefaultMapper::BuildFetchSQL(std::vector<std::string>& lines,
                                              const std::vector<TKernMemberBDEMapper*>& mappers) {
+    BuildFetchSQLWhere(lines, mappers, nullptr, {});
+}
+
+bool TKernObjectDefaultMapper::ReadsTable(const TKernSQLTableDescription* table) const {
+    if (!table) return false;
+    if (table == GetMainTable()) return true;
+    const std::vector<TKernSQLTableDescription*>& tables = GetTables();
+    const auto found = std::find(tables.begin(), tables.end(), table);
+    return found != tables.end() && (*found)->GetColumns().Count() > 2;
+}
+
+void TKernObjectDefaultMapper::BuildFetchSQLWhere(std::vector<std::string>& lines,
+                                                  const std::vector<TKernMemberBDEMapper*>& mappers,
+                                                  const TKernSQLTableDescription* conditionTable,
+                                                  const std::string& condition) {
+    auto source = [&](const TKernSQLTableDescription* t) {
+        const std::string& name = t->GetSQLName();
+        if (t != conditionTable || condition.empty()) return name;
+        return Format("(SELECT * FROM %s WHERE (%s)) %s", {name, condition, name});
+    };
     const std::string& main = GetMainTable()->GetSQLName();
     lines.push_back("SELECT");
     lines.push_back(Format("%s.%s, ", {main, kId}));
@@ -416,11 +441,11 @@ void TKernObjectDefaultMapper::BuildFetchSQL(std::vector<std::string>& lines,
         }
     }
     lines.push_back("FROM");
-    KernAppendToStrings(lines, " " + main);
+    KernAppendToStrings(lines, " " + source(GetMainTable()));
     std::vector<TKernSQLTableDescription*> joined;
     for (TKernSQLTableDescription* t : GetTables())
         if (t != GetMainTable() && t->GetColumns().Count() > 2) joined.push_back(t);
-    for (TKernSQLTableDescription* t : joined) KernAppendToStrings(lines, ", " + t->GetSQLName());
+    for (TKernSQLTableDescription* t : joined) KernAppendToStrings(lines, ", " + source(t));
     lines.push_back("WHERE ");
     for (TKernSQLTableDescription* t : joined)
         KernAppendToStrings(lines, Format("%s.%s = %s.%s AND ", {t->GetSQLName(), kId, main, kId}));
@@ -480,12 +505,14 @@ void TKernObjectDefaultMapper::ReadObjectRows(IKernQuery& q, TKernSystem* system
     }
 }
 
-void TKernObjectDefaultMapper::FetchAllOfExactClass(TKernSystem* system, TKernObjectIDList* collect) {
+void TKernObjectDefaultMapper::FetchAllOfExactClass(TKernSystem* system, TKernObjectIDList* collect,
+                                                    const TKernSQLTableDescription* conditionTable,
+                                                    const std::string& condition) {
     if (!GetMainTable() || GetIsAbstract() || !GetEffectivePersistent()) return;
     std::vector<TKernMemberBDEMapper*> mappers;
     FetchMemberMappers(false, mappers);
     std::vector<std::string> lines;
-    BuildFetchSQL(lines, mappers);
+    BuildFetchSQLWhere(lines, mappers, conditionTable, condition);
     KernAppendToStrings(lines, Format("IS NOT NULL AND %s.%s = %d", {GetMainTable()->GetSQLName(), kType, GetClassId()}));
     TKernMapperQuery q(*DefaultSystemMapper());
     q->Close();
@@ -523,27 +550,54 @@ void TKernObjectDefaultMapper::PMFetchClass(TKernObjectIDList* ids, TKernSystem*
     }
     q->Close();
     q->GetSQL() = std::move(lines);
-    if (!fetchObjects || !whole) {
-        sm->ReadIds(ids, system, fetchObjects, *q);
+    if (!fetchObjects) {
+        sm->ReadIds(ids, system, false, *q);
         return;
     }
-    // The whole class: each exact class of it is read with one select
-    // instead of id lists. Without a load notifier those selects also give
-    // the ids; a notifier learns the count first, from the id select.
-    auto fetchAll = [&](TKernObjectIDList* collect) {
-        for (int i = 0; i < sm->GetObjectMappers().Count(); ++i) {
-            auto* m = dynamic_cast<TKernObjectDefaultMapper*>(sm->GetObjectMappers().GetMapper(i));
-            if (m && m->IsOrInheritsFrom(this)) m->FetchAllOfExactClass(system, collect);
+    // The exact classes of the class, each read with one select instead of
+    // id lists: the whole class, or, for a condition, each exact class of
+    // which the id select brought many objects not yet loaded (that select
+    // reads the main table of this class as its rows that match, so the
+    // condition means what it means in the select of the ids; an id list of
+    // many ids costs the server far more than the rows it brings).
+    std::vector<TKernObjectDefaultMapper*> exact;
+    for (int i = 0; i < sm->GetObjectMappers().Count(); ++i) {
+        auto* m = dynamic_cast<TKernObjectDefaultMapper*>(sm->GetObjectMappers().GetMapper(i));
+        if (m && m->IsOrInheritsFrom(this)) exact.push_back(m);
+    }
+    if (whole) {
+        auto fetchAll = [&](TKernObjectIDList* collect) {
+            for (TKernObjectDefaultMapper* m : exact) m->FetchAllOfExactClass(system, collect);
+        };
+        // Without a load notifier those selects also give the ids; a notifier
+        // learns the count first, from the id select.
+        if (!HasDBLoadHandlerClass()) {
+            fetchAll(ids);
+            sm->PMFetch(ids);  // ids of the list that no select brought
+            return;
         }
-    };
-    if (!HasDBLoadHandlerClass()) {
-        fetchAll(ids);
-        sm->PMFetch(ids);  // ids of the list that no select brought
+        sm->ReadIds(ids, system, false, *q, [&] {
+            fetchAll(nullptr);
+            sm->PMFetch(ids);
+        });
         return;
     }
     sm->ReadIds(ids, system, false, *q, [&] {
-        fetchAll(nullptr);
-        sm->PMFetch(ids);
+        std::map<TKernObjectDefaultMapper*, std::pair<int, int>> found;  // unloaded, all
+        for (int i = 0; i < ids->Count(); ++i) {
+            TKernObjectId* id = ids->GetItem(i);
+            if (!HasExactLink(id)) continue;
+            std::pair<int, int>& n = found[MapperOfId(id)];
+            if (!id->GetKernObject()) ++n.first;
+            ++n.second;
+        }
+        for (TKernObjectDefaultMapper* m : exact) {
+            const auto n = found.find(m);
+            if (n != found.end() && n->second.first >= kConditionSelectRows && 2 * n->second.first >= n->second.second &&
+                m->ReadsTable(GetMainTable()))
+                m->FetchAllOfExactClass(system, nullptr, GetMainTable(), sql->GetWhereClause());
+        }
+        sm->PMFetch(ids);  // the rest by id lists
     });
 }
 

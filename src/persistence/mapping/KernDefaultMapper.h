@@ -32,7 +32,11 @@
 //
 // Fetching: ids in IN lists go in batches of 1500; a whole class (a class list, no condition) is
 // read with one select per exact class over the joined tables of its path instead (objects in
-// memory keep their state), and without a load notifier those selects also give the ids. The
+// memory keep their state), and without a load notifier those selects also give the ids. A
+// condition's ids come from the id select; an exact class of which it brought 32 or more objects
+// not yet loaded (and at least half of its ids) is then read with one such select, in which the
+// table the condition is written for stands as "(SELECT * FROM t WHERE (condition)) t", so the
+// condition means what it means in the id select; the rest goes by IN lists. The
 // update step reserves the ids of new objects newest first, so each leaves the id table's chain of
 // new ids at its head.
 //
@@ -142,10 +146,23 @@ public:
                       TKernCondition* condition) override;
     void BuildFetchSQL(std::vector<std::string>& lines, const std::vector<TKernMemberBDEMapper*>& mappers) override;
     // Loads every stored object of exactly this class with one select; the
-    // ids go to collect when it is given.
-    void FetchAllOfExactClass(TKernSystem* system, TKernObjectIDList* collect);
+    // ids go to collect when it is given. With a condition only those whose
+    // row of the table matches it (the condition as it is written for a
+    // select from that table alone, which must be one the select reads:
+    // ReadsTable).
+    void FetchAllOfExactClass(TKernSystem* system, TKernObjectIDList* collect,
+                              const TKernSQLTableDescription* conditionTable = nullptr,
+                              const std::string& condition = {});
+    // Whether the select of the objects of this class reads the table.
+    bool ReadsTable(const TKernSQLTableDescription* table) const;
 
 private:
+    // The select of the objects; with a condition, the table it is written
+    // for is read as the rows of that table that match it, under the table's
+    // own name (so the condition means what it means in a select from that
+    // table alone).
+    void BuildFetchSQLWhere(std::vector<std::string>& lines, const std::vector<TKernMemberBDEMapper*>& mappers,
+                            const TKernSQLTableDescription* conditionTable, const std::string& condition);
     // Creates or finds the object of each row and reads its members.
     void ReadObjectRows(IKernQuery& q, TKernSystem* system, const std::vector<TKernMemberBDEMapper*>& mappers,
                         TKernObjectIDList* collect);

@@ -584,15 +584,47 @@ private:
     bool bound_ = false;
 };
 
-// The columns of the result, their kinds and the sizes the driver reports.
-std::vector<TKernFieldDef> DescribeColumns(const StmtRef& st, SQLSMALLINT cols, std::vector<SQLULEN>& sizes) {
+// Whether the columns of one result admit no null, asked of the driver
+// once, when the first of them is read.
+class ResultNullability {
+public:
+    ResultNullability(std::weak_ptr<TOdbcConnection*> connection, std::string sql)
+        : connection_(std::move(connection)), sql_(std::move(sql)) {}
+
+    bool Required(size_t column) {
+        if (!asked_) {
+            asked_ = true;
+            if (const std::shared_ptr<TOdbcConnection*> c = connection_.lock()) required_ = (*c)->DescribeRequired(sql_);
+        }
+        return column < required_.size() && required_[column];
+    }
+
+private:
+    std::weak_ptr<TOdbcConnection*> connection_;
+    std::string sql_;
+    bool asked_ = false;
+    std::vector<bool> required_;
+};
+
+// The statement of a result whose nullability is asked when first read.
+struct ResultSource {
+    std::weak_ptr<TOdbcConnection*> Connection;
+    const std::string& Sql;
+};
+
+// The columns of the result, their kinds and the sizes the driver reports;
+// without a source whether they admit no null too.
+std::vector<TKernFieldDef> DescribeColumns(const StmtRef& st, SQLSMALLINT cols, std::vector<SQLULEN>& sizes,
+                                           const ResultSource* source) {
     std::vector<TKernFieldDef> defs;
     sizes.clear();
+    std::shared_ptr<ResultNullability> nullability =
+        source ? std::make_shared<ResultNullability>(source->Connection, source->Sql) : nullptr;
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(cols); ++c) {
         SQLWCHAR name[256] = {0};
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        st.Check(SQLDescribeColW(st.Handle, c, name, 256, &nameLen, &type, &size, &digits, &nullable),
+        st.Check(SQLDescribeColW(st.Handle, c, name, 256, &nameLen, &type, &size, &digits, source ? nullptr : &nullable),
                  "ODBC: describing a column");
         TKernFieldDef def;
         def.Name = Narrow(reinterpret_cast<char16_t*>(name), std::min<size_t>(static_cast<size_t>(nameLen), 255));
@@ -601,7 +633,10 @@ std::vector<TKernFieldDef> DescribeColumns(const StmtRef& st, SQLSMALLINT cols, 
                    : (def.DataType == TFieldType::ftString || def.DataType == TFieldType::ftWideString)
                        ? static_cast<int32_t>(std::min<SQLULEN>(size, 0x7FFFFFFF))
                        : 0;
-        def.Required = nullable == SQL_NO_NULLS;
+        if (nullability)
+            def.Required = TKernFieldRequired::WhenRead([nullability, c] { return nullability->Required(c - 1u); });
+        else
+            def.Required = nullable == SQL_NO_NULLS;
         def.FieldNo = c;
         defs.push_back(std::move(def));
         sizes.push_back(size);
@@ -613,8 +648,9 @@ std::vector<TKernFieldDef> DescribeColumns(const StmtRef& st, SQLSMALLINT cols, 
 constexpr size_t kMaxReservedCells = size_t{1} << 20;
 
 // The outcome of the statement just run: its rows (in blocks when the
-// reader is given and every column allows it) or its row count.
-TOdbcResult ReadResult(const StmtRef& st, BlockReader* blocks) {
+// reader is given and every column allows it) or its row count. With a
+// source, whether a column admits no null is asked when first read.
+TOdbcResult ReadResult(const StmtRef& st, BlockReader* blocks, const ResultSource* source) {
     TOdbcResult result;
     SQLSMALLINT cols = 0;
     st.Check(SQLNumResultCols(st.Handle, &cols), "ODBC: result columns");
@@ -626,7 +662,7 @@ TOdbcResult ReadResult(const StmtRef& st, BlockReader* blocks) {
     }
     result.HasColumns = true;
     std::vector<SQLULEN> sizes;
-    result.Columns = DescribeColumns(st, cols, sizes);
+    result.Columns = DescribeColumns(st, cols, sizes, source);
     result.Rows = TOdbcRows(static_cast<size_t>(cols));
     // A driver that knows the number of rows already says so: room for them
     // at once (a hint only, and bounded).
@@ -820,7 +856,8 @@ TOdbcResult TOdbcConnection::Execute(const std::string& sql, const std::vector<T
     std::u16string text = Wide(sql);
     st.Check(SQLExecDirectW(st.Handle(), W(text), static_cast<SQLINTEGER>(text.size())), "ODBC: statement failed");
     BlockReader blocks;
-    TOdbcResult result = ReadResult(st.Ref(), BlockFetch() ? &blocks : nullptr);
+    const ResultSource source{self_, sql};
+    TOdbcResult result = ReadResult(st.Ref(), BlockFetch() ? &blocks : nullptr, &source);
     AfterStatement(sql, nullptr);
     return result;
 }
@@ -912,7 +949,8 @@ TOdbcResult TOdbcStatement::Execute(const std::string& sql, const std::vector<TO
         {
             CursorCloser closer{m.Handle};
             st.Check(SQLExecDirectW(m.Handle, W(text), static_cast<SQLINTEGER>(text.size())), "ODBC: statement failed");
-            result = ReadResult(st, connection_->BlockFetch() ? &m.Blocks : nullptr);
+            const ResultSource source{connection_->self_, sql};
+            result = ReadResult(st, connection_->BlockFetch() ? &m.Blocks : nullptr, &source);
         }
         connection_->AfterStatement(sql, this);
         return result;
@@ -941,7 +979,8 @@ TOdbcResult TOdbcStatement::Execute(const std::string& sql, const std::vector<TO
             prepare();
             st.Check(SQLExecute(m.Handle), "ODBC: statement failed");
         }
-        result = ReadResult(st, connection_->BlockFetch() ? &m.Blocks : nullptr);
+        const ResultSource source{connection_->self_, sql};
+        result = ReadResult(st, connection_->BlockFetch() ? &m.Blocks : nullptr, &source);
     }
     connection_->AfterStatement(sql, this);
     return result;
@@ -954,7 +993,7 @@ std::vector<std::vector<Variant>> TOdbcConnection::CatalogRows(const std::string
         Statement st(dbc);
         std::u16string w = Wide(name);
         st.Check(call(st.Handle(), W(w), static_cast<SQLSMALLINT>(w.size())), "ODBC: reading the schema");
-        TOdbcResult r = ReadResult(st.Ref(), nullptr);
+        TOdbcResult r = ReadResult(st.Ref(), nullptr, nullptr);
         if (!r.Rows.Empty()) {
             std::vector<std::vector<Variant>> rows;
             for (size_t i = 0; i < r.Rows.Count(); ++i) rows.push_back(r.Rows.Row(i));
@@ -969,7 +1008,7 @@ std::vector<std::string> TOdbcConnection::GetTableNames(bool withSystemTables) {
     std::u16string types = withSystemTables ? u"TABLE,SYSTEM TABLE" : u"TABLE";
     st.Check(SQLTablesW(st.Handle(), nullptr, 0, nullptr, 0, nullptr, 0, W(types), SQL_NTS), "ODBC: reading the tables");
     std::vector<std::string> names;
-    const TOdbcRows rows = ReadResult(st.Ref(), nullptr).Rows;
+    const TOdbcRows rows = ReadResult(st.Ref(), nullptr, nullptr).Rows;
     for (size_t i = 0; i < rows.Count(); ++i) names.push_back(rows.At(i, 2).AsString());
     return names;
 }
@@ -993,6 +1032,27 @@ std::vector<std::string> TOdbcConnection::GetPrimaryKey(const std::string& table
     std::vector<std::string> names;
     for (auto& k : key) names.push_back(std::move(k.second));
     return names;
+}
+
+std::vector<bool> TOdbcConnection::DescribeRequired(const std::string& sql) noexcept {
+    try {
+        Statement st(static_cast<SQLHDBC>(dbc_));
+        std::u16string text = Wide(sql);
+        st.Check(SQLPrepareW(st.Handle(), W(text), static_cast<SQLINTEGER>(text.size())), "ODBC: describing a statement");
+        SQLSMALLINT cols = 0;
+        st.Check(SQLNumResultCols(st.Handle(), &cols), "ODBC: result columns");
+        std::vector<bool> required;
+        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(cols, 0)); ++c) {
+            SQLLEN nullable = SQL_NULLABLE_UNKNOWN;
+            st.Check(SQLColAttributeW(st.Handle(), c, SQL_DESC_NULLABLE, nullptr, 0, nullptr, &nullable),
+                     "ODBC: describing a column");
+            required.push_back(nullable == SQL_NO_NULLS);
+        }
+        return required;
+    } catch (const std::exception&) {
+        // Not known: as for a column that admits null.
+        return {};
+    }
 }
 
 std::vector<TOdbcIndex> TOdbcConnection::GetIndexes(const std::string& table) {

@@ -12,6 +12,9 @@
 // text longer than the size the driver reported is then read whole);
 // otherwise, and for long values, cell by cell.
 //
+// Whether a result column admits no null (Required of its definition) is
+// asked of the driver only when first read (DescribeRequired).
+//
 // Text is UTF-8 on our side and UTF-16 towards the driver (the wide ODBC
 // calls). The ODBC headers stay inside OdbcClient.cpp.
 #include <cstdint>
@@ -147,6 +150,10 @@ public:
     std::vector<std::string> GetColumnNames(const std::string& table);
     std::vector<std::string> GetPrimaryKey(const std::string& table);
     std::vector<TOdbcIndex> GetIndexes(const std::string& table);
+    // Per result column of the statement, whether it admits no null, as the
+    // driver describes it: the statement is prepared on a handle of its own
+    // and not run. Empty when the connection is closed or the driver fails.
+    std::vector<bool> DescribeRequired(const std::string& sql) noexcept;
 
 private:
     friend class TOdbcStatement;
@@ -164,6 +171,9 @@ private:
     int blockFetch_ = -1;  // unknown until asked
     bool autoCommit_ = true;
     std::vector<TOdbcStatement*> statements_;
+    // Outlived by the column definitions that ask DescribeRequired later:
+    // they hold it weakly.
+    std::shared_ptr<TOdbcConnection*> self_ = std::make_shared<TOdbcConnection*>(this);
 };
 
 // A statement kept prepared with its text on one connection: it runs again

@@ -380,5 +380,32 @@ TEST_P(Mapped, ConditionsNarrowAndOrderTheClassFetch) {
     for (const std::string& text : Statements().texts) EXPECT_EQ(text.find("ORDER BY"), std::string::npos) << text;
 }
 
+// Many objects of a condition are read with one select per exact class, not
+// by id lists of their ids: the condition still means what it means for the
+// table of the class it was written for (there KERN_ID is no other table's),
+// the order is that of the id select, and the tables of subclasses are read.
+TEST_P(Mapped, ManyObjectsOfAConditionAreReadWithOneSelectPerExactClass) {
+    auto newTeil = [&](const char* cls, const std::string& nummer, double gewicht) {
+        TKernObject* t = space->New(cls);
+        M<TBAString>(t, "nummer")->SetAsString(nummer);
+        if (gewicht > 0) M<TBAFloat>(t, "gewicht")->SetAsFloat(gewicht);
+    };
+    for (int i = 0; i < 40; ++i) newTeil("Sonderteil", "S-" + std::to_string(100 + i), 1.5 + i);
+    for (int i = 0; i < 35; ++i) newTeil("Teil", "T-" + std::to_string(100 + i), 0);
+    for (const char* cls : {"Teil", "Sonderteil"}) newTeil(cls, std::string("X-") + cls, 0);
+    space->Save();
+    Reopen();
+    TKernClassRTInfo* info = space->System()->GetSystemRTInfo()->FindClassByExpressionName("Teil");
+    TKernObjectList list(space->System());
+    space->System()->FetchObjectsBySQLCondition(&list, info, "Nummer NOT LIKE 'X-%' AND KERN_ID > 0", "Nummer DESC");
+    ASSERT_EQ(list.GetCount(), 75);
+    EXPECT_EQ(M<TBAString>(list.GetKernObject(0), "nummer")->GetAsString(), "T-134");
+    EXPECT_EQ(M<TBAString>(list.GetKernObject(74), "nummer")->GetAsString(), "S-100");
+    EXPECT_EQ(M<TBAFloat>(list.GetKernObject(35), "gewicht")->GetAsFloat(), 40.5);  // S-139
+    const std::vector<std::string> fetch = Statements().Starting("SELECT\n");
+    EXPECT_EQ(fetch.size(), 2u);
+    for (const std::string& text : fetch) EXPECT_EQ(text.find(" in ("), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Access, Mapped, ::testing::Values(Access::Embedded, Access::Server),
                          [](const auto& info) { return std::string(AccessName(info.param)); });

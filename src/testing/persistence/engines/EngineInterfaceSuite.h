@@ -176,6 +176,34 @@ TEST_P(EngineInterfaceTest, ATableReadsAppendsAndEditsRows) {
     EXPECT_EQ(names, (std::vector<std::string>{"ID", "NAME"}));
 }
 
+// Whether a column admits no null, for a query with a parameter and for a
+// table, read after the rows were read.
+TEST_P(EngineInterfaceTest, RequiredTellsTheColumnsThatAdmitNoNull) {
+    Exec(*db_, {"CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, TAG VARCHAR(20), N INTEGER NOT NULL)",
+                "INSERT INTO R (ID, TAG, N) VALUES (1, NULL, 2)"});
+    const std::vector<bool> expected{true, false, true};
+    auto required = [](IKernDataSet& d) {
+        std::vector<bool> defs, fields;
+        for (; !d.Eof(); d.Next()) {
+        }
+        for (int32_t i = 0; i < d.GetFieldDefs().Count(); ++i) defs.push_back(d.GetFieldDefs().Items(i).Required);
+        for (int32_t i = 0; i < d.GetFields().Count(); ++i) fields.push_back(d.GetFields().Fields(i).GetRequired());
+        EXPECT_EQ(defs, fields);
+        return defs;
+    };
+    IKernQuery* q = db_->CreateQuery();
+    q->GetSQL() = {"SELECT ID, TAG, N FROM R WHERE ID > :LOW"};
+    q->ParamByName("LOW")->SetAsInteger(0);
+    q->Open();
+    EXPECT_EQ(required(*q), expected) << "query";
+    ReleaseQuery(q);
+    IKernTable* t = db_->CreateTable();
+    t->SetTableName("R");
+    t->Open();
+    EXPECT_EQ(required(*t), expected) << "table";
+    ReleaseTable(t);
+}
+
 TEST_P(EngineInterfaceTest, AQueryReturnedToThePoolComesBackClosedWithEmptySql) {
     IKernQuery* q = AcquireQuery();
     q->LinkToDatabase(db_.get());
