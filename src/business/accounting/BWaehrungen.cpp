@@ -20,7 +20,7 @@
 #include "business/BusinessClasses.h"
 #include "business/accounting/BAccounting.h"
 #include "business/core/BUserEintrag.h"
-#include "business/services/qorUtils.h"
+#include "business/common/qorUtils.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"

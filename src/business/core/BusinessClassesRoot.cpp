@@ -11,7 +11,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernAttributes.h"

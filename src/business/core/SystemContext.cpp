@@ -1,7 +1,7 @@
 #include "business/core/SystemContext.h"
 
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 
 namespace kalmor {
 

@@ -4,10 +4,10 @@
 // every entry.
 //
 // BDokumente.cpp holds the bodies of documents, notes, comment links, text blocks, report
-// definitions and the document and note link types. business/services/DocStore.h is the document
+// definitions and the document and note link types. business/common/DocStore.h is the document
 // store: a loaded document-store extension (DocStore::SetExtension) tests and opens documents,
 // else the local file system and the desktop's opener, which gets the absolute path as its only
-// argument (no shell). business/services/ReportsInterface.h is where the reports register their
+// argument (no shell). business/common/ReportsInterface.h is where the reports register their
 // report manager; until then internal report definitions are not shown.
 #include <string>
 #include <vector>
@@ -19,10 +19,10 @@
 #include "business/core/BUserEintrag.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/documents/BDokumente.h"
-#include "business/services/DocStore.h"
-#include "business/services/ObjectValues.h"
-#include "business/services/ReportsInterface.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/DocStore.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/ReportsInterface.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonUtils.h"

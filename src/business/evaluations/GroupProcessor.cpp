@@ -8,7 +8,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/evaluations/LeistungSumIterator.h"
-#include "business/services/SystemDatabase.h"
+#include "business/common/SystemDatabase.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernList.h"

@@ -4,7 +4,7 @@
 // types of a phase.
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
-#include "business/services/qorUtils.h"
+#include "business/common/qorUtils.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"

@@ -12,7 +12,7 @@
 #include "business/invoicing/Advances.h"
 #include "business/invoicing/BRechnung.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/AmountsAndTimes.h"
+#include "business/common/AmountsAndTimes.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernMultiLink.h"
 

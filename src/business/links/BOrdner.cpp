@@ -10,7 +10,7 @@
 #include "business/core/BUserEintrag.h"
 #include "business/BusinessClasses.h"
 #include "business/core/Sync.h"
-#include "business/services/qorOclEvaluatorProvider.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernEvaluator.h"

@@ -12,7 +12,7 @@
 #include "business/addresses/BAdressen.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/links/BLinks.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"

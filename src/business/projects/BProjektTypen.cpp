@@ -10,7 +10,7 @@
 #include "base/Text.h"
 #include "business/addresses/BAdressen.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/qorUtils.h"
+#include "business/common/qorUtils.h"
 #include "business/users/BUsers.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"

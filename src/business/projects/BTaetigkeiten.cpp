@@ -13,7 +13,7 @@
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/qorUtils.h"
+#include "business/common/qorUtils.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"

@@ -10,7 +10,7 @@
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"

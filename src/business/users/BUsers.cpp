@@ -4,8 +4,8 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/TranslationManager.h"

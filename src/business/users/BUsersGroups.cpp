@@ -3,7 +3,7 @@
 #include "business/addresses/BAdressen.h"
 #include "business/users/BUsers.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"

@@ -12,7 +12,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/Sync.h"
 #include "business/core/UpdateDbTracker.h"
-#include "business/services/AmountsAndTimes.h"
+#include "business/common/AmountsAndTimes.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/xonLoggerU.h"
@@ -23,7 +23,7 @@
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/sql/SqlUtils.h"
 #include "persistence/sysdb/qorSystemDb.h"
-#include "business/services/SystemDatabase.h"
+#include "business/common/SystemDatabase.h"
 #include "platform/DateTime.h"
 
 namespace kalmor {

@@ -6,7 +6,7 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "business/users/BUsers.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "foundation/CurrencyMath.h"
