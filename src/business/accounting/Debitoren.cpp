@@ -2,7 +2,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/common/ExtensionManager.h"
-#include "business/common/qorUtils.h"
+#include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernList.h"

@@ -174,25 +174,6 @@ std::string NormalizeTelephoneNumber(const std::string& number, const std::strin
     return "+" + digits;
 }
 
-void EnsureWrapperRoles(TLinkTyp* type) {
-    TKernSystem* system = type->GetKernSystem();
-    if (!type->RolleAObject())
-        type->SetRolleAObject(static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle")));
-    if (!type->RolleBObject())
-        type->SetRolleBObject(static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle")));
-}
-
-void SetWrapperRole(TLinkRolle* role, const std::string& bezeichnung, const std::string& eintraegeExp,
-                    const std::string& targetClassName, int32_t persistentIcon, const std::string& linkPartnerExp,
-                    bool canCreateTarget) {
-    role->BezeichnungMember()->SetAsString(bezeichnung);
-    if (auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(role)) wrapper->EintraegeExpMember()->SetAsString(eintraegeExp);
-    role->TargetClassNameMember()->SetAsString(targetClassName);
-    role->PersistentIconMember()->SetAsInteger(persistentIcon);
-    role->LinkPartnerExpMember()->SetAsString(linkPartnerExp);
-    role->CanCreateTargetMember()->SetAsBoolean(canCreateTarget);
-}
-
 // ------------------------------------------------------------ helpers
 
 namespace adressen {

@@ -17,6 +17,10 @@ namespace kalmor {
 
 // ------------------------------------------------------------------ values
 
+bool IsTrue(TBABoolean* member) { return member && !member->IsNull() && member->GetAsBoolean(); }
+
+std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
+
 int32_t GetSafeInteger(TKernAttribute* attribute) {
     if (auto* i = dynamic_cast<TBAInteger*>(attribute)) return i->IsNull() ? 0 : i->GetAsInteger();
     if (auto* v = dynamic_cast<TBAValueSet*>(attribute)) return v->IsNull() ? 0 : v->GetAsInteger();

@@ -97,9 +97,9 @@ void DeleteByIds(const std::string& table, const std::vector<std::string>& ids,
         if (!ok) throw Exception(Format("DeleteByIds: %s is not an integer", {id}));
         numbers.push_back(std::to_string(std::stoll(t)));
     }
-    for (size_t from = 0; from < numbers.size(); from += 200) {
+    for (size_t from = 0; from < numbers.size(); from += kIdsPerStatement) {
         std::string list;
-        for (size_t i = from; i < std::min(numbers.size(), from + 200); ++i) list += (i > from ? "," : "") + numbers[i];
+        for (size_t i = from; i < std::min(numbers.size(), from + kIdsPerStatement); ++i) list += (i > from ? "," : "") + numbers[i];
         run(Format("delete from %s where kern_id in (%s)", {table, list}));
     }
 }

@@ -2,6 +2,7 @@
 // The object space's database: pooled queries and tables, scalar reads,
 // counts and deletes by id (integers and a plain table name only, 200 ids a
 // statement), objects and users found by condition, the database version.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,7 +51,10 @@ Variant ExecuteSqlScalar(const std::string& sql);
 // "select count(*) from <table> where <whereText>" for a class with a table
 // of its own; whereText is composed by the program itself.
 int32_t CountObjects(TClass cls, const std::string& whereText);
-// Deletes the rows whose kern_id is one of the ids, 200 ids per statement.
+// The most ids one statement lists ("kern_id in (...)").
+constexpr size_t kIdsPerStatement = 200;
+// Deletes the rows whose kern_id is one of the ids, kIdsPerStatement ids per
+// statement.
 // The ids must be integers and the table a plain name: anything else is
 // refused before a statement is built.
 void DeleteByIds(const std::string& table, const std::vector<std::string>& ids);

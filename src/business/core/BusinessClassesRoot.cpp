@@ -428,7 +428,7 @@ void FetchObjectAgain(TKernObject* object) {
 void TBusinessClassesRoot::ReloadFromDB() {
     LogDebug(kLogCategory, Format("ReloadFromDB, class=%s, id=%s",
                                   {GetKernClassRTInfo()->GetExpressionName(), GetId() ? GetId()->AsString() : std::string()}));
-    GetSyncManager().UpdateDatabase();
+    SaveBeforeReading();
     // Fetched by its id through its mapper: no text of a caller reaches a
     // statement.
     FetchObjectAgain(this);

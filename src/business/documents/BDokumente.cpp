@@ -23,6 +23,7 @@
 #include "business/common/ObjectValues.h"
 #include "business/common/ReportsInterface.h"
 #include "business/common/glbProjekt.h"
+#include "business/links/LinkRoles.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonUtils.h"
@@ -393,25 +394,21 @@ void TBerichtWordDoc::DoCheckRight(TQorSession* session, int32_t right, const st
 // ------------------------------------------------------------- link types
 
 void TUserEintragDokumentLinkTyp::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    TLinkRolle* a = RolleAObject();
-    SetWrapperRole(a, "Dokumente", "dokumente", "Dokument", 19, "", true);
-    a->showContainerMember()->SetAsBoolean(true);
-    a->orderIdxMember()->SetAsInteger(2100);
-    TLinkRolle* b = RolleBObject();
-    SetWrapperRole(b, "Eintraege", "eintraege", "UserEintrag", -1, "", false);
-    b->showContainerMember()->SetAsBoolean(false);
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Dokumente", .EintraegeExp = "dokumente", .TargetClassName = "Dokument",
+                     .LinkPartnerExp = "", .CanCreateTarget = true, .ShowContainer = true, .PersistentIcon = 19,
+                     .OrderIdx = 2100},
+                    {.Bezeichnung = "Eintraege", .EintraegeExp = "eintraege", .TargetClassName = "UserEintrag",
+                     .LinkPartnerExp = "", .CanCreateTarget = false, .ShowContainer = false, .PersistentIcon = -1});
 }
 
 void TUserEintragNotizLinkTyp::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    TLinkRolle* a = RolleAObject();
-    SetWrapperRole(a, "Notizen", "notizen", "Notiz", 18, "", true);
-    a->ContainerClassNameMember()->SetAsString("WrapperLinkContainer");
-    a->orderIdxMember()->SetAsInteger(2000);
-    TLinkRolle* b = RolleBObject();
-    SetWrapperRole(b, "Eintrag", "eintrag", "UserEintrag", -1, "", false);
-    b->showContainerMember()->SetAsBoolean(false);
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Notizen", .EintraegeExp = "notizen", .TargetClassName = "Notiz",
+                     .LinkPartnerExp = "", .ContainerClassName = "WrapperLinkContainer", .CanCreateTarget = true,
+                     .PersistentIcon = 18, .OrderIdx = 2000},
+                    {.Bezeichnung = "Eintrag", .EintraegeExp = "eintrag", .TargetClassName = "UserEintrag",
+                     .LinkPartnerExp = "", .CanCreateTarget = false, .ShowContainer = false, .PersistentIcon = -1});
 }
 
 }  // namespace kalmor

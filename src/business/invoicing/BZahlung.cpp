@@ -20,8 +20,6 @@ namespace kalmor {
 
 namespace {
 
-bool IsSet(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
-
 bool LoginHolds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
     return login && login->HasClassRight(kind, nullptr, "", false, subscriber);
@@ -58,7 +56,7 @@ void TZahlung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 void TZahlung::DeriveKonto(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? KontoSubscriber_.get() : nullptr;
     Subscribe(gebuchtMember(), s, RequestResubscribe);
-    if (IsSet(gebuchtMember())) {
+    if (IsTrue(gebuchtMember())) {
         Subscribe(xKontoMember(), s, RequestReevaluate);
         KontoMember()->SetAsString(xKontoMember()->GetAsString());
         return;
@@ -86,7 +84,7 @@ void TZahlung::DoCheckRight(TQorSession* session, int32_t right, const std::stri
     if (!projekt) return;
     result = projekt->HasProjektleiterRight(session, subscriber);
     Subscribe(gebuchtMember(), subscriber, RequestReevaluate);
-    if (!IsSet(gebuchtMember())) return;
+    if (!IsTrue(gebuchtMember())) return;
     const std::string name = text::UpperCase(memberName);
     if (right == kRightDelete ||
         (right == kRightWrite &&

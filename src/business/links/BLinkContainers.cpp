@@ -249,8 +249,8 @@ void TSqlLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscribe
     TUserEintrag* parent = GetParent();
     TKernMember* member = parent ? parent->FindMemberByName(wrapper->EintraegeExpMember()->GetAsString()) : nullptr;
     if (auto* multi = dynamic_cast<TKernMultiLink*>(member)) {
+        SaveBeforeReading();
         try {
-            GetSyncManager().UpdateDatabase();
             multi->FetchBySQLCondition(resultlist, WhereClauseMember()->GetAsString(), OrderClauseMember()->GetAsString());
         } catch (const std::exception& e) {
             LogError("BLinks", Format("TSqlLinkContainer.Refresh: %s", {e.what()}));

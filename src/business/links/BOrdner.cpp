@@ -552,8 +552,8 @@ void TSqlOrdner::Refresh() {
         GetKernClassRTInfo()->GetSystemRTInfo()->FindClassByExpressionName(ExpressionMember()->GetAsString());
     if (!cls) return;
     std::string prepared;
+    SaveBeforeReading();
     try {
-        GetSyncManager().UpdateDatabase();
         TKernObjectList* entries = EintraegeMember();
         entries->Clear();
         const std::string where = WhereClauseMember()->GetAsString();

@@ -16,7 +16,6 @@
 #include "business/projects/BProjekte.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/glbProjekt.h"
-#include "business/common/qorUtils.h"
 #include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"

@@ -673,9 +673,7 @@ namespace projekte {
 TProjektEintrag* ReplaceEntry(TProjektEintrag* entry, bool billing, const TEntryKindStep& kindStep) {
     const std::string target = OtherClassOf(entry, billing);
     if (target.empty()) return nullptr;
-    TQorSession* session = glbProjekt::Session();
-    std::unique_ptr<TSystemContext> context;
-    if (session) context = std::make_unique<TSystemContext>(*session);
+    TSystemContext context;
     TMemberChangedSuppression suppression;
     auto* replacement = static_cast<TProjektEintrag*>(entry->GetKernSystem()->CreateNewObjectByExpressionName(target));
     try {

@@ -55,9 +55,7 @@ TxonCurrency* RateOfRow(TAnsatz* row, int32_t kind) {
 // Runs f with every rights check passing.
 template <class F>
 auto InSystemContext(F f) {
-    TQorSession* session = glbProjekt::Session();
-    if (!session) return f();
-    TSystemContext context(*session);
+    TSystemContext context;
     return f();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "base/Exception.h"
 #include "base/Exception.h"
@@ -260,8 +261,8 @@ void SetResourcePlanMinutes(TProjektbearbeiter* bearbeiter, TProjekt* projekt, T
             StartOf(l) <= p2 && EndOf(l) >= p1)
             candidates.push_back(l);
 
-    TQorSession* session = glbProjekt::Session();
-    std::unique_ptr<TSystemContext> context(session ? new TSystemContext(*session) : nullptr);
+    // The system context covers the changes, not the save below.
+    std::optional<TSystemContext> context(std::in_place);
     TResourceLink* toUpdate = nullptr;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
         TResourceLink* l = *it;
