@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/Exception.h"
-#include "business/services/AmountsAndTimes.h"
-#include "business/services/OrderIndexesAndTexts.h"
-#include "business/services/SystemDatabase.h"
+#include "business/common/AmountsAndTimes.h"
+#include "business/common/OrderIndexesAndTexts.h"
+#include "business/common/SystemDatabase.h"
 #include "platform/FormatSettings.h"
 
 using namespace kalmor;

@@ -11,8 +11,9 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/accounting/BAccounting.h"
+#include "business/common/ObjectValues.h"
 #include "business/core/BUserEintrag.h"
-#include "business/services/qorUtils.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
@@ -22,10 +23,6 @@
 
 namespace kalmor {
 namespace {
-
-
-bool BoolOf(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 
 // Net plus tax of a line, subscribed to both.
 Currency GrossOf(TBuchung* line, TKernSubscriber* subscriber) {
@@ -38,7 +35,7 @@ Currency GrossOf(TBuchung* line, TKernSubscriber* subscriber) {
 // subscriptions.
 bool IsCredit(TBuchung* line, TKernSubscriber* subscriber) {
     WatchMember(line->IstHabenMember(), subscriber, RequestResubscribe);
-    return BoolOf(line->IstHabenMember());
+    return IsTrue(line->IstHabenMember());
 }
 
 // The gross amount on the side the line books, null on the other side.

@@ -19,8 +19,9 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/accounting/BAccounting.h"
+#include "business/common/ObjectValues.h"
 #include "business/core/BUserEintrag.h"
-#include "business/services/qorUtils.h"
+#include "business/common/SystemDatabase.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
@@ -37,8 +38,6 @@ namespace kalmor {
 namespace {
 
 constexpr int kCurrencyIcon = 13;
-
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 
 // The lead currency of an object space: the one the first currency names.
 TWaehrung* LeadCurrencyOf(TKernSystem* system) {

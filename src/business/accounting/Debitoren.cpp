@@ -1,8 +1,8 @@
 #include "business/accounting/Debitoren.h"
 
 #include "business/BusinessClasses.h"
-#include "business/services/ExtensionManager.h"
-#include "business/services/qorUtils.h"
+#include "business/common/ExtensionManager.h"
+#include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernList.h"

@@ -1,8 +1,8 @@
 #include "business/accounting/Kreditoren.h"
 
 #include "business/BusinessClasses.h"
-#include "business/services/ExtensionManager.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/ExtensionManager.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 

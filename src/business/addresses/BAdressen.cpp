@@ -14,11 +14,11 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BUserEintrag.h"
-#include "business/services/ExtensionManager.h"
-#include "business/services/OrderIndexesAndTexts.h"
-#include "business/services/glbProjekt.h"
-#include "business/services/qorOclEvaluatorProvider.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/ExtensionManager.h"
+#include "business/common/OrderIndexesAndTexts.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -172,25 +172,6 @@ std::string NormalizeTelephoneNumber(const std::string& number, const std::strin
     if (digits.empty() || digits == countryCode || digits[0] == '0')
         throw Exception(Format("Nummer kann nicht normalisiert werden: %s", {number}));
     return "+" + digits;
-}
-
-void EnsureWrapperRoles(TLinkTyp* type) {
-    TKernSystem* system = type->GetKernSystem();
-    if (!type->RolleAObject())
-        type->SetRolleAObject(static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle")));
-    if (!type->RolleBObject())
-        type->SetRolleBObject(static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle")));
-}
-
-void SetWrapperRole(TLinkRolle* role, const std::string& bezeichnung, const std::string& eintraegeExp,
-                    const std::string& targetClassName, int32_t persistentIcon, const std::string& linkPartnerExp,
-                    bool canCreateTarget) {
-    role->BezeichnungMember()->SetAsString(bezeichnung);
-    if (auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(role)) wrapper->EintraegeExpMember()->SetAsString(eintraegeExp);
-    role->TargetClassNameMember()->SetAsString(targetClassName);
-    role->PersistentIconMember()->SetAsInteger(persistentIcon);
-    role->LinkPartnerExpMember()->SetAsString(linkPartnerExp);
-    role->CanCreateTargetMember()->SetAsBoolean(canCreateTarget);
 }
 
 // ------------------------------------------------------------ helpers

@@ -118,13 +118,6 @@ struct TAliasUpdate {
 };
 std::vector<TAliasUpdate> AliasUpdateStatements(bool updateAll);
 
-// The two roles of a wrapper link type, made when it has none.
-void EnsureWrapperRoles(TLinkTyp* type);
-// Sets the captions and settings of a role of a wrapper link type.
-void SetWrapperRole(TLinkRolle* role, const std::string& bezeichnung, const std::string& eintraegeExp,
-                    const std::string& targetClassName, int32_t persistentIcon, const std::string& linkPartnerExp,
-                    bool canCreateTarget);
-
 // The names in the spelling of the object's own members (expression names
 // compared without regard to case); a name that no member has is left out.
 std::vector<std::string> AdressMemberSpellings(const TKernObject* object, const std::vector<std::string>& names);

@@ -13,8 +13,9 @@
 #include "base/Text.h"
 #include "business/addresses/BAdressen.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
-#include "business/services/SystemDatabase.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SystemDatabase.h"
+#include "business/links/LinkRoles.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -643,15 +644,19 @@ TAdresseintrag* TEinfacheAdresse::ChangeAdressType(TClass NewClassType) {
 // ------------------------------------------------------------ link types
 
 void TKontaktPersonLink::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    SetWrapperRole(RolleAObject(), "Kontaktperson", "person", "Person", 2, "", false);
-    SetWrapperRole(RolleBObject(), "Kontakte", "kontakte", "Kontakt", 4, "", true);
+    SetWrapperRoles(this, 
+                    {.Bezeichnung = "Kontaktperson", .EintraegeExp = "person", .TargetClassName = "Person",
+                     .LinkPartnerExp = "", .CanCreateTarget = false, .PersistentIcon = 2},
+                    {.Bezeichnung = "Kontakte", .EintraegeExp = "kontakte", .TargetClassName = "Kontakt",
+                     .LinkPartnerExp = "", .CanCreateTarget = true, .PersistentIcon = 4});
 }
 
 void TKontaktFirmaLink::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    SetWrapperRole(RolleAObject(), "Kontakt bei Firma", "firma", "Firma", 3, "Firma.allInstances", true);
-    SetWrapperRole(RolleBObject(), "Kontakte", "kontakte", "Kontakt", 4, "", true);
+    SetWrapperRoles(this, 
+                    {.Bezeichnung = "Kontakt bei Firma", .EintraegeExp = "firma", .TargetClassName = "Firma",
+                     .LinkPartnerExp = "Firma.allInstances", .CanCreateTarget = true, .PersistentIcon = 3},
+                    {.Bezeichnung = "Kontakte", .EintraegeExp = "kontakte", .TargetClassName = "Kontakt",
+                     .LinkPartnerExp = "", .CanCreateTarget = true, .PersistentIcon = 4});
 }
 
 }  // namespace kalmor

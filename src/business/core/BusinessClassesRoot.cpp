@@ -11,7 +11,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernAttributes.h"
@@ -428,7 +428,7 @@ void FetchObjectAgain(TKernObject* object) {
 void TBusinessClassesRoot::ReloadFromDB() {
     LogDebug(kLogCategory, Format("ReloadFromDB, class=%s, id=%s",
                                   {GetKernClassRTInfo()->GetExpressionName(), GetId() ? GetId()->AsString() : std::string()}));
-    GetSyncManager().UpdateDatabase();
+    SaveBeforeReading();
     // Fetched by its id through its mapper: no text of a caller reaches a
     // statement.
     FetchObjectAgain(this);

@@ -5,20 +5,20 @@
 // Choices of a choice field are a comma text (comma or blank separated, double quotes keep
 // blanks).
 #include <algorithm>
-#include <cassert>
 #include <vector>
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
-#include "business/services/AmountsAndTimes.h"
-#include "business/services/ObjectInterface.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/AmountsAndTimes.h"
+#include "business/common/ObjectInterface.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernMLString.h"
 #include "kern/KernMultiLink.h"
+#include "kerncore/KernExceptions.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernStrings.h"
 #include "kern/KernSubscription.h"
@@ -327,7 +327,7 @@ void TZusatzfeld::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 
 bool TZusatzfeldKlasse::DoCheckCreate(TQorSession* session, TKernSubscriber*, bool&) {
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    assert(login && "TZusatzfeldKlasse.DoCheckCreate without login");
+    if (!login) throw EKernInternal("TZusatzfeldKlasse.DoCheckCreate without login");
     return login->HasClassRight(kRightSupervisor, nullptr, "", false) || login->HasClassRight(kRightAddressAdmin, nullptr, "", false);
 }
 

@@ -1,7 +1,7 @@
 #include "business/core/SystemContext.h"
 
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 
 namespace kalmor {
 
@@ -11,8 +11,8 @@ void TQorSession::EndSystemContext() { --glbProjekt::SystemContextCount(); }
 
 bool TQorSession::IsSystemContext() { return glbProjekt::SystemContextCount() > 0; }
 
-TSystemContext::TSystemContext(TQorSession& session) : session_(session) { session_.BeginSystemContext(); }
+TSystemContext::TSystemContext() { ++glbProjekt::SystemContextCount(); }
 
-TSystemContext::~TSystemContext() { session_.EndSystemContext(); }
+TSystemContext::~TSystemContext() { --glbProjekt::SystemContextCount(); }
 
 }  // namespace kalmor

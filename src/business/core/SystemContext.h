@@ -12,17 +12,16 @@ namespace kalmor {
 
 class TQorSession;
 
-// Opens the session's system context for its lifetime and closes it again
-// on every exit, also by exception.
+// Opens the system context for its lifetime and closes it again on every
+// exit, also by exception. It needs no session: the counter is the
+// process's; the session form is the same scope.
 class TSystemContext {
 public:
-    explicit TSystemContext(TQorSession& session);
+    TSystemContext();
+    explicit TSystemContext(TQorSession&) : TSystemContext() {}
     ~TSystemContext();
     TSystemContext(const TSystemContext&) = delete;
     TSystemContext& operator=(const TSystemContext&) = delete;
-
-private:
-    TQorSession& session_;
 };
 
 }  // namespace kalmor

@@ -5,7 +5,7 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernDerivedElementQueue.h"
 #include "kern/KernList.h"

@@ -3,7 +3,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"

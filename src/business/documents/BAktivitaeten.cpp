@@ -28,10 +28,11 @@
 #include "business/documents/BDokumente.h"
 #include "business/links/BLinks.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/DocStore.h"
-#include "business/services/IconModule.h"
-#include "business/services/glbProjekt.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/DocStore.h"
+#include "business/common/IconModule.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
@@ -44,8 +45,6 @@
 namespace kalmor {
 
 namespace {
-
-bool IsSet(TBABoolean* m) { return !m->IsNull() && m->GetAsBoolean(); }
 
 // Half an hour ago: what is newer counts as new.
 TDateTime NewSince() { return Now() - 1.0 / 48; }
@@ -99,7 +98,7 @@ void TAktivitaet::Derivependent(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? pendentSubscriber_.get() : nullptr;
     Subscribe(zustaendigMember(), s, RequestReevaluate);
     Subscribe(ErledigtMember(), s, RequestReevaluate);
-    pendentMember()->SetAsBoolean(zustaendigObject() && !IsSet(ErledigtMember()));
+    pendentMember()->SetAsBoolean(zustaendigObject() && !IsTrue(ErledigtMember()));
 }
 
 void TAktivitaet::DeriveEffPfad(TKernElement*, bool subscribe) {
@@ -260,13 +259,13 @@ int32_t TAktivitaet::CalcIconIndex(TKernSubscriber* subscriber, int32_t requeste
     if (!own) {
         Subscribe(ErledigtMember(), subscriber, requestedEvent);
         Subscribe(pendentMember(), subscriber, requestedEvent);
-        if (IsSet(ErledigtMember())) icon = 90;
-        else if (IsSet(pendentMember())) icon = 89;
+        if (IsTrue(ErledigtMember())) icon = 90;
+        else if (IsTrue(pendentMember())) icon = 89;
     }
     const int32_t n = IconBlockSize();
     if (n > 0 && icon >= n) icon = 0;
     Subscribe(IsValidMember(), subscriber, requestedEvent);
-    return IsSet(IsValidMember()) ? icon : icon + n;
+    return IsTrue(IsValidMember()) ? icon : icon + n;
 }
 
 // ---------------------------------------------------------- TAktivitaetsTyp
@@ -315,12 +314,12 @@ void TAktivitaetenContainer::DeriveWhereClause(TKernElement*, bool subscribe) {
                                                                           hideNewMember(), typFilterMember()})
         Subscribe(m, s, RequestReevaluate);
     std::string where = "1=1";
-    if (!IsSet(showAllMember())) {
+    if (!IsTrue(showAllMember())) {
         where = "(zustaendig <> -1) and (erledigt = 0)";
         if (!bisTerminMember()->IsNull())
             where = Joined(where, Format("termin <= %s or termin is null", {SqlHelper().QuotedDate(bisTerminMember()->GetAsDateTime())}), "AND");
     }
-    if (IsSet(hideNewMember())) where = Joined(where, SqlHelper().BeforeDateTime("creationdatetime", NewSince()));
+    if (IsTrue(hideNewMember())) where = Joined(where, SqlHelper().BeforeDateTime("creationdatetime", NewSince()));
     if (TKernObject* typ = typFilterMember()->GetKernObject())
         where = Joined(where, Format("typ=%d", {typ->GetId()->AsInteger()}));
     WhereClauseMember()->SetAsString(where);
@@ -334,16 +333,16 @@ void TAktivitaetenContainer::DeriveOrderClause(TKernElement*, bool subscribe) {
 bool TAktivitaetenContainer::InMemoryFilter(TUserEintrag* entry, TKernSubscriber* subscriber, int32_t requestedEvent) {
     auto* a = dynamic_cast<TAktivitaet*>(entry);
     if (!a) return true;
-    if (!IsSet(showAllMember())) {
+    if (!IsTrue(showAllMember())) {
         Subscribe(a->zustaendigMember(), subscriber, requestedEvent);
         Subscribe(a->ErledigtMember(), subscriber, requestedEvent);
         Subscribe(a->TerminMember(), subscriber, requestedEvent);
-        if (!a->zustaendigObject() || IsSet(a->ErledigtMember())) return false;
+        if (!a->zustaendigObject() || IsTrue(a->ErledigtMember())) return false;
         if (!bisTerminMember()->IsNull() && !a->TerminMember()->IsNull() &&
             a->TerminMember()->GetAsDateTime() > bisTerminMember()->GetAsDateTime())
             return false;
     }
-    if (IsSet(hideNewMember()) && !(a->CreationDateTimeMember()->GetAsDateTime() < NewSince())) return false;
+    if (IsTrue(hideNewMember()) && !(a->CreationDateTimeMember()->GetAsDateTime() < NewSince())) return false;
     if (TKernObject* typ = typFilterMember()->GetKernObject()) {
         Subscribe(a->typMember(), subscriber, requestedEvent);
         if (a->typObject() != typ) return false;
@@ -356,7 +355,7 @@ void TAktivitaetenContainer::GetEintraege(TKernObjectList* resultlist, TKernSubs
     Subscribe(bisTerminMember(), subscriber, RequestReevaluate);
     Subscribe(typFilterMember(), subscriber, RequestReevaluate);
     // What counts as new moves with the clock.
-    if (IsSet(hideNewMember())) WhereClauseMember()->SetDeriverState(KernDeriverValueOutOfDate);
+    if (IsTrue(hideNewMember())) WhereClauseMember()->SetDeriverState(KernDeriverValueOutOfDate);
     TSqlLinkContainer::GetEintraege(resultlist, subscriber, requestedEvent);
     if (!subscriber) return;
     for (int i = 0; i < resultlist->Count(); ++i)

@@ -4,10 +4,10 @@
 // every entry.
 //
 // BDokumente.cpp holds the bodies of documents, notes, comment links, text blocks, report
-// definitions and the document and note link types. business/services/DocStore.h is the document
+// definitions and the document and note link types. business/common/DocStore.h is the document
 // store: a loaded document-store extension (DocStore::SetExtension) tests and opens documents,
 // else the local file system and the desktop's opener, which gets the absolute path as its only
-// argument (no shell). business/services/ReportsInterface.h is where the reports register their
+// argument (no shell). business/common/ReportsInterface.h is where the reports register their
 // report manager; until then internal report definitions are not shown.
 #include <string>
 #include <vector>
@@ -19,10 +19,11 @@
 #include "business/core/BUserEintrag.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/documents/BDokumente.h"
-#include "business/services/DocStore.h"
-#include "business/services/ObjectValues.h"
-#include "business/services/ReportsInterface.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/DocStore.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/ReportsInterface.h"
+#include "business/common/glbProjekt.h"
+#include "business/links/LinkRoles.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonUtils.h"
@@ -393,25 +394,21 @@ void TBerichtWordDoc::DoCheckRight(TQorSession* session, int32_t right, const st
 // ------------------------------------------------------------- link types
 
 void TUserEintragDokumentLinkTyp::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    TLinkRolle* a = RolleAObject();
-    SetWrapperRole(a, "Dokumente", "dokumente", "Dokument", 19, "", true);
-    a->showContainerMember()->SetAsBoolean(true);
-    a->orderIdxMember()->SetAsInteger(2100);
-    TLinkRolle* b = RolleBObject();
-    SetWrapperRole(b, "Eintraege", "eintraege", "UserEintrag", -1, "", false);
-    b->showContainerMember()->SetAsBoolean(false);
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Dokumente", .EintraegeExp = "dokumente", .TargetClassName = "Dokument",
+                     .LinkPartnerExp = "", .CanCreateTarget = true, .ShowContainer = true, .PersistentIcon = 19,
+                     .OrderIdx = 2100},
+                    {.Bezeichnung = "Eintraege", .EintraegeExp = "eintraege", .TargetClassName = "UserEintrag",
+                     .LinkPartnerExp = "", .CanCreateTarget = false, .ShowContainer = false, .PersistentIcon = -1});
 }
 
 void TUserEintragNotizLinkTyp::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    TLinkRolle* a = RolleAObject();
-    SetWrapperRole(a, "Notizen", "notizen", "Notiz", 18, "", true);
-    a->ContainerClassNameMember()->SetAsString("WrapperLinkContainer");
-    a->orderIdxMember()->SetAsInteger(2000);
-    TLinkRolle* b = RolleBObject();
-    SetWrapperRole(b, "Eintrag", "eintrag", "UserEintrag", -1, "", false);
-    b->showContainerMember()->SetAsBoolean(false);
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Notizen", .EintraegeExp = "notizen", .TargetClassName = "Notiz",
+                     .LinkPartnerExp = "", .ContainerClassName = "WrapperLinkContainer", .CanCreateTarget = true,
+                     .PersistentIcon = 18, .OrderIdx = 2000},
+                    {.Bezeichnung = "Eintrag", .EintraegeExp = "eintrag", .TargetClassName = "UserEintrag",
+                     .LinkPartnerExp = "", .CanCreateTarget = false, .ShowContainer = false, .PersistentIcon = -1});
 }
 
 }  // namespace kalmor

@@ -17,9 +17,9 @@
 #include "business/core/BUserEintrag.h"
 #include "business/links/BLinks.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/ObjectValues.h"
-#include "business/services/qorOclEvaluatorProvider.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
@@ -32,8 +32,6 @@
 namespace kalmor {
 
 namespace {
-
-bool IsSet(TBABoolean* m) { return !m->IsNull() && m->GetAsBoolean(); }
 
 bool UserHolds(TProjektbearbeiter* login, int32_t kind, TKernSubscriber* subscriber) {
     return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
@@ -48,8 +46,8 @@ TKernObject* FirstOfClass(TKernObjectList* context, TClass cls, TKernObject* ins
 // The state filter of a task container: "" for both, done, open, or none;
 // in SQL or in OCL.
 std::string StateCondition(TPendenzenContainer* c, bool sql) {
-    const bool offen = IsSet(c->offenMember());
-    const bool erledigt = IsSet(c->erledigtMember());
+    const bool offen = IsTrue(c->offenMember());
+    const bool erledigt = IsTrue(c->erledigtMember());
     if (offen && erledigt) return std::string();
     if (erledigt) return sql ? "(erledigt=1)" : "erledigt";
     if (offen) return sql ? "(erledigt=0)" : "(not erledigt)";
@@ -106,7 +104,7 @@ void TPendenz::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
         const bool done = !ErledigtDatumMember()->IsNull();
         if (erledigtMember()->IsNull() || erledigtMember()->GetAsBoolean() != done) erledigtMember()->SetAsBoolean(done);
     } else if (Sender == erledigtMember()) {
-        if (!IsSet(erledigtMember())) {
+        if (!IsTrue(erledigtMember())) {
             if (!ErledigtDatumMember()->IsNull()) ErledigtDatumMember()->SetToNull();
         } else if (ErledigtDatumMember()->IsNull()) {
             ErledigtDatumMember()->SetAsDateTime(Today());

@@ -1,19 +1,21 @@
 #include "business/evaluations/AuswertProcessor.h"
 
-#include <cassert>
 #include <map>
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/Sync.h"
 #include "business/evaluations/LeistungSumIterator.h"
-#include "business/services/SystemDatabase.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SystemDatabase.h"
+#include "business/common/SettingsByName.h"
+#include "business/evaluations/SumValues.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "kerncore/KernExceptions.h"
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
@@ -23,7 +25,9 @@ namespace kalmor {
 
 namespace {
 
-bool IsTrue(TBABoolean* member) { return member && !member->IsNull() && member->GetAsBoolean(); }
+using auswertung::AddTo;
+using auswertung::CountOf;
+using auswertung::IsStoredFalse;
 
 int32_t IntOf(TBAInteger* member) { return member->IsNull() ? -1 : member->GetAsInteger(); }
 
@@ -37,24 +41,6 @@ int32_t ReferencedId(TKernObject* object, const char* member) {
 int32_t RowIdOf(TLeistungSumIterator& iterator, const std::string& field) {
     const std::string text = text::Trim(iterator.GetRowText(field));
     return text.empty() ? -1 : std::stoi(text);
-}
-
-// A stored boolean of a result row that reads false.
-bool IsStoredFalse(const std::string& value) {
-    const std::string t = text::UpperCase(text::Trim(value));
-    return t == "0" || t == "F" || t == "FALSE" || t == "N";
-}
-
-void AddTo(TBAInteger* member, int32_t value) {
-    if (value) member->SetAsInteger(member->GetAsInteger() + value);
-}
-void AddTo(TBACurrency* member, Currency value) {
-    if (value.Scaled) member->SetAsCurrency(curr::Add(member->GetAsCurrency(), value));
-}
-
-int32_t CountOf(const std::string& select) {
-    const Variant v = ExecuteSqlScalar(select);
-    return v.IsEmptyOrNull() ? 0 : static_cast<int32_t>(v.AsInt64());
 }
 
 TDateTime DateOfMember(TBADateTime* member) { return member->IsNull() ? 0 : DateOf(member->GetAsDateTime()); }
@@ -125,7 +111,7 @@ void TAuswertProcessor::Log(const std::string& message) {
 }
 
 void TAuswertProcessor::Calculate(bool autoCalc) {
-    assert(periode_ && "TAuswertProcessor.Calculate: no period");
+    if (!periode_) throw EKernInternal("TAuswertProcessor.Calculate: no period");
     if (autoCalc && !IsTrue(periode_->doAutocalcMember())) return;
     periode_->CalcLogMember()->SetToNull();
     Log(autoCalc ? "auto calculation started." : "manual calculation started.");

@@ -26,9 +26,11 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/SystemDatabase.h"
 #include "business/evaluations/GroupQuery.h"
 #include "business/evaluations/LeistungSumIterator.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
 #include "foundation/CurrencyMath.h"
@@ -45,8 +47,6 @@
 namespace kalmor {
 
 namespace {
-
-constexpr size_t kIdsPerStatement = 200;
 
 const char* const kSumColumns[] = {"MINUTENINTOFFEN",  "MINUTENINTVERRECHNET", "MINUTENINTOFFENUNPROD",
                                    "MINUTENINTVERRECHNETUNPROD", "MINUTENEXTOFFEN", "MINUTENEXTVERRECHNET",
@@ -627,8 +627,6 @@ void TAuswertProjection::Calculate() {
 
 namespace {
 
-bool IsSet(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
-
 // The ids of the projects of the addresses in the list.
 std::string ProjectIdsOf(const std::vector<TAbstractAdresseintrag*>& addresses) {
     std::vector<std::string> ids;
@@ -741,8 +739,8 @@ void TAuswertMaster::DeriveAuswertungen(TKernElement*, bool subscribe) {
     Subscribe(periode->useTypMember(), s, RequestReevaluate);
     Subscribe(periode->usePhasenMember(), s, RequestReevaluate);
     const bool benchmarking = login->HasClassRight(kRightBenchmarking, nullptr, "", false, s);
-    const bool useTyp = IsSet(periode->useTypMember()), usePhasen = IsSet(periode->usePhasenMember());
-    const bool useSkills = IsSet(useSkillsMember());
+    const bool useTyp = IsTrue(periode->useTypMember()), usePhasen = IsTrue(periode->usePhasenMember());
+    const bool useSkills = IsTrue(useSkillsMember());
     const int32_t id = StoredIdOf(entry);
     TOffers offers(this, list);
     auto projections = [&] { AddUserEintragProjections(entry, list, RequestResubscribe, s); };

@@ -4,7 +4,7 @@
 // A new period covers the previous month. Deleting a period needs only the
 // delete right on it; its rows go with it.
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonUtils.h"
 #include "platform/DateTime.h"

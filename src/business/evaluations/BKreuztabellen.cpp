@@ -24,7 +24,7 @@
 #include "business/core/ListedObjects.h"
 #include "business/core/Sync.h"
 #include "business/evaluations/GroupProcessor.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"

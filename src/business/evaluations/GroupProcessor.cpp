@@ -6,9 +6,11 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/evaluations/LeistungSumIterator.h"
-#include "business/services/SystemDatabase.h"
+#include "business/common/SystemDatabase.h"
+#include "business/evaluations/SumValues.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernList.h"
@@ -24,6 +26,10 @@
 namespace kalmor {
 
 namespace {
+
+using auswertung::AddTo;
+using auswertung::CountOf;
+using auswertung::IsStoredFalse;
 
 // An IN list holds at most this many ids; longer lists are joined with OR.
 constexpr size_t kIdsPerList = 1000;
@@ -60,26 +66,6 @@ bool Contains(TKernObjectList* list, TKernObject* object) {
     for (int i = 0; i < list->Count(); ++i)
         if (list->GetKernObject(i) == object) return true;
     return false;
-}
-
-bool IsTrue(TBABoolean* member) { return member && !member->IsNull() && member->GetAsBoolean(); }
-
-// A stored boolean of a result row that reads false ("0").
-bool IsStoredFalse(const std::string& text) {
-    const std::string t = text::UpperCase(text::Trim(text));
-    return t == "0" || t == "F" || t == "FALSE" || t == "N";
-}
-
-void AddTo(TBAInteger* member, int32_t value) {
-    if (value) member->SetAsInteger(member->GetAsInteger() + value);
-}
-void AddTo(TBACurrency* member, Currency value) {
-    if (value.Scaled) member->SetAsCurrency(curr::Add(member->GetAsCurrency(), value));
-}
-
-int32_t CountOf(const std::string& select) {
-    const Variant v = ExecuteSqlScalar(select);
-    return v.IsEmptyOrNull() ? 0 : static_cast<int32_t>(v.AsInt64());
 }
 
 // The employee responsible for an invoice: for a billed one its frozen

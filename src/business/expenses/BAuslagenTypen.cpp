@@ -4,7 +4,7 @@
 // types of a phase.
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
-#include "business/services/qorUtils.h"
+#include "business/links/LinkRoles.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
@@ -175,22 +175,12 @@ int32_t TAuslageTypPhaseLink::GetClassIconIndex() { return 49; }
 // ---------------------------------------------------------------- link type
 
 void TSpesenTypPhaseLinkTyp::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    TLinkRolle* a = RolleAObject();
-    a->BezeichnungMember()->SetAsString("Spesentypen");
-    static_cast<TWrapperLinkRolle*>(a)->EintraegeExpMember()->SetAsString("spesentypphaselink");
-    a->TargetClassNameMember()->SetAsString("SpesentypPhaseLink");
-    a->CanCreateTargetMember()->SetAsBoolean(true);
-    a->showContainerMember()->SetAsBoolean(true);
-    a->AlwaysCreateContainerMember()->SetAsBoolean(true);
-    a->PersistentIconMember()->SetAsInteger(15);
-    a->orderIdxMember()->SetAsInteger(200);
-    TLinkRolle* b = RolleBObject();
-    b->BezeichnungMember()->SetAsString("Phasen");
-    static_cast<TWrapperLinkRolle*>(b)->EintraegeExpMember()->SetAsString("phasen");
-    b->TargetClassNameMember()->SetAsString("Projektphase");
-    b->LinkPartnerExpMember()->SetAsString("");
-    b->showContainerMember()->SetAsBoolean(false);
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Spesentypen", .EintraegeExp = "spesentypphaselink", .TargetClassName = "SpesentypPhaseLink",
+                     .CanCreateTarget = true, .ShowContainer = true, .AlwaysCreateContainer = true, .PersistentIcon = 15,
+                     .OrderIdx = 200},
+                    {.Bezeichnung = "Phasen", .EintraegeExp = "phasen", .TargetClassName = "Projektphase",
+                     .LinkPartnerExp = "", .ShowContainer = false});
 }
 
 }  // namespace kalmor

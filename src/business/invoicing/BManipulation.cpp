@@ -8,7 +8,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/projects/BProjekte.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SettingsByName.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernMultiLink.h"

@@ -13,10 +13,11 @@
 #include "business/core/BusinessClassesRoot.h"
 #include "business/invoicing/BRechnung.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/AmountsAndTimes.h"
-#include "business/services/ExtensionManager.h"
-#include "business/services/glbProjekt.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/AmountsAndTimes.h"
+#include "business/common/ExtensionManager.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
@@ -66,8 +67,6 @@ void SetAmount(TBACurrency* member, Currency value) {
 namespace {
 
 bool CommandCategory(int32_t category) { return category == 0 || category == 2; }
-
-TProjektbearbeiter* LoginOf(TQorSession* session) { return session ? session->LoginObject() : nullptr; }
 
 void SetBool(TBABoolean* m, bool value) {
     if (m->IsNull() || m->GetAsBoolean() != value) m->SetAsBoolean(value);
@@ -119,7 +118,8 @@ void TRechnung::InitializeNew() {
     }
     try {
         if (auto* id = dynamic_cast<TKernPersistentObjectId*>(GetId()); id && !id->HasDbValue()) id->ReserveId();
-    } catch (const std::exception&) {  // the id then comes with the first save
+    } catch (const std::exception& e) {  // the id then comes with the first save
+        LogError("BProjekte", std::string("No id reserved for a new invoice; it comes with the first save: ") + e.what());
     }
     if (GetMemberChangedSuppressed()) return;
     try {
@@ -388,7 +388,7 @@ void TRechnung::DoCheckRight(TQorSession* session, int32_t right, const std::str
 
 bool TRechnung::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
     if (TUserEintrag::DoCheckCreate(session, subscriber, IsFinal)) return true;
-    TProjektbearbeiter* login = LoginOf(session);
+    TProjektbearbeiter* login = SessionLogin(session);
     return login && (login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber) ||
                      login->HasClassRight(kRightManager, nullptr, "", false, subscriber));
 }
@@ -481,7 +481,7 @@ void TRechnung::GetCommandNames(std::vector<std::string>& cmdList, int32_t categ
         cmdList.push_back("CMDRECHORIGINALZUSTAND");
         cmdList.push_back("CMDRECHPHASENAUSWAEHLEN");
     }
-    TProjektbearbeiter* login = LoginOf(session);
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login || !login->HasClassRight(kRightBook, nullptr, "", false, subscriber, reqEvent)) return;
     if (billed && !proforma && TExtensionManager::HasDebiExtension()) {
         cmdList.push_back("CMDRECHBUCHEN");

@@ -4,14 +4,14 @@
 
 #include "base/Variant.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/core/BusinessClassSupport.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 
 namespace kalmor::rechnung {
 
-// A boolean member that is set and true.
-inline bool IsTrue(TBABoolean* member) { return member && !member->IsNull() && member->GetAsBoolean(); }
+using ::kalmor::IsTrue;
 
 // An amount member; null counts as 0.
 inline Currency AmountOf(TBACurrency* member) { return member->IsNull() ? Currency{} : member->GetAsCurrency(); }

@@ -12,7 +12,8 @@
 #include "business/invoicing/Advances.h"
 #include "business/invoicing/BRechnung.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/AmountsAndTimes.h"
+#include "business/common/AmountsAndTimes.h"
+#include "business/links/LinkRoles.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernMultiLink.h"
 
@@ -184,49 +185,31 @@ void TRechnungVorschussLink::DeriveBetragBrutto(TKernElement*, bool subscribe) {
 
 namespace {
 
-struct TInvoiceRole {
-    const char* Bezeichnung;
-    const char* EintraegeExp;
-    const char* TargetClassName;
-    const char* ContainerClassName;  // role A only
-    int32_t PersistentIcon;
-    int32_t OrderIdx;
-    bool AlwaysCreateContainer;
-};
-
-void SetInvoiceRole(TLinkRolle* role, const char* bezeichnung, const char* eintraegeExp, const char* target) {
-    role->BezeichnungMember()->SetAsString(bezeichnung);
-    static_cast<TWrapperLinkRolle*>(role)->EintraegeExpMember()->SetAsString(eintraegeExp);
-    role->TargetClassNameMember()->SetAsString(target);
-    role->LinkPartnerExpMember()->SetAsString("");
-}
-
-void MakeInvoiceRoles(TLinkTyp* type, const TInvoiceRole& a, const char* bBezeichnung, const char* bEintraegeExp) {
-    EnsureWrapperRoles(type);
-    TLinkRolle* roleA = type->RolleAObject();
-    SetInvoiceRole(roleA, a.Bezeichnung, a.EintraegeExp, a.TargetClassName);
-    roleA->ContainerClassNameMember()->SetAsString(a.ContainerClassName);
-    roleA->CanCreateTargetMember()->SetAsBoolean(false);
-    if (a.AlwaysCreateContainer) roleA->AlwaysCreateContainerMember()->SetAsBoolean(true);
-    roleA->PersistentIconMember()->SetAsInteger(a.PersistentIcon);
-    roleA->orderIdxMember()->SetAsInteger(a.OrderIdx);
-    SetInvoiceRole(type->RolleBObject(), bBezeichnung, bEintraegeExp, "Rechnung");
+void MakeInvoiceRoles(TLinkTyp* type, TLinkRoleSettings a, const char* bBezeichnung, const char* bEintraegeExp) {
+    a.LinkPartnerExp = "";
+    a.CanCreateTarget = false;
+    SetWrapperRoles(type, a,
+                    {.Bezeichnung = bBezeichnung, .EintraegeExp = bEintraegeExp, .TargetClassName = "Rechnung",
+                     .LinkPartnerExp = ""});
 }
 
 }  // namespace
 
 void TRechnungLeistungLinkTyp::InitializeRollen() {
-    MakeInvoiceRoles(this, {"Leistungen", "leistungen", "Leistung", "LinkContainerLeistungInRechnung", 7, 100, true},
+    MakeInvoiceRoles(this, {.Bezeichnung = "Leistungen", .EintraegeExp = "leistungen", .TargetClassName = "Leistung",
+                      .ContainerClassName = "LinkContainerLeistungInRechnung", .AlwaysCreateContainer = true, .PersistentIcon = 7, .OrderIdx = 100},
                      "Rechnung", "rechnung");
 }
 
 void TRechnungSpesenLinkTyp::InitializeRollen() {
-    MakeInvoiceRoles(this, {"Spesen", "spesen", "Spesen", "LinkContainerSpesenInRechnung", 8, 200, false}, "Rechnung",
+    MakeInvoiceRoles(this, {.Bezeichnung = "Spesen", .EintraegeExp = "spesen", .TargetClassName = "Spesen",
+                      .ContainerClassName = "LinkContainerSpesenInRechnung", .PersistentIcon = 8, .OrderIdx = 200}, "Rechnung",
                      "rechnung");
 }
 
 void TRechnungVorschussLinkTyp::InitializeRollen() {
-    MakeInvoiceRoles(this, {"geleistete Vorschuesse", "vorschuesse", "Vorschuss", "LinkContainerVorschuss", 14, 450, false},
+    MakeInvoiceRoles(this, {.Bezeichnung = "geleistete Vorschuesse", .EintraegeExp = "vorschuesse", .TargetClassName = "Vorschuss",
+                      .ContainerClassName = "LinkContainerVorschuss", .PersistentIcon = 14, .OrderIdx = 450},
                      "abgezogen auf Rechnung", "rechnungen");
 }
 

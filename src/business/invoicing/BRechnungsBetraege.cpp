@@ -13,7 +13,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/invoicing/BRechnung.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SettingsByName.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernMLString.h"

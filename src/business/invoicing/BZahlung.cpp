@@ -9,7 +9,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
-#include "business/services/ObjectValues.h"
+#include "business/common/ObjectValues.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -19,8 +19,6 @@
 namespace kalmor {
 
 namespace {
-
-bool IsSet(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
 
 bool LoginHolds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
@@ -58,7 +56,7 @@ void TZahlung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 void TZahlung::DeriveKonto(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? KontoSubscriber_.get() : nullptr;
     Subscribe(gebuchtMember(), s, RequestResubscribe);
-    if (IsSet(gebuchtMember())) {
+    if (IsTrue(gebuchtMember())) {
         Subscribe(xKontoMember(), s, RequestReevaluate);
         KontoMember()->SetAsString(xKontoMember()->GetAsString());
         return;
@@ -86,7 +84,7 @@ void TZahlung::DoCheckRight(TQorSession* session, int32_t right, const std::stri
     if (!projekt) return;
     result = projekt->HasProjektleiterRight(session, subscriber);
     Subscribe(gebuchtMember(), subscriber, RequestReevaluate);
-    if (!IsSet(gebuchtMember())) return;
+    if (!IsTrue(gebuchtMember())) return;
     const std::string name = text::UpperCase(memberName);
     if (right == kRightDelete ||
         (right == kRightWrite &&

@@ -10,7 +10,7 @@
 #include "base/Text.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -249,8 +249,8 @@ void TSqlLinkContainer::GetEintraege(TKernObjectList* resultlist, TKernSubscribe
     TUserEintrag* parent = GetParent();
     TKernMember* member = parent ? parent->FindMemberByName(wrapper->EintraegeExpMember()->GetAsString()) : nullptr;
     if (auto* multi = dynamic_cast<TKernMultiLink*>(member)) {
+        SaveBeforeReading();
         try {
-            GetSyncManager().UpdateDatabase();
             multi->FetchBySQLCondition(resultlist, WhereClauseMember()->GetAsString(), OrderClauseMember()->GetAsString());
         } catch (const std::exception& e) {
             LogError("BLinks", Format("TSqlLinkContainer.Refresh: %s", {e.what()}));

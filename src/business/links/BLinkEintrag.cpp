@@ -9,7 +9,7 @@
 #include "base/Text.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"

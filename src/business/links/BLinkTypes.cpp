@@ -1,7 +1,6 @@
 // Link types and their two roles: the wrapper, generic and custom kinds.
 #include "business/links/BLinks.h"
 
-#include <cassert>
 #include <cmath>
 #include <memory>
 
@@ -9,7 +8,7 @@
 #include "base/Text.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -99,8 +98,7 @@ void TLinkTyp::InitializeRollen() { throw Exception("TLinkTyp.InitializeRollen: 
 bool TLinkTyp::IsLinkable(TUserEintrag* source, TUserEintrag* target) {
     TLinkRolle* a = RolleAObject();
     TLinkRolle* b = RolleBObject();
-    assert(a && b);
-    if (!a || !b) return false;
+    if (!a || !b) throw EKernInternal("TLinkTyp.IsLinkable: a link type without its two roles");
     if (!source && !target) return false;
     const bool sourceSide =
         !source || (b->IsTarget(source) && a->IsLinkableAsSource(source) && a->LinkMemberVisible());
@@ -219,7 +217,8 @@ bool TLinkRolle::IsLinkable(TUserEintrag* source, TUserEintrag* target) {
 }
 
 TUserEintrag* TLinkRolle::CreateTarget(TUserEintrag* source) {
-    assert(source && CanCreateTargetMember()->GetAsBoolean());
+    if (!source || !CanCreateTargetMember()->GetAsBoolean())
+        throw EKernInternal("TLinkRolle.CreateTarget: no source, or a role that creates no targets");
     TKernObject* created = GetKernSystem()->CreateNewObjectByExpressionName(TargetClassNameMember()->ClassNames(0));
     auto* target = dynamic_cast<TUserEintrag*>(created);
     try {
@@ -426,7 +425,8 @@ void TWrapperLinkRolle::GetLinks(TUserEintrag* eintrag, TKernObjectList* resultl
 }
 
 void TWrapperLinkRolle::RefreshEintraege(TLinkContainer* container) {
-    assert(container && container->GetParent());
+    if (!container || !container->GetParent())
+        throw EKernInternal("TWrapperLinkRolle.RefreshEintraege: no container, or one without its entry");
     try {
         TKernMember* m = WrapperWriteableLinkMember(this, container->GetParent());
         if (!m) return;
@@ -527,7 +527,7 @@ int32_t StoredLinkCount(TGenericLinkContainer* container) {
 void TGenericLinkTyp::InitializeRollen() { MakeRollen(this, "GenericLinkRolle"); }
 
 void TGenericLinkTyp::MakeLink(TUserEintrag* source, TUserEintrag* target) {
-    assert(source && target);
+    if (!source || !target) throw EKernInternal("TGenericLinkTyp.MakeLink: no source or no target");
     if (!IsLinkable(source, target)) throw ExonLinkError(this, "MakeLink", this, target, source);
     TGenericLinkContainer* from = GenericContainerOf(source, RolleAObject(), true);
     if (!from->LinksMember()->Includes(target)) from->LinksMember()->AddKernObject(target);
@@ -546,7 +546,7 @@ void TGenericLinkTyp::DestroyLink(TUserEintrag* source, TUserEintrag* target) {
     if (TGenericLinkContainer* to = GenericContainerOf(target, RolleBObject(), false)) {
         if (source->fromLinksMember()->Includes(to)) {
             source->fromLinksMember()->Remove(to);
-            GetSyncManager().UpdateDatabase();
+            SaveBeforeReading();
             // Other sessions may have linked entries that this one has not
             // loaded: the database tells whether the container is still used.
             if (StoredLinkCount(to) == 0) DeleteGenericContainer(to);

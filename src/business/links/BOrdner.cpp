@@ -10,7 +10,7 @@
 #include "business/core/BUserEintrag.h"
 #include "business/BusinessClasses.h"
 #include "business/core/Sync.h"
-#include "business/services/qorOclEvaluatorProvider.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernEvaluator.h"
@@ -552,8 +552,8 @@ void TSqlOrdner::Refresh() {
         GetKernClassRTInfo()->GetSystemRTInfo()->FindClassByExpressionName(ExpressionMember()->GetAsString());
     if (!cls) return;
     std::string prepared;
+    SaveBeforeReading();
     try {
-        GetSyncManager().UpdateDatabase();
         TKernObjectList* entries = EintraegeMember();
         entries->Clear();
         const std::string where = WhereClauseMember()->GetAsString();

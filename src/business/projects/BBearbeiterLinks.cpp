@@ -9,8 +9,9 @@
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/Sync.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/glbProjekt.h"
-#include "business/services/qorUtils.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
+#include "business/links/LinkRoles.h"
 #include "business/users/BUsers.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
@@ -46,7 +47,7 @@ void TProjektbearbeiter::DeriveErfProjekte(TKernElement* member, bool subscribe)
     TKernSubscriber* s = subscribe ? ErfProjekteSubscriber_.get() : nullptr;
     auto* list = static_cast<TKernObjectList*>(member);
     list->Clear();
-    GetSyncManager().UpdateDatabase();
+    SaveBeforeReading();
     TKernClass* types = GetKernSystem()->GetClassByExpressionName("Projekttyp");
     WatchMember(types, s, RequestResubscribe);
     types->EnsureRange(0, types->Count() - 1);
@@ -193,61 +194,46 @@ void TBearbeiterLink::DeriveName(TKernElement*, bool subscribe) {
 
 namespace {
 
-struct TEntryRole {
-    const char* Bezeichnung;
-    const char* EintraegeExp;
-    const char* TargetClassName;
-    const char* ContainerClassName;
-    int32_t PersistentIcon;
-    int32_t OrderIdx;
-    bool CanCreateTarget;  // set only where true
-};
-
 // Role A lists the employee's entries of one kind; role B is the employee.
-void MakeEmployeeEntryRoles(TWrapperLinkTyp* type, const TEntryRole& a, bool billed) {
-    TKernSystem* system = type->GetKernSystem();
+void MakeEmployeeEntryRoles(TWrapperLinkTyp* type, TLinkRoleSettings a, bool billed) {
     if (billed) {
         type->DeleteRollen();
-        type->SetRolleAObject(
-            static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("VerrechneteProjektEintraegeLinkRolle")));
-        type->SetRolleBObject(static_cast<TLinkRolle*>(system->CreateNewObjectByExpressionName("WrapperLinkRolle")));
-    } else {
-        EnsureWrapperRoles(type);
+        type->SetRolleAObject(MakeLinkRole(type, "VerrechneteProjektEintraegeLinkRolle", {}));
+        type->SetRolleBObject(MakeLinkRole(type, "WrapperLinkRolle", {}));
     }
-    TLinkRolle* roleA = type->RolleAObject();
-    SetWrapperRole(roleA, a.Bezeichnung, a.EintraegeExp, a.TargetClassName, a.PersistentIcon, "", a.CanCreateTarget);
-    roleA->ContainerClassNameMember()->SetAsString(a.ContainerClassName);
-    roleA->orderIdxMember()->SetAsInteger(a.OrderIdx);
-    if (auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(roleA)) wrapper->DefaultFilteredMember()->SetAsBoolean(true);
-    roleA->AlwaysCreateContainerMember()->SetAsBoolean(true);
-    TLinkRolle* roleB = type->RolleBObject();
-    roleB->BezeichnungMember()->SetAsString("Bearbeiter");
-    if (auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(roleB)) wrapper->EintraegeExpMember()->SetAsString("bearbeiter");
-    roleB->TargetClassNameMember()->SetAsString("Projektbearbeiter");
-    roleB->LinkPartnerExpMember()->SetAsString("projekt.bearbeiter->exclude(self.bearbeiter)");
+    a.LinkPartnerExp = "";
+    a.AlwaysCreateContainer = true;
+    a.DefaultFiltered = true;
+    SetWrapperRoles(type, a,
+                    {.Bezeichnung = "Bearbeiter", .EintraegeExp = "bearbeiter", .TargetClassName = "Projektbearbeiter",
+                     .LinkPartnerExp = "projekt.bearbeiter->exclude(self.bearbeiter)"});
 }
 
 }  // namespace
 
 void TBearbeiterOffeneLeistungLinkTyp::InitializeRollen() {
-    MakeEmployeeEntryRoles(this, {"offene Leistungen", "offeneleistungen", "OffeneLeistung", "LeistungContainer", 7, 100, true},
+    MakeEmployeeEntryRoles(this, {.Bezeichnung = "offene Leistungen", .EintraegeExp = "offeneleistungen", .TargetClassName = "OffeneLeistung",
+                            .ContainerClassName = "LeistungContainer", .CanCreateTarget = true, .PersistentIcon = 7, .OrderIdx = 100},
                            false);
 }
 
 void TBearbeiterOffeneSpesenLinkTyp::InitializeRollen() {
-    MakeEmployeeEntryRoles(this, {"offene Spesen", "offenespesen", "OffeneSpesen", "DateFilterContainer", 8, 200, true},
+    MakeEmployeeEntryRoles(this, {.Bezeichnung = "offene Spesen", .EintraegeExp = "offenespesen", .TargetClassName = "OffeneSpesen",
+                            .ContainerClassName = "DateFilterContainer", .CanCreateTarget = true, .PersistentIcon = 8, .OrderIdx = 200},
                            false);
 }
 
 void TBearbeiterVerrechneteLeistungLinkTyp::InitializeRollen() {
     MakeEmployeeEntryRoles(
-        this, {"verrechnete Leistungen", "verrechneteleistungen", "VerrechneteLeistung", "DateFilterContainer", 7, 400, false},
+        this, {.Bezeichnung = "verrechnete Leistungen", .EintraegeExp = "verrechneteleistungen", .TargetClassName = "VerrechneteLeistung",
+                            .ContainerClassName = "DateFilterContainer", .CanCreateTarget = false, .PersistentIcon = 7, .OrderIdx = 400},
         true);
 }
 
 void TBearbeiterVerrechneteSpesenLinkTyp::InitializeRollen() {
     MakeEmployeeEntryRoles(
-        this, {"verrechnete Spesen", "verrechnetespesen", "VerrechneteSpesen", "DateFilterContainer", 8, 500, false}, true);
+        this, {.Bezeichnung = "verrechnete Spesen", .EintraegeExp = "verrechnetespesen", .TargetClassName = "VerrechneteSpesen",
+                            .ContainerClassName = "DateFilterContainer", .CanCreateTarget = false, .PersistentIcon = 8, .OrderIdx = 500}, true);
 }
 
 }  // namespace kalmor

@@ -14,8 +14,8 @@
 
 #include "business/BusinessClasses.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/AmountsAndTimes.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/AmountsAndTimes.h"
+#include "business/common/SettingsByName.h"
 #include "platform/DateTime.h"
 
 namespace kalmor {

@@ -14,9 +14,9 @@
 #include "business/core/SystemContext.h"
 #include "business/projects/BProjekte.h"
 #include "business/projects/BProjektEintraege.h"
-#include "business/services/ObjectValues.h"
-#include "business/services/glbProjekt.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -673,9 +673,7 @@ namespace projekte {
 TProjektEintrag* ReplaceEntry(TProjektEintrag* entry, bool billing, const TEntryKindStep& kindStep) {
     const std::string target = OtherClassOf(entry, billing);
     if (target.empty()) return nullptr;
-    TQorSession* session = glbProjekt::Session();
-    std::unique_ptr<TSystemContext> context;
-    if (session) context = std::make_unique<TSystemContext>(*session);
+    TSystemContext context;
     TMemberChangedSuppression suppression;
     auto* replacement = static_cast<TProjektEintrag*>(entry->GetKernSystem()->CreateNewObjectByExpressionName(target));
     try {

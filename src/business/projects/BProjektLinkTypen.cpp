@@ -12,7 +12,8 @@
 #include "business/addresses/BAdressen.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/links/BLinks.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SettingsByName.h"
+#include "business/links/LinkRoles.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
@@ -23,73 +24,44 @@ namespace kalmor {
 
 namespace {
 
-// What a link type sets on one of its roles; what is not given stays at the
-// role's defaults.
+// A role of a link type: the role class (by expression name) and its settings.
 struct TRole {
     const char* RoleClass;
-    const char* Bezeichnung;
-    const char* EintraegeExp;
-    const char* TargetClassName;
-    const char* LinkPartnerExp = nullptr;
-    const char* ContainerClassName = nullptr;
-    const char* LinkMember = nullptr;
-    std::optional<bool> CanCreateTarget{};
-    std::optional<bool> AlwaysCreateContainer{};
-    std::optional<bool> DefaultFiltered{};
-    std::optional<bool> ShowContainer{};
-    std::optional<int32_t> PersistentIcon{};
-    std::optional<int32_t> OrderIdx{};
+    TLinkRoleSettings S;
 };
 
 constexpr const char* kWrapper = "WrapperLinkRolle";
 constexpr const char* kActiveProjects = "OrdnerProjektAktiv.allInstances->first.eintraege->exclude(self.projekt)";
 
-TLinkRolle* MakeRole(TLinkTyp* type, const TRole& r) {
-    auto* role = static_cast<TWrapperLinkRolle*>(type->GetKernSystem()->CreateNewObjectByExpressionName(r.RoleClass));
-    role->BezeichnungMember()->SetAsString(r.Bezeichnung);
-    role->EintraegeExpMember()->SetAsString(r.EintraegeExp);
-    role->TargetClassNameMember()->SetAsString(r.TargetClassName);
-    if (r.LinkPartnerExp) role->LinkPartnerExpMember()->SetAsString(r.LinkPartnerExp);
-    if (r.ContainerClassName) role->ContainerClassNameMember()->SetAsString(r.ContainerClassName);
-    if (r.LinkMember) role->linkMemberMember()->SetAsString(r.LinkMember);
-    if (r.CanCreateTarget) role->CanCreateTargetMember()->SetAsBoolean(*r.CanCreateTarget);
-    if (r.AlwaysCreateContainer) role->AlwaysCreateContainerMember()->SetAsBoolean(*r.AlwaysCreateContainer);
-    if (r.DefaultFiltered) role->DefaultFilteredMember()->SetAsBoolean(*r.DefaultFiltered);
-    if (r.ShowContainer) role->showContainerMember()->SetAsBoolean(*r.ShowContainer);
-    if (r.PersistentIcon) role->PersistentIconMember()->SetAsInteger(*r.PersistentIcon);
-    if (r.OrderIdx) role->orderIdxMember()->SetAsInteger(*r.OrderIdx);
-    return role;
-}
-
 void MakeRoles(TLinkTyp* type, const TRole& a, const TRole& b) {
-    type->SetRolleAObject(MakeRole(type, a));
-    type->SetRolleBObject(MakeRole(type, b));
+    type->SetRolleAObject(MakeLinkRole(type, a.RoleClass, a.S));
+    type->SetRolleBObject(MakeLinkRole(type, b.RoleClass, b.S));
 }
 
 // Role A of the open and billed entries of a project.
 TRole EntriesRole(const char* roleClass, const char* bezeichnung, const char* exp, const char* target, int32_t icon,
                   int32_t order, bool canCreate) {
-    TRole r{roleClass, bezeichnung, exp, target, "", "DateFilterContainer"};
-    if (canCreate) r.CanCreateTarget = true;
-    r.DefaultFiltered = false;
-    r.PersistentIcon = icon;
-    r.AlwaysCreateContainer = true;
-    r.OrderIdx = order;
+    TRole r{roleClass, {bezeichnung, exp, target, "", "DateFilterContainer"}};
+    if (canCreate) r.S.CanCreateTarget = true;
+    r.S.DefaultFiltered = false;
+    r.S.PersistentIcon = icon;
+    r.S.AlwaysCreateContainer = true;
+    r.S.OrderIdx = order;
     return r;
 }
 
-const TRole kServicesProject{kWrapper, "Projekt", "projekt", "Projekt", kActiveProjects};
-const TRole kExpensesProject{kWrapper, "Projekt", "projekt", "Projekt", "OrdnerProjektAktiv.allInstances->exclude(self.projekt)"};
+const TRole kServicesProject{kWrapper, {"Projekt", "projekt", "Projekt", kActiveProjects}};
+const TRole kExpensesProject{kWrapper, {"Projekt", "projekt", "Projekt", "OrdnerProjektAktiv.allInstances->exclude(self.projekt)"}};
 
 }  // namespace
 
 void TProjektKundeLinkTyp::InitializeRollen() {
-    TRole a{kWrapper, "Kunde", "kunde", "AbstractAdressEintrag", "AbstractAdressEintrag.allInstances"};
-    a.OrderIdx = 1500;
-    a.PersistentIcon = 3;
-    TRole b{kWrapper, "Projekte als Kunde", "projekte", "Projekt", "OrdnerProjektAktiv.allInstances->first.eintraege"};
-    b.CanCreateTarget = true;
-    b.PersistentIcon = 6;
+    TRole a{kWrapper, {"Kunde", "kunde", "AbstractAdressEintrag", "AbstractAdressEintrag.allInstances"}};
+    a.S.OrderIdx = 1500;
+    a.S.PersistentIcon = 3;
+    TRole b{kWrapper, {"Projekte als Kunde", "projekte", "Projekt", "OrdnerProjektAktiv.allInstances->first.eintraege"}};
+    b.S.CanCreateTarget = true;
+    b.S.PersistentIcon = 6;
     MakeRoles(this, a, b);
 }
 
@@ -137,32 +109,32 @@ void TProjektVerrechneteSpesenLinkTyp::InitializeRollen() {
 }
 
 void TProjektVorschussLinkTyp::InitializeRollen() {
-    TRole a{kWrapper, "Vorschuesse", "vorschuesse", "Vorschuss", "", "LinkContainerVorschuss"};
-    a.CanCreateTarget = true;
-    a.PersistentIcon = 14;
-    a.OrderIdx = 1000;
+    TRole a{kWrapper, {"Vorschuesse", "vorschuesse", "Vorschuss", "", "LinkContainerVorschuss"}};
+    a.S.CanCreateTarget = true;
+    a.S.PersistentIcon = 14;
+    a.S.OrderIdx = 1000;
     MakeRoles(this, a, kServicesProject);
 }
 
 void TProjektRechnungLinkTyp::InitializeRollen() {
-    TRole a{"ProjektRechnungLinkRolle", "Rechnungen", "rechnungen", "Rechnung", "", "LinkContainerRechnung"};
-    a.CanCreateTarget = true;
-    a.PersistentIcon = 9;
-    a.OrderIdx = 200;
-    TRole b{kWrapper, "Projekt", "projekt", "Projekt", ""};
-    b.OrderIdx = 500;
+    TRole a{"ProjektRechnungLinkRolle", {"Rechnungen", "rechnungen", "Rechnung", "", "LinkContainerRechnung"}};
+    a.S.CanCreateTarget = true;
+    a.S.PersistentIcon = 9;
+    a.S.OrderIdx = 200;
+    TRole b{kWrapper, {"Projekt", "projekt", "Projekt", ""}};
+    b.S.OrderIdx = 500;
     MakeRoles(this, a, b);
 }
 
 void TProjektLeiterLinkTyp::InitializeRollen() {
-    TRole a{kWrapper, "Projektleiter", "projektleiter", "Projektbearbeiter"};
-    a.ShowContainer = false;
-    a.OrderIdx = 1400;
-    TRole b{kWrapper, "eigene Projekte", "eigprojekte->select(aktiv)", "Projekt"};
-    b.LinkMember = "eigProjekte";
-    b.CanCreateTarget = true;
-    b.PersistentIcon = 6;
-    b.OrderIdx = 800;
+    TRole a{kWrapper, {"Projektleiter", "projektleiter", "Projektbearbeiter"}};
+    a.S.ShowContainer = false;
+    a.S.OrderIdx = 1400;
+    TRole b{kWrapper, {"eigene Projekte", "eigprojekte->select(aktiv)", "Projekt"}};
+    b.S.LinkMember = "eigProjekte";
+    b.S.CanCreateTarget = true;
+    b.S.PersistentIcon = 6;
+    b.S.OrderIdx = 800;
     MakeRoles(this, a, b);
 }
 
@@ -173,12 +145,12 @@ void TProjektLeiterLinkTyp::MakeLink(TUserEintrag* source, TUserEintrag* target)
 }
 
 void TProjektBearbeiterLinkTyp::InitializeRollen() {
-    TRole a{kWrapper, "Bearbeiter", "bearbeiter", "Projektbearbeiter", "Projektbearbeiter.allInstances"};
-    a.ShowContainer = false;
-    a.OrderIdx = 1200;
-    TRole b{kWrapper, "Projekte", "bearbprojekte", "Projekt", ""};
-    b.ShowContainer = false;
-    b.PersistentIcon = 6;
+    TRole a{kWrapper, {"Bearbeiter", "bearbeiter", "Projektbearbeiter", "Projektbearbeiter.allInstances"}};
+    a.S.ShowContainer = false;
+    a.S.OrderIdx = 1200;
+    TRole b{kWrapper, {"Projekte", "bearbprojekte", "Projekt", ""}};
+    b.S.ShowContainer = false;
+    b.S.PersistentIcon = 6;
     MakeRoles(this, a, b);
 }
 
@@ -197,24 +169,24 @@ void TProjektBearbeiterLinkTyp::DestroyLink(TUserEintrag* source, TUserEintrag* 
 
 void TProjektErfBearbeiterLinkTyp::InitializeRollen() {
     DeleteRollen();
-    TRole a{kWrapper, "Bearbeiters", "bearbeiter", "Projektbearbeiter"};
-    a.ShowContainer = false;
-    a.AlwaysCreateContainer = false;
-    TRole b{"ErfProjekteRolle", "erfprojekte", "erfprojekte.list", "Projekt"};
-    b.LinkMember = "erfprojekte";
-    b.ShowContainer = true;
-    b.AlwaysCreateContainer = true;
-    b.PersistentIcon = 6;
-    b.OrderIdx = 900;
+    TRole a{kWrapper, {"Bearbeiters", "bearbeiter", "Projektbearbeiter"}};
+    a.S.ShowContainer = false;
+    a.S.AlwaysCreateContainer = false;
+    TRole b{"ErfProjekteRolle", {"erfprojekte", "erfprojekte.list", "Projekt"}};
+    b.S.LinkMember = "erfprojekte";
+    b.S.ShowContainer = true;
+    b.S.AlwaysCreateContainer = true;
+    b.S.PersistentIcon = 6;
+    b.S.OrderIdx = 900;
     MakeRoles(this, a, b);
     createLinkMember()->SetAsBoolean(false);
 }
 
 void TLeistungSpesenLinkTyp::InitializeRollen() {
-    TRole a{kWrapper, "Spesen", "spesen", "Spesen", "", "DateFilterContainer"};
-    a.CanCreateTarget = true;
-    TRole b{kWrapper, "Leistung", "leistung", "Leistung", ""};
-    b.CanCreateTarget = false;
+    TRole a{kWrapper, {"Spesen", "spesen", "Spesen", "", "DateFilterContainer"}};
+    a.S.CanCreateTarget = true;
+    TRole b{kWrapper, {"Leistung", "leistung", "Leistung", ""}};
+    b.S.CanCreateTarget = false;
     MakeRoles(this, a, b);
 }
 

@@ -11,9 +11,11 @@
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/SystemContext.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/IconModule.h"
-#include "business/services/glbProjekt.h"
-#include "business/services/qorUtils.h"
+#include "business/common/IconModule.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/SettingsByName.h"
+#include "business/links/LinkRoles.h"
 #include "business/users/BUsers.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -705,68 +707,42 @@ void TProjekt::GetPhasenLookup(TProjektbearbeiter* user, TProjektEintragsTyp* en
 
 // ---------------------------------------------------------------- link types
 
-namespace {
-
-struct TRoleSettings {
-    const char* Bezeichnung;
-    const char* EintraegeExp;
-    const char* TargetClassName;
-    bool CanCreateTarget;
-    bool ShowContainer;
-    bool AlwaysCreateContainer;  // set only where true
-    int32_t PersistentIcon;      // -1: left as it is
-    int32_t OrderIdx;            // -1: left as it is
-};
-
-void SetRole(TLinkRolle* role, const TRoleSettings& s) {
-    role->BezeichnungMember()->SetAsString(s.Bezeichnung);
-    if (auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(role)) wrapper->EintraegeExpMember()->SetAsString(s.EintraegeExp);
-    role->TargetClassNameMember()->SetAsString(s.TargetClassName);
-    role->CanCreateTargetMember()->SetAsBoolean(s.CanCreateTarget);
-    role->showContainerMember()->SetAsBoolean(s.ShowContainer);
-    if (s.AlwaysCreateContainer) role->AlwaysCreateContainerMember()->SetAsBoolean(true);
-    if (s.PersistentIcon >= 0) role->PersistentIconMember()->SetAsInteger(s.PersistentIcon);
-    if (s.OrderIdx >= 0) role->orderIdxMember()->SetAsInteger(s.OrderIdx);
-}
-
-void MakePhaseRoles(TLinkTyp* type, const TRoleSettings& a, const TRoleSettings& b) {
-    EnsureWrapperRoles(type);
-    SetRole(type->RolleAObject(), a);
-    SetRole(type->RolleBObject(), b);
-}
-
-}  // namespace
-
 void TProjektPhaseLinkTyp::InitializeRollen() {
-    MakePhaseRoles(this, {"Phasen", "phasen", "ProjektPhase", true, true, true, 32, 100},
-                   {"Projekt", "projekt", "Projekt", false, true, false, 6, 1500});
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Phasen", .EintraegeExp = "phasen", .TargetClassName = "ProjektPhase", .CanCreateTarget = true, .ShowContainer = true, .AlwaysCreateContainer = true, .PersistentIcon = 32, .OrderIdx = 100},
+                    {.Bezeichnung = "Projekt", .EintraegeExp = "projekt", .TargetClassName = "Projekt", .CanCreateTarget = false, .ShowContainer = true, .PersistentIcon = 6, .OrderIdx = 1500});
 }
 
 void TPhaseLeistungLinkTyp::InitializeRollen() {
-    MakePhaseRoles(this, {"Leistungen", "leistungen", "Leistung", false, true, true, 7, 500},
-                   {"Projektphase", "phase", "ProjektPhase", false, false, false, -1, -1});
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Leistungen", .EintraegeExp = "leistungen", .TargetClassName = "Leistung", .CanCreateTarget = false, .ShowContainer = true, .AlwaysCreateContainer = true, .PersistentIcon = 7, .OrderIdx = 500},
+                    {.Bezeichnung = "Projektphase", .EintraegeExp = "phase", .TargetClassName = "ProjektPhase", .CanCreateTarget = false, .ShowContainer = false});
     AktivMember()->SetAsBoolean(false);
 }
 
 void TPhaseSpesenLinktyp::InitializeRollen() {
-    MakePhaseRoles(this, {"Spesen", "spesen", "Spesen", false, true, true, 8, 600},
-                   {"Projektphase", "phase", "ProjektPhase", false, false, false, -1, -1});
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Spesen", .EintraegeExp = "spesen", .TargetClassName = "Spesen", .CanCreateTarget = false, .ShowContainer = true, .AlwaysCreateContainer = true, .PersistentIcon = 8, .OrderIdx = 600},
+                    {.Bezeichnung = "Projektphase", .EintraegeExp = "phase", .TargetClassName = "ProjektPhase", .CanCreateTarget = false, .ShowContainer = false});
     AktivMember()->SetAsBoolean(false);
 }
 
 void TPhaseSubphaseLinkTyp::InitializeRollen() {
-    MakePhaseRoles(this, {"Subphasen", "subphasen", "Projektphase", false, true, false, -1, 50},
-                   {"Oberphase", "parentphase", "ProjektPhase", false, true, false, -1, -1});
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Subphasen", .EintraegeExp = "subphasen", .TargetClassName = "Projektphase", .CanCreateTarget = false, .ShowContainer = true, .OrderIdx = 50},
+                    {.Bezeichnung = "Oberphase", .EintraegeExp = "parentphase", .TargetClassName = "ProjektPhase", .CanCreateTarget = false, .ShowContainer = true});
 }
 
 void TPhaseBearbeiterPhaseLinkLinkTyp::InitializeRollen() {
-    MakePhaseRoles(this, {"Bearbeiters", "bearbeiterphasen", "Bearbeiterphaselink", true, true, false, 43, 400},
-                   {"Phase", "phase", "Projektphase", false, false, false, -1, -1});
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Bearbeiters", .EintraegeExp = "bearbeiterphasen", .TargetClassName = "Bearbeiterphaselink", .CanCreateTarget = true, .ShowContainer = true, .PersistentIcon = 43, .OrderIdx = 400},
+                    {.Bezeichnung = "Phase", .EintraegeExp = "phase", .TargetClassName = "Projektphase", .CanCreateTarget = false, .ShowContainer = false});
 }
 
 void TBearbeiterPhaseLinkLinkTyp::InitializeRollen() {
-    MakePhaseRoles(this, {"Bearbeiterphasen", "bearbeiterphasen", "Bearbeiterphaselink", false, true, false, 43, 950},
-                   {"Bearbeiter", "bearbeiter", "Projektbearbeiter", false, false, false, -1, -1});
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Bearbeiterphasen", .EintraegeExp = "bearbeiterphasen", .TargetClassName = "Bearbeiterphaselink", .CanCreateTarget = false, .ShowContainer = true, .PersistentIcon = 43, .OrderIdx = 950},
+                    {.Bezeichnung = "Bearbeiter", .EintraegeExp = "bearbeiter", .TargetClassName = "Projektbearbeiter", .CanCreateTarget = false, .ShowContainer = false});
 }
 
 // ------------------------------------------------------------------ helpers

@@ -9,8 +9,10 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/addresses/BAdressen.h"
+#include "business/common/ObjectValues.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/qorUtils.h"
+#include "business/common/SettingsByName.h"
+#include "business/links/LinkRoles.h"
 #include "business/users/BUsers.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -27,8 +29,6 @@ namespace {
 // masked form never holds, so that no protected text is read as clear.
 constexpr const char* kProtectedMark = "{P}";
 constexpr size_t kStoredLength = 255;
-
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 
 // The text of an override member when it is not empty, else the setting of
 // that name as text; subscribed to both.
@@ -348,16 +348,10 @@ int32_t TProjekttypAuslagetypLink::GetClassIconIndex() { return 49; }
 // ------------------------------------------------ counterparties of projects
 
 void TProjektGegenparteiLinkTyp::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    TLinkRolle* a = RolleAObject();
-    a->BezeichnungMember()->SetAsString("Gegenparteien");
-    static_cast<TWrapperLinkRolle*>(a)->EintraegeExpMember()->SetAsString("gegenparteien");
-    a->TargetClassNameMember()->SetAsString("AbstractAdressEintrag");
-    a->orderIdxMember()->SetAsInteger(1600);
-    TLinkRolle* b = RolleBObject();
-    b->BezeichnungMember()->SetAsString("Projekte als Gegenpartei");
-    static_cast<TWrapperLinkRolle*>(b)->EintraegeExpMember()->SetAsString("gegenprojekte");
-    b->TargetClassNameMember()->SetAsString("Projekt");
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Gegenparteien", .EintraegeExp = "gegenparteien",
+                     .TargetClassName = "AbstractAdressEintrag", .OrderIdx = 1600},
+                    {.Bezeichnung = "Projekte als Gegenpartei", .EintraegeExp = "gegenprojekte", .TargetClassName = "Projekt"});
 }
 
 // A counterparty that is the customer of a project is named with the first

@@ -18,9 +18,12 @@
 #include "business/projects/BProjektEintraege.h"
 #include "business/projects/BProjektTypen.h"
 #include "business/users/BUsers.h"
-#include "business/services/ExtensionManager.h"
-#include "business/services/glbProjekt.h"
-#include "business/services/qorUtils.h"
+#include "business/common/ExtensionManager.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/SettingsByName.h"
+#include "business/common/SystemDatabase.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -37,11 +40,7 @@ namespace kalmor {
 
 namespace {
 
-constexpr int kIntBatch = 200;
-
 using projekte::IsTrue;
-
-TProjektbearbeiter* LoginOf(TQorSession* session) { return session ? session->LoginObject() : nullptr; }
 
 bool CommandCategory(int32_t category) { return category == 0 || category == 2; }
 
@@ -51,7 +50,7 @@ bool CommandCategory(int32_t category) { return category == 0 || category == 2; 
 
 bool TProjekt::HasProjektleiterRight(TQorSession* session, TKernSubscriber* subscriber) {
     if (session) Subscribe(session->LoginMember(), subscriber, RequestResubscribe);
-    return HasManagerAccess(LoginOf(session), subscriber);
+    return HasManagerAccess(SessionLogin(session), subscriber);
 }
 
 // The project's own personal account, the outside address reference, else
@@ -80,7 +79,7 @@ void TProjekt::GetCommandNames(std::vector<std::string>& cmdList, int32_t catego
                                int32_t reqEvent) {
     TUserEintrag::GetCommandNames(cmdList, category, subscriber, reqEvent);
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = LoginOf(session);
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login || !CommandCategory(category)) return;
     if (TExtensionManager::HasDebiExtension() && CheckMemberRight(session, kRightWrite, xPersonenkontoMember(), subscriber)) {
         cmdList.push_back("CMDCREATEDEBITOR");
@@ -90,7 +89,6 @@ void TProjekt::GetCommandNames(std::vector<std::string>& cmdList, int32_t catego
     if (login->HasClassRight(kRightAdmin, nullptr, "", false, subscriber, reqEvent)) cmdList.push_back("CMDINTLEISTVERRECHNEN");
     cmdList.push_back("CMDOPENDOKPFAD");
 }
-
 
 // ------------------------------------------------------------ overrides
 
@@ -678,7 +676,7 @@ bool TProjekt::HasUserAccess(TProjektbearbeiter* user, TKernSubscriber* subscrib
 
 bool TProjekt::HasZeiterfasserRight(TQorSession* session, TKernSubscriber* subscriber) {
     if (session) Subscribe(session->LoginMember(), subscriber, RequestResubscribe);
-    return HasUserAccess(LoginOf(session), subscriber);
+    return HasUserAccess(SessionLogin(session), subscriber);
 }
 
 bool TProjekt::ProjektbearbeiterIsAssigned(TProjektbearbeiter* Projektbearbeiter, TKernSubscriber* subscriber,
@@ -877,8 +875,8 @@ void TProjekt::DoCheckRight(TQorSession* session, int32_t right, const std::stri
     } else if (HasProjektleiterRight(session, subscriber)) {
         result = true;
     } else if (!HasZeiterfasserRight(session, subscriber) &&
-               !(LoginOf(session) &&
-                 LoginOf(session)->HasClassRight(kRightTrackingController, nullptr, "", false, subscriber))) {
+               !(SessionLogin(session) &&
+                 SessionLogin(session)->HasClassRight(kRightTrackingController, nullptr, "", false, subscriber))) {
         result = (right == kRightRead && name == "CODE") || name == "ISVALID";
     } else {
         static const std::set<std::string> kEntries = {"OFFENELEISTUNGEN", "OFFENESPESEN", "OFFENEAUSLAGEN", "PENDENZEN"};
@@ -898,7 +896,7 @@ void TProjekt::DoCheckRight(TQorSession* session, int32_t right, const std::stri
 }
 
 bool TProjekt::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
-    TProjektbearbeiter* login = LoginOf(session);
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login) {
         IsFinal = true;
         return false;
@@ -1066,8 +1064,8 @@ void TProjekt::DoIntVerrechnung(TDateTime VonDatum, TDateTime BisDatum, bool has
         TKernObject* object = id ? id->GetKernObject() : nullptr;
         if (object && !KernIsDirtyState(object->GetPersistenceState())) id->Unload();
     };
-    for (size_t start = 0; start < ids.size(); start += kIntBatch) {
-        const size_t end = std::min(ids.size(), start + kIntBatch);
+    for (size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
+        const size_t end = std::min(ids.size(), start + kIdsPerStatement);
         std::vector<TKernObject*> counterparts;
         for (size_t i = start; i < end; ++i) {
             auto* entry = dynamic_cast<TProjektEintrag*>(TKernDefaultObjectId::FindOrCreateId(system, ids[i])->EnsureKernObject());

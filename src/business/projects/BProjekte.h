@@ -3,12 +3,12 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "kern/KernMember.h"
 
 namespace kalmor::projekte {
 
-// A boolean member that is set and true.
-inline bool IsTrue(TBABoolean* member) { return member && !member->IsNull() && member->GetAsBoolean(); }
+using ::kalmor::IsTrue;
 
 // The override rule of `x` members: the own value when it is set (a text
 // that is not empty, a link to an object, any other value that is not null)

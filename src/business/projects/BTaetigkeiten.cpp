@@ -12,8 +12,10 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
+#include "business/common/ObjectValues.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/qorUtils.h"
+#include "business/common/SettingsByName.h"
+#include "business/links/LinkRoles.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
@@ -25,8 +27,6 @@
 
 namespace kalmor {
 namespace {
-
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 
 bool LoginHolds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
     TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
@@ -302,22 +302,12 @@ void TTaetigkeitPhaseLink::DeriveSumWertInt(TKernElement*, bool) { SumWertIntMem
 // ---------------------------------------------------------------- link type
 
 void TTaetigkeitPhaseLinkTyp::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    TLinkRolle* a = RolleAObject();
-    a->BezeichnungMember()->SetAsString("Tätigkeiten");
-    static_cast<TWrapperLinkRolle*>(a)->EintraegeExpMember()->SetAsString("taetigkeitphaselink");
-    a->TargetClassNameMember()->SetAsString("TaetigkeitPhaseLink");
-    a->CanCreateTargetMember()->SetAsBoolean(true);
-    a->showContainerMember()->SetAsBoolean(true);
-    a->AlwaysCreateContainerMember()->SetAsBoolean(true);
-    a->PersistentIconMember()->SetAsInteger(12);
-    a->orderIdxMember()->SetAsInteger(100);
-    TLinkRolle* b = RolleBObject();
-    b->BezeichnungMember()->SetAsString("Phase");
-    static_cast<TWrapperLinkRolle*>(b)->EintraegeExpMember()->SetAsString("phasen");
-    b->TargetClassNameMember()->SetAsString("Projektphase");
-    b->LinkPartnerExpMember()->SetAsString("");
-    b->showContainerMember()->SetAsBoolean(false);
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Tätigkeiten", .EintraegeExp = "taetigkeitphaselink", .TargetClassName = "TaetigkeitPhaseLink",
+                     .CanCreateTarget = true, .ShowContainer = true, .AlwaysCreateContainer = true, .PersistentIcon = 12,
+                     .OrderIdx = 100},
+                    {.Bezeichnung = "Phase", .EintraegeExp = "phasen", .TargetClassName = "Projektphase",
+                     .LinkPartnerExp = "", .ShowContainer = false});
 }
 
 // ------------------------------------------------------ entry types offered

@@ -22,9 +22,9 @@
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/SystemContext.h"
 #include "business/projects/BProjekte.h"
-#include "business/services/AmountsAndTimes.h"
-#include "business/services/glbProjekt.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/AmountsAndTimes.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
 #include "foundation/CurrencyMath.h"
@@ -55,9 +55,7 @@ TxonCurrency* RateOfRow(TAnsatz* row, int32_t kind) {
 // Runs f with every rights check passing.
 template <class F>
 auto InSystemContext(F f) {
-    TQorSession* session = glbProjekt::Session();
-    if (!session) return f();
-    TSystemContext context(*session);
+    TSystemContext context;
     return f();
 }
 

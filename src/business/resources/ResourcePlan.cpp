@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "base/Exception.h"
 #include "base/Exception.h"
@@ -10,7 +11,7 @@
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
@@ -260,8 +261,8 @@ void SetResourcePlanMinutes(TProjektbearbeiter* bearbeiter, TProjekt* projekt, T
             StartOf(l) <= p2 && EndOf(l) >= p1)
             candidates.push_back(l);
 
-    TQorSession* session = glbProjekt::Session();
-    std::unique_ptr<TSystemContext> context(session ? new TSystemContext(*session) : nullptr);
+    // The system context covers the changes, not the save below.
+    std::optional<TSystemContext> context(std::in_place);
     TResourceLink* toUpdate = nullptr;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
         TResourceLink* l = *it;

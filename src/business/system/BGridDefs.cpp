@@ -1,7 +1,7 @@
 // List and column definitions: the defaults of new definitions, their
 // owners for modification and rights, and the order of a grid's columns.
 #include "business/BusinessClasses.h"
-#include "business/services/OrderIndexesAndTexts.h"
+#include "business/common/OrderIndexesAndTexts.h"
 
 namespace kalmor {
 

@@ -1,8 +1,8 @@
 #include "business/tests/BusinessSpace.h"
 
 #include "business/BusinessClasses.h"
-#include "business/services/dmModelU.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/dmModelU.h"
+#include "business/common/glbProjekt.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRegistries.h"
 #include "kern/KernSystem.h"

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/Exception.h"
-#include "business/services/ExtensionManager.h"
+#include "business/common/ExtensionManager.h"
 
 namespace kalmor::test {
 

@@ -1,6 +1,6 @@
 #include "UsersFixture.h"
 
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "kern/KernRTInfo.h"
 #include "ocl/KernOcl.h"
 

@@ -4,12 +4,14 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "foundation/xonLoggerU.h"
 #include "kern/KernList.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
@@ -20,8 +22,6 @@
 namespace kalmor {
 namespace {
 
-bool BoolOf(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 TDateTime DateOf(TBADateTime* member) { return member->IsNull() ? 0.0 : member->GetAsDateTime(); }
 
 bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
@@ -94,7 +94,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
     const bool write = right == kRightWrite;
     if (has(kRightAdmin)) {
         result = true;
-        if (write && m == "AKTIV" && BoolOf(AktivMember()) &&
+        if (write && m == "AKTIV" && IsTrue(AktivMember()) &&
             HasClassRight(kRightAdmin, nullptr, "", false, subscriber)) {
             // An active administrator cannot be deactivated.
             result = false;
@@ -167,7 +167,7 @@ bool TProjektbearbeiter::CheckMemberVisible(const std::string& memberName) {
 
 bool TProjektbearbeiter::CheckDelete(bool raiseException, TKernObjectList* originator) {
     const char* refusal = nullptr;
-    if (BoolOf(AktivMember()) && !newlyCreatedByObject())
+    if (IsTrue(AktivMember()) && !newlyCreatedByObject())
         refusal = "Ein aktiver Bearbeiter kann nicht gelöscht werden.";
     else {
         for (TKernMultiLink* entries : {OffeneLeistungenMember(), VerrechneteLeistungenMember(), OffeneSpesenMember(),
@@ -197,8 +197,9 @@ void TAbstractUser::DoDeleteImpl() {
             continue;
         try {
             folder->DeleteEintrag();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // A personal folder that cannot go stays; the user is deleted anyway.
+            LogError("busers", std::string("A personal folder of a deleted user stays: ") + e.what());
         }
     }
     TUserEintrag::DoDeleteImpl();
@@ -442,10 +443,10 @@ bool TProjektbearbeiter::CheckSperrperiode(TDateTime date, TKernSubscriber* subs
                                    static_cast<TKernMember*>(approval->freigabeAndererMember())})
                 WatchMember(m, subscriber, RequestReevaluate);
             if (DateOf(approval->vonMember()) > date || date > DateOf(approval->bisMember())) continue;
-            if (BoolOf(approval->freigabeSelbstMember()))
+            if (IsTrue(approval->freigabeSelbstMember()))
                 locked = true;
             else
-                locked = locked || BoolOf(approval->freigabeAndererMember());
+                locked = locked || IsTrue(approval->freigabeAndererMember());
         }
     }
     if (!locked && date <= GetDateTimeProperty("Sperrdatum", subscriber)) return true;

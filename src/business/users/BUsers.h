@@ -12,7 +12,7 @@
 // answer them) walk it (ClassRightOf, ElementRightOf); the last applying entry decides, kind 6
 // grants everything; a rights expression that raises is logged under "busers", grants nothing and,
 // on a deny, denies. Users read their settings by name (GetBoolProperty and the other getters of
-// business/services/qorUtils.h), so their tests write real settings. Users and groups show the
+// business/common/SettingsByName.h), so their tests write real settings. Users and groups show the
 // class representation expression first.
 #include <cstdint>
 #include <functional>

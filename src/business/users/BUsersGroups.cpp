@@ -1,18 +1,16 @@
 // User groups, right records and right types.
 #include "base/Text.h"
-#include "business/addresses/BAdressen.h"
 #include "business/users/BUsers.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/glbProjekt.h"
+#include "business/links/LinkRoles.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 
 namespace kalmor {
 namespace {
-
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
-bool BoolOf(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
 
 void WatchLanguage(TKernSubscriber* subscriber, int requestedEvent) {
     if (subscriber && HasTranslationMgr()) GetTranslationMgr().SubscribeToLanguage(subscriber, requestedEvent);
@@ -57,18 +55,11 @@ void TBenutzerGruppe::GetCommandNames(std::vector<std::string>& cmdList, int32_t
 
 // The link type between users and their groups.
 void TBenutzerBenutzerGruppeLinkTyp::InitializeRollen() {
-    EnsureWrapperRoles(this);
-    auto set = [](TLinkRolle* role, const char* bezeichnung, const char* eintraegeExp, const char* targetClass,
-                  bool showContainer, int32_t orderIdx) {
-        role->BezeichnungMember()->SetAsString(bezeichnung);
-        if (auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(role)) wrapper->EintraegeExpMember()->SetAsString(eintraegeExp);
-        role->TargetClassNameMember()->SetAsString(targetClass);
-        role->showContainerMember()->SetAsBoolean(showContainer);
-        role->orderIdxMember()->SetAsInteger(orderIdx);
-    };
-    set(RolleAObject(), "Bearbeitergruppen", "gruppen", "BenutzerGruppe", false, 110);
-    RolleAObject()->PersistentIconMember()->SetAsInteger(30);
-    set(RolleBObject(), "Bearbeiter", "benutzer", "Projektbearbeiter", true, 100);
+    SetWrapperRoles(this,
+                    {.Bezeichnung = "Bearbeitergruppen", .EintraegeExp = "gruppen", .TargetClassName = "BenutzerGruppe",
+                     .ShowContainer = false, .PersistentIcon = 30, .OrderIdx = 110},
+                    {.Bezeichnung = "Bearbeiter", .EintraegeExp = "benutzer", .TargetClassName = "Projektbearbeiter",
+                     .ShowContainer = true, .OrderIdx = 100});
 }
 
 void TNormalGruppe::InitializeNew() {
@@ -93,11 +84,11 @@ void TBenutzerRecht::QorMemberChanged(TQorSession* Session, TKernMember* Sender)
     if (Sender == RechtTypMember()) {
         TRechtTyp* type = RechtTypObject();
         if (!type) return;
-        if (!BoolOf(type->CanDenyMember()) && !BoolOf(GrantDenyMember())) GrantDenyMember()->SetAsBoolean(true);
-        if (!BoolOf(type->CanAssignToMembersMember()) && !TextOf(MemberNameMember()).empty())
+        if (!IsTrue(type->CanDenyMember()) && !IsTrue(GrantDenyMember())) GrantDenyMember()->SetAsBoolean(true);
+        if (!IsTrue(type->CanAssignToMembersMember()) && !TextOf(MemberNameMember()).empty())
             MemberNameMember()->SetAsString("");
         if (auto* classRecord = dynamic_cast<TClassRecht*>(this))
-            if (!BoolOf(type->CanAssignToClassMember()) && classRecord->KlassenMember()->Count() > 0)
+            if (!IsTrue(type->CanAssignToClassMember()) && classRecord->KlassenMember()->Count() > 0)
                 classRecord->KlassenMember()->Clear();
     } else if (Sender == BenutzerMember()) {
         TAbstractUser* owner = BenutzerObject();
@@ -134,7 +125,7 @@ std::string TBenutzerRecht::GetClassName() {
 }
 
 std::string TBenutzerRecht::GetStringRepresentation(int32_t) {
-    const std::string grant = Translate(BoolOf(GrantDenyMember()) ? "Erlauben" : "Verweigern");
+    const std::string grant = Translate(IsTrue(GrantDenyMember()) ? "Erlauben" : "Verweigern");
     TRechtTyp* type = RechtTypObject();
     const std::string typeText = type ? type->GetStringRepresentation(1) : std::string();
     const std::string className = GetClassName();

@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "business/users/BUsers.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/users/qorSecurityUtils.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernList.h"
@@ -228,7 +229,6 @@ void WatchMember(TKernMember* member, TKernSubscriber* subscriber, int requested
 
 namespace {
 
-bool BoolOf(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
 int32_t IntOf(TBAInteger* member) { return member->IsNull() ? 0 : member->GetAsInteger(); }
 
 // The user's or group's own rights in the order of their order index.
@@ -258,7 +258,7 @@ TRightsArray OwnRights(TAbstractUser* user, TKernSubscriber* subscriber) {
         r.Kind = static_cast<uint8_t>(IntOf(type->IdxMember()) & 0xFF);
         r.Member = text::UpperCase(record->MemberNameMember()->GetStringRepresentation(1));
         r.Expression = record->ExpressionMember()->GetStringRepresentation(1);
-        r.Granted = BoolOf(record->GrantDenyMember());
+        r.Granted = IsTrue(record->GrantDenyMember());
         if (TEintrag* entry = objectRecord ? objectRecord->eintragObject() : nullptr) {
             r.ObjectEntry = true;
             r.Object = entry->GetId();

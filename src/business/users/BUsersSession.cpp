@@ -13,7 +13,7 @@
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
@@ -136,7 +136,7 @@ void TQorSession::DeriveProjekteAktiv(TKernElement* member, bool subscribe) {
     list->Clear();
     TKernSystem* system = GetKernSystem();
     WatchMember(system->FindClassByExpressionName("Projekt"), subscriber, RequestReevaluate);
-    GetSyncManager().UpdateDatabase();
+    SaveBeforeReading();
     std::unique_ptr<TKernObjectList> active = Fetch(system, "Projekt", "aktiv=1");
     for (int i = 0; i < active->Count(); ++i) list->AddKernObject(active->GetKernObject(i));
 }

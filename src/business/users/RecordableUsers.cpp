@@ -1,7 +1,7 @@
 #include "business/users/RecordableUsers.h"
 
 #include "business/BusinessClasses.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SettingsByName.h"
 #include "kern/KernEvaluator.h"
 #include "kern/KernSystem.h"
 

@@ -6,7 +6,7 @@
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "kerncore/KernExceptions.h"
 #include "kern/KernSubscription.h"
 

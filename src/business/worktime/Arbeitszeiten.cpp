@@ -12,7 +12,8 @@
 #include "business/BusinessClasses.h"
 #include "business/core/Sync.h"
 #include "business/core/UpdateDbTracker.h"
-#include "business/services/AmountsAndTimes.h"
+#include "business/common/AmountsAndTimes.h"
+#include "business/common/ObjectValues.h"
 #include "business/users/BUsers.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/xonLoggerU.h"
@@ -23,7 +24,7 @@
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/sql/SqlUtils.h"
 #include "persistence/sysdb/qorSystemDb.h"
-#include "business/services/SystemDatabase.h"
+#include "business/common/SystemDatabase.h"
 #include "platform/DateTime.h"
 
 namespace kalmor {
@@ -35,8 +36,6 @@ int32_t Minutes(int64_t scaled) { return static_cast<int32_t>(RoundDiv(scaled, 1
 bool IsNull(TKernAttribute* member) { return member->IsNull(); }
 int32_t IntOf(TBAInteger* member) { return member->IsNull() ? 0 : member->GetAsInteger(); }
 int32_t DayOfMember(TBADateTime* member) { return DayOf(member->GetAsDateTime()); }
-bool BoolOf(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 
 void Watch(TKernMember* member, TKernSubscriber* subscriber, int32_t event) { WatchMember(member, subscriber, event); }
 
@@ -130,7 +129,7 @@ TKernAttribute* RecordMember(TBearbeiterVorgabe* record, const std::string& name
 int32_t GetAbschnittEnde(TBearbeiterVorgabe* record, int32_t segmentEnd, int32_t pieceStart) {
     int32_t end = segmentEnd;
     if (IsNull(record->FerienvortragMember()) && IsNull(record->UeberzeitvortragMember())) {
-        if (BoolOf(record->IsMonthMember()))
+        if (IsTrue(record->IsMonthMember()))
             end = LastDayOfMonth(pieceStart);
         else if (text::Trim(TextOf(record->WTageMember())).empty())
             end = DayFrom(PartsOf(pieceStart).Year, 12, 31);
@@ -251,8 +250,8 @@ void LoadAbwesenheiten(TAbstractUser* user, int32_t kind, std::vector<TAbwesenhe
             Watch(absence->TypMember(), subscriber, RequestReevaluate);
             Watch(absence->AktivMember(), subscriber, RequestReevaluate);
             Watch(absence->IsValidMember(), subscriber, RequestReevaluate);
-            if ((kind == -1 || absence->TypMember()->GetAsInteger() == kind) && BoolOf(absence->AktivMember()) &&
-                BoolOf(absence->IsValidMember()))
+            if ((kind == -1 || absence->TypMember()->GetAsInteger() == kind) && IsTrue(absence->AktivMember()) &&
+                IsTrue(absence->IsValidMember()))
                 target.push_back(absence);
         }
     }
@@ -403,7 +402,7 @@ void TBearbeitervorgabeCalc::AddMemberValue(const std::string& memberName, TBear
     if (!member) Unsupported(name);
     Watch(member, subscriber_, RequestReevaluate);
     const bool groupFlag = record->bearbeiterObject() != user_;
-    const bool isMonth = BoolOf(record->IsMonthMember());
+    const bool isMonth = IsTrue(record->IsMonthMember());
     if (name == "ferienvortrag") {
         result = static_cast<int64_t>(IntOf(record->FerienvortragMember())) * 10000;
     } else if (name == "ueberzeitvortrag") {

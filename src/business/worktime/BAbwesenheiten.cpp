@@ -2,8 +2,10 @@
 // corrections, rights with the lock period, validity, names.
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/users/BUsers.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -13,10 +15,8 @@
 namespace kalmor {
 namespace {
 
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 TDateTime DateOf(TBADateTime* member) { return member->IsNull() ? 0.0 : member->GetAsDateTime(); }
 
-TProjektbearbeiter* LoginOf(TQorSession* session) { return session ? session->LoginObject() : nullptr; }
 bool Holds(TProjektbearbeiter* login, int kind, TKernSubscriber* subscriber) {
     return login && login->HasClassRight(kind, nullptr, "", false, subscriber);
 }
@@ -63,7 +63,7 @@ void TAbwesenheit::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     if (bisDatum && !BisDatumMember()->IsNull() && DateOf(DatumMember()) > DateOf(BisDatumMember()))
         DatumMember()->SetAsDate(DateOf(BisDatumMember()));
     if (!datum && !bisDatum) return;
-    TProjektbearbeiter* login = LoginOf(Session ? Session : glbProjekt::Session());
+    TProjektbearbeiter* login = SessionLogin(Session ? Session : glbProjekt::Session());
     if (!login || login->newlyCreatedObjectsMember()->Includes(this)) return;
     // Validated again by the session, so that a move into a locked period
     // makes the absence invalid.
@@ -72,7 +72,7 @@ void TAbwesenheit::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 
 void TAbwesenheit::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                 TKernSubscriber* subscriber, bool& isFinal, bool& result) {
-    TProjektbearbeiter* login = LoginOf(session);
+    TProjektbearbeiter* login = SessionLogin(session);
     result = right == kRightRead;
     TAbstractUser* owner = bearbeiterObject();
     auto* employee = dynamic_cast<TProjektbearbeiter*>(owner);
@@ -120,7 +120,7 @@ bool TAbwesenheit::CheckIsValid(std::vector<std::string>& Messages, TKernSubscri
     }
     auto* employee = dynamic_cast<TProjektbearbeiter*>(bearbeiterObject());
     if (!valid || !employee) return valid;
-    TProjektbearbeiter* login = LoginOf(glbProjekt::Session());
+    TProjektbearbeiter* login = SessionLogin(glbProjekt::Session());
     const bool lockApplies =
         !GetBoolProperty("SupervisorBrichtSperren", Subscriber) || !login ||
         (!Holds(login, kRightSupervisor, Subscriber) && !Holds(login, kRightAdmin, Subscriber) &&

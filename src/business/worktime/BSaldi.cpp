@@ -6,10 +6,11 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/core/Sync.h"
-#include "business/services/SystemDatabase.h"
-#include "business/services/glbProjekt.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SystemDatabase.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "kern/KernList.h"
@@ -23,9 +24,6 @@
 
 namespace kalmor {
 namespace {
-
-bool BoolOf(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 
 int YearOf(int32_t day) { return DecodeDate(day).Year; }
 int32_t Entry(TProjektbearbeiter* user) {
@@ -118,7 +116,7 @@ int32_t DatumOf(TBearbeiterVorgabe* record) { return DayOf(record->datumMember()
 int32_t HolidayBalance(TProjektbearbeiter* user, int32_t x, bool delimited, bool dayBefore,
                        TKernSubscriber* subscriber, int32_t event) {
     WatchMember(user->HasFerienSaldoMember(), subscriber, event);
-    if (!BoolOf(user->HasFerienSaldoMember())) return 0;
+    if (!IsTrue(user->HasFerienSaldoMember())) return 0;
     TBearbeitervorgabeCalc carry(user, event, subscriber, x, x);
     const int32_t c = carry.GetFerienvortrag();
     TBearbeiterVorgabe* carried = carry.LastDefault();
@@ -143,7 +141,7 @@ int32_t HolidayBalance(TProjektbearbeiter* user, int32_t x, bool delimited, bool
 int32_t OvertimeBalance(TProjektbearbeiter* user, int32_t x, bool dayBefore, TKernSubscriber* subscriber,
                         int32_t event) {
     WatchMember(user->HasUeberzeitSaldoMember(), subscriber, event);
-    if (!BoolOf(user->HasUeberzeitSaldoMember())) return 0;
+    if (!IsTrue(user->HasUeberzeitSaldoMember())) return 0;
     TBearbeitervorgabeCalc carry(user, event, subscriber, x, x);
     const int32_t b = carry.GetUeberzeitvortrag();
     const int32_t c = carry.LastDefault() ? DatumOf(carry.LastDefault()) : 0;
@@ -274,7 +272,7 @@ int32_t TProjektbearbeiter::GetArbeitsZeit(int32_t von, int32_t bis, TKernSubscr
     TQorSession* session = glbProjekt::Session();
     if (session) WatchMember(session->LeistSumsOutOfDateMember(), subscriber, RequestReevaluate);
     const int64_t minutes = StoredServiceMinutes(this, von, bis, kind);
-    if (session && BoolOf(session->LeistSumsOutOfDateMember())) session->LeistSumsOutOfDateMember()->SetAsBoolean(false);
+    if (session && IsTrue(session->LeistSumsOutOfDateMember())) session->LeistSumsOutOfDateMember()->SetAsBoolean(false);
     TArbeitszeitCalc calc(this, von, bis, subscriber, false);
     return static_cast<int32_t>(minutes + calc.GetFerienbezug());
 }
@@ -381,7 +379,7 @@ void TProjektbearbeiter::CalcAuswertJahre(TDateTime von, TDateTime bis, TKernObj
         }
     }
     const int32_t entry = Entry(this);
-    const bool overtime = BoolOf(HasUeberzeitSaldoMember());
+    const bool overtime = IsTrue(HasUeberzeitSaldoMember());
     TBearbeiterAuswertJahr* year = nullptr;
     for (; p < end; p = LastDayOfMonth(p) + 1) {
         const DateParts month = DecodeDate(p);

@@ -6,7 +6,9 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/users/BUsers.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "foundation/CurrencyMath.h"
@@ -18,10 +20,7 @@
 namespace kalmor {
 namespace {
 
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
 double FloatOf(TBAFloat* member) { return member->IsNull() ? 0.0 : member->GetAsFloat(); }
-TProjektbearbeiter* LoginOf(TQorSession* session) { return session ? session->LoginObject() : nullptr; }
-
 
 // The weekly target of a record on a date: its distribution, else its
 // monthly or yearly target spread over the days of the date's month or year.
@@ -141,7 +140,7 @@ void TBearbeiterVorgabe::DeriveWSoll(TKernElement* member, bool subscribe) {
 }
 
 bool TBearbeiterVorgabe::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool&) {
-    TProjektbearbeiter* login = LoginOf(session);
+    TProjektbearbeiter* login = SessionLogin(session);
     return login && login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber);
 }
 

@@ -9,7 +9,7 @@
 #include "business/BusinessClasses.h"
 #include "business/accounting/Debitoren.h"
 #include "business/accounting/Kreditoren.h"
-#include "business/services/ExtensionManager.h"
+#include "business/common/ExtensionManager.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/tests/LoggedInSpace.h"
 #include "foundation/xonErrors.h"

@@ -11,7 +11,7 @@
 #include "business/tests/EntryTestSupport.h"
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassesRoot.h"
-#include "business/services/ObjectInterface.h"
+#include "business/common/ObjectInterface.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernList.h"
 #include "kern/KernObjectId.h"

@@ -9,8 +9,8 @@
 
 #include "business/BusinessClasses.h"
 #include "business/projects/tests/ProjectsFixture.h"
-#include "business/services/DocStore.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/DocStore.h"
+#include "business/common/glbProjekt.h"
 #include "business/users/RightKinds.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonUtils.h"

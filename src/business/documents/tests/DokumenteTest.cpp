@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "business/services/DocStore.h"
-#include "business/services/ReportsInterface.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/DocStore.h"
+#include "business/common/ReportsInterface.h"
+#include "business/common/glbProjekt.h"
 #include "business/tests/EntryTestSupport.h"
 #include "business/tests/UsersFixture.h"
 #include "business/tests/SystemSpace.h"

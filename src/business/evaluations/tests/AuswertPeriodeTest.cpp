@@ -11,7 +11,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/evaluations/AuswertProcessor.h"
-#include "business/services/SystemDatabase.h"
+#include "business/common/SystemDatabase.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "business/users/RightKinds.h"

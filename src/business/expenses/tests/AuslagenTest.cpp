@@ -13,7 +13,7 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/core/SystemContext.h"
-#include "business/services/ObjectValues.h"
+#include "business/common/ObjectValues.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"

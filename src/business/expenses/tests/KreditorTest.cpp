@@ -14,7 +14,7 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
-#include "business/services/CmdFactory.h"
+#include "business/common/CmdFactory.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/tests/SystemSpace.h"

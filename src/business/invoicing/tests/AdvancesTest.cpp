@@ -10,7 +10,7 @@
 #include "business/BusinessClasses.h"
 #include "business/invoicing/tests/AdvanceSupport.h"
 #include "business/projects/tests/ProjectsFixture.h"
-#include "business/services/ObjectValues.h"
+#include "business/common/ObjectValues.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
 #include "ocl/KernOcl.h"

@@ -13,7 +13,7 @@
 #include "business/invoicing/tests/InvoiceStandIns.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
 #include "business/tests/FailingSave.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernMultiLink.h"
 #include "testing/base/Messages.h"

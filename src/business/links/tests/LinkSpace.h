@@ -7,7 +7,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "business/tests/SystemSpace.h"
 
 namespace kalmor::test {

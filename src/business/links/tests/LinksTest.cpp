@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "business/links/BLinks.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "business/links/tests/LinkSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernSystem.h"

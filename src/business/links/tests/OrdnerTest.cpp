@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "business/core/UpdateDbTracker.h"
 #include "business/links/BLinks.h"
 #include "business/links/tests/LinkSpace.h"
+#include "business/tests/FailingSave.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
@@ -284,6 +286,26 @@ TEST(Ordner, AnSqlFolderConditionNeverChangesData) {
     ASSERT_EQ(captions.size(), 2u);
     EXPECT_EQ(captions[0].AsString(), "a");
     EXPECT_EQ(captions[1].AsString(), "b");
+}
+
+// A folder's read saves the pending changes first; when that save fails, the
+// folder still lists the stored rows and the failure is logged.
+TEST(Ordner, AnSqlFolderListsTheStoredRowsWhenTheSaveBeforeItsReadFails) {
+    LinkSpace space;
+    for (const char* caption : {"b", "a"}) Note(space, caption);
+    space.Save();
+    Note(space, "ungespeichert");
+    auto* folder = space.New<TSqlOrdner>("SqlOrdner");
+    folder->ExpressionMember()->SetAsString("Notiz");
+    enginetest::LogCapture log("sync");
+    InterfacePtr<IUpdateDbListener> failing(new FailingSave);
+    GetUpdateDbTracker().AddListener(failing);
+    folder->WhereClauseMember()->SetAsString("Bezeichnung<>'x' order by Bezeichnung");
+    folder->RefreshEintraege();
+    const std::vector<std::string> listed = Captions(folder);
+    GetUpdateDbTracker().RemoveListener(failing.get());
+    EXPECT_EQ(listed, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(log.Contains("The save before a read failed")) << ::testing::PrintToString(log.Lines());
 }
 
 TEST(Ordner, AQueryFolderAppendsExcludesAndIntersectsItsSources) {

@@ -9,7 +9,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/Sync.h"
 #include "business/projects/tests/ProjectsFixture.h"
-#include "business/services/ObjectValues.h"
+#include "business/common/ObjectValues.h"
 #include "business/users/RightKinds.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"

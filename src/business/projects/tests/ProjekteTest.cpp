@@ -9,8 +9,10 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "business/core/UpdateDbTracker.h"
 #include "business/projects/BProjektTypen.h"
 #include "business/projects/tests/ProjectsFixture.h"
+#include "business/tests/FailingSave.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -20,6 +22,7 @@
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
 #include "testing/base/Messages.h"
+#include "testing/persistence/engines/EngineTestSupport.h"
 
 namespace kalmor::test {
 namespace {
@@ -319,6 +322,28 @@ TEST_F(Projekte, ARestrictedProjectTypeShowsItsProjectsOnlyToAssignedEmployees) 
     EXPECT_TRUE(link->CheckLinkMember("Bearbeiter", user, 0, true));
 }
 
+// The projects an employee may record for save the pending changes before
+// they read; when that save fails, they still answer from the stored rows and
+// the failure is logged.
+TEST_F(Projekte, TheRecordableProjectsAnswerWhenTheSaveBeforeTheirReadFails) {
+    auto* type = space.New<TProjektTyp>("Projekttyp");
+    NewProjekt("A")->SettypObject(type);
+    auto* employee = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    space.Save();
+    space.New<TWaehrung>("Waehrung");
+    enginetest::LogCapture log("sync");
+    InterfacePtr<IUpdateDbListener> failing(new FailingSave);
+    GetUpdateDbTracker().AddListener(failing);
+    std::vector<std::string> codes;
+    const std::string error = MessageOf<std::exception>([&] {
+        TKernObjectList* list = employee->ErfProjekteMember();
+        for (int i = 0; i < list->Count(); ++i) codes.push_back(list->GetKernObject(i)->GetStringRepresentation(1));
+    });
+    GetUpdateDbTracker().RemoveListener(failing.get());
+    EXPECT_EQ(error, "(no error)");
+    EXPECT_EQ(codes, (std::vector<std::string>{"A"}));
+    EXPECT_TRUE(log.Contains("The save before a read failed")) << ::testing::PrintToString(log.Lines());
+}
 
 TEST_F(Projekte, AFlatRatePhaseIsFrozenOnceItsInvoiceIsBilled) {
     auto* p = NewProjekt("A");

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/services/AmountsAndTimes.h"
-#include "business/services/ObjectValues.h"
+#include "business/common/AmountsAndTimes.h"
+#include "business/common/ObjectValues.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/UsersFixture.h"
 #include "business/users/RecordableUsers.h"

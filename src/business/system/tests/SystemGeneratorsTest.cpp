@@ -14,8 +14,8 @@
 
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
-#include "business/services/SystemDatabase.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SystemDatabase.h"
+#include "business/common/SettingsByName.h"
 #include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"
 #include "persistence/db/KernDBInterfaces.h"

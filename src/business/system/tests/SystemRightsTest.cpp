@@ -6,9 +6,9 @@
 #include <set>
 
 #include "business/BusinessClasses.h"
-#include "business/services/OrderIndexesAndTexts.h"
-#include "business/services/qorOclEvaluatorProvider.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/OrderIndexesAndTexts.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "business/common/SettingsByName.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "foundation/xonErrors.h"

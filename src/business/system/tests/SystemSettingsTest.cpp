@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "business/BusinessClasses.h"
-#include "business/services/SystemDatabase.h"
-#include "business/system/SettingsByName.h"
+#include "business/common/SystemDatabase.h"
+#include "business/common/SettingsByName.h"
 #include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"
 #include "persistence/mapping/KernDefaultMapper.h"

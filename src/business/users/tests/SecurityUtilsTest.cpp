@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "business/users/qorSecurityUtils.h"
 #include "business/tests/ProjektSpace.h"
 #include "kern/KernElement.h"

@@ -13,7 +13,7 @@
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "business/tests/SystemSpace.h"

@@ -10,7 +10,7 @@
 #include "business/tests/UsersFixture.h"
 #include "business/links/BLinks.h"
 #include "business/core/SystemContext.h"
-#include "business/services/glbProjekt.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernList.h"
 #include "persistence/mapping/KernDefaultMapper.h"

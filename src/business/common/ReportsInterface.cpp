@@ -1,0 +1,25 @@
+#include "business/common/ReportsInterface.h"
+
+#include <utility>
+
+#include "base/Exception.h"
+#include "base/ProcessValue.h"
+
+namespace kalmor {
+namespace {
+
+constinit ProcessValue<TReportManager> manager{"ReportsInterface.ReportManager"};
+
+}  // namespace
+
+namespace ReportsInterface {
+
+void SetReportManager(TReportManager value) { *manager = std::move(value); }
+
+const TReportManager& ReportManager() {
+    if (!manager->IsReportAvailable) throw Exception("ReportsInterface.ReportManager: no ReportManager registered");
+    return *manager;
+}
+
+}  // namespace ReportsInterface
+}  // namespace kalmor

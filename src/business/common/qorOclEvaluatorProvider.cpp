@@ -1,0 +1,158 @@
+#include "business/common/qorOclEvaluatorProvider.h"
+
+#include "base/Exception.h"
+#include "base/ProcessValue.h"
+#include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
+#include "foundation/xonErrors.h"
+#include "foundation/xonLoggerU.h"
+#include "kern/KernMember.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
+
+namespace kalmor {
+
+namespace {
+
+// Without a session or its login only the session, the settings and the
+// database version may be read, and only as whole objects.
+bool ReadableWithoutLogin(TKernObject* object) {
+    return object->InheritsFrom(TQorSession::StaticClass()) || object->InheritsFrom(TProperty::StaticClass()) ||
+           object->InheritsFrom(TDBVersion::StaticClass());
+}
+
+bool ObjectRead(TBusinessClassesRoot* object, const std::string& memberName) {
+    TQorSession* session = BusinessSession();
+    if (!session) return ReadableWithoutLogin(object);
+    return object->CheckRight(session, kRightRead, memberName);
+}
+
+std::string TypeNameOf(TKernElement* element) {
+    TKernMetaElement* type = element->GetKernType();
+    return type ? type->GetExpressionName() : std::string();
+}
+
+}  // namespace
+
+bool ReadAllowed(TKernElement* element) {
+    bool allowed = true;
+    if (!element) return true;
+    if (auto* object = dynamic_cast<TBusinessClassesRoot*>(element)) {
+        allowed = ObjectRead(object, "");
+    } else if (auto* member = dynamic_cast<TKernMember*>(element)) {
+        if (auto* owner = dynamic_cast<TBusinessClassesRoot*>(member->GetOwningObject()))
+            allowed = ObjectRead(owner, member->GetKernMemberRTInfo()->GetExpressionName());
+    }
+    if (!allowed && dynamic_cast<TKernBusinessElement*>(element))
+        LogDebug("security", Format("read-access check on %s:%s failed", {TypeNameOf(element), element->ClassName()}));
+    return allowed;
+}
+
+void ReadCheck(TKernElement* element) {
+    if (ReadAllowed(element)) return;
+    throw EXonReadCheckException("read-access check failed.", element ? TypeNameOf(element) : std::string());
+}
+
+// ------------------------------------------------------------------- pool
+
+TOclEvaluatorProvider::TOclEvaluatorProvider() {
+    systemWatcher_.SetMethod([this](TObject*, int32_t sentEvent, int32_t) {
+        if (sentEvent != EventDestroying) return;
+        system_ = nullptr;
+        systemGone_ = true;
+        if (index_ < 0) evaluators_.clear();  // before the types they refer to
+    });
+}
+
+TOclEvaluatorProvider::~TOclEvaluatorProvider() { systemWatcher_.CancelAllSubscriptions(); }
+
+void TOclEvaluatorProvider::FollowDefaultSystem() {
+    TKernSystem* current = TKernSystem::FindDefaultSystem();
+    if (current == system_ && !systemGone_) return;
+    evaluators_.clear();
+    systemGone_ = false;
+    systemWatcher_.CancelAllSubscriptions();
+    system_ = current;
+    if (current) current->AddEventSubscription(&systemWatcher_, EventDestroying, RequestReevaluate);
+}
+
+TKernOcl* TOclEvaluatorProvider::GetEvaluator() {
+    if (index_ < 0) FollowDefaultSystem();
+    ++index_;
+    if (index_ < static_cast<int32_t>(evaluators_.size())) return evaluators_[static_cast<size_t>(index_)].get();
+    auto evaluator = std::make_unique<TKernOcl>();
+    evaluator->SetElementFilter([](TKernElement* element) {
+        ReadCheck(element);
+        return true;
+    });
+    evaluators_.push_back(std::move(evaluator));
+    return evaluators_.back().get();
+}
+
+void TOclEvaluatorProvider::ReturnEvaluator(TKernOcl* evaluator) {
+    if (evaluators_.empty() || index_ < 0 || evaluators_[static_cast<size_t>(index_)].get() != evaluator)
+        throw Exception("TOclEvaluatorProvider: illegal usage of ReturnEvaluator");
+    while (static_cast<int32_t>(evaluators_.size()) > index_ + 1) evaluators_.pop_back();
+    --index_;
+}
+
+void TOclEvaluatorProvider::Evaluate(const std::string& expression, TKernElement* element,
+                                     TKernIndirectElement* result, bool resubscribe, TKernSubscriber* subscriber) {
+    TKernOcl* evaluator = GetEvaluator();
+    try {
+        evaluator->Evaluate(expression, element, subscriber, resubscribe, result);
+    } catch (...) {
+        ReturnEvaluator(evaluator);
+        throw;
+    }
+    ReturnEvaluator(evaluator);
+}
+
+void TOclEvaluatorProvider::SetVariableFromExpression(const std::string& name, TKernElement* element, bool subscribe,
+                                                      const std::string& expression) {
+    TKernOcl* evaluator = GetEvaluator();
+    try {
+        evaluator->SetVariableFromExpression(name, expression, element, subscribe);
+    } catch (...) {
+        ReturnEvaluator(evaluator);
+        throw;
+    }
+    ReturnEvaluator(evaluator);
+}
+
+namespace {
+constinit ProcessValue<std::unique_ptr<TOclEvaluatorProvider>> provider{"qorOclEvaluatorProvider"};
+}  // namespace
+
+TOclEvaluatorProvider& OclEvaluatorProvider() {
+    if (!*provider) *provider = std::make_unique<TOclEvaluatorProvider>();
+    return **provider;
+}
+
+void FreeOclEvaluatorProvider() { provider->reset(); }
+
+// ---------------------------------------------------------- entry points
+
+bool TryEvaluateOcl(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
+                    bool resubscribe, TKernSubscriber* subscriber) {
+    try {
+        OclEvaluatorProvider().Evaluate(expression, element, result, resubscribe, subscriber);
+        if (ReadAllowed(result->GetHeldValue())) return true;
+    } catch (const EXonReadCheckException&) {
+    }
+    result->Clear();
+    return false;
+}
+
+void EvaluateOclReadChecked(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
+                            bool resubscribe, TKernSubscriber* subscriber) {
+    OclEvaluatorProvider().Evaluate(expression, element, result, resubscribe, subscriber);
+    ReadCheck(result->GetHeldValue());
+}
+
+void SetOclVariable(const std::string& name, TKernElement* element, bool subscribe, const std::string& expression) {
+    OclEvaluatorProvider().SetVariableFromExpression(name, element, subscribe, expression);
+}
+
+}  // namespace kalmor

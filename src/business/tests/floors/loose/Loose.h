@@ -1,0 +1,2 @@
+#pragma once
+// A unit of a folder that stands on no floor.
