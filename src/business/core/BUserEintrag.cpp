@@ -16,6 +16,7 @@
 #include "business/common/OrderIndexesAndTexts.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/SettingsByName.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
@@ -152,12 +153,16 @@ TProjektbearbeiter* Login() {
     return session ? session->LoginObject() : nullptr;
 }
 
-// The display text of an expression's result on the element; empty for no
+// The display text of an expression's result on the element, evaluated with
+// the rights of the logged-in user: what the user may not read gives "#"
+// (and the text is derived again when another user logs in); empty for no
 // result.
 std::string EvaluateText(TKernElement* element, const std::string& expression, TKernSubscriber* subscriber,
                          bool resubscribe) {
+    if (TQorSession* session = Session(); session && subscriber)
+        session->LoginMember()->AddSubscription(subscriber, KernEventSet({EventValueChanged}), RequestResubscribe);
     TKernIndirectElement result;
-    element->EvaluateAndSubscribeToExpression(expression, subscriber, &result, resubscribe);
+    if (!TryEvaluateOcl(element, expression, &result, resubscribe, subscriber)) return "#";
     auto* value = dynamic_cast<TKernDirectElement*>(result.GetValue());
     return value ? value->GetStringRepresentation(1) : std::string();
 }

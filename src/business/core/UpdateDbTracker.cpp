@@ -49,6 +49,21 @@ bool OnlyFrozenSumsChanged(TOffeneLeistung* service) {
     return frozen;
 }
 
+// The copies for the sums of the database of every open service to be
+// written, up to date: one whose value was never read has no derivation yet
+// that the deferred queue would repeat (a new one, say).
+void DeriveFrozenSums(TKernSystem* system) {
+    for (TKernObject* object : system->GetDirtyObjects()) {
+        const TKernPersistenceState state = object->GetPersistenceState();
+        if (!object->InheritsFrom(TOffeneLeistung::StaticClass()) || state == bpsToDelete || state == bpsDeletedNew ||
+            state == bpsDeletedOld)
+            continue;
+        auto* service = static_cast<TOffeneLeistung*>(object);
+        service->WertExtMember()->GetAsCurrency();
+        service->MinutenExtMember()->GetAsInteger();
+    }
+}
+
 }  // namespace
 
 bool IsModifiedStoredMember(TKernMember* member) {
@@ -88,6 +103,7 @@ void TUpdateDbTracker::UpdateDatabase() {
         if (validate_) validate_(*session);
         else session->ValidateObjects();
     }
+    DeriveFrozenSums(system);
     TKernDerivedElementQueue::Flush();
     if (suppressStamps_ <= 0) StampEntries();
 

@@ -23,6 +23,7 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
+#include "kern/KernDerivedElementQueue.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "kern/KernObjectId.h"
@@ -422,6 +423,14 @@ TProjektEintrag* TOffeneLeistung::MakeVerrechnet() {
 }
 
 TProjektEintrag* TVerrechneteLeistung::MakeOffen() { return projekte::ReplaceEntry(this, false); }
+
+// The external value and minutes keep the copies that the sums of the
+// database read: after a change of what they derive from, they are derived
+// again before the next save even when nobody reads them.
+TKernDerivedElementSubscriber* TOffeneLeistung::CreateDerivedElementSubscriber(TKernMember* member) {
+    if (member == WertExtMember() || member == MinutenExtMember()) return new TKernDerivedElementQueue(member);
+    return TLeistung::CreateDerivedElementSubscriber(member);
+}
 
 // ------------------------------------------------------------- reactions
 

@@ -10,7 +10,8 @@
 // before the end of any presence time of the same employee and day that comes
 // before it in the order by start; a start equal to an earlier end is
 // allowed. The check and the container read the stored presence times after
-// the save that reads make (SaveBeforeReading).
+// the save that reads make (SaveBeforeReading); inside a save the check also
+// counts the unsaved times of the object space.
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
@@ -129,12 +130,23 @@ bool TPraesenzZeit::CheckIsValid(std::vector<std::string>& Messages, TKernSubscr
     std::unique_ptr<TKernObjectList> day(TKernObjectList::CreateTypedList(GetKernSystem(), TPraesenzZeit::StaticClass()));
     FetchStored(employee, employee->praesenzzeitenMember(), day.get(),
                 "datum=" + SqlHelper().QuotedDate(DateOf(datumMember()->GetAsDateTime())), "von");
+    // The read covers the stored rows. Inside a save (which does not save
+    // again) the object space holds changes not written yet: every time
+    // counts as it is now, the unsaved ones of the employee and day too.
+    const TDateTime date = DateOf(datumMember()->GetAsDateTime());
     std::vector<TPraesenzZeit*> ordered;
-    for (int i = 0; i < day->Count(); ++i)
-        if (auto* p = dynamic_cast<TPraesenzZeit*>(day->GetKernObject(i))) ordered.push_back(p);
-    // The read covers the stored rows; this one counts as it is now, also
-    // when it is not stored yet.
-    if (std::find(ordered.begin(), ordered.end(), this) == ordered.end()) ordered.push_back(this);
+    auto add = [&](TPraesenzZeit* p) {
+        if (!p || std::find(ordered.begin(), ordered.end(), p) != ordered.end()) return;
+        const TKernPersistenceState state = p->GetPersistenceState();
+        if (state == bpsToDelete || state == bpsDeletedNew || state == bpsDeletedOld) return;
+        if (p != this && (p->bearbeiterObject() != employee || p->datumMember()->IsNull() ||
+                          DateOf(p->datumMember()->GetAsDateTime()) != date))
+            return;
+        ordered.push_back(p);
+    };
+    for (int i = 0; i < day->Count(); ++i) add(dynamic_cast<TPraesenzZeit*>(day->GetKernObject(i)));
+    for (TKernObject* changed : GetKernSystem()->GetDirtyObjects()) add(dynamic_cast<TPraesenzZeit*>(changed));
+    add(this);
     std::stable_sort(ordered.begin(), ordered.end(), [](TPraesenzZeit* a, TPraesenzZeit* b) {
         if (!IsSet(b->vonMember())) return false;
         return !IsSet(a->vonMember()) || a->vonMember()->GetAsDateTime() < b->vonMember()->GetAsDateTime();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
@@ -20,6 +22,7 @@
 #include "business/users/BUsers.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "foundation/xonLoggerU.h"
 #include "kern/KernMLString.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
@@ -699,8 +702,30 @@ TProjektEintrag* ReplaceEntry(TProjektEintrag* entry, bool billing, const TEntry
         replacement->DoDelete();
         throw;
     }
-    EmptyLinks(entry);
-    entry->DoDelete();
+    // The old object goes. When that fails on the way (a link that cannot be
+    // loaded, a refusal), it gets its single links and lists back and the
+    // new object goes, so that the entry stays once, in its old class.
+    std::vector<std::pair<TKernObjectReference*, TKernObject*>> singles;
+    for (int m = 0; m < entry->GetKernMemberCount(); ++m) {
+        auto* single = dynamic_cast<TKernObjectReference*>(entry->InternalMember(m));
+        if (single && !single->GetIsDerived() && single->GetPersistent()) singles.emplace_back(single, nullptr);
+    }
+    try {
+        for (auto& [single, object] : singles) object = single->GetKernObject();
+        EmptyLinks(entry);
+        entry->DoDelete();
+    } catch (...) {
+        try {
+            for (const auto& [single, object] : singles)
+                if (single->GetKernObject() != object) single->SetKernObject(object);
+            MoveListsBack(replacement, entry);
+        } catch (const std::exception& e) {
+            LogError("BProjekte", std::string("Eintrag nicht wiederhergestellt: ") + e.what());
+        }
+        EmptyLinks(replacement);
+        replacement->DoDelete();
+        throw;
+    }
     return replacement;
 }
 

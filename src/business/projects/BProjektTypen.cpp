@@ -145,12 +145,14 @@ void TProjektTyp::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     if (Sender == xPasswordFibuMember()) ProtectStoredPassword(xPasswordFibuMember());
 }
 
-// The effective accounting password is never read as a member: not by any
-// user, not through expressions, lists, reports or interfaces that read
-// members by name.
+// The accounting password, the type's own and the effective one, is never
+// read as a member: not by any user, not through expressions, lists, reports
+// or interfaces that read members by name (AccountingPasswordOf gives it to
+// the accounting extension).
 void TProjektTyp::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                TKernSubscriber* subscriber, bool& isFinal, bool& result) {
-    if (right == kRightRead && memberName == "PASSWORDFIBU") {
+    const std::string name = text::UpperCase(memberName);
+    if (right == kRightRead && (name == "PASSWORDFIBU" || name == "XPASSWORDFIBU")) {
         result = false;
         isFinal = true;
         return;

@@ -812,6 +812,12 @@ void TProjekt::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
                 if (!IsTrue(invoice->VerrechnetMember())) invoice->SetWaehrungObject(currency);
         TKernMultiLink* open = OffeneLeistungenMember();
         open->EnsureRange(0, open->Count() - 1);
+        // The services hear of the change only after this reaction: their
+        // currency is derived again first, so that they are re-rated in the
+        // new one (its rate table and rounding).
+        for (int i = 0; i < open->Count(); ++i)
+            if (auto* service = dynamic_cast<TLeistung*>(open->GetKernObject(i)))
+                service->WaehrungMember()->SetDeriverState(KernDeriverSubscriptionsOutOfDate);
         for (int i = 0; i < open->Count(); ++i)
             if (auto* service = dynamic_cast<TLeistung*>(open->GetKernObject(i))) projekte::RerateAutomatically(service);
     } else if (Sender == KundeMember()) {

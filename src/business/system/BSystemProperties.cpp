@@ -20,6 +20,7 @@
 #include "business/common/qorSessionAccess.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
+#include "business/core/BusinessClassesRoot.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernEvaluator.h"
@@ -161,6 +162,27 @@ std::vector<std::string> CommaTextEntries(const std::string& text) {
 bool IsMasked(TProperty* p) {
     auto* s = dynamic_cast<TStringProperty*>(p);
     return s && !s->MaskedMember()->IsNull() && s->MaskedMember()->GetAsBoolean();
+}
+
+// Set while a masked setting's value member receives its stored form, so
+// that the form is not protected a second time.
+constinit ProcessValue<bool> writingMaskedForm{"BSystem.WritingMaskedForm"};
+
+class TWritingMaskedForm {
+public:
+    TWritingMaskedForm() : previous_(*writingMaskedForm) { *writingMaskedForm = true; }
+    ~TWritingMaskedForm() { *writingMaskedForm = previous_; }
+    TWritingMaskedForm(const TWritingMaskedForm&) = delete;
+    TWritingMaskedForm& operator=(const TWritingMaskedForm&) = delete;
+
+private:
+    bool previous_;
+};
+
+// The stored form of the clear text written into a masked setting.
+void WriteMaskedForm(TStringProperty* s, const std::string& clear) {
+    const TWritingMaskedForm writing;
+    s->PropertyValueMember()->SetAsString(clear.empty() ? "" : MaskedSettingStoredForm(clear));
 }
 
 // Masked values are read only by a logged-in user who may read the value.
@@ -357,8 +379,7 @@ void TProperty::SetStringRepresentation(int32_t representation, const std::strin
         return;
     }
     if (IsMasked(this)) {
-        static_cast<TStringProperty*>(this)->PropertyValueMember()->SetAsString(
-            text.empty() ? "" : MaskedSettingStoredForm(text));
+        WriteMaskedForm(static_cast<TStringProperty*>(this), text);
         return;
     }
     value->SetStringRepresentation(representation, text);
@@ -375,6 +396,18 @@ void TProperty::SubscribeToStringRepresentation(int32_t representation, TKernSub
     if (auto* a = dynamic_cast<TAuswahlProperty*>(this)) a->AuswahllisteMember()->DefaultSubscribe(subscriber, requestedEvent);
     if (dynamic_cast<TMinutenProperty*>(this)) GetIntegerProperty("AnzeigeMinuten", subscriber, requestedEvent);
     (void)representation;
+}
+
+// A value written into a masked setting through its value member is the
+// clear text: it is replaced by its stored form, once (the form written by
+// SetStringRepresentation is not protected again).
+void TStringProperty::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
+    TProperty::QorMemberChanged(Session, Sender);
+    if (Sender != PropertyValueMember() || *writingMaskedForm || !IsMasked(this)) return;
+    const std::string clear = PropertyValueMember()->GetAsString();
+    if (clear.empty()) return;
+    const TMemberChangedSuppression once;  // the change was reported already
+    WriteMaskedForm(this, clear);
 }
 
 // --------------------------------------------------------- object settings

@@ -130,6 +130,10 @@ TEST(Entries, ValidityDecidesHintAndIconBlockAndAnInactiveEntryShowsTheLaterBloc
 TEST(Entries, TheDisplayTextComesFromTheEntrysExpressionAndAFailingOneShowsAnError) {
     TKernOcl::RegisterAsSystemEvaluator();
     BusinessSpace space{AnsweredUserInstaller()};
+    // The expression reads with the rights of the logged-in user, here one
+    // who may read everything.
+    space.Session()->SetLoginObject(space.New<TProjektbearbeiter>("Projektbearbeiter"));
+    SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
     auto* firma = space.New<TFirma>("Firma");
     std::string text = "unchanged";
     EXPECT_FALSE(firma->xonGetStringRep(1, text));
@@ -144,6 +148,11 @@ TEST(Entries, TheDisplayTextComesFromTheEntrysExpressionAndAFailingOneShowsAnErr
     firma->StringRepExpressionMember()->SetAsString("self.gibtEsNicht");
     EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "#Error#");
     EXPECT_EQ(firma->GetDisplayClassName(nullptr, RequestReevaluate), "Firma");
+    // Without a logged-in user nothing of the entry may be read.
+    firma->StringRepExpressionMember()->SetAsString("'Firma in ' + self.Landcode");
+    EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "Firma in DE");
+    space.Session()->SetLoginObject(nullptr);
+    EXPECT_EQ(firma->DerivedStringRepMember()->GetAsString(), "#");
 }
 
 // Notes whether it heard of a change.

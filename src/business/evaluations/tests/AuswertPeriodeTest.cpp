@@ -102,6 +102,10 @@ protected:
         s->sqlMinutenExtMember()->SetAsInteger(minutes);
         s->WertIntMember()->SetAsCurrency(Amount(wertExt));
         s->sqlWertExtMember()->SetAsCurrency(Amount(wertExt));
+        // The value and minutes an open service derives its stored copies
+        // from at the save.
+        s->xWertExtMember()->SetAsCurrency(Amount(wertExt));
+        s->xMinutenExtMember()->SetAsInteger(minutes);
         s->AnsatzKostenMember()->SetAsCurrency(Amount("60"));
         return s;
     }

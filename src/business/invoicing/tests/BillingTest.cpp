@@ -13,6 +13,7 @@
 
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
+#include "business/core/BusinessClassesRoot.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/invoicing/tests/AdvanceSupport.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
@@ -173,6 +174,42 @@ TEST_F(Billing, AFailingMoveLeavesTheInvoiceAndEveryEntryAsTheyWere) {
     invoice->MakeVerrechnet();
     EXPECT_EQ(Stored("VERRECHNETELEISTUNG"), 4);
     EXPECT_EQ(Stored("OFFENELEISTUNG"), 0);
+}
+
+TEST_F(Billing, AMoveThatFailsWhileTheOpenEntryGoesLeavesItOpenOnceAndNothingBilled) {
+    std::vector<TOffeneLeistung*> services{OnInvoice(60), OnInvoice(30), OnInvoice(45)};
+    Save();
+    // The second open service cannot be removed (its links emptied already):
+    // a link that no longer loads, say.
+    int removals = 0;
+    TEventScriptService scripts;
+    scripts.RunDeleteEvents = [&removals](TKernObject* object) {
+        if (object->InheritsFrom(TOffeneLeistung::StaticClass()) && ++removals == 2)
+            throw Exception("Verbindung zur Datenbank unterbrochen");
+    };
+    SetEventScriptService(std::move(scripts));
+    struct Restore {
+        ~Restore() { SetEventScriptService({}); }
+    } restore;
+    EXPECT_EQ(MessageOf<Exception>([&] { invoice->MakeVerrechnet(); }), "Verbindung zur Datenbank unterbrochen");
+    EXPECT_FALSE(invoice->VerrechnetMember()->GetAsBoolean());
+    EXPECT_EQ(Classes(invoice->LeistungenMember()), std::vector<std::string>(3, "OffeneLeistung"));
+    EXPECT_EQ(Classes(projekt->OffeneLeistungenMember()), std::vector<std::string>(3, "OffeneLeistung"));
+    EXPECT_EQ(projekt->VerrechneteLeistungenMember()->Count(), 0);
+    TOffeneLeistung* failed = services[1];
+    EXPECT_EQ(failed->RechnungObject(), invoice);
+    EXPECT_EQ(failed->GetProjekt(), projekt);
+    EXPECT_EQ(failed->MinutenIntMember()->GetAsInteger(), 30);
+
+    // Saved so, each service is stored once, open; billing again bills each
+    // once.
+    Save();
+    EXPECT_EQ(Stored("OFFENELEISTUNG"), 3);
+    EXPECT_EQ(Stored("VERRECHNETELEISTUNG"), 0);
+    SetEventScriptService({});
+    invoice->MakeVerrechnet();
+    EXPECT_EQ(Stored("VERRECHNETELEISTUNG"), 3);
+    EXPECT_EQ(fbtest::Column(*check, "SELECT COUNT(*) FROM OFFENELEISTUNG").at(0).AsInt64(), 0);
 }
 
 TEST_F(Billing, TheChecksComeFirstAndABilledInvoiceIsOnlyRefreshed) {

@@ -142,6 +142,20 @@ TEST_F(PraesenzZeiten, TheCheckOfANewTimeInsideTheSaveDoesNotSaveAgain) {
     EXPECT_EQ(space.Scalar("SELECT COUNT(*) FROM PraesenzZeit WHERE von = '02.03.2026 12:00:00'").AsInteger(), 1);
 }
 
+TEST_F(PraesenzZeiten, OverlappingNewTimesSavedTogetherSeeEachOther) {
+    // The first read of a validity saves; that save checks the user's new
+    // entries before it writes a row: each check sees the other new times.
+    TPraesenzZeit* first = NewTime(At(8, 0), At(12, 0), user);
+    TPraesenzZeit* second = NewTime(At(11, 30), At(17, 0), user);
+    TPraesenzZeit* third = NewTime(At(16, 0), At(18, 0), user);
+    NewTime(At(7, 0), At(9, 0), user)->datumMember()->SetAsDateTime(Day() + 1);  // another day
+    EXPECT_TRUE(first->IsValidMember()->GetAsBoolean());
+    EXPECT_EQ(space.Scalar("SELECT COUNT(*) FROM PraesenzZeit").AsInteger(), 4);
+    EXPECT_FALSE(second->IsValidMember()->GetAsBoolean());
+    EXPECT_FALSE(third->IsValidMember()->GetAsBoolean());
+    EXPECT_EQ(Messages(third), std::vector<std::string>{"Zeitraum überschneidet sich mit anderer Präsenzzeit"});
+}
+
 TEST_F(PraesenzZeiten, RightsFollowTheEmployeeAndTheRecordingRights) {
     auto* other = space.New<TProjektbearbeiter>("Projektbearbeiter");
     auto* own = NewTime(At(8, 0), At(9, 0), user);

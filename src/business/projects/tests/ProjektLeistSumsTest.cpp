@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "business/BusinessClasses.h"
+#include "business/core/Sync.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/FailingSave.h"
@@ -98,6 +99,28 @@ TEST_F(ProjektLeistSums, TheSumsByPhaseAndInvoiceCoverTheChangesSavedFirst) {
     const auto& dirty = space.System()->GetDirtyObjects();
     EXPECT_NE(std::find(dirty.begin(), dirty.end(), unsaved), dirty.end());
     GetUpdateDbTracker().RemoveListener(failing.get());
+}
+
+TEST_F(ProjektLeistSums, TheExternalSumsSeeTheValueOfAServiceThatNobodyRead) {
+    TProjektPhase* a = NewPhase("A");
+    TLeistung* service = NewService("OffeneLeistung", a, 60);
+    service->AnsatzExtMember()->SetAsCurrency(Currency::FromScaled(1000000));
+    auto external = [&] {
+        TKernObjectList* list = projekt->LeistSumsMember();
+        EXPECT_EQ(list->Count(), 1);
+        auto* sum = static_cast<TLeistSum*>(list->GetKernObject(0));
+        return std::make_pair(sum->WertExtOffenMember()->GetAsCurrency(), sum->MinutenExtOffenMember()->GetAsInteger());
+    };
+    // A new service saved without its value ever being read (the save of
+    // the program, which brings derived values up to date first).
+    GetSyncManager().UpdateDatabase();
+    EXPECT_EQ(external(), std::make_pair(Currency::FromScaled(1000000), 60));
+    // What the value derives from changes; the save comes before any read of
+    // the value.
+    a->verrechenbarMember()->SetAsBoolean(false);
+    GetSyncManager().UpdateDatabase();
+    space.Session()->LeistSumsOutOfDateMember()->SetAsBoolean(true);
+    EXPECT_EQ(external(), std::make_pair(Currency{}, 0));
 }
 
 }  // namespace

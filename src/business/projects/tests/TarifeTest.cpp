@@ -268,6 +268,22 @@ TEST_F(Tarife, AReRatingStoresTheRatesOrFailsWithoutChangingThem) {
     EXPECT_TRUE(TOffeneLeistung::DoCheckCreate(space.Session(), nullptr, isFinal));
 }
 
+TEST_F(Tarife, ACurrencyChangeOfTheProjectReratesItsOpenServicesInTheNewCurrency) {
+    RatesNotRounded();
+    projekt->SetWaehrungObject(chf);
+    projekt->SetTarifstufeObject(step);
+    table->SetAnsatz(step, level, 0, C(1900000));
+    auto* eur = space.New<TWaehrung>("Waehrung");
+    TTariftabelle::GetTabelle(eur, nullptr)->SetAnsatz(step, level, 0, C(1701200));
+    TOffeneLeistung* service = NewService();
+    service->UpdateSatz();
+    EXPECT_EQ(service->WaehrungMember()->GetKernObject(), chf);
+    EXPECT_EQ(service->AnsatzExtMember()->GetAsCurrency(), C(1900000));
+    projekt->SetWaehrungObject(eur);
+    EXPECT_EQ(service->WaehrungMember()->GetKernObject(), eur);
+    EXPECT_EQ(service->AnsatzExtMember()->GetAsCurrency(), C(1701200));  // the EUR table's rate
+}
+
 TEST_F(Tarife, ADailyFlatRateActivityFixesTheValueAndTheLockDateStopsAutomaticReRatings) {
     auto* activity = space.New<TTaetigkeit>("Taetigkeit");
     activity->UseTagespauschaleMember()->SetAsBoolean(true);

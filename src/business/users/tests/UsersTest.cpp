@@ -487,7 +487,9 @@ TEST(Users, NamesFollowTheInitialsSettingsAndTheRepresentationExpression) {
     user->xBriefNameMember()->SetAsString("Frau A. Muster");
     EXPECT_EQ(user->BriefNameMember()->GetAsString(), "Frau A. Muster");
 
-    // A representation expression comes first, for users and groups alike.
+    // A representation expression comes first, for users and groups alike;
+    // it reads with the rights of the logged-in user (here an administrator).
+    f.Login(f.Admin());
     user->StringRepExpressionMember()->SetAsString("'Login ' + loginName");
     EXPECT_EQ(user->GetStringRepresentation(1), "Login amu");
     EXPECT_EQ(user->GetStringRepresentation(3), "Login amu");
