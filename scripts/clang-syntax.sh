@@ -22,7 +22,7 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-commands, jobs, scratch = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+commands, jobs, scratch = sys.argv[1], int(sys.argv[2]), os.path.abspath(sys.argv[3])
 os.makedirs(scratch, exist_ok=True)
 with open(commands) as f:
     entries = json.load(f)
