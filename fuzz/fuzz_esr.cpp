@@ -1,6 +1,7 @@
 // ESR texts: the input's first eight bytes are an amount (scaled currency
 // value) and two bytes a first-part length; the rest holds participant
 // number, customer number and the reference parts, separated by line breaks.
+// A participant number that is read has one to six digits.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parts.resize(4);
     try {
         std::string check, number, prefix;
-        ParseParticipantNumber(parts[0], check, number, prefix);
+        // A participant number has one to six digits.
+        if (ParseParticipantNumber(parts[0], check, number, prefix) && (number.empty() || number.size() > 6))
+            __builtin_trap();
         Modulo10Recursive(parts[2]);
     } catch (const std::exception&) {
     }

@@ -22,6 +22,21 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DKALMOR_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs"
 
+# The project configures as a subdirectory of another CMake project too
+# (configure only).
+outer=$(mktemp -d /tmp/kalmor-outer.XXXXXX)
+(
+  trap 'rm -rf "$outer"' EXIT
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(KalmorOuter LANGUAGES C CXX)\nadd_subdirectory("%s" kalmor)\n' \
+    "$PWD" > "$outer/CMakeLists.txt"
+  cmake -S "$outer" -B "$outer/build" -G Ninja > "$outer/configure.log" 2>&1 \
+    || { echo "Kalmor does not configure as a subdirectory" >&2; cat "$outer/configure.log" >&2; exit 1; }
+)
+
+# Every unit through clang too, syntax only, so that what only clang
+# refuses (its warnings are errors as well) fails here.
+bash scripts/clang-syntax.sh "$build" "$jobs"
+
 # A Firebird server of the tests' own on a loopback port, with its own root,
 # lock folder and security database (a fresh random SYSDBA password that
 # holds a quote, so that quoting is tested too). It is stopped by its pid

@@ -98,8 +98,10 @@ bool ParseParticipantNumber(const std::string& text, std::string& checkDigit, st
     prefix = text.substr(0, 2);
     checkDigit = text.substr(text.size() - 1);
     number = text.substr(3, text.size() - 5);
-    // A participant number with other characters than digits is not valid.
+    // A participant number with other characters than digits, or without
+    // one to six digits between its separators, is not valid.
     if (!AllDigits(prefix) || !AllDigits(number) || !AllDigits(checkDigit)) return false;
+    if (number.empty() || number.size() > 6) return false;
     return Modulo10Recursive(prefix + PadLeft(number, 6)) == checkDigit;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
@@ -48,12 +49,32 @@ int TKernList::GetCount() {
     return InternalCount();
 }
 
+namespace {
+// The most comparisons that removing the duplicates of a list of values may
+// take (a list of some 4500 values); a larger one raises instead of
+// running for minutes.
+constexpr int64_t kMaxDuplicateComparisons = 10'000'000;
+}  // namespace
+
 void TKernList::SetDuplicateMode(uint8_t mode) {
     if (mode == dmIgnore && duplicateMode_ != dmIgnore) {
         BringUpToDate();
-        for (int i = 0; i < InternalCount(); ++i)
-            for (int j = InternalCount() - 1; j > i; --j)
-                if (ElementsEqual(i, j)) InternalRemoveByIndex(j);
+        if (auto* objects = dynamic_cast<TKernObjectList*>(this)) {
+            // Ids are equal only when they are the same id: one pass.
+            std::unordered_set<TKernObjectId*> seen;
+            for (int i = 0; i < InternalCount();)
+                if (seen.insert(objects->InternalId(i)).second) ++i;
+                else InternalRemoveByIndex(i);
+        } else {
+            // Values compare each with each: the work is bounded.
+            const int64_t n = InternalCount();
+            if (n * (n - 1) / 2 > kMaxDuplicateComparisons)
+                throw EKern(Format("%s: removing the duplicates of %s elements is too much work (more than %s comparisons)",
+                                   {ClassName(), std::to_string(n), std::to_string(kMaxDuplicateComparisons)}));
+            for (int i = 0; i < InternalCount(); ++i)
+                for (int j = InternalCount() - 1; j > i; --j)
+                    if (ElementsEqual(i, j)) InternalRemoveByIndex(j);
+        }
     }
     duplicateMode_ = mode;
 }

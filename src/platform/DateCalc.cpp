@@ -4,10 +4,20 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/RuntimeErrors.h"
+
 namespace kalmor {
+
+void CheckCalendarValue(TDateTime value) {
+    // Beyond some 27 million years either way the days would not fit the parts.
+    constexpr double kMaxDays = 1e10;
+    if (std::isnan(value)) throw EInvalidOp();
+    if (!(value >= -kMaxDays && value <= kMaxDays)) throw ERangeError();
+}
 
 int DayOfWeek(TDateTime value) {
     // 30 December 1899 (day 0) was a Saturday.
+    CheckCalendarValue(value);
     int64_t days = static_cast<int64_t>(std::trunc(DateOf(value)));
     return static_cast<int>(((days + 6) % 7 + 7) % 7) + 1;
 }

@@ -7,6 +7,10 @@
 
 namespace kalmor {
 
+// Refuses a value that has no calendar date: not a number raises EInvalidOp,
+// infinity and values beyond 1e10 days either way ERangeError. DecodeDate,
+// DecodeTime and DayOfWeek refuse such values so.
+void CheckCalendarValue(TDateTime value);
 // 1 for Sunday to 7 for Saturday.
 int DayOfWeek(TDateTime value);
 // The date moved by n months; a day beyond the new month's end becomes its

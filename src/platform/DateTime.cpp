@@ -5,6 +5,7 @@
 
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
+#include "platform/DateCalc.h"
 
 namespace kalmor {
 
@@ -75,7 +76,9 @@ TDateTime DateOf(TDateTime value) { return std::trunc(value); }
 
 TDateTime TimeOf(TDateTime value) { return std::fabs(value - std::trunc(value)); }
 
+// Values without a calendar date are refused (CheckCalendarValue).
 DateParts DecodeDate(TDateTime value) {
+    CheckCalendarValue(value);
     // Round to the millisecond first, so 23:59:59.9996 belongs to the next day.
     double ms = std::round(std::fabs(value) * 86400000.0);
     double days = std::floor(ms / 86400000.0);
@@ -84,6 +87,7 @@ DateParts DecodeDate(TDateTime value) {
 }
 
 TimeParts DecodeTime(TDateTime value) {
+    CheckCalendarValue(value);
     double ms = std::round(std::fabs(value) * 86400000.0);
     int64_t t = static_cast<int64_t>(std::fmod(ms, 86400000.0));
     TimeParts f;

@@ -45,7 +45,9 @@ std::string KeyValue(const TKernOclSymbol& s, TKernOclNode* a0, TKernOclNode* a1
 bool KeyAsBoolean(const std::string& value) {
     if (value.empty() || text::SameText(value, "FALSE")) return false;
     double number = 0;
-    if (TryStrToFloat(value, number)) return std::nearbyint(number * 10000.0) != 0.0;
+    // A number is false when it is 0 at four decimals; one of at least 1 is
+    // true without scaling it (which could overflow).
+    if (TryStrToFloat(value, number)) return std::fabs(number) >= 1.0 || std::nearbyint(number * 10000.0) != 0.0;
     return true;
 }
 

@@ -35,11 +35,15 @@ using namespace oclops;
 TKernOclValueAccess& Values() { return OclValues("the program operations"); }
 
 // The receiver's minutes truncated to whole minutes; false when the
-// receiver is not a number.
+// receiver is not a number. Not a number raises EInvalidOp, a value whose
+// whole minutes do not fit 64 bits ERangeError.
 bool TruncatedMinutes(TKernOclNode* node, int64_t& minutes) {
     auto* number = dynamic_cast<TBANumeric*>(ValueOf(node));
     if (!number) return false;
-    minutes = number->IsNull() ? 0 : static_cast<int64_t>(std::trunc(number->GetAsFloat()));
+    const double whole = number->IsNull() ? 0.0 : std::trunc(number->GetAsFloat());
+    if (std::isnan(whole)) throw EInvalidOp();
+    if (!(whole > -9223372036854775808.0 && whole < 9223372036854775808.0)) throw ERangeError();
+    minutes = static_cast<int64_t>(whole);
     return true;
 }
 
@@ -303,7 +307,7 @@ void TBOS_ReplaceRegex::Init() {
 KALMOR_OCL_EVALUATE(ReplaceRegex) {
     if (!IsString(a0) || !IsString(a1) || !IsString(a2)) return SetNil(result);
     const std::string replacement = ElementAsString(a2);
-    const TSqlRegex pattern(ElementAsString(a1));
+    const TSqlRegex pattern(ElementAsString(a1), TSqlRegex::kBoundedWork);
     GetHelp()->SetStringResult(result, pattern.ReplaceAll(ElementAsString(a0), [&](std::string_view subject,
                                                                                  const TSqlRegexMatch& match) {
         return Expand(replacement, subject, match);

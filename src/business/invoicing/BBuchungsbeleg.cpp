@@ -191,9 +191,11 @@ void TRechnung::GetESRParams(std::string& esrteilnehmer, bool& esrreferenz27, in
         besrkunde = Text(type->BESRKundeMember(), s);
         return;
     }
+    // Only a missing setting takes the default: an existing empty one is the
+    // empty text, so that the slip reports the missing number.
     auto text = [s](const char* name, const char* fallback) {
         const std::string value = GetPropertyAsString(name, s);
-        return value.empty() ? std::string(fallback) : value;
+        return value.empty() && !TProperty::PropertyByName(name) ? std::string(fallback) : value;
     };
     esrteilnehmer = text("VESRKndnNr", "00-000000-0");
     esrreferenz27 = GetIntegerProperty("VESRRefNrLaenge", s) == 1;

@@ -26,6 +26,7 @@
 #include "persistence/sysdb/qorSystemDb.h"
 #include "business/common/SystemDatabase.h"
 #include "platform/DateTime.h"
+#include "platform/LocaleText.h"
 
 namespace kalmor {
 namespace {
@@ -51,17 +52,32 @@ int32_t AddMonths(int32_t day, int months) {
 // Monday 0 .. Sunday 6 (1 January 1900, day 2, was a Monday).
 int Weekday(int32_t day) { return ((day - 2) % 7 + 7) % 7; }
 
+// The most minutes, either way, that an item and the sum of a weekly
+// distribution may hold: its total is read as whole minutes of 32 bits.
+constexpr int64_t kMaxDistributionScaled = int64_t{INT32_MAX} * 10000;
+
+// The helpers' conversion error for a distribution text (or a total) that
+// holds more minutes than a distribution may.
+[[noreturn]] void RefuseDistribution(const std::string& text) {
+    throw EConvertError(Format("'%s' is not a valid integer value", {text}));
+}
+
+enum class ItemKind { NotANumber, Number, TooLarge };
+
 // A number with "." as decimal point, exact to four decimals (further digits
-// round, halves to even); false for anything else.
-bool ParseMinutes(const std::string& item, Currency& value) {
+// round, halves to even); NotANumber for anything else, TooLarge for a
+// number beyond the minutes a distribution may hold.
+ItemKind ParseMinutes(const std::string& item, Currency& value) {
     size_t i = 0;
     bool negative = false;
     if (i < item.size() && (item[i] == '+' || item[i] == '-')) negative = item[i++] == '-';
     __int128 whole = 0;
     int digits = 0;
+    bool tooLarge = false;
     while (i < item.size() && item[i] >= '0' && item[i] <= '9') {
-        whole = whole * 10 + (item[i++] - '0');
-        if (whole > static_cast<__int128>(INT64_MAX)) return false;
+        if (!tooLarge) whole = whole * 10 + (item[i] - '0');
+        if (whole > kMaxDistributionScaled) tooLarge = true;
+        ++i;
         ++digits;
     }
     int64_t fraction = 0;
@@ -84,16 +100,46 @@ bool ParseMinutes(const std::string& item, Currency& value) {
             }
         }
     }
-    if (i != item.size() || digits == 0) return false;
+    if (i != item.size() || digits == 0) return ItemKind::NotANumber;
+    if (tooLarge) return ItemKind::TooLarge;
     while (fractionDigits < 4) {
         fraction *= 10;
         ++fractionDigits;
     }
     __int128 scaled = whole * 10000 + fraction;
     if (roundUp || (half && (sticky || (scaled & 1)))) ++scaled;
-    if (scaled > static_cast<__int128>(INT64_MAX)) return false;
+    if (scaled > kMaxDistributionScaled) return ItemKind::TooLarge;
     value = Currency::FromScaled(static_cast<int64_t>(negative ? -scaled : scaled));
-    return true;
+    return ItemKind::Number;
+}
+
+// The items of the text and their sum, exact; a text whose items or sum hold
+// more minutes than a distribution may is refused.
+std::vector<Currency> ReadDistribution(const std::string& distribution, Currency& sum) {
+    std::vector<Currency> values;
+    __int128 total = 0;
+    for (const std::string& item : KernCommaTextItems(distribution, true)) {
+        Currency value;
+        const ItemKind kind = ParseMinutes(item, value);
+        if (kind == ItemKind::TooLarge) RefuseDistribution(distribution);
+        if (kind == ItemKind::NotANumber) value = Currency{};
+        total += value.Scaled;
+        values.push_back(value);
+    }
+    if (total > kMaxDistributionScaled || total < -kMaxDistributionScaled) RefuseDistribution(distribution);
+    sum = Currency::FromScaled(static_cast<int64_t>(total));
+    return values;
+}
+
+// Ten-thousandths of a minute written with "." as decimal point and no
+// trailing zeros ("425.2", "-0.0001", "480").
+std::string DistributionItemText(int64_t scaled) {
+    const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    std::string text = (scaled < 0 ? "-" : "") + std::to_string(magnitude / 10000);
+    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
+    while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+    if (!decimals.empty()) text += "." + decimals;
+    return text;
 }
 
 TProjektbearbeiter* EmployeeOf(TAbstractUser* user) { return dynamic_cast<TProjektbearbeiter*>(user); }
@@ -172,18 +218,13 @@ int32_t WorkdaysBetween(TDateTime last, TDateTime first) {
 // ------------------------------------------------------------ weekly distributions
 
 std::vector<Currency> WeekDistributionItems(const std::string& distribution) {
-    std::vector<Currency> values;
-    for (const std::string& item : KernCommaTextItems(distribution, true)) {
-        Currency value;
-        if (!ParseMinutes(item, value)) value = Currency{};
-        values.push_back(value);
-    }
-    return values;
+    Currency sum;
+    return ReadDistribution(distribution, sum);
 }
 
 Currency WeekDistributionSum(const std::string& distribution) {
     Currency sum;
-    for (Currency value : WeekDistributionItems(distribution)) sum = curr::Add(sum, value);
+    ReadDistribution(distribution, sum);
     return sum;
 }
 
@@ -193,38 +234,40 @@ Currency WeekDistributionDays(const std::string& distribution, TDateTime last, T
     const int32_t a = DayOf(first), b = DayOf(last);
     if (b < a) return Currency{};
     const std::vector<Currency> items = WeekDistributionItems(distribution);
-    int64_t week = 0;
+    __int128 week = 0;
     int64_t perDay[7] = {};
     for (size_t i = 0; i < 7 && i < items.size(); ++i) {
         perDay[i] = items[i].Scaled;
         week += perDay[i];
     }
     const int64_t weeks = (static_cast<int64_t>(b) - a + 1) / 7;
-    int64_t sum = week * weeks;
-    for (int32_t d = a + static_cast<int32_t>(weeks * 7); d <= b; ++d) sum += perDay[Weekday(d)];
-    return Currency::FromScaled(sum);
+    __int128 sum = week * weeks;
+    for (int64_t d = a + weeks * 7; d <= b; ++d) sum += perDay[Weekday(static_cast<int32_t>(d))];
+    if (sum > INT64_MAX || sum < INT64_MIN) curr::RaiseOverflow();
+    return Currency::FromScaled(static_cast<int64_t>(sum));
 }
 
-int64_t WeekDistributionAverage(const std::string& distribution, TDateTime last, TDateTime first) {
+double WeekDistributionAverage(const std::string& distribution, TDateTime last, TDateTime first) {
     const int64_t days = static_cast<int64_t>(DayOf(last)) - DayOf(first) + 1;
-    return MulDivRound(WeekDistributionSum(distribution).Scaled, days, 7);
+    return static_cast<double>(WeekDistributionSum(distribution).Scaled) / 70000.0 * static_cast<double>(days);
 }
 
 std::string MakeWeekDistribution(bool asIntegers, Currency weekTotal) {
-    std::string fifth;
-    if (asIntegers) {
-        fifth = std::to_string(RoundDiv(weekTotal.Scaled, 50000));
-    } else {
-        // A fifth of ten-thousandths is exact in hundred-thousandths.
-        const int64_t v = weekTotal.Scaled * 2;
-        const int64_t magnitude = v < 0 ? -v : v;
-        fifth = (v < 0 ? "-" : "") + std::to_string(magnitude / 100000);
-        std::string decimals = std::to_string(100000 + magnitude % 100000).substr(1);
-        while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
-        if (!decimals.empty()) fifth += "." + decimals;
-    }
+    if (weekTotal.Scaled > kMaxDistributionScaled || weekTotal.Scaled < -kMaxDistributionScaled)
+        RefuseDistribution(CurrToStr(weekTotal));
     std::string text;
-    for (int i = 0; i < 5; ++i) text += fifth + ",";
+    if (asIntegers) {
+        const std::string fifth = std::to_string(RoundDiv(weekTotal.Scaled, 50000));
+        for (int i = 0; i < 5; ++i) text += fifth + ",";
+    } else {
+        // Five equal fifths to four decimals; what does not divide by five
+        // goes a ten-thousandth each to the first days, so that the text
+        // reads back to the same total.
+        const int64_t fifth = weekTotal.Scaled / 5;
+        const int64_t rest = weekTotal.Scaled % 5;
+        for (int64_t i = 0; i < 5; ++i)
+            text += DistributionItemText(fifth + (i < (rest < 0 ? -rest : rest) ? (rest < 0 ? -1 : 1) : 0)) + ",";
+    }
     return text + "0,0";
 }
 
@@ -271,10 +314,17 @@ bool TBearbeitervorgabeCalc::IsOwn(TBearbeiterVorgabe* record) const { return re
 bool TBearbeitervorgabeCalc::IsAssingned(const std::string& memberName, TBearbeiterVorgabe* record) {
     if (!record) return false;
     const std::string name = text::LowerCase(memberName);
-    TKernAttribute* member = RecordMember(record, name);
+    TKernMember* member = RecordMember(record, name);
+    if (!member) member = record->FindMemberByName(memberName);
     if (!member) Unsupported(name);
     Watch(member, subscriber_, RequestResubscribe);
-    const bool set = dynamic_cast<TBAString*>(member) ? !TextOf(member).empty() : !member->IsNull();
+    bool set = false;
+    if (auto* textMember = dynamic_cast<TBAString*>(member))
+        set = !TextOf(textMember).empty();
+    else if (auto* number = dynamic_cast<TBANumeric*>(member))
+        set = !number->IsNull();
+    else
+        throw Exception("TBearbeitervorgabeCalc.IsAssingned: unsupported type for member " + name);
     if (set) return true;
     if (name == "wtage") return IsAssingned("soll", record);
     if (name == "ferien") return IsAssingned("ferienabsolut", record);
@@ -409,8 +459,12 @@ void TBearbeitervorgabeCalc::AddMemberValue(const std::string& memberName, TBear
         result = static_cast<int64_t>(IntOf(record->UeberzeitvortragMember())) * 10000;
     } else if (name == "wtage") {
         const std::string distribution = TextOf(record->WTageMember());
-        result += averageMode_ ? WeekDistributionAverage(distribution, to, from)
-                               : WeekDistributionDays(distribution, to, from).Scaled;
+        // In average mode a seventh of the week for every calendar day,
+        // rounded once to ten-thousandths.
+        const int64_t value = averageMode_ ? MulDivRound(WeekDistributionSum(distribution).Scaled,
+                                                         static_cast<int64_t>(to) - from + 1, 7)
+                                           : WeekDistributionDays(distribution, to, from).Scaled;
+        result = curr::Add(Currency::FromScaled(result), Currency::FromScaled(value)).Scaled;
     } else if (name == "soll") {
         result += GetSollAnteil(isMonth, from, to, static_cast<int64_t>(IntOf(record->SollMember())) * 10000);
     } else if (name == "ferien" || name == "ferienabsolut") {

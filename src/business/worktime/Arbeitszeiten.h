@@ -52,20 +52,25 @@ int32_t LastDayOfMonth(int32_t day);
 int64_t MulDivRound(int64_t value, int64_t num, int64_t den);
 
 // --- Weekly distributions --------------------------------------------------
+// A distribution whose items or sum hold more than 2147483647 minutes either
+// way is refused with EConvertError "'<text>' is not a valid integer value"
+// by every reader below.
 // The items of the text as minutes (exact to four decimals).
 std::vector<Currency> WeekDistributionItems(const std::string& distribution);
 // The sum of all items; WeekDistributionTotal rounds it to whole minutes.
 Currency WeekDistributionSum(const std::string& distribution);
 int32_t WeekDistributionTotal(const std::string& distribution);
 // The sum, over every day of first..last, of the item of that day's weekday
-// (0 when last < first).
+// (0 when last < first); beyond the range of Currency "Currency overflow".
 Currency WeekDistributionDays(const std::string& distribution, TDateTime last, TDateTime first);
-// WeekDistributionSum / 7 per calendar day of first..last, in
-// ten-thousandths of a minute, rounded once.
-int64_t WeekDistributionAverage(const std::string& distribution, TDateTime last, TDateTime first);
+// WeekDistributionSum / 7 per calendar day of first..last, in minutes.
+double WeekDistributionAverage(const std::string& distribution, TDateTime last, TDateTime first);
 // Five fifths of the week total and two zeros: as integers each fifth
-// rounded, else written exactly with "." as decimal point and no trailing
-// zeros (2126 gives "425.2,425.2,425.2,425.2,425.2,0,0").
+// rounded, else each fifth to four decimals, written with "." as decimal
+// point and no trailing zeros (2126 gives "425.2,425.2,425.2,425.2,425.2,0,0"),
+// the ten-thousandths that do not divide by five added one each to the first
+// days, so that the text reads back to the same total. A total beyond what a
+// distribution may hold is refused as above.
 std::string MakeWeekDistribution(bool asIntegers, Currency weekTotal);
 
 // --- Absences ----------------------------------------------------------------

@@ -37,6 +37,8 @@ TEST(Esr, ParticipantNumbers) {
         {"01-1628", false, "#", "######", "##"},
         {"", false, "#", "######", "##"},
         {"0a-162-8", false, "8", "162", "0a"},   // not digits: invalid, not a conversion error
+        {"01-1234567-7", false, "7", "1234567", "01"},  // seven digits, though the check digit fits
+        {"01--4", false, "4", "", "01"},                // no digits, though the check digit fits
     };
     for (const Case& c : cases) {
         std::string check = "?", number = "?", prefix = "?";

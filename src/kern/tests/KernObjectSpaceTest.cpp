@@ -962,6 +962,19 @@ TEST(KernMemberList, DuplicateModeZeroKeepsFirstOfEqualValues) {
     EXPECT_EQ(empty->GetCount(), 0);
 }
 
+TEST(KernMemberList, RemovingTheDuplicatesOfTooManyValuesIsRefused) {
+    ObjectSpace space;
+    TKernObject* p = space.New("Projekt");
+    std::unique_ptr<TKernMemberList> list(new TKernMemberList(nullptr));
+    Text(p, "name")->SetAsString("x");
+    for (int i = 0; i < 5000; ++i) list->AddElement(Text(p, "name"));
+    EXPECT_EQ(MessageOf([&] { list->SetDuplicateMode(TKernList::dmIgnore); }),
+              "TKernMemberList: removing the duplicates of 5000 elements is too much work (more than 10000000 "
+              "comparisons)");
+    EXPECT_EQ(list->GetCount(), 5000);
+    EXPECT_EQ(list->GetDuplicateMode(), TKernList::dmAllow);
+}
+
 TEST(KernObjectList, CreateTypedList) {
     EXPECT_EQ(MessageOf([] { TKernObjectList::CreateTypedList(nullptr, TTestProjekt::StaticClass()); }),
               "TKernObjectList.CreateTypedList: Can not find system");

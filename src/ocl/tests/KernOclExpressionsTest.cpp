@@ -1,6 +1,7 @@
 // Whole expressions through the evaluator on a small object space: the
 // dialect's precedence, the standard operations on real attribute values,
 // value lists and object lists, and the element filter of allInstances.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testing/ocl/OclObjectSpace.h"
@@ -104,6 +105,9 @@ TEST_F(OclExpressions, ResultsBeyondTheSizeLimitRaiseInsteadOfExhaustingMemory) 
         {"5.pad(366666666, 'x')", "0:Result too large: 366666666 elements or characters, at most 1000000 allowed"},
         {"5.postPad(2000000, 'x')", "0:Result too large: 2000000 elements or characters, at most 1000000 allowed"},
     }, true);
+    // Removing duplicates compares values each with each: that work is bounded too.
+    EXPECT_THAT(ErrorOf(anna, "Set{1..5000}->asSet->size"), ::testing::HasSubstr("too much work"));
+    EXPECT_EQ(Eval(anna, "Set{1..1000}->asSet->size"), "1000");
     // The limit is a setting.
     SetOclSizeLimit(100);
     CheckAll(anna, {

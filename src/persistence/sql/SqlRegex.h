@@ -38,7 +38,13 @@ public:
     enum Option : unsigned {
         kCaseless = 1,  // letters match in any case
         kLiteral = 2,   // the pattern is plain text, no character is special
+        // The whole work of one Find or ReplaceAll is bounded: beyond
+        // kWorkLimit steps of the matcher (over all its match attempts) it
+        // raises kalmor::Exception "regular expression: too much work (more
+        // than 10000000 steps)". For patterns and subjects from outside.
+        kBoundedWork = 4,
     };
+    static constexpr unsigned long kWorkLimit = 10'000'000;
     // Raises kalmor::Exception "invalid regular expression <pattern>: <reason>".
     explicit TSqlRegex(std::string_view pattern, unsigned options = 0);
     ~TSqlRegex();
@@ -55,6 +61,8 @@ public:
                            const std::function<std::string(std::string_view subject, const TSqlRegexMatch&)>& replace) const;
 
 private:
+    struct Work;
+    bool Find(std::string_view subject, size_t start, TSqlRegexMatch& match, bool anchored, Work& work) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "platform/DateCalc.h"
+#include "platform/LocaleText.h"
+#include "platform/RuntimeErrors.h"
 
 using namespace kalmor;
 
@@ -16,6 +18,21 @@ TEST(DateCalc, WeekdayAndMonthArithmetic) {
     EXPECT_EQ(IncMonth(EncodeDate(2024, 3, 15), -3), EncodeDate(2023, 12, 15));
     EXPECT_EQ(IncMonth(EncodeDate(2024, 2, 29) + 0.5, 12), EncodeDate(2025, 2, 28) + 0.5);
     EXPECT_EQ(IncMonth(EncodeDate(2024, 5, 31), -15), EncodeDate(2023, 2, 28));
+}
+
+TEST(DateCalc, ValuesWithoutACalendarDateAreRefused) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    for (double value : {nan, inf, -inf, 1e300, -1e300, 1e10 + 1}) {
+        EXPECT_THROW(DecodeDate(value), EMathError) << value;
+        EXPECT_THROW(DecodeTime(value), EMathError) << value;
+        EXPECT_THROW(DayOfWeek(value), EMathError) << value;
+    }
+    EXPECT_THROW(DecodeDate(nan), EInvalidOp);
+    EXPECT_THROW(DecodeDate(inf), ERangeError);
+    EXPECT_THROW(FormatDateTime("yyyy", 1e300), ERangeError);
+    // The far ends that remain have their parts.
+    EXPECT_EQ(DecodeDate(1e10).Year, 27380970);
+    EXPECT_EQ(DecodeDate(EncodeDate(9999, 12, 31)).Day, 31);
 }
 
 TEST(DateCalc, TheClockIsLocalTime) {

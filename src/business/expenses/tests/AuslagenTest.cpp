@@ -29,7 +29,6 @@ namespace {
 
 // Amounts written as in the forms: "37.50".
 Currency A(const char* text) {
-    Currency c;
     std::string s(text);
     const bool negative = !s.empty() && s[0] == '-';
     if (negative) s = s.substr(1);

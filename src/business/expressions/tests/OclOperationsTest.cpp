@@ -259,6 +259,45 @@ TEST_F(ProgramOperations, ListsAndConversions) {
     EXPECT_THAT(MessageOf([&] { Eval("'a'.replaceRegex('(', 'b')"); }), ::testing::HasSubstr("invalid regular expression"));
 }
 
+TEST_F(ProgramOperations, NumbersBeyondTheMinutesAndDatesRaiseTheRangeError) {
+    struct Case {
+        const char* expression;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"(10000000000.0 * 1000000000.0).asHMString", "Range check error"},
+        {"(-10000000000.0 * 1000000000.0).asTimeString", "Range check error"},
+        {"(10000000000.0 * 1000000000.0).asminutestring", "Range check error"},
+        {"(1000000000.0 * 1000000000.0).floatToDate.year", "Range check error"},
+        {"(-1000000000.0 * 1000000000.0).floatToDate.hours", "Range check error"},
+        {"(1000000000.0 * 1000000000.0).floatToDate.mondayOfWeek", "Range check error"},
+        {"(1000000000.0 * 1000000000.0).floatToDate.formatdatetime('yyyy')", "Range check error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(MessageOf([&] { Eval(c.expression); }), ::testing::HasSubstr(c.error)) << c.expression;
+    // The largest whole minutes still have their text.
+    EXPECT_EQ(Eval("(1000000000.0 * 1000000000.0).asHMString"), "16666666666666666:40");
+}
+
+TEST_F(ProgramOperations, AKeyValueOfAHugeNumberIsTrue) {
+    user->KeysMember()->SetAsString("a=1e305,b=-1e305,c=0.00004,d=0.00006");
+    EXPECT_EQ(Eval("self.keybool('a')"), "Y");
+    EXPECT_EQ(Eval("self.keybool('b')"), "Y");
+    EXPECT_EQ(Eval("self.keybool('c')"), "N");
+    EXPECT_EQ(Eval("self.keybool('d')"), "Y");
+}
+
+TEST_F(ProgramOperations, AReplacementThatTakesTooMuchWorkIsRefused) {
+    // Every match attempt of this pattern stays under the matcher's own limit;
+    // the whole replacement does not.
+    const std::string subject(200, 'a');
+    EXPECT_THAT(MessageOf([&] { Eval("'" + subject + "'.replaceRegex('(?:a|a){0,18}c|.', 'x')"); }),
+                ::testing::HasSubstr("regular expression: too much work"));
+    // A long text with a plain pattern is replaced whole.
+    user->TagsMember()->SetAsString(std::string(1000, 'b'));
+    EXPECT_EQ(Eval("self.tags.replaceRegex('b', 'c')"), std::string(1000, 'c'));
+}
+
 TEST_F(ProgramOperations, OrderMultiSortsByItsKeysInTurn) {
     auto* a = space.New<TProjektbearbeiter>("Projektbearbeiter");
     auto* b = space.New<TProjektbearbeiter>("Projektbearbeiter");

@@ -250,7 +250,9 @@ TEST_F(Zahlungen, WhatTheSlipCannotBuildShowsAsAnErrorText) {
         const char* number;
         bool ok;
     };
-    for (const Case& c : {Case{"01-162-8", true}, Case{"01-162-9", false}, Case{"01-1628", false}, Case{"01+162-8", false}}) {
+    for (const Case& c : {Case{"01-162-8", true}, Case{"01-162-9", false}, Case{"01-1628", false}, Case{"01+162-8", false},
+                          Case{"01-1234567-7", false}, Case{"01--4", false},
+                          Case{"", false}}) {  // an empty setting is no number, not the default
         participant->PropertyValueMember()->SetAsString(c.number);
         const std::string line = r->VESRKodierzeileMember()->GetAsString();
         const std::string open = r->VESRKodierzeileOffenMember()->GetAsString();
@@ -262,7 +264,10 @@ TEST_F(Zahlungen, WhatTheSlipCannotBuildShowsAsAnErrorText) {
         }
     }
     space.Setting<TAuswahlProperty>("VESRBESRAuswahl")->PropertyValueMember()->SetAsInteger(1);
+    participant->PropertyValueMember()->SetAsString("01-162-8");
     auto* customer = space.Setting<TStringProperty>("BESRKndnNr");
+    EXPECT_EQ(r->VESRReferenzNrMember()->GetAsString(), "#FEHLER#:BESR Kundenummer fehlt#")
+        << "an existing empty setting is no customer number, not the default";
     customer->PropertyValueMember()->SetAsString("12345");
     EXPECT_EQ(r->VESRReferenzNrMember()->GetAsString(), "#FEHLER#:BESR Kundennummer Länge falsch#");
     customer->PropertyValueMember()->SetAsString("123456");

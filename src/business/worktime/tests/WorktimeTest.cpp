@@ -19,6 +19,9 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
+#include "platform/LocaleText.h"
+#include "platform/RuntimeErrors.h"
+#include "base/Text.h"
 #include "testing/base/Messages.h"
 
 namespace kalmor::test {
@@ -118,9 +121,70 @@ TEST_F(Worktime, WeeklyDistributionsAreReadAndWrittenExactly) {
     EXPECT_EQ(MakeWeekDistribution(true, Minutes(2520)), "504,504,504,504,504,0,0");
     EXPECT_EQ(MakeWeekDistribution(true, Minutes(2502)), "500,500,500,500,500,0,0");
     EXPECT_EQ(MakeWeekDistribution(false, Minutes(2126)), "425.2,425.2,425.2,425.2,425.2,0,0");
-    EXPECT_EQ(MakeWeekDistribution(false, Currency::FromScaled(1)), "0.00002,0.00002,0.00002,0.00002,0.00002,0,0");
+    // What does not divide by five goes to the first days, a ten-thousandth each.
+    EXPECT_EQ(MakeWeekDistribution(false, Currency::FromScaled(5001)), "0.1001,0.1,0.1,0.1,0.1,0,0");
+    EXPECT_EQ(MakeWeekDistribution(false, Currency::FromScaled(-3)), "-0.0001,-0.0001,-0.0001,0,0,0,0");
     EXPECT_EQ(WorkdaysBetween(D(2024, 6, 30), D(2024, 6, 1)), 20);
     EXPECT_EQ(WorkdaysBetween(D(2024, 6, 9), D(2024, 6, 8)), 0);
+}
+
+TEST_F(Worktime, AWeeklyDistributionReadsToExactMinutesOrIsRefused) {
+    const std::string refused = "is not a valid integer value";
+    // Items or sums beyond 2147483647 minutes either way.
+    for (const char* text : {"922337203685477.5807,1", "3000000000", "2147483647.0001", "-2147483648",
+                             "2000000000,2000000000", "99999999999999999999999999,0"}) {
+        EXPECT_NE(MessageOf<EConvertError>([&] { WeekDistributionTotal(text); }).find(refused), std::string::npos)
+            << text;
+        EXPECT_NE(MessageOf<EConvertError>([&] { WeekDistributionDays(text, D(2024, 6, 9), D(2024, 6, 3)); })
+                      .find(refused),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(WeekDistributionTotal("2147483647"), 2147483647);
+    EXPECT_EQ(WeekDistributionTotal("-2147483647"), -2147483647);
+    // The days of the whole calendar (521722 weeks and Monday to Friday) stay
+    // exact, or raise where they leave the range of amounts.
+    EXPECT_EQ(WeekDistributionDays("0,0,0,0,0,0,1000000", D(9999, 12, 31), D(1, 1, 1)),
+              curr::MulInt(Minutes(1000000), 521722));
+    EXPECT_EQ(MessageOf<EIntOverflow>([&] { WeekDistributionDays("0,0,0,0,0,0,2147483647", D(9999, 12, 31), D(1, 1, 1)); }),
+              "Currency overflow");
+    // What is written reads back to the same total; a total beyond is refused.
+    for (int64_t scaled : {int64_t{5001}, int64_t{1}, int64_t{-7}, int64_t{21474836470000}, int64_t{-21474836470000},
+                           int64_t{123456789}}) {
+        const std::string text = MakeWeekDistribution(false, Currency::FromScaled(scaled));
+        EXPECT_EQ(WeekDistributionSum(text).Scaled, scaled) << text;
+    }
+    EXPECT_EQ(WeekDistributionTotal(MakeWeekDistribution(false, Currency::FromScaled(5001))), 1);
+    for (bool asIntegers : {true, false}) {
+        EXPECT_NE(MessageOf<EConvertError>([&] { MakeWeekDistribution(asIntegers, Currency::FromScaled(INT64_MAX)); })
+                      .find(refused),
+                  std::string::npos);
+        EXPECT_NE(MessageOf<EConvertError>([&] { MakeWeekDistribution(asIntegers, Currency::FromScaled(INT64_MIN)); })
+                      .find(refused),
+                  std::string::npos);
+    }
+    // The average of a week over one day is a seventh, unrounded.
+    EXPECT_EQ(WeekDistributionAverage("2400", D(2024, 6, 3), D(2024, 6, 3)), 2400.0 / 7);
+    EXPECT_DOUBLE_EQ(WeekDistributionAverage("2400", D(2024, 6, 16), D(2024, 6, 3)), 4800.0);
+}
+
+TEST_F(Worktime, WhetherARecordCarriesAValueFallsBackAndRefusesOtherMembers) {
+    TProjektbearbeiter* e = Employee();
+    TBearbeiterVorgabe* r = Record(e, D(2024, 1, 1));
+    TBearbeitervorgabeCalc calc(e, RequestReevaluate, nullptr, D(2024, 6, 1), D(2024, 6, 30));
+    EXPECT_FALSE(calc.IsAssingned("WTage", r));
+    r->SollMember()->SetAsInteger(9600);
+    EXPECT_TRUE(calc.IsAssingned("WTage", r)) << "a distribution falls back to Soll";
+    EXPECT_FALSE(calc.IsAssingned("ferien", r));
+    r->FerienAbsolutMember()->SetAsInteger(100);
+    EXPECT_TRUE(calc.IsAssingned("Ferien", r)) << "Ferien falls back to FerienAbsolut";
+    EXPECT_FALSE(calc.IsAssingned("soll", nullptr));
+    for (const char* member : {"IsMonth", "datum", "bearbeiter"})
+        EXPECT_EQ(MessageOf([&] { calc.IsAssingned(member, r); }),
+                  std::string("TBearbeitervorgabeCalc.IsAssingned: unsupported type for member ") +
+                      text::LowerCase(member))
+            << member;
+    EXPECT_EQ(MessageOf([&] { calc.GetValue("IsMonth"); }), "BearbeitervorgabeCalc.GetValue: unsupported member ismonth");
 }
 
 // ------------------------------------------------------------ target records
