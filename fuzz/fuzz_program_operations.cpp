@@ -14,7 +14,7 @@
 #include "FuzzSpace.h"
 #include "business/BusinessClasses.h"
 #include "business/core/SystemContext.h"
-#include "business/evaluations/OclOperations.h"
+#include "business/expressions/OclOperations.h"
 #include "business/tests/BusinessSpace.h"
 #include "ocl/KernOcl.h"
 #include "ocl/KernOclOperationRules.h"
