@@ -12,10 +12,21 @@
 namespace kalmor {
 namespace {
 
+namespace fs = std::filesystem;
+
 constinit ProcessValue<TDocStoreExtension> extension{"DocStore.Extension"};
 
 [[noreturn]] void NotFound(const std::string& path) {
     throw Exception(Format(Translate("Datei %s nicht gefunden."), {path}));
+}
+
+// A file the desktop would run rather than show.
+bool IsProgram(const fs::path& file) {
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (error) return false;
+    const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    return (status.permissions() & exec) != fs::perms::none || file.extension() == ".desktop";
 }
 
 }  // namespace
@@ -24,22 +35,32 @@ namespace DocStore {
 
 void SetExtension(TDocStoreExtension value) { *extension = std::move(value); }
 
-bool IsActive() { return static_cast<bool>(extension->OpenFile); }
+bool IsActive() {
+    if (extension->IsActive) return extension->IsActive();
+    return static_cast<bool>(extension->OpenFile);
+}
+
+bool HasDrive(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+bool GoesToStore(const std::string& path) { return !HasDrive(path) && IsActive(); }
 
 bool CheckFileExists(const std::string& path) {
-    if (extension->CheckFileExists) return extension->CheckFileExists(path);
+    if (GoesToStore(path) && extension->CheckFileExists) return extension->CheckFileExists(path);
     std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
+    return !path.empty() && fs::is_regular_file(path, error);
 }
 
 void OpenFile(const std::string& path, bool flag) {
-    if (extension->OpenFile) {
+    if (GoesToStore(path) && extension->OpenFile) {
         extension->OpenFile(path, flag);
         return;
     }
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (path.empty() || error || !ShellOpen(absolute.string())) NotFound(path);
+    const fs::path absolute = fs::absolute(path, error);
+    if (path.empty() || error || !fs::exists(absolute, error)) NotFound(path);
+    if (!fs::is_directory(absolute, error) && (!fs::is_regular_file(absolute, error) || IsProgram(absolute)))
+        throw Exception(Format(Translate("Die Datei %s ist ein Programm und wird nicht geöffnet."), {path}));
+    if (!ShellOpen(absolute.string())) NotFound(path);
 }
 
 }  // namespace DocStore

@@ -252,6 +252,22 @@ TEST_F(OpeningFiles, APathIsGivenToTheOpenerAsOneArgumentThatIsNoOption) {
     EXPECT_EQ(Opened(), (std::vector<std::string>{"1", dir.File(quoted)}));
 }
 
+TEST_F(OpeningFiles, AProgramIsNeverHandedToTheOpenerButAFolderIs) {
+    const std::string script = dir.File("run.sh"), launcher = dir.File("start.desktop");
+    std::ofstream(script) << "#!/bin/sh\n";
+    ::chmod(script.c_str(), 0700);
+    std::ofstream(launcher) << "[Desktop Entry]\nExec=true\n";
+    for (const std::string& program : {script, launcher}) {
+        std::remove(dir.File("opened").c_str());
+        EXPECT_EQ(MessageOf<Exception>([&] { DocStore::OpenFile(program, false); }),
+                  "Die Datei " + program + " ist ein Programm und wird nicht geöffnet.");
+        EXPECT_TRUE(Opened().empty()) << program;
+    }
+    std::remove(dir.File("opened").c_str());
+    DocStore::OpenFile(dir.Path(), false);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"1", dir.Path()}));
+}
+
 TEST_F(OpeningFiles, ADocumentStoreExtensionTestsAndOpensInsteadOfTheFileSystem) {
     std::vector<std::string> opened;
     DocStore::SetExtension({[](const std::string& path) { return path == "store:1"; },
