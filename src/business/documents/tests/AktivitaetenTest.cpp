@@ -196,7 +196,7 @@ TEST_F(Aktivitaeten, TheDocumentIsKeptInItsFolderAndOpensThroughTheDocumentStore
 
     std::vector<std::string> opened;
     DocStore::SetExtension({[](const std::string& path) { return path.find("offerte") != std::string::npos; },
-                            [&](const std::string& path, bool) { opened.push_back(path); }});
+                            [&](const std::string& path, bool) { opened.push_back(path); }, nullptr});
     a->Execute();
     EXPECT_EQ(opened, std::vector<std::string>{inFolder + "offerte.doc"});
     a->PfadMember()->SetAsString("fehlt.doc");

@@ -144,7 +144,7 @@ TEST_F(Dokumente, AMissingFileMakesADocumentInvalidOnlyWhereTheSettingAsksForIt)
     glbProjekt::ApplicationMode() = 1;  // the server does not look at files
     EXPECT_TRUE(valid(messages));
     glbProjekt::ApplicationMode() = 0;
-    DocStore::SetExtension({[](const std::string&) { return false; }, [](const std::string&, bool) {}});
+    DocStore::SetExtension({[](const std::string&) { return false; }, [](const std::string&, bool) {}, nullptr});
     EXPECT_TRUE(valid(messages));  // a document store keeps its own
     EXPECT_TRUE(messages.empty());
 }
@@ -271,7 +271,7 @@ TEST_F(OpeningFiles, AProgramIsNeverHandedToTheOpenerButAFolderIs) {
 TEST_F(OpeningFiles, ADocumentStoreExtensionTestsAndOpensInsteadOfTheFileSystem) {
     std::vector<std::string> opened;
     DocStore::SetExtension({[](const std::string& path) { return path == "store:1"; },
-                            [&](const std::string& path, bool) { opened.push_back(path); }});
+                            [&](const std::string& path, bool) { opened.push_back(path); }, nullptr});
     EXPECT_TRUE(DocStore::IsActive());
     EXPECT_TRUE(DocStore::CheckFileExists("store:1"));
     EXPECT_FALSE(DocStore::CheckFileExists(dir.Path()));

@@ -14,7 +14,7 @@ namespace {
 TEST(InstallPoints, TheProcessStateResetEmptiesEveryPoint) {
     int waits = 0, cursors = 0, scripts = 0;
     SetTelephony({[](const std::string&) { return std::string("installed"); }, nullptr});
-    DocStore::SetExtension({[](const std::string&) { return true; }, nullptr});
+    DocStore::SetExtension({[](const std::string&) { return true; }, nullptr, nullptr});
     ReportsInterface::SetReportManager({[](TBericht*) { return true; }});
     SetIconBlockSize(40);
     SetWaitCursorHooks([&] { ++waits; }, [&] { ++waits; });
