@@ -10,7 +10,10 @@
 // |                              |                                       | extension manager's answers                   |
 // | SetTelephony                 | the telephony of the desktop          | numbers normalised with country code "41",    |
 // |                              |                                       | dialling does nothing                         |
-// | DocStore::SetExtension       | a document-store extension            | local files, the desktop's opener             |
+// | DocStore::SetExtension       | the document store routing            | local files, the desktop's opener             |
+// |                              |  (DocStore::InstallExtensionRouting,  |                                               |
+// |                              |  app/DocStore.h): the DOCSTORE        |                                               |
+// |                              |  extension of app/ExtensionManager.h  |                                               |
 // | ReportsInterface::           | the reports when they start           | ReportManager() raises "no ReportManager      |
 // |   SetReportManager           |                                       | registered"                                   |
 // | SetIconBlockSize             | the desktop when it loads its icons   | 0: indexes stay in the first block            |
@@ -23,8 +26,10 @@
 // | TUpdateDbTracker::           | the program, where a save must check  | the session's ValidateObjects                 |
 // |   SetNewObjectsValidation    |  new objects its own way              |                                               |
 // | SetEventScriptService        | the scripting service                 | no event script runs                          |
-// | TExtensionManager::Set...    | the loaded extensions                 | every Has...Extension() is false              |
-// |   Extension                  |                                       |                                               |
+// | TExtensionManager::Set...    | the typed interfaces over the         | every Has...Extension() is false              |
+// |   Extension                  |  extensions that the extension        |                                               |
+// |                              |  manager activates (app/Extension-    |                                               |
+// |                              |  Manager.h)                           |                                               |
 // | SetGuiHelper                 | the desktop                           | a helper that does nothing (TDummyGuiHelper)  |
 // | SetKernLogFormFactory,       | the desktop                           | a hidden log text; the query asks the GUI     |
 // |   SetKernQueryUserHandler    |                                       | helper's message box                          |
