@@ -251,6 +251,16 @@ TEST_F(Extensions, TheAccessorsFindTheirKindAndNameTheMissingInterface) {
     EXPECT_TRUE(ExtensionHasMethod(ExtensionManager::GetDial(), "Dial"));
     EXPECT_EQ(Raw(ExtensionManager::GetDial()), Raw(ExtensionManager::ActivateExtension(kSkypeId)));
 
+    // Search services are listed by their kind as it is written.
+    Entry("{7E1D0005-SEARCH}", "SEARCH")->DescriptionMember()->SetAsString("Test Suche");
+    std::vector<std::string> list{"alt"};
+    ExtensionManager::GetExtensionIdsByKind(list, "SEARCH");
+    EXPECT_EQ(list, std::vector<std::string>{"{7E1D0005-SEARCH}"});
+    ExtensionManager::GetExtensionDescriptionsByKind(list, "search");
+    EXPECT_TRUE(list.empty());
+    ExtensionManager::GetExtensionIdsByKind(list);
+    EXPECT_EQ(list.size(), 3u);
+
     // The server for other clients than the classic one activates nothing.
     glbProjekt::ApplicationMode() = 1;
     glbProjekt::ClientKind() = 3;
