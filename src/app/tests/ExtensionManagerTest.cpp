@@ -285,6 +285,35 @@ TEST_F(Extensions, ALateBoundCallCarriesValuesAndTheExtensionsErrors) {
     EXPECT_EQ(MessageOf([] { CallExtension(Variant::Null(), "Buchen"); }), "Extension-Objekt ist nicht verfügbar.");
 }
 
+// The program's property bag: "Item" answers the settings it holds and
+// raises for others.
+class FakeProperties final : public TKernRefCountedObject, public IExtensionDispatch {
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override {
+        if (iid == IID_IExtensionDispatch) return static_cast<IExtensionDispatch*>(this);
+        return TKernRefCountedObject::QueryInterface(iid);
+    }
+    int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
+    int32_t Release() override { return TKernRefCountedObject::Release(); }
+    Variant Invoke(const std::string& name, TInvokeKind, const std::vector<Variant>& args) override {
+        if (name != "Item") throw EExtensionNoMember(name);
+        if (args.at(0).AsString() != "Konto") throw Exception("Eigenschaft " + args.at(0).AsString() + " fehlt");
+        return Variant(int32_t{1100});
+    }
+};
+
+TEST_F(Extensions, AnExtensionAsksTheProgramsPropertyBagAndGetsItsAnswersAndErrors) {
+    TExtensionAutomationHooks hooks;
+    hooks.ExtensionProperties = [] {
+        return Variant(InterfacePtr<IInterface>(static_cast<IExtensionDispatch*>(new FakeProperties)));
+    };
+    SetExtensionAutomationHooks(hooks);
+    Entry(kDebiId, "DEBI");
+    const Variant debi = ExtensionManager::GetDebi();
+    EXPECT_EQ(CallExtension(debi, "Property", {"Konto"}).AsInteger(), 1100);
+    EXPECT_EQ(MessageOf([&] { CallExtension(debi, "Property", {"Mandant"}); }), "Eigenschaft Mandant fehlt");
+}
+
 TEST_F(Extensions, InstallingMakesTheEntryAndActivatesItAndRemovingDeletesItWhateverHappens) {
     Entry(kKrediId, "KREDI");
     ExtensionManager::GetKredi();  // keeps the library loaded

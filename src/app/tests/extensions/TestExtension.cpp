@@ -3,7 +3,8 @@
 // CreateObject (an incompatible file). It offers one extension per kind of
 // the table below; each object answers HasMethod for the methods of its
 // kind, keeps the calls it got (method and text arguments, one per line,
-// returned by "Calls") and counts what happened to the library in
+// returned by "Calls"), answers "Property" from the program's property bag
+// and counts what happened to the library in
 // KxTestCounter ("init", "create", "install", "alive").
 #include <cstring>
 #include <string>
@@ -22,7 +23,7 @@ struct Offered {
 };
 
 const Offered kOffered[] = {
-    {"{7E1D0001-DEBI}", "DEBI", "Test Debitoren", "ReadRechnung,Fail,"},
+    {"{7E1D0001-DEBI}", "DEBI", "Test Debitoren", "ReadRechnung,Fail,Property,"},
     {"{7E1D0002-KREDI}", "KREDI", "Test Kreditoren", ""},
     {"{7E1D0003-DOCSTORE}", "DOCSTORE", "Test Ablage",
      "CheckFolderExists,CheckFileExists,OpenFolder,OpenFile,EnsurePath,StoreDocument,ServerPath,"},
@@ -82,6 +83,11 @@ public:
             return kxOk;
         }
         if (std::string(offered_.methods).find(method + ",") == std::string::npos) return kxUnknownName;
+        if (method == "Property") {
+            // Asks the program's property bag, answering what it answers.
+            if (!properties_) return kxFail;
+            return properties_->Invoke("Item", kxPropertyGet, args, argCount, result);
+        }
         if (method == "Fail") {
             result->SetError("Buchhaltung nicht erreichbar");
             return kxFail;
@@ -133,7 +139,12 @@ public:
         return kxOk;
     }
     int32_t Reserved8() override { return kxOk; }
-    int32_t SetProperties(KxDispatch*) override { return kxOk; }
+    int32_t SetProperties(KxDispatch* properties) override {
+        if (properties) properties->AddRef();
+        if (properties_) properties_->Release();
+        properties_ = properties;
+        return kxOk;
+    }
     int32_t AutomationObject(KxDispatch** object) override {
         AddRef();
         *object = this;
@@ -141,12 +152,16 @@ public:
     }
 
 private:
-    ~TestExtension() { --aliveCount; }
+    ~TestExtension() {
+        if (properties_) properties_->Release();
+        --aliveCount;
+    }
 
     const Offered& offered_;
     uint32_t count_ = 0;
     int64_t logLevel_ = 0;
     std::string calls_;
+    KxDispatch* properties_ = nullptr;
 };
 
 }  // namespace
