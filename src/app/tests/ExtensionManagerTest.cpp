@@ -243,6 +243,7 @@ TEST_F(Extensions, TheAccessorsFindTheirKindAndNameTheMissingInterface) {
 
     // A debtor extension that reads only "ReadRechnung" imports payments;
     // the only dialler is taken while "TeleDialExtension" names none.
+    space.New<TObjectProperty>("ObjectProperty")->PropertyNameMember()->SetAsString("TeleDialExtension");
     Entry(kDebiId, "DEBI");
     Entry(kSkypeId, "TELESKYPE");
     EXPECT_EQ(Raw(ExtensionManager::GetPaymentImport()), Raw(ExtensionManager::GetDebi()));
