@@ -20,6 +20,7 @@
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
 #include "foundation/xonUtils.h"
+#include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
 
@@ -134,14 +135,16 @@ py::object FindScriptModule(const std::string& fullname) {
     TKernSystem* system = TKernSystem::FindDefaultSystem();
     TKernClass* entries = system ? system->FindClassByExpressionName("ScriptEintrag") : nullptr;
     if (!entries) return py::none();
-    // The name is compared as a value: it never becomes part of an
-    // expression or query text.
+    // The name is compared as a value, as the expression language compares
+    // texts: it never becomes part of an expression or query text.
     TScriptEintrag* found = nullptr;
     const int count = entries->GetCount();
     for (int i = 0; i < count; ++i) {
         auto* entry = static_cast<TScriptEintrag*>(entries->GetKernObject(i));
         if (!entry || !ReadAllowed(entry)) continue;
-        if (entry->BezeichnungMember()->GetAsString() != fullname) continue;
+        int order = 0;
+        KernCompareTexts(ctDefault, entry->BezeichnungMember()->GetAsString(), fullname, false, order);
+        if (order != 0) continue;
         if (found) {
             PyErr_SetString(PyExc_Exception, Format("duplicate script name %s", {fullname}).c_str());
             throw py::error_already_set();

@@ -108,11 +108,13 @@ TEST_F(PythonEngine, ScriptModuleNamesAreComparedAsValues) {
     NewScript("other", "#\nvalue = 3\n");
     EXPECT_STREQ(ScriptErrorOf("#\nimport helper\n").what(), "Exception: duplicate script name helper");
     // A name made to look like part of an expression finds nothing.
-    for (const char* name : {"other' or bezeichnung<>'", "other')->union(scripteintrag->select(true", "OTHER"}) {
+    for (const char* name : {"other' or bezeichnung<>'", "other')->union(scripteintrag->select(true"}) {
         const EScriptError e =
             ScriptErrorOf(std::string("#\nimport importlib\nimportlib.import_module(\"") + name + "\")\n");
         EXPECT_EQ(e.GetExceptionName(), "ModuleNotFoundError") << name;
     }
+    // Names compare as the expression language compares texts.
+    EXPECT_EQ(Run("import OTHER\nprint(OTHER.value)"), "3\n");
 }
 
 TEST_F(PythonEngine, NoScriptModulesWithoutLogin) {
