@@ -12,9 +12,11 @@
 //   kalmor_bench_python [--runs=5] [--max=100000]
 #include <pybind11/eval.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -33,19 +35,25 @@ using namespace kalmor::bench;
 
 namespace {
 
-// Whether the bench wrapper asks the read check (the rights of the user).
-bool readChecks = true;
+// What the bench wrapper does beyond the frame: 2 the read check and the
+// value, 1 the value only, 0 nothing (a constant text: the frame's own cost).
+int depth = 2;
+PyObject* constant = nullptr;
 
 class TBenchAdapter : public TPyAdapter {
     KERN_CLASS(TBenchAdapter, TPyAdapter)
 public:
     PyObject* GetAttrEx(std::string_view name, bool& handled) override {
         PyAdapter::CheckMainThread("benchadapter.getattr(", name);
+        if (depth == 0) {
+            handled = true;
+            return Py_NewRef(constant);
+        }
         auto* object = static_cast<TKernObject*>(GetAdaptedObject());
         TKernMember* member = object->FindMemberByName(std::string(name));
         if (!member) return TPyAdapter::GetAttrEx(name, handled);
         handled = true;
-        if (readChecks) ReadCheck(member);
+        if (depth == 2) ReadCheck(member);
         const std::string text = member->GetStringRepresentation(1);
         return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
     }
@@ -114,7 +122,18 @@ int main(int argc, char** argv) {
             }
             times.push_back((Seconds() - start) / n * 1e9);
         }
-        std::printf("  N=%7d  %8.1f ns\n", n, Median(times));
+        // The same keys in a standard hash table: what memory alone costs.
+        std::unordered_map<const void*, const void*> reference;
+        for (int i = 0; i < n; ++i) reference[objects[static_cast<size_t>(i)]] = alive[static_cast<size_t>(i)].ptr();
+        std::vector<double> referenceTimes;
+        volatile uintptr_t sink = 0;
+        for (int r = 0; r < runs; ++r) {
+            const double start = Seconds();
+            for (int i = 0; i < n; ++i) sink = sink ^ reinterpret_cast<uintptr_t>(reference.find(objects[static_cast<size_t>(i)])->second);
+            referenceTimes.push_back((Seconds() - start) / n * 1e9);
+        }
+        std::printf("  N=%7d  %8.1f ns   (std::unordered_map of the same keys %6.1f ns)\n", n, Median(times),
+                    Median(referenceTimes));
     }
 
     py::dict scope;
@@ -123,8 +142,11 @@ int main(int argc, char** argv) {
     for (const py::object& wrapper : alive) wrappers.append(wrapper);
     scope["items"] = wrappers;
     const double wrapped = LoopSeconds(scope, runs);
-    readChecks = false;
+    depth = 1;
     const double unchecked = LoopSeconds(scope, runs);
+    depth = 0;
+    constant = PyUnicode_FromString("Skript");
+    const double frame = LoopSeconds(scope, runs);
     py::exec(R"(
 class Plain:
     def __init__(self, text):
@@ -137,9 +159,10 @@ items = [Plain("Skript %d" % i) for i in range(len(items))]
     std::printf("reading one attribute of %zu objects in a Python loop (median of %d runs)\n", alive.size(), runs);
     std::printf("  through wrappers  %8.1f ns per object\n", wrapped / count * 1e9);
     std::printf("  without the read check %8.1f ns per object\n", unchecked / count * 1e9);
+    std::printf("  the frame only    %8.1f ns per object\n", frame / count * 1e9);
     std::printf("  plain objects     %8.1f ns per object\n", plain / count * 1e9);
-    std::printf("  ratio             %8.2f (goal: at most 5); without the read check %.2f\n", wrapped / plain,
-                unchecked / plain);
+    std::printf("  ratio             %8.2f (goal: at most 5); without the read check %.2f; the frame only %.2f\n",
+                wrapped / plain, unchecked / plain, frame / plain);
 
     scope.clear();
     wrappers = py::list();
