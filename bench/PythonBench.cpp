@@ -1,0 +1,172 @@
+// Business objects seen from the embedded Python engine:
+// - reading one attribute of N business objects through their wrappers in a
+//   Python loop, against the same loop reading a plain attribute of N small
+//   Python objects (the goal: at most 5 times as long);
+// - finding the live wrapper of an object (TPyAdapterFactory::GetAdapter)
+//   with 1,000 to 100,000 live wrappers (the goal: flat).
+// The wrapper reads its attribute as the object wrapper does: the main-thread
+// check, the member by name, the read check, the value text; a second loop
+// leaves the read check out, to tell the wrapper's own share from the
+// rights'.
+//
+//   kalmor_bench_python [--runs=5] [--max=100000]
+#include <pybind11/eval.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "automation/PyAdapter.h"
+#include "automation/dmPython.h"
+#include "business/BusinessClasses.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "business/tests/BusinessSpace.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
+#include "ocl/KernOcl.h"
+
+namespace py = pybind11;
+using namespace kalmor;
+using namespace kalmor::bench;
+
+namespace {
+
+// What the bench wrapper does beyond the frame: 2 the read check and the
+// value, 1 the value only, 0 nothing (a constant text: the frame's own cost).
+int depth = 2;
+PyObject* constant = nullptr;
+
+class TBenchAdapter : public TPyAdapter {
+    KERN_CLASS(TBenchAdapter, TPyAdapter)
+public:
+    PyObject* GetAttrEx(std::string_view name, bool& handled) override {
+        PyAdapter::CheckMainThread("benchadapter.getattr(", name);
+        if (depth == 0) {
+            handled = true;
+            return Py_NewRef(constant);
+        }
+        auto* object = static_cast<TKernObject*>(GetAdaptedObject());
+        TKernMember* member = object->FindMemberByName(std::string(name));
+        if (!member) return TPyAdapter::GetAttrEx(name, handled);
+        handled = true;
+        if (depth == 2) ReadCheck(member);
+        const std::string text = member->GetStringRepresentation(1);
+        return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    }
+};
+
+int ArgValue(int argc, char** argv, const std::string& name, int fallback) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(name + "=", 0) == 0) return std::stoi(arg.substr(name.size() + 1));
+    }
+    return fallback;
+}
+
+// Seconds of one loop over the values of scope["items"], reading the
+// attribute Bezeichnung of each (the median of the runs).
+double LoopSeconds(py::dict& scope, int runs) {
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        py::exec(R"(
+start = perf_counter()
+for item in items:
+    item.Bezeichnung
+elapsed = perf_counter() - start
+)",
+                 scope, scope);
+        times.push_back(scope["elapsed"].cast<double>());
+    }
+    return Median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = ArgValue(argc, argv, "--runs", 5);
+    const int max = ArgValue(argc, argv, "--max", 100000);
+    TKernOcl::RegisterAsSystemEvaluator();
+    auto space = std::make_unique<test::BusinessSpace>();
+    auto* user = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    space->Session()->SetLoginObject(user);  // the read checks ask the rights of a logged-in user
+
+    dmPythonU::PythonEngine();
+    py::module_ module = py::reinterpret_steal<py::module_>(PyModule_New("kalmorbench"));
+    TPyAdapterFactory& factory = PyAdapterFactory();
+    RegisterAdapterType<TBenchAdapter>(module, TKernObject::StaticClass(), "BenchAdapter", factory);
+
+    std::vector<TKernObject*> objects;
+    objects.reserve(static_cast<size_t>(max));
+    for (int i = 0; i < max; ++i) {
+        auto* entry = space->New<TScriptEintrag>("ScriptEintrag");
+        entry->BezeichnungMember()->SetAsString("Skript " + std::to_string(i));
+        objects.push_back(entry);
+    }
+
+    std::printf("wrapper lookup with N live wrappers (ns per lookup, median of %d runs)\n", runs);
+    std::vector<py::object> alive;
+    alive.reserve(objects.size());
+    for (int n : {1000, 10000, 100000}) {
+        if (n > max) break;
+        while (alive.size() < static_cast<size_t>(n)) alive.push_back(factory.GetAdapter(objects[alive.size()]));
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r) {
+            const double start = Seconds();
+            for (int i = 0; i < n; ++i) {
+                py::object found = factory.GetAdapter(objects[static_cast<size_t>(i)]);
+                (void)found;
+            }
+            times.push_back((Seconds() - start) / n * 1e9);
+        }
+        // The same keys in a standard hash table: what memory alone costs.
+        std::unordered_map<const void*, const void*> reference;
+        for (int i = 0; i < n; ++i) reference[objects[static_cast<size_t>(i)]] = alive[static_cast<size_t>(i)].ptr();
+        std::vector<double> referenceTimes;
+        volatile uintptr_t sink = 0;
+        for (int r = 0; r < runs; ++r) {
+            const double start = Seconds();
+            for (int i = 0; i < n; ++i) sink = sink ^ reinterpret_cast<uintptr_t>(reference.find(objects[static_cast<size_t>(i)])->second);
+            referenceTimes.push_back((Seconds() - start) / n * 1e9);
+        }
+        std::printf("  N=%7d  %8.1f ns   (std::unordered_map of the same keys %6.1f ns)\n", n, Median(times),
+                    Median(referenceTimes));
+    }
+
+    py::dict scope;
+    scope["perf_counter"] = py::module_::import("time").attr("perf_counter");
+    py::list wrappers;
+    for (const py::object& wrapper : alive) wrappers.append(wrapper);
+    scope["items"] = wrappers;
+    const double wrapped = LoopSeconds(scope, runs);
+    depth = 1;
+    const double unchecked = LoopSeconds(scope, runs);
+    depth = 0;
+    constant = PyUnicode_FromString("Skript");
+    const double frame = LoopSeconds(scope, runs);
+    py::exec(R"(
+class Plain:
+    def __init__(self, text):
+        self.Bezeichnung = text
+items = [Plain("Skript %d" % i) for i in range(len(items))]
+)",
+             scope, scope);
+    const double plain = LoopSeconds(scope, runs);
+    const double count = static_cast<double>(alive.size());
+    std::printf("reading one attribute of %zu objects in a Python loop (median of %d runs)\n", alive.size(), runs);
+    std::printf("  through wrappers  %8.1f ns per object\n", wrapped / count * 1e9);
+    std::printf("  without the read check %8.1f ns per object\n", unchecked / count * 1e9);
+    std::printf("  the frame only    %8.1f ns per object\n", frame / count * 1e9);
+    std::printf("  plain objects     %8.1f ns per object\n", plain / count * 1e9);
+    std::printf("  ratio             %8.2f (goal: at most 5); without the read check %.2f; the frame only %.2f\n",
+                wrapped / plain, unchecked / plain, frame / plain);
+
+    scope.clear();
+    wrappers = py::list();
+    alive.clear();
+    space.reset();
+    return 0;
+}

@@ -1,0 +1,634 @@
+#include "automation/dmPython.h"
+
+#include <pybind11/embed.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "automation/PyAdapter.h"
+#include "automation/ScriptLanguage.h"
+#include "base/ProcessValue.h"
+#include "base/Text.h"
+#include "business/BusinessClasses.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "business/common/qorSessionAccess.h"
+#include "foundation/AbstractGui.h"
+#include "foundation/xonErrors.h"
+#include "foundation/xonIniFile.h"
+#include "foundation/xonLoggerU.h"
+#include "foundation/xonUtils.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernList.h"
+#include "kern/KernSystem.h"
+
+#ifndef KALMOR_PYTHON_STDLIB
+#define KALMOR_PYTHON_STDLIB ""
+#endif
+
+namespace py = pybind11;
+
+namespace kalmor {
+
+namespace {
+
+// The registration names in the order the engine makes them.
+const char* const kModuleOrder[] = {"xonkern",      "xonapp",        "xonextensions", "xonforms", "xonmodel",
+                                    "xontelephony", "XonServerHost", "xontypes"};
+
+bool IsModuleName(const std::string& name) {
+    for (const char* known : kModuleOrder)
+        if (name == known) return true;
+    return false;
+}
+
+struct TModuleRegistry {
+    std::vector<std::pair<std::string, TPyModuleInit>> inits;
+};
+constinit ProcessValue<TModuleRegistry> moduleRegistry{"automation.PythonModules", kKeptOnReset};
+
+// The interpreter and the modules made for it: made once per process.
+struct TPythonRuntime {
+    bool started = false;
+    bool modulesMade = false;
+    std::vector<std::pair<std::string, PyObject*>> modules;  // kept for the life of the process
+};
+constinit ProcessValue<TPythonRuntime> runtime{"automation.PythonRuntime", kKeptOnReset};
+
+struct TRuntimeSearch {
+    std::string programDir;
+    std::string installedStdlib;
+    bool set = false;
+};
+constinit ProcessValue<TRuntimeSearch> runtimeSearch{"automation.PythonRuntimeSearch"};
+
+struct TDataModuleHolder {
+    std::unique_ptr<TdmPython> module;
+    bool creating = false;
+};
+constinit ProcessValue<TDataModuleHolder> dataModule{"automation.dmPython",
+                                                     [](TDataModuleHolder& holder) { holder.module.reset(); }};
+
+constinit ProcessValue<dmPythonU::TPyFormWrapper> formWrapper{"automation.PyFormWrapper"};
+
+PyObject* FindModule(const std::string& name) {
+    for (const auto& [moduleName, module] : runtime->modules)
+        if (moduleName == name) return module;
+    return nullptr;
+}
+
+py::module_ ModuleFor(const std::string& registrationName) {
+    const std::string name = registrationName == "XonServerHost" ? "xonapp" : registrationName;
+    if (PyObject* module = FindModule(name)) return py::reinterpret_borrow<py::module_>(module);
+    py::module_ made = py::reinterpret_steal<py::module_>(PyModule_New(name.c_str()));
+    if (!made) throw py::error_already_set();
+    py::module_::import("sys").attr("modules")[name.c_str()] = made;
+    runtime->modules.emplace_back(name, made.inc_ref().ptr());
+    return made;
+}
+
+void RunInits(const std::string& name) {
+    // A copy: an initialiser may register further ones.
+    const auto inits = moduleRegistry->inits;
+    py::module_ module = ModuleFor(name);
+    for (const auto& [initName, init] : inits)
+        if (initName == name) init(module);
+}
+
+bool HasInits(const std::string& name) {
+    for (const auto& [initName, init] : moduleRegistry->inits)
+        if (initName == name) return true;
+    return false;
+}
+
+// Steps 7 and 8 of the set-up: the modules before the initialisation script.
+void MakeModules() {
+    for (const char* name : kModuleOrder) {
+        const std::string moduleName = name;
+        if (moduleName == "xontypes") continue;
+        if (moduleName == "xonkern") {
+            py::module_ xonkern = ModuleFor("xonkern");
+            PyAdapter::AddErrorClasses(xonkern);
+        }
+        if (moduleName == "xonkern" || moduleName == "xonapp" || HasInits(moduleName)) RunInits(moduleName);
+    }
+}
+
+bool HasStdlib(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::exists(folder / "lib" / "python3.11" / "os.py", error);
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The text of the script entry that is the module fullname, or None.
+py::object FindScriptModule(const std::string& fullname) {
+    if (fullname.empty()) return py::none();
+    if (!PyAdapter::IsMainThread()) return py::none();
+    TQorSession* session = BusinessSession();
+    if (!session || !SessionLogin(session)) return py::none();
+    TKernSystem* system = TKernSystem::FindDefaultSystem();
+    TKernClass* entries = system ? system->FindClassByExpressionName("ScriptEintrag") : nullptr;
+    if (!entries) return py::none();
+    // The name is compared as a value, as the expression language compares
+    // texts: it never becomes part of an expression or query text.
+    TScriptEintrag* found = nullptr;
+    const int count = entries->GetCount();
+    for (int i = 0; i < count; ++i) {
+        auto* entry = static_cast<TScriptEintrag*>(entries->GetKernObject(i));
+        if (!entry || !ReadAllowed(entry)) continue;
+        int order = 0;
+        KernCompareTexts(ctDefault, entry->BezeichnungMember()->GetAsString(), fullname, false, order);
+        if (order != 0) continue;
+        if (found) {
+            PyErr_SetString(PyExc_Exception, Format("duplicate script name %s", {fullname}).c_str());
+            throw py::error_already_set();
+        }
+        found = entry;
+    }
+    if (!found) return py::none();
+    const std::string text = found->ScriptTextMember()->GetStringRepresentation(1);
+    if (text.empty() || text[0] != '#') return py::none();
+    return py::str(text);
+}
+
+// Python's standard output and error.
+class TPythonOutput {
+public:
+    explicit TPythonOutput(bool isError) : isError_(isError) {}
+    void Write(const std::string& text) const {
+        if (dmPythonU::DataModuleExists()) {
+            TPythonEngine* engine = dmPythonU::DataModule().GetEngine();
+            if (engine && engine->GetOutputListener()) {
+                engine->GetOutputListener()(text, isError_);
+                return;
+            }
+        }
+        std::FILE* stream = isError_ ? stderr : stdout;
+        std::fwrite(text.data(), 1, text.size(), stream);
+    }
+    void Flush() const { std::fflush(isError_ ? stderr : stdout); }
+
+private:
+    bool isError_;
+};
+
+// The initialisation script: what both modes share, then the importer of
+// script entries (normal mode) or the replaced import and builtins
+// (restricted mode). It runs at every creation of the data module; the
+// first lines take away what an earlier creation left.
+const char* const kInitCommon = R"PY(
+import sys, builtins
+sys.path[:] = [p for p in sys.path if p != "<internal scripts>"]
+sys.path_hooks[:] = [h for h in sys.path_hooks if getattr(h, "__name__", "") != "KalmorScriptImporter"]
+sys.path_importer_cache.pop("<internal scripts>", None)
+for _name in ("KalmorScriptImporter", "_org_import", "_import", "_safe_builtin_names", "_script_builtins",
+              "_getscriptobj", "_load_module", "_forbidden_names", "_check_names", "_safe_getattr"):
+    globals().pop(_name, None)
+del _name
+
+import xonapp, importlib, importlib.util, locale, _thread, _xonengine
+if hasattr(sys, "setdefaultencoding"):
+    sys.setdefaultencoding("windows-1252")
+
+class PyArgs:
+    pass
+
+_main_thread_id = _thread.get_ident()
+sys.stdout = _xonengine.Output(False)
+sys.stderr = _xonengine.Output(True)
+)PY";
+
+const char* const kInitNormal = R"PY(
+class KalmorScriptImporter:
+    def __init__(self, path_entry):
+        if path_entry != "<internal scripts>":
+            raise ImportError("no script path")
+
+    def find_spec(self, fullname, target=None):
+        text = _xonengine.find_script_module(fullname)
+        if text is None:
+            return None
+        spec = importlib.util.spec_from_loader(fullname, self)
+        spec.loader_state = text
+        return spec
+
+    def create_module(self, spec):
+        return None
+
+    def exec_module(self, module):
+        text = module.__spec__.loader_state.replace("\r", "")
+        module.__file__ = "<%s>" % type(self).__name__
+        module.__loader__ = self
+        exec(compile(text, module.__file__, "exec"), module.__dict__)
+
+    def invalidate_caches(self):
+        pass
+
+sys.path.append("<internal scripts>")
+sys.path_hooks.append(KalmorScriptImporter)
+_script_globals = {"__builtins__": builtins.__dict__, "xonapp": xonapp, "__name__": "__main__"}
+)PY";
+
+const char* const kInitRestricted = R"PY(
+_org_import = builtins.__import__
+_getscriptobj = _xonengine.find_script_module
+_safe_builtin_names = ["False", "None", "True", "abs", "bool", "callable", "chr", "complex", "divmod",
+    "float", "hash", "hex", "id", "int", "isinstance", "issubclass", "len", "oct", "ord", "pow", "range",
+    "repr", "round", "str", "tuple", "zip", "dict", "enumerate", "filter", "getattr", "hasattr", "iter",
+    "list", "map", "max", "min", "sum", "all", "any", "print", "__build_class__"]
+# Names whose use leads from a value to the interpreter's internals.
+_forbidden_names = frozenset(["__subclasses__", "__bases__", "__base__", "__mro__", "__class__",
+    "__globals__", "__builtins__", "__code__", "__closure__", "__func__", "__self__", "__dict__",
+    "__getattribute__", "__import__", "__loader__", "__spec__", "__reduce__", "__reduce_ex__",
+    "__traceback__", "__frame__", "gi_frame", "gi_code", "cr_frame", "cr_code", "ag_frame", "ag_code",
+    "f_globals", "f_locals", "f_builtins", "f_back", "f_code", "tb_frame", "tb_next"])
+
+def _check_names(code):
+    for name in code.co_names:
+        if name in _forbidden_names:
+            raise ValueError("Access to %s is not allowed due to scripting restrictions" % name)
+    for const in code.co_consts:
+        if type(const) is type(code):
+            _check_names(const)
+
+def _safe_getattr(obj, name, *default):
+    if type(name) is not str or name.startswith("__") or name in _forbidden_names:
+        raise ValueError("Access to %s is not allowed due to scripting restrictions" % (name,))
+    return getattr(obj, name, *default)
+
+def _load_module(fullname):
+    text = _getscriptobj(fullname)
+    if text is None:
+        return None
+    module = sys.modules.get(fullname)
+    if module is None:
+        module = type(sys)(fullname)
+        sys.modules[fullname] = module
+    elif getattr(module, "__file__", None) != "<internal script>":
+        return None
+    module.__file__ = "<internal script>"
+    module.__dict__.update(_script_globals)
+    code = compile(text.replace("\r", ""), "<internal script>", "exec")
+    _check_names(code)
+    exec(code, module.__dict__)
+    return module
+
+def _import(name, globals=None, locals=None, fromlist=(), level=0):
+    if type(name) is not str:
+        raise ValueError("Import of %r is not allowed due to scripting restrictions" % (name,))
+    if level == 0:
+        module = _load_module(name)
+        if module is not None:
+            return module
+        if name in ("xonapp", "datetime"):
+            return _org_import(name, globals, locals, fromlist, 0)
+    raise ValueError("Import of %s is not allowed due to scripting restrictions" % name)
+
+_script_builtins = {name: builtins.__dict__[name] for name in _safe_builtin_names}
+_script_builtins["getattr"] = _safe_getattr
+_script_builtins["__import__"] = _import
+_script_globals = {"__builtins__": _script_builtins, "xonapp": xonapp, "__name__": "__main__"}
+)PY";
+
+std::string TextOf(PyObject* value) {
+    if (!value) return {};
+    PyObject* text = PyObject_Str(value);
+    if (!text) {
+        PyErr_Clear();
+        return {};
+    }
+    Py_ssize_t length = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text, &length);
+    std::string result = utf8 ? std::string(utf8, static_cast<size_t>(length)) : std::string();
+    if (!utf8) PyErr_Clear();
+    Py_DECREF(text);
+    return result;
+}
+
+std::string SourceName(const std::string& fileName) { return fileName == "<string>" ? std::string() : fileName; }
+
+// The pending Python error as a script error (the error is cleared).
+EScriptError ScriptErrorFromPending() {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    auto typeHolder = py::reinterpret_steal<py::object>(type);
+    auto valueHolder = py::reinterpret_steal<py::object>(value);
+    auto tracebackHolder = py::reinterpret_steal<py::object>(traceback);
+
+    EScriptError error;
+    const std::string name = type ? std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) : std::string();
+    const std::string shortName = name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1);
+    const std::string valueText = TextOf(value);
+    if (type && PyErr_GivenExceptionMatches(type, PyExc_SyntaxError)) {
+        py::object syntax = valueHolder;
+        auto attribute = [&](const char* attr) -> py::object {
+            if (!py::hasattr(syntax, attr)) return py::none();
+            return syntax.attr(attr);
+        };
+        const std::string msg = attribute("msg").is_none() ? valueText : TextOf(attribute("msg").ptr());
+        std::string line = attribute("text").is_none() ? std::string() : TextOf(attribute("text").ptr());
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const int32_t lineNumber = attribute("lineno").is_none() ? 0 : py::cast<int32_t>(attribute("lineno"));
+        const int32_t column = attribute("offset").is_none() ? 0 : py::cast<int32_t>(attribute("offset"));
+        const std::string fileName =
+            attribute("filename").is_none() ? std::string() : TextOf(attribute("filename").ptr());
+        error.SetPythonFailure(shortName, valueText, SourceName(fileName), lineNumber, column, line,
+                               shortName + ": " + msg);
+        return error;
+    }
+    std::string context;
+    std::string fileName;
+    int32_t lineNumber = 0;
+    if (traceback) {
+        PyObject* entry = traceback;
+        while (true) {
+            PyObject* next = PyObject_GetAttrString(entry, "tb_next");
+            if (!next) {
+                PyErr_Clear();
+                break;
+            }
+            if (next == Py_None) {
+                Py_DECREF(next);
+                break;
+            }
+            Py_DECREF(next);  // the chain keeps it alive
+            entry = next;
+        }
+        auto tb = py::reinterpret_borrow<py::object>(entry);
+        py::object code = tb.attr("tb_frame").attr("f_code");
+        context = py::cast<std::string>(code.attr("co_name"));
+        fileName = py::cast<std::string>(code.attr("co_filename"));
+        lineNumber = py::cast<int32_t>(tb.attr("tb_lineno"));
+    }
+    error.SetPythonFailure(shortName, valueText, SourceName(fileName), lineNumber, 0, context,
+                           valueText.empty() ? shortName : shortName + ": " + valueText);
+    return error;
+}
+
+}  // namespace
+
+PYBIND11_EMBEDDED_MODULE(_xonengine, module) {
+    module.doc() = "the engine's own functions";
+    module.def("find_script_module", &FindScriptModule, py::arg("fullname"));
+    py::class_<TPythonOutput>(module, "Output")
+        .def(py::init<bool>())
+        .def("write", [](const TPythonOutput& output, const std::string& text) {
+            output.Write(text);
+            return text.size();
+        })
+        .def("flush", &TPythonOutput::Flush);
+}
+
+// ------------------------------------------------------------ registry
+
+void RegisterPythonModule(const std::string& name, TPyModuleInit init) {
+    if (!IsModuleName(name)) throw EPythonEngine(Format("unknown Python module registration %s", {name}));
+    moduleRegistry->inits.emplace_back(name, init);
+    if (runtime->modulesMade) {
+        py::module_ module = ModuleFor(name);
+        init(module);
+    }
+}
+
+// ------------------------------------------------------------ engine
+
+py::module_ TPythonEngine::MainModule() const { return py::module_::import("__main__"); }
+
+void TPythonEngine::ExecString(const std::string& text) const {
+    py::dict globals = MainModule().attr("__dict__");
+    py::exec(text, globals, globals);
+}
+
+py::object TPythonEngine::EvalString(const std::string& text) const {
+    py::dict globals = MainModule().attr("__dict__");
+    return py::eval(text, globals, globals);
+}
+
+void TPythonEngine::SetOutputListener(TPyOutputListener listener) { output_ = std::move(listener); }
+
+TPythonRuntimeFolder LocatePythonRuntime(const std::string& programDir, const std::string& installedStdlib) {
+    const std::filesystem::path program(programDir);
+    const std::filesystem::path python = program / "Python";
+    if (HasStdlib(python)) return {WithoutTrailingSlash(python.string()), true};
+    if (HasStdlib(program)) return {WithoutTrailingSlash(program.string()), true};
+    std::error_code error;
+    if (!installedStdlib.empty() &&
+        std::filesystem::exists(std::filesystem::path(installedStdlib) / "os.py", error))
+        return {WithoutTrailingSlash(python.string()), false};
+    throw EPythonEngine("Die Python Runtime Files konnten nicht gefunden werden.");
+}
+
+void SetPythonRuntimeSearch(const std::string& programDir, const std::string& installedStdlib) {
+    *runtimeSearch = TRuntimeSearch{programDir, installedStdlib, true};
+}
+
+// ------------------------------------------------------------ data module
+
+TdmPython::TdmPython() {
+    try {
+        Setup();
+    } catch (const std::exception& e) {
+        setupError_ = e.what();
+        if (setupError_.empty()) setupError_ = "Python engine set-up failed";
+        LogError("python", setupError_);
+    }
+}
+
+void TdmPython::Setup() {
+    // 1. Restricted mode.
+    restricted_ = glbProjekt::IsNonClassicClient() && glbProjekt::IsServerMode() &&
+                  text::SameText(ReadIniString("CloudServer", "Restrict Scripting", "false"), "true");
+    // 2. and 3. The runtime and its folder.
+    const bool useInstalled = glbProjekt::FindCmdLineSwitch("USEINSTALLEDPYTHON");
+    const TRuntimeSearch& search = *runtimeSearch;
+    const std::string programDir = search.set ? search.programDir : GetProgramDir();
+    const std::string installed = search.set ? search.installedStdlib : std::string(KALMOR_PYTHON_STDLIB);
+    // 4. and 5. Locate the runtime.
+    const TPythonRuntimeFolder folder = LocatePythonRuntime(programDir, installed);
+    pythonFolder_ = folder.folder;
+
+    TPythonRuntime& state = *runtime;
+    if (!state.started) {
+        // 6. The home: the program's own runtime unless the installed one
+        // is asked for.
+#if defined(__SANITIZE_ADDRESS__)
+        // Objects in the interpreter's own arenas are not scanned by the leak
+        // check, which would then count what they hold as lost.
+        PyPreConfig preconfig;
+        PyPreConfig_InitPythonConfig(&preconfig);
+        preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
+        PyStatus preStatus = Py_PreInitialize(&preconfig);
+        if (PyStatus_Exception(preStatus)) throw EPythonEngine("The Python engine is not properly initialized");
+#endif
+        PyConfig config;
+        PyConfig_InitPythonConfig(&config);
+        config.install_signal_handlers = 0;
+        config.parse_argv = 0;
+        if (!useInstalled && folder.local) {
+            PyStatus status = PyConfig_SetBytesString(&config, &config.home, folder.folder.c_str());
+            if (PyStatus_Exception(status)) {
+                PyConfig_Clear(&config);
+                throw EPythonEngine("The Python engine is not properly initialized");
+            }
+        }
+        // 8. Load the runtime.
+        py::initialize_interpreter(&config, 0, nullptr, false);
+        state.started = true;
+        PyAdapter::SetMainThreadToCurrent();
+    }
+    engine_ = std::make_unique<TPythonEngine>();
+    initialized_ = Py_IsInitialized() != 0;
+    if (!initialized_) return;
+
+    // 7. The registered modules (made with the runtime, once).
+    if (!state.modulesMade) {
+        state.modulesMade = true;
+        MakeModules();
+    }
+    // 9. and 10. The search path.
+    if (useInstalled) dmPythonU::AddToSysPath(pythonFolder_);
+    dmPythonU::AddToSysPath(WithoutTrailingSlash(programDir) + "/Extensions");
+    // 11. The initialisation script.
+    engine_->ExecString(kInitCommon);
+    engine_->ExecString(restricted_ ? kInitRestricted : kInitNormal);
+    // 12. xontypes.
+    if (!FindModule("xontypes") && HasInits("xontypes")) RunInits("xontypes");
+}
+
+TdmPython::~TdmPython() {
+    AcquireInterpreter();
+    threaded_ = false;
+    if (!runtime->started || !Py_IsInitialized()) return;
+    try {
+        py::module_ sys = py::module_::import("sys");
+        // The script modules go with the data module.
+        py::dict modules = sys.attr("modules");
+        std::vector<py::object> scripts;
+        for (auto [key, module] : modules) {
+            if (!py::hasattr(module, "__file__")) continue;
+            py::object file = module.attr("__file__");
+            if (!py::isinstance<py::str>(file)) continue;
+            const std::string name = py::cast<std::string>(file);
+            if (name == "<KalmorScriptImporter>" || name == "<internal script>")
+                scripts.push_back(py::reinterpret_borrow<py::object>(key));
+        }
+        for (const py::object& key : scripts) PyDict_DelItem(modules.ptr(), key.ptr());
+        sys.attr("stdout") = sys.attr("__stdout__");
+        sys.attr("stderr") = sys.attr("__stderr__");
+        PyErr_Clear();
+    } catch (const std::exception& e) {
+        PyErr_Clear();
+        LogError("python", e.what());
+    }
+}
+
+bool TdmPython::AcquireInterpreter() {
+    if (!threaded_) return false;
+    ++nesting_;
+    if (nesting_ <= 1 && savedThreadState_) {
+        PyEval_RestoreThread(static_cast<PyThreadState*>(savedThreadState_));
+        savedThreadState_ = nullptr;
+        return true;
+    }
+    return false;
+}
+
+bool TdmPython::ReleaseInterpreter() {
+    if (!threaded_) return false;
+    --nesting_;
+    if (nesting_ <= 0 && !savedThreadState_) {
+        savedThreadState_ = PyEval_SaveThread();
+        return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------ dmPythonU
+
+TdmPython& dmPythonU::DataModule() {
+    TDataModuleHolder& holder = *dataModule;
+    if (!holder.module) holder.module = std::make_unique<TdmPython>();
+    return *holder.module;
+}
+
+bool dmPythonU::DataModuleExists() { return dataModule->module != nullptr; }
+
+void dmPythonU::FreeDataModule() { dataModule->module.reset(); }
+
+TPythonEngine& dmPythonU::PythonEngine() {
+    TdmPython& module = DataModule();
+    if (!module.GetEngine()) throw EPythonEngine("No Python engine was created");
+    if (!module.GetInitialized()) throw EPythonEngine("The Python engine is not properly initialized");
+    return *module.GetEngine();
+}
+
+void dmPythonU::SetScriptGlobals(py::handle globals, py::handle currentObject, py::handle argObject,
+                                 py::handle args, py::handle currentForm) {
+    py::handle target = globals;
+    py::object dictionary;
+    if (PyModule_Check(globals.ptr())) {
+        dictionary = globals.attr("__dict__");
+        target = dictionary;
+    }
+    auto put = [&](const char* key, py::handle value) {
+        if (value) PyDict_SetItemString(target.ptr(), key, value.ptr());
+    };
+    put("currentobject", currentObject);
+    put("argobject", argObject);
+    put("args", args);
+    put("currentform", currentForm);
+}
+
+py::object dmPythonU::MakeScriptArgs(const std::string& eventMember, const std::string& eventType) {
+    py::object args = PythonEngine().EvalString("PyArgs()");
+    args.attr("eventmember") = py::str(eventMember);
+    args.attr("eventtype") = py::str(eventType);
+    return args;
+}
+
+void dmPythonU::AddToSysPath(const std::string& path) {
+    py::list sysPath = py::module_::import("sys").attr("path");
+    py::str entry(path);
+    if (!sysPath.contains(entry)) sysPath.append(entry);
+}
+
+void dmPythonU::SetFormWrapper(TPyFormWrapper wrapper) { *formWrapper = std::move(wrapper); }
+
+bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TObject* form,
+                          const std::string& eventType, const std::string& eventMember) {
+    TPythonEngine& engine = PythonEngine();
+    TdmPython& module = DataModule();
+    TInterpreterScope scope(module);
+    try {
+        TPyAdapterFactory& factory = PyAdapterFactory();
+        TObject* current = GetGuiHelper()->GetCurrentObject();
+        py::object currentObject = factory.GetAdapter(current);
+        py::object argumentObject = argObject ? factory.GetAdapter(argObject) : currentObject;
+        py::object currentForm;
+        if (form && *formWrapper && !glbProjekt::IsNonClassicServer()) currentForm = (*formWrapper)(form);
+        py::object args = MakeScriptArgs(eventMember, eventType);
+        py::object globals = engine.EvalString("dict(_script_globals)");
+        SetScriptGlobals(globals, currentObject, argumentObject, args, currentForm);
+        PyErr_Clear();
+        auto code = py::reinterpret_steal<py::object>(Py_CompileString(scriptText.c_str(), "<string>", Py_file_input));
+        if (!code) throw ScriptErrorFromPending();
+        if (module.GetRestricted()) {
+            engine.MainModule().attr("_check_names")(code);
+        }
+        auto result = py::reinterpret_steal<py::object>(PyEval_EvalCode(code.ptr(), globals.ptr(), globals.ptr()));
+        if (!result) throw ScriptErrorFromPending();
+        return true;
+    } catch (py::error_already_set& e) {
+        e.restore();
+        throw ScriptErrorFromPending();
+    }
+}
+
+}  // namespace kalmor
