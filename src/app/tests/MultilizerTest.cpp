@@ -180,8 +180,9 @@ TEST_F(Dictionaries, UserDictionariesComeBeforeTheStandardOneWhenTheirFilesExist
     const std::vector<Case> cases = {
         {"standard only", {}, false, false, "Cancel"},
         {"user dictionary", {{"User.mld", kUser}}, true, false, "Cancel (user)"},
-        {"text dictionary without language file", {{"User.mld", kUser}, {"UserDict.txt", text}}, true, false,
-         "Cancel (user)"},
+        // Even one that declares its languages itself.
+        {"text dictionary without language file", {{"User.mld", kUser}, {"UserDict.txt", textLanguages + text}}, true,
+         false, "Cancel (user)"},
         {"language file without text dictionary", {{"UserLng.txt", textLanguages}}, false, false, "Cancel"},
         {"text dictionary", {{"User.mld", kUser}, {"UserDict.txt", text}, {"UserLng.txt", textLanguages}}, true, true,
          "Cancel (text)"},
