@@ -11,6 +11,8 @@
 #include "foundation/xonLoggerU.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernMLString.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "kern/KernValueSet.h"
 
@@ -112,6 +114,15 @@ namespace {
 
 [[noreturn]] void MissingDefault() { throw Exception("Renderer Method from dbmQor Module not assigned"); }
 
+// The object the expression gives on the element (the one a reference
+// holds); nullptr for any other value.
+TKernObject* ShownObject(TKernElement* element, const std::string& expression) {
+    TKernDirectElement* target = TKernRenderer::EvaluateTarget(element, expression);
+    if (auto* object = dynamic_cast<TKernObject*>(target)) return object;
+    if (auto* reference = dynamic_cast<TKernObjectReference*>(target)) return reference->GetKernObject();
+    return nullptr;
+}
+
 }  // namespace
 
 TTranslateRenderer::TTranslateRenderer(TdbmMultilizer& module) : module_(module) {}
@@ -123,7 +134,7 @@ std::string TTranslateRenderer::GetAsString(TKernElement* element, int32_t repre
     if (subscriber)
         if (TKernSystem* system = TKernSystem::FindDefaultSystem())
             CurrentLanguageAttribute(system)->DefaultSubscribe(subscriber, RequestReevaluate);
-    if (auto* container = dynamic_cast<TDateFilterContainer*>(EvaluateTarget(element, expression))) {
+    if (auto* container = dynamic_cast<TDateFilterContainer*>(ShownObject(element, expression))) {
         if (subscriber) container->SubscribeToStringRepresentation(1, subscriber, RequestReevaluate);
         return module_.TranslateObjectText(container);
     }

@@ -187,3 +187,20 @@ TEST_F(ErrorHandling, AnErrorWhileShowingIsSwallowed) {
     EXPECT_NO_THROW(PassToCrashReporter(Error<EGuiError>("Kein Projekt.")));
     EXPECT_EQ(logged.size(), 2u);
 }
+
+TEST_F(ErrorHandling, AnErrorNobodyCatchesEndsTheProgramWithACrashReport) {
+    // The child shares the fixture's data folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(
+        {
+            try {
+                throw std::runtime_error("lost in a timer, Token=abc123");
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        "");
+    const std::string log = ExceptionLog();
+    EXPECT_NE(log.find("exception message : lost in a timer, Token=*****"), std::string::npos) << log;
+    EXPECT_NE(log.find("kalmor systeminfo:"), std::string::npos);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 #include "kern/KernValueSet.h"
+#include "ocl/KernOcl.h"
+#include "platform/DateTime.h"
 #include "testing/base/Messages.h"
 #include "testing/foundation/TestDir.h"
 
@@ -109,7 +112,9 @@ const char* const kStandard =
     "Yes\tFR\t0\tOui\n"
     "No\tFR\t0\tNon\n"
     "English\tFR\t0\tAnglais\n"
-    "Kalmor\tFR\t0\tKalmor (FR)\n";
+    "Kalmor\tFR\t0\tKalmor (FR)\n"
+    "Leistungen\tFR\t0\tPrestations\n"
+    "Gestern\tFR\t0\tHier\n";
 
 const char* const kUser =
     "!language\tDE\t0\tDeutsch\n"
@@ -238,11 +243,13 @@ TEST_F(Dictionaries, GetLanguagesListsTheBaseJargonLanguagesWithTheCurrentOne) {
 }
 
 TEST_F(Dictionaries, AMalformedLineIsReportedAndTheRestIsTranslated) {
-    dir.Write("Kalmor.mld", std::string(kStandard) + "Speichern\tEN\t0\n" + "Schliessen\tEN\t0\tClose\n");
+    const std::string standard = kStandard;
+    const auto badLine = static_cast<int>(std::count(standard.begin(), standard.end(), '\n')) + 1;
+    dir.Write("Kalmor.mld", standard + "Speichern\tEN\t0\n" + "Schliessen\tEN\t0\tClose\n");
     Locale locale("en_GB.UTF-8");
     TdbmMultilizer module(dir.Path());
     ASSERT_EQ(module.Problems().size(), 1u);
-    EXPECT_EQ(module.Problems()[0].Text(), dir.File("Kalmor.mld") + ", line 15: an entry has 4 fields, not 3");
+    EXPECT_EQ(module.Problems()[0].Text(), dir.File("Kalmor.mld") + ", line " + std::to_string(badLine) + ": an entry has 4 fields, not 3");
     EXPECT_EQ(module.Translate("Schliessen"), "Close");
     EXPECT_EQ(module.Translate("Speichern"), "Speichern");
 }
@@ -272,6 +279,24 @@ TEST_F(Dictionaries, TheTranslatingRendererShowsYesAndNoTranslated) {
     }
     EXPECT_EQ(MessageOf<Exception>([&] { module.rndTranslate().MayModify(nullptr, 1, "", nullptr); }),
               "Renderer Method from dbmQor Module not assigned");
+}
+
+TEST_F(Dictionaries, ADateFilterContainerShowsItsRoleAndItsFilterTranslated) {
+    Locale locale("fr_CH.UTF-8");
+    TKernOcl::RegisterAsSystemEvaluator();
+    Space space;
+    TdbmMultilizer module(dir.Path());
+    auto* role = space.New<TGenericLinkRolle>("GenericLinkRolle");
+    role->BezeichnungMember()->SetAsString("Leistungen");
+    auto* container = space.New<TDateFilterContainer>("DateFilterContainer");
+    container->SetRolleObject(role);
+    container->FilteredMember()->SetAsBoolean(false);
+    EXPECT_EQ(module.rndTranslate().GetAsString(container, 1, "", nullptr), "Prestations");
+    container->FilteredMember()->SetAsBoolean(true);
+    container->VonDatumMember()->SetAsDateTime(Today() - 1);
+    container->BisDatumMember()->SetAsDateTime(Today() - 1);
+    ASSERT_EQ(container->GetStringRepresentation(1), "Leistungen Gestern");
+    EXPECT_EQ(module.rndTranslate().GetAsString(container, 1, "", nullptr), "Prestations Hier");
 }
 
 TEST_F(Dictionaries, TheManagerOfTheProcessTranslatesThroughTheModuleAndTellsLanguageChanges) {
