@@ -78,6 +78,20 @@ void TDictionaryChain::SelectAll(std::string_view code, bool userPresent, bool u
     Changed();
 }
 
+TDictionaryChain::TState TDictionaryChain::State() const {
+    return {{Standard.Selected(), User.Selected(), UserText.Selected()},
+            {Standard.Enabled(), User.Enabled(), UserText.Enabled()}};
+}
+
+void TDictionaryChain::Restore(const TState& state) {
+    TDictionary* dictionaries[] = {&Standard, &User, &UserText};
+    for (size_t i = 0; i < 3; ++i) {
+        dictionaries[i]->SetSelected(state.Selected[i]);
+        dictionaries[i]->SetEnabled(state.Enabled[i]);
+    }
+    Changed();
+}
+
 const TDictionaryChain::TTable& TDictionaryChain::Current() {
     if (current_) return *current_;
     auto position = [](const TDictionary& d) -> int64_t { return d.Enabled() ? d.Selected() + 1 : 0; };
@@ -235,9 +249,14 @@ std::string TdbmMultilizer::Translate(const std::string& text) {
 }
 
 std::string TdbmMultilizer::TranslateTo(const std::string& code, const std::string& text) {
+    // Switching back at the next lookup of the interface would miss a switch
+    // that left the standard dictionary where it was but took the user
+    // dictionaries out: the chain is put back at once.
     const std::string key = code.size() == 2 ? code + "0" : code;
-    if (!gui_.SwitchTo(key, userPresent_, userTextPresent_)) return text;
-    return gui_.Lookup(text);
+    const TDictionaryChain::TState before = gui_.State();
+    const std::string result = gui_.SwitchTo(key, userPresent_, userTextPresent_) ? gui_.Lookup(text) : text;
+    gui_.Restore(before);
+    return result;
 }
 
 std::string TdbmMultilizer::TranslateReport(const std::string& text) {

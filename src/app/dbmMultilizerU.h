@@ -44,6 +44,7 @@ public:
     void Open(std::shared_ptr<const TDictionaryData> data);
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled && data_; }
+    void SetSelected(int32_t selected) { selected_ = selected; }
     const TDictionaryData* Data() const { return data_.get(); }
     int32_t Selected() const { return selected_; }
     // The code of the selected language; empty without languages.
@@ -78,6 +79,15 @@ public:
     std::string Lookup(const std::string& text);
     // To be called after a dictionary was opened, enabled or disabled.
     void Changed() { current_ = nullptr; }
+
+    // The selections of the three dictionaries, to put back after a lookup
+    // in another language.
+    struct TState {
+        int32_t Selected[3];
+        bool Enabled[3];
+    };
+    TState State() const;
+    void Restore(const TState& state);
 
 private:
     using TTable = std::unordered_map<std::string_view, const std::string*>;
@@ -143,7 +153,7 @@ public:
     std::string Translate(const std::string& text);
     // The translation into the language (two letters, the jargon digit
     // optional: "EN" is "EN0"); the text itself when the dictionaries do not
-    // have the language.
+    // have the language. The interface's chain is as before afterwards.
     std::string TranslateTo(const std::string& code, const std::string& text);
     // The translation of a report text (dicReports).
     std::string TranslateReport(const std::string& text);

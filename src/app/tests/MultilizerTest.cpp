@@ -22,29 +22,13 @@
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "testing/base/Messages.h"
+#include "testing/foundation/ScopedEnv.h"
 #include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
 using namespace kalmor::test;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The locale of the process for one test: LANG, with LC_ALL and LC_MESSAGES
 // cleared.
@@ -211,6 +195,9 @@ TEST_F(Dictionaries, TranslatingIntoAnotherLanguageLeavesTheInterfaceLanguage) {
     dir.Write("User.mld", kUser);
     Locale locale("en_GB.UTF-8");
     TdbmMultilizer module(dir.Path());
+    // A language the dictionaries lack leaves the interface's chain whole.
+    EXPECT_EQ(module.TranslateTo("ES", "Abbrechen"), "Abbrechen");
+    EXPECT_EQ(module.Translate("Abbrechen"), "Cancel (user)");
     // The user dictionary has no EN2: it is left out for that language.
     EXPECT_EQ(module.TranslateTo("EN2", "Abbrechen"), "Abort");
     EXPECT_EQ(module.TranslateTo("FR", "Abbrechen"), "Annuler");
