@@ -146,6 +146,29 @@ TEST_F(Dictionaries, TheLanguageComesFromTheSettingsTheIniFileOrTheLocale) {
     }
 }
 
+TEST_F(Dictionaries, ALoggedInUserChoosesWithTheirOwnCopyOfTheSetting) {
+    Locale locale("de_CH.UTF-8");
+    Space space;
+    auto* setting = space.New<TStringProperty>("StringProperty");
+    setting->PropertyNameMember()->SetAsString("Language");
+    setting->PropertyValueMember()->SetAsString("EN");
+    setting->ScopeMember()->SetAsInteger(1);
+    TdbmMultilizer module(dir.Path());
+    EXPECT_EQ(module.GuiCode(), "EN0");
+
+    auto* user = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    auto* own = space.New<TStringProperty>("StringProperty");
+    own->PropertyNameMember()->SetAsString("Language");
+    own->PropertyValueMember()->SetAsString("FR");
+    own->SetBearbeiterObject(user);
+    glbProjekt::Session()->SetLoginObject(user);
+    EXPECT_EQ(module.FindLanguage(false), "EN");
+    EXPECT_EQ(module.GuiCode(), "EN0");
+    module.SetLanguage("", false);
+    EXPECT_EQ(module.GuiCode(), "FR0");
+    EXPECT_EQ(space.ObjectLanguage(), "FR");
+}
+
 TEST_F(Dictionaries, WithoutAnObjectSpaceTheJargonIsZero) {
     Locale locale("de_DE.UTF-8");
     TdbmMultilizer module(dir.Path());
