@@ -9,30 +9,13 @@
 #include "app/UserFolders.h"
 #include "base/Exception.h"
 #include "testing/base/Messages.h"
+#include "testing/foundation/ScopedEnv.h"
 #include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
 using namespace kalmor::test;
 
 namespace {
-
-// Sets an environment variable for the scope of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 int Mode(const std::string& path) {
     struct stat st {};

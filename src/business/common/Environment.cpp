@@ -161,6 +161,19 @@ std::string MaskedCommandLine(const std::vector<std::string>& args) {
 
 }  // namespace
 
+std::string MaskSecretText(const std::string& text) {
+    std::string result;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        result += MaskSecretValues(text.substr(start, end - start));
+        if (end < text.size()) result += '\n';
+        start = end + 1;
+    }
+    return result;
+}
+
 void GetSystemInfoText(const std::string& dbSection, std::string& text) {
     const std::string section = dbSection.empty() ? glbProjekt::ConfigSection() : dbSection;
     std::vector<std::string> lines;

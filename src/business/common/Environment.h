@@ -26,6 +26,9 @@ std::string GetParam(int32_t index);
 // the value of every key whose name says password, pwd, secret or token, in
 // the sections and the command line, inside connection strings too.
 void GetSystemInfoText(const std::string& dbSection, std::string& text);
+// The text with the same secrets masked as in the system information, line
+// by line: for logs and reports of errors whose text may carry one.
+std::string MaskSecretText(const std::string& text);
 void ListLoadedObjects(std::vector<std::string>& lines);
 void RemoveListKey(std::vector<std::string>& list, const std::string& name);
 
