@@ -51,6 +51,18 @@ void InsertInto(TKernList* target, int index, TKernElement* element) {
     }
 }
 
+// Gives the component to the stage, made when missing; without component
+// the stage is handed back to be freed once nothing is rooted on it.
+template <class Stage, class Component>
+std::unique_ptr<Stage> PlaceStage(std::unique_ptr<Stage>& stage, Component* component, bool track,
+                                  void (Stage::*give)(Component*)) {
+    if (!component) return std::move(stage);
+    if (!stage) stage = std::make_unique<Stage>();
+    stage->SetTrackKern(track);
+    ((*stage).*give)(component);
+    return nullptr;
+}
+
 bool Same(TKernElement* a, TKernElement* b) {
     if (a == b) return true;
     TKernDirectElement* direct = Direct(a);
@@ -548,32 +560,16 @@ TKernComparer* TKernListHandle::GetKernComparer() const { return sortStage_ ? so
 
 void TKernListHandle::SetKernFilter(TKernFilter* filter) {
     if (IsDestroying() || filter == GetKernFilter()) return;
-    std::unique_ptr<TKernFilteredList> gone;
-    if (filter) {
-        if (!filterStage_) filterStage_ = std::make_unique<TKernFilteredList>();
-        filterStage_->SetTrackKern(GetTrackKern());
-        filterStage_->SetFilter(filter);
-        Watch(filterWatch_, filter);
-    } else {
-        gone = std::move(filterStage_);
-        Watch(filterWatch_, nullptr);
-    }
+    const auto gone = PlaceStage(filterStage_, filter, GetTrackKern(), &TKernFilteredList::SetFilter);
+    Watch(filterWatch_, filter);
     // Rechained before a stage goes, so nothing stays rooted on it.
     ChainStages();
 }
 
 void TKernListHandle::SetKernComparer(TKernComparer* comparer) {
     if (IsDestroying() || comparer == GetKernComparer()) return;
-    std::unique_ptr<TKernSortedListElement> gone;
-    if (comparer) {
-        if (!sortStage_) sortStage_ = std::make_unique<TKernSortedListElement>();
-        sortStage_->SetTrackKern(GetTrackKern());
-        sortStage_->SetComparer(comparer);
-        Watch(comparerWatch_, comparer);
-    } else {
-        gone = std::move(sortStage_);
-        Watch(comparerWatch_, nullptr);
-    }
+    const auto gone = PlaceStage(sortStage_, comparer, GetTrackKern(), &TKernSortedListElement::SetComparer);
+    Watch(comparerWatch_, comparer);
     ChainStages();
 }
 

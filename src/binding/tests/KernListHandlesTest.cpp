@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kern/KernList.h"
@@ -190,17 +191,21 @@ TEST_F(ListHandles, FiltersAndComparersWithoutEventsChangeNothing) {
 TEST_F(ListHandles, AStageWantsAList) {
     TKernObject* anna = NewPerson("Anna");
     TKernFilter filter;
-    TKernFilteredList stage;
-    stage.SetFilter(&filter);
-    stage.SetRoot(Member(anna, "name"));
-    EXPECT_EQ(MessageOf<EKern>([&] { stage.GetValue(); }),
-              "TKernFilteredList: Root.Value (" + Member(anna, "name")->ClassName() + ") is not a TKernList");
+    TKernFilteredList filtered;
+    filtered.SetFilter(&filter);
     TKernComparer comparer;
     TKernSortedListElement sorted;
     sorted.SetComparer(&comparer);
-    sorted.SetRoot(Member(anna, "alter"));
-    EXPECT_EQ(MessageOf<EKern>([&] { sorted.GetValue(); }),
-              "TKernSortedList: Root.Value (" + Member(anna, "alter")->ClassName() + ") is not a TKernList");
+    const std::vector<std::tuple<TKernListStage*, const char*, std::string>> cases = {
+        {&filtered, "name", "TKernFilteredList"},
+        {&sorted, "alter", "TKernSortedList"},
+    };
+    for (const auto& [each, member, name] : cases) {
+        TKernListStage* stage = each;
+        stage->SetRoot(Member(anna, member));
+        EXPECT_EQ(MessageOf<EKern>([&] { stage->GetValue(); }),
+                  name + ": Root.Value (" + Member(anna, member)->ClassName() + ") is not a TKernList");
+    }
 }
 
 TEST_F(ListHandles, SyncListChangesOnlyWhatDiffers) {

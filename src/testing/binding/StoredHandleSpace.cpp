@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 
 #include "kern/KernMember.h"
@@ -15,6 +14,7 @@
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/mapping/KernBDEMapper.h"
 #include "persistence/mapping/KernPSDescription.h"
+#include "testing/kern/ObjectSpaceFixture.h"
 
 namespace kalmor::test {
 
@@ -32,13 +32,6 @@ const char* const kStoredModel = R"(VERSION 16
   ( Methods ) ) )
 ( Associations ) )
 )";
-
-std::vector<std::string> Lines(const char* text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // An object space of its own on the file; with generate, the schema is made.
 TKernSystem* OpenSpace(TKernModel& model, const std::string& file, bool generate) {
@@ -72,7 +65,7 @@ void StoredHandleSpace::SetUp() {
     QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
     ReturnDatabaseToPool(db);
     model_ = std::make_unique<TKernModel>();
-    model_->SetModelAsStrings(Lines(kStoredModel));
+    model_->SetModelAsStrings(ModelLines(kStoredModel));
     TKernSystem* schema = OpenSpace(*model_, file_, true);
     schema->Free();
 }
