@@ -270,9 +270,17 @@ class TKernListStageWatch : public TKernSubscriber {
     KERN_CLASS(TKernListStageWatch, TKernSubscriber)
 public:
     TKernListStageWatch(TKernListStage* stage, TKernElement* element) : stage_(stage), element_(element) {}
-    void Receive(TObject*, int32_t originalEvent, int32_t requestedEvent) override {
+    void Receive(TObject* originator, int32_t originalEvent, int32_t requestedEvent) override {
+        // The element itself is freed (an item its list owned): the list
+        // tells its change, and another element may come at its address.
+        if (originalEvent == EventDestroying && originator == static_cast<TObject*>(element_)) {
+            Freed = true;
+            stage_->NeedFullPass();
+            return;
+        }
         stage_->ElementChanged(element_, this, originalEvent, requestedEvent);
     }
+    bool Freed = false;
 
 private:
     TKernListStage* stage_;
@@ -404,7 +412,7 @@ void TKernListStage::FullPass(TKernList* list) {
         it = sourceSet_.count(it->first) ? std::next(it) : byElement.erase(it);
     for (TKernElement* element : source_) {
         auto& watch = byElement[element];
-        if (watch) continue;
+        if (watch && !watch->Freed) continue;
         watch = std::make_unique<TKernListStageWatch>(this, element);
         SubscribeElement(element, watch.get());
     }
@@ -479,6 +487,7 @@ void TKernSortedListElement::Build(const std::vector<TKernElement*>& source, std
         if (at != result.end()) std::rotate(at, at + 1, result.end());
     }
     sorted_ = result;
+    KeepPlaces();
 }
 
 bool TKernSortedListElement::Update(const std::vector<TKernElement*>& changed) {
@@ -487,14 +496,23 @@ bool TKernSortedListElement::Update(const std::vector<TKernElement*>& changed) {
     auto less = [this](TKernElement* a, TKernElement* b) { return Less(a, b); };
     if (changed.size() == 1) {
         TKernElement* element = changed.front();
-        const auto at = std::find(sorted_.begin(), sorted_.end(), element);
+        const auto at = sorted_.begin() + Position(element);
         if (at == sorted_.end()) return false;
+        // Its place among the others, which are still in order.
+        auto place = std::upper_bound(sorted_.begin(), at, element, less);
+        if (place == at) place = std::upper_bound(at + 1, sorted_.end(), element, less) - 1;
         const int from = static_cast<int>(at - sorted_.begin());
-        sorted_.erase(at);
-        const auto place = std::upper_bound(sorted_.begin(), sorted_.end(), element, less);
         const int to = static_cast<int>(place - sorted_.begin());
-        sorted_.insert(place, element);
-        if (from != to) OwnList()->Move(from, to);
+        if (to < from)
+            std::rotate(place, at, at + 1);
+        else
+            std::rotate(at, at + 1, place + 1);
+        if (from != to) {
+            OwnList()->Move(from, to);
+            places_[element] = to;
+            // Every other element moved by one place at the most.
+            if (++drift_ > kMaxDrift) KeepPlaces();
+        }
         return true;
     }
     const std::unordered_set<TKernElement*> moving(changed.begin(), changed.end());
@@ -502,7 +520,29 @@ bool TKernSortedListElement::Update(const std::vector<TKernElement*>& changed) {
     for (TKernElement* element : changed)
         sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), element, less), element);
     SyncList(sorted_, OwnList());
+    KeepPlaces();
     return true;
+}
+
+void TKernSortedListElement::KeepPlaces() {
+    places_.clear();
+    places_.reserve(sorted_.size());
+    for (size_t i = 0; i < sorted_.size(); ++i) places_[sorted_[i]] = static_cast<int32_t>(i);
+    drift_ = 0;
+}
+
+size_t TKernSortedListElement::Position(TKernElement* element) const {
+    const auto place = places_.find(element);
+    if (place != places_.end()) {
+        // Within drift_ places of where it was kept.
+        const int64_t kept = place->second, count = static_cast<int64_t>(sorted_.size());
+        for (int64_t d = 0; d <= drift_; ++d) {
+            if (kept - d >= 0 && kept - d < count && sorted_[static_cast<size_t>(kept - d)] == element)
+                return static_cast<size_t>(kept - d);
+            if (kept + d < count && sorted_[static_cast<size_t>(kept + d)] == element) return static_cast<size_t>(kept + d);
+        }
+    }
+    return static_cast<size_t>(std::find(sorted_.begin(), sorted_.end(), element) - sorted_.begin());
 }
 
 void TKernSortedListElement::SubscribeElement(TKernElement* element, TKernSubscriber* subscriber) {

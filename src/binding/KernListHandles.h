@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -158,6 +159,8 @@ public:
     ~TKernListStage() override;
     void Receive(TObject* originator, int32_t originalEvent, int32_t requestedEvent) override;
     void DoDerive(bool resubscribe) override;
+    // Marks the next derivation a full pass.
+    void NeedFullPass() { fullPass_ = true; }
     // What the watch of an element heard.
     void ElementChanged(TKernElement* element, TKernSubscriber* watch, int32_t originalEvent, int32_t requestedEvent);
     // Full passes and passes over changed elements only (diagnostics).
@@ -175,8 +178,6 @@ protected:
     virtual bool Update(const std::vector<TKernElement*>& changed) = 0;
     virtual void SubscribeElement(TKernElement* element, TKernSubscriber* subscriber) = 0;
     TKernList* OwnList() const { return ownList_.get(); }
-    // Marks the next derivation a full pass.
-    void NeedFullPass() { fullPass_ = true; }
     const std::vector<TKernElement*>& SourceElements() const { return source_; }
 
 private:
@@ -241,9 +242,19 @@ private:
     // The comparer's order (a strict weak order only when OnCompare is one;
     // the sort stays in range either way).
     bool Less(TKernElement* a, TKernElement* b);
+    // Where the element is in sorted_: found near its kept place.
+    size_t Position(TKernElement* element) const;
+    void KeepPlaces();
+
     TKernComparer* comparer_ = nullptr;
     // The own list's content, in order.
     std::vector<TKernElement*> sorted_;
+    // The places of the elements in sorted_ as they were kept, and how many
+    // single moves happened since (no element is farther from its kept
+    // place); kept again after kMaxDrift moves.
+    static constexpr int32_t kMaxDrift = 1024;
+    std::unordered_map<TKernElement*, int32_t> places_;
+    int32_t drift_ = 0;
 };
 
 class TKernListHandle : public TKernRootedHandle {
