@@ -65,6 +65,11 @@ public:
     // Whether the element's chain of roots contains element.
     bool DependsOn(TKernElement* element) const;
 
+    // Original event 0 from the root: the root is gone (nil); event 0 from
+    // elsewhere is passed on to the subscribers. Requested event 8 marks the
+    // value out of date, 10 the subscriptions (cancelled now); other
+    // requests raise "%s.Receive: Unknown message received (%d)". With the
+    // track flag off, requests are ignored until RefreshValue.
     virtual void Receive(TObject* originator, int32_t originalEvent, int32_t requestedEvent);
     // Rooted elements are always derived: false raises.
     void SetDerived(bool value) override;

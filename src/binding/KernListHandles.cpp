@@ -281,6 +281,8 @@ public:
         stage_->ElementChanged(element_, this, originalEvent, requestedEvent);
     }
     bool Freed = false;
+    // Its subscriptions are to be made (again) by the filter or comparer.
+    bool NeedsSubscribe = true;
 
 private:
     TKernListStage* stage_;
@@ -316,18 +318,18 @@ void TKernListStage::Receive(TObject* originator, int32_t originalEvent, int32_t
     TKernRootedElement::Receive(originator, originalEvent, requestedEvent);
 }
 
-void TKernListStage::ElementChanged(TKernElement* element, TKernSubscriber* watch, int32_t originalEvent,
+void TKernListStage::ElementChanged(TKernElement* element, TKernListStageWatch* watch, int32_t originalEvent,
                                     int32_t requestedEvent) {
     if (!GetTrackKern()) return;
     const uint32_t state = GetDeriverState();
     if (state == KernDeriverDeriving) return;
-    if (!fullPass_) {
-        changed_.push_back(element);
-        if (requestedEvent == RequestResubscribe || originalEvent == EventDestroying) {
-            watch->CancelAllSubscriptions();
-            resubscribe_.push_back(element);
-        }
+    if (requestedEvent == RequestResubscribe || originalEvent == EventDestroying) {
+        // What the element's subscriptions rest on changed: made anew with
+        // the next derivation, full or not.
+        watch->CancelAllSubscriptions();
+        watch->NeedsSubscribe = true;
     }
+    if (!fullPass_) changed_.push_back(element);
     if (state == KernDeriverCurrent) SetDeriverState(KernDeriverValueOutOfDate);
 }
 
@@ -339,7 +341,6 @@ void TKernListStage::Unsource() {
     source_.clear();
     sourceSet_.clear();
     changed_.clear();
-    resubscribe_.clear();
     DropWatches();
     fullPass_ = true;
 }
@@ -388,18 +389,18 @@ bool TKernListStage::ChangedPass() {
     for (TKernElement* element : changed_)
         if (sourceSet_.count(element) && seen.insert(element).second) changed.push_back(element);
     changed_.clear();
-    for (TKernElement* element : resubscribe_) {
+    for (TKernElement* element : changed) {
         const auto watch = watches_->byElement.find(element);
-        if (watch != watches_->byElement.end() && sourceSet_.count(element))
+        if (watch != watches_->byElement.end() && watch->second->NeedsSubscribe) {
+            watch->second->NeedsSubscribe = false;
             SubscribeElement(element, watch->second.get());
+        }
     }
-    resubscribe_.clear();
     return changed.empty() || Update(changed);
 }
 
 void TKernListStage::FullPass(TKernList* list) {
     changed_.clear();
-    resubscribe_.clear();
     ElementsOf(list, source_);
     sourceSet_.clear();
     sourceSet_.insert(source_.begin(), source_.end());
@@ -412,8 +413,9 @@ void TKernListStage::FullPass(TKernList* list) {
         it = sourceSet_.count(it->first) ? std::next(it) : byElement.erase(it);
     for (TKernElement* element : source_) {
         auto& watch = byElement[element];
-        if (watch && !watch->Freed) continue;
-        watch = std::make_unique<TKernListStageWatch>(this, element);
+        if (!watch || watch->Freed) watch = std::make_unique<TKernListStageWatch>(this, element);
+        if (!watch->NeedsSubscribe) continue;
+        watch->NeedsSubscribe = false;
         SubscribeElement(element, watch.get());
     }
     fullPass_ = false;

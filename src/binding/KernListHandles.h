@@ -50,6 +50,7 @@ class TKernMemberList;
 class TKernObject;
 class TKernObjectList;
 class TKernClassRTInfo;
+class TKernListStageWatch;
 
 // Decides which elements the filter stage keeps: OnFilter (all without it).
 // OnSubscribe subscribes the stage to what OnFilter reads of an element.
@@ -162,7 +163,8 @@ public:
     // Marks the next derivation a full pass.
     void NeedFullPass() { fullPass_ = true; }
     // What the watch of an element heard.
-    void ElementChanged(TKernElement* element, TKernSubscriber* watch, int32_t originalEvent, int32_t requestedEvent);
+    void ElementChanged(TKernElement* element, TKernListStageWatch* watch, int32_t originalEvent,
+                        int32_t requestedEvent);
     // Full passes and passes over changed elements only (diagnostics).
     int64_t FullPasses() const { return fullPasses_; }
     int64_t ChangedPasses() const { return changedPasses_; }
@@ -195,7 +197,6 @@ private:
     std::vector<TKernElement*> source_;
     std::unordered_set<TKernElement*> sourceSet_;
     std::vector<TKernElement*> changed_;
-    std::vector<TKernElement*> resubscribe_;
     bool fullPass_ = true;
     int64_t fullPasses_ = 0;
     int64_t changedPasses_ = 0;

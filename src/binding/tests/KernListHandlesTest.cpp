@@ -485,3 +485,31 @@ TEST(ProgramSqlFragments, OnlyNamesNumbersAndDateLiteralsPass) {
     };
     for (const auto& [sql, allowed] : cases) EXPECT_EQ(IsProgramSqlFragment(sql), allowed) << sql;
 }
+
+// A filter that reads through a link: when the link changes, the stage
+// listens to the new object, also when the list changed at the same time.
+TEST_F(ListHandles, AFilterFollowsTheObjectsItReadsThrough) {
+    TKernObject* m1 = NewPerson("keep");
+    TKernObject* m2 = NewPerson("drop");
+    TKernObject* p1 = NewPerson("P1", m1);
+    NewPerson("P2", m2);
+    TKernFilter managedByKeep;
+    managedByKeep.OnFilter = [](TKernDirectElement* e) { return e->EvaluateExpressionAsString("manager.name", 1) == "keep"; };
+    managedByKeep.OnSubscribe = [](TKernElement* element, TKernSubscriber* subscriber) {
+        element->SubscribeToExpression("manager.name", subscriber, false);
+    };
+    TKernListHandle handle;
+    handle.SetRoot(System());
+    handle.SetExpression("Person.allInstances");
+    handle.SetKernFilter(&managedByKeep);
+    EXPECT_EQ(Listed(handle), "P1");
+
+    NewPerson("P3", m1);
+    SetManager(p1, m2);
+    EXPECT_EQ(Listed(handle), "P3");
+    Set(m2, "name", Variant("keep"));
+    EXPECT_EQ(Listed(handle), "P1|P2|P3");
+    SetManager(p1, m1);
+    Set(m1, "name", Variant("drop"));
+    EXPECT_EQ(Listed(handle), "P2");
+}
