@@ -409,6 +409,7 @@ void TKernListStage::FullPass(TKernList* list) {
     SyncList(result, ownList_.get());
     // Every element of the source is watched, once.
     auto& byElement = watches_->byElement;
+    byElement.reserve(source_.size());
     for (auto it = byElement.begin(); it != byElement.end();)
         it = sourceSet_.count(it->first) ? std::next(it) : byElement.erase(it);
     for (TKernElement* element : source_) {
@@ -431,7 +432,7 @@ void TKernFilteredList::SetFilter(TKernFilter* filter) {
 void TKernFilteredList::Build(const std::vector<TKernElement*>& source, std::vector<TKernElement*>& result) {
     kept_.clear();
     for (TKernElement* element : source)
-        if (filter_->Filter(Direct(element))) {
+        if (filter_->Filter(static_cast<TKernDirectElement*>(element))) {
             result.push_back(element);
             kept_.insert(element);
         }
@@ -440,7 +441,7 @@ void TKernFilteredList::Build(const std::vector<TKernElement*>& source, std::vec
 bool TKernFilteredList::Update(const std::vector<TKernElement*>& changed) {
     bool moved = false;
     for (TKernElement* element : changed) {
-        const bool keep = filter_->Filter(Direct(element));
+        const bool keep = filter_->Filter(static_cast<TKernDirectElement*>(element));
         if (keep == (kept_.count(element) > 0)) continue;
         moved = true;
         if (keep)
@@ -475,7 +476,8 @@ void TKernSortedListElement::SetRoot(TKernElement* root) {
 }
 
 bool TKernSortedListElement::Less(TKernElement* a, TKernElement* b) {
-    return comparer_->Compare(Direct(a), Direct(b)) < 0;
+    // The items of lists are direct elements (objects, members).
+    return comparer_->Compare(static_cast<TKernDirectElement*>(a), static_cast<TKernDirectElement*>(b)) < 0;
 }
 
 void TKernSortedListElement::Build(const std::vector<TKernElement*>& source, std::vector<TKernElement*>& result) {
