@@ -419,6 +419,20 @@ TEST_F(SystemListHandles, AValueSetHandleListsTheValuesOfItsType) {
     values.BuildValueList();
     EXPECT_EQ(Current(values), "Frei");
     EXPECT_EQ(values.GetDeclaredValueType()->GetStringRepresentation(1), "AbwesenheitsArt");
+    // Values pass the stages as copies of their own.
+    TKernFilter notFree;
+    notFree.OnFilter = [](TKernDirectElement* e) { return e->GetStringRepresentation(1) != "Frei"; };
+    TKernComparer descending;
+    descending.OnCompare = [](TKernDirectElement* a, TKernDirectElement* b) {
+        return b->GetStringRepresentation(1).compare(a->GetStringRepresentation(1));
+    };
+    values.SetKernFilter(&notFree);
+    values.SetKernComparer(&descending);
+    EXPECT_EQ(Listed(values), "Kompensation|Ferien");
+    values.SetKernComparer(nullptr);
+    EXPECT_EQ(Listed(values), "Ferien|Kompensation");
+    values.SetKernFilter(nullptr);
+    EXPECT_EQ(Listed(values), "Frei|Ferien|Kompensation");
     EXPECT_EQ(MessageOf<EKern>([&] { values.SetRoot(System()); }), "vsArt.SetRoot: Not allowed");
     TKernExpressionHandle other;
     EXPECT_EQ(MessageOf<EKern>([&] { values.SetKernHandle(&other); }), "vsArt.KernHandle: Must be a TKernSystemHandle");
