@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
@@ -283,6 +284,9 @@ public:
     bool Freed = false;
     // Its subscriptions are to be made (again) by the filter or comparer.
     bool NeedsSubscribe = true;
+    // The full pass that last found it in the source; the filter's answer.
+    uint64_t Seen = 0;
+    bool Kept = false;
 
 private:
     TKernListStage* stage_;
@@ -339,7 +343,7 @@ void TKernListStage::Unsource() {
     listWatch_.CancelAllSubscriptions();
     sourceList_ = nullptr;
     source_.clear();
-    sourceSet_.clear();
+    sourceWatches_.clear();
     changed_.clear();
     DropWatches();
     fullPass_ = true;
@@ -387,13 +391,13 @@ bool TKernListStage::ChangedPass() {
     std::vector<TKernElement*> changed;
     std::unordered_set<TKernElement*> seen;
     for (TKernElement* element : changed_)
-        if (sourceSet_.count(element) && seen.insert(element).second) changed.push_back(element);
+        if (WatchOf(element) && seen.insert(element).second) changed.push_back(element);
     changed_.clear();
     for (TKernElement* element : changed) {
-        const auto watch = watches_->byElement.find(element);
-        if (watch != watches_->byElement.end() && watch->second->NeedsSubscribe) {
-            watch->second->NeedsSubscribe = false;
-            SubscribeElement(element, watch->second.get());
+        TKernListStageWatch* watch = WatchOf(element);
+        if (watch->NeedsSubscribe) {
+            watch->NeedsSubscribe = false;
+            SubscribeElement(element, watch);
         }
     }
     return changed.empty() || Update(changed);
@@ -402,24 +406,37 @@ bool TKernListStage::ChangedPass() {
 void TKernListStage::FullPass(TKernList* list) {
     changed_.clear();
     ElementsOf(list, source_);
-    sourceSet_.clear();
-    sourceSet_.insert(source_.begin(), source_.end());
-    std::vector<TKernElement*> result;
-    Build(source_, result);
-    SyncList(result, ownList_.get());
-    // Every element of the source is watched, once.
+    // Every element of the source is watched, once; the watches of those
+    // that left go.
+    ++generation_;
     auto& byElement = watches_->byElement;
     byElement.reserve(source_.size());
-    for (auto it = byElement.begin(); it != byElement.end();)
-        it = sourceSet_.count(it->first) ? std::next(it) : byElement.erase(it);
+    sourceWatches_.clear();
+    sourceWatches_.reserve(source_.size());
     for (TKernElement* element : source_) {
         auto& watch = byElement[element];
         if (!watch || watch->Freed) watch = std::make_unique<TKernListStageWatch>(this, element);
+        watch->Seen = generation_;
+        sourceWatches_.push_back(watch.get());
+    }
+    for (auto it = byElement.begin(); it != byElement.end();)
+        it = it->second->Seen == generation_ ? std::next(it) : byElement.erase(it);
+    std::vector<TKernElement*> result;
+    Build(source_, result);
+    SyncList(result, ownList_.get());
+    for (size_t i = 0; i < source_.size(); ++i) {
+        TKernListStageWatch* watch = sourceWatches_[i];
         if (!watch->NeedsSubscribe) continue;
         watch->NeedsSubscribe = false;
-        SubscribeElement(element, watch.get());
+        SubscribeElement(source_[i], watch);
     }
     fullPass_ = false;
+}
+
+TKernListStageWatch* TKernListStage::WatchOf(TKernElement* element) const {
+    const auto watch = watches_->byElement.find(element);
+    if (watch == watches_->byElement.end() || watch->second->Seen != generation_ || watch->second->Freed) return nullptr;
+    return watch->second.get();
 }
 
 void TKernFilteredList::SetFilter(TKernFilter* filter) {
@@ -430,29 +447,27 @@ void TKernFilteredList::SetFilter(TKernFilter* filter) {
 }
 
 void TKernFilteredList::Build(const std::vector<TKernElement*>& source, std::vector<TKernElement*>& result) {
-    kept_.clear();
-    for (TKernElement* element : source)
-        if (filter_->Filter(static_cast<TKernDirectElement*>(element))) {
-            result.push_back(element);
-            kept_.insert(element);
-        }
+    const std::vector<TKernListStageWatch*>& watches = SourceWatches();
+    for (size_t i = 0; i < source.size(); ++i) {
+        watches[i]->Kept = filter_->Filter(static_cast<TKernDirectElement*>(source[i]));
+        if (watches[i]->Kept) result.push_back(source[i]);
+    }
 }
 
 bool TKernFilteredList::Update(const std::vector<TKernElement*>& changed) {
     bool moved = false;
     for (TKernElement* element : changed) {
+        TKernListStageWatch* watch = WatchOf(element);
         const bool keep = filter_->Filter(static_cast<TKernDirectElement*>(element));
-        if (keep == (kept_.count(element) > 0)) continue;
+        if (keep == watch->Kept) continue;
         moved = true;
-        if (keep)
-            kept_.insert(element);
-        else
-            kept_.erase(element);
+        watch->Kept = keep;
     }
     if (!moved) return true;
     std::vector<TKernElement*> result;
-    for (TKernElement* element : SourceElements())
-        if (kept_.count(element)) result.push_back(element);
+    const std::vector<TKernElement*>& source = SourceElements();
+    for (size_t i = 0; i < source.size(); ++i)
+        if (SourceWatches()[i]->Kept) result.push_back(source[i]);
     SyncList(result, OwnList());
     return true;
 }

@@ -38,7 +38,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "binding/KernHandles.h"
@@ -181,6 +180,10 @@ protected:
     virtual void SubscribeElement(TKernElement* element, TKernSubscriber* subscriber) = 0;
     TKernList* OwnList() const { return ownList_.get(); }
     const std::vector<TKernElement*>& SourceElements() const { return source_; }
+    // The watches of the source elements, in the same order.
+    const std::vector<TKernListStageWatch*>& SourceWatches() const { return sourceWatches_; }
+    // The watch of an element of the source; nullptr for another element.
+    TKernListStageWatch* WatchOf(TKernElement* element) const;
 
 private:
     struct TWatches;
@@ -195,7 +198,8 @@ private:
     TKernPassthroughSubscriber listWatch_;
     std::unique_ptr<TWatches> watches_;
     std::vector<TKernElement*> source_;
-    std::unordered_set<TKernElement*> sourceSet_;
+    std::vector<TKernListStageWatch*> sourceWatches_;
+    uint64_t generation_ = 0;
     std::vector<TKernElement*> changed_;
     bool fullPass_ = true;
     int64_t fullPasses_ = 0;
@@ -219,7 +223,6 @@ protected:
 
 private:
     TKernFilter* filter_ = nullptr;
-    std::unordered_set<TKernElement*> kept_;
 };
 
 // The sort stage: the elements of the source in the comparer's order.
