@@ -1,6 +1,7 @@
 #include "testing/binding/BindingSpace.h"
 
 #include "binding/KernDisplayQueue.h"
+#include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 
@@ -30,6 +31,17 @@ int BindingSpace::Pass() {
 
 std::string BindingSpace::Name(TKernObject* person) {
     return static_cast<TKernDirectElement*>(Member(person, "name"))->GetStringRepresentation(1);
+}
+
+std::string BindingSpaceNames(TKernElement* value) {
+    if (!value) return "<empty>";
+    if (auto* list = dynamic_cast<TKernList*>(value)) {
+        std::string text;
+        for (int i = 0; i < list->GetCount(); ++i) text += (i ? "|" : "") + BindingSpaceNames(list->GetElement(i));
+        return text;
+    }
+    if (auto* object = dynamic_cast<TKernObject*>(value)) return object->EvaluateExpressionAsString("name", 1);
+    return static_cast<TKernDirectElement*>(value)->GetStringRepresentation(1);
 }
 
 }  // namespace kalmor::test

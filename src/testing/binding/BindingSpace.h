@@ -12,6 +12,10 @@
 
 namespace kalmor::test {
 
+// The text of a value: objects by their name, lists as their elements
+// joined by "|", other elements by representation 1; "<empty>" for nil.
+std::string BindingSpaceNames(TKernElement* value);
+
 class BindingSpace : public OclObjectSpace {
 protected:
     void SetUp() override;
@@ -21,6 +25,7 @@ protected:
     // answers how many ran in the first round.
     int Pass();
     std::string Name(TKernObject* person);
+    static std::string Names(TKernElement* value) { return BindingSpaceNames(value); }
 
     TManualEventLoop loop;
     // "<message>|<sender class>" of every error a pass reported.
