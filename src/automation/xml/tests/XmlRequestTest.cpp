@@ -232,10 +232,12 @@ TEST_F(XmlRequestTest, AnEntityDeclarationIsRefused) {
 TEST_F(XmlRequestTest, AliasesAndMembersMustBeXmlNames) {
     const std::string response =
         Request("<Query><Selection><ocl>MWSTTyp</ocl></Selection><Resultdef><member>a&lt;b</member>"
-                "<expression><ocl>code</ocl><alias>a b</alias></expression></Resultdef></Query>");
+                "<expression><ocl>code</ocl><alias>a b</alias></expression>"
+                "<expression><ocl>code</ocl><alias>x&amp;y</alias></expression></Resultdef></Query>");
     EXPECT_NE(response.find("<detailitem>Error: no member named a&lt;b in class MWSTTyp on line"), std::string::npos)
         << response;
     EXPECT_NE(response.find("<detailitem>Error: illegal alias a b on line"), std::string::npos) << response;
+    EXPECT_NE(response.find("<detailitem>Error: illegal alias x&amp;y on line"), std::string::npos) << response;
 }
 
 }  // namespace
