@@ -34,7 +34,14 @@ bool IsXmlChar(char32_t c) {
 }  // namespace
 
 bool IsXmlName(const std::string& name) {
-    if (name.empty() || !text::IsValidUtf8(name)) return false;
+    if (name.empty()) return false;
+    // Plain ASCII names (all names of the model) without decoding.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (!IsAsciiNameStart(static_cast<unsigned char>(name[0]))) return false;
+        return std::all_of(name.begin() + 1, name.end(),
+                           [](char c) { return IsAsciiNameChar(static_cast<unsigned char>(c)); });
+    }
+    if (!text::IsValidUtf8(name)) return false;
     const std::vector<char32_t> cps = text::Decode(name);
     for (size_t i = 0; i < cps.size(); ++i) {
         const char32_t c = cps[i];
