@@ -497,9 +497,12 @@ private:
     std::vector<std::string> values_;
 };
 
-class TUpdateProcessor : public TKernProcessor {
+// Update and Create: every element inside goes to the object processor;
+// the end of the element answers.
+class TObjectsProcessor : public TKernProcessor {
 public:
-    explicit TUpdateProcessor(TXmlRequest& request) : TKernProcessor(request, "Update"), objects_(false) {}
+    TObjectsProcessor(TXmlRequest& request, const std::string& name, bool createMode)
+        : TKernProcessor(request, name), objects_(createMode) {}
 
 protected:
     void StartElement(const std::string&) override {
@@ -508,32 +511,34 @@ protected:
     }
     void EndElement(const std::string&) override {
         ChangesMade();
-        new TGeneralResponseProducer(GetContext(), "Update",
-                                     Format("Updated %d Objects", {objects_.GetObjectCount()}));
+        Respond(objects_);
     }
+    virtual void Respond(const TXonSimpleObjectProcessor& objects) = 0;
 
 private:
     TXonSimpleObjectProcessor objects_;
 };
 
-class TCreateProcessor : public TKernProcessor {
+class TUpdateProcessor : public TObjectsProcessor {
 public:
-    explicit TCreateProcessor(TXmlRequest& request) : TKernProcessor(request, "Create"), objects_(true) {}
+    explicit TUpdateProcessor(TXmlRequest& request) : TObjectsProcessor(request, "Update", false) {}
 
 protected:
-    void StartElement(const std::string&) override {
-        CheckAuthentication();
-        Delegate(&objects_, GetContext());
+    void Respond(const TXonSimpleObjectProcessor& objects) override {
+        new TGeneralResponseProducer(GetContext(), "Update", Format("Updated %d Objects", {objects.GetObjectCount()}));
     }
-    void EndElement(const std::string&) override {
-        ChangesMade();
+};
+
+class TCreateProcessor : public TObjectsProcessor {
+public:
+    explicit TCreateProcessor(TXmlRequest& request) : TObjectsProcessor(request, "Create", true) {}
+
+protected:
+    void Respond(const TXonSimpleObjectProcessor& objects) override {
         auto* response = new TQueryResponseProducer(GetContext(), "CreateResponse");
         response->AddMember("isvalid");
-        response->AddList(objects_.CreatedObjects());
+        response->AddList(objects.CreatedObjects());
     }
-
-private:
-    TXonSimpleObjectProcessor objects_;
 };
 
 class TDeleteProcessor : public TKernProcessor {
