@@ -45,10 +45,18 @@ std::string ObjectIdText(TKernObject* object) {
     return object->GetId()->AsString();
 }
 
+bool IsWholeNumber(const std::string& text, int32_t& value) {
+    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (first == text.size()) return false;
+    for (size_t i = first; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return TryStrToInt(text, value);
+}
+
 TKernObject* FindBusinessObject(const std::string& idText) {
     const std::string trimmed = text::Trim(idText);
     int32_t id = 0;
-    if (trimmed.empty() || !TryStrToInt(trimmed, id) || std::to_string(id) != trimmed) return nullptr;
+    if (!IsWholeNumber(trimmed, id)) return nullptr;
     return FindObjectByKernId(trimmed);
 }
 

@@ -10,6 +10,7 @@
 // Attribute texts: date-times as ISO 8601 (date only at midnight), value sets
 // and booleans as their integer code, everything else as its display text.
 // Single references as "objref" with the id, lists as "objlist" of "objref".
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ protected:
 std::string AttributeXmlText(TKernAttribute* attribute);
 // The id text of an object, empty for none or a transient object.
 std::string ObjectIdText(TKernObject* object);
+// Digits with an optional leading minus, within 32 bits.
+bool IsWholeNumber(const std::string& text, int32_t& value);
 // The business object of an id text; none when the text is no whole number
 // or names no object.
 TKernObject* FindBusinessObject(const std::string& idText);

@@ -67,9 +67,7 @@ TKernClassRTInfo* CommonClassOf(const std::vector<TKernObject*>& objects) {
     return common;
 }
 
-bool IsWholeNumber(const std::string& text, int32_t& value) {
-    return !text.empty() && TryStrToInt(text, value) && std::to_string(value) == text;
-}
+
 
 // The objects of the class whose ids are given, in the order of the ids
 // (whole numbers only: the statement holds nothing else).
@@ -607,7 +605,8 @@ void UndoRequestChanges(TKernSystem* system, const std::unordered_set<TKernObjec
     const std::vector<TKernObject*> dirty = system->GetDirtyObjects();
     for (size_t i = dirty.size(); i-- > 0;) {
         TKernObject* object = dirty[i];
-        if (dirtyBefore.count(object)) continue;
+        // The session is the program's, not the request's.
+        if (dirtyBefore.count(object) || object == static_cast<TKernObject*>(BusinessSession())) continue;
         const bool stored = !KernIsNewState(object->GetPersistenceState());
         TKernObjectId* id = object->GetId();
         object->Discard();
