@@ -55,22 +55,28 @@ std::string ByHand(TKernClass* extent) {
     const int count = extent->Count();
     for (int i = 0; i < count; ++i) {
         auto* vat = static_cast<TMWSTTyp*>(extent->GetKernObject(i));
-        out += "      <MWSTTyp>\r\n        <objid>" + vat->GetId()->AsString() + "</objid>\r\n";
+        out.append("      <MWSTTyp>\r\n        <objid>").append(vat->GetId()->AsString()).append("</objid>\r\n");
+        // Appended piece by piece, without temporary texts.
         auto attribute = [&](const char* name, TKernAttribute* a) {
             const std::string text = AttributeXmlText(a);
-            if (text.empty()) out += std::string("        <") + name + "/>\r\n";
-            else out += std::string("        <") + name + ">" + XmlTextEscape(text) + "</" + name + ">\r\n";
+            out.append("        <").append(name);
+            if (text.empty()) {
+                out.append("/>\r\n");
+                return;
+            }
+            out.append(">").append(XmlTextEscape(text)).append("</").append(name).append(">\r\n");
         };
         auto list = [&](const char* name, TKernMultiLink* l) {
-            out += std::string("        <") + name + ">\r\n";
+            out.append("        <").append(name).append(">\r\n");
             if (l->Count() == 0) {
-                out += "          <objlist/>\r\n";
+                out.append("          <objlist/>\r\n");
             } else {
-                out += "          <objlist>\r\n";
-                for (int k = 0; k < l->Count(); ++k) out += "            <objref>" + l->GetObjectId(k)->AsString() + "</objref>\r\n";
-                out += "          </objlist>\r\n";
+                out.append("          <objlist>\r\n");
+                for (int k = 0; k < l->Count(); ++k)
+                    out.append("            <objref>").append(l->GetObjectId(k)->AsString()).append("</objref>\r\n");
+                out.append("          </objlist>\r\n");
             }
-            out += std::string("        </") + name + ">\r\n";
+            out.append("        </").append(name).append(">\r\n");
         };
         attribute("Aktiv", vat->AktivMember());
         attribute("Bezeichnung", vat->BezeichnungMember());
