@@ -626,7 +626,8 @@ std::string FaultOnly(const std::string& code, const std::string& text, const st
 }  // namespace
 
 std::string ProcessXmlQuery(const std::string& request) {
-    TKernSystem* system = TKernSystem::DefaultSystem();
+    TKernSystem* system = TKernSystem::FindDefaultSystem();
+    if (!system) return FaultOnly("Server", "Error(s) in XML processing", "Error: no object space");
     const std::vector<TKernObject*> dirty = system->GetDirtyObjects();
     const std::unordered_set<TKernObject*> dirtyBefore(dirty.begin(), dirty.end());
 
