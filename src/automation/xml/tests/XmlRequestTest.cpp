@@ -240,5 +240,50 @@ TEST_F(XmlRequestTest, AliasesAndMembersMustBeXmlNames) {
     EXPECT_NE(response.find("<detailitem>Error: illegal alias x&amp;y on line"), std::string::npos) << response;
 }
 
+
+TEST_F(XmlRequestTest, MisplacedOrIncompleteQueryElementsAreRefusedWithTheirMessage) {
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"<Query><Resultdef><Selection/></Resultdef></Query>", "Selection element only allowed inside Query element"},
+        {"<Query><Selection><Resultdef/></Selection></Query>", "Resultdef element only allowed inside Query element"},
+        {"<Query><Selection/><Resultdef><member>x</member><expression><alias>a</alias></expression></Resultdef></Query>",
+         "expression Element without ocl"},
+        {"<Query><Selection/><expression/></Query>", "expression element only allowed inside Resultdef element"},
+        {"<Query><Selection><ocl>MWSTTyp</ocl></Selection><Resultdef><member>gibtsnicht</member></Resultdef></Query>",
+         "no member named gibtsnicht in class MWSTTyp"},
+        {"<Query><Selection><ocl>1</ocl><sqlwhere>code = 'a'</sqlwhere></Selection><Resultdef/></Query>",
+         "sqlwhere element must be based on classtype or multilink"},
+    };
+    for (const Case& c : cases) {
+        const std::string response = Request(c.body);
+        EXPECT_NE(response.find("<detailitem>Error: " + c.message + " on line 1 col "), std::string::npos)
+            << c.body << "\n" << response;
+    }
+}
+
+TEST_F(XmlRequestTest, ASelectionByIdsWritesTheFoundObjectsInTheirOrderAndSkipsTheOthers) {
+    TMWSTTyp* a = Vat("I1", "eins");
+    TMWSTTyp* b = Vat("I2", "zwei");
+    GetSyncManager().UpdateDatabase();
+    const std::string response = Request("<Query><Selection><objref>" + Id(b) + "</objref><objref>999999999</objref>"
+                                         "<objref>x1</objref><objref>" + Id(a) + "</objref></Selection><Resultdef/></Query>");
+    EXPECT_EQ(response, "<Envelope>\r\n  <Body>\r\n    <QueryResponse>\r\n"
+                        "      <MWSTTyp>\r\n        <objid>" + Id(b) + "</objid>\r\n      </MWSTTyp>\r\n"
+                        "      <MWSTTyp>\r\n        <objid>" + Id(a) + "</objid>\r\n      </MWSTTyp>\r\n"
+                        "    </QueryResponse>\r\n  </Body>\r\n</Envelope>\r\n");
+}
+
+TEST_F(XmlRequestTest, AnUpdateIgnoresMembersBeforeItsObjrefAndSetsEmptyElementsEmpty) {
+    TMWSTTyp* vat = Vat("E1", "voll");
+    GetSyncManager().UpdateDatabase();
+    const std::string response = Request("<Update><MWSTTyp><code>vorher</code><objref>" + Id(vat) +
+                                         "</objref><Bezeichnung/></MWSTTyp></Update>");
+    EXPECT_NE(response.find("<text>Updated 1 Objects</text>"), std::string::npos) << response;
+    EXPECT_EQ(StoredCount("CODE = 'E1' AND (BEZEICHNUNG = '' OR BEZEICHNUNG IS NULL)"), 1);
+}
+
 }  // namespace
 }  // namespace kalmor::test
