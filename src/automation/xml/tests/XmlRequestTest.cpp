@@ -1,0 +1,289 @@
+// The requests on an embedded database with the schema of the whole model:
+// a user with a password who logs in through the header, rights the test
+// answers, and VAT types as the objects read and written.
+#include <gtest/gtest.h>
+
+#include <expat.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "automation/xml/XonXmlQuery.h"
+#include "base/Text.h"
+#include "business/BusinessClasses.h"
+#include "business/common/SystemDatabase.h"
+#include "business/core/Sync.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/BusinessStoredSpace.h"
+#include "foundation/PasswordHashHelper.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
+
+namespace kalmor::test {
+namespace {
+
+// Every response must be a well-formed document.
+bool WellFormed(const std::string& document) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    const bool ok = XML_Parse(parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+class XmlRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string file = SharedBusinessDatabase().File();
+        InstallFIBInterfaces();
+        TKernOcl::RegisterAsSystemEvaluator();
+        space_ = std::make_unique<BusinessSpace>(file, false, AnsweredUserInstaller());
+        SetAnsweredRights([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
+                                 bool) {
+            if (kind == 1 && text::SameText(member, "Satz")) return false;  // the VAT rate is hidden from the user
+            if (kind == 4 && element && element == protected_) return false;
+            return kind <= 5;
+        });
+        user_ = space_->New<TProjektbearbeiter>("Projektbearbeiter");
+        user_->AktivMember()->SetAsBoolean(true);
+        static int users = 0;
+        login_ = "anna" + std::to_string(++users);
+        user_->loginNameMember()->SetAsString(login_);
+        user_->passwdMember()->SetAsString(TPasswordHashHelper::HashPassword("geheim"));
+        auto* admin = space_->New<TProjektbearbeiter>("Projektbearbeiter");
+        admin->AktivMember()->SetAsBoolean(true);
+        admin->loginNameMember()->SetAsString("Administrator");
+        GetSyncManager().UpdateDatabase();
+    }
+    void TearDown() override { space_.reset(); }
+
+    TMWSTTyp* Vat(const std::string& code, const std::string& name) {
+        auto* vat = space_->New<TMWSTTyp>("MWSTTyp");
+        vat->CodeMember()->SetAsString(code);
+        vat->BezeichnungMember()->SetAsString(name);
+        vat->AktivMember()->SetAsBoolean(true);
+        return vat;
+    }
+    static std::string Id(TKernObject* object) { return object->GetId()->AsString(); }
+
+    std::string Request(const std::string& body, std::string name = "", const std::string& password = "geheim") {
+        if (name.empty()) name = login_;
+        const std::string request = "<Envelope><Header><BasicAuth><Name>" + name + "</Name><Password>" + password +
+                                    "</Password></BasicAuth></Header><Body>" + body + "</Body></Envelope>";
+        std::istringstream in(request);
+        std::ostringstream out;
+        ProcessXmlQuery(in, out);
+        EXPECT_TRUE(WellFormed(out.str())) << out.str();
+        return out.str();
+    }
+    static int64_t StoredCount(const std::string& where) {
+        return ExecuteSqlScalar("SELECT COUNT(*) FROM MWSTTYP WHERE " + where).AsInt64();
+    }
+    static std::string Fault(const std::vector<std::string>& details) {
+        std::string out = "<Envelope>\r\n  <Body>\r\n    <Fault>\r\n      <faultcode>Client</faultcode>\r\n"
+                          "      <faultstring>Error(s) in XML input</faultstring>\r\n      <details>\r\n";
+        for (const std::string& d : details) out += "        <detailitem>" + d + "</detailitem>\r\n";
+        return out + "      </details>\r\n    </Fault>\r\n  </Body>\r\n</Envelope>\r\n";
+    }
+
+    std::unique_ptr<BusinessSpace> space_;
+    TProjektbearbeiter* user_ = nullptr;
+    TKernObject* protected_ = nullptr;
+    std::string login_;
+};
+
+TEST_F(XmlRequestTest, AMalformedDocumentGivesTheClientFaultInItsElevenLines) {
+    std::istringstream in("<Envelope><Body><Query></Body></Envelope>");
+    std::ostringstream out;
+    ProcessXmlQuery(in, out);
+    EXPECT_EQ(out.str(), Fault({"Error: mismatched tag on line 1 col 26"}));
+}
+
+TEST_F(XmlRequestTest, AQueryWritesTheRequestedMembersSortedAndHidesWhatMayNotBeRead) {
+    TMWSTTyp* vat = Vat("N1", "Normal & <gross>");
+    GetSyncManager().UpdateDatabase();
+    const std::string response =
+        Request("<q:QUERY xmlns:q='urn:k'><q:Selection><OBJREF>" + Id(vat) +
+                "</OBJREF></q:Selection><ResultDef><member>Satz</member><member>Code</member>"
+                "<member>bezeichnung</member><member>projekte</member><member>asstring</member>"
+                "<expression><ocl>code</ocl><alias>kopie</alias></expression></ResultDef></q:QUERY>");
+    EXPECT_EQ(response, "<Envelope>\r\n  <Body>\r\n    <QueryResponse>\r\n      <MWSTTyp>\r\n"
+                        "        <objid>" + Id(vat) + "</objid>\r\n"
+                        "        <asstring>Normal &amp; &lt;gross&gt;</asstring>\r\n"
+                        "        <Bezeichnung>Normal &amp; &lt;gross&gt;</Bezeichnung>\r\n"
+                        "        <Code>N1</Code>\r\n"
+                        "        <projekte>\r\n          <objlist/>\r\n        </projekte>\r\n"
+                        "        <Satz>\r\n          <accessdenied/>\r\n        </Satz>\r\n"
+                        "        <kopie>N1</kopie>\r\n"
+                        "      </MWSTTyp>\r\n    </QueryResponse>\r\n  </Body>\r\n</Envelope>\r\n");
+}
+
+TEST_F(XmlRequestTest, ASqlSelectionRunsItsConditionWithParametersInItsOrder) {
+    Vat("S-B", "zwei");
+    Vat("S-A", "eins");
+    Vat("T-C", "drei");
+    GetSyncManager().UpdateDatabase();
+    const std::string response = Request(
+        "<Query><Selection><ocl>MWSTTyp</ocl><sqlwhere>code like 'S-%' and aktiv = 1</sqlwhere>"
+        "<sqlorder>code desc</sqlorder></Selection><Resultdef><member>code</member></Resultdef></Query>");
+    const size_t b = response.find("<Code>S-B</Code>");
+    const size_t a = response.find("<Code>S-A</Code>");
+    EXPECT_NE(b, std::string::npos) << response;
+    EXPECT_LT(b, a);
+    EXPECT_EQ(response.find("T-C"), std::string::npos);
+}
+
+TEST_F(XmlRequestTest, ConditionsOutsideTheGrammarAreRefusedAndChangeNothing) {
+    Vat("K1", "bleibt");
+    GetSyncManager().UpdateDatabase();
+    const std::vector<std::string> conditions = {
+        "1=1; drop table MWSTTYP", "x' or '1'='1", "code = 'K1' -- and aktiv = 0",
+        "code = 'K1' union select passwd from projektbearbeiter", "code = \xE2\x80\x99K1\xE2\x80\x99",
+        "code = 'K1'; update mwsttyp set code = 'X'",
+    };
+    for (const std::string& condition : conditions) {
+        const std::string response = Request("<Query><Selection><ocl>MWSTTyp</ocl><sqlwhere>" + condition +
+                                             "</sqlwhere></Selection><Resultdef/></Query>");
+        EXPECT_NE(response.find("<faultcode>Client</faultcode>"), std::string::npos) << condition;
+        EXPECT_NE(response.find("<detailitem>Error: sqlwhere: "), std::string::npos) << response;
+    }
+    EXPECT_EQ(StoredCount("CODE = 'K1'"), 1);
+}
+
+TEST_F(XmlRequestTest, WrongOrEmptyCredentialsStopTheRequestAtItsFirstBodyElement) {
+    struct Case {
+        std::string name, password;
+    };
+    for (const Case& c : std::vector<Case>{{login_, "falsch"}, {"Administrator", ""}, {"niemand", "geheim"}}) {
+        const std::string response = Request(
+            "<Query><Selection><ocl>MWSTTyp</ocl></Selection><Resultdef/></Query>"
+            "<Create><MWSTTyp><code>NEU</code></MWSTTyp></Create>",
+            c.name, c.password);
+        const size_t body = ("<Envelope><Header><BasicAuth><Name>" + c.name + "</Name><Password>" + c.password +
+                             "</Password></BasicAuth></Header><Body>").size();
+        EXPECT_EQ(response, Fault({Format("Error: Authentication failure. Wrong User Name or Password. on line 1 col %d",
+                                          {static_cast<long long>(body + 1)})}))
+            << c.name;
+    }
+    EXPECT_EQ(StoredCount("CODE = 'NEU'"), 0);
+}
+
+TEST_F(XmlRequestTest, UpdateAndCreateSaveTheirObjectsAndAnswerThem) {
+    TMWSTTyp* vat = Vat("U1", "alt");
+    GetSyncManager().UpdateDatabase();
+    const std::string response = Request("<Update><MWSTTyp><objref>" + Id(vat) +
+                                         "</objref><Bezeichnung>neu</Bezeichnung><aktiv>0</aktiv></MWSTTyp>"
+                                         "<MWSTTyp><objref>999999999</objref><code>weg</code></MWSTTyp></Update>"
+                                         "<Create><mwsttyp><Code>C1</Code></mwsttyp></Create>");
+    EXPECT_NE(response.find("<UpdateResponse>\r\n      <text>Updated 2 Objects</text>"), std::string::npos) << response;
+    EXPECT_NE(response.find("<CreateResponse>\r\n      <MWSTTyp>\r\n        <objid>"), std::string::npos) << response;
+    EXPECT_EQ(StoredCount("CODE = 'U1' AND BEZEICHNUNG = 'neu' AND AKTIV = 0"), 1);
+    EXPECT_EQ(StoredCount("CODE = 'C1'"), 1);
+    EXPECT_EQ(StoredCount("CODE = 'weg'"), 0);
+}
+
+TEST_F(XmlRequestTest, ARequestWithAFailingElementStoresNothingOfIt) {
+    TMWSTTyp* vat = Vat("F1", "vorher");
+    GetSyncManager().UpdateDatabase();
+    const std::string response = Request("<Create><MWSTTyp><code>F2</code></MWSTTyp></Create>"
+                                         "<Update><MWSTTyp><objref>" + Id(vat) +
+                                         "</objref><bezeichnung>nachher</bezeichnung><gibtsnicht>x</gibtsnicht>"
+                                         "</MWSTTyp></Update>");
+    EXPECT_NE(response.find("<faultcode>Client</faultcode>"), std::string::npos) << response;
+    EXPECT_EQ(StoredCount("CODE = 'F2'"), 0);
+    EXPECT_EQ(StoredCount("CODE = 'F1' AND BEZEICHNUNG = 'vorher'"), 1);
+    // Nothing of the request waits in the object space for a later save.
+    EXPECT_TRUE(space_->System()->GetDirtyObjects().empty());
+    GetSyncManager().UpdateDatabase();
+    EXPECT_EQ(StoredCount("CODE = 'F2'"), 0);
+    EXPECT_EQ(StoredCount("CODE = 'F1' AND BEZEICHNUNG = 'vorher'"), 1);
+}
+
+TEST_F(XmlRequestTest, ADeleteReportsTheObjectItMayNotDeleteAndDeletesTheOthers) {
+    TMWSTTyp* first = Vat("D1", "eins");
+    TMWSTTyp* kept = Vat("D2", "zwei");
+    TMWSTTyp* last = Vat("D3", "drei");
+    GetSyncManager().UpdateDatabase();
+    protected_ = kept;
+    const std::string keptId = Id(kept);
+    const std::string response =
+        Request("<Delete><objref>" + Id(first) + "</objref><objref>" + keptId + "</objref><objref>" + Id(last) +
+                "</objref></Delete><Delete><objref>999999999</objref></Delete>");
+    EXPECT_NE(response.find("<DeleteResponse>\r\n      <text>Deleted 2 Objects</text>\r\n"
+                            "      <warning>delete of object " + keptId + " denied</warning>"),
+              std::string::npos)
+        << response;
+    EXPECT_NE(response.find("<text>Deleted 0 Objects</text>"), std::string::npos);
+    EXPECT_EQ(StoredCount("CODE LIKE 'D%'"), 1);
+    EXPECT_EQ(StoredCount("CODE = 'D2'"), 1);
+}
+
+TEST_F(XmlRequestTest, AnEntityDeclarationIsRefused) {
+    const std::string response = Request("<Query><Selection><ocl>MWSTTyp</ocl></Selection><Resultdef/></Query>");
+    EXPECT_EQ(response.find("Fault"), std::string::npos) << response;
+    std::istringstream in("<!DOCTYPE Envelope [<!ENTITY a 'aaaaaaaa'><!ENTITY b '&a;&a;&a;&a;'>]><Envelope/>");
+    std::ostringstream out;
+    ProcessXmlQuery(in, out);
+    EXPECT_EQ(out.str(), Fault({"Error: document type declarations are not accepted on line 1 col 20"}));
+}
+
+TEST_F(XmlRequestTest, AliasesAndMembersMustBeXmlNames) {
+    const std::string response =
+        Request("<Query><Selection><ocl>MWSTTyp</ocl></Selection><Resultdef><member>a&lt;b</member>"
+                "<expression><ocl>code</ocl><alias>a b</alias></expression>"
+                "<expression><ocl>code</ocl><alias>x&amp;y</alias></expression></Resultdef></Query>");
+    EXPECT_NE(response.find("<detailitem>Error: no member named a&lt;b in class MWSTTyp on line"), std::string::npos)
+        << response;
+    EXPECT_NE(response.find("<detailitem>Error: illegal alias a b on line"), std::string::npos) << response;
+    EXPECT_NE(response.find("<detailitem>Error: illegal alias x&amp;y on line"), std::string::npos) << response;
+}
+
+
+TEST_F(XmlRequestTest, MisplacedOrIncompleteQueryElementsAreRefusedWithTheirMessage) {
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"<Query><Resultdef><Selection/></Resultdef></Query>", "Selection element only allowed inside Query element"},
+        {"<Query><Selection><Resultdef/></Selection></Query>", "Resultdef element only allowed inside Query element"},
+        {"<Query><Selection/><Resultdef><member>x</member><expression><alias>a</alias></expression></Resultdef></Query>",
+         "expression Element without ocl"},
+        {"<Query><Selection/><expression/></Query>", "expression element only allowed inside Resultdef element"},
+        {"<Query><Selection><ocl>MWSTTyp</ocl></Selection><Resultdef><member>gibtsnicht</member></Resultdef></Query>",
+         "no member named gibtsnicht in class MWSTTyp"},
+        {"<Query><Selection><ocl>1</ocl><sqlwhere>code = 'a'</sqlwhere></Selection><Resultdef/></Query>",
+         "sqlwhere element must be based on classtype or multilink"},
+    };
+    for (const Case& c : cases) {
+        const std::string response = Request(c.body);
+        EXPECT_NE(response.find("<detailitem>Error: " + c.message + " on line 1 col "), std::string::npos)
+            << c.body << "\n" << response;
+    }
+}
+
+TEST_F(XmlRequestTest, ASelectionByIdsWritesTheFoundObjectsInTheirOrderAndSkipsTheOthers) {
+    TMWSTTyp* a = Vat("I1", "eins");
+    TMWSTTyp* b = Vat("I2", "zwei");
+    GetSyncManager().UpdateDatabase();
+    const std::string response = Request("<Query><Selection><objref>" + Id(b) + "</objref><objref>999999999</objref>"
+                                         "<objref>x1</objref><objref>" + Id(a) + "</objref></Selection><Resultdef/></Query>");
+    EXPECT_EQ(response, "<Envelope>\r\n  <Body>\r\n    <QueryResponse>\r\n"
+                        "      <MWSTTyp>\r\n        <objid>" + Id(b) + "</objid>\r\n      </MWSTTyp>\r\n"
+                        "      <MWSTTyp>\r\n        <objid>" + Id(a) + "</objid>\r\n      </MWSTTyp>\r\n"
+                        "    </QueryResponse>\r\n  </Body>\r\n</Envelope>\r\n");
+}
+
+TEST_F(XmlRequestTest, AnUpdateIgnoresMembersBeforeItsObjrefAndSetsEmptyElementsEmpty) {
+    TMWSTTyp* vat = Vat("E1", "voll");
+    GetSyncManager().UpdateDatabase();
+    const std::string response = Request("<Update><MWSTTyp><code>vorher</code><objref>" + Id(vat) +
+                                         "</objref><Bezeichnung/></MWSTTyp></Update>");
+    EXPECT_NE(response.find("<text>Updated 1 Objects</text>"), std::string::npos) << response;
+    EXPECT_EQ(StoredCount("CODE = 'E1' AND (BEZEICHNUNG = '' OR BEZEICHNUNG IS NULL)"), 1);
+}
+
+}  // namespace
+}  // namespace kalmor::test
