@@ -84,7 +84,8 @@ TKernObject* TCommand::Execute() {
 TQorCommand::TQorCommand() : session_(BusinessSession()) {}
 
 TKernObject* TQorCommand::Execute() {
-    LogDebug("commands", Format("execute command %s: %s", {ClassName(), GetCaption()}));
+    if (IsDebugLogEnabled("commands"))
+        LogDebug("commands", Format("execute command %s: %s", {ClassName(), GetCaption()}));
     return TCmdKern::Execute();
 }
 

@@ -12,6 +12,7 @@
 #include "business/common/CmdFactory.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/tests/LoggedInSpace.h"
+#include "testing/base/Messages.h"
 
 namespace kalmor::test {
 namespace {
