@@ -98,7 +98,7 @@ TKernObject* TCmdUpdateDebitor::DoIt() {
     return nullptr;
 }
 
-std::vector<TBusinessCommand> BusinessCommands() {
+std::vector<TCmdRegistration> BusinessCommands() {
     using A = TCmdRechnung::TAction;
     auto invoice = [](A action) -> TCmdMaker { return [action] { return std::make_unique<TCmdRechnung>(action); }; };
     const TClass rechnung = TCmdRechnung::StaticClass();

@@ -9,14 +9,6 @@
 
 namespace kalmor {
 
-struct TBusinessCommand {
-    std::string Id;
-    std::string Caption;
-    bool IsList = false;
-    TClass Class = nullptr;
-    TCmdMaker Make;
-};
-
 // The commands of projects, services, invoices and creditor invoices with
 // their ids: "CMDKREDIBUCHEN", "CMDKREDISTORNIEREN" (TKreditor.Buchen,
 // .Stornieren), "CMDANSATZNEUBERECHNEN" (UpdateSatz of the service),
@@ -28,6 +20,6 @@ struct TBusinessCommand {
 // "CMDUPDATEDEBITOR" (the debtor extension creates or updates the debtor of
 // an address, of a project its customer). Each runs on its element when that
 // is of its class, and does nothing on any other.
-std::vector<TBusinessCommand> BusinessCommands();
+std::vector<TCmdRegistration> BusinessCommands();
 
 }  // namespace kalmor

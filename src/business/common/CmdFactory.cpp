@@ -14,22 +14,10 @@ namespace kalmor {
 
 namespace {
 
-struct TCmdEntry {
-    std::string id;
-    std::string caption;
-    bool isList = false;
-    TClass commandClass = nullptr;
-    TCmdMaker make;
-};
-
+using TCmdEntry = TCmdRegistration;
 using TRegistry = std::vector<TCmdEntry>;
 
-TRegistry MakeRegistry() {
-    TRegistry registry;
-    for (TBusinessCommand& command : BusinessCommands())
-        registry.push_back({command.Id, command.Caption, command.IsList, command.Class, std::move(command.Make)});
-    return registry;
-}
+TRegistry MakeRegistry() { return BusinessCommands(); }
 
 // The commands of the business classes are there from the start; the reset
 // drops what was registered later.
@@ -40,7 +28,7 @@ constinit ProcessValue<TCommandTranslateHook> translateHook{"CmdFactory.Translat
 
 const TCmdEntry* FindEntry(const std::string& id) {
     for (const TCmdEntry& entry : *registry)
-        if (text::SameText(entry.id, id)) return &entry;
+        if (text::SameText(entry.Id, id)) return &entry;
     return nullptr;
 }
 
@@ -109,7 +97,7 @@ TClass TCmdFactory::FindCommandClass(const std::string& commandName) {
     std::string id, parameter;
     SplitCommandName(commandName, id, parameter);
     for (const TCmdEntry& entry : *registry)
-        if (entry.id == id) return entry.commandClass;
+        if (entry.Id == id) return entry.Class;
     return nullptr;
 }
 
@@ -117,9 +105,9 @@ std::unique_ptr<TCommand> TCmdFactory::CreateCommand(const std::string& commandN
     std::string id, parameter;
     SplitCommandName(commandName, id, parameter);
     for (const TCmdEntry& entry : *registry) {
-        if (entry.id != id) continue;
-        if (!entry.make) return nullptr;
-        std::unique_ptr<TCommand> command = entry.make();
+        if (entry.Id != id) continue;
+        if (!entry.Make) return nullptr;
+        std::unique_ptr<TCommand> command = entry.Make();
         if (command) command->SetParam(parameter);
         return command;
     }
@@ -128,23 +116,23 @@ std::unique_ptr<TCommand> TCmdFactory::CreateCommand(const std::string& commandN
 
 std::string TCmdFactory::CaptionOfClass(TClass commandClass) {
     for (const TCmdEntry& entry : *registry)
-        if (entry.commandClass == commandClass) return entry.caption;
+        if (entry.Class == commandClass) return entry.Caption;
     return {};
 }
 
 std::string TCmdFactory::CaptionOfId(const std::string& id) {
     const TCmdEntry* entry = FindEntry(id);
-    return entry ? entry->caption : std::string();
+    return entry ? entry->Caption : std::string();
 }
 
 bool TCmdFactory::IsListCommand(const std::string& id) {
     const TCmdEntry* entry = FindEntry(id);
-    return entry && entry->isList;
+    return entry && entry->IsList;
 }
 
 std::vector<std::string> TCmdFactory::Ids() {
     std::vector<std::string> ids;
-    for (const TCmdEntry& entry : *registry) ids.push_back(entry.id);
+    for (const TCmdEntry& entry : *registry) ids.push_back(entry.Id);
     return ids;
 }
 

@@ -127,6 +127,17 @@ private:
 
 using TCmdMaker = std::function<std::unique_ptr<TCommand>()>;
 
+// An entry of the registry: the id as given, the caption (may be empty),
+// whether the command runs on each object of a selection, the class (its
+// token names it) and how to construct it.
+struct TCmdRegistration {
+    std::string Id;
+    std::string Caption;
+    bool IsList = false;
+    TClass Class = nullptr;
+    TCmdMaker Make;
+};
+
 class TCmdFactory {
 public:
     // Appends an entry: the class (its token names it, make constructs it),
