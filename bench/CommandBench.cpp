@@ -2,8 +2,8 @@
 // - the context menu of a selection of N notes (the ids every note offers,
 //   asked of each note's GetCommandNames, with their proxies and entries),
 //   for N = 100, 1,000 and 10,000;
-// - a list command run through its proxy on N notes, against the same
-//   operation called on each note directly.
+// - a list command run through its proxy on a selection of N notes, against
+//   the same operation called on each note of the selection directly.
 // Times are processor time of the process, medians of the runs.
 //
 //   kalmor_bench_commands [--runs=5] [--objects=10000]
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::vector<double> direct, command;
     for (int r = 0; r < runs; ++r) {
         double start = CpuSeconds();
-        for (size_t i = 0; i < notes.size(); ++i) Touch(notes[i], static_cast<int>(i) + r * largest);
+        for (int i = 0; i < selection.Count(); ++i) Touch(selection.GetKernObject(i), i + r * largest);
         direct.push_back(CpuSeconds() - start);
         start = CpuSeconds();
         proxy->Execute();

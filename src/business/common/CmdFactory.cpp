@@ -26,6 +26,32 @@ constinit ProcessValue<TRegistry> registry{"CmdFactory.Registry", MakeRegistry};
 constinit ProcessValue<std::vector<const TCommand*>> liveCommands{"CmdFactory.LiveCommands"};
 constinit ProcessValue<TCommandTranslateHook> translateHook{"CmdFactory.TranslateHook"};
 
+// Whether the runs log at debug level: asked of the logging for each run,
+// once for all the runs of a selection (asking costs more than a small
+// command).
+struct TDebugLogAnswer {
+    int selections = 0;
+    bool enabled = false;
+};
+constinit ProcessValue<TDebugLogAnswer> debugLogAnswer{"CmdFactory.DebugLogAnswer"};
+
+bool CommandsLogDebug() {
+    const TDebugLogAnswer& answer = *debugLogAnswer;
+    return answer.selections > 0 ? answer.enabled : IsDebugLogEnabled("commands");
+}
+
+// Holds the answer while the runs of a selection go on.
+class TDebugLogAnswerScope {
+public:
+    TDebugLogAnswerScope() {
+        TDebugLogAnswer& answer = *debugLogAnswer;
+        if (answer.selections++ == 0) answer.enabled = IsDebugLogEnabled("commands");
+    }
+    ~TDebugLogAnswerScope() { --debugLogAnswer->selections; }
+    TDebugLogAnswerScope(const TDebugLogAnswerScope&) = delete;
+    TDebugLogAnswerScope& operator=(const TDebugLogAnswerScope&) = delete;
+};
+
 const TCmdEntry* FindEntry(const std::string& id) {
     for (const TCmdEntry& entry : *registry)
         if (text::SameText(entry.Id, id)) return &entry;
@@ -72,7 +98,7 @@ TKernObject* TCommand::Execute() {
 TQorCommand::TQorCommand() : session_(BusinessSession()) {}
 
 TKernObject* TQorCommand::Execute() {
-    if (IsDebugLogEnabled("commands"))
+    if (CommandsLogDebug())
         LogDebug("commands", Format("execute command %s: %s", {ClassName(), GetCaption()}));
     return TCmdKern::Execute();
 }
@@ -141,9 +167,11 @@ int TCmdFactory::LiveCommandCount() { return static_cast<int>(liveCommands->size
 void TCmdFactory::ExecuteOnEach(const TCommand& command, const std::vector<TKernObject*>& objects) {
     std::string lastMessage;
     bool failed = false;
+    const TDebugLogAnswerScope answer;
+    const bool onElement = dynamic_cast<const TCmdKern*>(&command) != nullptr;
     for (TKernObject* object : objects) {
         std::unique_ptr<TCommand> each = command.Clone();
-        if (auto* kern = dynamic_cast<TCmdKern*>(each.get())) kern->SetElement(object);
+        if (onElement) static_cast<TCmdKern*>(each.get())->SetElement(object);
         try {
             each->Execute();
         } catch (const std::exception& error) {

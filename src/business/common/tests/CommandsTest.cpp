@@ -79,7 +79,7 @@ TEST_F(Commands, TheRegistryFindsIdsInAnyCaseAndHandsOverTheParameterUpToASecond
     EXPECT_EQ(TCmdFactory::CaptionOfClass(TRecordingCmd::StaticClass()), "Probe");
     // The first registration of an id wins.
     TCmdFactory::Register(
-        TRecordingCmd::StaticClass(), [&log] { return std::make_unique<TRecordingCmd>(nullptr); }, "CMDPROBE", "Other",
+        TRecordingCmd::StaticClass(), [] { return std::make_unique<TRecordingCmd>(nullptr); }, "CMDPROBE", "Other",
         false);
     EXPECT_EQ(TCmdFactory::CaptionOfId("CMDPROBE"), "Probe");
 
