@@ -1,7 +1,6 @@
 #include "business/common/BusinessCommands.h"
 
 #include "business/BusinessClasses.h"
-#include "business/common/DocStore.h"
 #include "business/common/ExtensionManager.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -10,13 +9,13 @@ namespace kalmor {
 
 namespace {
 
-// Runs an operation on every selected object of class T.
+// Runs an operation on its element when that is of class T.
 template <class T>
-class TCmdOnEach : public TCmd {
+class TCmdOnElement : public TQorCommand {
 public:
-    void Execute(const std::vector<TKernObject*>& selection) override {
-        for (TKernObject* object : selection)
-            if (auto* t = dynamic_cast<T*>(object)) Run(t);
+    TKernObject* DoIt() override {
+        if (auto* t = dynamic_cast<T*>(GetElement())) Run(t);
+        return nullptr;
     }
 
 protected:
@@ -24,14 +23,17 @@ protected:
 };
 
 // "CMDKREDIBUCHEN", "CMDKREDISTORNIEREN": TKreditor.Buchen, .Stornieren.
-class TCmdKrediBuchen : public TCmdOnEach<TKreditor> {
+class TCmdKrediBuchen : public TCmdOnElement<TKreditor> {
+    KERN_COMMAND(TCmdKrediBuchen, TQorCommand)
     void Run(TKreditor* invoice) override;
 };
-class TCmdKrediStornieren : public TCmdOnEach<TKreditor> {
+class TCmdKrediStornieren : public TCmdOnElement<TKreditor> {
+    KERN_COMMAND(TCmdKrediStornieren, TQorCommand)
     void Run(TKreditor* invoice) override;
 };
-// "CMDANSATZNEUBERECHNEN": re-rates each service (UpdateSatz).
-class TCmdAnsatzNeuBerechnen : public TCmdOnEach<TLeistung> {
+// "CMDANSATZNEUBERECHNEN": re-rates the service (UpdateSatz).
+class TCmdAnsatzNeuBerechnen : public TCmdOnElement<TLeistung> {
+    KERN_COMMAND(TCmdAnsatzNeuBerechnen, TQorCommand)
     void Run(TLeistung* service) override;
 };
 // The invoice commands: "CMDRECHVERRECHNEN" (MakeVerrechnet),
@@ -39,7 +41,8 @@ class TCmdAnsatzNeuBerechnen : public TCmdOnEach<TLeistung> {
 // "CMDRECHSTORNIEREN" (Stornieren), "CMDRECHZAHLUNGSIMPORT"
 // (ImportZahlungen), "CMDRECHORIGINALZUSTAND" (ManipulateToOriginalState),
 // "CMDRECHEXPORT" (the order interface exports the invoice).
-class TCmdRechnung : public TCmdOnEach<TRechnung> {
+class TCmdRechnung : public TCmdOnElement<TRechnung> {
+    KERN_COMMAND(TCmdRechnung, TQorCommand)
 public:
     enum class TAction { Verrechnen, VerrechnenRueck, Buchen, Stornieren, ZahlungsImport, OriginalZustand, Export };
     explicit TCmdRechnung(TAction action) : action_(action) {}
@@ -49,18 +52,18 @@ private:
     TAction action_;
 };
 // "CMDCREATEDEBITOR", "CMDUPDATEDEBITOR": the debtor extension creates or
-// updates the debtor of each selected address (of a project: its customer).
-class TCmdUpdateDebitor : public TCmd {
-public:
-    void Execute(const std::vector<TKernObject*>& selection) override;
+// updates the debtor of the address (of a project: its customer).
+class TCmdUpdateDebitor : public TQorCommand {
+    KERN_COMMAND(TCmdUpdateDebitor, TQorCommand)
+    TKernObject* DoIt() override;
 };
-// "CMDOPENDOKPFAD": opens the document folder of each selected entry.
-class TCmdOpenDokPfad : public TCmdOnEach<TUserEintrag> {
-    void Run(TUserEintrag* entry) override;
-};
+
+template <class T>
+TCmdMaker Maker() {
+    return [] { return std::make_unique<T>(); };
+}
 
 }  // namespace
-
 void TCmdKrediBuchen::Run(TKreditor* invoice) { invoice->Buchen(); }
 void TCmdKrediStornieren::Run(TKreditor* invoice) { invoice->Stornieren(); }
 void TCmdAnsatzNeuBerechnen::Run(TLeistung* service) { service->UpdateSatz(); }
@@ -84,37 +87,41 @@ void TCmdRechnung::Run(TRechnung* invoice) {
     }
 }
 
-void TCmdUpdateDebitor::Execute(const std::vector<TKernObject*>& selection) {
+TKernObject* TCmdUpdateDebitor::DoIt() {
+    auto* address = dynamic_cast<TAdresseintrag*>(GetElement());
+    if (auto* projekt = dynamic_cast<TProjekt*>(GetElement())) address = dynamic_cast<TAdresseintrag*>(projekt->KundeObject());
+    if (!address) return nullptr;
     IDebiExtension* extension = TExtensionManager::DebiExtension();
     if (!extension)
         throw ExonBusinessRuleError(nullptr, "UpdateDebitor", nullptr, Translate("Keine Debitoren-Schnittstelle installiert."));
-    for (TKernObject* object : selection) {
-        auto* address = dynamic_cast<TAdresseintrag*>(object);
-        if (auto* projekt = dynamic_cast<TProjekt*>(object)) address = dynamic_cast<TAdresseintrag*>(projekt->KundeObject());
-        if (address) extension->UpdateDebitor(address);
-    }
+    extension->UpdateDebitor(address);
+    return nullptr;
 }
 
-void TCmdOpenDokPfad::Run(TUserEintrag* entry) { DocStore::OpenFile(entry->DokPfadMember()->GetAsString(), false); }
-
-std::vector<std::pair<std::string, TCmdMaker>> BusinessCommands() {
+std::vector<TCmdRegistration> BusinessCommands() {
     using A = TCmdRechnung::TAction;
-    auto invoice = [](A action) { return [action] { return std::make_unique<TCmdRechnung>(action); }; };
-    std::vector<std::pair<std::string, TCmdMaker>> commands;
-    commands.emplace_back("CMDKREDIBUCHEN", [] { return std::make_unique<TCmdKrediBuchen>(); });
-    commands.emplace_back("CMDKREDISTORNIEREN", [] { return std::make_unique<TCmdKrediStornieren>(); });
-    commands.emplace_back("CMDANSATZNEUBERECHNEN", [] { return std::make_unique<TCmdAnsatzNeuBerechnen>(); });
-    commands.emplace_back("CMDRECHVERRECHNEN", invoice(A::Verrechnen));
-    commands.emplace_back("CMDRECHVERRECHNENRUECK", invoice(A::VerrechnenRueck));
-    commands.emplace_back("CMDRECHBUCHEN", invoice(A::Buchen));
-    commands.emplace_back("CMDRECHSTORNIEREN", invoice(A::Stornieren));
-    commands.emplace_back("CMDRECHZAHLUNGSIMPORT", invoice(A::ZahlungsImport));
-    commands.emplace_back("CMDRECHORIGINALZUSTAND", invoice(A::OriginalZustand));
-    commands.emplace_back("CMDRECHEXPORT", invoice(A::Export));
-    commands.emplace_back("CMDCREATEDEBITOR", [] { return std::make_unique<TCmdUpdateDebitor>(); });
-    commands.emplace_back("CMDUPDATEDEBITOR", [] { return std::make_unique<TCmdUpdateDebitor>(); });
-    commands.emplace_back("CMDOPENDOKPFAD", [] { return std::make_unique<TCmdOpenDokPfad>(); });
-    return commands;
+    auto invoice = [](A action) -> TCmdMaker { return [action] { return std::make_unique<TCmdRechnung>(action); }; };
+    const TClass rechnung = TCmdRechnung::StaticClass();
+    const TClass debitor = TCmdUpdateDebitor::StaticClass();
+    return {
+        {"CMDKREDIBUCHEN", "&Buchen", false, TCmdKrediBuchen::StaticClass(), Maker<TCmdKrediBuchen>()},
+        {"CMDKREDISTORNIEREN", "&Stornieren", false, TCmdKrediStornieren::StaticClass(),
+         Maker<TCmdKrediStornieren>()},
+        {"CMDANSATZNEUBERECHNEN", "Stundenansatz neu berechnen", false, TCmdAnsatzNeuBerechnen::StaticClass(),
+         Maker<TCmdAnsatzNeuBerechnen>()},
+        {"CMDRECHVERRECHNEN", "Rechnung &verrechnen", false, rechnung, invoice(A::Verrechnen)},
+        {"CMDRECHVERRECHNENRUECK", "Rechnung verrechnen &rückgängig", false, rechnung, invoice(A::VerrechnenRueck)},
+        {"CMDRECHBUCHEN", "&Buchen", false, rechnung, invoice(A::Buchen)},
+        {"CMDRECHSTORNIEREN", "&Stornieren", false, rechnung, invoice(A::Stornieren)},
+        {"CMDRECHZAHLUNGSIMPORT", "Zahlungsabgleich", true, rechnung, invoice(A::ZahlungsImport)},
+        {"CMDRECHORIGINALZUSTAND", "&Originalzustand (Manipulationen) herstellen", false, rechnung,
+         invoice(A::OriginalZustand)},
+        {"CMDRECHEXPORT", "in Auftrag &Exportieren", false, rechnung, invoice(A::Export)},
+        {"CMDCREATEDEBITOR", "Neue Adresse in Debitorbuchhaltung erstellen", false, debitor,
+         Maker<TCmdUpdateDebitor>()},
+        {"CMDUPDATEDEBITOR", "Adressdaten in Debitorbuchhaltung aktualisieren", false, debitor,
+         Maker<TCmdUpdateDebitor>()},
+    };
 }
 
 }  // namespace kalmor

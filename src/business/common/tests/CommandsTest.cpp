@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,19 +12,32 @@
 #include "business/common/CmdFactory.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/tests/LoggedInSpace.h"
+#include "testing/base/Messages.h"
 
 namespace kalmor::test {
 namespace {
 
-class RecordingCmd : public TCmd {
+// Records the parameter of each run, and fails on the elements named in
+// its failures with their messages.
+class TRecordingCmd : public TCmdKern {
+    KERN_COMMAND(TRecordingCmd, TCmdKern)
 public:
-    explicit RecordingCmd(std::vector<std::string>* log) : log_(log) {}
-    void Execute(const std::vector<TKernObject*>& selection) override {
-        log_->push_back(GetParameter() + ":" + std::to_string(selection.size()));
+    explicit TRecordingCmd(std::vector<std::string>* log) : log_(log) {}
+    TKernObject* DoIt() override {
+        if (failures_) {
+            auto failure = failures_->find(GetElement());
+            if (failure != failures_->end()) throw Exception(failure->second);
+        }
+        log_->push_back(parameter_);
+        return nullptr;
     }
+    void SetParam(const std::string& parameter) override { parameter_ = parameter; }
+    std::string GetParam() override { return parameter_; }
+    const std::map<TKernElement*, std::string>* failures_ = nullptr;
 
 private:
     std::vector<std::string>* log_;
+    std::string parameter_;
 };
 
 class Commands : public LoggedInSpace {
@@ -42,24 +56,86 @@ using Ids = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(Commands, TheRegistryFindsIdsInAnyCaseAndHandsOverTheParameter) {
+TEST_F(Commands, TheRegistryFindsIdsInAnyCaseAndHandsOverTheParameterUpToASecondUnderscore) {
     std::vector<std::string> log;
-    TCmdFactory::Register("CmdProbe", [&log] { return std::make_unique<RecordingCmd>(&log); });
+    TCmdFactory::Register(
+        TRecordingCmd::StaticClass(), [&log] { return std::make_unique<TRecordingCmd>(&log); }, "CMDPROBE", "Probe",
+        true);
     for (const char* name : {"CMDPROBE", "cmdprobe", "CmdProbe_Notiz", "cmdPROBE_a_b"}) {
-        std::unique_ptr<TCmd> cmd = TCmdFactory::Create(name);
+        std::unique_ptr<TCommand> cmd = TCmdFactory::CreateCommand(name);
         ASSERT_NE(cmd, nullptr) << name;
-        cmd->Execute({nullptr, nullptr});
+        cmd->Execute();
     }
-    EXPECT_EQ(log, (Ids{":2", ":2", "Notiz:2", "a_b:2"}));
-    EXPECT_EQ(TCmdFactory::Create("CMDPROBEX"), nullptr);
-    EXPECT_FALSE(TCmdFactory::IsRegistered("_CMDPROBE"));
+    EXPECT_EQ(log, (Ids{"", "", "Notiz", "a"}));
+    EXPECT_EQ(TCmdFactory::CreateCommand("CMDPROBEX"), nullptr);
+    EXPECT_EQ(TCmdFactory::FindCommandClass("_CMDPROBE"), nullptr);
+    EXPECT_EQ(TCmdFactory::FindCommandClass("cmdprobe_x"), TRecordingCmd::StaticClass());
+    // Caption and list flag belong to the whole id.
+    EXPECT_EQ(TCmdFactory::CaptionOfId("cmdProbe"), "Probe");
+    EXPECT_EQ(TCmdFactory::CaptionOfId("CMDPROBE_Notiz"), "");
+    EXPECT_TRUE(TCmdFactory::IsListCommand("cmdprobe"));
+    EXPECT_FALSE(TCmdFactory::IsListCommand("CMDRECHBUCHEN"));
+    EXPECT_TRUE(TCmdFactory::IsListCommand("CMDRECHZAHLUNGSIMPORT"));
+    EXPECT_EQ(TCmdFactory::CaptionOfClass(TRecordingCmd::StaticClass()), "Probe");
+    // The first registration of an id wins.
+    TCmdFactory::Register(
+        TRecordingCmd::StaticClass(), [] { return std::make_unique<TRecordingCmd>(nullptr); }, "CMDPROBE", "Other",
+        false);
+    EXPECT_EQ(TCmdFactory::CaptionOfId("CMDPROBE"), "Probe");
 
     // The commands of the business classes are registered from the start.
     for (const char* id : {"CMDKREDIBUCHEN", "CMDKREDISTORNIEREN", "CMDANSATZNEUBERECHNEN", "CMDRECHVERRECHNEN",
                            "CMDRECHVERRECHNENRUECK", "CMDRECHBUCHEN", "CMDRECHSTORNIEREN", "CMDRECHZAHLUNGSIMPORT",
-                           "CMDRECHORIGINALZUSTAND", "CMDRECHEXPORT", "CMDCREATEDEBITOR", "CMDUPDATEDEBITOR",
-                           "CMDOPENDOKPFAD"})
-        EXPECT_TRUE(TCmdFactory::IsRegistered(text::LowerCase(id))) << id;
+                           "CMDRECHORIGINALZUSTAND", "CMDRECHEXPORT", "CMDCREATEDEBITOR", "CMDUPDATEDEBITOR"})
+        EXPECT_NE(TCmdFactory::FindCommandClass(text::LowerCase(id)), nullptr) << id;
+}
+
+TEST_F(Commands, ACommandRunsAFreshCopyOfItselfEachTimeAndNoneCanBeUndone) {
+    std::vector<std::string> log;
+    std::vector<TCommand*> executed;
+    const int live = TCmdFactory::LiveCommandCount();
+    {
+        TRecordingCmd cmd(&log);
+        cmd.SetParam("p");
+        cmd.SetOnExecuted([&](TCommand* sender, TCommand* ran) {
+            EXPECT_EQ(sender, &cmd);
+            executed.push_back(ran);
+        });
+        EXPECT_EQ(TCmdFactory::LiveCommandCount(), live + 1);
+        cmd.Execute();
+        cmd.Execute();
+        ASSERT_EQ(executed.size(), 2u);
+        EXPECT_NE(executed[0], &cmd);
+        EXPECT_EQ(TCmdFactory::LiveCommandCount(), live + 1);  // the copies are not counted, and gone
+        // Without the copy flag the command runs itself.
+        cmd.SetCopyFlag(false);
+        cmd.Execute();
+        EXPECT_EQ(executed.back(), &cmd);
+        EXPECT_GT(cmd.GetExecutedAt(), 0);
+        EXPECT_EQ(MessageOf<Exception>([&] { cmd.Undo(); }), "TRecordingCmd.Undo: not supported");
+    }
+    EXPECT_EQ(log, (Ids{"p", "p", "p"}));
+    EXPECT_EQ(TCmdFactory::LiveCommandCount(), live);
+}
+
+TEST_F(Commands, OnASelectionEveryObjectIsTriedAndTheLastFailureIsReported) {
+    std::vector<std::string> log;
+    auto* a = space_->New<TNotiz>("Notiz");
+    auto* b = space_->New<TNotiz>("Notiz");
+    auto* c = space_->New<TNotiz>("Notiz");
+    auto* d = space_->New<TNotiz>("Notiz");
+    TRecordingCmd cmd(&log);
+    cmd.SetParam("x");
+    const std::map<TKernElement*, std::string> failures{{b, "second"}, {c, "third"}};
+    cmd.failures_ = &failures;
+    EXPECT_EQ(MessageOf<Exception>([&] { TCmdFactory::ExecuteOnEach(cmd, {a, b, c, d}); }),
+              "Die Ausführung der Aktion hat zu Fehlern bei einem oder mehreren Einträgen geführt. Die letzte "
+              "Fehlermeldung lautet: third");
+    EXPECT_EQ(log, (Ids{"x", "x"}));  // a and d ran
+
+    // The framework's messages pass through its translation.
+    SetCommandTranslateHook([](const std::string& text) { return "<" + text.substr(0, 8) + ">%s"; });
+    EXPECT_EQ(MessageOf<Exception>([&] { TCmdFactory::ExecuteOnEach(cmd, {b}); }), "<Die Ausf>second");
 }
 
 TEST_F(Commands, TheDebtorCommandsUpdateTheDebtorOfAnAddressOrOfAProjectsCustomer) {
@@ -68,12 +144,12 @@ TEST_F(Commands, TheDebtorCommandsUpdateTheDebtorOfAnAddressOrOfAProjectsCustome
     auto* other = space_->New<TFirma>("Firma");
     auto* projekt = space_->New<TProjekt>("Projekt");
     projekt->SetKundeObject(other);
-    TCmdFactory::Create("CMDUPDATEDEBITOR")->Execute({firma, projekt, user_});
+    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("CMDUPDATEDEBITOR"), {firma, projekt, user_});
     EXPECT_EQ(debi->UpdatedDebtors, (std::vector<TAdresseintrag*>{firma, other}));
 
     auto order = InstallAuftrag();
     auto* invoice = space_->New<TRechnung>("Rechnung");
-    TCmdFactory::Create("cmdRechExport")->Execute({firma, invoice});
+    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("cmdRechExport"), {firma, invoice});
     EXPECT_EQ(order->Exported, (std::vector<TRechnung*>{invoice}));
 }
 
