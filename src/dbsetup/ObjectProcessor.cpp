@@ -9,6 +9,7 @@
 #include "business/core/UpdateDbTracker.h"
 #include "dbsetup/UpgradeManager.h"
 #include "foundation/CurrencyMath.h"
+#include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernPersistenceMapper.h"
@@ -28,8 +29,12 @@ void TObjectProcessor::LoadIDs() {
     if (Loaded) throw Exception("TObjectProcessor.LoadIDs: ID List already loaded.");
     TKernSystem* system = TKernSystem::DefaultSystem();
     TKernClassRTInfo* info = system->GetSystemRTInfo()->GetClasses().FindByClass(ObjectClass());
-    if (!info) throw Exception("TObjectProcessor.LoadIDs: class not in the model");
-    system->FetchIdsBySQLCondition(IdList.get(), info, Condition, "");
+    TKernClass* extent = info ? system->GetClassByIndex(info->GetTopSortedIndex()) : nullptr;
+    TKernObjectPersistenceMapper* mapper = extent ? extent->GetObjectMapper() : nullptr;
+    if (!mapper) throw Exception("TObjectProcessor.LoadIDs: the class has no persistence mapper");
+    // The ids only: the objects come batch by batch.
+    TKernSQLCondition condition(Condition, "");
+    mapper->PMFetchClass(IdList.get(), system, false, &condition);
     Loaded = true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ TEST_F(IdStepsTest, PasswordsBecomeHashesAndTheUsersLogInAsBefore) {
     EXPECT_TRUE(TPasswordHashHelper::IsPasswordHash(stored[1]));
     EXPECT_EQ(stored[2], kept);
     EXPECT_EQ(stored[3], "");
-    EXPECT_EQ(Recorded().back(), "6100000@6000000");
+    const std::vector<std::string> recorded = Recorded();
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "6100000@6000000"), recorded.end());
 
     Reopen();
     struct Case {

@@ -86,6 +86,8 @@ TEST_F(ObjectProcessorTest, AppendersNeverHandOutAnIdTwice) {
         for (int i = 0; i < 3; ++i)
             for (TVorgabenAppender* appender : {&a, &b}) {
                 ids.push_back(appender->Append());
+                appender->SetValue("KEYS", Variant(""));
+                appender->SetValue("TAGS", Variant(""));
                 appender->SetValue("SOLL", Variant(480 + i));
                 appender->Post();
             }

@@ -14,6 +14,7 @@
 #include "business/tests/BusinessStoredSpace.h"
 #include "dbsetup/UpgradeManager.h"
 #include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
 #include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
@@ -22,6 +23,7 @@ class UpgradeDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallFIBInterfaces();
+        TKernOcl::RegisterAsSystemEvaluator();
         GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
         Reopen();
         check_ = fbtest::Connection(fbtest::Access::Embedded, database_.File());
