@@ -82,12 +82,8 @@ TEST_F(IdStepsTest, PasswordsBecomeHashesAndTheUsersLogInAsBefore) {
         bool valid;
     };
     for (const Case& c : {Case{"anna", "Geheim-1", true}, Case{"beat", "zweites Wort", true},
-                          Case{"cleo", "schon-gehasht", true}, Case{"dora", "", true}, Case{"anna", "geheim-1", false}}) {
-        auto* user = static_cast<TProjektbearbeiter*>(
-            TBusinessClassesRoot::GetByAttr(TProjektbearbeiter::StaticClass(), "loginName", c.login));
-        ASSERT_NE(user, nullptr) << c.login;
-        EXPECT_EQ(user->IsPasswordValid(c.password), c.valid) << c.login << " / " << c.password;
-    }
+                          Case{"cleo", "schon-gehasht", true}, Case{"dora", "", true}, Case{"anna", "geheim-1", false}})
+        EXPECT_EQ(space_->Session()->DoLogin(c.login, c.password), c.valid) << c.login << " / " << c.password;
 }
 
 TEST(IdSteps, ExpressionsOfSelectionSettingsNameTheClassInstances) {
