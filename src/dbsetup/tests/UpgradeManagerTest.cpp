@@ -8,6 +8,7 @@
 #include "business/common/SystemDatabase.h"
 #include "dbsetup/UpgradeManager.h"
 #include "dbsetup/tests/UpgradeDatabase.h"
+#include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/sysdb/qorSystemDb.h"
 #include "testing/base/Messages.h"
 
@@ -186,6 +187,12 @@ TEST_F(UpgradeRunnerTest, AStepThatFailsHalfwayLeavesNothingOfItself) {
     EXPECT_EQ(CommittedTexts("select propertycaption from property where propertyname = 'Probe'"),
               (std::vector<std::string>{"ganz"}));
     EXPECT_EQ(CommittedTexts("select version from dbversion"), (std::vector<std::string>{"5.4.1.10"}));
+    // The ids the failed step reserved went back with it: the next new
+    // object's id is reserved anew, so no other client is handed it too.
+    auto* after = New<TLanguage>("Language");
+    after->LanguageNameMember()->SetAsString("Nachher");
+    Save();
+    EXPECT_LT(KernDbValueOf(after->GetId()), Committed("select kern_id from kern_id").at(0).AsInteger());
 
     // The next start resumes after the step that succeeded.
     Reopen();
