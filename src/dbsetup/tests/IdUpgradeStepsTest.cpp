@@ -122,3 +122,25 @@ TEST_F(IdStepsTest, AbsenceTypeCodesComeFromTheLanguageMostTextsAreIn) {
     EXPECT_EQ(german->CodeMember()->GetAsString(), "Krank");
     EXPECT_EQ(french->CodeMember()->GetAsString(), "");
 }
+
+// Per-user copies of a setting become the user's own member; the users
+// without one get the general setting's value; the settings go.
+TEST_F(IdStepsTest, PerUserSettingsBecomeMembersOfTheirUsers) {
+    std::vector<TProjektbearbeiter*> users;
+    for (const char* login : {"u0", "u1", "u2", "u3", "u4"}) users.push_back(User(login, ""));
+    auto setting = [this](TProjektbearbeiter* user, const char* value) {
+        auto* s = New<TStringProperty>("StringProperty");
+        s->PropertyNameMember()->SetAsString("FormPosMain");
+        s->PropertyValueMember()->SetAsString(value);
+        if (user) s->SetBearbeiterObject(user);
+    };
+    setting(nullptr, "allgemein");
+    setting(users[1], "eigen-1");
+    setting(users[3], "eigen-3");
+    Save();
+    TIdConv6100001(6000000).Execute();
+    Save();
+    EXPECT_EQ(CommittedTexts("select formposmain from projektbearbeiter where loginname like 'u%' order by loginname"),
+              (std::vector<std::string>{"allgemein", "eigen-1", "allgemein", "eigen-3", "allgemein"}));
+    EXPECT_TRUE(Committed("select kern_id from property where propertyname = 'FormPosMain'").empty());
+}
