@@ -8,6 +8,7 @@
 #include "dbsetup/UpgradeManager.h"
 #include "dbsetup/VersionUpgradeSteps.h"
 #include "dbsetup/tests/UpgradeDatabase.h"
+#include "persistence/mapping/KernDefaultMapper.h"
 
 using namespace kalmor;
 using namespace kalmor::test;
@@ -59,4 +60,22 @@ TEST_F(UpgradeDatabaseTest, ADatabaseOfRelease4GoesThroughEveryStep) {
     EXPECT_TRUE(Committed("select kern_id from property where propertyname = 'ZusatzKlasse3Name'").empty());
     EXPECT_EQ(CommittedTexts("select owner from property where propertyname = 'PfadLohnMandant'"),
               (std::vector<std::string>{"LohnExport"}));
+}
+
+// Project types: without projects of the product kind no product type is
+// made; an activity that lists all three kinds gets no link, one that lists
+// the productive kind is linked to the productive type.
+TEST_F(UpgradeDatabaseTest, ProjectTypeStepLinksActivitiesToTheTypesTheyList) {
+    auto* productive = New<TProjektTyp>("ProjektTyp");
+    productive->EintragIDMember()->SetAsString("ProjekttypProduktiv");
+    auto* all = New<TTaetigkeit>("Taetigkeit");
+    all->dpProjekttypenMember()->SetAsString("0,1,2");
+    auto* one = New<TTaetigkeit>("Taetigkeit");
+    one->dpProjekttypenMember()->SetAsString("0");
+    Save();
+    RunInOwnTransaction([] { TConv520200().ConvertLate(5200014); });
+    EXPECT_TRUE(Committed("select kern_id from projekttyp where eintragid = 'ProjekttypProdukt'").empty());
+    EXPECT_EQ(CommittedTexts("select taetigkeit || '-' || projekttyp from projekttyptaetigkeitlink"),
+              (std::vector<std::string>{std::to_string(KernDbValueOf(one->GetId())) + "-" +
+                                        std::to_string(KernDbValueOf(productive->GetId()))}));
 }
