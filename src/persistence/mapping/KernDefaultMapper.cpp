@@ -200,7 +200,7 @@ void TKernSystemDefaultMapper::StartTransaction(TKernSystem*) {
 
 void TKernSystemDefaultMapper::CommitTransaction(TKernSystem* system) {
     IKernDataBase* db = GetDatabase();
-    if (db->GetIsSqlDatabase() && db->GetInTransaction()) {
+    if (!held_ && db->GetIsSqlDatabase() && db->GetInTransaction()) {
         try {
             db->Commit();
         } catch (...) {
@@ -229,6 +229,38 @@ void TKernSystemDefaultMapper::RollbackTransaction(TKernSystem* system) {
             for (size_t i = dirty.size(); i-- > 0;) KernRollBackElement(dirty[i]);
         }
     } finally{this, system};
+    IKernDataBase* db = GetDatabase();
+    if (!held_ && db->GetIsSqlDatabase() && db->GetInTransaction()) db->Rollback();
+}
+
+void TKernSystemDefaultMapper::HoldTransaction() {
+    if (held_) throw EKernInternal("TKernSystemDefaultMapper: transaction held already");
+    IKernDataBase* db = GetDatabase();
+    if (db->GetIsSqlDatabase() && !db->GetInTransaction()) db->StartTransaction();
+    held_ = true;
+}
+
+void TKernSystemDefaultMapper::CommitHeldTransaction() {
+    IKernDataBase* db = GetDatabase();
+    try {
+        if (db->GetIsSqlDatabase() && db->GetInTransaction()) db->Commit();
+    } catch (...) {
+        try {
+            RollbackHeldTransaction();
+        } catch (...) {
+            // an error of the rollback must not hide the error of the commit
+        }
+        held_ = false;
+        throw;
+    }
+    held_ = false;
+}
+
+void TKernSystemDefaultMapper::RollbackHeldTransaction() {
+    held_ = false;
+    // The block was reserved in the transaction: its ids go back with it.
+    nextId_ = -1;
+    lastReservedId_ = -2;
     IKernDataBase* db = GetDatabase();
     if (db->GetIsSqlDatabase() && db->GetInTransaction()) db->Rollback();
 }

@@ -96,6 +96,23 @@ public:
     void RollbackTransaction(TKernSystem* system) override;
     void PMFetch(TKernObjectIDList* ids) override;
 
+    // A transaction that a caller holds around several update steps and
+    // statements of its own, so that they are stored together or not at
+    // all. While it is held, an update step writes into it and neither
+    // commits nor rolls it back (its objects count as written; a failed one
+    // leaves them dirty as ever), and ids are reserved in it. Holding a
+    // second time raises "TKernSystemDefaultMapper: transaction held
+    // already".
+    void HoldTransaction();
+    // Commits the held transaction; a failed commit rolls it back, as
+    // RollbackHeldTransaction, and raises.
+    void CommitHeldTransaction();
+    // Rolls the held transaction back and forgets the ids reserved in it, so
+    // that none of them is handed out again. Objects written by its update
+    // steps no longer match the database.
+    void RollbackHeldTransaction();
+    bool GetHoldsTransaction() const { return held_; }
+
     // Reads the ids of the query's rows (KERN_ID, KERN_TYPE) into the list,
     // giving each its exact class; with fetchObjects loads their objects
     // (through fetch when it is given).
@@ -124,6 +141,7 @@ private:
     int32_t nextId_ = -1;
     int32_t lastReservedId_ = -2;
     int32_t announcedCount_ = 0;
+    bool held_ = false;
 };
 
 class TKernObjectDefaultMapper : public TKernObjectBDEMapper {
