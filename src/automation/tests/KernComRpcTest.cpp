@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -179,12 +183,17 @@ TEST_F(KernComRpc, ASecondServerOnTheSocketDoesNotServe) {
     EXPECT_FALSE(second.Start(server_.SocketPath()));
     EXPECT_EQ(std::filesystem::status(server_.SocketPath()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    // A socket left by an ended program is replaced.
+    // A socket left by an ended program (nobody listens) is replaced.
+    const std::string path = server_.SocketPath();
     server_.Stop();
-    {
-        TComRpcServer ended;
-        ASSERT_TRUE(ended.Start(server_.SocketPath()));
-        ended.Stop();
-    }
-    ASSERT_TRUE(server_.Start(server_.SocketPath()));
+    const int left = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(left, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(left);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(server_.Start(path));
+    RpcTestClient client(path);
+    EXPECT_TRUE(client.Connected());
 }
