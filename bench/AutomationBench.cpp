@@ -8,12 +8,14 @@
 // each), the main thread runs them as they come in; the figure is the wall
 // time per call of the whole batch. In process: the same invoke on the
 // adapter. Registry: the time per GetAdapterInterface of objects that have
-// their adapter, at 1,000, 10,000 and 100,000 adapters.
+// their adapter, at 1,000, 10,000 and 100,000 adapters (over all objects,
+// and over the same first thousand).
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -92,17 +94,20 @@ double SocketReads(TKernObject* object, int reads) {
             done += static_cast<size_t>(n);
         }
     });
-    int answers = 0;
-    std::vector<char> chunk(1 << 16);
-    while (answers < reads) {
-        server.WaitAndProcess(1);
-        pollfd p{fd, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
+    // The answers are read beside, as a client does: the main thread only runs the requests.
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        int answers = 0;
+        std::vector<char> chunk(1 << 16);
+        while (answers < reads) {
             const ssize_t n = read(fd, chunk.data(), chunk.size());
             if (n <= 0) std::abort();
             for (ssize_t i = 0; i < n; ++i) answers += chunk[static_cast<size_t>(i)] == '\n';
         }
-    }
+        done = true;
+    });
+    while (!done) server.WaitAndProcess(1);
+    reader.join();
     const double perCall = (Seconds() - start) / reads;
     client.join();
     close(fd);
@@ -111,7 +116,7 @@ double SocketReads(TKernObject* object, int reads) {
     return perCall;
 }
 
-double RegistryLookup(test::BusinessSpace& space, int adapters, std::vector<InterfacePtr<IInterface>>& held,
+double RegistryLookup(test::BusinessSpace& space, int adapters, bool hot, std::vector<InterfacePtr<IInterface>>& held,
                       std::vector<TKernObject*>& objects) {
     while (static_cast<int>(objects.size()) < adapters) {
         TKernObject* object = space.New("Adresse");
@@ -119,7 +124,10 @@ double RegistryLookup(test::BusinessSpace& space, int adapters, std::vector<Inte
         held.push_back(object->GetAdapterInterface());
     }
     std::mt19937 random(42);
-    std::uniform_int_distribution<int> pick(0, adapters - 1);
+    // Lookups spread over all objects, and over the first thousand only (the
+    // same objects whatever the registry holds: the figure of the lookup
+    // itself, without the cache misses of reaching many objects).
+    std::uniform_int_distribution<int> pick(0, (hot ? 1000 : adapters) - 1);
     const int lookups = 200000;
     std::vector<TKernObject*> order(lookups);
     for (auto& o : order) o = objects[static_cast<size_t>(pick(random))];
@@ -155,9 +163,13 @@ int main(int argc, char** argv) {
         std::vector<InterfacePtr<IInterface>> held;
         std::vector<TKernObject*> objects;
         for (int adapters = 1000; adapters <= largest; adapters *= 10) {
-            std::vector<double> runs;
-            for (int run = 0; run < 5; ++run) runs.push_back(RegistryLookup(*s.space, adapters, held, objects));
-            std::printf("adapter lookup with %6d adapters: %.1f ns\n", adapters, Median(runs) * 1e9);
+            std::vector<double> spread, hot;
+            for (int run = 0; run < 5; ++run) {
+                spread.push_back(RegistryLookup(*s.space, adapters, false, held, objects));
+                hot.push_back(RegistryLookup(*s.space, adapters, true, held, objects));
+            }
+            std::printf("adapter lookup with %6d adapters: %.1f ns over all objects, %.1f ns over the first 1000\n",
+                        adapters, Median(spread) * 1e9, Median(hot) * 1e9);
         }
         held.clear();
     }

@@ -600,17 +600,28 @@ void TComRpcServer::Listen() {
     }
 }
 
-void TComRpcServer::Write(int fd, const std::string& line) {
+bool TComRpcServer::Write(int fd, const std::string& line) {
     std::string data = line + "\n";
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n < 0) {
+        // A client that does not read its answers must not hold the main
+        // thread: after a while without room its connection is ended.
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, writeTimeoutMs_) <= 0 || !(p.revents & POLLOUT)) {
             if (errno == EINTR) continue;
-            return;  // the peer went; its close follows in the queue
+            LogWarn("automation", "automation client does not read its answers: connection ended");
+            shutdown(fd, SHUT_RDWR);
+            return false;
+        }
+        const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            shutdown(fd, SHUT_RDWR);  // the peer went; its close follows in the queue
+            return false;
         }
         done += static_cast<size_t>(n);
     }
+    return true;
 }
 
 int TComRpcServer::ProcessPending() {
@@ -622,13 +633,15 @@ int TComRpcServer::ProcessPending() {
     int requests = 0;
     for (auto& w : work) {
         switch (w.What) {
-            case Work::Opened: clients_[w.Connection] = Client{w.Fd, std::make_unique<TComRpcConnection>()}; break;
+            case Work::Opened:
+                clients_[w.Connection] = Client{w.Fd, std::make_unique<TComRpcConnection>(), false};
+                break;
             case Work::Request: {
                 auto it = clients_.find(w.Connection);
-                if (it == clients_.end()) break;
+                if (it == clients_.end() || it->second.Ended) break;
                 ++requests;
                 std::optional<std::string> answer = it->second.Handler->HandleRequest(w.Line);
-                if (answer) Write(it->second.Fd, *answer);
+                if (answer && !Write(it->second.Fd, *answer)) it->second.Ended = true;
                 // The listener sees the end and reports the close.
                 if (it->second.Handler->CloseRequested()) shutdown(it->second.Fd, SHUT_RDWR);
                 break;

@@ -13,9 +13,10 @@
 // uid is closed at once, without an answer, and logged), reads lines of at
 // most 16 MiB, and queues them; ProcessPending, on the main thread, runs the
 // queued requests in arrival order over all connections and writes each
-// answer back to its connection. The listener never touches an automation
-// object; a closed connection is dropped on the main thread after its last
-// request ran.
+// answer back to its connection. A client that leaves its answers unread
+// loses its connection after the write timeout instead of holding the main
+// thread. The listener never touches an automation object; a closed
+// connection is dropped on the main thread after its last request ran.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -110,6 +111,8 @@ public:
     std::vector<int64_t> ConnectionIds() const;
 
     static constexpr size_t kMaxLine = 16u * 1024u * 1024u;
+    // How long an answer waits for room on its connection (5 s).
+    void SetWriteTimeoutMs(int ms) { writeTimeoutMs_ = ms; }
 
 private:
     struct Work {
@@ -120,7 +123,8 @@ private:
     };
     void Listen();
     void Post(Work work);
-    void Write(int fd, const std::string& line);
+    // False when the connection could not take the line (it is ended).
+    bool Write(int fd, const std::string& line);
 
     std::string path_;
     int listenFd_ = -1;
@@ -135,8 +139,10 @@ private:
     struct Client {
         int Fd;
         std::unique_ptr<TComRpcConnection> Handler;
+        bool Ended = false;  // its further requests are not run
     };
     std::map<int64_t, Client> clients_;
+    int writeTimeoutMs_ = 5000;
 };
 
 }  // namespace kalmor

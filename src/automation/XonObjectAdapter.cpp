@@ -33,8 +33,6 @@ namespace {
 
 constinit ProcessValue<std::unique_ptr<TKernOcl>> comEvaluator{"automation.ComOclEvaluator"};
 
-const char* const kNoAdaptee = "KernComAdapter: No or invalid adaptee.";
-
 std::string ClassNameOf(TKernObject* object) { return object->GetKernClassRTInfo()->GetExpressionName(); }
 
 std::string MemberNameOf(TKernMember* member) { return member->GetKernMemberRTInfo()->GetExpressionName(); }
@@ -65,25 +63,22 @@ TQorSession* ComSession() { return glbProjekt::Session(); }
 
 // ------------------------------------------------------------------ services
 
-TBusinessClassesRoot* AdaptedBusinessObject(IInterface* intf) {
+namespace {
+// The adaptee of the adapter behind the interface as a T.
+template <class T>
+T* AdapteeAs(IInterface* intf) {
     if (!intf) return nullptr;
     if (!intf->QueryInterface(IID_IKernAdapter)) throw Exception("Interface not supported");
     TKernComAdapter* adapter = ComAdapterOf(intf);
-    TKernAdaptableObject* adaptee = adapter ? adapter->EnsuredAdaptee() : nullptr;
-    auto* object = dynamic_cast<TBusinessClassesRoot*>(adaptee);
-    if (!object) throw Exception("Invalid class typecast");
-    return object;
+    auto* adaptee = dynamic_cast<T*>(adapter ? adapter->EnsuredAdaptee() : nullptr);
+    if (!adaptee) throw Exception("Invalid class typecast");
+    return adaptee;
 }
+}  // namespace
 
-TKernObjectList* AdaptedList(IInterface* intf) {
-    if (!intf) return nullptr;
-    if (!intf->QueryInterface(IID_IKernAdapter)) throw Exception("Interface not supported");
-    TKernComAdapter* adapter = ComAdapterOf(intf);
-    TKernAdaptableObject* adaptee = adapter ? adapter->EnsuredAdaptee() : nullptr;
-    auto* list = dynamic_cast<TKernObjectList*>(adaptee);
-    if (!list) throw Exception("Invalid class typecast");
-    return list;
-}
+TBusinessClassesRoot* AdaptedBusinessObject(IInterface* intf) { return AdapteeAs<TBusinessClassesRoot>(intf); }
+
+TKernObjectList* AdaptedList(IInterface* intf) { return AdapteeAs<TKernObjectList>(intf); }
 
 namespace {
 void CheckAccess(TKernMember* member, int right, const char* what) {

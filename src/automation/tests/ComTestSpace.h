@@ -1,6 +1,6 @@
 #pragma once
-// A business space in memory with a logged-in user whose rights the test
-// answers, and the automation layer started on it.
+// The logged-in business space of the business tests with the automation
+// layer started on it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,23 +10,16 @@
 #include "automation/XonObjectAdapter.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/BusinessSpace.h"
-#include "ocl/KernOcl.h"
+#include "business/tests/LoggedInSpace.h"
 
 namespace kalmor::test {
 
-class ComTestSpace : public ::testing::Test {
+class ComTestSpace : public LoggedInSpace {
 protected:
     void SetUp() override {
-        TKernOcl::RegisterAsSystemEvaluator();
-        space_ = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
-        user_ = space_->New<TProjektbearbeiter>("Projektbearbeiter");
-        user_->AktivMember()->SetAsBoolean(true);
-        space_->Session()->SetLoginObject(user_);
+        LoggedInSpace::SetUp();
         StartComAdapters();
     }
-    void TearDown() override { space_.reset(); }
 
     // Rights: every right on everything except the named member's read (and
     // the delete right when mayDelete is false).
@@ -51,8 +44,6 @@ protected:
     }
     static InterfacePtr<IInterface> AdapterOf(TKernObject* object) { return DefaultInterfaceOf(object); }
 
-    std::unique_ptr<BusinessSpace> space_;
-    TProjektbearbeiter* user_ = nullptr;
 };
 
 // A call by name: (result, hresult); the error description in *message.

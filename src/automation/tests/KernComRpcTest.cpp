@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "ComTestSpace.h"
@@ -196,4 +197,19 @@ TEST_F(KernComRpc, ASecondServerOnTheSocketDoesNotServe) {
     ASSERT_TRUE(server_.Start(path));
     RpcTestClient client(path);
     EXPECT_TRUE(client.Connected());
+}
+
+TEST_F(KernComRpc, AClientThatReadsNoAnswersLosesItsConnectionInsteadOfHoldingTheServer) {
+    server_.SetWriteTimeoutMs(200);
+    RpcTestClient client(server_.SocketPath());
+    const int64_t handle = Connect(client, NewNotiz("a"));
+    // Far more answers than the connection holds unread.
+    std::string batch;
+    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"getIDsOfNames","params":{"handle":)" +
+                                std::to_string(handle) + R"(,"names":["MemberCount"]}})";
+    for (int i = 0; i < 40000; ++i) batch += request + "\n";
+    std::thread sender([&] { client.SendLine(batch.substr(0, batch.size() - 1)); });
+    for (int i = 0; i < 1000 && !server_.ConnectionIds().empty(); ++i) server_.WaitAndProcess(20);
+    sender.join();
+    EXPECT_TRUE(server_.ConnectionIds().empty());
 }
