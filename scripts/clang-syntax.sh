@@ -32,6 +32,11 @@ with open(commands) as f:
 SHARED = "business/BusinessClasses.h"
 
 
+# Options of GCC's that clang does not know (not warnings, so
+# -Wno-unknown-warning-option does not cover them): left out here.
+GCC_ONLY = {"-fno-gnu-unique"}
+
+
 def flags_of(entry):
     words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
     compiler = "clang++" if words[0].endswith("++") else "clang"
@@ -41,6 +46,8 @@ def flags_of(entry):
             skip = False
         elif word == "-o":
             skip = True
+        elif word in GCC_ONLY:
+            pass
         elif word != "-c" and word != entry["file"]:
             flags.append(word)
     # Warning options of the other compiler are no error here.
