@@ -9,10 +9,10 @@
 
 #include "app/ExtDebiTlb.h"
 #include "app/ExtensionManager.h"
+#include "app/WaitCursorScope.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
-#include "business/common/WaitCursor.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -33,13 +33,6 @@ constexpr const char* kNoPaymentSync = "Die aktuelle Debitorenschnittstelle unte
 [[noreturn]] void Refuse(TObject* object, const char* operation, const char* text) {
     throw ExonBusinessRuleError(object, operation, nullptr, Translate(text));
 }
-
-struct TWaitCursor {
-    TWaitCursor() { BeginWaitCursor(); }
-    ~TWaitCursor() { EndWaitCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // Opens the early-bound connection with the project's accounting login and
 // closes it when the scope ends, whatever happens in between.
@@ -145,7 +138,7 @@ bool IsPythonTypeError(const std::exception& e) { return std::string_view(e.what
 // the current text only when the extension's method takes one argument.
 std::string ChooseWithObject(const Variant& extension, const std::string& method, const std::string& current,
                              TKernObject* object) {
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     try {
         return CallExtension(extension, method, {Variant(current), ObjectForExtension(object)}).AsString();
     } catch (const std::exception& e) {
@@ -316,7 +309,7 @@ void CancelInvoice(TRechnung* invoice) {
 namespace {
 
 void ExportDebitor(TKernObject* object, bool isNew) {
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     const Variant extension = ExtensionManager::GetDebi();
     if (InterfacePtr<IDebiExtension> debi = As<IDebiExtension>(extension, IID_IDebiExtension)) {
         if (!dynamic_cast<TProjekt*>(object))
@@ -342,7 +335,7 @@ std::string ChooseDebitor(const std::string& current, TKernObject* object) {
 }
 
 std::string ChooseMandant(const std::string& current) {
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     return Text(CallExtension(ExtensionManager::GetBuchhaltung(), "SelectMandant", {Variant(current)}));
 }
 
@@ -355,7 +348,7 @@ std::string ChooseKostenstelle(const std::string& current, TKernObject* object) 
 }
 
 void ChooseVatCode(TMWSTTyp* vatType) {
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     const Variant extension = ExtensionManager::GetBuchhaltung();
     const std::string code = Text(CallExtension(extension, "SelectMWSTKuerzel", {Variant(vatType->CodeMember()->GetAsString())}));
     if (code.empty()) return;
@@ -369,7 +362,7 @@ void ChooseVatCode(TMWSTTyp* vatType) {
 void SynchronizePayments(TRechnung* invoice) {
     if (!ExtensionManager::HasPaymentImportExtension())
         Refuse(invoice, "SynchronizePayments", kNoPaymentSync);
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     const Variant extension = ExtensionManager::GetPaymentImport();
     const bool read2 = ExtensionHasMethod(extension, "ReadRechnung2");
     if (read2 || ExtensionHasMethod(extension, "ReadRechnung")) {

@@ -2,8 +2,8 @@
 
 #include "app/ExtDebiTlb.h"
 #include "app/ExtensionManager.h"
+#include "app/WaitCursorScope.h"
 #include "business/BusinessClasses.h"
-#include "business/common/WaitCursor.h"
 #include "business/common/glbProjekt.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
@@ -20,13 +20,6 @@ using namespace ExtDebi;
 [[noreturn]] void Refuse(TKreditor* invoice, const char* operation, const char* text) {
     throw ExonBusinessRuleError(invoice, operation, nullptr, Translate(text));
 }
-
-struct TWaitCursor {
-    TWaitCursor() { BeginWaitCursor(); }
-    ~TWaitCursor() { EndWaitCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 void CheckRight(TKreditor* invoice, const char* operation) {
     TQorSession* session = glbProjekt::Session();
@@ -85,7 +78,7 @@ std::string PostEarlyBound(IKrediExtension& kredi, TKreditor* invoice) {
 }  // namespace
 
 std::string PostThroughExtension(TKreditor* invoice) {
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     const Variant extension = ExtensionManager::GetKredi();
     if (InterfacePtr<IKrediExtension> kredi = As<IKrediExtension>(extension, IID_IKrediExtension))
         return PostEarlyBound(*kredi, invoice);
@@ -94,7 +87,7 @@ std::string PostThroughExtension(TKreditor* invoice) {
 }
 
 void CancelThroughExtension(TKreditor* invoice, const std::string& postingNumber, const std::string& krediCode) {
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     const Variant extension = ExtensionManager::GetKredi();
     if (InterfacePtr<IKrediExtension> kredi = As<IKrediExtension>(extension, IID_IKrediExtension)) {
         if (invoice->gebuchtMember()->GetAsBoolean()) kredi->Cancel(krediCode, postingNumber);
@@ -135,13 +128,13 @@ Variant LateBoundKredi() {
 }  // namespace
 
 void ExportNewCreditorAddress(TAbstractAdresseintrag* address) {
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     const Variant answer = CallExtension(LateBoundKredi(), "CreateKreditorAdresse", {ObjectForExtension(address)});
     address->KrediCodeMember()->SetAsString(answer.IsEmptyOrNull() ? std::string() : answer.AsString());
 }
 
 void ExportChangedCreditorAddress(TAbstractAdresseintrag* address) {
-    TWaitCursor wait;
+    TWaitCursorScope wait;
     CallExtension(LateBoundKredi(), "UpdateKreditorAdresse", {ObjectForExtension(address)});
 }
 
