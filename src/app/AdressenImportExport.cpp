@@ -200,8 +200,9 @@ TAdresseintrag* ImportAddressRecord(IAdressDatensatz& record) {
         if (const char* code = TypeCodeOf(komm->Art()))
             if (TKommMittelTyp* type = TKommMittelTyp::GetTypByInternerTyp(code)) means->SetTypObject(type);
     }
-    if (const std::string v = record.Anrede(); !v.empty()) entry->AnredeMember()->SetAsString(v);
-    if (const std::string v = record.Briefanrede(); !v.empty()) entry->BriefanredeMember()->SetAsString(v);
+    // The salutations are the templates the entry derives them from.
+    if (const std::string v = record.Anrede(); !v.empty()) entry->AnredeTemplateMember()->SetAsString(v);
+    if (const std::string v = record.Briefanrede(); !v.empty()) entry->BriefanredeTemplateMember()->SetAsString(v);
     if (const std::string v = record.Grussformel(); !v.empty()) entry->GrussformelMember()->SetAsString(v);
     return entry;
 }
@@ -355,7 +356,11 @@ std::string LinkedMember(const std::string& reference, const char* member) {
     const Variant linked = GetLinkedAddress(reference);
     InterfacePtr<IExtensionDispatch> dispatch = DispatchOf(linked);
     if (!dispatch) return {};
-    return Text(dispatch->Invoke(member, TInvokeKind::PropertyGet, {}));
+    try {
+        return Text(dispatch->Invoke(member, TInvokeKind::PropertyGet, {}));
+    } catch (const EExtensionNoMember&) {
+        return {};
+    }
 }
 
 }  // namespace
