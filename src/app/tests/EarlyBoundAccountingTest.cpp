@@ -291,6 +291,20 @@ TEST_F(EarlyBound, TheBusinessLayerPostsThroughTheInstalledSeams) {
     std::string number;
     DebitorenBuchen(invoice, number);
     EXPECT_EQ(number, "LB-9");
+
+    invoice->GebuchtMember()->SetAsBoolean(true);
+    debi->Answer("StorniereRechnung", Variant());
+    DebitorenStornieren(invoice);
+    EXPECT_EQ(debi->calls.back(), "StorniereRechnung");
+
+    // A payment reader makes the import a synchronisation on the invoice.
+    debi->Answer("ReadRechnung", Variant());
+    debi->Answer("RechnungBetragBezahlt", Variant(Currency::FromScaled(5000)));
+    InstallAccountingSeams();
+    ASSERT_TRUE(TExtensionManager::HasPaymentImportExtension());
+    DebitorenImportZahlungen(invoice);
+    EXPECT_EQ(invoice->xBetragBezahltMember()->GetAsCurrency(),
+              Currency::FromScaled(5000 - invoice->VorschussEffektivMitMWSTMember()->GetAsCurrency().Scaled));
 }
 
 TEST_F(EarlyBound, ACreditorPostingWhoseSaveFailsIsCancelledThroughTheExtension) {
