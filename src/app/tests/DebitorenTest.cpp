@@ -22,7 +22,6 @@ namespace kalmor::test {
 namespace {
 
 using namespace app;
-constexpr int kBookCreditor = 21;
 
 class Accounting : public LoggedInSpace {
 protected:
