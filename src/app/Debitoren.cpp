@@ -67,14 +67,11 @@ Variant DebiOrNone() {
     return ExtensionManager::HasDebiExtension() ? ExtensionManager::GetDebi() : Variant();
 }
 
-// The rate from the invoice's currency to its key currency on the value date,
-// multiplied by 10000 and rounded to a whole number, as an exact amount.
-Currency RateOf(TRechnung* invoice) {
+// The rate from the invoice's currency to its key currency on the value date.
+double RateOf(TRechnung* invoice) {
     auto* currency = dynamic_cast<TWaehrung*>(invoice->WaehrungMember()->GetKernObject());
-    if (!currency) return Currency::FromScaled(10000LL * 10000LL);
-    TWaehrung* key = currency->LeitwaehrungObject();
-    const double rate = key ? currency->GetKursTo(key, invoice->ValutaDatumMember()->GetAsDateTime()) : 1.0;
-    return Currency::FromScaled(std::llround(rate * 10000.0) * 10000LL);
+    TWaehrung* key = currency ? currency->LeitwaehrungObject() : nullptr;
+    return key ? currency->GetKursTo(key, invoice->ValutaDatumMember()->GetAsDateTime()) : 1.0;
 }
 
 void FillBeleg(IBeleg& document, TRechnung* invoice) {
@@ -105,7 +102,7 @@ void FillBeleg(IBeleg& document, TRechnung* invoice) {
         if (TProjekt* projekt = invoice->ProjektObject())
             document.SetVerantwortlicher(projekt->HBStvObject() ? projekt->HBStvObject()->GetStringRepresentation(1) : std::string());
     document.SetWaehrung(invoice->WaehrungObject() ? invoice->WaehrungObject()->GetStringRepresentation(1) : std::string());
-    document.SetKurs(RateOf(invoice));
+    document.SetKurs(PostingRate(RateOf(invoice)));
     if (!beleg) return;
     TKernMultiLink* lines = beleg->BuchungenMember();
     for (int i = 0; i < lines->Count(); ++i) {
@@ -215,6 +212,8 @@ void ReadPaymentList(TRechnung* invoice, const Variant& list) {
 }
 
 }  // namespace
+
+Currency PostingRate(double rate) { return Currency::FromScaled(std::llround(rate * 10000.0) * 10000LL); }
 
 bool ParsePaymentAmount(const Variant& value, Currency& amount) {
     if (value.Kind() == VarKind::Currency) {

@@ -58,6 +58,11 @@ void SynchronizeAllPayments();
 void SynchronizePaymentsOf(std::vector<TRechnung*> invoices);
 void SynchronizePayments(TRechnung* invoice);
 
+// The exchange rate as a posting document takes it: the rate multiplied by
+// 10000 and rounded to the nearest whole number (half away from zero), as an
+// exact amount (1.2345 gives 12345).
+Currency PostingRate(double rate);
+
 // A payment row's amount and date in the one format above; false when the
 // text does not parse.
 bool ParsePaymentAmount(const Variant& value, Currency& amount);

@@ -16,6 +16,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernRTInfo.h"
 #include "platform/DateTime.h"
+#include "platform/LocaleText.h"
 #include "testing/base/Messages.h"
 
 namespace kalmor::test {
@@ -184,6 +185,16 @@ TEST_F(Accounting, PaymentAmountsAndDatesHaveOneFormat) {
     }
     Currency value;
     EXPECT_FALSE(Debitoren::ParsePaymentAmount(Variant(12.5), value));  // a binary float is no amount
+}
+
+TEST_F(Accounting, TheExchangeRateOfAPostingIsAWholeNumberOfTenThousandths) {
+    const struct { double rate; int64_t whole; } cases[] = {
+        {1.0, 10000}, {1.2345, 12345}, {0.92345678, 9235}, {1.23456, 12346}, {0.00004, 0}, {1234.56789, 12345679}};
+    for (const auto& c : cases) {
+        const Currency amount = Debitoren::PostingRate(c.rate);
+        EXPECT_EQ(amount, Currency::FromScaled(c.whole * 10000)) << c.rate;
+        EXPECT_EQ(CurrToStr(amount), std::to_string(c.whole)) << c.rate;  // exact, no fraction left
+    }
 }
 
 TEST_F(Accounting, PaySyncGroupsByAccountingDatabaseAndLoginAndLogsInPerInvoice) {
