@@ -115,7 +115,9 @@ public:
         log.push_back("NewRecord");
         return InterfacePtr<IAdressDatensatz>(new FakeRecord(records.back(), log));
     }
-    InterfacePtr<IAdressDatensatz> Choose(int32_t) override { return Record(0); }
+    InterfacePtr<IAdressDatensatz> Choose(int32_t) override {
+        return InterfacePtr<IAdressDatensatz>(new FakeRecord(records.at(0), log));
+    }
     void ResetSearch() override { found.clear(); }
 
     std::vector<RecordData> records;
@@ -261,6 +263,19 @@ TEST_F(Adressen, WithTheSettingAnUnknownReferenceIsDeletedUnlessTheBookIsEmptyOr
     AdressenImportExport::UpdateAllAddresses();
     EXPECT_EQ(References(), (std::vector<std::string>{"A-1"}));
     EXPECT_EQ(known->NameMember()->GetAsString(), "Neu");  // the one record found is imported
+}
+
+TEST_F(Adressen, ImportingAllTakesEveryRecordThenRemovesWhatTheBookNoLongerHolds) {
+    auto* book = Book();
+    book->records = {{"A-1", "Eins", "", "", {}, {}}, {"B-2", "Zwei", "", "", {}, {}}};
+    RemoveSetting(true);
+    Simple("X-9");
+    AdressenImportExport::ImportAllAddresses();
+    EXPECT_EQ(References(), (std::vector<std::string>{"A-1", "B-2"}));
+    TAdresseintrag* chosen = AdressenImportExport::ImportSingleAddress();  // the user picks the first
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->ExtReferenzMember()->GetAsString(), "A-1");
+    EXPECT_EQ(References().size(), 2u);
 }
 
 TEST_F(Adressen, RemovingUnlinkedAddressesNeedsTheImportExtension) {
