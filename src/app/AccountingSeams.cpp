@@ -1,0 +1,59 @@
+#include "app/AccountingSeams.h"
+
+#include <memory>
+
+#include "app/Debitoren.h"
+#include "app/ExtensionManager.h"
+#include "app/Kreditoren.h"
+#include "business/BusinessClasses.h"
+#include "business/common/ExtensionManager.h"
+
+namespace kalmor::app {
+
+namespace {
+
+TPaymentImport Synchronized(TRechnung* invoice) {
+    Debitoren::SynchronizePayments(invoice);
+    TPaymentImport state;  // the payments are on the invoice already
+    state.Bezahlt = invoice->BezahltMember()->GetAsBoolean();
+    state.BetragBezahlt = invoice->xBetragBezahltMember()->GetAsCurrency();
+    return state;
+}
+
+class TDebiSeam final : public IDebiExtension {
+public:
+    std::string Buchen(TRechnung* invoice) override { return Debitoren::PostThroughExtension(invoice); }
+    void Stornieren(TRechnung* invoice) override { Debitoren::CancelThroughExtension(invoice); }
+    void UpdateDebitor(TAdresseintrag* address) override { Debitoren::ExportChangedDebitor(address); }
+    bool OffersPaymentReads() override { return ExtensionManager::HasPaymentImportExtension(); }
+    TPaymentImport ImportZahlungen(TRechnung* invoice) override { return Synchronized(invoice); }
+    // The synchronisation records the payments on their invoices itself.
+    std::vector<TDebiPayment> ReadPayments() override {
+        Debitoren::SynchronizeAllPayments();
+        return {};
+    }
+};
+
+class TPaymentImportSeam final : public IPaymentImportExtension {
+public:
+    TPaymentImport ImportZahlungen(TRechnung* invoice) override { return Synchronized(invoice); }
+};
+
+class TKrediSeam final : public IKrediExtension {
+public:
+    std::string Buchen(TKreditor* invoice) override { return Kreditoren::PostThroughExtension(invoice); }
+    void Stornieren(TKreditor* invoice, const std::string& belegNummer, const std::string& krediCode) override {
+        Kreditoren::CancelThroughExtension(invoice, belegNummer, krediCode);
+    }
+};
+
+}  // namespace
+
+void InstallAccountingSeams() {
+    TExtensionManager::SetDebiExtension(ExtensionManager::HasDebiExtension() ? std::make_shared<TDebiSeam>() : nullptr);
+    TExtensionManager::SetKrediExtension(ExtensionManager::HasKrediExtension() ? std::make_shared<TKrediSeam>() : nullptr);
+    TExtensionManager::SetPaymentImportExtension(
+        ExtensionManager::HasPaymentImportExtension() ? std::make_shared<TPaymentImportSeam>() : nullptr);
+}
+
+}  // namespace kalmor::app
