@@ -18,7 +18,7 @@ const char* const kPackModel = R"(VERSION 16
     ( Attribute "Farbe" "<Name>" "String" TRUE TRUE FALSE FALSE 40 "<Name>" "<default>" )
     ( Attribute "Zahl" "<Name>" "Integer" TRUE TRUE FALSE FALSE 0 "<Name>" "<default>" )
     ( Attribute "Faktor" "<Name>" "Float" TRUE TRUE FALSE FALSE 0 "<Name>" "<default>" )
-    ( Attribute "Titel" "<Name>" "MLString" TRUE TRUE FALSE FALSE 0 "<Name>" "<default>" ) )
+    ( Attribute "Titel" "<Name>" "MLString" TRUE TRUE FALSE FALSE 255 "<Name>" "<default>" ) )
   ( Methods ) )
 ( Class "Language" "<Name>" 0 41 "Wurzel" TRUE FALSE FALSE "T<Name>" "<Name>" "" "<default>"
   ( Attributes
