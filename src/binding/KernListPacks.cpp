@@ -7,6 +7,7 @@
 #include "base/ProcessValue.h"
 #include "binding/KernGUIHandler.h"
 #include "binding/KernListHandles.h"
+#include "binding/KernPackCast.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
@@ -44,9 +45,15 @@ TKernFollower* TKernFollowerList::GetSubFollower(int index) {
 }
 
 void TKernFollowerList::SetActiveRange(int first, int last) {
+    const int count = GetSubFollowerCount();
+    // Only the items of the old range are active: a scroll touches the two
+    // ranges, not the whole list.
+    const int oldFrom = std::max(FirstActive, 0), oldTo = std::min(LastActive, count - 1);
     FirstActive = first;
     LastActive = last;
-    for (int i = 0; i < GetSubFollowerCount(); ++i) followers_[static_cast<size_t>(i)]->SetActive(InActiveRange(i));
+    for (int i = oldFrom; i <= oldTo; ++i)
+        if (!InActiveRange(i)) followers_[static_cast<size_t>(i)]->SetActive(false);
+    for (int i = std::max(first, 0); i <= std::min(last, count - 1); ++i) followers_[static_cast<size_t>(i)]->SetActive(true);
 }
 
 void TKernFollowerList::SetSelected(int index, bool value) {
@@ -142,18 +149,11 @@ void TKernAsFollowerListRenderer::SetActiveRange(TKernFollower* follower, int fi
 }
 
 TKernFollowerList& TKernAsFollowerListController::ListData(TKernFollower* follower) {
-    TKernRendererData* data = follower->GetRendererData();
-    auto* list = dynamic_cast<TKernFollowerList*>(data);
-    if (!list) throw EKern(Format("%s: Invalid class typecast to TKernFollowerList", {data->ClassName()}));
-    return *list;
+    return KernPackCast<TKernFollowerList>(follower->GetRendererData());
 }
 
 TKernAsFollowerListRenderer* TKernAsFollowerListController::ListRenderer() {
-    TKernRenderer* renderer = GetEffectiveRenderer();
-    auto* list = dynamic_cast<TKernAsFollowerListRenderer*>(renderer);
-    if (!list)
-        throw EKern(Format("%s: Invalid class typecast to TKernAsFollowerListRenderer", {renderer->ClassName()}));
-    return list;
+    return &KernPackCast<TKernAsFollowerListRenderer>(GetEffectiveRenderer());
 }
 
 void TKernAsFollowerListController::SetActiveRange(TKernFollower* follower, int first, int last) {
@@ -200,11 +200,8 @@ void TKernCursorElementAsFollowerListRenderer::SyncFollowers(TKernFollower* foll
 
 void TKernCursorElementAsFollowerListController::MakeUptodateAndSubscribe(TKernFollower* follower, bool subscribe) {
     TKernAsFollowerListController::MakeUptodateAndSubscribe(follower, subscribe);
-    auto* renderer = dynamic_cast<TKernCursorElementAsFollowerListRenderer*>(GetEffectiveRenderer());
-    if (!renderer)
-        throw EKern(Format("%s: Invalid class typecast to TKernCursorElementAsFollowerListRenderer",
-                           {GetEffectiveRenderer()->ClassName()}));
-    renderer->SyncFollowers(follower, itemController_, this);
+    KernPackCast<TKernCursorElementAsFollowerListRenderer>(GetEffectiveRenderer())
+        .SyncFollowers(follower, itemController_, this);
     if (subscribe && follower->GetElement()) {
         // A new current element or a changed list displays the list again.
         follower->GetElement()->SubscribeToExpression("", follower, false);
@@ -248,9 +245,7 @@ void TKernCursorElementAsFollowerListRenderer::DefaultStartDrag(TKernElement*, T
     if (dragged.GetCount() > 0)
         throw EKern(Translate(
             "TKernCursorElementAsFollowerListRenderer.DefaultStartDrag: TKernGUIHandler.DraggedObjects not cleared"));
-    auto* list = dynamic_cast<TKernFollowerList*>(data);
-    if (!list) throw EKern(Format("%s: Invalid class typecast to TKernFollowerList", {data ? data->ClassName() : "nil"}));
-    list->AddSelectedObjects(dragged);
+    KernPackCast<TKernFollowerList>(data).AddSelectedObjects(dragged);
 }
 
 bool TKernCursorElementAsFollowerListRenderer::DefaultDragOver(TKernElement* element, TKernDropMode, bool,
@@ -409,11 +404,7 @@ void TKernGenericListController::AssignFrom(const TKernFollowerController& sourc
 
 void TKernGenericListController::MakeUptodateAndSubscribe(TKernFollower* follower, bool subscribe) {
     TKernAsFollowerListController::MakeUptodateAndSubscribe(follower, subscribe);
-    TKernRendererData* rendererData = follower->GetRendererData();
-    auto* data = dynamic_cast<TKernFollowerListWithOwnedList*>(rendererData);
-    if (!data)
-        throw EKern(
-            Format("%s: Invalid class typecast to TKernFollowerListWithOwnedList", {rendererData->ClassName()}));
+    auto* data = &KernPackCast<TKernFollowerListWithOwnedList>(follower->GetRendererData());
     data->FreeOwnedElements();
     int position = 0;
     for (int p = 0; p < parts_.Count(); ++p) {

@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "binding/KernPackCast.h"
 #include "binding/ToolkitServices.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernAttributes.h"
@@ -256,19 +257,11 @@ TKernRenderer* TKernStringFollowerController::GetEffectiveRenderer() {
 }
 
 TKernAsStringRenderer* TKernStringFollowerController::StringRenderer() {
-    TKernRenderer* renderer = GetEffectiveRenderer();
-    auto* string = dynamic_cast<TKernAsStringRenderer*>(renderer);
-    if (!string)
-        throw EKern(Format("%s: Invalid class typecast to TKernAsStringRenderer", {renderer->ClassName()}));
-    return string;
+    return &KernPackCast<TKernAsStringRenderer>(GetEffectiveRenderer());
 }
 
 TKernStringRendererData& TKernStringFollowerController::Data(TKernFollower* follower) {
-    TKernRendererData* data = follower->GetRendererData();
-    auto* string = dynamic_cast<TKernStringRendererData*>(data);
-    if (!string)
-        throw EKern(Format("%s: Invalid class typecast to TKernStringRendererData", {data->ClassName()}));
-    return *string;
+    return KernPackCast<TKernStringRendererData>(follower->GetRendererData());
 }
 
 void TKernStringFollowerController::MakeUptodateAndSubscribe(TKernFollower* follower, bool subscribe) {
@@ -415,19 +408,11 @@ TKernRenderer* TKernIntegerFollowerController::GetEffectiveRenderer() {
 }
 
 TKernAsIntegerRenderer* TKernIntegerFollowerController::IntegerRenderer() {
-    TKernRenderer* renderer = GetEffectiveRenderer();
-    auto* integer = dynamic_cast<TKernAsIntegerRenderer*>(renderer);
-    if (!integer)
-        throw EKern(Format("%s: Invalid class typecast to TKernAsIntegerRenderer", {renderer->ClassName()}));
-    return integer;
+    return &KernPackCast<TKernAsIntegerRenderer>(GetEffectiveRenderer());
 }
 
 TKernIntegerRendererData& TKernIntegerFollowerController::Data(TKernFollower* follower) {
-    TKernRendererData* data = follower->GetRendererData();
-    auto* integer = dynamic_cast<TKernIntegerRendererData*>(data);
-    if (!integer)
-        throw EKern(Format("%s: Invalid class typecast to TKernIntegerRendererData", {data->ClassName()}));
-    return *integer;
+    return KernPackCast<TKernIntegerRendererData>(follower->GetRendererData());
 }
 
 void TKernIntegerFollowerController::MakeClean(TKernFollower* follower) {

@@ -141,6 +141,11 @@ TEST_F(ListPacks, OnlyItemsOfTheActiveRangeAreActive) {
     // The items that moved into and out of the range follow it.
     for (int i = 0; i < 32; ++i) EXPECT_EQ(Sub(i)->Active(), i >= 10 && i <= 19) << i;
     EXPECT_EQ(TKernStringFollowerController::Data(Sub(10)).CurrentString, "K9");  // was at 9, inactive
+
+    // Scrolling by one row deactivates one item and activates another.
+    list->SetActiveRange(follower.get(), 11, 20);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(Sub(i)->Active(), i >= 11 && i <= 20) << i;
+    EXPECT_EQ(TKernStringFollowerController::Data(Sub(20)).CurrentString, "K18");
 }
 
 TEST_F(ListPacks, ARangeIsSelectedFromTheAnchorInEitherDirection) {
