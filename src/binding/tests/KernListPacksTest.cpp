@@ -117,6 +117,18 @@ TEST_F(ListPacks, ARemovalOrAnInsertChangesOneItemAndKeepsTheOthers) {
     EXPECT_EQ(log, (std::vector<std::string>{"+0", "+X"}));
     EXPECT_EQ(Sub(1), before[0]);
 
+    // The cursor's index is taken over and told.
+    std::vector<int> told;
+    list->CurrentIndexSet = [&](int index, TKernFollower* parent) {
+        EXPECT_EQ(parent, follower.get());
+        told.push_back(index);
+    };
+    handle->SetCurrentIndex(3);
+    Pass();
+    EXPECT_EQ(follower->CurrentIndex(), 3);
+    EXPECT_EQ(told, (std::vector<int>{3}));
+    EXPECT_EQ(Sub(1), before[0]);
+
     // The list empties: every item goes, the last first.
     log.clear();
     handle->SetRoot(nullptr);
