@@ -81,15 +81,25 @@ public:
     virtual std::unique_ptr<IQueuePoster> CreatePoster(IQueuePosterTarget& target) = 0;
 };
 
+struct TKernRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// Text drawing flags of ICanvas::DrawText.
+inline constexpr unsigned KernDrawCenter = 0x1;
+inline constexpr unsigned KernDrawRight = 0x2;
+inline constexpr unsigned KernDrawWordBreak = 0x10;
+inline constexpr unsigned KernDrawNoPrefix = 0x800;
+
 // A surface that renderers paint cells on; the widget layer's painter
-// implements it. The base renderer paints nothing.
+// implements it. The base renderer paints nothing; the text renderers fill
+// the cell with the canvas's brush and draw their text clipped to a
+// rectangle.
 class ICanvas {
 public:
     virtual ~ICanvas() = default;
-};
-
-struct TKernRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    virtual void FillRect(const TKernRect&) {}
+    virtual void DrawText(const std::string&, const TKernRect&, unsigned /*flags*/) {}
 };
 
 enum class TKernAlignment { Left, Right, Center };
