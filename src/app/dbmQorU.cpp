@@ -13,6 +13,7 @@
 #include "business/common/WaitCursor.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/qorSessionAccess.h"
+#include "business/users/RecordableUsers.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
@@ -333,6 +334,21 @@ TdbmQOR::~TdbmQOR() {
     FreeMainFormProvider();
     hdlCurrentFormElement.SetRoot(nullptr);
     SetMainRendererDefaults({});
+}
+
+void TdbmQOR::hdlBearbeiterCurrentUserMakeKernCurrent(TKernIndirectElement* result, bool resubscribe,
+                                                      TKernSubscriber* subscriber) {
+    TQorSession* session = BusinessSession();
+    if (!session) throw Exception("Assertion failed: hdlBearbeiterCurrentUser: QorSession = nil");
+    TProjektbearbeiter* login = SessionLogin(session);
+    if (!login) throw Exception("Assertion failed: hdlBearbeiterCurrentUser: QorSession.Login = nil");
+    if (resubscribe && subscriber) session->SubscribeToExpression("login", subscriber, true);
+    GetUsersForCurrentUser(login, result, subscriber, RequestReevaluate);
+}
+
+bool TdbmQOR::HelpRequested() {
+    GetGuiHelper()->ExecuteUrl(kSupportPage);
+    return false;
 }
 
 TQorStringRenderer* TdbmQOR::FindRenderer(const std::string& name) const {

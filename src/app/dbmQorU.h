@@ -109,6 +109,19 @@ public:
     TKernExpressionHandle hdlCurrentUser;
     TKernListHandle hdlBearbeiterAktiv;
 
+    // The list of hdlBearbeiterCurrentUser: the users for whom the
+    // logged-in user may record, into result; with resubscribe the
+    // subscriber follows the session's login. Raises
+    // "hdlBearbeiterCurrentUser: QorSession = nil" without a session and
+    // "hdlBearbeiterCurrentUser: QorSession.Login = nil" without a login.
+    void hdlBearbeiterCurrentUserMakeKernCurrent(TKernIndirectElement* result, bool resubscribe,
+                                                 TKernSubscriber* subscriber);
+
+    // Every help request of the program opens the support web page through
+    // the GUI helper; answers false (the help system is not called).
+    bool HelpRequested();
+    static constexpr const char* kSupportPage = "https://support.kalmor.ch/";
+
     // A renderer by its name, with or without "dbmQOR." in front, in any
     // case; nullptr for another name.
     TQorStringRenderer* FindRenderer(const std::string& name) const;

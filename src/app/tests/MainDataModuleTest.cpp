@@ -298,6 +298,14 @@ TEST_F(MainDataModule, TheHourglassStaysUntilEveryWaitEnded) {
     SetWaitCursorHooks(nullptr, nullptr);
 }
 
+TEST_F(MainDataModule, TheUsersToRecordForNeedALogin) {
+    TKernIndirectElement users;
+    dbm.hdlBearbeiterCurrentUserMakeKernCurrent(&users, false, nullptr);
+    ASSERT_NE(users.GetValue(), nullptr);
+    qor.space.Session()->SetLoginObject(nullptr);
+    EXPECT_THROW(dbm.hdlBearbeiterCurrentUserMakeKernCurrent(&users, false, nullptr), Exception);
+}
+
 TEST_F(MainDataModule, TheModuleFreesTheFormProvider) {
     TFormProvider* provider = &MainFormProvider();
     EXPECT_EQ(&MainFormProvider(), provider);
