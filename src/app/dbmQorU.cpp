@@ -420,6 +420,14 @@ void TdbmQOR::CreateRenderers() {
         };
     };
 
+    // An x-renderer that writes the x-member by default.
+    auto xDefault = [&](const string& name, TQorStringRenderer::TGetAsStringEvent display, bool greenByText) {
+        TQorStringRenderer& r = Add(name);
+        if (display) r.OnGetAsString = std::move(display);
+        makeX(r, greenByText);
+        onX(r);
+    };
+
     auto minutesShown = shown([](int32_t representation) { return string(MinutePlaceholder(representation)); },
                               [](TKernDirectElement* value, TKernElement*, int32_t representation) {
                                   auto* numeric = dynamic_cast<TBANumeric*>(value);
@@ -620,12 +628,7 @@ void TdbmQOR::CreateRenderers() {
             if (subscriber) GetBoolProperty("AnsaetzeNichtRunden", subscriber);
         };
     }
-    {
-        TQorStringRenderer& r = Add("CascAnsatzRenderer");
-        r.OnGetAsString = ansatzShown;
-        makeX(r, false);
-        onX(r);
-    }
+    xDefault("CascAnsatzRenderer", ansatzShown, false);
     {
         TQorStringRenderer& r = Add("ProjektEintragWertRenderer");
         r.OnGetAsString = currencyShown;
@@ -645,12 +648,7 @@ void TdbmQOR::CreateRenderers() {
             return !member || MemberWriteRight(member, subscriber);
         };
     }
-    {
-        TQorStringRenderer& r = Add("CascCurrencyRenderer");
-        r.OnGetAsString = currencyShown;
-        makeX(r, false);
-        onX(r);
-    }
+    xDefault("CascCurrencyRenderer", currencyShown, false);
     {
         TQorStringRenderer& r = Add("BudgetWertRenderer");
         r.OnGetAsString = currencyShown;
@@ -661,16 +659,8 @@ void TdbmQOR::CreateRenderers() {
             phase->ChangePlanWert(expression, text);
         };
     }
-    {
-        TQorStringRenderer& r = Add("CascStringRenderer");
-        makeX(r, true);
-        onX(r);
-    }
-    {
-        TQorStringRenderer& r = Add("CascDateTimeRenderer");
-        makeX(r, false);
-        onX(r);
-    }
+    xDefault("CascStringRenderer", nullptr, true);
+    xDefault("CascDateTimeRenderer", nullptr, false);
     {
         TQorStringRenderer& r = Add("CascStringRendererTranslate");
         makeX(r, true);

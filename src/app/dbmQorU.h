@@ -38,9 +38,9 @@ public:
     explicit TQorStringRenderer(std::string name) : name_(std::move(name)) {}
     const std::string& Name() const { return name_; }
 
-    std::function<std::string(TKernElement* element, int32_t representation, const std::string& expression,
-                              TKernSubscriber* subscriber)>
-        OnGetAsString;
+    using TGetAsStringEvent = std::function<std::string(TKernElement* element, int32_t representation,
+                                                        const std::string& expression, TKernSubscriber* subscriber)>;
+    TGetAsStringEvent OnGetAsString;
     std::function<void(TKernElement* element, const std::string& text, int32_t representation,
                        const std::string& expression)>
         OnSetAsString;
