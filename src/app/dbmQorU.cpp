@@ -516,9 +516,9 @@ void TdbmQOR::CreateRenderers() {
                                    std::pair<const char*, int32_t>{"CascMinuteRendererNoRound", 1}}) {
         TQorStringRenderer& r = minuteRenderer(name, roundUnit);
         makeX(r, false);
-        r.OnSetAsString = [roundUnit](TKernElement* element, const string& text, int32_t representation,
+        r.OnSetAsString = [unit = roundUnit](TKernElement* element, const string& text, int32_t representation,
                                       const string& expression) {
-            SetMinutesText(element, XMember(expression), text, representation, roundUnit);
+            SetMinutesText(element, XMember(expression), text, representation, unit);
         };
     }
     for (const char* name : {"BudgetMinuteRender", "BudgetMinuteRenderer"}) {
