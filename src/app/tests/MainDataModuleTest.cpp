@@ -177,6 +177,32 @@ TEST_F(MainDataModule, RatesShowTwoDecimalsUnlessTheyHaveMore) {
     EXPECT_EQ(r.GetAsString(service, 1, "ansatzInt"), "12.5000");
 }
 
+TEST_F(MainDataModule, EntryValuesAndDecimalHoursAndChangedFloats) {
+    TQorStringRenderer& value = dbm.Renderer("ProjektEintragWertRenderer");
+    service->PauschalMember()->SetAsBoolean(true);  // a flat-rate service keeps the value itself
+    value.SetAsString(service, "1'234.50", 1, "wertExt");
+    EXPECT_EQ(service->xWertExtMember()->GetAsCurrency().Scaled, 12345000);
+    EXPECT_FALSE(service->ExtFixiertMember()->GetAsBoolean());
+    EXPECT_EQ(value.GetAsString(service, 1, "xWertExt"), "1'234.50");
+    value.SetAsString(service, "zwölf", 1, "wertExt");  // not a currency: nothing changes
+    EXPECT_EQ(service->xWertExtMember()->GetAsCurrency().Scaled, 12345000);
+
+    service->MinutenPauseMember()->SetAsInteger(90);
+    EXPECT_EQ(dbm.Renderer("DezimalRenderer").GetAsString(service, 1, "minutenPause"), "1.50");
+    service->MinutenPauseMember()->SetAsInteger(20);
+    EXPECT_EQ(dbm.Renderer("DezimalRenderer").GetAsString(service, 1, "minutenPause"), "0.33");
+
+    TQorStringRenderer& floats = dbm.Renderer("FloatApplyOnlyWhenChangedRenderer");
+    struct Case {
+        const char* shown;
+        const char* typed;
+        bool changed;
+    };
+    for (const Case& c : {Case{"1.5", "1.50", false}, Case{"1.5", "1.6", true}, Case{"1.5", "", true},
+                          Case{"1.5", "x", true}})
+        EXPECT_EQ(floats.IsChanged(c.shown, c.typed, 1), c.changed) << c.shown << " -> " << c.typed;
+}
+
 TEST_F(MainDataModule, OverrideRenderersEditAndPaintTheXMember) {
     TQorStringRenderer& casc = dbm.Renderer("CascStringRenderer");
     EXPECT_EQ(casc.GetFontColor(service, 1, "kostenstelle"), std::nullopt);
