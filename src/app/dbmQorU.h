@@ -1,0 +1,160 @@
+#pragma once
+// The main data module: the handles of the object space and the logged-in
+// user, the shared renderers that forms, grid definitions and list columns
+// name ("dbmQOR.MinuteRenderer", found by name in any case), the login
+// loop and the wait-cursor counter. Creating it installs its rights-aware
+// display, write and modify defaults where the program's renderers look
+// for them (the translating renderer's defaults, dbmMultilizerU.h): a value
+// the logged-in user may not read shows a placeholder, one he may not
+// write cannot be edited.
+//
+// The x-renderers edit the manual override of a derived value, the member
+// named by the expression with "x" in front (xWertExt for WertExt): they
+// may modify what that member allows, and paint the text green ($008000)
+// while it holds a value.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "binding/Color.h"
+#include "binding/FormProvider.h"
+#include "binding/KernHandles.h"
+#include "binding/KernListHandles.h"
+#include "binding/KernRenderer.h"
+
+namespace kalmor {
+
+class TKernDirectElement;
+
+// A shared renderer of texts: every operation is a handler the module
+// gives it; one it does not give answers as a plain text renderer.
+class TQorStringRenderer : public TKernRenderer {
+    KERN_CLASS(TQorStringRenderer, TKernRenderer)
+public:
+    explicit TQorStringRenderer(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+
+    using TGetAsStringEvent = std::function<std::string(TKernElement* element, int32_t representation,
+                                                        const std::string& expression, TKernSubscriber* subscriber)>;
+    TGetAsStringEvent OnGetAsString;
+    std::function<void(TKernElement* element, const std::string& text, int32_t representation,
+                       const std::string& expression)>
+        OnSetAsString;
+    std::function<bool(char32_t character, int32_t representation)> OnValidateCharacter;
+    std::function<bool(const std::string& text, int32_t representation)> OnValidateString;
+    // The font colour of the text; nothing for the control's own.
+    std::function<std::optional<TColor>(TKernElement* element, int32_t representation, const std::string& expression)>
+        OnGetFontColor;
+    std::function<TColor(TKernElement* element, TKernSubscriber* subscriber)> OnGetColor;
+    std::function<bool(const std::string& shown, const std::string& newText, int32_t representation)> OnIsChanged;
+    bool WordWrap = false;
+
+    std::string GetAsString(TKernElement* element, int32_t representation, const std::string& expression,
+                            TKernSubscriber* subscriber = nullptr);
+    void SetAsString(TKernElement* element, const std::string& text, int32_t representation,
+                     const std::string& expression);
+    bool ValidateCharacter(char32_t character, int32_t representation);
+    bool ValidateString(const std::string& text, int32_t representation);
+    std::optional<TColor> GetFontColor(TKernElement* element, int32_t representation, const std::string& expression);
+    TColor GetColor(TKernElement* element, TKernSubscriber* subscriber = nullptr);
+    bool IsChanged(const std::string& shown, const std::string& newText, int32_t representation);
+    void Subscribe(TKernElement* element, int32_t representation, const std::string& expression,
+                   TKernSubscriber* subscriber);
+
+private:
+    std::string name_;
+};
+
+enum class TScreenCursor { crDefault, crHourGlass };
+
+// The program's form registry: made with the first use and freed by the
+// main data module.
+TFormProvider& MainFormProvider();
+void FreeMainFormProvider();
+
+// The read-checked display text of the expression on the element: "####"
+// when it may not be read, empty without element or value.
+std::string xonRendererGetAsString(TKernElement* element, int32_t representation, const std::string& expression,
+                                   TKernSubscriber* subscriber);
+// Raises "xonCmdAsStringRenderer used with non KernDirectElement" without
+// element; writes the text into the expression's member.
+void xonStringRendererSetAsString(TKernElement* element, const std::string& text, int32_t representation,
+                                  const std::string& expression);
+// Only attributes that allow a change, and of a business object only with
+// the logged-in user's write right on the member.
+bool xonRendererMayModify(TKernElement* element, int32_t representation, const std::string& expression,
+                          TKernSubscriber* subscriber);
+// The expression's value and its text, and the user's effective rights.
+void xonRendererSubscribe(TKernElement* element, int32_t representation, const std::string& expression,
+                          TKernSubscriber* subscriber);
+// The write check of the combo and edit hooks: false without element; the
+// write right for a member of a business object, true for anything else.
+bool MemberMayModify(TKernElement* element, const std::string& expression);
+
+class TdbmQOR {
+public:
+    // Creates the handles and the renderers and installs the defaults.
+    TdbmQOR();
+    // Frees the form provider and clears the current form element.
+    ~TdbmQOR();
+    TdbmQOR(const TdbmQOR&) = delete;
+    TdbmQOR& operator=(const TdbmQOR&) = delete;
+
+    TKernSystemHandle hdlQorSystem;
+    TKernExpressionHandle hdlCurrentFormElement;
+    TKernExpressionHandle hdlCurrentUser;
+    TKernListHandle hdlBearbeiterAktiv;
+
+    // The list of hdlBearbeiterCurrentUser: the users for whom the
+    // logged-in user may record, into result; with resubscribe the
+    // subscriber follows the session's login. Raises
+    // "hdlBearbeiterCurrentUser: QorSession = nil" without a session and
+    // "hdlBearbeiterCurrentUser: QorSession.Login = nil" without a login.
+    void hdlBearbeiterCurrentUserMakeKernCurrent(TKernIndirectElement* result, bool resubscribe,
+                                                 TKernSubscriber* subscriber);
+
+    // Every help request of the program opens the support web page through
+    // the GUI helper; answers false (the help system is not called).
+    bool HelpRequested();
+    static constexpr const char* kSupportPage = "https://support.kalmor.ch/";
+
+    // A renderer by its name, with or without "dbmQOR." in front, in any
+    // case; nullptr for another name.
+    TQorStringRenderer* FindRenderer(const std::string& name) const;
+    TQorStringRenderer& Renderer(const std::string& name) const;
+    const std::map<std::string, std::unique_ptr<TQorStringRenderer>>& Renderers() const { return renderers_; }
+
+    // Shows the login dialog until a login succeeds (true) or the user
+    // cancels (false). After five wrong logins in a row each further one
+    // waits a second longer before it is tried.
+    bool LoginLoop();
+    // The login of a name and password; the session's DoLogin unless a
+    // test puts another in.
+    std::function<bool(const std::string& name, const std::string& password)> Login;
+    // The waiting of the login loop (a test counts it instead).
+    std::function<void(std::chrono::seconds)> Sleep;
+
+    void BeginWait();
+    void EndWait();
+    int32_t WaitCount() const { return waitCount_; }
+    TScreenCursor ScreenCursor() const { return cursor_; }
+    // Told of every change of the screen cursor.
+    std::function<void(TScreenCursor)> OnScreenCursor;
+    // Makes BeginWait and EndWait the program's wait-cursor hooks.
+    void InstallWaitCursorHooks();
+
+private:
+    void CreateRenderers();
+    TQorStringRenderer& Add(const std::string& name);
+    void SetCursor(TScreenCursor cursor);
+
+    std::map<std::string, std::unique_ptr<TQorStringRenderer>> renderers_;  // by upper-case name
+    int32_t waitCount_ = 0;
+    TScreenCursor cursor_ = TScreenCursor::crDefault;
+};
+
+}  // namespace kalmor

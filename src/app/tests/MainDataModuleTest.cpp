@@ -1,0 +1,346 @@
+// The main data module: its named renderers over business objects under the
+// logged-in user's rights, the login loop and the wait cursor.
+#include "app/dbmQorU.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/Text.h"
+#include "business/BusinessClasses.h"
+#include "business/common/WaitCursor.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/BusinessSpace.h"
+#include "foundation/AbstractGui.h"
+#include "kern/KernAttributes.h"
+#include "ocl/KernOcl.h"
+#include "platform/FormatSettings.h"
+
+namespace kalmor::test {
+namespace {
+
+// A space with a logged-in user whose rights the test answers: the members
+// named in refusedRead may not be read, those in refusedWrite not written.
+struct QorSpace {
+    bool evaluator = (TKernOcl::RegisterAsSystemEvaluator(), true);
+    BusinessSpace space{AnsweredUserInstaller()};
+    TProjektbearbeiter* user = nullptr;
+    std::vector<std::string> refusedRead, refusedWrite;
+
+    QorSpace() {
+        SetFormatSettings(SwissGermanFormatSettings());
+        user = space.New<TProjektbearbeiter>("Projektbearbeiter");
+        space.Session()->SetLoginObject(user);
+        SetAnsweredRights([this](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& member, bool) {
+            const auto& refused = kind == 2 ? refusedWrite : refusedRead;
+            for (const std::string& name : refused)
+                if (text::UpperCase(name) == text::UpperCase(member)) return false;
+            return true;
+        });
+    }
+    ~QorSpace() { SetAnsweredRights(nullptr); }
+    void Setting(const std::string& name, int32_t value) {
+        auto* p = space.New<TIntegerProperty>("IntegerProperty");
+        p->PropertyNameMember()->SetAsString(name);
+        p->PropertyValueMember()->SetAsInteger(value);
+    }
+};
+
+struct MainDataModule : ::testing::Test {
+    QorSpace qor;
+    TdbmQOR dbm;
+    TLeistung* service = qor.space.New<TLeistung>("OffeneLeistung");
+};
+
+TEST_F(MainDataModule, RenderersAreFoundByNameInAnyCase) {
+    EXPECT_EQ(dbm.FindRenderer("dbmQOR.MinuteRenderer"), dbm.FindRenderer("MinuteRenderer"));
+    EXPECT_EQ(dbm.FindRenderer("dbmQor.CascMinuteRenderer")->Name(), "CascMinuteRenderer");
+    EXPECT_NE(dbm.FindRenderer("DBMQOR.BUDGETMINUTERENDER"), dbm.FindRenderer("dbmQOR.BudgetMinuteRenderer"));
+    EXPECT_EQ(dbm.FindRenderer("dbmQOR.NoSuchRenderer"), nullptr);
+    EXPECT_EQ(dbm.Renderers().size(), 26u);
+}
+
+TEST_F(MainDataModule, MinutesFollowTheDisplaySetting) {
+    qor.Setting("AnzeigeMinuten", 1);
+    qor.Setting("RundenMinuten", 1);
+    TQorStringRenderer& r = dbm.Renderer("dbmQOR.MinuteRenderer");
+    service->MinutenPauseMember()->SetAsInteger(90);
+    EXPECT_EQ(r.GetAsString(service, 1, "minutenPause"), "1:30");
+    EXPECT_EQ(r.GetAsString(service, 2, "minutenPause"), "90");
+    EXPECT_EQ(r.GetAsString(service, 4, "minutenPause"), "1.50");
+    service->MinutenPauseMember()->SetAsInteger(0);
+    ASSERT_TRUE(r.ValidateString("1:30", 1));
+    r.SetAsString(service, "1:30", 1, "minutenPause");
+    EXPECT_EQ(service->MinutenPauseMember()->GetAsInteger(), 90);
+    r.SetAsString(service, "", 1, "minutenPause");
+    EXPECT_TRUE(service->MinutenPauseMember()->IsNull());
+    EXPECT_EQ(r.GetAsString(service, 1, "minutenPause"), "");
+
+    struct Case {
+        char32_t c;
+        int32_t representation;
+        bool accepted;
+    };
+    for (const Case& c : {Case{U'-', 2, true}, Case{U':', 2, false}, Case{U':', 3, true}, Case{U'.', 3, true},
+                          Case{U':', 4, false}, Case{U'.', 4, true}, Case{U'a', 3, false}, Case{U':', 1, true}})
+        EXPECT_EQ(r.ValidateCharacter(c.c, c.representation), c.accepted)
+            << static_cast<char>(c.c) << " in " << c.representation;
+    EXPECT_FALSE(r.ValidateString("1:x", 3));
+    EXPECT_FALSE(r.ValidateString("1.5", 2));
+    EXPECT_TRUE(r.ValidateString(" ", 2));
+}
+
+TEST_F(MainDataModule, AValueThatMayNotBeReadShowsItsPlaceholder) {
+    service->MinutenPauseMember()->SetAsInteger(90);
+    service->AnsatzIntMember()->SetAsCurrency(Currency::FromScaled(125000));
+    service->MinutenIntVonMember()->SetAsInteger(480);
+    qor.refusedRead = {"minutenPause", "ansatzInt", "minutenIntVon"};
+    qor.Setting("AnzeigeMinuten", 0);
+    struct Case {
+        const char* renderer;
+        const char* expression;
+        int32_t representation;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"MinuteRenderer", "minutenPause", 2, "##"},      {"MinuteRenderer", "minutenPause", 3, "#:##"},
+        {"MinuteRenderer", "minutenPause", 4, "#.##"},    {"MinuteRenderer", "minutenPause", 1, "##"},
+        {"MinuteRenderer", "minutenPause", 9, "##"},      {"AnsatzRenderer", "ansatzInt", 1, "#.##"},
+        {"TimeRenderer", "minutenIntVon", 1, "##:##"},    {"DezimalRenderer", "minutenPause", 1, "#.##"},
+        {"MultilineRenderer", "minutenPause", 1, "####"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dbm.Renderer(c.renderer).GetAsString(service, c.representation, c.expression), c.shown)
+            << c.renderer << " " << c.representation;
+    EXPECT_EQ(xonRendererGetAsString(service, 1, "minutenPause", nullptr), "####");
+}
+
+TEST_F(MainDataModule, AValueThatMayBeReadButNotWrittenCannotBeEdited) {
+    service->MinutenPauseMember()->SetAsInteger(90);
+    TQorStringRenderer& r = dbm.Renderer("MinuteRenderer");
+    EXPECT_TRUE(r.MayModify(service, 2, "minutenPause", nullptr));
+    qor.refusedWrite = {"minutenPause"};
+    EXPECT_EQ(r.GetAsString(service, 2, "minutenPause"), "90");
+    EXPECT_FALSE(r.MayModify(service, 2, "minutenPause", nullptr));
+    EXPECT_FALSE(MemberMayModify(service, "minutenPause"));
+    EXPECT_TRUE(MemberMayModify(service, "minutenIntVon"));
+    EXPECT_FALSE(MemberMayModify(nullptr, "minutenIntVon"));
+    // Links are never edited as text, nothing without an element.
+    EXPECT_FALSE(xonRendererMayModify(service, 1, "typ", nullptr));
+    EXPECT_FALSE(xonRendererMayModify(nullptr, 1, "minutenPause", nullptr));
+    EXPECT_FALSE(dbm.Renderer("DateAndTimeRenderer").MayModify(service, 1, "datum", nullptr));
+    EXPECT_THROW(xonStringRendererSetAsString(nullptr, "1", 1, "minutenPause"), Exception);
+}
+
+TEST_F(MainDataModule, TimesAreHoursAndHundredths) {
+    TQorStringRenderer& r = dbm.Renderer("TimeRenderer");
+    struct Case {
+        const char* text;
+        bool valid;
+        int32_t minutes;
+    };
+    for (const Case& c : {Case{"8:3", true, 510}, Case{"8.3", true, 510}, Case{"8:05", true, 485},
+                          Case{"8:60", true, 540}, Case{"24:00", false, 0}, Case{"8:61", false, 0},
+                          Case{"23", true, 1380}, Case{":30", true, 30}, Case{"8:x", false, 0}}) {
+        EXPECT_EQ(r.ValidateString(c.text, 1), c.valid) << c.text;
+        if (!c.valid) continue;
+        r.SetAsString(service, c.text, 1, "minutenIntVon");
+        EXPECT_EQ(service->MinutenIntVonMember()->GetAsInteger(), c.minutes) << c.text;
+    }
+    service->MinutenIntVonMember()->SetAsInteger(485);
+    EXPECT_EQ(r.GetAsString(service, 1, "minutenIntVon"), "8:05");
+    service->MinutenIntVonMember()->SetAsInteger(-5);
+    EXPECT_EQ(r.GetAsString(service, 1, "minutenIntVon"), "");
+    r.SetAsString(service, " ", 1, "minutenIntVon");
+    EXPECT_TRUE(service->MinutenIntVonMember()->IsNull());
+    EXPECT_FALSE(r.ValidateCharacter(U'a', 1));
+    EXPECT_TRUE(r.ValidateCharacter(U':', 1));
+}
+
+TEST_F(MainDataModule, RatesShowTwoDecimalsUnlessTheyHaveMore) {
+    TQorStringRenderer& r = dbm.Renderer("dbmQOR.AnsatzRenderer");
+    struct Case {
+        int64_t scaled;
+        const char* shown;
+    };
+    for (const Case& c : {Case{125000, "12.50"}, Case{123456, "12.3456"}, Case{12345600, "1'234.56"},
+                          Case{-123450, "-12.3450"}}) {
+        service->AnsatzIntMember()->SetAsCurrency(Currency::FromScaled(c.scaled));
+        EXPECT_EQ(r.GetAsString(service, 1, "ansatzInt"), c.shown);
+    }
+    auto* always = qor.space.New<TBooleanProperty>("BooleanProperty");
+    always->PropertyNameMember()->SetAsString("AnsaetzeNichtRunden");
+    always->PropertyValueMember()->SetAsBoolean(true);
+    service->AnsatzIntMember()->SetAsCurrency(Currency::FromScaled(125000));
+    EXPECT_EQ(r.GetAsString(service, 1, "ansatzInt"), "12.5000");
+}
+
+TEST_F(MainDataModule, EntryValuesAndDecimalHoursAndChangedFloats) {
+    TQorStringRenderer& value = dbm.Renderer("ProjektEintragWertRenderer");
+    service->PauschalMember()->SetAsBoolean(true);  // a flat-rate service keeps the value itself
+    value.SetAsString(service, "1'234.50", 1, "wertExt");
+    EXPECT_EQ(service->xWertExtMember()->GetAsCurrency().Scaled, 12345000);
+    EXPECT_FALSE(service->ExtFixiertMember()->GetAsBoolean());
+    EXPECT_EQ(value.GetAsString(service, 1, "xWertExt"), "1'234.50");
+    value.SetAsString(service, "zwölf", 1, "wertExt");  // not a currency: nothing changes
+    EXPECT_EQ(service->xWertExtMember()->GetAsCurrency().Scaled, 12345000);
+
+    service->MinutenPauseMember()->SetAsInteger(90);
+    EXPECT_EQ(dbm.Renderer("DezimalRenderer").GetAsString(service, 1, "minutenPause"), "1.50");
+    service->MinutenPauseMember()->SetAsInteger(20);
+    EXPECT_EQ(dbm.Renderer("DezimalRenderer").GetAsString(service, 1, "minutenPause"), "0.33");
+
+    TQorStringRenderer& floats = dbm.Renderer("FloatApplyOnlyWhenChangedRenderer");
+    struct Case {
+        const char* shown;
+        const char* typed;
+        bool changed;
+    };
+    for (const Case& c : {Case{"1.5", "1.50", false}, Case{"1.5", "1.6", true}, Case{"1.5", "", true},
+                          Case{"1.5", "x", true}})
+        EXPECT_EQ(floats.IsChanged(c.shown, c.typed, 1), c.changed) << c.shown << " -> " << c.typed;
+}
+
+TEST_F(MainDataModule, OverrideRenderersEditAndPaintTheXMember) {
+    TQorStringRenderer& casc = dbm.Renderer("CascStringRenderer");
+    EXPECT_EQ(casc.GetFontColor(service, 1, "kostenstelle"), std::nullopt);
+    casc.SetAsString(service, "4200", 1, "kostenstelle");
+    EXPECT_EQ(service->xKostenstelleMember()->GetAsString(), "4200");
+    EXPECT_EQ(casc.GetFontColor(service, 1, "kostenstelle"), TColor{0x008000});
+    EXPECT_TRUE(casc.ValidateString("anything", 1));
+    qor.refusedWrite = {"xKostenstelle"};
+    EXPECT_FALSE(casc.MayModify(service, 1, "kostenstelle", nullptr));
+
+    TQorStringRenderer& minutes = dbm.Renderer("dbmQor.CascMinuteRenderer");
+    qor.Setting("RundenMinuten", 1);
+    minutes.SetAsString(service, "75", 2, "minutenExt");
+    EXPECT_EQ(service->xMinutenExtMember()->GetAsInteger(), 75);
+    EXPECT_EQ(minutes.GetFontColor(service, 2, "minutenExt"), TColor{0x008000});
+}
+
+TEST_F(MainDataModule, TheGridsFirstColumnColoursAnEntryByItsState) {
+    TQorStringRenderer& r = dbm.Renderer("rndGridFirstColumn");
+    // A user has the boolean "aktiv" and is valid with a login name.
+    struct Case {
+        bool aktiv;
+        const char* loginName;
+        TColor colour;
+    };
+    auto* other = qor.space.New<TProjektbearbeiter>("Projektbearbeiter");
+    for (const Case& c : {Case{true, "anna", clBtnFace}, Case{true, "", TColor{0x0000FF}},
+                          Case{false, "anna", clBtnShadow}, Case{false, "", TColor{0x7F7FFF}}}) {
+        other->AktivMember()->SetAsBoolean(c.aktiv);
+        other->loginNameMember()->SetAsString(c.loginName);
+        EXPECT_EQ(r.GetColor(other), c.colour) << c.aktiv << " '" << c.loginName << "' "
+                                               << other->HintIsValidMember()->GetAsString();
+    }
+    // An entry without "aktiv" counts as active: a new service lacks what it needs.
+    ASSERT_FALSE(service->IsValidMember()->GetAsBoolean());
+    EXPECT_EQ(r.GetColor(service), TColor{0x0000FF});
+    EXPECT_EQ(r.GetColor(qor.space.Session()), TColor{0});
+    EXPECT_EQ(r.GetColor(nullptr), TColor{0});
+}
+
+// The GUI helper's stand-in answers the login dialog from a list and counts
+// the warnings.
+struct LoginGui : TDummyGuiHelper {
+    std::vector<Variant> answers;  // a text "name\npassword", or empty for cancel
+    std::vector<GuiArguments> shown;
+    std::vector<std::string> warnings;
+    Variant ShowRegisteredDialog(const std::string& name, const GuiArguments& arguments) override {
+        EXPECT_EQ(name, "QorLoginDialog");
+        shown.push_back(arguments);
+        if (shown.size() > answers.size()) return Variant();
+        return answers[shown.size() - 1];
+    }
+    int MsgBox(const std::string& text, const std::string&, int) override {
+        warnings.push_back(text);
+        return 1;
+    }
+};
+
+struct LoginLoop : MainDataModule {
+    InterfacePtr<LoginGui> gui{new LoginGui};
+    std::vector<std::pair<std::string, std::string>> tried;
+    std::vector<std::chrono::seconds> waits;
+    void SetUp() override {
+        SetGuiHelper(InterfacePtr<IGuiHelper>(gui.get()));
+        dbm.Login = [this](const std::string& name, const std::string& password) {
+            tried.emplace_back(name, password);
+            return password == "richtig";
+        };
+        dbm.Sleep = [this](std::chrono::seconds s) { waits.push_back(s); };
+    }
+};
+
+TEST_F(LoginLoop, RepeatsWithTheLastNameAndPasswordUntilItSucceeds) {
+    gui->answers = {Variant("anna\nfalsch"), Variant("anna\nauch falsch"), Variant("anna\nfalsch3"),
+                    Variant("anna\nrichtig")};
+    EXPECT_TRUE(dbm.LoginLoop());
+    ASSERT_EQ(gui->shown.size(), 4u);
+    EXPECT_EQ(gui->shown[0][1].AsString(), "");
+    EXPECT_EQ(gui->shown[0][0].AsString(), gui->shown[3][0].AsString());
+    EXPECT_NE(gui->shown[0][0].AsString().find(" Login"), std::string::npos);
+    EXPECT_EQ(gui->shown[3][1].AsString(), "anna");
+    EXPECT_EQ(gui->shown[3][2].AsString(), "falsch3");
+    ASSERT_EQ(gui->warnings.size(), 3u);
+    EXPECT_EQ(gui->warnings[0].rfind("Sie haben einen ungültigen Namen oder ein ungültiges Passwort eingegeben.", 0), 0u);
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(LoginLoop, CancelEndsItWithoutLogin) {
+    gui->answers = {Variant("anna\nfalsch")};
+    EXPECT_FALSE(dbm.LoginLoop());
+    EXPECT_EQ(tried.size(), 1u);
+    EXPECT_EQ(gui->shown.size(), 2u);
+}
+
+TEST_F(LoginLoop, AfterFiveWrongPasswordsEachFurtherAttemptWaitsLonger) {
+    for (int i = 0; i < 7; ++i) gui->answers.push_back(Variant("anna\nfalsch"));
+    gui->answers.push_back(Variant("anna\nrichtig"));
+    EXPECT_TRUE(dbm.LoginLoop());
+    EXPECT_EQ(tried.size(), 8u);
+    const std::vector<std::chrono::seconds> expected{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                     std::chrono::seconds(3)};
+    EXPECT_EQ(waits, expected);
+}
+
+TEST_F(MainDataModule, TheHourglassStaysUntilEveryWaitEnded) {
+    std::vector<TScreenCursor> cursors;
+    dbm.OnScreenCursor = [&](TScreenCursor c) { cursors.push_back(c); };
+    dbm.InstallWaitCursorHooks();
+    BeginWaitCursor();
+    BeginWaitCursor();
+    EndWaitCursor();
+    EXPECT_EQ(dbm.WaitCount(), 1);
+    EXPECT_EQ(dbm.ScreenCursor(), TScreenCursor::crHourGlass);
+    EndWaitCursor();
+    EXPECT_EQ(dbm.ScreenCursor(), TScreenCursor::crDefault);
+    EXPECT_EQ(cursors.back(), TScreenCursor::crDefault);
+    EndWaitCursor();  // one end too many leaves the counter at 0
+    EXPECT_EQ(dbm.WaitCount(), 0);
+    SetWaitCursorHooks(nullptr, nullptr);
+}
+
+TEST_F(MainDataModule, TheUsersToRecordForNeedALogin) {
+    TKernIndirectElement users;
+    dbm.hdlBearbeiterCurrentUserMakeKernCurrent(&users, false, nullptr);
+    ASSERT_NE(users.GetValue(), nullptr);
+    qor.space.Session()->SetLoginObject(nullptr);
+    EXPECT_THROW(dbm.hdlBearbeiterCurrentUserMakeKernCurrent(&users, false, nullptr), Exception);
+}
+
+TEST_F(MainDataModule, TheModuleFreesTheFormProvider) {
+    TFormProvider* provider = &MainFormProvider();
+    EXPECT_EQ(&MainFormProvider(), provider);
+    {
+        TdbmQOR second;
+    }
+    // A new one is made with the next use.
+    EXPECT_FALSE(MainFormProvider().CacheForms);
+}
+
+}  // namespace
+}  // namespace kalmor::test

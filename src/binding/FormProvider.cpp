@@ -1,0 +1,102 @@
+#include "binding/FormProvider.h"
+
+namespace kalmor {
+
+namespace {
+
+bool Is(TClass cls, TClass ancestor) { return cls && ancestor && cls->InheritsFrom(ancestor); }
+
+}  // namespace
+
+void TProvidedForm::Close() {
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) OnClose(*this, action);
+    switch (action) {
+        case TCloseAction::caNone:
+            return;
+        case TCloseAction::caHide:
+        case TCloseAction::caMinimize:
+            visible_ = false;
+            return;
+        case TCloseAction::caFree:
+            visible_ = false;
+            delete this;
+            return;
+    }
+}
+
+TFormProvider::~TFormProvider() {
+    registrations_.clear();
+    while (!openForms_.empty()) openForms_.pop_back();
+}
+
+void TFormProvider::RegisterForm(TClass businessClass, TFormClass formClass, TClass containerClass, bool isList) {
+    TFrmRegEntry entry{businessClass, containerClass, std::move(formClass), isList};
+    auto it = registrations_.begin();
+    while (it != registrations_.end() && !Is(businessClass, it->BusinessClass)) ++it;
+    while (it != registrations_.end() && Is(businessClass, it->BusinessClass) && it->ContainerClass &&
+           (!containerClass || !Is(containerClass, it->ContainerClass)))
+        ++it;
+    registrations_.insert(it, std::move(entry));
+}
+
+TFormClass TFormProvider::FindFormClass(TClass containerClass, TClass businessClass, bool isList) const {
+    if (!businessClass) return {};
+    for (const TFrmRegEntry& entry : registrations_) {
+        if (!Is(businessClass, entry.BusinessClass) || entry.IsList != isList) continue;
+        if (entry.ContainerClass && containerClass && !Is(containerClass, entry.ContainerClass)) continue;
+        return entry.FormClass;
+    }
+    return {};
+}
+
+TProvidedForm* TFormProvider::GetForm(TClass businessClass, TObject* object, bool isList) {
+    TFormClass formClass = FindFormClass(object ? object->ClassType() : nullptr, businessClass, isList);
+    return formClass ? AcquireForm(formClass, object) : nullptr;
+}
+
+TProvidedForm* TFormProvider::GetFormFor(TObject* object) {
+    return object ? GetForm(object->ClassType(), object, false) : nullptr;
+}
+
+TProvidedForm* TFormProvider::GetListFormFor(TObject* container, TClass elementClass) {
+    return GetForm(elementClass, container, true);
+}
+
+TProvidedForm* TFormProvider::AcquireForm(const TFormClass& formClass, TObject*) {
+    if (!formClass) return nullptr;
+    TFrmListEntry* found = nullptr;
+    for (auto& entry : openForms_)
+        if (!entry->InUse && entry->Form->InheritsFrom(formClass.Class)) {
+            found = entry.get();
+            break;
+        }
+    if (!found) {
+        auto entry = std::make_unique<TFrmListEntry>();
+        entry->Form = formClass.Create();
+        entry->SavedOnClose = std::move(entry->Form->OnClose);
+        entry->Form->OnClose = [this](TProvidedForm& sender, TCloseAction& action) { FormClose(sender, action); };
+        found = entry.get();
+        openForms_.push_back(std::move(entry));
+    }
+    found->InUse = true;
+    return found->Form.get();
+}
+
+void TFormProvider::FormClose(TProvidedForm& sender, TCloseAction& action) {
+    auto it = openForms_.begin();
+    while (it != openForms_.end() && (*it)->Form.get() != &sender) ++it;
+    if (it == openForms_.end()) return;
+    if ((*it)->SavedOnClose) (*it)->SavedOnClose(sender, action);
+    if (CacheForms) {
+        action = TCloseAction::caHide;
+        (*it)->InUse = false;
+        return;
+    }
+    // The form outlives its entry: it is released after this handler.
+    (void)(*it)->Form.release();
+    openForms_.erase(it);
+    action = TCloseAction::caFree;
+}
+
+}  // namespace kalmor
