@@ -293,6 +293,20 @@ py::object TPyAdapterFactory::CreateAdapter(TObject* element, bool owns) {
     return holder;
 }
 
+py::object TPyAdapterFactory::CreateEmptyAdapter(PyTypeObject* type) {
+    const TAdapterTypeInfo* info = InfoOf(type);
+    if (!info) throw EPyValueError("adapter is no program object");
+    PyObject* self = type->tp_alloc(type, 0);
+    if (!self) throw py::error_already_set();
+    auto holder = py::reinterpret_steal<py::object>(self);
+    std::unique_ptr<TPyAdapterBase> body = info->maker();
+    TPyAdapterBase* adapter = body.get();
+    reinterpret_cast<TPyProgramObject*>(self)->body = body.release();
+    adapter->self_ = self;
+    adapter->factory_ = this;
+    return holder;
+}
+
 PyTypeObject* TPyAdapterFactory::FindType(TClass cls) const {
     for (TClass c = cls; c; c = c->Parent) {
         for (size_t i = 0; i < classes_.size(); ++i)
@@ -310,6 +324,18 @@ void TPyAdapterFactory::RegisterClassType(TClass cls, PyTypeObject* type) {
     }
     classes_.push_back(cls);
     types_.push_back(type);
+}
+
+TPyAdapterFactory::TRegistrations TPyAdapterFactory::Registrations() const {
+    TRegistrations result;
+    for (size_t i = 0; i < classes_.size(); ++i) result.emplace_back(classes_[i], types_[i]);
+    return result;
+}
+
+void TPyAdapterFactory::SetRegistrations(const TRegistrations& registrations) {
+    classes_.clear();
+    types_.clear();
+    for (const auto& [cls, type] : registrations) RegisterClassType(cls, type);
 }
 
 TObject* TPyAdapterFactory::GetAdaptedObject(PyObject* value) const {
@@ -348,6 +374,7 @@ PyTypeObject* RegisterAdapterTypeWith(py::module_& module, TClass wrappedClass, 
     if (setup.setAttr) slots.push_back({Py_tp_setattro, reinterpret_cast<void*>(&TPyAdapterSlots::SetAttr)});
     if (setup.repr) slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&TPyAdapterSlots::Repr)});
     if (setup.str) slots.push_back({Py_tp_str, reinterpret_cast<void*>(&TPyAdapterSlots::Repr)});
+    for (const PyType_Slot& slot : setup.slots) slots.push_back(slot);
     slots.push_back({Py_tp_methods, info->methods.data()});
     if (!info->doc.empty()) slots.push_back({Py_tp_doc, const_cast<char*>(info->doc.c_str())});
     slots.push_back({0, nullptr});
@@ -356,7 +383,7 @@ PyTypeObject* RegisterAdapterTypeWith(py::module_& module, TClass wrappedClass, 
     spec.name = info->qualifiedName.c_str();
     spec.basicsize = static_cast<int>(sizeof(TPyProgramObject));
     spec.itemsize = 0;
-    spec.flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    spec.flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | (setup.baseType ? Py_TPFLAGS_BASETYPE : 0);
     spec.slots = slots.data();
     PyObject* created = PyType_FromSpec(&spec);
     if (!created) throw py::error_already_set();
