@@ -356,7 +356,9 @@ PyObject* EntryState(PyObject* self, bool open) {
         const bool service = dynamic_cast<TLeistung*>(&entry) != nullptr;
         TProjektEintrag* result = open ? entry.MakeOffen() : entry.MakeVerrechnet();
         if (!service) Py_RETURN_NONE;
-        return Result(PyAdapterFactory().GetAdapter(result));
+        // No replacement: the service is in that state already and stands
+        // for itself.
+        return Result(PyAdapterFactory().GetAdapter(result ? result : &entry));
     });
 }
 PyObject* EntryMakeOffen(PyObject* self, PyObject*) { return EntryState(self, true); }

@@ -34,7 +34,7 @@ void XonKernSpace::Refuse(int right, const std::string& memberName) {
     SetAnsweredRights([right, memberName](TProjektbearbeiter*, int kind, TClass, TKernObject*,
                                           const std::string& member, bool) {
         if (kind == right && text::SameText(member, memberName)) return false;
-        return kind <= 5;
+        return kind <= 7;
     });
 }
 

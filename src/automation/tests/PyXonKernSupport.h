@@ -20,7 +20,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The user may read and write everything except the members named.
+    // The user holds every right and the right kinds 6 and 7 (the managing
+    // ones) except the one right on the member named ("": on the object).
     void Refuse(int right, const std::string& memberName);
     // Runs statements in the test's namespace.
     void Exec(const std::string& code);

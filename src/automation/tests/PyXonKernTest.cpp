@@ -10,6 +10,7 @@
 #include "automation/PyBusinessAdapters.h"
 #include "automation/PyXonKern.h"
 #include "automation/tests/PyXonKernSupport.h"
+#include "business/common/glbProjekt.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
@@ -282,4 +283,79 @@ TEST_F(PyObjectWrapper, KeysStoreValuesByTheirType) {
     EXPECT_EQ(ErrorOf("p.setkeyvalue('long', 'x' * 1000)"),
               "ValueError: Maximum length (1000) exceeded for member Projekt.Keys");
     EXPECT_EQ(project->KeysMember()->GetAsString(), "j=x");
+}
+
+// ------------------------------------------------------------ custom fields
+
+TEST_F(PyObjectWrapper, CustomFieldsReadAndWriteTheirValueObject) {
+    auto addField = [&](const std::string& name, int type) {
+        auto* field = space->New<TZusatzfeldKlasse>("ZusatzfeldKlasse");
+        field->KlassenMember()->Add(space->System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+        field->FieldNameMember()->SetAsString(name);
+        field->FieldTypeMember()->SetAsInteger(type);
+    };
+    addField("Branche", 0);
+    addField("Termin", 5);
+    addField("Stufe", 2);
+    EXPECT_EQ(Eval("p.Branche").cast<std::string>(), "");
+    EXPECT_TRUE(Eval("p.Termin is None").cast<bool>());
+    Exec("import datetime\np.Branche = 'Bau'\np.Termin = datetime.date(2026, 4, 1)\np.stufe = 3\n");
+    EXPECT_EQ(project->FindZusatzfeld("Branche")->WertMember()->GetAsString(), "Bau");
+    EXPECT_EQ(project->FindZusatzfeld("Stufe")->WertIntegerMember()->GetAsInteger(), 3);
+    EXPECT_EQ(Eval("str(p.Termin)").cast<std::string>(), "2026-04-01");
+    EXPECT_EQ(ErrorOf("p.Stufe = 'drei'"), "ValueError: int value expected for member Zusatzfeld.WertInteger");
+    Refuse(1, "Branche");
+    EXPECT_EQ(ErrorOf("p.Branche"), "AccessDeniedError: read access denied for extfield Projekt.Branche");
+    Refuse(2, "Branche");
+    EXPECT_EQ(ErrorOf("p.Branche = 'Handel'"), "AccessDeniedError: not allowed to write extfield Projekt.Branche");
+    EXPECT_EQ(project->FindZusatzfeld("Branche")->WertMember()->GetAsString(), "Bau");
+}
+
+// ------------------------------------------------------------ state changes of services
+
+class PyServiceWrapper : public XonKernSpace {
+protected:
+    void SetUp() override {
+        XonKernSpace::SetUp();
+        auto* chf = space->New<TWaehrung>("Waehrung");
+        space->New<TTarifstufe>("Tarifstufe");
+        user->SetStufeObject(space->New<TBearbeiterStufe>("BearbeiterStufe"));
+        user->EintrittPerMember()->SetAsDate(EncodeDate(2020, 1, 1));
+        auto* project = space->New<TProjekt>("Projekt");
+        project->CodeMember()->SetAsString("P");
+        project->SetWaehrungObject(chf);
+        service = space->New<TOffeneLeistung>("OffeneLeistung");
+        static_cast<TKernObjectReference*>(service->MemberByName("Projekt"))->SetKernObject(project);
+        static_cast<TKernObjectReference*>(service->MemberByName("Bearbeiter"))->SetKernObject(user);
+        service->DatumMember()->SetAsDate(EncodeDate(2026, 3, 2));
+        service->MinutenIntMember()->SetAsInteger(90);
+        Bind("s", service);
+    }
+    TOffeneLeistung* service = nullptr;
+};
+
+TEST_F(PyServiceWrapper, MakeVerrechnetAndBackHandTheReplacingService) {
+    Exec("b = s.makeverrechnet()\ncls = b.istypeof('VerrechneteLeistung')\n");
+    EXPECT_EQ(Scope()["cls"].cast<int>(), 1);
+    EXPECT_EQ(TypeNameOf(Scope()["b"]), "xonkern.LeistungAdapter");
+    EXPECT_EQ(Eval("b.MinutenInt").cast<int>(), 90);
+    // The open service is deleted.
+    EXPECT_TRUE(service->GetPersistenceState() == bpsDeletedNew || service->GetPersistenceState() == bpsToDelete)
+        << KernPersistenceStateName(service->GetPersistenceState());
+    // A billed service is never deleted by a user: the way back needs the
+    // system context (in which every rights check passes).
+    EXPECT_EQ(ErrorOf("b.makeoffen()"), "RuntimeError: makeoffen() not allowed");
+    ++glbProjekt::SystemContextCount();
+    const std::string error = ErrorOf("o = b.makeoffen()\nagain = o.istypeof('OffeneLeistung')\nsame = o.makeoffen() is o\n");
+    --glbProjekt::SystemContextCount();
+    ASSERT_EQ(error, "(no error)");
+    EXPECT_EQ(Scope()["again"].cast<int>(), 1);
+    EXPECT_TRUE(Scope()["same"].cast<bool>());
+}
+
+TEST_F(PyServiceWrapper, StateChangesNeedTheDeleteRight) {
+    Refuse(4, "");
+    EXPECT_EQ(ErrorOf("s.makeverrechnet()"), "RuntimeError: makeverrechnet() not allowed");
+    EXPECT_EQ(service->GetPersistenceState(), bpsModifiedNew);
+    EXPECT_EQ(ErrorOf("s.makeoffen()"), "RuntimeError: makeoffen() not allowed");
 }
