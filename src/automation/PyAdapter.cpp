@@ -276,19 +276,10 @@ py::object TPyAdapterFactory::CreateAdapter(TObject* element, bool owns) {
     assert(element);
     PyTypeObject* type = FindType(element->ClassType());
     if (!type) throw Exception(Format("no adapter registered for class %s", {element->ClassName()}));
-    const TAdapterTypeInfo* info = InfoOf(type);
-    if (!info) throw EPyValueError("adapter is no program object");
-    PyObject* self = type->tp_alloc(type, 0);
-    if (!self) throw py::error_already_set();
-    auto holder = py::reinterpret_steal<py::object>(self);
-    std::unique_ptr<TPyAdapterBase> body = info->maker();
-    if (!body) throw EPyValueError("adapter is no TPyAdapter");
-    TPyAdapterBase* adapter = body.get();
-    reinterpret_cast<TPyProgramObject*>(self)->body = body.release();
-    adapter->self_ = self;
+    py::object holder = CreateEmptyAdapter(type);
+    auto* adapter = static_cast<TPyAdapterBase*>(reinterpret_cast<TPyProgramObject*>(holder.ptr())->body);
     adapter->SetAdaptedObject(element);
     adapter->owns_ = owns;
-    adapter->factory_ = this;
     if (cacheWrappers_) adapters_.Add(adapter);
     return holder;
 }
@@ -300,6 +291,7 @@ py::object TPyAdapterFactory::CreateEmptyAdapter(PyTypeObject* type) {
     if (!self) throw py::error_already_set();
     auto holder = py::reinterpret_steal<py::object>(self);
     std::unique_ptr<TPyAdapterBase> body = info->maker();
+    if (!body) throw EPyValueError("adapter is no TPyAdapter");
     TPyAdapterBase* adapter = body.get();
     reinterpret_cast<TPyProgramObject*>(self)->body = body.release();
     adapter->self_ = self;

@@ -1,6 +1,8 @@
 #include "automation/PyBusinessAdapters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "automation/PyKernListAdapter.h"
 #include "base/Text.h"
@@ -36,11 +38,15 @@ PyObject* Method(PyObject* self, const char* tag, Work&& work) noexcept {
     try {
         if (tag) PyAdapter::CheckMainThread(tag);
         TKernObject* object = adapter->Object();
-        auto* typed = dynamic_cast<TObjectClass*>(object);
-        if (!typed)
-            throw Exception(Format("%s: adapted object of class %s does not serve it",
-                                   {std::string(tag ? tag : "method"), object->ClassName()}));
-        return work(*typed);
+        if constexpr (std::is_same_v<TObjectClass, TKernObject>) {
+            return work(*object);
+        } else {
+            auto* typed = dynamic_cast<TObjectClass*>(object);
+            if (!typed)
+                throw Exception(Format("%s: adapted object of class %s does not serve it",
+                                       {std::string(tag ? tag : "method"), object->ClassName()}));
+            return work(*typed);
+        }
     } catch (...) {
         adapter->HandleException(std::current_exception());
         return nullptr;
@@ -392,9 +398,7 @@ PyObject* GetKursTo(PyObject* self, PyObject* args) {
         PyObject* targetValue = nullptr;
         PyObject* dateValue = nullptr;
         if (!PyArg_ParseTuple(args, "OO", &targetValue, &dateValue)) throw ELeaveToPythonException();
-        TObject* body = ProgramObjectOf(targetValue);
-        auto* adapter = body ? dynamic_cast<TPyAdapterBase*>(body) : nullptr;
-        auto* target = adapter ? dynamic_cast<TWaehrung*>(adapter->GetAdaptedObject()) : nullptr;
+        auto* target = dynamic_cast<TWaehrung*>(PyXonKern::WrappedObject(targetValue));
         if (!target) throw EPyValueError("getkursto(waehrung, date): waehrung object expected");
         TDateTime date = 0;
         if (!PyXonKern::PythonToDateTime(dateValue, date))

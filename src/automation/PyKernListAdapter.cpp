@@ -37,9 +37,7 @@ Result Run(PyObject* self, const char* tag, Result failed, Work&& work) noexcept
 
 // The business object of a wrapper; nil for anything else (no error).
 TKernObject* BusinessObjectOf(PyObject* value) {
-    TObject* body = ProgramObjectOf(value);
-    if (!body || !body->InheritsFrom(TPyAdapterBase::StaticClass())) return nullptr;
-    return dynamic_cast<TBusinessClassesRoot*>(static_cast<TPyAdapterBase*>(body)->RequireAdaptedObject());
+    return dynamic_cast<TBusinessClassesRoot*>(PyXonKern::WrappedObject(value));
 }
 
 Py_ssize_t Length(PyObject* self) {
@@ -63,10 +61,7 @@ int AssignItem(PyObject* self, Py_ssize_t index, PyObject* value) {
     }
     return Run<int>(self, "kernlistadapter.sqassitem", -1, [&](TKernObjectList* list) {
         TPyKernListAdapter::CheckWriteAccess(list);
-        TObject* body = ProgramObjectOf(value);
-        auto* adapter = body && body->InheritsFrom(TPyAdapterBase::StaticClass()) ? static_cast<TPyAdapterBase*>(body)
-                                                                                     : nullptr;
-        auto* object = adapter ? dynamic_cast<TKernObject*>(adapter->RequireAdaptedObject()) : nullptr;
+        auto* object = dynamic_cast<TKernObject*>(PyXonKern::WrappedObject(value));
         if (!object) throw EPyValueError("KernDirectElement expected");
         list->SetKernObject(static_cast<int>(index), object);
         return 0;

@@ -181,6 +181,12 @@ py::object PyXonKern::ElementToPython(TKernElement* element, bool asList) {
     return py::none();
 }
 
+TObject* PyXonKern::WrappedObject(PyObject* value) {
+    TObject* body = ProgramObjectOf(value);
+    if (!body || !body->InheritsFrom(TPyAdapterBase::StaticClass())) return nullptr;
+    return static_cast<TPyAdapterBase*>(body)->RequireAdaptedObject();
+}
+
 TObject* PyXonKern::PythonToObject(PyObject* value) {
     TObject* object = PyAdapterFactory().GetAdaptedObject(value);
     return dynamic_cast<TBusinessClassesRoot*>(object);
@@ -312,10 +318,7 @@ void TPyKernObjectAdapter::SetMemberValue(TKernMember* member, PyObject* value, 
         return;
     }
     if (auto* link = dynamic_cast<TKernObjectReference*>(member)) {
-        TObject* body = ProgramObjectOf(value);
-        auto* adapter = body && body->InheritsFrom(TPyAdapterBase::StaticClass()) ? static_cast<TPyAdapterBase*>(body)
-                                                                                     : nullptr;
-        auto* object = adapter ? dynamic_cast<TBusinessClassesRoot*>(adapter->RequireAdaptedObject()) : nullptr;
+        auto* object = dynamic_cast<TBusinessClassesRoot*>(PyXonKern::WrappedObject(value));
         if (!object) ValueError("object expected for member %s.%s", member);
         auto* role = dynamic_cast<TKernRoleRTInfo*>(member->GetKernMemberRTInfo());
         TKernClassRTInfo* target = role ? role->GetClassOfOtherEnd() : nullptr;

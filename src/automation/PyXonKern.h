@@ -34,6 +34,10 @@ TObject* PythonToObject(PyObject* value);
 pybind11::object DateTimeToPython(double value);
 bool PythonToDateTime(PyObject* value, double& result);
 
+// The adapted object of a wrapper; nil for None and for any other value
+// (no error).
+TObject* WrappedObject(PyObject* value);
+
 // The class name and the member name as the model spells them.
 std::string ModelClassName(const TObject* object);
 std::string ModelMemberName(const TKernMember* member);
