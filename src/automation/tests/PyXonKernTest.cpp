@@ -238,8 +238,9 @@ TEST_F(PyListWrapper, AListOfAnObjectNeedsTheWriteRightOfItsMember) {
     Refuse(0, "");
     Exec("p.projektAktivitaeten.append(a)");
     EXPECT_EQ(Eval("p.projektAktivitaeten.eval('self->size')").cast<int>(), 1);
-    EXPECT_TRUE(Eval("isinstance(p.projektAktivitaeten.eval('self'), list)").cast<bool>() ||
-                TypeNameOf(Eval("p.projektAktivitaeten.eval('self')")) == "xonkern.KernListAdapter");
+    // A list of an object is wrapped; a list the expression built is copied.
+    EXPECT_TRUE(Eval("p.eval('self.projektAktivitaeten') is p.projektAktivitaeten").cast<bool>());
+    EXPECT_TRUE(Eval("p.eval('self.projektAktivitaeten->select(x | x = x)') == [a]").cast<bool>());
 }
 
 // ------------------------------------------------------------ tags and keys
