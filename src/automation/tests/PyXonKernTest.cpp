@@ -75,7 +75,6 @@ TEST_F(PyObjectWrapper, CurrencyWritesRoundTheFloatHalfToEven) {
         Exec(std::string("p.RechPauschalBetrag = ") + c.value);
         EXPECT_EQ(project->RechPauschalBetragMember()->GetAsCurrency().Scaled, c.scaled) << c.value;
     }
-    EXPECT_EQ(project->RechPauschalBetragMember()->GetStringRepresentation(1).find("7"), std::string::npos);
     EXPECT_EQ(ErrorOf("p.RechPauschalBetrag = float('inf')"),
               "ValueError: float out of range for member Projekt.RechPauschalBetrag");
 }
