@@ -4,10 +4,11 @@
 //   Python objects (the goal: at most 5 times as long);
 // - finding the live wrapper of an object (TPyAdapterFactory::GetAdapter)
 //   with 1,000 to 100,000 live wrappers (the goal: flat).
-// The wrapper reads its attribute as the object wrapper does: the main-thread
-// check, the member by name, the read check, the value text; a second loop
-// leaves the read check out, to tell the wrapper's own share from the
-// rights'.
+// The object wrapper of the program (xonkern) is measured first; a stand-in
+// wrapper then reads the attribute the same way in three depths (the
+// main-thread check, the member by name, the read check and the value text;
+// the same without the read check; a constant text: the frame alone), to
+// tell the shares apart.
 //
 //   kalmor_bench_python [--runs=5] [--max=100000]
 #include <pybind11/eval.h>
@@ -97,7 +98,11 @@ int main(int argc, char** argv) {
     dmPythonU::PythonEngine();
     py::module_ module = py::reinterpret_steal<py::module_>(PyModule_New("kalmorbench"));
     TPyAdapterFactory& factory = PyAdapterFactory();
-    RegisterAdapterType<TBenchAdapter>(module, TKernObject::StaticClass(), "BenchAdapter", factory);
+    // The program's types serve the objects at first; the stand-in comes later.
+    const TPyAdapterFactory::TRegistrations program = factory.Registrations();
+    PyTypeObject* benchType =
+        RegisterAdapterType<TBenchAdapter>(module, TScriptEintrag::StaticClass(), "BenchAdapter", factory);
+    factory.SetRegistrations(program);
 
     std::vector<TKernObject*> objects;
     objects.reserve(static_cast<size_t>(max));
@@ -141,6 +146,16 @@ int main(int argc, char** argv) {
     py::list wrappers;
     for (const py::object& wrapper : alive) wrappers.append(wrapper);
     scope["items"] = wrappers;
+    const double real = LoopSeconds(scope, runs);
+    // The stand-in: new wrappers of its type for the same objects.
+    scope["items"] = py::none();
+    wrappers = py::list();
+    const size_t liveCount = alive.size();
+    alive.clear();
+    factory.RegisterClassType(TScriptEintrag::StaticClass(), benchType);
+    for (size_t i = 0; i < liveCount; ++i) wrappers.append(factory.GetAdapter(objects[i]));
+    scope["items"] = wrappers;
+    depth = 2;
     const double wrapped = LoopSeconds(scope, runs);
     depth = 1;
     const double unchecked = LoopSeconds(scope, runs);
@@ -155,9 +170,11 @@ items = [Plain("Skript %d" % i) for i in range(len(items))]
 )",
              scope, scope);
     const double plain = LoopSeconds(scope, runs);
-    const double count = static_cast<double>(alive.size());
-    std::printf("reading one attribute of %zu objects in a Python loop (median of %d runs)\n", alive.size(), runs);
-    std::printf("  through wrappers  %8.1f ns per object\n", wrapped / count * 1e9);
+    const double count = static_cast<double>(liveCount);
+    std::printf("reading one attribute of %zu objects in a Python loop (median of %d runs)\n", liveCount, runs);
+    std::printf("  object wrapper    %8.1f ns per object (ratio %.2f, goal: at most 5)\n", real / count * 1e9,
+                real / plain);
+    std::printf("  stand-in wrapper  %8.1f ns per object\n", wrapped / count * 1e9);
     std::printf("  without the read check %8.1f ns per object\n", unchecked / count * 1e9);
     std::printf("  the frame only    %8.1f ns per object\n", frame / count * 1e9);
     std::printf("  plain objects     %8.1f ns per object\n", plain / count * 1e9);

@@ -276,6 +276,15 @@ py::object TPyAdapterFactory::CreateAdapter(TObject* element, bool owns) {
     assert(element);
     PyTypeObject* type = FindType(element->ClassType());
     if (!type) throw Exception(Format("no adapter registered for class %s", {element->ClassName()}));
+    py::object holder = CreateEmptyAdapter(type);
+    auto* adapter = static_cast<TPyAdapterBase*>(reinterpret_cast<TPyProgramObject*>(holder.ptr())->body);
+    adapter->SetAdaptedObject(element);
+    adapter->owns_ = owns;
+    if (cacheWrappers_) adapters_.Add(adapter);
+    return holder;
+}
+
+py::object TPyAdapterFactory::CreateEmptyAdapter(PyTypeObject* type) {
     const TAdapterTypeInfo* info = InfoOf(type);
     if (!info) throw EPyValueError("adapter is no program object");
     PyObject* self = type->tp_alloc(type, 0);
@@ -286,10 +295,7 @@ py::object TPyAdapterFactory::CreateAdapter(TObject* element, bool owns) {
     TPyAdapterBase* adapter = body.get();
     reinterpret_cast<TPyProgramObject*>(self)->body = body.release();
     adapter->self_ = self;
-    adapter->SetAdaptedObject(element);
-    adapter->owns_ = owns;
     adapter->factory_ = this;
-    if (cacheWrappers_) adapters_.Add(adapter);
     return holder;
 }
 
@@ -310,6 +316,18 @@ void TPyAdapterFactory::RegisterClassType(TClass cls, PyTypeObject* type) {
     }
     classes_.push_back(cls);
     types_.push_back(type);
+}
+
+TPyAdapterFactory::TRegistrations TPyAdapterFactory::Registrations() const {
+    TRegistrations result;
+    for (size_t i = 0; i < classes_.size(); ++i) result.emplace_back(classes_[i], types_[i]);
+    return result;
+}
+
+void TPyAdapterFactory::SetRegistrations(const TRegistrations& registrations) {
+    classes_.clear();
+    types_.clear();
+    for (const auto& [cls, type] : registrations) RegisterClassType(cls, type);
 }
 
 TObject* TPyAdapterFactory::GetAdaptedObject(PyObject* value) const {
@@ -348,6 +366,7 @@ PyTypeObject* RegisterAdapterTypeWith(py::module_& module, TClass wrappedClass, 
     if (setup.setAttr) slots.push_back({Py_tp_setattro, reinterpret_cast<void*>(&TPyAdapterSlots::SetAttr)});
     if (setup.repr) slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&TPyAdapterSlots::Repr)});
     if (setup.str) slots.push_back({Py_tp_str, reinterpret_cast<void*>(&TPyAdapterSlots::Repr)});
+    for (const PyType_Slot& slot : setup.slots) slots.push_back(slot);
     slots.push_back({Py_tp_methods, info->methods.data()});
     if (!info->doc.empty()) slots.push_back({Py_tp_doc, const_cast<char*>(info->doc.c_str())});
     slots.push_back({0, nullptr});
@@ -356,7 +375,7 @@ PyTypeObject* RegisterAdapterTypeWith(py::module_& module, TClass wrappedClass, 
     spec.name = info->qualifiedName.c_str();
     spec.basicsize = static_cast<int>(sizeof(TPyProgramObject));
     spec.itemsize = 0;
-    spec.flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    spec.flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | (setup.baseType ? Py_TPFLAGS_BASETYPE : 0);
     spec.slots = slots.data();
     PyObject* created = PyType_FromSpec(&spec);
     if (!created) throw py::error_already_set();

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Exception.h"
@@ -134,6 +135,10 @@ struct TPyTypeSetup {
     bool setAttr = true;
     bool repr = true;
     bool str = true;
+    // Whether Python classes may derive from the type.
+    bool baseType = false;
+    // Further slots of the type (the sequence protocol of a list wrapper).
+    std::vector<PyType_Slot> slots;
 };
 
 class TPyAdapter : public TPyAdapterBase {
@@ -196,6 +201,13 @@ public:
     // The type of the nearest registered class on the way to the root.
     PyTypeObject* FindType(TClass cls) const;
     void RegisterClassType(TClass cls, PyTypeObject* type);
+    // The classes served and their types, in registration order; setting
+    // them replaces every registration (tests that bring types of their own).
+    using TRegistrations = std::vector<std::pair<TClass, PyTypeObject*>>;
+    TRegistrations Registrations() const;
+    void SetRegistrations(const TRegistrations& registrations);
+    // A new wrapper of the type without an adapted object (not in the list).
+    pybind11::object CreateEmptyAdapter(PyTypeObject* type);
     // nil for None; ValueError for a value that is no wrapper.
     TObject* GetAdaptedObject(PyObject* value) const;
     void RemoveAdapter(TPyAdapterBase* adapter);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "automation/PyAdapter.h"
+#include "automation/PyBusinessAdapters.h"
 #include "automation/ScriptLanguage.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
@@ -111,6 +112,7 @@ void MakeModules() {
         if (moduleName == "xonkern") {
             py::module_ xonkern = ModuleFor("xonkern");
             PyAdapter::AddErrorClasses(xonkern);
+            RegisterXonKernTypes(xonkern, PyAdapterFactory());
         }
         if (moduleName == "xonkern" || moduleName == "xonapp" || HasInits(moduleName)) RunInits(moduleName);
     }
@@ -499,6 +501,7 @@ void TdmPython::Setup() {
     engine_->ExecString(kInitCommon);
     engine_->ExecString(restricted_ ? kInitRestricted : kInitNormal);
     // 12. xontypes.
+    TPyXonTypesHelper::Instance();
     if (!FindModule("xontypes") && HasInits("xontypes")) RunInits("xontypes");
 }
 

@@ -73,18 +73,40 @@ int TTestAdapter::SetAttrEx(std::string_view name, PyObject* value, bool& handle
     return 0;
 }
 
+namespace {
+struct TTypeSets {
+    bool made = false;
+    TPyAdapterFactory::TRegistrations program;
+    TPyAdapterFactory::TRegistrations test;
+};
+TTypeSets& TypeSets() {
+    static TTypeSets sets;
+    return sets;
+}
+}  // namespace
+
 void EnsureTestAdapterTypes() {
-    static bool registered = false;
-    if (registered) return;
-    dmPythonU::PythonEngine();
-    py::module_ module = py::reinterpret_steal<py::module_>(PyModule_New("kalmortest"));
-    py::module_::import("sys").attr("modules")["kalmortest"] = module;
+    TTypeSets& sets = TypeSets();
     TPyAdapterFactory& factory = PyAdapterFactory();
-    RegisterAdapterType<TTestAdapter>(module, TKernObject::StaticClass(), "TestObjectAdapter", factory);
-    RegisterAdapterType<TTestAdapter>(module, TProjekt::StaticClass(), "TestProjektAdapter", factory);
-    RegisterAdapterType<TTestAdapter>(module, TProbe::StaticClass(), "TestProbeAdapter", factory);
-    RegisterAdapterType<TTestAdapter>(module, TKernObjectList::StaticClass(), "TestListAdapter", factory);
-    registered = true;
+    if (!sets.made) {
+        dmPythonU::PythonEngine();
+        sets.program = factory.Registrations();
+        factory.SetRegistrations({});
+        py::module_ module = py::reinterpret_steal<py::module_>(PyModule_New("kalmortest"));
+        py::module_::import("sys").attr("modules")["kalmortest"] = module;
+        RegisterAdapterType<TTestAdapter>(module, TKernObject::StaticClass(), "TestObjectAdapter", factory);
+        RegisterAdapterType<TTestAdapter>(module, TProjekt::StaticClass(), "TestProjektAdapter", factory);
+        RegisterAdapterType<TTestAdapter>(module, TProbe::StaticClass(), "TestProbeAdapter", factory);
+        RegisterAdapterType<TTestAdapter>(module, TKernObjectList::StaticClass(), "TestListAdapter", factory);
+        sets.test = factory.Registrations();
+        sets.made = true;
+    }
+    factory.SetRegistrations(sets.test);
+}
+
+void UseProgramAdapterTypes() {
+    EnsureTestAdapterTypes();
+    PyAdapterFactory().SetRegistrations(TypeSets().program);
 }
 
 void PythonSpace::SetUp() {

@@ -43,7 +43,10 @@ public:
 // Registers the test types once per process (in the module kalmortest):
 // "TestObjectAdapter" for TKernObject, "TestProjektAdapter" for TProjekt,
 // "TestProbeAdapter" for TProbe, "TestListAdapter" for TKernObjectList.
+// Every call serves the classes with the test types only.
 void EnsureTestAdapterTypes();
+// Serves the classes with the program's types (the module xonkern) instead.
+void UseProgramAdapterTypes();
 
 // The current object of the GUI helper.
 class TCurrentObjectGui : public TDummyGuiHelper {
