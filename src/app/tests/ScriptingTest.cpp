@@ -264,7 +264,23 @@ TEST_F(EventScripts, ExtendedRightsCloseWhatTheScriptLeftOpen) {
     EXPECT_EQ(MessageOf<Exception>([] { ExecuteScript("#outer", nullptr, nullptr, "", "", true); }), "boom");
     EXPECT_EQ(glbProjekt::SystemContextCount(), 0);
     EXPECT_EQ(glbProjekt::ScriptRunCount(), 0);
+    // A script that leaves more contexts than it entered does not drive the
+    // counters below where they were.
+    SetScriptRunner([](const std::string&, const std::string&, TObject*, TObject*, const std::string&,
+                       const std::string&) {
+        --glbProjekt::SystemContextCount();
+        --glbProjekt::EventsDisabledCount();
+        return true;
+    });
+    ExecuteScript("#leave", nullptr, nullptr, "", "", true);
+    EXPECT_EQ(glbProjekt::SystemContextCount(), 0);
+    EXPECT_EQ(glbProjekt::EventsDisabledCount(), 0);
     // Without extended rights nothing is reset.
+    SetScriptRunner([](const std::string&, const std::string&, TObject*, TObject*, const std::string&,
+                       const std::string&) {
+        ++glbProjekt::SystemContextCount();
+        return true;
+    });
     ExecuteScript("#plain", nullptr, nullptr, "", "", false);
     EXPECT_EQ(glbProjekt::SystemContextCount(), 1);
 }
