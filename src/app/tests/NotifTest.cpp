@@ -167,6 +167,7 @@ TEST_F(NotifClient, AReplyIsProcessedDeletedCreatedModifiedAndBadLinesAreSkipped
     const std::string goneId = Id(gone);
     // Another client deleted the row and changed the other one.
     fbtest::Exec(*check_, {"DELETE FROM Adresse WHERE KERN_ID = " + goneId,
+                           "DELETE FROM BusinessClassesRoot WHERE KERN_ID = " + goneId,
                            "UPDATE Adresse SET Ort = 'Thun' WHERE KERN_ID = " + Id(changed)});
     InitNotif(space_->System(), loop_);
     const std::string ort = std::to_string(changed->OrtMember()->GetKernMemberRTInfo()->GetMemberIndex());
@@ -175,6 +176,7 @@ TEST_F(NotifClient, AReplyIsProcessedDeletedCreatedModifiedAndBadLinesAreSkipped
     EXPECT_EQ(relay_.Polls(), 1);
     EXPECT_EQ(changed->OrtMember()->GetAsString(), "Thun");
     EXPECT_EQ(logged, (std::vector<std::string>{"WARN notif:could not process message, invalid id: x"}));
+    EXPECT_EQ(KernPersistenceStateName(gone->GetPersistenceState()), std::string("bpsDeletedOld"));
     // Deleted here only: the next save writes no delete and posts nothing.
     const auto dirty = space_->System()->GetDirtyObjects();
     EXPECT_EQ(std::find(dirty.begin(), dirty.end(), static_cast<TKernObject*>(gone)), dirty.end());
@@ -273,4 +275,35 @@ TEST_F(NotifClient, ChangesSavedWhileInactiveArePostedWithTheNextActiveSave) {
     EXPECT_EQ(transport->posts[0], "C," + Id(first) + "," + ClassIndex(first) + "\r\nC," + Id(second) + "," +
                                        ClassIndex(second) + "\r\n");
     GetUpdateDbTracker().RemoveListener(listener);
+}
+
+TEST(NotifSettings, ValuesThatAreNoNumbersGiveTheDefaultsAndTheClientIdIsInRange) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kalmor-notif-settings-" + std::to_string(::getpid()) + ".ini"))
+            .string();
+    struct Case {
+        std::string section;
+        std::string host;
+        int32_t port, interval;
+    };
+    const std::vector<Case> cases = {
+        {"", "", 8091, 30000},
+        {"[Notif]\nHost= relay \nPort=abc\nPollInterval=x\n", "relay", 8091, 30000},
+        {"[Notif]\nHost=relay\nPort=9000\nPollInterval=0\n", "relay", 9000, 0},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file) << c.section;
+        SetIniFileName(file);
+        const TNotifSettings settings = ReadNotifSettings();
+        EXPECT_EQ(settings.host, c.host) << c.section;
+        EXPECT_EQ(settings.port, c.port) << c.section;
+        EXPECT_EQ(settings.pollInterval, c.interval) << c.section;
+    }
+    SetIniFileName("");
+    std::filesystem::remove(file);
+    for (int i = 0; i < 100; ++i) {
+        const int32_t id = DrawNotifClientId();
+        EXPECT_GE(id, 0);
+        EXPECT_LE(id, 2147483646);
+    }
 }
