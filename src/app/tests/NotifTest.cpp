@@ -16,6 +16,7 @@
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/FailingSave.h"
+#include "app/tests/RecordingGui.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
@@ -76,15 +77,6 @@ private:
     int port_ = 0;
 };
 
-class BoxGui : public TDummyGuiHelper {
-    KERN_CLASS(BoxGui, TDummyGuiHelper)
-public:
-    int MsgBox(const std::string& text, const std::string& caption, int flags) override {
-        shown.push_back(caption + "|" + text + "|" + std::to_string(flags));
-        return 1;
-    }
-    std::vector<std::string> shown;
-};
 
 class NotifClient : public StoredBusinessTest {
 protected:
@@ -188,7 +180,7 @@ TEST_F(NotifClient, AReplyIsProcessedDeletedCreatedModifiedAndBadLinesAreSkipped
 TEST_F(NotifClient, FiveFailuresWarnOnceAndPollingResumesAfterTwentyTicks) {
     InitNotif(space_->System(), loop_);
     WriteIni("127.0.0.1", relay_.Port());
-    InterfacePtr<BoxGui> gui(new BoxGui);
+    InterfacePtr<RecordingGui> gui(new RecordingGui);
     SetGuiHelper(gui);
     // A poller towards a port where nobody listens.
     FinalizeNotif();

@@ -8,6 +8,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
 #include "business/tests/LoggedInSpace.h"
+#include "app/tests/RecordingGui.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -27,15 +28,6 @@ struct ScriptRun {
     TObject* object;
 };
 
-class MessageGui : public TDummyGuiHelper {
-    KERN_CLASS(MessageGui, TDummyGuiHelper)
-public:
-    int MsgBox(const std::string& text, const std::string& caption, int flags) override {
-        shown.push_back(caption + "|" + text + "|" + std::to_string(flags));
-        return 1;
-    }
-    std::vector<std::string> shown;
-};
 
 class EventScripts : public LoggedInSpace {
 protected:
@@ -228,7 +220,7 @@ TEST_F(EventScripts, AnInteractiveFailureNamesScriptAndEventAndStopsTheRun) {
 
     // Outside the Classic client the message is shown and the run goes on.
     glbProjekt::ClientKind() = 2;
-    InterfacePtr<MessageGui> gui(new MessageGui);
+    InterfacePtr<RecordingGui> gui(new RecordingGui);
     SetGuiHelper(gui);
     runs.clear();
     EventScriptManager().FireEvent(2, address, "Plz");
