@@ -1,0 +1,17 @@
+#include "automation/EventScriptRunner.h"
+
+#include "app/Scripting.h"
+#include "automation/ScriptLanguage.h"
+#include "automation/dmPython.h"
+
+namespace kalmor {
+
+void InstallPythonScriptRunner() {
+    SetScriptRunner([](const std::string& scriptName, const std::string& text, TObject* object, TObject* form,
+                       const std::string& eventType, const std::string& memberName) {
+        RequirePythonScript(scriptName, text);
+        return dmPythonU::RunScript(text, object, form, eventType, memberName);
+    });
+}
+
+}  // namespace kalmor
