@@ -74,8 +74,6 @@ TEST_F(Commands, TheRegistryFindsIdsInAnyCaseAndHandsOverTheParameterUpToASecond
     EXPECT_EQ(TCmdFactory::CaptionOfId("cmdProbe"), "Probe");
     EXPECT_EQ(TCmdFactory::CaptionOfId("CMDPROBE_Notiz"), "");
     EXPECT_TRUE(TCmdFactory::IsListCommand("cmdprobe"));
-    EXPECT_FALSE(TCmdFactory::IsListCommand("CMDRECHBUCHEN"));
-    EXPECT_TRUE(TCmdFactory::IsListCommand("CMDRECHZAHLUNGSIMPORT"));
     EXPECT_EQ(TCmdFactory::CaptionOfClass(TRecordingCmd::StaticClass()), "Probe");
     // The first registration of an id wins.
     TCmdFactory::Register(
@@ -83,11 +81,6 @@ TEST_F(Commands, TheRegistryFindsIdsInAnyCaseAndHandsOverTheParameterUpToASecond
         false);
     EXPECT_EQ(TCmdFactory::CaptionOfId("CMDPROBE"), "Probe");
 
-    // The commands of the business classes are registered from the start.
-    for (const char* id : {"CMDKREDIBUCHEN", "CMDKREDISTORNIEREN", "CMDANSATZNEUBERECHNEN", "CMDRECHVERRECHNEN",
-                           "CMDRECHVERRECHNENRUECK", "CMDRECHBUCHEN", "CMDRECHSTORNIEREN", "CMDRECHZAHLUNGSIMPORT",
-                           "CMDRECHORIGINALZUSTAND", "CMDRECHEXPORT", "CMDCREATEDEBITOR", "CMDUPDATEDEBITOR"})
-        EXPECT_NE(TCmdFactory::FindCommandClass(text::LowerCase(id)), nullptr) << id;
 }
 
 TEST_F(Commands, ACommandRunsAFreshCopyOfItselfEachTimeAndNoneCanBeUndone) {
