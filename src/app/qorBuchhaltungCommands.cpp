@@ -1,5 +1,7 @@
 #include "app/qorBuchhaltungCommands.h"
 
+#include <algorithm>
+
 #include "app/qorRechnungCommands.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -230,7 +232,8 @@ std::vector<TProjektbearbeiter*> SaldoUebertragUsers(TKernElement* element) {
         for (int i = 0; i < list->Count(); ++i) {
             TKernObject* item = list->GetKernObject(i);
             if (auto* link = dynamic_cast<TBenutzerGruppenLink*>(item)) item = link->benutzerObject();
-            if (auto* user = dynamic_cast<TProjektbearbeiter*>(item)) users.push_back(user);
+            auto* user = dynamic_cast<TProjektbearbeiter*>(item);
+            if (user && std::find(users.begin(), users.end(), user) == users.end()) users.push_back(user);
         }
     };
     if (auto* user = dynamic_cast<TProjektbearbeiter*>(element))

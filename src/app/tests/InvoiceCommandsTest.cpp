@@ -4,6 +4,7 @@
 // answers the dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/qorRechnungCommands.h"
 #include "business/BusinessClasses.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
+#include "business/tests/FakeExtensions.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
@@ -277,6 +279,84 @@ TEST_F(InvoiceCommands, ThePayrollMonthAndTheBillingPeriodFollowTheCalendar) {
     EXPECT_TRUE(period.VonEnabled());
     period.AssignTo(billing);
     EXPECT_EQ(billing.BisDatum, -1);
+}
+
+TEST_F(InvoiceCommands, TheCarryOverRunsForEachUserOfAGroupAndReportsOnce) {
+    auto* group = space.New<TNormalGruppe>("NormalGruppe");
+    std::vector<TProjektbearbeiter*> members{user, space.New<TProjektbearbeiter>("Projektbearbeiter")};
+    for (TProjektbearbeiter* member : members) {
+        auto* link = space.New<TBenutzerGruppenLink>("BenutzerGruppenLink");
+        link->SetgruppenObject(group);
+        link->SetbenutzerObject(member);
+    }
+    // Each user once, however often the group names it.
+    std::vector<TProjektbearbeiter*> users = SaldoUebertragUsers(group);
+    std::sort(users.begin(), users.end());
+    std::sort(members.begin(), members.end());
+    ASSERT_EQ(users, members);
+    EXPECT_TRUE(SaldoUebertragUsers(phase).empty());
+    auto records = [&] {
+        std::vector<int> counts;
+        for (TProjektbearbeiter* member : members) counts.push_back(member->vorgabenMember()->Count());
+        return counts;
+    };
+    std::string text = "zwei Stunden";
+    Answer<TSaldoUebertrag>([&](TSaldoUebertrag* dialog) {
+        EXPECT_EQ(dialog->MitarbeiterText(), "2 Mitarbeiter");
+        dialog->UeberzeitAnlegen = dialog->UeberzeitWert = true;
+        dialog->UeberzeitText = text;
+        return kModalOk;
+    });
+    // An unreadable value stops the run before any user is changed.
+    EXPECT_EQ(MessageOf<EGuiError>([&] { ShowSaldoUebertrag(group); }), "Ungültiger Zeitwert: zwei Stunden");
+    EXPECT_EQ(records(), (std::vector<int>{0, 0}));
+    text = "120";
+    ASSERT_TRUE(ShowSaldoUebertrag(group));
+    EXPECT_EQ(records(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(gui->Messages, std::vector<std::string>{"Saldi übertragen erfolgreich abgeschlossen."});
+}
+
+TEST_F(InvoiceCommands, CommandsOnTheWrongStateOrClassDoNothing) {
+    RegisterBuchhaltungCommands();
+    RegisterProjektCommands();
+    RegisterRechnungCommands();
+    EXPECT_TRUE(TCmdFactory::IsListCommand("CMDINTLEISTVERRECHNEN"));
+    EXPECT_TRUE(TCmdFactory::IsListCommand("CMDRECHZAHLUNGSIMPORT"));
+    EXPECT_EQ(TCmdFactory::CaptionOfId("CMDPROJEKTBUCHHALTUNG"), "Buchhaltung");
+    EXPECT_EQ(TCmdFactory::CreateCommand("CMDPROJEKTBUCHHALTUNG"), nullptr);
+    auto run = [](const char* id, TKernObject* object) {
+        TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand(id), {object});
+    };
+    // A creditor invoice that is not posted cannot be cancelled; a posted
+    // one is not posted again (no creditor extension is installed: either
+    // call would fail).
+    auto* kreditor = space.New<TKreditor>("Kreditor");
+    run("CMDKREDISTORNIEREN", kreditor);
+    kreditor->gebuchtMember()->SetAsBoolean(true);
+    run("CMDKREDIBUCHEN", kreditor);
+    EXPECT_TRUE(kreditor->gebuchtMember()->GetAsBoolean());
+    // Internal billing leaves a productive project's entries open.
+    auto* type = space.New<TProjektTyp>("ProjektTyp");
+    type->ProduktivMember()->SetAsBoolean(true);
+    projekt->SettypObject(type);
+    TOffeneLeistung* s = Service(60, "100", EncodeDate(2026, 3, 2));
+    TCmdIntLeistVerrechnen billing;
+    billing.SetElement(projekt);
+    billing.Execute();
+    EXPECT_EQ(phase->offeneLeistungenMember()->Count(), 1);
+    EXPECT_EQ(s->RechnungObject(), nullptr);
+    // The debtor of an address, of a project its customer; nothing for a user.
+    auto debi = InstallDebi();
+    auto* firma = space.New<TFirma>("Firma");
+    auto* kunde = space.New<TFirma>("Firma");
+    projekt->SetKundeObject(kunde);
+    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("CMDUPDATEDEBITOR"), {firma, projekt, user});
+    EXPECT_EQ(debi->UpdatedDebtors, (std::vector<TAdresseintrag*>{firma, kunde}));
+    // An unbilled invoice is refused posting with the reason.
+    TRechnung* r = Invoice();
+    EXPECT_NE(MessageOf<Exception>([&] { run("CMDRECHBUCHEN", r); })
+                  .find("Die Rechnung kann nicht gebucht werden, da sie noch nicht verrechnet ist."),
+              std::string::npos);
 }
 
 }  // namespace

@@ -131,21 +131,6 @@ TEST_F(Commands, OnASelectionEveryObjectIsTriedAndTheLastFailureIsReported) {
     EXPECT_EQ(MessageOf<Exception>([&] { TCmdFactory::ExecuteOnEach(cmd, {b}); }), "<Die Ausf>second");
 }
 
-TEST_F(Commands, TheDebtorCommandsUpdateTheDebtorOfAnAddressOrOfAProjectsCustomer) {
-    auto debi = InstallDebi();
-    auto* firma = space_->New<TFirma>("Firma");
-    auto* other = space_->New<TFirma>("Firma");
-    auto* projekt = space_->New<TProjekt>("Projekt");
-    projekt->SetKundeObject(other);
-    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("CMDUPDATEDEBITOR"), {firma, projekt, user_});
-    EXPECT_EQ(debi->UpdatedDebtors, (std::vector<TAdresseintrag*>{firma, other}));
-
-    auto order = InstallAuftrag();
-    auto* invoice = space_->New<TRechnung>("Rechnung");
-    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("cmdRechExport"), {firma, invoice});
-    EXPECT_EQ(order->Exported, (std::vector<TRechnung*>{invoice}));
-}
-
 TEST_F(Commands, AProjectOffersTheDebtorCommandsWithTheExtensionAndInternalBillingToAdministrators) {
     auto* projekt = space_->New<TProjekt>("Projekt");
     EXPECT_EQ(Own(projekt, 0), (Ids{"CMDOPENDOKPFAD"}));
