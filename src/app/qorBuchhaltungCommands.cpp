@@ -22,35 +22,18 @@ namespace {
 
 bool Flag(TBABoolean* member) { return !member->IsNull() && member->GetAsBoolean(); }
 
-template <class T>
-class TCmdOn : public TQorCommand {
-public:
-    TKernObject* DoIt() override {
-        if (auto* t = dynamic_cast<T*>(GetElement())) Run(t);
-        return nullptr;
-    }
-
-protected:
-    virtual void Run(T* object) = 0;
-};
-
-class TCmdKrediBuchen : public TCmdOn<TKreditor> {
+class TCmdKrediBuchen : public TCmdOnElement<TKreditor> {
     KERN_COMMAND(TCmdKrediBuchen, TQorCommand)
     void Run(TKreditor* invoice) override {
         if (!Flag(invoice->gebuchtMember())) invoice->Buchen();
     }
 };
-class TCmdKrediStornieren : public TCmdOn<TKreditor> {
+class TCmdKrediStornieren : public TCmdOnElement<TKreditor> {
     KERN_COMMAND(TCmdKrediStornieren, TQorCommand)
     void Run(TKreditor* invoice) override {
         if (Flag(invoice->gebuchtMember())) invoice->Stornieren();
     }
 };
-class TCmdAnsatzNeuBerechnen : public TCmdOn<TLeistung> {
-    KERN_COMMAND(TCmdAnsatzNeuBerechnen, TQorCommand)
-    void Run(TLeistung* service) override { service->UpdateSatz(); }
-};
-
 // The debtor of an address (of a project: its customer), created or updated
 // by the debtor extension.
 class TCmdUpdateDebitor : public TQorCommand {
@@ -86,24 +69,6 @@ void TCmdLohnPlugin::AssignTo(TCmdLohnPlugin& target) const {
     target.PeriodeBis = PeriodeBis;
 }
 
-void TCmdIntLeistVerrechnen::AssignTo(TCmdIntLeistVerrechnen& target) const {
-    target.Rueckgaengig = Rueckgaengig;
-    target.VonDatum = VonDatum;
-    target.BisDatum = BisDatum;
-}
-
-TKernObject* TCmdIntLeistVerrechnen::DoIt() {
-    auto* projekt = dynamic_cast<TProjekt*>(GetElement());
-    TProjektTyp* type = projekt ? projekt->typObject() : nullptr;
-    if (!type || Flag(type->ProduktivMember())) return nullptr;
-    const bool von = VonDatum != -1, bis = BisDatum != -1;
-    if (Rueckgaengig)
-        projekt->EintraegeMakeOffen(von ? VonDatum : 0, bis ? BisDatum : 0, von, bis);
-    else
-        projekt->EintraegeMakeVerrechnet(von ? VonDatum : 0, bis ? BisDatum : 0, von, bis);
-    return nullptr;
-}
-
 void RegisterBuchhaltungCommands() {
     if (TCmdFactory::FindCommandClass("CMDLOHNEXPORT") == TCmdLohnExport::StaticClass()) return;
     TCmdFactory::Register<TCmdLohnExport>("CMDLOHNEXPORT", "Lohn Export", false);
@@ -114,13 +79,6 @@ void RegisterBuchhaltungCommands() {
     TCmdFactory::Register<TCmdKrediBuchen>("CMDKREDIBUCHEN", "&Buchen", false);
     TCmdFactory::Register<TCmdKrediStornieren>("CMDKREDISTORNIEREN", "&Stornieren", false);
     TCmdFactory::Register(nullptr, nullptr, "CMDPROJEKTBUCHHALTUNG", "Buchhaltung", false);
-}
-
-void RegisterProjektCommands() {
-    if (TCmdFactory::FindCommandClass("CMDANSATZNEUBERECHNEN") == TCmdAnsatzNeuBerechnen::StaticClass()) return;
-    TCmdFactory::Register<TCmdAnsatzNeuBerechnen>("CMDANSATZNEUBERECHNEN", "Stundenansatz neu berechnen", false);
-    TCmdFactory::Register<TCmdIntLeistVerrechnen>("CMDINTLEISTVERRECHNEN",
-                                                  "Interne Leistungen, Spesen und Auslagen verrechnen", true);
 }
 
 // --- payroll ------------------------------------------------------------------
@@ -151,46 +109,6 @@ bool AskLohnExport(TCmdLohnPlugin& command) {
     command.EintraegeBis = bis;
     command.PeriodeVon = first;
     command.PeriodeBis = IncMonth(first, 1);
-    return true;
-}
-
-// --- internal billing ------------------------------------------------------------
-
-TIntLeistVerrechnenPeriode::TIntLeistVerrechnenPeriode() {
-    BisDatum = Today();
-    FromMonths();
-}
-
-void TIntLeistVerrechnenPeriode::FromMonths() { VonDatum = IncMonth(BisDatum, -Monate); }
-
-void TIntLeistVerrechnenPeriode::SetPeriode(TPeriode value) {
-    Periode = value;
-    if (value == TPeriode::LetzteMonate) FromMonths();
-}
-void TIntLeistVerrechnenPeriode::SetMonate(int value) {
-    Monate = value < 0 ? 0 : value;
-    FromMonths();
-}
-void TIntLeistVerrechnenPeriode::SetBisDatum(TDateTime value) {
-    BisDatum = value;
-    FromMonths();
-}
-void TIntLeistVerrechnenPeriode::SetRueckgaengig(bool value) {
-    Rueckgaengig = value;
-    SetPeriode(value ? TPeriode::NurVon : TPeriode::NurBis);
-}
-
-void TIntLeistVerrechnenPeriode::AssignTo(TCmdIntLeistVerrechnen& command) const {
-    command.Rueckgaengig = Rueckgaengig;
-    command.VonDatum = Periode == TPeriode::NurBis ? -1 : DateOf(VonDatum);
-    command.BisDatum = Periode == TPeriode::NurVon ? -1 : DateOf(BisDatum);
-}
-
-bool ShowIntLeistVerrechnen(TCmdIntLeistVerrechnen& command) {
-    auto* dialog = new TIntLeistVerrechnenPeriode;
-    InterfacePtr<IInterface> held(static_cast<IInterface*>(dialog));
-    if (ShowDialogData("frmIntLeistVerrechnen", dialog) != kModalOk) return false;
-    dialog->AssignTo(command);
     return true;
 }
 

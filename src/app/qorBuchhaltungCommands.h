@@ -1,6 +1,7 @@
 #pragma once
-// The accounting and project commands and their three dialogs (as data the
-// GUI helper shows, see app/qorRechnungCommands.h).
+// The accounting commands, the payroll export parameters and the balance
+// carry-over (dialogs as data
+// the GUI helper shows, see app/qorRechnungCommands.h).
 //
 // RegisterBuchhaltungCommands registers, in this order and none as a list
 // command: "CMDLOHNEXPORT" (TCmdLohnExport), "CMDLOHNKSTEXPORT"
@@ -9,9 +10,7 @@
 // customer, created or updated by the debtor extension); "CMDKREDIBUCHEN"
 // (TKreditor.Buchen of an unposted creditor invoice), "CMDKREDISTORNIEREN"
 // (TKreditor.Stornieren of a posted one); "CMDPROJEKTBUCHHALTUNG", a caption
-// only. RegisterProjektCommands registers "CMDANSATZNEUBERECHNEN"
-// (TLeistung.UpdateSatz) and "CMDINTLEISTVERRECHNEN" (internal billing, a
-// list command). A command whose element is of another class does nothing.
+// only. A command whose element is of another class does nothing.
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@ class TKernObject;
 class TProjektbearbeiter;
 
 void RegisterBuchhaltungCommands();
-void RegisterProjektCommands();
 
 // The base of the payroll export commands: the four dates of a run.
 class TCmdLohnPlugin : public TQorCommand {
@@ -46,18 +44,6 @@ class TCmdPrepareLohnExport : public TCmdLohnPlugin {
     KERN_COMMAND(TCmdPrepareLohnExport, TCmdLohnPlugin)
 };
 
-// Internal billing of a project that is not productive: its entries billed,
-// or with Rueckgaengig made open again, within the given dates.
-class TCmdIntLeistVerrechnen : public TQorCommand {
-    KERN_COMMAND(TCmdIntLeistVerrechnen, TQorCommand)
-public:
-    TKernObject* DoIt() override;
-    void AssignTo(TCmdIntLeistVerrechnen& target) const;
-    bool Rueckgaengig = false;
-    TDateTime VonDatum = -1;  // -1: not given
-    TDateTime BisDatum = -1;
-};
-
 // --- payroll export parameters ("frmPopUpLohnExport") ----------------------
 class TLohnExportParameter : public TKernRefCountedObject {
     KERN_CLASS(TLohnExportParameter, TKernRefCountedObject)
@@ -71,35 +57,6 @@ void PresetLohnExport(TCmdLohnPlugin& command);
 // the command. False when cancelled or month or year cannot be read (the
 // command then keeps its dates); an invalid entry date raises.
 bool AskLohnExport(TCmdLohnPlugin& command);
-
-// --- internal billing period ("frmIntLeistVerrechnen") ---------------------
-class TIntLeistVerrechnenPeriode : public TKernRefCountedObject {
-    KERN_CLASS(TIntLeistVerrechnenPeriode, TKernRefCountedObject)
-public:
-    enum class TPeriode { NurBis, NurVon, LetzteMonate };
-    TIntLeistVerrechnenPeriode();  // to today, from 6 months earlier
-
-    void SetPeriode(TPeriode value);
-    void SetMonate(int value);  // below 0 counts as 0
-    void SetBisDatum(TDateTime value);
-    void SetRueckgaengig(bool value);
-    void SetVonDatum(TDateTime value) { VonDatum = value; }
-    bool VonEnabled() const { return Periode == TPeriode::NurVon; }
-    bool BisEnabled() const { return Periode == TPeriode::NurBis; }
-    bool MonateEnabled() const { return Periode == TPeriode::LetzteMonate; }
-    // The command's dates: without time of day, -1 where not given.
-    void AssignTo(TCmdIntLeistVerrechnen& command) const;
-
-    TDateTime VonDatum = 0, BisDatum = 0;
-    TPeriode Periode = TPeriode::NurBis;
-    int Monate = 6;
-    bool Rueckgaengig = false;
-
-private:
-    void FromMonths();
-};
-// Shows the period; after OK fills the command. False when cancelled.
-bool ShowIntLeistVerrechnen(TCmdIntLeistVerrechnen& command);
 
 // --- balance carry-over ("dlgSaldoUebertrag") ------------------------------
 class TSaldoUebertrag : public TKernRefCountedObject {

@@ -59,20 +59,8 @@ void ShowMessage(const std::string& text) { GetGuiHelper()->MsgBox(Translate(tex
 
 // --- the commands ------------------------------------------------------------
 
-template <class T>
-class TCmdOn : public TQorCommand {
-public:
-    TKernObject* DoIt() override {
-        if (auto* t = dynamic_cast<T*>(GetElement())) Run(t);
-        return nullptr;
-    }
-
-protected:
-    virtual void Run(T* object) = 0;
-};
-
 #define KALMOR_INVOICE_COMMAND(Name, Body)                  \
-    class Name : public TCmdOn<TRechnung> {                 \
+    class Name : public TCmdOnElement<TRechnung> {                 \
         KERN_COMMAND(Name, TQorCommand)                     \
         void Run(TRechnung* invoice) override { Body; }     \
     };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/Interface.h"
+#include "business/common/CmdFactory.h"
 #include "base/Variant.h"
 #include "kerncore/KernInterfaced.h"
 
@@ -29,6 +30,20 @@ class TProjektPhase;
 class TRechnung;
 
 void RegisterRechnungCommands();
+
+// A command that runs on its element when that is of class T and does
+// nothing on any other.
+template <class T>
+class TCmdOnElement : public TQorCommand {
+public:
+    TKernObject* DoIt() override {
+        if (auto* t = dynamic_cast<T*>(GetElement())) Run(t);
+        return nullptr;
+    }
+
+protected:
+    virtual void Run(T* object) = 0;
+};
 
 // The modal results the dialogs answer.
 inline constexpr int kModalOk = 1;

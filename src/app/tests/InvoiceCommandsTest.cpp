@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/qorBuchhaltungCommands.h"
+#include "app/qorProjektCommands.h"
 #include "app/qorRechnungCommands.h"
 #include "business/BusinessClasses.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
@@ -224,6 +225,10 @@ TEST_F(InvoiceCommands, ThePhaseDialogOffersWhatTheInvoiceMayBillAndKeepsAMixedP
     TProjektPhase* flatDone = NewPhase(projekt, nullptr, "G");
     flatDone->PauschalMember()->SetAsBoolean(true);
     flatDone->AbgeschlossenMember()->SetAsBoolean(true);
+    TProjektPhase* flatElsewhere = NewPhase(projekt, nullptr, "H");  // billed by another invoice
+    flatElsewhere->PauschalMember()->SetAsBoolean(true);
+    flatElsewhere->AbgeschlossenMember()->SetAsBoolean(true);
+    flatElsewhere->SetRechnungObject(Invoice());
     Answer<TPhasenAuswahl>([&](TPhasenAuswahl* dialog) {
         std::map<TProjektPhase*, TCheckState> states;
         for (const auto& item : dialog->Items()) states[item.Phase] = item.State;
