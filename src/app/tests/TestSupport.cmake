@@ -1,7 +1,8 @@
 # The tests of the extension manager: the business fixture of an object
 # space, and the extension libraries they load (whole, without InitModule,
 # without CreateObject) in Extensions/ beside the test program.
-target_sources(kalmor_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/business/tests/BusinessSpace.cpp)
+target_sources(kalmor_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/business/tests/BusinessSpace.cpp
+  ${PROJECT_SOURCE_DIR}/src/business/tests/SystemSpace.cpp)
 foreach(_form whole old incompatible)
   add_library(kalmor_test_extension_${_form} MODULE tests/extensions/TestExtension.cpp)
   target_include_directories(kalmor_test_extension_${_form} PRIVATE ${PROJECT_BINARY_DIR}/include/kalmor_app)

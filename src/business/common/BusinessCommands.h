@@ -9,17 +9,9 @@
 
 namespace kalmor {
 
-// The commands of projects, services, invoices and creditor invoices with
-// their ids: "CMDKREDIBUCHEN", "CMDKREDISTORNIEREN" (TKreditor.Buchen,
-// .Stornieren), "CMDANSATZNEUBERECHNEN" (UpdateSatz of the service),
-// "CMDRECHVERRECHNEN" (MakeVerrechnet), "CMDRECHVERRECHNENRUECK" (MakeOffen),
-// "CMDRECHBUCHEN" (Buchen), "CMDRECHSTORNIEREN" (Stornieren),
-// "CMDRECHZAHLUNGSIMPORT" (ImportZahlungen, a list command),
-// "CMDRECHORIGINALZUSTAND" (ManipulateToOriginalState), "CMDRECHEXPORT" (the
-// order interface exports the invoice), "CMDCREATEDEBITOR" and
-// "CMDUPDATEDEBITOR" (the debtor extension creates or updates the debtor of
-// an address, of a project its customer). Each runs on its element when that
-// is of its class, and does nothing on any other.
+// The commands of the business classes that need no dialog. The commands of
+// projects, services, invoices, creditor invoices and debtors are those of the
+// application layer, which registers them with their dialogs.
 std::vector<TCmdRegistration> BusinessCommands();
 
 }  // namespace kalmor

@@ -74,8 +74,6 @@ TEST_F(Commands, TheRegistryFindsIdsInAnyCaseAndHandsOverTheParameterUpToASecond
     EXPECT_EQ(TCmdFactory::CaptionOfId("cmdProbe"), "Probe");
     EXPECT_EQ(TCmdFactory::CaptionOfId("CMDPROBE_Notiz"), "");
     EXPECT_TRUE(TCmdFactory::IsListCommand("cmdprobe"));
-    EXPECT_FALSE(TCmdFactory::IsListCommand("CMDRECHBUCHEN"));
-    EXPECT_TRUE(TCmdFactory::IsListCommand("CMDRECHZAHLUNGSIMPORT"));
     EXPECT_EQ(TCmdFactory::CaptionOfClass(TRecordingCmd::StaticClass()), "Probe");
     // The first registration of an id wins.
     TCmdFactory::Register(
@@ -83,11 +81,6 @@ TEST_F(Commands, TheRegistryFindsIdsInAnyCaseAndHandsOverTheParameterUpToASecond
         false);
     EXPECT_EQ(TCmdFactory::CaptionOfId("CMDPROBE"), "Probe");
 
-    // The commands of the business classes are registered from the start.
-    for (const char* id : {"CMDKREDIBUCHEN", "CMDKREDISTORNIEREN", "CMDANSATZNEUBERECHNEN", "CMDRECHVERRECHNEN",
-                           "CMDRECHVERRECHNENRUECK", "CMDRECHBUCHEN", "CMDRECHSTORNIEREN", "CMDRECHZAHLUNGSIMPORT",
-                           "CMDRECHORIGINALZUSTAND", "CMDRECHEXPORT", "CMDCREATEDEBITOR", "CMDUPDATEDEBITOR"})
-        EXPECT_NE(TCmdFactory::FindCommandClass(text::LowerCase(id)), nullptr) << id;
 }
 
 TEST_F(Commands, ACommandRunsAFreshCopyOfItselfEachTimeAndNoneCanBeUndone) {
@@ -136,21 +129,6 @@ TEST_F(Commands, OnASelectionEveryObjectIsTriedAndTheLastFailureIsReported) {
     // The framework's messages pass through its translation.
     SetCommandTranslateHook([](const std::string& text) { return "<" + text.substr(0, 8) + ">%s"; });
     EXPECT_EQ(MessageOf<Exception>([&] { TCmdFactory::ExecuteOnEach(cmd, {b}); }), "<Die Ausf>second");
-}
-
-TEST_F(Commands, TheDebtorCommandsUpdateTheDebtorOfAnAddressOrOfAProjectsCustomer) {
-    auto debi = InstallDebi();
-    auto* firma = space_->New<TFirma>("Firma");
-    auto* other = space_->New<TFirma>("Firma");
-    auto* projekt = space_->New<TProjekt>("Projekt");
-    projekt->SetKundeObject(other);
-    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("CMDUPDATEDEBITOR"), {firma, projekt, user_});
-    EXPECT_EQ(debi->UpdatedDebtors, (std::vector<TAdresseintrag*>{firma, other}));
-
-    auto order = InstallAuftrag();
-    auto* invoice = space_->New<TRechnung>("Rechnung");
-    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("cmdRechExport"), {firma, invoice});
-    EXPECT_EQ(order->Exported, (std::vector<TRechnung*>{invoice}));
 }
 
 TEST_F(Commands, AProjectOffersTheDebtorCommandsWithTheExtensionAndInternalBillingToAdministrators) {

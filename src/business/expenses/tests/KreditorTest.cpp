@@ -422,7 +422,7 @@ TEST_F(Kreditoren, PostingFreezesTheAccountsLocksTheInvoiceAndIsSaved) {
     outlay->SetKreditorObject(k);
     ASSERT_EQ(k->KonsistenzMsgMember()->GetAsString(), "OK");
 
-    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("CMDKREDIBUCHEN"), {k});
+    k->Buchen();
     ASSERT_EQ(kredi->Posted, std::vector<TKreditor*>{k});
     EXPECT_TRUE(k->gebuchtMember()->GetAsBoolean());
     EXPECT_EQ(k->BelegNummerMember()->GetAsString(), "KB-1001");
@@ -439,7 +439,7 @@ TEST_F(Kreditoren, PostingFreezesTheAccountsLocksTheInvoiceAndIsSaved) {
     EXPECT_EQ(Commands(k), std::vector<std::string>{"CMDKREDISTORNIEREN"});
     EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { k->Buchen(); }).rfind("Kreditor ist bereits gebucht.", 0), 0u);
 
-    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("CMDKREDISTORNIEREN"), {k});
+    k->Stornieren();
     ASSERT_EQ(kredi->Reversed.size(), 1u);
     EXPECT_EQ(kredi->Reversed[0].BelegNummer, "KB-1001");
     EXPECT_FALSE(k->gebuchtMember()->GetAsBoolean());
