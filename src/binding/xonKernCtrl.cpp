@@ -1,6 +1,7 @@
 #include "binding/xonKernCtrl.h"
 
 #include "base/Exception.h"
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "kerncore/KernExceptions.h"
 
@@ -8,11 +9,17 @@ namespace kalmor {
 
 namespace {
 
+constinit ProcessValue<TxonMayModifyHook> editMayModify{"binding.EditMayModifyHook"};
+
 bool IsWaiting(TKernFollowerState state) {
     return state == TKernFollowerState::ValueOutOfDate || state == TKernFollowerState::SubscriptionsOutOfDate;
 }
 
 }  // namespace
+
+const TxonMayModifyHook& EditMayModifyHook() { return *editMayModify; }
+
+void SetEditMayModifyHook(TxonMayModifyHook hook) { *editMayModify = std::move(hook); }
 
 TxonKernPlaceableQueue::TxonKernPlaceableQueue(const void* ownerObject, bool designing) {
     beforeWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {

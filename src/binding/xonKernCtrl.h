@@ -11,8 +11,10 @@
 // current, dirty, value out of date and subscriptions out of date (these two
 // wait in the display queue), inactive, not displayable (switched off:
 // no subscriptions) and activating. Made outside design time, its
-// subscriptions are out of date, so it runs in the first pass. Main thread
-// only.
+// subscriptions are out of date, so it runs in the first pass.
+//
+// Also here: the may-modify check of the edit with buttons, empty until the
+// main data module installs its own. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +25,14 @@
 #include "kern/KernSubscription.h"
 
 namespace kalmor {
+
+class TKernElement;
+
+// Whether the member that expression names on element (the element itself
+// for an empty one) may be changed.
+using TxonMayModifyHook = std::function<bool(TKernElement* element, const std::string& expression)>;
+const TxonMayModifyHook& EditMayModifyHook();
+void SetEditMayModifyHook(TxonMayModifyHook hook);
 
 class TxonKernPlaceableQueue : public TKernSubscribableComponent {
     KERN_CLASS(TxonKernPlaceableQueue, TKernSubscribableComponent)

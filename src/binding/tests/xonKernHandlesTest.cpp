@@ -10,6 +10,8 @@
 #include "kern/KernSystem.h"
 #include "kern/xonSortComparer.h"
 #include "ocl/KernOcl.h"
+#include "base/Exception.h"
+#include "testing/base/Messages.h"
 #include "testing/binding/BindingSpace.h"
 
 using namespace kalmor;
@@ -203,4 +205,18 @@ TEST_F(MakerHandles, TheFormsCodeMakesTheListAndTheValue) {
     EXPECT_EQ(Names(name.GetValue()), "A");
     name.SetOnMakeKernCurrent(nullptr);
     EXPECT_EQ(Names(name.GetValue()), "Anna");
+}
+
+TEST_F(MakerHandles, ADesignTypeWantsTheDefaultSystemHandleAtDesignTime) {
+    TxonListHandle list;
+    TxonExpressionHandle value;
+    list.DesignTypeExpression = "Person.allInstances";
+    value.DesignTypeExpression = "Person";
+    // At run time there is just no type.
+    EXPECT_EQ(list.GetDeclaredValueType(), nullptr);
+    EXPECT_EQ(value.GetDeclaredValueType(), nullptr);
+    list.SetDesigning(true);
+    value.SetDesigning(true);
+    EXPECT_EQ(MessageOf<Exception>([&] { list.GetDeclaredValueType(); }), kNoDefaultSystemHandleText);
+    EXPECT_EQ(MessageOf<Exception>([&] { value.GetDeclaredValueType(); }), kNoDefaultSystemHandleText);
 }
