@@ -43,6 +43,9 @@ enum class TKernFollowerState : uint8_t {
     ValueOutOfDate = 3,
     SubscriptionsOutOfDate = 4,
     Inactive = 5,
+    // Not a state of followers: the placeable queue (binding/xonKernCtrl.h)
+    // is not displayable in it (switched off, without subscriptions).
+    NotDisplayable = 6,
     Activating = 7,
 };
 

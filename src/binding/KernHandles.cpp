@@ -278,7 +278,10 @@ void TKernRootedHandle::ComponentRemoved(TObject* component) {
 
 // --------------------------------------------------------- expression handle
 
-TKernExpressionHandle::TKernExpressionHandle() : TKernRootedHandle(std::make_unique<TKernExpressionElement>()) {}
+TKernExpressionHandle::TKernExpressionHandle() : TKernExpressionHandle(std::make_unique<TKernExpressionElement>()) {}
+
+TKernExpressionHandle::TKernExpressionHandle(std::unique_ptr<TKernExpressionElement> element)
+    : TKernRootedHandle(std::move(element)) {}
 
 TKernExpressionElement* TKernExpressionHandle::ExpressionElement() const {
     return static_cast<TKernExpressionElement*>(GetValueElement());

@@ -223,6 +223,10 @@ public:
     // type; without handle the type of Root's value; else nil.
     TKernMetaElement* GetDeclaredValueType() override;
 
+protected:
+    // Kinds with an expression element of their own.
+    explicit TKernExpressionHandle(std::unique_ptr<TKernExpressionElement> element);
+
 private:
     TKernExpressionElement* ExpressionElement() const;
 };

@@ -95,7 +95,7 @@ void SyncList(const std::vector<TKernElement*>& source, TKernList* target) {
     while (target->GetCount() > static_cast<int>(index)) target->RemoveByIndex(target->GetCount() - 1);
 }
 
-// ---------------------------------------------------------- filter, comparer
+// -------------------------------------------------------------------- filter
 
 TKernFilter::~TKernFilter() {
     try {
@@ -110,36 +110,6 @@ void TKernFilter::Subscribe(TKernElement* element, TKernSubscriber* subscriber) 
 }
 
 bool TKernFilter::Filter(TKernDirectElement* element) { return OnFilter ? OnFilter(element) : true; }
-
-TKernComparer::TKernComparer() {
-    pinWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
-        if (sentEvent == EventObjectDeleted && pinned_ && originator == static_cast<TObject*>(pinned_))
-            SetPinnedElement(nullptr);
-    });
-}
-
-TKernComparer::~TKernComparer() {
-    try {
-        GetPublisher()->NotifySubscribersDestroyed(this);
-    } catch (...) {
-        // A destructor stays silent.
-    }
-}
-
-void TKernComparer::SetPinnedElement(TKernElement* element) {
-    if (element == pinned_) return;
-    pinWatch_.CancelAllSubscriptions();
-    pinned_ = element;
-    if (element) element->AddSubscription(&pinWatch_, KernEventSet({EventObjectDeleted}), RequestReevaluate);
-}
-
-void TKernComparer::Subscribe(TKernElement* element, TKernSubscriber* subscriber) {
-    if (OnSubscribe) OnSubscribe(element, subscriber);
-}
-
-int TKernComparer::Compare(TKernDirectElement* item1, TKernDirectElement* item2) {
-    return OnCompare ? OnCompare(item1, item2) : 0;
-}
 
 // -------------------------------------------------------------------- cursor
 

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "binding/KernHandles.h"
+#include "kern/KernComparer.h"
 
 namespace kalmor {
 
@@ -50,6 +51,8 @@ class TKernObject;
 class TKernObjectList;
 class TKernClassRTInfo;
 class TKernListStageWatch;
+
+// The comparers of the sort stage are TKernComparer (kern/KernComparer.h).
 
 // Decides which elements the filter stage keeps: OnFilter (all without it).
 // OnSubscribe subscribes the stage to what OnFilter reads of an element.
@@ -65,33 +68,6 @@ public:
 
     virtual void Subscribe(TKernElement* element, TKernSubscriber* subscriber);
     virtual bool Filter(TKernDirectElement* element);
-};
-
-// Orders the sort stage: OnCompare (everything equal without it).
-// OnSubscribe as the filter's. With NoSorting (the maker's sort comparer)
-// the source order is kept and the PinnedElement, when present, goes to the
-// end; the pin is dropped when its object is deleted.
-class TKernComparer : public TKernSubscribableComponent {
-    KERN_CLASS(TKernComparer, TKernSubscribableComponent)
-public:
-    using TCompareEvent = std::function<int(TKernDirectElement* item1, TKernDirectElement* item2)>;
-    using TSubscribeEvent = TKernFilter::TSubscribeEvent;
-    TKernComparer();
-    ~TKernComparer() override;
-
-    TCompareEvent OnCompare;
-    TSubscribeEvent OnSubscribe;
-
-    TKernElement* GetPinnedElement() const { return pinned_; }
-    void SetPinnedElement(TKernElement* element);
-
-    virtual void Subscribe(TKernElement* element, TKernSubscriber* subscriber);
-    virtual int Compare(TKernDirectElement* item1, TKernDirectElement* item2);
-    virtual bool NoSorting() { return false; }
-
-private:
-    TKernElement* pinned_ = nullptr;
-    TKernPassthroughSubscriber pinWatch_;
 };
 
 // The comparer of the innermost sort that is running; nullptr outside.
