@@ -175,6 +175,14 @@ TEST_F(AutomationServer, LoggedInMembersAnswerTheirOwnErrors) {
             EXPECT_EQ(answer["error"]["data"]["hresult"], "0x8000FFFF");
         }
     }
+    // A project where the user belongs is refused before anything is written.
+    const json projekt = Invoke(client, app, "CreateObject", json::array({B::BStr("Projekt")}));
+    ASSERT_FALSE(projekt.contains("error")) << projekt.dump();
+    const json plan = Invoke(client, app, "SetResourcePlanValue",
+                             json::array({projekt["value"], B::Nil(), B::Nil(), json{{"vt", "date"}, {"value", 46000.0}},
+                                          B::I2(0), B::I4(60)}));
+    EXPECT_EQ(Message(plan), "Error in SetResourcePlanValue: wrong argument type, expected Projektbearbeiter");
+
     EXPECT_EQ(Invoke(client, app, "SetObjVariable", json::array({B::BStr("x"), B::I4(1)})).contains("error"), false);
     EXPECT_EQ(Invoke(client, app, "User")["value"]["vt"], "dispatch");
     EXPECT_NE(Invoke(client, app, "User")["value"]["value"], nullptr);
