@@ -5,9 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <nlohmann/json.hpp>
 
@@ -16,56 +14,14 @@
 #include "automation/KalmorApp.h"
 #include "automation/KernComRpc.h"
 #include "business/common/glbProjekt.h"
+#include "testing/foundation/ScopedEnv.h"
+#include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
 using namespace kalmor::test;
 using json = nlohmann::json;
 
 namespace {
-
-// A variable of the environment set (or unset) for the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-// A fresh folder, the user's data folder for the scope.
-class TestDir {
-public:
-    TestDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kalmor-app-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        data_.emplace("XDG_DATA_HOME", path_);
-    }
-    ~TestDir() {
-        data_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    static std::string Read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::string path_;
-    std::optional<ScopedEnv> data_;
-};
 
 const char* const kNoLogin = "TXonComSession: No Login.";
 
