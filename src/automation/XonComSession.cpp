@@ -79,46 +79,45 @@ void TxonComSession::CheckLogin() const {
     if (!session || !session->LoginObject()) throw Exception("TXonComSession: No Login.");
 }
 
+void TxonComSession::Raise(TComCounterHold& holder, int TComCounterHold::*share, int& counter,
+                           const char* refusal) {
+    if (!glbProjekt::IsElevationAllowed()) throw Exception(refusal);
+    ++counter;
+    ++(hold_.*share);
+    if (&holder != &hold_) ++(holder.*share);
+}
+
+void TxonComSession::Lower(TComCounterHold& holder, int TComCounterHold::*share, int& counter) {
+    if (&holder != &hold_) {
+        if (holder.*share <= 0) return;
+        --(holder.*share);
+    }
+    GiveBack(hold_.*share, counter);
+}
+
 void TxonComSession::BeginSystemContext(TComCounterHold& holder) {
-    if (!glbProjekt::IsElevationAllowed()) throw Exception("BeginSystemContext nicht zulässig");
-    ++glbProjekt::SystemContextCount();
-    ++hold_.SystemContext;
-    if (&holder != &hold_) ++holder.SystemContext;
+    Raise(holder, &TComCounterHold::SystemContext, glbProjekt::SystemContextCount(),
+          "BeginSystemContext nicht zulässig");
 }
 
 void TxonComSession::EndSystemContext(TComCounterHold& holder) {
-    if (&holder == &hold_) {
-        hold_.EndSystemContext();
-    } else if (holder.SystemContext > 0) {
-        --holder.SystemContext;
-        hold_.EndSystemContext();
-    }
+    Lower(holder, &TComCounterHold::SystemContext, glbProjekt::SystemContextCount());
 }
 
 void TxonComSession::DisableEvents(TComCounterHold& holder) {
     CheckLogin();
-    if (!glbProjekt::IsElevationAllowed()) throw Exception("DisableEvents nicht zulässig");
-    ++glbProjekt::EventsDisabledCount();
-    ++hold_.EventsDisabled;
-    if (&holder != &hold_) ++holder.EventsDisabled;
+    Raise(holder, &TComCounterHold::EventsDisabled, glbProjekt::EventsDisabledCount(), "DisableEvents nicht zulässig");
 }
 
 void TxonComSession::EnableEvents(TComCounterHold& holder) {
     CheckLogin();
-    if (&holder == &hold_) {
-        hold_.EnableEvents();
-    } else if (holder.EventsDisabled > 0) {
-        --holder.EventsDisabled;
-        hold_.EnableEvents();
-    }
+    Lower(holder, &TComCounterHold::EventsDisabled, glbProjekt::EventsDisabledCount());
 }
 
 void TxonComSession::ReleaseHold(TComCounterHold& holder) {
-    while (holder.SystemContext > 0) EndSystemContext(holder);
-    while (holder.EventsDisabled > 0) {
-        --holder.EventsDisabled;
-        hold_.EnableEvents();
-    }
+    while (holder.SystemContext > 0) Lower(holder, &TComCounterHold::SystemContext, glbProjekt::SystemContextCount());
+    while (holder.EventsDisabled > 0)
+        Lower(holder, &TComCounterHold::EventsDisabled, glbProjekt::EventsDisabledCount());
 }
 
 namespace {

@@ -69,6 +69,10 @@ protected:
                     OleVariant& result) override;
 
 private:
+    // A count up for the holder (refused outside super-user mode and the
+    // program's scripts), and one of its share back.
+    void Raise(TComCounterHold& holder, int TComCounterHold::*share, int& counter, const char* refusal);
+    void Lower(TComCounterHold& holder, int TComCounterHold::*share, int& counter);
     void CheckLogin() const;
     OleVariant CurrentObject() const;
     OleVariant Eval(const std::string& expression);

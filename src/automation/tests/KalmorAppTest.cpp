@@ -111,7 +111,8 @@ TEST_F(AutomationServer, LoggedInMembersAnswerTheirOwnErrors) {
     };
     const Case cases[] = {
         {"GetPlugin", json::array({B::BStr("x")}), "Method not implemented: GetPlugin"},
-        {"ExecutePlugin", json::array({B::BStr("x"), B::I4(1), json{{"vt", "bool"}, {"value", false}}}), "Method not implemented: ExecutePlugin"},
+        {"ExecutePlugin", json::array({B::BStr("x"), B::I4(1), json{{"vt", "bool"}, {"value", false}}}),
+         "Method not implemented: ExecutePlugin"},
         {"CreateObject", json::array({B::BStr("Nichts")}), "Ungültiger Klassenname Nichts"},
         {"EvalToVariable", json::array({B::Nil(), B::BStr("self"), B::BStr("SELF")}),
          "EvalToVariable(SELF): setting OCL self variable not allowed"},
@@ -135,8 +136,8 @@ TEST_F(AutomationServer, LoggedInMembersAnswerTheirOwnErrors) {
     const json projekt = Invoke(client, app, "CreateObject", json::array({B::BStr("Projekt")}));
     ASSERT_FALSE(projekt.contains("error")) << projekt.dump();
     const json plan = Invoke(client, app, "SetResourcePlanValue",
-                             json::array({projekt["value"], B::Nil(), B::Nil(), json{{"vt", "date"}, {"value", 46000.0}},
-                                          B::I2(0), B::I4(60)}));
+                             json::array({projekt["value"], B::Nil(), B::Nil(),
+                                          json{{"vt", "date"}, {"value", 46000.0}}, B::I2(0), B::I4(60)}));
     EXPECT_EQ(Message(plan), "Error in SetResourcePlanValue: wrong argument type, expected Projektbearbeiter");
 
     EXPECT_EQ(Invoke(client, app, "SetObjVariable", json::array({B::BStr("x"), B::I4(1)})).contains("error"), false);
