@@ -130,7 +130,9 @@ TKernSystem* Space() {
 
 OleVariant Nil() { return OleVariant::Dispatch({}); }
 
-OleVariant ObjectValue(TKernObject* object) { return object ? OleVariant::Dispatch(DefaultInterfaceOf(object)) : Nil(); }
+OleVariant ObjectValue(TKernObject* object) {
+    return object ? OleVariant::Dispatch(DefaultInterfaceOf(object)) : Nil();
+}
 
 // The business object of an argument of the expected class (nil passes).
 template <class T>

@@ -233,6 +233,27 @@ TEST_F(AutomationServer, APeerOfAnotherUidIsRefused) {
     EXPECT_TRUE(Server().ConnectionIds().empty());
 }
 
+TEST(ComCounterHold, AHolderThatGoesGivesBackItsOwnShareOnly) {
+    struct Case {
+        int share, before, after;
+    };
+    // Other holders' counts stay; a counter that others lowered meanwhile stops at 0.
+    const Case cases[] = {{2, 5, 3}, {2, 1, 0}, {0, 4, 4}};
+    for (const Case& c : cases) {
+        TComCounterHold hold;
+        hold.SystemContext = c.share;
+        hold.EventsDisabled = c.share;
+        glbProjekt::SystemContextCount() = c.before;
+        glbProjekt::EventsDisabledCount() = c.before;
+        hold.ReleaseAll();
+        EXPECT_EQ(glbProjekt::SystemContextCount(), c.after) << c.share << " of " << c.before;
+        EXPECT_EQ(glbProjekt::EventsDisabledCount(), c.after) << c.share << " of " << c.before;
+        EXPECT_EQ(hold.SystemContext + hold.EventsDisabled, 0);
+    }
+    glbProjekt::SystemContextCount() = 0;
+    glbProjekt::EventsDisabledCount() = 0;
+}
+
 // ------------------------------------------------------------- registration
 
 class AutomationRegistration : public ::testing::Test {
