@@ -83,6 +83,110 @@ std::vector<TTypeMember> XonObjectListMembers() {
     };
 }
 
+// An optional parameter: a missing argument reaches the member empty.
+TTypeParam Opt(std::string name, TParamType type, std::string iface = {}) {
+    return TTypeParam{std::move(name), type, std::move(iface), pfIn | pfOptional, {}};
+}
+
+std::vector<TTypeMember> XonSessionMembers() {
+    const std::string o = "IXonObject", l = "IXonObjectList", r = "IAddinDialogResult";
+    TTypeParam options = In("options", P::BStr);
+    options.Flags = pfIn | pfOut;
+    return {
+        Method("Login", 1, {In("Name", P::BStr), In("password", P::BStr)}, P::Bool),
+        Get("CurrentObject", 2, {}, P::Dispatch),
+        Get("User", 3, {}, P::Dispatch),
+        Method("Eval", 4, {In("expression", P::BStr)}, P::Variant),
+        Method("CreateObject", 5, {In("clsName", P::BStr)}, P::Dispatch),
+        Method("SetObjVariable", 6, {In("varName", P::BStr), In("Value", P::Variant)}),
+        Method("GetWithSQL", 7, {In("clsName", P::BStr), In("sqlWhere", P::BStr), In("sqlOrder", P::BStr)},
+               P::Interface, l),
+        Method("GetPlugin", 8, {In("Name", P::BStr)}, P::Dispatch),
+        Method("ExecutePlugin", 9, {In("Name", P::BStr), In("arg", P::Variant), In("raiseExceptions", P::Bool)},
+               P::Variant),
+        Method("UpdateDatabase", 10, {}),
+        Method("GetExtension", 11, {In("Name", P::BStr)}, P::Dispatch),
+        Method("Translate", 12, {In("text", P::BStr)}, P::BStr),
+        Method("CreateList", 13, {In("clsName", P::BStr)}, P::Interface, l),
+        Method("ShowForm", 14, {In("obj", P::Interface, o)}),
+        Method("BeginSystemContext", 15, {}),
+        Method("EndSystemContext", 16, {}),
+        Get("ArgObject", 18, {}, P::Dispatch),
+        Method("ShowTreeDialog", 17, {In("mode", P::Int), In("searchstring", P::BStr), options}, P::Interface, l),
+        Method("ShowDialog", 19, {In("dialogname", P::BStr), In("args", P::Variant)}, P::Bool),
+        Method("DisableEvents", 20, {}),
+        Method("EnableEvents", 21, {}),
+        Method("DocDirectoryExists", 22, {In("path", P::BStr)}, P::Bool),
+        Method("DocFileExists", 23, {In("path", P::BStr)}, P::Bool),
+        Method("DocEnsurePath", 24, {In("path", P::BStr)}),
+        Method("DocStoreDocument", 25,
+               {In("sourcePath", P::BStr), In("targetPath", P::BStr), Opt("rootObj", P::Dispatch),
+                Opt("optargObj", P::Dispatch), Opt("betreff", P::BStr), Opt("text", P::BStr),
+                Opt("templateObj", P::Dispatch), Opt("checkout", P::Bool)}),
+        Method("DocServerPath", 26, {In("path", P::BStr)}, P::BStr),
+        Method("ExecuteFileReport", 27,
+               {In("templatepath", P::BStr), In("rootObj", P::Interface, o), Opt("optarg", P::Interface, o),
+                Opt("filename", P::BStr), Opt("subject", P::BStr), Opt("text", P::BStr), Opt("linkToRoot", P::Bool),
+                Opt("linkToOptarg", P::Bool), Opt("showWord", P::Bool)},
+               P::Dispatch),
+        Method("EvalToVariable", 28, {In("root", P::Interface, o), In("expression", P::BStr), In("varName", P::BStr)}),
+        Method("ProcessMessages", 29, {}),
+        Method("ScriptExecute", 30, {In("scripttext", P::BStr), Opt("ArgObject", P::Interface, o)}),
+        Method("SetResourcePlanValue", 31,
+               {In("User", P::Interface, o), In("project", P::Interface, o), In("phase", P::Interface, o),
+                In("date", P::Date), In("interval", P::Short), In("minutes", P::Variant)}),
+        Method("MsgBox", 32, {In("prompt", P::BStr), Opt("buttons", P::Long), Opt("title", P::BStr)}, P::Long),
+        Method("InputBox", 33, {In("title", P::BStr), In("prompt", P::BStr), In("defaultvalue", P::BStr)}, P::BStr),
+        Method("ShowAddinImportDialog", 34,
+               {In("filename", P::BStr), In("subject", P::BStr), In("preselectedItems", P::Interface, l),
+                In("activityType", P::Interface, o), In("openActivity", P::Bool), In("emailFolder", P::BStr),
+                In("senderEmail", P::BStr), In("showTitle", P::Bool), In("showFilename", P::Bool),
+                In("showMoveFile", P::Bool), In("showOpenActivity", P::Bool)},
+               P::Interface, r),
+        Method("ShowAddinPrepareEmailDialog", 35,
+               {In("selectedItems", P::Interface, l), In("emailTo", P::BStr), In("emailCc", P::BStr),
+                In("emailBcc", P::BStr)},
+               P::Interface, r),
+        Method("ShowAddinSelectContainerDialog", 36, {}, P::Interface, o),
+        Method("IsObjectExpression", 37, {In("expression", P::BStr)}, P::Bool),
+    };
+}
+
+std::vector<TTypeMember> PluginMembers() {
+    return {
+        Method("Execute", 1, {In("obj", P::Variant)}, P::Variant),
+        Get("Name", 10, {}, P::BStr),
+        Get("Parameters", 2, {}, P::Strings),
+        Get("Caption", 7, {}, P::BStr),
+    };
+}
+
+std::vector<TTypeMember> PluginManagerMembers() {
+    return {
+        Method("RegisterPlugin", 3, {In("plugin", P::Interface, "IPlugin"), In("obj", P::Interface, "IXonObject")}),
+        Method("UnregisterPlugin", 4, {In("plugin", P::Interface, "IPlugin")}),
+        Method("RegisterPluginForClass", 1, {In("plugin", P::Interface, "IPlugin"), In("classnames", P::BStr)}),
+        Get("Session", 2, {}, P::Interface, "IXonSession"),
+    };
+}
+
+std::vector<TTypeMember> AddinDialogResultMembers() {
+    return {
+        Get("selectedItems", 1, {}, P::Interface, "IXonObjectList"),
+        Get("subject", 2, {}, P::BStr),
+        Get("Comments", 3, {}, P::BStr),
+        Get("activityType", 4, {}, P::Interface, "IXonObject"),
+        Get("MoveFile", 5, {}, P::Bool),
+        Get("openActivity", 6, {}, P::Bool),
+        Get("filename", 7, {}, P::BStr),
+        Get("emailTo", 8, {}, P::BStr),
+        Get("emailCc", 9, {}, P::BStr),
+        Get("emailBcc", 10, {}, P::BStr),
+        Get("EmailAttachment", 11, {}, P::BStr),
+        Get("IsOk", 12, {}, P::Bool),
+    };
+}
+
 TTypeInfo Dual(std::string name, std::string guid, std::string parent, int32_t members, int32_t vtable,
                std::vector<TTypeMember> table = {}) {
     TTypeInfo t;
@@ -105,9 +209,10 @@ TTypeLib MakeKalmorLibrary() {
     lib.HelpString = "Kalmor Typelibrary";
     const std::string x = "IXonObject";
     lib.Types = {
-        Dual("IPlugin", "{7AEE60E6-FBDD-11D2-81D4-0060081DF6C8}", "IDispatch", 4, 11),
-        Dual("IPluginManager", "{7AEE60E5-FBDD-11D2-81D4-0060081DF6C8}", "IDispatch", 4, 11),
-        Dual("IXonSession", IID_IXonSession, "IDispatch", 37, 44),
+        Dual("IPlugin", "{7AEE60E6-FBDD-11D2-81D4-0060081DF6C8}", "IDispatch", 4, 11, PluginMembers()),
+        Dual("IPluginManager", "{7AEE60E5-FBDD-11D2-81D4-0060081DF6C8}", "IDispatch", 4, 11,
+             PluginManagerMembers()),
+        Dual("IXonSession", IID_IXonSession, "IDispatch", 37, 44, XonSessionMembers()),
         Dual("IXonObject", IID_IXonObject, "IDispatch", 29, 36, XonObjectMembers()),
         Dual("IXonObjectList", IID_IXonObjectList, "IDispatch", 11, 18, XonObjectListMembers()),
         Dual("IQorProjekt", "{7AEE60EE-FBDD-11D2-81D4-0060081DF6C8}", x, 60, 96),
@@ -128,7 +233,8 @@ TTypeLib MakeKalmorLibrary() {
         Dual("IQorAuslage", "{8D5CDA13-8230-4CB6-A0E7-9296D3D380AD}", x, 2, 38),
         Dual("IAktivitaet", "{CC818316-9B99-40BE-B964-B849B13A7A8C}", x, 1, 37),
         Dual("IScriptArgs", "{F46F3E4F-927C-4D7A-A64F-68CEB3692BFB}", "IDispatch", 2, 9),
-        Dual("IAddinDialogResult", "{7D6BEC74-2EDE-43B8-BA7A-B9E26E21211E}", "IDispatch", 12, 19),
+        Dual("IAddinDialogResult", "{7D6BEC74-2EDE-43B8-BA7A-B9E26E21211E}", "IDispatch", 12, 19,
+             AddinDialogResultMembers()),
     };
     return lib;
 }

@@ -9,10 +9,10 @@
 // The tables never change at run time. The dispatch layer (KernComBase.h)
 // resolves names and dispatch ids against them and converts arguments to the
 // declared parameter types; the transport (KernComRpc.h) names interfaces by
-// name or GUID through them. The member tables of the object and list
-// interfaces are here; those of the other interfaces join this file with the
-// objects that serve them (until then their member list is empty and only the
-// declared counts stand). CheckTypeLibrary verifies every filled interface
+// name or GUID through them. The member tables of the session, object,
+// list, plugin and add-in dialog result interfaces are here; those of the
+// other interfaces join this file with the objects that serve them (until
+// then their member list is empty and only the declared counts stand). CheckTypeLibrary verifies every filled interface
 // against its declared counts.
 #include <cstdint>
 #include <string>

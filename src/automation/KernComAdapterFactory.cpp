@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "automation/XonComSession.h"
 #include "automation/XonObjectAdapter.h"
 #include "automation/XonObjectListAdapter.h"
 #include "base/ProcessValue.h"
@@ -86,6 +87,7 @@ void StartComAdapters() {
                                  [](TKernAdaptableObject* adaptee, const InterfaceId& iid, const TTypeLib* lib) {
                                      return new TxonObjectListAdapter(adaptee, iid, lib);
                                  });
+    RegisterSessionAdapter();
     state.started = true;
 }
 

@@ -55,7 +55,7 @@ void AdapterFactoryHook(TKernAdaptableObject* object, InterfacePtr<IKernAdapter>
 // Starts the automation layer once per process state: installs the hook,
 // checks the type library and registers the generic adapters
 // (TBusinessClassesRoot to TXonObjectAdapter, TKernObjectList to
-// TxonObjectListAdapter). Further adapter classes register after it.
+// TxonObjectListAdapter, TQorSession to TxonComSession). Further adapter classes register after it.
 void StartComAdapters();
 
 }  // namespace kalmor

@@ -9,6 +9,7 @@ namespace kalmor {
 namespace {
 
 constinit ProcessValue<TReportManager> manager{"ReportsInterface.ReportManager"};
+constinit ProcessValue<TFileReportExecutor> fileReports{"ReportsInterface.FileReports"};
 
 }  // namespace
 
@@ -19,6 +20,14 @@ void SetReportManager(TReportManager value) { *manager = std::move(value); }
 const TReportManager& ReportManager() {
     if (!manager->IsReportAvailable) throw Exception("ReportsInterface.ReportManager: no ReportManager registered");
     return *manager;
+}
+
+void SetFileReportExecutor(TFileReportExecutor executor) { *fileReports = std::move(executor); }
+
+const TFileReportExecutor& FileReportExecutor() {
+    ReportManager();
+    if (!*fileReports) throw Exception("ReportsInterface.ReportManager: no ReportManager registered");
+    return *fileReports;
 }
 
 }  // namespace ReportsInterface
