@@ -357,7 +357,7 @@ std::string LinkedMember(const std::string& reference, const char* member) {
     InterfacePtr<IExtensionDispatch> dispatch = DispatchOf(linked);
     if (!dispatch) return {};
     try {
-        return Text(dispatch->Invoke(member, TInvokeKind::PropertyGet, {}));
+        return Text(dispatch->Invoke(member, TExtensionInvokeKind::PropertyGet, {}));
     } catch (const EExtensionNoMember&) {
         return {};
     }
@@ -375,7 +375,7 @@ std::string SelectAddressLink(const std::string& current) {
     if (ExtensionManager::HasAdressenLinkExtension()) {
         const Variant chosen = CallExtension(ExtensionManager::GetAdressenLink(), "SelectAdresse", {Variant(current)});
         InterfacePtr<IExtensionDispatch> dispatch = DispatchOf(chosen);
-        return dispatch ? Text(dispatch->Invoke("Referenz", TInvokeKind::PropertyGet, {})) : current;
+        return dispatch ? Text(dispatch->Invoke("Referenz", TExtensionInvokeKind::PropertyGet, {})) : current;
     }
     const Variant debi = DebiOrNone();
     if (debi.IsEmpty() || !ExtensionHasMethod(debi, "SelectAdressLink")) return current;

@@ -170,7 +170,7 @@ std::string Text(const Variant& value) { return value.IsEmptyOrNull() ? std::str
 Variant Get(const Variant& list, const char* name) {
     InterfacePtr<IExtensionDispatch> dispatch = DispatchOf(list);
     if (!dispatch) throw Exception(Translate("Extension-Objekt ist nicht verfügbar."));
-    return dispatch->Invoke(name, TInvokeKind::PropertyGet, {});
+    return dispatch->Invoke(name, TExtensionInvokeKind::PropertyGet, {});
 }
 
 void ReadPaymentList(TRechnung* invoice, const Variant& list) {

@@ -104,9 +104,9 @@ public:
         try {
             std::vector<Variant> values;
             for (int32_t i = 0; i < argCount; ++i) values.push_back(ToVariant(args[i], library_));
-            const TInvokeKind k = kind == kxPropertyGet   ? TInvokeKind::PropertyGet
-                                  : kind == kxPropertyPut ? TInvokeKind::PropertyPut
-                                                          : TInvokeKind::Method;
+            const TExtensionInvokeKind k = kind == kxPropertyGet   ? TExtensionInvokeKind::PropertyGet
+                                  : kind == kxPropertyPut ? TExtensionInvokeKind::PropertyPut
+                                                          : TExtensionInvokeKind::Method;
             const Variant answer = target_->Invoke(name ? name : "", k, values);
             TArguments converted({answer}, library_);
             if (result) result->SetValue(converted.Data()[0]);
@@ -141,11 +141,11 @@ public:
     int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
     int32_t Release() override { return TKernRefCountedObject::Release(); }
 
-    Variant Invoke(const std::string& name, TInvokeKind kind, const std::vector<Variant>& args) override {
+    Variant Invoke(const std::string& name, TExtensionInvokeKind kind, const std::vector<Variant>& args) override {
         TArguments converted(args, library_);
         THostResult result(library_);
-        const int32_t k = kind == TInvokeKind::PropertyGet   ? kxPropertyGet
-                          : kind == TInvokeKind::PropertyPut ? kxPropertyPut
+        const int32_t k = kind == TExtensionInvokeKind::PropertyGet   ? kxPropertyGet
+                          : kind == TExtensionInvokeKind::PropertyPut ? kxPropertyPut
                                                              : kxMethod;
         const int32_t code = object_->Invoke(name.c_str(), k, converted.Data(), converted.Count(), &result);
         if (code == kxOk) return result.value;
@@ -321,18 +321,18 @@ InterfacePtr<IExtensionDispatch> RequireDispatch(const Variant& object) {
 }  // namespace
 
 Variant CallExtension(const Variant& object, const std::string& method, const std::vector<Variant>& args) {
-    return RequireDispatch(object)->Invoke(method, TInvokeKind::Method, args);
+    return RequireDispatch(object)->Invoke(method, TExtensionInvokeKind::Method, args);
 }
 
 void PutExtensionProperty(const Variant& object, const std::string& name, const Variant& value) {
-    RequireDispatch(object)->Invoke(name, TInvokeKind::PropertyPut, {value});
+    RequireDispatch(object)->Invoke(name, TExtensionInvokeKind::PropertyPut, {value});
 }
 
 bool ExtensionHasMethod(const Variant& object, const std::string& name) {
     InterfacePtr<IExtensionDispatch> dispatch = DispatchOf(object);
     if (!dispatch) return false;
     try {
-        return dispatch->Invoke("HasMethod", TInvokeKind::Method, {Variant(name)}).AsBoolean();
+        return dispatch->Invoke("HasMethod", TExtensionInvokeKind::Method, {Variant(name)}).AsBoolean();
     } catch (const std::exception&) {
         return false;
     }

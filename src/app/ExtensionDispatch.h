@@ -23,14 +23,14 @@ namespace kalmor {
 inline const InterfaceId IID_IExtensionDispatch = "{3B5D7E20-6A41-4C8E-9F12-7D0C5B2E8A14}";
 inline const InterfaceId IID_IExtension = "{8501F935-3302-49CF-98B2-CE13637E90D5}";
 
-enum class TInvokeKind { Method, PropertyGet, PropertyPut };
+enum class TExtensionInvokeKind { Method, PropertyGet, PropertyPut };
 
 // A late-bound object: a member called by name.
 class IExtensionDispatch : public virtual IInterface {
 public:
     // Raises EExtensionNoMember when the object has no member of that name,
     // and the extension's own message when the call fails.
-    virtual Variant Invoke(const std::string& name, TInvokeKind kind, const std::vector<Variant>& args) = 0;
+    virtual Variant Invoke(const std::string& name, TExtensionInvokeKind kind, const std::vector<Variant>& args) = 0;
 };
 
 // The extension interface of a library's extension object, in slot order

@@ -27,7 +27,7 @@ public:
     }
     int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
     int32_t Release() override { return TKernRefCountedObject::Release(); }
-    Variant Invoke(const std::string& name, TInvokeKind, const std::vector<Variant>&) override {
+    Variant Invoke(const std::string& name, TExtensionInvokeKind, const std::vector<Variant>&) override {
         throw EExtensionNoMember(name);
     }
     TKernObject* object;
@@ -50,7 +50,7 @@ public:
     }
     int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
     int32_t Release() override { return TKernRefCountedObject::Release(); }
-    Variant Invoke(const std::string& name, TInvokeKind, const std::vector<Variant>& args) override {
+    Variant Invoke(const std::string& name, TExtensionInvokeKind, const std::vector<Variant>& args) override {
         if (name == "HasMethod") return Variant(methods.count(args.at(0).AsString()) > 0);
         auto found = methods.find(name);
         if (found == methods.end()) throw EExtensionNoMember(name);

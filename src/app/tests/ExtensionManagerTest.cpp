@@ -35,7 +35,7 @@ public:
     }
     int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
     int32_t Release() override { return TKernRefCountedObject::Release(); }
-    Variant Invoke(const std::string& name, TInvokeKind, const std::vector<Variant>& args) override {
+    Variant Invoke(const std::string& name, TExtensionInvokeKind, const std::vector<Variant>& args) override {
         if (name == "HasMethod") return Variant(calls_.Members.find(args.at(0).AsString() + ",") != std::string::npos);
         if (calls_.Members.find(name + ",") == std::string::npos) throw EExtensionNoMember(name);
         ++calls_.Count[name];
@@ -296,7 +296,7 @@ public:
     }
     int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
     int32_t Release() override { return TKernRefCountedObject::Release(); }
-    Variant Invoke(const std::string& name, TInvokeKind, const std::vector<Variant>& args) override {
+    Variant Invoke(const std::string& name, TExtensionInvokeKind, const std::vector<Variant>& args) override {
         if (name != "Item") throw EExtensionNoMember(name);
         if (args.at(0).AsString() != "Konto") throw Exception("Eigenschaft " + args.at(0).AsString() + " fehlt");
         return Variant(int32_t{1100});
@@ -403,7 +403,7 @@ TEST_F(Extensions, LoggingIsSwitchedOnAtActivationAndAnObjectWithoutItIsRefused)
     ExtensionManager::SetOnLog([&](const std::string& id, const std::string& text) { lines.push_back(id + ": " + text); });
     Entry(kDebiId, "DEBI")->LoggingMember()->SetAsBoolean(true);
     const Variant debi = ExtensionManager::GetDebi();
-    EXPECT_TRUE(DispatchOf(debi)->Invoke("LogLevel", TInvokeKind::PropertyGet, {}).AsBoolean());
+    EXPECT_TRUE(DispatchOf(debi)->Invoke("LogLevel", TExtensionInvokeKind::PropertyGet, {}).AsBoolean());
     WithPython();
     python.Members = "HasMethod,";
     EXPECT_EQ(MessageOf([] { ExtensionManager::SetLogging(ExtensionManager::GetExtensionObject("a.B", ""), true); }),
