@@ -99,9 +99,8 @@ void GrossAdvancePayments() {
 void ReportsAsSingleAndFolders() {
     for (TKernObject* report : AllOf<TBericht>())
         if (!Bool(report, "ListReport")) SetBool(report, "SingleReport", true);
-    TKernClassRTInfo* rb = TKernSystem::DefaultSystem()->GetSystemRTInfo()->GetClasses().FindByClass(TBerichtRb::StaticClass());
-    TKernClassRTInfo* intern =
-        TKernSystem::DefaultSystem()->GetSystemRTInfo()->GetClasses().FindByClass(TBerichtIntern::StaticClass());
+    TKernClassRTInfo* rb = ClassInfo(TBerichtRb::StaticClass());
+    TKernClassRTInfo* intern = ClassInfo(TBerichtIntern::StaticClass());
     for (TKernObject* folder : AllOf<TExpressionOrdner>()) {
         if (Text(folder, "Expression") != "bericht") continue;
         auto* creators = dynamic_cast<TBATypeList*>(folder->MemberByName("CreatorTypes"));

@@ -21,6 +21,7 @@
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
 #include "kern/KernMLString.h"
+#include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 
 namespace kalmor {
@@ -76,6 +77,10 @@ TDefaultDataSubSteps& DefaultDataSubSteps() { return subSteps.Get(); }
 
 std::string SpaceText(const std::string& expression) {
     return TKernSystem::DefaultSystem()->EvaluateExpressionAsString(expression, 1);
+}
+
+TKernClassRTInfo* ClassInfo(TClass cls) {
+    return TKernSystem::DefaultSystem()->GetSystemRTInfo()->GetClasses().FindByClass(cls);
 }
 
 bool ExtentEmpty(const std::string& extentSize) { return SpaceText(extentSize) == "0"; }

@@ -4,16 +4,21 @@
 #include <cstddef>
 #include <string>
 
+#include "kerncore/KernClass.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 
 namespace kalmor {
+
+class TKernClassRTInfo;
 
 template <class T>
 T* CreateDefault() {
     return TKernObject::CreateOfClass<T>(TKernSystem::DefaultSystem());
 }
 
+// The model's description of a class of the business model.
+TKernClassRTInfo* ClassInfo(TClass cls);
 // The text of an expression evaluated on the default object space.
 std::string SpaceText(const std::string& expression);
 // True when the extent expression ("projekttyp->size") gives "0".

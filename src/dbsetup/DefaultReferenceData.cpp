@@ -26,10 +26,6 @@ using namespace upgrade;
 
 namespace {
 
-TKernClassRTInfo* ClassInfo(TClass cls) {
-    return TKernSystem::DefaultSystem()->GetSystemRTInfo()->GetClasses().FindByClass(cls);
-}
-
 void SetMoney(TKernObject* object, const std::string& member, Currency value) {
     static_cast<TBACurrency*>(object->MemberByName(member))->SetAsCurrency(value);
 }

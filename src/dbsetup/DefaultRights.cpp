@@ -64,10 +64,6 @@ const std::vector<RightTypeRow>& RightTypeRows() {
     return rows;
 }
 
-TKernClassRTInfo* ClassInfo(TClass cls) {
-    return TKernSystem::DefaultSystem()->GetSystemRTInfo()->GetClasses().FindByClass(cls);
-}
-
 TBATypeList* TypeList(TKernObject* object, const std::string& member) {
     return dynamic_cast<TBATypeList*>(object->MemberByName(member));
 }
