@@ -5,11 +5,13 @@
 //   is meant to dominate); microseconds per user;
 // - the object processor over N stored objects (batches of 200, one save
 //   each, the batch leaving memory after its save) against loading the
-//   same objects at once, changing them and saving them in one go.
+//   same objects at once, changing them and saving them in one go;
+// - the default data of a new database against creating as many objects of
+//   one class and saving them once.
 // Times are processor time of the process (the embedded engine's included),
 // medians of the runs.
 //
-//   kalmor_bench_upgrade [--runs=3] [--users=10000] [--objects=100000]
+//   kalmor_bench_upgrade [--runs=3] [--users=10000] [--objects=100000] [--defaults=1]
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,8 +23,10 @@
 #include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
+#include "business/common/SystemDatabase.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/BusinessSpace.h"
+#include "dbsetup/DefaultData.h"
 #include "dbsetup/IdUpgradeSteps.h"
 #include "dbsetup/ObjectProcessor.h"
 #include "dbsetup/UpgradeManager.h"
@@ -31,6 +35,7 @@
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 
 using namespace kalmor;
@@ -134,12 +139,50 @@ ProcessorFigures MeasureProcessor(const std::string& schema, const std::string& 
     return {Median(batched), Median(whole), batchedHeap, wholeHeap};
 }
 
+struct DefaultDataFigures {
+    double defaults, oneClass;
+    int64_t objects;
+};
+
+int64_t StoredObjects() { return ExecuteSqlScalar("select count(*) from businessclassesroot").AsInt64(); }
+
+DefaultDataFigures MeasureDefaultData(const std::string& schema, const std::string& folder, int runs) {
+    std::vector<double> defaults, oneClass;
+    int64_t objects = 0;
+    for (int run = 0; run < runs; ++run) {
+        const std::string file = Copy(schema, folder, "defaults.fdb");
+        {
+            BusinessSpace space(file, false);
+            const int64_t before = StoredObjects();
+            const double start = CpuSeconds();
+            UpdateDatabaseData(6100001);
+            defaults.push_back(CpuSeconds() - start);
+            objects = StoredObjects() - before;
+        }
+        Copy(schema, folder, "defaults.fdb");
+        {
+            BusinessSpace space(file, false);
+            const double start = CpuSeconds();
+            for (int64_t i = 0; i < objects; ++i)
+                space.New<TKommMittelTyp>("KommMittelTyp")->BezeichnungMember()->SetAsString("Typ " + std::to_string(i));
+            Save();
+            oneClass.push_back(CpuSeconds() - start);
+        }
+        ResetProcessState();
+        InstallFIBInterfaces();
+        TKernOcl::RegisterAsSystemEvaluator();
+        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
+    }
+    return {Median(defaults), Median(oneClass), objects};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const long users = Option(argc, argv, "users", 10000);
     const long objects = Option(argc, argv, "objects", 100000);
+    const long defaults = Option(argc, argv, "defaults", 1);
     std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
     if (!::mkdtemp(folder.data())) return 1;
     int rc = 0;
@@ -166,6 +209,16 @@ int main(int argc, char** argv) {
             std::printf("%12s %12s %7s %14s %14s\n", "batched µs", "one go µs", "ratio", "batched kept", "one go kept");
             std::printf("%12.2f %12.2f %7.2f %12zu kB %12zu kB\n", f.processor * per, f.oneGo * per,
                         f.processor / f.oneGo, f.processorHeap / 1024, f.oneGoHeap / 1024);
+        }
+        if (defaults > 0) {
+            TKernOcl::RegisterAsSystemEvaluator();
+            GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
+            const DefaultDataFigures f = MeasureDefaultData(schema, folder, runs);
+            std::printf("\ndefault data of a new database (%lld objects) against as many objects of one class saved "
+                        "once: medians of %d runs, milliseconds\n",
+                        static_cast<long long>(f.objects), runs);
+            std::printf("%12s %12s %7s\n", "defaults", "one class", "ratio");
+            std::printf("%12.1f %12.1f %7.2f\n", f.defaults * 1e3, f.oneClass * 1e3, f.defaults / f.oneClass);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

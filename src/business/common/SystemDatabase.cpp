@@ -163,8 +163,11 @@ void InitializePassword(const std::string& login, const std::string& password) {
 
 // --------------------------------------------------------- database version
 
+// A database without a version text is new: its number is 0.
 int64_t GetDbVersionNumber() {
-    return VersionStringToInt(MapDbVersionText(TDBVersion::GetInstance()->VersionMember()->GetAsString()));
+    const std::string text = TDBVersion::GetInstance()->VersionMember()->GetAsString();
+    if (text.find_first_not_of(' ') == std::string::npos) return 0;
+    return VersionStringToInt(MapDbVersionText(text));
 }
 
 std::string MapDbVersionText(const std::string& text) {

@@ -238,6 +238,7 @@ TEST_F(Environment, TheSystemInformationMasksEverySecret) {
 TEST(SystemDatabaseHelpers, TheDatabaseVersionReportsTheSystemInformationOfItsSection) {
     SystemSpace space;
     TDBVersion* version = TDBVersion::GetInstance();
+    EXPECT_EQ(GetDbVersionNumber(), 0);  // a new database has no version text
     version->VersionMember()->SetAsString("8.1.1.5");
     space.Save();
     EXPECT_EQ(GetDbVersionNumber(), 4100000);
