@@ -352,11 +352,11 @@ void ExportEntries(IAuftragBeleg& beleg, TKernObjectList* list, bool services, C
         position->SetArtikelNr(type ? type->ArtikelNrMember()->GetAsString()
                                     : GetPropertyAsString(services ? "DefaultArtikelNrLeistung" : "DefaultArtikelNrSpesen"));
         position->SetMWSTCode(first->MWSTCodeMember()->GetAsString());
-        position->SetMWSTSatz(Amount(first->MWSTSatzMember()).ToDouble());
+        position->SetMWSTSatz(Amount(first->MWSTSatzMember()));
         position->SetText(text);
-        position->SetBetrag(sum.ToDouble());
+        position->SetBetrag(sum);
         if (discount > Currency{} && sum > discount) {
-            position->SetRabatt(discount.ToDouble());
+            position->SetRabatt(discount);
             discount = Currency{};
         }
         position->Store();
@@ -410,9 +410,9 @@ InterfacePtr<IAuftragBeleg> ExportInvoiceToOrder(TRechnung* invoice, const Varia
             throw Exception(Translate("Extension Property DefaultArtikelNrSpesen nicht gefunden."));
         InterfacePtr<IAuftragPosition> position = beleg->NewPosition();
         position->SetArtikelNr(GetPropertyAsString("DefaultArtikelNrSpesen"));
-        position->SetBetrag(flat.ToDouble());
+        position->SetBetrag(flat);
         position->SetMWSTCode(invoice->SpesenMWSTCodeMember()->GetAsString());
-        position->SetMWSTSatz(Amount(invoice->SpesenMWSTSatzMember()).ToDouble());
+        position->SetMWSTSatz(Amount(invoice->SpesenMWSTSatzMember()));
         position->SetText("Spesenpauschale");
         position->Store();
     }

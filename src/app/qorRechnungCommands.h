@@ -132,16 +132,16 @@ inline const InterfaceId IID_IAuftrag = "{E5005752-BB3E-48B8-B0D9-DCF3CB5E736C}"
 inline const InterfaceId IID_IAuftragBeleg = "{0F7C2D11-5A43-4E9B-8C61-3B2A9D7E4F20}";
 inline const InterfaceId IID_IAuftragPosition = "{0F7C2D12-5A43-4E9B-8C61-3B2A9D7E4F20}";
 
-// A position of an order document. The order system takes amounts, discounts
-// and rates as binary numbers: they are converted only here, at the call.
+// A position of an order document. Amounts, discounts and rates are exact
+// amounts (four decimals) up to the order system.
 class IAuftragPosition : public virtual IInterface {
 public:
     virtual void Store() = 0;
     virtual void SetArtikelNr(const std::string& value) = 0;
-    virtual void SetBetrag(double value) = 0;
-    virtual void SetRabatt(double value) = 0;
+    virtual void SetBetrag(Currency value) = 0;
+    virtual void SetRabatt(Currency value) = 0;
     virtual void SetMWSTCode(const std::string& value) = 0;
-    virtual void SetMWSTSatz(double value) = 0;
+    virtual void SetMWSTSatz(Currency value) = 0;
     virtual void SetText(const std::string& value) = 0;
 };
 

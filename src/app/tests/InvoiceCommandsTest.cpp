@@ -113,18 +113,18 @@ public:
     int32_t Release() override { return TKernRefCountedObject::Release(); }
     void Store() override { stored->push_back(*this); }
     void SetArtikelNr(const std::string& v) override { ArtikelNr = v; }
-    void SetBetrag(double v) override { Betrag = v; }
-    void SetRabatt(double v) override { Rabatt = v; }
+    void SetBetrag(Currency v) override { Betrag = v; }
+    void SetRabatt(Currency v) override { Rabatt = v; }
     void SetMWSTCode(const std::string&) override {}
-    void SetMWSTSatz(double) override {}
+    void SetMWSTSatz(Currency) override {}
     void SetText(const std::string& v) override { Text = v; }
     struct TRow {
         std::string ArtikelNr, Text;
-        double Betrag = 0, Rabatt = 0;
+        Currency Betrag{}, Rabatt{};
     };
     TFakePosition& operator=(const TFakePosition&) = delete;
     std::string ArtikelNr, Text;
-    double Betrag = 0, Rabatt = 0;
+    Currency Betrag{}, Rabatt{};
     std::vector<TRow>* stored = nullptr;
     operator TRow() const { return {ArtikelNr, Text, Betrag, Rabatt}; }
 };
@@ -188,10 +188,10 @@ TEST_F(InvoiceCommands, TheExportGivesOnePositionPerActivityAndOnlyAPositionAbov
     const auto& rows = auftrag->beleg->Positions;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].ArtikelNr, "B1");
-    EXPECT_EQ(rows[0].Betrag, 300.0);
-    EXPECT_EQ(rows[0].Rabatt, 150.0);
+    EXPECT_EQ(rows[0].Betrag, C("300"));
+    EXPECT_EQ(rows[0].Rabatt, C("150"));
     EXPECT_EQ(rows[1].Text, "Reise");
-    EXPECT_EQ(rows[1].Rabatt, 0.0);
+    EXPECT_EQ(rows[1].Rabatt, C("0"));
     EXPECT_TRUE(r->ExportiertMember()->GetAsBoolean());
     EXPECT_EQ(r->BelegnrMember()->GetAsString(), "A-7");
 }
@@ -211,7 +211,7 @@ TEST_F(InvoiceCommands, ADiscountAboveEveryPositionIsNotExportedAndAMissingExist
     Answer<TExportRechnungWahl>([](TExportRechnungWahl*) { return kModalOk; });
     ASSERT_TRUE(ExportInvoiceToOrder(r, extension));
     ASSERT_EQ(auftrag->beleg->Positions.size(), 1u);
-    EXPECT_EQ(auftrag->beleg->Positions[0].Rabatt, 0.0);
+    EXPECT_EQ(auftrag->beleg->Positions[0].Rabatt, C("0"));
     EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { ExportInvoiceToOrder(r, extension); }).rfind("Rechnung kann nicht exportiert", 0), 0u);
 }
 
