@@ -221,7 +221,8 @@ TEST_F(AutomationServer, APeerOfAnotherUidIsRefused) {
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
         const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"create","params":{"progid":"Kalmor.App"}})"
                                     "\n";
-        if (write(fd, request.data(), request.size()) < 0) _exit(0);
+        // The server may close first: a refused write is the answer, not a signal.
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) _exit(0);
         char answer[256];
         // Refused: the connection closes without an answer.
         _exit(read(fd, answer, sizeof answer) <= 0 ? 0 : 1);
