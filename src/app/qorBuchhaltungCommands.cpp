@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "app/Debitoren.h"
+#include "app/Kreditoren.h"
 #include "app/qorRechnungCommands.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
-#include "business/common/ExtensionManager.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -34,25 +35,34 @@ class TCmdKrediStornieren : public TCmdOnElement<TKreditor> {
         if (Flag(invoice->gebuchtMember())) invoice->Stornieren();
     }
 };
-// The debtor of an address (of a project: its customer), created or updated
-// by the debtor extension.
-class TCmdUpdateDebitor : public TQorCommand {
-    KERN_COMMAND(TCmdUpdateDebitor, TQorCommand)
+// The debtor of a project or an address, created or updated in the debtor
+// accounting.
+TKernObject* DebitorObject(TKernElement* element) {
+    if (auto* projekt = dynamic_cast<TProjekt*>(element)) return projekt;
+    return dynamic_cast<TAdresseintrag*>(element);
+}
+class TCmdCreateDebitor : public TQorCommand {
+    KERN_COMMAND(TCmdCreateDebitor, TQorCommand)
     TKernObject* DoIt() override {
-        auto* address = dynamic_cast<TAdresseintrag*>(GetElement());
-        if (auto* projekt = dynamic_cast<TProjekt*>(GetElement()))
-            address = dynamic_cast<TAdresseintrag*>(projekt->KundeObject());
-        if (!address) return nullptr;
-        IDebiExtension* extension = TExtensionManager::DebiExtension();
-        if (!extension)
-            throw ExonBusinessRuleError(nullptr, "UpdateDebitor", nullptr,
-                                        Translate("Keine Debitoren-Schnittstelle installiert."));
-        extension->UpdateDebitor(address);
+        if (TKernObject* object = DebitorObject(GetElement())) app::Debitoren::ExportNewDebitor(object);
         return nullptr;
     }
 };
-class TCmdCreateDebitor : public TCmdUpdateDebitor {
-    KERN_COMMAND(TCmdCreateDebitor, TCmdUpdateDebitor)
+class TCmdUpdateDebitor : public TQorCommand {
+    KERN_COMMAND(TCmdUpdateDebitor, TQorCommand)
+    TKernObject* DoIt() override {
+        if (TKernObject* object = DebitorObject(GetElement())) app::Debitoren::ExportChangedDebitor(object);
+        return nullptr;
+    }
+};
+// The creditor of an address, created or updated in the creditor accounting.
+class TCmdCreateKreditor : public TCmdOnElement<TAdresseintrag> {
+    KERN_COMMAND(TCmdCreateKreditor, TQorCommand)
+    void Run(TAdresseintrag* address) override { app::Kreditoren::ExportNewCreditorAddress(address); }
+};
+class TCmdUpdateKreditor : public TCmdOnElement<TAdresseintrag> {
+    KERN_COMMAND(TCmdUpdateKreditor, TQorCommand)
+    void Run(TAdresseintrag* address) override { app::Kreditoren::ExportChangedCreditorAddress(address); }
 };
 
 TDateTime FirstOfMonth(TDateTime date) {
@@ -78,6 +88,10 @@ void RegisterBuchhaltungCommands() {
                                              false);
     TCmdFactory::Register<TCmdKrediBuchen>("CMDKREDIBUCHEN", "&Buchen", false);
     TCmdFactory::Register<TCmdKrediStornieren>("CMDKREDISTORNIEREN", "&Stornieren", false);
+    TCmdFactory::Register<TCmdCreateKreditor>("CMDCREATEKREDITOR", "Neue Adresse in Kreditorbuchhaltung erstellen",
+                                              false);
+    TCmdFactory::Register<TCmdUpdateKreditor>("CMDUPDATEKREDITOR", "Adressdaten in Kreditorbuchhaltung aktualisieren",
+                                              false);
     TCmdFactory::Register(nullptr, nullptr, "CMDPROJEKTBUCHHALTUNG", "Buchhaltung", false);
 }
 

@@ -6,11 +6,14 @@
 // RegisterBuchhaltungCommands registers, in this order and none as a list
 // command: "CMDLOHNEXPORT" (TCmdLohnExport), "CMDLOHNKSTEXPORT"
 // (TCmdLohnKSTExport), which only carry their four dates; "CMDCREATEDEBITOR"
-// and "CMDUPDATEDEBITOR" (the debtor of an address, of a project its
-// customer, created or updated by the debtor extension); "CMDKREDIBUCHEN"
-// (TKreditor.Buchen of an unposted creditor invoice), "CMDKREDISTORNIEREN"
-// (TKreditor.Stornieren of a posted one); "CMDPROJEKTBUCHHALTUNG", a caption
-// only. A command whose element is of another class does nothing.
+// and "CMDUPDATEDEBITOR" (the debtor of a project or an address, created or
+// updated in the debtor accounting: Debitoren.ExportNewDebitor and
+// ExportChangedDebitor of app/Debitoren.h); "CMDKREDIBUCHEN" (TKreditor.Buchen
+// of an unposted creditor invoice), "CMDKREDISTORNIEREN" (TKreditor.Stornieren
+// of a posted one); "CMDCREATEKREDITOR" and "CMDUPDATEKREDITOR" (the creditor
+// of an address: Kreditoren.ExportNewCreditorAddress and
+// ExportChangedCreditorAddress of app/Kreditoren.h); "CMDPROJEKTBUCHHALTUNG",
+// a caption only. A command whose element is of another class does nothing.
 #include <string>
 #include <vector>
 
@@ -67,6 +70,16 @@ public:
     std::string MitarbeiterText() const;
     // Carries the balances of every user in order and reports success.
     void Ausfuehren();
+
+    // What the window enables: the choice "Saldo übertragen" or "Wert:"
+    // while its group's check box is checked, the duration field only for
+    // "Wert:"; of the key dates only that of the chosen option.
+    bool UeberzeitWahlEnabled() const { return UeberzeitAnlegen; }
+    bool UeberzeitTextEnabled() const { return UeberzeitAnlegen && UeberzeitWert; }
+    bool FerienWahlEnabled() const { return FerienAnlegen; }
+    bool FerienTextEnabled() const { return FerienAnlegen && FerienWert; }
+    bool DatumEnabled() const { return !FerienStichtag; }
+    bool StichtagDatumEnabled() const { return FerienStichtag; }
 
     std::vector<TProjektbearbeiter*> Users;
     bool UeberzeitAnlegen = false, UeberzeitWert = false;

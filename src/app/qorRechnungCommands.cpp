@@ -1,8 +1,10 @@
 #include "app/qorRechnungCommands.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
+#include "app/Debitoren.h"
 #include "app/ExtensionManager.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
@@ -80,7 +82,7 @@ KALMOR_INVOICE_COMMAND(TCmdRechStornieren, {
     if (Flag(invoice->IsGebuchtMember())) invoice->Stornieren(true);
 })
 KALMOR_INVOICE_COMMAND(TCmdRechExportieren, ExportInvoiceToOrder(invoice))
-KALMOR_INVOICE_COMMAND(TCmdRechZahlungsabgleich, invoice->ImportZahlungen())
+KALMOR_INVOICE_COMMAND(TCmdRechZahlungsabgleich, app::Debitoren::SynchronizePayments(invoice))
 
 #undef KALMOR_INVOICE_COMMAND
 
@@ -265,6 +267,31 @@ Currency ResultingAmount(TRechnung* r, const TManipulationen& in) {
     return Amount(in.MitMWST ? r->LeistWertExtMitMWSTMember() : r->LeistWertExtNachRabattMember());
 }
 
+// Runs the manipulation; when it fails on the way, the manual overrides of
+// the invoice's services and its discount and flat amount are put back as
+// they were before the error passes on.
+void Undoable(TRechnung* invoice, const std::function<void()>& manipulate) {
+    std::vector<std::pair<TKernAttribute*, Variant>> saved;
+    auto keep = [&saved](TKernAttribute* member) { saved.emplace_back(member, member->GetAsVariant()); };
+    keep(invoice->RabattBetragMember());
+    keep(invoice->PauschalBetragMember());
+    for (TProjektEintrag* entry : Entries(invoice->LeistungenMember()))
+        if (auto* service = dynamic_cast<TLeistung*>(entry)) {
+            keep(service->xMinutenExtMember());
+            keep(service->xWertExtMember());
+            keep(service->ExtFixiertMember());
+        }
+    try {
+        manipulate();
+    } catch (...) {
+        // Only what changed is written back: a member that refused the
+        // change keeps its value and is not touched again.
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            if (!(it->first->GetAsVariant() == it->second)) it->first->SetAsVariant(it->second);
+        throw;
+    }
+}
+
 }  // namespace
 
 void DoManipulationen(TRechnung* invoice, const TManipulationen& input) {
@@ -276,13 +303,14 @@ void DoManipulationen(TRechnung* invoice, const TManipulationen& input) {
         if (Flag(invoice->PauschalMember())) RefuseFlat(invoice, flatText);
         Currency value;
         if (!TryStrToCurrNoThousands(Signed(input.HonorarSign, input.HonorarBetrag), value)) return ShowMessage(kNotParsable);
-        invoice->ManipulateWert(value);
+        Undoable(invoice, [&] { invoice->ManipulateWert(value); });
         return;
     }
     case Mode::Aufwand: {
         if (Flag(invoice->PauschalMember())) RefuseFlat(invoice, flatText);
         try {
-            invoice->ManipulateMinuten(StrToMinutes(Signed(input.AufwandSign, input.Aufwand), 1));
+            const int32_t minutes = StrToMinutes(Signed(input.AufwandSign, input.Aufwand), 1);
+            Undoable(invoice, [&] { invoice->ManipulateMinuten(minutes); });
         } catch (const std::exception&) {
             ShowMessage(kNotParsable);
         }
@@ -295,21 +323,23 @@ void DoManipulationen(TRechnung* invoice, const TManipulationen& input) {
     if (input.Kind == Kind::Verdeckt) {
         if (Flag(invoice->PauschalMember()))
             RefuseFlat(invoice, "Diese Rechnung ist pauschal und kann nicht manipuliert werden");
-        invoice->ManipulateToTotalBetrag(total, input.Alle, input.MitMWST);
+        Undoable(invoice, [&] { invoice->ManipulateToTotalBetrag(total, input.Alle, input.MitMWST); });
         return;
     }
-    const Currency fee = TargetFee(invoice, input, total);
-    const bool discount = input.Kind == Kind::OffenRabatt;
-    TxonCurrency* member = discount ? invoice->RabattBetragMember() : invoice->PauschalBetragMember();
-    const Currency rounded = RoundToCurrency(
-        invoice->WaehrungObject(), nullptr, discount ? curr::Sub(Amount(invoice->LeistWertExtMember()), fee) : fee);
-    member->SetAsCurrency(rounded);
-    const Currency result = ResultingAmount(invoice, input);
-    const Currency step = Currency::FromScaled(500);
-    if (total == result) return;
-    // A discount lowers the result, a flat amount raises it.
-    const bool raise = total > result;
-    member->SetAsCurrency(raise == discount ? curr::Sub(rounded, step) : curr::Add(rounded, step));
+    Undoable(invoice, [&] {
+        const Currency fee = TargetFee(invoice, input, total);
+        const bool discount = input.Kind == Kind::OffenRabatt;
+        TxonCurrency* member = discount ? invoice->RabattBetragMember() : invoice->PauschalBetragMember();
+        const Currency rounded = RoundToCurrency(
+            invoice->WaehrungObject(), nullptr, discount ? curr::Sub(Amount(invoice->LeistWertExtMember()), fee) : fee);
+        member->SetAsCurrency(rounded);
+        const Currency result = ResultingAmount(invoice, input);
+        const Currency step = Currency::FromScaled(500);
+        if (total == result) return;
+        // A discount lowers the result, a flat amount raises it.
+        const bool raise = total > result;
+        member->SetAsCurrency(raise == discount ? curr::Sub(rounded, step) : curr::Add(rounded, step));
+    });
 }
 
 // --- export to the order system --------------------------------------------------

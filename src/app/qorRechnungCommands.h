@@ -9,7 +9,8 @@
 // (ManipulateToOriginalState), "CMDRECHBUCHEN" (Buchen of a billed invoice
 // that is not yet posted), "CMDRECHSTORNIEREN" (Stornieren of a posted one),
 // "CMDRECHEXPORTIEREN" (ExportInvoiceToOrder), "CMDRECHZAHLUNGSIMPORT" (the
-// payments of the invoice); then "CMDRECHEXPORT", the id under which the
+// payments of the invoice, Debitoren.SynchronizePayments of app/Debitoren.h);
+// then "CMDRECHEXPORT", the id under which the
 // invoice offers its export in its own command list, for the same export.
 //
 // The dialogs are data: the command fills a dialog object, hands it to the
@@ -124,7 +125,9 @@ bool ShowManipulationen(TRechnung* invoice);
 // Applies the chosen mode to the invoice. An input that cannot be read shows
 // "Die von Ihnen eingegebenen Zahlen können nicht verarbeitet werden.
 // Überprüfen Sie Ihre Eingaben." and changes nothing; a flat invoice refuses
-// every manipulation but the open ones.
+// every manipulation but the open ones. A manipulation that fails on the way
+// leaves the invoice and its services as they were (the effort mode then
+// shows the same message, the others pass the error on).
 void DoManipulationen(TRechnung* invoice, const TManipulationen& input);
 
 // --- Export to the order system ("frmExportRechnung") ----------------------

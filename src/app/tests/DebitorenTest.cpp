@@ -6,6 +6,8 @@
 #include "app/AccountingSeams.h"
 #include "app/Debitoren.h"
 #include "app/ExtDebiTlb.h"
+#include "app/qorBuchhaltungCommands.h"
+#include "app/qorRechnungCommands.h"
 #include "app/Kreditoren.h"
 #include "app/tests/AccountingFakes.h"
 #include "business/accounting/Debitoren.h"
@@ -260,6 +262,52 @@ TEST_F(Accounting, AVatCodeChosenTakesItsRateExactly) {
     Debitoren::ChooseVatCode(vat);
     EXPECT_EQ(vat->CodeMember()->GetAsString(), "U81");
     EXPECT_EQ(vat->SatzMember()->GetAsCurrency(), Cur(81000));
+}
+
+TEST_F(Accounting, TheAccountingCommandsExportDebtorsAndCreditorsAndImportPaymentsThroughTheirExtensions) {
+    RegisterBuchhaltungCommands();
+    RegisterRechnungCommands();
+    auto run = [](const char* id, std::vector<TKernObject*> objects) {
+        TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand(id), objects);
+    };
+    // Each call with the object it was given.
+    std::vector<std::string> calls;
+    auto recorder = [&calls](FakeDispatch* fake, const std::string& method, Variant answer = Variant()) {
+        fake->methods[method] = [&calls, method, answer](const std::vector<Variant>& args) {
+            TKernObject* object = Unwrap(args.at(0));
+            calls.push_back(method + ":" + (object ? object->ClassName() : std::string("?")));
+            return answer;
+        };
+    };
+    FakeDispatch* debi = Debi();
+    recorder(debi, "CreateDebitor");
+    recorder(debi, "UpdateDebitor");
+    FakeDispatch* kredi = Debi("KREDI");
+    recorder(kredi, "CreateKreditorAdresse", Variant("K-9"));
+    recorder(kredi, "UpdateKreditorAdresse");
+
+    TProjekt* projekt = NewProjekt("1100");
+    auto* firma = space_->New<TFirma>("Firma");
+    run("CMDCREATEDEBITOR", {projekt, firma, user_});
+    run("CMDUPDATEDEBITOR", {firma});
+    run("CMDCREATEKREDITOR", {projekt, firma});
+    run("CMDUPDATEKREDITOR", {firma});
+    EXPECT_EQ(calls, (std::vector<std::string>{"CreateDebitor:TProjekt", "CreateDebitor:TFirma", "UpdateDebitor:TFirma",
+                                               "CreateKreditorAdresse:TFirma", "UpdateKreditorAdresse:TFirma"}));
+    EXPECT_EQ(firma->KrediCodeMember()->GetAsString(), "K-9");
+
+    // The payment matching of an invoice asks the payment import for it.
+    FakeDispatch* zahlimp = Debi("ZAHLIMP");
+    TRechnung* invoice = NewRechnung(projekt, "R-5");
+    zahlimp->methods["ReadRechnung"] = [&](const std::vector<Variant>& args) {
+        calls.push_back("ReadRechnung:" + args.at(0).AsString());
+        return Variant();
+    };
+    zahlimp->Answer("RechnungBetragBezahlt", Variant(Cur(invoice->TotalMember()->GetAsCurrency().Scaled +
+                                                         invoice->VorschussEffektivMitMWSTMember()->GetAsCurrency().Scaled)));
+    run("CMDRECHZAHLUNGSIMPORT", {invoice});
+    EXPECT_EQ(calls.back(), "ReadRechnung:R-5");
+    EXPECT_TRUE(invoice->BezahltMember()->GetAsBoolean());
 }
 
 }  // namespace kalmor::test

@@ -104,6 +104,67 @@ TEST_F(InvoiceCommands, AFlatInvoiceRefusesTheHiddenManipulationsAndUnreadableIn
     EXPECT_EQ(Of(r->LeistWertExtMember()), C("1000"));
 }
 
+TEST_F(InvoiceCommands, AManipulationThatFailsOnTheWayLeavesTheInvoiceAsItWas) {
+    TRechnung* r = Invoice();
+    std::vector<TOffeneLeistung*> services;
+    for (int minutes : {60, 120, 180}) {
+        services.push_back(Service(minutes, "100"));
+        Bill(services.back(), r);
+    }
+    ASSERT_EQ(Of(r->LeistWertExtMember()), C("600"));
+    // The largest service is changed last and refuses the change: the
+    // smaller ones were changed already.
+    services.back()->xMinutenExtMember()->MakeImmutable();
+    auto minutes = [&] {
+        std::vector<std::string> shown;
+        for (TOffeneLeistung* s : services)
+            shown.push_back(s->xMinutenExtMember()->GetAsVariant().AsString() + " " + s->MinutenExtMember()->GetAsVariant().AsString());
+        return shown;
+    };
+    const std::vector<std::string> before = minutes();
+    auto unchanged = [&](const std::string& mode) {
+        EXPECT_EQ(minutes(), before) << mode;
+        EXPECT_EQ(Of(r->LeistWertExtMember()), C("600")) << mode;
+    };
+    TManipulationen in;
+    in.Mode = TManipulationen::TMode::Honorar;
+    in.HonorarBetrag = "60";
+    EXPECT_THROW(DoManipulationen(r, in), Exception);
+    unchanged("fee");
+    in.Mode = TManipulationen::TMode::Aufwand;
+    in.Aufwand = "36";
+    DoManipulationen(r, in);
+    ASSERT_EQ(gui->Messages.size(), 1u);
+    EXPECT_EQ(gui->Messages[0].rfind("Die von Ihnen eingegebenen Zahlen", 0), 0u);
+    unchanged("effort");
+}
+
+TEST_F(InvoiceCommands, TheCarryOverEnablesTheValueOnlyForAValueAndOneKeyDate) {
+    auto* held = new TSaldoUebertrag({user});
+    InterfacePtr<IInterface> keep(static_cast<IInterface*>(held));
+    TSaldoUebertrag& dialog = *held;
+    EXPECT_EQ(dialog.MitarbeiterText(), user->NameMember()->GetAsString());
+    EXPECT_EQ(dialog.Datum, EncodeDate(DecodeDate(Today()).Year, 1, 1));
+    struct Case {
+        bool anlegen, wert, wahl, text;
+    };
+    for (const Case& c : {Case{false, false, false, false}, Case{false, true, false, false},
+                          Case{true, false, true, false}, Case{true, true, true, true}}) {
+        dialog.UeberzeitAnlegen = dialog.FerienAnlegen = c.anlegen;
+        dialog.UeberzeitWert = c.wert;
+        dialog.FerienWert = !c.wert;
+        EXPECT_EQ(dialog.UeberzeitWahlEnabled(), c.wahl) << c.anlegen << c.wert;
+        EXPECT_EQ(dialog.UeberzeitTextEnabled(), c.text) << c.anlegen << c.wert;
+        EXPECT_EQ(dialog.FerienWahlEnabled(), c.wahl) << c.anlegen << c.wert;
+        EXPECT_EQ(dialog.FerienTextEnabled(), c.anlegen && !c.wert) << c.anlegen << c.wert;
+    }
+    EXPECT_TRUE(dialog.DatumEnabled());
+    EXPECT_FALSE(dialog.StichtagDatumEnabled());
+    dialog.FerienStichtag = true;
+    EXPECT_FALSE(dialog.DatumEnabled());
+    EXPECT_TRUE(dialog.StichtagDatumEnabled());
+}
+
 // An order system that records what it is given.
 class TFakePosition : public TKernRefCountedObject, public IAuftragPosition {
     KERN_CLASS(TFakePosition, TKernRefCountedObject)
@@ -350,13 +411,10 @@ TEST_F(InvoiceCommands, CommandsOnTheWrongStateOrClassDoNothing) {
     billing.Execute();
     EXPECT_EQ(phase->offeneLeistungenMember()->Count(), 1);
     EXPECT_EQ(s->RechnungObject(), nullptr);
-    // The debtor of an address, of a project its customer; nothing for a user.
-    auto debi = InstallDebi();
-    auto* firma = space.New<TFirma>("Firma");
-    auto* kunde = space.New<TFirma>("Firma");
-    projekt->SetKundeObject(kunde);
-    TCmdFactory::ExecuteOnEach(*TCmdFactory::CreateCommand("CMDUPDATEDEBITOR"), {firma, projekt, user});
-    EXPECT_EQ(debi->UpdatedDebtors, (std::vector<TAdresseintrag*>{firma, kunde}));
+    // Debtors and creditors only of their classes (no accounting extension
+    // is installed: a call would fail).
+    for (const char* id : {"CMDCREATEDEBITOR", "CMDUPDATEDEBITOR"}) EXPECT_NO_THROW(run(id, user)) << id;
+    for (const char* id : {"CMDCREATEKREDITOR", "CMDUPDATEKREDITOR"}) EXPECT_NO_THROW(run(id, projekt)) << id;
     // An unbilled invoice is refused posting with the reason.
     TRechnung* r = Invoice();
     EXPECT_NE(MessageOf<Exception>([&] { run("CMDRECHBUCHEN", r); })
