@@ -1,16 +1,21 @@
 #include "app/dbmQorU.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
+#include "app/QorCommands.h"
 #include "app/dbmMultilizerU.h"
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "binding/KernStringPack.h"
+#include "binding/xonKernCtrl.h"
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
 #include "business/common/WaitCursor.h"
+#include "business/common/dmModelU.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RecordableUsers.h"
@@ -19,9 +24,13 @@
 #include "foundation/xonLoggerU.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
+#include "kern/KernList.h"
+#include "kern/KernMLString.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
 #include "kern/KernValueSet.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
@@ -266,11 +275,11 @@ std::string xonRendererGetAsString(TKernElement* element, int32_t representation
     return *value ? (*value)->GetStringRepresentation(representation) : std::string();
 }
 
-void xonStringRendererSetAsString(TKernElement* element, const std::string& text, int32_t representation,
+void xonStringRendererSetAsString(TKernElement* element, const std::string& text, int32_t,
                                   const std::string& expression) {
-    TKernDirectElement* target = element ? element->EvaluateExpressionAsDirectElement(expression) : nullptr;
-    if (!target) throw Exception("xonCmdAsStringRenderer used with non KernDirectElement");
-    target->SetStringRepresentation(representation, text);
+    if (!dynamic_cast<TKernDirectElement*>(element))
+        throw Exception("xonCmdAsStringRenderer used with non KernDirectElement");
+    ExecuteChangeStringCommand(element, expression, text);
 }
 
 bool xonRendererMayModify(TKernElement* element, int32_t, const std::string& expression,
@@ -304,16 +313,47 @@ bool MemberMayModify(TKernElement* element, const std::string& expression) {
 
 // --- the module ------------------------------------------------------------
 
-TdbmQOR::TdbmQOR() {
+TdbmQOR::TdbmQOR(TKernModel* model) {
     hdlQorSystem.SetName("hdlQorSystem");
+    hdlQorSystem.SetKernModel(model ? model : &BusinessModel());
+    hdlQorSystem.SetIsDefault(true);
     hdlQorSystem.SetSessionName("Default");
+    hdlQorSystem.SetTrackKern(false);
     hdlCurrentFormElement.SetName("hdlCurrentFormElement");
     hdlCurrentUser.SetName("hdlCurrentUser");
     hdlCurrentUser.SetExpression("login");
     hdlBearbeiterAktiv.SetName("hdlBearbeiterAktiv");
     hdlBearbeiterAktiv.SetKernHandle(&hdlQorSystem);
     hdlBearbeiterAktiv.SetExpression("projektbearbeiter->select(aktiv)");
+    hdlBearbeiterCurrentUser.SetName("hdlBearbeiterCurrentUser");
+    hdlBearbeiterCurrentUser.SetKernHandle(&hdlQorSystem);
+    hdlBearbeiterCurrentUser.SetOnMakeKernCurrent(
+        [this](TObject*, TKernElement*, const std::string&, TKernSubscriber* subscriber, TKernIndirectElement* result,
+               bool resubscribe) { hdlBearbeiterCurrentUserMakeKernCurrent(result, resubscribe, subscriber); });
+    hdlLanguages.SetName("hdlLanguages");
+    hdlLanguages.SetKernHandle(&hdlQorSystem);
+    hdlLanguages.SetExpression("language");
+    hdlLanguages.SetOnMakeKernCurrent(
+        [](TObject*, TKernElement* root, const std::string&, TKernSubscriber*, TKernIndirectElement* result, bool) {
+            hdlLanguagesMakeKernCurrent(root, result);
+        });
     CreateRenderers();
+    InstallDefaultRenderers();
+    SetUpLogin();
+}
+
+void TdbmQOR::InstallDefaultRenderers() {
+    TKernAsStringRenderer* strings = DefaultStringRenderer();
+    strings->OnSetAsString = [](TKernDirectElement* element, const std::string& text, int32_t representation,
+                                const std::string& expression) {
+        xonStringRendererSetAsString(element, text, representation, expression);
+    };
+    strings->OnMayModify = xonRendererMayModify;
+    strings->OnGetAsString = [](TKernDirectElement* element, int32_t representation, const std::string& expression) {
+        return xonRendererGetAsString(element, representation, expression, nullptr);
+    };
+    strings->OnSubscribe = xonRendererSubscribe;
+    SetEditMayModifyHook(MemberMayModify);
     TMainRendererDefaults defaults;
     defaults.GetAsString = xonRendererGetAsString;
     defaults.SetAsString = [](TKernElement* element, int32_t representation, const std::string& expression,
@@ -322,6 +362,19 @@ TdbmQOR::TdbmQOR() {
     };
     defaults.MayModify = xonRendererMayModify;
     SetMainRendererDefaults(std::move(defaults));
+}
+
+void TdbmQOR::RemoveDefaultRenderers() {
+    TKernAsStringRenderer* strings = DefaultStringRenderer();
+    strings->OnSetAsString = nullptr;
+    strings->OnMayModify = nullptr;
+    strings->OnGetAsString = nullptr;
+    strings->OnSubscribe = nullptr;
+    SetEditMayModifyHook(nullptr);
+    SetMainRendererDefaults({});
+}
+
+void TdbmQOR::SetUpLogin() {
     Login = [](const std::string& name, const std::string& password) {
         TQorSession* session = BusinessSession();
         return session && session->DoLogin(name, password);
@@ -333,7 +386,7 @@ TdbmQOR::~TdbmQOR() {
     LogDebug("finalization", "dbmQOR.Destroy, before MainFormProvider.Free");
     FreeMainFormProvider();
     hdlCurrentFormElement.SetRoot(nullptr);
-    SetMainRendererDefaults({});
+    RemoveDefaultRenderers();
 }
 
 void TdbmQOR::hdlBearbeiterCurrentUserMakeKernCurrent(TKernIndirectElement* result, bool resubscribe,
@@ -344,6 +397,31 @@ void TdbmQOR::hdlBearbeiterCurrentUserMakeKernCurrent(TKernIndirectElement* resu
     if (!login) throw Exception("Assertion failed: hdlBearbeiterCurrentUser: QorSession.Login = nil");
     if (resubscribe && subscriber) session->SubscribeToExpression("login", subscriber, true);
     GetUsersForCurrentUser(login, result, subscriber, RequestReevaluate);
+}
+
+void TdbmQOR::hdlLanguagesMakeKernCurrent(TKernElement* root, TKernIndirectElement* result) {
+    auto* system = root ? dynamic_cast<TKernSystem*>(root->GetValue()) : nullptr;
+    if (!system) system = TKernSystem::DefaultSystem();
+    if (!system) throw Exception("Assertion failed: hdlLanguages: no object space");
+    TKernSystemTypeInfo* types = system->GetSystemTypeInfo();
+    TKernAttributeTypeInfo* type = types->GetAttributeTypeInfoByCodeName("TBALanguage");
+    if (!type) throw Exception("Assertion failed: hdlLanguages: no language type");
+    std::vector<std::string> texts;
+    {
+        std::unique_ptr<TKernDirectElement> probe(type->NewDirectElementWithType(nullptr));
+        if (TBAValueSetValueList* values = static_cast<TBAValueSet*>(probe.get())->GetValues())
+            texts = values->ToStrings(1);
+    }
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const std::string& a, const std::string& b) { return text::CompareText(a, b) < 0; });
+    auto list = std::make_unique<TKernMemberList>(nullptr);
+    if (TKernListTypeInfo* listType = types->GetListTypeInfoByElement(type)) list->SetKernType(listType);
+    for (const std::string& name : texts) {
+        std::unique_ptr<TKernDirectElement> language(type->NewDirectElementWithType(nullptr));
+        language->SetStringRepresentation(1, name);
+        list->InsertElement(list->InternalCount(), language.release());
+    }
+    result->SetOwnedValue(list.release());
 }
 
 bool TdbmQOR::HelpRequested() {

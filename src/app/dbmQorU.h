@@ -8,6 +8,13 @@
 // the logged-in user may not read shows a placeholder, one he may not
 // write cannot be edited.
 //
+// The defaults go to the string renderer of controls without a renderer of
+// their own (binding/KernStringPack.h), the may-modify check of the edit with
+// buttons (binding/xonKernCtrl.h) and the translating renderer; the module
+// takes them away again when it goes. Text written through the defaults runs
+// as a string-change command (TCmdChangeString, app/QorCommands.h), under the
+// same rights checks as a menu command.
+//
 // The x-renderers edit the manual override of a derived value, the member
 // named by the expression with "x" in front (xWertExt for WertExt): they
 // may modify what that member allows, and paint the text green ($008000)
@@ -25,10 +32,12 @@
 #include "binding/KernHandles.h"
 #include "binding/KernListHandles.h"
 #include "binding/KernRenderer.h"
+#include "binding/xonKernHandles.h"
 
 namespace kalmor {
 
 class TKernDirectElement;
+class TKernModel;
 
 // A shared renderer of texts: every operation is a handler the module
 // gives it; one it does not give answers as a plain text renderer.
@@ -81,7 +90,8 @@ void FreeMainFormProvider();
 std::string xonRendererGetAsString(TKernElement* element, int32_t representation, const std::string& expression,
                                    TKernSubscriber* subscriber);
 // Raises "xonCmdAsStringRenderer used with non KernDirectElement" without
-// element; writes the text into the expression's member.
+// element; writes the text into the expression's member as a string-change
+// command (the member-right error when the user may not write it).
 void xonStringRendererSetAsString(TKernElement* element, const std::string& text, int32_t representation,
                                   const std::string& expression);
 // Only attributes that allow a change, and of a business object only with
@@ -98,7 +108,10 @@ bool MemberMayModify(TKernElement* element, const std::string& expression);
 class TdbmQOR {
 public:
     // Creates the handles and the renderers and installs the defaults.
-    TdbmQOR();
+    // hdlQorSystem gets the model (the business model when none is given),
+    // is the default system handle, of session "Default"; the start-up
+    // controller activates it.
+    explicit TdbmQOR(TKernModel* model = nullptr);
     // Frees the form provider and clears the current form element.
     ~TdbmQOR();
     TdbmQOR(const TdbmQOR&) = delete;
@@ -108,6 +121,11 @@ public:
     TKernExpressionHandle hdlCurrentFormElement;
     TKernExpressionHandle hdlCurrentUser;
     TKernListHandle hdlBearbeiterAktiv;
+    // The users for whom the logged-in user may record (below), on
+    // hdlQorSystem.
+    TxonListHandle hdlBearbeiterCurrentUser;
+    // One language value per language of the program, sorted by text.
+    TxonListHandle hdlLanguages;
 
     // The list of hdlBearbeiterCurrentUser: the users for whom the
     // logged-in user may record, into result; with resubscribe the
@@ -116,6 +134,11 @@ public:
     // "hdlBearbeiterCurrentUser: QorSession.Login = nil" without a login.
     void hdlBearbeiterCurrentUserMakeKernCurrent(TKernIndirectElement* result, bool resubscribe,
                                                  TKernSubscriber* subscriber);
+
+    // The list of hdlLanguages: a new list, owned by result, of one language
+    // value per text of the language value set, sorted; of the object space
+    // of root (the default one without).
+    static void hdlLanguagesMakeKernCurrent(TKernElement* root, TKernIndirectElement* result);
 
     // Every help request of the program opens the support web page through
     // the GUI helper; answers false (the help system is not called).
@@ -149,6 +172,9 @@ public:
 
 private:
     void CreateRenderers();
+    void InstallDefaultRenderers();
+    void RemoveDefaultRenderers();
+    void SetUpLogin();
     TQorStringRenderer& Add(const std::string& name);
     void SetCursor(TScreenCursor cursor);
 

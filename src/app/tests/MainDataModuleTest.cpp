@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "binding/KernStringPack.h"
+#include "binding/xonKernCtrl.h"
 #include "business/BusinessClasses.h"
 #include "business/common/WaitCursor.h"
+#include "business/common/dmModelU.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "foundation/AbstractGui.h"
+#include "foundation/xonErrors.h"
+#include "kern/KernList.h"
 #include "kern/KernAttributes.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
@@ -132,6 +137,61 @@ TEST_F(MainDataModule, AValueThatMayBeReadButNotWrittenCannotBeEdited) {
     EXPECT_FALSE(xonRendererMayModify(nullptr, 1, "minutenPause", nullptr));
     EXPECT_FALSE(dbm.Renderer("DateAndTimeRenderer").MayModify(service, 1, "datum", nullptr));
     EXPECT_THROW(xonStringRendererSetAsString(nullptr, "1", 1, "minutenPause"), Exception);
+}
+
+TEST_F(MainDataModule, ControlsWithoutARendererOfTheirOwnShowAndWriteUnderTheUsersRights) {
+    TKernAsStringRenderer* strings = DefaultStringRenderer();
+    service->MinutenPauseMember()->SetAsInteger(90);
+    EXPECT_EQ(strings->GetAsStringAndSubscribe(service, 1, "minutenPause", nullptr), "90");
+    EXPECT_TRUE(strings->MayModify(service, 1, "minutenPause", nullptr));
+    EXPECT_TRUE(EditMayModifyHook()(service, "minutenPause"));
+    strings->SetAsString(service, "45", 1, "minutenPause");
+    EXPECT_EQ(service->MinutenPauseMember()->GetAsInteger(), 45);
+
+    qor.refusedWrite = {"minutenPause"};
+    EXPECT_FALSE(strings->MayModify(service, 1, "minutenPause", nullptr));
+    EXPECT_FALSE(EditMayModifyHook()(service, "minutenPause"));
+    // A write that reaches the default anyway is the string-change command's
+    // and refused by it, for the shared renderers too.
+    EXPECT_THROW(strings->SetAsString(service, "30", 1, "minutenPause"), ExonMemberRightError);
+    EXPECT_THROW(dbm.Renderer("MultilineRenderer").SetAsString(service, "30", 1, "minutenPause"),
+                 ExonMemberRightError);
+    EXPECT_EQ(service->MinutenPauseMember()->GetAsInteger(), 45);
+    qor.refusedRead = {"minutenPause"};
+    EXPECT_EQ(strings->GetAsStringAndSubscribe(service, 1, "minutenPause", nullptr), "####");
+
+    // The module takes its defaults with it.
+    { TdbmQOR second; }
+    EXPECT_FALSE(strings->OnGetAsString || strings->OnSetAsString || strings->OnMayModify || strings->OnSubscribe);
+    EXPECT_FALSE(EditMayModifyHook());
+    EXPECT_EQ(strings->GetAsStringAndSubscribe(service, 1, "minutenPause", nullptr), "45");
+}
+
+TEST_F(MainDataModule, TheHandlesOfTheSystemTheUsersToRecordForAndTheLanguages) {
+    EXPECT_EQ(dbm.hdlQorSystem.GetKernModel(), &BusinessModel());
+    EXPECT_EQ(TKernSystemHandle::DefaultKernSystemHandle(), &dbm.hdlQorSystem);
+    EXPECT_EQ(dbm.hdlQorSystem.GetSessionName(), "Default");
+
+    TKernList* users = dbm.hdlBearbeiterCurrentUser.GetList();
+    ASSERT_NE(users, nullptr);
+    bool self = false;
+    for (int i = 0; i < users->GetCount(); ++i) self = self || users->GetElement(i)->GetValue() == qor.user;
+    EXPECT_TRUE(self);
+
+    for (auto [name, code] : {std::pair<const char*, int>{"Englisch", 2}, {"Albanisch", 3}}) {
+        auto* language = qor.space.New<TLanguage>("Language");
+        language->LanguageNameMember()->SetAsString(name);
+        language->IntValueMember()->SetAsInteger(code);
+    }
+    TKernList* languages = dbm.hdlLanguages.GetList();
+    ASSERT_NE(languages, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < languages->GetCount(); ++i) {
+        auto* language = dynamic_cast<TBALanguage*>(languages->GetElement(i)->GetValue());
+        ASSERT_NE(language, nullptr);
+        names.push_back(language->GetStringRepresentation(1));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Albanisch", "Deutsch", "Englisch"}));
 }
 
 TEST_F(MainDataModule, TimesAreHoursAndHundredths) {
