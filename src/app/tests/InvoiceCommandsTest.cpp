@@ -172,7 +172,10 @@ public:
     IInterface* QueryInterface(const InterfaceId& iid) override { return TKernRefCountedObject::QueryInterface(iid); }
     int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
     int32_t Release() override { return TKernRefCountedObject::Release(); }
-    void Store() override { stored->push_back(*this); }
+    void Store() override {
+        if (failAt && static_cast<int>(stored->size()) == *failAt) throw Exception("Auftrag nicht erreichbar");
+        stored->push_back(*this);
+    }
     void SetArtikelNr(const std::string& v) override { ArtikelNr = v; }
     void SetBetrag(Currency v) override { Betrag = v; }
     void SetRabatt(Currency v) override { Rabatt = v; }
@@ -187,6 +190,7 @@ public:
     std::string ArtikelNr, Text;
     Currency Betrag{}, Rabatt{};
     std::vector<TRow>* stored = nullptr;
+    const int* failAt = nullptr;
     operator TRow() const { return {ArtikelNr, Text, Betrag, Rabatt}; }
 };
 
@@ -200,12 +204,14 @@ public:
     InterfacePtr<IAuftragPosition> NewPosition() override {
         auto* p = new TFakePosition;
         p->stored = &Positions;
+        p->failAt = &FailAt;
         return InterfacePtr<IAuftragPosition>(p);
     }
     void SetDatum(const std::string&) override {}
     void SetAdressReferenz(const std::string&) override {}
     void SetWaehrung(const std::string&) override {}
     std::vector<TFakePosition::TRow> Positions;
+    int FailAt = -1;  // the order system fails to store that position
 };
 
 class TFakeAuftrag : public TKernRefCountedObject, public IAuftrag {
@@ -245,6 +251,14 @@ TEST_F(InvoiceCommands, TheExportGivesOnePositionPerActivityAndOnlyAPositionAbov
     r->RabattBetragMember()->SetAsCurrency(C("150"));
     auto* auftrag = new TFakeAuftrag;
     const Variant extension = ExtensionOf(auftrag);
+    // The order system failing on the second position leaves the invoice
+    // unexported.
+    auftrag->beleg->FailAt = 1;
+    EXPECT_EQ(MessageOf<Exception>([&] { ExportInvoiceToOrder(r, extension); }), "Auftrag nicht erreichbar");
+    EXPECT_FALSE(r->ExportiertMember()->GetAsBoolean());
+    EXPECT_EQ(r->BelegnrMember()->GetAsString(), "");
+    auftrag->beleg->FailAt = -1;
+    auftrag->beleg->Positions.clear();
     ASSERT_TRUE(ExportInvoiceToOrder(r, extension));
     const auto& rows = auftrag->beleg->Positions;
     ASSERT_EQ(rows.size(), 2u);
