@@ -290,6 +290,28 @@ TEST_F(InvoiceCommands, ADiscountAboveEveryPositionIsNotExportedAndAMissingExist
     EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { ExportInvoiceToOrder(r, extension); }).rfind("Rechnung kann nicht exportiert", 0), 0u);
 }
 
+TEST_F(InvoiceCommands, FlatExpensesGoOutAsOnePositionOfTheServicesPercentageRoundedToFiveCents) {
+    TRechnung* r = Invoice();
+    Bill(Service(180, "100"), r);  // 300
+    r->PauschalSpesenMember()->SetAsBoolean(true);
+    r->PauschalSpesenProzentMember()->SetAsCurrency(C("12.34"));  // 37.02
+    auto* auftrag = new TFakeAuftrag;
+    const Variant extension = ExtensionOf(auftrag);
+    EXPECT_EQ(MessageOf<Exception>([&] { ExportInvoiceToOrder(r, extension); }),
+              "Extension Property DefaultArtikelNrSpesen nicht gefunden.");
+    EXPECT_FALSE(r->ExportiertMember()->GetAsBoolean());
+    Setting<TStringProperty>("StringProperty", "DefaultArtikelNrSpesen")->PropertyValueMember()->SetAsString("SP");
+    space.Save();
+    auftrag->beleg->Positions.clear();
+    ASSERT_TRUE(ExportInvoiceToOrder(r, extension));
+    const auto& rows = auftrag->beleg->Positions;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Betrag, C("300"));
+    EXPECT_EQ(rows[1].ArtikelNr, "SP");
+    EXPECT_EQ(rows[1].Text, "Spesenpauschale");
+    EXPECT_EQ(rows[1].Betrag, C("37"));
+}
+
 TEST_F(InvoiceCommands, ThePhaseDialogOffersWhatTheInvoiceMayBillAndKeepsAMixedPhaseAsItIs) {
     TRechnung* r = Invoice();
     TOffeneLeistung* onThis = Service(60, "100");
