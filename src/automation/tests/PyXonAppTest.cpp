@@ -366,12 +366,18 @@ TEST_F(PyXonApp, ResourcePlansNeedTheWriteRightOfTheLoggedInUserToo) {
               "ValueError: bearbeiter argument is not a Projektbearbeiter");
     EXPECT_EQ(ErrorOf("xonapp.setresourceplanvalue(u, u, None, date(2021, 3, 1), 0, 60)"),
               "ValueError: project argument is not a Project");
-    // The named employee may write his plan, the logged-in user may not.
+    // A project the logged-in user leads: the named employee may write his
+    // plan, the logged-in user may not.
+    auto* project = space->New<TProjekt>("Projekt");
+    project->CodeMember()->SetAsString("P1");
+    space->Save();
+    Bind("p", project);
     TProjektbearbeiter* login = user;
     SetAnsweredRights([login](TProjektbearbeiter* who, int kind, TClass, TKernObject*, const std::string& member,
-                              bool) { return !(kind == 2 && member == "PLANMINUTEN" && who == login); });
-    EXPECT_EQ(ErrorOf("xonapp.setresourceplanvalue(o, None, None, date(2021, 3, 1), 0, 60)"),
+                              bool) { return kind <= 7 && !(kind == 2 && member == "PLANMINUTEN" && who == login); });
+    EXPECT_EQ(ErrorOf("xonapp.setresourceplanvalue(o, p, None, date(2021, 3, 1), 0, 60)"),
               "AccessDeniedError: write access denied to resource data");
+    EXPECT_EQ(space->Scalar("select count(*) from ResourceLink").AsInt64(), 0);
     // His own plan, with the right: written, and a value of 0 removes it.
     Refuse(0, "");
     space->Save();
