@@ -229,6 +229,8 @@ TEST_F(PyXonApp, ExpressionsEvaluateAndSelfCannotBeRebound) {
               "True");
     EXPECT_EQ(ErrorOf("xonapp.sqldateliteral('2020-05-17')"),
               "ValueError: xonapp.sqldateliteral: datetime value expected");
+    // XML requests answer with their response document, a refused one too.
+    EXPECT_EQ(Str("'document type declarations are not accepted' in xonapp.xmlquery('<!DOCTYPE x><x/>')"), "True");
 }
 
 TEST_F(PyXonApp, TheScriptsGiveBackOnlyTheSystemContextTheyRaised) {
