@@ -108,7 +108,7 @@ PyObject* CreateList(PyObject*, PyObject* args) {
         if (!PyArg_ParseTuple(args, "s|O:xonapp.createlist", &name, &objects)) throw ELeaveToPythonException();
         TKernClassRTInfo* cls = BusinessClass(name, false);
         std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(nullptr, cls->GetObjectClass()));
-        if (objects && PySequence_Check(objects) && !PyXonKern::IsText(objects)) {
+        if (objects && PySequence_Check(objects)) {
             const Py_ssize_t count = PySequence_Size(objects);
             if (count < 0) throw py::error_already_set();
             for (Py_ssize_t i = 0; i < count; ++i) {
