@@ -57,7 +57,7 @@ public:
     GuiArguments report;
 };
 
-class PyXonApp : public XonKernSpace {
+class XonAppModule : public XonKernSpace {
 protected:
     void SetUp() override {
         XonKernSpace::SetUp();
@@ -85,7 +85,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PyXonApp, PythonValuesBecomeVariantsOfTheirKind) {
+TEST_F(XonAppModule, PythonValuesBecomeVariantsOfTheirKind) {
     const struct {
         const char* value;
         VarKind kind;
@@ -144,7 +144,7 @@ TEST_F(PyXonApp, PythonValuesBecomeVariantsOfTheirKind) {
     }
 }
 
-TEST_F(PyXonApp, AnElementBecomesAVariantAndAnAmountStaysExact) {
+TEST_F(XonAppModule, AnElementBecomesAVariantAndAnAmountStaysExact) {
     auto* project = space->New<TProjekt>("Projekt");
     project->CodeMember()->SetAsString("P1");
     // 2^53 + 1 ten-thousandths: no double holds it.
@@ -158,7 +158,7 @@ TEST_F(PyXonApp, AnElementBecomesAVariantAndAnAmountStaysExact) {
     EXPECT_EQ(PyXonKern::ElementToVariant(project).Kind(), VarKind::Interface);
 }
 
-TEST_F(PyXonApp, CreatingObjectsAndListsNeedsTheCreateRight) {
+TEST_F(XonAppModule, CreatingObjectsAndListsNeedsTheCreateRight) {
     EXPECT_EQ(Str("xonapp.checkcreate('Projekt')"), "1");
     Exec("p = xonapp.createobject('Projekt')\n");
     EXPECT_EQ(Str("type(p).__name__"), "ProjectAdapter");
@@ -176,7 +176,7 @@ TEST_F(PyXonApp, CreatingObjectsAndListsNeedsTheCreateRight) {
     EXPECT_EQ(ErrorOf("xonapp.checkcreate(1)"), "TypeError: xonapp.checkright() argument 1 must be str, not int");
 }
 
-TEST_F(PyXonApp, ObjectsAreFoundByTheirIdAsNumberOrText) {
+TEST_F(XonAppModule, ObjectsAreFoundByTheirIdAsNumberOrText) {
     TNotiz* notiz = NewNotiz("N");
     space->Save();
     const int32_t id = SystemSpace::IdOf(notiz);
@@ -188,7 +188,7 @@ TEST_F(PyXonApp, ObjectsAreFoundByTheirIdAsNumberOrText) {
     EXPECT_TRUE(Eval("xonapp.currentlogin().objid > 0").cast<bool>());
 }
 
-TEST_F(PyXonApp, SqlFetchesKeepTheTrailingOrderAndRunOneStatementOnly) {
+TEST_F(XonAppModule, SqlFetchesKeepTheTrailingOrderAndRunOneStatementOnly) {
     for (const char* name : {"N2", "N1", "N3"}) NewNotiz(name);
     space->Save();
     EXPECT_EQ(Str("[n.Bezeichnung for n in xonapp.getwithsql('Notiz', \"Bezeichnung like 'N%' order by Bezeichnung "
@@ -217,7 +217,7 @@ TEST_F(PyXonApp, SqlFetchesKeepTheTrailingOrderAndRunOneStatementOnly) {
               "AccessDeniedError: not allowed to access Projektbearbeiter.Properties");
 }
 
-TEST_F(PyXonApp, ExpressionsEvaluateAndSelfCannotBeRebound) {
+TEST_F(XonAppModule, ExpressionsEvaluateAndSelfCannotBeRebound) {
     EXPECT_EQ(Str("xonapp.evalocl('1 + 2')"), "3");
     EXPECT_EQ(ErrorOf("xonapp.evalocl('1 +')").substr(0, 9), "OclError:");
     Bind("u", user);
@@ -233,7 +233,7 @@ TEST_F(PyXonApp, ExpressionsEvaluateAndSelfCannotBeRebound) {
     EXPECT_EQ(Str("'document type declarations are not accepted' in xonapp.xmlquery('<!DOCTYPE x><x/>')"), "True");
 }
 
-TEST_F(PyXonApp, TheScriptsGiveBackOnlyTheSystemContextTheyRaised) {
+TEST_F(XonAppModule, TheScriptsGiveBackOnlyTheSystemContextTheyRaised) {
     EXPECT_EQ(ErrorOf("xonapp.beginsystemcontext()"), "RuntimeError: system context not allowed");
     EXPECT_EQ(ErrorOf("xonapp.disableevents()"), "RuntimeError: disabling events not allowed");
 
@@ -259,7 +259,7 @@ TEST_F(PyXonApp, TheScriptsGiveBackOnlyTheSystemContextTheyRaised) {
     glbProjekt::EndElevatedScriptRun();
 }
 
-TEST_F(PyXonApp, DatesComeBackAsTheKindTheyCameIn) {
+TEST_F(XonAppModule, DatesComeBackAsTheKindTheyCameIn) {
     const struct {
         const char* call;
         const char* result;
@@ -287,7 +287,7 @@ TEST_F(PyXonApp, DatesComeBackAsTheKindTheyCameIn) {
               "TypeError: xonapp.lasdayofyear() takes exactly 1 argument (0 given)");
 }
 
-TEST_F(PyXonApp, DialogsGoThroughTheGuiHelper) {
+TEST_F(XonAppModule, DialogsGoThroughTheGuiHelper) {
     // The headless helper answers the message box and refuses the list.
     EXPECT_EQ(Str("xonapp.msgbox('Hallo')"), "1");
     EXPECT_EQ(ErrorOf("xonapp.SelectFromList('c', 't', '1', '2', 'b', [('a', 'Alpha')])"),
@@ -300,7 +300,7 @@ TEST_F(PyXonApp, DialogsGoThroughTheGuiHelper) {
               "RuntimeError: showcustomdialog: second argument must be a dictionary");
 }
 
-TEST_F(PyXonApp, DialogsAndReportsHandTheHelperWhatTheScriptGave) {
+TEST_F(XonAppModule, DialogsAndReportsHandTheHelperWhatTheScriptGave) {
     auto* gui = new TRecordingGui;
     SetGuiHelper(InterfacePtr<IGuiHelper>(gui));
     EXPECT_EQ(Str("xonapp.msgbox('Hallo')"), "6");
@@ -326,7 +326,7 @@ TEST_F(PyXonApp, DialogsAndReportsHandTheHelperWhatTheScriptGave) {
               "RuntimeError: executereport python function: template argument must be subclass of Bericht or string");
 }
 
-TEST_F(PyXonApp, LogWritesAtThePythonLevelsWithWindowsLineEnds) {
+TEST_F(XonAppModule, LogWritesAtThePythonLevelsWithWindowsLineEnds) {
     CatchLog();
     Exec("xonapp.log('skript', 25, 'nichts')\nxonapp.log('skript', 20, 'a\\nb')\n");
     ASSERT_EQ(log.size(), 1u);
@@ -335,7 +335,7 @@ TEST_F(PyXonApp, LogWritesAtThePythonLevelsWithWindowsLineEnds) {
     EXPECT_EQ(log[0].Message, "a\r\nb");
 }
 
-TEST_F(PyXonApp, SettingsAndIniValues) {
+TEST_F(XonAppModule, SettingsAndIniValues) {
     EXPECT_EQ(Str("xonapp.getpropertyvalue('missing', 3)"), "3");
     EXPECT_EQ(ErrorOf("xonapp.getpropertyvalue('missing')"),
               "ValueError: xonapp.getpropertyvalue: no property \"missing\" found and no default value");
@@ -358,7 +358,7 @@ TEST_F(PyXonApp, SettingsAndIniValues) {
     EXPECT_EQ(Str("xonapp.readinivalue('database', 'fehlt', 'd')"), "d");
 }
 
-TEST_F(PyXonApp, ResourcePlansNeedTheWriteRightOfTheLoggedInUserToo) {
+TEST_F(XonAppModule, ResourcePlansNeedTheWriteRightOfTheLoggedInUserToo) {
     auto* other = space->New<TProjektbearbeiter>("Projektbearbeiter");
     Bind("u", user);
     Bind("o", other);
@@ -388,7 +388,7 @@ TEST_F(PyXonApp, ResourcePlansNeedTheWriteRightOfTheLoggedInUserToo) {
     EXPECT_EQ(ErrorOf("xonapp.setresourceplanvalue(u, None, None, date(2021, 3, 1), 0, 0)"), "(no error)");
 }
 
-TEST_F(PyXonApp, CheckedFunctionsRefuseOtherThreads) {
+TEST_F(XonAppModule, CheckedFunctionsRefuseOtherThreads) {
     Exec(R"(import threading
 caught = []
 def work():
