@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "automation/KernComAdapterFactory.h"
+#include "automation/XonObjectAdapter.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
@@ -179,6 +181,71 @@ py::object PyXonKern::ElementToPython(TKernElement* element, bool asList) {
         return PyText(direct->GetStringRepresentation(1));
     }
     return py::none();
+}
+
+// ------------------------------------------------------------ into a Variant
+
+namespace {
+
+// An int of Python in 64 bits; ValueError beyond.
+int64_t Int64Of(PyObject* value) {
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow) throw EPyValueError("int out of range for a Variant");
+    if (number == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return static_cast<int64_t>(number);
+}
+
+// A Decimal as the exact amount: times 10000, rounded half to even, in the
+// decimal arithmetic of Python (never through a float).
+Currency CurrencyOfDecimal(py::handle value, py::module_& decimal) {
+    py::object context = decimal.attr("Context")(py::arg("prec") = 200);
+    if (!py::cast<bool>(value.attr("is_finite")()))
+        throw EPyValueError("a Decimal that is no finite number cannot be an amount");
+    py::object scaled = value.attr("scaleb")(4, py::arg("context") = context)
+                            .attr("to_integral_value")(py::arg("rounding") = decimal.attr("ROUND_HALF_EVEN"));
+    py::int_ whole(scaled);
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+    if (number == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow) throw EPyValueError("Decimal out of range for an amount");
+    return Currency::FromScaled(static_cast<int64_t>(number));
+}
+
+}  // namespace
+
+Variant PyXonKern::PythonToVariant(PyObject* value) {
+    if (value == Py_None) return Variant::Null();
+    if (PyBool_Check(value)) return Variant(value == Py_True);
+    if (PyLong_Check(value)) {
+        const int64_t number = Int64Of(value);
+        if (number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max())
+            return Variant(static_cast<int32_t>(number));
+        return Variant(number);
+    }
+    if (PyFloat_Check(value)) return Variant(PyFloat_AS_DOUBLE(value));
+    if (IsText(value)) return Variant(TextOf(value));
+    TDateTime dateTime = 0;
+    if (PythonDateTime(value, dateTime)) return Variant::FromDateTime(dateTime);
+    if (TObject* adapted = WrappedObject(value)) {
+        StartComAdapters();
+        if (auto* list = dynamic_cast<TKernObjectList*>(adapted)) return Variant(ListInterfaceOf(list, false));
+        if (auto* object = dynamic_cast<TKernObject*>(adapted)) return Variant(DefaultInterfaceOf(object));
+    }
+    py::module_ decimal = py::module_::import("decimal");
+    if (PyObject_IsInstance(value, decimal.attr("Decimal").ptr()) == 1)
+        return Variant(CurrencyOfDecimal(value, decimal));
+    PyErr_Clear();
+    throw EPyValueError(Format("cannot convert a value of type %s to a Variant", {std::string(Py_TYPE(value)->tp_name)}));
+}
+
+Variant PyXonKern::ElementToVariant(TKernElement* element) {
+    TKernElement* held = element;
+    if (auto* holder = dynamic_cast<TKernIndirectElement*>(element)) held = holder->GetHeldValue();
+    if (auto* currency = dynamic_cast<TBACurrency*>(held))
+        return currency->IsNull() ? Variant::Null() : Variant(currency->GetAsCurrency());
+    py::object value = ElementToPython(element, false);
+    return PythonToVariant(value.ptr());
 }
 
 TObject* PyXonKern::WrappedObject(PyObject* value) {

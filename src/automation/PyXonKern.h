@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "automation/PyAdapter.h"
+#include "base/Variant.h"
 
 namespace kalmor {
 
@@ -24,6 +25,18 @@ namespace PyXonKern {
 // A new Python value for the element: None, an object wrapper, a number, a
 // bool, a date, a text, a list wrapper or (asList) a Python list.
 pybind11::object ElementToPython(TKernElement* element, bool asList);
+// The element as a Variant: ElementToPython(element, false) converted by
+// PythonToVariant, except that a currency attribute gives its exact amount
+// (never through a float).
+Variant ElementToVariant(TKernElement* element);
+// A Python value as a Variant: None Null, bool Boolean, int Int32 (Int64
+// beyond 32 bits; beyond 64 bits ValueError), float Double,
+// decimal.Decimal Currency (exact: times 10000 rounded half to even, out of
+// range ValueError), str String, date and datetime DateTime (a date at
+// midnight), an object wrapper the automation interface of its object, a
+// list wrapper that of its list. Any other value raises ValueError "cannot
+// convert a value of type %s to a Variant".
+Variant PythonToVariant(PyObject* value);
 // The business object behind an object wrapper; nil for None, for a list
 // wrapper and for a wrapper of anything that is no business object;
 // ValueError for a value that is no wrapper.

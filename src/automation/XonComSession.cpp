@@ -55,6 +55,34 @@ void TComCounterHold::ReleaseAll() {
     }
 }
 
+// ------------------------------------------------ shared with the scripts
+
+void FetchWithUserSql(TKernObjectList* list, TKernClassRTInfo* info, const std::string& where,
+                      const std::string& order) {
+    const TSqlHelper& sql = SqlHelper();
+    std::string orderText = order.empty() ? sql.OrderByColumns(where) : order;
+    // The client's texts are one statement each.
+    const std::string whereText = sql.PrepareUserSql(sql.RemoveOrderBy(where));
+    if (!orderText.empty()) orderText = sql.PrepareUserSql(orderText);
+    TKernSystem* system = TKernSystem::DefaultSystem();
+    if (!system) throw Exception("no object space.");
+    system->FetchObjectsBySQLCondition(list, info, whereText, orderText);
+}
+
+void CheckResourcePlanWrite(TProjektbearbeiter* user, TProjekt* projekt, TProjektPhase* phase) {
+    TQorSession* session = glbProjekt::Session();
+    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    bool isFinal = false;
+    bool allowed = MaySetResourcePlanMinutes(user, projekt, phase, nullptr, isFinal);
+    if (!isFinal) {
+        // The user given and the user logged in both need the write right.
+        const TClass column = TResourceSpalte::StaticClass();
+        allowed = login && user->HasClassRight(kRightWrite, column, "PLANMINUTEN", allowed) &&
+                  login->HasClassRight(kRightWrite, column, "PLANMINUTEN", allowed);
+    }
+    if (!allowed) throw EXonReadCheckException("write access denied to resource data", "");
+}
+
 // ----------------------------------------------------------- TxonComSession
 
 TxonComSession::TxonComSession(TKernAdaptableObject* adaptee, const InterfaceId& iid, const TTypeLib* typeLib)
@@ -187,17 +215,12 @@ OleVariant TxonComSession::CreateObject(const std::string& clsName) {
 OleVariant TxonComSession::GetWithSQL(const std::string& clsName, const std::string& sqlWhere,
                                       const std::string& sqlOrder) {
     CheckLogin();
-    const TSqlHelper& sql = SqlHelper();
-    std::string order = sqlOrder.empty() ? sql.OrderByColumns(sqlWhere) : sqlOrder;
-    // The client's texts are one statement each.
-    const std::string where = sql.PrepareUserSql(sql.RemoveOrderBy(sqlWhere));
-    if (!order.empty()) order = sql.PrepareUserSql(order);
     TKernSystem* system = Space();
     TKernClassRTInfo* info = system->GetSystemRTInfo()->FindClassByModelName(clsName);
     if (!info || !info->GetObjectClass() || !info->GetObjectClass()->InheritsFrom(TBusinessClassesRoot::StaticClass()))
         throw Exception(Format("GetWithSQL: unknown class %s", {clsName}));
     std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(system, info->GetObjectClass()));
-    system->FetchObjectsBySQLCondition(list.get(), info, where, order);
+    FetchWithUserSql(list.get(), info, sqlWhere, sqlOrder);
     TKernObjectList* result = list.release();
     try {
         return OleVariant::Dispatch(ListInterfaceOf(result, true));
@@ -237,17 +260,8 @@ void TxonComSession::SetResourcePlanValue(std::vector<OleVariant>& args) {
         auto* phase = ArgumentAs<TProjektPhase>(args[2], "ProjektPhase");
         if (!user) throw Exception("no user given");
         TQorSession* session = Session();
-        TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-        if (!login) throw Exception("TXonComSession: No Login.");
-        bool isFinal = false;
-        bool allowed = MaySetResourcePlanMinutes(user, projekt, phase, nullptr, isFinal);
-        if (!isFinal) {
-            // The user given and the user logged in both need the write right.
-            const TClass column = TResourceSpalte::StaticClass();
-            allowed = user->HasClassRight(kRightWrite, column, "PLANMINUTEN", allowed) &&
-                      login->HasClassRight(kRightWrite, column, "PLANMINUTEN", allowed);
-        }
-        if (!allowed) throw EXonReadCheckException("write access denied to resource data", "");
+        if (!session || !session->LoginObject()) throw Exception("TXonComSession: No Login.");
+        CheckResourcePlanWrite(user, projekt, phase);
         SetResourcePlanMinutes(user, projekt, phase, args[3].Real, static_cast<int32_t>(args[4].Int),
                                OleToVariant(args[5]), nullptr, nullptr);
     } catch (const std::exception& e) {

@@ -25,7 +25,24 @@
 
 namespace kalmor {
 
+class TKernClassRTInfo;
+class TKernObjectList;
+class TProjekt;
+class TProjektbearbeiter;
+class TProjektPhase;
 class TQorSession;
+
+// Fills the list with the objects of the class that match a client's where
+// text, in the client's order: an empty order takes the columns of the
+// where text's trailing order-by clause, which leaves the where text; both
+// texts pass the preparation of user SQL (one statement each).
+void FetchWithUserSql(TKernObjectList* list, TKernClassRTInfo* info, const std::string& where,
+                      const std::string& order);
+// Raises EXonReadCheckException "write access denied to resource data"
+// unless the logged-in user may write the user's plan of the project (and
+// phase): where the plan's own rule does not decide, the user given and the
+// user logged in both need the write right on the planned minutes.
+void CheckResourcePlanWrite(TProjektbearbeiter* user, TProjekt* projekt, TProjektPhase* phase);
 
 // What one holder (a session adapter or an App object) raised of the
 // process-wide counters.

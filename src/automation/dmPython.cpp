@@ -9,6 +9,7 @@
 
 #include "automation/PyAdapter.h"
 #include "automation/PyBusinessAdapters.h"
+#include "automation/PyXonApp.h"
 #include "automation/ScriptLanguage.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
@@ -113,6 +114,10 @@ void MakeModules() {
             py::module_ xonkern = ModuleFor("xonkern");
             PyAdapter::AddErrorClasses(xonkern);
             RegisterXonKernTypes(xonkern, PyAdapterFactory());
+        }
+        if (moduleName == "xonapp") {
+            py::module_ xonapp = ModuleFor("xonapp");
+            RegisterXonAppFunctions(xonapp);
         }
         if (moduleName == "xonkern" || moduleName == "xonapp" || HasInits(moduleName)) RunInits(moduleName);
     }

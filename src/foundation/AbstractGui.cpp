@@ -20,7 +20,9 @@ IInterface* TDummyGuiHelper::QueryInterface(const InterfaceId& iid) {
     return TKernRefCountedObject::QueryInterface(iid);
 }
 
-int TDummyGuiHelper::SelectFromList(const std::string&, const std::vector<std::string>&) {
+std::string TDummyGuiHelper::SelectFromList(const std::string&, const std::string&, const std::string&,
+                                            const std::string&, const std::string&, const std::vector<std::string>&,
+                                            const std::vector<std::string>&, const std::vector<std::string>*) {
     NotImplemented("SelectFromList");
 }
 void TDummyGuiHelper::ShowDetailForm(TObject*) { NotImplemented("ShowDetailForm"); }

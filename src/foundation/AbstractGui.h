@@ -26,8 +26,16 @@ public:
     // The business object selected in the main window (the scripting engine's
     // current object); nullptr when there is none.
     virtual TObject* GetCurrentObject() = 0;
-    // List selection dialog; answers the chosen index, -1 when cancelled.
-    virtual int SelectFromList(const std::string& caption, const std::vector<std::string>& items) = 0;
+    // Two-column list selection: caption, a text above the rows, the column
+    // captions, the key to preselect (the row whose key equals it, case
+    // ignored; the last of several), the rows' column texts and their keys
+    // (none: a row's key is its column-1 text). Answers the chosen row's key
+    // (the default when no row is chosen), empty when cancelled.
+    virtual std::string SelectFromList(const std::string& caption, const std::string& text,
+                                       const std::string& col1Caption, const std::string& col2Caption,
+                                       const std::string& defaultKey, const std::vector<std::string>& col1,
+                                       const std::vector<std::string>& col2,
+                                       const std::vector<std::string>* keys) = 0;
     virtual void ShowDetailForm(TObject* object) = 0;
     // File selection dialog; answers false when cancelled.
     virtual bool SelectFile(const std::string& title, const std::string& initialFolder, std::string& fileName,
@@ -66,7 +74,10 @@ public:
     int32_t Release() override { return TKernRefCountedObject::Release(); }
 
     TObject* GetCurrentObject() override { return nullptr; }
-    int SelectFromList(const std::string& caption, const std::vector<std::string>& items) override;
+    std::string SelectFromList(const std::string& caption, const std::string& text, const std::string& col1Caption,
+                               const std::string& col2Caption, const std::string& defaultKey,
+                               const std::vector<std::string>& col1, const std::vector<std::string>& col2,
+                               const std::vector<std::string>* keys) override;
     void ShowDetailForm(TObject* object) override;
     bool SelectFile(const std::string& title, const std::string& initialFolder, std::string& fileName,
                     const std::string& defaultName) override;

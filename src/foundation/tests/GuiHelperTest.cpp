@@ -19,7 +19,7 @@ TEST(GuiHelper, TheSilentHelperAnswersWithoutWindowsAndRefusesDialogs) {
 
     std::string file = "kept";
     const std::pair<const char*, std::function<void()>> refused[] = {
-        {"TGuiHelper.SelectFromList: not implemented", [&] { gui->SelectFromList("c", {"a"}); }},
+        {"TGuiHelper.SelectFromList: not implemented", [&] { gui->SelectFromList("c", "t", "1", "2", "a", {"a"}, {"A"}, nullptr); }},
         {"TGuiHelper.ShowDetailForm: not implemented", [&] { gui->ShowDetailForm(nullptr); }},
         {"TGuiHelper.SelectFile: not implemented", [&] { gui->SelectFile("t", "/", file, "d"); }},
         {"TGuiHelper.ShowRegisteredDialog: not implemented", [&] { gui->ShowRegisteredDialog("d", {}); }},
