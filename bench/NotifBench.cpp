@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         InterfacePtr<IUpdateDbListener> listener(new TNotifUpdateListener(transport));
 
         // The save, alternating without and with the listener.
-        std::vector<double> plain, listened, plainThread, listenedThread;
+        std::vector<double> plain, listened, plainThread, listenedThread, pairs;
         ChangeAndSave(addresses, 0);  // warms the statements
         for (int r = 0; r < runs; ++r) {
             const SaveTimes without = ChangeAndSave(addresses, 2 * r + 1);
@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
             plainThread.push_back(without.thread);
             listened.push_back(with.process);
             listenedThread.push_back(with.thread);
+            pairs.push_back(with.thread / without.thread);
         }
         if (relay.Posts().size() != static_cast<size_t>(runs))
             throw std::runtime_error("posted " + std::to_string(relay.Posts().size()) + " times");
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
         std::printf("  with listener:    %.4f s / %.4f s  (%.2fx / %.2fx, goal <= 1.2x)\n", Median(listened),
                     Median(listenedThread), Median(listened) / Median(plain),
                     Median(listenedThread) / Median(plainThread));
+        // Neighbouring runs share the machine's load of the moment.
+        std::printf("  median of the ratios of neighbouring runs (main thread): %.2fx\n", Median(pairs));
 
         // The lines of another client: each address's Ort modified.
         const std::string ort = std::to_string(addresses[0]->OrtMember()->GetKernMemberRTInfo()->GetMemberIndex());
