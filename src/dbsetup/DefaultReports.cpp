@@ -194,12 +194,14 @@ std::string PathKey(const std::string& path) {
     return text::UpperCase(key);
 }
 
-void AddDocument(TKernObject* report, const char* path, const char* saveName, const char* language) {
-    auto* doc = CreateDefault<TBerichtWordDoc>();
+// A new definition starts with one document: it becomes the German one,
+// and each further language gets one of its own.
+void FillDocument(TKernObject* doc, TKernObject* report, const char* path, const char* saveName, const char* language) {
     SetText(doc, "DocPfad", path);
     SetText(doc, "SaveName", saveName);
-    SetText(doc, "Sprache", language);
-    Many(report, "Docs")->AddKernObject(doc);
+    // A database without the language keeps the document for every language.
+    if (ByAttr<TLanguage>("LanguageName", language)) SetText(doc, "Sprache", language);
+    if (Link(doc, "Bericht") != report) SetLink(doc, "Bericht", report);
 }
 
 void CreateWordReport(const WordRow& row) {
@@ -211,8 +213,13 @@ void CreateWordReport(const WordRow& row) {
     if (row.Group >= 0) SetInt(report, "GroupIdx", row.Group);
     if (row.Betreff) SetText(report, "DefaultBetreff", row.Betreff);
     SetText(report, "SavePfad", row.SavePfad);
-    for (size_t i = 0; i < row.Docs.size(); ++i)
-        if (row.Docs[i]) AddDocument(report, row.Docs[i], row.SaveNames[i], kLanguages[i]);
+    TKernMultiLink* docs = report->DocsMember();
+    TKernObject* first = docs->Count() > 0 ? docs->GetKernObject(0) : nullptr;
+    for (size_t i = 0; i < row.Docs.size(); ++i) {
+        if (!row.Docs[i]) continue;
+        TKernObject* doc = i == 0 && first ? first : CreateDefault<TBerichtWordDoc>();
+        FillDocument(doc, report, row.Docs[i], row.SaveNames[i], kLanguages[i]);
+    }
 }
 
 bool WordReportPresent(const WordRow& row) {
@@ -232,7 +239,6 @@ void CreateBuiltInReport(const BuiltInRow& row, bool newDatabase) {
     TKernObject* report = nullptr;
     if (row.Rb) {
         report = CreateDefault<TBerichtRb>();
-        SetBool(report, "TranslateFlag", false);  // the report designer's reports translate only when told
     } else {
         report = CreateDefault<TBerichtIntern>();
     }

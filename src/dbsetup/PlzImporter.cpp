@@ -215,7 +215,10 @@ void TPlzImporter::Import() {
     try {
         root->GetSQL() = {"INSERT INTO businessclassesroot (kern_id, kern_type) VALUES(:bid, :btid)"};
         root->Prepare();
-        plz->GetSQL() = {"INSERT INTO plzeintrag (kern_id, kern_type, plz, kanton, ort) VALUES(:bid, :btid, :plz, :kanton, :ort)"};
+        // keys and tags: the entry's empty search texts, which the mapping
+        // stores as not null.
+        plz->GetSQL() = {"INSERT INTO plzeintrag (kern_id, kern_type, plz, kanton, ort, keys, tags) "
+                         "VALUES(:bid, :btid, :plz, :kanton, :ort, '', '')"};
         plz->Prepare();
         const InterfacePtr<IKernParameter> rootId = root->ParamByName("bid"), rootType = root->ParamByName("btid");
         const InterfacePtr<IKernParameter> id = plz->ParamByName("bid"), type = plz->ParamByName("btid"),
