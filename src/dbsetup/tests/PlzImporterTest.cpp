@@ -2,7 +2,10 @@
 // ids it takes, the files it refuses, and a row that cannot be stored.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -117,4 +120,30 @@ TEST_F(PlzImporterTest, AFailingRowLeavesNothingOfTheImportAndNamesTheRow) {
 
     const std::string shortRow = Write("short.csv", "zip;city;iso2\n2000;Neuchâtel\n");
     EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { Import(shortRow); }), "Postleitzahlen: Zeile 2: 2 Felder statt 3");
+}
+
+// Another client takes a block of ids while the import reserves its own:
+// the two blocks do not overlap, and the counter is past both.
+TEST_F(PlzImporterTest, IdsTakenMeanwhileByAnotherClientAreNotHandedOutAgain) {
+    const int64_t start = Counter();
+    std::promise<void> taken;
+    std::thread other([&, file = File()] {
+        auto db = fbtest::Connection(fbtest::Access::Embedded, file);
+        db->Open();
+        db->StartTransaction();
+        enginetest::Exec(*db, {"UPDATE kern_id SET kern_id = kern_id + 100"});
+        taken.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        db->Commit();
+    });
+    taken.get_future().wait();
+    std::string csv = "zip;city;iso2\n";
+    for (int i = 0; i < 10; ++i) csv += std::to_string(7000 + i) + ";Chur;GR\n";
+    const size_t imported = Import(Write("gr.csv", csv));
+    other.join();
+
+    EXPECT_EQ(imported, 10u);
+    EXPECT_EQ(Counter(), start + 110);
+    EXPECT_EQ(CommittedTexts("select min(kern_id) - " + std::to_string(start) + " from plzeintrag"),
+              (std::vector<std::string>{"100"}));
 }
