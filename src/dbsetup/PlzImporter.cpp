@@ -88,14 +88,23 @@ std::string Key(const std::string& plz, const std::string& kanton, const std::st
     return plz + '\x1f' + kanton + '\x1f' + ort;
 }
 
+// A query of the connection, given back to its pool when the holder goes.
+class OwnQuery {
+public:
+    explicit OwnQuery(IKernDataBase* db) : query_(db->CreateQuery()) {}
+    ~OwnQuery() { query_->ReturnToPool(); }
+    OwnQuery(const OwnQuery&) = delete;
+    OwnQuery& operator=(const OwnQuery&) = delete;
+    IKernQuery* operator->() const { return query_; }
+
+private:
+    IKernQuery* query_;
+};
+
 // The entries already stored.
 std::unordered_set<std::string> StoredKeys(IKernDataBase* db) {
     std::unordered_set<std::string> keys;
-    IKernQuery* query = db->CreateQuery();
-    struct Release {
-        IKernQuery* q;
-        ~Release() { q->ReturnToPool(); }
-    } release{query};
+    OwnQuery query(db);
     query->GetSQL() = {"SELECT plz, kanton, ort FROM plzeintrag"};
     query->Open();
     for (; !query->Eof(); query->Next()) {
@@ -112,11 +121,7 @@ std::unordered_set<std::string> StoredKeys(IKernDataBase* db) {
 // short transaction of its own, as the mapping does: the counter is raised
 // first, so that a client taking ids at the same time gets another block.
 int32_t ReserveIds(IKernDataBase* db, size_t count) {
-    IKernQuery* query = db->CreateQuery();
-    struct Release {
-        IKernQuery* q;
-        ~Release() { q->ReturnToPool(); }
-    } release{query};
+    OwnQuery query(db);
     db->StartTransaction();
     try {
         query->GetSQL() = {Format("UPDATE kern_id SET kern_id = kern_id + %d", {static_cast<int64_t>(count)})};
@@ -200,16 +205,8 @@ void TPlzImporter::Import() {
     if (entries.empty()) return;
 
     const int32_t first = ReserveIds(db, entries.size());
-    IKernQuery* root = db->CreateQuery();
-    IKernQuery* plz = db->CreateQuery();
-    struct Release {
-        IKernQuery* a;
-        IKernQuery* b;
-        ~Release() {
-            a->ReturnToPool();
-            b->ReturnToPool();
-        }
-    } release{root, plz};
+    OwnQuery root(db);
+    OwnQuery plz(db);
     db->StartTransaction();
     size_t line = 0;
     try {
