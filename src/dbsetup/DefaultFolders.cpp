@@ -15,6 +15,7 @@
 #include "dbsetup/UpgradeStepSupport.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernObject.h"
 
 namespace kalmor {
 
@@ -93,12 +94,22 @@ struct Groups {
     TKernObject* Supervisors = ByAttr<TBenutzerGruppe>("eintragid", "BenutzerGruppeSupervisors");
 };
 
+// The plain folder of the caption: the singleton folders, which are folders
+// too and bear the same captions, are not meant.
+TOrdner* PlainFolder(const std::string& caption) {
+    TKernClassRTInfo* plain = ClassInfo(TOrdner::StaticClass());
+    for (TKernObject* folder : AllOf<TOrdner>())
+        if (folder->GetKernClassRTInfo() == plain && text::SameText(Text(folder, "Bezeichnung"), caption))
+            return static_cast<TOrdner*>(folder);
+    return nullptr;
+}
+
 // The plain folders "Stammdaten" and "Einstellungen" of releases before
 // 3.0.4 give way to the singleton folders; each employee's personal folder
 // becomes one of its root entries.
 void RemoveOldLayout() {
-    if (TKernObject* old = ByAttr<TOrdner>("bezeichnung", "Stammdaten")) old->Delete();
-    if (auto* old = ByAttr<TOrdner>("bezeichnung", "Einstellungen")) {
+    if (TOrdner* old = PlainFolder("Stammdaten")) old->Delete();
+    if (TOrdner* old = PlainFolder("Einstellungen")) {
         TKernMultiLink* subs = old->xSubordnerMember();
         for (int i = subs->Count() - 1; i >= 0; --i)
             if (auto* single = dynamic_cast<TSingletonOrdner*>(subs->GetKernObject(i))) SetLink(single, "Parentordner", nullptr);

@@ -9,6 +9,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
+#include "business/core/SystemContext.h"
 #include "business/links/BLinks.h"
 #include "dbsetup/DefaultData.h"
 #include "dbsetup/DefaultDataSupport.h"
@@ -202,4 +203,40 @@ TEST_F(DefaultTreeTest, DefaultsAreFoundByTheirKeysOnly) {
     EXPECT_NE(FindWordReport("Projekt", "DEUTSCH\\BRIEF.doc"), nullptr);
     EXPECT_EQ(FindInternalReport("internalName='rbFaktVorschlag'"), Report("rbFaktVorschlag"));
     EXPECT_EQ(FindInternalReport("internalName='rbNirgends'"), nullptr);
+}
+
+// Releases before 3.0.4 kept master data and settings in plain folders of
+// the captions the singleton folders bear now. The singleton master-data
+// folder of a run that stopped after saving the folders stays.
+TEST_F(DefaultTreeTest, AnOldDatabaseLosesItsPlainMasterDataAndSettingsFolders) {
+    auto* master = SingletonOrdnerOf<TOrdnerStammdaten>();
+    SetInt(master, "Idx", 777);
+    auto* settings = SingletonOrdnerOf<TOrdnerEinstellungen>();
+    auto* oldSettings = New<TOrdner>("Ordner");
+    SetText(oldSettings, "Bezeichnung", "Einstellungen");
+    SetLink(settings, "Parentordner", oldSettings);
+    auto* employee = New<TProjektbearbeiter>("Projektbearbeiter");
+    SetText(employee, "loginName", "anna");
+    auto* personal = New<TOrdner>("Ordner");
+    SetText(personal, "Bezeichnung", "persönliche Ordner");
+    Many(employee, "ordner")->AddKernObject(personal);
+    Save();
+    SetStoredVersion(3003020);
+    Reopen();
+
+    {
+        TSystemContext context;
+        CreateDefaultSettings();  // the search folder's setting
+        CreateDefaultFolders();
+    }
+    Reopen();
+
+    size_t plain = 0;
+    for (TKernObject* folder : Exactly<TOrdner>())
+        plain += Text(folder, "Bezeichnung") == "Stammdaten" || Text(folder, "Bezeichnung") == "Einstellungen";
+    EXPECT_EQ(plain, 0u);
+    EXPECT_EQ(Text(SingletonOrdnerOf<TOrdnerStammdaten>(), "Idx"), "777");  // the singleton stays
+    EXPECT_EQ(Subfolders(SingletonOrdnerOf<TOrdnerStammdaten>()).size(), 8u);
+    EXPECT_EQ(Link(SingletonOrdnerOf<TOrdnerEinstellungen>(), "Parentordner"), nullptr);
+    EXPECT_EQ(Roots(ByAttr<TProjektbearbeiter>("loginName", "anna")), (std::set<std::string>{"persönliche Ordner"}));
 }

@@ -147,3 +147,17 @@ TEST_F(PlzImporterTest, IdsTakenMeanwhileByAnotherClientAreNotHandedOutAgain) {
     EXPECT_EQ(CommittedTexts("select min(kern_id) - " + std::to_string(start) + " from plzeintrag"),
               (std::vector<std::string>{"100"}));
 }
+
+// The set-up of a new database imports the file of its country, silently:
+// a missing or broken file leaves it without postal codes.
+TEST_F(PlzImporterTest, ANewDatabaseGetsThePostalCodesOfItsCountryOnly) {
+    Write("plzimport_CH.csv", "zip;city;iso2\n8000;Zürich;ZH\n");
+    Write("plzimport_UK.csv", "zip;city;iso2\nEC1;London;LND\n");
+    Write("plzimport_DE.csv", "zip;city;iso2\n80331;" + std::string(400, 'x') + ";BY\n");
+    for (const char* country : {"UK", "AT", "DE"}) {
+        ImportDefaultPostalCodes(country, files_.Path());
+        EXPECT_EQ(Count("plzeintrag"), 0) << country;
+    }
+    ImportDefaultPostalCodes("CH", files_.Path());
+    EXPECT_EQ(CommittedTexts("select plz from plzeintrag"), (std::vector<std::string>{"8000"}));
+}
