@@ -1,5 +1,6 @@
 #include "dbsetup/PlzImporter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
