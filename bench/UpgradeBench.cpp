@@ -7,14 +7,18 @@
 //   each, the batch leaving memory after its save) against loading the
 //   same objects at once, changing them and saving them in one go;
 // - the default data of a new database against creating as many objects of
-//   one class and saving them once.
+//   one class and saving them once;
+// - the postal-code import of N entries from a file against inserting the
+//   same rows (a root row and an entry row each) with one prepared statement
+//   per table through the database layer, in one transaction.
 // Times are processor time of the process (the embedded engine's included),
 // medians of the runs.
 //
-//   kalmor_bench_upgrade [--runs=3] [--users=10000] [--objects=100000] [--defaults=1]
+//   kalmor_bench_upgrade [--runs=3] [--users=10000] [--objects=100000] [--defaults=1] [--postal=50000]
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "dbsetup/DefaultData.h"
 #include "dbsetup/IdUpgradeSteps.h"
 #include "dbsetup/ObjectProcessor.h"
+#include "dbsetup/PlzImporter.h"
 #include "dbsetup/UpgradeManager.h"
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/xonIniFile.h"
@@ -36,7 +41,9 @@
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
+#include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/sysdb/qorSystemDb.h"
 
 using namespace kalmor;
 using namespace kalmor::bench;
@@ -176,6 +183,74 @@ DefaultDataFigures MeasureDefaultData(const std::string& schema, const std::stri
     return {Median(defaults), Median(oneClass), objects};
 }
 
+struct PostalFigures {
+    double import, plain;
+};
+
+// The rows of the file, inserted as they are with one prepared statement
+// per table.
+void InsertPlain(long entries) {
+    IKernDataBase* db = GetSystemDatabase();
+    IKernQuery* root = db->CreateQuery();
+    IKernQuery* plz = db->CreateQuery();
+    db->StartTransaction();
+    root->GetSQL() = {"INSERT INTO businessclassesroot (kern_id, kern_type) VALUES(:bid, :btid)"};
+    root->Prepare();
+    plz->GetSQL() = {"INSERT INTO plzeintrag (kern_id, kern_type, plz, kanton, ort, keys, tags) "
+                     "VALUES(:bid, :btid, :plz, :kanton, :ort, '', '')"};
+    plz->Prepare();
+    const auto rootId = root->ParamByName("bid"), id = plz->ParamByName("bid");
+    const auto code = plz->ParamByName("plz"), region = plz->ParamByName("kanton"), place = plz->ParamByName("ort");
+    root->ParamByName("btid")->SetAsInteger(55);
+    plz->ParamByName("btid")->SetAsInteger(55);
+    for (long i = 0; i < entries; ++i) {
+        const auto kernId = static_cast<int32_t>(1000000 + i);
+        rootId->SetAsInteger(kernId);
+        root->ExecSQL();
+        id->SetAsInteger(kernId);
+        code->SetAsString(std::to_string(10000 + i));
+        region->SetAsString("ZH");
+        place->SetAsString("Ort " + std::to_string(i));
+        plz->ExecSQL();
+    }
+    db->Commit();
+    root->ReturnToPool();
+    plz->ReturnToPool();
+}
+
+PostalFigures MeasurePostalCodes(const std::string& schema, const std::string& folder, long entries, int runs) {
+    const std::string csv = folder + "/plz.csv";
+    {
+        std::ofstream out(csv, std::ios::binary);
+        out << "zip;city;iso2\r\n";
+        for (long i = 0; i < entries; ++i) out << 10000 + i << ";Ort " << i << ";ZH\r\n";
+    }
+    std::vector<double> imports, plains;
+    for (int run = 0; run < runs; ++run) {
+        {
+            const std::string file = Copy(schema, folder, "postal.fdb");
+            BusinessSpace space(file, false);
+            TPlzImporter importer;
+            importer.SetFileName(csv);
+            const double start = CpuSeconds();
+            importer.Import();
+            imports.push_back(CpuSeconds() - start);
+            if (importer.GetImportedRows() != static_cast<size_t>(entries)) throw std::runtime_error("postal codes missing");
+        }
+        {
+            const std::string file = Copy(schema, folder, "postal.fdb");
+            BusinessSpace space(file, false);
+            const double start = CpuSeconds();
+            InsertPlain(entries);
+            plains.push_back(CpuSeconds() - start);
+        }
+        ResetProcessState();
+        InstallFIBInterfaces();
+        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
+    }
+    return {Median(imports), Median(plains)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +258,7 @@ int main(int argc, char** argv) {
     const long users = Option(argc, argv, "users", 10000);
     const long objects = Option(argc, argv, "objects", 100000);
     const long defaults = Option(argc, argv, "defaults", 1);
+    const long postal = Option(argc, argv, "postal", 50000);
     std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
     if (!::mkdtemp(folder.data())) return 1;
     int rc = 0;
@@ -219,6 +295,14 @@ int main(int argc, char** argv) {
                         static_cast<long long>(f.objects), runs);
             std::printf("%12s %12s %7s\n", "defaults", "one class", "ratio");
             std::printf("%12.1f %12.1f %7.2f\n", f.defaults * 1e3, f.oneClass * 1e3, f.defaults / f.oneClass);
+        }
+        if (postal > 0) {
+            const PostalFigures f = MeasurePostalCodes(schema, folder, postal, runs);
+            std::printf("\npostal-code import of %ld entries against the same rows by prepared statements: medians of %d "
+                        "runs, milliseconds (speed of the import relative to the statements)\n",
+                        postal, runs);
+            std::printf("%12s %12s %7s\n", "import", "statements", "speed");
+            std::printf("%12.1f %12.1f %7.2f\n", f.import * 1e3, f.plain * 1e3, f.plain / f.import);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

@@ -6,6 +6,7 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/OrderIndexesAndTexts.h"
 #include "business/common/SystemDatabase.h"
 #include "business/links/BLinks.h"
 #include "dbsetup/DefaultData.h"
@@ -17,6 +18,7 @@
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "kern/xonAttributes.h"
 
@@ -110,6 +112,60 @@ void ReportsAsSingleAndFolders() {
     }
 }
 
+// The folders the employees hold, by their caption.
+void RenamePersonalFolders() {
+    for (TKernObject* employee : Fetch(TProjektbearbeiter::StaticClass(), "")) {
+        TKernMultiLink* folders = Many(employee, "ordner");
+        for (int i = 0; i < folders->Count(); ++i)
+            if (TKernObject* folder = folders->GetKernObject(i); folder && Text(folder, "Bezeichnung") == "persönliche Ordner")
+                SetText(folder, "Bezeichnung", "persoenliche Ordner");
+    }
+}
+
+void Renumber(TKernObjectList* list, const char* attribute) { MoveAndRenumOrderIdx(list, 0, 0, attribute); }
+
+void RenumberPhasesAndMaskFibuPassword() {
+    for (TKernObject* phase : AllOf<TProjektPhase>()) Renumber(static_cast<TProjektPhase*>(phase)->SubPhasenMember(), "orderidx");
+    for (TKernObject* project : AllOf<TProjekt>()) Renumber(static_cast<TProjekt*>(project)->PhasenMember(), "orderidx");
+    if (auto* password = dynamic_cast<TStringProperty*>(Setting("PasswordFibu"))) SetBool(password, "Masked", true);
+}
+
+void SetRoleIcon(TLinkTyp* type, bool roleA, int32_t icon) {
+    if (TKernObject* role = roleA ? RoleA(type) : RoleB(type)) SetInt(role, "PersistentIcon", icon);
+}
+
+void NumberFoldersAndSetIcons() {
+    for (TKernObject* folder : AllOf<TAbstractOrdner>()) {
+        const std::string caption = Text(folder, "Bezeichnung");
+        if (caption == "persönliche Ordner" || caption == "persoenliche Ordner") SetInt(folder, "Idx", 100);
+        if (caption == "Projekte") SetInt(folder, "PersistentIcon", 6);
+    }
+    SetInt(SingletonOrdnerOf<TOrdnerOeffentlich>(), "Idx", 200);
+    SetInt(SingletonOrdnerOf<TOrdnerStammdaten>(), "Idx", 300);
+    SetInt(SingletonOrdnerOf<TOrdnerEinstellungen>(), "Idx", 500);
+    SetRoleIcon(LinkTypInstance<TBenutzerBenutzerGruppeLinkTyp>(), true, 30);
+    SetRoleIcon(LinkTypInstance<TPhaseLeistungLinkTyp>(), true, 7);
+    SetRoleIcon(LinkTypInstance<TPhaseSpesenLinktyp>(), true, 8);
+    SetRoleIcon(LinkTypInstance<TProjektPhaseLinkTyp>(), true, 32);
+    SetRoleIcon(LinkTypInstance<TProjektRechnungLinkTyp>(), true, 9);
+    SetRoleIcon(LinkTypInstance<TRechnungLeistungLinkTyp>(), true, 7);
+    SetRoleIcon(LinkTypInstance<TRechnungSpesenLinkTyp>(), true, 8);
+    SetRoleIcon(LinkTypInstance<TRechnungVorschussLinkTyp>(), true, 14);
+    SetRoleIcon(LinkTypInstance<TPhaseBearbeiterPhaseLinkLinkTyp>(), true, 43);
+    SetRoleIcon(LinkTypInstance<TProjektBearbeiterLinkTyp>(), false, 6);
+    SetRoleIcon(LinkTypInstance<TProjektErfBearbeiterLinkTyp>(), false, 6);
+    SetRoleIcon(LinkTypInstance<TProjektLeiterLinkTyp>(), false, 6);
+    struct RoleIcon {
+        const char* Caption;
+        int32_t Icon;
+    };
+    static const RoleIcon icons[] = {{"Pendenzen", 21},       {"Pauschalphasen", 32},        {"Offene Leistungen", 7},
+                                     {"Offene Spesen", 8},    {"Verrechnete Leistungen", 7}, {"Verrechnete Spesen", 8}};
+    for (TKernObject* role : AllOf<TWrapperLinkRolle>())
+        for (const RoleIcon& icon : icons)
+            if (Text(role, "Bezeichnung") == icon.Caption) SetInt(role, "PersistentIcon", icon.Icon);
+}
+
 void InitializeRoles(TLinkTyp* type) {
     if (type) type->InitializeRollen();
 }
@@ -167,7 +223,11 @@ const Conversion kConversions[] = {
          RenameReport("repRechLeistListVorg", "Leistungen gruppiert nach Projektphasen");
          RenameReport("repRechProjektphasen", "Leistungen summiert nach Projektphasen");
      }},
-    {3101006, [] { RenameReport("repFakturavorschlagP", "Fakturavorschläge nach Projektleitern"); }},
+    {3101006,
+     [] {
+         RenameReport("repFakturavorschlagP", "Fakturavorschläge nach Projektleitern");
+         RenamePersonalFolders();
+     }},
     {3103000,
      [] {
          if (TKernObject* role = RoleA(LinkTypInstance<TRechnungLeistungLinkTyp>()))
@@ -175,11 +235,17 @@ const Conversion kConversions[] = {
      }},
     {3105013, &RedistributeFlatRates},
     {3105023, &AdvancePaymentsWithoutVat},
+    {3106000, &RenumberPhasesAndMaskFibuPassword},
     {3200000,
      [] {
          if (TKernObject* role = RoleA(LinkTypInstance<TPhaseLeistungLinkTyp>())) SetText(role, "EintraegeExp", "leistungen");
          if (TKernObject* role = RoleA(LinkTypInstance<TPhaseSpesenLinktyp>())) SetText(role, "EintraegeExp", "spesen");
      }},
+    {3203007,
+     [] {
+         for (TKernObject* folder : AllOf<TAbfrageOrdner>()) Renumber(static_cast<TAbfrageOrdner*>(folder)->sourcesMember(), "orderidx");
+     }},
+    {3204002, &NumberFoldersAndSetIcons},
     {3204003, &GrossAdvancePayments},
     {3204006, [] { SetRendererWhere({"minutenext"}, "dbmQor.MinutenExtRenderer"); }},
     {4004000, &ReportsAsSingleAndFolders},

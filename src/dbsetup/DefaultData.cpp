@@ -11,6 +11,7 @@
 #include "business/core/UpdateDbTracker.h"
 #include "business/links/BLinks.h"
 #include "dbsetup/DefaultDataSupport.h"
+#include "dbsetup/PlzImporter.h"
 #include "dbsetup/UpgradeManager.h"
 #include "dbsetup/UpgradeStepSupport.h"
 #include "foundation/CurrencyMath.h"
@@ -23,6 +24,7 @@
 #include "kern/KernMLString.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "platform/SystemInfo.h"
 
 namespace kalmor {
 
@@ -39,7 +41,9 @@ TDefaultCodes InitialCodes() {
 }
 
 constinit ProcessValue<TDefaultCodes> defaultCodes("dbsetup.defaultCodes", &InitialCodes);
-constinit ProcessValue<TDefaultDataSubSteps> subSteps("dbsetup.defaultDataSubSteps");
+TDefaultDataSubSteps StandardSubSteps() { return {&CreateDefaultLinkTypes, &CreateDefaultFolders, &CheckDefaultBerichte}; }
+
+constinit ProcessValue<TDefaultDataSubSteps> subSteps("dbsetup.defaultDataSubSteps", &StandardSubSteps);
 
 void Save() { GetUpdateDbTracker().UpdateDatabase(); }
 
@@ -150,7 +154,9 @@ void CreateDefaultData() {
 }
 
 void UpdateDatabaseData(int64_t programVersion) {
+    const bool newDatabase = GetDbVersionNumber() == 0;
     CreateDefaultData();
+    if (newDatabase) ImportDefaultPostalCodes(DefaultCodes().Country, os::ProgramDir());
     TDBVersion::GetInstance()->VersionMember()->SetAsString(VersionNumberText(programVersion));
     Save();
 }

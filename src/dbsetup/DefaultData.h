@@ -19,7 +19,10 @@
 namespace kalmor {
 
 class TBAMLString;
+class TBerichtIntern;
+class TBerichtWord;
 class TRechnung;
+class TWrapperLinkTyp;
 
 // --- Process-wide defaults -----------------------------------------------
 // Set at program start from the locale (country by its territory: de_CH
@@ -40,8 +43,10 @@ void SetDefaultCodes(const std::string& country, const std::string& language);
 
 // --- Sub-steps that other units plug in -----------------------------------
 // Each runs at its place of the step order when set; a step left empty is
-// skipped. The folder tree saves at its end; an error of the report
-// definitions is dropped, every other error ends the step.
+// skipped. They start as the link types, the folder tree and the report
+// definitions below (the process-state reset puts these back). The folder
+// tree saves at its end; an error of the report definitions is dropped,
+// every other error ends the step.
 struct TDefaultDataSubSteps {
     std::function<void()> LinkTypes;          // after the constraints
     std::function<void()> FolderTree;         // after the rights and users
@@ -54,8 +59,9 @@ TDefaultDataSubSteps& DefaultDataSubSteps();
 // order; saves as it goes. Raises what a sub-step raises (the report
 // definitions excepted); what earlier saves wrote stays stored.
 void CreateDefaultData();
-// Runs CreateDefaultData and then records programVersion as the database's
-// version and saves: the entry of the start-up's data update and of setting
+// Runs CreateDefaultData, on a new database imports the postal codes of the
+// default country from the program's folder (PlzImporter.h), and then
+// records programVersion as the database's version and saves: the entry of the start-up's data update and of setting
 // up a new database. When the step raises, the version stays, so the next
 // start runs it again.
 void UpdateDatabaseData(int64_t programVersion);
@@ -84,6 +90,25 @@ void CreateDefaultConstraints();
 void CreateDefaultReferenceData();
 void CreateDefaultClassSettings();
 void CreateDefaultInvoiceGrid();
+// The built-in link types and the default wrapper link types.
+void CreateDefaultLinkTypes();
+// The folders below the master-data, settings and public folders, the
+// groups' root entries, the search folder and (new database) the address
+// groups; saves at its end.
+void CreateDefaultFolders();
+// The default report definitions (Word and Excel templates, built-in
+// reports); on an existing database the ones an upgrade adds start inactive.
+void CheckDefaultBerichte();
+
+// --- Lookups of the defaults ---------------------------------------------------
+// The first wrapper link type whose roles A and B have exactly these
+// expressions, or none.
+TWrapperLinkTyp* FindWrapperLinkTyp(const std::string& expressionA, const std::string& expressionB);
+// The template definition whose class list reads exactly classes and that
+// has a document of the German path (upper case, without extension), or none.
+TBerichtWord* FindWordReport(const std::string& classes, const std::string& germanPath);
+// The first built-in definition that the condition selects, or none.
+TBerichtIntern* FindInternalReport(const std::string& condition);
 
 // --- Values of the defaults ----------------------------------------------------
 // The names of the default VAT types by kind (0 normal, 1 reduced, 2 export,

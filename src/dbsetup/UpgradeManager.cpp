@@ -1,5 +1,6 @@
 #include "dbsetup/UpgradeManager.h"
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,16 @@ void TUpgradeManager::RunVersionHandlers(int64_t dbVersion,
 }
 
 void TUpgradeManager::RunIdHandlers(int64_t dbVersion, int phase) const {
+    if (dbVersion == 0) {
+        // A new database runs none of them: the records of the phase are
+        // stored together.
+        const std::set<std::string> applied = AppliedIds();
+        RunInOwnTransaction([&] {
+            for (const auto& [id, step] : idSteps_)
+                if (step.Phase == phase && !applied.contains(id)) RecordIdApplied(id, dbVersion);
+        });
+        return;
+    }
     for (const auto& [id, step] : idSteps_) {
         if (step.Phase != phase) continue;
         // An earlier step of the run may have recorded this one.
@@ -129,6 +140,20 @@ bool IsIdApplied(const std::string& id) {
     const bool applied = !query->Eof() && query->GetFields().Fields(0).AsInteger() > 0;
     query->Close();
     return applied;
+}
+
+std::set<std::string> AppliedIds() {
+    IKernQuery* query = GetSystemQuery();
+    struct Release {
+        IKernQuery* q;
+        ~Release() { ReleaseSystemQuery(q); }
+    } release{query};
+    query->GetSQL() = {"select id from upgrade"};
+    query->Open();
+    std::set<std::string> ids;
+    for (; !query->Eof(); query->Next()) ids.insert(query->GetFields().Fields(0).AsString());
+    query->Close();
+    return ids;
 }
 
 void RecordIdApplied(const std::string& id, int64_t dbVersion) {

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace kalmor {
@@ -109,6 +110,8 @@ TUpgradeManager& UpgradeManager();
 
 // True when the table upgrade holds a record of the id.
 bool IsIdApplied(const std::string& id);
+// The ids the table upgrade holds records of.
+std::set<std::string> AppliedIds();
 // Records the id as applied (a new Upgrade object: Datum now, Version
 // dbVersion), to be saved with the next save.
 void RecordIdApplied(const std::string& id, int64_t dbVersion);
