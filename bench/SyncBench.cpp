@@ -2,15 +2,17 @@
 // - 10,000 round trips from 4 Python threads (2,500 each) against calling the
 //   same function directly on the main thread: the cost per call and the
 //   overhead in microseconds and as a ratio;
-// - the waiting of each call: its round trip, and whether any call ran before
-//   a call that had been queued earlier (the queue is first in, first out:
-//   with 4 callers at most 3 jobs are ahead of any call).
+// - the waiting of each call: its round trip;
+// - the order: 10,000 plain jobs from 4 threads through the same queue, each
+//   telling its place in the order of queuing; a job that runs before one
+//   queued earlier would have waited longer than the jobs queued before it.
 //
 //   kalmor_bench_sync [--runs=3] [--calls=10000]
 #include <pybind11/eval.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -45,17 +47,39 @@ def finish():
     for w in workers:
         w.join()
     waits = sorted(back[n] - queued[n] for n in range(len(back)))
-    # A call that ran before one queued earlier than it (by more than the
-    # stretch between taking the time and entering the queue).
-    order = sorted(ran, key=lambda r: r[1])
-    overtakes = 0
-    latest = -1.0
-    for n, t in order:
-        if queued[n] + 50e-6 < latest:
-            overtakes += 1
-        latest = max(latest, queued[n])
-    return (waits[len(waits) // 2], waits[int(len(waits) * 0.99)], waits[-1], overtakes)
+    return (waits[len(waits) // 2], waits[int(len(waits) * 0.99)], waits[-1])
 )PY";
+
+// A plain job that notes its place in the order of queuing when it runs.
+class TOrderJob : public TVclSync {
+public:
+    explicit TOrderJob(std::vector<uint64_t>& ran) : ran_(ran) {}
+    void Execute() override { ran_.push_back(QueueNumber()); }
+
+private:
+    std::vector<uint64_t>& ran_;
+};
+
+// Jobs that ran before a job queued earlier.
+int OutOfOrder(int calls, int threads) {
+    std::vector<uint64_t> ran;
+    ran.reserve(static_cast<size_t>(calls));
+    std::vector<std::thread> callers;
+    for (int t = 0; t < threads; ++t)
+        callers.emplace_back([&] {
+            for (int n = 0; n < calls / threads; ++n) {
+                TOrderJob job(ran);
+                VclSyncManager().Run(job);
+            }
+        });
+    int served = 0;
+    while (served < calls) served += VclSyncManager().WaitAndProcess(std::chrono::milliseconds(10));
+    for (std::thread& caller : callers) caller.join();
+    int outOfOrder = 0;
+    for (size_t i = 1; i < ran.size(); ++i)
+        if (ran[i] < ran[i - 1]) ++outOfOrder;
+    return outOfOrder;
+}
 
 }  // namespace
 
@@ -97,8 +121,10 @@ int main(int argc, char** argv) {
         medians.push_back(waits[0].cast<double>());
         p99s.push_back(waits[1].cast<double>());
         maxima.push_back(waits[2].cast<double>());
-        overtakes += waits[3].cast<int>();
     }
+    module.ReleaseInterpreter();
+    for (int run = 0; run < runs; ++run) overtakes += OutOfOrder(calls, threads);
+    module.AcquireInterpreter();
     const double d = Median(direct) * 1e6, s = Median(synced) * 1e6;
     std::printf("syncexec: %d round trips from %d threads, median of %d runs\n", calls, threads, runs);
     std::printf("  direct call on the main thread   %8.2f us per call\n", d);
@@ -106,6 +132,6 @@ int main(int argc, char** argv) {
     std::printf("  overhead                         %8.2f us per call, ratio %.1f\n", s - d, s / d);
     std::printf("  round trip of one call: median %.1f us, p99 %.1f us, max %.1f us\n", Median(medians) * 1e6,
                 Median(p99s) * 1e6, Median(maxima) * 1e6);
-    std::printf("  calls that ran before a call queued earlier: %d of %d\n", overtakes, runs * calls);
+    std::printf("  plain jobs that ran before a job queued earlier: %d of %d\n", overtakes, runs * calls);
     return 0;
 }

@@ -31,6 +31,7 @@ void TVclSyncManager::Run(TVclSync& job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopped_) throw Exception(kEnded);
+        job.queueNumber_ = ++queuedCount_;
         queue_.push_back(&pending);
         wakeUp = wakeUp_;
     }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -31,6 +32,13 @@ class TVclSync {
 public:
     virtual ~TVclSync() = default;
     virtual void Execute() = 0;
+    // The place of the job in the order of queuing (1, 2, ... in the life of
+    // the manager); 0 for a job run at once on the main thread.
+    uint64_t QueueNumber() const { return queueNumber_; }
+
+private:
+    friend class TVclSyncManager;
+    uint64_t queueNumber_ = 0;
 };
 
 class TVclSyncManager {
@@ -72,6 +80,7 @@ private:
     std::deque<TPending*> queue_;
     std::function<void()> wakeUp_;
     bool stopped_ = false;
+    uint64_t queuedCount_ = 0;
 };
 
 // The manager of the process.
