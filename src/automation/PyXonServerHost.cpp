@@ -227,15 +227,10 @@ private:
 // program error as the Python error.
 template <class Work>
 auto HostMethod(const char* tag, Work&& work) -> decltype(work()) {
-    try {
+    return PyAdapter::GuardBound([&] {
         if (tag) PyAdapter::CheckMainThread(tag);
         return work();
-    } catch (py::error_already_set&) {
-        throw;
-    } catch (...) {
-        PyAdapter::SetPythonError(std::current_exception());
-        throw py::error_already_set();
-    }
+    });
 }
 
 TProjektbearbeiter* UserById(const std::string& idText) {

@@ -24,18 +24,6 @@ const F& Need(const F& function) {
     return function;
 }
 
-// A program error as the Python error of the function.
-template <class Work>
-auto Guarded(Work&& work) -> decltype(work()) {
-    try {
-        return work();
-    } catch (py::error_already_set&) {
-        throw;
-    } catch (...) {
-        PyAdapter::SetPythonError(std::current_exception());
-        throw py::error_already_set();
-    }
-}
 
 }  // namespace
 
@@ -49,7 +37,7 @@ void CreateXonTelephonyModule() {
         module.def(
             "newcall",
             [](bool incoming, const std::string& number, const std::string& name) {
-                return Guarded([&] {
+                return PyAdapter::GuardBound([&] {
                     if (!line->NewCallItem) throw Exception("Error on getting TAPI call-item, not getter assigned");
                     return line->NewCallItem(incoming, number, name);
                 });
@@ -59,35 +47,35 @@ void CreateXonTelephonyModule() {
             py::arg("incoming"), py::arg("number"), py::arg("name"));
         module.def(
             "call_state",
-            [](int32_t handle, int32_t state) { Guarded([&] { Need(line->SetCallItemState)(handle, state); }); },
+            [](int32_t handle, int32_t state) { PyAdapter::GuardBound([&] { Need(line->SetCallItemState)(handle, state); }); },
             "call_state(handle, state), sets the state of a call. 0:idle, 1:ringing, 2:connected", py::arg("handle"),
             py::arg("state"));
         module.def(
             "init_tapi",
             [](const std::string& extensionId, const std::string& provider) {
-                Guarded([&] { Need(line->InitTapi)(extensionId, provider); });
+                PyAdapter::GuardBound([&] { Need(line->InitTapi)(extensionId, provider); });
             },
             py::arg("extensionid"), py::arg("provider"));
         module.def(
-            "get_tapidevices", [] { return Guarded([&] { return Need(line->DeviceNames)(); }); },
+            "get_tapidevices", [] { return PyAdapter::GuardBound([&] { return Need(line->DeviceNames)(); }); },
             "get_tapidevices, lists available TAPI device names.");
         module.def(
             "get_tapicallerid",
             [] {
-                return Guarded([&] {
+                return PyAdapter::GuardBound([&] {
                     const TTapiCall call = Need(line->CurrentCall)();
                     return py::make_tuple(py::str(call.Number), py::str(call.Name));
                 });
             },
             "get_tapicallerid, returns TAPI caller-ID (number, name) as tuple.");
         module.def(
-            "get_tapicallstate", [] { return Guarded([&] { return Need(line->CurrentCall)().State; }); },
+            "get_tapicallstate", [] { return PyAdapter::GuardBound([&] { return Need(line->CurrentCall)().State; }); },
             "get_tapicallstate, returns state of TAPI call object");
         module.def(
-            "get_tapicallhandle", [] { return Guarded([&] { return Need(line->CurrentCall)().Handle; }); },
+            "get_tapicallhandle", [] { return PyAdapter::GuardBound([&] { return Need(line->CurrentCall)().Handle; }); },
             "get_tapicallhandle, returns handle of TAPI call object.");
         module.def(
-            "tapi_dial", [](const std::string& number) { Guarded([&] { Need(line->Dial)(number); }); },
+            "tapi_dial", [](const std::string& number) { PyAdapter::GuardBound([&] { Need(line->Dial)(number); }); },
             "tapi_dial(number), Dial number via TAPI", py::arg("number"));
     });
 }

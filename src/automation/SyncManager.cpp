@@ -3,6 +3,7 @@
 #include "automation/PyAdapter.h"
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
+#include "foundation/xonLoggerU.h"
 
 namespace kalmor {
 
@@ -115,6 +116,12 @@ void TVclSyncManager::Reset() {
 }
 
 TVclSyncManager& VclSyncManager() { return *manager; }
+
+void FinalizeSyncManager() {
+    LogFinalizationStart("vclsync");
+    VclSyncManager().Shutdown();
+    LogFinalizationEnd("vclsync");
+}
 
 void PySync::RunOnMainThread(TVclSync& job) { VclSyncManager().Run(job); }
 

@@ -85,6 +85,9 @@ private:
 
 // The manager of the process.
 TVclSyncManager& VclSyncManager();
+// The program's end: the manager shuts down between the finalisation log
+// lines of the unit "vclsync".
+void FinalizeSyncManager();
 
 namespace PySync {
 // Runs the job on the main thread through the manager of the process.

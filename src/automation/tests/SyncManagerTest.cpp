@@ -60,7 +60,7 @@ TEST(SyncManager, JobsRunOnTheMainThreadInTheOrderTheyWereQueuedEachErrorReachin
     TRecordingJob own(7, ran);
     manager.Run(own);
     EXPECT_EQ(ran.back().first, 7);
-    manager.Shutdown();
+    FinalizeSyncManager();
     EXPECT_EQ(MessageOf<Exception>([&] { manager.Run(own); }), "the main loop has ended");
     std::string late;
     std::thread caller([&] { late = MessageOf<Exception>([&] { manager.Run(own); }); });
