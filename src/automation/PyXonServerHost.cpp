@@ -38,13 +38,7 @@ void ReportException(const std::exception_ptr& error) {
         handler->LogException(error, 0);
         return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        LogError(kCategory, e.what());
-    } catch (...) {
-        LogError(kCategory, "unknown program error in a synchronised call");
-    }
+    LogError(kCategory, ErrorMessage(error));
 }
 
 void ClearLogin() noexcept {
@@ -110,16 +104,6 @@ private:
     PyObject* kwargs_;
 };
 
-std::string ErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown program error";
-    }
-}
-
 py::object SyncExec(py::object function, py::object args, py::object kwargs) {
     if (!PyTuple_Check(args.ptr())) throw py::type_error("syncexec: the arguments must be a tuple");
     if (!kwargs.is_none() && !PyDict_Check(kwargs.ptr()))
@@ -150,7 +134,7 @@ py::object SyncExec(py::object function, py::object args, py::object kwargs) {
         PyErr_Restore(job.type, job.value, job.traceback);
         throw py::error_already_set();
     }
-    const std::string message = job.programError ? ErrorText(job.programError) : "syncexec: the call gave no result";
+    const std::string message = job.programError ? ErrorMessage(job.programError) : "syncexec: the call gave no result";
     PyErr_SetString(PyExc_RuntimeError, Translate(message).c_str());
     throw py::error_already_set();
 }
