@@ -291,6 +291,20 @@ PyObject* Guard(Work&& work) noexcept {
     }
 }
 
+// The same for a function bound through pybind11: a program error becomes
+// the pending Python error, raised on as pybind11's error_already_set.
+template <class Work>
+auto GuardBound(Work&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (pybind11::error_already_set&) {
+        throw;
+    } catch (...) {
+        SetPythonError(std::current_exception());
+        throw pybind11::error_already_set();
+    }
+}
+
 // The frame of a wrapper method: the main-thread check with the tag, the
 // adapted object required, the work, program errors through the wrapper's
 // HandleException. self must be an instance of a type registered for

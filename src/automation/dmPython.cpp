@@ -10,6 +10,7 @@
 #include "automation/PyAdapter.h"
 #include "automation/PyBusinessAdapters.h"
 #include "automation/PyXonApp.h"
+#include "automation/PyProgramModules.h"
 #include "automation/ScriptLanguage.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
@@ -495,6 +496,7 @@ void TdmPython::Setup() {
     if (!initialized_) return;
 
     // 7. The registered modules (made with the runtime, once).
+    RegisterProgramPythonModules();
     if (!state.modulesMade) {
         state.modulesMade = true;
         MakeModules();
