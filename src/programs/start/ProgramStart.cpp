@@ -1,6 +1,8 @@
 #include "programs/start/ProgramStart.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,8 @@
 #include "persistence/mapping/KernBDEMapper.h"
 #include "persistence/mapping/KernPSDescription.h"
 
+extern char** environ;
+
 namespace kalmor {
 namespace {
 
@@ -93,21 +97,59 @@ private:
     int fd_;
 };
 
-// Creates the empty file and the schema of the business model in it; every
-// connection of this step is closed again.
-void CreateSchema(std::vector<std::string>& settings) {
-    IKernDataBase* db = DBManager::CreateConnection(settings, nullptr);
-    struct Release {
-        IKernDataBase* Db;
-        ~Release() {
-            try {
-                if (Db->GetConnected()) Db->Close();
-            } catch (...) {
-            }
-            ReleaseDatabase(Db);
+// A connection of the settings, closed and given back when it goes.
+class TOwnConnection {
+public:
+    explicit TOwnConnection(std::vector<std::string>& settings) : db_(DBManager::CreateConnection(settings, nullptr)) {}
+    ~TOwnConnection() {
+        try {
+            if (db_->GetConnected()) db_->Close();
+        } catch (...) {
         }
-    } release{db};
-    QueryKernInterface<IKernFIBDatabaseFile>(db, IID_IKernFIBDatabaseFile)->CreateDatabase();
+        ReleaseDatabase(db_);
+    }
+    TOwnConnection(const TOwnConnection&) = delete;
+    TOwnConnection& operator=(const TOwnConnection&) = delete;
+    IKernDataBase* Get() const { return db_; }
+
+private:
+    IKernDataBase* db_;
+};
+
+// Switches the forced writes of a closed database file with the engine's
+// tool; answers whether it did.
+bool SetForcedWrites(const std::string& file, bool on) {
+    const char* const args[] = {"gfix", "-write", on ? "sync" : "async", file.c_str(), "-user", "SYSDBA", nullptr};
+    pid_t child = 0;
+    int status = 0;
+    return ::posix_spawnp(&child, "gfix", nullptr, nullptr, const_cast<char* const*>(args), environ) == 0 &&
+           ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Creates the empty file. The schema is written without waiting for each
+// write to reach the disk (a new schema writes thousands of pages, and a
+// failure leaves only the temporary file); the finished file has forced
+// writes again, or it is not used.
+void CreateEmptyFile(std::vector<std::string>& settings) {
+    {
+        TOwnConnection db(settings);
+        QueryKernInterface<IKernFIBDatabaseFile>(db.Get(), IID_IKernFIBDatabaseFile)->CreateDatabase();
+    }
+    const std::string file = DBManager::ParamValue(settings, "ServerName");
+    if (!SetForcedWrites(file, false)) LogWarn("appmanager", "the new database is written with forced writes (gfix refused)");
+}
+
+void ForceWrites(const std::vector<std::string>& settings) {
+    const std::string file = DBManager::ParamValue(settings, "ServerName");
+    if (!SetForcedWrites(file, true))
+        throw Exception(Format("Die neue Datenbank %s kann nicht auf sicheres Schreiben gestellt werden (gfix).", {file}));
+}
+
+// The schema of the business model in the new file and its version row;
+// every connection of this step is closed again.
+void CreateSchema(std::vector<std::string>& settings) {
+    TOwnConnection owned(settings);
+    IKernDataBase* db = owned.Get();
     if (!db->GetConnected()) db->Open();
     std::unique_ptr<TKernSystemPersistenceMapper> mapper = BusinessModel().CreateSystemPersistenceMapper();
     mapper->OpenDatabase(db->GetDatabaseName(), "");
@@ -262,7 +304,9 @@ bool CreateMissingDatabase(std::vector<std::string>& settings) {
     ReplaceSetting(partSettings, "ServerName", part);
     try {
         fs::remove(part, error);
+        CreateEmptyFile(partSettings);
         CreateSchema(partSettings);
+        ForceWrites(partSettings);
         ::chmod(part.c_str(), 0600);
         fs::rename(part, path);
     } catch (...) {

@@ -76,6 +76,7 @@ TEST_F(KalmorProgram, FirstRunMakesTheDatabaseAndTheSecondReusesIt) {
     EXPECT_EQ(StoredText("SELECT VERSION FROM DBVERSION"), kVersion);
     EXPECT_EQ(StoredText("SELECT DBVERSION FROM DBVERSION"), kVersion3);
     EXPECT_EQ(StoredText("SELECT UPGRADELOCK FROM DBVERSION"), "");
+    EXPECT_EQ(Stored("SELECT MON$FORCED_WRITES FROM MON$DATABASE")[0].AsInteger(), 1);
     const int users = Stored("SELECT COUNT(*) FROM PROJEKTBEARBEITER")[0].AsInteger();
     EXPECT_GE(users, 1);
 
