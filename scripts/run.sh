@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs in Release and starts the
-# desktop program kalmor with the arguments given.
+# program kalmor on the user's default database (scripts/kalmor-start.sh:
+# made on the first run, reused later).
+#   scripts/run.sh script.py   runs the Python script in batch mode, logged
+#                              in as Administrator (KALMOR_USER names another
+#                              user; KALMOR_PASSWORD gives his password)
+#   scripts/run.sh /SWITCH ... starts kalmor with the switches as given
 # KALMOR_JOBS sets how many compile jobs run at once (default: one per core).
 set -euo pipefail
+args=("$@")
+if [ $# -gt 0 ] && [[ "$1" == *.py ]]; then
+  script=$(realpath "$1")
+  shift
+  args=(/BATCH /USERNAME "${KALMOR_USER:-Administrator}")
+  if [ -n "${KALMOR_PASSWORD:-}" ]; then args+=(/PASSWORD -); fi
+  args+=(/SCRIPT "$script" "$@")
+fi
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
@@ -11,4 +24,4 @@ jobs=${KALMOR_JOBS:-$(nproc)}
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs" --target kalmor KalmorServer KalmorTunnel
-exec "$build/src/programs/kalmor" "$@"
+KALMOR_PROGRAM="$PWD/$build/src/programs/kalmor" exec bash scripts/kalmor-start.sh "${args[@]}"

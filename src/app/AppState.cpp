@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "base/ProcessValue.h"
+#include "business/common/glbProjekt.h"
 
 namespace kalmor {
 
@@ -11,5 +12,7 @@ constinit ProcessValue<bool> destroying{"AppDestroying"};
 
 bool& AppStarted() { return *started; }
 bool& AppDestroying() { return *destroying; }
+bool BatchMode() { return glbProjekt::BatchMode(); }
+const std::string& DbSectionName() { return glbProjekt::ConfigSection(); }
 
 }  // namespace kalmor

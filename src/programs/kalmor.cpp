@@ -1,14 +1,10 @@
-// kalmor: the desktop program. This build holds the ground of the
-// application layers only; the program tells so and ends without opening a
-// database.
-#include <cstdio>
+// kalmor: the desktop program (src/programs/start/ProgramStart.h tells what
+// this build of it runs).
+#include <string>
+#include <vector>
 
-#include "foundation/xonUtils.h"
+#include "programs/start/ProgramStart.h"
 
-int main() {
-    std::fprintf(stderr,
-                 "kalmor %s: this build does not contain the program's start-up yet (batch mode, automation "
-                 "server); it opens no database and runs nothing.\n",
-                 kalmor::GetFileVersionString().c_str());
-    return 1;
+int main(int argc, char** argv) {
+    return kalmor::RunKalmor(std::vector<std::string>(argv + 1, argv + argc));
 }

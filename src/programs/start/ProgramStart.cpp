@@ -1,0 +1,362 @@
+#include "programs/start/ProgramStart.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/AppManagerClassic.h"
+#include "app/AppState.h"
+#include "app/DocStore.h"
+#include "app/ExceptionsGui.h"
+#include "app/QorCommands.h"
+#include "app/Scripting.h"
+#include "app/UserFolders.h"
+#include "app/dbmMultilizerU.h"
+#include "app/dbmQorU.h"
+#include "app/qorBuchhaltungCommands.h"
+#include "app/qorProjektCommands.h"
+#include "app/qorRechnungCommands.h"
+#include "automation/EventScriptRunner.h"
+#include "automation/KalmorApp.h"
+#include "automation/KernComRpc.h"
+#include "automation/dmPython.h"
+#include "base/Exception.h"
+#include "base/Text.h"
+#include "binding/KernDisplayQueue.h"
+#include "binding/KernHandles.h"
+#include "binding/ManualToolkit.h"
+#include "business/BusinessClasses.h"
+#include "business/common/SystemDatabase.h"
+#include "business/common/dmModelU.h"
+#include "business/common/glbProjekt.h"
+#include "dbsetup/DefaultData.h"
+#include "foundation/xonIniFile.h"
+#include "foundation/xonLoggerU.h"
+#include "kern/KernObject.h"
+#include "ocl/KernOcl.h"
+#include "kern/KernSystem.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/manager/DBManager.h"
+#include "persistence/manager/UpgradeLocking.h"
+#include "persistence/sql/SqlUtils.h"
+#include "persistence/mapping/KernBDEMapper.h"
+#include "persistence/mapping/KernPSDescription.h"
+
+extern char** environ;
+
+namespace kalmor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The handle learns the name of the database the manager connected.
+class THandleName : public IKernDatabaseNameHolder {
+public:
+    explicit THandleName(TKernSystemHandle& handle) : handle_(handle) {}
+    void SetDatabaseName(const std::string& name) override { handle_.SetDatabaseName(name); }
+
+private:
+    TKernSystemHandle& handle_;
+};
+
+void ReplaceSetting(std::vector<std::string>& settings, const std::string& key, const std::string& value) {
+    for (std::string& line : settings) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && text::SameText(line.substr(0, eq), key)) {
+            line = key + "=" + value;
+            return;
+        }
+    }
+    settings.push_back(key + "=" + value);
+}
+
+// An exclusive lock on a file, held while the object lives.
+class TFileLock {
+public:
+    explicit TFileLock(const std::string& file) : fd_(::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) throw Exception(Format("Die Sperrdatei %s kann nicht angelegt werden.", {file}));
+        ::flock(fd_, LOCK_EX);
+    }
+    ~TFileLock() { ::close(fd_); }
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// A connection of the settings, closed and given back when it goes.
+class TOwnConnection {
+public:
+    explicit TOwnConnection(std::vector<std::string>& settings) : db_(DBManager::CreateConnection(settings, nullptr)) {}
+    ~TOwnConnection() {
+        try {
+            if (db_->GetConnected()) db_->Close();
+        } catch (...) {
+        }
+        ReleaseDatabase(db_);
+    }
+    TOwnConnection(const TOwnConnection&) = delete;
+    TOwnConnection& operator=(const TOwnConnection&) = delete;
+    IKernDataBase* Get() const { return db_; }
+
+private:
+    IKernDataBase* db_;
+};
+
+// Switches the forced writes of a closed database file with the engine's
+// tool; answers whether it did.
+bool SetForcedWrites(const std::string& file, bool on) {
+    const char* const args[] = {"gfix", "-write", on ? "sync" : "async", file.c_str(), "-user", "SYSDBA", nullptr};
+    pid_t child = 0;
+    int status = 0;
+    return ::posix_spawnp(&child, "gfix", nullptr, nullptr, const_cast<char* const*>(args), environ) == 0 &&
+           ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Creates the empty file. The schema is written without waiting for each
+// write to reach the disk (a new schema writes thousands of pages, and a
+// failure leaves only the temporary file); the finished file has forced
+// writes again, or it is not used.
+void CreateEmptyFile(std::vector<std::string>& settings) {
+    {
+        TOwnConnection db(settings);
+        QueryKernInterface<IKernFIBDatabaseFile>(db.Get(), IID_IKernFIBDatabaseFile)->CreateDatabase();
+    }
+    const std::string file = DBManager::ParamValue(settings, "ServerName");
+    if (!SetForcedWrites(file, false)) LogWarn("appmanager", "the new database is written with forced writes (gfix refused)");
+}
+
+void ForceWrites(const std::vector<std::string>& settings) {
+    const std::string file = DBManager::ParamValue(settings, "ServerName");
+    if (!SetForcedWrites(file, true))
+        throw Exception(Format("Die neue Datenbank %s kann nicht auf sicheres Schreiben gestellt werden (gfix).", {file}));
+}
+
+// The schema of the business model in the new file and its version row;
+// every connection of this step is closed again.
+void CreateSchema(std::vector<std::string>& settings) {
+    TOwnConnection owned(settings);
+    IKernDataBase* db = owned.Get();
+    if (!db->GetConnected()) db->Open();
+    std::unique_ptr<TKernSystemPersistenceMapper> mapper = BusinessModel().CreateSystemPersistenceMapper();
+    mapper->OpenDatabase(db->GetDatabaseName(), "");
+    static_cast<TKernSystemSQLMapper*>(mapper.get())
+        ->SetOnPreparePSParams(
+            [](void*, TKernPSParams& params) {
+                params.ShowLogWindow = false;
+                static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
+            },
+            nullptr);
+    mapper->CreatePersistentStorage();
+    // The version row, holding the upgrade lock, through an object space of
+    // its own: the data update of this start finds the database locked for
+    // it, and every other start keeps out until the update has run.
+    TKernSystem* system = TKernSystem::CreateWithRTInfo(nullptr, std::move(mapper), BusinessRTModel(true));
+    struct Free {
+        TKernSystem* System;
+        ~Free() {
+            glbProjekt::SetSession(nullptr);
+            TKernSystem::SetDefaultSystem(nullptr);
+            System->Discard();
+            System->Free();
+        }
+    } free{system};
+    TKernSystem::SetDefaultSystem(system);
+    glbProjekt::SetSession(TKernObject::CreateOfClass<TQorSession>(system));
+    // Its schema is this program's: its version is the program's, and the
+    // empty data version makes the start fill it.
+    TDBVersion* version = TDBVersion::GetInstance();
+    version->DBVersionMember()->SetAsString(TDBVersion::GetDBPart(TDBVersion::AppVersion()));
+    version->UpgradeLockMember()->SetAsString(UpgradeLocking::LockHolderId());
+    system->UpdateDatabase();
+}
+
+std::shared_ptr<void> OpenProgramDatabase(std::vector<std::string>& settings, TKernSystemHandle& handle) {
+    THandleName name(handle);
+    IKernDataBase* db = DBManager::CreateConnection(settings, &name);
+    try {
+        db->Open();
+        SqlHelper().SetConnection(db);
+    } catch (...) {
+        ReleaseDatabase(db);
+        throw;
+    }
+    return std::shared_ptr<void>(db, [](void* held) {
+        try {
+            ReleaseDatabase(static_cast<IKernDataBase*>(held));
+        } catch (...) {
+        }
+    });
+}
+
+bool CheckProgramDbVersion(std::vector<std::string>& settings, std::string& dbVersion) {
+    std::vector<std::string> own = settings;
+    IKernDataBase* db = DBManager::CreateConnection(own, nullptr);
+    struct Release {
+        IKernDataBase* Db;
+        ~Release() { ReleaseDatabase(Db); }
+    } release{db};
+    db->Open();
+    return DBManager::CheckDBVersion(db, dbVersion);
+}
+
+void RunDataUpdate(int64_t programVersion) {
+    // A new database gets the codes of this computer's country and language.
+    if (GetDbVersionNumber() == 0) SetDefaultCodes(DefaultCodes().Country, DefaultCodes().Language);
+    UpdateDatabaseData(programVersion);
+}
+
+TAppStartServices ProgramServices() {
+    TAppStartServices services;
+    services.CreateMissingDatabase = CreateMissingDatabase;
+    services.UpgradeLock = [](std::vector<std::string>& settings, TUpgradeLockMode mode) {
+        UpgradeLocking::DoCheckLock(settings, static_cast<int32_t>(mode));
+    };
+    services.CheckDbVersion = CheckProgramDbVersion;
+    services.OpenDatabase = OpenProgramDatabase;
+    services.UpdateDatabaseData = RunDataUpdate;
+    services.StartComServer = [](const std::string& serverFileName) { return StartComServer(true, serverFileName); };
+    services.StopComServer = StopComServer;
+    services.RunPythonScript = [](const std::string& text) { dmPythonU::RunScript(text, nullptr, nullptr, "", ""); };
+    services.FreePython = [] {
+        if (dmPythonU::DataModuleExists()) dmPythonU::FreeDataModule();
+    };
+    return services;
+}
+
+// Kalmor.ini beside the program (or one up), else in the user's data folder.
+void ChooseIniFile() {
+    std::error_code ignored;
+    if (fs::exists(GetIniFileName(), ignored)) return;
+    try {
+        SetIniFileName(UserDataFolder() + "/Kalmor.ini");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kalmor: %s\n", error.what());
+    }
+}
+
+void InstallProgramSeams() {
+    TKernOcl::RegisterAsSystemEvaluator();
+    InstallGuiExceptionHandler();
+    RegisterQorCommands();
+    RegisterRechnungCommands();
+    RegisterBuchhaltungCommands();
+    RegisterProjektCommands();
+    DocStore::InstallExtensionRouting();
+    scripting::InstallEventScriptService();
+    InstallPythonScriptRunner();
+}
+
+std::atomic<bool> endRequested{false};
+
+extern "C" void RequestEnd(int) { endRequested = true; }
+
+// Serves automation clients until SIGINT or SIGTERM; the timers of the
+// program run on the way.
+void ServeAutomation(TManualEventLoop& loop) {
+    std::signal(SIGINT, RequestEnd);
+    std::signal(SIGTERM, RequestEnd);
+    LogInfo("appmanager", "automation server ready");
+    constexpr int kStepMs = 100;
+    while (!endRequested) {
+        if (TComRpcServer* listener = ComServerListener())
+            listener->WaitAndProcess(kStepMs);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        loop.Advance(std::chrono::milliseconds(kStepMs));
+    }
+    LogInfo("appmanager", "automation server ends");
+}
+
+}  // namespace
+
+bool CreateMissingDatabase(std::vector<std::string>& settings) {
+    if (DBManager::HasParam(settings, "Provider")) return false;
+    const std::string name = DBManager::GetServerName(settings);
+    std::string server, path;
+    DBManager::SplitServerPath(name, server, path);
+    if (!server.empty()) return false;
+    if (path.empty()) path = name;  // a plain path names a file of this computer
+    if (path.empty()) return false;
+    std::error_code error;
+    if (fs::exists(path, error)) return false;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    const TFileLock lock(path + ".lock");
+    if (fs::exists(path, error)) return false;
+    const auto began = std::chrono::steady_clock::now();
+    LogInfo("appmanager", Format("creating the new database %s", {path}));
+    const std::string part = Format("%s.new-%d", {path, static_cast<int>(::getpid())});
+    std::vector<std::string> partSettings = settings;
+    DBManager::NormalizeFirebirdParams(partSettings);
+    ReplaceSetting(partSettings, "ServerName", part);
+    try {
+        fs::remove(part, error);
+        CreateEmptyFile(partSettings);
+        CreateSchema(partSettings);
+        ForceWrites(partSettings);
+        ::chmod(part.c_str(), 0600);
+        fs::rename(part, path);
+    } catch (...) {
+        fs::remove(part, error);
+        throw;
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    LogInfo("appmanager", Format("new database %s created with the schema of the model (%d ms)", {path,
+                                 static_cast<int>(took.count())}));
+    return true;
+}
+
+int RunKalmor(const std::vector<std::string>& arguments) {
+    glbProjekt::SetCommandLine(arguments);
+    glbProjekt::BatchMode() = glbProjekt::FindCmdLineSwitch("BATCH") || glbProjekt::FindCmdLineSwitch("BATCH_NOLOGIN");
+    ChooseIniFile();
+    InstallProgramSeams();
+    TManualEventLoop loop;
+    SetQueuePosterFactory(&loop);
+
+    TdbmMultilizer multilizer;
+    TdmModel model;
+    TdbmQOR qor;
+    TAppModules modules;
+    modules.Multilizer = &multilizer;
+    modules.Model = &model;
+    modules.Qor = &qor;
+    modules.Loop = &loop;
+    int code = 0;
+    {
+        TAppManagerClassic manager(modules, ProgramServices());
+        AppStarted() = manager.Start();
+        if (manager.StartFailed()) {
+            std::fprintf(stderr, "kalmor: %s\n", manager.StartError().c_str());
+            code = 1;
+        } else if (AppStarted() && !glbProjekt::BatchMode()) {
+            const TComStartMode mode = ComStartMode(arguments);
+            if (mode == TComStartMode::Automation) {
+                ServeAutomation(loop);
+            } else {
+                std::fprintf(stderr,
+                             "kalmor: the desktop is not part of this build; run /BATCH (with /SCRIPT) or "
+                             "/AUTOMATION.\n");
+            }
+        }
+        AppDestroying() = true;
+        manager.Stop();
+    }
+    SetQueuePosterFactory(nullptr);
+    return code;
+}
+
+}  // namespace kalmor

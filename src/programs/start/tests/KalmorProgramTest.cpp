@@ -1,0 +1,265 @@
+// The program kalmor as a user runs it: a process on an embedded database of
+// its own, observed by its exit code, its output, its log and the database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/xonUtils.h"
+#include "programs/start/tests/ProgramRun.h"
+#include "testing/persistence/FbTestSupport.h"
+
+namespace kalmor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kVersion = GetFileVersionString();
+const std::string kVersion3 = kVersion.substr(0, kVersion.rfind('.'));
+
+class KalmorProgram : public ::testing::Test {
+protected:
+    // A script file of the home.
+    std::string Script(const std::string& name, const std::string& text) const {
+        WriteText(home_.File(name), text);
+        return home_.File(name);
+    }
+    std::vector<Variant> Stored(const std::string& select) const {
+        auto db = fbtest::Connection(fbtest::Access::Embedded, home_.Database());
+        db->Open();
+        return fbtest::Column(*db, select);
+    }
+    void Exec(const std::vector<std::string>& statements) const {
+        auto db = fbtest::Connection(fbtest::Access::Embedded, home_.Database());
+        db->Open();
+        fbtest::Exec(*db, statements);
+    }
+    std::string StoredText(const std::string& select) const {
+        const std::vector<Variant> values = Stored(select);
+        return values.empty() || values[0].IsNull() ? std::string() : values[0].AsString();
+    }
+
+    TProgramHome home_;
+};
+
+class KalmorOnFilledDatabase : public KalmorProgram {
+protected:
+    void SetUp() override { CopyFilledDatabase(home_); }
+    // A batch run logged in as Administrator (empty password) with more
+    // arguments.
+    TRun Batch(std::vector<std::string> more, const std::string& input = "") const {
+        std::vector<std::string> args{"/BATCH", "/USERNAME", "Administrator"};
+        args.insert(args.end(), more.begin(), more.end());
+        return home_.Run(args, input);
+    }
+};
+
+// The README's command path on a fresh home: the start script writes the
+// ini, the first start creates and fills the database, the second opens it.
+TEST_F(KalmorProgram, FirstRunMakesTheDatabaseAndTheSecondReusesIt) {
+    fs::remove(home_.DataFolder() + "/Kalmor.ini");
+    const std::string script = Script("hello.py", "print('hello from the script')\n");
+    const std::map<std::string, std::string> env{{"KALMOR_PROGRAM", KALMOR_PROGRAM_FILE}};
+    const std::vector<std::string> args{"/BATCH", "/USERNAME", "Administrator", "/SCRIPT", script};
+
+    const TRun first = home_.Run(args, "", env, KALMOR_START_SCRIPT);
+    ASSERT_EQ(first.Code, 0) << first.Output;
+    EXPECT_NE(first.Output.find("hello from the script"), std::string::npos) << first.Output;
+    EXPECT_NE(first.Output.find("wrote " + home_.DataFolder() + "/Kalmor.ini"), std::string::npos);
+    ASSERT_TRUE(fs::exists(home_.Database()));
+    const std::string log = ReadText(home_.DataFolder() + "/Kalmor.log");
+    EXPECT_NE(log.find("creating the new database " + home_.Database()), std::string::npos) << log;
+    EXPECT_NE(log.find("autologin successful. name = Administrator"), std::string::npos) << log;
+    EXPECT_EQ(fs::status(home_.Database()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(StoredText("SELECT VERSION FROM DBVERSION"), kVersion);
+    EXPECT_EQ(StoredText("SELECT DBVERSION FROM DBVERSION"), kVersion3);
+    EXPECT_EQ(StoredText("SELECT UPGRADELOCK FROM DBVERSION"), "");
+    EXPECT_EQ(Stored("SELECT MON$FORCED_WRITES FROM MON$DATABASE")[0].AsInteger(), 1);
+    const int users = Stored("SELECT COUNT(*) FROM PROJEKTBEARBEITER")[0].AsInteger();
+    EXPECT_GE(users, 1);
+
+    fs::remove(home_.DataFolder() + "/Kalmor.log");
+    const TRun second = home_.Run(args, "", env, KALMOR_START_SCRIPT);
+    ASSERT_EQ(second.Code, 0) << second.Output;
+    EXPECT_NE(second.Output.find("hello from the script"), std::string::npos);
+    EXPECT_EQ(second.Output.find("wrote "), std::string::npos);
+    const std::string again = ReadText(home_.DataFolder() + "/Kalmor.log");
+    EXPECT_EQ(again.find("creating the new database"), std::string::npos) << again;
+    EXPECT_EQ(again.find("Daten aktualisieren"), std::string::npos) << again;
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKTBEARBEITER")[0].AsInteger(), users);
+}
+
+// /DB takes the next parameter as the section, compared upper-cased with
+// the argument's case kept; as the last parameter it leaves "Database".
+TEST_F(KalmorOnFilledDatabase, DbSwitchChoosesTheSection) {
+    WriteText(home_.File("blocker"), "a file, no folder");
+    home_.WriteIni("[Archiv]\nServerName=" + home_.File("blocker") + "/Archiv.fdb\nUser Name=SYSDBA\n");
+    struct Case {
+        std::vector<std::string> Args;
+        bool Archiv;
+    };
+    for (const Case& c : std::vector<Case>{{{"/DB"}, false}, {{"/db", "Archiv"}, true}, {{"/DB", "Archiv"}, true}}) {
+        const TRun run = Batch(c.Args);
+        const std::string shown = run.Output + run.Log;
+        EXPECT_EQ(run.Code, c.Archiv ? 1 : 0) << c.Args[0] << shown;
+        EXPECT_EQ(shown.find("Archiv.fdb") != std::string::npos, c.Archiv) << c.Args[0] << shown;
+    }
+}
+
+TEST_F(KalmorOnFilledDatabase, DataUpdateRunsWithDdUnlessNoddIsGiven) {
+    struct Case {
+        std::vector<std::string> Args;
+        bool Updates;
+    };
+    for (const Case& c : std::vector<Case>{{{}, false}, {{"/DD"}, true}, {{"/nodd", "/dd"}, false}}) {
+        const TRun run = Batch(c.Args);
+        EXPECT_EQ(run.Code, 0) << run.Output;
+        EXPECT_EQ(run.Log.find("Daten aktualisieren") != std::string::npos, c.Updates) << run.Log;
+    }
+}
+
+// A stored version newer than the program's stops the start; the database
+// version (the version cut to three parts) still matches.
+TEST_F(KalmorOnFilledDatabase, ProgramOlderThanTheDatabaseEndsTheStart) {
+    const std::string newer = kVersion3 + ".99";
+    Exec({"UPDATE DBVERSION SET VERSION = '" + newer + "'"});
+    const TRun run = Batch({});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Output.find("Die verwendete Applikations-Version " + kVersion +
+                              " stimmt nicht mit der Version in der Datenbank (" + newer +
+                              ") überein.\nBitte führen Sie einen Update Ihrer Applikation (Client-Setup) durch."),
+              std::string::npos)
+        << run.Output;
+    EXPECT_EQ(StoredText("SELECT VERSION FROM DBVERSION"), newer);
+}
+
+TEST_F(KalmorOnFilledDatabase, DatabaseOfAnotherVersionIsNotConverted) {
+    Exec({"UPDATE DBVERSION SET DBVERSION = '0.0.1'"});
+    const TRun run = Batch({});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Output.find("Die aktuelle Datenbankversion (0.0.1) entspricht nicht der Programmversion (" + kVersion3 +
+                              "). Sie müssen die Datenbank konvertieren."),
+              std::string::npos)
+        << run.Output;
+    EXPECT_EQ(StoredText("SELECT DBVERSION FROM DBVERSION"), "0.0.1");
+}
+
+TEST_F(KalmorOnFilledDatabase, ScriptsRunInOrderAndTheFirstErrorStopsTheStart) {
+    const std::string first = Script("first.py", "print('first ran')\n");
+    const std::string second = Script("second.py", "print('second ran')\n");
+    const std::string failing = Script("failing.py", "raise ValueError('script refused')\n");
+
+    const TRun both = Batch({"/SCRIPT", second, "/script", first});
+    EXPECT_EQ(both.Code, 0) << both.Output;
+    EXPECT_LT(both.Output.find("second ran"), both.Output.find("first ran")) << both.Output;
+    EXPECT_EQ(LinesWith(both.Log, {"Script " + second + " finished.", "Script " + first + " finished."}),
+              (std::vector<std::string>{"Script " + second + " finished.", "Script " + first + " finished."}));
+
+    const TRun stopped = Batch({"/SCRIPT", failing, "/SCRIPT", first});
+    EXPECT_EQ(stopped.Code, 1);
+    EXPECT_EQ(stopped.Output.find("first ran"), std::string::npos) << stopped.Output;
+    EXPECT_NE(stopped.Log.find("Error in script " + failing + ": "), std::string::npos) << stopped.Log;
+    EXPECT_NE(stopped.Output.find("script refused"), std::string::npos) << stopped.Output;
+}
+
+// The extension test is exact: report.PY is the name of a script entry.
+TEST_F(KalmorOnFilledDatabase, ScriptWithoutPyExtensionIsAScriptEntry) {
+    WriteText(home_.File("report.PY"), "print('never')\n");
+    const TRun run = Batch({"/SCRIPT", "report.PY"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Output.find("Scriptentry report.PY not found."), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.find("never"), std::string::npos);
+}
+
+// /setpassword sets the first password only; the password then logs in,
+// given on standard input or in the variable; a wrong one is refused with
+// the abort text. A password on the command line works but is warned about.
+TEST_F(KalmorOnFilledDatabase, SetPasswordAndLoginWithThePasswordFromStandardInput) {
+    const std::string warning = "a password given on the command line is visible to other users";
+    const TRun set = home_.Run({"/BATCH_NOLOGIN", "/setpassword", "Administrator", "-"}, "Geheim-123\n");
+    EXPECT_EQ(set.Code, 0) << set.Output;
+    EXPECT_EQ(set.Log.find(warning), std::string::npos);
+    EXPECT_NE(StoredText("SELECT PASSWD FROM PROJEKTBEARBEITER WHERE LOGINNAME = 'Administrator'"), "");
+    EXPECT_EQ(StoredText("SELECT PASSWD FROM PROJEKTBEARBEITER WHERE LOGINNAME = 'Administrator'").find("Geheim-123"),
+              std::string::npos);
+
+    const TRun again = home_.Run({"/BATCH_NOLOGIN", "/SETPASSWORD", "Administrator", "Anderes-456"});
+    EXPECT_EQ(again.Code, 1);
+    EXPECT_NE(again.Output.find("/setpassword failed: initializing password not allowed if existing password not "
+                                "empty."),
+              std::string::npos)
+        << again.Output;
+    EXPECT_NE(again.Log.find(warning), std::string::npos) << again.Log;
+    EXPECT_EQ(again.Log.find("Anderes-456"), std::string::npos);
+
+    const std::string script = Script("ok.py", "print('logged in')\n");
+    const TRun fromInput = Batch({"/PASSWORD", "-", "/SCRIPT", script}, "Geheim-123\n");
+    EXPECT_EQ(fromInput.Code, 0) << fromInput.Output;
+    EXPECT_NE(fromInput.Output.find("logged in"), std::string::npos);
+    EXPECT_EQ(fromInput.Log.find(warning), std::string::npos);
+    EXPECT_EQ(fromInput.Log.find("Geheim-123"), std::string::npos);
+
+    const TRun fromVariable = home_.Run({"/BATCH", "/USERNAME", "Administrator", "/PASSWORD", "-", "/SCRIPT", script},
+                                        "", {{"KALMOR_PASSWORD", "Geheim-123"}});
+    EXPECT_EQ(fromVariable.Code, 0) << fromVariable.Output;
+
+    const TRun wrong = Batch({"/PASSWORD", "-", "/SCRIPT", script}, "falsch\n");
+    EXPECT_EQ(wrong.Code, 1);
+    EXPECT_NE(wrong.Output.find("Operation aborted."), std::string::npos) << wrong.Output;
+    EXPECT_NE(wrong.Log.find("login cancelled"), std::string::npos);
+    EXPECT_EQ(wrong.Output.find("logged in"), std::string::npos);
+}
+
+// Without login the command-line modes do not run and the program ends
+// without error.
+TEST_F(KalmorOnFilledDatabase, BatchNoLoginEndsAfterTheStartWithoutLogin) {
+    const std::string script = Script("never.py", "print('never ran')\n");
+    const TRun run = home_.Run({"/BATCH_NOLOGIN", "/USERNAME", "Administrator", "/SCRIPT", script});
+    EXPECT_EQ(run.Code, 0) << run.Output;
+    EXPECT_EQ(run.Output.find("never ran"), std::string::npos);
+    EXPECT_EQ(run.Log.find("autologin successful"), std::string::npos) << run.Log;
+    EXPECT_NE(run.Log.find("application stopped"), std::string::npos);
+}
+
+// Stop runs whatever the start reached, in its order, and ends the log.
+TEST_F(KalmorOnFilledDatabase, StopRunsItsStepsOnPartialStarts) {
+    const std::vector<std::string> steps{"Stop, before FinalizeNotif", "Stop, before FreeAdapterList",
+                                         "Stop, before Session.Delete", "Stop, before CloseDictionaries",
+                                         "Stop, before dmPython.Free", "application stopped"};
+    const TRun noUser = home_.Run({"/BATCH"});
+    EXPECT_EQ(noUser.Code, 1);
+    EXPECT_EQ(LinesWith(noUser.Log, steps), steps) << noUser.Log;
+
+    Exec({"UPDATE DBVERSION SET UPGRADELOCK = 'jemand@anderswo'"});
+    const TRun locked = Batch({});
+    EXPECT_EQ(locked.Code, 1);
+    EXPECT_NE(locked.Output.find("Die Kalmor Datenbank ist wegen Datenkonvertierung für den Zugriff gesperrt."),
+              std::string::npos)
+        << locked.Output;
+    EXPECT_EQ(locked.Log.find("before DB open"), std::string::npos);
+    EXPECT_EQ(LinesWith(locked.Log, steps), steps) << locked.Log;
+
+    const TRun released = home_.Run({"/BATCH", "/releaseupgradelock"});
+    EXPECT_EQ(released.Code, 0) << released.Output;
+    EXPECT_EQ(StoredText("SELECT UPGRADELOCK FROM DBVERSION"), "");
+}
+
+// A data update that fails gives the upgrade lock back and leaves the
+// version, so that others may start and the next start updates again.
+TEST_F(KalmorOnFilledDatabase, FailingDataUpdateReleasesTheLockAndKeepsTheVersion) {
+    Exec({"UPDATE DBVERSION SET VERSION = '0.0.9.0'",
+          "CREATE EXCEPTION E_NO_VERSION 'the version may not change'",
+          "CREATE TRIGGER T_NO_VERSION FOR DBVERSION BEFORE UPDATE AS BEGIN "
+          "IF (NEW.VERSION IS DISTINCT FROM OLD.VERSION) THEN EXCEPTION E_NO_VERSION; END"});
+    const TRun run = Batch({});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Log.find("Daten aktualisieren"), std::string::npos) << run.Log;
+    EXPECT_NE(run.Log.find("data update failed, the upgrade lock is released"), std::string::npos) << run.Log;
+    EXPECT_EQ(StoredText("SELECT UPGRADELOCK FROM DBVERSION"), "");
+    EXPECT_EQ(StoredText("SELECT VERSION FROM DBVERSION"), "0.0.9.0");
+}
+
+}  // namespace
+}  // namespace kalmor::test
