@@ -30,6 +30,8 @@
 #include "automation/EventScriptRunner.h"
 #include "automation/KalmorApp.h"
 #include "automation/KernComRpc.h"
+#include "automation/PyXonExtensions.h"
+#include "automation/SyncManager.h"
 #include "automation/dmPython.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -232,6 +234,7 @@ TAppStartServices ProgramServices() {
     services.StopComServer = StopComServer;
     services.RunPythonScript = [](const std::string& text) { dmPythonU::RunScript(text, nullptr, nullptr, "", ""); };
     services.FreePython = [] {
+        FinalizeSyncManager();
         if (dmPythonU::DataModuleExists()) dmPythonU::FreeDataModule();
     };
     return services;
@@ -258,6 +261,7 @@ void InstallProgramSeams() {
     DocStore::InstallExtensionRouting();
     scripting::InstallEventScriptService();
     InstallPythonScriptRunner();
+    InstallPythonExtensionHooks();
 }
 
 std::atomic<bool> endRequested{false};
