@@ -50,6 +50,10 @@ pybind11::object DateTimeToPy(const TPyDate& value);
 // registration (PyXonAppSystem.cpp).
 void AddSystemFunctions(std::vector<PyMethodDef>& table);
 
+// The two-column list dialog through the GUI helper (xonapp and the
+// extension host).
+PyObject* SelectFromList(PyObject* self, PyObject* args);
+
 // The frame of a function: the main-thread check with the tag (none: no
 // check), the work, a program error as the pending Python exception.
 template <class Work>

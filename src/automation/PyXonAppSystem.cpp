@@ -57,33 +57,6 @@ Variant ObjectArgument(PyObject* value) {
 
 // ------------------------------------------------ dialogs
 
-PyObject* SelectFromList(PyObject*, PyObject* args) {
-    return Run("xonapp.selectfromlist", [args]() -> PyObject* {
-        const char *caption = nullptr, *text = nullptr, *col1Caption = nullptr, *col2Caption = nullptr,
-                   *defaultKey = nullptr;
-        PyObject* rows = nullptr;
-        if (!PyArg_ParseTuple(args, "sssssO:xonapp.SelectFromList", &caption, &text, &col1Caption, &col2Caption,
-                              &defaultKey, &rows))
-            throw ELeaveToPythonException();
-        if (!PyList_Check(rows)) throw EPyValueError("SelectFromList(): list argument is not a list");
-        std::vector<std::string> col1, col2, keys;
-        bool withKeys = false;
-        const Py_ssize_t count = PyList_GET_SIZE(rows);
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            PyObject* row = PyList_GET_ITEM(rows, i);
-            if (!PyTuple_Check(row)) throw EPyValueError("SelectFromList(): list elements must be tuples");
-            const Py_ssize_t size = PyTuple_GET_SIZE(row);
-            auto element = [&](Py_ssize_t n) { return n < size ? StrOf(PyTuple_GET_ITEM(row, n)) : std::string(); };
-            col1.push_back(element(0));
-            col2.push_back(element(1));
-            keys.push_back(element(2));
-            if (size >= 3) withKeys = true;
-        }
-        return Text(GetGuiHelper()->SelectFromList(caption, text, col1Caption, col2Caption, defaultKey, col1, col2,
-                                                    withKeys ? &keys : nullptr));
-    });
-}
-
 PyObject* MsgBox(PyObject*, PyObject* args) {
     return Run("xonapp.msgbox", [args]() -> PyObject* {
         LogDebug("pyxonapp", "msgbox method called");
@@ -508,10 +481,40 @@ PyMethodDef KeywordDef(const char* name, PyCFunctionWithKeywords function, const
 
 }  // namespace
 
+// The two-column list dialog of xonapp and of the extension host:
+// (caption, text, column captions, default key, a list of tuples (column 1,
+// column 2[, key])); answers the chosen key, empty when cancelled.
+PyObject* PyXonApp::SelectFromList(PyObject*, PyObject* args) {
+    return Run("xonapp.selectfromlist", [args]() -> PyObject* {
+        const char *caption = nullptr, *text = nullptr, *col1Caption = nullptr, *col2Caption = nullptr,
+                   *defaultKey = nullptr;
+        PyObject* rows = nullptr;
+        if (!PyArg_ParseTuple(args, "sssssO:xonapp.SelectFromList", &caption, &text, &col1Caption, &col2Caption,
+                              &defaultKey, &rows))
+            throw ELeaveToPythonException();
+        if (!PyList_Check(rows)) throw EPyValueError("SelectFromList(): list argument is not a list");
+        std::vector<std::string> col1, col2, keys;
+        bool withKeys = false;
+        const Py_ssize_t count = PyList_GET_SIZE(rows);
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            PyObject* row = PyList_GET_ITEM(rows, i);
+            if (!PyTuple_Check(row)) throw EPyValueError("SelectFromList(): list elements must be tuples");
+            const Py_ssize_t size = PyTuple_GET_SIZE(row);
+            auto element = [&](Py_ssize_t n) { return n < size ? StrOf(PyTuple_GET_ITEM(row, n)) : std::string(); };
+            col1.push_back(element(0));
+            col2.push_back(element(1));
+            keys.push_back(element(2));
+            if (size >= 3) withKeys = true;
+        }
+        return Text(GetGuiHelper()->SelectFromList(caption, text, col1Caption, col2Caption, defaultKey, col1, col2,
+                                                    withKeys ? &keys : nullptr));
+    });
+}
+
 void PyXonApp::AddSystemFunctions(std::vector<PyMethodDef>& t) {
     const char* const listDoc = "Shows a list selection dialog with 2 columms";
-    t.push_back(Def("SelectFromList", &SelectFromList, listDoc));
-    t.push_back(Def("selectfromlist", &SelectFromList, listDoc));
+    t.push_back(Def("SelectFromList", &PyXonApp::SelectFromList, listDoc));
+    t.push_back(Def("selectfromlist", &PyXonApp::SelectFromList, listDoc));
     t.push_back(Def("msgbox", &MsgBox, "shows a messagebox"));
     t.push_back(Def("inputbox", &InputBox, "inputbox(caption, prompt, default)"));
     t.push_back(Def("showdetailform", &ShowDetailForm, "showdetailform(obj), displays detail form for a kalmor object"));

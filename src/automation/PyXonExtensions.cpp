@@ -1,4 +1,5 @@
 #include "automation/PyXonExtensions.h"
+#include "automation/PyXonApp.h"
 
 #include <pybind11/eval.h>
 
@@ -399,34 +400,6 @@ PyObject* DeleteProperty(PyObject*, PyObject* args) {
     });
 }
 
-PyObject* SelectFromList(PyObject*, PyObject* args) {
-    const char *caption = nullptr, *text = nullptr, *col1 = nullptr, *col2 = nullptr, *defaultKey = nullptr;
-    PyObject* list = nullptr;
-    if (!PyArg_ParseTuple(args, "sssssO:xonapp.SelectFromList", &caption, &text, &col1, &col2, &defaultKey, &list))
-        return nullptr;
-    return PyAdapter::Guard([&]() -> PyObject* {
-        if (!PyList_Check(list)) throw EPyValueError("SelectFromList(): list argument is not a list");
-        std::vector<std::string> column1, column2, keys;
-        bool withKeys = false;
-        for (py::handle row : py::reinterpret_borrow<py::list>(list)) {
-            if (!PyTuple_Check(row.ptr())) throw EPyValueError("SelectFromList(): list elements must be tuples");
-            py::tuple tuple = py::reinterpret_borrow<py::tuple>(row);
-            auto part = [&](size_t i) { return i < tuple.size() ? py::cast<std::string>(py::str(tuple[i])) : std::string(); };
-            column1.push_back(part(0));
-            column2.push_back(part(1));
-            keys.push_back(part(2));
-            withKeys = withKeys || tuple.size() >= 3;
-        }
-        if (!withKeys) keys = column1;
-        std::vector<std::string> items;
-        for (size_t i = 0; i < column1.size(); ++i)
-            items.push_back(column2[i].empty() ? column1[i] : column1[i] + "\t" + column2[i]);
-        const int chosen = GetGuiHelper()->SelectFromList(caption, items);
-        if (chosen < 0 || static_cast<size_t>(chosen) >= keys.size()) return PyUnicode_FromString("");
-        return PyXonKern::PyText(keys[static_cast<size_t>(chosen)]).release().ptr();
-    });
-}
-
 PyObject* SelectFile(PyObject*, PyObject* args) {
     const char *title = nullptr, *directory = nullptr, *fileName = nullptr;
     if (!PyArg_ParseTuple(args, "sss:XonExtensionHost.GetPropertyValue", &title, &directory, &fileName)) return nullptr;
@@ -530,8 +503,8 @@ const THostMethod kHostMethods[] = {
     {"CreateProperty", &CreateProperty, "XonExtensionHost.CreatePropertyProperty(Dictionary) -> None"},
     {"SetPropertyConfig", &SetPropertyConfig, "XonExtensionHost.SetPropertyConfig(Dictionary) -> None"},
     {"DeleteProperty", &DeleteProperty, "XonExtensionHost.DeleteProperty(name) -> None"},
-    {"SelectFromList", &SelectFromList,
-     "XonExtensionHost.SelectFromList(text, col1caption, col2caption, default, list) -> string"},
+    {"SelectFromList", &PyXonApp::SelectFromList,
+     "XonExtensionHost.SelectFromList(caption, text, col1caption, col2caption, default, list) -> string"},
     {"SelectFile", &SelectFile, "XonExtensionHost.SelectFile(directory, filename) -> string"},
     {"LogText", &LogText, "XonExtensionHost.LogText(text) -> None"},
     {"SetSteuerCodes", &SetSteuerCodes, "XonExtensionHost.SetSteuerCodes(steuerNormal, steuerKeine, steuerExport) -> None"},

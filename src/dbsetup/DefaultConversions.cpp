@@ -48,7 +48,7 @@ std::vector<TKernObject*> ObjectsOf(TKernElement* element, const std::string& ex
 }
 
 void RenameReport(const std::string& internalName, const std::string& name) {
-    if (TKernObject* report = ByAttr<TBericht>("internalName", internalName)) SetText(report, "BerichtName", name);
+    if (TKernObject* report = ByAttr<TBerichtIntern>("internalName", internalName)) SetText(report, "BerichtName", name);
 }
 
 void SetRendererWhere(const std::vector<std::string>& expressions, const std::string& renderer) {
