@@ -549,7 +549,7 @@ bool TOffeneLeistung::DoCheckCreate(TQorSession* session, TKernSubscriber* subsc
     TProjektbearbeiter* login = SessionLogin(session);
     if (!login) return false;
     for (int kind : {kRightSupervisor, kRightManager, kRightSelfTracking, kRightTrackingController})
-        if (login->HasClassRight(kind, nullptr, "", false, subscriber)) return true;
+        if (UserHolds(login, kind, subscriber, RequestReevaluate)) return true;
     return TLeistung::DoCheckCreate(session, subscriber, IsFinal);
 }
 

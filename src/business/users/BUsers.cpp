@@ -89,7 +89,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
     TProjektbearbeiter* login = SessionLogin(session);
     result = false;
     if (!login) return;
-    auto has = [&](int kind) { return login->HasClassRight(kind, nullptr, "", false, subscriber); };
+    auto has = [&](int kind) { return UserHolds(login, kind, subscriber, RequestReevaluate); };
     const std::string& m = memberName;
     const bool read = right == kRightRead;
     const bool write = right == kRightWrite;
