@@ -306,15 +306,15 @@ PyObject* SqlWhereBetweenDate(PyObject*, PyObject* args) {
 // What the scripts raised of the counters.
 constinit ProcessValue<TComCounterHold> scriptHold{"automation.XonAppCounters"};
 
-void Raise(int TComCounterHold::*share, int& counter, const char* refusal) {
+void Raise(int TComCounterHold::*share, void (*up)(), const char* refusal) {
     if (!glbProjekt::IsElevationAllowed()) throw Exception(refusal);
-    ++counter;
+    up();
     ++((*scriptHold).*share);
 }
 
 PyObject* BeginSystemContext(PyObject*, PyObject*) {
     return Run("xonapp.beginsystemcontext", []() -> PyObject* {
-        Raise(&TComCounterHold::SystemContext, glbProjekt::SystemContextCount(), "system context not allowed");
+        Raise(&TComCounterHold::SystemContext, &glbProjekt::BeginSystemContext, "system context not allowed");
         Py_RETURN_NONE;
     });
 }
@@ -330,7 +330,7 @@ PyObject* EndSystemContext(PyObject*, PyObject*) {
 
 PyObject* DisableEvents(PyObject*, PyObject*) {
     return Run("xonapp.disableevents", []() -> PyObject* {
-        Raise(&TComCounterHold::EventsDisabled, glbProjekt::EventsDisabledCount(), "disabling events not allowed");
+        Raise(&TComCounterHold::EventsDisabled, &glbProjekt::DisableEvents, "disabling events not allowed");
         Py_RETURN_NONE;
     });
 }

@@ -35,18 +35,25 @@ namespace kalmor {
 // ------------------------------------------------------------ counter holds
 
 namespace {
+
+constexpr TComCounterSteps kSystemContext{&glbProjekt::SystemContextCount, &glbProjekt::BeginSystemContext,
+                                          &glbProjekt::EndSystemContext};
+constexpr TComCounterSteps kEventsDisabled{&glbProjekt::EventsDisabledCount, &glbProjekt::DisableEvents,
+                                           &glbProjekt::EnableEvents};
+
 // Gives back one count of the holder's share, the counter never below 0.
-bool GiveBack(int& share, int& counter) {
+bool GiveBack(int& share, const TComCounterSteps& counter) {
     if (share <= 0) return false;
     --share;
-    if (counter > 0) --counter;
+    if (counter.Count() > 0) counter.Down();
     return true;
 }
+
 }  // namespace
 
-bool TComCounterHold::EndSystemContext() { return GiveBack(SystemContext, glbProjekt::SystemContextCount()); }
+bool TComCounterHold::EndSystemContext() { return GiveBack(SystemContext, kSystemContext); }
 
-bool TComCounterHold::EnableEvents() { return GiveBack(EventsDisabled, glbProjekt::EventsDisabledCount()); }
+bool TComCounterHold::EnableEvents() { return GiveBack(EventsDisabled, kEventsDisabled); }
 
 void TComCounterHold::ReleaseAll() {
     while (EndSystemContext()) {
@@ -107,15 +114,15 @@ void TxonComSession::CheckLogin() const {
     if (!session || !session->LoginObject()) throw Exception("TXonComSession: No Login.");
 }
 
-void TxonComSession::Raise(TComCounterHold& holder, int TComCounterHold::*share, int& counter,
+void TxonComSession::Raise(TComCounterHold& holder, int TComCounterHold::*share, const TComCounterSteps& counter,
                            const char* refusal) {
     if (!glbProjekt::IsElevationAllowed()) throw Exception(refusal);
-    ++counter;
+    counter.Up();
     ++(hold_.*share);
     if (&holder != &hold_) ++(holder.*share);
 }
 
-void TxonComSession::Lower(TComCounterHold& holder, int TComCounterHold::*share, int& counter) {
+void TxonComSession::Lower(TComCounterHold& holder, int TComCounterHold::*share, const TComCounterSteps& counter) {
     if (&holder != &hold_) {
         if (holder.*share <= 0) return;
         --(holder.*share);
@@ -124,28 +131,26 @@ void TxonComSession::Lower(TComCounterHold& holder, int TComCounterHold::*share,
 }
 
 void TxonComSession::BeginSystemContext(TComCounterHold& holder) {
-    Raise(holder, &TComCounterHold::SystemContext, glbProjekt::SystemContextCount(),
-          "BeginSystemContext nicht zulässig");
+    Raise(holder, &TComCounterHold::SystemContext, kSystemContext, "BeginSystemContext nicht zulässig");
 }
 
 void TxonComSession::EndSystemContext(TComCounterHold& holder) {
-    Lower(holder, &TComCounterHold::SystemContext, glbProjekt::SystemContextCount());
+    Lower(holder, &TComCounterHold::SystemContext, kSystemContext);
 }
 
 void TxonComSession::DisableEvents(TComCounterHold& holder) {
     CheckLogin();
-    Raise(holder, &TComCounterHold::EventsDisabled, glbProjekt::EventsDisabledCount(), "DisableEvents nicht zulässig");
+    Raise(holder, &TComCounterHold::EventsDisabled, kEventsDisabled, "DisableEvents nicht zulässig");
 }
 
 void TxonComSession::EnableEvents(TComCounterHold& holder) {
     CheckLogin();
-    Lower(holder, &TComCounterHold::EventsDisabled, glbProjekt::EventsDisabledCount());
+    Lower(holder, &TComCounterHold::EventsDisabled, kEventsDisabled);
 }
 
 void TxonComSession::ReleaseHold(TComCounterHold& holder) {
-    while (holder.SystemContext > 0) Lower(holder, &TComCounterHold::SystemContext, glbProjekt::SystemContextCount());
-    while (holder.EventsDisabled > 0)
-        Lower(holder, &TComCounterHold::EventsDisabled, glbProjekt::EventsDisabledCount());
+    while (holder.SystemContext > 0) Lower(holder, &TComCounterHold::SystemContext, kSystemContext);
+    while (holder.EventsDisabled > 0) Lower(holder, &TComCounterHold::EventsDisabled, kEventsDisabled);
 }
 
 namespace {

@@ -44,6 +44,13 @@ void FetchWithUserSql(TKernObjectList* list, TKernClassRTInfo* info, const std::
 // user logged in both need the write right on the planned minutes.
 void CheckResourcePlanWrite(TProjektbearbeiter* user, TProjekt* projekt, TProjektPhase* phase);
 
+// One process-wide counter as its steps move it: its count, one up, one down.
+struct TComCounterSteps {
+    int (*Count)();
+    void (*Up)();
+    void (*Down)();
+};
+
 // What one holder (a session adapter or an App object) raised of the
 // process-wide counters.
 struct TComCounterHold {
@@ -88,8 +95,9 @@ protected:
 private:
     // A count up for the holder (refused outside super-user mode and the
     // program's scripts), and one of its share back.
-    void Raise(TComCounterHold& holder, int TComCounterHold::*share, int& counter, const char* refusal);
-    void Lower(TComCounterHold& holder, int TComCounterHold::*share, int& counter);
+    void Raise(TComCounterHold& holder, int TComCounterHold::*share, const TComCounterSteps& counter,
+               const char* refusal);
+    void Lower(TComCounterHold& holder, int TComCounterHold::*share, const TComCounterSteps& counter);
     void CheckLogin() const;
     OleVariant CurrentObject() const;
     OleVariant Eval(const std::string& expression);

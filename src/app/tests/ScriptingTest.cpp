@@ -42,7 +42,7 @@ protected:
                                        "kaputt");
                 throw error;
             }
-            if (text.find("context") != std::string::npos) ++glbProjekt::SystemContextCount();
+            if (text.find("context") != std::string::npos) glbProjekt::BeginSystemContext();
             return true;
         });
         scripting::InstallEventScriptService();
@@ -159,7 +159,7 @@ TEST_F(EventScripts, NothingIsQueuedWhileDisabledOrWhileEventsAreSuspended) {
     EventScriptManager().SetEnabled(false);
     EventScriptManager().FireEvent(2, address, "Ort");
     EventScriptManager().SetEnabled(true);
-    ++glbProjekt::EventsDisabledCount();
+    glbProjekt::DisableEvents();
     EventScriptManager().FireEvent(2, address, "Ort");
     EXPECT_TRUE(QueuedNames().empty());
 }
@@ -245,7 +245,7 @@ TEST_F(EventScripts, ExtendedRightsCloseWhatTheScriptLeftOpen) {
     // Nested: only the outermost end closes; a failing run closes too.
     SetScriptRunner([](const std::string&, const std::string& text, TObject*, TObject*, const std::string&,
                        const std::string&) {
-        ++glbProjekt::SystemContextCount();
+        glbProjekt::BeginSystemContext();
         if (text == "#outer") {
             ExecuteScript("#inner", nullptr, nullptr, "", "", true);
             EXPECT_EQ(glbProjekt::SystemContextCount(), 2);
@@ -260,8 +260,8 @@ TEST_F(EventScripts, ExtendedRightsCloseWhatTheScriptLeftOpen) {
     // counters below where they were.
     SetScriptRunner([](const std::string&, const std::string&, TObject*, TObject*, const std::string&,
                        const std::string&) {
-        --glbProjekt::SystemContextCount();
-        --glbProjekt::EventsDisabledCount();
+        glbProjekt::EndSystemContext();
+        glbProjekt::EnableEvents();
         return true;
     });
     ExecuteScript("#leave", nullptr, nullptr, "", "", true);
@@ -270,7 +270,7 @@ TEST_F(EventScripts, ExtendedRightsCloseWhatTheScriptLeftOpen) {
     // Without extended rights nothing is reset.
     SetScriptRunner([](const std::string&, const std::string&, TObject*, TObject*, const std::string&,
                        const std::string&) {
-        ++glbProjekt::SystemContextCount();
+        glbProjekt::BeginSystemContext();
         return true;
     });
     ExecuteScript("#plain", nullptr, nullptr, "", "", false);

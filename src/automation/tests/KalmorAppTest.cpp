@@ -179,7 +179,7 @@ TEST_F(AutomationServer, TwoAppObjectsShareOneSessionAndEachGivesBackOnlyItsOwnC
     EXPECT_EQ(glbProjekt::SystemContextCount(), 2);
 
     // Closing the second gives back its two and leaves another holder's count.
-    ++glbProjekt::SystemContextCount();
+    glbProjekt::BeginSystemContext();
     EXPECT_EQ(ComServerObjectCount(), 3);  // the program and the two App objects
     second.reset();
     for (int i = 0; i < 100 && ComServerObjectCount() != 2; ++i) Server().WaitAndProcess(20);
@@ -190,7 +190,7 @@ TEST_F(AutomationServer, TwoAppObjectsShareOneSessionAndEachGivesBackOnlyItsOwnC
 
 TEST_F(AutomationServer, EnableEventsNeverTakesTheCounterBelowZero) {
     glbProjekt::BeginElevatedScriptRun();
-    glbProjekt::EventsDisabledCount() = 0;
+    while (glbProjekt::EventsDisabledCount() > 0) glbProjekt::EnableEvents();
     RpcTestClient client(Server().SocketPath());
     const int64_t app = CreateApp(client);
     ASSERT_FALSE(Invoke(client, app, "DisableEvents").contains("error"));
@@ -234,6 +234,16 @@ TEST_F(AutomationServer, APeerOfAnotherUidIsRefused) {
     EXPECT_TRUE(Server().ConnectionIds().empty());
 }
 
+namespace {
+// Both counters at the count, moved by their steps only.
+void SetCounters(int count) {
+    while (glbProjekt::SystemContextCount() > count) glbProjekt::EndSystemContext();
+    while (glbProjekt::SystemContextCount() < count) glbProjekt::BeginSystemContext();
+    while (glbProjekt::EventsDisabledCount() > count) glbProjekt::EnableEvents();
+    while (glbProjekt::EventsDisabledCount() < count) glbProjekt::DisableEvents();
+}
+}  // namespace
+
 TEST(ComCounterHold, AHolderThatGoesGivesBackItsOwnShareOnly) {
     struct Case {
         int share, before, after;
@@ -244,15 +254,13 @@ TEST(ComCounterHold, AHolderThatGoesGivesBackItsOwnShareOnly) {
         TComCounterHold hold;
         hold.SystemContext = c.share;
         hold.EventsDisabled = c.share;
-        glbProjekt::SystemContextCount() = c.before;
-        glbProjekt::EventsDisabledCount() = c.before;
+        SetCounters(c.before);
         hold.ReleaseAll();
         EXPECT_EQ(glbProjekt::SystemContextCount(), c.after) << c.share << " of " << c.before;
         EXPECT_EQ(glbProjekt::EventsDisabledCount(), c.after) << c.share << " of " << c.before;
         EXPECT_EQ(hold.SystemContext + hold.EventsDisabled, 0);
     }
-    glbProjekt::SystemContextCount() = 0;
-    glbProjekt::EventsDisabledCount() = 0;
+    SetCounters(0);
 }
 
 // ------------------------------------------------------------- registration

@@ -345,9 +345,9 @@ TEST_F(PyServiceWrapper, MakeVerrechnetAndBackHandTheReplacingService) {
     // A billed service is never deleted by a user: the way back needs the
     // system context (in which every rights check passes).
     EXPECT_EQ(ErrorOf("b.makeoffen()"), "RuntimeError: makeoffen() not allowed");
-    ++glbProjekt::SystemContextCount();
+    glbProjekt::BeginSystemContext();
     const std::string error = ErrorOf("o = b.makeoffen()\nagain = o.istypeof('OffeneLeistung')\nsame = o.makeoffen() is o\n");
-    --glbProjekt::SystemContextCount();
+    glbProjekt::EndSystemContext();
     ASSERT_EQ(error, "(no error)");
     EXPECT_EQ(Scope()["again"].cast<int>(), 1);
     EXPECT_TRUE(Scope()["same"].cast<bool>());

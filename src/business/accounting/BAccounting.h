@@ -1,6 +1,7 @@
 #pragma once
 // What the bodies of the accounting classes share.
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 
 namespace kalmor {
 
@@ -8,7 +9,7 @@ namespace kalmor {
 // right, not bound to a class or object? The administrator right grants it
 // too.
 inline bool HoldsSupervisorRight(TQorSession* session, TKernSubscriber* subscriber) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     return login && login->HasClassRight(7, nullptr, "", false, subscriber);
 }
 

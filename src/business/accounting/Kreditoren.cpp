@@ -3,6 +3,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/ExtensionManager.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 void CheckRight(TKreditor* invoice, const char* operation) {
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login || !login->HasClassRight(kRightBookCreditor, nullptr, "", false))
         Refuse(invoice, operation, "Keine Berechtigung zum Buchen von Kreditoren");
 }

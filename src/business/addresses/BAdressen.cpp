@@ -13,6 +13,8 @@
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BUserEintrag.h"
 #include "business/common/ExtensionManager.h"
 #include "business/common/OrderIndexesAndTexts.h"
@@ -180,20 +182,7 @@ namespace adressen {
 
 TQorSession* Session() { return glbProjekt::Session(); }
 
-TProjektbearbeiter* Login() {
-    TQorSession* session = Session();
-    return session ? session->LoginObject() : nullptr;
-}
-
-// Whether the logged-in user holds the right kind (address_admin and so on).
-bool UserHolds(int32_t kind, TKernSubscriber* subscriber) {
-    TProjektbearbeiter* login = Login();
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
-}
-
 std::string LowerName(TKernMember* member) { return text::LowerCase(member->GetKernMemberRTInfo()->GetExpressionName()); }
-
-std::string TextOf(TKernObject* object) { return object ? object->GetStringRepresentation(1) : std::string(); }
 
 }  // namespace adressen
 
@@ -237,7 +226,7 @@ void SetCopy(TKernObject* entry, const std::string& defaultName, const std::stri
 
 bool IsActive(TKernObject* object) {
     auto* aktiv = dynamic_cast<TBABoolean*>(object ? object->FindMemberByName("Aktiv") : nullptr);
-    return aktiv && !aktiv->IsNull() && aktiv->GetAsBoolean();
+    return IsTrue(aktiv);
 }
 
 // The first object of the list that passes, nullptr when none.
@@ -296,7 +285,9 @@ void TAbstractAdresseintrag::DoCheckRight(TQorSession*, int32_t right, const std
         isFinal = true;
         return;
     }
-    result = UserHolds(kRightAddressAdmin, subscriber) || (right == kRightRead && UserHolds(kRightAddressUser, subscriber));
+    TProjektbearbeiter* login = CurrentLogin();
+    result = UserHolds(login, kRightAddressAdmin, subscriber, RequestReevaluate) ||
+             (right == kRightRead && UserHolds(login, kRightAddressUser, subscriber, RequestReevaluate));
 }
 
 bool TAbstractAdresseintrag::DoCheckCreate(TQorSession*, TKernSubscriber*, bool& IsFinal) {
@@ -455,7 +446,7 @@ void TAdresseintrag::SqlUpdateAlias(bool updateAll) {
 
 void TAdresseintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t category, TKernSubscriber* subscriber,
                                      int32_t reqEvent) {
-    if (!Login()) return;
+    if (!CurrentLogin()) return;
     TAbstractAdresseintrag::GetCommandNames(cmdList, category, subscriber, reqEvent);
     if (category != 0 && category != 2) return;
     TQorSession* session = Session();
@@ -467,17 +458,20 @@ void TAdresseintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t 
         accounting = true;
     }
     if (ext.HasExtensionEntry("ADRESSENEXPORT") &&
-        (UserHolds(kRightAddressAdmin, subscriber) || UserHolds(kRightAddressUser, subscriber)))
+        (UserHolds(CurrentLogin(), kRightAddressAdmin, subscriber, RequestReevaluate) ||
+         UserHolds(CurrentLogin(), kRightAddressUser, subscriber, RequestReevaluate)))
         cmdList.push_back("CMDEXPORTADRESSE");
     if (ext.HasKrediExtension() &&
-        (UserHolds(kRightBookCreditor, subscriber) || CheckMemberRight(session, kRightWrite, KrediCodeMember(), subscriber))) {
+        // The right decides whether the member right is read.
+        (UserHolds(CurrentLogin(), kRightBookCreditor, subscriber, RequestResubscribe) ||
+         CheckMemberRight(session, kRightWrite, KrediCodeMember(), subscriber))) {
         cmdList.push_back("CMDCREATEKREDITOR");
         cmdList.push_back("CMDUPDATEKREDITOR");
         accounting = true;
     }
     if (accounting) cmdList.push_back("CMDPROJEKTBUCHHALTUNG");
     cmdList.push_back("CMDOPENDOKPFAD");
-    if (ext.HasDialExtension() || (glbProjekt::ClientKind() != 0 && AdrBoolSetting("TeleDialWithURI", subscriber))) {
+    if (ext.HasDialExtension() || (glbProjekt::IsNonClassicClient() && AdrBoolSetting("TeleDialWithURI", subscriber))) {
         auto mayRead = [&](TKommMittel* m) { return m && m->CheckMemberRight(session, kRightRead, m->ZieladresseMember(), subscriber); };
         if (mayRead(DefaultTelefonObject())) cmdList.push_back("CMDDIALTELEFON");
         if (mayRead(DefaultMobileObject())) cmdList.push_back("CMDDIALMOBILE");
@@ -485,11 +479,11 @@ void TAdresseintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t 
 }
 
 bool TAdresseintrag::DoCheckCreate(TQorSession*, TKernSubscriber* subscriber, bool& IsFinal) {
-    if (!Login()) {
+    if (!CurrentLogin()) {
         IsFinal = true;
         return false;
     }
-    return UserHolds(kRightAddressAdmin, subscriber);
+    return UserHolds(CurrentLogin(), kRightAddressAdmin, subscriber, RequestReevaluate);
 }
 
 bool TAdresseintrag::CheckDelete(bool raiseException, TKernObjectList* originator) {
@@ -674,16 +668,18 @@ void TAdressmuster::QorMemberChanged(TQorSession* Session, TKernMember* Sender) 
 
 void TAdressmuster::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber, bool&,
                                  bool& result) {
-    result = UserHolds(6, subscriber) ||
-             (right == kRightRead && (UserHolds(kRightAddressUser, subscriber) || UserHolds(kRightAddressAdmin, subscriber)));
+    TProjektbearbeiter* login = CurrentLogin();
+    result = UserHolds(login, kRightAdmin, subscriber, RequestReevaluate) ||
+             (right == kRightRead && (UserHolds(login, kRightAddressUser, subscriber, RequestReevaluate) ||
+                                      UserHolds(login, kRightAddressAdmin, subscriber, RequestReevaluate)));
 }
 
 bool TAdressmuster::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
-    if (!Login()) {
+    if (!CurrentLogin()) {
         IsFinal = true;
         return false;
     }
-    if (UserHolds(kRightAddressAdmin, subscriber)) return true;
+    if (UserHolds(CurrentLogin(), kRightAddressAdmin, subscriber, RequestReevaluate)) return true;
     return TBusinessClassesRoot::DoCheckCreate(session, subscriber, IsFinal);
 }
 
@@ -804,15 +800,17 @@ std::string TKommMittelTyp::GetStringRepresentation(int32_t representation) {
 
 void TKommMittelTyp::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber, bool&,
                                   bool& result) {
-    result = UserHolds(kRightAddressAdmin, subscriber) || (right == kRightRead && UserHolds(kRightAddressUser, subscriber));
+    TProjektbearbeiter* login = CurrentLogin();
+    result = UserHolds(login, kRightAddressAdmin, subscriber, RequestReevaluate) ||
+             (right == kRightRead && UserHolds(login, kRightAddressUser, subscriber, RequestReevaluate));
 }
 
 bool TKommMittelTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
-    if (!Login()) {
+    if (!CurrentLogin()) {
         IsFinal = true;
         return false;
     }
-    if (UserHolds(kRightAddressAdmin, subscriber)) return true;
+    if (UserHolds(CurrentLogin(), kRightAddressAdmin, subscriber, RequestReevaluate)) return true;
     return TUserEintrag::DoCheckCreate(session, subscriber, IsFinal);
 }
 
@@ -836,15 +834,15 @@ void TPlzEintrag::SubscribeToStringRepresentation(int32_t representation, TKernS
 
 void TPlzEintrag::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber, bool&,
                                bool& result) {
-    result = right == kRightRead || UserHolds(kRightAddressAdmin, subscriber);
+    result = right == kRightRead || UserHolds(CurrentLogin(), kRightAddressAdmin, subscriber, RequestReevaluate);
 }
 
 bool TPlzEintrag::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
-    if (!Login()) {
+    if (!CurrentLogin()) {
         IsFinal = true;
         return false;
     }
-    if (UserHolds(kRightAddressAdmin, subscriber)) return true;
+    if (UserHolds(CurrentLogin(), kRightAddressAdmin, subscriber, RequestReevaluate)) return true;
     return TUserEintrag::DoCheckCreate(session, subscriber, IsFinal);
 }
 

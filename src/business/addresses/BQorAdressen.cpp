@@ -14,8 +14,10 @@
 #include "business/addresses/BAdressen.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/ObjectValues.h"
 #include "business/common/SystemDatabase.h"
 #include "business/links/LinkRoles.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -25,11 +27,6 @@
 namespace kalmor {
 
 namespace {
-
-std::string Read(TxonString* member, TKernSubscriber* subscriber, int32_t requestedEvent) {
-    Subscribe(member, subscriber, requestedEvent);
-    return member->GetAsString();
-}
 
 std::string LowerName(TKernMember* member) {
     return text::LowerCase(member->GetKernMemberRTInfo()->GetExpressionName());
@@ -183,7 +180,7 @@ void AddConversionCommands(TAdresseintrag* entry, std::vector<std::string>& cmdL
                            TKernSubscriber* subscriber,
                            std::initializer_list<std::pair<const char*, TClass>> commands) {
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login || (category != 0 && category != 2)) return;
     if (!login->HasClassRight(kRightAddressAdmin, nullptr, "", false, subscriber, RequestReevaluate) || !entry->CheckRight(session, kRightRead, "", subscriber) ||
         !entry->CheckRight(session, kRightDelete, "", subscriber))
@@ -268,9 +265,9 @@ std::vector<TAliasUpdate> AliasUpdateStatements(bool updateAll) {
 int32_t TFirma::GetClassIconIndex() { return 3; }
 
 std::string TFirma::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
-    const std::string name = Read(NameMember(), subscriber, requestedEvent);
+    const std::string name = ReadText(NameMember(), subscriber, requestedEvent);
     if (!AdrBoolSetting("EffFirmaStringrepOrt", subscriber)) return name;
-    return name + ", " + Read(StandardOrtMember(), subscriber, requestedEvent);
+    return name + ", " + ReadText(StandardOrtMember(), subscriber, requestedEvent);
 }
 
 void TFirma::GetCommandNames(std::vector<std::string>& cmdList, int32_t category, TKernSubscriber* subscriber,
@@ -311,8 +308,8 @@ TAdresseintrag* TFirma::ChangeAdressType(TClass NewClassType) {
 int32_t TPerson::GetClassIconIndex() { return 2; }
 
 std::string TPerson::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
-    std::string text = Read(NameMember(), subscriber, requestedEvent);
-    const std::string vorname = Read(VornameMember(), subscriber, requestedEvent);
+    std::string text = ReadText(NameMember(), subscriber, requestedEvent);
+    const std::string vorname = ReadText(VornameMember(), subscriber, requestedEvent);
     if (!vorname.empty()) text += (text.empty() ? "" : " ") + vorname;
     return text;
 }
@@ -357,12 +354,12 @@ std::string TKontakt::CalcStringRepresentation(TKernSubscriber* subscriber, int3
     Subscribe(FirmaMember(), subscriber, RequestResubscribe);
     Subscribe(PersonMember(), subscriber, RequestResubscribe);
     TFirma* firma = FirmaObject();
-    std::string text = firma ? Read(firma->AliasMember(), subscriber, requestedEvent) : std::string();
-    if (TPerson* person = PersonObject()) return text + ", " + Read(person->AliasMember(), subscriber, requestedEvent);
-    const std::string name = Read(NameMember(), subscriber, requestedEvent);
-    const std::string vorname = Read(VornameMember(), subscriber, requestedEvent);
+    std::string text = firma ? ReadText(firma->AliasMember(), subscriber, requestedEvent) : std::string();
+    if (TPerson* person = PersonObject()) return text + ", " + ReadText(person->AliasMember(), subscriber, requestedEvent);
+    const std::string name = ReadText(NameMember(), subscriber, requestedEvent);
+    const std::string vorname = ReadText(VornameMember(), subscriber, requestedEvent);
     if (!name.empty()) return text + ", " + name + (vorname.empty() ? "" : " " + vorname);
-    const std::string zusatz = Read(ZusatzMember(), subscriber, requestedEvent);
+    const std::string zusatz = ReadText(ZusatzMember(), subscriber, requestedEvent);
     if (!zusatz.empty()) text += ", " + zusatz;
     return text;
 }
@@ -402,11 +399,11 @@ void TKontakt::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 }
 
 std::string TKontakt::GetPersonenkonto(TKernSubscriber* subscriber, int32_t requestedEvent) {
-    const std::string own = Read(PersonenkontoMember(), subscriber, requestedEvent);
+    const std::string own = ReadText(PersonenkontoMember(), subscriber, requestedEvent);
     if (!own.empty()) return own;
     Subscribe(FirmaMember(), subscriber, requestedEvent);
     TFirma* firma = FirmaObject();
-    return firma ? Read(firma->PersonenkontoMember(), subscriber, requestedEvent) : std::string();
+    return firma ? ReadText(firma->PersonenkontoMember(), subscriber, requestedEvent) : std::string();
 }
 
 TKommMittel* TKontakt::FindDefaultKommMittel(const std::string& Typ) {
@@ -464,8 +461,8 @@ std::string TPaar::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t
     Subscribe(personAMember(), subscriber, RequestResubscribe);
     Subscribe(personBMember(), subscriber, RequestResubscribe);
     auto side = [&](TPerson* person, TxonString* name, TxonString* vorname) {
-        if (person) return Read(person->AliasMember(), subscriber, requestedEvent);
-        return Read(name, subscriber, requestedEvent) + " " + Read(vorname, subscriber, requestedEvent);
+        if (person) return ReadText(person->AliasMember(), subscriber, requestedEvent);
+        return ReadText(name, subscriber, requestedEvent) + " " + ReadText(vorname, subscriber, requestedEvent);
     };
     return side(personAObject(), NameAMember(), VornameAMember()) + ", " +
            side(personBObject(), NameBMember(), VornameBMember());
@@ -517,8 +514,8 @@ void TPaar::CheckDefaultKommMittel(const std::string& kommTyp, TKommMittel* newl
 bool TPaar::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber, bool Resubscribe) {
     Subscribe(personAMember(), Subscriber, RequestResubscribe);
     Subscribe(personBMember(), Subscriber, RequestResubscribe);
-    const bool a = personAObject() || !Read(NameAMember(), Subscriber, RequestReevaluate).empty();
-    const bool b = personBObject() || !Read(NameBMember(), Subscriber, RequestReevaluate).empty();
+    const bool a = personAObject() || !ReadText(NameAMember(), Subscriber, RequestReevaluate).empty();
+    const bool b = personBObject() || !ReadText(NameBMember(), Subscriber, RequestReevaluate).empty();
     if (!a || !b) {
         Messages.push_back("Personen nicht vollständig zugeordnet");
         return false;
@@ -531,10 +528,10 @@ bool TPaar::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Su
 int32_t TEinfacheAdresse::GetClassIconIndex() { return 3; }
 
 std::string TEinfacheAdresse::CalcStringRepresentation(TKernSubscriber* subscriber, int32_t requestedEvent) {
-    const std::string name = Read(NameMember(), subscriber, requestedEvent);
-    const std::string zuHanden = Read(ZuHandenMember(), subscriber, requestedEvent);
+    const std::string name = ReadText(NameMember(), subscriber, requestedEvent);
+    const std::string zuHanden = ReadText(ZuHandenMember(), subscriber, requestedEvent);
     if (name.empty()) return zuHanden;
-    const std::string vorname = Read(VornameMember(), subscriber, requestedEvent);
+    const std::string vorname = ReadText(VornameMember(), subscriber, requestedEvent);
     std::string text = name;
     if (!vorname.empty()) text += " " + vorname;
     if (!Trimmed(zuHanden).empty()) text += ", " + zuHanden;

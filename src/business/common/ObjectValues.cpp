@@ -19,7 +19,39 @@ namespace kalmor {
 
 bool IsTrue(TBABoolean* member) { return member && !member->IsNull() && member->GetAsBoolean(); }
 
-std::string TextOf(TKernAttribute* member) { return member->GetStringRepresentation(1); }
+std::string TextOf(TKernAttribute* member) { return member ? member->GetStringRepresentation(1) : std::string(); }
+
+std::string TextOf(TKernObject* object) { return object ? object->GetStringRepresentation(1) : std::string(); }
+
+Currency AmountOf(TBACurrency* member) { return member->IsNull() ? Currency{} : member->GetAsCurrency(); }
+
+namespace {
+void Watch(TKernDirectElement* member, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    if (member && subscriber) member->DefaultSubscribe(subscriber, requestedEvent);
+}
+}  // namespace
+
+Currency ReadAmount(TBACurrency* member, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    Watch(member, subscriber, requestedEvent);
+    return AmountOf(member);
+}
+
+int32_t ReadInt(TBAInteger* member, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    Watch(member, subscriber, requestedEvent);
+    return member->IsNull() ? 0 : member->GetAsInteger();
+}
+
+std::string ReadText(TBAString* member, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    Watch(member, subscriber, requestedEvent);
+    return member->IsNull() ? std::string() : member->GetAsString();
+}
+
+bool ReadBool(TBABoolean* member, TKernSubscriber* subscriber, int32_t requestedEvent) {
+    Watch(member, subscriber, requestedEvent);
+    return IsTrue(member);
+}
+
+bool ReadFlag(TBABoolean* member, TKernSubscriber* subscriber) { return ReadBool(member, subscriber, RequestResubscribe); }
 
 int32_t GetSafeInteger(TKernAttribute* attribute) {
     if (auto* i = dynamic_cast<TBAInteger*>(attribute)) return i->IsNull() ? 0 : i->GetAsInteger();

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "foundation/xonIniFile.h"
 #include "kern/KernAttributes.h"
 
@@ -38,7 +39,7 @@ T* WritableProperty(const std::string& name) {
 
 bool GetBoolProperty(const std::string& name, TKernSubscriber* subscriber, int32_t requestedEvent) {
     auto* p = dynamic_cast<TBooleanProperty*>(EffectiveProperty(name, subscriber, requestedEvent));
-    return p && !p->PropertyValueMember()->IsNull() && p->PropertyValueMember()->GetAsBoolean();
+    return p && IsTrue(p->PropertyValueMember());
 }
 
 int32_t GetIntegerProperty(const std::string& name, TKernSubscriber* subscriber, int32_t requestedEvent) {

@@ -5,6 +5,7 @@
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
@@ -62,9 +63,13 @@ bool& BatchMode() { return state->batch; }
 bool& DataUpdate() { return state->dataUpdate; }
 std::string& ConfigSection() { return state->configSection; }
 std::string& InstanceName() { return state->instanceName; }
-int& SystemContextCount() { return state->systemContext; }
-int& EventsDisabledCount() { return state->eventsDisabled; }
-int& ScriptRunCount() { return state->scriptRuns; }
+int SystemContextCount() { return state->systemContext; }
+void BeginSystemContext() { ++state->systemContext; }
+void EndSystemContext() { --state->systemContext; }
+int EventsDisabledCount() { return state->eventsDisabled; }
+void DisableEvents() { ++state->eventsDisabled; }
+void EnableEvents() { --state->eventsDisabled; }
+int ScriptRunCount() { return state->scriptRuns; }
 
 void SetCommandLine(std::vector<std::string> arguments) { state->commandLine = std::move(arguments); }
 
@@ -84,7 +89,7 @@ namespace {
 // user; empty without one (or while the user is not stored yet).
 std::string LoginIdText() {
     TQorSession* session = Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     auto* id = login ? dynamic_cast<TKernDefaultObjectId*>(login->GetId()) : nullptr;
     if (!id || !id->HasDbValue()) return {};
     return std::to_string(id->GetDbValue());
@@ -106,14 +111,15 @@ void SetSession(TQorSession* session) {
 
 bool IsServerMode() { return state->applicationMode == 1 || state->applicationMode == 2; }
 bool IsServiceMode() { return state->applicationMode == 2; }
-bool IsNonClassicClient() { return state->clientKind != 0; }
+bool IsClassicClient() { return state->clientKind == kClientClassic; }
+bool IsNonClassicClient() { return !IsClassicClient(); }
 bool IsNonClassicServer() { return IsNonClassicClient() && IsServerMode(); }
 bool IsNonClassicDesktop() { return IsNonClassicClient() && !IsServerMode(); }
 
 bool IsSuperUserMode() {
     if (!FindCmdLineSwitch("SUPER")) return false;
     TQorSession* session = Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     return login && login->HasClassRight(kRightAdmin, nullptr, "", false);
 }
 

@@ -9,7 +9,7 @@
 // kind, batch and data-update flags, configuration section and instance name, the command line
 // (SetCommandLine, FindCmdLineSwitch: "/" only, any case), the session of the process
 // (Session/SetSession; forgotten when the session object is freed), the system-context,
-// events-disabled and script-run counters. BeginElevatedScriptRun/EndElevatedScriptRun: when the
+// events-disabled and script-run counters (read here, changed only by their steps). BeginElevatedScriptRun/EndElevatedScriptRun: when the
 // outermost run ends, the system-context and events-disabled counters return to what they were
 // when it began. GetObjectIdList finds ids by their text (a whole number is read from the database
 // once); it does not own the ids, and the ids of an object system leave it when that system is
@@ -33,18 +33,29 @@ namespace glbProjekt {
 // 0 desktop program, 1 server program in a window or console, 2 server
 // program as a service.
 int& ApplicationMode();
-// 0 Classic, 1 Web, 2 Cloud, 3 Desktop.
+// The kinds of client (the start-up sets ClientKind; stored in no data, but
+// scripts see them as the session's AppType).
+inline constexpr int kClientClassic = 0;
+inline constexpr int kClientWeb = 1;
+inline constexpr int kClientCloud = 2;
+inline constexpr int kClientDesktop = 3;
 int& ClientKind();
 bool& BatchMode();
 bool& DataUpdate();
 std::string& ConfigSection();
 std::string& InstanceName();
-// Above 0: every rights check passes.
-int& SystemContextCount();
-// Above 0: change-event scripts do not run.
-int& EventsDisabledCount();
-// Nesting depth of script runs started with elevation.
-int& ScriptRunCount();
+// Above 0: every rights check passes. The system-context scope
+// (business/core/SystemContext.h) or Begin/End open and close one level.
+int SystemContextCount();
+void BeginSystemContext();
+void EndSystemContext();
+// Above 0: change-event scripts do not run. Disable/Enable open and close
+// one level.
+int EventsDisabledCount();
+void DisableEvents();
+void EnableEvents();
+// Nesting depth of script runs started with elevation (Begin/EndElevatedScriptRun).
+int ScriptRunCount();
 
 // The switches of the command line (program name excluded); the start-up
 // sets them.
@@ -60,6 +71,7 @@ void SetSession(TQorSession* session);
 
 bool IsServerMode();
 bool IsServiceMode();
+bool IsClassicClient();
 bool IsNonClassicClient();
 bool IsNonClassicServer();
 bool IsNonClassicDesktop();

@@ -1,6 +1,7 @@
 // Entries, user entries and containers: creation stamps, icons, display
 // texts, the creation context, document folders, validity and link
 // containers.
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BUserEintrag.h"
 
 #include <memory>
@@ -148,11 +149,6 @@ namespace {
 
 TQorSession* Session() { return glbProjekt::Session(); }
 
-TProjektbearbeiter* Login() {
-    TQorSession* session = Session();
-    return session ? session->LoginObject() : nullptr;
-}
-
 // The display text of an expression's result on the element, evaluated with
 // the rights of the logged-in user: what the user may not read gives "#"
 // (and the text is derived again when another user logs in); empty for no
@@ -184,7 +180,7 @@ void TEintrag::InitializeNew() {
         const TDateTime now = Now();
         CreationDateTimeMember()->SetAsDateTime(now);
         ModifiedDateTimeMember()->SetAsDateTime(now);
-        if (TProjektbearbeiter* login = Login()) SetCreatorObject(login);
+        if (TProjektbearbeiter* login = CurrentLogin()) SetCreatorObject(login);
         BemerkungMember()->SetToNull();
         if (auto* entry = dynamic_cast<TUserEintrag*>(this)) TIdGenerator::SetIdForEintrag(entry);
     }
@@ -196,7 +192,7 @@ void TEintrag::GetCommandNames(std::vector<std::string>& cmdList, int32_t catego
     TBusinessClassesRoot::GetCommandNames(cmdList, category, subscriber, reqEvent);
     if (category != 0 && category != 2) return;
     if (!GetKernClassRTInfo()->GetPersistent()) return;
-    TProjektbearbeiter* login = Login();
+    TProjektbearbeiter* login = CurrentLogin();
     if (login && login->HasClassRight(kRightView, ClassType(), "", false, nullptr, RequestReevaluate)) {
         if (glbProjekt::IsNonClassicClient()) cmdList.push_back("CMDOPENINTAB");
         cmdList.push_back("CMDFORMEDIT");
@@ -421,7 +417,7 @@ void TUserEintrag::InitializeNew() {
             value->SetUserEintragObject(this);
         }
     }
-    TProjektbearbeiter* login = Login();
+    TProjektbearbeiter* login = CurrentLogin();
     if (login && GetKernClassRTInfo()->GetPersistent()) SetnewlyCreatedByObject(login);
 }
 

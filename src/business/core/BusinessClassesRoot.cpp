@@ -12,6 +12,7 @@
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernAttributes.h"
@@ -339,7 +340,7 @@ void TBusinessClassesRoot::GetCommandNames(std::vector<std::string>& cmdList, in
     if (subscriber && session)
         session->LoginMember()->AddSubscription(subscriber, KernEventSet({EventValueChanged}), RequestResubscribe);
     if (category != 0 && category != 2) return;
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (login && login->HasClassRight(kRightAdmin, nullptr, "", false, nullptr, RequestReevaluate))
         cmdList.push_back("CMDSYSEDIT");
     if (GetKernClassRTInfo()->GetPersistent()) cmdList.push_back("CMDDELETEOBJECT");

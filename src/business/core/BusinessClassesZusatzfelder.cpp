@@ -13,6 +13,8 @@
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/ObjectInterface.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
@@ -115,7 +117,7 @@ Variant TUserEintrag::GetZusatzfeld(const std::string& name, bool asstring) {
             result = value ? value->WertMember()->GetStringRepresentation(1) : std::string();
             break;
         case ztBoolean: {
-            const bool b = value && !value->WertBooleanMember()->IsNull() && value->WertBooleanMember()->GetAsBoolean();
+            const bool b = value && IsTrue(value->WertBooleanMember());
             result = asstring ? Variant(b ? "Y" : "N") : Variant(b);
             break;
         }
@@ -326,14 +328,14 @@ void TZusatzfeld::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 // ------------------------------------------------------------- definitions
 
 bool TZusatzfeldKlasse::DoCheckCreate(TQorSession* session, TKernSubscriber*, bool&) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login) throw EKernInternal("TZusatzfeldKlasse.DoCheckCreate without login");
     return login->HasClassRight(kRightSupervisor, nullptr, "", false) || login->HasClassRight(kRightAddressAdmin, nullptr, "", false);
 }
 
 void TZusatzfeldKlasse::DoCheckRight(TQorSession* session, int32_t right, const std::string&, TKernSubscriber*, bool&,
                                      bool& result) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     const bool administrator =
         login && (login->HasClassRight(kRightSupervisor, nullptr, "", false) || login->HasClassRight(kRightAddressAdmin, nullptr, "", false));
     result = administrator || right == kRightRead;
@@ -352,7 +354,7 @@ void TZusatzfeldKlasse::Derivevisible(TKernElement*, bool subscribe) {
             TKernIndirectElement result;
             EvaluateAndSubscribeToExpression(expression, subscriber, &result, subscribe);
             auto* b = dynamic_cast<TBABoolean*>(result.GetValue());
-            visible = b && !b->IsNull() && b->GetAsBoolean();
+            visible = IsTrue(b);
         } catch (const std::exception&) {
             visible = true;
         }

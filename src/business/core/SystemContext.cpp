@@ -5,14 +5,14 @@
 
 namespace kalmor {
 
-void TQorSession::BeginSystemContext() { ++glbProjekt::SystemContextCount(); }
+void TQorSession::BeginSystemContext() { glbProjekt::BeginSystemContext(); }
 
-void TQorSession::EndSystemContext() { --glbProjekt::SystemContextCount(); }
+void TQorSession::EndSystemContext() { glbProjekt::EndSystemContext(); }
 
 bool TQorSession::IsSystemContext() { return glbProjekt::SystemContextCount() > 0; }
 
-TSystemContext::TSystemContext() { ++glbProjekt::SystemContextCount(); }
+TSystemContext::TSystemContext() { glbProjekt::BeginSystemContext(); }
 
-TSystemContext::~TSystemContext() { --glbProjekt::SystemContextCount(); }
+TSystemContext::~TSystemContext() { glbProjekt::EndSystemContext(); }
 
 }  // namespace kalmor

@@ -6,6 +6,7 @@
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernDerivedElementQueue.h"
 #include "kern/KernList.h"
@@ -145,7 +146,7 @@ void TUpdateDbTracker::UpdateDatabase() {
 void TUpdateDbTracker::StampEntries() {
     TKernSystem* system = TKernSystem::DefaultSystem();
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     const TDateTime now = Now();
     for (TKernObject* object : system->GetDirtyObjects()) {
         if (!object->InheritsFrom(TEintrag::StaticClass()) || object->GetPersistenceState() == bpsToDelete) continue;

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
@@ -52,7 +53,7 @@ std::string ObjectText(TKernObject* object) {
 
 std::string ChangeLogLoginText() {
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     return login ? login->GetStringRepresentation(1) : std::string("NONE");
 }
 

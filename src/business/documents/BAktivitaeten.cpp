@@ -24,6 +24,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BUserEintrag.h"
 #include "business/documents/BDokumente.h"
 #include "business/links/BLinks.h"
@@ -72,7 +73,7 @@ void TAktivitaet::InitializeNew() {
     TextMember()->SetToNull();
     DatumMember()->SetAsDateTime(Today());
     PrioritaetMember()->SetAsInteger(1);
-    SeterfasserObject(projekte::Login());
+    SeterfasserObject(CurrentLogin());
 }
 
 bool TAktivitaet::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }
@@ -194,7 +195,7 @@ void TAktivitaet::DoCheckRight(TQorSession* session, int32_t right, const std::s
         result = true;
         return;
     }
-    TProjektbearbeiter* login = session ? session->LoginObject() : projekte::Login();
+    TProjektbearbeiter* login = session ? session->LoginObject() : CurrentLogin();
     Subscribe(erfasserMember(), subscriber, RequestResubscribe);
     Subscribe(zustaendigMember(), subscriber, RequestResubscribe);
     Subscribe(projektMember(), subscriber, RequestResubscribe);
@@ -225,7 +226,7 @@ void TAktivitaet::GetCommandNames(std::vector<std::string>& cmdList, int32_t cat
     Subscribe(PfadMember(), subscriber, reqEvent);
     if (!PfadMember()->GetAsString().empty()) {
         cmdList.push_back("CMDOPENFILEDOK");
-        if (DocStore::IsActive() && glbProjekt::ClientKind() != 0 && !glbProjekt::IsServerMode())
+        if (DocStore::IsActive() && glbProjekt::IsNonClassicClient() && !glbProjekt::IsServerMode())
             cmdList.push_back("CMDEDITFILEDOK");
     }
     cmdList.push_back("CMDOPENDOKPFAD");
@@ -420,7 +421,7 @@ void TCalendarContainer::DeriveEintraege(TKernElement* member, bool subscribe) {
     }
 }
 
-bool TCalendarContainer::MayCreateContainer(TUserEintrag*, TKernSubscriber*, int32_t) { return links::IsClassicClient(); }
+bool TCalendarContainer::MayCreateContainer(TUserEintrag*, TKernSubscriber*, int32_t) { return glbProjekt::IsClassicClient(); }
 
 std::string TCalendarContainer::GetStringRepresentation(int32_t representation) {
     std::string text;

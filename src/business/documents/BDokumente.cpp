@@ -16,6 +16,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BUserEintrag.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/documents/BDokumente.h"
@@ -34,20 +35,6 @@
 #include "kern/KernSystem.h"
 
 namespace kalmor {
-
-namespace {
-
-TProjektbearbeiter* Login() {
-    TQorSession* session = glbProjekt::Session();
-    return session ? session->LoginObject() : nullptr;
-}
-
-bool UserHolds(int32_t kind, TKernSubscriber* subscriber) {
-    TProjektbearbeiter* login = Login();
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
-}
-
-}  // namespace
 
 namespace dokumente {
 
@@ -265,7 +252,7 @@ void TNotiz::DoCheckRight(TQorSession* session, int32_t right, const std::string
     TUserEintrag::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
     Subscribe(BenutzerMember(), subscriber, RequestResubscribe);
     TProjektbearbeiter* author = BenutzerObject();
-    if (!author || author == Login()) result = true;
+    if (!author || author == CurrentLogin()) result = true;
 }
 
 bool TNotiz::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }
@@ -284,11 +271,11 @@ void TKommentarLink::SubscribeToStringRepresentation(int32_t, TKernSubscriber* s
 
 void TKommentarLink::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber,
                                   bool&, bool& result) {
-    result = right == kRightRead || UserHolds(kRightFolderLinksUser, subscriber);
+    result = right == kRightRead || UserHolds(CurrentLogin(), kRightFolderLinksUser, subscriber, RequestReevaluate);
 }
 
 bool TKommentarLink::DoCheckCreate(TQorSession*, TKernSubscriber* subscriber, bool&) {
-    return UserHolds(kRightFolderLinksUser, subscriber);
+    return UserHolds(CurrentLogin(), kRightFolderLinksUser, subscriber, RequestReevaluate);
 }
 
 // ------------------------------------------------------------- TTextbaustein
@@ -307,7 +294,7 @@ void TTextbaustein::InitializeNew() {
     TUserEintrag::InitializeNew();
     TextMember()->SetToNull();
     aktivMember()->SetAsBoolean(true);
-    SetautorObject(Login());
+    SetautorObject(CurrentLogin());
 }
 
 bool TTextbaustein::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }

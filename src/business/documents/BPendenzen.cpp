@@ -14,6 +14,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BUserEintrag.h"
 #include "business/links/BLinks.h"
 #include "business/projects/BProjekte.h"
@@ -32,10 +33,6 @@
 namespace kalmor {
 
 namespace {
-
-bool UserHolds(TProjektbearbeiter* login, int32_t kind, TKernSubscriber* subscriber) {
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
-}
 
 TKernObject* FirstOfClass(TKernObjectList* context, TClass cls, TKernObject* instance) {
     for (int i = 0; context && i < context->Count(); ++i)
@@ -71,7 +68,7 @@ void TPendenz::InitializeNew() {
     DatumMember()->SetAsDateTime(Today());
     TerminMember()->SetToNull();
     ErledigtDatumMember()->SetToNull();
-    SetBenutzerObject(projekte::Login());
+    SetBenutzerObject(CurrentLogin());
 }
 
 std::string TPendenz::GetStringRepresentation(int32_t representation) {
@@ -86,11 +83,11 @@ Variant TPendenz::GetMemberDefaultFromContext(TQorSession* session, TKernObjectL
                                               const std::string& membername, TKernObject* instance) {
     Variant value = TUserEintrag::GetMemberDefaultFromContext(session, context, membername, instance);
     const std::string name = text::UpperCase(membername);
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (name == "PROJEKT") {
         if (TKernObject* projekt = FirstOfClass(context, TProjekt::StaticClass(), instance)) return ObjectToVariant(projekt);
     } else if (name == "BENUTZER") {
-        TKernObject* user = UserHolds(login, kRightTrackingController, nullptr)
+        TKernObject* user = UserHasRight(login, kRightTrackingController)
                                 ? FirstOfClass(context, TProjektbearbeiter::StaticClass(), instance)
                                 : login;
         if (user) return ObjectToVariant(user);
@@ -118,7 +115,7 @@ void TPendenz::DoCheckRight(TQorSession* session, int32_t right, const std::stri
     if (right != kRightWrite && right != kRightDelete) return;
     Subscribe(BenutzerMember(), subscriber, RequestResubscribe);
     Subscribe(ProjektMember(), subscriber, RequestResubscribe);
-    TProjektbearbeiter* login = session ? session->LoginObject() : projekte::Login();
+    TProjektbearbeiter* login = session ? session->LoginObject() : CurrentLogin();
     TProjekt* projekt = ProjektObject();
     result = (login && BenutzerObject() == login) || (projekt && projekt->HasProjektleiterRight(session, subscriber));
 }
@@ -241,9 +238,9 @@ void TSkillEintrag::DoCheckRight(TQorSession* session, int32_t right, const std:
                                  TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TUserEintrag::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
     Subscribe(bearbeiterMember(), subscriber, RequestResubscribe);
-    TProjektbearbeiter* login = session ? session->LoginObject() : projekte::Login();
+    TProjektbearbeiter* login = session ? session->LoginObject() : CurrentLogin();
     TProjektbearbeiter* employee = bearbeiterObject();
-    result = !employee || employee == login || UserHolds(login, kRightSupervisor, subscriber);
+    result = !employee || employee == login || UserHolds(login, kRightSupervisor, subscriber, RequestReevaluate);
 }
 
 bool TSkillEintrag::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }

@@ -37,6 +37,7 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
 #include "business/core/BusinessClassSupport.h"
+#include "business/common/qorSessionAccess.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernRTInfo.h"
@@ -466,7 +467,7 @@ void TAuswertBase::DeriveDoCalculate(TKernElement*, bool) {
 }
 
 void TAuswertSingle::Calculate() {
-    if (!calculatedMember()->IsNull() && calculatedMember()->GetAsBoolean()) return;
+    if (IsTrue(calculatedMember())) return;
     InitializeWerte();
     TAuswertBase::Calculate();
     CalcInternal();
@@ -474,7 +475,7 @@ void TAuswertSingle::Calculate() {
 }
 
 void TAuswertMulti::Calculate() {
-    if (!calculatedMember()->IsNull() && calculatedMember()->GetAsBoolean()) return;
+    if (IsTrue(calculatedMember())) return;
     InitializeWerte();
     DeleteRows(this);
     TAuswertBase::Calculate();
@@ -542,7 +543,7 @@ TAuswertSubDetail* FolderRow(TAuswertMulti* multi, TAuswertMaster* master, TKern
     return row;
 }
 
-bool IsCalculated(TAuswertBase* e) { return !e->calculatedMember()->IsNull() && e->calculatedMember()->GetAsBoolean(); }
+bool IsCalculated(TAuswertBase* e) { return IsTrue(e->calculatedMember()); }
 
 }  // namespace
 
@@ -733,7 +734,7 @@ void TAuswertMaster::DeriveAuswertungen(TKernElement*, bool subscribe) {
     TKernObject* entry = EintragMember()->GetKernObject();
     auto* periode = dynamic_cast<TAuswertPeriode*>(PeriodeMember()->GetKernObject());
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!entry || !periode || !login) return;
     Subscribe(periode->lastCalcMember(), s, RequestReevaluate);
     Subscribe(periode->useTypMember(), s, RequestReevaluate);

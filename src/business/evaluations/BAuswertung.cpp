@@ -25,6 +25,7 @@
 #include "business/core/ListedObjects.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
@@ -61,7 +62,7 @@ void TLeistSum::DoCheckRight(TQorSession* session, int32_t right, const std::str
     isFinal = false;
     result = right != kRightWrite;
     if (right != kRightRead) return;
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login || login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber)) return;
     Subscribe(BearbeiterMember(), subscriber, RequestResubscribe);
     if (BearbeiterMember()->GetKernObject() == login) return;

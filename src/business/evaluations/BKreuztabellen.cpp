@@ -27,6 +27,7 @@
 #include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernMLString.h"
@@ -340,7 +341,7 @@ void TKreuztabelleninfo::DoCheckRight(TQorSession* session, int32_t right, const
                                       TKernSubscriber* subscriber, bool&, bool& result) {
     result = false;
     if (right != kRightRead) return;
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login) return;
     Subscribe(parentEintragMember(), subscriber, RequestResubscribe);
     TKernObject* parent = parentEintragMember()->GetKernObject();

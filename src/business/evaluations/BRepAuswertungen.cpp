@@ -19,6 +19,7 @@
 
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/ListedObjects.h"
 #include "business/core/Sync.h"
@@ -60,8 +61,7 @@ void TReportDetail::Delete() {
 
 namespace {
 
-Currency Get(TBACurrency* m) { return m->IsNull() ? Currency{} : m->GetAsCurrency(); }
-void AddTo(TBACurrency* m, Currency value) { m->SetAsCurrency(curr::Add(Get(m), value)); }
+void AddTo(TBACurrency* m, Currency value) { m->SetAsCurrency(curr::Add(AmountOf(m), value)); }
 Currency AtLeastZero(Currency value) { return value < Currency{} ? Currency{} : value; }
 
 bool IsProductive(TProjekt* projekt) {
@@ -162,7 +162,7 @@ void LimitToBudget(TReportDetail* r, TProjektPhase* phase, TProjektbearbeiter* e
     Currency budget{};
     if (!BudgetOn(phase, employee, period.monthEnd, budget))
         r->string1Member()->SetAsString(r->string1Member()->GetAsString() + "#");
-    const Currency c1 = Get(r->curr1Member()), c2 = Get(r->curr2Member());
+    const Currency c1 = AmountOf(r->curr1Member()), c2 = AmountOf(r->curr2Member());
     const Currency restAfterPrior = AtLeastZero(curr::Sub(budget, prior));
     const bool closed = phase->AbgeschlossenMember()->GetAsBoolean();
     const TDateTime closedOn = DayOf(phase->AbschlussDatumMember());
@@ -236,9 +236,9 @@ TReportDetail* Evaluate(TProjektbearbeiter* employee, const Period& period) {
     Currency carry{}, month{};
     std::vector<TReportDetail*> kept;
     for (TReportDetail* r : records.Release()) {
-        carry = curr::Add(carry, curr::Add(Get(r->curr1Member()), Get(r->curr3Member())));
-        month = curr::Add(month, curr::Add(Get(r->curr2Member()), Get(r->curr4Member())));
-        if (Get(r->curr2Member()) == Currency{} && Get(r->curr4Member()) == Currency{}) r->Delete();
+        carry = curr::Add(carry, curr::Add(AmountOf(r->curr1Member()), AmountOf(r->curr3Member())));
+        month = curr::Add(month, curr::Add(AmountOf(r->curr2Member()), AmountOf(r->curr4Member())));
+        if (AmountOf(r->curr2Member()) == Currency{} && AmountOf(r->curr4Member()) == Currency{}) r->Delete();
         else kept.push_back(r);
     }
     std::stable_sort(kept.begin(), kept.end(),

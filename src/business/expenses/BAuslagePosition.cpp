@@ -19,11 +19,6 @@ namespace kalmor {
 
 namespace {
 
-Currency Amount(TxonCurrency* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return member->IsNull() ? Currency{} : member->GetAsCurrency();
-}
-
 int64_t Quantity(TAuslagePosition* p, TKernSubscriber* s) {
     Subscribe(p->AnzahlMember(), s, RequestReevaluate);
     return p->AnzahlMember()->IsNull() ? 0 : p->AnzahlMember()->GetAsInteger();
@@ -54,13 +49,13 @@ void TAuslagePosition::InitializeNew() {
 
 void TAuslagePosition::DeriveWertInt(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertIntSubscriber_.get() : nullptr;
-    WertIntMember()->SetAsCurrency(curr::MulInt(Amount(WertProEinheitIntMember(), s), Quantity(this, s)));
+    WertIntMember()->SetAsCurrency(curr::MulInt(ReadAmount(WertProEinheitIntMember(), s), Quantity(this, s)));
 }
 
 void TAuslagePosition::DeriveWertProEinheitExt(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertProEinheitExtSubscriber_.get() : nullptr;
     Subscribe(xWertProEinheitExtMember(), s, RequestReevaluate);
-    const Currency own = Amount(WertProEinheitIntMember(), s);
+    const Currency own = ReadAmount(WertProEinheitIntMember(), s);
     Currency value = own;
     TAuslage* outlay = OutlayOf(this, s);
     if (!xWertProEinheitExtMember()->IsNull()) {
@@ -70,17 +65,17 @@ void TAuslagePosition::DeriveWertProEinheitExt(TKernElement*, bool subscribe) {
         if (outlay->MarginMember()->IsNull()) {
             // Per unit: the position's price scaled by the outlay's ratio of
             // external to internal value per unit.
-            const Currency outlayInt = Amount(outlay->WertProEinheitIntMember(), s);
+            const Currency outlayInt = ReadAmount(outlay->WertProEinheitIntMember(), s);
             if (outlayInt != Currency{})
                 value = RoundToCurrency(InputCurrency(outlay, s), s,
-                                        curr::MulDiv(own, Amount(outlay->WertProEinheitExtMember(), s).Scaled, outlayInt.Scaled));
+                                        curr::MulDiv(own, ReadAmount(outlay->WertProEinheitExtMember(), s).Scaled, outlayInt.Scaled));
         } else {
-            const Currency margin = Amount(outlay->MarginMember(), s);
+            const Currency margin = ReadAmount(outlay->MarginMember(), s);
             Subscribe(outlay->IsBruttoMember(), s, RequestReevaluate);
             // Gross: the net price (without the purchase VAT) times the
             // margin, rounded once.
             value = projekte::IsTrue(outlay->IsBruttoMember())
-                        ? curr::MulDiv(own, margin.Scaled * 100, 1000000 + Amount(outlay->MWSTSatzEKMember(), s).Scaled)
+                        ? curr::MulDiv(own, margin.Scaled * 100, 1000000 + ReadAmount(outlay->MWSTSatzEKMember(), s).Scaled)
                         : curr::Mul(margin, own);
         }
     }
@@ -89,7 +84,7 @@ void TAuslagePosition::DeriveWertProEinheitExt(TKernElement*, bool subscribe) {
 
 void TAuslagePosition::DeriveWertExt(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertExtSubscriber_.get() : nullptr;
-    WertExtMember()->SetAsCurrency(curr::MulInt(Amount(WertProEinheitExtMember(), s), Quantity(this, s)));
+    WertExtMember()->SetAsCurrency(curr::MulInt(ReadAmount(WertProEinheitExtMember(), s), Quantity(this, s)));
 }
 
 // A position put on an outlay without an order index comes last.

@@ -15,6 +15,7 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/projects/BProjekte.h"
 #include "business/projects/BProjektEintraege.h"
@@ -87,24 +88,9 @@ private:
     i128 den_ = 1;
 };
 
-Currency Amount(TxonCurrency* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return member->IsNull() ? Currency{} : member->GetAsCurrency();
-}
-
 bool Set(TxonCurrency* member, TKernSubscriber* s) {
     Subscribe(member, s, RequestReevaluate);
     return !member->IsNull();
-}
-
-bool Flag(TBABoolean* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return IsTrue(member);
-}
-
-std::string Text(TxonString* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return member->GetAsString();
 }
 
 // A stored copy kept in step: written only when it is null or differs.
@@ -128,16 +114,16 @@ TKreditor* CreditorOf(TAuslageBase* e, TKernSubscriber* s) { return Linked<TKred
 
 TKreditor* PostedCreditorOf(TAuslageBase* e, TKernSubscriber* s) {
     TKreditor* creditor = CreditorOf(e, s);
-    return creditor && Flag(creditor->gebuchtMember(), s) ? creditor : nullptr;
+    return creditor && ReadBool(creditor->gebuchtMember(), s) ? creditor : nullptr;
 }
 
 // The entry's creditor invoice is posted or passed on.
 bool CreditorLocked(TAuslageBase* e, TKernSubscriber* s) {
     TKreditor* creditor = CreditorOf(e, s);
-    return creditor && (Flag(creditor->gebuchtMember(), s) || Flag(creditor->weitergeleitetMember(), s));
+    return creditor && (ReadBool(creditor->gebuchtMember(), s) || ReadBool(creditor->weitergeleitetMember(), s));
 }
 
-bool Billed(TProjektEintrag* e, TKernSubscriber* s) { return Flag(e->VerrechnetMember(), s); }
+bool Billed(TProjektEintrag* e, TKernSubscriber* s) { return ReadBool(e->VerrechnetMember(), s); }
 
 TAuslageBaseTyp* TypeOf(TAuslageBase* e, TKernSubscriber* s) {
     return dynamic_cast<TAuslageBaseTyp*>(e->GetTyp(s, RequestResubscribe));
@@ -189,14 +175,14 @@ Currency VatRound(TWaehrung* currency, Currency amount, TKernSubscriber* s) {
     return RoundCurrency01(amount);
 }
 
-Currency PurchaseRate(TAuslageBase* e, TKernSubscriber* s) { return Amount(e->MWSTSatzEKMember(), s); }
-Currency OutputRate(TAuslageBase* e, TKernSubscriber* s) { return Amount(e->MWSTSatzMember(), s); }
+Currency PurchaseRate(TAuslageBase* e, TKernSubscriber* s) { return ReadAmount(e->MWSTSatzEKMember(), s); }
+Currency OutputRate(TAuslageBase* e, TKernSubscriber* s) { return ReadAmount(e->MWSTSatzMember(), s); }
 
 bool MarginMode(TAuslageBase* e, TKernSubscriber* s) { return Set(e->MarginMember(), s); }
 
 bool Forwarded(TAuslageBase* e, TKernSubscriber* s) {
     auto* outlay = dynamic_cast<TAuslage*>(e);
-    return outlay && Flag(outlay->WeiterleitenMember(), s);
+    return outlay && ReadBool(outlay->WeiterleitenMember(), s);
 }
 
 // The positions of an outlay, fetched whole; empty for an expense.
@@ -214,17 +200,15 @@ Currency SumOfPositions(TKernMultiLink* positions, TxonCurrency* (TAuslagePositi
     for (int i = 0; i < positions->Count(); ++i)
         if (auto* p = dynamic_cast<TAuslagePosition*>(positions->GetKernObject(i))) all.push_back(p);
     Currency sum;
-    for (TAuslagePosition* p : all) sum = curr::Add(sum, Amount((p->*member)(), s));
+    for (TAuslagePosition* p : all) sum = curr::Add(sum, ReadAmount((p->*member)(), s));
     return sum;
 }
 
 // The phase's flat-rate phase when it is closed.
 TProjektPhase* ClosedFlatRatePhase(TAuslageBase* e, TKernSubscriber* s) {
     TProjektPhase* flat = e->GetPauschalPhase(s, RequestResubscribe);
-    return flat && Flag(flat->AbgeschlossenMember(), s) ? flat : nullptr;
+    return flat && ReadBool(flat->AbgeschlossenMember(), s) ? flat : nullptr;
 }
-
-TProjektbearbeiter* Login() { return projekte::Login(); }
 
 }  // namespace
 
@@ -232,42 +216,42 @@ TProjektbearbeiter* Login() { return projekte::Login(); }
 
 void TAuslageBase::DeriveWertIntFWEingabe(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertIntFWEingabeSubscriber_.get() : nullptr;
-    const bool brutto = Flag(IsBruttoMember(), s);
+    const bool brutto = ReadBool(IsBruttoMember(), s);
     const bool net = Set(xWertIntFWMember(), s);
     const bool gross = Set(xWertIntFWBruttoMember(), s);
     Currency value;
     if (net || gross) {
         const Currency rate = PurchaseRate(this, s);
-        if (brutto) value = gross ? Amount(xWertIntFWBruttoMember(), s) : ExactAmount(Amount(xWertIntFWMember(), s)).TimesFactor(rate).Rounded();
-        else value = net ? Amount(xWertIntFWMember(), s) : ExactAmount(Amount(xWertIntFWBruttoMember(), s)).OverFactor(rate).Rounded();
+        if (brutto) value = gross ? ReadAmount(xWertIntFWBruttoMember(), s) : ExactAmount(ReadAmount(xWertIntFWMember(), s)).TimesFactor(rate).Rounded();
+        else value = net ? ReadAmount(xWertIntFWMember(), s) : ExactAmount(ReadAmount(xWertIntFWBruttoMember(), s)).OverFactor(rate).Rounded();
     } else if (TKernMultiLink* positions = PositionsOf(this, s)) {
         value = SumOfPositions(positions, &TAuslagePosition::WertIntMember, s);
     } else {
         // The cost as entered, in the entry's currency: gross with IsBrutto.
         auto cost = [&] {
-            const Currency k = Amount(xWertKostenMember(), s);
+            const Currency k = ReadAmount(xWertKostenMember(), s);
             return brutto ? ExactAmount(k).TimesFactor(PurchaseRate(this, s)).Rounded() : k;
         };
-        const Currency perUnitInt = Amount(WertProEinheitIntMember(), s);
-        const Currency perUnitExt = Amount(WertProEinheitExtMember(), s);
-        const Currency perUnitCost = Amount(WertProEinheitKostenMember(), s);
+        const Currency perUnitInt = ReadAmount(WertProEinheitIntMember(), s);
+        const Currency perUnitExt = ReadAmount(WertProEinheitExtMember(), s);
+        const Currency perUnitCost = ReadAmount(WertProEinheitKostenMember(), s);
         const bool fixedExt = Set(xWertExtMember(), s);
         const bool fixedCost = Set(xWertKostenMember(), s);
         bool fromEntryCurrency = false;
         if (Set(AnzahlMember(), s)) {
-            value = MarginMode(this, s) ? Amount(AnzahlMember(), s) : curr::Mul(Amount(AnzahlMember(), s), perUnitInt);
+            value = MarginMode(this, s) ? ReadAmount(AnzahlMember(), s) : curr::Mul(ReadAmount(AnzahlMember(), s), perUnitInt);
         } else if (!MarginMode(this, s)) {
             if (fixedExt && perUnitExt != Currency{}) {
-                value = ExactAmount(perUnitInt).Times(Amount(xWertExtMember(), s)).Over(perUnitExt).Rounded();
+                value = ExactAmount(perUnitInt).Times(ReadAmount(xWertExtMember(), s)).Over(perUnitExt).Rounded();
                 fromEntryCurrency = true;
             } else if (fixedCost && perUnitCost != Currency{}) {
                 value = ExactAmount(perUnitInt).Times(cost()).Over(perUnitCost).Rounded();
                 fromEntryCurrency = true;
             }
         } else if (fixedExt) {
-            const Currency margin = Amount(MarginMember(), s);
+            const Currency margin = ReadAmount(MarginMember(), s);
             if (margin != Currency{})
-                value = ExactAmount(Amount(xWertExtMember(), s))
+                value = ExactAmount(ReadAmount(xWertExtMember(), s))
                             .OverFactor(OutputRate(this, s))
                             .Over(margin)
                             .TimesFactor(PurchaseRate(this, s))
@@ -294,12 +278,12 @@ void TAuslageBase::DeriveMWSTBetragEKFW(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? MWSTBetragEKFWSubscriber_.get() : nullptr;
     Currency value;
     if (BothOverrides(this, s)) {
-        value = curr::Sub(Amount(xWertIntFWBruttoMember(), s), Amount(xWertIntFWMember(), s));
+        value = curr::Sub(ReadAmount(xWertIntFWBruttoMember(), s), ReadAmount(xWertIntFWMember(), s));
     } else {
-        const Currency entered = Amount(WertIntFWEingabeMember(), s);
+        const Currency entered = ReadAmount(WertIntFWEingabeMember(), s);
         const Currency rate = PurchaseRate(this, s);
         // Gross: the share rate / (100 + rate) of the amount; net: rate %.
-        const Currency vat = Flag(IsBruttoMember(), s)
+        const Currency vat = ReadBool(IsBruttoMember(), s)
                                  ? ExactAmount(entered).Times(rate).OverFactor(rate).OverInt(100).Rounded()
                                  : curr::Percent(entered, rate);
         value = VatRound(InputCurrency(this, s), vat, s);
@@ -311,10 +295,10 @@ void TAuslageBase::DeriveWertIntFW(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertIntFWSubscriber_.get() : nullptr;
     Currency value;
     if (BothOverrides(this, s)) {
-        value = Amount(xWertIntFWMember(), s);
+        value = ReadAmount(xWertIntFWMember(), s);
     } else {
-        Currency a = Amount(WertIntFWEingabeMember(), s);
-        if (Flag(IsBruttoMember(), s)) a = curr::Sub(a, Amount(MWSTBetragEKFWMember(), s));
+        Currency a = ReadAmount(WertIntFWEingabeMember(), s);
+        if (ReadBool(IsBruttoMember(), s)) a = curr::Sub(a, ReadAmount(MWSTBetragEKFWMember(), s));
         value = VatRound(InputCurrency(this, s), a, s);
     }
     WertIntFWMember()->SetAsCurrency(value);
@@ -322,14 +306,14 @@ void TAuslageBase::DeriveWertIntFW(TKernElement*, bool subscribe) {
 
 void TAuslageBase::DeriveWertIntFWBrutto(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertIntFWBruttoSubscriber_.get() : nullptr;
-    Currency a = Amount(WertIntFWEingabeMember(), s);
-    if (!Flag(IsBruttoMember(), s)) a = curr::Add(a, Amount(MWSTBetragEKFWMember(), s));
+    Currency a = ReadAmount(WertIntFWEingabeMember(), s);
+    if (!ReadBool(IsBruttoMember(), s)) a = curr::Add(a, ReadAmount(MWSTBetragEKFWMember(), s));
     WertIntFWBruttoMember()->SetAsCurrency(VatRound(InputCurrency(this, s), a, s));
 }
 
 void TAuslageBase::DeriveWertInt(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertIntSubscriber_.get() : nullptr;
-    Currency value = Amount(WertIntFWMember(), s);
+    Currency value = ReadAmount(WertIntFWMember(), s);
     if (BothCurrencies(this, s)) value = RoundToCurrency(EntryCurrency(this, s), s, InputToEntry(this, value, s));
     WertIntMember()->SetAsCurrency(value);
     KeepCopy(sqlWertIntMember(), value);
@@ -337,7 +321,7 @@ void TAuslageBase::DeriveWertInt(TKernElement*, bool subscribe) {
 
 void TAuslageBase::DeriveMWSTBetragEK(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? MWSTBetragEKSubscriber_.get() : nullptr;
-    Currency value = Amount(MWSTBetragEKFWMember(), s);
+    Currency value = ReadAmount(MWSTBetragEKFWMember(), s);
     // Rounded by the unit of the input currency.
     if (BothCurrencies(this, s)) value = RoundToCurrency(OwnInputCurrency(this, s), s, InputToEntry(this, value, s));
     MWSTBetragEKMember()->SetAsCurrency(value);
@@ -348,7 +332,7 @@ namespace {
 // An amount of the input currency in the employee's currency, when the
 // employee has one that differs.
 Currency InEmployeeCurrency(TAuslageBase* e, TxonCurrency* member, TKernSubscriber* s) {
-    const Currency value = Amount(member, s);
+    const Currency value = ReadAmount(member, s);
     TProjektbearbeiter* employee = e->GetBearbeiter(s, RequestResubscribe);
     if (!employee) return value;
     Subscribe(employee->WaehrungMember(), s, RequestResubscribe);
@@ -378,14 +362,14 @@ void TAuslageBase::DeriveWertKosten(TKernElement*, bool subscribe) {
     if (Forwarded(this, s)) {
         value = Currency{};
     } else if (Set(xWertKostenMember(), s)) {
-        value = Amount(xWertKostenMember(), s);
+        value = ReadAmount(xWertKostenMember(), s);
     } else {
-        Currency b = Amount(WertIntFWEingabeMember(), s);
-        if (Flag(IsBruttoMember(), s)) b = ExactAmount(b).OverFactor(PurchaseRate(this, s)).Rounded();
+        Currency b = ReadAmount(WertIntFWEingabeMember(), s);
+        if (ReadBool(IsBruttoMember(), s)) b = ExactAmount(b).OverFactor(PurchaseRate(this, s)).Rounded();
         if (BothCurrencies(this, s)) b = InputToEntry(this, b, s);
-        const Currency perUnitInt = Amount(WertProEinheitIntMember(), s);
+        const Currency perUnitInt = ReadAmount(WertProEinheitIntMember(), s);
         if (!MarginMode(this, s) && perUnitInt != Currency{}) b = ExactAmount(b).Over(perUnitInt).Rounded();
-        value = VatRound(EntryCurrency(this, s), curr::Mul(Amount(WertProEinheitKostenMember(), s), b), s);
+        value = VatRound(EntryCurrency(this, s), curr::Mul(ReadAmount(WertProEinheitKostenMember(), s), b), s);
     }
     WertKostenMember()->SetAsCurrency(value);
 }
@@ -396,7 +380,7 @@ void TAuslageBase::DeriveWertKostenLW(TKernElement*, bool subscribe) {
     if (TWaehrung* currency = EntryCurrency(this, s)) {
         Subscribe(UmrechnungsDatumMember(), s, RequestReevaluate);
         value = Convert(currency, TWaehrung::GetLeitwaehrung(), UmrechnungsDatumMember()->GetAsDateTime(),
-                        Amount(WertKostenMember(), s), s);
+                        ReadAmount(WertKostenMember(), s), s);
     }
     WertKostenLWMember()->SetAsCurrency(value);
 }
@@ -405,10 +389,10 @@ void TAuslageBase::DeriveWertKostenLW(TKernElement*, bool subscribe) {
 
 void TAuslageBase::DeriveWertExtEingabe(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertExtEingabeSubscriber_.get() : nullptr;
-    const bool brutto = Flag(IsBruttoMember(), s);
+    const bool brutto = ReadBool(IsBruttoMember(), s);
     Currency value;
     if (Set(xWertExtMember(), s)) {
-        ExactAmount v(Amount(xWertExtMember(), s));
+        ExactAmount v(ReadAmount(xWertExtMember(), s));
         if (brutto) v.OverFactor(OutputRate(this, s));
         value = v.Rounded();
     } else {
@@ -418,20 +402,20 @@ void TAuslageBase::DeriveWertExtEingabe(TKernElement*, bool subscribe) {
             if (positions) {
                 value = SumOfPositions(positions, &TAuslagePosition::WertExtMember, s);
             } else {
-                const Currency perUnitInt = Amount(WertProEinheitIntMember(), s);
+                const Currency perUnitInt = ReadAmount(WertProEinheitIntMember(), s);
                 const bool quantity = Set(AnzahlMember(), s);
-                ExactAmount q(quantity ? Amount(AnzahlMember(), s)
-                                       : perUnitInt != Currency{} ? Amount(WertIntFWEingabeMember(), s) : Currency{});
+                ExactAmount q(quantity ? ReadAmount(AnzahlMember(), s)
+                                       : perUnitInt != Currency{} ? ReadAmount(WertIntFWEingabeMember(), s) : Currency{});
                 if (!quantity && perUnitInt != Currency{}) q.Over(perUnitInt);
                 if (brutto) q.OverFactor(OutputRate(this, s));
-                value = q.Times(Amount(WertProEinheitExtMember(), s)).Rounded();
+                value = q.Times(ReadAmount(WertProEinheitExtMember(), s)).Rounded();
             }
         } else if (positions && !overrides) {
             value = SumOfPositions(positions, &TAuslagePosition::WertExtMember, s);
         } else {
-            ExactAmount q(overrides ? Amount(WertIntFWEingabeMember(), s) : Amount(AnzahlMember(), s));
+            ExactAmount q(overrides ? ReadAmount(WertIntFWEingabeMember(), s) : ReadAmount(AnzahlMember(), s));
             if (brutto) q.OverFactor(PurchaseRate(this, s));
-            value = q.Times(Amount(MarginMember(), s)).Rounded();
+            value = q.Times(ReadAmount(MarginMember(), s)).Rounded();
         }
         if (BothCurrencies(this, s)) value = InputToEntry(this, value, s);
     }
@@ -443,10 +427,10 @@ void TAuslageBase::DeriveRabattBetrag(TKernElement*, bool subscribe) {
     Currency value;
     if (auto* outlay = dynamic_cast<TAuslage*>(this)) {
         if (Set(outlay->xRabattBetragMember(), s))
-            value = Amount(outlay->xRabattBetragMember(), s);
+            value = ReadAmount(outlay->xRabattBetragMember(), s);
         else if (Set(outlay->RabattProzentMember(), s))
             value = RoundToCurrency(EntryCurrency(this, s), s,
-                                    curr::Percent(Amount(WertExtEingabeMember(), s), Amount(outlay->RabattProzentMember(), s)));
+                                    curr::Percent(ReadAmount(WertExtEingabeMember(), s), ReadAmount(outlay->RabattProzentMember(), s)));
     }
     RabattBetragMember()->SetAsCurrency(value);
     KeepCopy(sqlRabattBetragMember(), value);
@@ -454,7 +438,7 @@ void TAuslageBase::DeriveRabattBetrag(TKernElement*, bool subscribe) {
 
 Currency TAuslageBase::CalcWertExtUnrounded(TKernSubscriber* subscriber) {
     if (GetWertExtZero(subscriber, RequestReevaluate) != 0) return Currency{};
-    const Currency d = curr::Sub(Amount(WertExtEingabeMember(), subscriber), Amount(RabattBetragMember(), subscriber));
+    const Currency d = curr::Sub(ReadAmount(WertExtEingabeMember(), subscriber), ReadAmount(RabattBetragMember(), subscriber));
     TProjektPhase* flat = ClosedFlatRatePhase(this, subscriber);
     if (!flat) return d;
     TBAFloat* scale = IsOutlay(this) ? flat->PauschalAuslagenScaleMember() : flat->PauschalSpesenScaleMember();
@@ -465,14 +449,14 @@ Currency TAuslageBase::CalcWertExtUnrounded(TKernSubscriber* subscriber) {
 void TAuslageBase::DeriveWertExtUnrounded(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertExtUnroundedSubscriber_.get() : nullptr;
     Currency value;
-    if (Billed(this, s)) value = Amount(verrWertExtMember(), s);
+    if (Billed(this, s)) value = ReadAmount(verrWertExtMember(), s);
     else if (!Forwarded(this, s)) value = CalcWertExtUnrounded(s);
     WertExtUnroundedMember()->SetAsCurrency(value);
 }
 
 void TAuslageBase::DeriveWertExt(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertExtSubscriber_.get() : nullptr;
-    Currency value = Amount(WertExtUnroundedMember(), s);
+    Currency value = ReadAmount(WertExtUnroundedMember(), s);
     if (!ClosedFlatRatePhase(this, s)) value = VatRound(EntryCurrency(this, s), value, s);
     projekte::SetDerivedWertExt(this, value);
 }
@@ -481,13 +465,13 @@ void TAuslageBase::DeriveMWSTBetrag(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? MWSTBetragSubscriber_.get() : nullptr;
     Currency value;
     if (!Forwarded(this, s))
-        value = VatRound(EntryCurrency(this, s), curr::Percent(Amount(WertExtUnroundedMember(), s), OutputRate(this, s)), s);
+        value = VatRound(EntryCurrency(this, s), curr::Percent(ReadAmount(WertExtUnroundedMember(), s), OutputRate(this, s)), s);
     MWSTBetragMember()->SetAsCurrency(value);
 }
 
 void TAuslage::DeriveWertBudget(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? WertBudgetSubscriber_.get() : nullptr;
-    WertBudgetMember()->SetAsCurrency(Amount(Forwarded(this, s) ? WertIntMember() : WertExtMember(), s));
+    WertBudgetMember()->SetAsCurrency(ReadAmount(Forwarded(this, s) ? WertIntMember() : WertExtMember(), s));
 }
 
 int32_t TAuslage::GetWertExtZero(TKernSubscriber* subscriber, int32_t requestedEvent) {
@@ -528,16 +512,16 @@ TMWSTTyp* PurchaseVatType(TAuslageBase* e, TKernSubscriber* s) {
 void TAuslageBase::DeriveMWSTCodeEK(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? MWSTCodeEKSubscriber_.get() : nullptr;
     std::string code;
-    if (PostedCreditorOf(this, s)) code = Text(verrMWSTCodeEKMember(), s);
-    else if (TMWSTTyp* vat = PurchaseVatType(this, s)) code = Text(vat->CodeMember(), s);
+    if (PostedCreditorOf(this, s)) code = ReadText(verrMWSTCodeEKMember(), s);
+    else if (TMWSTTyp* vat = PurchaseVatType(this, s)) code = ReadText(vat->CodeMember(), s);
     MWSTCodeEKMember()->SetAsString(code);
 }
 
 void TAuslageBase::DeriveMWSTSatzEK(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? MWSTSatzEKSubscriber_.get() : nullptr;
     Currency rate;
-    if (PostedCreditorOf(this, s)) rate = Amount(verrMWSTSatzEKMember(), s);
-    else if (TMWSTTyp* vat = PurchaseVatType(this, s)) rate = Amount(vat->SatzMember(), s);
+    if (PostedCreditorOf(this, s)) rate = ReadAmount(verrMWSTSatzEKMember(), s);
+    else if (TMWSTTyp* vat = PurchaseVatType(this, s)) rate = ReadAmount(vat->SatzMember(), s);
     MWSTSatzEKMember()->SetAsCurrency(rate);
 }
 
@@ -546,29 +530,29 @@ void TAuslageBase::DeriveMWSTSatzEK(TKernElement*, bool subscribe) {
 void TAuslageBase::DeriveAufwandKonto(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? AufwandKontoSubscriber_.get() : nullptr;
     if (PostedCreditorOf(this, s)) {
-        AufwandKontoMember()->SetAsString(Text(krediAufwandKontoMember(), s));
+        AufwandKontoMember()->SetAsString(ReadText(krediAufwandKontoMember(), s));
         return;
     }
-    std::string account = Text(xAufwandkontoMember(), s);
+    std::string account = ReadText(xAufwandkontoMember(), s);
     if (account.empty())
-        if (TAuslageBaseTyp* type = TypeOf(this, s)) account = Text(type->AufwandKontoMember(), s);
+        if (TAuslageBaseTyp* type = TypeOf(this, s)) account = ReadText(type->AufwandKontoMember(), s);
     if (account.empty()) account = GetPropertyAsString(IsOutlay(this) ? "AufwandkontoAuslagen" : "AufwandkontoSpesen", s);
     AufwandKontoMember()->SetAsString(account);
 }
 
 void TAuslageBase::DeriveKostenstelleKredi(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? KostenstelleKrediSubscriber_.get() : nullptr;
-    std::string centre = Text(xKostenstelleKrediMember(), s);
+    std::string centre = ReadText(xKostenstelleKrediMember(), s);
     if (centre.empty() && GetBoolProperty("UseKrediMitarbeiterKST", s))
         if (TProjektbearbeiter* employee = GetBearbeiter(s, RequestResubscribe)) {
             employee->SubscribeToKostenstelleFor(this, s, false);
             centre = employee->KostenstelleFor(this);
         }
     if (centre.empty())
-        if (TAuslageBaseTyp* type = TypeOf(this, s)) centre = Text(type->KostenstelleMember(), s);
+        if (TAuslageBaseTyp* type = TypeOf(this, s)) centre = ReadText(type->KostenstelleMember(), s);
     if (centre.empty())
         if (TProjektPhase* phase = GetPhase(s, RequestResubscribe))
-            centre = Text(IsOutlay(this) ? phase->KostenstelleAuslagenMember() : phase->KostenstelleSpesenMember(), s);
+            centre = ReadText(IsOutlay(this) ? phase->KostenstelleAuslagenMember() : phase->KostenstelleSpesenMember(), s);
     if (centre.empty())
         if (TProjekt* projekt = GetProjekt(s, RequestResubscribe)) {
             projekt->SubscribeToKostenstelleFor(this, s, false);
@@ -623,9 +607,9 @@ void TAuslage::DeriveWeiterleiten(TKernElement*, bool subscribe) {
     } else if (decided(xWeiterleitenMember())) {
         value = IsTrue(xWeiterleitenMember());
     } else if (TProjektPhase* phase = GetPhase(s, RequestResubscribe)) {
-        value = Flag(phase->AuslagenWeiterleitenMember(), s);
+        value = ReadBool(phase->AuslagenWeiterleitenMember(), s);
     } else if (TProjekt* projekt = GetProjekt(s, RequestResubscribe)) {
-        value = Flag(projekt->AuslagenWeiterleitenMember(), s);
+        value = ReadBool(projekt->AuslagenWeiterleitenMember(), s);
     }
     WeiterleitenMember()->SetAsBoolean(value);
 }
@@ -713,7 +697,7 @@ void TAuslageBase::UpdateWerteProEinheit() {
     const bool billed = IsTrue(VerrechnetMember());
     const bool billedWithoutQuantity = billed && AnzahlMember()->IsNull() && xWertExtMember()->IsNull();
     TAuslageBaseTyp* type = TypeOf(this, nullptr);
-    TProjektbearbeiter* login = Login();
+    TProjektbearbeiter* login = CurrentLogin();
     // The member of that name from the nearest phase link up the phase
     // chain, else from the type; written when one was found.
     auto take = [&](const char* name) {
@@ -804,20 +788,11 @@ void TAuslage::InitializeNew() {
     RabattProzentMember()->SetToNull();
 }
 
-namespace {
-
-bool LoginHolds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber);
-}
-
-}  // namespace
-
 // Open entries may be created by supervisors, managers, self-trackers and
 // tracking controllers unless the rights entries say otherwise.
 bool TAuslageBase::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool&) {
     for (int32_t kind : {kRightSupervisor, kRightManager, kRightSelfTracking, kRightTrackingController})
-        if (LoginHolds(session, kind, subscriber)) return true;
+        if (UserHolds(SessionLogin(session), kind, subscriber, RequestReevaluate)) return true;
     return false;
 }
 
@@ -906,7 +881,7 @@ void TAuslageBase::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
         TProjektPhase* phase = GetPhase();
         if (phase && !phase->BearbeiterAssigned(GetBearbeiter(), true)) SetLink(this, "phase", nullptr);
     } else if (name == "FREIGABE") {
-        TProjektbearbeiter* login = Session ? Session->LoginObject() : nullptr;
+        TProjektbearbeiter* login = SessionLogin(Session);
         FreigeberMember()->SetAsString(login ? login->GetStringRepresentation(1) : std::string());
         FreigabeDateTimeMember()->SetAsDateTime(Now());
     } else if (name == "WERTPROEINHEITINT" || name == "MARGIN") {
@@ -942,7 +917,7 @@ void TAuslage::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     TAuslageBase::QorMemberChanged(Session, Sender);
     const std::string name = NameOf(Sender);
     if (name == "STATUS") {
-        TProjektbearbeiter* login = Session ? Session->LoginObject() : nullptr;
+        TProjektbearbeiter* login = SessionLogin(Session);
         if (StatusMember()->IsNull() || StatusMember()->GetAsInteger() <= 0) BestellerMember()->SetAsString("");
         else if (login && BestellerMember()->GetAsString().empty()) BestellerMember()->SetAsString(login->GetStringRepresentation(1));
     } else if (name == "PHASE") {

@@ -12,6 +12,7 @@
 #include "business/common/ObjectValues.h"
 #include "business/common/SettingsByName.h"
 #include "business/users/RightKinds.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateCalc.h"
@@ -132,7 +133,7 @@ void TFreigabe::DoCheckRight(TQorSession* session, int32_t right, const std::str
                              TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     result = right == kRightRead;
     if (right != kRightWrite && right != kRightDelete) return;
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     Subscribe(bearbeiterMember(), subscriber, RequestResubscribe);
     TProjektbearbeiter* employee = bearbeiterObject();
     if (!employee) {

@@ -22,6 +22,7 @@
 #include "business/common/glbProjekt.h"
 #include "business/common/SettingsByName.h"
 #include "business/users/RightKinds.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -34,21 +35,6 @@ namespace kalmor {
 namespace {
 
 using projekte::IsTrue;
-
-bool Flag(TBABoolean* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return IsTrue(member);
-}
-
-std::string Text(TxonString* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return member->GetAsString();
-}
-
-Currency Amount(TxonCurrency* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return member->IsNull() ? Currency{} : member->GetAsCurrency();
-}
 
 // The outlays, then the expenses of the invoice.
 std::vector<TAuslageBase*> Entries(TKernMultiLink* list, TKernSubscriber* s) {
@@ -76,7 +62,7 @@ TProjekt* ProjectOf(TAuslageBase* e, TKernSubscriber* s) { return e->GetProjekt(
 
 bool Forwarded(TAuslageBase* e, TKernSubscriber* s) {
     auto* outlay = dynamic_cast<TAuslage*>(e);
-    return outlay && Flag(outlay->WeiterleitenMember(), s);
+    return outlay && ReadBool(outlay->WeiterleitenMember(), s);
 }
 
 std::string Representation(TKernObject* object, TKernSubscriber* s) {
@@ -125,12 +111,12 @@ std::string Inconsistency(TKreditor* k, TKernSubscriber* s) {
     if (message.empty()) {
         Currency sum;
         auto add = [&](TAuslageBase* e) {
-            sum = curr::Add(sum, curr::Add(Amount(e->WertIntFWMember(), s), Amount(e->MWSTBetragEKFWMember(), s)));
+            sum = curr::Add(sum, curr::Add(ReadAmount(e->WertIntFWMember(), s), ReadAmount(e->MWSTBetragEKFWMember(), s)));
         };
         const bool approveOutlays = GetBoolProperty("FreigabeAuslagen", s);
         for (TAuslageBase* outlay : outlays) {
             add(outlay);
-            if (approveOutlays && !Flag(outlay->FreigabeMember(), s)) {
+            if (approveOutlays && !ReadBool(outlay->FreigabeMember(), s)) {
                 message = Translated("Auslage (%s) nicht freigegeben", Representation(outlay, s));
                 break;
             }
@@ -138,7 +124,7 @@ std::string Inconsistency(TKreditor* k, TKernSubscriber* s) {
         const bool approveExpenses = GetBoolProperty("FreigabeSpesen", s);
         for (TAuslageBase* expense : expenses) {
             add(expense);
-            if (approveExpenses && !Flag(expense->FreigabeMember(), s)) {
+            if (approveExpenses && !ReadBool(expense->FreigabeMember(), s)) {
                 message = Translated("Spesen (%s) nicht freigegeben", Representation(expense, s));
                 break;
             }
@@ -147,7 +133,7 @@ std::string Inconsistency(TKreditor* k, TKernSubscriber* s) {
                 break;
             }
         }
-        const Currency gross = Amount(k->BetragBruttoMember(), s);
+        const Currency gross = ReadAmount(k->BetragBruttoMember(), s);
         if (message.empty() && RoundToCurrency(currency, s, sum) != RoundToCurrency(currency, s, gross))
             message = WithAmounts(Translate("Summe der Auslagen und Spesen (%f) stimmt nicht mit Kreditorbetrag (%f) überein"),
                                   sum, gross);
@@ -158,7 +144,7 @@ std::string Inconsistency(TKreditor* k, TKernSubscriber* s) {
             for (TAuslageBase* e : entries) {
                 TProjekt* projekt = ProjectOf(e, s);
                 if (!projekt) continue;
-                const std::string fibu = Text(projekt->DatenbankFibuMember(), s);
+                const std::string fibu = ReadText(projekt->DatenbankFibuMember(), s);
                 if (fibu != kept && (!kept.empty() || emptyCounts)) {
                     message = Translated("Inkonsistente Angabe für Datenbank Fibu auf Projekt %s", Representation(projekt, s));
                     return;
@@ -175,14 +161,14 @@ std::string Inconsistency(TKreditor* k, TKernSubscriber* s) {
 Currency SumOf(TKreditor* k, TxonCurrency* (TAuslageBase::*member)() const, TKernSubscriber* s) {
     Currency sum;
     for (auto* list : {k->AuslagenMember(), k->SpesenMember()})
-        for (TAuslageBase* e : Entries(list, s)) sum = curr::Add(sum, Amount((e->*member)(), s));
+        for (TAuslageBase* e : Entries(list, s)) sum = curr::Add(sum, ReadAmount((e->*member)(), s));
     return sum;
 }
 
 // The frozen value of a posted invoice when it has one, else the current.
 std::string FrozenOr(TKreditor* k, TxonString* frozen, TKernSubscriber* s, const std::string& current) {
-    if (Flag(k->gebuchtMember(), s)) {
-        const std::string value = Text(frozen, s);
+    if (ReadBool(k->gebuchtMember(), s)) {
+        const std::string value = ReadText(frozen, s);
         if (!value.empty()) return value;
     }
     return current;
@@ -256,19 +242,19 @@ int32_t TKreditor::GetClassIconIndex() { return 50; }
 void TKreditor::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                              TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     result = right == kRightRead;
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (login && login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber)) result = true;
     if (right != kRightWrite && right != kRightDelete) return;
     const std::string name = text::UpperCase(memberName);
-    if ((Flag(gebuchtMember(), subscriber) && name != "GEBUCHT") ||
-        (Flag(weitergeleitetMember(), subscriber) && name != "WEITERGELEITET")) {
+    if ((ReadBool(gebuchtMember(), subscriber) && name != "GEBUCHT") ||
+        (ReadBool(weitergeleitetMember(), subscriber) && name != "WEITERGELEITET")) {
         result = false;
         isFinal = true;
     }
 }
 
 bool TKreditor::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool&) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     return login && login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber);
 }
 
@@ -297,7 +283,7 @@ void TKreditor::DeriveKonsistenzMsg(TKernElement*, bool subscribe) {
 
 void TKreditor::Derivekonsistent(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? konsistentSubscriber_.get() : nullptr;
-    konsistentMember()->SetAsBoolean(Text(KonsistenzMsgMember(), s) == "OK");
+    konsistentMember()->SetAsBoolean(ReadText(KonsistenzMsgMember(), s) == "OK");
 }
 
 // ------------------------------------------------------------- accounts
@@ -307,9 +293,9 @@ void TKreditor::Derivekonsistent(TKernElement*, bool subscribe) {
 void TKreditor::DeriveKrediCode(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? KrediCodeSubscriber_.get() : nullptr;
     std::string code = FrozenOr(this, bhKrediCodeMember(), s, "");
-    if (code.empty()) code = Text(xKrediCodeMember(), s);
+    if (code.empty()) code = ReadText(xKrediCodeMember(), s);
     if (code.empty())
-        if (TAbstractAdresseintrag* supplier = Supplier(this, s)) code = Text(supplier->KrediCodeMember(), s);
+        if (TAbstractAdresseintrag* supplier = Supplier(this, s)) code = ReadText(supplier->KrediCodeMember(), s);
     KrediCodeMember()->SetAsString(code);
 }
 
@@ -405,7 +391,7 @@ std::string DetailText(TAuslageBase* e, TKernSubscriber* s) {
         Subscribe(outlay->LieferantMember(), s, RequestResubscribe);
         text = Representation(outlay->LieferantObject(), s);
     } else {
-        text = Text(e->TextMember(), s);
+        text = ReadText(e->TextMember(), s);
     }
     for (TKernObject* part : {static_cast<TKernObject*>(ProjectOf(e, s)),
                               static_cast<TKernObject*>(e->GetPhase(s, RequestResubscribe))}) {
@@ -427,38 +413,38 @@ void TKreditor::DeriveBuchungsbeleg(TKernElement* member, bool subscribe) {
         return;
     }
     TBeleg* voucher = NewBeleg(link, this);
-    voucher->SammelKontoMember()->SetAsString(Text(SammelKontoMember(), s));
+    voucher->SammelKontoMember()->SetAsString(ReadText(SammelKontoMember(), s));
     Subscribe(DatumMember(), s, RequestReevaluate);
     voucher->DatumMember()->SetAsDateTime(DatumMember()->GetAsDateTime());
     voucher->ValutaDatumMember()->SetAsDateTime(DatumMember()->GetAsDateTime());
-    const Currency gross = Amount(SumBruttoMember(), s);
+    const Currency gross = ReadAmount(SumBruttoMember(), s);
     voucher->xRechnungsBetragMember()->SetAsCurrency(gross);
     std::string text = GetPropertyAsString("KrediSammelText", s);
     if (!text.empty()) {
         text = ExpandExpressionText(Translate(text), this, s);
     } else {
         text = Representation(supplier, s);
-        const std::string own = Text(textMember(), s);
+        const std::string own = ReadText(textMember(), s);
         if (!own.empty()) text += ", " + own;
     }
     voucher->BuchungstextMember()->SetAsString(text);
-    if (Flag(gebuchtMember(), s)) voucher->BelegNRMember()->SetAsString(Text(BelegNummerMember(), s));
+    if (ReadBool(gebuchtMember(), s)) voucher->BelegNRMember()->SetAsString(ReadText(BelegNummerMember(), s));
 
     TBuchung* credit = NewBuchung(voucher, true, text);
-    credit->PKNrMember()->SetAsString(Text(KrediCodeMember(), s));
-    credit->OPNrMember()->SetAsString(Text(NummerMember(), s));
+    credit->PKNrMember()->SetAsString(ReadText(KrediCodeMember(), s));
+    credit->OPNrMember()->SetAsString(ReadText(NummerMember(), s));
     credit->KontoMember()->SetAsString(voucher->SammelKontoMember()->GetAsString());
     credit->BetragMember()->SetAsCurrency(gross);
     for (auto* list : {SpesenMember(), AuslagenMember()})
         for (TAuslageBase* e : Entries(list, s)) {
-            const Currency net = Amount(e->WertIntFWMember(), s);
+            const Currency net = ReadAmount(e->WertIntFWMember(), s);
             if (net == Currency{}) continue;
             TBuchung* debit = NewBuchung(voucher, false, DetailText(e, s));
-            debit->KontoMember()->SetAsString(Text(e->AufwandKontoMember(), s));
+            debit->KontoMember()->SetAsString(ReadText(e->AufwandKontoMember(), s));
             debit->BetragMember()->SetAsCurrency(net);
-            debit->BetragSteuerMember()->SetAsCurrency(Amount(e->MWSTBetragEKFWMember(), s));
-            debit->MWSTCodeMember()->SetAsString(Text(e->MWSTCodeEKMember(), s));
-            debit->KostenstelleMember()->SetAsString(Text(e->KostenstelleKrediMember(), s));
+            debit->BetragSteuerMember()->SetAsCurrency(ReadAmount(e->MWSTBetragEKFWMember(), s));
+            debit->MWSTCodeMember()->SetAsString(ReadText(e->MWSTCodeEKMember(), s));
+            debit->KostenstelleMember()->SetAsString(ReadText(e->KostenstelleKrediMember(), s));
             debit->ProjektMember()->SetKernObject(ProjectOf(e, s));
         }
 }
@@ -570,11 +556,11 @@ void TKreditor::GetCommandNames(std::vector<std::string>& cmdList, int32_t categ
     TUserEintrag::GetCommandNames(cmdList, category, subscriber, reqEvent);
     if (category != 0 && category != 2) return;
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login || !login->HasClassRight(kRightBook, nullptr, "", false, subscriber, reqEvent)) return;
     if (!TExtensionManager::HasKrediExtension()) return;
-    if (!Flag(konsistentMember(), subscriber) || Flag(WeiterleitenMember(), subscriber)) return;
-    cmdList.push_back(Flag(gebuchtMember(), subscriber) ? "CMDKREDISTORNIEREN" : "CMDKREDIBUCHEN");
+    if (!ReadBool(konsistentMember(), subscriber) || ReadBool(WeiterleitenMember(), subscriber)) return;
+    cmdList.push_back(ReadBool(gebuchtMember(), subscriber) ? "CMDKREDISTORNIEREN" : "CMDKREDIBUCHEN");
 }
 
 }  // namespace kalmor

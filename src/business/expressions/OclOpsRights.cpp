@@ -12,6 +12,7 @@
 #include "business/users/RecordableUsers.h"
 #include "business/users/RightKinds.h"
 #include "business/users/qorSecurityUtils.h"
+#include "business/common/qorSessionAccess.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
@@ -47,7 +48,7 @@ bool ObjectRight(const TKernOclSymbol& s, TKernOclNode* a0, int32_t kind, TKernS
 bool MaySeeRightsOf(TProjektbearbeiter* employee) {
     if (glbProjekt::SystemContextCount() > 0) return true;
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     return login && (login == employee || login->HasClassRight(kRightAdmin, nullptr, "", false));
 }
 

@@ -10,6 +10,7 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/accounting/Belege.h"
+#include "business/common/ObjectValues.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/common/OrderIndexesAndTexts.h"
 #include "business/common/SettingsByName.h"
@@ -22,27 +23,7 @@ namespace kalmor {
 
 namespace {
 
-bool IsSet(TBABoolean* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return !member->IsNull() && member->GetAsBoolean();
-}
-
-std::string Text(TxonString* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return member->GetAsString();
-}
-
-Currency Amount(TxonCurrency* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return member->IsNull() ? Currency{} : member->GetAsCurrency();
-}
-
-int32_t Integer(TBAInteger* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return member->IsNull() ? 0 : member->GetAsInteger();
-}
-
-bool Posted(TRechnung* r, TKernSubscriber* s) { return IsSet(r->GebuchtMember(), s); }
+bool Posted(TRechnung* r, TKernSubscriber* s) { return ReadBool(r->GebuchtMember(), s); }
 
 TProjekt* ProjectOf(TRechnung* r, TKernSubscriber* s) {
     Subscribe(r->ProjektMember(), s, RequestResubscribe);
@@ -59,8 +40,8 @@ TAdresseintrag* BillingAddress(TRechnung* r, TKernSubscriber* s) {
 void Account(TRechnung* r, TxonString* result, TxonString* frozen, TxonString* (TProjekt::*current)() const,
              TKernSubscriber* s) {
     std::string account;
-    if (Posted(r, s)) account = Text(frozen, s);
-    else if (TProjekt* projekt = ProjectOf(r, s)) account = Text((projekt->*current)(), s);
+    if (Posted(r, s)) account = ReadText(frozen, s);
+    else if (TProjekt* projekt = ProjectOf(r, s)) account = ReadText((projekt->*current)(), s);
     result->SetAsString(account);
 }
 
@@ -125,9 +106,9 @@ std::vector<TRechnungsTotal*> RowsOf(TKernObjectList* list, TKernSubscriber* s) 
 void RowLine(TBeleg* voucher, const std::string& text, TRechnungsTotal* row, Currency net, Currency tax,
              TKernSubscriber* s) {
     TBuchung* line = NewBuchung(voucher, true, text);
-    line->KontoMember()->SetAsString(Text(row->ErtragsKontoMember(), s));
-    line->MWSTCodeMember()->SetAsString(Text(row->MWSTCodeMember(), s));
-    line->KostenstelleMember()->SetAsString(Text(row->KostenstelleMember(), s));
+    line->KontoMember()->SetAsString(ReadText(row->ErtragsKontoMember(), s));
+    line->MWSTCodeMember()->SetAsString(ReadText(row->MWSTCodeMember(), s));
+    line->KostenstelleMember()->SetAsString(ReadText(row->KostenstelleMember(), s));
     line->BetragMember()->SetAsCurrency(net);
     line->BetragSteuerMember()->SetAsCurrency(tax);
 }
@@ -155,11 +136,11 @@ void TRechnung::DerivePersonenkonto(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? PersonenkontoSubscriber_.get() : nullptr;
     std::string account;
     if (Posted(this, s)) {
-        account = Text(bhPersonenkontoMember(), s);
+        account = ReadText(bhPersonenkontoMember(), s);
     } else {
         if (TAdresseintrag* address = BillingAddress(this, s)) account = address->GetPersonenkonto(s, RequestReevaluate);
         if (account.empty())
-            if (TProjekt* projekt = ProjectOf(this, s)) account = Text(projekt->PersonenkontoMember(), s);
+            if (TProjekt* projekt = ProjectOf(this, s)) account = ReadText(projekt->PersonenkontoMember(), s);
     }
     PersonenkontoMember()->SetAsString(account);
 }
@@ -171,24 +152,24 @@ void TRechnung::GetESRParams(std::string& esrteilnehmer, bool& esrreferenz27, in
                              int32_t requestedEvent) {
     TKernSubscriber* s = subscriber;
     Subscribe(VerrechnetMember(), s, requestedEvent);
-    if (IsSet(VerrechnetMember(), nullptr)) {
-        esrteilnehmer = Text(verrESRTeilnehmerMember(), s);
-        esrreferenz27 = IsSet(verrESRReferenz27Member(), s);
-        esrpkstellen = Integer(verrESRPKStellenMember(), s);
-        esrplus = IsSet(verrESRPlusMember(), s);
-        besr = IsSet(verrBESRMember(), s);
-        besrbank = Text(verrBESRBankMember(), s);
-        besrkunde = Text(verrBESRKundeMember(), s);
+    if (ReadBool(VerrechnetMember(), nullptr)) {
+        esrteilnehmer = ReadText(verrESRTeilnehmerMember(), s);
+        esrreferenz27 = ReadBool(verrESRReferenz27Member(), s);
+        esrpkstellen = ReadInt(verrESRPKStellenMember(), s);
+        esrplus = ReadBool(verrESRPlusMember(), s);
+        besr = ReadBool(verrBESRMember(), s);
+        besrbank = ReadText(verrBESRBankMember(), s);
+        besrkunde = ReadText(verrBESRKundeMember(), s);
         return;
     }
     if (TZahlungsTyp* type = PaymentType(this, s)) {
-        esrteilnehmer = Text(type->ESRTeilnehmerMember(), s);
-        esrreferenz27 = IsSet(type->ESRReferenz27Member(), s);
-        esrpkstellen = Integer(type->ESRPKStellenMember(), s);
-        esrplus = IsSet(type->ESRPlusMember(), s);
-        besr = IsSet(type->BESRMember(), s);
-        besrbank = Text(type->BESRBankMember(), s);
-        besrkunde = Text(type->BESRKundeMember(), s);
+        esrteilnehmer = ReadText(type->ESRTeilnehmerMember(), s);
+        esrreferenz27 = ReadBool(type->ESRReferenz27Member(), s);
+        esrpkstellen = ReadInt(type->ESRPKStellenMember(), s);
+        esrplus = ReadBool(type->ESRPlusMember(), s);
+        besr = ReadBool(type->BESRMember(), s);
+        besrbank = ReadText(type->BESRBankMember(), s);
+        besrkunde = ReadText(type->BESRKundeMember(), s);
         return;
     }
     // Only a missing setting takes the default: an existing empty one is the
@@ -204,7 +185,7 @@ void TRechnung::GetESRParams(std::string& esrteilnehmer, bool& esrreferenz27, in
     besr = GetIntegerProperty("VESRBESRAuswahl", s) == 1;
     besrbank.clear();
     if (auto* bank = dynamic_cast<TAbstractAdresseintrag*>(GetObjectProperty("BESR-Bank", s)))
-        besrbank = Text(bank->AdresstextMember(), s);
+        besrbank = ReadText(bank->AdresstextMember(), s);
     besrkunde = text("BESRKndnNr", "000000");
 }
 
@@ -227,8 +208,8 @@ void TRechnung::DeriveVESRReferenzNr(TKernElement*, bool subscribe) {
     VESRReferenzNrMember()->SetAsString("");
     const EsrParams p = ParamsOf(this, s);
     const bool asCodes = GetBoolProperty("ShowVesrAscii", s);
-    const std::string account = Text(PersonenkontoMember(), s);
-    const std::string number = Text(NummerMember(), s);
+    const std::string account = ReadText(PersonenkontoMember(), s);
+    const std::string number = ReadText(NummerMember(), s);
     VESRReferenzNrMember()->SetAsString(SlipText([&] {
         return BuildEsrReference(p.besrkunde, account, number, p.pkstellen, p.referenz27, p.besr, asCodes);
     }));
@@ -238,11 +219,11 @@ namespace {
 
 std::string CodingLine(TRechnung* r, TxonCurrency* amount, TKernSubscriber* s) {
     const EsrParams p = ParamsOf(r, s);
-    const std::string number = Text(r->NummerMember(), s);
-    const std::string reference = Text(r->VESRReferenzNrMember(), s);
+    const std::string number = ReadText(r->NummerMember(), s);
+    const std::string reference = ReadText(r->VESRReferenzNrMember(), s);
     return SlipText([&] {
         // ESR+ prints no amount.
-        const Currency value = p.plus ? Currency{} : Amount(amount, s);
+        const Currency value = p.plus ? Currency{} : ReadAmount(amount, s);
         return BuildCodingLine(number, reference, p.teilnehmer, value, p.plus);
     });
 }
@@ -271,66 +252,66 @@ void TRechnung::Derivebuchungsbeleg(TKernElement* member, bool subscribe) {
     }
     TBeleg* voucher = NewBeleg(link, this);
     const bool posted = Posted(this, s);
-    const std::string collective = posted ? Text(bhDebiKontoMember(), s) : Text(projekt->DebitorKontoMember(), s);
+    const std::string collective = posted ? ReadText(bhDebiKontoMember(), s) : ReadText(projekt->DebitorKontoMember(), s);
     voucher->SammelKontoMember()->SetAsString(collective);
     Subscribe(DatumMember(), s, RequestReevaluate);
     Subscribe(ValutaDatumMember(), s, RequestReevaluate);
     TBADate* date = DatumMember()->IsNull() ? ValutaDatumMember() : DatumMember();
     if (!date->IsNull()) voucher->DatumMember()->SetAsDateTime(date->GetAsDateTime());
     if (!ValutaDatumMember()->IsNull()) voucher->ValutaDatumMember()->SetAsDateTime(ValutaDatumMember()->GetAsDateTime());
-    voucher->xRechnungsBetragMember()->SetAsCurrency(Amount(TotalMember(), s));
-    std::string text = Text(bhBeschriebMember(), s);
+    voucher->xRechnungsBetragMember()->SetAsCurrency(ReadAmount(TotalMember(), s));
+    std::string text = ReadText(bhBeschriebMember(), s);
     if (text.empty()) {
         std::string pattern = GetPropertyAsString("BuchungsText", s);
         if (pattern.empty()) pattern = "%nummer%, %projekt.beschrieb%";
         text = ExpandExpressionText(Translate(pattern), this, s);
     }
     voucher->BuchungstextMember()->SetAsString(text);
-    if (posted) voucher->BelegNRMember()->SetAsString(Text(BelegnrMember(), s));
+    if (posted) voucher->BelegNRMember()->SetAsString(ReadText(BelegnrMember(), s));
 
     const std::string discountAccount = GetPropertyAsString("RabattKonto", s);
     const std::vector<TRechnungsTotal*> services = RowsOf(TotaleLeistungenMember(), s);
     const bool old = !services.empty() && (Subscribe(services.front()->WertExtRabattMember(), s, RequestResubscribe),
                                            services.front()->WertExtRabattMember()->IsNull());
-    const Currency discount = Amount(TotalRabattBetragMember(), s);
+    const Currency discount = ReadAmount(TotalRabattBetragMember(), s);
     const bool separate = discount != Currency{} && !discountAccount.empty();
 
     // Services.
-    if (old && (IsSet(PauschalMember(), s) || (IsSet(RabattMember(), s) && discountAccount.empty()))) {
-        const Currency net = Amount(LeistWertExtNachRabattMember(), s);
-        const Currency tax = Amount(LeistMWSTMember(), s);
+    if (old && (ReadBool(PauschalMember(), s) || (ReadBool(RabattMember(), s) && discountAccount.empty()))) {
+        const Currency net = ReadAmount(LeistWertExtNachRabattMember(), s);
+        const Currency tax = ReadAmount(LeistMWSTMember(), s);
         if (curr::Add(net, tax) != Currency{}) {
             TBuchung* line = NewBuchung(voucher, true, text);
-            line->KontoMember()->SetAsString(Text(ErtragskontoLeistungenMember(), s));
-            line->MWSTCodeMember()->SetAsString(Text(LeistMWSTCodeMember(), s));
+            line->KontoMember()->SetAsString(ReadText(ErtragskontoLeistungenMember(), s));
+            line->MWSTCodeMember()->SetAsString(ReadText(LeistMWSTCodeMember(), s));
             line->BetragMember()->SetAsCurrency(net);
             line->BetragSteuerMember()->SetAsCurrency(tax);
         }
     } else {
         for (TRechnungsTotal* row : services) {
-            if (Amount(row->WertExtMember(), s) == Currency{}) continue;
+            if (ReadAmount(row->WertExtMember(), s) == Currency{}) continue;
             if (old || separate)
-                RowLine(voucher, text, row, Amount(row->WertExtMember(), s), Amount(row->MWSTBetragMember(), s), s);
+                RowLine(voucher, text, row, ReadAmount(row->WertExtMember(), s), ReadAmount(row->MWSTBetragMember(), s), s);
             else
-                RowLine(voucher, text, row, Amount(row->WertExtRabattMember(), s), Amount(row->MWSTBetragRabattMember(), s), s);
+                RowLine(voucher, text, row, ReadAmount(row->WertExtRabattMember(), s), ReadAmount(row->MWSTBetragRabattMember(), s), s);
         }
     }
     // Expenses, then outlays.
     for (TKernObjectList* list : {TotaleSpesenMember(), TotaleAuslagenMember()})
         for (TRechnungsTotal* row : RowsOf(list, s))
-            if (Amount(row->WertExtMember(), s) != Currency{})
-                RowLine(voucher, text, row, Amount(row->WertExtMember(), s), Amount(row->MWSTBetragMember(), s), s);
+            if (ReadAmount(row->WertExtMember(), s) != Currency{})
+                RowLine(voucher, text, row, ReadAmount(row->WertExtMember(), s), ReadAmount(row->MWSTBetragMember(), s), s);
     // The discount on an account of its own.
     if (separate) {
         Currency serviceTax;
         for (TRechnungsTotal* row : services)
-            if (Amount(row->WertExtMember(), s) != Currency{}) serviceTax = curr::Add(serviceTax, Amount(row->MWSTBetragMember(), s));
+            if (ReadAmount(row->WertExtMember(), s) != Currency{}) serviceTax = curr::Add(serviceTax, ReadAmount(row->MWSTBetragMember(), s));
         TBuchung* line = NewBuchung(voucher, true, text);
-        line->KontoMember()->SetAsString(posted ? Text(bhRabattKontoMember(), s) : discountAccount);
-        line->KostenstelleMember()->SetAsString(Text(projekt->KostenstelleLeistungenMember(), s));
-        line->MWSTCodeMember()->SetAsString(Text(LeistMWSTCodeMember(), s));
+        line->KontoMember()->SetAsString(posted ? ReadText(bhRabattKontoMember(), s) : discountAccount);
+        line->KostenstelleMember()->SetAsString(ReadText(projekt->KostenstelleLeistungenMember(), s));
+        line->MWSTCodeMember()->SetAsString(ReadText(LeistMWSTCodeMember(), s));
         line->BetragMember()->SetAsCurrency(curr::Neg(discount));
-        line->BetragSteuerMember()->SetAsCurrency(curr::Sub(Amount(LeistMWSTMember(), s), serviceTax));
+        line->BetragSteuerMember()->SetAsCurrency(curr::Sub(ReadAmount(LeistMWSTMember(), s), serviceTax));
     }
     // Advance invoices.
     TKernMultiLink* invoiced = vorschuesseAufRechnungMember();
@@ -340,22 +321,22 @@ void TRechnung::Derivebuchungsbeleg(TKernElement* member, bool subscribe) {
         if (advance) Subscribe(advance->VorschusskontoMember(), s, RequestResubscribe);
         return advance;
     };
-    if (Amount(VorschussBetragMember(), s) != Currency{} && invoiced->Count() > 0 && advanceAt(invoiced, 0) &&
+    if (ReadAmount(VorschussBetragMember(), s) != Currency{} && invoiced->Count() > 0 && advanceAt(invoiced, 0) &&
         !advanceAt(invoiced, 0)->VorschusskontoMember()->GetAsString().empty()) {
         for (int i = 0; i < invoiced->Count(); ++i) {
             TVorschuss* advance = advanceAt(invoiced, i);
-            if (!advance || Amount(advance->BetragMember(), s) == Currency{}) continue;
+            if (!advance || ReadAmount(advance->BetragMember(), s) == Currency{}) continue;
             TBuchung* line = NewBuchung(voucher, true, text);
-            line->KontoMember()->SetAsString(Text(advance->VorschusskontoMember(), s));
-            line->KostenstelleMember()->SetAsString(Text(advance->KostenstelleMember(), s));
-            line->MWSTCodeMember()->SetAsString(Text(advance->MWSTCodeMember(), s));
-            line->BetragMember()->SetAsCurrency(Amount(advance->NettoBetragMember(), s));
-            line->BetragSteuerMember()->SetAsCurrency(Amount(advance->MWSTBetragMember(), s));
+            line->KontoMember()->SetAsString(ReadText(advance->VorschusskontoMember(), s));
+            line->KostenstelleMember()->SetAsString(ReadText(advance->KostenstelleMember(), s));
+            line->MWSTCodeMember()->SetAsString(ReadText(advance->MWSTCodeMember(), s));
+            line->BetragMember()->SetAsCurrency(ReadAmount(advance->NettoBetragMember(), s));
+            line->BetragSteuerMember()->SetAsCurrency(ReadAmount(advance->MWSTBetragMember(), s));
         }
     }
     // The debtor line balances the voucher; it comes first.
-    const std::string account = Text(PersonenkontoMember(), s);
-    const std::string number = Text(NummerMember(), s);
+    const std::string account = ReadText(PersonenkontoMember(), s);
+    const std::string number = ReadText(NummerMember(), s);
     // The balance of the lines just made (not subscribed: they are built anew
     // with the voucher).
     const Currency balance = voucher->BilanzMember()->GetAsCurrency();
@@ -370,21 +351,21 @@ void TRechnung::Derivebuchungsbeleg(TKernElement* member, bool subscribe) {
     // one line per VAT code, account and cost centre.
     TKernMultiLink* deducted = VorschuesseMember();
     Subscribe(deducted, s, RequestResubscribe);
-    if (Amount(VorschussEffektivMember(), s) > Currency{} && deducted->Count() > 0 && advanceAt(deducted, 0) &&
+    if (ReadAmount(VorschussEffektivMember(), s) > Currency{} && deducted->Count() > 0 && advanceAt(deducted, 0) &&
         !advanceAt(deducted, 0)->VorschusskontoMember()->GetAsString().empty()) {
         TBuchung* credit = NewBuchung(voucher, true, text);
         credit->OPNrMember()->SetAsString(number);
         credit->PKNrMember()->SetAsString(account);
         credit->KontoMember()->SetAsString(collective);
-        credit->BetragMember()->SetAsCurrency(Amount(VorschussEffektivMitMWSTMember(), s));
+        credit->BetragMember()->SetAsCurrency(ReadAmount(VorschussEffektivMitMWSTMember(), s));
         std::vector<TBuchung*> debits;
         for (int i = 0; i < deducted->Count(); ++i) {
             TVorschuss* advance = advanceAt(deducted, i);
             auto* share = dynamic_cast<TRechnungVorschussLink*>(deducted->GetLinkObject(i));
             if (!advance || !share) continue;
-            const std::string code = Text(advance->MWSTCodeMember(), s);
-            const std::string advanceAccount = Text(advance->VorschusskontoMember(), s);
-            const std::string centre = Text(advance->KostenstelleMember(), s);
+            const std::string code = ReadText(advance->MWSTCodeMember(), s);
+            const std::string advanceAccount = ReadText(advance->VorschusskontoMember(), s);
+            const std::string centre = ReadText(advance->KostenstelleMember(), s);
             TBuchung* debit = nullptr;
             for (TBuchung* d : debits)
                 if (d->MWSTCodeMember()->GetAsString() == code && d->KontoMember()->GetAsString() == advanceAccount &&
@@ -397,8 +378,8 @@ void TRechnung::Derivebuchungsbeleg(TKernElement* member, bool subscribe) {
                 debit->MWSTCodeMember()->SetAsString(code);
                 debits.push_back(debit);
             }
-            const Currency net = Amount(share->BetragNettoMember(), s);
-            const Currency gross = Amount(share->BetragBruttoMember(), s);
+            const Currency net = ReadAmount(share->BetragNettoMember(), s);
+            const Currency gross = ReadAmount(share->BetragBruttoMember(), s);
             debit->BetragMember()->SetAsCurrency(curr::Add(debit->BetragMember()->GetAsCurrency(), net));
             debit->BetragSteuerMember()->SetAsCurrency(
                 curr::Add(debit->BetragSteuerMember()->GetAsCurrency(), curr::Sub(gross, net)));

@@ -19,7 +19,6 @@ using projekte::IsTrue;
 
 namespace {
 
-Currency Amount(TxonCurrency* member) { return member->IsNull() ? Currency{} : member->GetAsCurrency(); }
 int64_t Minutes(TBAInteger* member) { return member->IsNull() ? 0 : member->GetAsInteger(); }
 
 // The invoice's adjustable services, ordered ascending by the value (stable:
@@ -66,7 +65,7 @@ void TRechnung::ManipulateMinuten(int32_t DiffValue) {
 
 void TRechnung::ManipulateWert(Currency DiffValue) {
     if (IsTrue(VerrechnetMember())) return;
-    const auto value = [](TLeistung* s) { return Amount(s->WertExtMember()); };
+    const auto value = [](TLeistung* s) { return AmountOf(s->WertExtMember()); };
     const std::vector<TLeistung*> services = Adjustable(this, value);
     Currency sum;
     for (TLeistung* s : services) sum = curr::Add(sum, value(s));
@@ -88,15 +87,15 @@ void TRechnung::ManipulateToTotalBetrag(Currency NewTotalBetrag, bool MitSpesen,
     ManipulateToOriginalState();
     Currency target = NewTotalBetrag;
     if (MitSpesen)
-        target = curr::Sub(target, MitMWST ? curr::Add(Amount(SpesenExtMitMWSTMember()), Amount(AuslagenExtMitMWSTMember()))
-                                           : curr::Add(Amount(SpesenExtMember()), Amount(AuslagenExtMember())));
-    if (MitMWST) target = curr::MulDiv(target, 1000000, 1000000 + Amount(LeistMWSTSatzMember()).Scaled);
-    ManipulateWert(curr::Sub(target, Amount(LeistWertExtMember())));
+        target = curr::Sub(target, MitMWST ? curr::Add(AmountOf(SpesenExtMitMWSTMember()), AmountOf(AuslagenExtMitMWSTMember()))
+                                           : curr::Add(AmountOf(SpesenExtMember()), AmountOf(AuslagenExtMember())));
+    if (MitMWST) target = curr::MulDiv(target, 1000000, 1000000 + AmountOf(LeistMWSTSatzMember()).Scaled);
+    ManipulateWert(curr::Sub(target, AmountOf(LeistWertExtMember())));
 }
 
 void TRechnung::ManipulateVerdeckteLeistungen() {
     if (IsTrue(VerrechnetMember())) return;
-    const Currency hidden = Amount(LeistWertExtVerdecktMember());
+    const Currency hidden = AmountOf(LeistWertExtVerdecktMember());
     if (hidden.Scaled <= 0) return;
     TKernMultiLink* list = LeistungenMember();
     for (int i = 0; i < list->Count(); ++i) {
@@ -111,10 +110,10 @@ void TRechnung::ManipulateVerdeckteLeistungen() {
 void TRechnung::HandleVerdeckteLeistung(TLeistung* Leistung) {
     if (!Leistung || IsTrue(VerrechnetMember()) || IsTrue(Leistung->VerrechnetMember())) return;
     if (IsTrue(Leistung->VerdecktMember())) {
-        ManipulateWert(Amount(Leistung->WertExtMember()));
+        ManipulateWert(AmountOf(Leistung->WertExtMember()));
         Leistung->xMinutenExtMember()->SetAsInteger(0);
     } else {
-        ManipulateWert(curr::Neg(Amount(Leistung->WertIntMember())));
+        ManipulateWert(curr::Neg(AmountOf(Leistung->WertIntMember())));
         Leistung->xMinutenExtMember()->SetAsInteger(static_cast<int32_t>(Minutes(Leistung->MinutenIntMember())));
     }
 }

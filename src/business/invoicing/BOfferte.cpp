@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/projects/BProjekte.h"
 #include "business/users/BUsers.h"
@@ -20,10 +21,6 @@ namespace {
 
 inline constexpr int32_t kStatusClosed = 2;
 
-bool Holds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber);
-}
 
 }  // namespace
 
@@ -62,7 +59,8 @@ void TOfferte::DoCheckRight(TQorSession* session, int32_t right, const std::stri
         result = true;
         return;
     }
-    if (Holds(session, kRightSupervisor, subscriber)) {
+    // The right decides whether the project's leader is read.
+    if (UserHolds(SessionLogin(session), kRightSupervisor, subscriber, RequestResubscribe)) {
         result = true;
         return;
     }
@@ -72,7 +70,9 @@ void TOfferte::DoCheckRight(TQorSession* session, int32_t right, const std::stri
 }
 
 bool TOfferte::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool&) {
-    return Holds(session, kRightSupervisor, subscriber) || Holds(session, kRightManager, subscriber);
+    TProjektbearbeiter* login = SessionLogin(session);
+    return UserHolds(login, kRightSupervisor, subscriber, RequestReevaluate) ||
+           UserHolds(login, kRightManager, subscriber, RequestReevaluate);
 }
 
 bool TOfferte::CheckLinkMember(const std::string& membName, TKernObject* newValue, int32_t opType,

@@ -11,30 +11,14 @@
 
 namespace kalmor::rechnung {
 
+using ::kalmor::AmountOf;
 using ::kalmor::IsTrue;
+using ::kalmor::ReadFlag;
+using ::kalmor::ReadInt;
+using ::kalmor::ReadText;
 
-// An amount member; null counts as 0.
-inline Currency AmountOf(TBACurrency* member) { return member->IsNull() ? Currency{} : member->GetAsCurrency(); }
-
-// Members read for a derivation, subscribing the subscriber (re-evaluate)
-// where there is one; null reads as 0, an empty text or false.
-inline Currency Read(TBACurrency* m, TKernSubscriber* s) {
-    Subscribe(m, s, RequestReevaluate);
-    return AmountOf(m);
-}
-inline int32_t ReadInt(TBAInteger* m, TKernSubscriber* s) {
-    Subscribe(m, s, RequestReevaluate);
-    return m->IsNull() ? 0 : m->GetAsInteger();
-}
-inline std::string ReadText(TBAString* m, TKernSubscriber* s) {
-    Subscribe(m, s, RequestReevaluate);
-    return m->IsNull() ? std::string() : m->GetAsString();
-}
-// A flag that decides what is read next (re-subscribe).
-inline bool ReadFlag(TBABoolean* m, TKernSubscriber* s) {
-    Subscribe(m, s, RequestResubscribe);
-    return IsTrue(m);
-}
+// An amount member read for a derivation (business/common/ObjectValues.h).
+inline Currency Read(TBACurrency* m, TKernSubscriber* s) { return ReadAmount(m, s); }
 // A list whose additions and removals change what is read.
 inline void WatchList(TKernObjectList* list, TKernSubscriber* s) {
     if (s) list->AddSubscription(s, KernEventSet({EventItemAdded, EventItemRemoved}), RequestResubscribe);

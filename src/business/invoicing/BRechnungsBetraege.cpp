@@ -35,11 +35,6 @@ using rechnung::SumOf;
 
 namespace {
 
-bool ReadBool(TBABoolean* m, TKernSubscriber* s, int32_t event = RequestReevaluate) {
-    Subscribe(m, s, event);
-    return IsTrue(m);
-}
-
 // The invoice's services as entries.
 template <class F>
 void ForServices(TRechnung* r, TKernSubscriber* s, F f) {

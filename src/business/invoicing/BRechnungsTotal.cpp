@@ -24,6 +24,7 @@
 #include "business/common/glbProjekt.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
@@ -567,7 +568,7 @@ void TRechnung::SetTotal(const std::string& eintragstyp, int32_t minutenint, int
                          Currency wertext, Currency wertkosten, const std::string& mwstcode, Currency mwstbetrag,
                          const std::string& kostenstelle, const std::string& ertragskonto) {
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login || !login->HasClassRight(kRightAdmin, nullptr, "", false) || !glbProjekt::IsSuperUserMode())
         throw Exception("Rechnung.SetTotal nicht zulässig");
     {

@@ -71,12 +71,11 @@ int32_t IdOrNone(TKernObject* object) {
     return id < 0 ? -1 : id;
 }
 
-// The entries of the kind (0 services, 1 expenses, 2 outlays) of the
-// invoice's flat-rate phases.
+// The entries of the entry kind of the invoice's flat-rate phases.
 std::vector<TProjektEintrag*> FlatRateEntries(TRechnung* invoice, int kind) {
     TKernObjectList list(invoice->GetKernSystem());
-    if (kind == 0) invoice->GetPauschalLeistungen(&list, nullptr);
-    else if (kind == 1) invoice->GetPauschalSpesen(&list, nullptr);
+    if (kind == kEntryKindServices) invoice->GetPauschalLeistungen(&list, nullptr);
+    else if (kind == kEntryKindExpenses) invoice->GetPauschalSpesen(&list, nullptr);
     else invoice->GetPauschalAuslagen(&list, nullptr);
     std::vector<TProjektEintrag*> entries;
     for (int i = 0; i < list.Count(); ++i)
@@ -85,7 +84,7 @@ std::vector<TProjektEintrag*> FlatRateEntries(TRechnung* invoice, int kind) {
 }
 
 TKernMultiLink* InvoiceEntries(TRechnung* invoice, int kind) {
-    return kind == 0 ? invoice->LeistungenMember() : kind == 1 ? invoice->SpesenMember() : invoice->AuslagenMember();
+    return OfEntryKind(kind, invoice->LeistungenMember(), invoice->SpesenMember(), invoice->AuslagenMember());
 }
 
 // The invoice's entries of the kind followed by its flat-rate phases' ones.
@@ -239,7 +238,7 @@ TRechnung* TRechnung::MakeVerrechnet() {
     static const char* const kInvalid[] = {"Rechnung kann nicht verrechnet werden, da sie ungültige Leistungen enthält.",
                                            "Rechnung kann nicht verrechnet werden, da sie ungültige Spesen enthält.",
                                            "Rechnung kann nicht verrechnet werden, da sie ungültige Auslagen enthält."};
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < kEntryKindCount; ++kind)
         for (TProjektEintrag* e : EntriesOf(this, kind)) CheckValid(this, IsValid(e), kInvalid[kind]);
     TKernMultiLink* advances = VorschuesseMember();
     for (int i = 0; i < advances->Count(); ++i)
@@ -288,7 +287,7 @@ TRechnung* TRechnung::MakeVerrechnet() {
         }
         // The entries, their current values derived, then moved.
         std::vector<TProjektEintrag*> entries;
-        for (int kind = 0; kind < 3; ++kind)
+        for (int kind = 0; kind < kEntryKindCount; ++kind)
             for (TProjektEintrag* e : EntriesOf(this, kind)) entries.push_back(e);
         for (TProjektEintrag* e : entries) {
             e->WertExtMember()->GetAsCurrency();
@@ -421,7 +420,7 @@ TRechnung* TRechnung::MakeOffen() {
                 link->xBetragNettoMember()->SetToNull();
             }
         std::vector<TProjektEintrag*> entries;
-        for (int kind = 0; kind < 3; ++kind)
+        for (int kind = 0; kind < kEntryKindCount; ++kind)
             for (TProjektEintrag* e : EntriesOf(this, kind)) entries.push_back(e);
         for (TProjektEintrag* e : entries) undo.Moved(e->MakeOffen());
         VerrechnetMember()->SetAsBoolean(false);

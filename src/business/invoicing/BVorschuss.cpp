@@ -14,6 +14,7 @@
 #include "business/common/ObjectValues.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/users/BUsers.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -26,12 +27,7 @@ using projekte::IsTrue;
 
 namespace vorschuss {
 
-Currency Amount(TxonCurrency* member) { return member->IsNull() ? Currency{} : member->GetAsCurrency(); }
-
-Currency Read(TxonCurrency* member, TKernSubscriber* s) {
-    Subscribe(member, s, RequestReevaluate);
-    return Amount(member);
-}
+Currency Read(TxonCurrency* member, TKernSubscriber* s) { return ReadAmount(member, s); }
 
 bool IsNetto(TVorschuss* advance, TKernSubscriber* s) {
     Subscribe(advance->IsNettoMember(), s, RequestResubscribe);
@@ -67,7 +63,7 @@ int64_t HundredPlus(Currency rate) { return 1000000 + rate.Scaled; }
 
 Currency RateOf(TVorschuss* advance, TKernSubscriber* s) {
     Subscribe(advance->MWSTSatzMember(), s, RequestReevaluate);
-    return Amount(advance->MWSTSatzMember());
+    return AmountOf(advance->MWSTSatzMember());
 }
 
 }  // namespace
@@ -168,13 +164,13 @@ void TVorschuss::DeriveVorschusskonto(TKernElement*, bool subscribe) {
 }
 
 void TVorschuss::SetNettoBetrag(Currency value) {
-    const Currency rate = Amount(MWSTSatzMember());
+    const Currency rate = AmountOf(MWSTSatzMember());
     const Currency betrag = IsTrue(IsNettoMember()) ? value : curr::MulDiv(value, HundredPlus(rate), 1000000);
     BetragMember()->SetAsCurrency(vorschuss::RoundByProject(this, nullptr, betrag));
 }
 
 void TVorschuss::SetBruttoBetrag(Currency value) {
-    const Currency rate = Amount(MWSTSatzMember());
+    const Currency rate = AmountOf(MWSTSatzMember());
     const Currency betrag = IsTrue(IsNettoMember()) ? curr::MulDiv(value, 1000000, HundredPlus(rate)) : value;
     BetragMember()->SetAsCurrency(vorschuss::RoundByProject(this, nullptr, betrag));
 }
@@ -217,7 +213,7 @@ void TVorschuss::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     } else if (Sender == MWSTTypMember()) {
         if (TMWSTTyp* type = MWSTTypObject()) {
             MWSTCodeMember()->SetAsString(type->CodeMember()->GetAsString());
-            MWSTSatzMember()->SetAsCurrency(Amount(type->SatzMember()));
+            MWSTSatzMember()->SetAsCurrency(AmountOf(type->SatzMember()));
         }
     }
 }
@@ -269,7 +265,7 @@ void TVorschuss::DoCheckRight(TQorSession* session, int32_t right, const std::st
 }
 
 bool TVorschuss::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool&) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login) return false;
     return login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber) ||
            login->HasClassRight(kRightManager, nullptr, "", false, subscriber);

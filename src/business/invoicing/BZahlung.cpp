@@ -8,6 +8,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/common/ObjectValues.h"
 #include "business/users/RightKinds.h"
@@ -17,15 +18,6 @@
 #include "platform/DateTime.h"
 
 namespace kalmor {
-
-namespace {
-
-bool LoginHolds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber);
-}
-
-}  // namespace
 
 // -------------------------------------------------------------- payments
 
@@ -95,7 +87,9 @@ void TZahlung::DoCheckRight(TQorSession* session, int32_t right, const std::stri
 }
 
 bool TZahlung::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool&) {
-    return LoginHolds(session, kRightSupervisor, subscriber) || LoginHolds(session, kRightManager, subscriber);
+    TProjektbearbeiter* login = SessionLogin(session);
+    return UserHolds(login, kRightSupervisor, subscriber, RequestReevaluate) ||
+           UserHolds(login, kRightManager, subscriber, RequestReevaluate);
 }
 
 bool TZahlung::CheckIsValid(std::vector<std::string>& Messages, TKernSubscriber* Subscriber, bool Resubscribe) {
@@ -153,11 +147,11 @@ void TZahlungsTyp::InitializeNew() {
 
 void TZahlungsTyp::DoCheckRight(TQorSession* session, int32_t right, const std::string&, TKernSubscriber* subscriber,
                                 bool&, bool& result) {
-    result = right == kRightRead || LoginHolds(session, kRightSupervisor, subscriber);
+    result = right == kRightRead || UserHolds(SessionLogin(session), kRightSupervisor, subscriber, RequestReevaluate);
 }
 
 bool TZahlungsTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool&) {
-    return LoginHolds(session, kRightSupervisor, subscriber);
+    return UserHolds(SessionLogin(session), kRightSupervisor, subscriber, RequestReevaluate);
 }
 
 // Addresses and projects that choose the type keep it; its payments and the

@@ -346,7 +346,7 @@ std::string TDateFilterContainer::GetStringRepresentation(int32_t representation
     std::string text;
     if (xonGetStringRep(representation, text)) return text;
     text = TSqlLinkContainer::GetStringRepresentation(representation);
-    if (!FilteredMember()->GetAsBoolean() || !links::IsClassicClient()) return text;
+    if (!FilteredMember()->GetAsBoolean() || !glbProjekt::IsClassicClient()) return text;
     const TDateTime von = std::floor(VonDatumMember()->GetAsDateTime());
     const TDateTime bis = std::floor(BisDatumMember()->GetAsDateTime());
     if (von != bis)
@@ -360,7 +360,7 @@ std::string TDateFilterContainer::GetStringRepresentation(int32_t representation
 void TDateFilterContainer::SubscribeToStringRepresentation(int32_t representation, TKernSubscriber* subscriber,
                                                            int32_t requestedEvent) {
     TSqlLinkContainer::SubscribeToStringRepresentation(representation, subscriber, requestedEvent);
-    if (!links::IsClassicClient()) return;
+    if (!glbProjekt::IsClassicClient()) return;
     Subscribe(FilteredMember(), subscriber, requestedEvent);
     if (!FilteredMember()->GetAsBoolean()) return;
     Subscribe(VonDatumMember(), subscriber, requestedEvent);

@@ -1,4 +1,5 @@
 // Link types and their two roles: the wrapper, generic and custom kinds.
+#include "business/common/qorSessionAccess.h"
 #include "business/links/BLinks.h"
 
 #include <cmath>
@@ -558,13 +559,13 @@ void TGenericLinkTyp::DestroyLink(TUserEintrag* source, TUserEintrag* target) {
 void TGenericLinkTyp::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                    TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TLinkTyp::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (!isFinal && session && session->LoginObject() && links::UserHoldsRight(kRightFolderLinksAdmin))
+    if (!isFinal && session && session->LoginObject() && UserHasRight(CurrentLogin(), kRightFolderLinksAdmin))
         result = true;
 }
 
 bool TGenericLinkTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
     if (!session || !session->LoginObject()) return false;
-    if (links::UserHoldsRight(kRightFolderLinksAdmin)) return true;
+    if (UserHasRight(CurrentLogin(), kRightFolderLinksAdmin)) return true;
     return TLinkTyp::DoCheckCreate(session, subscriber, IsFinal);
 }
 
@@ -606,7 +607,7 @@ bool TGenericLinkRolle::LinkMemberVisible() { return true; }
 void TGenericLinkRolle::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                      TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     TLinkRolle::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
-    if (!isFinal && session && session->LoginObject() && links::UserHoldsRight(kRightFolderLinksAdmin))
+    if (!isFinal && session && session->LoginObject() && UserHasRight(CurrentLogin(), kRightFolderLinksAdmin))
         result = right == kRightRead || right == kRightWrite;
 }
 

@@ -65,14 +65,6 @@ void AddObjects(TKernElement* value, TKernObjectList* list) {
     }
 }
 
-bool IsClassicClient() { return glbProjekt::ClientKind() == 0; }
-
-bool UserHoldsRight(int32_t kind) {
-    TQorSession* session = Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    return login && login->HasClassRight(kind, nullptr, "", false, nullptr, RequestReevaluate);
-}
-
 TKernClassRTInfo* FirstClass(TBATypeList* types) { return types->Count() > 0 ? types->Items(0) : nullptr; }
 
 }  // namespace links

@@ -55,10 +55,6 @@ namespace links {
 TQorSession* Session();
 // Whether the session's user may create objects of the class.
 bool MayCreate(TKernClassRTInfo* classInfo, TKernSubscriber* subscriber = nullptr);
-// Whether the session's user holds a named right (right kinds 7 and above).
-bool UserHoldsRight(int32_t kind);
-// Whether the program serves the Classic client kind.
-bool IsClassicClient();
 // Comma text of the expression names of the non-abstract classes (in the
 // order of the object space's class list) that conform to one of the bases
 // (base by base) and that the user may create.

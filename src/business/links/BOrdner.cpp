@@ -6,6 +6,9 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "business/common/ObjectValues.h"
+#include "business/common/glbProjekt.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/links/BLinks.h"
 #include "business/core/BUserEintrag.h"
 #include "business/BusinessClasses.h"
@@ -30,8 +33,6 @@ TKernClassRTInfo* ClassInfoOf(TKernObject* any, TClass cls) {
 }
 
 TClass ObjectClassOf(TKernClassRTInfo* info) { return info ? info->GetObjectClass() : nullptr; }
-
-std::string ObjectText(TKernObject* object) { return object->GetStringRepresentation(1); }
 
 // Command categories: 1 and 2 take the commands that create, 0 and 2 the
 // others.
@@ -77,12 +78,12 @@ void CheckHierarchy(TAbstractOrdner* folder) {
         folder, "CheckHierarchy", nullptr,
         Format(Translate("Ungültige Ordnerhierarchie: Ordner %s, Id:%s hat sich selbst als Oberordner. Oberordner "
                          "Zuordnung wurde zurückgesetzt."),
-               {ObjectText(folder), folder->GetId() ? folder->GetId()->AsString() : std::string()}));
+               {TextOf(folder), folder->GetId() ? folder->GetId()->AsString() : std::string()}));
 }
 
 TPersoenlicherOrdner* PersonalFolderOfLogin() {
     TQorSession* session = links::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login) return nullptr;
     TKernMultiLink* roots = login->PersRootEintraegeMember();
     for (int i = 0; i < roots->Count(); ++i)
@@ -195,7 +196,7 @@ void TAbstractOrdner::DoCheckRight(TQorSession* session, int32_t right, const st
     }
     const bool masterData = InSingleton(this, TOrdnerStammdaten::StaticClass()) ||
                             InSingleton(this, TOrdnerEinstellungen::StaticClass());
-    result = right == kRightRead || (!masterData && links::UserHoldsRight(kRightFolderLinksAdmin));
+    result = right == kRightRead || (!masterData && UserHasRight(CurrentLogin(), kRightFolderLinksAdmin));
 }
 
 bool TAbstractOrdner::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }
@@ -280,9 +281,9 @@ std::string TOrdner::GetCreateableClasses(TKernSubscriber* subscriber) {
 
 void TOrdner::CheckLinkNewEntry(TClass cls) {
     if (!CanContainClass(cls))
-        throw Exception(Format("Container %s cannot contain object of class %s.", {ObjectText(this), cls ? cls->Name : ""}));
+        throw Exception(Format("Container %s cannot contain object of class %s.", {TextOf(this), cls ? cls->Name : ""}));
     if (!CheckRight(links::Session(), kRightWrite, "ordEintraege"))
-        throw Exception(Format("Not allowed to add entry to container %s.", {ObjectText(this)}));
+        throw Exception(Format("Not allowed to add entry to container %s.", {TextOf(this)}));
 }
 
 void TOrdner::RefreshEintraege() { ordEintraegeMember()->BringUpToDate(); }
@@ -295,7 +296,7 @@ void TOrdner::GetCommandNames(std::vector<std::string>& cmdList, int32_t categor
     AddCreateCommands(cmdList, GetCreateableClasses(subscriber));
     if (!GetExpandable() || !CanHaveSubOrdnerMember()->GetAsBoolean()) return;
     TPersoenlicherOrdner* personal = PersonalFolderOfLogin();
-    if (!links::UserHoldsRight(kRightFolderLinksAdmin) && !(personal && IsInOrdner(personal))) return;
+    if (!UserHasRight(CurrentLogin(), kRightFolderLinksAdmin) && !(personal && IsInOrdner(personal))) return;
     TKernSystemRTInfo* rt = GetKernClassRTInfo()->GetSystemRTInfo();
     for (const std::string& name : {GetSubordnerTypeName(), std::string("ExpressionOrdner"), std::string("SqlOrdner"),
                                     std::string("AbfrageOrdner")})
@@ -353,8 +354,8 @@ void TOrdner::UpdateInclusive(TKernSubscriber* subscriber) {
 int32_t TOrdner::CalcIconIndex(TKernSubscriber* subscriber, int32_t requestedEvent) {
     Subscribe(InclusiveMember(), subscriber, RequestResubscribe);
     Subscribe(ExclusiveMember(), subscriber, RequestResubscribe);
-    const bool inclusive = !InclusiveMember()->IsNull() && InclusiveMember()->GetAsBoolean();
-    const bool exclusive = !ExclusiveMember()->IsNull() && ExclusiveMember()->GetAsBoolean();
+    const bool inclusive = IsTrue(InclusiveMember());
+    const bool exclusive = IsTrue(ExclusiveMember());
     if (inclusive || exclusive) {
         UpdateInclusive(subscriber);
         return 41;
@@ -379,10 +380,10 @@ void TOrdner::DoCheckRight(TQorSession* session, int32_t right, const std::strin
         return;
     }
     if (memberName == "ORDEINTRAEGE") {
-        result = right == kRightRead || links::UserHoldsRight(kRightFolderLinksAdmin) || links::UserHoldsRight(kRightFolderLinksUser);
+        result = right == kRightRead || UserHasRight(CurrentLogin(), kRightFolderLinksAdmin) || UserHasRight(CurrentLogin(), kRightFolderLinksUser);
     } else if (memberName == "INCLUSIVE" || memberName == "EXCLUSIVE" || memberName == "DEFAULTORDNER" ||
                memberName == "BASEORDNER" || memberName == "STICHWORT") {
-        result = right == kRightRead || links::UserHoldsRight(kRightFolderLinksAdmin);
+        result = right == kRightRead || UserHasRight(CurrentLogin(), kRightFolderLinksAdmin);
     }
 }
 
@@ -449,7 +450,7 @@ void TOrdnerEinstellungen::InitializeNew() {
 
 void TOrdnerEinstellungen::DeriveSubordner(TKernElement* member, bool subscribe) {
     TSingletonOrdner::DeriveSubordner(member, subscribe);
-    if (!links::IsClassicClient()) return;
+    if (!glbProjekt::IsClassicClient()) return;
     static const std::vector<std::string> hidden = {"FolderKondition", "FolderMwstTyp", "FolderPlzEintrag",
                                                     "FolderKommMittelTyp", "FolderIdGenerator"};
     TKernObjectList* shown = SubordnerMember();

@@ -32,9 +32,6 @@ using projekte::IsTrue;
 
 namespace {
 
-constexpr int32_t kStatusAngebot = 0;
-constexpr int32_t kStatusAbgelehnt = 3;
-
 // Adds the value of the named member of every object of the list that has
 // one set and not zero (amounts, and whole numbers as amounts) and answers
 // how many did; `keep` may leave objects out.
@@ -133,7 +130,7 @@ void DerivePhasePlan(TProjektPhase* phase, const TPlanRule& rule, TKernMember* r
         auto* sub = static_cast<TProjektPhase*>(o);
         Subscribe(sub->StatusMember(), s, RequestResubscribe);
         const int32_t status = sub->StatusMember()->GetAsInteger();
-        return status != kStatusAngebot && status != kStatusAbgelehnt;
+        return status != kPhaseStatusAngebot && status != kPhaseStatusAbgelehnt;
     });
     if (added == 0 && rule.EmployeeLinks) added = AddValues(phase->BearbeiterPhasenMember(), rule.Name, sum, s);
     if (added == 0 && rule.TypeLinks)
@@ -329,7 +326,7 @@ double FlatRateScale(TProjektPhase* phase, int kind, TKernSubscriber* s) {
     for (int i = 0; i < entries.Count(); ++i) {
         auto* entry = dynamic_cast<TProjektEintrag*>(entries.GetKernObject(i));
         if (!entry || entry->GetWertExtZero(s) != 0) continue;
-        if (kind == 0) {
+        if (kind == kEntryKindServices) {
             Subscribe(entry->xWertExtMember(), s, RequestResubscribe);
             auto* pinned = dynamic_cast<TBABoolean*>(entry->FindMemberByName("ExtFixiert"));
             Subscribe(pinned, s, RequestResubscribe);
@@ -344,8 +341,8 @@ double FlatRateScale(TProjektPhase* phase, int kind, TKernSubscriber* s) {
         }
     }
     if (free.Scaled == 0) return 1.0;
-    TBACurrency* plan = kind == 0 ? phase->PlanWertExtMember() : kind == 1 ? phase->PlanSpesenWertMember()
-                                                                            : phase->PlanAuslagenWertMember();
+    TBACurrency* plan =
+        OfEntryKind<TBACurrency>(kind, phase->PlanWertExtMember(), phase->PlanSpesenWertMember(), phase->PlanAuslagenWertMember());
     Subscribe(plan, s, RequestResubscribe);
     return curr::Sub(ValueOf(plan), fixed).ToDouble() / free.ToDouble();
 }
@@ -505,8 +502,11 @@ Currency TProjektPhase::GetPlanWert(const std::string& memberName, TDateTime dat
                                     TKernSubscriber* subscriber, int32_t requestedEvent) {
     auto* changes = dynamic_cast<TKernObjectList*>(MemberByName("changes" + memberName));
     if (!changes) throw Exception(Format(Translate("Ungültiger Name für Planwert: %s"), {memberName}));
-    TBADate* reference = status == 0 ? OffertDatumMember() : status == 1 ? ErteiltDatumMember()
-                       : status == 2 ? AbschlussDatumMember() : status == 3 ? AbgelehntDatumMember() : nullptr;
+    TBADate* reference = status == kPhaseStatusAngebot         ? OffertDatumMember()
+                         : status == kPhaseStatusErteilt       ? ErteiltDatumMember()
+                         : status == kPhaseStatusAbgeschlossen ? AbschlussDatumMember()
+                         : status == kPhaseStatusAbgelehnt     ? AbgelehntDatumMember()
+                                                               : nullptr;
     if (reference) {
         Subscribe(reference, subscriber, requestedEvent);
         if (reference->IsNull() || date < reference->GetAsDateTime()) return Currency{};

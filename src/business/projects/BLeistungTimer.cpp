@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/projects/BProjekte.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
@@ -23,7 +24,7 @@ namespace kalmor {
 namespace {
 
 TLeistungTimer* TheTimer() {
-    TProjektbearbeiter* login = projekte::Login();
+    TProjektbearbeiter* login = CurrentLogin();
     return login ? login->GetTimer() : nullptr;
 }
 
@@ -33,10 +34,7 @@ int32_t SecondsOf(TOffeneLeistung* s) {
     return s->timerSekundenMember()->IsNull() ? 0 : s->timerSekundenMember()->GetAsInteger();
 }
 
-// The setting "TimerRoundUp"; true when there is none.
-bool RoundUp() { return TProperty::PropertyByName("TimerRoundUp") ? GetBoolProperty("TimerRoundUp") : true; }
-
-int32_t RoundedMinutes(int64_t seconds) { return RoundMinutes(RoundUp(), static_cast<double>(seconds) / 60.0); }
+int32_t RoundedMinutes(int64_t seconds) { return RoundMinutes(projekte::TimerRoundUp(), static_cast<double>(seconds) / 60.0); }
 
 void SetStart(TLeistungTimer* timer, TDateTime start) { timer->StartZeitMember()->SetAsDateTime(start); }
 

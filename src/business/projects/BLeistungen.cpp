@@ -19,6 +19,7 @@
 #include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -57,16 +58,11 @@ void SetBool(TBABoolean* m, bool value) {
     if (m->IsNull() || m->GetAsBoolean() != value) m->SetAsBoolean(value);
 }
 
-// The setting "TimerRoundUp"; true when there is none.
-bool TimerRoundUp() {
-    return TProperty::PropertyByName("TimerRoundUp") ? GetBoolProperty("TimerRoundUp") : true;
-}
-
 // The minutes that the times describe.
 int32_t MinutesOfTimes(TLeistung* s) {
     const int32_t span =
         MinutesOf(s->MinutenIntBisMember()) - MinutesOf(s->MinutenIntVonMember()) - MinutesOf(s->MinutenPauseMember());
-    return std::max(0, RoundMinutes(TimerRoundUp(), span));
+    return std::max(0, RoundMinutes(projekte::TimerRoundUp(), span));
 }
 
 // wert / rate × 60, rounded to whole minutes and then to the rounding unit of
@@ -95,6 +91,8 @@ Currency RoundToServiceCurrency(TLeistung* service, Currency amount, bool always
     if (!always && GetBoolProperty("AnsaetzeNichtRunden", s)) return amount;
     return RoundToCurrency(CurrencyOf(service, s), s, amount);
 }
+
+bool TimerRoundUp() { return TProperty::PropertyByName("TimerRoundUp") ? GetBoolProperty("TimerRoundUp") : true; }
 
 }  // namespace projekte
 
@@ -548,10 +546,10 @@ void TLeistung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
 // ------------------------------------------------- rights, links, validity
 
 bool TOffeneLeistung::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login) return false;
     for (int kind : {kRightSupervisor, kRightManager, kRightSelfTracking, kRightTrackingController})
-        if (login->HasClassRight(kind, nullptr, "", false, subscriber)) return true;
+        if (UserHolds(login, kind, subscriber, RequestReevaluate)) return true;
     return TLeistung::DoCheckCreate(session, subscriber, IsFinal);
 }
 

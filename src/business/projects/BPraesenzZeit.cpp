@@ -22,6 +22,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/Sync.h"
 #include "business/projects/BProjekte.h"
 #include "business/common/ObjectValues.h"
@@ -39,10 +40,6 @@
 namespace kalmor {
 
 namespace {
-
-bool UserHolds(TProjektbearbeiter* login, int32_t kind, TKernSubscriber* subscriber) {
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber, RequestReevaluate);
-}
 
 // n / d rounded to the nearest integer, halves to even (d > 0).
 int64_t DivideHalfEven(int64_t n, int64_t d) {
@@ -92,7 +89,7 @@ void TPraesenzZeit::InitializeNew() {
     datumMember()->SetAsDateTime(Today());
     vonMember()->SetToNull();
     bisMember()->SetToNull();
-    SetbearbeiterObject(projekte::Login());
+    SetbearbeiterObject(CurrentLogin());
 }
 
 void TPraesenzZeit::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
@@ -174,16 +171,17 @@ bool TPraesenzZeit::CheckIsValid(std::vector<std::string>& Messages, TKernSubscr
 
 void TPraesenzZeit::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber, bool&,
                                  bool& result) {
-    TProjektbearbeiter* login = projekte::Login();
+    TProjektbearbeiter* login = CurrentLogin();
     Subscribe(bearbeiterMember(), subscriber, RequestResubscribe);
     TProjektbearbeiter* employee = bearbeiterObject();
-    if (!employee || employee == login || UserHolds(login, kRightTrackingController, subscriber)) {
+    // The two rights decide whether the team leader and the setting are read.
+    if (!employee || employee == login || UserHolds(login, kRightTrackingController, subscriber, RequestResubscribe)) {
         result = true;
         return;
     }
     result = false;
     if (!login) return;
-    if (!UserHolds(login, kRightSupervisor, subscriber) &&
+    if (!UserHolds(login, kRightSupervisor, subscriber, RequestResubscribe) &&
         !employee->HasTeamleiterRight(login, subscriber, RequestReevaluate, nullptr))
         return;
     if (right == kRightRead) result = true;
@@ -191,9 +189,9 @@ void TPraesenzZeit::DoCheckRight(TQorSession*, int32_t right, const std::string&
 }
 
 bool TPraesenzZeit::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool&) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     for (int32_t kind : {kRightSupervisor, kRightManager, kRightSelfTracking, kRightTrackingController})
-        if (UserHolds(login, kind, subscriber)) return true;
+        if (UserHolds(login, kind, subscriber, RequestReevaluate)) return true;
     return false;
 }
 

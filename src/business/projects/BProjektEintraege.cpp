@@ -11,6 +11,7 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/SystemContext.h"
@@ -37,9 +38,9 @@ namespace projekte {
 
 int EntryKind(const TKernObject* entry) {
     if (!entry) return -1;
-    if (entry->InheritsFrom(TLeistung::StaticClass())) return 0;
-    if (entry->InheritsFrom(TSpesen::StaticClass())) return 1;
-    if (entry->InheritsFrom(TAuslage::StaticClass())) return 2;
+    if (entry->InheritsFrom(TLeistung::StaticClass())) return kEntryKindServices;
+    if (entry->InheritsFrom(TSpesen::StaticClass())) return kEntryKindExpenses;
+    if (entry->InheritsFrom(TAuslage::StaticClass())) return kEntryKindOutlays;
     return -1;
 }
 
@@ -54,7 +55,12 @@ void SetDerivedWertExt(TProjektEintrag* entry, Currency value) {
 namespace {
 
 // The word that names an entry kind in the members of phases.
-const char* KindWord(int kind) { return kind == 0 ? "Leistungen" : kind == 1 ? "Spesen" : kind == 2 ? "Auslagen" : ""; }
+const char* KindWord(int kind) {
+    return kind == kEntryKindServices   ? "Leistungen"
+           : kind == kEntryKindExpenses ? "Spesen"
+           : kind == kEntryKindOutlays  ? "Auslagen"
+                                        : "";
+}
 
 // The single link of an entry by member name, nullptr when the class has
 // none of that name.
@@ -73,10 +79,6 @@ T* LinkedOf(const TKernObject* entry, const char* name, TKernSubscriber* subscri
 bool Billed(TProjektEintrag* entry, TKernSubscriber* s) {
     Subscribe(entry->VerrechnetMember(), s, RequestReevaluate);
     return IsTrue(entry->VerrechnetMember());
-}
-
-bool HasRight(TProjektbearbeiter* login, int kind, TKernSubscriber* s) {
-    return login && login->HasClassRight(kind, nullptr, "", false, s);
 }
 
 // A text that decides whether the next source is read: its change renews
@@ -373,7 +375,7 @@ void TProjektEintrag::DeriveWertExtReason(TKernElement*, bool subscribe) {
     std::string reason;
     switch (GetWertExtZero(s, RequestResubscribe)) {
     case 1:
-        reason = projekte::EntryKind(this) == 0 ? "nicht verrechenbare Tätigkeit" : "nicht verrechenbarer Typ";
+        reason = projekte::EntryKind(this) == kEntryKindServices ? "nicht verrechenbare Tätigkeit" : "nicht verrechenbarer Typ";
         break;
     case 2: reason = "nicht verrechenbare Phase"; break;
     case 3: reason = "nacherfasst"; break;
@@ -421,7 +423,7 @@ void TProjektEintrag::InitializeNew() {
 void TProjektEintrag::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     TUserEintrag::QorMemberChanged(Session, Sender);
     if (Sender != DatumMember() || IsTrue(VerrechnetMember())) return;
-    TProjektbearbeiter* login = Session ? Session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(Session);
     if (!login || login->newlyCreatedObjectsMember()->Includes(this)) return;
     // A changed date is checked against the lock period like a new entry.
     if (GetBoolProperty("CheckSperreAfterDatumChanged")) login->newlyCreatedObjectsMember()->AddKernObject(this);
@@ -433,8 +435,9 @@ namespace {
 // day of its date locked.
 bool InLockedPeriod(TProjektEintrag* e, TProjektbearbeiter* employee, TKernSubscriber* s) {
     const int kind = projekte::EntryKind(e);
-    const bool applies = kind == 0 || (kind == 1 && GetBoolProperty("SperreSpesen", s)) ||
-                         (kind == 2 && GetBoolProperty("SperreAuslagen", s));
+    const bool applies = kind == kEntryKindServices ||
+                         (kind == kEntryKindExpenses && GetBoolProperty("SperreSpesen", s)) ||
+                         (kind == kEntryKindOutlays && GetBoolProperty("SperreAuslagen", s));
     if (!applies || !employee) return false;
     Subscribe(e->DatumMember(), s, RequestReevaluate);
     return employee->CheckSperrperiode(DateOf(e->DatumMember()->GetAsDateTime()), s);
@@ -449,7 +452,7 @@ bool TeamLeaderOver(TProjektbearbeiter* employee, TProjektbearbeiter* login, TKe
 void TProjektEintrag::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                    TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     const std::string name = text::UpperCase(memberName);
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     result = false;
     Subscribe(VerrechnetMember(), subscriber, RequestReevaluate);
     Subscribe(DatumMember(), subscriber, RequestReevaluate);
@@ -459,7 +462,7 @@ void TProjektEintrag::DoCheckRight(TQorSession* session, int32_t right, const st
     if (!projekt) {
         result = true;
     } else {
-        const bool controller = HasRight(login, kRightTrackingController, subscriber);
+        const bool controller = UserHolds(login, kRightTrackingController, subscriber, RequestResubscribe);
         const bool recorder = projekt->HasZeiterfasserRight(session, subscriber);
         if (!(employee && employee != login && (!controller || !recorder))) {
             static const std::set<std::string> kValues = {"WERTINT",    "ANSATZINT",    "WERTEXT",  "ANSATZEXT",
@@ -485,10 +488,10 @@ void TProjektEintrag::DoCheckRight(TQorSession* session, int32_t right, const st
     // supervisors and team leaders) break.
     static const std::set<std::string> kOpenInLock = {"RECHNUNG", "TYP",     "XMINUTENEXT", "STUECKZAHL", "XWERTEXT",
                                                       "ANSATZEXT", "VERDECKT", "EXTFIXIERT", "TEXT",       "FREIGABE"};
-    if (writeOrDelete && !kOpenInLock.count(name) && !HasRight(login, kRightAdmin, subscriber) &&
+    if (writeOrDelete && !kOpenInLock.count(name) && !UserHolds(login, kRightAdmin, subscriber, RequestResubscribe) &&
         ((name != "PROJEKT" && name != "PHASE") || GetBoolProperty("SperrePhaseProjekt", subscriber)) &&
         (!GetBoolProperty("SupervisorBrichtSperren", subscriber) ||
-         (!HasRight(login, kRightSupervisor, subscriber) && !TeamLeaderOver(employee, login, subscriber))) &&
+         (!UserHolds(login, kRightSupervisor, subscriber, RequestResubscribe) && !TeamLeaderOver(employee, login, subscriber))) &&
         InLockedPeriod(this, employee, subscriber)) {
         result = false;
         isFinal = true;
@@ -543,10 +546,11 @@ bool TProjektEintrag::CheckIsValid(std::vector<std::string>& Messages, TKernSubs
     bool valid = TUserEintrag::CheckIsValid(Messages, Subscriber, Resubscribe);
     TKernSubscriber* s = Resubscribe ? Subscriber : nullptr;
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     TProjektbearbeiter* employee = GetBearbeiter(s, RequestResubscribe);
     if (GetBoolProperty("SupervisorBrichtSperren", s) &&
-        (HasRight(login, kRightSupervisor, s) || HasRight(login, kRightAdmin, s) || TeamLeaderOver(employee, login, s)))
+        (UserHolds(login, kRightSupervisor, s, RequestResubscribe) || UserHolds(login, kRightAdmin, s, RequestResubscribe) ||
+         TeamLeaderOver(employee, login, s)))
         return valid;
     Subscribe(newlyCreatedByMember(), s, RequestResubscribe);
     if (newlyCreatedByObject() && InLockedPeriod(this, employee, s)) {
@@ -570,14 +574,14 @@ Variant TProjektEintrag::GetMemberDefaultFromContext(TQorSession* session, TKern
         }
         return nullptr;
     };
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (name == "PROJEKT") {
         if (TKernObject* projekt = first(TProjekt::StaticClass(), nullptr)) return ObjectToVariant(projekt);
     } else if (name == "BEARBEITER") {
         auto* entry = dynamic_cast<TProjektEintrag*>(instance);
         if (!entry || !entry->GetBearbeiter()) {
             TKernObject* employee = nullptr;
-            if (HasRight(login, kRightTrackingController, nullptr)) employee = first(TProjektbearbeiter::StaticClass(), nullptr);
+            if (UserHasRight(login, kRightTrackingController)) employee = first(TProjektbearbeiter::StaticClass(), nullptr);
             if (!employee) employee = login;
             if (employee) return ObjectToVariant(employee);
         }

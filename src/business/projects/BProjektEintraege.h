@@ -8,7 +8,7 @@
 
 namespace kalmor::projekte {
 
-// The kind of an entry: 0 service, 1 expense, 2 outlay, -1 anything else.
+// The entry kind of an entry (ProjectCodes.h), -1 for anything else.
 int EntryKind(const TKernObject* entry);
 
 // A freshly derived external value of an entry: written to `WertExt`, and to

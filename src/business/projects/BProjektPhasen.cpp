@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/SystemContext.h"
 #include "business/projects/BProjekte.h"
@@ -29,11 +30,6 @@ namespace kalmor {
 using projekte::IsTrue;
 
 namespace {
-
-constexpr int32_t kStatusAngebot = 0;
-constexpr int32_t kStatusErteilt = 1;
-constexpr int32_t kStatusAbgeschlossen = 2;
-constexpr int32_t kStatusAbgelehnt = 3;
 
 bool AnyPauschal(TProjektPhase* phase) {
     return IsTrue(phase->PauschalMember()) || IsTrue(phase->PauschalSpesenMember()) ||
@@ -109,7 +105,7 @@ void CollectPhaseLessEntries(TProjektPhase* phase, TProjekt* projekt) {
     for (int i = 0; i < phases->Count(); ++i)
         if (phases->GetKernObject(i) != phase) return;
     if (HasEntries(phase->offeneLeistungenMember()) || HasEntries(phase->verrechneteLeistungenMember())) return;
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < kEntryKindCount; ++kind)
         for (TKernMultiLink* list : {projekte::OpenEntries(projekt, kind), projekte::BilledEntries(projekt, kind)}) {
             list->EnsureRange(0, list->Count() - 1);
             for (int i = 0; i < list->Count(); ++i) {
@@ -164,7 +160,7 @@ TUserEintrag* TProjektPhase::GetLinkForEntryType(TProjektEintragsTyp* entrytype,
     else if (entrytype->InheritsFrom(TSpesentyp::StaticClass())) links = spesentypphaselinkMember();
     else if (entrytype->InheritsFrom(TAuslageTyp::StaticClass())) links = auslagetypphaselinkMember();
     if (!links) return nullptr;
-    if (!bearbeiter) bearbeiter = projekte::Login();
+    if (!bearbeiter) bearbeiter = CurrentLogin();
     WatchMember(links, subscriber, RequestResubscribe);
     // The entry-type end of a link of the list.
     auto typeEnd = [](TKernObject* link) -> TKernSingleLink* {
@@ -203,9 +199,9 @@ TUserEintrag* TProjektPhase::GetLinkForEntryType(TProjektEintragsTyp* entrytype,
 bool TProjektPhase::EntryTypeAllowed(TProjektEintragsTyp* entrytype, TProjektbearbeiter* user, TKernSubscriber* subscriber,
                                      int32_t) {
     int32_t kind = -1;
-    if (entrytype && entrytype->InheritsFrom(TTaetigkeit::StaticClass())) kind = 0;
-    else if (entrytype && entrytype->InheritsFrom(TSpesentyp::StaticClass())) kind = 1;
-    else if (entrytype && entrytype->InheritsFrom(TAuslageTyp::StaticClass())) kind = 2;
+    if (entrytype && entrytype->InheritsFrom(TTaetigkeit::StaticClass())) kind = kEntryKindServices;
+    else if (entrytype && entrytype->InheritsFrom(TSpesentyp::StaticClass())) kind = kEntryKindExpenses;
+    else if (entrytype && entrytype->InheritsFrom(TAuslageTyp::StaticClass())) kind = kEntryKindOutlays;
     TProjekt* projekt = GetProjekt();
     if (kind < 0 || !projekt) return false;
     TKernObjectList allowed(GetKernSystem());
@@ -252,7 +248,7 @@ void TProjektPhase::InitializeNew() {
     verrechenbarMember()->SetAsBoolean(true);
     const int32_t status = GetIntegerProperty("PhasenStatus");
     StatusMember()->SetAsInteger(status);
-    (status != kStatusAngebot ? ErteiltDatumMember() : OffertDatumMember())->SetAsDate(Today());
+    (status != kPhaseStatusAngebot ? ErteiltDatumMember() : OffertDatumMember())->SetAsDate(Today());
     TaetigkeitenZuordnungMember()->SetAsBoolean(GetBoolProperty("UseTaetigkeitenLinkForPhase"));
     SpesentypenZuordnungMember()->SetAsBoolean(GetBoolProperty("UseSpesenTypenLinkForPhase"));
     AuslagetypenZuordnungMember()->SetAsBoolean(GetBoolProperty("UseAuslageTypenLinkForPhase"));
@@ -285,31 +281,32 @@ void TProjektPhase::QorMemberChanged(TQorSession* Session, TKernMember* Sender) 
     } else if (Sender == AbgeschlossenMember()) {
         if (IsTrue(AbgeschlossenMember())) {
             xAktivMember()->SetAsBoolean(false);
-            StatusMember()->SetAsInteger(kStatusAbgeschlossen);
+            StatusMember()->SetAsInteger(kPhaseStatusAbgeschlossen);
             ForEachDescendant(this, [](TProjektPhase* p) { p->xAktivMember()->SetAsBoolean(false); });
         } else {
-            for (int kind = 0; kind < 3; ++kind)
+            for (int kind = 0; kind < kEntryKindCount; ++kind)
                 if (IsTrue(projekte::PauschalFlag(this, kind))) ClearNacherfasst(this, kind);
-            StatusMember()->SetAsInteger(kStatusErteilt);
+            StatusMember()->SetAsInteger(kPhaseStatusErteilt);
         }
     } else if (Sender == PauschalSpesenMember() || Sender == PauschalAuslagenMember()) {
-        if (IsTrue(static_cast<TBABoolean*>(Sender))) TakeOverFlatRate(this, Sender == PauschalSpesenMember() ? 1 : 2);
+        if (IsTrue(static_cast<TBABoolean*>(Sender)))
+            TakeOverFlatRate(this, Sender == PauschalSpesenMember() ? kEntryKindExpenses : kEntryKindOutlays);
     } else if (Sender == StatusMember()) {
         const TDateTime today = Today();
         switch (StatusMember()->GetAsInteger()) {
-        case kStatusAngebot:
+        case kPhaseStatusAngebot:
             SetDateIfNull(OffertDatumMember(), today);
             for (TBADate* d : {ErteiltDatumMember(), AbgelehntDatumMember(), AbschlussDatumMember()}) d->SetToNull();
             break;
-        case kStatusErteilt:
+        case kPhaseStatusErteilt:
             SetDateIfNull(ErteiltDatumMember(), today);
             for (TBADate* d : {AbschlussDatumMember(), AbgelehntDatumMember()}) d->SetToNull();
             break;
-        case kStatusAbgeschlossen:
+        case kPhaseStatusAbgeschlossen:
             SetDateIfNull(AbschlussDatumMember(), today);
             AbgelehntDatumMember()->SetToNull();
             break;
-        case kStatusAbgelehnt:
+        case kPhaseStatusAbgelehnt:
             SetDateIfNull(AbgelehntDatumMember(), today);
             for (TBADate* d : {AbschlussDatumMember(), ErteiltDatumMember()}) d->SetToNull();
             break;
@@ -317,13 +314,13 @@ void TProjektPhase::QorMemberChanged(TQorSession* Session, TKernMember* Sender) 
             break;
         }
     } else if (Sender == PauschalMember()) {
-        if (IsTrue(PauschalMember())) TakeOverFlatRate(this, 0);
+        if (IsTrue(PauschalMember())) TakeOverFlatRate(this, kEntryKindServices);
     }
 }
 
 void TProjektPhase::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                  TKernSubscriber* subscriber, bool& isFinal, bool& result) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     TProjekt* projekt = GetProjekt();
     if (!projekt || (login && login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber)))
         result = true;
@@ -369,11 +366,11 @@ void TProjektPhase::DoCheckRight(TQorSession* session, int32_t right, const std:
         } else if (name == "VERRECHENBAR" || name == "STATUS") {
             if (closed) refuse();
         } else if (name == "PAUSCHAL") {
-            if (flagRefused(0)) refuse();
+            if (flagRefused(kEntryKindServices)) refuse();
         } else if (name == "PAUSCHALSPESEN") {
-            if (flagRefused(1)) refuse();
+            if (flagRefused(kEntryKindExpenses)) refuse();
         } else if (name == "PAUSCHALAUSLAGEN") {
-            if (flagRefused(2)) refuse();
+            if (flagRefused(kEntryKindOutlays)) refuse();
         } else if (name == "RECHNUNG") {
             if (!AnyPauschal(this) || !closed) refuse();
         }
@@ -394,7 +391,7 @@ void TProjektPhase::DoCheckRight(TQorSession* session, int32_t right, const std:
 }
 
 bool TProjektPhase::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (login && (login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber) ||
                   login->HasClassRight(kRightManager, nullptr, "", false, subscriber)))
         return true;
@@ -405,7 +402,7 @@ bool TProjektPhase::CheckDelete(bool raiseException, TKernObjectList* originator
     if (!TBudgetEintrag::CheckDelete(raiseException, originator)) return false;
     if (!CheckRight(glbProjekt::Session(), kRightDelete))
         return projekte::Refuse(this, "CheckDelete", raiseException, "Keine Berechtigung zum Löschen der Projektphase.");
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < kEntryKindCount; ++kind)
         if (HasEntries(projekte::OpenEntries(this, kind)) || HasEntries(projekte::BilledEntries(this, kind)))
             return projekte::Refuse(this, "CheckDelete", raiseException,
                                     "Die Projektphase oder deren Subphasen enthalten Einträge und können darum nicht "
@@ -438,7 +435,7 @@ bool TProjektPhase::CheckLinkMember(const std::string& membName, TKernObject* ne
             return refuse("Die Projektphase kann nicht einer Rechnung eines anderen Projekts zugeordnet werden.");
     } else if (name == "OFFERTE") {
         auto* offerte = dynamic_cast<TOfferte*>(newValue);
-        if (offerte && offerte->StatusMember()->GetAsInteger() == kStatusAbgeschlossen)
+        if (offerte && offerte->StatusMember()->GetAsInteger() == kPhaseStatusAbgeschlossen)
             return refuse("Die Projektphase kann nicht einer abgeschlossenen Offerte zugeordnet werden.");
     }
     return true;
@@ -756,11 +753,6 @@ bool HasOwnValue(TKernMember* own) {
     return attribute && !attribute->IsNull();
 }
 
-TProjektbearbeiter* Login() {
-    TQorSession* session = glbProjekt::Session();
-    return session ? session->LoginObject() : nullptr;
-}
-
 bool Refuse(TKernObject* object, const std::string& operation, bool raiseException, const std::string& text) {
     if (raiseException) throw ExonBusinessRuleError(object, operation, object, text);
     return false;
@@ -786,25 +778,25 @@ TProjektPhase* FlatRatePhaseOf(TProjektPhase* phase, int kind, TKernSubscriber* 
 }
 
 TKernMultiLink* OpenEntries(TProjekt* p, int kind) {
-    return kind == 0 ? p->OffeneLeistungenMember() : kind == 1 ? p->OffeneSpesenMember() : p->offeneAuslagenMember();
+    return OfEntryKind(kind, p->OffeneLeistungenMember(), p->OffeneSpesenMember(), p->offeneAuslagenMember());
 }
 TKernMultiLink* BilledEntries(TProjekt* p, int kind) {
-    return kind == 0 ? p->VerrechneteLeistungenMember()
-                     : kind == 1 ? p->VerrechneteSpesenMember() : p->verrechneteAuslagenMember();
+    return OfEntryKind(kind, p->VerrechneteLeistungenMember(), p->VerrechneteSpesenMember(),
+                       p->verrechneteAuslagenMember());
 }
 TKernMultiLink* OpenEntries(TProjektPhase* p, int kind) {
-    return kind == 0 ? p->offeneLeistungenMember() : kind == 1 ? p->offeneSpesenMember() : p->offeneAuslagenMember();
+    return OfEntryKind(kind, p->offeneLeistungenMember(), p->offeneSpesenMember(), p->offeneAuslagenMember());
 }
 TKernMultiLink* BilledEntries(TProjektPhase* p, int kind) {
-    return kind == 0 ? p->verrechneteLeistungenMember()
-                     : kind == 1 ? p->verrechneteSpesenMember() : p->verrechneteAuslagenMember();
+    return OfEntryKind(kind, p->verrechneteLeistungenMember(), p->verrechneteSpesenMember(),
+                       p->verrechneteAuslagenMember());
 }
 
 TBABoolean* PauschalFlag(TProjektPhase* phase, int kind) {
     switch (kind) {
-    case 0: return phase->PauschalMember();
-    case 1: return phase->PauschalSpesenMember();
-    case 2: return phase->PauschalAuslagenMember();
+    case kEntryKindServices: return phase->PauschalMember();
+    case kEntryKindExpenses: return phase->PauschalSpesenMember();
+    case kEntryKindOutlays: return phase->PauschalAuslagenMember();
     default: return nullptr;
     }
 }

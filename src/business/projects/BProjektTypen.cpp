@@ -53,7 +53,7 @@ std::string ProtectedPasswordSetting(TKernSubscriber* subscriber) {
         WatchMember(text->MaskedMember(), subscriber, RequestReevaluate);
         const std::string stored = text->PropertyValueMember()->GetAsString();
         if (stored.empty()) return "";
-        const bool masked = !text->MaskedMember()->IsNull() && text->MaskedMember()->GetAsBoolean();
+        const bool masked = IsTrue(text->MaskedMember());
         return masked ? kProtectedMark + stored : ProtectAccountingPassword(stored);
     }
     return ProtectAccountingPassword(p->GetStringRepresentation(1));

@@ -156,7 +156,7 @@ void ForPlannedPhases(TProjekt* p, TKernSubscriber* s, F f) {
         if (!phase) continue;
         Subscribe(phase->StatusMember(), s, RequestReevaluate);
         const int32_t status = phase->StatusMember()->GetAsInteger();
-        if (status == 1 || status == 2) f(phase);
+        if (status == kPhaseStatusErteilt || status == kPhaseStatusAbgeschlossen) f(phase);
     }
 }
 
@@ -724,14 +724,17 @@ using projekte::EntryKind;
 
 // The member of the project that an entry of the kind inherits.
 TxonString* KostenstelleOf(TProjekt* p, int kind) {
-    return kind == 0 ? p->KostenstelleLeistungenMember()
-                     : kind == 1 ? p->KostenstelleSpesenMember() : kind == 2 ? p->KostenstelleAuslagenMember() : nullptr;
+    return kind == kEntryKindServices   ? p->KostenstelleLeistungenMember()
+           : kind == kEntryKindExpenses ? p->KostenstelleSpesenMember()
+           : kind == kEntryKindOutlays  ? p->KostenstelleAuslagenMember()
+                                        : nullptr;
 }
 TxonString* ErtragskontoOf(TProjekt* p, int kind) {
-    return kind == 0 ? p->ErtragskontoLeistungenMember()
-                     : kind == 1 ? p->ErtragskontoSpesenMember() : kind == 2 ? p->ErtragsKontoAuslagenMember() : nullptr;
+    return kind == kEntryKindServices   ? p->ErtragskontoLeistungenMember()
+           : kind == kEntryKindExpenses ? p->ErtragskontoSpesenMember()
+           : kind == kEntryKindOutlays  ? p->ErtragsKontoAuslagenMember()
+                                        : nullptr;
 }
-std::string TextOf(TxonString* member) { return member ? member->GetAsString() : std::string(); }
 }  // namespace
 
 std::string TProjekt::KostenstelleFor(TProjektEintrag* RequestingObject) {
@@ -772,7 +775,7 @@ void TProjekt::InitializeNew() {
     if (TBALanguage* current = CurrentLanguageAttribute(system)) SpracheMember()->Assign(current);
     SetxMWSTTypObject(nullptr);
     RechUseSpesenMember()->SetAsBoolean(true);
-    if (TProjektbearbeiter* login = projekte::Login()) SetprojektleiterObject(login);
+    if (TProjektbearbeiter* login = CurrentLogin()) SetprojektleiterObject(login);
     const int32_t forwarding = GetIntegerProperty("DefaultVerrechnungsartAuslagenProjekt");
     if (forwarding == 0) xAuslagenWeiterleitenMember()->SetToNull();
     else xAuslagenWeiterleitenMember()->SetAsBoolean(forwarding == 2);
@@ -831,7 +834,7 @@ void TProjekt::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
         AddBearbeiter(dynamic_cast<TProjektbearbeiter*>(static_cast<TKernObjectReference*>(Sender)->GetKernObject()));
     } else if (Sender == AktivMember()) {
         if (IsTrue(AktivMember())) {
-            TProjektbearbeiter* login = projekte::Login();
+            TProjektbearbeiter* login = CurrentLogin();
             std::string who = login ? login->KuerzelMember()->GetAsString() : std::string();
             if (login && who.empty()) who = login->NameMember()->GetAsString();
             AktiviererMember()->SetAsString(Format(Translate("%s, %s"), {who, DateTimeToStr(Now())}));
@@ -949,7 +952,7 @@ bool TProjekt::CheckDelete(bool raiseException, TKernObjectList* originator) {
     if (!CheckRight(glbProjekt::Session(), kRightDelete)) return refuse("Keine Berechtigung zum Löschen des Projekts.");
     if (IsTrue(AktivMember()) && !newlyCreatedByMember()->GetObjectId())
         return refuse("Ein aktives Projekt kann nicht gelöscht werden.");
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < kEntryKindCount; ++kind)
         if (projekte::OpenEntries(this, kind)->Count() > 0 || projekte::BilledEntries(this, kind)->Count() > 0)
             return refuse("Das Projekt enthält Einträge und kann darum nicht gelöscht werden.");
     return TUserEintrag::CheckDelete(raiseException, originator);
@@ -997,7 +1000,7 @@ TDateTime TProjekt::GetEarliestRechnungsEintrag(TDateTime endDate, TRechnung* re
         if (static_cast<int64_t>(day) < static_cast<int64_t>(result)) result = day;
     };
     auto onNoneOr = [rechnung](TKernObject* invoice) { return !invoice || invoice == rechnung; };
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < kEntryKindCount; ++kind) {
         TKernMultiLink* open = projekte::OpenEntries(this, kind);
         open->EnsureRange(0, open->Count() - 1);
         for (int i = 0; i < open->Count(); ++i) {
@@ -1026,7 +1029,7 @@ namespace {
 // Internal billing changes entries that only an administrator may bill; the
 // right is checked before the system context lets the operation pass.
 void RequireInternalBillingRight(TProjekt* projekt, const char* operation) {
-    TProjektbearbeiter* login = projekte::Login();
+    TProjektbearbeiter* login = CurrentLogin();
     if (!login || !login->HasClassRight(kRightAdmin, nullptr, "", false, nullptr))
         throw ExonMemberRightError(projekt, operation, projekt, operation);
 }

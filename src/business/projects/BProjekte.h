@@ -4,6 +4,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
+#include "business/projects/ProjectCodes.h"
 #include "kern/KernMember.h"
 
 namespace kalmor::projekte {
@@ -29,9 +30,6 @@ void OwnOrInherited(TKernMember* own, TKernDirectElement* result, TKernSubscribe
     OwnOrInherited(own, subscriber, [&] { result->Assign(own); }, inherited);
 }
 
-// The logged-in employee of the session of the process, nullptr without one.
-TProjektbearbeiter* Login();
-
 // Raises a business-rule error of the object (its text followed by the
 // object) from the operation, or answers false when no exception is asked.
 bool Refuse(TKernObject* object, const std::string& operation, bool raiseException, const std::string& text);
@@ -40,8 +38,8 @@ bool Refuse(TKernObject* object, const std::string& operation, bool raiseExcepti
 // setting; the member is written only when the text changes.
 void UpperCaseCode(TxonString* code);
 
-// The entry lists of a project or a phase, open and billed, by kind: 0
-// services, 1 expenses, 2 outlays.
+// The entry lists of a project or a phase, open and billed, by entry kind
+// (ProjectCodes.h).
 TKernMultiLink* OpenEntries(TProjekt* projekt, int kind);
 TKernMultiLink* BilledEntries(TProjekt* projekt, int kind);
 TKernMultiLink* OpenEntries(TProjektPhase* phase, int kind);
@@ -55,8 +53,8 @@ TBABoolean* PauschalFlag(TProjektPhase* phase, int kind);
 TProjektPhase* FlatRatePhaseOf(TProjektPhase* phase, int kind, TKernSubscriber* subscriber = nullptr,
                                int32_t requestedEvent = RequestReevaluate);
 
-// Fills a derived list with the entry types of the kind (0 activities, 1
-// expense types, 2 outlay types) offered on the project and phase (none: the
+// Fills a derived list with the entry types of the entry kind (activities,
+// expense types, outlay types) offered on the project and phase (none: the
 // whole project) to anybody; empty without a project.
 void FillEntryTypes(TProjekt* projekt, TProjektPhase* phase, TKernElement* member, int32_t kind, TKernSubscriber* s);
 
@@ -67,6 +65,10 @@ TProjektPhase* PhaseOf(TKernObject* entry);
 // date and the service is dated on or before it: the re-ratings that follow
 // a change of the service or its project.
 void RerateAutomatically(TLeistung* service);
+
+// Whether the minutes of service times and timers round up: the setting
+// "TimerRoundUp", true when there is none.
+bool TimerRoundUp();
 
 // The currency of a service (its derived `Waehrung`).
 TWaehrung* CurrencyOf(TLeistung* service, TKernSubscriber* s = nullptr);

@@ -36,6 +36,7 @@
 #include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -356,7 +357,7 @@ bool TTabellenZeile::MayModifyWithExpression(const std::string& expression, TKer
     TTabellenContainer* container = ownerObject();
     TQorSession* session = glbProjekt::Session();
     if (TProjektbearbeiter* employee = container ? container->GetBearbeiter(subscriber, requestedEvent) : nullptr) {
-        TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+        TProjektbearbeiter* login = SessionLogin(session);
         const bool breaksLocks =
             GetBoolProperty("SupervisorBrichtSperren", subscriber, requestedEvent) && login &&
             (login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber, requestedEvent) ||

@@ -13,6 +13,7 @@
 #include "business/BusinessClasses.h"
 #include "business/addresses/BAdressen.h"
 #include "business/common/ObjectValues.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/projects/BProjekte.h"
 #include "business/common/SettingsByName.h"
 #include "business/links/LinkRoles.h"
@@ -28,18 +29,13 @@
 namespace kalmor {
 namespace {
 
-bool LoginHolds(TQorSession* session, int32_t kind, TKernSubscriber* subscriber) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber);
-}
-
 // The kind code of a project type: "2" the product type, "0" productive,
 // "1" not productive.
 std::string KindOfProjektTyp(TProjektTyp* type, TKernSubscriber* subscriber) {
     WatchMember(type->EintragIDMember(), subscriber, RequestReevaluate);
     WatchMember(type->ProduktivMember(), subscriber, RequestReevaluate);
     if (type->EintragIDMember()->GetAsString() == "ProjekttypProdukt") return "2";
-    return !type->ProduktivMember()->IsNull() && type->ProduktivMember()->GetAsBoolean() ? "0" : "1";
+    return IsTrue(type->ProduktivMember()) ? "0" : "1";
 }
 
 // The distinct kinds of the project types of an entry type's links, sorted
@@ -95,16 +91,17 @@ void TProjektEintragsTyp::DoCheckRight(TQorSession* session, int32_t right, cons
         result = true;
         return;
     }
-    if (LoginHolds(session, kRightSupervisor, subscriber)) {
+    TProjektbearbeiter* login = SessionLogin(session);
+    if (UserHolds(login, kRightSupervisor, subscriber, RequestReevaluate)) {
         result = true;
         return;
     }
-    result = right == kRightRead &&
-             (LoginHolds(session, kRightManager, subscriber) || LoginHolds(session, kRightSelfTracking, subscriber));
+    result = right == kRightRead && (UserHolds(login, kRightManager, subscriber, RequestReevaluate) ||
+                                     UserHolds(login, kRightSelfTracking, subscriber, RequestReevaluate));
 }
 
 bool TProjektEintragsTyp::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
-    if (LoginHolds(session, kRightSupervisor, subscriber)) return true;
+    if (UserHolds(SessionLogin(session), kRightSupervisor, subscriber, RequestReevaluate)) return true;
     return TUserEintrag::DoCheckCreate(session, subscriber, IsFinal);
 }
 
@@ -209,7 +206,7 @@ void TTaetigkeitPhaseLink::DoCheckRight(TQorSession* session, int32_t right, con
     if (!phase->ParentPhaseObject())
         if (TProjekt* projekt = phase->ProjektObject()) result = projekt->HasProjektleiterRight(session, subscriber);
     WatchMember(phase->verrechnetMember(), subscriber, RequestReevaluate);
-    if (!phase->verrechnetMember()->IsNull() && phase->verrechnetMember()->GetAsBoolean() &&
+    if (IsTrue(phase->verrechnetMember()) &&
         (right == kRightDelete || memberName == "PLANWERTLEIST")) {
         result = false;
         isFinal = true;
@@ -316,8 +313,8 @@ namespace {
 
 TBABoolean* ZuordnungOf(TProjektPhase* phase, int32_t kind) {
     switch (kind) {
-        case 0: return phase->TaetigkeitenZuordnungMember();
-        case 1: return phase->SpesentypenZuordnungMember();
+        case kEntryKindServices: return phase->TaetigkeitenZuordnungMember();
+        case kEntryKindExpenses: return phase->SpesentypenZuordnungMember();
         default: return phase->AuslagetypenZuordnungMember();
     }
 }
@@ -388,9 +385,8 @@ TUnlinkedEntryTypes& UnlinkedEntryTypes() {
 // The entry types of the kind that the project type links.
 void AddTypesOfProjektTyp(TProjektTyp* type, int32_t kind, std::unordered_set<TKernObject*>& allowed,
                           TKernSubscriber* subscriber) {
-    TKernMultiLink* links = kind == 0   ? type->taetigkeitenlinksMember()
-                            : kind == 1 ? type->spesentypenlinksMember()
-                                        : type->auslagetypenlinksMember();
+    TKernMultiLink* links = OfEntryKind<TKernMultiLink>(kind, type->taetigkeitenlinksMember(),
+                                                        type->spesentypenlinksMember(), type->auslagetypenlinksMember());
     WatchMember(links, subscriber, RequestResubscribe);
     for (int i = 0; i < links->Count(); ++i) {
         TKernObject* link = links->GetKernObject(i);

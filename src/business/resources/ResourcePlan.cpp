@@ -12,6 +12,7 @@
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
@@ -198,7 +199,7 @@ bool MaySetResourcePlanMinutes(TProjektbearbeiter* bearbeiter, TProjekt* projekt
     isFinal = false;
     TQorSession* session = glbProjekt::Session();
     if (session) Subscribe(session->LoginMember(), subscriber, RequestResubscribe);
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     bool result = login && bearbeiter == login;
     if (!projekt) return result;
     if (!result) result = projekt->HasProjektleiterRight(session, subscriber);

@@ -21,6 +21,7 @@
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
 #include "business/core/BusinessClassesRoot.h"
+#include "business/common/ObjectValues.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernEvaluator.h"
@@ -161,7 +162,7 @@ std::vector<std::string> CommaTextEntries(const std::string& text) {
 
 bool IsMasked(TProperty* p) {
     auto* s = dynamic_cast<TStringProperty*>(p);
-    return s && !s->MaskedMember()->IsNull() && s->MaskedMember()->GetAsBoolean();
+    return s && IsTrue(s->MaskedMember());
 }
 
 // Set while a masked setting's value member receives its stored form, so
@@ -278,7 +279,7 @@ TDateTime TProperty::AsDateTime() {
 
 bool TProperty::AsBoolean() {
     if (auto* b = dynamic_cast<TBooleanProperty*>(this))
-        return !b->PropertyValueMember()->IsNull() && b->PropertyValueMember()->GetAsBoolean();
+        return IsTrue(b->PropertyValueMember());
     NoConversion(this, "AsBoolean");
 }
 

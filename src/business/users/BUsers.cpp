@@ -8,6 +8,7 @@
 #include "business/common/glbProjekt.h"
 #include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/PasswordHashHelper.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -75,7 +76,7 @@ void TProjektbearbeiter::InitializeNew() {
 }
 
 bool TProjektbearbeiter::DoCheckCreate(TQorSession* session, TKernSubscriber* subscriber, bool& IsFinal) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login) throw EKernInternal("TProjektbearbeiter.DoCheckCreate: no login");
     if (login->HasClassRight(kRightAdmin, nullptr, "", false, subscriber)) return true;
     return TAbstractUser::DoCheckCreate(session, subscriber, IsFinal);
@@ -85,10 +86,10 @@ bool TProjektbearbeiter::DoCheckCreate(TQorSession* session, TKernSubscriber* su
 
 void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                                       TKernSubscriber* subscriber, bool& isFinal, bool& result) {
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     result = false;
     if (!login) return;
-    auto has = [&](int kind) { return login->HasClassRight(kind, nullptr, "", false, subscriber); };
+    auto has = [&](int kind) { return UserHolds(login, kind, subscriber, RequestReevaluate); };
     const std::string& m = memberName;
     const bool read = right == kRightRead;
     const bool write = right == kRightWrite;
@@ -239,7 +240,7 @@ void TProjektbearbeiter::GetCommandNames(std::vector<std::string>& cmdList, int3
     if (category != 0 && category != 2) return;
     TQorSession* session = glbProjekt::Session();
     if (session && CheckRight(session, kRightWrite, "vorgaben", subscriber)) cmdList.push_back("CMDSALDOUEBERTRAG");
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     WatchMember(authTokensMember(), subscriber, reqEvent);
     if (glbProjekt::IsNonClassicClient() && authTokensMember()->Count() > 0 && login &&
         (login == this || login->HasClassRight(kRightAdmin, nullptr, "", false, subscriber)))
@@ -467,7 +468,7 @@ void TAuthToken::DoCheckRight(TQorSession* session, int32_t right, const std::st
     isFinal = true;
     result = false;
     if (right != kRightDelete) return;
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (!login) return;
     result = login == bearbeiterObject() || login->HasClassRight(kRightAdmin, nullptr, "", false, subscriber);
 }

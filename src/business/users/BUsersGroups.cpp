@@ -5,6 +5,7 @@
 #include "business/common/ObjectValues.h"
 #include "business/common/glbProjekt.h"
 #include "business/links/LinkRoles.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
@@ -24,7 +25,7 @@ void TBenutzerGruppe::DoCheckRight(TQorSession* session, int32_t right, const st
                                    TKernSubscriber* subscriber, bool&, bool& result) {
     result = right == kRightRead;
     if (result && (memberName == "RECHTE" || memberName == "EFFRIGHTS")) {
-        TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+        TProjektbearbeiter* login = SessionLogin(session);
         result = login && login->HasClassRight(kRightAdmin, nullptr, "", false, subscriber);
     }
 }
@@ -47,7 +48,7 @@ void TBenutzerGruppe::GetCommandNames(std::vector<std::string>& cmdList, int32_t
     TAbstractUser::GetCommandNames(cmdList, category, subscriber, reqEvent);
     if (category != 0 && category != 2) return;
     TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+    TProjektbearbeiter* login = SessionLogin(session);
     if (login &&
         login->HasClassRight(kRightWrite, TProjektbearbeiter::StaticClass(), "VORGABEN", false, subscriber, reqEvent))
         cmdList.push_back("CMDSALDOUEBERTRAG");

@@ -14,6 +14,7 @@
 #include "business/core/Sync.h"
 #include "business/core/SystemContext.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/ObjectValues.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
@@ -36,7 +37,7 @@ bool IsValidEntry(TKernObject* object, TKernSubscriber* subscriber) {
     if (!entry) return true;
     WatchMember(entry->IsValidMember(), subscriber, RequestReevaluate);
     TBABoolean* valid = entry->IsValidMember();
-    return !valid->IsNull() && valid->GetAsBoolean();
+    return IsTrue(valid);
 }
 
 }  // namespace
@@ -102,10 +103,10 @@ void TQorSession::DeriveHasGUI(TKernElement* member, bool) {
 void TQorSession::DeriveAppType(TKernElement* member, bool) {
     const char* type = nullptr;
     switch (glbProjekt::ClientKind()) {
-        case 0: type = glbProjekt::IsServerMode() ? "ClassicServer" : "Classic"; break;
-        case 1: type = "Web"; break;
-        case 2: type = "Cloud"; break;
-        case 3: type = "Desktop"; break;
+        case glbProjekt::kClientClassic: type = glbProjekt::IsServerMode() ? "ClassicServer" : "Classic"; break;
+        case glbProjekt::kClientWeb: type = "Web"; break;
+        case glbProjekt::kClientCloud: type = "Cloud"; break;
+        case glbProjekt::kClientDesktop: type = "Desktop"; break;
         default: return;
     }
     static_cast<TKernAttribute*>(member)->SetAsVariant(Variant(std::string(type)));

@@ -2,6 +2,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
+#include "business/common/qorSessionAccess.h"
 #include "kern/KernEvaluator.h"
 #include "kern/KernSystem.h"
 
@@ -12,7 +13,8 @@ namespace kalmor {
 void GetUsersForCurrentUser(TProjektbearbeiter* user, TKernIndirectElement* result, TKernSubscriber* subscriber,
                             int32_t requestedEvent) {
     if (subscriber) user->EffRightsMember()->DefaultSubscribe(subscriber, RequestResubscribe);
-    const auto has = [&](int32_t kind) { return user->HasClassRight(kind, nullptr, "", false, subscriber); };
+    // The rights member itself renews the subscriptions (above).
+    const auto has = [&](int32_t kind) { return UserHolds(user, kind, subscriber, RequestReevaluate); };
     TKernSystem* system = user->GetKernSystem();
     if (((has(kRightSupervisor) || has(kRightManager)) && subscriber && GetBoolProperty("ProjektleiterMayModify", subscriber)) || has(kRightAdmin) ||
         has(kRightTrackingController)) {

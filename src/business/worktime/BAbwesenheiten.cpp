@@ -17,9 +17,6 @@ namespace {
 
 TDateTime DateOf(TBADateTime* member) { return member->IsNull() ? 0.0 : member->GetAsDateTime(); }
 
-bool Holds(TProjektbearbeiter* login, int kind, TKernSubscriber* subscriber) {
-    return login && login->HasClassRight(kind, nullptr, "", false, subscriber);
-}
 bool IsTeamLeaderOf(TProjektbearbeiter* login, TProjektbearbeiter* employee, TKernSubscriber* subscriber) {
     return login && employee && employee->HasTeamleiterRight(login, subscriber, RequestReevaluate, nullptr);
 }
@@ -80,20 +77,23 @@ void TAbwesenheit::DoCheckRight(TQorSession* session, int32_t right, const std::
     if (changes) {
         if (!owner || owner == login)
             result = true;
-        else if (employee && (Holds(login, kRightSupervisor, subscriber) || IsTeamLeaderOf(login, employee, subscriber)))
+        else if (employee && (UserHolds(login, kRightSupervisor, subscriber, RequestResubscribe) ||
+                              IsTeamLeaderOf(login, employee, subscriber)))
             result = true;
         else
             result = false;
     }
-    if (employee && changes && !Holds(login, kRightAdmin, subscriber)) {
+    if (employee && changes && !UserHolds(login, kRightAdmin, subscriber, RequestResubscribe)) {
         const bool breaksLocks = GetBoolProperty("SupervisorBrichtSperren", subscriber) &&
-                                 (Holds(login, kRightSupervisor, subscriber) || IsTeamLeaderOf(login, employee, subscriber));
+                                 (UserHolds(login, kRightSupervisor, subscriber, RequestResubscribe) ||
+                                  IsTeamLeaderOf(login, employee, subscriber));
         if (!breaksLocks && InLockPeriod(this, employee, subscriber)) {
             result = false;
             isFinal = true;
         }
     }
-    if (right == kRightWrite && memberName == "BEARBEITER" && owner) result = Holds(login, kRightSupervisor, subscriber);
+    if (right == kRightWrite && memberName == "BEARBEITER" && owner)
+        result = UserHolds(login, kRightSupervisor, subscriber, RequestReevaluate);
 }
 
 bool TAbwesenheit::DoCheckCreate(TQorSession*, TKernSubscriber*, bool&) { return true; }
@@ -123,7 +123,8 @@ bool TAbwesenheit::CheckIsValid(std::vector<std::string>& Messages, TKernSubscri
     TProjektbearbeiter* login = SessionLogin(glbProjekt::Session());
     const bool lockApplies =
         !GetBoolProperty("SupervisorBrichtSperren", Subscriber) || !login ||
-        (!Holds(login, kRightSupervisor, Subscriber) && !Holds(login, kRightAdmin, Subscriber) &&
+        (!UserHolds(login, kRightSupervisor, Subscriber, RequestResubscribe) &&
+         !UserHolds(login, kRightAdmin, Subscriber, RequestResubscribe) &&
          !IsTeamLeaderOf(login, employee, Subscriber));
     if (lockApplies && newlyCreatedByMember()->GetObjectId() && InLockPeriod(this, employee, Subscriber)) {
         Messages.push_back(Translate("Datum liegt in gesperrtem Bereich"));

@@ -33,7 +33,7 @@ int32_t WeeklyTargetOf(TBearbeiterVorgabe* record, TDateTime date, TKernSubscrib
     if (!distribution.empty()) return WeekDistributionTotal(distribution);
     if (record->SollMember()->IsNull()) return 0;
     const DateParts p = DecodeDate(date);
-    const bool isMonth = !record->IsMonthMember()->IsNull() && record->IsMonthMember()->GetAsBoolean();
+    const bool isMonth = IsTrue(record->IsMonthMember());
     const int64_t days = isMonth ? DaysInMonth(p.Year, p.Month) : (IsLeapYear(p.Year) ? 366 : 365);
     return static_cast<int32_t>(
         curr::detail::DivHalfEven(static_cast<int64_t>(record->SollMember()->GetAsInteger()) * 7, days));

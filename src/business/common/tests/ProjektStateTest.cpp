@@ -46,12 +46,12 @@ TEST(glbProjekt, SuperUserModeNeedsTheSlashSwitchAndAUserWithAllRights) {
 
 TEST(glbProjekt, TheOutermostElevatedRunRestoresTheCountersItFound) {
     EXPECT_FALSE(glbProjekt::IsElevationAllowed());
-    glbProjekt::SystemContextCount() = 1;  // opened by other code
+    glbProjekt::BeginSystemContext();  // opened by other code
     glbProjekt::BeginElevatedScriptRun();
     EXPECT_TRUE(glbProjekt::IsElevationAllowed());
     glbProjekt::BeginElevatedScriptRun();
-    ++glbProjekt::SystemContextCount();  // the scripts leave contexts open
-    ++glbProjekt::EventsDisabledCount();
+    glbProjekt::BeginSystemContext();  // the scripts leave contexts open
+    glbProjekt::DisableEvents();
     glbProjekt::EndElevatedScriptRun();
     EXPECT_EQ(glbProjekt::SystemContextCount(), 2);  // an inner run changes nothing
     glbProjekt::EndElevatedScriptRun();

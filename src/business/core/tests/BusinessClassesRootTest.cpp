@@ -429,10 +429,10 @@ TEST_F(RootRights, AMemberChangeFiresTheChangeScriptsInASystemContextUnlessSuppr
     EXPECT_EQ(scripts.fired.size(), 1u);
 
     // While events are disabled no script hears a change or a delete.
-    ++glbProjekt::EventsDisabledCount();
+    glbProjekt::DisableEvents();
     komm->ZieladresseMember()->SetAsString("mail@example.ch");
     TEventScriptManager::RunDeleteEvents(komm);
-    --glbProjekt::EventsDisabledCount();
+    glbProjekt::EnableEvents();
     EXPECT_EQ(scripts.fired.size(), 1u);
     EXPECT_TRUE(scripts.deleted.empty());
 

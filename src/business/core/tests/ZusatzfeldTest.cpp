@@ -16,6 +16,7 @@
 #include "kern/KernList.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
+#include "kerncore/KernExceptions.h"
 #include "ocl/KernOcl.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "platform/DateTime.h"
@@ -63,6 +64,15 @@ protected:
     std::string unreadable_, unwritable_;
     std::unique_ptr<BusinessSpace> space_;
 };
+
+TEST_F(CustomFields, ADefinitionIsCreatedOnlyWithALogin) {
+    bool isFinal = false;
+    space_->Session()->SetLoginObject(nullptr);
+    EXPECT_EQ(MessageOf<EKernInternal>([&] { TZusatzfeldKlasse::DoCheckCreate(space_->Session(), nullptr, isFinal); }),
+              "TZusatzfeldKlasse.DoCheckCreate without login");
+    EXPECT_EQ(MessageOf<EKernInternal>([&] { TZusatzfeldKlasse::DoCheckCreate(nullptr, nullptr, isFinal); }),
+              "TZusatzfeldKlasse.DoCheckCreate without login");
+}
 
 TEST_F(CustomFields, TheEntrysRightsOnTheFieldNameDecideReadingAndWriting) {
     AddField(System(), "AbstractAdresseintrag", "Branche", Zeichen);

@@ -20,8 +20,10 @@
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernRTInfo.h"
+#include "kerncore/KernExceptions.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
+#include "testing/base/Messages.h"
 
 namespace kalmor::test {
 namespace {
@@ -190,6 +192,12 @@ TEST_F(AuswertPeriode, OpenAndBilledWorkOfOneKeyShareARowThatLaterCalculationsKe
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0]->ProjektMember()->GetAsInteger(), SystemSpace::IdOf(b));
     EXPECT_EQ(StoredRows(), 1);
+}
+
+TEST(AuswertProcessor, WithoutAPeriodNothingIsCalculatedAndTheInternalErrorIsRaised) {
+    for (bool autoCalc : {false, true})
+        EXPECT_EQ(MessageOf<EKernInternal>([&] { TAuswertProcessor(nullptr).Calculate(autoCalc); }),
+                  "TAuswertProcessor.Calculate: no period");
 }
 
 TEST_F(AuswertPeriode, TheAutomaticCalculationRunsOnlyWhileMarkedAndStopsAtItsEnd) {

@@ -15,8 +15,10 @@
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernPersistenceMapper.h"
 #include "platform/DateTime.h"
 #include "testing/base/Messages.h"
+#include "testing/persistence/engines/EngineTestSupport.h"
 
 namespace kalmor::test {
 namespace {
@@ -74,6 +76,22 @@ TEST_F(Rechnungen, AFailingNumberGeneratorLeavesTheNumberEmptyAndIsLogged) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Level, "ERROR");
     EXPECT_EQ(events[0].Message.substr(0, events[0].Message.find('\n')), "Error on generating invoice number.");
+}
+
+TEST_F(Rechnungen, AnIdThatCannotBeReservedComesWithTheSaveAndIsLogged) {
+    space.Save();
+    // Every further id the database would hand out breaks a rule of its table.
+    fbtest::Exec(*space.Database(), {"ALTER TABLE KERN_ID ADD CONSTRAINT KERN_ID_NONE CHECK (KERN_ID < 0)"});
+    std::vector<std::string> lines;
+    AddLogEventAppender("invoices", [&](const LogEvent& e) {
+        if (e.Category == "kalmor.BProjekte" && e.Level == "ERROR") lines.push_back(e.Message);
+    });
+    auto* r = space.New<TRechnung>("Rechnung");
+    RemoveLogEventAppender("invoices");
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(static_cast<TKernPersistentObjectId*>(r->GetId())->HasDbValue());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("No id reserved for a new invoice; it comes with the first save: ", 0), 0u) << lines[0];
 }
 
 TEST_F(Rechnungen, AQuarterlyProjectBillsThePreviousQuarterFromItsOldestBillableEntry) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,38 @@ TEST(LinkTyp, LinkabilityNeedsAnEntryAnAcceptedClassAndAnActiveType) {
     auto* orphan = space.New<TLinkRolle>("GenericLinkRolle");
     EXPECT_FALSE(orphan->IsLinkable(source, target));
     EXPECT_EQ(MessageOf([&] { orphan->MakeLink(source, target); }), "TLinkRolle.MakeLink: kein LinkTyp zugeordnet");
+}
+
+// A call that the link protocol never makes raises the internal error in
+// every build, before anything is read through the missing object.
+TEST(LinkTyp, ACallWithoutWhatItNeedsRaisesTheInternalError) {
+    LinkSpace space;
+    auto* generic = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", "Notiz", "Textbaustein");
+    auto* wrapper = Typ<TWrapperLinkTyp>(space, "WrapperLinkTyp", "Notiz", "Textbaustein");
+    auto* halved = Typ<TGenericLinkTyp>(space, "GenericLinkTyp", "Notiz", "Textbaustein");
+    halved->SetRolleBObject(nullptr);
+    auto* source = space.New<TUserEintrag>("Textbaustein");
+    auto* target = space.New<TUserEintrag>("Notiz");
+    TLinkRolle* creating = generic->RolleAObject();
+    creating->CanCreateTargetMember()->SetAsBoolean(true);
+    generic->RolleBObject()->CanCreateTargetMember()->SetAsBoolean(false);
+
+    struct Case {
+        std::function<void()> call;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[&] { halved->IsLinkable(source, target); }, "TLinkTyp.IsLinkable: a link type without its two roles"},
+        {[&] { creating->CreateTarget(nullptr); }, "TLinkRolle.CreateTarget: no source, or a role that creates no targets"},
+        {[&] { generic->RolleBObject()->CreateTarget(target); },
+         "TLinkRolle.CreateTarget: no source, or a role that creates no targets"},
+        {[&] { WrapperA(wrapper)->RefreshEintraege(nullptr); },
+         "TWrapperLinkRolle.RefreshEintraege: no container, or one without its entry"},
+        {[&] { generic->MakeLink(nullptr, target); }, "TGenericLinkTyp.MakeLink: no source or no target"},
+        {[&] { generic->MakeLink(source, nullptr); }, "TGenericLinkTyp.MakeLink: no source or no target"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MessageOf<EKernInternal>(c.call), c.message);
+    EXPECT_EQ(source->GenericContainersMember()->Count(), 0);
 }
 
 TEST(LinkTyp, WrapperAccessNamesAndMembersThatCannotBeWritten) {

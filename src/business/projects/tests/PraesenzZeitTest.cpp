@@ -2,6 +2,7 @@
 // an embedded database with the clock pinned.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,9 +10,11 @@
 #include "business/BusinessClasses.h"
 #include "business/core/Sync.h"
 #include "business/projects/tests/ProjectsFixture.h"
+#include "business/tests/UsersFixture.h"
 #include "business/common/ObjectValues.h"
 #include "business/users/RightKinds.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernSubscription.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "testing/persistence/engines/EngineTestSupport.h"
@@ -203,6 +206,63 @@ TEST_F(PraesenzZeiten, RightsFollowTheEmployeeAndTheRecordingRights) {
     }
     Grant({kRightTeamLeader});
     EXPECT_FALSE(TPraesenzZeit::DoCheckCreate(space.Session(), nullptr, isFinal));
+}
+
+// Follows the answer of a check as a derived member follows its derivation:
+// a change that renews the subscriptions runs the check again subscribed, a
+// change that asks for a re-evaluation runs it again unsubscribed.
+class CheckFollower : public TKernSubscriber {
+public:
+    explicit CheckFollower(std::function<bool(TKernSubscriber*)> check) : check_(std::move(check)) { Renew(); }
+    ~CheckFollower() override { CancelAllSubscriptions(); }
+    void Receive(TObject*, int32_t, int32_t requestedEvent) override {
+        heard = true;
+        stale_ = true;
+        renew_ = renew_ || requestedEvent == RequestResubscribe;
+    }
+    bool Answer() {
+        if (renew_) Renew();
+        else if (stale_) answer_ = check_(nullptr);
+        stale_ = renew_ = false;
+        return answer_;
+    }
+    bool heard = false;
+
+private:
+    void Renew() {
+        CancelAllSubscriptions();
+        answer_ = check_(this);
+    }
+    std::function<bool(TKernSubscriber*)> check_;
+    bool answer_ = false, stale_ = false, renew_ = false;
+};
+
+// The tracking controller's right decides whether the supervisor's setting
+// is read at all: losing it renews the subscriptions, so that the setting
+// read afterwards is followed too.
+TEST(PraesenzZeitRights, ARightThatDecidesWhatIsReadNextRenewsTheSubscriptions) {
+    UsersFixture f;
+    TProjektbearbeiter* chef = f.User("chef");
+    f.Login(chef);
+    TBenutzerRecht* controller = f.ClassRight(chef, kRightTrackingController, true);
+    f.ClassRight(chef, kRightSupervisor, true);
+    f.SetBool("ProjektleiterMayModify", false);
+    auto* time = f.New<TPraesenzZeit>();
+    time->SetbearbeiterObject(f.User("anna"));
+
+    CheckFollower follower([&](TKernSubscriber* s) {
+        bool isFinal = false, result = false;
+        time->DoCheckRight(nullptr, kRightWrite, "", s, isFinal, result);
+        return result;
+    });
+    EXPECT_TRUE(follower.Answer());  // as tracking controller
+    controller->GrantDenyMember()->SetAsBoolean(false);
+    EXPECT_TRUE(follower.heard);
+    EXPECT_FALSE(follower.Answer());  // as supervisor, while supervisors may not modify
+    follower.heard = false;
+    f.SetBool("ProjektleiterMayModify", true);
+    EXPECT_TRUE(follower.heard);
+    EXPECT_TRUE(follower.Answer());
 }
 
 TEST_F(PraesenzZeiten, ATimeMadeInADayContainerTakesItsEmployeeAndDay) {

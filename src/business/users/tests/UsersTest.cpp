@@ -795,6 +795,28 @@ TEST(Users, PersonalFoldersGoWithTheirUser) {
     EXPECT_EQ(count(sharedId), 1);
 }
 
+TEST(Users, APersonalFolderThatRefusesToGoStaysLoggedAndTheUserGoes) {
+    UsersFixture f;
+    // Who may delete users, not folders.
+    TProjektbearbeiter* boss = f.User("boss");
+    f.ClassRight(boss, kRightAnyOperation, true, "Projektbearbeiter");
+    f.Login(boss);
+    TProjektbearbeiter* user = f.User("anna", false);
+    auto* single = f.New<TSingletonOrdner>();
+    user->PersRootEintraegeMember()->AddKernObject(single);
+    user->SetnewlyCreatedByObject(nullptr);
+
+    user->DeleteEintrag();
+    EXPECT_TRUE(user->GetPersistenceState() == bpsDeletedNew || user->GetPersistenceState() == bpsToDelete)
+        << KernPersistenceStateName(user->GetPersistenceState());
+    EXPECT_FALSE(single->GetPersistenceState() == bpsDeletedNew || single->GetPersistenceState() == bpsToDelete);
+    ASSERT_EQ(f.BusersErrors.size(), 1u);
+    EXPECT_NE(f.BusersErrors[0].find("A personal folder of a deleted user stays: "), std::string::npos)
+        << f.BusersErrors[0];
+    EXPECT_NE(f.BusersErrors[0].find("Singleton Ordner lässt sich nicht löschen."), std::string::npos)
+        << f.BusersErrors[0];
+}
+
 TEST(Groups, OnlyAdministratorsReadTheRightsOfAGroup) {
     UsersFixture f;
     TBenutzerGruppe* group = f.Group("Team");
