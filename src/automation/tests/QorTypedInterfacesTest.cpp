@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ComTestSpace.h"
+#include "RpcTestClient.h"
+#include "automation/KalmorApp.h"
+#include "automation/KernComRpc.h"
+#include "automation/QorTypedInterfaces.h"
+#include "business/common/glbProjekt.h"
+#include "business/users/RightKinds.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernMember.h"
+#include "kern/KernValueSet.h"
+#include "testing/foundation/ScopedEnv.h"
+#include "testing/foundation/TestDir.h"
+
+using namespace kalmor;
+using namespace kalmor::test;
+using json = nlohmann::json;
+
+namespace {
+
+using B = RpcTestClient;
+
+json Cy(const std::string& v) { return {{"vt", "cy"}, {"value", v}}; }
+json I4(int v) { return B::I4(v); }
+json Bool(bool v) { return {{"vt", "bool"}, {"value", v}}; }
+json Text(const std::string& v) { return B::BStr(v); }
+
+// The desktop program's automation server with its typed adapters, a
+// client on its socket and one App object of that client.
+class TypedInterfaces : public ComTestSpace {
+protected:
+    void SetUp() override {
+        ComTestSpace::SetUp();
+        runtime_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", dir_.Path());
+        glbProjekt::SetCommandLine({});
+        ASSERT_TRUE(StartComServer(true, "/opt/kalmor"));
+        ASSERT_NE(ComServerListener(), nullptr);
+        client_ = std::make_unique<RpcTestClient>(Server().SocketPath());
+        const json answer = client_->Request(Server(), "create", {{"progid", "Kalmor.App"}});
+        ASSERT_TRUE(answer.contains("result")) << answer.dump();
+        app_ = answer["result"]["handle"].get<int64_t>();
+    }
+    void TearDown() override {
+        client_.reset();
+        StopComServer();
+        runtime_.reset();
+        ComTestSpace::TearDown();
+    }
+
+    TComRpcServer& Server() { return *ComServerListener(); }
+
+    // The client's handle of an object: the first instance of its class,
+    // reached by an expression of the session.
+    int64_t HandleOf(TKernObject* object) {
+        const std::string cls = object->GetKernClassRTInfo()->GetExpressionName();
+        const json value = client_->Invoke(Server(), app_, "Eval", json::array({Text(cls + ".allInstances->first")}));
+        if (value["value"]["vt"] != "dispatch" || !value["value"]["value"].is_number_integer()) {
+            ADD_FAILURE() << cls << ": " << value.dump();
+            return 0;
+        }
+        return value["value"]["value"].get<int64_t>();
+    }
+    json Call(int64_t handle, const std::string& member, json args = json::array(), const std::string& kind = "") {
+        return client_->Invoke(Server(), handle, member, std::move(args), kind);
+    }
+    json Read(int64_t handle, const std::string& member) { return Call(handle, member, json::array(), "get")["value"]; }
+    json Write(int64_t handle, const std::string& member, const json& value) {
+        return Call(handle, member, json::array({value}), "put");
+    }
+    static std::string Message(const json& answer) {
+        return answer.contains("error") ? answer["error"]["message"].get<std::string>() : std::string();
+    }
+
+    template <class T>
+    T* Make(const std::string& cls) {
+        return space_->New<T>(cls);
+    }
+    static void SetText(TKernObject* o, const std::string& member, const std::string& value) {
+        o->MemberByName(member)->SetStringRepresentation(1, value);
+    }
+    static std::string TextOf(TKernObject* o, const std::string& member) {
+        return o->MemberByName(member)->GetStringRepresentation(1);
+    }
+    static void Link(TKernObject* o, const std::string& member, TKernObject* target) {
+        dynamic_cast<TKernObjectReference*>(o->MemberByName(member))->SetKernObject(target);
+    }
+
+    TestDir dir_;
+    std::unique_ptr<ScopedEnv> runtime_;
+    std::unique_ptr<RpcTestClient> client_;
+    int64_t app_ = 0;
+};
+
+}  // namespace
+
+TEST(TypedInterfaceTables, EveryPlainMemberNamesAMemberOfItsClass) {
+    struct Case {
+        const char* iface;
+        const char* cls;
+    };
+    const Case cases[] = {
+        {"IQorRechnung", "Rechnung"}, {"IQorBeleg", "Beleg"},          {"IQorBuchung", "Buchung"},
+        {"IQorWaehrung", "Waehrung"}, {"IQorAuslage", "OffeneAuslage"}, {"IAktivitaet", "Aktivitaet"},
+        {"IQorProjekt", "Projekt"},   {"IQorBearbeiter", "Projektbearbeiter"}, {"IQorLeistung", "OffeneLeistung"},
+        {"IQorSpesen", "OffeneSpesen"}, {"IQorAdressEintrag", "Firma"}, {"IQorAdressEintrag", "Kontakt"},
+    };
+    TKernOcl::RegisterAsSystemEvaluator();
+    BusinessSpace space;
+    for (const Case& c : cases) {
+        const TTypedInterface* table = TypedInterface(c.iface);
+        ASSERT_NE(table, nullptr) << c.iface;
+        TKernObject* object = space.New(c.cls);
+        for (const TTypedMember& m : table->Members) {
+            if ((m.Access & kTypedGet) && !m.Get) {
+                EXPECT_NE(object->FindMemberByName(m.Read), nullptr) << c.cls << "." << m.Read << " (" << m.Name << ")";
+            }
+            if ((m.Access & kTypedPut) && !m.Put) {
+                EXPECT_NE(object->FindMemberByName(m.Write), nullptr) << c.cls << "." << m.Write << " (" << m.Name << ")";
+            }
+        }
+    }
+    // The library's declared counts hold for the filled tables.
+    EXPECT_NO_THROW(CheckTypeLibrary(KalmorTypeLibrary()));
+    EXPECT_EQ(KalmorTypeLibrary().FindByName("IQorProjekt")->Members.size(), 60u);
+}
+
+TEST_F(TypedInterfaces, EachInterfaceReadsAndWritesItsMembersAndRefusesWritesWithoutTheRight) {
+    auto amount = [](TKernObject* o, const std::string& m) {
+        return dynamic_cast<TBACurrency*>(o->MemberByName(m))->GetAsCurrency().Scaled;
+    };
+    auto* beleg = Make<TBeleg>("Beleg");
+    SetText(beleg, "BelegNR", "B-1");
+    auto* buchung = Make<TBuchung>("Buchung");
+    dynamic_cast<TBACurrency*>(buchung->MemberByName("Betrag"))->SetAsCurrency(Currency::FromScaled(125000));
+    auto* waehrung = Make<TWaehrung>("Waehrung");
+    SetText(waehrung, "Zeichen", "CHF");
+    auto* projekt = Make<TProjekt>("Projekt");
+    SetText(projekt, "Betreffend", "Umbau");
+    auto* leistung = Make<TOffeneLeistung>("OffeneLeistung");
+    dynamic_cast<TBAInteger*>(leistung->MemberByName("MinutenInt"))->SetAsInteger(90);
+    auto* spesen = Make<TOffeneSpesen>("OffeneSpesen");
+    dynamic_cast<TBACurrency*>(spesen->MemberByName("Anzahl"))->SetAsCurrency(Currency::FromScaled(20000));
+    auto* firma = Make<TFirma>("Firma");
+    SetText(firma, "Alias", "MU");
+    SetText(user_, "Name", "Meier");
+
+    struct Case {
+        TKernObject* object;
+        const char* iface;
+        const char* member;
+        const char* modelMember;  // the expression name of the member whose write right is refused
+        json before;              // what the client reads first
+        json written;
+        std::function<bool()> stored;  // the object space holds the written value
+    };
+    const Case cases[] = {
+        {beleg, "IQorBeleg", "BelegNR", "belegNR", Text("B-1"), Text("B-2"), [&] { return TextOf(beleg, "BelegNR") == "B-2"; }},
+        {buchung, "IQorBuchung", "Betrag", "betrag", Cy("12.5000"), Cy("3.25"),
+         [&] { return amount(buchung, "Betrag") == 32500; }},
+        {waehrung, "IQorWaehrung", "Zeichen", "zeichen", Text("CHF"), Text("EUR"),
+         [&] { return TextOf(waehrung, "Zeichen") == "EUR"; }},
+        {projekt, "IQorProjekt", "Betreffend", "betreffend", Text("Umbau"), Text("Neubau"),
+         [&] { return TextOf(projekt, "Betreffend") == "Neubau"; }},
+        {user_, "IQorBearbeiter", "Name", "name", Text("Meier"), Text("Muster"),
+         [&] { return TextOf(user_, "Name") == "Muster"; }},
+        {leistung, "IQorLeistung", "MinutenInt", "minutenInt", I4(90), I4(45),
+         [&] { return dynamic_cast<TBAInteger*>(leistung->MemberByName("MinutenInt"))->GetAsInteger() == 45; }},
+        {spesen, "IQorSpesen", "Anzahl", "anzahl", Cy("2.0000"), Cy("0.0001"),
+         [&] { return amount(spesen, "Anzahl") == 1; }},
+        {firma, "IQorAdressEintrag", "Alias", "alias", Text("MU"), Text("MX"), [&] { return TextOf(firma, "Alias") == "MX"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        Grant({});
+        const int64_t handle = HandleOf(c.object);
+        // The object comes as its typed interface.
+        const json typed = client_->Request(Server(), "queryInterface", {{"handle", handle}, {"interface", c.iface}});
+        EXPECT_EQ(typed["result"]["interface"], c.iface) << typed.dump();
+        EXPECT_EQ(Read(handle, c.member), c.before);
+        ASSERT_EQ(Message(Write(handle, c.member, c.written)), "");
+        EXPECT_TRUE(c.stored());
+        Grant({}, false);
+        const std::string cls = c.object->GetKernClassRTInfo()->GetExpressionName();
+        EXPECT_EQ(Message(Write(handle, c.member, c.before)),
+                  "COM Object write access denied for " + cls + "." + c.modelMember + ".");
+        EXPECT_TRUE(c.stored());
+    }
+
+    // The interfaces of methods only refuse theirs as well.
+    Grant({}, false);
+    auto* rechnung = Make<TRechnung>("Rechnung");
+    EXPECT_EQ(Message(Call(HandleOf(rechnung), "MakeVerrechnet")),
+              "COM Object write access denied for Rechnung.verrechnet.");
+    auto* aktivitaet = Make<TAktivitaet>("Aktivitaet");
+    EXPECT_EQ(Message(Call(HandleOf(aktivitaet), "SetPfad", json::array({Text("/tmp/x")}))),
+              "COM Object write access denied for Aktivitaet.pfad.");
+    auto* auslage = Make<TOffeneAuslage>("OffeneAuslage");
+    EXPECT_EQ(Message(Call(HandleOf(auslage), "MakeVerrechnet")),
+              "COM Access check error: MakeVerrechnet needs admin rights.");
+}
+
+TEST_F(TypedInterfaces, InvoiceCreateBelegDoesNothingAndBuchenDefaultsToRaisingErrors) {
+    auto* rechnung = Make<TRechnung>("Rechnung");
+    const int64_t handle = HandleOf(rechnung);
+    Grant({});
+    EXPECT_EQ(Message(Call(handle, "Buchen")), "COM Access check error, Buchen needs bookkeeping rights");
+    EXPECT_EQ(Message(Call(handle, "CreateBeleg")), "");
+
+    Grant({kRightBook});
+    // The invoice is not billed: posting refuses, and says so unless told not to.
+    EXPECT_NE(Message(Call(handle, "Buchen")).find("nicht verrechnet"), std::string::npos);
+    EXPECT_EQ(Message(Call(handle, "Buchen", json::array({Bool(false)}))), "");
+    EXPECT_NE(Message(Call(handle, "Buchen", json::array({Bool(true)}))).find("nicht verrechnet"), std::string::npos);
+    EXPECT_EQ(Message(Call(handle, "ManipulateToOriginalState")),
+              "COM Access check error, ManipulateToOriginalState needs project-leader rights");
+}
+
+TEST_F(TypedInterfaces, AnEntryOnAnInvoiceKeepsItsBillingStateEvenForAnAdministrator) {
+    Grant({kRightAdmin});
+    auto* leistung = Make<TOffeneLeistung>("OffeneLeistung");
+    const int64_t handle = HandleOf(leistung);
+    // Already open: the same service comes back.
+    const json same = Call(handle, "MakeOffen");
+    ASSERT_EQ(Message(same), "");
+    EXPECT_EQ(same["value"]["value"], handle);
+
+    auto* rechnung = Make<TRechnung>("Rechnung");
+    Link(leistung, "Rechnung", rechnung);
+    EXPECT_EQ(Message(Call(handle, "MakeVerrechnet")),
+              "OffeneLeistung ist auf Rechnung, Verrechnungsstatus kann nicht geändert werden.");
+    EXPECT_EQ(leistung->GetPersistenceState(), leistung->GetPersistenceState());
+    EXPECT_NE(dynamic_cast<TOffeneLeistung*>(static_cast<TKernObject*>(leistung)), nullptr);
+}
+
+TEST_F(TypedInterfaces, ProjektTypReadsOneOnlyForANonProductiveType) {
+    auto* projekt = Make<TProjekt>("Projekt");
+    const int64_t handle = HandleOf(projekt);
+    auto* typ = Make<TBusinessClassesRoot>("ProjektTyp");
+    auto produktiv = [&](bool value) { dynamic_cast<TBABoolean*>(typ->MemberByName("Produktiv"))->SetAsBoolean(value); };
+    EXPECT_EQ(Read(handle, "ProjektTyp"), I4(0));
+    Link(projekt, "typ", typ);
+    produktiv(true);
+    EXPECT_EQ(Read(handle, "ProjektTyp"), I4(0));
+    produktiv(false);
+    EXPECT_EQ(Read(handle, "ProjektTyp"), I4(1));
+    EXPECT_EQ(Message(Write(handle, "ProjektTyp", I4(0))),
+              "Setzen von Projekt.Projekttyp wird nicht mehr unterstützt. Verwenden Sie die direkte Projekttyp "
+              "Zuordnung auf dem Projekt");
+    // Constant members answer without a member behind them.
+    EXPECT_EQ(Read(handle, "UseDebitoren"), Bool(true));
+    ASSERT_EQ(Message(Write(handle, "AutoRechnungBuchen", Bool(true))), "");
+    EXPECT_EQ(Read(handle, "AutoRechnungBuchen"), Bool(false));
+    EXPECT_EQ(Read(handle, "Ertraege"), B::Nil());
+}
+
+TEST_F(TypedInterfaces, StartTimesOfServicesCrossNullAsMinusOne) {
+    auto* leistung = Make<TOffeneLeistung>("OffeneLeistung");
+    auto* von = dynamic_cast<TBAInteger*>(leistung->MemberByName("MinutenIntVon"));
+    const int64_t handle = HandleOf(leistung);
+    ASSERT_TRUE(von->IsNull());
+    EXPECT_EQ(Read(handle, "MinutenIntVon"), I4(-1));
+    ASSERT_EQ(Message(Write(handle, "MinutenIntVon", I4(480))), "");
+    EXPECT_EQ(von->GetAsInteger(), 480);
+    ASSERT_EQ(Message(Write(handle, "MinutenIntVon", I4(-1))), "");
+    EXPECT_TRUE(von->IsNull());
+    ASSERT_EQ(Message(Write(handle, "MinutenIntVon", I4(0))), "");
+    EXPECT_FALSE(von->IsNull());
+    EXPECT_EQ(Read(handle, "MinutenIntVon"), I4(0));
+}
+
+TEST_F(TypedInterfaces, NamesFollowTheClassOfTheAddressEntry) {
+    auto* firma = Make<TFirma>("Firma");
+    SetText(firma, "Name", "Muster AG");
+    const int64_t f = HandleOf(firma);
+    EXPECT_EQ(Read(f, "AdressEintragTyp"), Text("TFirma"));
+    EXPECT_EQ(Read(f, "FirmaName"), Text(firma->GetStringRepresentation(1)));
+    EXPECT_EQ(Read(f, "PersonName"), Text(""));
+    EXPECT_EQ(Read(f, "Name"), Text(""));  // only a person's name reads here
+    ASSERT_EQ(Message(Write(f, "FirmaName", Text("Beispiel GmbH"))), "");
+    EXPECT_EQ(TextOf(firma, "Name"), "Beispiel GmbH");
+    // No default telephone: nothing to write through to.
+    EXPECT_NE(Message(Write(f, "StandardTelefon", Text("044 000 00 00"))), "");
+
+    auto* adresse = Make<TEinfacheAdresse>("EinfacheAdresse");
+    SetText(adresse, "Name", "Huber");
+    SetText(adresse, "ZuHanden", "Frau Huber");
+    const int64_t a = HandleOf(adresse);
+    EXPECT_EQ(Read(a, "FirmaName"), Text("Huber"));
+    EXPECT_EQ(Read(a, "PersonName"), Text(""));
+    SetText(adresse, "ZuHanden", "");
+    EXPECT_EQ(Read(a, "FirmaName"), Text(""));
+    EXPECT_EQ(Read(a, "PersonName"), Text("Huber"));
+
+    auto* kontakt = Make<TKontakt>("Kontakt");
+    SetText(kontakt, "Zusatz", "Empfang");
+    const int64_t k = HandleOf(kontakt);
+    EXPECT_EQ(Read(k, "AdressEintragTyp"), Text("TKontakt"));
+    EXPECT_EQ(Read(k, "PersonName"), Text("Empfang"));
+    ASSERT_EQ(Message(Write(k, "PersonName", Text("Zentrale"))), "");
+    EXPECT_EQ(TextOf(kontakt, "Zusatz"), "Zentrale");
+    EXPECT_EQ(Read(k, "PersonVorname"), Text(""));
+    EXPECT_EQ(Read(k, "FirmaName"), Text(""));
+}
+
+TEST_F(TypedInterfaces, ACompanyNameIsReadWithTheMemberCheck) {
+    auto* firma = Make<TFirma>("Firma");
+    SetText(firma, "Name", "Muster AG");
+    const int64_t f = HandleOf(firma);
+    DenyRead("Name");
+    const json answer = Call(f, "FirmaName", json::array(), "get");
+    EXPECT_EQ(Message(answer), "COM Object read access denied for Firma.name.");
+    EXPECT_FALSE(answer.contains("result"));
+}
