@@ -316,3 +316,48 @@ TEST_F(TypedInterfaces, ACompanyNameIsReadWithTheMemberCheck) {
     EXPECT_EQ(Message(answer), "COM Object read access denied for Firma.name.");
     EXPECT_FALSE(answer.contains("result"));
 }
+
+TEST_F(TypedInterfaces, LinksComeAsTheirTypedInterfacesAndTakeOnlyObjects) {
+    auto* leistung = Make<TOffeneLeistung>("OffeneLeistung");
+    const int64_t l = HandleOf(leistung);
+    EXPECT_EQ(Read(l, "Taetigkeit"), B::Nil());
+    auto* taetigkeit = Make<TTaetigkeit>("Taetigkeit");
+    const int64_t t = HandleOf(taetigkeit);
+    ASSERT_EQ(Message(Write(l, "Taetigkeit", B::Dispatch(t))), "");
+    EXPECT_EQ(dynamic_cast<TKernObjectReference*>(leistung->MemberByName("typ"))->GetKernObject(), taetigkeit);
+    const json back = Read(l, "Taetigkeit");
+    EXPECT_EQ(back["value"], t);
+    // Nil is refused and the link stays.
+    EXPECT_NE(Message(Write(l, "Taetigkeit", B::Nil())), "");
+    EXPECT_EQ(dynamic_cast<TKernObjectReference*>(leistung->MemberByName("typ"))->GetKernObject(), taetigkeit);
+
+    auto* chf = Make<TWaehrung>("Waehrung");
+    const int64_t w = HandleOf(chf);
+    // Without a lead-currency link of its own: nil, whatever the system's lead currency.
+    chf->LeitwaehrungMember()->SetKernObject(nullptr);
+    EXPECT_EQ(Read(w, "Leitwaehrung"), B::Nil());
+    EXPECT_NE(Message(Call(w, "GetKursTo", json::array({B::Nil(), json{{"vt", "date"}, {"value", 46000.0}}}))), "");
+}
+
+TEST_F(TypedInterfaces, OperationsAskTheirOwnRights) {
+    Grant({});
+    auto* leistung = Make<TOffeneLeistung>("OffeneLeistung");
+    const int64_t l = HandleOf(leistung);
+    // Neither administrator nor manager of a project (there is none).
+    EXPECT_EQ(Message(Call(l, "UpdateSatz")), "COM Access check error, UpdateSatz need project-leader rights");
+    EXPECT_EQ(Message(Call(l, "MakeVerrechnet")), "COM Access check error: MakeVerrechnet needs admin rights.");
+
+    // The timer takes only an open service of the user.
+    auto* other = Make<TProjektbearbeiter>("Projektbearbeiter");
+    Link(leistung, "Bearbeiter", other);
+    const int64_t me = HandleOf(user_);
+    EXPECT_EQ(Message(Call(me, "StartTimer", json::array({B::Dispatch(l)}))),
+              "BearbeiterAdapter: Ungültige Leistung in StartTimer Aufruf");
+    EXPECT_EQ(Message(Call(me, "StopTimer")), "");
+
+    auto* spesen = Make<TOffeneSpesen>("OffeneSpesen");
+    const int64_t s = HandleOf(spesen);
+    EXPECT_EQ(Read(s, "ExtChanged"), Bool(false));
+    ASSERT_EQ(Message(Write(s, "ExtChanged", Bool(true))), "");
+    EXPECT_EQ(Read(s, "ExtChanged"), Bool(false));
+}
