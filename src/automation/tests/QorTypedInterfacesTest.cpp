@@ -361,3 +361,28 @@ TEST_F(TypedInterfaces, OperationsAskTheirOwnRights) {
     ASSERT_EQ(Message(Write(s, "ExtChanged", Bool(true))), "");
     EXPECT_EQ(Read(s, "ExtChanged"), Bool(false));
 }
+
+TEST_F(TypedInterfaces, StandardValuesWriteThroughToTheDefaultObjects) {
+    auto* firma = Make<TFirma>("Firma");
+    auto* telefon = Make<TKommMittel>("KommMittel");
+    firma->DefaultTelefonMember()->SetKernObject(telefon);
+    auto* layout = Make<TAdressLayout>("AdressLayout");
+    auto* adresse = Make<TBusinessClassesRoot>("Adresse");
+    Link(layout, "Adresse", adresse);
+    firma->DefaultAdresseMember()->SetKernObject(layout);
+    const int64_t f = HandleOf(firma);
+
+    ASSERT_EQ(Message(Write(f, "StandardTelefon", Text("044 111 22 33"))), "");
+    EXPECT_EQ(TextOf(telefon, "Zieladresse"), "044 111 22 33");
+    ASSERT_EQ(Message(Write(f, "StandardOrt", Text("Bern"))), "");
+    EXPECT_EQ(TextOf(adresse, "Ort"), "Bern");
+    // No default fax: refused, nothing made.
+    EXPECT_NE(Message(Write(f, "StandardFax", Text("044 111 22 34"))), "");
+    EXPECT_EQ(firma->DefaultFaxMember()->GetKernObject(), nullptr);
+    // The write right of the object written is asked as well.
+    SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& name, bool) {
+        return !(kind == 2 && text::SameText(name, "Zieladresse"));
+    });
+    EXPECT_EQ(Message(Write(f, "StandardTelefon", Text("0"))), "COM Object write access denied for KommMittel.zieladresse.");
+    EXPECT_EQ(TextOf(telefon, "Zieladresse"), "044 111 22 33");
+}
