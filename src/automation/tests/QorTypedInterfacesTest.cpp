@@ -4,12 +4,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include <algorithm>
+#include <vector>
+
 #include "ComTestSpace.h"
 #include "RpcTestClient.h"
 #include "automation/KalmorApp.h"
 #include "automation/KernComRpc.h"
 #include "automation/QorTypedInterfaces.h"
 #include "business/common/glbProjekt.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/SystemSpace.h"
 #include "business/users/RightKinds.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMember.h"
@@ -30,12 +35,19 @@ json I4(int v) { return B::I4(v); }
 json Bool(bool v) { return {{"vt", "bool"}, {"value", v}}; }
 json Text(const std::string& v) { return B::BStr(v); }
 
-// The desktop program's automation server with its typed adapters, a
-// client on its socket and one App object of that client.
-class TypedInterfaces : public ComTestSpace {
+// The desktop program's automation server with its typed adapters on a
+// business space of an embedded database, a logged-in user whose rights the
+// test names, a client on the socket and one App object of that client.
+class TypedInterfaces : public ::testing::Test {
 protected:
     void SetUp() override {
-        ComTestSpace::SetUp();
+        TKernOcl::RegisterAsSystemEvaluator();
+        space_ = std::make_unique<SystemSpace>(AnsweredUserInstaller());
+        user_ = space_->New<TProjektbearbeiter>("Projektbearbeiter");
+        user_->AktivMember()->SetAsBoolean(true);
+        space_->Session()->SetLoginObject(user_);
+        Grant({});
+        StartComAdapters();
         runtime_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", dir_.Path());
         glbProjekt::SetCommandLine({});
         ASSERT_TRUE(StartComServer(true, "/opt/kalmor"));
@@ -49,7 +61,23 @@ protected:
         client_.reset();
         StopComServer();
         runtime_.reset();
-        ComTestSpace::TearDown();
+        space_.reset();
+    }
+
+    // The user holds these named right kinds and, unless told otherwise, may
+    // read and write everything.
+    void Grant(std::vector<int> kinds, bool mayWrite = true) {
+        SetAnsweredRights([kinds, mayWrite](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&,
+                                            bool) {
+            if (kind <= 5) return kind == 1 || mayWrite;
+            return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+        });
+    }
+    // Every right except the read right on the named member.
+    void DenyRead(const std::string& member) {
+        SetAnsweredRights([member](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& name, bool) {
+            return !(kind == 1 && text::SameText(name, member));
+        });
     }
 
     TComRpcServer& Server() { return *ComServerListener(); }
@@ -90,6 +118,8 @@ protected:
         dynamic_cast<TKernObjectReference*>(o->MemberByName(member))->SetKernObject(target);
     }
 
+    std::unique_ptr<SystemSpace> space_;
+    TProjektbearbeiter* user_ = nullptr;
     TestDir dir_;
     std::unique_ptr<ScopedEnv> runtime_;
     std::unique_ptr<RpcTestClient> client_;
