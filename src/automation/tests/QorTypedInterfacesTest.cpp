@@ -416,3 +416,24 @@ TEST_F(TypedInterfaces, StandardValuesWriteThroughToTheDefaultObjects) {
     EXPECT_EQ(Message(Write(f, "StandardTelefon", Text("0"))), "COM Object write access denied for KommMittel.zieladresse.");
     EXPECT_EQ(TextOf(telefon, "Zieladresse"), "044 111 22 33");
 }
+
+TEST_F(TypedInterfaces, TheDateIntervalFetchIsInclusiveAtBothEnds) {
+    const double day = 46000;
+    for (double d : {day - 1, day, day + 1}) {
+        auto* leistung = Make<TOffeneLeistung>("OffeneLeistung");
+        dynamic_cast<TBADateTime*>(leistung->MemberByName("Datum"))->SetAsDateTime(d);
+        Link(leistung, "Bearbeiter", user_);
+    }
+    space_->Save();
+    const int64_t me = HandleOf(user_);
+    auto count = [&](double from, double to) {
+        const json list = Call(me, "OffeneLeistungenDatumIntervall",
+                               json::array({json{{"vt", "date"}, {"value", from}}, json{{"vt", "date"}, {"value", to}}}),
+                               "get");
+        if (!list.contains("value")) return -1;
+        return Read(list["value"]["value"].get<int64_t>(), "Count")["value"].get<int>();
+    };
+    EXPECT_EQ(count(day, day), 1);
+    EXPECT_EQ(count(day - 1, day + 1), 3);
+    EXPECT_EQ(count(day + 1, day), 0);
+}
