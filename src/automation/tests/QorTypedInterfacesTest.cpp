@@ -263,8 +263,9 @@ TEST_F(TypedInterfaces, AnEntryOnAnInvoiceKeepsItsBillingStateEvenForAnAdministr
     Link(leistung, "Rechnung", rechnung);
     EXPECT_EQ(Message(Call(handle, "MakeVerrechnet")),
               "OffeneLeistung ist auf Rechnung, Verrechnungsstatus kann nicht geändert werden.");
-    EXPECT_EQ(leistung->GetPersistenceState(), leistung->GetPersistenceState());
-    EXPECT_NE(dynamic_cast<TOffeneLeistung*>(static_cast<TKernObject*>(leistung)), nullptr);
+    // Nothing changed: the service is still the open one on its invoice.
+    EXPECT_EQ(Read(handle, "Verrechnet"), Bool(false));
+    EXPECT_EQ(dynamic_cast<TKernObjectReference*>(leistung->MemberByName("Rechnung"))->GetKernObject(), rechnung);
 }
 
 TEST_F(TypedInterfaces, ProjektTypReadsOneOnlyForANonProductiveType) {
