@@ -438,3 +438,30 @@ TEST_F(TypedInterfaces, TheDateIntervalFetchIsInclusiveAtBothEnds) {
     EXPECT_EQ(count(day - 1, day + 1), 3);
     EXPECT_EQ(count(day + 1, day), 0);
 }
+
+TEST_F(TypedInterfaces, PropertiesOverDerivedValuesWriteTheEntrysOwnValue) {
+    auto* projekt = Make<TProjekt>("Projekt");
+    auto* spesen = Make<TOffeneSpesen>("OffeneSpesen");
+    struct Case {
+        TKernObject* object;
+        const char* member;
+        const char* own;
+    };
+    const Case cases[] = {
+        {projekt, "KostenstelleSpesen", "xKostenstelleSpesen"},
+        {projekt, "Personenkonto", "xPersonenkonto"},
+        {spesen, "Ertragskonto", "xErtragskonto"},
+        {spesen, "Kostenstelle", "xKostenstelle"},
+    };
+    for (const Case& c : cases) {
+        const int64_t handle = HandleOf(c.object);
+        ASSERT_EQ(Message(Write(handle, c.member, Text("4711"))), "") << c.member;
+        EXPECT_EQ(TextOf(c.object, c.own), "4711") << c.member;
+    }
+    // The project's currency comes as the generic object interface.
+    auto* chf = Make<TWaehrung>("Waehrung");
+    Link(projekt, "Waehrung", chf);
+    const json w = Read(HandleOf(projekt), "Waehrung");
+    ASSERT_EQ(w["vt"], "dispatch");
+    EXPECT_EQ(Read(w["value"].get<int64_t>(), "className"), Text("Waehrung"));
+}
