@@ -13,6 +13,7 @@
 #include "app/UserFolders.h"
 #include "automation/KernComAdapterFactory.h"
 #include "automation/KernComRpc.h"
+#include "automation/QorTypedInterfaces.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
@@ -212,6 +213,8 @@ bool StartComServer(bool askBeforeClose, const std::string& serverFileName) {
         return false;
     }
 
+    // The desktop program serves the business objects through their typed interfaces.
+    StartTypedComAdapters();
     if (!*appClassRegistered) {
         RegisterComClass(CLSID_App, {kProgId, kExtraProgId}, NewApp);
         *appClassRegistered = true;

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "automation/QorTypedInterfaces.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 
@@ -236,6 +237,7 @@ TTypeLib MakeKalmorLibrary() {
         Dual("IAddinDialogResult", "{7D6BEC74-2EDE-43B8-BA7A-B9E26E21211E}", "IDispatch", 12, 19,
              AddinDialogResultMembers()),
     };
+    AddTypedInterfaceMembers(lib);
     return lib;
 }
 

@@ -10,7 +10,8 @@
 // resolves names and dispatch ids against them and converts arguments to the
 // declared parameter types; the transport (KernComRpc.h) names interfaces by
 // name or GUID through them. The member tables of the session, object,
-// list, plugin and add-in dialog result interfaces are here; those of the
+// list, plugin and add-in dialog result interfaces are here, the typed business
+// interfaces take theirs from their tables (QorTypedInterfaces.h); those of the
 // other interfaces join this file with the objects that serve them (until
 // then their member list is empty and only the declared counts stand). CheckTypeLibrary verifies every filled interface
 // against its declared counts.
