@@ -256,16 +256,18 @@ TEST_F(DbConverterTest, CopyAppliesRulesAndStepsAndWritesTheVersion) {
 TEST_F(DbConverterTest, AFailedTableLeavesSourceUnchangedVersionUnwrittenAndLockFree) {
     MakeOldDatabase("old", "5.3.0.0");
     {
+        // A target of the current tables at version 5.9; the third table
+        // copied (tables go in name order) has a required column whose
+        // default its check refuses.
         auto target = fbtest::CreateAndOpen(Access::Embedded, dir_.File("new.fdb"));
+        CreateCurrentTables(*target, false);
+        fbtest::Exec(*target, {"ALTER TABLE BUSINESSCLASSESROOT ADD STAMP INTEGER NOT NULL CHECK (STAMP > 0)",
+                               "INSERT INTO DBVERSION (VERSION, DBVERSION, UPGRADELOCK) VALUES ('5.9.0.0', '5.9.0.0', '')"});
     }
     const size_t before = FileChecksum(dir_.File("old.fdb"));
     TqorDBConverter c;
     SetUpConverter(c);
-    // The third table copied (tables go in name order) has a required column whose default its check refuses.
-    c.CreateModelTables = [](IKernDataBase& db, bool useSql) {
-        CreateCurrentTables(db, useSql);
-        fbtest::Exec(db, {"ALTER TABLE BUSINESSCLASSESROOT ADD STAMP INTEGER NOT NULL CHECK (STAMP > 0)"});
-    };
+    c.CreateTables = false;
     c.SourceParams = Params("old");
     c.TargetParams = Params("new");
     c.NewVersion = "6.0.0.0";
@@ -273,7 +275,7 @@ TEST_F(DbConverterTest, AFailedTableLeavesSourceUnchangedVersionUnwrittenAndLock
     EXPECT_NE(error.find("Error on copying table BUSINESSCLASSESROOT"), std::string::npos) << error;
     EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const std::string& l) { return l.find("Zeilen kopiert") != std::string::npos; }), 2);
     EXPECT_EQ(FileChecksum(dir_.File("old.fdb")), before);
-    for (const Variant& v : fbtest::Column(*Open("new"), "SELECT DBVERSION FROM DBVERSION")) EXPECT_NE(v.AsString(), "6.0.0.0");
+    EXPECT_EQ(fbtest::Column(*Open("new"), "SELECT DBVERSION FROM DBVERSION"), std::vector<Variant>{Variant("5.9.0.0")});
     EXPECT_EQ(LockOf("new"), "");
     EXPECT_TRUE(Logged("Die Datenkonvertierung wurde mit einem Fehler abgebrochen."));
 }
