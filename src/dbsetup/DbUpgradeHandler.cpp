@@ -202,7 +202,7 @@ void TDBConv530200::PrepareSource(IKernDataBase& source, const std::vector<std::
                 v.emplace_back("WTAGE", Variant(Week(ToCurrency(*u.Soll))));
             } else {
                 Currency group{};
-                if (version >= 5210000) {
+                if (version >= 5201000) {
                     bool first = true;
                     for (q.Open(Format("SELECT WOCHENSOLLZEIT, KERN_TYPE FROM BENUTZERGRUPPE WHERE (KERN_ID IN (SELECT GRUPPEN FROM "
                                        "BENUTZERGRUPPENLINK WHERE BENUTZER=%d)) AND NOT (WOCHENSOLLZEIT IS NULL)",

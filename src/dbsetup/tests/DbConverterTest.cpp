@@ -336,5 +336,43 @@ TEST_F(DbConverterTest, RefusesWhatItCannotConvert) {
     }
 }
 
+TEST_F(DbConverterTest, WorkTimeTargetsMoveIntoTheTargetsTableOfTheSource) {
+    auto db = fbtest::CreateAndOpen(Access::Embedded, dir_.File("old.fdb"));
+    fbtest::Exec(*db, {"CREATE TABLE KERN_ID (KERN_ID INTEGER)", "CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER, KERN_TYPE INTEGER)",
+                       "CREATE TABLE BENUTZERGRUPPE (KERN_ID INTEGER, KERN_TYPE INTEGER, WOCHENSOLLZEIT INTEGER, FERIEN INTEGER)",
+                       "CREATE TABLE PROPERTY (PROPERTYNAME VARCHAR(60), INTPROPVALUE INTEGER)",
+                       "CREATE TABLE PROJEKTBEARBEITER (KERN_ID INTEGER, XWOCHENSOLLZEIT INTEGER, XFERIEN INTEGER, XWTAGE VARCHAR(255), "
+                       "XBESCHAEFTIGUNGSGRAD INTEGER, XLOHN DOUBLE PRECISION, XGEMEINKOSTEN DOUBLE PRECISION, EINTRITTPER TIMESTAMP, "
+                       "AUSTRITTPER TIMESTAMP)",
+                       "CREATE TABLE BENUTZERGRUPPENLINK (GRUPPEN INTEGER, BENUTZER INTEGER)",
+                       "CREATE TABLE BEARBEITERJAHR (BEARBEITER INTEGER, JAHR INTEGER, FERIENVORTRAG INTEGER, UEBERZEITVORTRAG INTEGER, "
+                       "XFERIEN INTEGER, XSOLL2 INTEGER)",
+                       "CREATE TABLE ABWESENHEIT (BEARBEITER INTEGER, TYP INTEGER, DATUM TIMESTAMP, BISDATUM TIMESTAMP, "
+                       "MINUTENABWESEND INTEGER)"});
+    fbtest::Exec(*db, {"INSERT INTO KERN_ID VALUES (1000)", "INSERT INTO BENUTZERGRUPPE VALUES (10, 109, 2400, NULL)",
+                       "INSERT INTO PROPERTY VALUES ('WochenSollZeit', 2520)",
+                       // 20 works half of the group's target, 21 full time with nothing of its own
+                       "INSERT INTO PROJEKTBEARBEITER (KERN_ID, XBESCHAEFTIGUNGSGRAD) VALUES (20, 50)",
+                       "INSERT INTO PROJEKTBEARBEITER (KERN_ID, XBESCHAEFTIGUNGSGRAD) VALUES (21, 100)",
+                       "INSERT INTO BENUTZERGRUPPENLINK VALUES (10, 20)",
+                       // February 2021 has 20 weekdays; 21 was absent on two of them
+                       "INSERT INTO BEARBEITERJAHR (BEARBEITER, JAHR, XSOLL2) VALUES (21, 2021, 9000)",
+                       "INSERT INTO ABWESENHEIT VALUES (21, 0, '03.02.2021', '03.02.2021', NULL)",
+                       "INSERT INTO ABWESENHEIT VALUES (21, 0, '04.02.2021', '04.02.2021', NULL)",
+                       "INSERT INTO ABWESENHEIT VALUES (21, 0, '06.02.2021', '06.02.2021', NULL)"});
+    TqorDBConverter converter;
+    converter.SourceVersion = "5.2.1.0";
+    TDBConv530200 step;
+    step.Converter = &converter;
+    step.PrepareSource(*db, {"KERN_ID", "BENUTZERGRUPPE", "PROPERTY", "PROJEKTBEARBEITER", "BEARBEITERJAHR", "ABWESENHEIT"});
+    EXPECT_EQ(fbtest::Column(*db, "SELECT WTAGE FROM BEARBEITERVORGABE WHERE BEARBEITER=20").at(0).AsString(),
+              MakeWeekDistribution(false, Currency::FromScaled(12000000)));
+    EXPECT_EQ(fbtest::Column(*db, "SELECT SOLL FROM BEARBEITERVORGABE WHERE BEARBEITER=21"), std::vector<Variant>{Variant(10000)});
+    EXPECT_EQ(fbtest::Column(*db, "SELECT COUNT(*) FROM BEARBEITERVORGABE WHERE BEARBEITER=21 AND ISMONTH=0").at(0).AsInt64(), 0);
+    EXPECT_EQ(fbtest::Column(*db, "SELECT COUNT(*) FROM BEARBEITERVORGABE WHERE BEARBEITER=10").at(0).AsInt64(), 3);
+    fbtest::Exec(*db, {"DELETE FROM BENUTZERGRUPPE"});
+    EXPECT_EQ(MessageOf<Exception>([&] { step.PrepareSource(*db, {"BEARBEITERVORGABE"}); }), "could not find standard user group");
+}
+
 }  // namespace
 }  // namespace kalmor::test
