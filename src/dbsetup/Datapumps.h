@@ -15,11 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "persistence/db/KernDBInterfaces.h"
 #include "persistence/db/KernDataFields.h"
 
 namespace kalmor {
 
-class IKernDataBase;
+// Runs the work with a new query of the connection and gives the query
+// back, also when the work raises.
+template <class Work>
+auto WithQuery(IKernDataBase& db, Work&& work) {
+    std::unique_ptr<IKernQuery, void (*)(IKernQuery*)> query(db.CreateQuery(), &ReleaseQuery);
+    return work(*query);
+}
 
 // One column of a target table.
 struct TdpColDef {

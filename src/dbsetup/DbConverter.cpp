@@ -81,35 +81,23 @@ bool HasName(const std::vector<std::string>& list, const std::string& name) {
 
 // The field definitions of a table, read by an empty select.
 TKernFieldDefs FieldDefs(IKernDataBase& db, const std::string& table) {
-    IKernQuery* q = db.CreateQuery();
-    TKernFieldDefs defs;
-    try {
-        q->GetSQL() = {"SELECT * FROM " + table + " WHERE 1=0"};
-        q->Open();
-        defs = q->GetFieldDefs();
-        q->Close();
-    } catch (...) {
-        ReleaseQuery(q);
-        throw;
-    }
-    ReleaseQuery(q);
-    return defs;
+    return WithQuery(db, [&](IKernQuery& q) {
+        q.GetSQL() = {"SELECT * FROM " + table + " WHERE 1=0"};
+        q.Open();
+        TKernFieldDefs defs = q.GetFieldDefs();
+        q.Close();
+        return defs;
+    });
 }
 
 std::string FirstValue(IKernDataBase& db, const std::string& select) {
-    IKernQuery* q = db.CreateQuery();
-    std::string value;
-    try {
-        q->GetSQL() = {select};
-        q->Open();
-        if (!q->Eof()) value = q->GetFields().Fields(0).AsString();
-        q->Close();
-    } catch (...) {
-        ReleaseQuery(q);
-        throw;
-    }
-    ReleaseQuery(q);
-    return value;
+    return WithQuery(db, [&](IKernQuery& q) {
+        q.GetSQL() = {select};
+        q.Open();
+        std::string value = q.Eof() ? std::string() : q.GetFields().Fields(0).AsString();
+        q.Close();
+        return value;
+    });
 }
 
 // The parameters with "ServerName" naming the sibling file of the base name.
@@ -453,16 +441,11 @@ void TqorDBConverter::WriteDbVersion() {
     Connection target(TargetParams);
     target->Open();
     target->StartTransaction();
-    IKernQuery* q = target->CreateQuery();
-    try {
-        q->GetSQL() = {"UPDATE DBVERSION SET DBVERSION=:V"};
-        q->ParamByName("V")->SetAsString(NewVersion);
-        q->ExecSQL();
-    } catch (...) {
-        ReleaseQuery(q);
-        throw;
-    }
-    ReleaseQuery(q);
+    WithQuery(*target, [&](IKernQuery& q) {
+        q.GetSQL() = {"UPDATE DBVERSION SET DBVERSION=:V"};
+        q.ParamByName("V")->SetAsString(NewVersion);
+        q.ExecSQL();
+    });
     target->Commit();
 }
 

@@ -214,15 +214,10 @@ class SourceFixer {
 public:
     SourceFixer(IKernDataBase& db, const std::function<void(const std::string&)>& log) : db_(db), log_(log) {}
     void Run(const std::string& sql) {
-        IKernQuery* q = db_.CreateQuery();
-        try {
-            q->GetSQL() = {sql};
-            q->ExecSQL();
-        } catch (...) {
-            ReleaseQuery(q);
-            throw;
-        }
-        ReleaseQuery(q);
+        WithQuery(db_, [&](IKernQuery& q) {
+            q.GetSQL() = {sql};
+            q.ExecSQL();
+        });
     }
     void Commit() {
         if (db_.GetInTransaction()) db_.Commit();

@@ -302,6 +302,20 @@ TEST_F(DbConverterTest, InPlaceWritesTheNextBackupAndRestoresItOnFailure) {
     EXPECT_EQ(LockOf("kalmor"), "");
 }
 
+TEST_F(DbConverterTest, ACancelInPlaceRestoresTheBackup) {
+    MakeOldDatabase("kalmor", "5.2.1.0");
+    TqorDBConverter c;
+    SetUpConverter(c);
+    c.InPlace = true;
+    c.TargetParams = Params("kalmor");
+    c.CancelRequested = [this] { return Logged("Tabellen erzeugen..."); };
+    EXPECT_THROW(c.Execute(), ECancel);
+    EXPECT_EQ(c.BackupName, "kalmor01");
+    EXPECT_EQ(fbtest::Column(*Open("kalmor"), "SELECT VERSION FROM DBVERSION"), std::vector<Variant>{Variant("5.2.1.0")});
+    EXPECT_TRUE(Logged("Die Datenkonvertierung wurde durch den Benutzer abgebrochen."));
+    EXPECT_EQ(LockOf("kalmor"), "");
+}
+
 TEST_F(DbConverterTest, RefusesWhatItCannotConvert) {
     MakeOldDatabase("old", "5.2.1.0");
     {
