@@ -159,6 +159,9 @@ void TqorDBConverter::Execute() {
     // Missing databases are named before the lock is tried on them.
     if (CopyData && !InPlace && Blank(SourceParams)) throw Exception("keine Quell Datenbank angegeben.");
     if ((CopyData || CreateTables) && Blank(TargetParams)) throw Exception("keine Ziel Datenbank angegeben.");
+    // A server reached through a provider has no database file to rebuild.
+    if (InPlace && DBManager::HasParam(TargetParams, "Provider"))
+        throw Exception("Inplace Konvertierung ist nur bei Angabe von Interbase Datenbankfile möglich.");
     UpgradeLocking::Lock(TargetParams);
     // The lock is ours from here on; it is given back whatever happens.
     struct LockRelease {

@@ -348,6 +348,14 @@ TEST_F(DbConverterTest, RefusesWhatItCannotConvert) {
         c.TargetParams.clear();
         EXPECT_EQ(MessageOf<Exception>([&] { c.Execute(); }), "keine Ziel Datenbank angegeben.");
     }
+    {
+        TqorDBConverter c;
+        SetUpConverter(c);
+        c.InPlace = true;
+        c.TargetParams = {"Provider=MSDASQL", "Data Source=kalmor", "Initial Catalog=kalmor", "User ID=kalmor"};
+        EXPECT_EQ(MessageOf<Exception>([&] { c.Execute(); }),
+                  "Inplace Konvertierung ist nur bei Angabe von Interbase Datenbankfile möglich.");
+    }
 }
 
 TEST_F(DbConverterTest, WorkTimeTargetsMoveIntoTheTargetsTableOfTheSource) {
