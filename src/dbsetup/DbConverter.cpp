@@ -1,0 +1,455 @@
+#include "dbsetup/DbConverter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "dbsetup/DbUpgradeHandler.h"
+#include "dbsetup/LegacyColumnRules.h"
+#include "dbsetup/UpgradeManager.h"
+#include "foundation/TranslationManager.h"
+#include "foundation/xonLoggerU.h"
+#include "foundation/xonUtils.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/manager/DBManager.h"
+#include "persistence/manager/UpgradeLocking.h"
+#include "platform/DateTime.h"
+
+namespace kalmor {
+
+namespace {
+
+constexpr const char* kLogCategory = "convert";
+
+std::string Upper(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+bool Blank(const std::vector<std::string>& params) {
+    return std::all_of(params.begin(), params.end(),
+                       [](const std::string& l) { return l.find_first_not_of(" \t\r\n") == std::string::npos; });
+}
+
+// A connection of the parameters, closed and given back at the end.
+class Connection {
+public:
+    explicit Connection(std::vector<std::string> params) {
+        DBManager::NormalizeFirebirdParams(params);
+        db_ = DBManager::CreateConnection(params, nullptr);
+    }
+    ~Connection() { Release(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    void Release() {
+        if (!db_) return;
+        try {
+            if (db_->GetConnected() && db_->GetInTransaction()) db_->Rollback();
+        } catch (...) {
+        }
+        ReleaseDatabase(db_);
+        db_ = nullptr;
+    }
+    IKernDataBase* operator->() const { return db_; }
+    IKernDataBase& operator*() const { return *db_; }
+    // The file operations of a Firebird database file; none otherwise.
+    IKernFIBDatabaseFile* File() const { return QueryKernInterface<IKernFIBDatabaseFile>(db_, IID_IKernFIBDatabaseFile); }
+
+private:
+    IKernDataBase* db_ = nullptr;
+};
+
+std::vector<std::string> TableNames(IKernDataBase& db) {
+    std::vector<std::string> names, out;
+    db.AlltableNames("", false, names);
+    for (const auto& n : names)
+        if (!n.empty() && n[0] != '_') out.push_back(Upper(n));
+    return out;
+}
+
+std::vector<std::string> Columns(IKernDataBase& db, const std::string& table) {
+    std::vector<std::string> list;
+    db.GetFieldNames(table, list);
+    return list;
+}
+
+bool HasName(const std::vector<std::string>& list, const std::string& name) {
+    const std::string u = Upper(name);
+    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return Upper(s) == u; });
+}
+
+// The field definitions of a table, read by an empty select.
+TKernFieldDefs FieldDefs(IKernDataBase& db, const std::string& table) {
+    return WithQuery(db, [&](IKernQuery& q) {
+        q.GetSQL() = {"SELECT * FROM " + table + " WHERE 1=0"};
+        q.Open();
+        TKernFieldDefs defs = q.GetFieldDefs();
+        q.Close();
+        return defs;
+    });
+}
+
+std::string FirstValue(IKernDataBase& db, const std::string& select) {
+    return WithQuery(db, [&](IKernQuery& q) {
+        q.GetSQL() = {select};
+        q.Open();
+        std::string value = q.Eof() ? std::string() : q.GetFields().Fields(0).AsString();
+        q.Close();
+        return value;
+    });
+}
+
+// The parameters with "ServerName" naming the sibling file of the base name.
+std::vector<std::string> SiblingParams(std::vector<std::string> params, const std::string& baseName) {
+    DBManager::NormalizeFirebirdParams(params);
+    const std::string server = DBManager::ParamValue(params, "ServerName");
+    const size_t slash = server.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : server.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? server : server.substr(slash + 1);
+    const size_t dot = file.find_last_of('.');
+    const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+    std::vector<std::string> out;
+    for (const auto& line : params) {
+        const std::string key = Upper(line.substr(0, line.find('=')));
+        if (key == "DATABASENAME") continue;
+        out.push_back(key == "SERVERNAME" ? "ServerName=" + folder + baseName + ext : line);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string NormalizeDbVersion(const std::string& version) {
+    int64_t n = 0;
+    try {
+        n = VersionStringToInt(version);
+    } catch (...) {
+        return version;
+    }
+    std::string result = version;
+    if (n > 7999999 && n < 8100000) result = "3.1.9.4";
+    if (n > 8100999) result = "4.0.6.1";
+    if (n > 8101004) result = "4.1.0.0";
+    if (n > 8101005) result = "4.1.0.2";
+    return result;
+}
+
+TqorDBConverter::TqorDBConverter() = default;
+TqorDBConverter::~TqorDBConverter() = default;
+
+const TUpgradeManager& TqorDBConverter::Registry() const { return Steps ? *Steps : UpgradeManager(); }
+
+void TqorDBConverter::Log(const std::string& message) {
+    std::string text = message.rfind("info - ", 0) == 0 ? message.substr(7) : message;
+    if (OnLog) OnLog(text);
+    CheckCancel();
+}
+
+void TqorDBConverter::CheckCancel() {
+    if (Cancelled) return;
+    UpgradeProcessMessages();
+    if (CancelRequested && CancelRequested()) {
+        Cancelled = true;
+        throw ECancel("Abbruch durch den Benutzer");
+    }
+}
+
+void TqorDBConverter::Execute() {
+    // Missing databases are named before the lock is tried on them.
+    if (CopyData && !InPlace && Blank(SourceParams)) throw Exception("keine Quell Datenbank angegeben.");
+    if ((CopyData || CreateTables) && Blank(TargetParams)) throw Exception("keine Ziel Datenbank angegeben.");
+    // A server reached through a provider has no database file to rebuild.
+    if (InPlace && DBManager::HasParam(TargetParams, "Provider"))
+        throw Exception("Inplace Konvertierung ist nur bei Angabe von Interbase Datenbankfile möglich.");
+    UpgradeLocking::Lock(TargetParams);
+    // The lock is ours from here on; it is given back whatever happens.
+    struct LockRelease {
+        std::vector<std::string> Params;
+        ~LockRelease() {
+            try {
+                UpgradeLocking::Unlock(Params);
+            } catch (const std::exception& e) {
+                LogInfo(kLogCategory, std::string("releasing the upgrade lock failed: ") + e.what());
+            }
+        }
+    } release{TargetParams};
+    // Converter's log lines reach the caller as they are written.
+    auto note = [&](const std::string& message) {
+        LogInfo(kLogCategory, message);
+        Log(message);
+    };
+    Cancelled = false;
+    try {
+        {
+            Connection target(TargetParams);
+            if (InPlace) {
+                IKernFIBDatabaseFile* file = target.File();
+                if (!file) throw Exception("Inplace Konvertierung ist nur bei Angabe von Interbase Datenbankfile möglich.");
+                file->CheckWriteAccess();
+                if (file->IsInUse())
+                    throw Exception(Translate("Die Zieldatenbank (Firebird) ist noch in Verwendung.") + "\n" +
+                                    Translate("Bitte schliessen Sie alle anderen Kalmor Applikationen (auch Webserver)."));
+                const std::string base = file->GetDatabaseBaseName();
+                std::string backup;
+                for (int n = 1; n <= 99; ++n) {
+                    backup = Format("%s%2.2d", {base, n});
+                    if (!file->DatabaseFileExists(backup)) break;
+                }
+                note(Format(Translate("kopiere %s nach %s"), {base, backup}));
+                try {
+                    file->CopyDatabaseTo(backup);
+                } catch (const std::exception& e) {
+                    throw Exception(Format(Translate("Fehler beim Kopieren von %s nach %s. (%s)"), {base, backup, e.what()}));
+                }
+                BackupName = backup;
+                CheckCancel();
+                const std::string temp = base + "Temp";
+                note(Format(Translate("kopiere %s nach %s"), {base, temp}));
+                try {
+                    file->DeleteDatabase(temp);
+                } catch (...) {
+                }
+                try {
+                    file->CopyDatabaseTo(temp);
+                } catch (const std::exception&) {
+                    throw Exception(Format(Translate("Fehler beim Kopieren von %s nach %s."), {base, temp}));
+                }
+                CheckCancel();
+                SourceParams = SiblingParams(TargetParams, temp);
+            }
+        }
+        try {
+            if (CreateTables) CreateTargetTables();
+            if (CopyData) {
+                struct PumpRelease {
+                    TqorDBConverter& C;
+                    ~PumpRelease() {
+                        C.Datapump.reset();
+                        C.RemoveSourceCopy();
+                    }
+                } pumpRelease{*this};
+                if (!InPlace) CopySourceAside();
+                Prepare();
+                CopyTables();
+            }
+            WriteDbVersion();
+            note(Translate("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
+        } catch (...) {
+            RestoreBackup();
+            throw;
+        }
+    } catch (const ECancel&) {
+        note(Translate("Die Datenkonvertierung wurde durch den Benutzer abgebrochen."));
+        throw;
+    } catch (...) {
+        // The message must reach the log even when a cancel is pending.
+        Cancelled = true;
+        note(Translate("Die Datenkonvertierung wurde mit einem Fehler abgebrochen."));
+        throw;
+    }
+}
+
+void TqorDBConverter::RestoreBackup() {
+    if (BackupName.empty()) return;
+    Connection target(TargetParams);
+    IKernFIBDatabaseFile* file = target.File();
+    if (!file) return;
+    try {
+        file->DeleteDatabase("");
+    } catch (...) {
+    }
+    const std::string name = file->GetDatabaseBaseName();
+    const bool wasCancelled = Cancelled;
+    Cancelled = true;  // the restore is not to be cancelled
+    LogInfo(kLogCategory, Format("kopiere Backup-DB %s zurück nach %s.", {BackupName, name}));
+    if (OnLog) OnLog(Format("kopiere Backup-DB %s zurück nach %s.", {BackupName, name}));
+    Cancelled = wasCancelled;
+    file->SetDatabaseBaseName(BackupName);
+    file->CopyDatabaseTo(name);
+}
+
+void TqorDBConverter::CopySourceAside() {
+    std::vector<std::string> params = SourceParams;
+    DBManager::NormalizeFirebirdParams(params);
+    if (DBManager::HasParam(params, "Provider"))
+        throw Exception("Error from DBConverter: the source must be a Firebird database file, "
+                        "the source fixes are never run on the source itself.");
+    std::string server, path;
+    const std::string name = DBManager::ParamValue(params, "ServerName");
+    DBManager::SplitServerPath(name, server, path);
+    if (server.empty() && path.empty()) path = name;
+    const std::filesystem::path file(path);
+    const std::string copy = file.stem().string() + "ConvSource";
+    if (server.empty()) {
+        // A local file is copied without attaching to it: attaching alone
+        // would write to the source.
+        std::filesystem::copy_file(file, file.parent_path() / (copy + file.extension().string()),
+                                   std::filesystem::copy_options::overwrite_existing);
+    } else {
+        Connection source(SourceParams);
+        IKernFIBDatabaseFile* db = source.File();
+        if (!db) throw Exception("Error from DBConverter: the source is not a Firebird database file.");
+        db->DeleteDatabase(copy);
+        db->CopyDatabaseTo(copy);
+    }
+    sourceCopy_ = copy;
+    SourceParams = SiblingParams(SourceParams, copy);
+}
+
+void TqorDBConverter::RemoveSourceCopy() {
+    if (sourceCopy_.empty()) return;
+    try {
+        Connection source(SourceParams);
+        if (IKernFIBDatabaseFile* file = source.File()) file->DeleteDatabase("");
+    } catch (const std::exception& e) {
+        LogInfo(kLogCategory, std::string("removing the copy of the source failed: ") + e.what());
+    }
+    sourceCopy_.clear();
+}
+
+void TqorDBConverter::CreateTargetTables() {
+    if (!CreateModelTables) throw Exception("kein Modell verfügbar");
+    Connection target(TargetParams);
+    if (IKernFIBDatabaseFile* file = target.File()) {
+        try {
+            file->DeleteDatabase("");
+        } catch (...) {
+        }
+        file->CreateDatabase();
+    }
+    target->Open();
+    CheckCancel();
+    Log(Translate("Tabellen erzeugen..."));
+    CreateModelTables(*target, UseSQL);
+    CheckCancel();
+    target->Close();
+}
+
+void TqorDBConverter::Prepare() {
+    Connection source(SourceParams);
+    Connection target(TargetParams);
+    try {
+        source->Open();
+        target->Open();
+        SourceSql.SetConnection(&*source);
+        TargetSql.SetConnection(&*target);
+        try {
+            SourceVersion = FirstValue(*source, "select version from dbversion");
+        } catch (const std::exception& e) {
+            throw Exception(std::string("Error from DBConverter: cannot copy from source db without version.") + "\r\n" + e.what());
+        }
+        TargetVersion = NormalizeDbVersion(ProgramVersion.empty() ? GetFileVersionString() : ProgramVersion);
+        SourceVersion = NormalizeDbVersion(SourceVersion);
+        std::vector<std::string> sourceTables = TableNames(*source);
+        Log(Format(Translate("Vorbereitung zur Konvertierung von Version %s auf Version %s"), {SourceVersion, TargetVersion}));
+        if (UseDTS) {
+            throw Exception("DBConverter: kann keine Datapump erzeugen");
+        } else if (UseIBO) {
+            Log("Erzeuge IBO Datapump.");
+            Datapump = std::make_unique<TqorIBODatapump>();
+        } else {
+            throw Exception("DBConverter: kann keine Datapump erzeugen");
+        }
+        Datapump->Translate = [](const std::string& t) { return kalmor::Translate(t); };
+        Datapump->SourceParams = SourceParams;
+        Datapump->TargetParams = TargetParams;
+        Datapump->SourceVersion = SourceVersion;
+        Datapump->TargetVersion = TargetVersion;
+        Datapump->OnLog = [this](const std::string& m) { Log(m); };
+        Datapump->OnProgress = [this](const std::string&, int64_t) { CheckCancel(); };
+
+        Log(Translate("Vorbereitung der Quelldatenbank..."));
+        const int64_t v = VersionStringToInt(SourceVersion);
+        TLegacyRuleContext ctx;
+        ctx.SourceVersion = v;
+        ctx.SourceSql = &SourceSql;
+        ctx.SourceTableHas = [&](const std::string& t, const std::string& c) { return HasName(Columns(*source, t), c); };
+        ctx.CurrentYear = DecodeDate(Today()).Year;
+        ctx.LockHolder = UpgradeLocking::LockHolderId();
+        if (!source->GetInTransaction()) source->StartTransaction();
+        PrepareLegacySource(*source, sourceTables, ctx, [this](const std::string& m) { Log(m); });
+        Registry().RunVersionHandlers(v, [&](TUpgradeHandler& step, int64_t) {
+            if (auto* db = dynamic_cast<TDbUpgradeHandler*>(&step)) {
+                db->Converter = this;
+                db->PrepareSource(*source, sourceTables);
+            }
+        });
+        if (source->GetInTransaction()) source->Commit();
+        source->Close();
+        source->Open();
+        sourceTables = TableNames(*source);
+        std::vector<std::string> targetTables = TableNames(*target);
+        std::sort(targetTables.begin(), targetTables.end());
+        Log(Translate("Vorbereiten des Kopiervorgangs..."));
+        for (const std::string& t : sourceTables) {
+            if (t.find('.') != std::string::npos || t.rfind("SYS", 0) == 0 || t.rfind("DT", 0) == 0 || t == "KERN_TYPE") continue;
+            if (!std::binary_search(targetTables.begin(), targetTables.end(), t)) continue;
+            PrepareTable(*source, *target, t);
+        }
+        source.Release();
+        target.Release();
+        Datapump->Connect();
+    } catch (const std::exception& e) {
+        Log(Format(Translate("Fehler in Prepare: %s, %s."), {dynamic_cast<const ECancel*>(&e) ? "ECancel" : "Exception", e.what()}));
+        throw;
+    }
+}
+
+void TqorDBConverter::PrepareTable(IKernDataBase& source, IKernDataBase& target, const std::string& table) {
+    const std::vector<std::string> sourceColumns = Columns(source, table);
+    const TKernFieldDefs sourceFields = FieldDefs(source, table);
+    const TKernFieldDefs targetFields = FieldDefs(target, table);
+    TdpTableDef& def = Datapump->AddTable(Upper(table));
+    TLegacyRuleContext ctx;
+    ctx.SourceVersion = VersionStringToInt(SourceVersion);
+    ctx.SourceSql = &SourceSql;
+    ctx.SourceTableHas = [&](const std::string& t, const std::string& c) { return HasName(Columns(source, t), c); };
+    ctx.CurrentYear = DecodeDate(Today()).Year;
+    ctx.LockHolder = UpgradeLocking::LockHolderId();
+    for (int32_t i = 0; i < targetFields.Count(); ++i) {
+        const TKernFieldDef& field = targetFields.Items(i);
+        TdpColDef& col = def.AddColumn(Upper(field.Name));
+        col.DataType = field.DataType;
+        col.Nullable = !field.Required;
+        col.InSource = HasName(sourceColumns, col.Name);
+        if (col.InSource) col.SourceExpr = col.Name;
+        ApplyLegacyColumnRules(col, def.TableName, sourceColumns, ctx);
+        Registry().RunVersionHandlers(ctx.SourceVersion, [&](TUpgradeHandler& step, int64_t) {
+            if (auto* db = dynamic_cast<TDbUpgradeHandler*>(&step)) {
+                db->Converter = this;
+                db->AdjustColumn(source, sourceFields, field, def, col);
+            }
+        });
+    }
+}
+
+void TqorDBConverter::CopyTables() {
+    const auto start = std::chrono::steady_clock::now();
+    Log(Translate("Starten des Kopiervorgangs..."));
+    try {
+        Datapump->Run();
+    } catch (const std::exception& e) {
+        Log(Format(Translate("Fehler in Execute: %s, %s."), {dynamic_cast<const ECancel*>(&e) ? "ECancel" : "Exception", e.what()}));
+        throw;
+    }
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    Log(Format(Translate("Kopiervorgang beendet nach %s"),
+               {Format("%d:%2.2d:%2.2d", {static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                                          static_cast<long long>(secs % 60)})}));
+}
+
+void TqorDBConverter::WriteDbVersion() {
+    if (NewVersion.empty()) return;
+    Connection target(TargetParams);
+    target->Open();
+    target->StartTransaction();
+    WithQuery(*target, [&](IKernQuery& q) {
+        q.GetSQL() = {"UPDATE DBVERSION SET DBVERSION=:V"};
+        q.ParamByName("V")->SetAsString(NewVersion);
+        q.ExecSQL();
+    });
+    target->Commit();
+}
+
+}  // namespace kalmor
