@@ -158,7 +158,8 @@ int RunServerProgram(const TServerRun& run) {
     InstallStopHandlers();
     int code = 0;
     {
-        TdmWebserver web(run.system);
+        // In service mode the arguments are the service's start parameters ("/DB" and a section).
+        TdmWebserver web(run.system, console ? std::vector<std::string>{} : run.args);
         TdmNotifServer relay;
         try {
             StartServerParts(console, web, relay, run.args);

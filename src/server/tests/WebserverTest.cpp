@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "automation/dmPython.h"
+#include "business/common/glbProjekt.h"
 #include "server/dmWebserver.h"
 #include "testing/foundation/TestDir.h"
 
@@ -168,7 +169,10 @@ TEST(Webserver, TakesTheDatabaseSection) {
         TestDir dir;
         dir.Write("Kalmor.ini", c.ini);
         // Start parameters are read in service mode only.
-        TdmWebserver host(nullptr, {"/db", "Other"});
+        TdmWebserver host(nullptr, {"Second", "/db", "Other"});
         EXPECT_EQ(host.GetDbSection(), c.section);
+        glbProjekt::ApplicationMode() = 2;
+        EXPECT_EQ(host.GetDbSection(), "Other");
+        glbProjekt::ApplicationMode() = 0;
     }
 }
