@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -45,7 +46,11 @@ struct Result {
 Result Load(int port, double seconds, bool relay) {
     std::atomic<bool> stop{false};
     std::atomic<long> failures{0};
-    std::vector<std::vector<double>> latencies(kPollers + kPosters);
+    // Latencies in a fixed histogram of 10 microsecond steps up to 10 s, so
+    // that the bench's own memory stays flat over the run.
+    constexpr size_t kSteps = 1000000;
+    std::vector<std::atomic<uint32_t>> histogram(kSteps);
+    std::atomic<long> requests{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kPollers + kPosters; ++i) {
         threads.emplace_back([&, i] {
@@ -58,7 +63,9 @@ Result Load(int port, double seconds, bool relay) {
                 const double start = Seconds();
                 auto result = posts ? client.Post(path, body, "text/plain") : client.Get(path);
                 if (!result || result->status != 200) failures.fetch_add(1);
-                latencies[i].push_back((Seconds() - start) * 1000);
+                const auto step = static_cast<size_t>((Seconds() - start) * 1e5);
+                histogram[std::min(step, kSteps - 1)].fetch_add(1, std::memory_order_relaxed);
+                requests.fetch_add(1, std::memory_order_relaxed);
                 if (i >= kPollers) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
@@ -72,11 +79,16 @@ Result Load(int port, double seconds, bool relay) {
     stop = true;
     for (auto& thread : threads) thread.join();
     const double took = Seconds() - begin;
-    std::vector<double> all;
-    for (auto& each : latencies) all.insert(all.end(), each.begin(), each.end());
-    std::sort(all.begin(), all.end());
-    result.perSecond = static_cast<double>(all.size()) / took;
-    result.p99ms = all.empty() ? 0 : all[all.size() * 99 / 100];
+    const long total = requests.load();
+    result.perSecond = static_cast<double>(total) / took;
+    long seen = 0;
+    for (size_t step = 0; step < kSteps; ++step) {
+        seen += histogram[step].load();
+        if (seen * 100 >= total * 99) {
+            result.p99ms = static_cast<double>(step + 1) / 100;
+            break;
+        }
+    }
     result.failures = failures.load();
     return result;
 }
