@@ -1,14 +1,14 @@
-// KalmorServer: the server program (web and XML host, notification relay).
-// This build holds the ground of the server layer only; the program tells
-// so and ends without serving anything.
-#include <cstdio>
+// KalmorServer: the server program (web and XML host, notification relay),
+// run by systemd in the foreground or in a console (docs/ServerService.md).
+#include <string>
+#include <vector>
 
 #include "foundation/xonUtils.h"
+#include "server/ServerProgram.h"
 
-int main() {
-    std::fprintf(stderr,
-                 "KalmorServer %s: this build does not contain the server yet (web and XML host, notification "
-                 "relay); it starts nothing.\n",
-                 kalmor::GetFileVersionString().c_str());
-    return 1;
+int main(int argc, char** argv) {
+    kalmor::TServerRun run;
+    for (int i = 1; i < argc; ++i) run.args.emplace_back(argv[i]);
+    run.programPath = kalmor::GetProgramFileName();
+    return kalmor::RunServerProgram(run);
 }

@@ -1,0 +1,180 @@
+#include "server/ServerProgram.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Exception.h"
+#include "business/common/glbProjekt.h"
+#include "foundation/xonLoggerU.h"
+#include "server/NotifServer.h"
+#include "server/ServerArgs.h"
+#include "server/ServiceUnit.h"
+#include "server/dmWebserver.h"
+
+extern char** environ;
+
+namespace kalmor {
+
+namespace {
+
+// The stop signal's pipe: the handler only writes a byte, the main thread
+// waits for it and stops the servers itself.
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = write(stopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void WaitForStopSignal() {
+    char byte = 0;
+    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void InstallStopHandlers() {
+    if (stopPipe[0] < 0) {
+        if (pipe2(stopPipe, O_CLOEXEC) != 0) throw Exception(std::strerror(errno));
+    }
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void RestoreStopHandlers() {
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+}
+
+int RunProgram(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& each : command) argv.push_back(const_cast<char*>(each.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 127;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// The console's log: level and message on the standard output.
+void AttachConsoleLog(const std::vector<std::string>& args) {
+    std::string threshold;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (HasServerSwitch({args[i]}, "loglevel")) threshold = args[i + 1];
+    for (char& c : threshold) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const levels[] = {"DEBUG", "INFO", "WARN", "ERROR", "FATAL"};
+    int minimum = 0;
+    for (int i = 0; i < 5; ++i)
+        if (threshold == levels[i]) minimum = i;
+    AddLogEventAppender("stdoutappender", [minimum](const LogEvent& event) {
+        int level = 0;
+        for (int i = 0; i < 5; ++i)
+            if (event.Level == levels[i]) level = i;
+        if (level >= minimum) std::printf("%s - %s\n", event.Level.c_str(), event.Message.c_str());
+        std::fflush(stdout);
+    });
+}
+
+int RunServiceCommand(const TServerRun& run, const TServiceCommand& command) {
+    auto runCommand = run.runCommand ? run.runCommand : RunProgram;
+    const std::string unit = ServiceUnitFileName(command.serviceName);
+    if (command.kind == TServiceCommand::Install) {
+        InstallServiceUnit(run.unitFolder, run.programPath, command.serviceName, command.displayName);
+        if (runCommand({"systemctl", "daemon-reload"}) != 0 || runCommand({"systemctl", "enable", unit}) != 0)
+            throw Exception(Format("systemctl could not enable %s.", {unit}));
+        if (!command.silent) std::printf("Service installed successfully\n");
+    } else {
+        runCommand({"systemctl", "disable", "--now", unit});
+        UninstallServiceUnit(run.unitFolder, command.serviceName);
+        runCommand({"systemctl", "daemon-reload"});
+        if (!command.silent) std::printf("Service uninstalled successfully\n");
+    }
+    return 0;
+}
+
+}  // namespace
+
+void StartServerParts(bool console, TdmWebserver& web, TdmNotifServer& relay, const std::vector<std::string>& args) {
+    web.StartServers();
+    if (!console) relay.StartServer(args);
+}
+
+std::vector<std::string> StopServerParts(TdmWebserver& web, TdmNotifServer& relay) {
+    LogDebug("server", "stopping service...");
+    std::vector<std::string> failures = web.StopServers();
+    LogDebug("server", "dmWebserver stopped");
+    try {
+        relay.StopServer();
+        LogDebug("server", "dmNotifServer stopped");
+    } catch (const std::exception& error) {
+        failures.push_back(error.what());
+    }
+    for (const std::string& failure : failures) LogError("server", "service stop: " + failure);
+    return failures;
+}
+
+int RunServerProgram(const TServerRun& run) {
+    const TServerMode mode = ServerModeOf(run.args);
+    if (mode == TServerMode::Window) {
+        std::fprintf(stderr, "KalmorServer: the window mode (NOSERVICE) needs the desktop, which this build does not "
+                             "contain; use CONSOLE or run it as a service.\n");
+        return 1;
+    }
+    const bool console = mode == TServerMode::Console;
+    TServiceCommand command;
+    if (!console) {
+        command = ServiceCommandOf(run.args);
+        if (command.kind != TServiceCommand::Run) {
+            try {
+                return RunServiceCommand(run, command);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "KalmorServer: %s\n", error.what());
+                return 1;
+            }
+        }
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        CPU_SET(0, &first);
+        sched_setaffinity(0, sizeof(first), &first);
+    }
+    glbProjekt::ApplicationMode() = console ? 1 : 2;
+    InitLogging(!console);
+    if (console) AttachConsoleLog(run.args);
+    InstallStopHandlers();
+    int code = 0;
+    {
+        // In service mode the arguments are the service's start parameters ("/DB" and a section).
+        TdmWebserver web(run.system, console ? std::vector<std::string>{} : run.args);
+        TdmNotifServer relay;
+        try {
+            StartServerParts(console, web, relay, run.args);
+            if (run.onRunning) run.onRunning(web, relay);
+            WaitForStopSignal();
+        } catch (const std::exception& error) {
+            LogError("server", std::string("Service failed on start: ") + error.what());
+            if (console) std::fprintf(stderr, "KalmorServer: %s\n", error.what());
+            code = 1;
+        }
+        StopServerParts(web, relay);
+    }
+    RestoreStopHandlers();
+    if (console) RemoveLogEventAppender("stdoutappender");
+    return code;
+}
+
+}  // namespace kalmor

@@ -1,0 +1,38 @@
+#pragma once
+// The server program's run: the mode from the command line (ServerArgs.h),
+// INSTALL and UNINSTALL of the systemd unit, the start of the web and XML
+// host and then the relay, the wait for SIGTERM (or SIGINT), and the stop in
+// order (docs/ServerService.md).
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kalmor {
+
+class IServerSystem;
+class TdmNotifServer;
+class TdmWebserver;
+
+struct TServerRun {
+    std::vector<std::string> args;  // without the program's name
+    std::string programPath;        // the program, for the unit file
+    std::string unitFolder = "/etc/systemd/system";
+    IServerSystem* system = nullptr;
+    // Runs a program with its arguments (no shell); answers its exit code.
+    std::function<int(const std::vector<std::string>&)> runCommand;
+    // Called once everything runs (tests).
+    std::function<void(TdmWebserver&, TdmNotifServer&)> onRunning;
+};
+
+// The program's exit code: 0 after a stop by signal or a done INSTALL or
+// UNINSTALL, 1 when the start or the command failed.
+int RunServerProgram(const TServerRun& run);
+
+// The start in order: the web and XML host, then (not in console mode) the
+// relay. A failed host start raises and leaves the relay off.
+void StartServerParts(bool console, TdmWebserver& web, TdmNotifServer& relay, const std::vector<std::string>& args);
+// The stop in order: the web and XML host, then the relay. Answers what
+// failed (each also logged); the stop goes on after a failure.
+std::vector<std::string> StopServerParts(TdmWebserver& web, TdmNotifServer& relay);
+
+}  // namespace kalmor

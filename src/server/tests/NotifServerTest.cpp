@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+
+#include "server/NotifServer.h"
+#include "testing/foundation/TestDir.h"
+
+using namespace kalmor;
+using namespace kalmor::test;
+
+namespace {
+
+const std::string kEmptyPage = "<HTML><BODY><B>200 OK</B></BODY></HTML>";
+constexpr int64_t kMinute = 60 * 1000;
+
+// A relay on a free loopback port with a clock the test moves.
+class RelayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_.Write("Kalmor.ini", "[Notif]\nPort=0\n");
+        ASSERT_TRUE(relay_.StartServer());
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", relay_.GetPort());
+    }
+    int64_t Clock() {
+        const int64_t now = now_.load();
+        if (onClock_) {
+            auto once = std::move(onClock_);
+            onClock_ = nullptr;
+            once();
+        }
+        return now;
+    }
+    std::string Get(int32_t id, int* status = nullptr) { return Body(client_->Get("/" + std::to_string(id)), status); }
+    std::string Post(int32_t id, const std::string& body, int* status = nullptr) {
+        return Body(client_->Post("/" + std::to_string(id), body, "text/plain"), status);
+    }
+    static std::string Body(const httplib::Result& result, int* status) {
+        EXPECT_TRUE(result) << "no answer";
+        if (!result) return {};
+        if (status) *status = result->status;
+        else EXPECT_EQ(result->status, 200);
+        return result->body;
+    }
+
+    TestDir dir_;
+    std::atomic<int64_t> now_{1000};
+    std::function<void()> onClock_;
+    TdmNotifServer relay_{[this] { return Clock(); }};
+    std::unique_ptr<httplib::Client> client_;
+};
+
+}  // namespace
+
+TEST_F(RelayTest, PassesPostedLinesToTheOtherClientsOnly) {
+    EXPECT_EQ(relay_.GetAddress(), "127.0.0.1");
+    EXPECT_EQ(Get(7), kEmptyPage);  // a new client: its store now exists
+    EXPECT_EQ(Get(8), kEmptyPage);
+    EXPECT_EQ(Post(8, "M,1,2\r\nD,3\n\nC,4,5\r"), "OK");
+    EXPECT_EQ(Get(7), "M,1,2\r\nD,3\r\n\r\nC,4,5\r\n");
+    EXPECT_EQ(Get(7), kEmptyPage);  // fetched lines are gone
+    EXPECT_EQ(Get(8), kEmptyPage);  // the sender's own store got nothing
+    // Answered "OK" also when no other client exists.
+    EXPECT_EQ(Post(99, "M,1,2"), "OK");
+    EXPECT_EQ(relay_.Store().ClientCount(), 2);
+}
+
+TEST_F(RelayTest, TakesOnlyNonNegativeIdsAsClients) {
+    for (const char* path : {"/", "/abc", "/-1", "/-5", "/2147483648", "/12x", "/1/2"}) {
+        SCOPED_TRACE(path);
+        for (bool post : {false, true}) {
+            auto result = post ? client_->Post(path, "M,1,2", "text/plain") : client_->Get(path);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->status, 404);
+            EXPECT_EQ(result->body, "<HTML><BODY><B>404 Not Found</B></BODY></HTML>");
+        }
+    }
+    EXPECT_EQ(relay_.Store().ClientCount(), 0);
+    // 0 and the largest id are clients; ids 256 apart share a bucket, not a store.
+    for (int32_t id : {0, 2147483647, 5, 261}) EXPECT_EQ(Get(id), kEmptyPage);
+    EXPECT_EQ(Post(5, "M,9"), "OK");
+    EXPECT_EQ(Get(261), "M,9\r\n");
+    EXPECT_EQ(Get(5), kEmptyPage);
+    EXPECT_EQ(Get(0), "M,9\r\n");
+    EXPECT_EQ(relay_.Store().ClientCount(), 4);
+}
+
+TEST_F(RelayTest, HeadAndOtherMethodsKeepTheLines) {
+    Get(1);
+    Post(2, "M,1,2");
+    auto head = client_->Head("/1");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    for (const char* method : {"PUT", "DELETE", "OPTIONS", "PATCH"}) {
+        httplib::Request request;
+        request.method = method;
+        request.path = "/1";
+        auto result = client_->send(request);
+        ASSERT_TRUE(result) << method;
+        EXPECT_EQ(result->status, 200);
+    }
+    EXPECT_EQ(Get(1), "M,1,2\r\n");
+}
+
+TEST_F(RelayTest, RemovesAStoreIdleForMoreThanFifteenMinutes) {
+    Get(1);
+    Get(2);
+    now_ += 15 * kMinute;  // exactly 15 minutes: still served
+    Post(3, "M,1");
+    EXPECT_EQ(relay_.Store().ClientCount(), 2);
+    EXPECT_EQ(Get(1), "M,1\r\n");
+    now_ += 1000;  // client 2: 15 min 1 s since its last poll; client 1 polled 1 s ago
+    Post(3, "M,2");
+    EXPECT_FALSE(relay_.Store().HasClient(2));
+    EXPECT_TRUE(relay_.Store().HasClient(1));
+    // A POST neither creates nor refreshes the sender's store: idle senders go too.
+    now_ += 16 * kMinute;
+    Post(1, "M,3");
+    EXPECT_EQ(relay_.Store().ClientCount(), 0);
+    EXPECT_EQ(Get(2), kEmptyPage);  // a new, empty store: the lines in between are lost
+}
+
+TEST_F(RelayTest, KeepsAnIdleStoreThatAPollIsUsing) {
+    Get(1);
+    now_ += 16 * kMinute;
+    // While the poll of client 1 works on its store, another client posts and finds it idle.
+    onClock_ = [this] { relay_.Store().AddMessages({"M,1"}, 2); };
+    EXPECT_EQ(Get(1), kEmptyPage);
+    ASSERT_TRUE(relay_.Store().HasClient(1));
+    Post(2, "M,2");
+    EXPECT_EQ(Get(1), "M,2\r\n");
+}
+
+TEST_F(RelayTest, BoundsTheBodyAndThePendingLines) {
+    Get(1);
+    Get(2);
+    int status = 0;
+    Post(3, std::string(kNotifMaxBody + 1, 'M'), &status);
+    EXPECT_EQ(status, 413);
+    std::string many;
+    for (size_t i = 0; i <= kNotifMaxPendingLines; ++i) many += "M\n";
+    ASSERT_LE(many.size(), kNotifMaxBody);
+    Post(3, many, &status);
+    EXPECT_EQ(status, 413);
+    EXPECT_EQ(Get(1), kEmptyPage);  // a refused post delivers nothing
+
+    // A client that does not poll fills up: the lines beyond the bound are
+    // dropped, its next poll is told so once, then it goes on as before.
+    const std::string half(kNotifMaxPendingLines / 2 * 2, '\n');
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(3, half), "OK");
+    EXPECT_EQ(Get(1, &status), "<HTML><BODY><B>507 Insufficient Storage</B></BODY></HTML>");
+    EXPECT_EQ(status, 507);
+    Post(3, "M,1");
+    EXPECT_EQ(Get(1), "M,1\r\n");
+}
+
+TEST(NotifServer, ListensOnlyWhenAPortIsSet) {
+    struct Case {
+        const char* ini;
+        bool listens;
+        int port;  // 0: any
+        const char* address;
+        std::vector<std::string> args;
+    };
+    for (const Case& c : {Case{"", false, 0, "", {}}, Case{"[Notif]\nPort=\n", false, 0, "", {}},
+                          Case{"[Notif]\nPort=0\n", false, 0, "", {"/nonotifserver"}},
+                          Case{"[Notif]\nPort=0\nServer IP=127.0.0.2\n", true, 0, "127.0.0.2", {}},
+                          Case{"[Notif]\nPort=abc\n", true, 8091, "127.0.0.1", {}}}) {
+        SCOPED_TRACE(c.ini);
+        TestDir dir;
+        dir.Write("Kalmor.ini", c.ini);
+        TdmNotifServer relay;
+        EXPECT_EQ(relay.StartServer(c.args), c.listens);
+        EXPECT_EQ(relay.IsActive(), c.listens);
+        if (!c.listens) continue;
+        EXPECT_EQ(relay.GetAddress(), c.address);
+        if (c.port) {
+            EXPECT_EQ(relay.GetPort(), c.port);
+        }
+        httplib::Client client(c.address, relay.GetPort());
+        auto result = client.Get("/1");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        relay.StopServer();
+        EXPECT_FALSE(relay.IsActive());
+        EXPECT_FALSE(client.Get("/1"));
+    }
+}
+
+TEST(NotifServer, ReportsAPortItCannotListenOn) {
+    TestDir dir;
+    dir.Write("Kalmor.ini", "[Notif]\nPort=0\n");
+    TdmNotifServer first;
+    ASSERT_TRUE(first.StartServer());
+    dir.Write("Kalmor.ini", "[Notif]\nPort=" + std::to_string(first.GetPort()) + "\n");
+    TdmNotifServer second;
+    EXPECT_THROW(second.StartServer(), std::exception);
+    EXPECT_FALSE(second.IsActive());
+}
+
+TEST(NotifServer, SplitsTheBodyIntoLines) {
+    struct Case {
+        const char* body;
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : {Case{"", {}}, Case{"a", {"a"}}, Case{"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+                          Case{"a\r\n\r\nb\r\n", {"a", "", "b"}}, Case{"\n", {""}}}) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(SplitNotifLines(c.body), c.lines);
+    }
+}
