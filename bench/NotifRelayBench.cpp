@@ -2,7 +2,7 @@
 // post for a bounded time, against a plain HTTP server that serves a static
 // page with the same server threads. Prints requests per second, the 99th
 // percentile latency and the resident memory over the run.
-//   kalmor_bench_notif [seconds (default 60, at most 120)]
+//   kalmor_bench_relay [seconds (default 60, at most 120)]
 #include <httplib.h>
 
 #include <algorithm>

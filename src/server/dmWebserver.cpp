@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "automation/PyXonServerHost.h"
 #include "automation/dmPython.h"
 #include "base/Exception.h"
 #include "business/common/glbProjekt.h"
@@ -43,16 +44,6 @@ const char* const kStartStatements =
     "webserver.xonserverhost = _srvhost\n"
     "webserver.start()\n";
 const char* const kStopStatements = "import webserver\r\nwebserver.stop()\r\n";
-
-// The host object through which the web servers reach the object space;
-// None until the server host type is registered in xonapp.
-py::object CreateServerHostObject() {
-    py::module_ xonapp = py::module_::import("xonapp");
-    if (!py::hasattr(xonapp, "XonServerHost")) return py::none();
-    py::object host = xonapp.attr("XonServerHost")();
-    host.inc_ref();  // kept until the program ends
-    return host;
-}
 
 }  // namespace
 
