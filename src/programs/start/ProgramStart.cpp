@@ -264,6 +264,9 @@ void InstallProgramSeams() {
     InstallPythonExtensionHooks();
 }
 
+const char* const kNoDesktop =
+    "kalmor: the desktop is not part of this build; run /BATCH (with /SCRIPT) or /AUTOMATION.\n";
+
 std::atomic<bool> endRequested{false};
 
 extern "C" void RequestEnd(int) { endRequested = true; }
@@ -326,6 +329,12 @@ bool CreateMissingDatabase(std::vector<std::string>& settings) {
 int RunKalmor(const std::vector<std::string>& arguments) {
     glbProjekt::SetCommandLine(arguments);
     glbProjekt::BatchMode() = glbProjekt::FindCmdLineSwitch("BATCH") || glbProjekt::FindCmdLineSwitch("BATCH_NOLOGIN");
+    // Without the desktop a start outside batch and automation would ask
+    // for the login in a window that does not exist: say so plainly first.
+    if (!glbProjekt::BatchMode() && ComStartMode(arguments) == TComStartMode::Normal) {
+        std::fprintf(stderr, "%s", kNoDesktop);
+        return 1;
+    }
     ChooseIniFile();
     InstallProgramSeams();
     TManualEventLoop loop;
@@ -351,9 +360,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
             if (mode == TComStartMode::Automation) {
                 ServeAutomation(loop);
             } else {
-                std::fprintf(stderr,
-                             "kalmor: the desktop is not part of this build; run /BATCH (with /SCRIPT) or "
-                             "/AUTOMATION.\n");
+                std::fprintf(stderr, "%s", kNoDesktop);
             }
         }
         AppDestroying() = true;

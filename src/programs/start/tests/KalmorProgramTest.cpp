@@ -91,6 +91,15 @@ TEST_F(KalmorProgram, FirstRunMakesTheDatabaseAndTheSecondReusesIt) {
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKTBEARBEITER")[0].AsInteger(), users);
 }
 
+// Outside batch and automation mode the program says that the desktop is
+// missing and opens nothing, instead of failing on a login window.
+TEST_F(KalmorOnFilledDatabase, AStartOutsideBatchSaysTheDesktopIsMissing) {
+    const TRun run = home_.Run({"/USERNAME", "Administrator"}, "");
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Output.find("the desktop is not part of this build"), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.find("not implemented"), std::string::npos) << run.Output;
+}
+
 // /DB takes the next parameter as the section, compared upper-cased with
 // the argument's case kept; as the last parameter it leaves "Database".
 TEST_F(KalmorOnFilledDatabase, DbSwitchChoosesTheSection) {
