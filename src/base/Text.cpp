@@ -119,9 +119,17 @@ char32_t FoldLower(char32_t c) {
 namespace {
 template <class F>
 std::string MapCase(std::string_view s, F f) {
-    std::string out;
-    out.reserve(s.size());
+    // ASCII letters map to ASCII letters of one byte: a text of ASCII is
+    // mapped in place, byte by byte, the rest from its first other byte on.
+    std::string out(s);
     size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0x80) break;
+        out[i] = static_cast<char>(f(b));
+    }
+    if (i == s.size()) return out;
+    out.resize(i);
     while (i < s.size()) {
         size_t start = i;
         char32_t cp;
@@ -132,12 +140,25 @@ std::string MapCase(std::string_view s, F f) {
 }
 }  // namespace
 
-std::string UpperCase(std::string_view s) { return MapCase(s, FoldUpper); }
-std::string LowerCase(std::string_view s) { return MapCase(s, FoldLower); }
+std::string UpperCase(std::string_view s) {
+    return MapCase(s, [](char32_t c) { return FoldUpper(c); });
+}
+std::string LowerCase(std::string_view s) {
+    return MapCase(s, [](char32_t c) { return FoldLower(c); });
+}
 
 int CompareText(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
+        const auto ba = static_cast<unsigned char>(a[i]), bb = static_cast<unsigned char>(b[j]);
+        if (ba < 0x80 && bb < 0x80) {
+            // Both ASCII: one byte each, compared as FoldUpper compares them.
+            const char32_t ua = FoldUpper(ba), ub = FoldUpper(bb);
+            if (ua != ub) return ua < ub ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
         char32_t ca, cb;
         if (!DecodeOne(a, i, ca)) ca = static_cast<unsigned char>(a[i - 1]) | 0x110000u;
         if (!DecodeOne(b, j, cb)) cb = static_cast<unsigned char>(b[j - 1]) | 0x110000u;

@@ -176,9 +176,25 @@ void TKernHashIndex::RemoveChanged(TObject* item) {
 
 // ------------------------------------------------------------- typed indexes
 
+namespace {
+
+// Whether upper is the upper-case form of text, as text::UpperCase gives it;
+// a text of ASCII is compared byte by byte without making that form.
+bool IsUpperCaseOf(const std::string& upper, std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) return upper == text::UpperCase(text);
+        // An ASCII byte stands for itself in the upper-case form too.
+        if (i >= upper.size() || upper[i] != static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b)) return false;
+    }
+    return upper.size() == text.size();
+}
+
+}  // namespace
+
 bool TKernStringHashIndex::Match(const TKernKey& key, TObject* item) const {
     return key.GetKind() == TKernKey::Kind::String &&
-           static_cast<const TKernStringKey&>(key).GetText() == text::UpperCase(ItemAsKeyString(item));
+           IsUpperCaseOf(static_cast<const TKernStringKey&>(key).GetText(), ItemAsKeyString(item));
 }
 uint32_t TKernStringHashIndex::Hash(TObject* item) const {
     return KernStringHash(text::UpperCase(ItemAsKeyString(item)));

@@ -28,11 +28,15 @@ TEST(Text, FoldsAsciiAndLatin1Letters) {
     struct Case { const char* a; const char* b; bool same; } cases[] = {
         {"Projekt", "PROJEKT", true}, {"äöü", "ÄÖÜ", true}, {"é", "É", true},
         {"ß", "SS", false}, {"abc", "abd", false}, {"", "", true},
+        {"Straße", "STRAßE", true}, {"Maß", "MAS", false}, {"Projekt", "Projektä", false},
     };
     for (const auto& c : cases) EXPECT_EQ(text::SameText(c.a, c.b), c.same) << c.a << " / " << c.b;
     EXPECT_EQ(text::UpperCase("Grüße"), "GRÜßE");
+    EXPECT_EQ(text::UpperCase("abc\xC3"), "ABC\xC3");  // a malformed byte after ASCII stays as it is
     EXPECT_EQ(text::LowerCase("ÄRGER"), "ärger");
     EXPECT_LT(text::CompareText("apfel", "Birne"), 0);
+    EXPECT_LT(text::CompareText("Zebra", "äpfel"), 0);  // by code point: Z before Ä
+    EXPECT_GT(text::CompareText("ärger", "ZZ"), 0);
 }
 
 TEST(Text, RecognisesMalformedUtf8) {

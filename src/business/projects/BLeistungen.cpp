@@ -445,9 +445,12 @@ void TLeistung::InitializeNew() {
 void TLeistung::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
     TProjektEintrag::QorMemberChanged(Session, Sender);
     if (!Sender) return;
-    TKernObjectReference* projektLink = Link(this, "Projekt");
-    TKernObjectReference* phaseLink = Link(this, "phase");
-    TKernObjectReference* employeeLink = Link(this, "Bearbeiter");
+    // Only a changed link can be one of the three links: for an attribute
+    // none of them is looked up by its name.
+    const bool byLink = dynamic_cast<TKernObjectReference*>(Sender) != nullptr;
+    TKernObjectReference* projektLink = byLink ? Link(this, "Projekt") : nullptr;
+    TKernObjectReference* phaseLink = byLink ? Link(this, "phase") : nullptr;
+    TKernObjectReference* employeeLink = byLink ? Link(this, "Bearbeiter") : nullptr;
     const std::string name = Sender == projektLink ? "Projekt" : Sender == phaseLink ? "phase" : "";
     if ((!name.empty() || Sender == DatumMember() || Sender == MinutenIntMember() || Sender == WertIntMember() ||
          Sender == AnsatzKostenMember() || Sender == sqlMinutenExtMember() || Sender == sqlWertExtMember() ||

@@ -85,10 +85,10 @@ TEST(KernHashIndex, GrowsAtTheFourthTwentyEighthAndSeventySixthEntry) {
 }
 
 TEST(KernHashIndex, StringIndexIgnoresCaseTheCaseSensitiveOneDoesNot) {
-    Named projekt("Projekt"), umlaut("Übung");
+    Named projekt("Projekt"), umlaut("Übung"), mixed("Maßstab");
     NameIndex byName;
     ExactNameIndex exact;
-    for (TObject* o : {static_cast<TObject*>(&projekt), static_cast<TObject*>(&umlaut)}) {
+    for (TObject* o : {static_cast<TObject*>(&projekt), static_cast<TObject*>(&umlaut), static_cast<TObject*>(&mixed)}) {
         byName.Add(o);
         exact.Add(o);
     }
@@ -98,6 +98,10 @@ TEST(KernHashIndex, StringIndexIgnoresCaseTheCaseSensitiveOneDoesNot) {
     EXPECT_EQ(exact.FindByCaseSensitiveString("PROJEKT"), nullptr);
     EXPECT_EQ(exact.FindByCaseSensitiveString("Projekt"), &projekt);
     EXPECT_EQ(byName.FindByString("Projekte"), nullptr);
+    EXPECT_EQ(byName.FindByString("PROJEK"), nullptr);
+    EXPECT_EQ(byName.FindByString("projektü"), nullptr);
+    EXPECT_EQ(byName.FindByString("MAßSTAB"), &mixed);
+    EXPECT_EQ(byName.FindByString("MASSSTAB"), nullptr);
 }
 
 TEST(KernHashIndex, EqualKeysFindTheLastAddedUntilARebuildReversesThem) {
