@@ -140,12 +140,17 @@ void TNotifUpdateListener::Add(TKernObject* object, std::vector<std::string> fie
 }
 
 void TNotifUpdateListener::AddOtherEnd(TKernObject* object, int32_t memberIndex) {
-    LogDebug("notif.update", Format("notif: adding modified member from otherend, class=%s, id=%s, member=%s",
-                                    {ClassNameOf(object), std::to_string(DbIdOf(object)), std::to_string(memberIndex)}));
+    if (debug_)
+        LogDebug("notif.update", Format("notif: adding modified member from otherend, class=%s, id=%s, member=%s",
+                                        {ClassNameOf(object), std::to_string(DbIdOf(object)), std::to_string(memberIndex)}));
     Add(object, {"M", std::to_string(DbIdOf(object)), std::to_string(memberIndex)});
 }
 
-void TNotifUpdateListener::BeforeUpdate() { lines_.clear(); }
+void TNotifUpdateListener::BeforeUpdate() {
+    lines_.clear();
+    // Asked once per save: the texts are built only for a reader.
+    debug_ = IsDebugLogEnabled("notif.update");
+}
 
 void TNotifUpdateListener::ObjectCreated(TKernObject* object) {
     const int count = object->GetKernMemberCount();
@@ -156,13 +161,15 @@ void TNotifUpdateListener::ObjectCreated(TKernObject* object) {
             AddOtherEnd(linked, link->GetRoleRTInfo()->GetIndexOfOtherEnd());
     }
     const std::string id = std::to_string(DbIdOf(object));
-    LogDebug("notif.update", Format("notif:adding Created Message, class=%s, id=%s", {ClassNameOf(object), id}));
+    if (debug_)
+        LogDebug("notif.update", Format("notif:adding Created Message, class=%s, id=%s", {ClassNameOf(object), id}));
     Add(object, {"C", id, std::to_string(object->GetKernClassRTInfo()->GetTopSortedIndex())});
 }
 
 void TNotifUpdateListener::ObjectDeleted(TKernObject* object) {
     const std::string id = std::to_string(DbIdOf(object));
-    LogDebug("notif.update", Format("notif:adding Deleted Message, class=%s, id=%s", {ClassNameOf(object), id}));
+    if (debug_)
+        LogDebug("notif.update", Format("notif:adding Deleted Message, class=%s, id=%s", {ClassNameOf(object), id}));
     Add(object, {"D", id});
 }
 
@@ -174,8 +181,9 @@ void TNotifUpdateListener::ObjectModified(TKernObject* object) {
         if (!IsStoredSingleValue(member)) continue;
         if (member->GetDbFetchState() != KernFetchCurrent) member->BringUpToDate();
         if (member->GetPersistenceState() != bpsModified) continue;
-        LogDebug("notif.update", Format("notif:adding modified member, class:%s, id:%s, memb:%s",
-                                        {ClassNameOf(object), fields[1], member->GetKernMemberRTInfo()->GetExpressionName()}));
+        if (debug_)
+            LogDebug("notif.update", Format("notif:adding modified member, class:%s, id:%s, memb:%s",
+                                            {ClassNameOf(object), fields[1], member->GetKernMemberRTInfo()->GetExpressionName()}));
         fields.push_back(std::to_string(i));
         if (auto* link = dynamic_cast<TKernSingleLink*>(member))
             if (TKernObject* linked = link->GetKernObject())
@@ -272,7 +280,7 @@ void TNotifPoller::Tick() {
     }
 }
 
-void TNotifPoller::ProcessReply(const std::string& reply) {
+std::vector<std::vector<std::string>> ParseNotifLines(const std::string& reply) {
     std::vector<std::vector<std::string>> lines;
     size_t start = 0;
     while (start < reply.size()) {
@@ -283,6 +291,13 @@ void TNotifPoller::ProcessReply(const std::string& reply) {
         if (!line.empty()) lines.push_back(SplitFields(line));
         start = end + 1;
     }
+    return lines;
+}
+
+void TNotifPoller::ProcessReply(const std::string& reply) {
+    const std::vector<std::vector<std::string>> lines = ParseNotifLines(reply);
+    // Asked once per reply: the texts are built only for a reader.
+    debug_ = IsDebugLogEnabled("notif.poll");
     TMemberChangedSuppression suppressed;
     for (const auto& fields : lines)
         if (fields[0].rfind("D", 0) == 0) ProcessDeleted(fields);
@@ -302,7 +317,7 @@ TKernObject* TNotifPoller::LoadedObject(int32_t id) const {
 
 void TNotifPoller::ProcessDeleted(const std::vector<std::string>& fields) {
     const std::string text = fields.size() > 1 ? fields[1] : std::string();
-    LogDebug("notif.poll", Format("notif:deleted message, id=%s", {text}));
+    if (debug_) LogDebug("notif.poll", Format("notif:deleted message, id=%s", {text}));
     int32_t id = 0;
     if (!IsNumber(text, id)) return;
     TKernObject* object = LoadedObject(id);
@@ -330,8 +345,9 @@ void TNotifPoller::ProcessCreated(const std::vector<std::string>& fields) {
     if (classIndex < 0 || classIndex >= classes.Count()) return;
     TKernClass* list = system_->GetClassByIndex(classIndex);
     if (!list) return;
-    LogDebug("notif.poll", Format("notif:created message, class=%s, id=%s",
-                                  {list->GetKernClassRTInfo()->GetExpressionName(), fields[1]}));
+    if (debug_)
+        LogDebug("notif.poll", Format("notif:created message, class=%s, id=%s",
+                                      {list->GetKernClassRTInfo()->GetExpressionName(), fields[1]}));
     if (list->GetDbFetchState() != KernFetchCurrent) {
         list->SendEvent(list, EventItemAdded);
         return;
@@ -345,16 +361,18 @@ void TNotifPoller::ProcessModified(const std::vector<std::string>& fields) {
     if (fields.size() < 2 || !IsNumber(fields[1], id)) return;
     TKernObject* object = LoadedObject(id);
     if (!object) return;
-    LogDebug("notif.poll", Format("notif:modified message, class=%s, id=%s, %d members",
-                                  {ClassNameOf(object), fields[1], static_cast<int32_t>(fields.size() - 2)}));
+    if (debug_)
+        LogDebug("notif.poll", Format("notif:modified message, class=%s, id=%s, %d members",
+                                      {ClassNameOf(object), fields[1], static_cast<int32_t>(fields.size() - 2)}));
     const int count = object->GetKernMemberCount();
     for (size_t f = 2; f < fields.size(); ++f) {
         int32_t index = 0;
         if (!IsNumber(fields[f], index) || index < 0 || index >= count) continue;
         TKernMember* member = object->InternalMember(index);
         if (!member || !member->GetPersistent() || member->GetDbFetchState() != KernFetchCurrent) continue;
-        LogDebug("notif.poll", Format("notif:setting member out of date:%s",
-                                      {member->GetKernMemberRTInfo()->GetExpressionName()}));
+        if (debug_)
+            LogDebug("notif.poll", Format("notif:setting member out of date:%s",
+                                          {member->GetKernMemberRTInfo()->GetExpressionName()}));
         member->SetDbFetchState(KernFetchInvalidated);
         const bool multi = member->InheritsFrom(TKernMultiLink::StaticClass());
         member->SendEvent(member, multi ? EventItemAdded : EventValueChanged);

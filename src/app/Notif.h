@@ -47,6 +47,9 @@ struct TNotifSettings {
 TNotifSettings ReadNotifSettings();
 // A client id from 0 to 2147483646 from the system's cryptographic source.
 int32_t DrawNotifClientId();
+// The lines of a reply (CR LF or LF; empty lines dropped), each split into
+// its comma-separated fields.
+std::vector<std::vector<std::string>> ParseNotifLines(const std::string& reply);
 
 // What the client does on the wire: the post of lines and the poll.
 class INotifTransport {
@@ -90,6 +93,7 @@ private:
     std::function<bool()> active_;
     std::vector<Line> lines_;
     std::vector<std::string> waiting_;
+    bool debug_ = true;  // whether debug texts have a reader
 };
 
 class TNotifPoller {
@@ -127,6 +131,7 @@ private:
     std::string lastError_;
     IEventLoop* loop_ = nullptr;
     TTimerId timerId_ = 0;
+    bool debug_ = true;  // whether debug texts have a reader
     int32_t interval_ = 0;
 };
 

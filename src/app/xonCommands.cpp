@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Text.h"
-#include "binding/KernDisplayQueue.h"
+#include "binding/KernHandles.h"
 #include "business/common/CmdFactory.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
@@ -57,46 +57,42 @@ TMenuItem* TMenuItem::Insert(int index, std::unique_ptr<TMenuItem> item) {
 
 // -------------------------------------------------------------- TCmdProxyList
 
-TCmdProxyList::TCmdProxyList()
-    : queue_(std::make_unique<TKernPasstroughQueue>(
-          this,
-          [this](TKernPasstroughQueue* queue) {
-              queue->CancelAllSubscriptions();
-              UpdateProxies(queue, true);
-          },
-          nullptr, nullptr,
-          [this](TObject*, int32_t, int32_t) {
-              if (trackKern_) queue_->AddToDisplayQueue();
-          })),
-      handleWatch_(std::make_unique<TKernPassthroughSubscriber>([this](TObject* originator, int32_t event, int32_t) {
-          if (event == EventDestroying && originator == handle_) {
-              handle_ = nullptr;
-              if (trackKern_) queue_->AddToDisplayQueue();
-          }
-      })) {}
-
-TCmdProxyList::~TCmdProxyList() = default;
-
-void TCmdProxyList::WatchHandle() {
-    handleWatch_->CancelAllSubscriptions();
-    if (handle_) handle_->AddEventSubscription(handleWatch_.get(), EventDestroying, RequestReevaluate);
+TCmdProxyList::TCmdProxyList() {
+    queue_.Name = "TCmdProxyList";
+    queue_.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool resubscribe) {
+        UpdateProxies(subscriber, resubscribe);
+    };
+    handleWatch_.SetMethod([this](TObject* originator, int32_t event, int32_t) {
+        if (event == EventDestroying && handle_ && originator == static_cast<TObject*>(handle_)) {
+            handle_ = nullptr;
+            handleWatch_.CancelAllSubscriptions();
+            // The proxies follow in the next pass, with fresh subscriptions.
+            if (queue_.GetActive()) queue_.Receive(nullptr, EventDestroying, RequestResubscribe);
+        }
+    });
 }
 
-void TCmdProxyList::SetKernHandle(TKernElement* handle) {
+TCmdProxyList::~TCmdProxyList() { handleWatch_.CancelAllSubscriptions(); }
+
+void TCmdProxyList::WatchHandle() {
+    handleWatch_.CancelAllSubscriptions();
+    if (handle_) handle_->GetPublisher()->AddEventSubscription(&handleWatch_, EventDestroying, RequestReevaluate);
+}
+
+void TCmdProxyList::SetKernHandle(TKernElementHandle* handle) {
     if (handle == handle_) return;
     handle_ = handle;
     WatchHandle();
-    queue_->CancelAllSubscriptions();
-    UpdateProxies(queue_.get(), true);
+    if (!queue_.GetActive()) {
+        UpdateProxies(nullptr, false);
+        return;
+    }
+    // Runs the queue's code now, with fresh subscriptions.
+    queue_.Receive(nullptr, EventValueChanged, RequestResubscribe);
+    queue_.Display();
 }
 
 TKernElement* TCmdProxyList::GetCurrentElement() const { return handle_ ? handle_->GetValue() : nullptr; }
-
-void TCmdProxyList::SetTrackKern(bool value) {
-    if (value == trackKern_) return;
-    trackKern_ = value;
-    if (value) queue_->AddToDisplayQueue();
-}
 
 TCmdProxy* TCmdProxyList::AddProxy(const std::string& cmdName) {
     proxies_.push_back(std::make_unique<TCmdProxy>(this));
@@ -122,7 +118,8 @@ std::vector<std::string> TCmdProxyList::QueryIds(TKernElement* element, const st
 
 void TCmdProxyList::UpdateProxies(TKernSubscriber* subscriber, bool resubscribe) {
     if (!resubscribe) subscriber = nullptr;
-    if (subscriber && handle_) handle_->AddEventSubscription(subscriber, EventValueChanged, RequestReevaluate);
+    if (subscriber && handle_)
+        handle_->GetValueElement()->AddEventSubscription(subscriber, EventValueChanged, RequestReevaluate);
     if (!OnGetCommands && !OnGetCommandsExt) return;
     context_.clear();
     const std::vector<std::string> ids = QueryIds(GetCurrentElement(), {1}, subscriber, context_);

@@ -3,12 +3,13 @@
 // widget layer shows a TCmdProxy as an action (button, menu entry) and a
 // TMenuItem tree as a menu, and calls TCmdProxy::Execute when it is chosen.
 //
-// A TCmdProxyList is bound to a handle (an element whose value is the
-// current element of the form). Its proxies are enabled exactly when the
-// current element offers their command id (OnGetCommands /
-// OnGetCommandsExt, which ask the business object's GetCommandNames); the
-// list re-enables them from its display queue whenever the handle's value
-// or anything the offered ids depend on changes. A proxy creates its command
+// A TCmdProxyList is bound to an element handle of the form
+// (binding/KernHandles.h) whose value is the current element. Its proxies
+// are enabled exactly when the current element offers their command id
+// (OnGetCommands / OnGetCommandsExt, which ask the business object's
+// GetCommandNames); the list's placeable queue (binding/xonKernCtrl.h)
+// re-enables them once per display pass whenever the handle's value or
+// anything the offered ids depend on changed. A proxy creates its command
 // from the command factory (business/common/CmdFactory.h) when it runs, runs
 // it on the proxy's element (else the current element), on each object when
 // that is a list, and frees it afterwards.
@@ -29,14 +30,16 @@
 #include <string>
 #include <vector>
 
+#include "binding/KernFollowerController.h"
+#include "binding/xonKernCtrl.h"
+
 namespace kalmor {
 
 class TCommand;
 class TCmdProxyList;
 class TKernElement;
+class TKernElementHandle;
 class TKernObject;
-class TKernPassthroughSubscriber;
-class TKernPasstroughQueue;
 class TKernSubscriber;
 
 using TContextList = std::vector<TKernObject*>;
@@ -132,14 +135,20 @@ public:
     TCmdProxyList& operator=(const TCmdProxyList&) = delete;
 
     // The handle whose value is the current element; cleared when the
-    // handle is destroyed. Setting it enables the proxies anew.
-    void SetKernHandle(TKernElement* handle);
-    TKernElement* GetKernHandle() const { return handle_; }
+    // handle is destroyed. Setting it enables the proxies anew at once.
+    void SetKernHandle(TKernElementHandle* handle);
+    TKernElementHandle* GetKernHandle() const { return handle_; }
     // The handle's value; none without a handle.
     TKernElement* GetCurrentElement() const;
-    // Whether the display queue follows changes (on by default).
-    bool GetTrackKern() const { return trackKern_; }
-    void SetTrackKern(bool value);
+    // Whether the display queue follows changes (its Active; on by
+    // default). Switched on again, it enables the proxies in the next pass.
+    bool GetTrackKern() const { return queue_.GetActive(); }
+    void SetTrackKern(bool value) { queue_.SetActive(value); }
+    // The list's follower settings: assigned into its own, never replaced.
+    TKernFollowerController& GetKernProperties() { return properties_; }
+    void SetKernProperties(const TKernFollowerController& source) { properties_.Assign(source); }
+    // The display queue whose code is UpdateProxies.
+    TxonKernPlaceableQueue& GetQueue() { return queue_; }
 
     // A new proxy of the list for the id.
     TCmdProxy* AddProxy(const std::string& cmdName);
@@ -173,12 +182,13 @@ private:
     void RemoveCreatedItems(TMenuItem* menu);
     void WatchHandle();
 
-    TKernElement* handle_ = nullptr;
-    bool trackKern_ = true;
+    TKernElementHandle* handle_ = nullptr;
     std::vector<std::unique_ptr<TCmdProxy>> proxies_;
     TContextList context_;
-    std::unique_ptr<TKernPasstroughQueue> queue_;
-    std::unique_ptr<TKernPassthroughSubscriber> handleWatch_;
+    TKernFollowerController properties_{this, "TCmdProxyList"};
+    TKernPassthroughSubscriber handleWatch_;
+    // Last: it leaves the display queue before the rest goes.
+    TxonKernPlaceableQueue queue_{this};
 };
 
 }  // namespace kalmor

@@ -3,6 +3,8 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "binding/KernHandles.h"
+#include "binding/KernListHandles.h"
 #include "kerncore/KernExceptions.h"
 
 namespace kalmor {
@@ -20,6 +22,108 @@ bool IsWaiting(TKernFollowerState state) {
 const TxonMayModifyHook& EditMayModifyHook() { return *editMayModify; }
 
 void SetEditMayModifyHook(TxonMayModifyHook hook) { *editMayModify = std::move(hook); }
+
+// ------------------------------------------------------- control adapter
+
+TxonKernControlAdapter::TxonKernControlAdapter(const void* ownerObject, const std::string& name)
+    : itemController_(ownerObject, name),
+      listController_(ownerObject, name, &itemController_),
+      follower_(ownerObject, &listController_) {
+    itemController_.AfterMakeUptodate = [this](TKernFollower* item) { ItemDisplayed(item); };
+    listController_.AfterInsertItem = [this](TKernFollower* item) {
+        if (OnItemInserted) OnItemInserted(item->GetIndex(), std::string(), item->GetElement());
+    };
+    listController_.BeforeDeleteItem = [this](TKernFollower* item) {
+        if (OnBeforeItemDeleted) OnBeforeItemDeleted(item->GetIndex(), std::string(), item->GetElement());
+    };
+    listController_.AfterDeleteItem = [this](int index, TKernFollower*) {
+        if (OnItemDeleted) OnItemDeleted(index);
+    };
+    listController_.CurrentIndexSet = [this](int index, TKernFollower*) {
+        if (OnCurrentItemSet) OnCurrentItemSet(index);
+    };
+    listController_.BeforeMakeUptodate = [this](TKernFollower*) {
+        if (OnBeforeMakeUptodate) OnBeforeMakeUptodate();
+    };
+    listController_.AfterMakeUptodate = [this](TKernFollower*) {
+        if (OnAfterMakeUptodate) OnAfterMakeUptodate();
+    };
+    handleWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
+        if (sentEvent == EventDestroying && handle_ && originator == static_cast<TObject*>(handle_))
+            SetKernHandle(nullptr);
+    });
+}
+
+TxonKernControlAdapter::~TxonKernControlAdapter() { handleWatch_.CancelAllSubscriptions(); }
+
+void TxonKernControlAdapter::SetKernHandle(TKernListHandle* handle) {
+    if (handle == handle_) return;
+    handle_ = handle;
+    WatchHandle();
+    follower_.SetElement(handle ? handle->GetCursor() : nullptr);
+}
+
+void TxonKernControlAdapter::WatchHandle() {
+    handleWatch_.CancelAllSubscriptions();
+    if (handle_) handle_->GetPublisher()->AddEventSubscription(&handleWatch_, EventDestroying, RequestReevaluate);
+}
+
+void TxonKernControlAdapter::SetKernProperties(const TKernCursorElementAsFollowerListController& source) {
+    listController_.Assign(source);
+}
+
+void TxonKernControlAdapter::SetKernItemProperties(const TKernStringFollowerController& source) {
+    itemController_.Assign(source);
+}
+
+void TxonKernControlAdapter::SetReadOnly(bool value) {
+    if (value == readOnly_) return;
+    readOnly_ = value;
+    follower_.MarkOutOfDate();
+}
+
+void TxonKernControlAdapter::ComponentRemoved(const void* component) {
+    if (!component) return;
+    if (component == control_) control_ = nullptr;
+    if (component == handle_) SetKernHandle(nullptr);
+}
+
+void TxonKernControlAdapter::ItemDisplayed(TKernFollower* item) {
+    if (!OnItemChanged && !OnItemChanged2) return;
+    const bool resubscribe = item->GetState() == TKernFollowerState::SubscriptionsOutOfDate;
+    const std::string text = item->Active() ? TKernStringFollowerController::Data(item).CurrentString : std::string();
+    if (OnItemChanged) OnItemChanged(item->GetIndex(), text, item->GetElement());
+    if (OnItemChanged2) OnItemChanged2(item->GetIndex(), text, item->GetElement(), item, resubscribe);
+}
+
+// ------------------------------------------------------- integer adapter
+
+TxonKernIntegerAdapter::TxonKernIntegerAdapter(const void* ownerObject, const std::string& name)
+    : controller_(ownerObject, name), follower_(ownerObject, &controller_) {
+    controller_.AfterMakeUptodate = [this](TKernFollower* follower) {
+        if (OnKernChanged && follower->Active()) OnKernChanged(controller_.GetCurrentAsInteger(follower));
+    };
+    handleWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
+        if (sentEvent == EventDestroying && handle_ && originator == static_cast<TObject*>(handle_))
+            SetKernHandle(nullptr);
+    });
+}
+
+TxonKernIntegerAdapter::~TxonKernIntegerAdapter() { handleWatch_.CancelAllSubscriptions(); }
+
+void TxonKernIntegerAdapter::SetKernHandle(TKernElementHandle* handle) {
+    if (handle == handle_) return;
+    handle_ = handle;
+    handleWatch_.CancelAllSubscriptions();
+    if (handle_) handle_->GetPublisher()->AddEventSubscription(&handleWatch_, EventDestroying, RequestReevaluate);
+    follower_.SetElement(handle ? handle->GetValueElement() : nullptr);
+}
+
+void TxonKernIntegerAdapter::SetKernProperties(const TKernIntegerFollowerController& source) {
+    controller_.Assign(source);
+}
+
+void TxonKernIntegerAdapter::SetValue(int32_t value) { controller_.MayHaveChanged(value, &follower_); }
 
 TxonKernPlaceableQueue::TxonKernPlaceableQueue(const void* ownerObject, bool designing) {
     beforeWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {

@@ -11,6 +11,8 @@
 #include "app/tests/CommandSpace.h"
 #include "app/xonCommands.h"
 #include "binding/KernDisplayQueue.h"
+#include "binding/KernHandles.h"
+#include "binding/KernStringPack.h"
 #include "binding/ManualToolkit.h"
 #include "kern/KernList.h"
 #include "testing/base/Messages.h"
@@ -50,6 +52,8 @@ protected:
         a_ = New<TNotiz>("Notiz");
         b_ = New<TNotiz>("Notiz");
         c_ = New<TNotiz>("Notiz");
+        SetQueuePosterFactory(&loop_);
+        CreateQueueLists();
         list_ = std::make_unique<TCmdProxyList>();
         // The ids each object offers.
         list_->OnGetCommands = [this](TKernElement* object, std::vector<std::string>& ids, TContextList& context) {
@@ -60,7 +64,16 @@ protected:
     }
     void TearDown() override {
         list_.reset();
+        FreeQueueLists();
+        SetQueuePosterFactory(nullptr);
         CommandSpace::TearDown();
+    }
+    // A handle of the form whose value is the object.
+    static std::unique_ptr<TKernExpressionHandle> CurrentHandle(TKernObject* object) {
+        auto handle = std::make_unique<TKernExpressionHandle>();
+        handle->SetExpression("self");
+        handle->SetRoot(object);
+        return handle;
     }
     // A selection of objects.
     std::unique_ptr<TKernObjectList> Selection(std::vector<TKernObject*> objects) {
@@ -132,27 +145,85 @@ TEST_F(CommandProxies, ProxiesAreEnabledExactlyWhenTheCurrentObjectOffersTheirId
     offered_[a_] = {"CMDA", "CMDPROBE"};
     context_ = {b_};
 
-    TKernIndirectElement handle;
-    handle.SetReferenceValue(a_);
-    list_->SetKernHandle(&handle);
+    auto handle = CurrentHandle(a_);
+    list_->SetKernHandle(handle.get());
     EXPECT_TRUE(a->Enabled);
     EXPECT_FALSE(c->Enabled);
     EXPECT_FALSE(fixed->Enabled);
     EXPECT_EQ(a->Context, context_);
 
-    // A change of the handle's value reaches the proxies through the display
-    // queue.
-    SetQueuePosterFactory(&loop_);
-    CreateQueueLists();
+    // A change of the handle's value reaches the proxies in the next pass.
     fixed->Enabled = true;
-    handle.SetReferenceValue(b_);
+    handle->SetRoot(b_);
+    EXPECT_TRUE(a->Enabled);
     loop_.RunPending();
     EXPECT_FALSE(a->Enabled);
     EXPECT_TRUE(fixed->Enabled);
+    // A freed handle leaves the list without a current element.
     offered_[nullptr] = {"CMDC"};
-    list_->SetKernHandle(nullptr);
+    handle.reset();
+    EXPECT_EQ(list_->GetKernHandle(), nullptr);
+    loop_.RunPending();
     EXPECT_TRUE(c->Enabled);
-    FreeQueueLists();
+    EXPECT_FALSE(a->Enabled);
+}
+
+TEST_F(CommandProxies, TheDisplayQueueEnablesOncePerPassAndOnlyWhileItTracks) {
+    TCmdProxy* a = list_->AddProxy("CMDA");
+    offered_[a_] = {"CMDA"};
+    int asked = 0;
+    auto offer = list_->OnGetCommands;
+    list_->OnGetCommands = [&](TKernElement* object, std::vector<std::string>& ids, TContextList& context) {
+        ++asked;
+        offer(object, ids, context);
+    };
+    auto handle = CurrentHandle(a_);
+    list_->SetKernHandle(handle.get());
+    loop_.RunPending();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(a->Enabled);
+    // Changes before a pass: one run.
+    handle->SetRoot(b_);
+    handle->SetRoot(c_);
+    handle->SetRoot(a_);
+    EXPECT_TRUE(list_->GetQueue().Waiting());
+    loop_.RunPending();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(a->Enabled);
+
+    // Not tracking: the proxies keep their state until it tracks again,
+    // then the next pass enables them anew.
+    list_->SetTrackKern(false);
+    EXPECT_FALSE(list_->GetTrackKern());
+    handle->SetRoot(b_);
+    loop_.RunPending();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(a->Enabled);
+    list_->SetTrackKern(true);
+    loop_.RunPending();
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(a->Enabled);
+    // Resubscribed: the next change is seen again.
+    handle->SetRoot(a_);
+    loop_.RunPending();
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(a->Enabled);
+}
+
+TEST_F(CommandProxies, TheFollowerSettingsAreAssignedIntoTheListsOwn) {
+    TKernFollowerController settings(nullptr, "frm.actions");
+    settings.SetExpression("self.bezeichnung");
+    settings.ApplyPolicy = TKernApplyPolicy::bapDemand;
+    TKernFollowerController& own = list_->GetKernProperties();
+    list_->SetKernProperties(settings);
+    EXPECT_EQ(&list_->GetKernProperties(), &own);
+    EXPECT_EQ(own.GetExpression(), "self.bezeichnung");
+    EXPECT_EQ(own.ApplyPolicy, TKernApplyPolicy::bapDemand);
+    settings.SetExpression("self");
+    EXPECT_EQ(own.GetExpression(), "self.bezeichnung");
+    TKernStringFollowerController other(nullptr, "frm.edt");
+    EXPECT_EQ(MessageOf<EKern>([&] { list_->SetKernProperties(other); }),
+              "Cannot assign a TKernStringFollowerController to a TKernFollowerController");
 }
 
 TEST_F(CommandProxies, AProxyRunsItsCommandOnEachObjectOfASelectionAndReportsTheLastFailure) {
@@ -179,9 +250,8 @@ TEST_F(CommandProxies, AProxyRunsItsCommandOnEachObjectOfASelectionAndReportsThe
     EXPECT_EQ(log_.ran, std::vector<TKernElement*>{b_});
     // Without an element of its own the proxy runs on the current element.
     proxy->Element = nullptr;
-    TKernIndirectElement handle;
-    handle.SetReferenceValue(a_);
-    list_->SetKernHandle(&handle);
+    auto handle = CurrentHandle(a_);
+    list_->SetKernHandle(handle.get());
     proxy->Enabled = true;
     EXPECT_TRUE(proxy->Execute());
     EXPECT_EQ(log_.ran.back(), a_);

@@ -1,0 +1,157 @@
+// The change-notification client on an embedded database of the business
+// model, with a relay on loopback:
+// - a save of N changed addresses with the notification listener registered
+//   (its lines collected and posted to the relay) against the same save
+//   without it;
+// - N notification lines ("M,<id>,<member>", one per loaded address)
+//   processed (each named member marked out of date), and posted, polled
+//   back and processed, against parsing the same lines alone.
+// Times are processor time, medians of the runs: of the process (the relay's
+// thread and the embedded database engine's included) and, for the saves,
+// also of the main thread alone (the engine's garbage collection runs in a
+// thread of its own, in whichever run it likes); saves with and without the
+// listener alternate.
+//
+//   kalmor_bench_notif [--runs=5] [--objects=10000]
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
+#include "app/Notif.h"
+#include "app/tests/LoopbackRelay.h"
+#include "business/BusinessClasses.h"
+#include "business/core/UpdateDbTracker.h"
+#include "kern/KernMember.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernRTInfo.h"
+#include "ocl/KernOcl.h"
+#include "persistence/mapping/KernDefaultMapper.h"
+
+using namespace kalmor;
+using namespace kalmor::bench;
+using kalmor::test::BusinessSpace;
+using kalmor::test::LoopbackRelay;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SaveTimes {
+    double process = 0, thread = 0;
+};
+
+// Changes every address and saves: processor seconds of the save, of the
+// process and of the main thread.
+SaveTimes ChangeAndSave(const std::vector<TAdresse*>& addresses, int round) {
+    const std::string ort = "Ort " + std::to_string(round) + " ";
+    for (size_t i = 0; i < addresses.size(); ++i) addresses[i]->OrtMember()->SetAsString(ort + std::to_string(i));
+    const double process = CpuSeconds(), thread = ThreadCpuSeconds();
+    GetUpdateDbTracker().UpdateDatabase();
+    return {CpuSeconds() - process, ThreadCpuSeconds() - thread};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = static_cast<int>(Option(argc, argv, "runs", 5));
+    const int n = static_cast<int>(Option(argc, argv, "objects", 10000));
+    std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return 1;
+    int rc = 0;
+    try {
+        InstallFIBInterfaces();
+        const std::string file = folder + "/notif.fdb";
+        CreateSchema(file);
+        TKernOcl::RegisterAsSystemEvaluator();
+        BusinessSpace space(file, false);
+        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
+        std::vector<TAdresse*> addresses;
+        for (int i = 0; i < n; ++i) {
+            addresses.push_back(space.New<TAdresse>("Adresse"));
+            addresses.back()->OrtMember()->SetAsString("Bern");
+        }
+        GetUpdateDbTracker().UpdateDatabase();
+
+        LoopbackRelay relay;
+        std::shared_ptr<INotifTransport> transport = MakeHttpNotifTransport("127.0.0.1", relay.Port(), 4711);
+        InterfacePtr<IUpdateDbListener> listener(new TNotifUpdateListener(transport));
+
+        // The save, alternating without and with the listener.
+        std::vector<double> plain, listened, plainThread, listenedThread, pairs;
+        ChangeAndSave(addresses, 0);  // warms the statements
+        for (int r = 0; r < runs; ++r) {
+            const SaveTimes without = ChangeAndSave(addresses, 2 * r + 1);
+            GetUpdateDbTracker().AddListener(listener);
+            const SaveTimes with = ChangeAndSave(addresses, 2 * r + 2);
+            GetUpdateDbTracker().RemoveListener(listener.get());
+            plain.push_back(without.process);
+            plainThread.push_back(without.thread);
+            listened.push_back(with.process);
+            listenedThread.push_back(with.thread);
+            pairs.push_back(with.thread / without.thread);
+        }
+        if (relay.Posts().size() != static_cast<size_t>(runs))
+            throw std::runtime_error("posted " + std::to_string(relay.Posts().size()) + " times");
+        std::printf("save of %d changed addresses (processor seconds, median of %d; process / main thread)\n", n,
+                    runs);
+        std::printf("  without listener: %.4f s / %.4f s\n", Median(plain), Median(plainThread));
+        std::printf("  with listener:    %.4f s / %.4f s  (%.2fx / %.2fx, goal <= 1.2x)\n", Median(listened),
+                    Median(listenedThread), Median(listened) / Median(plain),
+                    Median(listenedThread) / Median(plainThread));
+        // Neighbouring runs share the machine's load of the moment.
+        std::printf("  median of the ratios of neighbouring runs (main thread): %.2fx\n", Median(pairs));
+
+        // The lines of another client: each address's Ort modified.
+        const std::string ort = std::to_string(addresses[0]->OrtMember()->GetKernMemberRTInfo()->GetMemberIndex());
+        std::string lines;
+        for (TAdresse* address : addresses)
+            lines += "M," + std::to_string(KernDbValueOf(address->GetId())) + "," + ort + "\r\n";
+        relay.Reply(lines);  // what the relay answers: the lines posted
+        TNotifPoller poller(space.System(), transport);
+        // Every Ort is marked out of date by a processing: current again
+        // for the next run, without reading the database.
+        auto refresh = [&] {
+            for (TAdresse* address : addresses) {
+                if (address->OrtMember()->GetDbFetchState() == KernFetchCurrent)
+                    throw std::runtime_error("a line was not processed");
+                address->OrtMember()->SetDbFetchState(KernFetchCurrent);
+            }
+        };
+        std::vector<double> parsed, processed, round;
+        size_t fields = 0;
+        for (int r = 0; r < runs; ++r) {
+            const double t0 = CpuSeconds();
+            for (const auto& line : ParseNotifLines(lines)) fields += line.size();
+            parsed.push_back(CpuSeconds() - t0);
+
+            const double t1 = CpuSeconds();
+            poller.ProcessReply(lines);
+            processed.push_back(CpuSeconds() - t1);
+            refresh();
+
+            const double t2 = CpuSeconds();
+            transport->Post(lines);
+            poller.ProcessReply(transport->Poll());
+            round.push_back(CpuSeconds() - t2);
+            refresh();
+        }
+        if (fields != static_cast<size_t>(3 * n * runs)) throw std::runtime_error("parsed the wrong fields");
+        const double parse = Median(parsed), process = Median(processed), all = Median(round);
+        std::printf("%d notification lines, %zu bytes (processor seconds, median of %d)\n", n, lines.size(), runs);
+        std::printf("  parsed alone:               %.4f s\n", parse);
+        std::printf("  processed (parse included): %.4f s  (%.2fx)\n", process, process / parse);
+        std::printf("  posted, polled, processed:  %.4f s  (%.2fx, goal <= 2x)\n", all, all / parse);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
+    ResetProcessState();
+    fs::remove_all(folder);
+    return rc;
+}
