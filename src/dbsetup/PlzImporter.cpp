@@ -28,11 +28,6 @@ namespace {
 // PlzEintrag.
 constexpr int32_t kPlzClass = 55;
 
-struct Entry {
-    std::string Plz, Kanton, Ort;
-    size_t Line;  // in the file, the header being line 1
-};
-
 // The characters of Windows-1252 at 0x80..0x9F (0: unassigned, read as the
 // C1 control of the same number); 0xA0..0xFF are those of Latin-1.
 constexpr char16_t kCp1252High[32] = {
@@ -141,6 +136,48 @@ int32_t ReserveIds(IKernDataBase* db, size_t count) {
 
 }  // namespace
 
+bool ReadPlzEntries(const std::string& raw, std::vector<TPlzFileEntry>& entries) {
+    entries.clear();
+    std::string content;
+    if (raw.starts_with("\xEF\xBB\xBF")) {
+        content = raw.substr(3);
+        if (!text::IsValidUtf8(content)) return false;
+    } else {
+        content = FromCp1252(raw);
+    }
+
+    std::vector<std::string_view> lines = Split(content, '\n');
+    for (std::string_view& line : lines)
+        if (line.ends_with('\r')) line.remove_suffix(1);
+    if (lines.empty()) return false;
+
+    std::string header(lines[0]);
+    for (char& c : header)
+        if (c == ';') c = ',';
+    int zip = -1, city = -1, iso2 = -1;
+    const std::vector<std::string_view> names = Split(header, ',');
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string name = text::Trim(Unquoted(text::Trim(names[i])));
+        if (text::SameText(name, "ZIP")) zip = static_cast<int>(i);
+        if (text::SameText(name, "CITY")) city = static_cast<int>(i);
+        if (text::SameText(name, "ISO2")) iso2 = static_cast<int>(i);
+    }
+    if (zip < 0 || city < 0 || iso2 < 0) return false;
+    const size_t needed = static_cast<size_t>(std::max({zip, city, iso2})) + 1;
+
+    entries.reserve(lines.size());
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (text::Trim(lines[i]).empty()) continue;
+        const std::vector<std::string_view> fields = Split(lines[i], ';');
+        if (fields.size() < needed)
+            RowError(i + 1, Format(Translate("%d Felder statt %d"), {static_cast<int64_t>(fields.size()),
+                                                                      static_cast<int64_t>(needed)}));
+        entries.push_back({Unquoted(fields[static_cast<size_t>(zip)]), Region(Unquoted(fields[static_cast<size_t>(iso2)])),
+                           Unquoted(fields[static_cast<size_t>(city)]), i + 1});
+    }
+    return true;
+}
+
 void TPlzImporter::Import() {
     imported_ = 0;
     const std::string unusable = Format(Translate("Datei '%s' hat ein falsches Format."), {fileName_});
@@ -157,50 +194,14 @@ void TPlzImporter::Import() {
         return;
     }
     if (size > kMaxPlzFileBytes) return refuse(unusable);
-    std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::string content;
-    if (raw.starts_with("\xEF\xBB\xBF")) {
-        content = raw.substr(3);
-        if (!text::IsValidUtf8(content)) return refuse(unusable);
-    } else {
-        content = FromCp1252(raw);
-    }
-
-    std::vector<std::string_view> lines = Split(content, '\n');
-    for (std::string_view& line : lines)
-        if (line.ends_with('\r')) line.remove_suffix(1);
-    if (lines.empty()) return refuse(unusable);
-
-    std::string header(lines[0]);
-    for (char& c : header)
-        if (c == ';') c = ',';
-    int zip = -1, city = -1, iso2 = -1;
-    const std::vector<std::string_view> names = Split(header, ',');
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string name = text::Trim(Unquoted(text::Trim(names[i])));
-        if (text::SameText(name, "ZIP")) zip = static_cast<int>(i);
-        if (text::SameText(name, "CITY")) city = static_cast<int>(i);
-        if (text::SameText(name, "ISO2")) iso2 = static_cast<int>(i);
-    }
-    if (zip < 0 || city < 0 || iso2 < 0) return refuse(unusable);
-    const size_t needed = static_cast<size_t>(std::max({zip, city, iso2})) + 1;
-
-    std::vector<Entry> entries;
-    entries.reserve(lines.size());
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (text::Trim(lines[i]).empty()) continue;
-        const std::vector<std::string_view> fields = Split(lines[i], ';');
-        if (fields.size() < needed)
-            RowError(i + 1, Format(Translate("%d Felder statt %d"), {static_cast<int64_t>(fields.size()),
-                                                                      static_cast<int64_t>(needed)}));
-        entries.push_back({Unquoted(fields[static_cast<size_t>(zip)]), Region(Unquoted(fields[static_cast<size_t>(iso2)])),
-                           Unquoted(fields[static_cast<size_t>(city)]), i + 1});
-    }
+    const std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<TPlzFileEntry> entries;
+    if (!ReadPlzEntries(raw, entries)) return refuse(unusable);
 
     IKernDataBase* db = GetSystemDatabase();
     if (db->GetInTransaction()) throw Exception("Postleitzahlen: the connection is in a transaction already");
     const std::unordered_set<std::string> stored = StoredKeys(db);
-    std::erase_if(entries, [&](const Entry& e) {
+    std::erase_if(entries, [&](const TPlzFileEntry& e) {
         return stored.contains(Key(text::TrimRight(e.Plz), text::TrimRight(e.Kanton), text::TrimRight(e.Ort)));
     });
     if (entries.empty()) return;
@@ -225,7 +226,7 @@ void TPlzImporter::Import() {
         rootType->SetAsInteger(kPlzClass);
         type->SetAsInteger(kPlzClass);
         for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
+            const TPlzFileEntry& e = entries[i];
             line = e.Line;
             const int32_t kernId = first + static_cast<int32_t>(i);
             rootId->SetAsInteger(kernId);

@@ -17,8 +17,21 @@
 // connection, outside a transaction of its own.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kalmor {
+
+// One entry of a postal-code file.
+struct TPlzFileEntry {
+    std::string Plz, Kanton, Ort;
+    size_t Line = 0;  // in the file, the header being line 1
+};
+
+// The entries of a file's contents (the text part of the import, without the
+// database): false when the contents are of no usable format (no valid UTF-8
+// after the byte order mark, a header without "ZIP", "CITY" or "ISO2");
+// raises "Postleitzahlen: Zeile %d: %s" for a row with too few fields.
+bool ReadPlzEntries(const std::string& raw, std::vector<TPlzFileEntry>& entries);
 
 class TPlzImporter {
 public:
