@@ -42,6 +42,7 @@
 #include "business/common/SystemDatabase.h"
 #include "business/common/dmModelU.h"
 #include "business/common/glbProjekt.h"
+#include "dbsetup/DatabaseOpen.h"
 #include "dbsetup/DefaultData.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
@@ -52,7 +53,6 @@
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
-#include "persistence/sql/SqlUtils.h"
 #include "persistence/mapping/KernBDEMapper.h"
 #include "persistence/mapping/KernPSDescription.h"
 
@@ -188,31 +188,7 @@ void CreateSchema(std::vector<std::string>& settings) {
 
 std::shared_ptr<void> OpenProgramDatabase(std::vector<std::string>& settings, TKernSystemHandle& handle) {
     THandleName name(handle);
-    IKernDataBase* db = DBManager::CreateConnection(settings, &name);
-    try {
-        db->Open();
-        SqlHelper().SetConnection(db);
-    } catch (...) {
-        ReleaseDatabase(db);
-        throw;
-    }
-    return std::shared_ptr<void>(db, [](void* held) {
-        try {
-            ReleaseDatabase(static_cast<IKernDataBase*>(held));
-        } catch (...) {
-        }
-    });
-}
-
-bool CheckProgramDbVersion(std::vector<std::string>& settings, std::string& dbVersion) {
-    std::vector<std::string> own = settings;
-    IKernDataBase* db = DBManager::CreateConnection(own, nullptr);
-    struct Release {
-        IKernDataBase* Db;
-        ~Release() { ReleaseDatabase(Db); }
-    } release{db};
-    db->Open();
-    return DBManager::CheckDBVersion(db, dbVersion);
+    return OpenSettingsDatabase(settings, &name);
 }
 
 void RunDataUpdate(int64_t programVersion) {
@@ -227,7 +203,7 @@ TAppStartServices ProgramServices() {
     services.UpgradeLock = [](std::vector<std::string>& settings, TUpgradeLockMode mode) {
         UpgradeLocking::DoCheckLock(settings, static_cast<int32_t>(mode));
     };
-    services.CheckDbVersion = CheckProgramDbVersion;
+    services.CheckDbVersion = CheckSettingsDbVersion;
     services.OpenDatabase = OpenProgramDatabase;
     services.UpdateDatabaseData = RunDataUpdate;
     services.StartComServer = [](const std::string& serverFileName) { return StartComServer(true, serverFileName); };

@@ -5,10 +5,13 @@
 
 #include "foundation/xonUtils.h"
 #include "server/ServerProgram.h"
+#include "server/ServerSystem.h"
 
 int main(int argc, char** argv) {
+    kalmor::TServerKernSystem system;
     kalmor::TServerRun run;
     for (int i = 1; i < argc; ++i) run.args.emplace_back(argv[i]);
     run.programPath = kalmor::GetProgramFileName();
+    run.system = &system;
     return kalmor::RunServerProgram(run);
 }
