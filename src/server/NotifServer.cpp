@@ -3,8 +3,11 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <typeinfo>
 
 #include "base/Exception.h"
@@ -284,9 +287,14 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
         http_ = std::move(http);
         port_ = bound;
         address_ = address;
-        thread_ = std::thread([server = http_.get()] {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        thread_ = std::thread([server = http_.get(), ended] {
             if (!server->listen_after_bind()) LogError("notif", "Notif Listen Exception: the listening ended");
+            *ended = true;
         });
+        // A stop only reaches a server that already listens: wait for it, so
+        // that a stop right after the start cannot leave the thread listening.
+        while (!http_->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         LogInfo("notif", "Notification-Server started");
         return true;
     } catch (const std::exception& error) {

@@ -199,6 +199,19 @@ TEST(NotifServer, ReportsAPortItCannotListenOn) {
     EXPECT_FALSE(second.IsActive());
 }
 
+// A stop right after the start ends the listening thread (else the stop
+// waits for ever).
+TEST(NotifServer, StopsRightAfterItsStart) {
+    TestDir dir;
+    dir.Write("Kalmor.ini", "[Notif]\nPort=0\n");
+    for (int i = 0; i < 200; ++i) {
+        TdmNotifServer server;
+        ASSERT_TRUE(server.StartServer());
+        server.StopServer();
+        ASSERT_FALSE(server.IsActive());
+    }
+}
+
 TEST(NotifServer, SplitsTheBodyIntoLines) {
     struct Case {
         const char* body;

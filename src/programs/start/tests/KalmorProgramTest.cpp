@@ -255,6 +255,25 @@ TEST_F(KalmorOnFilledDatabase, StopRunsItsStepsOnPartialStarts) {
     EXPECT_EQ(StoredText("SELECT UPGRADELOCK FROM DBVERSION"), "");
 }
 
+// A batch run saves once its modes have run; a start that fails before
+// that leaves its unsaved changes to the stop, which saves nothing.
+TEST_F(KalmorOnFilledDatabase, TheStopSavesNothingThatAFailedStartLeftUnsaved) {
+    const int before = Stored("SELECT COUNT(*) FROM PROJEKT")[0].AsInteger();
+    const std::string failing = Script("unsaved.py",
+                                       "import xonapp\n"
+                                       "xonapp.createobject('Projekt')\n"
+                                       "raise RuntimeError('stopped after the creation')\n");
+    const TRun failed = Batch({"/SCRIPT", failing});
+    EXPECT_EQ(failed.Code, 1) << failed.Output;
+    EXPECT_NE(failed.Log.find("stopped after the creation"), std::string::npos) << failed.Log;
+    EXPECT_NE(failed.Log.find("application stopped"), std::string::npos);
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKT")[0].AsInteger(), before);
+
+    const TRun saved = Batch({"/SCRIPT", Script("saved.py", "import xonapp\nxonapp.createobject('Projekt')\n")});
+    EXPECT_EQ(saved.Code, 0) << saved.Output;
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKT")[0].AsInteger(), before + 1);
+}
+
 // A data update that fails gives the upgrade lock back and leaves the
 // version, so that others may start and the next start updates again.
 TEST_F(KalmorOnFilledDatabase, FailingDataUpdateReleasesTheLockAndKeepsTheVersion) {
