@@ -7,7 +7,9 @@
 #include "base/Exception.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "dbsetup/DbConverter.h"
+#include "dbsetup/DbUpgradeSteps54.h"
 #include "dbsetup/ObjectProcessor.h"
+#include "foundation/CurrencyMath.h"
 #include "foundation/xonLoggerU.h"
 #include "foundation/xonUtils.h"
 #include "persistence/db/KernDBInterfaces.h"
@@ -111,7 +113,9 @@ Currency PartTimeWeekTarget(Currency groupTarget, Currency degree) {
     return Currency::FromScaled(static_cast<int64_t>(product / (100 * 10000)));
 }
 
-bool NeedsFlatRateRecalculation(double chargedSum, double flatAmount) { return std::fabs(chargedSum - flatAmount) > 1; }
+bool NeedsFlatRateRecalculation(Currency chargedSum, Currency flatAmount) {
+    return curr::Abs(curr::Sub(chargedSum, flatAmount)) > Currency::FromScaled(10000);
+}
 
 }  // namespace dbconv
 
@@ -403,7 +407,12 @@ void TDBConv5605000::PrepareSource(IKernDataBase& source, const std::vector<std:
 void RegisterDbUpgradeSteps(TUpgradeManager& m) {
     m.RegisterVersionHandler<TDBConv530200>(5302000);
     m.RegisterVersionHandler<TDBConv530400>(5304000);
+    m.RegisterVersionHandler<TConv540117>(5401017);
     m.RegisterVersionHandler<TConv540200>(5402000);
+    m.RegisterVersionHandler<TConv540206>(5402006);
+    m.RegisterVersionHandler<TConv550033>(5500033);
+    m.RegisterVersionHandler<TConv550039>(5500039);
+    m.RegisterVersionHandler<TConv550040>(5500040);
     m.RegisterVersionHandler<TDBConv5501000>(5501000);
     m.RegisterVersionHandler<TDBConv5502000>(5502000);
     m.RegisterVersionHandler<TConv5503000>(5503000);

@@ -40,6 +40,7 @@ protected:
 // The database steps of the releases 5.3.2.0 to 6.0.0.0.
 class TDBConv530200 : public TDbUpgradeHandler {
 public:
+    void ConvertLate(int64_t dbVersion) override;
     void PrepareSource(IKernDataBase& source, const std::vector<std::string>& tables) override;
     void AdjustColumn(IKernDataBase&, const TKernFieldDefs&, const TKernFieldDef&, TdpTableDef& table, TdpColDef& column) override;
 };
@@ -50,7 +51,6 @@ public:
                           TdpColDef& column) override;                                                                   \
     };
 KALMOR_ADJUST_STEP(TDBConv530400)
-KALMOR_ADJUST_STEP(TConv540200)
 KALMOR_ADJUST_STEP(TDBConv5501000)
 KALMOR_ADJUST_STEP(TDBConv5502000)
 KALMOR_ADJUST_STEP(TConv5602000)
@@ -58,6 +58,12 @@ KALMOR_ADJUST_STEP(TDBConv5800000)
 KALMOR_ADJUST_STEP(TDBConv5802000)
 KALMOR_ADJUST_STEP(TDBConv6000000)
 #undef KALMOR_ADJUST_STEP
+class TConv540200 : public TDbUpgradeHandler {
+public:
+    void ConvertEarly(int64_t dbVersion) override;
+    void ConvertLate(int64_t dbVersion) override;
+    void AdjustColumn(IKernDataBase&, const TKernFieldDefs&, const TKernFieldDef&, TdpTableDef& table, TdpColDef& column) override;
+};
 class TConv5503000 : public TDbUpgradeHandler {
 public:
     void PrepareSource(IKernDataBase& source, const std::vector<std::string>& tables) override;
@@ -80,7 +86,7 @@ int64_t MonthTarget(int64_t oldTarget, int64_t absentMinutes, int32_t weekdays, 
 Currency PartTimeWeekTarget(Currency groupTarget, Currency degree);
 // A flat-rate phase is recalculated when its charged sum differs from its
 // flat amount by more than 1.
-bool NeedsFlatRateRecalculation(double chargedSum, double flatAmount);
+bool NeedsFlatRateRecalculation(Currency chargedSum, Currency flatAmount);
 
 }  // namespace dbconv
 }  // namespace kalmor

@@ -154,9 +154,10 @@ TEST(DbUpgradeStepsTest, WorkTimeTargetsOfOldYearsAndPartTimeUsers) {
     EXPECT_EQ(dbconv::MonthTarget(9000, 0, 20, 2), 10000);
     EXPECT_EQ(dbconv::MonthTarget(9000, 600, 20, 0), 9600);
     // A flat-rate phase off by exactly 1 stays as it is.
-    EXPECT_FALSE(dbconv::NeedsFlatRateRecalculation(101, 100));
-    EXPECT_FALSE(dbconv::NeedsFlatRateRecalculation(99, 100));
-    EXPECT_TRUE(dbconv::NeedsFlatRateRecalculation(101.5, 100));
+    auto amount = [](int64_t hundredths) { return Currency::FromScaled(hundredths * 100); };
+    EXPECT_FALSE(dbconv::NeedsFlatRateRecalculation(amount(10100), amount(10000)));
+    EXPECT_FALSE(dbconv::NeedsFlatRateRecalculation(amount(9900), amount(10000)));
+    EXPECT_TRUE(dbconv::NeedsFlatRateRecalculation(amount(10101), amount(10000)));
 }
 
 // --- the converter on small old databases -------------------------------------
