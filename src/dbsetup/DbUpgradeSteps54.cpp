@@ -35,15 +35,6 @@ constexpr const char* kInitLog = "initdata";
 
 void Save() { GetUpdateDbTracker().UpdateDatabase(); }
 
-// Saves made while it lives stamp no entry with a modification.
-class ChangeStampsSuspended {
-public:
-    ChangeStampsSuspended() { GetUpdateDbTracker().BeginSuppressStamps(); }
-    ~ChangeStampsSuspended() { GetUpdateDbTracker().EndSuppressStamps(); }
-    ChangeStampsSuspended(const ChangeStampsSuspended&) = delete;
-    ChangeStampsSuspended& operator=(const ChangeStampsSuspended&) = delete;
-};
-
 // A table of the object space's database, opened by name and given back.
 class SystemTable {
 public:
@@ -243,7 +234,7 @@ void RecalculateExpenses(TKernMultiLink* charged) {
 
 void TConv550033::ConvertLate(int64_t) {
     const std::vector<TProjektPhase*> phases = FlatRatePhasesOff();
-    ChangeStampsSuspended suspended;
+    TStampsSuspended suspended;
     for (TProjektPhase* phase : phases) {
         LogInfo(kInitLog, "recalculating Pauschalphase " + phase->GetStringRepresentation(1));
         if (Bool(phase, "Pauschal"))

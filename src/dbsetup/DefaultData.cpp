@@ -47,15 +47,6 @@ constinit ProcessValue<TDefaultDataSubSteps> subSteps("dbsetup.defaultDataSubSte
 
 void Save() { GetUpdateDbTracker().UpdateDatabase(); }
 
-// Saving does not stamp the changed entries while it holds.
-class TStampsSuspended {
-public:
-    TStampsSuspended() { GetUpdateDbTracker().BeginSuppressStamps(); }
-    ~TStampsSuspended() { GetUpdateDbTracker().EndSuppressStamps(); }
-    TStampsSuspended(const TStampsSuspended&) = delete;
-    TStampsSuspended& operator=(const TStampsSuspended&) = delete;
-};
-
 void RunSubStep(const std::function<void()>& step) {
     if (step) step();
 }

@@ -1,11 +1,13 @@
 #pragma once
 // What the upgrade steps share: settings by name, objects by class, key or
-// condition, and member access by expression name (the member names of the
-// business model, compared without regard to case).
+// condition, member access by expression name (the member names of the
+// business model, compared without regard to case), saves without change
+// stamps.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "business/core/UpdateDbTracker.h"
 #include "kerncore/KernClass.h"
 
 namespace kalmor {
@@ -55,6 +57,15 @@ void SetCode(TKernObject* object, const std::string& member, int32_t code);
 TKernObject* Link(TKernObject* object, const std::string& member);
 void SetLink(TKernObject* object, const std::string& member, TKernObject* target);
 TKernMultiLink* Many(TKernObject* object, const std::string& member);
+
+// Saving does not stamp the changed entries while it holds.
+class TStampsSuspended {
+public:
+    TStampsSuspended() { GetUpdateDbTracker().BeginSuppressStamps(); }
+    ~TStampsSuspended() { GetUpdateDbTracker().EndSuppressStamps(); }
+    TStampsSuspended(const TStampsSuspended&) = delete;
+    TStampsSuspended& operator=(const TStampsSuspended&) = delete;
+};
 
 // A text as an SQL string literal (single quotes, inner quotes doubled).
 std::string Quoted(const std::string& text);
