@@ -171,7 +171,8 @@ TEST_F(DbUpgradeSteps54Test, ConditionTextsBecomeMultiLanguageTexts) {
 // Value dates: the invoice date, the end of the period when the setting asks
 // for it, a date of its own over both. Totals of billed invoices without
 // discount or flat rate are the sum of their totals with VAT, less the
-// advance they deduct.
+// advance they deduct; those of discounted ones come from the object space;
+// open ones keep theirs.
 TEST_F(DbUpgradeSteps54Test, InvoiceValueDatesAndTotals) {
     auto* setting = New<TBooleanProperty>("BooleanProperty");
     setting->PropertyNameMember()->SetAsString("RechValutaDatumBis");
@@ -180,6 +181,7 @@ TEST_F(DbUpgradeSteps54Test, InvoiceValueDatesAndTotals) {
     const std::string withEnd = invoice();
     const std::string ownDate = invoice();
     const std::string open = invoice();
+    const std::string discounted = invoice();
     TRechnung* billedInvoice = New<TRechnung>("Rechnung");
     const std::string billed = Id(billedInvoice);
     for (auto [amount, vat] : {std::pair{"100", "7.7"}, std::pair{"50", "3.85"}}) {
@@ -192,13 +194,16 @@ TEST_F(DbUpgradeSteps54Test, InvoiceValueDatesAndTotals) {
     const std::string dates = "update rechnung set datum='01.03.2008', bis='31.03.2008', xvalutadatum=";
     Sql({dates + "null where kern_id=" + withEnd, dates + "'15.04.2008' where kern_id=" + ownDate,
          dates + "null, verrechnet=0, verrtotal=5 where kern_id=" + open,
-         dates + "null, verrechnet=1, pauschal=0, rabatt=0, verrvorschusseffektivmitmwst=20 where kern_id=" + billed});
+         dates + "null, verrechnet=1, pauschal=0, rabatt=0, verrvorschusseffektivmitmwst=20 where kern_id=" + billed,
+         dates + "null, verrechnet=1, pauschal=0, rabatt=1, verrtotal=999 where kern_id=" + discounted});
 
     Late(TConv540200(), 5401000);
     EXPECT_EQ(Value("sqlvalutadatum", "rechnung", withEnd), Value("bis", "rechnung", withEnd));
     EXPECT_EQ(Value("sqlvalutadatum", "rechnung", ownDate), Value("xvalutadatum", "rechnung", ownDate));
     EXPECT_EQ(Value("verrtotal", "rechnung", billed), "141.55");
     EXPECT_EQ(Value("verrtotal", "rechnung", open), "5");
+    // A discounted one: the object space's total (nothing billed on it).
+    EXPECT_EQ(Value("verrtotal", "rechnung", discounted), "0");
 }
 
 // Flat-rate phases: the charged sum of one more than 1 away from the flat
