@@ -7,6 +7,7 @@
 #include "base/Exception.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "dbsetup/DbConverter.h"
+#include "dbsetup/DbUpgradeSteps55.h"
 #include "dbsetup/ObjectProcessor.h"
 #include "foundation/xonLoggerU.h"
 #include "foundation/xonUtils.h"
@@ -404,9 +405,14 @@ void RegisterDbUpgradeSteps(TUpgradeManager& m) {
     m.RegisterVersionHandler<TDBConv530200>(5302000);
     m.RegisterVersionHandler<TDBConv530400>(5304000);
     m.RegisterVersionHandler<TConv540200>(5402000);
+    m.RegisterVersionHandler<TConv550068>(5500068);
+    m.RegisterVersionHandler<TConv5500095>(5500095);
+    m.RegisterVersionHandler<TConv5500099>(5500099);
     m.RegisterVersionHandler<TDBConv5501000>(5501000);
+    m.RegisterVersionHandler<TConv5501011>(5501011);
     m.RegisterVersionHandler<TDBConv5502000>(5502000);
     m.RegisterVersionHandler<TConv5503000>(5503000);
+    m.RegisterVersionHandler<TConv5600022>(5600022);
     m.RegisterVersionHandler<TConv5602000>(5602000);
     m.RegisterVersionHandler<TDBConv5605000>(5605000);
     m.RegisterVersionHandler<TDBConv5800000>(5800000);
