@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
 #include "business/common/SystemDatabase.h"
+#include "business/core/BUserEintrag.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/links/BLinks.h"
 #include "dbsetup/DbUpgradeHandler.h"
@@ -48,8 +48,12 @@ void TConv5500095::ConvertLate(int64_t) {
     for (TClass cls : {TProjekt::StaticClass(), TAdresseintrag::StaticClass(), TAktivitaet::StaticClass()})
         for (TKernObject* object : Fetch(cls, "xdokpfad<>''")) {
             const std::string path = Text(object, "xDokPfad");
+            // Kept as the absolute path: relative to the entry's base folder
+            // it would move with that folder, which a later step of the same
+            // upgrade changes (5502000).
             if (!IsAbsolutePath(path))
-                static_cast<TUserEintrag*>(object)->SetDokPfad(base + "\\" + StripLeadingBackslashes(path));
+                SetText(object, "xDokPfad",
+                        dokpfad::WithoutTrailingDelimiters(dokpfad::Normalize(base + "\\" + StripLeadingBackslashes(path))));
         }
 }
 

@@ -36,7 +36,8 @@ protected:
 
 // A database of release 5.5.0.40 goes through the late phase: the
 // telephony settings become per-user ones, the document folder settings move
-// into the class settings (an existing one is reused, a missing one made),
+// into the class settings (an existing one is reused, a missing one made)
+// and relative document folders keep their place below the document root,
 // holidays of users' targets become absolute, the link-type folder creates
 // custom link types instead of generic ones; the database ends at the last
 // step.
@@ -44,13 +45,17 @@ TEST_F(Steps55Test, ADatabaseOfRelease55GetsItsSettingsTargetsAndLinkTypeFolder)
     SetStoredVersion(5500040);
     for (const char* name : {"TapiDevice", "TeleIncomingSkype", "TeleDialWithURI"}) SetCode(StringSetting(name, "x"), "Scope", 0);
     StringSetting("AdressDokPfad", "/srv/adressen/%name%");
-    StringSetting("ProjektDokPfad", "/srv/projekte/%code%");
+    StringSetting("ProjektDokPfad", "/srv/dok/%code%");
+    StringSetting("GlobalDokPfad", "/srv/dok");
     auto* vatDefault = New<TObjectProperty>("ObjectProperty");
     vatDefault->PropertyNameMember()->SetAsString("MWSTTypDefault");
     SetText(vatDefault, "Expression", "Mwsttyp.allInstances");
     auto* projects = New<TClassSettings>("ClassSettings");
     SetText(projects, "Klasse", "Projekt");
     SetText(projects, "ClassDokpfad", "Projekte\\%code%");
+    auto* project = New<TProjekt>("Projekt");
+    SetText(project, "Code", "P7");
+    SetText(project, "xDokPfad", "Ablage\\P7");  // below the document root
 
     auto* user = New<TProjektbearbeiter>("Projektbearbeiter");
     auto* group = New<TNormalGruppe>("NormalGruppe");
@@ -72,6 +77,7 @@ TEST_F(Steps55Test, ADatabaseOfRelease55GetsItsSettingsTargetsAndLinkTypeFolder)
         subfolders->AddKernObject(folder);
     }
     Save();
+    const std::string projectId = Id(project);
     Reopen();
 
     UpgradeManager().RunLateConversions(5500040);
@@ -82,7 +88,10 @@ TEST_F(Steps55Test, ADatabaseOfRelease55GetsItsSettingsTargetsAndLinkTypeFolder)
               (std::vector<std::string>{"TapiDevice=1", "TeleDialWithURI=0", "TeleIncomingSkype=1"}));
     EXPECT_TRUE(Committed("select kern_id from property where propertyname in ('AdressDokPfad', 'ProjektDokPfad')").empty());
     EXPECT_EQ(CommittedTexts("select klasse || '=' || classdokpfad from classsettings order by klasse"),
-              (std::vector<std::string>{"Adresseintrag=/srv/adressen/%name%", "Projekt=/srv/projekte/%code%"}));
+              (std::vector<std::string>{"Adresseintrag=/srv/adressen/%name%", "Projekt=/srv/dok/%code%"}));
+    // The project's folder stays where it was, though its base folder moved.
+    Reopen();
+    EXPECT_EQ(Text(ById(projectId), "DokPfad"), "/srv/dok/Ablage/P7");
     EXPECT_EQ(CommittedTexts("select expression from property where propertyname = 'MWSTTypDefault'"),
               (std::vector<std::string>{"mwsttyp->select(aktiv)"}));
     EXPECT_EQ(CommittedTexts("select coalesce(ferien, -1) || '/' || coalesce(ferienabsolut, -1) from bearbeitervorgabe "
