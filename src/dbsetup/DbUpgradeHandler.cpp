@@ -8,6 +8,7 @@
 #include "business/worktime/Arbeitszeiten.h"
 #include "dbsetup/DbConverter.h"
 #include "dbsetup/DbUpgradeSteps54.h"
+#include "dbsetup/DbUpgradeSteps55.h"
 #include "dbsetup/ObjectProcessor.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/xonLoggerU.h"
@@ -413,9 +414,14 @@ void RegisterDbUpgradeSteps(TUpgradeManager& m) {
     m.RegisterVersionHandler<TConv550033>(5500033);
     m.RegisterVersionHandler<TConv550039>(5500039);
     m.RegisterVersionHandler<TConv550040>(5500040);
+    m.RegisterVersionHandler<TConv550068>(5500068);
+    m.RegisterVersionHandler<TConv5500095>(5500095);
+    m.RegisterVersionHandler<TConv5500099>(5500099);
     m.RegisterVersionHandler<TDBConv5501000>(5501000);
+    m.RegisterVersionHandler<TConv5501011>(5501011);
     m.RegisterVersionHandler<TDBConv5502000>(5502000);
     m.RegisterVersionHandler<TConv5503000>(5503000);
+    m.RegisterVersionHandler<TConv5600022>(5600022);
     m.RegisterVersionHandler<TConv5602000>(5602000);
     m.RegisterVersionHandler<TDBConv5605000>(5605000);
     m.RegisterVersionHandler<TDBConv5800000>(5800000);

@@ -51,8 +51,6 @@ public:
                           TdpColDef& column) override;                                                                   \
     };
 KALMOR_ADJUST_STEP(TDBConv530400)
-KALMOR_ADJUST_STEP(TDBConv5501000)
-KALMOR_ADJUST_STEP(TDBConv5502000)
 KALMOR_ADJUST_STEP(TConv5602000)
 KALMOR_ADJUST_STEP(TDBConv5800000)
 KALMOR_ADJUST_STEP(TDBConv5802000)
@@ -64,6 +62,17 @@ public:
     void ConvertLate(int64_t dbVersion) override;
     void AdjustColumn(IKernDataBase&, const TKernFieldDefs&, const TKernFieldDef&, TdpTableDef& table, TdpColDef& column) override;
 };
+// Column steps with a late part too (DbUpgradeSteps55.cpp).
+#define KALMOR_ADJUST_LATE_STEP(Class)                                                                                   \
+    class Class : public TDbUpgradeHandler {                                                                             \
+    public:                                                                                                              \
+        void ConvertLate(int64_t dbVersion) override;                                                                    \
+        void AdjustColumn(IKernDataBase&, const TKernFieldDefs& sourceFields, const TKernFieldDef&, TdpTableDef& table,  \
+                          TdpColDef& column) override;                                                                   \
+    };
+KALMOR_ADJUST_LATE_STEP(TDBConv5501000)
+KALMOR_ADJUST_LATE_STEP(TDBConv5502000)
+#undef KALMOR_ADJUST_LATE_STEP
 class TConv5503000 : public TDbUpgradeHandler {
 public:
     void PrepareSource(IKernDataBase& source, const std::vector<std::string>& tables) override;

@@ -53,7 +53,7 @@ TEST_F(UpgradeDatabaseTest, ADatabaseOfRelease4GoesThroughEveryStep) {
     UpgradeManager().RunEarlyConversions(4000000);
     UpgradeManager().RunLateConversions(4000000);
 
-    EXPECT_EQ(GetDbVersionNumber(), 5401010);
+    EXPECT_EQ(GetDbVersionNumber(), 6000000);
     EXPECT_EQ(Recorded().size(), 18u);
     EXPECT_EQ(CommittedTexts("select classnameexpression from classsettings where klasse = 'ZusatzKlasse3'"),
               (std::vector<std::string>{"'Kunde'"}));
