@@ -47,6 +47,14 @@ protected:
                                  "[WebserverXml]\nShortDate Format=dd.mm.yyyy\n[XmlServer]\nx=1\n");
     }
 
+    // The module "webserver" that the server imports: this text.
+    void UseWebModule(const char* text) {
+        dir_.Write("webserver.py", text);
+        TInterpreterScope scope(dmPythonU::DataModule());
+        dmPythonU::AddToSysPath(dir_.Path());
+        dmPythonU::PythonEngine().ExecString("import sys\nsys.modules.pop('webserver', None)\n");
+    }
+
     TProgramHome home_;
     TestDir dir_;
 };
@@ -123,12 +131,7 @@ def stop():
 )";
 
 TEST_F(ServerSystemTest, AnXmlPostThroughTheWebModuleReachesTheXmlQuery) {
-    dir_.Write("webserver.py", kXmlWebModule);
-    {
-        TInterpreterScope scope(dmPythonU::DataModule());
-        dmPythonU::AddToSysPath(dir_.Path());
-        dmPythonU::PythonEngine().ExecString("import sys\nsys.modules.pop('webserver', None)\n");
-    }
+    UseWebModule(kXmlWebModule);
     TServerKernSystem system;
     TdmWebserver host(&system);
     host.StartServers();
@@ -169,12 +172,7 @@ const char* const kIdleWebModule =
     "def clearServers():\n    pass\ndef addServer(name):\n    pass\ndef start():\n    pass\ndef stop():\n    pass\n";
 
 TEST_F(ServerSystemTest, TheServerProgramRunsTheEventScriptsOfItsObjectSpaceFromItsTimer) {
-    dir_.Write("webserver.py", kIdleWebModule);
-    {
-        TInterpreterScope scope(dmPythonU::DataModule());
-        dmPythonU::AddToSysPath(dir_.Path());
-        dmPythonU::PythonEngine().ExecString("import sys\nsys.modules.pop('webserver', None)\n");
-    }
+    UseWebModule(kIdleWebModule);
     TManualEventLoop loop;
     TServerKernSystem system(&loop);
     const std::string marker = dir_.File("script.ran");
