@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cctype>
 
 #include "automation/PyAdapter.h"
 #include "automation/SyncManager.h"
