@@ -1,6 +1,7 @@
 #include "binding/ManualToolkit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace kalmor {
@@ -76,6 +77,20 @@ void TManualEventLoop::Advance(std::chrono::milliseconds step) {
         RunPending();
     }
     now_ = end;
+}
+
+void RunMainLoop(TManualEventLoop& loop, const std::function<bool()>& ended,
+                 const std::function<void(std::chrono::milliseconds)>& waitAndRun, std::chrono::milliseconds step) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!ended()) {
+        waitAndRun(step);
+        loop.RunPending();
+        // Whole milliseconds pass; the rest waits for the next round.
+        const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last);
+        last += passed;
+        loop.Advance(passed);
+    }
 }
 
 }  // namespace kalmor

@@ -2,8 +2,8 @@
 // The toolkit services without a widget library: an event loop that runs
 // its passes and timers when told to, on a clock of its own that only moves
 // when told to, a beep that is counted and a clipboard that holds a text.
-// Tests drive the binding framework with it; a program without windows can
-// run its passes with it.
+// Tests drive the binding framework with it; a program without windows runs
+// its main loop with it (RunMainLoop).
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,6 +44,14 @@ private:
     std::shared_ptr<int> livePosters_ = std::make_shared<int>(0);
     std::chrono::milliseconds now_{0};
 };
+
+// The main loop of a program without windows: until ended answers true, it
+// waits up to step for outside work and runs it (waitAndRun: a listener's
+// requests, the jobs other threads hand over), runs the passes posted, and
+// moves the loop's clock on by the time that really passed, firing the
+// timers that fell due on the way. Main thread only.
+void RunMainLoop(TManualEventLoop& loop, const std::function<bool()>& ended,
+                 const std::function<void(std::chrono::milliseconds)>& waitAndRun, std::chrono::milliseconds step);
 
 class TManualSound : public ISound {
 public:

@@ -1,17 +1,21 @@
 #include "server/ServerProgram.h"
 
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cctype>
 
+#include "automation/PyAdapter.h"
+#include "automation/SyncManager.h"
 #include "base/Exception.h"
+#include "binding/ManualToolkit.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/xonLoggerU.h"
 #include "server/NotifServer.h"
@@ -25,33 +29,30 @@ namespace kalmor {
 
 namespace {
 
-// The stop signal's pipe: the handler only writes a byte, the main thread
-// waits for it and stops the servers itself.
-int stopPipe[2] = {-1, -1};
+// The stop signal: the handler only sets the flag, the main loop sees it
+// after the job that runs and stops the servers itself.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnStopSignal(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] ssize_t written = write(stopPipe[1], &byte, 1);
-    errno = saved;
-}
-
-void WaitForStopSignal() {
-    char byte = 0;
-    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-}
+extern "C" void OnStopSignal(int) { stopRequested = true; }
 
 void InstallStopHandlers() {
-    if (stopPipe[0] < 0) {
-        if (pipe2(stopPipe, O_CLOEXEC) != 0) throw Exception(std::strerror(errno));
-    }
+    stopRequested = false;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+// The main loop: the jobs of other threads and the timers, until the stop
+// signal.
+void ServeUntilStopSignal(TManualEventLoop& loop) {
+    RunMainLoop(
+        loop, [] { return stopRequested.load(); },
+        [](std::chrono::milliseconds step) { VclSyncManager().WaitAndProcess(step); },
+        std::chrono::milliseconds(100));
 }
 
 void RestoreStopHandlers() {
@@ -156,6 +157,13 @@ int RunServerProgram(const TServerRun& run) {
     InitLogging(!console);
     if (console) AttachConsoleLog(run.args);
     InstallStopHandlers();
+    TManualEventLoop ownLoop;
+    TManualEventLoop& loop = run.loop ? *run.loop : ownLoop;
+    // Open for jobs from the start on: the web servers may hand over work
+    // before the main loop runs, it waits there. This thread runs them: it
+    // is the program's main thread, also before Python starts.
+    VclSyncManager().Reset();
+    PyAdapter::SetMainThreadToCurrent();
     int code = 0;
     {
         // In service mode the arguments are the service's start parameters ("/DB" and a section).
@@ -164,12 +172,15 @@ int RunServerProgram(const TServerRun& run) {
         try {
             StartServerParts(console, web, relay, run.args);
             if (run.onRunning) run.onRunning(web, relay);
-            WaitForStopSignal();
+            ServeUntilStopSignal(loop);
         } catch (const std::exception& error) {
             LogError("server", std::string("Service failed on start: ") + error.what());
             if (console) std::fprintf(stderr, "KalmorServer: %s\n", error.what());
             code = 1;
         }
+        // No job runs any more: a request thread that hands one over while
+        // its server stops gets an error instead of waiting for ever.
+        FinalizeSyncManager();
         StopServerParts(web, relay);
     }
     RestoreStopHandlers();

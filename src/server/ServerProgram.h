@@ -1,8 +1,14 @@
 #pragma once
 // The server program's run: the mode from the command line (ServerArgs.h),
 // INSTALL and UNINSTALL of the systemd unit, the start of the web and XML
-// host and then the relay, the wait for SIGTERM (or SIGINT), and the stop in
-// order (docs/ServerService.md).
+// host and then the relay, the main loop until SIGTERM (or SIGINT), and the
+// stop in order (docs/ServerService.md).
+//
+// The main loop runs the jobs that other threads (the Python web servers'
+// request threads) hand to the main thread (automation/SyncManager.h) and the
+// timers of the object space (the notification client's poll, the event
+// scripts). A stop signal ends it after the job that runs; jobs handed over
+// later fail with "the main loop has ended", so the web servers can stop.
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +16,7 @@
 namespace kalmor {
 
 class IServerSystem;
+class TManualEventLoop;
 class TdmNotifServer;
 class TdmWebserver;
 
@@ -18,9 +25,11 @@ struct TServerRun {
     std::string programPath;        // the program, for the unit file
     std::string unitFolder = "/etc/systemd/system";
     IServerSystem* system = nullptr;
+    // The loop whose timers the object space uses (none: one of the run's own).
+    TManualEventLoop* loop = nullptr;
     // Runs a program with its arguments (no shell); answers its exit code.
     std::function<int(const std::vector<std::string>&)> runCommand;
-    // Called once everything runs (tests).
+    // Called on the main thread once everything runs, before the main loop (tests).
     std::function<void(TdmWebserver&, TdmNotifServer&)> onRunning;
 };
 

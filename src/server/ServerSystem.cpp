@@ -2,6 +2,7 @@
 
 #include "app/Notif.h"
 #include "app/Scripting.h"
+#include "automation/EventScriptRunner.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "binding/KernDisplayQueue.h"
@@ -60,6 +61,9 @@ std::string DateSeparatorOf(const std::string& shortDateFormat) {
 TServerKernSystem::TServerKernSystem(IEventLoop* loop)
     : loop_(loop), model_(std::make_unique<TdmModel>()), handle_(std::make_unique<TKernSystemHandle>()) {
     TKernOcl::RegisterAsSystemEvaluator();
+    // The business classes queue their event scripts here; they run as Python.
+    scripting::InstallEventScriptService();
+    InstallPythonScriptRunner();
     handle_->SetKernModel(&model_->mdlQor);
 }
 

@@ -20,6 +20,9 @@
 // was never stored) and the connection. When the save fails the space stays
 // open and the error is raised, so nothing is lost.
 //
+// The object space's event scripts run as Python scripts (the business
+// classes' event-script service and the script runner are installed with it).
+//
 // Main thread only.
 #include <memory>
 #include <string>

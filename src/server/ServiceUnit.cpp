@@ -20,6 +20,11 @@ const std::string& DefaultServiceName() {
     return name;
 }
 
+const std::string& ServiceDescription() {
+    static const std::string description = "Stellt Webserver- und XML-Dienste für Kalmor Server Software zur Verfügung";
+    return description;
+}
+
 std::string ServiceUnitFileName(const std::string& serviceName) {
     bool ok = !serviceName.empty() && serviceName[0] != '-' && serviceName.size() <= 200;
     for (unsigned char c : serviceName)
@@ -48,9 +53,9 @@ std::string ServiceUnitText(const std::string& programPath, const std::string& s
     std::string exec = "\"" + programPath + "\"";
     if (serviceName != DefaultServiceName()) exec += " " + serviceName;
     const std::string folder = fs::path(programPath).parent_path().string();
-    return "# Stellt Webserver- und XML-Dienste für Kalmor Server Software zur Verfügung\n"
+    return "# " + (displayName.empty() ? serviceName : displayName) + "\n"
            "[Unit]\n"
-           "Description=" + (displayName.empty() ? serviceName : displayName) + "\n"
+           "Description=" + ServiceDescription() + "\n"
            "After=network-online.target\n"
            "Wants=network-online.target\n"
            "\n"

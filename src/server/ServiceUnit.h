@@ -13,8 +13,12 @@ const std::string& DefaultServiceName();
 // that is no unit name here (empty, starting with "-", a character other
 // than letters, digits, "_", "." and "-").
 std::string ServiceUnitFileName(const std::string& serviceName);
-// The unit file of the service serviceName (shown as displayName) for the
-// program at programPath. A service of another name than the default passes
+// What the service does, the unit's description: "Stellt Webserver- und
+// XML-Dienste für Kalmor Server Software zur Verfügung".
+const std::string& ServiceDescription();
+// The unit file of the service serviceName for the program at programPath;
+// its description is ServiceDescription(), its first line a comment with the
+// display name (the service name when that is empty). A service of another name than the default passes
 // its name to the program as its first argument. Raises for a program path
 // that is not absolute or holds a character that the unit file would read
 // otherwise (a control character, "%", "\\", "$" or a quote), and for a

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "automation/PyXonServerHost.h"
+#include "automation/SyncManager.h"
 #include "automation/dmPython.h"
 #include "base/Exception.h"
 #include "business/common/glbProjekt.h"
@@ -84,6 +85,10 @@ void TdmWebserver::StartServers() {
                 throw;
             }
             dmPythonU::DataModule().SetThreadedMode(true);
+            // Every job of the web servers first opens the object space again
+            // when it was closed.
+            SetBeforeSyncHook([this] { ActivateSystem(); });
+            beforeSyncHook_ = true;
             StartPythonServers();
         }
         if (tunnel) StartTunnel();
@@ -134,6 +139,8 @@ std::vector<std::string> TdmWebserver::StopServers() {
         }
         pythonStarted_ = false;
     }
+    if (beforeSyncHook_) SetBeforeSyncHook(nullptr);
+    beforeSyncHook_ = false;
     for (const std::string& failure : failures) LogError("server", failure);
     started_ = false;
     LogInfo("server", "Kalmor Server stopped");

@@ -40,6 +40,8 @@ public:
 
     // Starts everything; nothing while started. Raises (logged) when the
     // activation or the Python servers fail: nothing is then left running.
+    // While started, every job that the web servers hand to the main thread
+    // first activates the object space (the before-sync hook).
     void StartServers();
     // Stops the tunnel and the Python servers; nothing unless started.
     // Answers the failures (empty: all stopped), each also logged.
@@ -67,6 +69,7 @@ private:
     std::string tunnelProgram_;
     bool started_ = false;
     bool pythonStarted_ = false;
+    bool beforeSyncHook_ = false;
 };
 
 // The names of the server sections among the ini's sections, in file order.

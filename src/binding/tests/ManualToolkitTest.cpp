@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binding/ManualToolkit.h"
@@ -73,4 +74,37 @@ TEST(ManualToolkit, SoundCountsBeepsAndClipboardHoldsText) {
     clipboard.SetText("Grüezi");
     EXPECT_TRUE(clipboard.HasText());
     EXPECT_EQ(clipboard.GetText(), "Grüezi");
+}
+
+TEST(RunMainLoop, RunsThePassesOfEachRoundAndMovesTheClockByTheTimeThatReallyPassed) {
+    using std::chrono::milliseconds;
+    TManualEventLoop loop;
+    int rounds = 0, passes = 0, slowFired = 0;
+    loop.StartTimer(milliseconds(5000), [&] { ++slowFired; });
+    // Rounds that find work at once do not make the time pass faster.
+    RunMainLoop(
+        loop, [&] { return rounds == 200; },
+        [&](milliseconds) {
+            ++rounds;
+            loop.Post([&] { ++passes; });
+        },
+        milliseconds(100));
+    EXPECT_EQ(passes, 200);
+    EXPECT_EQ(slowFired, 0);
+    EXPECT_LT(loop.Elapsed(), milliseconds(5000));
+
+    // Time spent waiting fires the timers that fell due.
+    int quickFired = 0;
+    rounds = 0;
+    const milliseconds start = loop.Elapsed();
+    loop.StartTimer(milliseconds(20), [&] { ++quickFired; });
+    RunMainLoop(
+        loop, [&] { return rounds == 3; },
+        [&](milliseconds step) {
+            ++rounds;
+            std::this_thread::sleep_for(step);
+        },
+        milliseconds(30));
+    EXPECT_GE(loop.Elapsed() - start, milliseconds(90));
+    EXPECT_GE(quickFired, 4);
 }

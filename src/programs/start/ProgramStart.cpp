@@ -253,14 +253,15 @@ void ServeAutomation(TManualEventLoop& loop) {
     std::signal(SIGINT, RequestEnd);
     std::signal(SIGTERM, RequestEnd);
     LogInfo("appmanager", "automation server ready");
-    constexpr int kStepMs = 100;
-    while (!endRequested) {
-        if (TComRpcServer* listener = ComServerListener())
-            listener->WaitAndProcess(kStepMs);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
-        loop.Advance(std::chrono::milliseconds(kStepMs));
-    }
+    RunMainLoop(
+        loop, [] { return endRequested.load(); },
+        [](std::chrono::milliseconds step) {
+            if (TComRpcServer* listener = ComServerListener())
+                listener->WaitAndProcess(static_cast<int>(step.count()));
+            else
+                std::this_thread::sleep_for(step);
+        },
+        std::chrono::milliseconds(100));
     LogInfo("appmanager", "automation server ends");
 }
 

@@ -3,13 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "binding/ManualToolkit.h"
 #include "foundation/xonUtils.h"
 #include "server/ServerProgram.h"
 #include "server/ServerSystem.h"
 
 int main(int argc, char** argv) {
-    kalmor::TServerKernSystem system;
+    // The main loop runs the timers of the object space: it outlives it.
+    kalmor::TManualEventLoop loop;
+    kalmor::TServerKernSystem system(&loop);
     kalmor::TServerRun run;
+    run.loop = &loop;
     for (int i = 1; i < argc; ++i) run.args.emplace_back(argv[i]);
     run.programPath = kalmor::GetProgramFileName();
     run.system = &system;

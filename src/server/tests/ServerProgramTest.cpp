@@ -4,8 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "automation/SyncManager.h"
+#include "base/Exception.h"
 #include "foundation/xonLoggerU.h"
 #include "server/NotifServer.h"
 #include "server/ServerArgs.h"
@@ -67,9 +72,9 @@ TEST(ServerProgram, InstallsAndUninstallsTheUnit) {
     run.args = {"/INSTALL", "Second", "Second Server", "/SILENT"};
     EXPECT_EQ(RunServerProgram(run), 0);
     const std::string unit = TestDir::Read(dir.File("Second.service"));
-    EXPECT_NE(unit.find("Stellt Webserver- und XML-Dienste für Kalmor Server Software zur Verfügung\n"),
+    EXPECT_NE(unit.find("\nDescription=Stellt Webserver- und XML-Dienste für Kalmor Server Software zur Verfügung\n"),
               std::string::npos);
-    EXPECT_NE(unit.find("Description=Second Server\n"), std::string::npos);
+    EXPECT_EQ(unit.rfind("# Second Server\n", 0), 0u);
     EXPECT_NE(unit.find("ExecStart=\"/opt/kalmor/bin/KalmorServer\" Second\n"), std::string::npos);
     EXPECT_EQ(commands, (std::vector<std::string>{"systemctl daemon-reload", "systemctl enable Second.service"}));
 
@@ -121,4 +126,77 @@ TEST(ServerProgram, RunsUntilTheStopSignalAndStopsInOrder) {
             if (event == "Kalmor Server stopped" || event == "Notification-Server stopped") seen.push_back(event);
         EXPECT_EQ(seen, expected);
     }
+}
+
+namespace {
+
+// A job that notes the thread it ran on; it may send the stop signal
+// itself, in the middle of its work.
+class TNotingJob : public TVclSync {
+public:
+    explicit TNotingJob(bool stopHalfway) : stopHalfway_(stopHalfway) {}
+    void Execute() override {
+        ranOn = std::this_thread::get_id();
+        if (stopHalfway_) {
+            kill(getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        finished = true;
+    }
+    std::thread::id ranOn;
+    std::atomic<bool> finished{false};
+
+private:
+    bool stopHalfway_;
+};
+
+}  // namespace
+
+TEST(ServerProgram, RunsTheJobsOfOtherThreadsOnTheMainThreadUntilTheStopSignal) {
+    TestDir dir;
+    dir.Write("Kalmor.ini", "");
+    const std::thread::id mainThread = std::this_thread::get_id();
+    TNotingJob first(false), stopping(true);
+    bool finishedAtTheStop = false;
+    std::thread requests;
+    TServerRun run;
+    run.args = {"-CONSOLE"};
+    run.onRunning = [&](TdmWebserver&, TdmNotifServer&) {
+        AddLogEventAppender("test", [&](const LogEvent& event) {
+            if (event.Message == "Kalmor Server stopped") finishedAtTheStop = stopping.finished;
+        });
+        // Handed over from a thread of their own while the server runs; the
+        // second one sends SIGTERM while it runs.
+        requests = std::thread([&] {
+            VclSyncManager().Run(first);
+            VclSyncManager().Run(stopping);
+        });
+    };
+    EXPECT_EQ(RunServerProgram(run), 0);
+    RemoveLogEventAppender("test");
+    requests.join();
+    EXPECT_EQ(first.ranOn, mainThread);
+    EXPECT_EQ(stopping.ranOn, mainThread);
+    // The job in hand when the signal came ended before the stop.
+    EXPECT_TRUE(finishedAtTheStop);
+
+    // Once the loop has ended a job is refused, not left waiting.
+    TNotingJob late(false);
+    std::atomic<bool> answered{false};
+    std::string refused;
+    std::thread lateRequest([&] {
+        try {
+            VclSyncManager().Run(late);
+        } catch (const Exception& error) {
+            refused = error.what();
+        }
+        answered = true;
+    });
+    for (int i = 0; i < 250 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool refusedAtOnce = answered;
+    if (!answered) VclSyncManager().ProcessJobs();  // so that the thread ends
+    lateRequest.join();
+    EXPECT_TRUE(refusedAtOnce);
+    EXPECT_EQ(refused, "the main loop has ended");
+    EXPECT_FALSE(late.finished);
 }

@@ -4,23 +4,31 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <string>
 
 #include "ProgramRun.h"
+#include "app/Scripting.h"
 #include "automation/SyncManager.h"
 #include "automation/dmPython.h"
 #include "automation/xml/XonXmlQuery.h"
 #include "binding/KernHandles.h"
+#include "binding/ManualToolkit.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
+#include "business/core/UpdateDbTracker.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "platform/FormatSettings.h"
+#include "server/ServerProgram.h"
 #include "server/ServerSystem.h"
 #include "server/dmWebserver.h"
 #include "testing/foundation/TestDir.h"
@@ -37,6 +45,14 @@ protected:
         dir_.Write("Kalmor.ini", "[Database]\nServerName=" + home_.Database() + "\nUser Name=SYSDBA\nInstanceName=Zentrale\n"
                                  "[Missing]\nServerName=" + dir_.File("missing/Kalmor.fdb") + "\nUser Name=SYSDBA\n"
                                  "[WebserverXml]\nShortDate Format=dd.mm.yyyy\n[XmlServer]\nx=1\n");
+    }
+
+    // The module "webserver" that the server imports: this text.
+    void UseWebModule(const char* text) {
+        dir_.Write("webserver.py", text);
+        TInterpreterScope scope(dmPythonU::DataModule());
+        dmPythonU::AddToSysPath(dir_.Path());
+        dmPythonU::PythonEngine().ExecString("import sys\nsys.modules.pop('webserver', None)\n");
     }
 
     TProgramHome home_;
@@ -115,12 +131,7 @@ def stop():
 )";
 
 TEST_F(ServerSystemTest, AnXmlPostThroughTheWebModuleReachesTheXmlQuery) {
-    dir_.Write("webserver.py", kXmlWebModule);
-    {
-        TInterpreterScope scope(dmPythonU::DataModule());
-        dmPythonU::AddToSysPath(dir_.Path());
-        dmPythonU::PythonEngine().ExecString("import sys\nsys.modules.pop('webserver', None)\n");
-    }
+    UseWebModule(kXmlWebModule);
     TServerKernSystem system;
     TdmWebserver host(&system);
     host.StartServers();
@@ -154,6 +165,47 @@ TEST_F(ServerSystemTest, AnXmlPostThroughTheWebModuleReachesTheXmlQuery) {
     EXPECT_NE(answer.find("Authentication failure. Wrong User Name or Password."), std::string::npos) << answer;
     EXPECT_EQ(answer, ProcessXmlQuery(request));
     EXPECT_TRUE(host.StopServers().empty());
+}
+
+// A web module that serves nothing.
+const char* const kIdleWebModule =
+    "def clearServers():\n    pass\ndef addServer(name):\n    pass\ndef start():\n    pass\ndef stop():\n    pass\n";
+
+TEST_F(ServerSystemTest, TheServerProgramRunsTheEventScriptsOfItsObjectSpaceFromItsTimer) {
+    UseWebModule(kIdleWebModule);
+    TManualEventLoop loop;
+    TServerKernSystem system(&loop);
+    const std::string marker = dir_.File("script.ran");
+    bool queuedNotRun = false;
+    std::thread watcher;
+    TServerRun run;
+    run.args = {"-CONSOLE"};
+    run.system = &system;
+    run.loop = &loop;
+    run.onRunning = [&](TdmWebserver&, TdmNotifServer&) {
+        TKernSystem* space = system.Handle().GetSystem();
+        auto* script = TKernObject::CreateOfClass<TScriptEintrag>(space);
+        script->EventTypeMember()->SetAsInteger(2);
+        script->EventClassMember()->Add(space->GetSystemRTInfo()->FindClassByExpressionName("Adresse"));
+        script->ScriptTextMember()->SetStringRepresentation(
+            1, "#\nopen(r'" + marker + "', 'w').write(args.eventtype + ' ' + args.eventmember)\n");
+        auto* address = TKernObject::CreateOfClass<TAdresse>(space);
+        GetUpdateDbTracker().UpdateDatabase();
+        address->OrtMember()->SetAsString("Bern");
+        GetUpdateDbTracker().UpdateDatabase();
+        queuedNotRun = scripting::EventScriptManager().Queue().size() == 1 && !std::filesystem::exists(marker);
+        // Stops the server once the script has run (or after a while).
+        watcher = std::thread([marker] {
+            for (int i = 0; i < 1500 && !std::filesystem::exists(marker); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            kill(getpid(), SIGTERM);
+        });
+    };
+    EXPECT_EQ(RunServerProgram(run), 0);
+    watcher.join();
+    EXPECT_TRUE(queuedNotRun);
+    EXPECT_EQ(TestDir::Read(marker), "change ort");
+    EXPECT_FALSE(system.IsActive());
 }
 
 TEST(DateSeparatorOf, IsTheCharacterAfterTheDayAndMonthLetters) {

@@ -22,7 +22,11 @@ TEST(ServiceUnit, RunsTheProgramInTheForegroundStoppedBySigterm) {
                           Case{"KalmorTest", "ExecStart=\"/opt/kalmor/bin/KalmorServer\" KalmorTest\n"}}) {
         SCOPED_TRACE(c.name);
         const std::string text = ServiceUnitText("/opt/kalmor/bin/KalmorServer", c.name, "Kalmor Server");
-        for (const char* line : {c.exec, "Description=Kalmor Server\n", "Type=simple\n",
+        EXPECT_EQ(text.rfind("# Kalmor Server\n", 0), 0u) << text;
+        for (const char* line : {c.exec,
+                                 "Description=Stellt Webserver- und XML-Dienste für Kalmor Server Software zur "
+                                 "Verfügung\n",
+                                 "Type=simple\n",
                                  "WorkingDirectory=\"/opt/kalmor/bin\"\n", "KillSignal=SIGTERM\n",
                                  "WantedBy=multi-user.target\n"})
             EXPECT_NE(text.find(line), std::string::npos) << line;

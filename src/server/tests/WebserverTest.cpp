@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "automation/SyncManager.h"
 #include "automation/dmPython.h"
 #include "business/common/glbProjekt.h"
 #include "server/dmWebserver.h"
@@ -33,6 +34,17 @@ def start():
         raise RuntimeError("port in use")
 def stop():
     calls.append("stop")
+activations = 0
+results = []
+def from_thread(f):
+    # A request thread of the web server: its work reaches the main thread.
+    import threading
+    def run():
+        try:
+            results.append(xonserverhost.syncexec(f, (), {}))
+        except Exception as error:
+            results.append("error: " + str(error))
+    threading.Thread(target=run).start()
 )";
 
 class TFakeSystem : public IServerSystem {
@@ -175,4 +187,44 @@ TEST(Webserver, TakesTheDatabaseSection) {
         EXPECT_EQ(host.GetDbSection(), "Other");
         glbProjekt::ApplicationMode() = 0;
     }
+}
+
+namespace {
+
+// Counts its activations where the web module's jobs can read them.
+class TCountingSystem : public TFakeSystem {
+public:
+    void Activate(const std::string& dbSection) override {
+        TFakeSystem::Activate(dbSection);
+        TInterpreterScope scope(dmPythonU::DataModule());
+        dmPythonU::PythonEngine().ExecString("import webserver\nwebserver.activations += 1\n");
+    }
+};
+
+}  // namespace
+
+TEST_F(WebserverTest, AJobOfTheWebServerAfterADeactivationFirstActivatesTheObjectSpace) {
+    dir_.Write("Kalmor.ini", "[WebServer]\nx=1\n");
+    TCountingSystem system;
+    TdmWebserver host(&system);
+    host.StartServers();
+    host.DeactivateSystem();
+    ASSERT_FALSE(system.active);
+    auto results = [] {
+        TInterpreterScope scope(dmPythonU::DataModule());
+        return dmPythonU::PythonEngine().EvalString("[str(x) for x in __import__('webserver').results]")
+            .cast<std::vector<std::string>>();
+    };
+    {
+        TInterpreterScope scope(dmPythonU::DataModule());
+        dmPythonU::PythonEngine().ExecString(
+            "import webserver\nwebserver.from_thread(lambda: webserver.activations)\n");
+    }
+    for (int i = 0; i < 500 && results().empty(); ++i) VclSyncManager().WaitAndProcess(std::chrono::milliseconds(10));
+    // The job saw the second activation: the one before it ran.
+    EXPECT_EQ(results(), std::vector<std::string>{"2"});
+    EXPECT_TRUE(system.active);
+    EXPECT_EQ(system.sections, (std::vector<std::string>{"Database", "Database"}));
+    EXPECT_TRUE(host.StopServers().empty());
+    EXPECT_FALSE(BeforeSyncHook());
 }
