@@ -37,6 +37,7 @@
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
+#include "foundation/xonUtils.h"
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
 #include "persistence/mapping/KernDefaultMapper.h"
@@ -50,12 +51,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The release whose schema the model is. The program's own version number
-// (0.1.0.0) lies below every column rule and step of the older releases: a
-// database at that version is converted as one of the oldest releases (and
-// the copy of ADRESSEINTRAG fails on its column ANREDE). The source and the
-// converter carry this release instead.
-const char* const kSchemaRelease = "6.1.0.0";
 
 std::vector<std::string> Params(const std::string& file) { return {"ServerName=" + file, "User Name=SYSDBA"}; }
 
@@ -138,7 +133,7 @@ Prototypes SavePrototypes(const std::string& file) {
         auto* deutsch = space.New<TLanguage>("Language");
         deutsch->LanguageNameMember()->SetAsString("Deutsch");
         deutsch->IntValueMember()->SetAsInteger(1);
-        TDBVersion::GetInstance()->VersionMember()->SetAsString(kSchemaRelease);
+        TDBVersion::GetInstance()->VersionMember()->SetAsString(GetFileVersionString());
         space.System()->UpdateDatabase();
         TKernObject* service = space.New("OffeneLeistung");
         Set(service, "MinutenInt", Variant(int32_t{90}));
@@ -244,7 +239,7 @@ Run Convert(const std::string& source, const std::string& target, TableRows& cop
     converter.CopyData = true;
     converter.CreateTables = false;
     converter.UseIBO = true;
-    converter.ProgramVersion = kSchemaRelease;
+    converter.ProgramVersion = GetFileVersionString();
     const std::regex done("Tabelle (\\S+): (\\d+) Zeilen kopiert");
     copied.clear();
     double copyCpu = 0, copyWall = 0;

@@ -8,6 +8,7 @@
 #include "business/common/SystemDatabase.h"
 #include "dbsetup/UpgradeManager.h"
 #include "dbsetup/tests/UpgradeDatabase.h"
+#include "foundation/xonUtils.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/sysdb/qorSystemDb.h"
 #include "testing/base/Messages.h"
@@ -108,6 +109,18 @@ TEST(UpgradeManager, FreesAStepWhoseCallbackRaisesAndStartsNoFurtherStep) {
               "step failed");
     journal = nullptr;
     EXPECT_EQ(log, (std::vector<std::string>{"~5401010"}));
+}
+
+// A database this program made or updated carries the program's version: a
+// data update of it must run none of the steps of the older releases again
+// (they delete settings, renumber phases and move values).
+TEST(UpgradeManager, TheProgramsOwnVersionLiesAboveEveryStepOfTheProcess) {
+    const int64_t program = VersionStringToInt(GetFileVersionString());
+    int all = 0, above = 0;
+    UpgradeManager().RunVersionHandlers(0, [&](TUpgradeHandler&, int64_t) { ++all; });
+    UpgradeManager().RunVersionHandlers(program, [&](TUpgradeHandler&, int64_t) { ++above; });
+    EXPECT_GT(all, 0);
+    EXPECT_EQ(above, 0) << "program version " << GetFileVersionString();
 }
 
 TEST(UpgradeManager, VersionNumberText) {
