@@ -38,6 +38,16 @@ protected:
         q->ExecSQL();
     }
     Variant LockValue() { return enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION").at(0); }
+    // Another instance: the statements in a transaction of the other
+    // connection, which the thread answered commits 300 ms later.
+    static std::thread CommitLater(IKernDataBase& other, const std::vector<std::string>& statements) {
+        other.StartTransaction();
+        enginetest::Exec(other, statements);
+        return std::thread([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.Commit();
+        });
+    }
     // Two processes on computers of their own take the lock at one moment.
     void RaceForTheLock();
 };
@@ -148,12 +158,7 @@ TEST_P(UpgradeLockTest, TheLockOfAnObjectVersionTableWithoutARowComesAndGoesWith
 // it: our write does not overwrite it, and we are kept out.
 TEST_P(UpgradeLockTest, ALockTakenWhileWeTakeItStaysTheOthers) {
     enginetest::DbPtr other = Engine().Connect();
-    other->StartTransaction();
-    enginetest::Exec(*other, {"UPDATE DBVERSION SET UPGRADELOCK = 'anna@pc-7'"});
-    std::thread committer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other->Commit();
-    });
+    std::thread committer = CommitLater(*other, {"UPDATE DBVERSION SET UPGRADELOCK = 'anna@pc-7'"});
     try {
         ul::Lock(Params());
         ADD_FAILURE() << "both hold the lock";
@@ -169,12 +174,8 @@ TEST_P(UpgradeLockTest, ALockTakenWhileWeTakeItStaysTheOthers) {
 TEST_P(UpgradeLockTest, ALockRowMadeWhileWeMakeOursIsTheOthers) {
     enginetest::Exec(Db(), kObjectVersionTable);
     enginetest::DbPtr other = Engine().Connect();
-    other->StartTransaction();
-    enginetest::Exec(*other, {"INSERT INTO DBVERSION (KERN_ID, KERN_TYPE, UPGRADELOCK) VALUES (0, 0, 'anna@pc-7')"});
-    std::thread committer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other->Commit();
-    });
+    std::thread committer =
+        CommitLater(*other, {"INSERT INTO DBVERSION (KERN_ID, KERN_TYPE, UPGRADELOCK) VALUES (0, 0, 'anna@pc-7')"});
     EXPECT_EQ(test::MessageOf<Exception>([&] { ul::Lock(Params()); }), kLockedMessage);
     committer.join();
     const auto locks = enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION");
