@@ -96,9 +96,10 @@ void CreateLockRow(IKernDataBase* db, const std::string& holder, TRowShape shape
 // The row that taking the lock made goes again once the lock is given
 // back, where no other holder took it meanwhile: the table is as the lock
 // found it, or holds only the version row that was saved meanwhile.
-void RemoveLockRow(IKernDataBase* db) {
+void RemoveLockRow(IKernDataBase* db, TRowShape shape) {
     TLockQuery q(db);
-    q->GetSQL() = {"DELETE FROM DBVERSION WHERE KERN_ID = 0 AND (UPGRADELOCK IS NULL OR UPGRADELOCK = '')"};
+    q->GetSQL() = {"DELETE FROM DBVERSION WHERE KERN_ID = 0" + std::string(shape.HasType ? " AND KERN_TYPE = 0" : ""),
+                   "AND (UPGRADELOCK IS NULL OR UPGRADELOCK = '')"};
     RetryOnLockConflict(10, std::chrono::milliseconds(100), [&] { q->ExecSQL(); });
 }
 
@@ -216,7 +217,7 @@ void DoCheckLock(const std::vector<std::string>& params, int32_t mode) {
     table->Close();
     if (mode == lmForceUnlock) {
         WriteLock(db, "", seen, "", true);
-        if (shape.HasId) RemoveLockRow(db);
+        if (shape.HasId) RemoveLockRow(db, shape);
         return;
     }
     const std::string holder = LockHolderId();
@@ -230,7 +231,7 @@ void DoCheckLock(const std::vector<std::string>& params, int32_t mode) {
         if (now != holder) return Foreign(mode, now);
     } else if (mode == lmUnlock) {
         WriteLock(db, "", seen, holder, false);
-        if (shape.HasId) RemoveLockRow(db);
+        if (shape.HasId) RemoveLockRow(db, shape);
     }
 }
 

@@ -152,6 +152,11 @@ TEST_P(UpgradeLockTest, TheLockOfAnObjectVersionTableWithoutARowComesAndGoesWith
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_EQ(rows()[0].AsInteger(), 17);
     EXPECT_TRUE(LockValue() == Variant(""));
+    // A version object of id 0 (its class code is not 0) is no row of the lock.
+    enginetest::Exec(Db(), {"UPDATE DBVERSION SET KERN_ID = 0"});
+    ul::Lock(Params());
+    ul::Unlock(Params());
+    EXPECT_EQ(rows().size(), 1u);
 }
 
 // Another instance takes the lock between our reading it and our writing
