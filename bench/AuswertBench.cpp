@@ -10,8 +10,6 @@
 // medians of the runs.
 //
 //   kalmor_bench_auswert [--runs=3] [--services=100000] [--projects=200] [--employees=20]
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -95,8 +93,8 @@ int main(int argc, char** argv) {
     const long services = Option(argc, argv, "services", 100000);
     const long projectCount = Option(argc, argv, "projects", 200);
     const long employeeCount = Option(argc, argv, "employees", 20);
-    const fs::path dir = fs::temp_directory_path() / ("kalmor-auswert-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TempFolder temp;
+    const fs::path dir = temp.Path();
     const std::string file = (dir / "auswert.fdb").string();
     InstallFIBInterfaces();
     CreateEmptyDatabase(file);
@@ -174,7 +172,5 @@ int main(int argc, char** argv) {
                     Median(alone), groups, Median(again) / Median(alone));
     }
     ResetProcessState();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Timing helpers of the benchmark programs: a monotonic clock, the
-// processor time of the process, medians of repeated runs and the heap in
-// use (for memory per object).
+// processor time of the process (and of a call), medians of repeated runs,
+// the heap in use (for memory per object), the options and sizes of a run
+// and a temporary folder.
 #include <malloc.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -10,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,26 @@ inline double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds of one call of f, of the process.
+template <class F>
+double CpuSecondsOf(F&& f) {
+    const double start = CpuSeconds();
+    f();
+    return CpuSeconds() - start;
+}
+
+// Processor seconds of one call of f, of the process and of the calling
+// thread alone.
+struct CpuTimes {
+    double process = 0, thread = 0;
+};
+template <class F>
+CpuTimes CpuTimesOf(F&& f) {
+    const double process = CpuSeconds(), thread = ThreadCpuSeconds();
+    f();
+    return {CpuSeconds() - process, ThreadCpuSeconds() - thread};
 }
 
 inline double Median(std::vector<double> values) {
@@ -79,6 +103,38 @@ inline std::vector<long> Sizes(int argc, char** argv, const char* name, std::vec
     }
     return fallback;
 }
+
+// The sizes first, ten times first, a hundred times first, ... up to the
+// value of "--max=" among the arguments (or the fallback).
+inline std::vector<long> Decades(int argc, char** argv, long first, long fallbackMax) {
+    const long max = Option(argc, argv, "max", fallbackMax);
+    std::vector<long> sizes;
+    for (long n = first; n <= max; n *= 10) sizes.push_back(n);
+    return sizes;
+}
+
+// A folder of its own below the temporary folder ("kalmor-bench.XXXXXX"),
+// removed with everything in it at the end of its scope.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kalmor-bench.XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder: " + pattern);
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    // The path of a file in the folder.
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
 
 // Runs f (which answers the seconds of one measured run) the given number of
 // times and answers the median.

@@ -22,8 +22,6 @@
 //
 // --services measures only the services; --rating only the priced services;
 // --login only the login.
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -332,8 +330,8 @@ RatingFigures MeasureRating(const std::string& schema, const std::string& folder
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const long max = Option(argc, argv, "max", 100000);
-    std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
+    const TempFolder temp;
+    const std::string& folder = temp.Path();
     int rc = 0;
     try {
         InstallFIBInterfaces();
@@ -399,7 +397,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         rc = 1;
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return rc;
 }

@@ -77,10 +77,9 @@ Times Run(size_t n) {
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 5));
-    const long max = Option(argc, argv, "max", 1000000);
     std::printf("%10s %10s %10s %14s %12s %10s\n", "members", "queue ms", "flush ms", "ns per member",
                 "direct ms", "walk ms");
-    for (long n = 10000; n <= max; n *= 10) {
+    for (long n : Decades(argc, argv, 10000, 1000000)) {
         std::vector<double> queue, flush, direct, walk;
         for (int r = 0; r < runs; ++r) {
             const Times t = Run(static_cast<size_t>(n));

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "OclBenchSpace.h"
 #include "binding/KernDisplayQueue.h"
 #include "binding/KernFollower.h"
 #include "binding/ManualToolkit.h"
 #include "kern/KernElement.h"
 #include "kern/KernObject.h"
 #include "testing/binding/TextPack.h"
-#include "testing/ocl/OclObjectSpace.h"
 
 using namespace kalmor;
 using namespace kalmor::bench;
@@ -42,15 +42,7 @@ const char* const kExpressions[] = {"name",
                                     "self.name.toLower"};
 constexpr size_t kPerPerson = std::size(kExpressions);
 
-// The expression tests' object space, opened outside a test.
-class Space : public OclObjectSpace {
-public:
-    void TestBody() override {}
-    using OclObjectSpace::NewPerson;
-    using OclObjectSpace::Set;
-    using OclObjectSpace::SetUp;
-    using OclObjectSpace::TearDown;
-};
+using Space = OclBenchSpace;
 
 struct Times {
     double pass, direct;
@@ -116,10 +108,9 @@ Times Run(size_t followers, int rounds) {
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const int rounds = static_cast<int>(Option(argc, argv, "rounds", 5));
-    const long max = Option(argc, argv, "max", 100000);
     std::printf("%10s %10s %16s %12s %16s %8s\n", "followers", "pass ms", "ns per follower", "direct ms",
                 "ns per direct", "ratio");
-    for (long n = 1000; n <= max; n *= 10) {
+    for (long n : Decades(argc, argv, 1000, 100000)) {
         std::vector<double> pass, direct;
         bool right = true;
         for (int r = 0; r < runs; ++r) {

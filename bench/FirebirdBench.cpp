@@ -205,8 +205,9 @@ int main(int argc, char** argv) {
     InstallFIBInterfaces();
     std::printf("Firebird layer: medians of %d runs; ratio = direct time / our time\n", runs);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalmor-fbbench.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 1;
+    const TempFolder temp;
+    const std::string& pattern = temp.Path();
+    // The database server writes its file into the folder too.
     std::filesystem::permissions(pattern, std::filesystem::perms::all);
     const std::string file = pattern + "/bench.fdb";
     int rc = 0;
@@ -233,7 +234,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", e.what());
         rc = 1;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
     return rc;
 }

@@ -9,8 +9,6 @@
 // medians of the runs.
 //
 //   kalmor_bench_groupsums [--runs=3] [--services=100000] [--projects=20]
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -82,8 +80,8 @@ int main(int argc, char** argv) {
     const long runs = Option(argc, argv, "runs", 3);
     const long services = Option(argc, argv, "services", 100000);
     const long projectCount = Option(argc, argv, "projects", 20);
-    const fs::path dir = fs::temp_directory_path() / ("kalmor-groupsums-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TempFolder temp;
+    const fs::path dir = temp.Path();
     const std::string file = (dir / "groupsums.fdb").string();
     InstallFIBInterfaces();
     CreateEmptyDatabase(file);
@@ -144,7 +142,5 @@ int main(int argc, char** argv) {
         }
     }
     ResetProcessState();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }

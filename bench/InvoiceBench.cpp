@@ -18,9 +18,6 @@
 // baseline's.
 //
 //   kalmor_bench_invoice [--runs=3] [--counts=1000,10000,100000]
-#include <unistd.h>
-
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,7 +58,6 @@ public:
 
 namespace {
 
-namespace fs = std::filesystem;
 
 TKernGeneratedClassInstaller Installer() {
     RegisterKernClassFactory(KernObjectClassFactory<TBenchRechnung>());
@@ -214,8 +210,8 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const std::vector<long> counts = Sizes(argc, argv, "counts", {1000, 10000, 100000});
-    std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
+    const TempFolder temp;
+    const std::string& folder = temp.Path();
     int rc = 0;
     try {
         InstallFIBInterfaces();
@@ -259,7 +255,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         rc = 1;
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return rc;
 }

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "OclBenchSpace.h"
 #include "binding/KernListHandles.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
-#include "testing/ocl/OclObjectSpace.h"
 
 using namespace kalmor;
 using namespace kalmor::bench;
@@ -31,15 +31,7 @@ using namespace kalmor::test;
 
 namespace {
 
-// The expression tests' object space, opened outside a test.
-class Space : public OclObjectSpace {
-public:
-    void TestBody() override {}
-    using OclObjectSpace::NewPerson;
-    using OclObjectSpace::SetUp;
-    using OclObjectSpace::TearDown;
-    using OclObjectSpace::System;
-};
+using Space = OclBenchSpace;
 
 struct Keys {
     int name = 0, alter = 0;
@@ -159,10 +151,9 @@ void Run(size_t persons, int changes, Times& times) {
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const int changes = static_cast<int>(Option(argc, argv, "changes", 1000));
-    const long max = Option(argc, argv, "max", 100000);
     std::printf("%10s %10s %14s %8s %14s %16s %20s\n", "objects", "first ms", "std::sort ms", "ratio", "keys sort ms",
                 "us per change", "compares per change");
-    for (long n = 10000; n <= max; n *= 10) {
+    for (long n : Decades(argc, argv, 10000, 100000)) {
         Times times;
         for (int r = 0; r < runs; ++r) Run(static_cast<size_t>(n), changes, times);
         std::printf("%10ld %10.2f %14.2f %8.2f %14.2f %16.2f %20.1f%s\n", n, times.first * 1e3, times.sortSame * 1e3,

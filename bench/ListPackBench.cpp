@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "OclBenchSpace.h"
 #include "binding/KernDisplayQueue.h"
 #include "binding/KernListHandles.h"
 #include "binding/KernListPacks.h"
 #include "binding/KernStringPack.h"
 #include "binding/ManualToolkit.h"
 #include "kern/KernObject.h"
-#include "testing/ocl/OclObjectSpace.h"
 
 using namespace kalmor;
 using namespace kalmor::bench;
@@ -34,13 +34,7 @@ namespace {
 
 constexpr int kRange = 50;
 
-class Space : public OclObjectSpace {
-public:
-    void TestBody() override {}
-    using OclObjectSpace::NewPerson;
-    using OclObjectSpace::SetUp;
-    using OclObjectSpace::TearDown;
-};
+using Space = OclBenchSpace;
 
 struct Times {
     double fill = 1e9, plain = 1e9, scroll = 1e9;
@@ -108,9 +102,8 @@ void Run(int items, int scrolls, Times& times) {
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const int scrolls = static_cast<int>(Option(argc, argv, "scrolls", 2000));
-    const long max = Option(argc, argv, "max", 100000);
     std::printf("%10s %10s %10s %8s %16s\n", "items", "fill ms", "plain ms", "ratio", "scroll us/step");
-    for (long n = 1000; n <= max; n *= 10) {
+    for (long n : Decades(argc, argv, 1000, 100000)) {
         Times times;
         for (int r = 0; r < runs; ++r) Run(static_cast<int>(n), scrolls, times);
         std::printf("%10ld %10.2f %10.2f %8.2f %16.2f%s\n", n, times.fill * 1e3, times.plain * 1e3,

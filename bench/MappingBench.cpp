@@ -6,17 +6,13 @@
 // Prints objects per second and the ratio of the mapping to the direct way
 // (loads: the best of three runs).
 //   kalmor_bench_mapping [count]
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernModel.h"
@@ -50,23 +46,12 @@ const char* const kModel = R"(VERSION 16
 ( Associations ) )
 )";
 
-std::vector<std::string> Lines(const char* text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // An object space over the model on the database.
 struct Space {
     TKernModel model;
     TKernSystem* system = nullptr;
     Space(const std::string& database, bool generate) {
-        model.SetModelAsStrings(Lines(kModel));
+        model.SetModelAsStrings(bench::Lines(kModel));
         std::unique_ptr<TKernSystemRTInfo> info = model.CreateRTModel(true, false);
         std::unique_ptr<TKernSystemPersistenceMapper> mapper = model.CreateSystemPersistenceMapper();
         mapper->OpenDatabase(database, "");
@@ -106,8 +91,8 @@ void Exec(IKernDataBase* db, const std::string& sql) {
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-    std::string folder = (std::filesystem::temp_directory_path() / "kalmor-bench.XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
+    const bench::TempFolder temp;
+    const std::string& folder = temp.Path();
     const std::string file = folder + "/bench.fdb";
     int rc = 0;
     try {
@@ -130,16 +115,16 @@ int main(int argc, char** argv) {
                 M<TBAFloat>(o, "menge")->SetAsFloat(i * 0.5);
                 M<TBABoolean>(o, "aktiv")->SetAsBoolean(i % 2 == 0);
             }
-            auto start = std::chrono::steady_clock::now();
+            double start = bench::Seconds();
             space.system->UpdateDatabase();
-            save = Seconds(start);
+            save = bench::Seconds() - start;
         }
         // Loading runs three times (a fresh object space each); the best counts.
         long long checksum = 0;
         for (int round = 0; round < 3; ++round) {
             Space space(file, false);
             long long sum = 0;
-            auto start = std::chrono::steady_clock::now();
+            double start = bench::Seconds();
             TKernClass* list = space.system->GetClassByExpressionName("Posten");
             const int n = list->GetCount();
             for (int i = 0; i < n; ++i) {
@@ -151,7 +136,7 @@ int main(int argc, char** argv) {
                 sum += static_cast<long long>(M<TBAFloat>(o, "menge")->GetAsFloat());
                 sum += M<TBABoolean>(o, "aktiv")->GetAsBoolean() ? 1 : 0;
             }
-            const double t = Seconds(start);
+            const double t = bench::Seconds() - start;
             if (round == 0 || t < load) load = t;
             if (n != count) throw std::runtime_error("loaded " + std::to_string(n) + " objects");
             checksum = sum;
@@ -169,7 +154,7 @@ int main(int argc, char** argv) {
             IKernQuery* posten = db->CreateQuery();
             basis->GetSQL() = {"INSERT INTO DBasis (KERN_ID, KERN_TYPE, Name, Zahl, Betrag) VALUES (?, ?, ?, ?, ?)"};
             posten->GetSQL() = {"INSERT INTO DPosten (KERN_ID, KERN_TYPE, Text, Menge, Aktiv) VALUES (?, ?, ?, ?, ?)"};
-            auto start = std::chrono::steady_clock::now();
+            double start = bench::Seconds();
             db->StartTransaction();
             for (int i = 0; i < count; ++i) {
                 basis->GetParam(0)->SetAsInteger(i + 1);
@@ -186,7 +171,7 @@ int main(int argc, char** argv) {
                 posten->ExecSQL();
             }
             db->Commit();
-            directSave = Seconds(start);
+            directSave = bench::Seconds() - start;
             ReleaseQuery(basis);
             ReleaseQuery(posten);
 
@@ -195,7 +180,7 @@ int main(int argc, char** argv) {
                 q->GetSQL() = {"SELECT DPosten.KERN_ID, DPosten.KERN_TYPE, Name, Zahl, Betrag, Text, Menge, Aktiv",
                                "FROM DPosten, DBasis WHERE DBasis.KERN_ID = DPosten.KERN_ID"};
                 long long sum = 0;
-                start = std::chrono::steady_clock::now();
+                start = bench::Seconds();
                 q->Open();
                 TKernFields& f = q->GetFields();
                 for (; !q->Eof(); q->Next()) {
@@ -207,7 +192,7 @@ int main(int argc, char** argv) {
                     sum += f.Fields(7).AsInteger();
                 }
                 q->Close();
-                const double t = Seconds(start);
+                const double t = bench::Seconds() - start;
                 if (round == 0 || t < directLoad) directLoad = t;
                 directChecksum = sum;
                 ReleaseQuery(q);
@@ -226,7 +211,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         rc = 1;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return rc;
 }

@@ -13,10 +13,7 @@
 // listener alternate.
 //
 //   kalmor_bench_notif [--runs=5] [--objects=10000]
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,22 +35,15 @@ using namespace kalmor;
 using namespace kalmor::bench;
 using kalmor::test::BusinessSpace;
 using kalmor::test::LoopbackRelay;
-namespace fs = std::filesystem;
 
 namespace {
 
-struct SaveTimes {
-    double process = 0, thread = 0;
-};
-
 // Changes every address and saves: processor seconds of the save, of the
 // process and of the main thread.
-SaveTimes ChangeAndSave(const std::vector<TAdresse*>& addresses, int round) {
+CpuTimes ChangeAndSave(const std::vector<TAdresse*>& addresses, int round) {
     const std::string ort = "Ort " + std::to_string(round) + " ";
     for (size_t i = 0; i < addresses.size(); ++i) addresses[i]->OrtMember()->SetAsString(ort + std::to_string(i));
-    const double process = CpuSeconds(), thread = ThreadCpuSeconds();
-    GetUpdateDbTracker().UpdateDatabase();
-    return {CpuSeconds() - process, ThreadCpuSeconds() - thread};
+    return CpuTimesOf([] { GetUpdateDbTracker().UpdateDatabase(); });
 }
 
 }  // namespace
@@ -61,12 +51,11 @@ SaveTimes ChangeAndSave(const std::vector<TAdresse*>& addresses, int round) {
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 5));
     const int n = static_cast<int>(Option(argc, argv, "objects", 10000));
-    std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
+    const TempFolder folder;
     int rc = 0;
     try {
         InstallFIBInterfaces();
-        const std::string file = folder + "/notif.fdb";
+        const std::string file = folder.File("notif.fdb");
         CreateSchema(file);
         TKernOcl::RegisterAsSystemEvaluator();
         BusinessSpace space(file, false);
@@ -86,9 +75,9 @@ int main(int argc, char** argv) {
         std::vector<double> plain, listened, plainThread, listenedThread, pairs;
         ChangeAndSave(addresses, 0);  // warms the statements
         for (int r = 0; r < runs; ++r) {
-            const SaveTimes without = ChangeAndSave(addresses, 2 * r + 1);
+            const CpuTimes without = ChangeAndSave(addresses, 2 * r + 1);
             GetUpdateDbTracker().AddListener(listener);
-            const SaveTimes with = ChangeAndSave(addresses, 2 * r + 2);
+            const CpuTimes with = ChangeAndSave(addresses, 2 * r + 2);
             GetUpdateDbTracker().RemoveListener(listener.get());
             plain.push_back(without.process);
             plainThread.push_back(without.thread);
@@ -126,19 +115,15 @@ int main(int argc, char** argv) {
         std::vector<double> parsed, processed, round;
         size_t fields = 0;
         for (int r = 0; r < runs; ++r) {
-            const double t0 = CpuSeconds();
-            for (const auto& line : ParseNotifLines(lines)) fields += line.size();
-            parsed.push_back(CpuSeconds() - t0);
-
-            const double t1 = CpuSeconds();
-            poller.ProcessReply(lines);
-            processed.push_back(CpuSeconds() - t1);
+            parsed.push_back(CpuSecondsOf([&] {
+                for (const auto& line : ParseNotifLines(lines)) fields += line.size();
+            }));
+            processed.push_back(CpuSecondsOf([&] { poller.ProcessReply(lines); }));
             refresh();
-
-            const double t2 = CpuSeconds();
-            transport->Post(lines);
-            poller.ProcessReply(transport->Poll());
-            round.push_back(CpuSeconds() - t2);
+            round.push_back(CpuSecondsOf([&] {
+                transport->Post(lines);
+                poller.ProcessReply(transport->Poll());
+            }));
             refresh();
         }
         if (fields != static_cast<size_t>(3 * n * runs)) throw std::runtime_error("parsed the wrong fields");
@@ -152,6 +137,5 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     ResetProcessState();
-    fs::remove_all(folder);
     return rc;
 }

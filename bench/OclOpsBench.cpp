@@ -10,8 +10,6 @@
 // medians of the runs.
 //
 //   kalmor_bench_oclops [--runs=3] [--projects=1000] [--services=10] [--evaluations=1000000]
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -83,8 +81,8 @@ double Direct(TKernSystem* system, TKernObjectList* projects, int64_t& total) {
 }
 
 void Sums(long runs, long projectCount, long services) {
-    const fs::path dir = fs::temp_directory_path() / ("kalmor-oclops-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TempFolder temp;
+    const fs::path dir = temp.Path();
     const std::string file = (dir / "oclops.fdb").string();
     InstallFIBInterfaces();
     CreateEmptyDatabase(file);
@@ -138,8 +136,6 @@ void Sums(long runs, long projectCount, long services) {
                     static_cast<long long>(directTotal));
     }
     ResetProcessState();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 void Dates(long runs, long evaluations) {

@@ -11,8 +11,6 @@
 // (the embedded engine's included).
 //
 //   kalmor_bench_resources [--employees=100] [--links=2000,5000,10000,20000] [--weeks=1000]
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -161,8 +159,8 @@ int main(int argc, char** argv) {
     const long employees = Option(argc, argv, "employees", 100);
     const long weeks = Option(argc, argv, "weeks", 1000);
     const std::vector<long> sizes = Sizes(argc, argv, "links", {2000, 5000, 10000, 20000});
-    const fs::path dir = fs::temp_directory_path() / ("kalmor-resources-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TempFolder temp;
+    const fs::path dir = temp.Path();
     std::printf("%ld employees over the months of 2024 in a monthly grid, %ld week values written "
                 "(processor seconds; load and derive per link in microseconds, set per value in milliseconds)\n",
                 employees, weeks);
@@ -181,7 +179,5 @@ int main(int argc, char** argv) {
         std::printf("%8ld %10.3f %10.3f %10.3f %8ld %12.1f %12.1f %12.1f\n", links, f.load, f.derive, f.set, f.cells,
                     f.load / n * 1e6, f.derive / n * 1e6, f.set / static_cast<double>(weeks) * 1e3);
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     const long count = Option(argc, argv, "texts", 100000);
     const long entries = Option(argc, argv, "entries", 20000);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalmor-bench-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
+    const TempFolder temp;
+    const std::filesystem::path dir = temp.Path();
     WriteDictionaries(dir, entries);
     setenv("LANG", "en_GB.UTF-8", 1);
     unsetenv("LC_ALL");
@@ -96,6 +96,5 @@ int main(int argc, char** argv) {
     std::printf("ratio: %.2f (goal: at most 3)\n", Median(chain) / Median(map));
     std::printf("one switch of language and back: %.3f ms\n", switchSeconds * 1e3);
     std::printf("(check %zu)\n", check);
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -15,8 +15,6 @@
 // medians of the runs.
 //
 //   kalmor_bench_upgrade [--runs=3] [--users=10000] [--objects=100000] [--defaults=1] [--postal=50000]
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -259,8 +257,8 @@ int main(int argc, char** argv) {
     const long objects = Option(argc, argv, "objects", 100000);
     const long defaults = Option(argc, argv, "defaults", 1);
     const long postal = Option(argc, argv, "postal", 50000);
-    std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
+    const TempFolder temp;
+    const std::string& folder = temp.Path();
     int rc = 0;
     try {
         GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
@@ -308,7 +306,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", e.what());
         rc = 1;
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return rc;
 }

@@ -12,9 +12,6 @@
 // Times are processor time of the process (the embedded engine's included).
 //
 //   kalmor_bench_worktime [--runs=3]
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,7 +40,6 @@ using kalmor::test::BusinessSpace;
 
 namespace {
 
-namespace fs = std::filesystem;
 
 template <class T>
 T* New(BusinessSpace& space, const char* name) {
@@ -175,8 +171,8 @@ Figures Measure(const std::string& file, int32_t yearId, bool oneYear) {
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
-    std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
+    const TempFolder temp;
+    const std::string& folder = temp.Path();
     int rc = 0;
     try {
         InstallFIBInterfaces();
@@ -208,7 +204,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         rc = 1;
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return rc;
 }

@@ -14,9 +14,6 @@
 // Times are processor time of the process (the embedded engine's included).
 //
 //   kalmor_bench_xml [--runs=5] [--objects=10000] [--mb=1,2,5,10]
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,7 +41,6 @@ using kalmor::test::BusinessSpace;
 
 namespace {
 
-namespace fs = std::filesystem;
 
 const std::vector<std::string> kMembers = {"aktiv", "bezeichnung", "code", "satz", "vorsteuer",
                                            "projekte", "projekttypen", "rechnungen", "vorschuesse", "eintragstypen"};
@@ -160,8 +156,8 @@ int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 5));
     const long objects = Option(argc, argv, "objects", 10000);
     const std::vector<long> megabytes = Sizes(argc, argv, "mb", {1, 2, 5, 10});
-    std::string folder = (fs::temp_directory_path() / "kalmor-bench.XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
+    const TempFolder temp;
+    const std::string& folder = temp.Path();
     int rc = 0;
     try {
         InstallFIBInterfaces();
@@ -177,7 +173,5 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     ResetProcessState();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
     return rc;
 }

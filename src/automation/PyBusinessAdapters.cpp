@@ -1,7 +1,6 @@
 #include "automation/PyBusinessAdapters.h"
 
 #include <algorithm>
-#include <cmath>
 #include <type_traits>
 
 #include "automation/PyKernListAdapter.h"
@@ -201,7 +200,10 @@ PyObject* SetKeyValue(PyObject* self, PyObject* args) {
         } else if (PyLong_Check(value)) {
             text = PyXonKern::TextOf(py::str(value).ptr());
         } else if (PyFloat_Check(value)) {
-            text = FloatToDotStr(std::nearbyint(PyFloat_AS_DOUBLE(value) * 10000.0) / 10000.0);
+            // Rounded as an amount; a float no amount can hold is written as it is.
+            Currency amount;
+            text = PyXonKern::FloatToCurrency(value, amount) ? Variant(amount).AsString()
+                                                             : FloatToDotStr(PyFloat_AS_DOUBLE(value));
         } else if (PyXonKern::PythonToDateTime(value, date)) {
             text = DateTimeToISO8601(date);
         } else if (PyXonKern::IsText(value)) {

@@ -214,6 +214,21 @@ Currency CurrencyOfDecimal(py::handle value, py::module_& decimal) {
 
 }  // namespace
 
+bool PyXonKern::FloatToCurrency(PyObject* value, Currency& result) {
+    const double number = PyFloat_AsDouble(value);
+    if (number == -1 && PyErr_Occurred()) throw py::error_already_set();
+    // Amounts end just above 9.22e14; below this bound the rounded amount fits.
+    if (!std::isfinite(number) || std::fabs(number) >= 9.2e14) return false;
+    // The float's own shortest text, whatever a subclass answers as repr.
+    char* shortest = PyOS_double_to_string(number, 'r', 0, 0, nullptr);
+    if (!shortest) throw py::error_already_set();
+    const std::string text = shortest;
+    PyMem_Free(shortest);
+    py::module_ decimal = py::module_::import("decimal");
+    result = CurrencyOfDecimal(decimal.attr("Decimal")(text), decimal);
+    return true;
+}
+
 Variant PyXonKern::PythonToVariant(PyObject* value) {
     if (value == Py_None) return Variant::Null();
     if (PyBool_Check(value)) return Variant(value == Py_True);

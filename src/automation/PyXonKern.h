@@ -37,6 +37,12 @@ Variant ElementToVariant(TKernElement* element);
 // list wrapper that of its list. Any other value raises ValueError "cannot
 // convert a value of type %s to a Variant".
 Variant PythonToVariant(PyObject* value);
+// A float as the amount that its shortest decimal text (the float's repr)
+// names, rounded once to four decimals, half to even, as PythonToVariant
+// takes a decimal.Decimal of that text: 1.00005 is 1.0000 and 0.00015 is
+// 0.0002 (never by binary arithmetic on the float). False for a float that
+// is no finite number or lies beyond the range of amounts.
+bool FloatToCurrency(PyObject* value, Currency& result);
 // The business object behind an object wrapper; nil for None, for a list
 // wrapper and for a wrapper of anything that is no business object;
 // ValueError for a value that is no wrapper.

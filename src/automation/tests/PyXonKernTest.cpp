@@ -260,6 +260,11 @@ TEST_F(PyObjectWrapper, KeysStoreValuesByTheirType) {
         const char* stored;
     } cases[] = {
         {"1.23456", "k=1.2346"}, {"True", "k=True"}, {"42", "k=42"}, {"'ab'", "k=ab"},
+        // A float rounds as the decimal it is written as, halves to even,
+        // whichever side of the half its binary value lies; every digit of
+        // the amount is kept.
+        {"1.00005", "k=1"}, {"0.00015", "k=0.0002"}, {"-2.00105", "k=-2.001"}, {"2.5", "k=2.5"},
+        {"123456789012.3456", "k=123456789012.3456"}, {"1e20", "k=1E20"},
         {"datetime.date(2026, 3, 2)", "k=2026-03-02"}, {"datetime.datetime(2026, 3, 2, 8, 5, 9)", "k=2026-03-02T08:05:09"},
     };
     Exec("import datetime");

@@ -65,16 +65,42 @@ void WriteLock(IKernDataBase* db, const std::string& value, const Variant& seen,
     RetryOnLockConflict(10, std::chrono::milliseconds(100), [&] { q->ExecSQL(); });
 }
 
+// The columns of the version table that a row made for the lock must fill:
+// the version table of the object space has an object id and a class code,
+// both not null.
+struct TRowShape {
+    bool HasId = false;
+    bool HasType = false;
+};
+
 // The row of a database without one, holding our lock: one statement that
 // inserts only where the table has no row. Two instances may each see no
-// row and insert one; the read-back decides (TakeMissingRow).
-void CreateLockRow(IKernDataBase* db, const std::string& holder) {
+// row and insert one; the read-back decides (TakeMissingRow). Where the
+// table has object ids, the row has the id 0 and the class code 0, which no
+// object of the object space has (ids count from 1): the object space never
+// takes the row for its version object, and the unique id lets a second
+// such row fail.
+void CreateLockRow(IKernDataBase* db, const std::string& holder, TRowShape shape) {
     TLockQuery q(db);
     const char* oneRow = db->GetServerKind() == TKernServerKind::Firebird ? " FROM RDB$DATABASE" : "";
-    q->GetSQL() = {"INSERT INTO DBVERSION (UPGRADELOCK) SELECT CAST(:HOLDER AS VARCHAR(255))" + std::string(oneRow),
+    std::string columns, values;
+    if (shape.HasId) columns += "KERN_ID, ", values += "0, ";
+    if (shape.HasType) columns += "KERN_TYPE, ", values += "0, ";
+    q->GetSQL() = {"INSERT INTO DBVERSION (" + columns + "UPGRADELOCK) SELECT " + values +
+                       "CAST(:HOLDER AS VARCHAR(255))" + std::string(oneRow),
                    "WHERE NOT EXISTS (SELECT 1 FROM DBVERSION)"};
     q->ParamByName("HOLDER")->SetAsString(holder);
     q->ExecSQL();
+}
+
+// The row that taking the lock made goes again once the lock is given
+// back, where no other holder took it meanwhile: the table is as the lock
+// found it, or holds only the version row that was saved meanwhile.
+void RemoveLockRow(IKernDataBase* db, TRowShape shape) {
+    TLockQuery q(db);
+    q->GetSQL() = {"DELETE FROM DBVERSION WHERE KERN_ID = 0" + std::string(shape.HasType ? " AND KERN_TYPE = 0" : ""),
+                   "AND (UPGRADELOCK IS NULL OR UPGRADELOCK = '')"};
+    RetryOnLockConflict(10, std::chrono::milliseconds(100), [&] { q->ExecSQL(); });
 }
 
 // The lock values of every row.
@@ -107,14 +133,23 @@ std::string ReadLock(IKernDataBase* db) {
 // An instance that sees two rows takes its own back and looks again after a
 // pause of its own: a single row of another instance is the other's lock,
 // an empty table is created again.
-void TakeMissingRow(IKernDataBase* db, int32_t mode) {
+//
+// An insert that fails (the other instance's row of the same id is not yet
+// committed, or already is) is tried again the same way; one that still
+// fails on a table without a row is an error of its own and reaches the
+// caller.
+void TakeMissingRow(IKernDataBase* db, int32_t mode, TRowShape shape) {
     const std::string holder = LockHolderId();
     std::minstd_rand pause(std::random_device{}());
     std::string other;
     for (int attempt = 1;; ++attempt) {
         std::vector<std::string> locks = ReadLocks(db);
         if (locks.empty()) {
-            CreateLockRow(db, holder);
+            try {
+                CreateLockRow(db, holder, shape);
+            } catch (const std::exception&) {
+                if (attempt == kCreateAttempts && ReadLocks(db).empty()) throw;
+            }
             locks = ReadLocks(db);
             if (locks.size() == 1 && locks[0] == holder) return;
             DeleteOwnRow(db, holder);
@@ -171,16 +206,18 @@ void DoCheckLock(const std::vector<std::string>& params, int32_t mode) {
     table->First();
     TKernField* field = table->FindField("UPGRADELOCK");
     if (!field) return;
+    const TRowShape shape{table->FindField("KERN_ID") != nullptr, table->FindField("KERN_TYPE") != nullptr};
     if (table->Eof()) {
         // No row: taking the lock creates it.
         table->Close();
         if (mode != lmLock) return;
-        return TakeMissingRow(db, mode);
+        return TakeMissingRow(db, mode, shape);
     }
     const Variant seen = field->GetValue();
     table->Close();
     if (mode == lmForceUnlock) {
         WriteLock(db, "", seen, "", true);
+        if (shape.HasId) RemoveLockRow(db, shape);
         return;
     }
     const std::string holder = LockHolderId();
@@ -194,6 +231,7 @@ void DoCheckLock(const std::vector<std::string>& params, int32_t mode) {
         if (now != holder) return Foreign(mode, now);
     } else if (mode == lmUnlock) {
         WriteLock(db, "", seen, holder, false);
+        if (shape.HasId) RemoveLockRow(db, shape);
     }
 }
 

@@ -9,7 +9,9 @@
 // instances can never both hold it. On a table without a row, taking the
 // lock creates the row with one conditional INSERT (only where there is no
 // row) and reads the table back: the lock is ours when ours is its only
-// row; a loser deletes its row again. Log lines go to
+// row; a loser deletes its row again. In a version table with object ids
+// that row has the id 0, which no object has, and giving the lock back
+// (unlock, force unlock) deletes it again. Log lines go to
 // "kalmor.upgradelocking".
 //
 // The lock is "user@computer" in DBVERSION.UPGRADELOCK, modes 0 to 3 (test:

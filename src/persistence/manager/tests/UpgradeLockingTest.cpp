@@ -9,6 +9,7 @@
 #include "ManagerTestSupport.h"
 #include "foundation/xonUtils.h"
 #include "persistence/manager/UpgradeLocking.h"
+#include "testing/base/Messages.h"
 
 extern char** environ;
 
@@ -37,6 +38,16 @@ protected:
         q->ExecSQL();
     }
     Variant LockValue() { return enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION").at(0); }
+    // Another instance: the statements in a transaction of the other
+    // connection, which the thread answered commits 300 ms later.
+    static std::thread CommitLater(IKernDataBase& other, const std::vector<std::string>& statements) {
+        other.StartTransaction();
+        enginetest::Exec(other, statements);
+        return std::thread([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.Commit();
+        });
+    }
     // Two processes on computers of their own take the lock at one moment.
     void RaceForTheLock();
 };
@@ -109,16 +120,50 @@ TEST_P(UpgradeLockTest, WithoutTheTableOrTheColumnEveryModePassesAndLockCreatesA
     EXPECT_TRUE(LockValue() == Variant(""));
 }
 
+// The version table of the object space, without its row: its object id
+// and class code are not null and the id is unique.
+const std::vector<std::string> kObjectVersionTable = {
+    "DROP TABLE DBVERSION",
+    "CREATE TABLE DBVERSION (KERN_ID INTEGER NOT NULL, KERN_TYPE SMALLINT NOT NULL, VERSION VARCHAR(255), "
+    "DBVERSION VARCHAR(255), UPGRADELOCK VARCHAR(255), PRIMARY KEY (KERN_ID))"};
+
+// Taking the lock on the object space's version table without a row makes
+// a row that no object owns; giving the lock back leaves the table as it
+// was, or with only the version row saved while the lock was held.
+TEST_P(UpgradeLockTest, TheLockOfAnObjectVersionTableWithoutARowComesAndGoesWithTheLock) {
+    enginetest::Exec(Db(), kObjectVersionTable);
+    auto rows = [&] { return enginetest::Column(Db(), "SELECT KERN_ID FROM DBVERSION ORDER BY KERN_ID"); };
+    for (const int32_t release : {ul::lmUnlock, ul::lmForceUnlock}) {
+        SCOPED_TRACE(release);
+        ul::Lock(Params());
+        const auto locks = enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION");
+        ASSERT_EQ(locks.size(), 1u);
+        EXPECT_EQ(locks[0].AsString(), ul::LockHolderId());
+        EXPECT_NO_THROW(ul::Lock(Params()));
+        SetLock("anna@pc-7");
+        EXPECT_EQ(test::MessageOf<Exception>([&] { ul::CheckLock(Params()); }), kLockedMessage);
+        SetLock(ul::LockHolderId());
+        ul::DoCheckLock(Params(), release);
+        EXPECT_TRUE(rows().empty()) << "the lock's row stays after it";
+    }
+    ul::Lock(Params());
+    enginetest::Exec(Db(), {"INSERT INTO DBVERSION (KERN_ID, KERN_TYPE, VERSION, UPGRADELOCK) VALUES (17, 105, '6.1.2', '')"});
+    ul::Unlock(Params());
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].AsInteger(), 17);
+    EXPECT_TRUE(LockValue() == Variant(""));
+    // A version object of id 0 (its class code is not 0) is no row of the lock.
+    enginetest::Exec(Db(), {"UPDATE DBVERSION SET KERN_ID = 0"});
+    ul::Lock(Params());
+    ul::Unlock(Params());
+    EXPECT_EQ(rows().size(), 1u);
+}
+
 // Another instance takes the lock between our reading it and our writing
 // it: our write does not overwrite it, and we are kept out.
 TEST_P(UpgradeLockTest, ALockTakenWhileWeTakeItStaysTheOthers) {
     enginetest::DbPtr other = Engine().Connect();
-    other->StartTransaction();
-    enginetest::Exec(*other, {"UPDATE DBVERSION SET UPGRADELOCK = 'anna@pc-7'"});
-    std::thread committer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other->Commit();
-    });
+    std::thread committer = CommitLater(*other, {"UPDATE DBVERSION SET UPGRADELOCK = 'anna@pc-7'"});
     try {
         ul::Lock(Params());
         ADD_FAILURE() << "both hold the lock";
@@ -129,9 +174,24 @@ TEST_P(UpgradeLockTest, ALockTakenWhileWeTakeItStaysTheOthers) {
     EXPECT_EQ(LockValue().AsString(), "anna@pc-7");
 }
 
+// Another instance makes the row of the lock while we make ours: its row,
+// committed after ours was tried, holds the lock, and we are kept out.
+TEST_P(UpgradeLockTest, ALockRowMadeWhileWeMakeOursIsTheOthers) {
+    enginetest::Exec(Db(), kObjectVersionTable);
+    enginetest::DbPtr other = Engine().Connect();
+    std::thread committer =
+        CommitLater(*other, {"INSERT INTO DBVERSION (KERN_ID, KERN_TYPE, UPGRADELOCK) VALUES (0, 0, 'anna@pc-7')"});
+    EXPECT_EQ(test::MessageOf<Exception>([&] { ul::Lock(Params()); }), kLockedMessage);
+    committer.join();
+    const auto locks = enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION");
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].AsString(), "anna@pc-7");
+}
+
 // Two instances on two computers take the lock at the same moment, on a
-// database with its row and on one without: one of them holds it, the other
-// is kept out, and one row holds the winner.
+// database with its row and on one without (also where the object space's
+// version table lets only one row of the lock be made): one of them holds
+// it, the other is kept out, and one row holds the winner.
 TEST_P(UpgradeLockTest, OfTwoProcessesRacingForTheLockExactlyOneWins) {
     if (std::system("unshare --uts true 2>/dev/null") != 0)
         GTEST_SKIP() << "no UTS namespaces here: the two processes cannot have computers of their own";
@@ -140,6 +200,13 @@ TEST_P(UpgradeLockTest, OfTwoProcessesRacingForTheLockExactlyOneWins) {
         if (!withRow) enginetest::Exec(Db(), {"DELETE FROM DBVERSION"});
         RaceForTheLock();
     }
+}
+
+TEST_P(UpgradeLockTest, OfTwoProcessesRacingForTheLockOfAnObjectVersionTableWithoutARowOneWins) {
+    if (std::system("unshare --uts true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no UTS namespaces here: the two processes cannot have computers of their own";
+    enginetest::Exec(Db(), kObjectVersionTable);
+    RaceForTheLock();
 }
 
 void UpgradeLockTest::RaceForTheLock() {

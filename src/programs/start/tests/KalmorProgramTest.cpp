@@ -274,6 +274,20 @@ TEST_F(KalmorOnFilledDatabase, TheStopSavesNothingThatAFailedStartLeftUnsaved) {
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKT")[0].AsInteger(), before + 1);
 }
 
+// A database that lost its version object is updated under the lock; the
+// row that taking the lock made goes with the lock, and the version object
+// saved meanwhile is the one row of its table.
+TEST_F(KalmorOnFilledDatabase, ADatabaseWithoutItsVersionRowIsUpdatedUnderTheLock) {
+    Exec({"DELETE FROM DBVERSION", "DELETE FROM BUSINESSCLASSESROOT WHERE KERN_TYPE = 105"});
+    const TRun run = Batch({});
+    EXPECT_EQ(run.Code, 0) << run.Output << run.Log;
+    EXPECT_NE(run.Log.find("Daten aktualisieren"), std::string::npos) << run.Log;
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM DBVERSION")[0].AsInteger(), 1);
+    EXPECT_EQ(StoredText("SELECT VERSION FROM DBVERSION"), kVersion);
+    EXPECT_EQ(StoredText("SELECT UPGRADELOCK FROM DBVERSION"), "");
+    EXPECT_EQ(Batch({}).Code, 0) << "the next start finds the version it needs";
+}
+
 // A data update that fails gives the upgrade lock back and leaves the
 // version, so that others may start and the next start updates again.
 TEST_F(KalmorOnFilledDatabase, FailingDataUpdateReleasesTheLockAndKeepsTheVersion) {
