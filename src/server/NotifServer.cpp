@@ -184,6 +184,27 @@ bool TNotifServerStore::HasClient(int32_t clientId) const {
     return FindClient(clientId) != nullptr;
 }
 
+int BindNotifListener(httplib::Server& server, const std::string& address, int port) {
+    // The HTTP library listens with a queue of five connections: a burst of
+    // clients overflows it, and the system drops their connection requests
+    // until they retry a second later. The socket it binds is handed to the
+    // options below; a second listen on it sets the longer queue.
+    auto bound = std::make_shared<socket_t>(INVALID_SOCKET);
+    server.set_socket_options([bound](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        *bound = socket;
+    });
+    const int result = port == 0 ? server.bind_to_any_port(address) : (server.bind_to_port(address, port) ? port : -1);
+    if (result < 0) return -1;
+    int listening = 0;
+    socklen_t size = sizeof(listening);
+    if (*bound == INVALID_SOCKET || getsockopt(*bound, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 ||
+        !listening || listen(*bound, kNotifListenQueue) != 0)
+        LogError("notif", "the listening queue of the relay stays at the HTTP library's default");
+    return result;
+}
+
 TdmNotifServer::TdmNotifServer(TNotifClock clock) : store_(std::move(clock)) {}
 
 TdmNotifServer::~TdmNotifServer() {
@@ -209,12 +230,6 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
 
         auto http = std::make_unique<httplib::Server>();
         http->set_payload_max_length(kNotifMaxBody);
-        // Address reuse only: a port that another program listens on is refused
-        // instead of being shared with it.
-        http->set_socket_options([](socket_t socket) {
-            int yes = 1;
-            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        });
         auto handle = [this](const httplib::Request& request, httplib::Response& response) {
             const std::string what = request.method + ": " + request.path;
             LogDebug("notif", what + " started");
@@ -281,7 +296,7 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                 }
                 StandardPage(response, 500);
             });
-        const int bound = port == 0 ? http->bind_to_any_port(address) : (http->bind_to_port(address, port) ? port : -1);
+        const int bound = BindNotifListener(*http, address, port);
         if (bound < 0)
             throw Exception(Format("cannot listen on %s port %d", {address, static_cast<int64_t>(port)}));
         http_ = std::move(http);

@@ -38,6 +38,9 @@ namespace kalmor {
 
 inline constexpr size_t kNotifMaxBody = 1024 * 1024;
 inline constexpr size_t kNotifMaxPendingLines = 20000;
+// Connections the listening socket queues before they are taken (the
+// system's own limit, net.core.somaxconn, may cut it).
+inline constexpr int kNotifListenQueue = 1024;
 // A client that has not polled for longer than this is idle.
 inline constexpr int64_t kNotifIdleMs = 15 * 60 * 1000;
 
@@ -98,6 +101,13 @@ private:
 int32_t ParseNotifClientId(const std::string& path);
 // The lines of a body split at CR LF, CR or LF; a final break adds no line.
 std::vector<std::string> SplitNotifLines(const std::string& body);
+
+// Binds the server to the address and port (0: any free port) the way the
+// relay listens: address reuse only (a port that another program listens on is
+// refused, not shared) and a queue of kNotifListenQueue connections, so that
+// many clients connecting at once are not left to retry their connection a
+// second later. Answers the port, -1 when it cannot bind.
+int BindNotifListener(httplib::Server& server, const std::string& address, int port);
 
 // The relay in the server program.
 class TdmNotifServer {

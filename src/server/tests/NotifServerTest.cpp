@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 
 #include "server/NotifServer.h"
@@ -153,6 +161,39 @@ TEST_F(RelayTest, BoundsTheBodyAndThePendingLines) {
     EXPECT_EQ(status, 507);
     Post(3, "M,1");
     EXPECT_EQ(Get(1), "M,1\r\n");
+}
+
+// A few hundred desktop programs connecting at the same moment all get their
+// connection at once: none is dropped and left to retry a second later (the
+// desktop poller gives up on a connection after one second).
+TEST_F(RelayTest, TakesABurstOfConnectionsAtOnce) {
+    constexpr int kClients = 300;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(relay_.GetPort()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> pending;
+    for (int i = 0; i < kClients; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(socket, 0);
+        const int started = connect(socket, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        ASSERT_TRUE(started == 0 || errno == EINPROGRESS) << errno;
+        pending.push_back({socket, POLLOUT, 0});
+    }
+    int connected = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (size_t i = 0; i < pending.size();) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (poll(&pending[i], 1, static_cast<int>(std::max<int64_t>(0, left.count()))) <= 0) break;
+        int error = 0;
+        socklen_t size = sizeof(error);
+        getsockopt(pending[i].fd, SOL_SOCKET, SO_ERROR, &error, &size);
+        if (error == 0) ++connected;
+        ++i;
+    }
+    for (const pollfd& socket : pending) close(socket.fd);
+    EXPECT_EQ(connected, kClients);
+    EXPECT_EQ(Get(1), kEmptyPage);
 }
 
 TEST(NotifServer, ListensOnlyWhenAPortIsSet) {
