@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "base/Exception.h"
 #include "foundation/xonIniFile.h"
@@ -32,6 +33,7 @@ const char* ReasonOf(int status) {
     case 404: return "Not Found";
     case 413: return "Payload Too Large";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     case 507: return "Insufficient Storage";
     default: return "";
     }
@@ -121,6 +123,10 @@ void TNotifServerStore::RemoveIdle(const std::shared_ptr<TClientStore>& store, i
 TNotifServerStore::Fetched TNotifServerStore::FetchMessages(int32_t clientId) {
     std::shared_ptr<TClientStore> store = GetClient(clientId);
     Fetched fetched;
+    if (!store) {
+        fetched.refused = true;
+        return fetched;
+    }
     {
         std::lock_guard guard(store->lock);
         fetched.lines.swap(store->lines);
@@ -143,11 +149,35 @@ std::shared_ptr<TClientStore> TNotifServerStore::GetClient(int32_t clientId) {
     std::unique_lock write(tableLock_);
     auto found = FindClient(clientId);
     if (!found) {
-        found = std::make_shared<TClientStore>(clientId, clock_());
+        const int64_t now = clock_();
+        if (stores_.size() >= kNotifMaxClients) RemoveAllIdle(now);
+        if (stores_.size() >= kNotifMaxClients) return nullptr;
+        found = std::make_shared<TClientStore>(clientId, now);
         InsertClient(found);
     }
     found->users.fetch_add(1);
     return found;
+}
+
+void TNotifServerStore::RemoveAllIdle(int64_t now) {
+    // Chosen once, so that the chains and the list lose the same stores even
+    // when a poll refreshes one meanwhile.
+    std::unordered_set<const TClientStore*> idle;
+    for (const auto& store : stores_)
+        if (store->users.load() == 0 && now - store->lastAccess.load() > kNotifIdleMs) idle.insert(store.get());
+    if (idle.empty()) return;
+    for (auto& head : buckets_) {
+        for (std::shared_ptr<TClientStore>* link = &head; *link;) {
+            if (!idle.count(link->get())) {
+                link = &(*link)->next;
+                continue;
+            }
+            std::shared_ptr<TClientStore> removed = std::move(*link);
+            *link = std::move(removed->next);
+        }
+    }
+    std::erase_if(stores_, [&](const std::shared_ptr<TClientStore>& store) { return idle.count(store.get()) > 0; });
+    LogDebug("notif", Format("removed %d idle client stores", {static_cast<int64_t>(idle.size())}));
 }
 
 std::shared_ptr<TClientStore> TNotifServerStore::FindClient(int32_t clientId) const {
@@ -254,19 +284,26 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                     }
                 } else if (request.method == "GET") {
                     TNotifServerStore::Fetched fetched = store_.FetchMessages(id);
-                    LogDebug("notif", Format("client %d received %d messages",
-                                             {static_cast<int64_t>(id), static_cast<int64_t>(fetched.lines.size())}));
-                    if (fetched.overflowed) {
-                        LogError("notif", Format("client %d missed lines: more than %d were pending",
-                                                 {static_cast<int64_t>(id), static_cast<int64_t>(kNotifMaxPendingLines)}));
-                        StandardPage(response, 507);
-                    } else if (fetched.lines.empty()) {
-                        StandardPage(response, 200);
+                    if (fetched.refused) {
+                        LogError("notif", Format("client %d refused: %d client stores are active",
+                                                 {static_cast<int64_t>(id), static_cast<int64_t>(kNotifMaxClients)}));
+                        StandardPage(response, 503);
                     } else {
-                        std::string text;
-                        for (const std::string& line : fetched.lines) text += line + "\r\n";
-                        response.status = 200;
-                        response.set_content(text, "text/html");
+                        LogDebug("notif", Format("client %d received %d messages",
+                                                 {static_cast<int64_t>(id), static_cast<int64_t>(fetched.lines.size())}));
+                        if (fetched.overflowed) {
+                            LogError("notif", Format("client %d missed lines: more than %d were pending",
+                                                     {static_cast<int64_t>(id),
+                                                      static_cast<int64_t>(kNotifMaxPendingLines)}));
+                            StandardPage(response, 507);
+                        } else if (fetched.lines.empty()) {
+                            StandardPage(response, 200);
+                        } else {
+                            std::string text;
+                            for (const std::string& line : fetched.lines) text += line + "\r\n";
+                            response.status = 200;
+                            response.set_content(text, "text/html");
+                        }
                     }
                 } else {
                     // HEAD and the other methods poll nothing: the lines stay.

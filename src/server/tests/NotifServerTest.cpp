@@ -163,6 +163,31 @@ TEST_F(RelayTest, BoundsTheBodyAndThePendingLines) {
     EXPECT_EQ(Get(1), "M,1\r\n");
 }
 
+// Polls of ever new ids cannot grow the relay without bound: a new client
+// beyond kNotifMaxClients stores is refused until stores fall idle, and the
+// known clients go on meanwhile.
+TEST_F(RelayTest, BoundsTheNumberOfClients) {
+    TNotifServerStore& store = relay_.Store();
+    const auto most = static_cast<int32_t>(kNotifMaxClients);
+    for (int32_t id = 0; id < most; ++id) ASSERT_FALSE(store.FetchMessages(id).refused) << id;
+    int status = 0;
+    EXPECT_EQ(Get(most, &status), "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>");
+    EXPECT_EQ(status, 503);
+    EXPECT_FALSE(store.HasClient(most));
+    Post(most, "M,1");
+    EXPECT_EQ(Get(5), "M,1\r\n");
+    now_ += 15 * kMinute;
+    EXPECT_EQ(Get(5), kEmptyPage);
+    now_ += 1000;  // all but client 5 idle for 15 min 1 s
+    EXPECT_EQ(Get(most), kEmptyPage);
+    EXPECT_EQ(store.ClientCount(), 2);
+    EXPECT_TRUE(store.HasClient(5));
+    for (int32_t id : {0, 256, most - 1}) EXPECT_FALSE(store.HasClient(id)) << id;
+    Post(7, "M,2");
+    EXPECT_EQ(Get(5), "M,2\r\n");
+    EXPECT_EQ(Get(most), "M,2\r\n");
+}
+
 // A few hundred desktop programs connecting at the same moment all get their
 // connection at once: none is dropped and left to retry a second later (the
 // desktop poller gives up on a connection after one second).
