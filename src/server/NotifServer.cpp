@@ -261,12 +261,13 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
         auto http = std::make_unique<httplib::Server>();
         http->set_payload_max_length(kNotifMaxBody);
         auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string what = request.method + ": " + request.path;
-            LogDebug("notif", what + " started");
+            // The debug texts cost more than the request itself: built only for a log that takes them.
+            const bool debug = IsDebugLogEnabled("notif");
+            if (debug) LogDebug("notif", request.method + ": " + request.path + " started");
             try {
                 const int32_t id = ParseNotifClientId(request.path);
                 if (id < 0) {
-                    LogDebug("notif", "client not found " + std::to_string(id));
+                    if (debug) LogDebug("notif", "client not found " + std::to_string(id));
                     StandardPage(response, 404);
                 } else if (request.method == "POST") {
                     const std::vector<std::string> lines = SplitNotifLines(request.body);
@@ -276,9 +277,10 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                         StandardPage(response, 413);
                     } else {
                         store_.AddMessages(lines, id);
-                        LogDebug("notif", Format("client %d added %d messages (%d client stores)",
-                                                 {static_cast<int64_t>(id), static_cast<int64_t>(lines.size()),
-                                                  static_cast<int64_t>(store_.ClientCount())}));
+                        if (debug)
+                            LogDebug("notif", Format("client %d added %d messages (%d client stores)",
+                                                     {static_cast<int64_t>(id), static_cast<int64_t>(lines.size()),
+                                                      static_cast<int64_t>(store_.ClientCount())}));
                         response.status = 200;
                         response.set_content("OK", "text/html");
                     }
@@ -289,8 +291,10 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                                                  {static_cast<int64_t>(id), static_cast<int64_t>(kNotifMaxClients)}));
                         StandardPage(response, 503);
                     } else {
-                        LogDebug("notif", Format("client %d received %d messages",
-                                                 {static_cast<int64_t>(id), static_cast<int64_t>(fetched.lines.size())}));
+                        if (debug)
+                            LogDebug("notif",
+                                     Format("client %d received %d messages",
+                                            {static_cast<int64_t>(id), static_cast<int64_t>(fetched.lines.size())}));
                         if (fetched.overflowed) {
                             LogError("notif", Format("client %d missed lines: more than %d were pending",
                                                      {static_cast<int64_t>(id),
@@ -313,7 +317,7 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                 LogError("notif", error.what());
                 StandardPage(response, 500);
             }
-            LogDebug("notif", what + " finished");
+            if (debug) LogDebug("notif", request.method + ": " + request.path + " finished");
         };
         http->Get(".*", handle);
         http->Post(".*", handle);

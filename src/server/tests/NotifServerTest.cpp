@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <mutex>
 
+#include "foundation/xonLoggerU.h"
 #include "server/NotifServer.h"
 #include "testing/foundation/TestDir.h"
 
@@ -252,6 +254,33 @@ TEST(NotifServer, ListensOnlyWhenAPortIsSet) {
         EXPECT_FALSE(relay.IsActive());
         EXPECT_FALSE(client.Get("/1"));
     }
+}
+
+// With debug logging on for "notif" each request is logged as it starts and
+// as it finishes, with what it did in between.
+TEST(NotifServer, LogsEachRequestAtDebugLevel) {
+    TestDir dir;
+    dir.Write("Kalmor.ini", "[Notif]\nPort=0\n[Log]\nDebugCategories=kalmor.notif\n");
+    InitLogging(false);
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    AddLogEventAppender("test", [&](const LogEvent& event) {
+        std::lock_guard guard(mutex);
+        if (event.Level == "DEBUG") lines.push_back(event.Message);
+    });
+    TdmNotifServer relay;
+    ASSERT_TRUE(relay.StartServer());
+    httplib::Client client("127.0.0.1", relay.GetPort());
+    EXPECT_TRUE(client.Get("/7"));
+    EXPECT_TRUE(client.Post("/8", "M,1\nM,2", "text/plain"));
+    EXPECT_TRUE(client.Get("/x"));
+    relay.StopServer();
+    RemoveLogEventAppender("test");
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(lines, (std::vector<std::string>{"GET: /7 started", "client 7 received 0 messages", "GET: /7 finished",
+                                               "POST: /8 started", "client 8 added 2 messages (1 client stores)",
+                                               "POST: /8 finished", "GET: /x started", "client not found -1",
+                                               "GET: /x finished"}));
 }
 
 TEST(NotifServer, ReportsAPortItCannotListenOn) {
