@@ -261,7 +261,7 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
         auto http = std::make_unique<httplib::Server>();
         http->set_payload_max_length(kNotifMaxBody);
         auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-            // The debug texts cost more than the request itself: built only for a log that takes them.
+            // The debug texts are built only for a log that takes them, not for every request.
             const bool debug = IsDebugLogEnabled("notif");
             if (debug) LogDebug("notif", request.method + ": " + request.path + " started");
             try {
