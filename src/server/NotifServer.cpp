@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "base/Exception.h"
 #include "foundation/xonIniFile.h"
@@ -32,6 +33,7 @@ const char* ReasonOf(int status) {
     case 404: return "Not Found";
     case 413: return "Payload Too Large";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     case 507: return "Insufficient Storage";
     default: return "";
     }
@@ -121,6 +123,10 @@ void TNotifServerStore::RemoveIdle(const std::shared_ptr<TClientStore>& store, i
 TNotifServerStore::Fetched TNotifServerStore::FetchMessages(int32_t clientId) {
     std::shared_ptr<TClientStore> store = GetClient(clientId);
     Fetched fetched;
+    if (!store) {
+        fetched.refused = true;
+        return fetched;
+    }
     {
         std::lock_guard guard(store->lock);
         fetched.lines.swap(store->lines);
@@ -143,11 +149,35 @@ std::shared_ptr<TClientStore> TNotifServerStore::GetClient(int32_t clientId) {
     std::unique_lock write(tableLock_);
     auto found = FindClient(clientId);
     if (!found) {
-        found = std::make_shared<TClientStore>(clientId, clock_());
+        const int64_t now = clock_();
+        if (stores_.size() >= kNotifMaxClients) RemoveAllIdle(now);
+        if (stores_.size() >= kNotifMaxClients) return nullptr;
+        found = std::make_shared<TClientStore>(clientId, now);
         InsertClient(found);
     }
     found->users.fetch_add(1);
     return found;
+}
+
+void TNotifServerStore::RemoveAllIdle(int64_t now) {
+    // Chosen once, so that the chains and the list lose the same stores even
+    // when a poll refreshes one meanwhile.
+    std::unordered_set<const TClientStore*> idle;
+    for (const auto& store : stores_)
+        if (store->users.load() == 0 && now - store->lastAccess.load() > kNotifIdleMs) idle.insert(store.get());
+    if (idle.empty()) return;
+    for (auto& head : buckets_) {
+        for (std::shared_ptr<TClientStore>* link = &head; *link;) {
+            if (!idle.count(link->get())) {
+                link = &(*link)->next;
+                continue;
+            }
+            std::shared_ptr<TClientStore> removed = std::move(*link);
+            *link = std::move(removed->next);
+        }
+    }
+    std::erase_if(stores_, [&](const std::shared_ptr<TClientStore>& store) { return idle.count(store.get()) > 0; });
+    LogDebug("notif", Format("removed %d idle client stores", {static_cast<int64_t>(idle.size())}));
 }
 
 std::shared_ptr<TClientStore> TNotifServerStore::FindClient(int32_t clientId) const {
@@ -184,6 +214,27 @@ bool TNotifServerStore::HasClient(int32_t clientId) const {
     return FindClient(clientId) != nullptr;
 }
 
+int BindNotifListener(httplib::Server& server, const std::string& address, int port) {
+    // The HTTP library listens with a queue of five connections: a burst of
+    // clients overflows it, and the system drops their connection requests
+    // until they retry a second later. The socket it binds is handed to the
+    // options below; a second listen on it sets the longer queue.
+    auto bound = std::make_shared<socket_t>(INVALID_SOCKET);
+    server.set_socket_options([bound](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        *bound = socket;
+    });
+    const int result = port == 0 ? server.bind_to_any_port(address) : (server.bind_to_port(address, port) ? port : -1);
+    if (result < 0) return -1;
+    int listening = 0;
+    socklen_t size = sizeof(listening);
+    if (*bound == INVALID_SOCKET || getsockopt(*bound, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 ||
+        !listening || listen(*bound, kNotifListenQueue) != 0)
+        LogError("notif", "the listening queue of the relay stays at the HTTP library's default");
+    return result;
+}
+
 TdmNotifServer::TdmNotifServer(TNotifClock clock) : store_(std::move(clock)) {}
 
 TdmNotifServer::~TdmNotifServer() {
@@ -209,19 +260,14 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
 
         auto http = std::make_unique<httplib::Server>();
         http->set_payload_max_length(kNotifMaxBody);
-        // Address reuse only: a port that another program listens on is refused
-        // instead of being shared with it.
-        http->set_socket_options([](socket_t socket) {
-            int yes = 1;
-            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        });
         auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string what = request.method + ": " + request.path;
-            LogDebug("notif", what + " started");
+            // The debug texts are built only for a log that takes them, not for every request.
+            const bool debug = IsDebugLogEnabled("notif");
+            if (debug) LogDebug("notif", request.method + ": " + request.path + " started");
             try {
                 const int32_t id = ParseNotifClientId(request.path);
                 if (id < 0) {
-                    LogDebug("notif", "client not found " + std::to_string(id));
+                    if (debug) LogDebug("notif", "client not found " + std::to_string(id));
                     StandardPage(response, 404);
                 } else if (request.method == "POST") {
                     const std::vector<std::string> lines = SplitNotifLines(request.body);
@@ -231,27 +277,37 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                         StandardPage(response, 413);
                     } else {
                         store_.AddMessages(lines, id);
-                        LogDebug("notif", Format("client %d added %d messages (%d client stores)",
-                                                 {static_cast<int64_t>(id), static_cast<int64_t>(lines.size()),
-                                                  static_cast<int64_t>(store_.ClientCount())}));
+                        if (debug)
+                            LogDebug("notif", Format("client %d added %d messages (%d client stores)",
+                                                     {static_cast<int64_t>(id), static_cast<int64_t>(lines.size()),
+                                                      static_cast<int64_t>(store_.ClientCount())}));
                         response.status = 200;
                         response.set_content("OK", "text/html");
                     }
                 } else if (request.method == "GET") {
                     TNotifServerStore::Fetched fetched = store_.FetchMessages(id);
-                    LogDebug("notif", Format("client %d received %d messages",
-                                             {static_cast<int64_t>(id), static_cast<int64_t>(fetched.lines.size())}));
-                    if (fetched.overflowed) {
-                        LogError("notif", Format("client %d missed lines: more than %d were pending",
-                                                 {static_cast<int64_t>(id), static_cast<int64_t>(kNotifMaxPendingLines)}));
-                        StandardPage(response, 507);
-                    } else if (fetched.lines.empty()) {
-                        StandardPage(response, 200);
+                    if (fetched.refused) {
+                        LogError("notif", Format("client %d refused: %d client stores are active",
+                                                 {static_cast<int64_t>(id), static_cast<int64_t>(kNotifMaxClients)}));
+                        StandardPage(response, 503);
                     } else {
-                        std::string text;
-                        for (const std::string& line : fetched.lines) text += line + "\r\n";
-                        response.status = 200;
-                        response.set_content(text, "text/html");
+                        if (debug)
+                            LogDebug("notif",
+                                     Format("client %d received %d messages",
+                                            {static_cast<int64_t>(id), static_cast<int64_t>(fetched.lines.size())}));
+                        if (fetched.overflowed) {
+                            LogError("notif", Format("client %d missed lines: more than %d were pending",
+                                                     {static_cast<int64_t>(id),
+                                                      static_cast<int64_t>(kNotifMaxPendingLines)}));
+                            StandardPage(response, 507);
+                        } else if (fetched.lines.empty()) {
+                            StandardPage(response, 200);
+                        } else {
+                            std::string text;
+                            for (const std::string& line : fetched.lines) text += line + "\r\n";
+                            response.status = 200;
+                            response.set_content(text, "text/html");
+                        }
                     }
                 } else {
                     // HEAD and the other methods poll nothing: the lines stay.
@@ -261,7 +317,7 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                 LogError("notif", error.what());
                 StandardPage(response, 500);
             }
-            LogDebug("notif", what + " finished");
+            if (debug) LogDebug("notif", request.method + ": " + request.path + " finished");
         };
         http->Get(".*", handle);
         http->Post(".*", handle);
@@ -281,7 +337,7 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                 }
                 StandardPage(response, 500);
             });
-        const int bound = port == 0 ? http->bind_to_any_port(address) : (http->bind_to_port(address, port) ? port : -1);
+        const int bound = BindNotifListener(*http, address, port);
         if (bound < 0)
             throw Exception(Format("cannot listen on %s port %d", {address, static_cast<int64_t>(port)}));
         http_ = std::move(http);

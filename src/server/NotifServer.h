@@ -15,7 +15,8 @@
 // (413 beyond), at most kNotifMaxPendingLines pending lines per client (a POST
 // with more lines is answered 413; lines that do not fit a store are dropped,
 // and that client's next poll is answered 507 once, so that it knows it missed
-// changes).
+// changes), at most kNotifMaxClients client stores (the poll of a further
+// client is answered 503 while none of them is idle).
 //
 // Settings: Kalmor.ini [Notif] "Port" (empty or missing: the relay stays off;
 // not a number: 8091; 0: any free port), "Server IP" (the listening address,
@@ -38,6 +39,12 @@ namespace kalmor {
 
 inline constexpr size_t kNotifMaxBody = 1024 * 1024;
 inline constexpr size_t kNotifMaxPendingLines = 20000;
+// Client stores at most; a poll of a new client beyond them first removes the
+// idle stores, and is refused when none is idle.
+inline constexpr size_t kNotifMaxClients = 10000;
+// Connections the listening socket queues before they are taken (the
+// system's own limit, net.core.somaxconn, may cut it).
+inline constexpr int kNotifListenQueue = 1024;
 // A client that has not polled for longer than this is idle.
 inline constexpr int64_t kNotifIdleMs = 15 * 60 * 1000;
 
@@ -70,6 +77,7 @@ public:
     struct Fetched {
         std::vector<std::string> lines;
         bool overflowed = false;  // lines for this client were dropped
+        bool refused = false;     // a new client, and kNotifMaxClients stores are active
     };
     // The client's pending lines (its store created first when missing); the
     // store is emptied and counts as polled now.
@@ -79,13 +87,17 @@ public:
     bool HasClient(int32_t clientId) const;
 
 private:
-    // Returns the store with one more user; the caller calls Release.
+    // Returns the store with one more user (the caller takes it off again);
+    // none when the client is new and the table is full of active stores.
     std::shared_ptr<TClientStore> GetClient(int32_t clientId);
     // Callers hold tableLock_.
     std::shared_ptr<TClientStore> FindClient(int32_t clientId) const;
     void InsertClient(const std::shared_ptr<TClientStore>& store);
     void RemoveClient(const std::shared_ptr<TClientStore>& store);
     void RemoveIdle(const std::shared_ptr<TClientStore>& store, int64_t now);
+    // Removes every idle store that no poll is using; the caller holds
+    // tableLock_ for writing.
+    void RemoveAllIdle(int64_t now);
 
     TNotifClock clock_;
     mutable std::shared_mutex tableLock_;
@@ -98,6 +110,13 @@ private:
 int32_t ParseNotifClientId(const std::string& path);
 // The lines of a body split at CR LF, CR or LF; a final break adds no line.
 std::vector<std::string> SplitNotifLines(const std::string& body);
+
+// Binds the server to the address and port (0: any free port) the way the
+// relay listens: address reuse only (a port that another program listens on is
+// refused, not shared) and a queue of kNotifListenQueue connections, so that
+// many clients connecting at once are not left to retry their connection a
+// second later. Answers the port, -1 when it cannot bind.
+int BindNotifListener(httplib::Server& server, const std::string& address, int port);
 
 // The relay in the server program.
 class TdmNotifServer {

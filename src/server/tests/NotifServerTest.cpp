@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <atomic>
-#include <functional>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+#include "foundation/xonLoggerU.h"
 #include "server/NotifServer.h"
 #include "testing/foundation/TestDir.h"
 
@@ -155,6 +165,64 @@ TEST_F(RelayTest, BoundsTheBodyAndThePendingLines) {
     EXPECT_EQ(Get(1), "M,1\r\n");
 }
 
+// Polls of ever new ids cannot grow the relay without bound: a new client
+// beyond kNotifMaxClients stores is refused until stores fall idle, and the
+// known clients go on meanwhile.
+TEST_F(RelayTest, BoundsTheNumberOfClients) {
+    TNotifServerStore& store = relay_.Store();
+    const auto most = static_cast<int32_t>(kNotifMaxClients);
+    for (int32_t id = 0; id < most; ++id) ASSERT_FALSE(store.FetchMessages(id).refused) << id;
+    int status = 0;
+    EXPECT_EQ(Get(most, &status), "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>");
+    EXPECT_EQ(status, 503);
+    EXPECT_FALSE(store.HasClient(most));
+    Post(most, "M,1");
+    EXPECT_EQ(Get(5), "M,1\r\n");
+    now_ += 15 * kMinute;
+    EXPECT_EQ(Get(5), kEmptyPage);
+    now_ += 1000;  // all but client 5 idle for 15 min 1 s
+    EXPECT_EQ(Get(most), kEmptyPage);
+    EXPECT_EQ(store.ClientCount(), 2);
+    EXPECT_TRUE(store.HasClient(5));
+    for (int32_t id : {0, 256, most - 1}) EXPECT_FALSE(store.HasClient(id)) << id;
+    Post(7, "M,2");
+    EXPECT_EQ(Get(5), "M,2\r\n");
+    EXPECT_EQ(Get(most), "M,2\r\n");
+}
+
+// A few hundred desktop programs connecting at the same moment all get their
+// connection at once: none is dropped and left to retry a second later (the
+// desktop poller gives up on a connection after one second).
+TEST_F(RelayTest, TakesABurstOfConnectionsAtOnce) {
+    constexpr int kClients = 300;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(relay_.GetPort()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> pending;
+    for (int i = 0; i < kClients; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(socket, 0);
+        const int started = connect(socket, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        ASSERT_TRUE(started == 0 || errno == EINPROGRESS) << errno;
+        pending.push_back({socket, POLLOUT, 0});
+    }
+    int connected = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (size_t i = 0; i < pending.size();) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (poll(&pending[i], 1, static_cast<int>(std::max<int64_t>(0, left.count()))) <= 0) break;
+        int error = 0;
+        socklen_t size = sizeof(error);
+        getsockopt(pending[i].fd, SOL_SOCKET, SO_ERROR, &error, &size);
+        if (error == 0) ++connected;
+        ++i;
+    }
+    for (const pollfd& socket : pending) close(socket.fd);
+    EXPECT_EQ(connected, kClients);
+    EXPECT_EQ(Get(1), kEmptyPage);
+}
+
 TEST(NotifServer, ListensOnlyWhenAPortIsSet) {
     struct Case {
         const char* ini;
@@ -186,6 +254,33 @@ TEST(NotifServer, ListensOnlyWhenAPortIsSet) {
         EXPECT_FALSE(relay.IsActive());
         EXPECT_FALSE(client.Get("/1"));
     }
+}
+
+// With debug logging on for "notif" each request is logged as it starts and
+// as it finishes, with what it did in between.
+TEST(NotifServer, LogsEachRequestAtDebugLevel) {
+    TestDir dir;
+    dir.Write("Kalmor.ini", "[Notif]\nPort=0\n[Log]\nDebugCategories=kalmor.notif\n");
+    InitLogging(false);
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    AddLogEventAppender("test", [&](const LogEvent& event) {
+        std::lock_guard guard(mutex);
+        if (event.Level == "DEBUG") lines.push_back(event.Message);
+    });
+    TdmNotifServer relay;
+    ASSERT_TRUE(relay.StartServer());
+    httplib::Client client("127.0.0.1", relay.GetPort());
+    EXPECT_TRUE(client.Get("/7"));
+    EXPECT_TRUE(client.Post("/8", "M,1\nM,2", "text/plain"));
+    EXPECT_TRUE(client.Get("/x"));
+    relay.StopServer();
+    RemoveLogEventAppender("test");
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(lines, (std::vector<std::string>{"GET: /7 started", "client 7 received 0 messages", "GET: /7 finished",
+                                               "POST: /8 started", "client 8 added 2 messages (1 client stores)",
+                                               "POST: /8 finished", "GET: /x started", "client not found -1",
+                                               "GET: /x finished"}));
 }
 
 TEST(NotifServer, ReportsAPortItCannotListenOn) {
