@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "business/common/dmModelU.h"
@@ -75,7 +76,10 @@ protected:
 // --- the tables of the model ---------------------------------------------------
 
 TEST_F(ConverterTargetsTest, TheModelsTablesAreCreatedOnAnOpenConnectionInItsDialect) {
-    auto db = fbtest::CreateAndOpen(Access::Embedded, dir_.File("model.fdb"));
+    fbtest::CreateAndOpen(Access::Embedded, dir_.File("model.fdb")).reset();
+    // Written without waiting for the disk, as the first start writes its schema.
+    EXPECT_EQ(std::system(("gfix -write async " + dir_.File("model.fdb") + " -user SYSDBA").c_str()), 0);
+    auto db = Open("model");
     // The process's dialect is another; it is the same again afterwards.
     SqlHelper().SetDialect(TSqlDialect::sdMsSql);
     std::unique_ptr<TKernSystemPersistenceMapper> mapper = CreateModelTables(*db, false, BusinessModel());
