@@ -38,7 +38,7 @@ struct OwnQuery {
 
 IKernDataBase* OpenConnection(std::vector<std::string> params) {
     DBManager::NormalizeFirebirdParams(params);
-    IKernDataBase* db = DBManager::CreateConnection(params, nullptr);
+    IKernDataBase* db = DBManager::CreateOwnConnection(params);
     try {
         db->Open();
     } catch (...) {

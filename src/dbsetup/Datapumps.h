@@ -4,8 +4,9 @@
 // engine turns a definition into one SELECT on the source and fills the
 // target table from it.
 //
-// TqorIBODatapump copies over the database interfaces of the installed
-// engines (a Firebird file or server, or an ODBC data source as target): it
+// TqorIBODatapump copies over the database interfaces, on connections of its
+// own of the engine each side's parameters select (a Firebird file or
+// server, or an ODBC data source), whichever engine is installed: it
 // empties each target table and pumps the rows of the SELECT into one
 // prepared INSERT per table. A table whose copy fails raises "Error on
 // copying table %s: %s".
@@ -86,7 +87,7 @@ protected:
 };
 
 // The engine over the database interfaces. Connect opens both connections
-// (DBManager::CreateConnection); Run copies the tables in order. Progress is
+// (DBManager::CreateOwnConnection); Run copies the tables in order. Progress is
 // reported every 10 rows; an error raised by the progress report (the
 // converter's cancel) ends the copy of the table.
 class TqorIBODatapump : public TqorDatapump {

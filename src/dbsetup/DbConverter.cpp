@@ -4,12 +4,15 @@
 #include <chrono>
 #include <filesystem>
 
+#include "business/common/dmModelU.h"
 #include "dbsetup/DbUpgradeHandler.h"
 #include "dbsetup/LegacyColumnRules.h"
+#include "dbsetup/ModelSchema.h"
 #include "dbsetup/UpgradeManager.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
 #include "foundation/xonUtils.h"
+#include "kern/KernPersistenceMapper.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/manager/DBManager.h"
@@ -37,7 +40,7 @@ class Connection {
 public:
     explicit Connection(std::vector<std::string> params) {
         DBManager::NormalizeFirebirdParams(params);
-        db_ = DBManager::CreateConnection(params, nullptr);
+        db_ = DBManager::CreateOwnConnection(params);
     }
     ~Connection() { Release(); }
     Connection(const Connection&) = delete;
@@ -140,16 +143,32 @@ TqorDBConverter::~TqorDBConverter() = default;
 
 const TUpgradeManager& TqorDBConverter::Registry() const { return Steps ? *Steps : UpgradeManager(); }
 
-void TqorDBConverter::Log(const std::string& message) {
-    std::string text = message.rfind("info - ", 0) == 0 ? message.substr(7) : message;
+void TqorDBConverter::Show(const std::string& message) {
+    const std::string text = message.rfind("info - ", 0) == 0 ? message.substr(7) : message;
+    if (Progress) {
+        Progress->SetText(text);
+        if (ProgressStep > 0) Progress->StepBy(ProgressStep);
+    }
     if (OnLog) OnLog(text);
+}
+
+void TqorDBConverter::Log(const std::string& message) {
+    Show(message);
+    CheckCancel();
+}
+
+void TqorDBConverter::Note(const std::string& message) {
+    shown_ = false;
+    LogInfo(kLogCategory, message);
+    if (!shown_) Show(message);
+    shown_ = false;
     CheckCancel();
 }
 
 void TqorDBConverter::CheckCancel() {
     if (Cancelled) return;
     UpgradeProcessMessages();
-    if (CancelRequested && CancelRequested()) {
+    if ((Progress && Progress->Cancelled()) || (CancelRequested && CancelRequested())) {
         Cancelled = true;
         throw ECancel("Abbruch durch den Benutzer");
     }
@@ -174,12 +193,20 @@ void TqorDBConverter::Execute() {
             }
         }
     } release{TargetParams};
-    // Converter's log lines reach the caller as they are written.
-    auto note = [&](const std::string& message) {
-        LogInfo(kLogCategory, message);
-        Log(message);
-    };
+    // The conversion's log lines become progress messages.
+    const TConvertProgressAppender appender(
+        [this](const std::string& message) {
+            shown_ = true;
+            Show(message);
+        },
+        [this](const std::string& line) { Log(line); });
     Cancelled = false;
+    if (Progress) {
+        Progress->StepBy(0);
+        Progress->SetCaption(Translate("Datenkonvertierung"));
+        Progress->SetText(Translate("Vorbereitung..."));
+        UpgradeProcessMessages();
+    }
     try {
         {
             Connection target(TargetParams);
@@ -196,7 +223,7 @@ void TqorDBConverter::Execute() {
                     backup = Format("%s%2.2d", {base, n});
                     if (!file->DatabaseFileExists(backup)) break;
                 }
-                note(Format(Translate("kopiere %s nach %s"), {base, backup}));
+                Note(Format(Translate("kopiere %s nach %s"), {base, backup}));
                 try {
                     file->CopyDatabaseTo(backup);
                 } catch (const std::exception& e) {
@@ -205,7 +232,7 @@ void TqorDBConverter::Execute() {
                 BackupName = backup;
                 CheckCancel();
                 const std::string temp = base + "Temp";
-                note(Format(Translate("kopiere %s nach %s"), {base, temp}));
+                Note(Format(Translate("kopiere %s nach %s"), {base, temp}));
                 try {
                     file->DeleteDatabase(temp);
                 } catch (...) {
@@ -220,32 +247,38 @@ void TqorDBConverter::Execute() {
             }
         }
         try {
+            // The source is counted and fixed on its copy only.
+            struct SourceCopyRelease {
+                TqorDBConverter& C;
+                ~SourceCopyRelease() { C.RemoveSourceCopy(); }
+            } sourceCopyRelease{*this};
+            if (CopyData && !InPlace) CopySourceAside();
+            ComputeProgressRange();
+            ProgressStep = 1;
             if (CreateTables) CreateTargetTables();
+            ProgressStep = CopyStep;
             if (CopyData) {
                 struct PumpRelease {
                     TqorDBConverter& C;
-                    ~PumpRelease() {
-                        C.Datapump.reset();
-                        C.RemoveSourceCopy();
-                    }
+                    ~PumpRelease() { C.Datapump.reset(); }
                 } pumpRelease{*this};
-                if (!InPlace) CopySourceAside();
                 Prepare();
                 CopyTables();
             }
+            ProgressStep = 1;
             WriteDbVersion();
-            note(Translate("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
+            Note(Translate("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
         } catch (...) {
             RestoreBackup();
             throw;
         }
     } catch (const ECancel&) {
-        note(Translate("Die Datenkonvertierung wurde durch den Benutzer abgebrochen."));
+        Note(Translate("Die Datenkonvertierung wurde durch den Benutzer abgebrochen."));
         throw;
     } catch (...) {
         // The message must reach the log even when a cancel is pending.
         Cancelled = true;
-        note(Translate("Die Datenkonvertierung wurde mit einem Fehler abgebrochen."));
+        Note(Translate("Die Datenkonvertierung wurde mit einem Fehler abgebrochen."));
         throw;
     }
 }
@@ -262,8 +295,7 @@ void TqorDBConverter::RestoreBackup() {
     const std::string name = file->GetDatabaseBaseName();
     const bool wasCancelled = Cancelled;
     Cancelled = true;  // the restore is not to be cancelled
-    LogInfo(kLogCategory, Format("kopiere Backup-DB %s zurück nach %s.", {BackupName, name}));
-    if (OnLog) OnLog(Format("kopiere Backup-DB %s zurück nach %s.", {BackupName, name}));
+    Note(Format("kopiere Backup-DB %s zurück nach %s.", {BackupName, name}));
     Cancelled = wasCancelled;
     file->SetDatabaseBaseName(BackupName);
     file->CopyDatabaseTo(name);
@@ -308,8 +340,21 @@ void TqorDBConverter::RemoveSourceCopy() {
     sourceCopy_.clear();
 }
 
+void TqorDBConverter::ComputeProgressRange() {
+    if (!Progress) return;
+    Progress->SetMax(0);
+    const int64_t tables = ModelTableCount(BusinessModel());
+    if (CreateTables) Progress->SetMax(Progress->GetMax() + 2 * tables);
+    if (CopyData) {
+        Connection source(SourceParams);
+        source->Open();
+        const std::string rows = FirstValue(*source, "select count(*) from BusinessclassesRoot");
+        CopyStep = std::stoll(rows.empty() ? std::string("0") : rows) / 2500 + 1;
+        Progress->SetMax(Progress->GetMax() + (2 * tables + 5) * CopyStep);
+    }
+}
+
 void TqorDBConverter::CreateTargetTables() {
-    if (!CreateModelTables) throw Exception("kein Modell verfügbar");
     Connection target(TargetParams);
     if (IKernFIBDatabaseFile* file = target.File()) {
         try {
@@ -320,8 +365,11 @@ void TqorDBConverter::CreateTargetTables() {
     }
     target->Open();
     CheckCancel();
-    Log(Translate("Tabellen erzeugen..."));
-    CreateModelTables(*target, UseSQL);
+    Note(Translate("Tabellen erzeugen..."));
+    if (CreateModelTables)
+        CreateModelTables(*target, UseSQL);
+    else
+        kalmor::CreateModelTables(*target, UseSQL, BusinessModel());
     CheckCancel();
     target->Close();
 }
@@ -342,11 +390,11 @@ void TqorDBConverter::Prepare() {
         TargetVersion = NormalizeDbVersion(ProgramVersion.empty() ? GetFileVersionString() : ProgramVersion);
         SourceVersion = NormalizeDbVersion(SourceVersion);
         std::vector<std::string> sourceTables = TableNames(*source);
-        Log(Format(Translate("Vorbereitung zur Konvertierung von Version %s auf Version %s"), {SourceVersion, TargetVersion}));
+        Note(Format(Translate("Vorbereitung zur Konvertierung von Version %s auf Version %s"), {SourceVersion, TargetVersion}));
         if (UseDTS) {
             throw Exception("DBConverter: kann keine Datapump erzeugen");
         } else if (UseIBO) {
-            Log("Erzeuge IBO Datapump.");
+            Note("Erzeuge IBO Datapump.");
             Datapump = std::make_unique<TqorIBODatapump>();
         } else {
             throw Exception("DBConverter: kann keine Datapump erzeugen");
@@ -357,9 +405,12 @@ void TqorDBConverter::Prepare() {
         Datapump->SourceVersion = SourceVersion;
         Datapump->TargetVersion = TargetVersion;
         Datapump->OnLog = [this](const std::string& m) { Log(m); };
-        Datapump->OnProgress = [this](const std::string&, int64_t) { CheckCancel(); };
+        Datapump->OnProgress = [this](const std::string&, int64_t rows) {
+            if (Progress) Progress->SetCountText(std::to_string(rows));
+            CheckCancel();
+        };
 
-        Log(Translate("Vorbereitung der Quelldatenbank..."));
+        Note(Translate("Vorbereitung der Quelldatenbank..."));
         const int64_t v = VersionStringToInt(SourceVersion);
         TLegacyRuleContext ctx;
         ctx.SourceVersion = v;
@@ -368,7 +419,7 @@ void TqorDBConverter::Prepare() {
         ctx.CurrentYear = DecodeDate(Today()).Year;
         ctx.LockHolder = UpgradeLocking::LockHolderId();
         if (!source->GetInTransaction()) source->StartTransaction();
-        PrepareLegacySource(*source, sourceTables, ctx, [this](const std::string& m) { Log(m); });
+        PrepareLegacySource(*source, sourceTables, ctx, [this](const std::string& m) { Note(m); });
         Registry().RunVersionHandlers(v, [&](TUpgradeHandler& step, int64_t) {
             if (auto* db = dynamic_cast<TDbUpgradeHandler*>(&step)) {
                 db->Converter = this;
@@ -381,7 +432,7 @@ void TqorDBConverter::Prepare() {
         sourceTables = TableNames(*source);
         std::vector<std::string> targetTables = TableNames(*target);
         std::sort(targetTables.begin(), targetTables.end());
-        Log(Translate("Vorbereiten des Kopiervorgangs..."));
+        Note(Translate("Vorbereiten des Kopiervorgangs..."));
         for (const std::string& t : sourceTables) {
             if (t.find('.') != std::string::npos || t.rfind("SYS", 0) == 0 || t.rfind("DT", 0) == 0 || t == "KERN_TYPE") continue;
             if (!std::binary_search(targetTables.begin(), targetTables.end(), t)) continue;
@@ -391,7 +442,7 @@ void TqorDBConverter::Prepare() {
         target.Release();
         Datapump->Connect();
     } catch (const std::exception& e) {
-        Log(Format(Translate("Fehler in Prepare: %s, %s."), {dynamic_cast<const ECancel*>(&e) ? "ECancel" : "Exception", e.what()}));
+        Note(Format(Translate("Fehler in Prepare: %s, %s."), {dynamic_cast<const ECancel*>(&e) ? "ECancel" : "Exception", e.what()}));
         throw;
     }
 }
@@ -426,15 +477,15 @@ void TqorDBConverter::PrepareTable(IKernDataBase& source, IKernDataBase& target,
 
 void TqorDBConverter::CopyTables() {
     const auto start = std::chrono::steady_clock::now();
-    Log(Translate("Starten des Kopiervorgangs..."));
+    Note(Translate("Starten des Kopiervorgangs..."));
     try {
         Datapump->Run();
     } catch (const std::exception& e) {
-        Log(Format(Translate("Fehler in Execute: %s, %s."), {dynamic_cast<const ECancel*>(&e) ? "ECancel" : "Exception", e.what()}));
+        Note(Format(Translate("Fehler in Execute: %s, %s."), {dynamic_cast<const ECancel*>(&e) ? "ECancel" : "Exception", e.what()}));
         throw;
     }
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    Log(Format(Translate("Kopiervorgang beendet nach %s"),
+    Note(Format(Translate("Kopiervorgang beendet nach %s"),
                {Format("%d:%2.2d:%2.2d", {static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
                                           static_cast<long long>(secs % 60)})}));
 }

@@ -16,6 +16,20 @@
 // A database still in use by another program (a server program or another
 // desktop program: more than one attachment to the Firebird file) is
 // refused in place; nothing is stopped or started.
+//
+// Source and target may be of different engines (a Firebird source, an SQL
+// Server target over ODBC): every connection of the converter is one of its
+// own, made by the factory of the engine its parameters select
+// (DBManager::CreateOwnConnection), so the process's installed engine and its
+// object space stay as they are. The target's tables are written in the
+// target's dialect.
+//
+// Progress: every message goes to OnLog and, with a Progress, into its text
+// (the bar advancing by ProgressStep); the row counts of the copy into its
+// second line. The converter's own lines, and every other line logged to the
+// category "convert" while it runs (the upgrade steps'), reach the messages
+// through the log appender "ConvertProgress" (dbsetup/ConvertProgress.h),
+// the table creation's lines through the persistence log.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +37,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "dbsetup/ConvertProgress.h"
 #include "dbsetup/Datapumps.h"
 #include "persistence/sql/SqlUtils.h"
 
@@ -52,11 +67,14 @@ public:
     bool UseDTS = false;
     bool UseIBO = false;
     bool UseSQL = false;
-    // Creates the tables of the business model on the connected target
-    // (with UseSQL: through SQL statements). Required with CreateTables.
+    // Creates the tables of the model on the connected target (with UseSQL:
+    // through SQL statements); when none is set, the tables of the business
+    // model (CreateModelTables of dbsetup/ModelSchema.h).
     std::function<void(IKernDataBase& target, bool useSql)> CreateModelTables;
     // Asked at every progress message: true cancels the conversion.
     std::function<bool()> CancelRequested;
+    // The progress window, or none; its cancel cancels too.
+    IProgress* Progress = nullptr;
     std::string NewVersion;
     std::function<void(const std::string&)> OnLog;
     // The program version the target is converted to; the program's file
@@ -67,9 +85,15 @@ public:
 
     void Execute();
 
-    // Progress message: to OnLog, then the cancel check.
+    // Progress message: without a leading "info - " into the progress text
+    // (the bar advancing by ProgressStep) and to OnLog, then the cancel check.
     void Log(const std::string& message);
     void CheckCancel();
+    // The bar's maximum (with a Progress): 2 units per table of the model
+    // when the tables are created, (2 per table + 5) x CopyStep when the
+    // data is copied; CopyStep: the source's BusinessclassesRoot rows / 2500
+    // + 1.
+    void ComputeProgressRange();
 
     // State.
     std::string SourceVersion, TargetVersion;
@@ -77,8 +101,16 @@ public:
     std::unique_ptr<TqorDatapump> Datapump;
     std::string BackupName;
     bool Cancelled = false;
+    int64_t ProgressStep = 0;  // units the bar advances per message
+    int64_t CopyStep = 1;      // units per message while copying
 
 private:
+    // A line of the converter: logged at info to "convert", which shows it
+    // through the appender (directly when the log does not pass it on), then
+    // the cancel check.
+    void Note(const std::string& message);
+    // The message into the progress and to OnLog.
+    void Show(const std::string& message);
     void CreateTargetTables();
     void Prepare();
     void PrepareTable(IKernDataBase& source, IKernDataBase& target, const std::string& table);
@@ -90,6 +122,7 @@ private:
     const TUpgradeManager& Registry() const;
 
     std::string sourceCopy_;  // base name of the copy of a Firebird source made for the fixes
+    bool shown_ = false;      // the appender showed the line just logged
 };
 
 // "3.1.9.4", "4.0.6.1", "4.1.0.0" or "4.1.0.2" for the numbers the oldest

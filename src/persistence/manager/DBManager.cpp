@@ -83,13 +83,18 @@ std::string BuildAdoConnectionString(const std::vector<std::string>& params) {
            AdoConnectionStringValue(GetLocalComputerName());
 }
 
-IKernDataBase* CreateAdoConnection(const std::vector<std::string>& params, IKernDatabaseNameHolder* handle,
-                                   std::string& user) {
-    if (!GetInstalledDbObjectFactory()) InstallADOInterfaces();
+namespace {
+
+// Builds the connection of the engine the parameters select; own: a new one
+// of that engine's factory, outside the pools, and no engine is installed.
+IKernDataBase* BuildAdoConnection(const std::vector<std::string>& params, IKernDatabaseNameHolder* handle,
+                                  std::string& user, bool own) {
+    if (!own && !GetInstalledDbObjectFactory()) InstallADOInterfaces();
     const std::string connectionString = BuildAdoConnectionString(params);
     const std::string catalog = ParamValue(params, "Initial Catalog");
     // On the installed engine a pooled connection, else a new one.
-    IKernDataBase* db = TKernADOObjectFactory::Instance()->GetDatabase(catalog);
+    IKernDataBase* db = own ? TKernADOObjectFactory::Instance()->CreateDatabase(catalog)
+                            : TKernADOObjectFactory::Instance()->GetDatabase(catalog);
     auto* ado = dynamic_cast<TKernADOConnection*>(db->GetConnection());
     if (!ado) {
         ReleaseDatabase(db);
@@ -102,6 +107,33 @@ IKernDataBase* CreateAdoConnection(const std::vector<std::string>& params, IKern
     if (user.empty()) user = ParamValue(params, "User Name");
     if (handle) handle->SetDatabaseName(catalog);
     return db;
+}
+
+IKernDataBase* BuildFirebirdConnection(std::vector<std::string>& params, IKernDatabaseNameHolder* handle,
+                                       std::string& user, bool own) {
+    if (!own && !GetInstalledDbObjectFactory()) InstallFIBInterfaces();
+    NormalizeFirebirdParams(params);
+    const std::string name = ParamValue(params, "ServerName");
+    IKernDataBase* db = own ? TKernFIBObjectFactory::Instance()->CreateDatabase(name) : AcquireDatabase(name);
+    auto* fib = dynamic_cast<TKernFIBDatabase*>(db->GetConnection());
+    if (!fib) {
+        ReleaseDatabase(db);
+        throw EKern("DBManager.CreateFirebirdConnection: the installed database engine is not Firebird");
+    }
+    if (!fib->GetConnected()) fib->SetDatabaseName(name);
+    user = ParamValue(params, "User Name");
+    db->SetUserName(user);
+    if (handle) handle->SetDatabaseName(db->GetDatabaseName());
+    return db;
+}
+
+IKernDataBase* BuildConnection(std::vector<std::string>& params, IKernDatabaseNameHolder* handle, bool own);
+
+}  // namespace
+
+IKernDataBase* CreateAdoConnection(const std::vector<std::string>& params, IKernDatabaseNameHolder* handle,
+                                   std::string& user) {
+    return BuildAdoConnection(params, handle, user, false);
 }
 
 void NormalizeFirebirdParams(std::vector<std::string>& params) {
@@ -154,26 +186,21 @@ std::string ExtractLocalPath(const std::string& name) {
 
 IKernDataBase* CreateFirebirdConnection(std::vector<std::string>& params, IKernDatabaseNameHolder* handle,
                                         std::string& user) {
-    if (!GetInstalledDbObjectFactory()) InstallFIBInterfaces();
-    NormalizeFirebirdParams(params);
-    const std::string name = ParamValue(params, "ServerName");
-    IKernDataBase* db = AcquireDatabase(name);
-    auto* fib = dynamic_cast<TKernFIBDatabase*>(db->GetConnection());
-    if (!fib) {
-        ReleaseDatabase(db);
-        throw EKern("DBManager.CreateFirebirdConnection: the installed database engine is not Firebird");
-    }
-    if (!fib->GetConnected()) fib->SetDatabaseName(name);
-    user = ParamValue(params, "User Name");
-    db->SetUserName(user);
-    if (handle) handle->SetDatabaseName(db->GetDatabaseName());
-    return db;
+    return BuildFirebirdConnection(params, handle, user, false);
 }
 
 IKernDataBase* CreateConnection(std::vector<std::string>& params, IKernDatabaseNameHolder* handle) {
+    return BuildConnection(params, handle, false);
+}
+
+IKernDataBase* CreateOwnConnection(std::vector<std::string>& params) { return BuildConnection(params, nullptr, true); }
+
+namespace {
+
+IKernDataBase* BuildConnection(std::vector<std::string>& params, IKernDatabaseNameHolder* handle, bool own) {
     std::string user;
-    IKernDataBase* db = HasParam(params, "Provider") ? CreateAdoConnection(params, handle, user)
-                                                     : CreateFirebirdConnection(params, handle, user);
+    IKernDataBase* db = HasParam(params, "Provider") ? BuildAdoConnection(params, handle, user, own)
+                                                     : BuildFirebirdConnection(params, handle, user, own);
     try {
         db->SetScreenCursor(!SuppressCursor());
         if (!ParamValue(params, "PlainPassword").empty()) {
@@ -206,6 +233,8 @@ IKernDataBase* CreateConnection(std::vector<std::string>& params, IKernDatabaseN
     }
     return db;
 }
+
+}  // namespace
 
 bool CheckDBVersionAgainst(IKernDataBase* db, const std::string& programVersion, std::string& dbVersion) {
     dbVersion.clear();

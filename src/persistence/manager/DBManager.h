@@ -50,6 +50,12 @@ bool HasParam(const std::vector<std::string>& params, const std::string& key);
 // the caller opens it and gives it back with ReleaseDatabase), sets the busy
 // cursor and the password handling, and names the database in the handle.
 IKernDataBase* CreateConnection(std::vector<std::string>& params, IKernDatabaseNameHolder* handle);
+// The same without the pools: a new connection made by the factory of the
+// engine the parameters select, whichever engine is installed (none is
+// installed or replaced), so that one process holds connections of both
+// engines (the database converter: a source of one, a target of the
+// other). Given back with ReleaseDatabase, which frees it.
+IKernDataBase* CreateOwnConnection(std::vector<std::string>& params);
 IKernDataBase* CreateAdoConnection(const std::vector<std::string>& params, IKernDatabaseNameHolder* handle,
                                    std::string& user);
 IKernDataBase* CreateFirebirdConnection(std::vector<std::string>& params, IKernDatabaseNameHolder* handle,

@@ -176,7 +176,7 @@ std::string LockHolderId() { return Format("%s@%s", {GetWindowsUserName(), GetLo
 
 void DoCheckLock(const std::vector<std::string>& params, int32_t mode) {
     std::vector<std::string> own = params;
-    IKernDataBase* db = DBManager::CreateConnection(own, nullptr);
+    IKernDataBase* db = DBManager::CreateOwnConnection(own);
     struct ReleaseDb {
         IKernDataBase* Db;
         ~ReleaseDb() {

@@ -24,7 +24,9 @@ namespace kalmor::UpgradeLocking {
 
 enum TLockMode : int32_t { lmCheck = 0, lmLock = 1, lmUnlock = 2, lmForceUnlock = 3 };
 
-// Connects with the parameters (DBManager::CreateConnection) and runs the
+// Connects with the parameters (a connection of its own of the engine they
+// select, DBManager::CreateOwnConnection, whichever engine the process
+// installed: a converter locks a target of the other engine) and runs the
 // mode: check raises on a foreign lock, lock takes it (raises on a foreign
 // lock), unlock clears an own or empty lock (a foreign lock is only logged),
 // force unlock clears any lock. The foreign-lock message is "Die Kalmor

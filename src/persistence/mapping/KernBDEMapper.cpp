@@ -542,6 +542,13 @@ void TKernSystemBDEMapper::OpenDatabase(const std::string& databaseName, const s
     database_->FreeNotification(notifier_.get());
 }
 
+void TKernSystemBDEMapper::BindDatabase(IKernDataBase& database) {
+    if (database_) throw EKern("TKernSystemBDEMapper.BindDatabase: the mapper has a database");
+    database_ = &database;
+    ownsDatabase_ = false;
+    database_->FreeNotification(notifier_.get());
+}
+
 IKernDataBase* TKernSystemBDEMapper::GetDatabase() const {
     if (!database_) throw EKern("TKernSystemBDEMapper: No database");
     return database_;

@@ -275,6 +275,10 @@ public:
 
     // Binds to the open connection of that name, or takes one from the pool.
     void OpenDatabase(const std::string& databaseName, const std::string& sessionName) override;
+    // Binds to an open connection that the caller keeps and frees after the
+    // mapper (of any engine, also one that is not installed: the storage of
+    // a database converter's target).
+    void BindDatabase(IKernDataBase& database);
     // Raises "TKernSystemBDEMapper: No database" without one.
     IKernDataBase* GetDatabase() const;
     IKernDataBase* FindDatabase() const { return database_; }

@@ -106,18 +106,12 @@ namespace {
 
 TKernLogHandler& LogH() { return GlobalKernLogHandler(); }
 
-// A pooled query linked to the database, given back at the end of the scope.
+// A query of the database's own engine (the database need not be of the
+// installed engine), freed at the end of the scope.
 class PooledQuery {
 public:
-    explicit PooledQuery(IKernDataBase* db) : q_(AcquireQuery()) {
-        try {
-            q_->LinkToDatabase(db);
-        } catch (...) {
-            ReturnQueryToPool(q_);
-            throw;
-        }
-    }
-    ~PooledQuery() { ReturnQueryToPool(q_); }
+    explicit PooledQuery(IKernDataBase* db) : q_(db->CreateQuery()) {}
+    ~PooledQuery() { ReleaseQuery(q_); }
     PooledQuery(const PooledQuery&) = delete;
     PooledQuery& operator=(const PooledQuery&) = delete;
     IKernQuery* operator->() const { return q_; }

@@ -44,6 +44,7 @@
 #include "business/common/glbProjekt.h"
 #include "dbsetup/DatabaseOpen.h"
 #include "dbsetup/DefaultData.h"
+#include "dbsetup/ModelSchema.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernObject.h"
@@ -53,8 +54,6 @@
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
-#include "persistence/mapping/KernBDEMapper.h"
-#include "persistence/mapping/KernPSDescription.h"
 
 extern char** environ;
 
@@ -153,16 +152,7 @@ void CreateSchema(std::vector<std::string>& settings) {
     TOwnConnection owned(settings);
     IKernDataBase* db = owned.Get();
     if (!db->GetConnected()) db->Open();
-    std::unique_ptr<TKernSystemPersistenceMapper> mapper = BusinessModel().CreateSystemPersistenceMapper();
-    mapper->OpenDatabase(db->GetDatabaseName(), "");
-    static_cast<TKernSystemSQLMapper*>(mapper.get())
-        ->SetOnPreparePSParams(
-            [](void*, TKernPSParams& params) {
-                params.ShowLogWindow = false;
-                static_cast<TKernPSBDEParams&>(params).GenerateSQL = true;
-            },
-            nullptr);
-    mapper->CreatePersistentStorage();
+    std::unique_ptr<TKernSystemPersistenceMapper> mapper = CreateModelTables(*db, true, BusinessModel());
     // The version row, holding the upgrade lock, through an object space of
     // its own: the data update of this start finds the database locked for
     // it, and every other start keeps out until the update has run.

@@ -152,6 +152,30 @@ TEST(DBManager, FirebirdParametersOnTheOtherEngineRaise) {
     EXPECT_THROW(DBManager::CreateConnection(firebird, nullptr), EKern);
 }
 
+// A connection of its own is of the engine its parameters select, whichever
+// engine the process installed, and is never pooled: a converter holds a
+// source of one engine and a target of the other.
+TEST(DBManager, AnOwnConnectionLeavesTheInstalledEngineAlone) {
+    std::vector<std::string> ado = {"Provider=SQLOLEDB", "Initial Catalog=Kalmor", "User ID=kalmor", "PlainPassword=pw"};
+    IKernDataBase* sql = DBManager::CreateOwnConnection(ado);
+    EXPECT_EQ(GetInstalledDbObjectFactory(), nullptr) << "no engine is installed";
+    InstallADOInterfaces();
+    std::vector<std::string> firebird = {"DRIVER=INTRBASE", "ServerName=", "DatabaseName=/data/k.fdb", "User Name=SYSDBA",
+                                         "PlainPassword=pw"};
+    IKernDataBase* fb = DBManager::CreateOwnConnection(firebird);
+    ASSERT_TRUE(dynamic_cast<TKernFIBDatabase*>(fb));
+    EXPECT_EQ(fb->GetDatabaseName(), "/data/k.fdb");
+    ASSERT_TRUE(dynamic_cast<TKernADOConnection*>(sql));
+    EXPECT_EQ(sql->GetDatabaseName(), "Kalmor");
+    EXPECT_EQ(GetInstalledDbObjectFactory(), TKernADOObjectFactory::Instance());
+    EXPECT_EQ(GetDbPoolCounts().DatabasesInUse, 0);
+    ReleaseDatabase(fb);
+    ReleaseDatabase(sql);
+    EXPECT_EQ(GetDbPoolCounts().FreeDatabases, 0) << "given back, they are freed";
+    // The pooled connection still refuses the engine that is not installed.
+    EXPECT_THROW(DBManager::CreateConnection(firebird, nullptr), EKern);
+}
+
 // Long passwords that the user name does not give away stay scrambled in
 // the connection and are decoded at connect time; the others are handed over.
 TEST(DBManager, ThePasswordIsProtectedWhenItIsWorthIt) {

@@ -1,0 +1,323 @@
+// The tables of the model on a new database, the converter's progress, and
+// a conversion between engines: a Firebird source, a target on the tests'
+// PostgreSQL server through the ODBC engine (skipped without it; run by
+// scripts/test.sh).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "business/common/dmModelU.h"
+#include "dbsetup/ConvertProgress.h"
+#include "dbsetup/DbConverter.h"
+#include "dbsetup/ModelSchema.h"
+#include "dbsetup/UpgradeManager.h"
+#include "foundation/xonLoggerU.h"
+#include "kern/KernPersistenceMapper.h"
+#include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/mapping/KernLogHandler.h"
+#include "persistence/sql/SqlUtils.h"
+#include "testing/base/Messages.h"
+#include "testing/persistence/FbTestSupport.h"
+#include "testing/persistence/odbc/OdbcTestSupport.h"
+
+namespace kalmor::test {
+namespace {
+
+using fbtest::Access;
+
+std::vector<std::string> Tables(IKernDataBase& db) {
+    std::vector<std::string> names;
+    db.AlltableNames("", false, names);
+    for (auto& n : names) std::transform(n.begin(), n.end(), n.begin(), ::toupper);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every row of the columns, ordered by the first, each value as text.
+std::vector<std::vector<std::string>> Rows(IKernDataBase& db, const std::string& table, const std::string& columns) {
+    fbtest::OwnQuery q(db);
+    const std::string first = columns.substr(0, columns.find(','));
+    q->GetSQL() = {"SELECT " + columns + " FROM " + table + " ORDER BY " + first};
+    q->Open();
+    std::vector<std::vector<std::string>> rows;
+    for (; !q->Eof(); q->Next()) {
+        std::vector<std::string> row;
+        TKernFields& fields = q->GetFields();
+        for (int32_t i = 0; i < fields.Count(); ++i)
+            row.push_back(fields.Fields(i).IsNull() ? "<null>" : fields.Fields(i).AsString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class ConverterTargetsTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallFIBInterfaces(); }
+
+    std::vector<std::string> Params(const std::string& name) const {
+        return {"ServerName=" + dir_.File(name + ".fdb"), "User Name=SYSDBA"};
+    }
+    std::unique_ptr<TKernFIBDatabase> Open(const std::string& name) const {
+        auto db = fbtest::Connection(Access::Embedded, dir_.File(name + ".fdb"));
+        db->Open();
+        return db;
+    }
+    bool Logged(const std::string& part) const {
+        return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    fbtest::TempDir dir_;
+    TUpgradeManager steps_;
+    std::vector<std::string> log_;
+};
+
+// --- the tables of the model ---------------------------------------------------
+
+TEST_F(ConverterTargetsTest, TheModelsTablesAreCreatedOnAnOpenConnectionInItsDialect) {
+    fbtest::CreateAndOpen(Access::Embedded, dir_.File("model.fdb")).reset();
+    // Written without waiting for the disk, as the first start writes its schema.
+    EXPECT_EQ(std::system(("gfix -write async " + dir_.File("model.fdb") + " -user SYSDBA").c_str()), 0);
+    auto db = Open("model");
+    // The process's dialect is another; it is the same again afterwards.
+    SqlHelper().SetDialect(TSqlDialect::sdMsSql);
+    std::unique_ptr<TKernSystemPersistenceMapper> mapper = CreateModelTables(*db, false, BusinessModel());
+    EXPECT_EQ(SqlHelper().GetDialect(), TSqlDialect::sdMsSql);
+    SqlHelper().SetDialect(TSqlDialect::sdFirebird);
+    const std::vector<std::string> tables = Tables(*db);
+    EXPECT_EQ(static_cast<int32_t>(tables.size()), ModelTableCount(BusinessModel()));
+    for (const char* t : {"BUSINESSCLASSESROOT", "DBVERSION", "KERN_ID", "KERN_TYPE", "ADRESSEINTRAG"})
+        EXPECT_TRUE(std::binary_search(tables.begin(), tables.end(), t)) << t;
+    EXPECT_EQ(fbtest::Column(*db, "SELECT KERN_ID FROM KERN_ID"), std::vector<Variant>{Variant(1)});
+    // A second run on the same database replaces the model's tables.
+    mapper.reset();
+    fbtest::Exec(*db, {"INSERT INTO BUSINESSCLASSESROOT (KERN_ID, KERN_TYPE) VALUES (5, 10)", "CREATE TABLE OWNTABLE (X INTEGER)"});
+    // (a new transaction: the engine drops no table that the running one used)
+    db->Close();
+    db->Open();
+    mapper = CreateModelTables(*db, true, BusinessModel());
+    EXPECT_TRUE(fbtest::Column(*db, "SELECT KERN_ID FROM BUSINESSCLASSESROOT").empty());
+    EXPECT_EQ(Tables(*db).size(), tables.size() + 1) << "a table of its own stays";
+}
+
+// --- progress ----------------------------------------------------------------
+
+TEST(ConvertProgressTest, TheAppenderPassesTheConversionsLinesOfItsThread) {
+    std::vector<std::string> events, lines;
+    {
+        TConvertProgressAppender appender([&](const std::string& m) { events.push_back(m); },
+                                          [&](const std::string& l) { lines.push_back(l); });
+        LogInfo("convert", "copied");
+        LogWarn("convert.steps", "step");
+        LogDebug("convert", "debug");
+        LogInfo("converter", "other category");
+        LogInfo("defaultdata", "other category");
+        std::thread([] { LogInfo("convert", "other thread"); }).join();
+        GlobalKernLogHandler().Log("Creating Table: X");
+    }
+    LogInfo("convert", "after");
+    GlobalKernLogHandler().Log("after");
+    EXPECT_EQ(events, (std::vector<std::string>{"copied", "step"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Creating Table: X"), std::string::npos);
+}
+
+TEST_F(ConverterTargetsTest, TheRangeCountsTablesAndTheSourcesObjects) {
+    {
+        auto db = fbtest::CreateAndOpen(Access::Embedded, dir_.File("old.fdb"));
+        fbtest::Exec(*db, {"CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER NOT NULL, KERN_TYPE INTEGER)",
+                           "CREATE TABLE DIGIT (D INTEGER)"});
+        for (int d = 0; d < 10; ++d) fbtest::Exec(*db, {"INSERT INTO DIGIT VALUES (" + std::to_string(d) + ")"});
+        fbtest::Exec(*db, {"INSERT INTO BUSINESSCLASSESROOT SELECT A.D * 1000 + B.D * 100 + C.D * 10 + E.D, 10 "
+                           "FROM DIGIT A, DIGIT B, DIGIT C, DIGIT E WHERE A.D * 1000 + B.D * 100 + C.D * 10 + E.D < 2499"});
+    }
+    const int64_t n = ModelTableCount(BusinessModel());
+    ASSERT_GT(n, 100);
+    struct Case {
+        bool CreateTables, CopyData;
+        int ExtraRows;
+        int64_t CopyStep, Max;
+    };
+    const Case cases[] = {
+        {true, false, 0, 1, 2 * n},
+        {false, true, 0, 1, 2 * n + 5},
+        {true, true, 0, 1, 2 * n + 2 * n + 5},
+        {false, true, 1, 2, (2 * n + 5) * 2},  // 2500 objects
+    };
+    for (const Case& c : cases) {
+        if (c.ExtraRows) fbtest::Exec(*Open("old"), {"INSERT INTO BUSINESSCLASSESROOT VALUES (9999, 10)"});
+        TProgressRecord progress;
+        progress.Max = 77;
+        TqorDBConverter converter;
+        converter.Progress = &progress;
+        converter.CreateTables = c.CreateTables;
+        converter.CopyData = c.CopyData;
+        converter.SourceParams = Params("old");
+        converter.ComputeProgressRange();
+        EXPECT_EQ(progress.Max, c.Max) << c.CreateTables << c.CopyData << c.ExtraRows;
+        EXPECT_EQ(converter.CopyStep, c.CopyStep) << c.CreateTables << c.CopyData << c.ExtraRows;
+    }
+}
+
+TEST_F(ConverterTargetsTest, WithoutATableHookTheModelsTablesAreCreatedAndReportedAsProgress) {
+    { auto target = fbtest::CreateAndOpen(Access::Embedded, dir_.File("new.fdb")); }
+    TProgressRecord progress;
+    TqorDBConverter c;
+    c.CreateTables = true;
+    c.UseSQL = true;
+    c.Steps = &steps_;
+    c.Progress = &progress;
+    c.TargetParams = Params("new");
+    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
+    c.Execute();
+    const int64_t n = ModelTableCount(BusinessModel());
+    EXPECT_EQ(static_cast<int64_t>(Tables(*Open("new")).size()), n);
+    EXPECT_TRUE(Logged("Creating Table: Adresseintrag"));
+    EXPECT_EQ(progress.Caption, "Datenkonvertierung");
+    EXPECT_TRUE(progress.Visible);
+    EXPECT_EQ(progress.Max, 2 * n);
+    // Every message after the range advanced the bar by one.
+    const auto from = std::find(log_.begin(), log_.end(), "Tabellen erzeugen...");
+    ASSERT_NE(from, log_.end());
+    EXPECT_EQ(progress.Position, log_.end() - from);
+    EXPECT_EQ(progress.Text, "Die Datenkonvertierung wurde erfolgreich abgeschlossen.");
+}
+
+TEST_F(ConverterTargetsTest, ACancelWhileTheModelsTablesAreCreatedInPlaceRestoresTheBackup) {
+    {
+        auto db = fbtest::CreateAndOpen(Access::Embedded, dir_.File("kalmor.fdb"));
+        fbtest::Exec(*db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
+                           "CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER NOT NULL, KERN_TYPE INTEGER)",
+                           "INSERT INTO DBVERSION VALUES ('5.2.1.0', '5.2.1.0', '')"});
+    }
+    TProgressRecord progress;
+    TqorDBConverter c;
+    c.InPlace = true;
+    c.CreateTables = true;
+    c.CopyData = true;
+    c.UseIBO = true;
+    c.Steps = &steps_;
+    c.Progress = &progress;
+    c.TargetParams = Params("kalmor");
+    c.OnLog = [&](const std::string& m) {
+        log_.push_back(m);
+        if (m.find("Creating Table:") != std::string::npos) progress.CancelPressed = true;
+    };
+    EXPECT_THROW(c.Execute(), ECancel);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const std::string& l) { return l.find("Creating Table:") != std::string::npos; }), 1)
+        << "the creation stopped at the cancel";
+    EXPECT_TRUE(Logged("Die Datenkonvertierung wurde durch den Benutzer abgebrochen."));
+    EXPECT_EQ(fbtest::Column(*Open("kalmor"), "SELECT VERSION FROM DBVERSION"), std::vector<Variant>{Variant("5.2.1.0")});
+}
+
+// --- a target on the other engine ------------------------------------------------
+
+class OdbcTargetTest : public ConverterTargetsTest {
+protected:
+    void SetUp() override {
+        ConverterTargetsTest::SetUp();
+        const std::string why = pg_.Unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        target_ = pg_.CreateDatabase();
+    }
+    void TearDown() override {
+        target_.reset();
+        if (pg_.Unavailable().empty()) pg_.DropDatabase();
+    }
+    std::vector<std::string> TargetParams() const {
+        return {"Provider=PostgreSQL",
+                "Driver=" + odbctest::Env("KALMOR_TEST_ODBC_DRIVER"),
+                "Data Source=" + odbctest::TestServer(),
+                "Initial Catalog=" + pg_.Database(),
+                "BoolsAsChar=0",
+                "User ID=" + odbctest::TestUser(),
+                "PlainPassword=" + odbctest::TestPassword()};
+    }
+
+    odbctest::PostgresOdbcEngine pg_;
+    enginetest::DbPtr target_;
+};
+
+TEST_F(OdbcTargetTest, AFirebirdCopyOnThePostgresTargetGivesTheSameRows) {
+    // Tables as a small database of the current release has them.
+    const std::vector<std::pair<std::string, std::string>> tables = {
+        {"ADRESSEINTRAG", "KERN_ID, NAME, ISMALE, GEBURTSTAG, SALDO"},
+        {"BUSINESSCLASSESROOT", "KERN_ID, KERN_TYPE"},
+        {"DBVERSION", "VERSION, DBVERSION, UPGRADELOCK"},
+        {"NOTIZ", "KERN_ID, TEXT"},
+    };
+    {
+        auto db = fbtest::CreateAndOpen(Access::Embedded, dir_.File("source.fdb"));
+        fbtest::Exec(*db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
+                           "CREATE TABLE ADRESSEINTRAG (KERN_ID INTEGER NOT NULL, NAME VARCHAR(40), ISMALE INTEGER, "
+                           "GEBURTSTAG TIMESTAMP, SALDO DOUBLE PRECISION)",
+                           "CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER NOT NULL, KERN_TYPE INTEGER)",
+                           "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT VARCHAR(200))",
+                           "CREATE TABLE NURQUELLE (X INTEGER)"});
+        fbtest::Exec(*db, {"INSERT INTO DBVERSION VALUES ('6.0.0.0', '6.0.0', '')",
+                           "INSERT INTO ADRESSEINTRAG VALUES (1, 'O''Neil; M\xc3\xbcller', 0, '24.02.1970 13:45:10', 1234.5)",
+                           "INSERT INTO ADRESSEINTRAG VALUES (2, NULL, 1, NULL, -0.25)",
+                           "INSERT INTO BUSINESSCLASSESROOT VALUES (1, 88)", "INSERT INTO BUSINESSCLASSESROOT VALUES (2, 84)",
+                           "INSERT INTO BUSINESSCLASSESROOT VALUES (3, 30)", "INSERT INTO NOTIZ VALUES (3, 'erste Zeile')",
+                           "INSERT INTO NURQUELLE VALUES (1)"});
+    }
+    // The target's tables, with a column the source lacks.
+    auto createTargetTables = [](IKernDataBase& db, bool) {
+        fbtest::Exec(db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
+                          "CREATE TABLE ADRESSEINTRAG (KERN_ID INTEGER NOT NULL, NAME VARCHAR(40), ISMALE INTEGER, "
+                          "GEBURTSTAG TIMESTAMP, SALDO DOUBLE PRECISION, AKTIV INTEGER NOT NULL)",
+                          "CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER NOT NULL, KERN_TYPE INTEGER)",
+                          "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT VARCHAR(200))"});
+    };
+    TKernDbObjectFactory* installed = GetInstalledDbObjectFactory();
+    TqorDBConverter c;
+    c.CreateTables = true;
+    c.CopyData = true;
+    c.UseIBO = true;
+    c.UseSQL = true;
+    c.CreateModelTables = createTargetTables;
+    c.ProgramVersion = "6.1.0.0";
+    c.NewVersion = "6.1.0";
+    c.Steps = &steps_;
+    c.SourceParams = Params("source");
+    c.TargetParams = TargetParams();
+    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
+    c.Execute();
+    EXPECT_EQ(GetInstalledDbObjectFactory(), installed) << "the process keeps its engine";
+    auto source = Open("source");
+    for (const auto& [table, columns] : tables) {
+        SCOPED_TRACE(table);
+        const auto expected = Rows(*source, table, columns);
+        ASSERT_FALSE(expected.empty());
+        if (table == "DBVERSION") {
+            EXPECT_EQ(Rows(*target_, table, columns), (std::vector<std::vector<std::string>>{{"6.0.0.0", "6.1.0", ""}}));
+        } else {
+            EXPECT_EQ(Rows(*target_, table, columns), expected);
+        }
+    }
+    EXPECT_EQ(fbtest::Column(*target_, "SELECT AKTIV FROM ADRESSEINTRAG ORDER BY KERN_ID"),
+              (std::vector<Variant>{Variant(1), Variant(1)}));
+    EXPECT_FALSE(Logged("NURQUELLE")) << "a table the target lacks is not copied";
+    EXPECT_TRUE(Logged("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
+}
+
+TEST_F(OdbcTargetTest, TheModelsTablesAreCreatedOnTheOdbcTarget) {
+    // PostgreSQL has no type BLOB, which the mapping writes for the servers
+    // it does not write for SQL Server; a domain of that name stands in.
+    fbtest::Exec(*target_, {"CREATE DOMAIN BLOB AS TEXT"});
+    TKernDbObjectFactory* installed = GetInstalledDbObjectFactory();
+    TqorDBConverter c;
+    c.CreateTables = true;
+    c.UseSQL = true;
+    c.Steps = &steps_;
+    c.TargetParams = TargetParams();
+    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
+    c.Execute();
+    EXPECT_EQ(GetInstalledDbObjectFactory(), installed);
+    EXPECT_EQ(static_cast<int64_t>(Tables(*target_).size()), ModelTableCount(BusinessModel()));
+    EXPECT_EQ(fbtest::Column(*target_, "SELECT KERN_ID FROM KERN_ID"), std::vector<Variant>{Variant(1)});
+}
+
+}  // namespace
+}  // namespace kalmor::test
