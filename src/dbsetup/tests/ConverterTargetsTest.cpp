@@ -13,6 +13,7 @@
 #include "dbsetup/DbConverter.h"
 #include "dbsetup/ModelSchema.h"
 #include "dbsetup/UpgradeManager.h"
+#include "dbsetup/tests/ConverterFixture.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernPersistenceMapper.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
@@ -52,25 +53,11 @@ std::vector<std::vector<std::string>> Rows(IKernDataBase& db, const std::string&
     return rows;
 }
 
-class ConverterTargetsTest : public ::testing::Test {
+class ConverterTargetsTest : public ConverterFixture {
 protected:
-    void SetUp() override { InstallFIBInterfaces(); }
-
-    std::vector<std::string> Params(const std::string& name) const {
-        return {"ServerName=" + dir_.File(name + ".fdb"), "User Name=SYSDBA"};
-    }
-    std::unique_ptr<TKernFIBDatabase> Open(const std::string& name) const {
-        auto db = fbtest::Connection(Access::Embedded, dir_.File(name + ".fdb"));
-        db->Open();
-        return db;
-    }
     bool Logged(const std::string& part) const {
         return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
-
-    fbtest::TempDir dir_;
-    TUpgradeManager steps_;
-    std::vector<std::string> log_;
 };
 
 // --- the tables of the model ---------------------------------------------------

@@ -13,6 +13,7 @@
 #include "dbsetup/DbUpgradeHandler.h"
 #include "dbsetup/LegacyColumnRules.h"
 #include "dbsetup/UpgradeManager.h"
+#include "dbsetup/tests/ConverterFixture.h"
 #include "persistence/manager/UpgradeLocking.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/FbTestSupport.h"
@@ -170,18 +171,8 @@ size_t FileChecksum(const std::string& path) {
     return std::hash<std::string>{}(out.str());
 }
 
-class DbConverterTest : public ::testing::Test {
+class DbConverterTest : public ConverterFixture {
 protected:
-    void SetUp() override { InstallFIBInterfaces(); }
-
-    std::vector<std::string> Params(const std::string& name) const {
-        return {"ServerName=" + dir_.File(name + ".fdb"), "User Name=SYSDBA"};
-    }
-    std::unique_ptr<TKernFIBDatabase> Open(const std::string& name) const {
-        auto db = fbtest::Connection(Access::Embedded, dir_.File(name + ".fdb"));
-        db->Open();
-        return db;
-    }
     // A database of an old release: its version, addresses without AKTIV,
     // absences with the old TYP.
     void MakeOldDatabase(const std::string& name, const std::string& version) const {
@@ -223,10 +214,6 @@ protected:
         const auto v = fbtest::Column(*db, "SELECT UPGRADELOCK FROM DBVERSION");
         return v.empty() || v[0].IsNull() ? "" : v[0].AsString();
     }
-
-    fbtest::TempDir dir_;
-    TUpgradeManager steps_;
-    std::vector<std::string> log_;
 };
 
 TEST_F(DbConverterTest, CopyAppliesRulesAndStepsAndWritesTheVersion) {
