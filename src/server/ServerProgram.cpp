@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cctype>
 
+#include "app/ExceptionsBase.h"
+#include "app/ExceptionsGui.h"
 #include "automation/PyAdapter.h"
 #include "automation/SyncManager.h"
 #include "base/Exception.h"
@@ -47,13 +49,29 @@ void InstallStopHandlers() {
 }
 
 // The main loop: the jobs of other threads and the timers, until the stop
-// signal.
+// signal. An error of a pass or a timer that nobody caught goes to the
+// program's error handler (the log) and the loop goes on: one failing timer
+// does not stop the server.
 void ServeUntilStopSignal(TManualEventLoop& loop) {
-    RunMainLoop(
-        loop, [] { return stopRequested.load(); },
-        [](std::chrono::milliseconds step) { VclSyncManager().WaitAndProcess(step); },
-        std::chrono::milliseconds(100));
+    for (;;) {
+        try {
+            RunMainLoop(
+                loop, [] { return stopRequested.load(); },
+                [](std::chrono::milliseconds step) { VclSyncManager().WaitAndProcess(step); },
+                std::chrono::milliseconds(100));
+            return;
+        } catch (const std::exception&) {
+            ApplicationErrorHandler(std::current_exception(), 0);
+        }
+    }
 }
+
+// The server's error handler: logs an error by its class like every
+// handler, and shows nothing (the server has no window).
+class TServerExceptionHandlerObj : public TExceptionHandlerObj {
+public:
+    void ShowException(std::exception_ptr) override {}
+};
 
 void RestoreStopHandlers() {
     signal(SIGTERM, SIG_DFL);
@@ -156,6 +174,7 @@ int RunServerProgram(const TServerRun& run) {
     glbProjekt::ApplicationMode() = console ? 1 : 2;
     InitLogging(!console);
     if (console) AttachConsoleLog(run.args);
+    TServerExceptionHandlerObj errorHandler;
     InstallStopHandlers();
     TManualEventLoop ownLoop;
     TManualEventLoop& loop = run.loop ? *run.loop : ownLoop;

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "automation/SyncManager.h"
 #include "base/Exception.h"
+#include "binding/ManualToolkit.h"
 #include "foundation/xonLoggerU.h"
 #include "server/NotifServer.h"
 #include "server/ServerArgs.h"
@@ -151,6 +153,39 @@ private:
 };
 
 }  // namespace
+
+TEST(ServerProgram, AnErrorOfATimerIsLoggedAndTheServerRunsOn) {
+    TestDir dir;
+    dir.Write("Kalmor.ini", "");
+    TManualEventLoop loop;
+    TNotingJob stopping(true);
+    std::vector<std::string> errors;
+    std::thread requests;
+    TServerRun run;
+    run.args = {"-CONSOLE"};
+    run.loop = &loop;
+    run.onRunning = [&](TdmWebserver&, TdmNotifServer&) {
+        AddLogEventAppender("test", [&](const LogEvent& event) {
+            if (event.Level == "ERROR") errors.push_back(event.Message);
+        });
+        auto timer = std::make_shared<TTimerId>();
+        *timer = loop.StartTimer(std::chrono::milliseconds(1), [&loop, timer] {
+            loop.StopTimer(*timer);
+            throw Exception("Der Zeitgeber ist gescheitert.");
+        });
+        // Handed over once the timer has failed; it stops the server.
+        requests = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            VclSyncManager().Run(stopping);
+        });
+    };
+    EXPECT_EQ(RunServerProgram(run), 0);
+    RemoveLogEventAppender("test");
+    requests.join();
+    EXPECT_TRUE(stopping.finished);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("Der Zeitgeber ist gescheitert."), std::string::npos) << errors.front();
+}
 
 TEST(ServerProgram, RunsTheJobsOfOtherThreadsOnTheMainThreadUntilTheStopSignal) {
     TestDir dir;
