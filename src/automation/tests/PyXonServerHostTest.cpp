@@ -180,7 +180,8 @@ for w in workers:
 )PY");
     ServeJobs(2, 2);
     Exec("for w in workers: w.join()");
-    EXPECT_EQ(Text("results"), "{1: 10, 2: 20}") ;
+    // Either caller may be served first; each gets its own result.
+    EXPECT_EQ(Text("sorted(results.items())"), "[(1, 10), (2, 20)]");
     EXPECT_EQ(Text("all(order[i][1] == order[i + 1][1] and order[i][0] == 'start' for i in (0, 2))"), "True");
 }
 
