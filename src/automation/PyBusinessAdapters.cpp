@@ -1,6 +1,7 @@
 #include "automation/PyBusinessAdapters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "automation/PyKernListAdapter.h"
@@ -200,7 +201,11 @@ PyObject* SetKeyValue(PyObject* self, PyObject* args) {
         } else if (PyLong_Check(value)) {
             text = PyXonKern::TextOf(py::str(value).ptr());
         } else if (PyFloat_Check(value)) {
-            // Rounded as an amount; a float no amount can hold is written as it is.
+            // Rounded as an amount; a float no amount can hold is written as it
+            // is (it has no fraction left to round). NaN and infinity are no
+            // value a key could give back.
+            if (!std::isfinite(PyFloat_AS_DOUBLE(value)))
+                throw EPyValueError(Format("setkeyvalue(): the value for key \"%s\" is not a finite number.", {key}));
             Currency amount;
             text = PyXonKern::FloatToCurrency(value, amount) ? Variant(amount).AsString()
                                                              : FloatToDotStr(PyFloat_AS_DOUBLE(value));

@@ -285,6 +285,12 @@ TEST_F(PyObjectWrapper, KeysStoreValuesByTheirType) {
     EXPECT_TRUE(Eval("p.getkeydate('j') is None").cast<bool>());
     EXPECT_EQ(ErrorOf("p.setkeyvalue('k', [1])"), "ValueError: setkeyvalue(): unsupported type of value for key \"k\".");
     EXPECT_EQ(project->KeysMember()->GetAsString(), "j=x");
+    for (const char* notANumber : {"float('nan')", "float('-inf')"}) {
+        EXPECT_EQ(ErrorOf(std::string("p.setkeyvalue('k', ") + notANumber + ")"),
+                  "ValueError: setkeyvalue(): the value for key \"k\" is not a finite number.")
+            << notANumber;
+        EXPECT_EQ(project->KeysMember()->GetAsString(), "j=x");
+    }
     EXPECT_EQ(ErrorOf("p.setkeyvalue('long', 'x' * 1000)"),
               "ValueError: Maximum length (1000) exceeded for member Projekt.Keys");
     EXPECT_EQ(project->KeysMember()->GetAsString(), "j=x");
