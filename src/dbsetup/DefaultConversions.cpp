@@ -263,7 +263,8 @@ void DoConversions() {
     const int64_t version = GetDbVersionNumber();
     if (version != 0)
         for (const Conversion& conversion : kConversions)
-            if (conversion.Threshold > version) conversion.Apply();
+            if (conversion.Threshold > version)
+                RunRecordedStep(VersionStepRecordId("Conversion", conversion.Threshold), version, conversion.Apply);
     UpgradeManager().RunLateConversions(version);
 }
 

@@ -69,7 +69,8 @@ void UpdateDatabaseData(int64_t programVersion);
 // The early phase of the upgrade registry with the database's version.
 void RunEarlyUpgrades();
 // The conversions of old data above the database's version (none on a new
-// database), then the late phase of the upgrade registry.
+// database), each a recorded step of its own ("Conversion <threshold>",
+// RunRecordedStep), then the late phase of the upgrade registry.
 void DoConversions();
 // Deletes the settings that the program no longer uses.
 void RemoveObsoleteSettings();

@@ -45,15 +45,6 @@ void DiscardChanges(TKernSystem* system) {
 
 void SaveChanges() { GetUpdateDbTracker().UpdateDatabase(); }
 
-// The database's version becomes the number (Version its text, DBVersion
-// its first three numbers), to be saved with the step.
-void AdvanceDbVersion(int64_t version) {
-    TDBVersion* stored = TDBVersion::GetInstance();
-    const std::string text = VersionNumberText(version);
-    stored->VersionMember()->SetAsString(text);
-    stored->DBVersionMember()->SetAsString(TDBVersion::GetDBPart(text));
-}
-
 }  // namespace
 
 void TUpgradeHandler::ConvertEarly(int64_t) {}
@@ -92,38 +83,43 @@ void TUpgradeManager::RunIdHandlers(int64_t dbVersion, int phase) const {
         });
         return;
     }
-    for (const auto& [id, step] : idSteps_) {
-        if (step.Phase != phase) continue;
-        // An earlier step of the run may have recorded this one.
-        if (IsIdApplied(id)) continue;
-        RunInOwnTransaction([&, &id = id, &step = step] {
-            if (dbVersion != 0) step.Make(dbVersion)->Execute();
-            RecordIdApplied(id, dbVersion);
+    for (const auto& [id, step] : idSteps_)
+        if (step.Phase == phase) RunRecordedStep(id, dbVersion, [&, &step = step] { step.Make(dbVersion)->Execute(); });
+}
+
+void TUpgradeManager::RunVersionPhase(int64_t dbVersion, const char* phase,
+                                      void (TUpgradeHandler::*convert)(int64_t)) const {
+    if (dbVersion == 0) return;
+    for (auto it = versionSteps_.upper_bound(dbVersion); it != versionSteps_.end(); ++it) {
+        UpgradeProcessMessages();
+        RunRecordedStep(VersionStepRecordId(phase, it->first), dbVersion, [&] {
+            std::unique_ptr<TUpgradeHandler> step = it->second();
+            ((*step).*convert)(dbVersion);
         });
     }
 }
 
 void TUpgradeManager::RunEarlyConversions(int64_t dbVersion) const {
-    if (dbVersion != 0)
-        RunVersionHandlers(dbVersion, [](TUpgradeHandler& step, int64_t version) {
-            UpgradeProcessMessages();
-            RunInOwnTransaction([&] { step.ConvertEarly(version); });
-        });
+    RunVersionPhase(dbVersion, "ConvertEarly", &TUpgradeHandler::ConvertEarly);
     RunIdHandlers(dbVersion, 1);
 }
 
 void TUpgradeManager::RunLateConversions(int64_t dbVersion) const {
-    if (dbVersion != 0)
-        for (auto it = versionSteps_.upper_bound(dbVersion); it != versionSteps_.end(); ++it) {
-            const int64_t number = it->first;
-            std::unique_ptr<TUpgradeHandler> step = it->second();
-            UpgradeProcessMessages();
-            RunInOwnTransaction([&] {
-                step->ConvertLate(dbVersion);
-                AdvanceDbVersion(number);
-            });
-        }
+    RunVersionPhase(dbVersion, "ConvertLate", &TUpgradeHandler::ConvertLate);
     RunIdHandlers(dbVersion, 0);
+}
+
+std::string VersionStepRecordId(const std::string& phase, int64_t version) {
+    return phase + " " + std::to_string(version);
+}
+
+void RunRecordedStep(const std::string& id, int64_t dbVersion, const std::function<void()>& work) {
+    // An earlier run, or an earlier step of this run, may have recorded it.
+    if (IsIdApplied(id)) return;
+    RunInOwnTransaction([&] {
+        work();
+        RecordIdApplied(id, dbVersion);
+    });
 }
 
 TUpgradeManager& UpgradeManager() { return registry.Get(); }

@@ -13,13 +13,17 @@
 //
 // Each step of a phase runs in a database transaction of its own, held
 // around the step and its saves: its object changes, its statements and
-// what the runner records of it are stored together when it succeeds, and
-// not at all when it fails (the error goes on to the caller, the changes it
-// left in the object space are discarded, and no further step runs). After
-// each version step of the late phase the database's version becomes the
-// step's number, in the same transaction, so that an upgrade that stopped
-// resumes after the last step that succeeded. The id steps record
-// themselves the same way.
+// the record of the step are stored together when it succeeds, and not at
+// all when it fails (the error goes on to the caller, the changes it left in
+// the object space are discarded, and no further step runs). Every step
+// that ran is recorded in the table upgrade: an id step under its id, the
+// early and the late part of a version step as "ConvertEarly 5401010" and
+// "ConvertLate 5401010". A step recorded there does not run again, so an
+// update that failed or was killed part-way runs, at the next start, only
+// the steps it had not done. The runner never changes the database's
+// version: the data update writes the program's version once the whole
+// update has run, so a database whose update stopped keeps its old version
+// (and the program's database version), and the next start updates it.
 //
 // The process has one registry (UpgradeManager()), filled when the program
 // starts; the steps of the program register there. Main thread only.
@@ -83,17 +87,19 @@ public:
     // database converter runs its own callbacks through it.
     void RunVersionHandlers(int64_t dbVersion, const std::function<void(TUpgradeHandler&, int64_t)>& callback) const;
     // The id steps of one phase, in key order, each not yet applied one in
-    // a transaction of its own: Execute (only when dbVersion is not 0), then
-    // its record, saved with the step's changes.
+    // a transaction of its own: Execute, then its record, saved with the
+    // step's changes; on a new database (dbVersion 0) only the records.
     void RunIdHandlers(int64_t dbVersion, int phase) const;
     // The early phase: ConvertEarly of the version steps above dbVersion
-    // (none when dbVersion is 0), then the id steps of phase 1.
+    // (none when dbVersion is 0) not yet recorded, each with its record in a
+    // transaction of its own, then the id steps of phase 1.
     void RunEarlyConversions(int64_t dbVersion) const;
-    // The late phase: ConvertLate, each step advancing the database's
-    // version to its number, then the id steps of phase 0.
+    // The late phase: ConvertLate of the version steps above dbVersion,
+    // then the id steps of phase 0.
     void RunLateConversions(int64_t dbVersion) const;
 
 private:
+    void RunVersionPhase(int64_t dbVersion, const char* phase, void (TUpgradeHandler::*convert)(int64_t)) const;
     struct IdStep {
         int Phase;
         TIdUpgradeHandlerFactory Make;
@@ -115,6 +121,15 @@ std::set<std::string> AppliedIds();
 // Records the id as applied (a new Upgrade object: Datum now, Version
 // dbVersion), to be saved with the next save.
 void RecordIdApplied(const std::string& id, int64_t dbVersion);
+
+// The id under which the part of a phase ("ConvertEarly", "ConvertLate")
+// of the version step of the number is recorded.
+std::string VersionStepRecordId(const std::string& phase, int64_t version);
+
+// Runs the work as a recorded step: nothing when the table upgrade holds a
+// record of the id, else the work and the record (Version dbVersion) in a
+// transaction of their own (RunInOwnTransaction).
+void RunRecordedStep(const std::string& id, int64_t dbVersion, const std::function<void()>& work);
 
 // Runs the work in a transaction of its own on the default object space's
 // database, saving its object changes at the end: all of it is stored, or,

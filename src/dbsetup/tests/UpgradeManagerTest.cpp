@@ -130,8 +130,8 @@ TEST(UpgradeManager, VersionNumberText) {
 }
 
 // Steps at and below the database's version do not run; the others run in
-// ascending order in each phase, each freed before the next is made, and
-// the late phase leaves the database at the last step's number.
+// ascending order in each phase, each freed before the next is made and
+// recorded with its phase; the version stays for the data update to move.
 TEST_F(UpgradeRunnerTest, RunsTheStepsAboveTheDatabaseVersionInEachPhase) {
     SetStoredVersion(5400000);
     TUpgradeManager manager;
@@ -144,8 +144,9 @@ TEST_F(UpgradeRunnerTest, RunsTheStepsAboveTheDatabaseVersionInEachPhase) {
     EXPECT_EQ(log_, (std::vector<std::string>{"early 5401010(5400000)", "~5401010", "early 5402000(5400000)",
                                               "~5402000", "late 5401010(5400000)", "~5401010",
                                               "late 5402000(5400000)", "~5402000"}));
-    EXPECT_EQ(CommittedTexts("select version from dbversion"), (std::vector<std::string>{"5.4.2.0"}));
-    EXPECT_EQ(GetDbVersionNumber(), 5402000);
+    EXPECT_EQ(CommittedTexts("select version from dbversion"), (std::vector<std::string>{"5.4.0.0"}));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"ConvertEarly 5401010@5400000", "ConvertEarly 5402000@5400000",
+                                                    "ConvertLate 5401010@5400000", "ConvertLate 5402000@5400000"}));
 }
 
 // A new database: no version step is made, every id step is recorded with
@@ -181,7 +182,8 @@ TEST_F(UpgradeRunnerTest, AnAppliedIdStepRunsNoMore) {
 
 // A step that fails after saving and after a statement leaves nothing of
 // itself in the database, nor anything that a later save could store; the
-// version stays at the step before, and the next start resumes there.
+// version stays where it was, the steps before the failed one are
+// recorded, and the next start runs only the steps not yet done.
 TEST_F(UpgradeRunnerTest, AStepThatFailsHalfwayLeavesNothingOfItself) {
     SetStoredVersion(5400000);
     TUpgradeManager manager;
@@ -199,7 +201,8 @@ TEST_F(UpgradeRunnerTest, AStepThatFailsHalfwayLeavesNothingOfItself) {
               (std::vector<std::string>{"Deutsch", "Erster"}));
     EXPECT_EQ(CommittedTexts("select propertycaption from property where propertyname = 'Probe'"),
               (std::vector<std::string>{"ganz"}));
-    EXPECT_EQ(CommittedTexts("select version from dbversion"), (std::vector<std::string>{"5.4.1.10"}));
+    EXPECT_EQ(CommittedTexts("select version from dbversion"), (std::vector<std::string>{"5.4.0.0"}));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"ConvertLate 5401010@5400000"}));
     // The ids the failed step reserved went back with it: the next new
     // object's id is reserved anew, so no other client is handed it too.
     auto* after = New<TLanguage>("Language");
@@ -207,15 +210,18 @@ TEST_F(UpgradeRunnerTest, AStepThatFailsHalfwayLeavesNothingOfItself) {
     Save();
     EXPECT_LT(KernDbValueOf(after->GetId()), Committed("select kern_id from kern_id").at(0).AsInteger());
 
-    // The next start resumes after the step that succeeded.
+    // The next start runs the steps not yet done, from the same version.
     Reopen();
+    ASSERT_EQ(GetDbVersionNumber(), 5400000);
     TUpgradeManager mended;
     mended.RegisterVersionHandler([] { return std::make_unique<LanguageStep>("Erster"); }, 5401010);
     mended.RegisterVersionHandler([] { return std::make_unique<LanguageStep>("Zweiter"); }, 5402000);
     mended.RegisterVersionHandler([] { return std::make_unique<LanguageStep>("Dritter"); }, 5403000);
     mended.RunLateConversions(GetDbVersionNumber());
     EXPECT_EQ(log_, (std::vector<std::string>{"Erster", "Zweiter", "Dritter"}));
-    EXPECT_EQ(CommittedTexts("select version from dbversion"), (std::vector<std::string>{"5.4.3.0"}));
+    EXPECT_EQ(CommittedTexts("select languagename from lang order by languagename"),
+              (std::vector<std::string>{"Deutsch", "Dritter", "Erster", "Nachher", "Zweiter"}));
+    EXPECT_EQ(CommittedTexts("select version from dbversion"), (std::vector<std::string>{"5.4.0.0"}));
 }
 
 // An id step that fails has no record and stores nothing; those before it

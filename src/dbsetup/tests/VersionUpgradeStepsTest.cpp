@@ -37,8 +37,8 @@ TEST(VersionSteps, OldSettingKindsGiveKindExpressionAndOwner) {
 }
 
 // A database of release 4.0 goes through every step of the program, each
-// phase in order, and ends at the last version step with every id step
-// recorded.
+// phase in order, and ends with every id step and both parts of every
+// version step recorded; its version is the data update's to move.
 TEST_F(UpgradeDatabaseTest, ADatabaseOfRelease4GoesThroughEveryStep) {
     SetStoredVersion(4000000);
     auto* extra = New<TStringProperty>("StringProperty");
@@ -53,8 +53,21 @@ TEST_F(UpgradeDatabaseTest, ADatabaseOfRelease4GoesThroughEveryStep) {
     UpgradeManager().RunEarlyConversions(4000000);
     UpgradeManager().RunLateConversions(4000000);
 
-    EXPECT_EQ(GetDbVersionNumber(), 6000000);
-    EXPECT_EQ(Recorded().size(), 18u);
+    EXPECT_EQ(GetDbVersionNumber(), 4000000);
+    size_t versionSteps = 0;
+    UpgradeManager().RunVersionHandlers(4000000, [&](TUpgradeHandler&, int64_t) { ++versionSteps; });
+    size_t early = 0, late = 0, ids = 0;
+    for (const std::string& record : Recorded()) {
+        if (record.rfind("ConvertEarly ", 0) == 0)
+            ++early;
+        else if (record.rfind("ConvertLate ", 0) == 0)
+            ++late;
+        else
+            ++ids;
+    }
+    EXPECT_EQ(ids, 18u);
+    EXPECT_EQ(early, versionSteps);
+    EXPECT_EQ(late, versionSteps);
     EXPECT_EQ(CommittedTexts("select classnameexpression from classsettings where klasse = 'ZusatzKlasse3'"),
               (std::vector<std::string>{"'Kunde'"}));
     EXPECT_TRUE(Committed("select kern_id from property where propertyname = 'ZusatzKlasse3Name'").empty());
