@@ -303,5 +303,93 @@ TEST_F(KalmorOnFilledDatabase, FailingDataUpdateReleasesTheLockAndKeepsTheVersio
     EXPECT_EQ(StoredText("SELECT VERSION FROM DBVERSION"), "0.0.9.0");
 }
 
+// A database of an older release that the converter brought to this
+// program's database version: the next start updates its data.
+class KalmorOnOlderDatabase : public KalmorOnFilledDatabase {
+protected:
+    static constexpr const char* kOlder = "5.3.2.0";
+    void SetUp() override {
+        KalmorOnFilledDatabase::SetUp();
+        Exec({std::string("UPDATE DBVERSION SET VERSION = '") + kOlder + "'"});
+    }
+    // What an update leaves: the versions and the lock, the steps recorded,
+    // the settings and the number of objects per class.
+    std::vector<std::string> UpdatedData() const {
+        std::vector<std::string> data;
+        for (const char* select :
+             {"SELECT VERSION || '/' || DBVERSION || '/' || COALESCE(UPGRADELOCK, '') FROM DBVERSION",
+              "SELECT ID || '@' || VERSION FROM UPGRADE ORDER BY ID",
+              "SELECT PROPERTYNAME || '|' || COALESCE(OWNER, '') || '|' || COALESCE(STRINGPROPVALUE, '') || '|' || "
+              "COALESCE(INTPROPVALUE, '') || '|' || COALESCE(BOOLPROPVALUE, '') FROM PROPERTY ORDER BY 1",
+              "SELECT KERN_TYPE || ':' || COUNT(*) FROM BUSINESSCLASSESROOT GROUP BY KERN_TYPE ORDER BY KERN_TYPE"})
+            for (const Variant& value : Stored(select)) data.push_back(value.IsNull() ? "<null>" : value.AsString());
+        return data;
+    }
+    // The data after one clean update of the same database.
+    std::vector<std::string> CleanlyUpdatedData() {
+        const fs::path kept = home_.File("before-update.fdb");
+        fs::copy_file(home_.Database(), kept);
+        const TRun clean = home_.Run({"/BATCH_NOLOGIN"});
+        EXPECT_EQ(clean.Code, 0) << clean.Output << clean.Log;
+        std::vector<std::string> data = UpdatedData();
+        fs::copy_file(kept, home_.Database(), fs::copy_options::overwrite_existing);
+        return data;
+    }
+    std::string Versions() const { return StoredText("SELECT VERSION || '/' || DBVERSION FROM DBVERSION"); }
+};
+
+// A step that fails ends the start, but leaves the database at its versions
+// with the steps before it recorded: the next start runs the rest and
+// leaves the data as one clean update does.
+TEST_F(KalmorOnOlderDatabase, AFailedDataUpdateIsCompletedByTheNextStart) {
+    // A charged service, which the late step of 5.4.1.17 updates by SQL.
+    Exec({"INSERT INTO VERRECHNETELEISTUNG (KERN_ID, KERN_TYPE, KEYS, TAGS, DATUM, NACHERFASST, VERDECKT, "
+          "PRINTLEISTUNGALWAYS, EXTFIXIERT, ANSATZINT, ANSATZKOSTEN, PAUSCHAL, ANSATZEXT, ANSATZBEARBEITER, "
+          "ISSTUECKLEISTUNG, WERTINT, MINUTENINT, STUECKZAHL) "
+          "VALUES (900001, 0, '', '', '01.03.2009', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"});
+    const std::vector<std::string> clean = CleanlyUpdatedData();
+    ASSERT_EQ(clean.at(0), kVersion + "/" + kVersion3 + "/");
+    Exec({"CREATE EXCEPTION E_STEP_FAILS 'the step fails'",
+          "CREATE TRIGGER T_STEP_FAILS FOR VERRECHNETELEISTUNG BEFORE UPDATE AS BEGIN EXCEPTION E_STEP_FAILS; END"});
+    const TRun failed = home_.Run({"/BATCH_NOLOGIN"});
+    EXPECT_EQ(failed.Code, 1);
+    EXPECT_NE(failed.Log.find("data update failed"), std::string::npos) << failed.Log;
+    EXPECT_EQ(Versions(), std::string(kOlder) + "/" + kVersion3);
+    EXPECT_FALSE(Stored("SELECT ID FROM UPGRADE WHERE ID = 'ConvertLate 5304000'").empty());
+    EXPECT_TRUE(Stored("SELECT ID FROM UPGRADE WHERE ID = 'ConvertLate 5401017'").empty());
+    Exec({"DROP TRIGGER T_STEP_FAILS", "DROP EXCEPTION E_STEP_FAILS"});
+
+    const TRun next = home_.Run({"/BATCH_NOLOGIN"});
+    EXPECT_EQ(next.Code, 0) << next.Output << next.Log;
+    EXPECT_EQ(next.Log.find("Sie müssen die Datenbank konvertieren"), std::string::npos) << next.Log;
+    EXPECT_EQ(UpdatedData(), clean);
+}
+
+// An update killed at points inside its steps, one after the other on the
+// same database, keeps its versions each time; a normal start then
+// completes it, with the data of one clean update.
+TEST_F(KalmorOnOlderDatabase, AKilledDataUpdateIsCompletedByTheNextStart) {
+    const std::vector<std::string> clean = CleanlyUpdatedData();
+    struct Kill {
+        const char* Marker;  // a line the update logs
+        int DelayMs;         // after it
+    };
+    // In the order of the update: an early step, two late ones, the creditor
+    // step, the id steps after the last version step.
+    for (const Kill& kill : std::vector<Kill>{{"Aktualisiere Konditionen", 0},
+                                              {"Aktualisiere Phasen xAktiv", 0},
+                                              {"Aktualisiere Rechnungen", 0},
+                                              {"freezing creditor entries by loading objects, OffeneSpesen", 0},
+                                              {"freezing creditor entries finished", 300}}) {
+        SCOPED_TRACE(kill.Marker);
+        EXPECT_TRUE(home_.RunUntilKilled({"/BATCH_NOLOGIN"}, kill.Marker, std::chrono::milliseconds(kill.DelayMs)))
+            << ReadText(home_.File("output.txt")) << ReadText(home_.LogFile());
+        EXPECT_EQ(Versions(), std::string(kOlder) + "/" + kVersion3);
+    }
+    const TRun normal = home_.Run({"/BATCH_NOLOGIN"});
+    EXPECT_EQ(normal.Code, 0) << normal.Output << normal.Log;
+    EXPECT_EQ(UpdatedData(), clean);
+}
+
 }  // namespace
 }  // namespace kalmor::test

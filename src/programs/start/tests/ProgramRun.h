@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -45,11 +49,12 @@ struct TRun {
     std::string Log;
 };
 
-// Runs program with the arguments, the environment of this process changed
-// by env (an empty value removes a variable), input on standard input.
-inline TRun RunProcess(const std::string& program, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env, const std::string& input,
-                       const std::string& outputFile) {
+// Starts program with the arguments, the environment of this process
+// changed by env (an empty value removes a variable), input on standard
+// input, standard output and error into outputFile; answers its pid.
+inline pid_t SpawnProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const std::string& input,
+                          const std::string& outputFile) {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -84,10 +89,22 @@ inline TRun RunProcess(const std::string& program, const std::vector<std::string
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    return child;
+}
+
+// The exit code of a waitpid status; 128 + the signal for a killed process.
+inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Runs program as SpawnProcess starts it and waits for its end.
+inline TRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, const std::string& input,
+                       const std::string& outputFile) {
+    const pid_t child = SpawnProcess(program, args, env, input, outputFile);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     TRun run;
-    run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.Code = ExitCode(status);
     run.Output = ReadText(outputFile);
     return run;
 }
@@ -143,6 +160,32 @@ public:
         TRun run = RunProcess(program, args, all, input, File("output.txt"));
         run.Log = ReadText(LogFile());
         return run;
+    }
+
+    // Starts the program as Run does and kills it (SIGKILL) once its log
+    // holds the marker and then the delay has passed; answers whether it was
+    // killed so (false: it ended before, or the marker did not come within
+    // two minutes).
+    bool RunUntilKilled(const std::vector<std::string>& args, const std::string& marker,
+                        std::chrono::milliseconds delay) const {
+        std::filesystem::remove(LogFile());
+        const pid_t child = SpawnProcess(KALMOR_PROGRAM_FILE, args, Environment(), "", File("output.txt"));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        int status = 0;
+        bool seen = false;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(child, &status, WNOHANG) == child) return false;
+            if (ReadText(LogFile()).find(marker) != std::string::npos) {
+                seen = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (seen) std::this_thread::sleep_for(delay);
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return seen && ExitCode(status) == 128 + SIGKILL;
     }
 
 private:
