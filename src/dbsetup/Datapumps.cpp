@@ -174,7 +174,13 @@ void TqorIBODatapump::CopyTable(const TdpTableDef& table) {
         if (fields.Count() != static_cast<int32_t>(bound.size()))
             throw Exception("the select of the source does not give one value per column");
         for (; !src->Eof(); src->Next()) {
-            for (int32_t i = 0; i < fields.Count(); ++i) bound[static_cast<size_t>(i)]->SetValue(fields.Fields(i).GetValue());
+            for (int32_t i = 0; i < fields.Count(); ++i) {
+                // The value goes with the target column's type: an engine
+                // that binds by type sends bytes as bytes, not as text.
+                IKernParameter& param = *bound[static_cast<size_t>(i)];
+                param.SetValue(fields.Fields(i).GetValue());
+                if (const TFieldType type = table.Column(i).DataType; type != TFieldType::ftUnknown) param.SetDataType(type);
+            }
             ins->ExecSQL();
             if (++rows % kProgressRows == 0) ReportProgress(table.TableName, rows);
         }

@@ -8,7 +8,8 @@
 // own of the engine each side's parameters select (a Firebird file or
 // server, or an ODBC data source), whichever engine is installed: it
 // empties each target table and pumps the rows of the SELECT into one
-// prepared INSERT per table. A table whose copy fails raises "Error on
+// prepared INSERT per table, each value bound with the type of its target
+// column (DataType), so that binary blobs arrive as bytes. A table whose copy fails raises "Error on
 // copying table %s: %s".
 #include <cstdint>
 #include <functional>

@@ -58,7 +58,77 @@ protected:
     bool Logged(const std::string& part) const {
         return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
+
+    // Binary blobs of every length class, each beginning with a zero byte
+    // and holding every byte value (no valid UTF-8 text), by their ids.
+    static std::vector<std::pair<int32_t, std::string>> BinaryBlobs() {
+        std::vector<std::pair<int32_t, std::string>> blobs;
+        int32_t id = 1;
+        for (size_t length : {size_t{0}, size_t{1}, size_t{255}, size_t{64} << 10, size_t{1} << 20}) {
+            std::string bytes(length, '\0');
+            for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+            blobs.emplace_back(id++, bytes);
+        }
+        return blobs;
+    }
+    // Converts a Firebird source whose NOTIZ.TEXT holds the binary blobs to
+    // the target, whose tables are made with the blob type.
+    void ConvertBinaryBlobs(const std::vector<std::string>& targetParams, const std::string& blobType) {
+        {
+            auto db = fbtest::CreateAndOpen(Access::Embedded, dir_.File("source.fdb"));
+            fbtest::Exec(*db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
+                               "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT BLOB SUB_TYPE 0)"});
+            fbtest::Exec(*db, {"INSERT INTO DBVERSION VALUES ('6.1.0.0', '6.1.0', '')"});
+            db->StartTransaction();
+            for (const auto& [id, bytes] : BinaryBlobs()) {
+                fbtest::OwnQuery q(*db);
+                q->GetSQL() = {"INSERT INTO NOTIZ (KERN_ID, TEXT) VALUES (:ID, :TEXT)"};
+                q->ParamByName("ID")->SetAsInteger(id);
+                q->ParamByName("TEXT")->SetAsBlob(bytes);
+                q->ExecSQL();
+            }
+            db->Commit();
+        }
+        TqorDBConverter c;
+        c.CreateTables = true;
+        c.CopyData = true;
+        c.UseIBO = true;
+        c.UseSQL = true;
+        c.CreateModelTables = [&](IKernDataBase& db, bool) {
+            fbtest::Exec(db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
+                              "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT " + blobType + ")"});
+        };
+        c.ProgramVersion = "6.1.0.0";
+        c.NewVersion = "6.1.0";
+        c.Steps = &steps_;
+        c.SourceParams = Params("source");
+        c.TargetParams = targetParams;
+        c.OnLog = [this](const std::string& m) { log_.push_back(m); };
+        c.Execute();
+    }
+    // The target's blobs arrived byte for byte.
+    static void ExpectBinaryBlobs(IKernDataBase& target) {
+        fbtest::OwnQuery q(target);
+        q->GetSQL() = {"SELECT KERN_ID, TEXT FROM NOTIZ ORDER BY KERN_ID"};
+        q->Open();
+        for (const auto& [id, bytes] : BinaryBlobs()) {
+            SCOPED_TRACE(bytes.size());
+            ASSERT_FALSE(q->Eof());
+            EXPECT_EQ(q->GetFields().Fields(0).AsInteger(), id);
+            const std::string arrived = q->GetFields().Fields(1).AsString();
+            EXPECT_EQ(arrived.size(), bytes.size());
+            EXPECT_TRUE(arrived == bytes) << "the bytes differ";
+            q->Next();
+        }
+        EXPECT_TRUE(q->Eof());
+    }
 };
+
+TEST_F(ConverterTargetsTest, BinaryBlobsOfEveryLengthArriveWholeOnAFirebirdTarget) {
+    fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"));
+    ConvertBinaryBlobs(Params("target"), "BLOB SUB_TYPE 0");
+    ExpectBinaryBlobs(*Open("target"));
+}
 
 // --- the tables of the model ---------------------------------------------------
 
@@ -287,6 +357,11 @@ TEST_F(OdbcTargetTest, AFirebirdCopyOnThePostgresTargetGivesTheSameRows) {
               (std::vector<Variant>{Variant(1), Variant(1)}));
     EXPECT_FALSE(Logged("NURQUELLE")) << "a table the target lacks is not copied";
     EXPECT_TRUE(Logged("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
+}
+
+TEST_F(OdbcTargetTest, BinaryBlobsOfEveryLengthArriveWholeOnThePostgresTarget) {
+    ConvertBinaryBlobs(TargetParams(), "BYTEA");
+    ExpectBinaryBlobs(*target_);
 }
 
 TEST_F(OdbcTargetTest, TheModelsTablesAreCreatedOnTheOdbcTarget) {
