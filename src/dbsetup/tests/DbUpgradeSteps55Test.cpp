@@ -82,7 +82,8 @@ TEST_F(Steps55Test, ADatabaseOfRelease55GetsItsSettingsTargetsAndLinkTypeFolder)
 
     UpgradeManager().RunLateConversions(5500040);
 
-    EXPECT_EQ(GetDbVersionNumber(), 6000000);
+    EXPECT_EQ(GetDbVersionNumber(), 5500040) << "the data update moves the version";
+    EXPECT_TRUE(IsIdApplied(VersionStepRecordId("ConvertLate", 6000000)));
     EXPECT_EQ(CommittedTexts("select propertyname || '=' || scope from property where propertyname like 'Te%' or propertyname like 'Tapi%' "
                              "order by propertyname"),
               (std::vector<std::string>{"TapiDevice=1", "TeleDialWithURI=0", "TeleIncomingSkype=1"}));
