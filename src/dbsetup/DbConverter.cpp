@@ -1,8 +1,12 @@
 #include "dbsetup/DbConverter.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "business/common/dmModelU.h"
 #include "dbsetup/DbUpgradeHandler.h"
@@ -119,6 +123,40 @@ std::vector<std::string> SiblingParams(std::vector<std::string> params, const st
         out.push_back(key == "SERVERNAME" ? "ServerName=" + folder + baseName + ext : line);
     }
     return out;
+}
+
+// A name of the catalog that can stand unquoted in a statement.
+bool PlainIdentifier(const std::string& name) {
+    if (name.empty() || name.size() > 63 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$'; });
+}
+
+// The Firebird column type that holds a column of the kind and size, and
+// the kind the copy's column then has.
+std::pair<std::string, TFieldType> CopyColumnType(const TKernFieldDef& def) {
+    switch (def.DataType) {
+        case TFieldType::ftString:
+        case TFieldType::ftWideString:
+        case TFieldType::ftGuid:
+            if (def.Size > 0 && def.Size <= 8000) return {Format("VARCHAR(%d)", {def.Size}), TFieldType::ftString};
+            return {"BLOB SUB_TYPE 1", TFieldType::ftMemo};
+        case TFieldType::ftMemo: return {"BLOB SUB_TYPE 1", TFieldType::ftMemo};
+        case TFieldType::ftBytes:
+        case TFieldType::ftBlob: return {"BLOB SUB_TYPE 0", TFieldType::ftBlob};
+        case TFieldType::ftSmallint:
+        case TFieldType::ftBoolean: return {"SMALLINT", TFieldType::ftSmallint};
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord: return {"INTEGER", TFieldType::ftInteger};
+        case TFieldType::ftLargeint: return {"BIGINT", TFieldType::ftLargeint};
+        case TFieldType::ftFloat: return {"DOUBLE PRECISION", TFieldType::ftFloat};
+        case TFieldType::ftCurrency:
+        case TFieldType::ftBCD: return {"NUMERIC(18,4)", TFieldType::ftBCD};
+        case TFieldType::ftDate: return {"DATE", TFieldType::ftDate};
+        case TFieldType::ftTime: return {"TIME", TFieldType::ftTime};
+        case TFieldType::ftDateTime: return {"TIMESTAMP", TFieldType::ftDateTime};
+        default: return {"BLOB SUB_TYPE 1", TFieldType::ftMemo};
+    }
 }
 
 }  // namespace
@@ -304,9 +342,10 @@ void TqorDBConverter::RestoreBackup() {
 void TqorDBConverter::CopySourceAside() {
     std::vector<std::string> params = SourceParams;
     DBManager::NormalizeFirebirdParams(params);
-    if (DBManager::HasParam(params, "Provider"))
-        throw Exception("Error from DBConverter: the source must be a Firebird database file, "
-                        "the source fixes are never run on the source itself.");
+    if (DBManager::HasParam(params, "Provider")) {
+        CopyServerSourceAside();
+        return;
+    }
     std::string server, path;
     const std::string name = DBManager::ParamValue(params, "ServerName");
     DBManager::SplitServerPath(name, server, path);
@@ -329,15 +368,72 @@ void TqorDBConverter::CopySourceAside() {
     SourceParams = SiblingParams(SourceParams, copy);
 }
 
-void TqorDBConverter::RemoveSourceCopy() {
-    if (sourceCopy_.empty()) return;
-    try {
+void TqorDBConverter::CopyServerSourceAside() {
+    std::string folder = (std::filesystem::temp_directory_path() / "kalmor-convsource.XXXXXX").string();
+    if (!::mkdtemp(folder.data())) throw Exception("Error from DBConverter: no folder for the copy of the source.");
+    sourceCopyFolder_ = folder;
+    const std::vector<std::string> copyParams{"ServerName=" + folder + "/ConvSource.fdb", "User Name=SYSDBA"};
+    Note(Format(Translate("kopiere %s nach %s"), {DBManager::ParamValue(SourceParams, "Initial Catalog"), copyParams[0].substr(11)}));
+    TqorIBODatapump pump;
+    pump.Translate = [](const std::string& t) { return kalmor::Translate(t); };
+    pump.SourceParams = SourceParams;
+    pump.TargetParams = copyParams;
+    pump.OnLog = [this](const std::string& m) { Log(m); };
+    pump.OnProgress = [this](const std::string&, int64_t rows) {
+        if (Progress) Progress->SetCountText(std::to_string(rows));
+        CheckCancel();
+    };
+    {
         Connection source(SourceParams);
-        if (IKernFIBDatabaseFile* file = source.File()) file->DeleteDatabase("");
-    } catch (const std::exception& e) {
-        LogInfo(kLogCategory, std::string("removing the copy of the source failed: ") + e.what());
+        source->Open();
+        Connection copy(copyParams);
+        copy.File()->CreateDatabase();
+        sourceCopy_ = "ConvSource";
+        copy->Open();
+        copy->StartTransaction();
+        for (const std::string& table : TableNames(*source)) {
+            if (!PlainIdentifier(table)) continue;
+            const TKernFieldDefs fields = FieldDefs(*source, table);
+            std::string columns;
+            TdpTableDef& def = pump.AddTable(table);
+            for (int32_t i = 0; i < fields.Count(); ++i) {
+                const std::string name = Upper(fields.Items(i).Name);
+                if (!PlainIdentifier(name)) continue;
+                const auto [type, kind] = CopyColumnType(fields.Items(i));
+                columns += (columns.empty() ? "" : ", ") + name + " " + type;
+                def.AddColumn(name).DataType = kind;
+            }
+            if (columns.empty()) {
+                pump.Tables.pop_back();
+                continue;
+            }
+            WithQuery(*copy, [&](IKernQuery& q) {
+                q.GetSQL() = {"CREATE TABLE " + table + " (" + columns + ")"};
+                q.ExecSQL();
+            });
+        }
+        copy->Commit();
     }
-    sourceCopy_.clear();
+    pump.Connect();
+    pump.Run();
+    SourceParams = copyParams;
+}
+
+void TqorDBConverter::RemoveSourceCopy() {
+    if (!sourceCopy_.empty()) {
+        try {
+            Connection source(SourceParams);
+            if (IKernFIBDatabaseFile* file = source.File()) file->DeleteDatabase("");
+        } catch (const std::exception& e) {
+            LogInfo(kLogCategory, std::string("removing the copy of the source failed: ") + e.what());
+        }
+        sourceCopy_.clear();
+    }
+    if (!sourceCopyFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(sourceCopyFolder_, ignored);
+        sourceCopyFolder_.clear();
+    }
 }
 
 void TqorDBConverter::ComputeProgressRange() {

@@ -9,7 +9,11 @@
 //
 // The source the user named is never changed: the fixes run on a copy (the
 // temporary copy in place, otherwise a copy "<name>ConvSource" of the source
-// file beside it, deleted at the end). The target's version is written only
+// file beside it, deleted at the end). A source reached through a provider
+// (ODBC) has no file: its tables (those and the columns whose names are
+// plain identifiers) are pumped as they are into an embedded Firebird file
+// "ConvSource" in a temporary folder of its own, which takes the source's
+// place and is deleted with its folder at the end. The target's version is written only
 // when every table was copied. The upgrade lock the converter takes on the
 // target is released when it ends, on success and on failure.
 //
@@ -118,10 +122,12 @@ private:
     void WriteDbVersion();
     void RestoreBackup();
     void CopySourceAside();
+    void CopyServerSourceAside();
     void RemoveSourceCopy();
     const TUpgradeManager& Registry() const;
 
-    std::string sourceCopy_;  // base name of the copy of a Firebird source made for the fixes
+    std::string sourceCopy_;        // base name of the copy of the source made for the fixes
+    std::string sourceCopyFolder_;  // the folder of its own that holds the copy of a server source
     bool shown_ = false;      // the appender showed the line just logged
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "business/common/dmModelU.h"
@@ -362,6 +363,72 @@ TEST_F(OdbcTargetTest, AFirebirdCopyOnThePostgresTargetGivesTheSameRows) {
 TEST_F(OdbcTargetTest, BinaryBlobsOfEveryLengthArriveWholeOnThePostgresTarget) {
     ConvertBinaryBlobs(TargetParams(), "BYTEA");
     ExpectBinaryBlobs(*target_);
+}
+
+// A source on the server over ODBC is copied aside first: the fixes of the
+// source (the services without a date go) change the copy only, the
+// target gets the rows, bytes and texts of the source, and the server's
+// database stays as it was.
+TEST_F(OdbcTargetTest, AServerSourceOverOdbcIsCopiedToAFirebirdTargetAndStaysAsItWas) {
+    fbtest::Exec(*target_,
+                 {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
+                  "CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER NOT NULL, KERN_TYPE INTEGER)",
+                  "CREATE TABLE ADRESSEINTRAG (KERN_ID INTEGER NOT NULL, NAME VARCHAR(40), GEBURTSTAG TIMESTAMP, "
+                  "SALDO DOUBLE PRECISION, BETRAG NUMERIC(18,4), BEMERKUNG TEXT)",
+                  "CREATE TABLE OFFENELEISTUNG (KERN_ID INTEGER NOT NULL, DATUM TIMESTAMP)",
+                  "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT BYTEA)"});
+    fbtest::Exec(*target_,
+                 {"INSERT INTO DBVERSION VALUES ('6.1.0.0', '6.1.0', '')",
+                  "INSERT INTO BUSINESSCLASSESROOT VALUES (1, 88)", "INSERT INTO BUSINESSCLASSESROOT VALUES (2, 12)",
+                  "INSERT INTO BUSINESSCLASSESROOT VALUES (3, 12)",
+                  "INSERT INTO ADRESSEINTRAG VALUES (1, 'O''Neil; M\xc3\xbcller', '1970-02-24 13:45:10', 1234.5, "
+                  "-1234567.8912, 'eine lange Bemerkung')",
+                  "INSERT INTO OFFENELEISTUNG VALUES (2, '2009-03-01 00:00:00')", "INSERT INTO OFFENELEISTUNG VALUES (3, NULL)"});
+    for (const auto& [id, bytes] : BinaryBlobs()) {
+        fbtest::OwnQuery q(*target_);
+        q->GetSQL() = {"INSERT INTO NOTIZ (KERN_ID, TEXT) VALUES (:ID, :TEXT)"};
+        q->ParamByName("ID")->SetAsInteger(id);
+        q->ParamByName("TEXT")->SetAsBlob(bytes);
+        q->ExecSQL();
+    }
+    const std::vector<std::pair<std::string, std::string>> tables = {
+        {"ADRESSEINTRAG", "KERN_ID, NAME, GEBURTSTAG, SALDO, BETRAG, BEMERKUNG"},
+        {"BUSINESSCLASSESROOT", "KERN_ID, KERN_TYPE"},
+        {"OFFENELEISTUNG", "KERN_ID, DATUM"}};
+    std::map<std::string, std::vector<std::vector<std::string>>> before;
+    for (const auto& [table, columns] : tables) before[table] = Rows(*target_, table, columns);
+
+    fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"));
+    TqorDBConverter c;
+    c.CreateTables = true;
+    c.CopyData = true;
+    c.UseIBO = true;
+    c.UseSQL = true;
+    c.CreateModelTables = [](IKernDataBase& db, bool) {
+        fbtest::Exec(db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
+                          "CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER NOT NULL, KERN_TYPE INTEGER)",
+                          "CREATE TABLE ADRESSEINTRAG (KERN_ID INTEGER NOT NULL, NAME VARCHAR(40), GEBURTSTAG TIMESTAMP, "
+                          "SALDO DOUBLE PRECISION, BETRAG NUMERIC(18,4), BEMERKUNG BLOB SUB_TYPE 1)",
+                          "CREATE TABLE OFFENELEISTUNG (KERN_ID INTEGER NOT NULL, DATUM TIMESTAMP)",
+                          "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT BLOB SUB_TYPE 0)"});
+    };
+    c.ProgramVersion = "6.1.0.0";
+    c.NewVersion = "6.1.0";
+    c.Steps = &steps_;
+    c.SourceParams = TargetParams();
+    c.TargetParams = Params("target");
+    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
+    c.Execute();
+
+    auto converted = Open("target");
+    EXPECT_EQ(Rows(*converted, "ADRESSEINTRAG", tables[0].second), before["ADRESSEINTRAG"]);
+    EXPECT_EQ(Rows(*converted, "BUSINESSCLASSESROOT", tables[1].second),
+              (std::vector<std::vector<std::string>>{{"1", "88"}, {"2", "12"}}));
+    EXPECT_EQ(Rows(*converted, "OFFENELEISTUNG", "KERN_ID"), (std::vector<std::vector<std::string>>{{"2"}}));
+    EXPECT_EQ(Rows(*converted, "DBVERSION", "VERSION, DBVERSION"), (std::vector<std::vector<std::string>>{{"6.1.0.0", "6.1.0"}}));
+    ExpectBinaryBlobs(*converted);
+    for (const auto& [table, columns] : tables) EXPECT_EQ(Rows(*target_, table, columns), before[table]) << table;
+    EXPECT_TRUE(Logged("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
 }
 
 TEST_F(OdbcTargetTest, TheModelsTablesAreCreatedOnTheOdbcTarget) {
