@@ -72,6 +72,16 @@ protected:
         }
         return blobs;
     }
+    // The binary blobs as rows of NOTIZ (KERN_ID, TEXT).
+    static void InsertBinaryBlobs(IKernDataBase& db) {
+        for (const auto& [id, bytes] : BinaryBlobs()) {
+            fbtest::OwnQuery q(db);
+            q->GetSQL() = {"INSERT INTO NOTIZ (KERN_ID, TEXT) VALUES (:ID, :TEXT)"};
+            q->ParamByName("ID")->SetAsInteger(id);
+            q->ParamByName("TEXT")->SetAsBlob(bytes);
+            q->ExecSQL();
+        }
+    }
     // Converts a Firebird source whose NOTIZ.TEXT holds the binary blobs to
     // the target, whose tables are made with the blob type.
     void ConvertBinaryBlobs(const std::vector<std::string>& targetParams, const std::string& blobType) {
@@ -81,13 +91,7 @@ protected:
                                "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT BLOB SUB_TYPE 0)"});
             fbtest::Exec(*db, {"INSERT INTO DBVERSION VALUES ('6.1.0.0', '6.1.0', '')"});
             db->StartTransaction();
-            for (const auto& [id, bytes] : BinaryBlobs()) {
-                fbtest::OwnQuery q(*db);
-                q->GetSQL() = {"INSERT INTO NOTIZ (KERN_ID, TEXT) VALUES (:ID, :TEXT)"};
-                q->ParamByName("ID")->SetAsInteger(id);
-                q->ParamByName("TEXT")->SetAsBlob(bytes);
-                q->ExecSQL();
-            }
+            InsertBinaryBlobs(*db);
             db->Commit();
         }
         TqorDBConverter c;
@@ -384,13 +388,7 @@ TEST_F(OdbcTargetTest, AServerSourceOverOdbcIsCopiedToAFirebirdTargetAndStaysAsI
                   "INSERT INTO ADRESSEINTRAG VALUES (1, 'O''Neil; M\xc3\xbcller', '1970-02-24 13:45:10', 1234.5, "
                   "-1234567.8912, 'eine lange Bemerkung')",
                   "INSERT INTO OFFENELEISTUNG VALUES (2, '2009-03-01 00:00:00')", "INSERT INTO OFFENELEISTUNG VALUES (3, NULL)"});
-    for (const auto& [id, bytes] : BinaryBlobs()) {
-        fbtest::OwnQuery q(*target_);
-        q->GetSQL() = {"INSERT INTO NOTIZ (KERN_ID, TEXT) VALUES (:ID, :TEXT)"};
-        q->ParamByName("ID")->SetAsInteger(id);
-        q->ParamByName("TEXT")->SetAsBlob(bytes);
-        q->ExecSQL();
-    }
+    InsertBinaryBlobs(*target_);
     const std::vector<std::pair<std::string, std::string>> tables = {
         {"ADRESSEINTRAG", "KERN_ID, NAME, GEBURTSTAG, SALDO, BETRAG, BEMERKUNG"},
         {"BUSINESSCLASSESROOT", "KERN_ID, KERN_TYPE"},
