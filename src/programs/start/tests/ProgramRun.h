@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -46,10 +47,11 @@ struct TRun {
 };
 
 // Runs program with the arguments, the environment of this process changed
-// by env (an empty value removes a variable), input on standard input.
+// by env (an empty value removes a variable), input on standard input;
+// whileRunning (if any) gets the process id once it started.
 inline TRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, const std::string& input,
-                       const std::string& outputFile) {
+                       const std::string& outputFile, const std::function<void(pid_t)>& whileRunning = {}) {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -84,6 +86,7 @@ inline TRun RunProcess(const std::string& program, const std::vector<std::string
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    if (whileRunning) whileRunning(child);
     int status = 0;
     ::waitpid(child, &status, 0);
     TRun run;
@@ -136,11 +139,12 @@ public:
     // One run of the program (or of another program, such as the start
     // script) with a fresh log.
     TRun Run(const std::vector<std::string>& args, const std::string& input = "",
-             const std::map<std::string, std::string>& env = {}, const std::string& program = KALMOR_PROGRAM_FILE) const {
+             const std::map<std::string, std::string>& env = {}, const std::string& program = KALMOR_PROGRAM_FILE,
+             const std::function<void(pid_t)>& whileRunning = {}) const {
         std::filesystem::remove(LogFile());
         std::map<std::string, std::string> all = Environment();
         for (const auto& [name, value] : env) all[name] = value;
-        TRun run = RunProcess(program, args, all, input, File("output.txt"));
+        TRun run = RunProcess(program, args, all, input, File("output.txt"), whileRunning);
         run.Log = ReadText(LogFile());
         return run;
     }
