@@ -50,6 +50,15 @@ protected:
         return server_.Connection(ids.back())->HandleFor(AdapterOf(object), IID_IXonObject);
     }
 
+    // Requests whose answers are far more than a connection holds unread.
+    static std::string UnreadBatch(int64_t handle) {
+        std::string batch;
+        const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"getIDsOfNames","params":{"handle":)" +
+                                    std::to_string(handle) + R"(,"names":["MemberCount"]}})";
+        for (int i = 0; i < 40000; ++i) batch += (i ? "\n" : "") + request;
+        return batch;
+    }
+
     std::filesystem::path folder_;
     TComRpcServer server_;
 };
@@ -213,11 +222,8 @@ TEST_F(KernComRpc, AClientThatReadsNoAnswersLosesItsConnectionInsteadOfHoldingTh
     RpcTestClient client(server_.SocketPath());
     const int64_t handle = Connect(client, NewNotiz("a"));
     // Far more answers than the connection holds unread.
-    std::string batch;
-    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"getIDsOfNames","params":{"handle":)" +
-                                std::to_string(handle) + R"(,"names":["MemberCount"]}})";
-    for (int i = 0; i < 40000; ++i) batch += request + "\n";
-    std::thread sender([&] { client.SendLine(batch.substr(0, batch.size() - 1)); });
+    const std::string batch = UnreadBatch(handle);
+    std::thread sender([&] { client.SendLine(batch); });
     for (int i = 0; i < 1000 && !server_.ConnectionIds().empty(); ++i) server_.WaitAndProcess(20);
     sender.join();
     EXPECT_TRUE(server_.ConnectionIds().empty());
@@ -233,11 +239,8 @@ TEST_F(KernComRpc, ASignalWhileAClientReadsNoAnswersStillEndsItsConnection) {
     server_.SetWriteTimeoutMs(200);
     RpcTestClient client(server_.SocketPath());
     const int64_t handle = Connect(client, NewNotiz("a"));
-    std::string batch;
-    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"getIDsOfNames","params":{"handle":)" +
-                                std::to_string(handle) + R"(,"names":["MemberCount"]}})";
-    for (int i = 0; i < 40000; ++i) batch += request + "\n";
-    std::thread sender([&] { client.SendLine(batch.substr(0, batch.size() - 1)); });
+    const std::string batch = UnreadBatch(handle);
+    std::thread sender([&] { client.SendLine(batch); });
     std::atomic<bool> done{false};
     const pthread_t mainThread = pthread_self();
     std::thread nudger([&] {
@@ -288,14 +291,16 @@ TEST_F(KernComRpc, TheSocketIsMadeOwnerOnlyWithoutTouchingTheProcesssUmask) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(folder_).permissions() & fs::perms::all, fs::perms::owner_all);
 
-    // A folder that others may enter is made private, one the user cannot
-    // make so is refused.
+    // A folder of the user that others may enter is made private; a shared
+    // folder (sticky and open to all, as /tmp) is left as it is and refused.
     server_.Stop();
     fs::permissions(folder_, fs::perms::all);
     ASSERT_TRUE(server_.Start(path));
     EXPECT_EQ(fs::status(folder_).permissions() & fs::perms::all, fs::perms::owner_all);
-    server_.Stop();
-    TComRpcServer shared;
-    EXPECT_FALSE(shared.Start("/tmp/kalmor-automation-" + std::to_string(getpid()) + ".sock"));
-    ASSERT_TRUE(server_.Start(path));
+    const fs::path shared = folder_ / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    TComRpcServer inShared;
+    EXPECT_FALSE(inShared.Start((shared / "automation.sock").string()));
+    EXPECT_EQ(fs::status(shared).permissions(), fs::perms::all | fs::perms::sticky_bit);
 }
