@@ -1,6 +1,6 @@
 // The notification relay under load, on loopback: 200 clients poll and 20
-// post for a bounded time, against a plain HTTP server that serves a static
-// page with the same server threads and the same listening socket. Prints
+// post for a bounded time, against a static page served through the relay's
+// own connections (the same threads and the same listening socket). Prints
 // requests per second, the 99th percentile latency, and the server's resident
 // memory and heap over the run.
 //   kalmor_bench_relay [seconds (default 60, at most 600)]
@@ -187,18 +187,16 @@ int main(int argc, char** argv) {
     // Both servers are started before any load, so that neither process
     // inherits the heap that the clients of the first run left in this one.
     auto plainServer = std::make_unique<ServerProcess>([](auto serving) {
-        // The plain server with the same (default) server threads and listening socket.
-        httplib::Server http;
-        http.Get(".*", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("<HTML><BODY><B>200 OK</B></BODY></HTML>", "text/html");
-        });
-        const int port = BindNotifListener(http, "127.0.0.1", 0);
+        // A static page through the same connections, threads and listening socket as the relay's.
+        TNotifConnections connections;
+        const int port = connections.Listen("127.0.0.1", 0, kNotifListenQueue);
         if (port < 0) _exit(1);
-        std::thread listener([&] { http.listen_after_bind(); });
-        while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::string page = "<HTML><BODY><B>200 OK</B></BODY></HTML>";
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                   std::to_string(page.size()) + "\r\n\r\n" + page;
+        connections.Start([&answer](const TNotifExchange& exchange) { return TNotifReply{answer, exchange.last}; });
         serving(port);
-        http.stop();
-        listener.join();
+        connections.Stop();
     });
     auto relayServer = std::make_unique<ServerProcess>([](auto serving) {
         const std::string ini = "/tmp/kalmor-bench-notif-" + std::to_string(getpid()) + ".ini";

@@ -50,10 +50,18 @@ public:
 }  // namespace
 
 void InstallAccountingSeams() {
-    TExtensionManager::SetDebiExtension(ExtensionManager::HasDebiExtension() ? std::make_shared<TDebiSeam>() : nullptr);
-    TExtensionManager::SetKrediExtension(ExtensionManager::HasKrediExtension() ? std::make_shared<TKrediSeam>() : nullptr);
-    TExtensionManager::SetPaymentImportExtension(
-        ExtensionManager::HasPaymentImportExtension() ? std::make_shared<TPaymentImportSeam>() : nullptr);
+    // Asked at every call, so that an extension installed or removed during
+    // the session is used, or no longer used, at once.
+    TExtensionManager::SetDebiLookup([seam = std::make_shared<TDebiSeam>()]() -> IDebiExtension* {
+        return ExtensionManager::HasDebiExtension() ? seam.get() : nullptr;
+    });
+    TExtensionManager::SetKrediLookup([seam = std::make_shared<TKrediSeam>()]() -> IKrediExtension* {
+        return ExtensionManager::HasKrediExtension() ? seam.get() : nullptr;
+    });
+    TExtensionManager::SetPaymentImportLookup(
+        [seam = std::make_shared<TPaymentImportSeam>()]() -> IPaymentImportExtension* {
+            return ExtensionManager::HasPaymentImportExtension() ? seam.get() : nullptr;
+        });
 }
 
 }  // namespace kalmor::app

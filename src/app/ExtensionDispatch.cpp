@@ -4,6 +4,9 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
 #include <typeinfo>
 
 #include "app/ExtensionAbi.h"
@@ -37,10 +40,34 @@ void Check(const char* slot, int32_t code) {
     if (code != kxOk) SlotFailed(slot, code);
 }
 
+// What a library calls on the program's objects runs below a frame of the
+// library: no error of the program crosses it. An error is kept and raised
+// by the program's side once the library's call has returned.
+constexpr const char* kUnknownError = "unknown program error";
+
+template <class F>
+void Keeping(std::exception_ptr& failure, F&& step) noexcept {
+    try {
+        step();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+}
+
 class TTextSink : public KxTextSink {
 public:
-    void SetText(const char* text) override { value = text ? text : ""; }
+    void SetText(const char* text) override {
+        Keeping(failure, [&] { value = text ? text : ""; });
+    }
+    // The text; raises what setting it raised.
+    const std::string& Text() const {
+        if (failure) std::rethrow_exception(failure);
+        return value;
+    }
+
+private:
     std::string value;
+    std::exception_ptr failure;
 };
 
 Variant ToVariant(const KxValue& value, const std::shared_ptr<TExtensionLibrary>& library);
@@ -50,11 +77,18 @@ Variant ToVariant(const KxValue& value, const std::shared_ptr<TExtensionLibrary>
 class THostResult : public KxResult {
 public:
     explicit THostResult(std::shared_ptr<TExtensionLibrary> library) : library_(std::move(library)) {}
-    void SetText(const char* text) override { value = std::string(text ? text : ""); }
-    void SetValue(const KxValue& v) override { value = ToVariant(v, library_); }
-    void SetError(const char* message) override { error = message ? message : ""; }
+    void SetText(const char* text) override {
+        Keeping(failure, [&] { value = std::string(text ? text : ""); });
+    }
+    void SetValue(const KxValue& v) override {
+        Keeping(failure, [&] { value = ToVariant(v, library_); });
+    }
+    void SetError(const char* message) override {
+        Keeping(failure, [&] { error = message ? message : ""; });
+    }
     Variant value;
     std::string error;
+    std::exception_ptr failure;  // of setting the value or the error
 
 private:
     std::shared_ptr<TExtensionLibrary> library_;
@@ -86,8 +120,8 @@ public:
 
     int32_t QueryInterface(const char* iid, void** out) override {
         *out = nullptr;
-        const std::string id = iid ? iid : "";
-        if (id != kIidUnknown && id != kIidDispatch && id != kIidProperties) return kxNoInterface;
+        const auto is = [iid](const char* known) { return iid && std::strcmp(iid, known) == 0; };
+        if (!is(kIidUnknown) && !is(kIidDispatch) && !is(kIidProperties)) return kxNoInterface;
         AddRef();
         *out = static_cast<KxDispatch*>(this);
         return kxOk;
@@ -115,6 +149,9 @@ public:
             return kxUnknownName;
         } catch (const std::exception& e) {
             if (result) result->SetError(e.what());
+            return kxFail;
+        } catch (...) {
+            if (result) result->SetError(kUnknownError);
             return kxFail;
         }
     }
@@ -148,6 +185,7 @@ public:
                           : kind == TExtensionInvokeKind::PropertyPut ? kxPropertyPut
                                                              : kxMethod;
         const int32_t code = object_->Invoke(name.c_str(), k, converted.Data(), converted.Count(), &result);
+        if (result.failure) std::rethrow_exception(result.failure);
         if (code == kxOk) return result.value;
         if (code == kxUnknownName)
             throw EExtensionNoMember(Format(Translate("Die Extension kennt %s nicht."), {name}));
@@ -178,17 +216,17 @@ public:
     std::string PropertyName(int32_t index) override {
         TTextSink name;
         Check("PropertyName", extension_->PropertyName(index, &name));
-        return name.value;
+        return name.Text();
     }
     std::string SelectPropertyValue(const std::string& name, const std::string& current) override {
         TTextSink value;
         Check("SelectPropertyValue", extension_->SelectPropertyValue(name.c_str(), current.c_str(), &value));
-        return value.value;
+        return value.Text();
     }
     std::string MenuCaption() override {
         TTextSink caption;
         Check("MenuCaption", extension_->MenuCaption(&caption));
-        return caption.value;
+        return caption.Text();
     }
     void Install() override { Check("Install", extension_->Install()); }
     int32_t PropertyCount() override {

@@ -484,7 +484,15 @@ void AutoLoad() {
     std::vector<std::string> ids;
     for (TExtensionEintrag* entry : InstalledEntries())
         if (entry->AutoLoadMember()->GetAsBoolean()) ids.push_back(entry->ExtensionIDMember()->GetAsString());
-    for (const std::string& id : ids) ActivateExtension(id);
+    // One extension that fails keeps none of the later ones from loading.
+    for (const std::string& id : ids) {
+        try {
+            ActivateExtension(id);
+        } catch (const std::exception& e) {
+            LogExtensionError("auto-loading", e, id);
+            state->HadErrors = true;
+        }
+    }
     if (state->HadErrors) throw Exception("AutoLoad: errors on loading extensions");
 }
 

@@ -229,21 +229,34 @@ std::vector<std::string> TNotifUpdateListener::PendingLines() const {
 TNotifPoller::TNotifPoller(TKernSystem* system, std::shared_ptr<INotifTransport> transport)
     : system_(system), transport_(std::move(transport)) {}
 
-TNotifPoller::~TNotifPoller() = default;
+TNotifPoller::~TNotifPoller() { StopTimer(); }
 
 void TNotifPoller::Start(IEventLoop& loop, int32_t interval) {
+    StopTimer();
     loop_ = &loop;
     interval_ = interval;
-    if (interval_ > 0) timerId_ = loop.StartTimer(std::chrono::milliseconds(interval_), [this] { Tick(); });
+    StartTimer();
+}
+
+void TNotifPoller::StartTimer() {
+    if (!loop_ || interval_ <= 0) return;
+    // The timer goes with the poller; a tick already on its way finds it gone.
+    std::weak_ptr<int> alive = alive_;
+    timerId_ = loop_->StartTimer(std::chrono::milliseconds(interval_), [this, alive] {
+        if (!alive.expired()) Tick();
+    });
+}
+
+void TNotifPoller::StopTimer() {
+    if (!loop_ || timerId_ == 0) return;
+    loop_->StopTimer(timerId_);
+    timerId_ = 0;
 }
 
 void TNotifPoller::PollNow() {
-    if (loop_ && timerId_ != 0) {
-        loop_->StopTimer(timerId_);
-        timerId_ = 0;
-    }
+    StopTimer();
     Tick();
-    if (loop_ && interval_ > 0) timerId_ = loop_->StartTimer(std::chrono::milliseconds(interval_), [this] { Tick(); });
+    StartTimer();
 }
 
 void TNotifPoller::Tick() {

@@ -121,6 +121,8 @@ private:
     void ProcessCreated(const std::vector<std::string>& fields);
     void ProcessModified(const std::vector<std::string>& fields);
     TKernObject* LoadedObject(int32_t id) const;
+    void StartTimer();
+    void StopTimer();
 
     TKernSystem* system_;
     std::shared_ptr<INotifTransport> transport_;
@@ -133,6 +135,7 @@ private:
     TTimerId timerId_ = 0;
     bool debug_ = true;  // whether debug texts have a reader
     int32_t interval_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // Sets the client up from the settings (nothing unless Host is set and the

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -451,7 +452,18 @@ bool TComRpcServer::Start(const std::string& socketPath) {
     const std::filesystem::path folder = std::filesystem::path(socketPath).parent_path();
     if (!folder.empty()) {
         std::filesystem::create_directories(folder, ec);
-        chmod(folder.c_str(), 0700);
+        // Only a folder of the user's own that no one else may enter keeps the
+        // socket from others between bind and the setting of its mode. One the
+        // user owns is made so, unless it is a shared folder (sticky, as /tmp).
+        struct stat facts {};
+        if (lstat(folder.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == geteuid() &&
+            !(facts.st_mode & S_ISVTX) && (facts.st_mode & 077) != 0)
+            chmod(folder.c_str(), 0700);
+        if (lstat(folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != geteuid() ||
+            (facts.st_mode & 077) != 0) {
+            LogError("automation", "automation folder is not the user's own private folder: " + folder.string());
+            return false;
+        }
     }
     if (std::filesystem::exists(socketPath, ec)) {
         if (SocketAnswers(socketPath)) {
@@ -464,9 +476,10 @@ bool TComRpcServer::Start(const std::string& socketPath) {
     if (listenFd_ < 0) return false;
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    const mode_t previous = umask(0177);
+    // The mode is set on the path between bind and listen: until listen no
+    // one can connect, and the folder is the owner's alone, so the socket
+    // needs no change of the process-wide umask (other threads create files).
     const bool bound = bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    umask(previous);
     if (!bound || chmod(socketPath.c_str(), 0600) != 0 || listen(listenFd_, 16) != 0) {
         LogError("automation", Format("automation socket %s: %s", {socketPath, std::strerror(errno)}));
         close(listenFd_);
@@ -603,12 +616,16 @@ void TComRpcServer::Listen() {
 bool TComRpcServer::Write(int fd, const std::string& line) {
     std::string data = line + "\n";
     size_t done = 0;
+    // A client that does not read its answers must not hold the main thread:
+    // after a while without room its connection is ended. A signal during the
+    // wait takes none of that while away.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
     while (done < data.size()) {
-        // A client that does not read its answers must not hold the main
-        // thread: after a while without room its connection is ended.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLOUT, 0};
-        if (poll(&p, 1, writeTimeoutMs_) <= 0 || !(p.revents & POLLOUT)) {
-            if (errno == EINTR) continue;
+        const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(p.revents & POLLOUT)) {
             LogWarn("automation", "automation client does not read its answers: connection ended");
             shutdown(fd, SHUT_RDWR);
             return false;
@@ -620,6 +637,7 @@ bool TComRpcServer::Write(int fd, const std::string& line) {
             return false;
         }
         done += static_cast<size_t>(n);
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
     }
     return true;
 }

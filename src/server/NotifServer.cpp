@@ -3,17 +3,18 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstring>
+#include <string_view>
 #include <memory>
-#include <thread>
 #include <typeinfo>
 #include <unordered_set>
 
 #include "base/Exception.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
+#include "server/NotifConnections.h"
 #include "server/ServerArgs.h"
 
 namespace kalmor {
@@ -27,25 +28,58 @@ int64_t SteadyMilliseconds() {
 
 size_t BucketOf(int32_t id) { return static_cast<size_t>(static_cast<uint32_t>(id) % 256u); }
 
-const char* ReasonOf(int status) {
-    switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    case 507: return "Insufficient Storage";
-    default: return "";
-    }
-}
-
 // The HTTP component's standard one-line page.
 void StandardPage(httplib::Response& response, int status) {
     response.status = status;
-    response.set_content(std::string("<HTML><BODY><B>") + std::to_string(status) + " " + ReasonOf(status) +
-                             "</B></BODY></HTML>",
-                         "text/html");
+    response.set_content(NotifStandardPage(status), "text/html");
 }
+
+// The HTTP library works on a whole request that the relay's connections
+// read before; what it writes is collected and sent by them.
+class TRelayHttp final : public httplib::Server {
+public:
+    using httplib::Server::process_request;
+};
+
+class TRequestStream final : public httplib::Stream {
+public:
+    explicit TRequestStream(const TNotifExchange& exchange)
+        : exchange_(exchange), swallowContinue_(exchange.continueSent) {}
+    bool is_readable() const override { return read_ < exchange_.request.size(); }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override {
+        const size_t n = std::min(size, exchange_.request.size() - read_);
+        std::memcpy(ptr, exchange_.request.data() + read_, n);
+        read_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        // The relay answered "100 Continue" itself before the body came.
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        if (swallowContinue_ && std::string_view(ptr, size) == kContinue) {
+            swallowContinue_ = false;
+            return static_cast<ssize_t>(size);
+        }
+        written.append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = exchange_.remoteIp;
+        port = exchange_.remotePort;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = exchange_.localIp;
+        port = exchange_.localPort;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+    std::string written;
+
+private:
+    const TNotifExchange& exchange_;
+    size_t read_ = 0;
+    bool swallowContinue_;
+};
 
 }  // namespace
 
@@ -214,28 +248,8 @@ bool TNotifServerStore::HasClient(int32_t clientId) const {
     return FindClient(clientId) != nullptr;
 }
 
-int BindNotifListener(httplib::Server& server, const std::string& address, int port) {
-    // The HTTP library listens with a queue of five connections: a burst of
-    // clients overflows it, and the system drops their connection requests
-    // until they retry a second later. The socket it binds is handed to the
-    // options below; a second listen on it sets the longer queue.
-    auto bound = std::make_shared<socket_t>(INVALID_SOCKET);
-    server.set_socket_options([bound](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        *bound = socket;
-    });
-    const int result = port == 0 ? server.bind_to_any_port(address) : (server.bind_to_port(address, port) ? port : -1);
-    if (result < 0) return -1;
-    int listening = 0;
-    socklen_t size = sizeof(listening);
-    if (*bound == INVALID_SOCKET || getsockopt(*bound, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 ||
-        !listening || listen(*bound, kNotifListenQueue) != 0)
-        LogError("notif", "the listening queue of the relay stays at the HTTP library's default");
-    return result;
-}
-
-TdmNotifServer::TdmNotifServer(TNotifClock clock) : store_(std::move(clock)) {}
+TdmNotifServer::TdmNotifServer(TNotifClock clock, TNotifLimits limits)
+    : store_(std::move(clock)), limits_(limits) {}
 
 TdmNotifServer::~TdmNotifServer() {
     StopServer();
@@ -258,8 +272,8 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
         std::string address = ReadIniString("Notif", "Server IP", "");
         if (address.empty()) address = "127.0.0.1";
 
-        auto http = std::make_unique<httplib::Server>();
-        http->set_payload_max_length(kNotifMaxBody);
+        auto http = std::make_unique<TRelayHttp>();
+        http->set_payload_max_length(limits_.maxBody);
         auto handle = [this](const httplib::Request& request, httplib::Response& response) {
             // The debug texts are built only for a log that takes them, not for every request.
             const bool debug = IsDebugLogEnabled("notif");
@@ -337,20 +351,20 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
                 }
                 StandardPage(response, 500);
             });
-        const int bound = BindNotifListener(*http, address, port);
+        auto gate = std::make_unique<TNotifConnections>(limits_);
+        const int bound = gate->Listen(address, port, kNotifListenQueue);
         if (bound < 0)
             throw Exception(Format("cannot listen on %s port %d", {address, static_cast<int64_t>(port)}));
+        gate->Start([server = http.get()](const TNotifExchange& exchange) {
+            TRequestStream stream(exchange);
+            bool closed = false;
+            const bool served = server->process_request(stream, exchange.last, closed, nullptr);
+            return TNotifReply{std::move(stream.written), !served || closed};
+        });
         http_ = std::move(http);
+        gate_ = std::move(gate);
         port_ = bound;
         address_ = address;
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        thread_ = std::thread([server = http_.get(), ended] {
-            if (!server->listen_after_bind()) LogError("notif", "Notif Listen Exception: the listening ended");
-            *ended = true;
-        });
-        // A stop only reaches a server that already listens: wait for it, so
-        // that a stop right after the start cannot leave the thread listening.
-        while (!http_->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         LogInfo("notif", "Notification-Server started");
         return true;
     } catch (const std::exception& error) {
@@ -361,11 +375,13 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
 
 void TdmNotifServer::StopServer() {
     if (!IsActive()) return;
-    http_->stop();
-    thread_.join();
+    gate_->Stop();
+    gate_.reset();
     http_.reset();
     port_ = 0;
     LogInfo("notif", "Notification-Server stopped");
 }
+
+size_t TdmNotifServer::OpenConnections() const { return gate_ ? gate_->OpenConnections() : 0; }
 
 }  // namespace kalmor

@@ -11,8 +11,9 @@
 // method answer the standard page and leave the store alone. A client that has
 // not polled for 15 minutes is idle and its store is removed by the next POST.
 //
-// Bounds (docs/NotifRelay.md): a request body of at most kNotifMaxBody bytes
-// (413 beyond), at most kNotifMaxPendingLines pending lines per client (a POST
+// Bounds (docs/NotifRelay.md): the connections and the time a request may
+// take to come in are bounded by server/NotifConnections.h; a request body of
+// at most kNotifMaxBody bytes (413 beyond, in chunks too), at most kNotifMaxPendingLines pending lines per client (a POST
 // with more lines is answered 413; lines that do not fit a store are dropped,
 // and that client's next poll is answered 507 once, so that it knows it missed
 // changes), at most kNotifMaxClients client stores (the poll of a further
@@ -28,8 +29,9 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "server/NotifConnections.h"
 
 namespace httplib {
 class Server;
@@ -37,13 +39,13 @@ class Server;
 
 namespace kalmor {
 
-inline constexpr size_t kNotifMaxBody = 1024 * 1024;
 inline constexpr size_t kNotifMaxPendingLines = 20000;
 // Client stores at most; a poll of a new client beyond them first removes the
 // idle stores, and is refused when none is idle.
 inline constexpr size_t kNotifMaxClients = 10000;
 // Connections the listening socket queues before they are taken (the
-// system's own limit, net.core.somaxconn, may cut it).
+// system's own limit, net.core.somaxconn, may cut it); the relay takes them
+// at once, up to its bound of open connections (TNotifLimits).
 inline constexpr int kNotifListenQueue = 1024;
 // A client that has not polled for longer than this is idle.
 inline constexpr int64_t kNotifIdleMs = 15 * 60 * 1000;
@@ -111,17 +113,10 @@ int32_t ParseNotifClientId(const std::string& path);
 // The lines of a body split at CR LF, CR or LF; a final break adds no line.
 std::vector<std::string> SplitNotifLines(const std::string& body);
 
-// Binds the server to the address and port (0: any free port) the way the
-// relay listens: address reuse only (a port that another program listens on is
-// refused, not shared) and a queue of kNotifListenQueue connections, so that
-// many clients connecting at once are not left to retry their connection a
-// second later. Answers the port, -1 when it cannot bind.
-int BindNotifListener(httplib::Server& server, const std::string& address, int port);
-
 // The relay in the server program.
 class TdmNotifServer {
 public:
-    explicit TdmNotifServer(TNotifClock clock = {});
+    explicit TdmNotifServer(TNotifClock clock = {}, TNotifLimits limits = {});
     ~TdmNotifServer();
     TdmNotifServer(const TdmNotifServer&) = delete;
     TdmNotifServer& operator=(const TdmNotifServer&) = delete;
@@ -132,16 +127,19 @@ public:
     bool StartServer(const std::vector<std::string>& args = {});
     // Stops listening (waits for the listening thread).
     void StopServer();
-    bool IsActive() const { return thread_.joinable(); }
+    bool IsActive() const { return gate_ != nullptr; }
     // The port listened on (the chosen one for Port 0); 0 while off.
     int GetPort() const { return port_; }
     const std::string& GetAddress() const { return address_; }
     TNotifServerStore& Store() { return store_; }
+    // Connections open now.
+    size_t OpenConnections() const;
 
 private:
     TNotifServerStore store_;
+    TNotifLimits limits_;
     std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    std::unique_ptr<TNotifConnections> gate_;
     int port_ = 0;
     std::string address_;
 };

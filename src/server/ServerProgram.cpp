@@ -201,6 +201,14 @@ int RunServerProgram(const TServerRun& run) {
         // its server stops gets an error instead of waiting for ever.
         FinalizeSyncManager();
         StopServerParts(web, relay);
+        // Then the object space saves what is pending and closes: a failed
+        // last save ends the program with an error, not as a clean stop.
+        const std::string lost = web.DeactivateSystem();
+        if (!lost.empty()) {
+            LogError("server", "the last save before the stop failed: " + lost);
+            std::fprintf(stderr, "KalmorServer: the last save before the stop failed: %s\n", lost.c_str());
+            if (code == 0) code = 2;
+        }
     }
     RestoreStopHandlers();
     if (console) RemoveLogEventAppender("stdoutappender");

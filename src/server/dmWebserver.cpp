@@ -169,15 +169,17 @@ void TdmWebserver::ActivateSystem() {
     LogDebug("server", "after hdlSystem.active");
 }
 
-void TdmWebserver::DeactivateSystem() {
-    if (!system_ || !system_->IsActive()) return;
+std::string TdmWebserver::DeactivateSystem() {
+    if (!system_ || !system_->IsActive()) return {};
     LogInfo("", "deactivating kern system");
     try {
         system_->Deactivate();
         LogDebug("server", "after hdlSystem.Close");
     } catch (const std::exception& error) {
         LogError("", error.what());
+        return error.what();
     }
+    return {};
 }
 
 void TdmWebserver::StartTunnel() {

@@ -47,7 +47,9 @@ public:
     // Answers the failures (empty: all stopped), each also logged.
     std::vector<std::string> StopServers();
     void ActivateSystem();
-    void DeactivateSystem();
+    // Saves what is pending and closes the object space; answers the error
+    // (also logged) when that failed, empty when it did not.
+    std::string DeactivateSystem();
     // The database section: "/DB <section>" of the service's start parameters
     // (service mode), else [WebServer] "DbSection", else "Database".
     std::string GetDbSection() const;

@@ -9,6 +9,7 @@
 #include "app/tests/AccountingFakes.h"
 #include "business/accounting/Debitoren.h"
 #include "business/common/ExtensionManager.h"
+#include "business/core/SystemContext.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/LoggedInSpace.h"
 #include "foundation/xonErrors.h"
@@ -305,6 +306,33 @@ TEST_F(EarlyBound, TheBusinessLayerPostsThroughTheInstalledSeams) {
     DebitorenImportZahlungen(invoice);
     EXPECT_EQ(invoice->xBetragBezahltMember()->GetAsCurrency(),
               Currency::FromScaled(5000 - invoice->VorschussEffektivMitMWSTMember()->GetAsCurrency().Scaled));
+}
+
+TEST_F(EarlyBound, AnExtensionInstalledAfterTheStartPostsAndOneRemovedNoLongerDoes) {
+    InstallAccountingSeams();  // the start-up, with no accounting extension yet
+    TRechnung* invoice = NewRechnung("1100");
+    auto* debi = LateBound("DEBI");
+    debi->Answer("BucheRechnung", Variant("LB-3"));
+    ASSERT_TRUE(TExtensionManager::HasDebiExtension());
+    std::string number;
+    DebitorenBuchen(invoice, number);
+    EXPECT_EQ(number, "LB-3");
+    auto* kredi = Install("KREDI");
+    Grant({kBookCreditor});
+    auto* creditor = space_->New<TKreditor>("Kreditor");
+    creditor->xKrediCodeMember()->SetAsString("K-2");
+    creditor->Buchen();
+    EXPECT_TRUE(creditor->gebuchtMember()->GetAsBoolean());
+    EXPECT_FALSE(kredi->log.empty());
+
+    ExtensionManager::DeactivateExtension("fakes.DEBI");
+    {
+        TSystemContext administrator;
+        TExtensionEintrag::ExtensionById("fakes.DEBI")->DeleteEintrag();
+    }
+    EXPECT_FALSE(TExtensionManager::HasDebiExtension());
+    const std::string message = MessageOf<ExonBusinessRuleError>([&] { DebitorenBuchen(invoice, number); });
+    EXPECT_NE(message.find("Keine Debitoren-Schnittstelle installiert."), std::string::npos) << message;
 }
 
 TEST_F(EarlyBound, ACreditorPostingWhoseSaveFailsIsCancelledThroughTheExtension) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -287,7 +288,7 @@ TEST_F(Extensions, ALateBoundCallCarriesValuesAndTheExtensionsErrors) {
 }
 
 // The program's property bag: "Item" answers the settings it holds and
-// raises for others.
+// raises for others ("Absturz": with something that is no std::exception).
 class FakeProperties final : public TKernRefCountedObject, public IExtensionDispatch {
 public:
     IInterface* QueryInterface(const InterfaceId& iid) override {
@@ -298,6 +299,7 @@ public:
     int32_t Release() override { return TKernRefCountedObject::Release(); }
     Variant Invoke(const std::string& name, TExtensionInvokeKind, const std::vector<Variant>& args) override {
         if (name != "Item") throw EExtensionNoMember(name);
+        if (args.at(0).AsString() == "Absturz") throw 42;
         if (args.at(0).AsString() != "Konto") throw Exception("Eigenschaft " + args.at(0).AsString() + " fehlt");
         return Variant(int32_t{1100});
     }
@@ -313,6 +315,8 @@ TEST_F(Extensions, AnExtensionAsksTheProgramsPropertyBagAndGetsItsAnswersAndErro
     const Variant debi = ExtensionManager::GetDebi();
     EXPECT_EQ(CallExtension(debi, "Property", {"Konto"}).AsInteger(), 1100);
     EXPECT_EQ(MessageOf([&] { CallExtension(debi, "Property", {"Mandant"}); }), "Eigenschaft Mandant fehlt");
+    // Whatever the program throws stays on its side of the library's frames.
+    EXPECT_EQ(MessageOf([&] { CallExtension(debi, "Property", {"Absturz"}); }), "unknown program error");
 }
 
 TEST_F(Extensions, InstallingMakesTheEntryAndActivatesItAndRemovingDeletesItWhateverHappens) {
@@ -367,6 +371,23 @@ TEST_F(Extensions, InstallingMakesTheEntryAndActivatesItAndRemovingDeletesItWhat
     EXPECT_EQ(MessageOf([] { ExtensionManager::InstallExtension("adressen.Export", "ADRESSENEXPORT", "", "Export"); }),
               "Install ging schief");
     EXPECT_EQ(TExtensionEintrag::ExtensionById("adressen.Export"), nullptr);
+}
+
+TEST_F(Extensions, AutoLoadLogsEachExtensionThatFailsAndLoadsTheLaterOnes) {
+    WithPython();
+    python.Failing = "Activate";
+    std::vector<std::string> logged;
+    ExtensionManager::SetOnLog([&](const std::string& id, const std::string&) { logged.push_back(id); });
+    for (TExtensionEintrag* entry : {Entry("fehlt.Debi", "DEBI", "fehlt.so"), PythonEntry(), Entry(kKrediId, "KREDI")})
+        entry->AutoLoadMember()->SetAsBoolean(true);
+    EXPECT_EQ(MessageOf([] { ExtensionManager::AutoLoad(); }), "AutoLoad: errors on loading extensions");
+    for (const char* failed : {"fehlt.Debi", "adressen.Abgleich"})
+        EXPECT_NE(std::find(logged.begin(), logged.end(), failed), logged.end()) << failed;
+    EXPECT_EQ(std::find(logged.begin(), logged.end(), kKrediId), logged.end());
+    EXPECT_TRUE(TExtensionEintrag::ExtensionById(kKrediId)->LoadedMember()->GetAsBoolean());
+    EXPECT_FALSE(ExtensionManager::GetKredi().IsNull());
+    EXPECT_FALSE(TExtensionEintrag::ExtensionById("fehlt.Debi")->LoadedMember()->GetAsBoolean());
+    ExtensionManager::SetOnLog({});
 }
 
 TEST_F(Extensions, APythonExtensionThatFailsStaysActiveAndMakesTheNextAutoLoadRaise) {

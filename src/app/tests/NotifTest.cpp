@@ -130,6 +130,19 @@ TEST_F(NotifClient, AReplyIsProcessedDeletedCreatedModifiedAndBadLinesAreSkipped
     EXPECT_EQ(NotifPoller()->GetErrorCount(), 0);
 }
 
+TEST_F(NotifClient, ThePollersTimerEndsWithThePollerWhenTheObjectSpaceIsClosedAndOpenedAgain) {
+    WriteIni("127.0.0.1", relay_.Port(), 50);
+    for (int round = 0; round < 2; ++round) {
+        InitNotif(space_->System(), loop_);
+        loop_.Advance(std::chrono::milliseconds(60));
+        EXPECT_EQ(loop_.TimerCount(), 1);
+        FinalizeNotif();
+        EXPECT_EQ(loop_.TimerCount(), 0);
+        loop_.Advance(std::chrono::milliseconds(60));  // no tick of the freed poller
+    }
+    EXPECT_EQ(relay_.Polls(), 2);
+}
+
 TEST_F(NotifClient, FiveFailuresWarnOnceAndPollingResumesAfterTwentyTicks) {
     InitNotif(space_->System(), loop_);
     WriteIni("127.0.0.1", relay_.Port());

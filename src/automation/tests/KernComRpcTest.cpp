@@ -3,7 +3,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include <filesystem>
 #include <thread>
@@ -39,6 +48,15 @@ protected:
         const auto ids = server_.ConnectionIds();
         if (ids.empty()) return 0;
         return server_.Connection(ids.back())->HandleFor(AdapterOf(object), IID_IXonObject);
+    }
+
+    // Requests whose answers are far more than a connection holds unread.
+    static std::string UnreadBatch(int64_t handle) {
+        std::string batch;
+        const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"getIDsOfNames","params":{"handle":)" +
+                                    std::to_string(handle) + R"(,"names":["MemberCount"]}})";
+        for (int i = 0; i < 40000; ++i) batch += (i ? "\n" : "") + request;
+        return batch;
     }
 
     std::filesystem::path folder_;
@@ -204,12 +222,85 @@ TEST_F(KernComRpc, AClientThatReadsNoAnswersLosesItsConnectionInsteadOfHoldingTh
     RpcTestClient client(server_.SocketPath());
     const int64_t handle = Connect(client, NewNotiz("a"));
     // Far more answers than the connection holds unread.
-    std::string batch;
-    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"getIDsOfNames","params":{"handle":)" +
-                                std::to_string(handle) + R"(,"names":["MemberCount"]}})";
-    for (int i = 0; i < 40000; ++i) batch += request + "\n";
-    std::thread sender([&] { client.SendLine(batch.substr(0, batch.size() - 1)); });
+    const std::string batch = UnreadBatch(handle);
+    std::thread sender([&] { client.SendLine(batch); });
     for (int i = 0; i < 1000 && !server_.ConnectionIds().empty(); ++i) server_.WaitAndProcess(20);
     sender.join();
     EXPECT_TRUE(server_.ConnectionIds().empty());
+}
+
+TEST_F(KernComRpc, ASignalWhileAClientReadsNoAnswersStillEndsItsConnection) {
+    // A signal interrupts the wait for room; the next wait runs out with the
+    // interruption's errno still set, which must not be taken for another one.
+    struct sigaction quiet {}, previous{};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &previous), 0);  // no SA_RESTART
+    server_.SetWriteTimeoutMs(200);
+    RpcTestClient client(server_.SocketPath());
+    const int64_t handle = Connect(client, NewNotiz("a"));
+    const std::string batch = UnreadBatch(handle);
+    std::thread sender([&] { client.SendLine(batch); });
+    std::atomic<bool> done{false};
+    const pthread_t mainThread = pthread_self();
+    std::thread nudger([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!done) pthread_kill(mainThread, SIGUSR1);
+        }
+        if (!done) {
+            std::fprintf(stderr, "the answer's write loop did not end within 10 s\n");
+            std::_Exit(1);
+        }
+    });
+    for (int i = 0; i < 1000 && !server_.ConnectionIds().empty(); ++i) server_.WaitAndProcess(20);
+    done = true;
+    nudger.join();
+    sender.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(server_.ConnectionIds().empty());
+}
+
+TEST_F(KernComRpc, TheSocketIsMadeOwnerOnlyWithoutTouchingTheProcesssUmask) {
+    // The umask as the kernel reports it, read by another thread while the
+    // socket is made again and again: other threads create files meanwhile.
+    const auto currentUmask = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Umask:", 0) == 0) return std::stoi(line.substr(6), nullptr, 8);
+        return -1;
+    };
+    const mode_t before = umask(0);
+    umask(before);
+    ASSERT_EQ(currentUmask(), static_cast<int>(before));
+    std::atomic<bool> done{false};
+    std::atomic<int> changed{0};
+    std::thread watcher([&] {
+        while (!done)
+            if (currentUmask() != static_cast<int>(before)) ++changed;
+    });
+    const std::string path = server_.SocketPath();
+    for (int i = 0; i < 400; ++i) {
+        server_.Stop();
+        ASSERT_TRUE(server_.Start(path));
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(changed, 0);
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder_).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // A folder of the user that others may enter is made private; a shared
+    // folder (sticky and open to all, as /tmp) is left as it is and refused.
+    server_.Stop();
+    fs::permissions(folder_, fs::perms::all);
+    ASSERT_TRUE(server_.Start(path));
+    EXPECT_EQ(fs::status(folder_).permissions() & fs::perms::all, fs::perms::owner_all);
+    const fs::path shared = folder_ / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    TComRpcServer inShared;
+    EXPECT_FALSE(inShared.Start((shared / "automation.sock").string()));
+    EXPECT_EQ(fs::status(shared).permissions(), fs::perms::all | fs::perms::sticky_bit);
 }

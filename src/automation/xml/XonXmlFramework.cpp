@@ -291,6 +291,25 @@ struct TXonXMLFilter::Pass {
             Stop(e.Message());
         } catch (const std::exception& e) {
             Record(false, e.what());
+        } catch (...) {
+            Record(false, "unknown program error");
+        }
+    }
+    // The parser's callbacks run below its C frames: nothing may cross
+    // them. What the steps themselves do not record ends the pass.
+    template <class F>
+    static void Callback(void* data, F&& body) noexcept {
+        auto* pass = static_cast<Pass*>(data);
+        try {
+            body(pass);
+        } catch (...) {
+            try {
+                pass->Stop("the document cannot be processed");
+            } catch (...) {
+                ++pass->filter->errorCount_;  // the pass fails even with no message
+                pass->stopped = true;
+                XML_StopParser(pass->parser, XML_FALSE);
+            }
         }
     }
     void Flush() {
@@ -308,37 +327,40 @@ struct TXonXMLFilter::Pass {
     }
 
     static void OnStart(void* data, const XML_Char* name, const XML_Char**) {
-        auto* pass = static_cast<Pass*>(data);
-        if (pass->stopped) return;
-        if (++pass->depth > kMaxXmlElementDepth) {
-            pass->Stop(Format("elements nested deeper than %d", {kMaxXmlElementDepth}));
-            return;
-        }
-        pass->Flush();
-        if (!pass->processor) return;
-        const std::string local = LocalName(name);
-        pass->Guard([&] { pass->processor->DoStartElement(local); });
+        Callback(data, [name](Pass* pass) {
+            if (pass->stopped) return;
+            if (++pass->depth > kMaxXmlElementDepth) {
+                pass->Stop(Format("elements nested deeper than %d", {kMaxXmlElementDepth}));
+                return;
+            }
+            pass->Flush();
+            if (!pass->processor) return;
+            const std::string local = LocalName(name);
+            pass->Guard([&] { pass->processor->DoStartElement(local); });
+        });
     }
     static void OnEnd(void* data, const XML_Char* name) {
-        auto* pass = static_cast<Pass*>(data);
-        if (pass->stopped) return;
-        --pass->depth;
-        pass->Flush();
-        if (!pass->processor) return;
-        const std::string local = LocalName(name);
-        pass->Guard([&] { pass->processor->DoEndElement(local); });
+        Callback(data, [name](Pass* pass) {
+            if (pass->stopped) return;
+            --pass->depth;
+            pass->Flush();
+            if (!pass->processor) return;
+            const std::string local = LocalName(name);
+            pass->Guard([&] { pass->processor->DoEndElement(local); });
+        });
     }
     static void OnText(void* data, const XML_Char* s, int length) {
-        auto* pass = static_cast<Pass*>(data);
-        if (pass->stopped || !pass->processor) return;
-        pass->pendingText.append(s, static_cast<size_t>(length));
+        Callback(data, [s, length](Pass* pass) {
+            if (pass->stopped || !pass->processor) return;
+            pass->pendingText.append(s, static_cast<size_t>(length));
+        });
     }
     static void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-        static_cast<Pass*>(data)->Stop("document type declarations are not accepted");
+        Callback(data, [](Pass* pass) { pass->Stop("document type declarations are not accepted"); });
     }
     static void OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                              const XML_Char*, const XML_Char*, const XML_Char*) {
-        static_cast<Pass*>(data)->Stop("entity declarations are not accepted");
+        Callback(data, [](Pass* pass) { pass->Stop("entity declarations are not accepted"); });
     }
 };
 

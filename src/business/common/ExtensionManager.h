@@ -6,6 +6,7 @@
 // external addresses); an installed extension is active. Without one every
 // Has... answers false. What an extension does in its outside system is its
 // own affair. Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,12 @@ public:
     static void SetAuftragExtension(std::shared_ptr<IAuftragExtension> extension);
     static void SetPaymentImportExtension(std::shared_ptr<IPaymentImportExtension> extension);
     static void SetAdressLinkExtension(std::shared_ptr<IAdressLinkExtension> extension);
+    // Installs, instead of a fixed extension, a lookup asked at every call:
+    // it answers the extension of the kind present now, or none (so that one
+    // installed or removed during the session is followed at once).
+    static void SetDebiLookup(std::function<IDebiExtension*()> lookup);
+    static void SetKrediLookup(std::function<IKrediExtension*()> lookup);
+    static void SetPaymentImportLookup(std::function<IPaymentImportExtension*()> lookup);
 
     static IDebiExtension* DebiExtension();
     static IKrediExtension* KrediExtension();

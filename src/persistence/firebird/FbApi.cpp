@@ -10,7 +10,24 @@
 namespace kalmor::fb::api {
 
 namespace {
-constinit ProcessValue<IMaster*> master{"FbClient.Master", [] { return fb_get_master_interface(); }, kKeptOnReset};
+
+// On SIGINT and SIGTERM the client library would shut every attachment of
+// the process at once, while the program still saves what is pending. The
+// program owns those signals and closes its databases itself after its last
+// save: the library's shutdown for a signal is refused (any other goes on).
+int RefuseShutdownOnSignal(const int reason, const int mask, void*) {
+    return (mask & fb_shut_confirmation) != 0 && reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+IMaster* OpenMaster() {
+    IMaster* opened = fb_get_master_interface();
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(status, RefuseShutdownOnSignal, fb_shut_confirmation, nullptr);
+    return opened;
+}
+
+constinit ProcessValue<IMaster*> master{"FbClient.Master", OpenMaster, kKeptOnReset};
+
 }  // namespace
 
 IMaster* Master() { return *master; }

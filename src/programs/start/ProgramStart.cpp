@@ -240,8 +240,6 @@ extern "C" void RequestEnd(int) { endRequested = true; }
 // Serves automation clients until SIGINT or SIGTERM; the timers of the
 // program run on the way.
 void ServeAutomation(TManualEventLoop& loop) {
-    std::signal(SIGINT, RequestEnd);
-    std::signal(SIGTERM, RequestEnd);
     LogInfo("appmanager", "automation server ready");
     RunMainLoop(
         loop, [] { return endRequested.load(); },
@@ -302,6 +300,11 @@ int RunKalmor(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "%s", kNoDesktop);
         return 1;
     }
+    // The program owns the stop signals from before the database opens: a
+    // batch run finishes and saves its work, the automation server ends its
+    // loop, and the database closes after that.
+    std::signal(SIGINT, RequestEnd);
+    std::signal(SIGTERM, RequestEnd);
     ChooseIniFile();
     InstallProgramSeams();
     TManualEventLoop loop;

@@ -4,14 +4,20 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "foundation/xonLoggerU.h"
 #include "server/NotifServer.h"
@@ -317,4 +323,254 @@ TEST(NotifServer, SplitsTheBodyIntoLines) {
         SCOPED_TRACE(c.body);
         EXPECT_EQ(SplitNotifLines(c.body), c.lines);
     }
+}
+
+namespace {
+
+// A connection of the test's own to the relay, to send exactly what a client
+// sends and to see what comes back and when the relay closes it.
+class RawConnection {
+public:
+    explicit RawConnection(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 && connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawConnection() {
+        if (fd_ >= 0) close(fd_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool Connected() const { return fd_ >= 0; }
+    // Sends what the relay takes (it may stop reading and close).
+    void Send(std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+            if (n <= 0) return;
+            text.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+    void EndSending() { shutdown(fd_, SHUT_WR); }
+    // What comes in until the relay closes the connection; false when it is
+    // still open after the time.
+    bool ClosedWithin(int ms, std::string* received = nullptr) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count()))) <= 0) return false;
+            char chunk[4096];
+            const ssize_t n = recv(fd_, chunk, sizeof(chunk), 0);
+            if (n <= 0) return true;
+            if (received) received->append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+std::string Chunked(size_t bytes, size_t chunk) {
+    std::string body;
+    for (size_t sent = 0; sent < bytes; sent += chunk) {
+        const size_t size = std::min(chunk, bytes - sent);
+        char head[32];
+        std::snprintf(head, sizeof(head), "%zx\r\n", size);
+        body += head + std::string(size, 'M') + "\r\n";
+    }
+    return body + "0\r\n\r\n";
+}
+
+// Raises the limit of open descriptors of the test process to at least the
+// number; false when the system's hard limit is lower.
+bool EnoughDescriptors(rlim_t wanted) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur >= wanted) return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+}  // namespace
+
+// 800 connections that send nothing and 64 that send one byte every two
+// seconds: a regular poll is still answered at once.
+TEST_F(RelayTest, AnswersAPollWhileManyConnectionsSendNothingOrTrickle) {
+    if (!EnoughDescriptors(4096)) GTEST_SKIP() << "the process may not open 4096 descriptors";
+    std::vector<std::unique_ptr<RawConnection>> idle, trickling;
+    for (int i = 0; i < 800; ++i) idle.push_back(std::make_unique<RawConnection>(relay_.GetPort()));
+    const std::string request = "GET /9 HTTP/1.1\r\nHost: relay\r\n\r\n";
+    for (int i = 0; i < 64; ++i) {
+        trickling.push_back(std::make_unique<RawConnection>(relay_.GetPort()));
+        trickling.back()->Send(request.substr(0, 1));
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (size_t sent = 1; sent < request.size() && !done; ++sent) {
+            for (int wait = 0; wait < 40 && !done; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (auto& connection : trickling) connection->Send(request.substr(sent, 1));
+        }
+    });
+    httplib::Client poller("127.0.0.1", relay_.GetPort());
+    poller.set_connection_timeout(std::chrono::seconds(1));
+    poller.set_read_timeout(std::chrono::seconds(1));
+    for (int i = 0; i < 5; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto answer = poller.Get("/1");
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_TRUE(answer) << "poll " << i << " got no answer";
+        if (!answer) break;
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_LT(took, std::chrono::seconds(1)) << "poll " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    done = true;
+    trickle.join();
+    EXPECT_LE(relay_.OpenConnections(), TNotifLimits{}.maxConnections);
+}
+
+// The body bound holds however the body comes: announced by its length or
+// in chunks; a refused body is read no further and delivers nothing.
+TEST_F(RelayTest, BoundsBodiesInChunksLikeOthers) {
+    Get(1);
+    const std::string head = "POST /3 HTTP/1.1\r\nHost: relay\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"20 MiB in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(20 << 20, 64 << 10),
+         "HTTP/1.1 413 Payload Too Large"},
+        {"one chunk too many", head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(kNotifMaxBody + 1, 4096),
+         "HTTP/1.1 413 Payload Too Large"},
+        {"a chunk size beyond the bound", head + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\n",
+         "HTTP/1.1 413 Payload Too Large"},
+        {"a length beyond the bound", head + "Content-Length: 20971520\r\n\r\n" + std::string(64 << 10, 'M'),
+         "HTTP/1.1 413 Payload Too Large"},
+        {"a coding the relay does not read", head + "Transfer-Encoding: gzip\r\n\r\nM,1", "HTTP/1.1 400 Bad Request"},
+        {"length and chunks at once",
+         head + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(3, 3), "HTTP/1.1 400 Bad Request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(relay_.GetPort());
+        ASSERT_TRUE(connection.Connected());
+        std::thread sender([&] {
+            connection.Send(c.request);
+            connection.EndSending();
+        });
+        std::string answer;
+        EXPECT_TRUE(connection.ClosedWithin(10000, &answer));
+        sender.join();
+        EXPECT_EQ(StatusLine(answer), c.status);
+    }
+    EXPECT_EQ(Get(1), kEmptyPage);
+
+    // Within the bound chunks are taken as any body.
+    RawConnection connection(relay_.GetPort());
+    connection.Send(head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n4\r\nM,1\n\r\n3\r\nM,2\r\n0\r\n\r\n");
+    std::string answer;
+    EXPECT_TRUE(connection.ClosedWithin(5000, &answer));
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Get(1), "M,1\r\nM,2\r\n");
+}
+
+namespace {
+
+// A relay with short times and few connections, to see its bounds at work.
+class RelayConnections : public ::testing::Test {
+protected:
+    void Start(TNotifLimits limits) {
+        dir_.Write("Kalmor.ini", "[Notif]\nPort=0\n");
+        relay_ = std::make_unique<TdmNotifServer>(TNotifClock{}, limits);
+        ASSERT_TRUE(relay_->StartServer());
+    }
+    int Poll(int32_t id) {
+        httplib::Client client("127.0.0.1", relay_->GetPort());
+        client.set_read_timeout(std::chrono::seconds(2));
+        auto answer = client.Get("/" + std::to_string(id));
+        return answer ? answer->status : -1;
+    }
+
+    TestDir dir_;
+    std::unique_ptr<TdmNotifServer> relay_;
+};
+
+}  // namespace
+
+TEST_F(RelayConnections, ARequestMustComeInWholeInItsTimeHoweverItTrickles) {
+    TNotifLimits limits;
+    limits.requestTimeoutMs = 600;
+    limits.idleTimeoutMs = 400;
+    Start(limits);
+    RawConnection idle(relay_->GetPort());
+    RawConnection trickling(relay_->GetPort());
+    RawConnection keptAlive(relay_->GetPort());
+    keptAlive.Send("GET /1 HTTP/1.1\r\nHost: relay\r\n\r\n");
+    const auto started = std::chrono::steady_clock::now();
+    std::string answer;
+    bool closed = false;
+    for (char byte : std::string("GET /2 HTTP/1.1\r\nHost: relay\r\n\r\n")) {
+        trickling.Send(std::string(1, byte));
+        if ((closed = trickling.ClosedWithin(100, &answer))) break;
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 408 Request Timeout");
+    EXPECT_GE(took, std::chrono::milliseconds(550));
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    // No request at all, or none after the last answer: closed when idle.
+    EXPECT_TRUE(idle.ClosedWithin(1000));
+    answer.clear();
+    EXPECT_TRUE(keptAlive.ClosedWithin(1000, &answer));
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Poll(1), 200);
+}
+
+TEST_F(RelayConnections, AFullRelayClosesTheOldestIdleConnectionFirst) {
+    TNotifLimits limits;
+    limits.maxConnections = 4;
+    limits.requestTimeoutMs = 30000;
+    limits.idleTimeoutMs = 30000;
+    Start(limits);
+    const auto opened = [&](size_t count) {
+        for (int i = 0; i < 200 && relay_->OpenConnections() != count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return relay_->OpenConnections() == count;
+    };
+    std::vector<std::unique_ptr<RawConnection>> idle, reading;
+    const auto connect = [&](std::vector<std::unique_ptr<RawConnection>>& into, bool begin) {
+        into.push_back(std::make_unique<RawConnection>(relay_->GetPort()));
+        if (begin) into.back()->Send("GET /7 HTTP/1.1\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    for (int i = 0; i < 2; ++i) connect(idle, false);
+    connect(reading, true);
+    connect(idle, false);
+    ASSERT_TRUE(opened(4));
+    // A poll of a full relay takes the place of the oldest idle connection,
+    // not that of a request that has begun.
+    for (size_t closed = 0; closed < idle.size(); ++closed) {
+        EXPECT_EQ(Poll(1), 200);
+        EXPECT_TRUE(idle[closed]->ClosedWithin(1000)) << closed;
+        for (size_t open = closed + 1; open < idle.size(); ++open) EXPECT_FALSE(idle[open]->ClosedWithin(0)) << open;
+        EXPECT_FALSE(reading[0]->ClosedWithin(0));
+        ASSERT_TRUE(opened(3));
+        connect(reading, true);
+    }
+    // With none idle, the request that began first goes.
+    EXPECT_EQ(Poll(1), 200);
+    EXPECT_TRUE(reading[0]->ClosedWithin(1000));
+    for (size_t open = 1; open < reading.size(); ++open) EXPECT_FALSE(reading[open]->ClosedWithin(0)) << open;
 }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
 #include "business/core/UpdateDbTracker.h"
+#include "business/tests/FailingSave.h"
+#include "foundation/xonLoggerU.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -206,6 +209,71 @@ TEST_F(ServerSystemTest, TheServerProgramRunsTheEventScriptsOfItsObjectSpaceFrom
     EXPECT_TRUE(queuedNotRun);
     EXPECT_EQ(TestDir::Read(marker), "change ort");
     EXPECT_FALSE(system.IsActive());
+}
+
+namespace {
+
+int CountLanguages(TServerKernSystem& system, const std::string& name) {
+    system.Activate("Database");
+    TKernSystem* space = system.Handle().GetSystem();
+    TKernObjectList languages(space);
+    space->FetchAllObjectsOfClass(&languages, space->GetSystemRTInfo()->FindClassByExpressionName("Language"));
+    int found = 0;
+    for (int i = 0; i < languages.Count(); ++i)
+        found += static_cast<TLanguage*>(languages.GetKernObject(i))->LanguageNameMember()->GetAsString() == name;
+    system.Deactivate();
+    return found;
+}
+
+}  // namespace
+
+// The stop signal comes while a change is pending: the change is saved before
+// the database closes (the database library does not close it first), and a
+// last save that fails ends the program with an error that it tells.
+TEST_F(ServerSystemTest, TheStopSignalSavesWhatIsPendingAndAFailedLastSaveIsAnError) {
+    UseWebModule(kIdleWebModule);
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        TManualEventLoop loop;
+        TServerKernSystem system(&loop);
+        const std::string name = failing ? "Verloren" : "Gerettet";
+        InterfacePtr<IUpdateDbListener> failingSave(new FailingSave);
+        std::vector<std::string> logged;
+        TServerRun run;
+        run.args = {"-CONSOLE"};
+        run.system = &system;
+        run.loop = &loop;
+        run.onRunning = [&](TdmWebserver&, TdmNotifServer&) {
+            TKernObject::CreateOfClass<TLanguage>(system.Handle().GetSystem())->LanguageNameMember()->SetAsString(name);
+            if (failing) GetUpdateDbTracker().AddListener(failingSave);
+            AddLogEventAppender("test", [&](const LogEvent& event) {
+                if (event.Level == "WARN" || event.Level == "ERROR") logged.push_back(event.Message);
+            });
+            kill(getpid(), SIGTERM);
+            // The database library has its own hands on the signal: give them time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        testing::internal::CaptureStderr();
+        const int code = RunServerProgram(run);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        RemoveLogEventAppender("test");
+        if (failing) {
+            GetUpdateDbTracker().RemoveListener(failingSave.get());
+            system.Deactivate();  // the stop kept the space open: nothing is lost that a later save can keep
+            EXPECT_NE(code, 0);
+            EXPECT_NE(errors.find("KalmorServer: the last save before the stop failed: the database is gone"),
+                      std::string::npos)
+                << errors;
+            EXPECT_NE(std::find(logged.begin(), logged.end(), "the last save before the stop failed: the database is gone"),
+                      logged.end());
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(errors, "");
+            EXPECT_TRUE(logged.empty()) << logged.front();
+            EXPECT_FALSE(system.IsActive());
+            EXPECT_EQ(CountLanguages(system, name), 1);
+        }
+    }
 }
 
 TEST(DateSeparatorOf, IsTheCharacterAfterTheDayAndMonthLetters) {

@@ -87,6 +87,7 @@ protected:
         events.push_back("<" + name + " in " + CurrentElement());
         if (name == "bad") throw Exception("bad element");
         if (name == "odd") throw EXMLWarning("odd element");
+        if (name == "wild") throw 7;  // no std::exception
     }
     void EndElement(const std::string& name) override { events.push_back("/" + name); }
     void Characters(const std::string& text) override { events.push_back(CurrentElement() + ":" + text); }
@@ -128,6 +129,14 @@ TEST(XmlFilter, RecordsErrorsOfProcessorsWithTheirPlaceAndGoesOn) {
               "        <detailitem>Error: bad element on line 2 col 7</detailitem>\r\n"
               "        <detailitem>Error: bad element on line 3 col 1</detailitem>\r\n"
               "      </details>\r\n    </Fault>\r\n  </Body>\r\n</Envelope>\r\n");
+}
+
+TEST(XmlFilter, WhatAProcessorThrowsThatIsNoStdExceptionIsRecordedAsAnError) {
+    const Filtered f = Filter("<Envelope><Body><Job><wild/><fine/></Job></Body></Envelope>");
+    EXPECT_EQ(f.events.back(), "/job");
+    EXPECT_NE(f.response.find("<detailitem>Error: unknown program error on line 1 col 22</detailitem>"),
+              std::string::npos)
+        << f.response;
 }
 
 TEST(XmlFilter, WarningsAloneGiveNoFault) {

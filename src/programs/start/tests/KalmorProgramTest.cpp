@@ -2,9 +2,13 @@
 // its own, observed by its exit code, its output, its log and the database.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/xonUtils.h"
@@ -271,6 +275,34 @@ TEST_F(KalmorOnFilledDatabase, TheStopSavesNothingThatAFailedStartLeftUnsaved) {
 
     const TRun saved = Batch({"/SCRIPT", Script("saved.py", "import xonapp\nxonapp.createobject('Projekt')\n")});
     EXPECT_EQ(saved.Code, 0) << saved.Output;
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKT")[0].AsInteger(), before + 1);
+}
+
+// The stop signal in the middle of a batch run: the run finishes, saves its
+// change and ends as usual (the database library does not close the database
+// under it).
+TEST_F(KalmorOnFilledDatabase, ABatchRunThatGetsTheStopSignalSavesItsChange) {
+    const int before = Stored("SELECT COUNT(*) FROM PROJEKT")[0].AsInteger();
+    const std::string changed = home_.File("changed"), go = home_.File("go");
+    const std::string script = Script("signalled.py",
+                                      "import os, time, xonapp\n"
+                                      "xonapp.createobject('Projekt')\n"
+                                      "open(r'" + changed + "', 'w').close()\n"
+                                      "for i in range(1000):\n"
+                                      "    if os.path.exists(r'" + go + "'):\n"
+                                      "        break\n"
+                                      "    time.sleep(0.01)\n");
+    const TRun run = home_.Run({"/BATCH", "/USERNAME", "Administrator", "/SCRIPT", script}, "", {},
+                               KALMOR_PROGRAM_FILE, [&](pid_t child) {
+                                   for (int i = 0; i < 3000 && !fs::exists(changed); ++i)
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                   kill(child, SIGTERM);
+                                   // The database library sees the signal too: give it time.
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                   WriteText(go, "");
+                               });
+    EXPECT_EQ(run.Code, 0) << run.Output << run.Log;
+    EXPECT_EQ(run.Log.find("reconnect"), std::string::npos) << run.Log;
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKT")[0].AsInteger(), before + 1);
 }
 

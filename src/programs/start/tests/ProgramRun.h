@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -95,11 +96,13 @@ inline pid_t SpawnProcess(const std::string& program, const std::vector<std::str
 // The exit code of a waitpid status; 128 + the signal for a killed process.
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
-// Runs program as SpawnProcess starts it and waits for its end.
+// Runs program as SpawnProcess starts it and waits for its end; whileRunning
+// (if any) gets the process id once it started.
 inline TRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, const std::string& input,
-                       const std::string& outputFile) {
+                       const std::string& outputFile, const std::function<void(pid_t)>& whileRunning = {}) {
     const pid_t child = SpawnProcess(program, args, env, input, outputFile);
+    if (whileRunning) whileRunning(child);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -153,11 +156,12 @@ public:
     // One run of the program (or of another program, such as the start
     // script) with a fresh log.
     TRun Run(const std::vector<std::string>& args, const std::string& input = "",
-             const std::map<std::string, std::string>& env = {}, const std::string& program = KALMOR_PROGRAM_FILE) const {
+             const std::map<std::string, std::string>& env = {}, const std::string& program = KALMOR_PROGRAM_FILE,
+             const std::function<void(pid_t)>& whileRunning = {}) const {
         std::filesystem::remove(LogFile());
         std::map<std::string, std::string> all = Environment();
         for (const auto& [name, value] : env) all[name] = value;
-        TRun run = RunProcess(program, args, all, input, File("output.txt"));
+        TRun run = RunProcess(program, args, all, input, File("output.txt"), whileRunning);
         run.Log = ReadText(LogFile());
         return run;
     }
