@@ -287,121 +287,134 @@ std::string TUserSqlColumns::Column(const std::string& name, size_t position) {
     return merged.sqlName;
 }
 
-void TUserSqlColumns::CheckFreeSql(const std::string& where, const std::string& order) {
+void ScanFreeUserSql(const std::string& element, const std::string& source, const TUserSqlResolver& resolver) {
     using Kind = TUserSqlTokenKind;
-    for (const std::string* source : {&where, &order}) {
-        const std::vector<TUserSqlToken> tokens = TokenizeUserSql(element_, *source);
-        // The scopes of the sub-selects: the table, its alias, and the depth
-        // of parentheses at which it opened. The fetch's own tables are the
-        // outermost scope (table nullptr).
-        struct Scope {
-            TKernSQLTableDescription* table = nullptr;
-            std::string alias;
-            int depth = 0;
-        };
-        std::vector<Scope> scopes{Scope{}};
+    const std::vector<TUserSqlToken> tokens = TokenizeUserSql(element, source);
+    // The scopes of the sub-selects: the table, its alias, and the depth of
+    // parentheses at which it opened. The fetch's own tables are the
+    // outermost scope (table -1).
+    struct Scope {
+        int table = -1;
+        std::string name, alias;
         int depth = 0;
-        auto at = [&](size_t k) -> const TUserSqlToken& { return tokens[std::min(k, tokens.size() - 1)]; };
-        auto isSymbol = [&](size_t k, const char* s) { return at(k).kind == Kind::Symbol && at(k).text == s; };
-        auto isWord = [&](size_t k, const char* w) { return at(k).kind == Kind::Name && text::SameText(at(k).text, w); };
-        auto refuse = [&](size_t k) {
-            const TUserSqlToken& t = at(k);
-            if (t.kind == Kind::End) FailUserSql(element_, "incomplete", source->size());
-            FailUserSql(element_, Format("\"%s\" not accepted", {t.kind == Kind::Text ? "'" + t.text + "'" : t.text}),
-                        t.position);
-        };
-        // The column of a sub-select's table, checked; false when it has none.
-        auto tableColumn = [&](TKernSQLTableDescription* table, const TUserSqlToken& t) {
-            const TColumnMap& map = state_->ColumnsOf(table);
-            const auto found = map.find(text::UpperCase(t.text));
-            if (found == map.end()) return false;
-            state_->Check(element_, found->second, t.position);
-            return true;
-        };
-        auto column = [&](const Scope& scope, const TUserSqlToken& t) {
-            return scope.table ? tableColumn(scope.table, t) : !Column(t.text, t.position).empty();
-        };
-        auto noColumn = [&](const TUserSqlToken& t) { FailUserSql(element_, Format("no column %s", {t.text}), t.position); };
+    };
+    std::vector<Scope> scopes{Scope{}};
+    int depth = 0;
+    auto at = [&](size_t k) -> const TUserSqlToken& { return tokens[std::min(k, tokens.size() - 1)]; };
+    auto isSymbol = [&](size_t k, const char* s) { return at(k).kind == Kind::Symbol && at(k).text == s; };
+    auto isWord = [&](size_t k, const char* w) { return at(k).kind == Kind::Name && text::SameText(at(k).text, w); };
+    auto refuse = [&](size_t k) {
+        const TUserSqlToken& t = at(k);
+        if (t.kind == Kind::End) FailUserSql(element, "incomplete", source.size());
+        FailUserSql(element, Format("\"%s\" not accepted", {t.kind == Kind::Text ? "'" + t.text + "'" : t.text}),
+                    t.position);
+    };
+    auto column = [&](const Scope& scope, const TUserSqlToken& t) {
+        return scope.table >= 0 ? resolver.TableColumn(scope.table, t) : resolver.OuterColumn(t);
+    };
+    auto noColumn = [&](const TUserSqlToken& t) { FailUserSql(element, Format("no column %s", {t.text}), t.position); };
+    const char* const subSelectForm = "a sub-select is accepted only as KERN_ID IN (SELECT KERN_ID FROM ...)";
 
-        for (size_t i = 0; i < tokens.size() && tokens[i].kind != Kind::End; ++i) {
-            const TUserSqlToken& t = tokens[i];
-            if (t.kind == Kind::Text || t.kind == Kind::Number) continue;
-            if (t.kind == Kind::Symbol) {
-                const bool adjacent = at(i + 1).position == t.position + 1;
-                if ((t.text == "-" && isSymbol(i + 1, "-") && adjacent) || (t.text == "/" && isSymbol(i + 1, "*") && adjacent))
-                    FailUserSql(element_, "comments not accepted", t.position);
-                if (t.text == ";" || t.text == ".") refuse(i);
-                if (t.text == "(") ++depth;
-                if (t.text == ")") {
-                    if (depth == 0) refuse(i);
-                    if (scopes.size() > 1 && scopes.back().depth == depth) scopes.pop_back();
-                    --depth;
-                }
-                continue;
+    for (size_t i = 0; i < tokens.size() && tokens[i].kind != Kind::End; ++i) {
+        const TUserSqlToken& t = tokens[i];
+        if (t.kind == Kind::Text || t.kind == Kind::Number) continue;
+        if (t.kind == Kind::Symbol) {
+            const bool adjacent = at(i + 1).position == t.position + 1;
+            if ((t.text == "-" && isSymbol(i + 1, "-") && adjacent) || (t.text == "/" && isSymbol(i + 1, "*") && adjacent))
+                FailUserSql(element, "comments not accepted", t.position);
+            if (t.text == ";" || t.text == ".") refuse(i);
+            if (t.text == "(") ++depth;
+            if (t.text == ")") {
+                if (depth == 0) refuse(i);
+                if (scopes.size() > 1 && scopes.back().depth == depth) scopes.pop_back();
+                --depth;
             }
-            // A qualified name: the qualifier names a scope's table or alias.
-            if (isSymbol(i + 1, ".")) {
-                if (at(i + 2).kind != Kind::Name) refuse(i + 2);
-                const TUserSqlToken& name = at(i + 2);
-                bool resolved = false;
-                for (auto s = scopes.rbegin(); s != scopes.rend() && !resolved; ++s) {
-                    if (s->table) {
-                        if (!text::SameText(t.text, s->alias) && !text::SameText(t.text, s->table->GetSQLName())) continue;
-                        if (!tableColumn(s->table, name)) noColumn(name);
-                        resolved = true;
-                    } else {
-                        for (TKernSQLTableDescription* table : state_->tables)
-                            if (text::SameText(t.text, table->GetSQLName())) resolved = true;
-                        if (resolved && Column(name.text, name.position).empty()) noColumn(name);
-                    }
-                }
-                if (!resolved) FailUserSql(element_, Format("no table %s", {t.text}), t.position);
-                i += 2;
-                continue;
-            }
-            const std::string upper = text::UpperCase(t.text);
-            if (upper == "SELECT") {
-                // Only the object itself in another class's table:
-                // KERN_ID [NOT] IN (SELECT [alias.]KERN_ID FROM table [alias] ...
-                if (i < 3 || !isSymbol(i - 1, "(") || !isWord(i - 2, "IN") ||
-                    !(isWord(i - 3, kIdColumn) || (isWord(i - 3, "NOT") && i >= 4 && isWord(i - 4, kIdColumn))))
-                    FailUserSql(element_, "a sub-select is accepted only as KERN_ID IN (SELECT KERN_ID FROM ...)",
-                                t.position);
-                size_t k = i + 1;
-                std::string selectedQualifier;
-                if (isSymbol(k + 1, ".")) {
-                    selectedQualifier = at(k).text;
-                    k += 2;
-                }
-                if (!isWord(k, kIdColumn) || !isWord(k + 1, "FROM") || at(k + 2).kind != Kind::Name)
-                    FailUserSql(element_, "a sub-select is accepted only as KERN_ID IN (SELECT KERN_ID FROM ...)",
-                                t.position);
-                Scope scope;
-                scope.depth = depth;
-                scope.table = state_->TableNamed(at(k + 2).text);
-                if (!scope.table) FailUserSql(element_, Format("no table %s", {at(k + 2).text}), at(k + 2).position);
-                k += 3;
-                if (at(k).kind == Kind::Name && !isWord(k, "WHERE")) {
-                    scope.alias = at(k).text;
-                    ++k;
-                }
-                if (!selectedQualifier.empty() && !text::SameText(selectedQualifier, scope.alias) &&
-                    !text::SameText(selectedQualifier, scope.table->GetSQLName()))
-                    FailUserSql(element_, Format("no table %s", {selectedQualifier}), t.position);
-                if (!isWord(k, "WHERE") && !isSymbol(k, ")")) refuse(k);
-                scopes.push_back(scope);
-                i = k - 1;
-                continue;
-            }
-            // An unqualified name: a column of the innermost scope, else a
-            // word or function of the list.
-            if (column(scopes.back(), t)) continue;
-            if (IsSqlWord(upper)) continue;
-            if (IsSqlFunction(upper) && isSymbol(i + 1, "(")) continue;
-            noColumn(t);
+            continue;
         }
-        if (depth != 0) FailUserSql(element_, "incomplete", source->size());
+        // A qualified name: the qualifier names a scope's table or alias.
+        if (isSymbol(i + 1, ".")) {
+            if (at(i + 2).kind != Kind::Name) refuse(i + 2);
+            const TUserSqlToken& name = at(i + 2);
+            bool resolved = false;
+            for (auto scope = scopes.rbegin(); scope != scopes.rend() && !resolved; ++scope) {
+                if (scope->table >= 0 ? !text::SameText(t.text, scope->alias) && !text::SameText(t.text, scope->name)
+                                      : !resolver.IsOuterTable(t.text))
+                    continue;
+                if (!column(*scope, name)) noColumn(name);
+                resolved = true;
+            }
+            if (!resolved) FailUserSql(element, Format("no table %s", {t.text}), t.position);
+            i += 2;
+            continue;
+        }
+        const std::string upper = text::UpperCase(t.text);
+        if (upper == "SELECT") {
+            // Only the object itself in another class's table:
+            // KERN_ID [NOT] IN (SELECT [alias.]KERN_ID FROM table [alias] ...
+            if (i < 3 || !isSymbol(i - 1, "(") || !isWord(i - 2, "IN") ||
+                !(isWord(i - 3, kIdColumn) || (isWord(i - 3, "NOT") && i >= 4 && isWord(i - 4, kIdColumn))))
+                FailUserSql(element, subSelectForm, t.position);
+            size_t k = i + 1;
+            std::string selectedQualifier;
+            if (isSymbol(k + 1, ".")) {
+                selectedQualifier = at(k).text;
+                k += 2;
+            }
+            if (!isWord(k, kIdColumn) || !isWord(k + 1, "FROM") || at(k + 2).kind != Kind::Name)
+                FailUserSql(element, subSelectForm, t.position);
+            Scope scope;
+            scope.depth = depth;
+            scope.name = at(k + 2).text;
+            scope.table = resolver.Table(scope.name);
+            if (scope.table < 0) FailUserSql(element, Format("no table %s", {scope.name}), at(k + 2).position);
+            k += 3;
+            if (at(k).kind == Kind::Name && !isWord(k, "WHERE")) {
+                scope.alias = at(k).text;
+                ++k;
+            }
+            if (!selectedQualifier.empty() && !text::SameText(selectedQualifier, scope.alias) &&
+                !text::SameText(selectedQualifier, scope.name))
+                FailUserSql(element, Format("no table %s", {selectedQualifier}), t.position);
+            if (!isWord(k, "WHERE") && !isSymbol(k, ")")) refuse(k);
+            scopes.push_back(scope);
+            i = k - 1;
+            continue;
+        }
+        // An unqualified name: a column of the innermost scope, else a word
+        // or function of the list.
+        if (column(scopes.back(), t)) continue;
+        if (IsSqlWord(upper)) continue;
+        if (IsSqlFunction(upper) && isSymbol(i + 1, "(")) continue;
+        noColumn(t);
     }
+    if (depth != 0) FailUserSql(element, "incomplete", source.size());
+}
+
+void TUserSqlColumns::CheckFreeSql(const std::string& where, const std::string& order) {
+    // The tables of the sub-selects, by the number the scan knows them by.
+    std::vector<TKernSQLTableDescription*> tables;
+    const auto tableColumn = [this, &tables](int table, const TUserSqlToken& t) {
+        const TColumnMap& map = state_->ColumnsOf(tables.at(static_cast<size_t>(table)));
+        const auto found = map.find(text::UpperCase(t.text));
+        if (found == map.end()) return false;
+        state_->Check(element_, found->second, t.position);
+        return true;
+    };
+    TUserSqlResolver resolver;
+    resolver.OuterColumn = [this](const TUserSqlToken& t) { return !Column(t.text, t.position).empty(); };
+    resolver.IsOuterTable = [this](const std::string& name) {
+        return std::any_of(state_->tables.begin(), state_->tables.end(),
+                           [&name](TKernSQLTableDescription* table) { return text::SameText(name, table->GetSQLName()); });
+    };
+    resolver.Table = [this, &tables](const std::string& name) {
+        TKernSQLTableDescription* table = state_->TableNamed(name);
+        if (!table) return -1;
+        tables.push_back(table);
+        return static_cast<int>(tables.size() - 1);
+    };
+    resolver.TableColumn = tableColumn;
+    ScanFreeUserSql(element_, where, resolver);
+    ScanFreeUserSql(element_, order, resolver);
 }
 
 void TUserSqlColumns::DropUnreadable(TKernObjectList* list) const {

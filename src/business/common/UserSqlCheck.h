@@ -34,6 +34,7 @@
 //
 // The tokens are shared with the small grammar of the XML interface
 // (automation/xml/XmlSqlCondition.h), which asks Column for each name.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,22 @@ struct TUserSqlToken {
 // for a text longer than kMaxUserSqlLength, an unterminated text literal, a
 // number run into letters and any other character.
 std::vector<TUserSqlToken> TokenizeUserSql(const std::string& element, const std::string& source);
+
+// What the scan of a free text asks of the fetch: whether a name is a column
+// of the fetched tables (checked, raising for a refused one), whether a
+// qualifier is one of their names, the number of a table named after FROM in
+// a sub-select (-1: none), and whether a name is a column of that table
+// (checked).
+struct TUserSqlResolver {
+    std::function<bool(const TUserSqlToken& name)> OuterColumn;
+    std::function<bool(const std::string& name)> IsOuterTable;
+    std::function<int(const std::string& name)> Table;
+    std::function<bool(int table, const TUserSqlToken& name)> TableColumn;
+};
+
+// Scans a free where or order text as described above; raises
+// "<element>: ..." for what it refuses.
+void ScanFreeUserSql(const std::string& element, const std::string& source, const TUserSqlResolver& resolver);
 
 // The columns a user's text may name for one fetch, and the members it named.
 class TUserSqlColumns {
