@@ -12,7 +12,7 @@ using namespace kalmor;
 
 namespace {
 
-std::string Column(const std::string& name) {
+std::string Column(const std::string& name, size_t) {
     const std::string lower = text::LowerCase(name);
     if (lower == "name" || lower == "nummer" || lower == "datum" || lower == "betrag") return "c_" + lower;
     return {};

@@ -15,6 +15,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/OrderIndexesAndTexts.h"
+#include "business/common/UserSqlCheck.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/core/UpdateDbTracker.h"
@@ -171,7 +172,7 @@ PyObject* GetWithSql(PyObject*, PyObject* args) {
         if (!PyArg_ParseTuple(args, "sss:xonapp.getwithsql", &name, &where, &order)) throw ELeaveToPythonException();
         TKernClassRTInfo* cls = BusinessClass(name, true);
         std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(Space(), cls->GetObjectClass()));
-        FetchWithUserSql(list.get(), cls, where, order);
+        FetchWithUserSql(list.get(), cls, where, order, "getwithsql");
         return Result(WrappersOf(list.get()));
     });
 }
@@ -197,10 +198,15 @@ PyObject* GetMemberWithSql(PyObject*, PyObject* args) {
         TClass elementClass = target && target->GetObjectClass() ? target->GetObjectClass()
                                                                    : TBusinessClassesRoot::StaticClass();
         std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(Space(), elementClass));
-        // The script's texts are one statement each, as everywhere else.
+        // The script's texts are one statement each, as everywhere else, and
+        // name only what its user may read.
         const TSqlHelper& sql = SqlHelper();
         const std::string orderText = *order ? sql.PrepareUserSql(order) : std::string();
-        link->FetchBySQLCondition(list.get(), sql.PrepareUserSql(where), orderText);
+        const std::string whereText = sql.PrepareUserSql(where);
+        TUserSqlColumns columns(TUserSqlColumns::ClassOfLinkFetch(link), glbProjekt::Session(), "getmemberwithsql");
+        columns.CheckFreeSql(whereText, orderText);
+        link->FetchBySQLCondition(list.get(), whereText, orderText);
+        columns.DropUnreadable(list.get());
         return Result(WrappersOf(list.get()));
     });
 }

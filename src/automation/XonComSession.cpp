@@ -13,6 +13,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ReportsInterface.h"
+#include "business/common/UserSqlCheck.h"
 #include "business/common/glbProjekt.h"
 #include "business/core/Sync.h"
 #include "business/resources/ResourcePlan.h"
@@ -65,15 +66,13 @@ void TComCounterHold::ReleaseAll() {
 // ------------------------------------------------ shared with the scripts
 
 void FetchWithUserSql(TKernObjectList* list, TKernClassRTInfo* info, const std::string& where,
-                      const std::string& order) {
-    const TSqlHelper& sql = SqlHelper();
-    std::string orderText = order.empty() ? sql.OrderByColumns(where) : order;
-    // The client's texts are one statement each.
-    const std::string whereText = sql.PrepareUserSql(sql.RemoveOrderBy(where));
-    if (!orderText.empty()) orderText = sql.PrepareUserSql(orderText);
+                      const std::string& order, const std::string& element) {
     TKernSystem* system = TKernSystem::DefaultSystem();
     if (!system) throw Exception("no object space.");
-    system->FetchObjectsBySQLCondition(list, info, whereText, orderText);
+    // The client's texts are one statement each, naming only what its user may read.
+    const TCheckedUserSql sql = PrepareAndCheckUserSql(info, glbProjekt::Session(), element, where, order);
+    system->FetchObjectsBySQLCondition(list, info, sql.where, sql.order);
+    sql.columns.DropUnreadable(list);
 }
 
 void CheckResourcePlanWrite(TProjektbearbeiter* user, TProjekt* projekt, TProjektPhase* phase) {
@@ -225,7 +224,7 @@ OleVariant TxonComSession::GetWithSQL(const std::string& clsName, const std::str
     if (!info || !info->GetObjectClass() || !info->GetObjectClass()->InheritsFrom(TBusinessClassesRoot::StaticClass()))
         throw Exception(Format("GetWithSQL: unknown class %s", {clsName}));
     std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(system, info->GetObjectClass()));
-    FetchWithUserSql(list.get(), info, sqlWhere, sqlOrder);
+    FetchWithUserSql(list.get(), info, sqlWhere, sqlOrder, "GetWithSQL");
     TKernObjectList* result = list.release();
     try {
         return OleVariant::Dispatch(ListInterfaceOf(result, true));

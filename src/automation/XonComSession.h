@@ -35,9 +35,11 @@ class TQorSession;
 // Fills the list with the objects of the class that match a client's where
 // text, in the client's order: an empty order takes the columns of the
 // where text's trailing order-by clause, which leaves the where text; both
-// texts pass the preparation of user SQL (one statement each).
+// texts pass the preparation of user SQL (one statement each) and the check
+// of business/common/UserSqlCheck.h (errors named after the element); objects
+// on which a named member may not be read are left out.
 void FetchWithUserSql(TKernObjectList* list, TKernClassRTInfo* info, const std::string& where,
-                      const std::string& order);
+                      const std::string& order, const std::string& element);
 // Raises EXonReadCheckException "write access denied to resource data"
 // unless the logged-in user may write the user's plan of the project (and
 // phase): where the plan's own rule does not decide, the user given and the

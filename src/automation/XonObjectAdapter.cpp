@@ -7,6 +7,7 @@
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/UserSqlCheck.h"
 #include "business/common/glbProjekt.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
@@ -316,13 +317,6 @@ std::string TXonObjectAdapter::EvalAsString(const std::string& expression) {
 OleVariant TXonObjectAdapter::MemberWithSQL(const std::string& membName, const std::string& sqlWhere,
                                             const std::string& sqlOrder) {
     TBusinessClassesRoot* object = BusinessObject();
-    const TSqlHelper& sql = SqlHelper();
-    std::string order = sqlOrder.empty() ? sql.OrderByColumns(sqlWhere) : sqlOrder;
-    std::string where = sql.RemoveOrderBy(sqlWhere);
-    // The client's texts are one statement each, as an SQL folder's are.
-    where = sql.PrepareUserSql(where);
-    if (!order.empty()) order = sql.PrepareUserSql(order);
-
     TKernIndirectElement holder;
     if (!EvaluateWithReadCheck(object, membName, &holder))
         throw Exception("TXonObjectAdapter.MemberWithSQL: Access denied to Member " + membName);
@@ -336,8 +330,13 @@ OleVariant TXonObjectAdapter::MemberWithSQL(const std::string& membName, const s
                     classType->GetExpressionName()))
                 elementClass = info->GetObjectClass();
 
+    // The client's texts are one statement each, as an SQL folder's are, and
+    // name only what its user may read.
+    const TCheckedUserSql sql =
+        PrepareAndCheckUserSql(TUserSqlColumns::ClassOfLinkFetch(link), ComSession(), "MemberWithSQL", sqlWhere, sqlOrder);
     std::unique_ptr<TKernObjectList> fetched(TKernObjectList::CreateTypedList(object->GetKernSystem(), elementClass));
-    link->FetchBySQLCondition(fetched.get(), where, order);
+    link->FetchBySQLCondition(fetched.get(), sql.where, sql.order);
+    sql.columns.DropUnreadable(fetched.get());
     std::unique_ptr<TKernObjectList> result(TKernObjectList::CreateTypedList(object->GetKernSystem(), elementClass));
     for (int i = 0; i < fetched->GetCount(); ++i) {
         TKernObject* element = fetched->GetKernObject(i);

@@ -12,9 +12,10 @@
 // Beside the rights of the object's own rules: Delete asks the delete right
 // of the session's user itself first ("COM Object delete access denied for
 // %s."); MemberWithSQL passes the client's where and order texts through
-// PrepareUserSql (one statement, comments cannot hide a second one) and
-// reads the fetched objects with the read check, leaving out those the user
-// may not read. UnloadObject refuses an object that was never saved ("%s is
+// PrepareUserSql (one statement, comments cannot hide a second one) and the
+// check of business/common/UserSqlCheck.h (only columns of members the user
+// may read, never a password), and reads the fetched objects with the read
+// check, leaving out those the user may not read. UnloadObject refuses an object that was never saved ("%s is
 // not saved."): it could not be loaded again.
 #include <string>
 

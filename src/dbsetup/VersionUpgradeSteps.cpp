@@ -22,6 +22,7 @@
 #include "kern/KernObjectId.h"
 #include "kern/KernStrings.h"
 #include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/sql/SqlUtils.h"
@@ -625,7 +626,7 @@ void TConv540110::ConvertLate(int64_t) {
         if (!value.empty()) {
             auto* classSettings = TKernObject::CreateOfClass<TClassSettings>(TKernSystem::DefaultSystem());
             SetText(classSettings, "Klasse", "ZusatzKlasse" + std::to_string(n));
-            SetText(classSettings, "classnameExpression", "'" + value + "'");
+            SetText(classSettings, "classnameExpression", OclTextLiteral(value));
         }
         setting->Delete();
     }

@@ -149,6 +149,21 @@ public:
 
 }  // namespace
 
+std::string OclTextLiteral(const std::string& text) {
+    std::string literal = "'";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            literal += ' ';
+            continue;
+        }
+        if (c == '\'' || c == '\\') literal += '\\';
+        literal += c;
+    }
+    return literal + "'";
+}
+
 bool GetOclAllowNestedEvaluation() { return evaluation->allowNested; }
 void SetOclAllowNestedEvaluation(bool allow) { evaluation->allowNested = allow; }
 

@@ -83,6 +83,14 @@ class FloatEnvironmentScope;
 bool GetOclAllowNestedEvaluation();
 void SetOclAllowNestedEvaluation(bool allow);
 
+// The text as an expression text literal: in single quotes, with a
+// backslash before each single quote and each backslash, so that the literal
+// always parses and ends where it should; a line break (which a literal may
+// not hold) becomes a blank. The language keeps such backslashes in the
+// value ('It\'s' reads It\'s): a text without quotes and backslashes reads
+// back unchanged.
+std::string OclTextLiteral(const std::string& text);
+
 // The most entries a facade's parse cache keeps (a setting of the process,
 // 10000 at start): past it the least recently used entries go, except
 // those in use by a running evaluation and the entry of the last parse.

@@ -217,6 +217,48 @@ TEST_F(XonAppModule, SqlFetchesKeepTheTrailingOrderAndRunOneStatementOnly) {
               "AccessDeniedError: not allowed to access Projektbearbeiter.Properties");
 }
 
+// A script's condition is an oracle for the values it names: it may name only
+// members its user may read, never a stored password, and a sub-select only
+// to look the object itself up in another table.
+TEST_F(XonAppModule, SqlFetchesNameOnlyWhatTheUserMayReadAndNeverAPassword) {
+    for (const char* name : {"N1", "N2"}) NewNotiz(name);
+    space->Save();
+    Bind("u", user);
+    Refuse(1, "Bemerkung");
+    struct Case {
+        const char *call, *error;
+    };
+    const Case refused[] = {
+        {"xonapp.getwithsql('Projektbearbeiter', \"passwd like '$%'\", '')",
+         "getwithsql: column passwd is never accepted in a condition at position 7"},
+        {"xonapp.getwithsql('Notiz', \"kern_id in (select kern_id from projektbearbeiter p where p.passwd > 'a')\", '')",
+         "getwithsql: column passwd is never accepted in a condition at position 61"},
+        {"xonapp.getwithsql('Projekt', \"kern_id in (select kern_id from projekttyp where xpasswordfibu is not null)\", '')",
+         "getwithsql: column xPasswordFibu is never accepted in a condition at position 50"},
+        {"xonapp.getwithsql('Notiz', \"bemerkung like 'x%'\", '')",
+         "getwithsql: no read access to column Bemerkung (Notiz.Bemerkung) at position 7"},
+        {"xonapp.getwithsql('Notiz', '1=1', 'bemerkung desc')",
+         "getwithsql: no read access to column Bemerkung (Notiz.Bemerkung) at position 1"},
+        {"xonapp.getmemberwithsql(u, 'Properties', \"kern_id in (select kern_id from notiz where bemerkung = 'b')\", '')",
+         "getmemberwithsql: no read access to column Bemerkung (Notiz.Bemerkung) at position 45"},
+        {"xonapp.getwithsql('Notiz', '\"PASSWD\" > 1', '')", "getwithsql: \"\"\" not accepted at position 1"},
+        {"xonapp.getwithsql('Notiz', \"bezeichnung = 'a' or 1 = (select count(*) from projektbearbeiter)\", '')",
+         "getwithsql: a sub-select is accepted only as KERN_ID IN (SELECT KERN_ID FROM ...) at position 27"},
+        {"xonapp.getwithsql('Notiz', \"bezeichnung = 'a' union select passwd from projektbearbeiter\", '')",
+         "getwithsql: no column union at position 19"},
+        {"xonapp.getwithsql('Notiz', \"rdb$get_context('SYSTEM', 'DB_NAME') = 'x'\", '')",
+         "getwithsql: \"$\" not accepted at position 4"},
+        {"xonapp.getwithsql('Notiz', 'bezeichnung = 1 /* x */', '')", "getwithsql: comments not accepted at position 17"},
+    };
+    for (const Case& c : refused) EXPECT_EQ(ErrorOf(c.call), std::string("RuntimeError: ") + c.error) << c.call;
+
+    // The conditions of members that may be read still run, a look-up of the
+    // object itself in its own table included.
+    EXPECT_EQ(Str("[n.Bezeichnung for n in xonapp.getwithsql('Notiz', \"upper(Bezeichnung) like 'N%' and "
+                  "kern_id in (select kern_id from notiz n where n.bezeichnung <> 'N2')\", 'Bezeichnung')]"),
+              "['N1']");
+}
+
 TEST_F(XonAppModule, ExpressionsEvaluateAndSelfCannotBeRebound) {
     EXPECT_EQ(Str("xonapp.evalocl('1 + 2')"), "3");
     EXPECT_EQ(ErrorOf("xonapp.evalocl('1 +')").substr(0, 9), "OclError:");

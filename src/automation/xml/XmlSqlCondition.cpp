@@ -1,31 +1,31 @@
 #include "automation/xml/XmlSqlCondition.h"
 
-#include <cctype>
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "business/common/UserSqlCheck.h"
 #include "platform/LocaleText.h"
 
 namespace kalmor {
 
 namespace {
 
-enum class Tok { End, Name, Text, Number, Symbol };
-
-struct Token {
-    Tok kind = Tok::End;
-    std::string text;  // a name as written, a text literal's value, a number, a symbol
-    size_t position = 0;
-};
+using Tok = TUserSqlTokenKind;
+using Token = TUserSqlToken;
 
 class Parser {
 public:
     Parser(const std::string& element, const std::string& source, const TXmlColumnLookup& columns)
-        : element_(element), source_(source), columns_(columns) {
-        if (source.size() > kMaxXmlSqlLength)
-            Fail(Format("longer than %d characters", {static_cast<long long>(kMaxXmlSqlLength)}), 0);
-        Tokenize();
+        : element_(element), source_(source), columns_(columns), tokens_(TokenizeUserSql(element, source)) {
+        // The grammar's symbols only: any other is refused where it stands.
+        static const char* const symbols[] = {"<>", "!=", "<=", ">=", "=", "<", ">", "(", ")", ",", "-"};
+        for (const Token& t : tokens_)
+            if (t.kind == Tok::Symbol &&
+                std::none_of(std::begin(symbols), std::end(symbols), [&t](const char* s) { return t.text == s; }))
+                Fail(Format("\"%s\" not accepted", {t.text.substr(0, 1)}), t.position);
     }
 
     TXmlSqlCondition Condition() {
@@ -51,86 +51,11 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& what, size_t position) const {
-        throw Exception(Format("%s: %s at position %d", {element_, what, static_cast<long long>(position + 1)}));
-    }
+    [[noreturn]] void Fail(const std::string& what, size_t position) const { FailUserSql(element_, what, position); }
     [[noreturn]] void Unexpected() const {
         const Token& t = Peek();
         if (t.kind == Tok::End) Fail("incomplete", source_.size());
         Fail(Format("\"%s\" not accepted", {t.kind == Tok::Text ? "'" + t.text + "'" : t.text}), t.position);
-    }
-
-    void Tokenize() {
-        size_t i = 0;
-        while (i < source_.size()) {
-            const unsigned char c = static_cast<unsigned char>(source_[i]);
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                ++i;
-                continue;
-            }
-            Token t;
-            t.position = i;
-            if (std::isalpha(c) || c == '_') {
-                size_t end = i;
-                while (end < source_.size() &&
-                       (std::isalnum(static_cast<unsigned char>(source_[end])) || source_[end] == '_'))
-                    ++end;
-                t.kind = Tok::Name;
-                t.text = source_.substr(i, end - i);
-                i = end;
-            } else if (std::isdigit(c)) {
-                size_t end = i;
-                while (end < source_.size() && std::isdigit(static_cast<unsigned char>(source_[end]))) ++end;
-                if (end + 1 < source_.size() && source_[end] == '.' &&
-                    std::isdigit(static_cast<unsigned char>(source_[end + 1]))) {
-                    ++end;
-                    while (end < source_.size() && std::isdigit(static_cast<unsigned char>(source_[end]))) ++end;
-                }
-                if (end < source_.size() && (std::isalpha(static_cast<unsigned char>(source_[end])) || source_[end] == '_'))
-                    Fail(Format("\"%s\" not accepted", {source_.substr(i, end - i + 1)}), i);
-                t.kind = Tok::Number;
-                t.text = source_.substr(i, end - i);
-                i = end;
-            } else if (c == '\'') {
-                std::string value;
-                size_t j = i + 1;
-                for (;;) {
-                    if (j >= source_.size()) Fail("unterminated text", i);
-                    if (source_[j] == '\'') {
-                        if (j + 1 < source_.size() && source_[j + 1] == '\'') {
-                            value += '\'';
-                            j += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    value += source_[j++];
-                }
-                t.kind = Tok::Text;
-                t.text = std::move(value);
-                i = j + 1;
-            } else {
-                static const char* const symbols[] = {"<>", "!=", "<=", ">=", "=", "<", ">", "(", ")", ",", "-"};
-                for (const char* s : symbols) {
-                    const std::string symbol(s);
-                    if (source_.compare(i, symbol.size(), symbol) == 0) {
-                        t.kind = Tok::Symbol;
-                        t.text = symbol;
-                        break;
-                    }
-                }
-                if (t.kind != Tok::Symbol) {
-                    size_t end = i + 1;
-                    while (end < source_.size() && (static_cast<unsigned char>(source_[end]) & 0xC0) == 0x80) ++end;
-                    Fail(Format("\"%s\" not accepted", {source_.substr(i, end - i)}), i);
-                }
-                i += t.text.size();
-            }
-            tokens_.push_back(std::move(t));
-        }
-        Token end;
-        end.position = source_.size();
-        tokens_.push_back(end);
     }
 
     const Token& Peek(size_t ahead = 0) const {
@@ -160,7 +85,7 @@ private:
     std::string Column() {
         const Token& t = Peek();
         if (t.kind != Tok::Name || IsReserved(t.text)) Unexpected();
-        const std::string column = columns_(t.text);
+        const std::string column = columns_(t.text, t.position);
         if (column.empty()) Fail(Format("no column %s", {t.text}), t.position);
         ++at_;
         return column;

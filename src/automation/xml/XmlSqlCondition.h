@@ -4,7 +4,9 @@
 // database as written: the condition is parsed by a small grammar and
 // written again with its literals as query parameters (":p0", ":p1", ...),
 // the order as column names with ASC or DESC. Column names are looked up
-// through the caller (the stored columns of the class's table).
+// through the caller (TUserSqlColumns::Column of business/common/UserSqlCheck.h,
+// which also refuses the columns the user may not read); the tokens are
+// that unit's.
 //
 // Condition grammar (keywords in any case):
 //   condition := term { OR term }
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "base/Variant.h"
+#include "business/common/UserSqlCheck.h"
 
 namespace kalmor {
 
@@ -34,10 +37,11 @@ struct TXmlSqlCondition {
     std::vector<Variant> parameters;
 };
 
-// The SQL name of a column of the class, empty when it has none.
-using TXmlColumnLookup = std::function<std::string(const std::string& name)>;
+// The SQL name of a column of the class, empty when it has none; the
+// position of the name in the text for the lookup's own errors.
+using TXmlColumnLookup = std::function<std::string(const std::string& name, size_t position)>;
 
-inline constexpr size_t kMaxXmlSqlLength = 4000;
+inline constexpr size_t kMaxXmlSqlLength = kMaxUserSqlLength;
 
 TXmlSqlCondition ParseXmlSqlCondition(const std::string& condition, const TXmlColumnLookup& columns);
 std::string ParseXmlSqlOrder(const std::string& order, const TXmlColumnLookup& columns);

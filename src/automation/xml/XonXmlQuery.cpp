@@ -15,6 +15,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SystemDatabase.h"
+#include "business/common/UserSqlCheck.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/core/Sync.h"
@@ -98,9 +99,12 @@ TKernClassRTInfo* BusinessRootInfo() {
     return TKernSystem::DefaultSystem()->GetSystemRTInfo()->FindClassByExpressionName("BusinessClassesRoot");
 }
 
-// The ids of the stored objects of the class that match a condition from
-// outside, parsed and run with its literals as parameters.
-std::vector<int32_t> SelectIds(TKernClassRTInfo* info, const std::string& where, const std::string& order) {
+// The stored objects of the class that match a condition from outside (and,
+// when given, whose ids are among only), parsed and run with its literals as
+// parameters; an object on which a member the condition names may not be
+// read is left out.
+std::vector<TKernObject*> SelectObjects(TKernClassRTInfo* info, const std::string& where, const std::string& order,
+                                        const std::unordered_set<int32_t>* only = nullptr) {
     TKernSystem* system = TKernSystem::DefaultSystem();
     TKernSystemPersistenceMapper* systemMapper = system->GetPersistenceMapper();
     auto* mapper = systemMapper ? dynamic_cast<TKernObjectSQLMapper*>(
@@ -108,12 +112,12 @@ std::vector<int32_t> SelectIds(TKernClassRTInfo* info, const std::string& where,
                                 : nullptr;
     TKernSQLTableDescription* table = mapper ? mapper->GetMainTable() : nullptr;
     if (!table) throw Exception(Format("sqlwhere: class %s has no table of its own", {info->GetExpressionName()}));
-    const TXmlColumnLookup columns = [table](const std::string& name) {
-        TKernSQLColumnDescription* column = table->GetColumns().ItemBySQLName(name);
-        return column ? column->GetSQLName() : std::string();
-    };
-    const TXmlSqlCondition condition = ParseXmlSqlCondition(where, columns);
-    const std::string orderText = ParseXmlSqlOrder(order, columns);
+    TUserSqlColumns whereColumns(info, Session(), "sqlwhere");
+    TUserSqlColumns orderColumns(info, Session(), "sqlorder");
+    const TXmlSqlCondition condition = ParseXmlSqlCondition(
+        where, [&whereColumns](const std::string& name, size_t position) { return whereColumns.Column(name, position); });
+    const std::string orderText = ParseXmlSqlOrder(
+        order, [&orderColumns](const std::string& name, size_t position) { return orderColumns.Column(name, position); });
     std::string sql = "SELECT KERN_ID FROM " + table->GetSQLName() + " WHERE ";
     if (mapper->GetTableMapping() == 1) sql += "(KERN_TYPE IN (" + mapper->GetTypeList() + ")) AND ";
     sql += "(" + condition.whereText + ")";
@@ -135,11 +139,16 @@ std::vector<int32_t> SelectIds(TKernClassRTInfo* info, const std::string& where,
     std::vector<int32_t> ids;
     query->Open();
     while (!query->Eof()) {
-        ids.push_back(static_cast<int32_t>(query->GetFieldValue("KERN_ID").AsInt64()));
+        const auto id = static_cast<int32_t>(query->GetFieldValue("KERN_ID").AsInt64());
+        if (!only || only->count(id)) ids.push_back(id);
         query->Next();
     }
     query->Close();
-    return ids;
+    std::vector<TKernObject*> objects = FetchByIds(info, ids);
+    std::erase_if(objects, [&](TKernObject* object) {
+        return !whereColumns.MayReadNamedMembers(object) || !orderColumns.MayReadNamedMembers(object);
+    });
+    return objects;
 }
 
 // ------------------------------------------------------------- producers
@@ -442,7 +451,7 @@ private:
             }
         } store{this, found};
         if (kind_ == Kind::Class) {
-            found = FetchByIds(classInfo_, SelectIds(classInfo_, sqlWhere_, sqlOrder_));
+            found = SelectObjects(classInfo_, sqlWhere_, sqlOrder_);
         } else if (kind_ == Kind::MultiLink) {
             const std::vector<TKernObject*> linked = ObjectsOf(multiLink_);
             TKernClassRTInfo* info = CommonClassOf(linked);
@@ -450,10 +459,7 @@ private:
             std::unordered_set<int32_t> inLink;
             for (TKernObject* object : linked)
                 if (object->GetId()) inLink.insert(object->GetId()->AsInteger());
-            std::vector<int32_t> ids;
-            for (int32_t id : SelectIds(info, sqlWhere_, sqlOrder_))
-                if (inLink.count(id)) ids.push_back(id);
-            found = FetchByIds(info, ids);
+            found = SelectObjects(info, sqlWhere_, sqlOrder_, &inLink);
         } else {
             throw Exception("sqlwhere element must be based on classtype or multilink");
         }

@@ -7,6 +7,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/common/ObjectValues.h"
+#include "business/common/UserSqlCheck.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/links/BLinks.h"
@@ -569,9 +570,13 @@ void TSqlOrdner::Refresh() {
         std::string order = OrderClauseMember()->GetAsString();
         if (order.empty()) order = SqlHelper().OrderByColumns(prepared);
         const std::string condition = SqlHelper().RemoveOrderBy(prepared);
+        // It names only what the logged-in user may read.
+        TUserSqlColumns columns(cls, glbProjekt::Session(), "WhereClause");
+        columns.CheckFreeSql(condition, order);
         if (GetSystemDatabase()->GetInTransaction())
             throw Exception("the condition runs only outside a write transaction");
         GetKernSystem()->FetchObjectsBySQLCondition(entries, cls, condition, order);
+        columns.DropUnreadable(entries);
     } catch (const std::exception& e) {
         EintraegeMember()->Clear();
         throw ExonBusinessRuleError(this, "Refresh", nullptr,

@@ -11,6 +11,7 @@
 #include "business/common/SettingsByName.h"
 #include "business/core/SystemContext.h"
 #include "business/links/BLinks.h"
+#include "kern/KernStrings.h"
 #include "dbsetup/DefaultData.h"
 #include "dbsetup/DefaultDataSupport.h"
 #include "dbsetup/UpgradeStepSupport.h"
@@ -115,6 +116,15 @@ TEST_F(DefaultTreeTest, ANewDatabaseGetsTheLinkTypesFoldersAndReports) {
               "\"(name like '%\\1%') or (alias like '%\\1%') order by name\", \"(name like '\\1%') or (alias like '\\1%') "
               "order by name\", \"standardPLZ = '\\1'\"");
     EXPECT_EQ(Text(addresses, "CreatorTypes"), "Person,Firma,Kontakt,Paar");
+    // The program's own searches pass the check of conditions from outside
+    // (here without a login: in the system context).
+    TSystemContext context;
+    for (TSqlOrdner* folder : {search, addresses}) {
+        std::string where = KernCommaTextItems(Text(folder, "WhereFormats"), true).at(0);
+        for (size_t at = where.find("\\1"); at != std::string::npos; at = where.find("\\1")) where.replace(at, 2, "x");
+        folder->WhereClauseMember()->SetAsString(where);
+        EXPECT_NO_THROW(folder->RefreshEintraege()) << where;
+    }
     EXPECT_EQ(Roots(TBusinessClassesRoot::GetFirst(TSuperGruppe::StaticClass())),
               (std::set<std::string>{Text(master, "Bezeichnung"), Text(settings, "Bezeichnung"), Text(publicFolder, "Bezeichnung")}));
     EXPECT_EQ(Roots(ByAttr<TBenutzerGruppe>("EintragID", "BenutzerGruppeSupervisors")),

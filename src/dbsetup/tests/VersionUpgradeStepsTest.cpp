@@ -92,3 +92,31 @@ TEST_F(UpgradeDatabaseTest, ProjectTypeStepLinksActivitiesToTheTypesTheyList) {
               (std::vector<std::string>{std::to_string(KernDbValueOf(one->GetId())) + "-" +
                                         std::to_string(KernDbValueOf(productive->GetId()))}));
 }
+
+// The name of a custom class becomes the text of its naming expression: a
+// name with a quote or a backslash still makes an expression that parses,
+// so that the class shows a name and not its model name.
+TEST_F(UpgradeDatabaseTest, ACustomClassNameWithAQuoteStillNamesTheClass) {
+    struct Case {
+        const char *name, *expression, *shown;
+    } cases[] = {
+        {"Kunde", "'Kunde'", "Kunde"},
+        {"O'Neil AG", "'O\\'Neil AG'", "O\\'Neil AG"},
+        {"Ende\\", "'Ende\\\\'", "Ende\\\\"},
+    };
+    for (int n = 0; n < 3; ++n) {
+        auto* setting = New<TStringProperty>("StringProperty");
+        setting->PropertyNameMember()->SetAsString("ZusatzKlasse" + std::to_string(n) + "Name");
+        setting->PropertyValueMember()->SetAsString(cases[n].name);
+    }
+    Save();
+    RunInOwnTransaction([] { TConv540110().ConvertLate(5401100); });
+    for (int n = 0; n < 3; ++n) {
+        const std::string cls = "ZusatzKlasse" + std::to_string(n);
+        EXPECT_EQ(CommittedTexts("select classnameexpression from classsettings where klasse = '" + cls + "'"),
+                  (std::vector<std::string>{cases[n].expression}))
+            << cases[n].name;
+        auto* entry = static_cast<TEintrag*>(space_->New(cls));
+        EXPECT_EQ(entry->GetDisplayClassName(nullptr, 0), cases[n].shown) << cases[n].name;
+    }
+}

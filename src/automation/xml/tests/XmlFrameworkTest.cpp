@@ -175,7 +175,7 @@ TEST(XmlFilter, RefusesMalformedInputBeforeAnyProcessorSeesIt) {
 
 // ------------------------------------------------------------ SQL grammar
 
-std::string ColumnOf(const std::string& name) {
+std::string ColumnOf(const std::string& name, size_t) {
     for (const char* column : {"CODE", "BEZEICHNUNG", "AKTIV", "SATZ", "KERN_ID"})
         if (text::SameText(name, column)) return column;
     return {};

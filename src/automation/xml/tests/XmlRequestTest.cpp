@@ -152,6 +152,59 @@ TEST_F(XmlRequestTest, ConditionsOutsideTheGrammarAreRefusedAndChangeNothing) {
     EXPECT_EQ(StoredCount("CODE = 'K1'"), 1);
 }
 
+// A condition or an order is an oracle for the values it names: it may name
+// only members its user may read, and never a stored password.
+TEST_F(XmlRequestTest, AConditionNamesOnlyWhatItsUserMayReadAndNeverAPassword) {
+    Vat("S-1", "eins");
+    auto* type = space_->New<TProjektTyp>("ProjektTyp");
+    type->xPasswordFibuMember()->SetAsString("fibu");
+    GetSyncManager().UpdateDatabase();
+    struct Case {
+        const char *cls, *where, *order, *detail;
+    };
+    const Case refused[] = {
+        {"Projektbearbeiter", "passwd like '$%'", "", "sqlwhere: column passwd is never accepted in a condition at position 1"},
+        {"Projektbearbeiter", "loginName = 'x' or not passwd is null", "",
+         "sqlwhere: column passwd is never accepted in a condition at position 24"},
+        {"Projektbearbeiter", "aktiv = 1", "passwd", "sqlorder: column passwd is never accepted in a condition at position 1"},
+        {"ProjektTyp", "xPasswordFibu like 'f%'", "",
+         "sqlwhere: column xPasswordFibu is never accepted in a condition at position 1"},
+        {"MWSTTyp", "satz > 5", "", "sqlwhere: no read access to column Satz (MWSTTyp.Satz) at position 1"},
+        {"MWSTTyp", "code = 'S-1'", "code, satz desc", "sqlorder: no read access to column Satz (MWSTTyp.Satz) at position 7"},
+    };
+    for (const Case& c : refused) {
+        const std::string response = Request(std::string("<Query><Selection><ocl>") + c.cls + "</ocl><sqlwhere>" + c.where +
+                                             "</sqlwhere><sqlorder>" + c.order + "</sqlorder></Selection><Resultdef/></Query>");
+        EXPECT_NE(response.find(std::string("<detailitem>Error: ") + c.detail + " on line 1"), std::string::npos)
+            << response;
+    }
+    const std::string listed = Request(
+        "<Query><Selection><ocl>MWSTTyp</ocl><sqlwhere>code = 'S-1' and bezeichnung is not null</sqlwhere>"
+        "<sqlorder>code</sqlorder></Selection><Resultdef><member>code</member></Resultdef></Query>");
+    EXPECT_NE(listed.find("<Code>S-1</Code>"), std::string::npos) << listed;
+}
+
+// Where the right to read a member depends on the object, an object on which
+// it may not be read is never listed by a condition on that member.
+TEST_F(XmlRequestTest, AConditionLeavesOutTheObjectsOnWhichItsMemberMayNotBeRead) {
+    Vat("G-1", "offen");
+    TMWSTTyp* hidden = Vat("G-2", "geheim");
+    GetSyncManager().UpdateDatabase();
+    SetAnsweredRights([hidden](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member,
+                               bool) { return !(kind == 1 && element == hidden && text::SameText(member, "Bezeichnung")); });
+    const auto codes = [this](const std::string& where) {
+        const std::string response = Request("<Query><Selection><ocl>MWSTTyp</ocl><sqlwhere>" + where +
+                                             "</sqlwhere></Selection><Resultdef><member>code</member></Resultdef></Query>");
+        std::string found;
+        for (const char* code : {"G-1", "G-2"})
+            if (response.find(std::string("<Code>") + code + "</Code>") != std::string::npos) found += code;
+        return found;
+    };
+    EXPECT_EQ(codes("code like 'G-%'"), "G-1G-2");
+    EXPECT_EQ(codes("code like 'G-%' and bezeichnung like 'g%'"), "");
+    EXPECT_EQ(codes("code like 'G-%' and not bezeichnung like 'g%'"), "G-1");
+}
+
 TEST_F(XmlRequestTest, WrongOrEmptyCredentialsStopTheRequestAtItsFirstBodyElement) {
     struct Case {
         std::string name, password;

@@ -288,6 +288,36 @@ TEST(Ordner, AnSqlFolderConditionNeverChangesData) {
     EXPECT_EQ(captions[1].AsString(), "b");
 }
 
+// A folder's condition names only what its user may read and never a stored
+// password; the program's own search (the object looked up by its class's
+// table) still runs.
+TEST(Ordner, AnSqlFolderConditionNamesOnlyWhatItsUserMayRead) {
+    LinkSpace space;
+    for (const char* caption : {"a", "b"}) Note(space, caption);
+    auto* folder = space.New<TSqlOrdner>("SqlOrdner");
+    folder->ExpressionMember()->SetAsString("Notiz");
+    space.Save();
+    space.Refuse([](int kind, TClass, const std::string& member) { return kind == 1 && member == "BEMERKUNG"; });
+    struct Case {
+        const char *where, *error;
+    };
+    const Case refused[] = {
+        {"kern_id in (select kern_id from projektbearbeiter where passwd > 'a')",
+         "WhereClause: column passwd is never accepted in a condition at position 57"},
+        {"bemerkung is null", "WhereClause: no read access to column Bemerkung (Notiz.Bemerkung) at position 1"},
+    };
+    for (const Case& c : refused) {
+        folder->WhereClauseMember()->SetAsString(c.where);
+        EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { folder->RefreshEintraege(); }),
+                  std::string("Fehler in SQL Abfrage ") + c.where + ": " + c.error);
+        EXPECT_EQ(folder->EintraegeMember()->InternalCount(), 0);
+    }
+    folder->WhereClauseMember()->SetAsString(
+        "(kern_type in (151) and kern_id in (select kern_id from notiz n where n.bezeichnung like '%b%')) order by "
+        "bezeichnung");
+    EXPECT_EQ(Captions(folder), std::vector<std::string>{"b"});
+}
+
 // A folder's read saves the pending changes first; when that save fails, the
 // folder still lists the stored rows and the failure is logged.
 TEST(Ordner, AnSqlFolderListsTheStoredRowsWhenTheSaveBeforeItsReadFails) {
