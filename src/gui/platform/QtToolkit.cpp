@@ -10,12 +10,24 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/ExceptionsGui.h"
 #include "base/Exception.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
 
 namespace {
+
+// An error of a pass or a timer ends at the program's error handler, never
+// in Qt's event loop.
+template <class F>
+void Guarded(F&& call) {
+    try {
+        call();
+    } catch (...) {
+        ApplicationErrorHandler(std::current_exception(), 0);
+    }
+}
 
 const QEvent::Type kPassEvent = static_cast<QEvent::Type>(QEvent::User + 0x101);
 const QEvent::Type kPosterEvent = static_cast<QEvent::Type>(QEvent::User + 0x102);
@@ -45,24 +57,33 @@ public:
     bool event(QEvent* event) override;
 };
 
+// A poster that outlives its toolkit (the display queue frees its poster
+// later) posts nothing any more.
 class TQtToolkit::TPoster : public IQueuePoster {
 public:
     TPoster(TReceiver& receiver, IQueuePosterTarget& target)
-        : receiver_(receiver), target_(target), id_(++receiver.LastPoster) {
-        receiver_.Posters[id_] = this;
+        : receiver_(&receiver), target_(target), id_(++receiver.LastPoster) {
+        receiver_->Posters[id_] = this;
     }
-    ~TPoster() override { receiver_.Posters.erase(id_); }
-    void PostPass() override { QCoreApplication::postEvent(&receiver_, new TPosterEvent(id_, false)); }
-    void PostRetire() override { QCoreApplication::postEvent(&receiver_, new TPosterEvent(id_, true)); }
+    ~TPoster() override {
+        if (receiver_) receiver_->Posters.erase(id_);
+    }
+    void PostPass() override {
+        if (receiver_) QCoreApplication::postEvent(receiver_, new TPosterEvent(id_, false));
+    }
+    void PostRetire() override {
+        if (receiver_) QCoreApplication::postEvent(receiver_, new TPosterEvent(id_, true));
+    }
     void Arrived(bool retire) {
         if (retire)
             target_.RetireArrived(*this);
         else
             target_.PassArrived(*this);
     }
+    void Orphan() { receiver_ = nullptr; }
 
 private:
-    TReceiver& receiver_;
+    TReceiver* receiver_;
     IQueuePosterTarget& target_;
     std::uint64_t id_;
 };
@@ -70,13 +91,13 @@ private:
 bool TQtToolkit::TReceiver::event(QEvent* event) {
     if (event->type() == kPassEvent) {
         std::function<void()> pass = std::move(static_cast<TPassEvent*>(event)->Pass);
-        if (pass) pass();
+        if (pass) Guarded(pass);
         return true;
     }
     if (event->type() == kPosterEvent) {
         auto* posted = static_cast<TPosterEvent*>(event);
         auto found = Posters.find(posted->Poster);
-        if (found != Posters.end()) found->second->Arrived(posted->Retire);
+        if (found != Posters.end()) Guarded([&] { found->second->Arrived(posted->Retire); });
         return true;
     }
     return QObject::event(event);
@@ -88,6 +109,7 @@ TQtToolkit::TQtToolkit() : receiver_(std::make_unique<TReceiver>()) {
 
 TQtToolkit::~TQtToolkit() {
     for (auto& [id, timer] : timers_) delete timer;
+    for (auto& [id, poster] : receiver_->Posters) poster->Orphan();
     QCoreApplication::removePostedEvents(receiver_.get());
 }
 
@@ -102,7 +124,7 @@ TTimerId TQtToolkit::StartTimer(std::chrono::milliseconds interval, std::functio
     QObject::connect(timer, &QTimer::timeout, receiver_.get(), [fired = std::move(fired)] {
         // A copy: the handler may stop its own timer.
         const std::function<void()> call = fired;
-        if (call) call();
+        if (call) Guarded(call);
     });
     timers_[id] = timer;
     timer->start();

@@ -19,7 +19,8 @@ namespace kalmor {
 class TQtToolkit : public IEventLoop, public IQueuePosterFactory, public ISound, public IClipboard {
 public:
     TQtToolkit();
-    // Drops every pass not yet run and stops every timer.
+    // Drops every pass not yet run and stops every timer; a poster still
+    // alive posts nothing from then on.
     ~TQtToolkit() override;
     TQtToolkit(const TQtToolkit&) = delete;
     TQtToolkit& operator=(const TQtToolkit&) = delete;

@@ -58,6 +58,21 @@ TEST(QtToolkit, AFreedPosterDropsWhatItHasNotDelivered) {
     EXPECT_TRUE(target.Arrived.empty());
 }
 
+// The display queue frees its poster when it likes, also after the toolkit.
+TEST(QtToolkit, APosterThatOutlivesTheToolkitPostsNothing) {
+    TRecordingTarget target;
+    std::unique_ptr<IQueuePoster> poster;
+    {
+        TQtToolkit toolkit;
+        poster = toolkit.CreatePoster(target);
+        poster->PostPass();
+    }
+    poster->PostPass();
+    QCoreApplication::sendPostedEvents();
+    poster.reset();
+    EXPECT_TRUE(target.Arrived.empty());
+}
+
 TEST(QtToolkit, TimersFireUntilStoppedAlsoFromTheirOwnHandler) {
     TQtToolkit toolkit;
     int fired = 0;
