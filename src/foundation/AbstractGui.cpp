@@ -21,6 +21,38 @@ InterfacePtr<IGuiHelper>& Registered() { return helper->Helper; }
 }
 }  // namespace
 
+TMsgStyle MsgStyleFromCode(int code) {
+    TMsgStyle style;
+    switch (code & 0x0F) {
+        case 1: style.Buttons = TMsgButtons::OkCancel; break;
+        case 2: style.Buttons = TMsgButtons::AbortRetryIgnore; break;
+        case 3: style.Buttons = TMsgButtons::YesNoCancel; break;
+        case 4: style.Buttons = TMsgButtons::YesNo; break;
+        case 5: style.Buttons = TMsgButtons::RetryCancel; break;
+        default: style.Buttons = TMsgButtons::Ok; break;
+    }
+    switch (code & 0xF0) {
+        case 16: style.Icon = TMsgIcon::Error; break;
+        case 32: style.Icon = TMsgIcon::Question; break;
+        case 48: style.Icon = TMsgIcon::Warning; break;
+        case 64: style.Icon = TMsgIcon::Information; break;
+        default: style.Icon = TMsgIcon::None; break;
+    }
+    style.DefaultButton = (code & 0xF00) == 0x100 ? 1 : (code & 0xF00) == 0x200 ? 2 : 0;
+    return style;
+}
+
+int MsgStyleCode(const TMsgStyle& style) {
+    static const int icons[] = {0, 16, 32, 48, 64};
+    return static_cast<int>(style.Buttons) | icons[static_cast<int>(style.Icon)] | (style.DefaultButton << 8);
+}
+
+int MsgAnswerCode(TMsgAnswer answer) { return static_cast<int>(answer) + 1; }
+
+TMsgAnswer MsgAnswerFromCode(int code) {
+    return code >= 1 && code <= 7 ? static_cast<TMsgAnswer>(code - 1) : TMsgAnswer::Cancel;
+}
+
 IInterface* TDummyGuiHelper::QueryInterface(const InterfaceId& iid) {
     if (iid == IID_IGuiHelper) return static_cast<IGuiHelper*>(this);
     return TKernRefCountedObject::QueryInterface(iid);

@@ -50,10 +50,7 @@ void TKernLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     TQtCanvas canvas(painter);
-    unsigned flags = KernDrawNoPrefix;
-    if (Alignment == TKernAlignment::Right) flags |= KernDrawRight;
-    if (Alignment == TKernAlignment::Center) flags |= KernDrawCenter;
-    canvas.DrawText(Text(), {0, 0, width(), height()}, flags);
+    canvas.DrawText(Text(), {0, 0, width(), height()}, {Alignment, false, true});
 }
 
 }  // namespace kalmor

@@ -17,58 +17,59 @@ namespace kalmor {
 
 namespace {
 
-constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswerRetry = 4, kAnswerIgnore = 5,
-              kAnswerYes = 6, kAnswerNo = 7;
-
 struct TBoxButton {
     const char* Caption;
     QMessageBox::ButtonRole Role;
-    int Answer;
+    TMsgAnswer Answer;
 };
 
-std::vector<TBoxButton> ButtonsOf(int style) {
-    switch (style & 0x0F) {
-    case 1: return {{"OK", QMessageBox::AcceptRole, kAnswerOk}, {"Abbrechen", QMessageBox::RejectRole, kAnswerCancel}};
-    case 2:
-        return {{"&Abbrechen", QMessageBox::RejectRole, kAnswerAbort},
-                {"&Wiederholen", QMessageBox::AcceptRole, kAnswerRetry},
-                {"&Ignorieren", QMessageBox::AcceptRole, kAnswerIgnore}};
-    case 3:
-        return {{"&Ja", QMessageBox::YesRole, kAnswerYes}, {"&Nein", QMessageBox::NoRole, kAnswerNo},
-                {"Abbrechen", QMessageBox::RejectRole, kAnswerCancel}};
-    case 4: return {{"&Ja", QMessageBox::YesRole, kAnswerYes}, {"&Nein", QMessageBox::NoRole, kAnswerNo}};
-    case 5:
-        return {{"&Wiederholen", QMessageBox::AcceptRole, kAnswerRetry},
-                {"Abbrechen", QMessageBox::RejectRole, kAnswerCancel}};
-    default: return {{"OK", QMessageBox::AcceptRole, kAnswerOk}};
+std::vector<TBoxButton> ButtonsOf(TMsgButtons buttons) {
+    using A = TMsgAnswer;
+    switch (buttons) {
+    case TMsgButtons::OkCancel:
+        return {{"OK", QMessageBox::AcceptRole, A::Ok}, {"Abbrechen", QMessageBox::RejectRole, A::Cancel}};
+    case TMsgButtons::AbortRetryIgnore:
+        return {{"&Abbrechen", QMessageBox::RejectRole, A::Abort},
+                {"&Wiederholen", QMessageBox::AcceptRole, A::Retry},
+                {"&Ignorieren", QMessageBox::AcceptRole, A::Ignore}};
+    case TMsgButtons::YesNoCancel:
+        return {{"&Ja", QMessageBox::YesRole, A::Yes}, {"&Nein", QMessageBox::NoRole, A::No},
+                {"Abbrechen", QMessageBox::RejectRole, A::Cancel}};
+    case TMsgButtons::YesNo: return {{"&Ja", QMessageBox::YesRole, A::Yes}, {"&Nein", QMessageBox::NoRole, A::No}};
+    case TMsgButtons::RetryCancel:
+        return {{"&Wiederholen", QMessageBox::AcceptRole, A::Retry},
+                {"Abbrechen", QMessageBox::RejectRole, A::Cancel}};
+    case TMsgButtons::Ok: break;
     }
+    return {{"OK", QMessageBox::AcceptRole, A::Ok}};
 }
 
-QMessageBox::Icon IconOf(int style) {
-    switch (style & 0xF0) {
-    case 16: return QMessageBox::Critical;
-    case 32: return QMessageBox::Question;
-    case 48: return QMessageBox::Warning;
-    case 64: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+QMessageBox::Icon IconOf(TMsgIcon icon) {
+    switch (icon) {
+    case TMsgIcon::Error: return QMessageBox::Critical;
+    case TMsgIcon::Question: return QMessageBox::Question;
+    case TMsgIcon::Warning: return QMessageBox::Warning;
+    case TMsgIcon::Information: return QMessageBox::Information;
+    case TMsgIcon::None: break;
     }
+    return QMessageBox::NoIcon;
 }
 
 const char* const kAnswerProperty = "kalmorAnswer";
 
 }  // namespace
 
-QMessageBox* MakeMessageBox(QWidget* parent, const std::string& text, const std::string& caption, int style) {
+QMessageBox* MakeMessageBox(QWidget* parent, const std::string& text, const std::string& caption, TMsgStyle style) {
     auto* box = new QMessageBox(parent);
     box->setWindowTitle(ToQString(caption));
     box->setText(ToQString(text));
-    box->setIcon(IconOf(style));
-    const std::vector<TBoxButton> buttons = ButtonsOf(style);
+    box->setIcon(IconOf(style.Icon));
+    const std::vector<TBoxButton> buttons = ButtonsOf(style.Buttons);
     QAbstractButton* escape = nullptr;
     for (size_t i = 0; i < buttons.size(); ++i) {
         QPushButton* button = box->addButton(QString::fromUtf8(buttons[i].Caption), buttons[i].Role);
-        button->setProperty(kAnswerProperty, buttons[i].Answer);
-        if (i == 0) box->setDefaultButton(button);
+        button->setProperty(kAnswerProperty, static_cast<int>(buttons[i].Answer));
+        if (static_cast<int>(i) == style.DefaultButton) box->setDefaultButton(button);
         if (buttons[i].Role == QMessageBox::RejectRole || buttons[i].Role == QMessageBox::NoRole) escape = button;
     }
     // Escape and the close box press the cancelling button; OK alone is its own.
@@ -76,13 +77,13 @@ QMessageBox* MakeMessageBox(QWidget* parent, const std::string& text, const std:
     return box;
 }
 
-int MessageBoxAnswer(QMessageBox& box) {
+TMsgAnswer MessageBoxAnswer(QMessageBox& box) {
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked) clicked = box.escapeButton();
-    return clicked ? clicked->property(kAnswerProperty).toInt() : kAnswerCancel;
+    return clicked ? static_cast<TMsgAnswer>(clicked->property(kAnswerProperty).toInt()) : TMsgAnswer::Cancel;
 }
 
-int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption, int style) {
+TMsgAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption, TMsgStyle style) {
     std::unique_ptr<QMessageBox> box(MakeMessageBox(parent, text, caption, style));
     box->exec();
     return MessageBoxAnswer(*box);

@@ -82,18 +82,17 @@ QRect ToQRect(const TKernRect& rect) {
 
 void TQtCanvas::FillRect(const TKernRect& rect) { painter_.fillRect(ToQRect(rect), painter_.brush()); }
 
-void TQtCanvas::DrawText(const std::string& text, const TKernRect& rect, unsigned flags) {
+void TQtCanvas::DrawText(const std::string& text, const TKernRect& rect, TKernDrawFlags flags) {
     int alignment = Qt::AlignVCenter;
-    if (flags & KernDrawCenter)
-        alignment |= Qt::AlignHCenter;
-    else if (flags & KernDrawRight)
-        alignment |= Qt::AlignRight;
-    else
-        alignment |= Qt::AlignLeft;
-    if (flags & KernDrawWordBreak) alignment |= Qt::TextWordWrap;
+    switch (flags.Alignment) {
+    case TKernAlignment::Center: alignment |= Qt::AlignHCenter; break;
+    case TKernAlignment::Right: alignment |= Qt::AlignRight; break;
+    case TKernAlignment::Left: alignment |= Qt::AlignLeft; break;
+    }
+    if (flags.WordBreak) alignment |= Qt::TextWordWrap;
     // Without the no-prefix flag an ampersand marks the next letter as a
     // shortcut, as in captions.
-    if (!(flags & KernDrawNoPrefix)) alignment |= Qt::TextShowMnemonic;
+    if (!flags.NoPrefix) alignment |= Qt::TextShowMnemonic;
     painter_.save();
     painter_.setClipRect(ToQRect(rect));
     painter_.drawText(ToQRect(rect), alignment, ToQString(text));

@@ -31,7 +31,7 @@ class TQtCanvas : public ICanvas {
 public:
     explicit TQtCanvas(QPainter& painter) : painter_(painter) {}
     void FillRect(const TKernRect& rect) override;
-    void DrawText(const std::string& text, const TKernRect& rect, unsigned flags) override;
+    void DrawText(const std::string& text, const TKernRect& rect, TKernDrawFlags flags) override;
 
 private:
     QPainter& painter_;

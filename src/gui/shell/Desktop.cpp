@@ -44,9 +44,9 @@ void TDesktop::OfferPassword() {
     if (!LoggedInUserHasNoPassword()) return;
     TProjektbearbeiter* user = LoggedInUser();
     const std::string name = user->loginNameMember()->GetAsString();
-    const int answer =
-        ShowMessageBox(nullptr, Format(Translate(kNoPasswordText), {name}), GetTranslatedAppTitle(), 4 | 32);
-    if (answer != 6) return;
+    const TMsgAnswer answer = ShowMessageBox(nullptr, Format(Translate(kNoPasswordText), {name}),
+                                             GetTranslatedAppTitle(), {TMsgButtons::YesNo, TMsgIcon::Question});
+    if (answer != TMsgAnswer::Yes) return;
     TNewPasswordDialog dialog(nullptr, name);
     if (dialog.exec() != QDialog::Accepted) return;
     try {

@@ -19,9 +19,9 @@ std::string Argument(const GuiArguments& arguments, size_t index) {
 
 }  // namespace
 
-int TQtGuiHelper::MsgBox(const std::string& text, const std::string& caption, int flags) {
-    if (!HasApplication()) return TDummyGuiHelper::MsgBox(text, caption, flags);
-    return ShowMessageBox(mainWindow_, text, caption, flags);
+TMsgAnswer TQtGuiHelper::MsgBox(const std::string& text, const std::string& caption, TMsgStyle style) {
+    if (!HasApplication()) return TDummyGuiHelper::MsgBox(text, caption, style);
+    return ShowMessageBox(mainWindow_, text, caption, style);
 }
 
 std::string TQtGuiHelper::InputBox(const std::string& caption, const std::string& prompt,
@@ -42,7 +42,7 @@ Variant TQtGuiHelper::ShowRegisteredDialog(const std::string& dialogName, const 
 }
 
 WindowHandle TQtGuiHelper::GetMainWindowHandle() {
-    return mainWindow_ ? static_cast<WindowHandle>(mainWindow_->winId()) : 0;
+    return mainWindow_ ? WindowHandle{static_cast<std::uintptr_t>(mainWindow_->winId())} : WindowHandle{};
 }
 
 }  // namespace kalmor

@@ -19,7 +19,7 @@ public:
     void SetMainWindow(QWidget* window) { mainWindow_ = window; }
     QWidget* MainWindow() const { return mainWindow_; }
 
-    int MsgBox(const std::string& text, const std::string& caption, int flags) override;
+    TMsgAnswer MsgBox(const std::string& text, const std::string& caption, TMsgStyle style) override;
     std::string InputBox(const std::string& caption, const std::string& prompt,
                          const std::string& defaultValue) override;
     Variant ShowRegisteredDialog(const std::string& dialogName, const GuiArguments& arguments) override;

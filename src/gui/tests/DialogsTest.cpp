@@ -68,28 +68,38 @@ TEST(LoginDialog, OkAnswersTheTextsAndCancelEmptiesThem) {
     EXPECT_EQ(password, "");
 }
 
-TEST(MessageBox, ButtonsIconsAndAnswersFollowTheStyleCode) {
+// The style codes of scripts and automation clients arrive as our style.
+TEST(MessageBox, ButtonsIconsAndAnswersFollowTheStyle) {
+    using A = TMsgAnswer;
     const struct {
-        int style;
+        int code;
         std::vector<std::string> captions;
         QMessageBox::Icon icon;
-        std::vector<int> answers;  // per button, then Escape
+        std::vector<A> answers;  // per button, then Escape
+        std::string defaultButton;
     } cases[] = {
-        {0, {"OK"}, QMessageBox::NoIcon, {1, 1}},
-        {1 | 48, {"OK", "Abbrechen"}, QMessageBox::Warning, {1, 2, 2}},
-        {3 | 32, {"&Ja", "&Nein", "Abbrechen"}, QMessageBox::Question, {6, 7, 2, 2}},
-        {4 | 16, {"&Ja", "&Nein"}, QMessageBox::Critical, {6, 7, 7}},
-        {5 | 64, {"&Wiederholen", "Abbrechen"}, QMessageBox::Information, {4, 2, 2}},
+        {0, {"OK"}, QMessageBox::NoIcon, {A::Ok, A::Ok}, "OK"},
+        {1 | 48, {"OK", "Abbrechen"}, QMessageBox::Warning, {A::Ok, A::Cancel, A::Cancel}, "OK"},
+        {3 | 32, {"&Ja", "&Nein", "Abbrechen"}, QMessageBox::Question, {A::Yes, A::No, A::Cancel, A::Cancel}, "&Ja"},
+        {4 | 16 | 256, {"&Ja", "&Nein"}, QMessageBox::Critical, {A::Yes, A::No, A::No}, "&Nein"},
+        {2, {"&Abbrechen", "&Wiederholen", "&Ignorieren"}, QMessageBox::NoIcon, {A::Abort, A::Retry, A::Ignore, A::Abort},
+         "&Abbrechen"},
+        {5 | 64, {"&Wiederholen", "Abbrechen"}, QMessageBox::Information, {A::Retry, A::Cancel, A::Cancel},
+         "&Wiederholen"},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<QMessageBox> probe(MakeMessageBox(nullptr, "Text", "Kalmor", c.style));
+        const TMsgStyle style = MsgStyleFromCode(c.code);
+        EXPECT_EQ(MsgStyleCode(style), c.code);
+        std::unique_ptr<QMessageBox> probe(MakeMessageBox(nullptr, "Text", "Kalmor", style));
+        ASSERT_NE(probe->defaultButton(), nullptr);
+        EXPECT_EQ(probe->defaultButton()->text().toStdString(), c.defaultButton) << c.code;
         std::vector<std::string> captions;
         for (QAbstractButton* button : probe->buttons()) captions.push_back(button->text().toStdString());
         std::sort(captions.begin(), captions.end());
         std::vector<std::string> expected = c.captions;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(captions, expected) << c.style;
-        EXPECT_EQ(probe->icon(), c.icon) << c.style;
+        EXPECT_EQ(captions, expected) << c.code;
+        EXPECT_EQ(probe->icon(), c.icon) << c.code;
         for (size_t i = 0; i <= c.captions.size(); ++i) {
             const bool escape = i == c.captions.size();
             const std::string caption = escape ? std::string() : c.captions[i];
@@ -101,8 +111,8 @@ TEST(MessageBox, ButtonsIconsAndAnswersFollowTheStyleCode) {
                 for (QAbstractButton* button : static_cast<QMessageBox&>(window).buttons())
                     if (button->text().toStdString() == caption) QTest::mouseClick(button, Qt::LeftButton);
             });
-            EXPECT_EQ(ShowMessageBox(nullptr, "Text", "Kalmor", c.style), c.answers[i])
-                << c.style << " " << (escape ? "Escape" : caption);
+            const TMsgAnswer answer = ShowMessageBox(nullptr, "Text", "Kalmor", style);
+            EXPECT_EQ(answer, c.answers[i]) << c.code << " " << (escape ? "Escape" : caption);
         }
     }
 }

@@ -136,7 +136,7 @@ TEST(QtPaint, CanvasFillsTheCellAndKeepsTheTextInside) {
         painter.setPen(Qt::black);
         TQtCanvas canvas(painter);
         canvas.FillRect({0, 0, 30, 20});
-        canvas.DrawText("WWWWWWWWWWWW", {0, 0, 30, 20}, KernDrawNoPrefix);
+        canvas.DrawText("WWWWWWWWWWWW", {0, 0, 30, 20}, {TKernAlignment::Left, false, true});
     }
     EXPECT_EQ(image.pixelColor(1, 1), QColor(200, 0, 0));
     bool darkInside = false;
