@@ -11,11 +11,17 @@ PACKAGES=(
   unixodbc-dev postgresql-15 odbc-postgresql
   libssh-dev openssh-server
   libpython3.11-dev pybind11-dev libcpp-httplib-dev libexpat1-dev nlohmann-json3-dev
+  qt6-base-dev xvfb xauth fonts-liberation2
 )
 
+# One query for all packages: those not listed as installed are missing.
+declare -A installed=()
+while IFS='|' read -r status name; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Status}|${Package}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if ((${#missing[@]})); then
@@ -57,7 +63,12 @@ Providers = Remote, Engine12
 SecurityDatabase = $root/security3.fdb
 # A server started on this root listens on the loopback address only.
 RemoteBindAddress = 127.0.0.1"
-  fb_set_sysdba_password "$root" "$password" >/dev/null
+  # The password is set again only when it may have changed: given in the
+  # environment, or its file newer than the security database that holds it.
+  if [ -n "${KALMOR_SYSDBA_PASSWORD:-}" ] || [ ! -s "$root/security3.fdb" ] \
+     || [ "$password_file" -nt "$root/security3.fdb" ]; then
+    fb_set_sysdba_password "$root" "$password" >/dev/null
+  fi
   unset password
   # Every process of the installation uses the lock folder: members of the
   # group firebird share it.

@@ -2,6 +2,9 @@
 # Installs what is missing, builds the programs in Release and starts the
 # program kalmor on the user's default database (scripts/kalmor-start.sh:
 # made on the first run, reused later).
+#   scripts/run.sh             starts the desktop: the login dialog, then the
+#                              main window (needs a display; without one
+#                              run it under xvfb-run)
 #   scripts/run.sh script.py   runs the Python script in batch mode, logged
 #                              in as Administrator (KALMOR_USER names another
 #                              user; KALMOR_PASSWORD gives his password)
@@ -22,6 +25,10 @@ bash scripts/install-deps.sh
 
 jobs=${KALMOR_JOBS:-$(nproc)}
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Configured once; a later build configures again by itself when a
+# CMakeLists.txt changed.
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 cmake --build "$build" -j "$jobs" --target kalmor KalmorServer KalmorTunnel
 KALMOR_PROGRAM="$PWD/$build/src/programs/kalmor" exec bash scripts/kalmor-start.sh "${args[@]}"

@@ -51,7 +51,7 @@
 namespace kalmor {
 namespace {
 
-constexpr int kWarningBox = 48;  // OK button, warning icon
+constexpr TMsgStyle kWarningBox{TMsgButtons::Ok, TMsgIcon::Warning};
 
 std::string StdinLine() {
     std::string line;

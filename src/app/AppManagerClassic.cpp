@@ -19,7 +19,7 @@
 
 namespace kalmor {
 namespace {
-constexpr int kErrorBox = 16;  // OK button, error icon
+constexpr TMsgStyle kErrorBox{TMsgButtons::Ok, TMsgIcon::Error};
 }  // namespace
 
 std::string DbSectionFromCommandLine() {

@@ -11,7 +11,7 @@ namespace kalmor {
 
 namespace {
 
-constexpr int kErrorBox = 16;  // OK button, error icon
+constexpr TMsgStyle kErrorBox{TMsgButtons::Ok, TMsgIcon::Error};
 
 constinit ProcessValue<std::unique_ptr<IErrorDisplay>> display{"ErrorDisplay"};
 constinit ProcessValue<std::unique_ptr<TGuiExceptionHandlerObj>> handler{"GuiExceptionHandler"};

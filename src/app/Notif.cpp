@@ -32,7 +32,7 @@ namespace kalmor {
 
 namespace {
 
-constexpr int kWarningBox = 48;  // OK button, warning icon
+constexpr TMsgStyle kWarningBox{TMsgButtons::Ok, TMsgIcon::Warning};
 constexpr int32_t kErrorsBeforePause = 5;
 constexpr int32_t kPauseTicks = 20;
 

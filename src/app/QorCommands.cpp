@@ -20,11 +20,6 @@ namespace kalmor {
 
 namespace {
 
-// Message-box flags and answers of the GUI helper.
-constexpr int kYesNo = 4;
-constexpr int kIconQuestion = 32;
-constexpr int kIconWarning = 48;
-constexpr int kAnswerYes = 6;
 
 std::string TextOf(TKernElement* element) {
     auto* direct = dynamic_cast<TKernDirectElement*>(element);
@@ -41,8 +36,8 @@ std::string MemberName(TKernMember* member) {
     throw ExonCmdError(Format("%s.DoIt: %s missing", {command.ClassName(), what}));
 }
 
-bool Ask(const std::string& text, int icon) {
-    return GetGuiHelper()->MsgBox(text, GetTranslatedAppTitle(), kYesNo | icon) == kAnswerYes;
+bool Ask(const std::string& text, TMsgIcon icon) {
+    return GetGuiHelper()->MsgBox(text, GetTranslatedAppTitle(), {TMsgButtons::YesNo, icon}) == TMsgAnswer::Yes;
 }
 
 // The document folders on the local file system.
@@ -95,7 +90,7 @@ void RegisterQorCommands() {
 
 bool ConfirmLinkWarning(const std::string& warning) {
     if (text::Trim(warning).empty()) return true;
-    return Ask(Translate(warning) + "\n" + Translate("Soll die Verknüpfung trotzdem erstellt werden ?"), kIconWarning);
+    return Ask(Translate(warning) + "\n" + Translate("Soll die Verknüpfung trotzdem erstellt werden ?"), TMsgIcon::Warning);
 }
 
 TKernElement* EvaluateMember(TKernElement* element, const std::string& expression) {
@@ -248,7 +243,7 @@ TKernObject* TCmdOpenDokpfad::DoIt() {
     if (path.empty()) return nullptr;
     if (!FolderExists(path) && Ask(Format(Translate("Das Verzeichnis %s existiert noch nicht."), {path}) + "\n" +
                                        Translate("Möchten Sie dieses Verzeichnis erstellen?"),
-                                   kIconQuestion))
+                                   TMsgIcon::Question))
         EnsurePath(path);
     if (FolderExists(path)) GetGuiHelper()->ExecuteFolder(path);
     return nullptr;

@@ -25,7 +25,7 @@ namespace {
 
 constinit ProcessValue<TScriptRunner> scriptRunner{"Scripting.Runner"};
 
-constexpr int kErrorBox = 16;  // OK button, error icon
+constexpr TMsgStyle kErrorBox{TMsgButtons::Ok, TMsgIcon::Error};
 
 // Counts an elevated run for its lifetime, also when the script raises.
 class TElevatedRun {

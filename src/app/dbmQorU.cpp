@@ -821,7 +821,7 @@ bool TdbmQOR::LoginLoop() {
         GetGuiHelper()->MsgBox(
             Translate("Sie haben einen ungültigen Namen oder ein ungültiges Passwort eingegeben. Geben Sie im folgend "
                       "Dialogfeld gültige Namen und Passwort an oder klicken Sie auf Abbrechen."),
-            GetTranslatedAppTitle(), 0x30);
+            GetTranslatedAppTitle(), {TMsgButtons::Ok, TMsgIcon::Warning});
     }
 }
 

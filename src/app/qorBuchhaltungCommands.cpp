@@ -155,7 +155,8 @@ void TSaldoUebertrag::Ausfuehren() {
     for (TProjektbearbeiter* user : Users)
         user->MakeSaldoVortrag(UeberzeitAnlegen, FerienAnlegen, ueberzeitGiven, ferienGiven, ueberzeit, ferien,
                                FerienStichtag, FerienStichtag ? StichtagDatum : Datum);
-    GetGuiHelper()->MsgBox(Translate("Saldi übertragen erfolgreich abgeschlossen."), "", 64);
+    GetGuiHelper()->MsgBox(Translate("Saldi übertragen erfolgreich abgeschlossen."), "",
+                           {TMsgButtons::Ok, TMsgIcon::Information});
 }
 
 std::vector<TProjektbearbeiter*> SaldoUebertragUsers(TKernElement* element) {

@@ -53,7 +53,7 @@ bool IsFlat(TProjektPhase* phase) {
            Flag(phase->PauschalAuslagenMember());
 }
 
-void ShowMessage(const std::string& text) { GetGuiHelper()->MsgBox(Translate(text), "", 48); }
+void ShowMessage(const std::string& text) { GetGuiHelper()->MsgBox(Translate(text), "", {TMsgButtons::Ok, TMsgIcon::Warning}); }
 
 [[noreturn]] void RefuseFlat(TRechnung* invoice, const char* text) {
     throw ExonBusinessRuleError(invoice, "Manipulationen", nullptr, Translate(text));

@@ -251,13 +251,12 @@ bool ComServerTerminateQuery() {
     if (state.started && state.objectCount == 1) state.objectCount = 0;
     const bool interactive = ComStartMode(glbProjekt::CommandLine()) == TComStartMode::Normal;
     if (!state.started || state.objectCount <= 0 || !interactive) return true;
-    const int yesNo = 4, warning = 48, secondDefault = 256, taskModal = 0x2000, yes = 6;
-    const int answer = GetGuiHelper()->MsgBox(
+    const TMsgAnswer answer = GetGuiHelper()->MsgBox(
         "There are still active COM objects in this application.  One or more clients may have references to "
         "these objects, so manually closing this application may cause those client application(s) to fail.\n\n"
         "Are you sure you want to close this application?",
-        "COM Server Warning", yesNo | warning | secondDefault | taskModal);
-    return answer == yes;
+        "COM Server Warning", {TMsgButtons::YesNo, TMsgIcon::Warning, 1});
+    return answer == TMsgAnswer::Yes;
 }
 
 }  // namespace kalmor

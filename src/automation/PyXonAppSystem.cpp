@@ -65,8 +65,8 @@ PyObject* MsgBox(PyObject*, PyObject* args) {
             int flags = 64;
             const char* caption = nullptr;
             if (!PyArg_ParseTuple(args, "s|is:xonapp.msgbox", &text, &flags, &caption)) throw ELeaveToPythonException();
-            const int answer =
-                GetGuiHelper()->MsgBox(text, caption ? std::string(caption) : Translate("Information"), flags);
+            const int answer = MsgAnswerCode(GetGuiHelper()->MsgBox(
+                text, caption ? std::string(caption) : Translate("Information"), MsgStyleFromCode(flags)));
             LogDebug("pyxonapp", "msgbox: after set result");
             return PyLong_FromLong(answer);
         } catch (...) {

@@ -365,7 +365,8 @@ void TxonComSession::RunMember(const TTypeMember& member, std::vector<OleVariant
         case 31: SetResourcePlanValue(args); return;
         case 32: {  // MsgBox
             const int buttons = args[1].Vt == VT_EMPTY ? 0 : static_cast<int>(args[1].Int);
-            result = OleVariant::I4(GetGuiHelper()->MsgBox(args[0].Text, args[2].Text, buttons));
+            result = OleVariant::I4(
+                MsgAnswerCode(GetGuiHelper()->MsgBox(args[0].Text, args[2].Text, MsgStyleFromCode(buttons))));
             return;
         }
         case 33: result = OleVariant::BStr(GetGuiHelper()->InputBox(args[0].Text, args[1].Text, args[2].Text)); return;

@@ -223,10 +223,7 @@ void TKernAsStringRenderer::DrawOnCanvas(TKernRendererData* data, ICanvas& canva
     inner.Top += margins;
     inner.Right -= margins + 1;
     inner.Bottom -= 1;
-    unsigned flags = KernDrawNoPrefix;
-    if (Wordbreak) flags |= KernDrawWordBreak;
-    if (alignment == TKernAlignment::Right) flags |= KernDrawRight;
-    else if (alignment == TKernAlignment::Center) flags |= KernDrawCenter;
+    const TKernDrawFlags flags{alignment, Wordbreak, true};
     canvas.DrawText(static_cast<TKernStringRendererData&>(*data).CurrentString, inner, flags);
 }
 

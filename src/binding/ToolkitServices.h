@@ -85,11 +85,17 @@ struct TKernRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-// Text drawing flags of ICanvas::DrawText.
-inline constexpr unsigned KernDrawCenter = 0x1;
-inline constexpr unsigned KernDrawRight = 0x2;
-inline constexpr unsigned KernDrawWordBreak = 0x10;
-inline constexpr unsigned KernDrawNoPrefix = 0x800;
+enum class TKernAlignment { Left, Right, Center };
+
+// How ICanvas::DrawText places a text: horizontally by the alignment
+// (vertically centred), wrapped at word ends, and with "&" shown as it is
+// (NoPrefix) or marking the next letter as a shortcut.
+struct TKernDrawFlags {
+    TKernAlignment Alignment = TKernAlignment::Left;
+    bool WordBreak = false;
+    bool NoPrefix = false;
+    friend bool operator==(const TKernDrawFlags&, const TKernDrawFlags&) = default;
+};
 
 // A surface that renderers paint cells on; the widget layer's painter
 // implements it. The base renderer paints nothing; the text renderers fill
@@ -99,9 +105,7 @@ class ICanvas {
 public:
     virtual ~ICanvas() = default;
     virtual void FillRect(const TKernRect&) {}
-    virtual void DrawText(const std::string&, const TKernRect&, unsigned /*flags*/) {}
+    virtual void DrawText(const std::string&, const TKernRect&, TKernDrawFlags) {}
 };
-
-enum class TKernAlignment { Left, Right, Center };
 
 }  // namespace kalmor

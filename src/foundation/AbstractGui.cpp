@@ -6,14 +6,52 @@
 namespace kalmor {
 
 namespace {
-constinit ProcessValue<InterfacePtr<IGuiHelper>> helper{"AbstractGui"};
+// The helper of the process, and whether it is the silent one that a use
+// before any registration installed (a registration replaces that one).
+struct TRegisteredHelper {
+    InterfacePtr<IGuiHelper> Helper;
+    bool Silent = false;
+};
+constinit ProcessValue<TRegisteredHelper> helper{"AbstractGui"};
 
-InterfacePtr<IGuiHelper>& Registered() { return *helper; }
+InterfacePtr<IGuiHelper>& Registered() { return helper->Helper; }
 
 [[noreturn]] void NotImplemented(const char* operation) {
     throw Exception(std::string("TGuiHelper.") + operation + ": not implemented");
 }
 }  // namespace
+
+TMsgStyle MsgStyleFromCode(int code) {
+    TMsgStyle style;
+    switch (code & 0x0F) {
+        case 1: style.Buttons = TMsgButtons::OkCancel; break;
+        case 2: style.Buttons = TMsgButtons::AbortRetryIgnore; break;
+        case 3: style.Buttons = TMsgButtons::YesNoCancel; break;
+        case 4: style.Buttons = TMsgButtons::YesNo; break;
+        case 5: style.Buttons = TMsgButtons::RetryCancel; break;
+        default: style.Buttons = TMsgButtons::Ok; break;
+    }
+    switch (code & 0xF0) {
+        case 16: style.Icon = TMsgIcon::Error; break;
+        case 32: style.Icon = TMsgIcon::Question; break;
+        case 48: style.Icon = TMsgIcon::Warning; break;
+        case 64: style.Icon = TMsgIcon::Information; break;
+        default: style.Icon = TMsgIcon::None; break;
+    }
+    style.DefaultButton = (code & 0xF00) == 0x100 ? 1 : (code & 0xF00) == 0x200 ? 2 : 0;
+    return style;
+}
+
+int MsgStyleCode(const TMsgStyle& style) {
+    static const int icons[] = {0, 16, 32, 48, 64};
+    return static_cast<int>(style.Buttons) | icons[static_cast<int>(style.Icon)] | (style.DefaultButton << 8);
+}
+
+int MsgAnswerCode(TMsgAnswer answer) { return static_cast<int>(answer) + 1; }
+
+TMsgAnswer MsgAnswerFromCode(int code) {
+    return code >= 1 && code <= 7 ? static_cast<TMsgAnswer>(code - 1) : TMsgAnswer::Cancel;
+}
 
 IInterface* TDummyGuiHelper::QueryInterface(const InterfaceId& iid) {
     if (iid == IID_IGuiHelper) return static_cast<IGuiHelper*>(this);
@@ -36,13 +74,18 @@ Variant TDummyGuiHelper::ShowCustomDialog(const std::string&, const GuiArguments
     NotImplemented("ShowCustomDialog");
 }
 
-void SetGuiHelper(InterfacePtr<IGuiHelper> helper) {
-    if (Registered()) throw Exception("Error in SetGuiHelper: there is already a GuiHelper instance assigned.");
-    Registered() = std::move(helper);
+void SetGuiHelper(InterfacePtr<IGuiHelper> registered) {
+    if (Registered() && !helper->Silent)
+        throw Exception("Error in SetGuiHelper: there is already a GuiHelper instance assigned.");
+    Registered() = std::move(registered);
+    helper->Silent = false;
 }
 
 InterfacePtr<IGuiHelper> GetGuiHelper() {
-    if (!Registered()) Registered() = InterfacePtr<IGuiHelper>(new TDummyGuiHelper);
+    if (!Registered()) {
+        Registered() = InterfacePtr<IGuiHelper>(new TDummyGuiHelper);
+        helper->Silent = true;
+    }
     return Registered();
 }
 

@@ -18,8 +18,38 @@ inline const InterfaceId IID_IGuiHelper = "{5C1F7E2A-3B8D-4F61-9A27-6D0E4B9C8F13
 
 // Arguments of the dialogs and reports, in the order the caller passes them.
 using GuiArguments = std::vector<Variant>;
-// A window of the desktop (0: none).
-using WindowHandle = uintptr_t;
+
+// A window of the desktop, as the window system names it; none is 0.
+struct WindowHandle {
+    std::uintptr_t Value = 0;
+    explicit operator bool() const { return Value != 0; }
+    friend bool operator==(WindowHandle, WindowHandle) = default;
+};
+
+// A message box: its buttons, its icon and which button is the default (0
+// the first), and the button the user pressed.
+enum class TMsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class TMsgIcon { None, Error, Question, Warning, Information };
+struct TMsgStyle {
+    TMsgButtons Buttons = TMsgButtons::Ok;
+    TMsgIcon Icon = TMsgIcon::None;
+    int DefaultButton = 0;
+    friend bool operator==(const TMsgStyle&, const TMsgStyle&) = default;
+};
+enum class TMsgAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+
+// The numbers that scripts and automation clients use for a message box:
+// buttons 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No,
+// 5 Retry/Cancel, plus the icon 16 error, 32 question, 48 warning,
+// 64 information, plus 256 or 512 for the second or third button as default
+// (other bits are ignored; unknown buttons are OK alone); answers 1 OK,
+// 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. Only those interfaces
+// read and write them.
+TMsgStyle MsgStyleFromCode(int code);
+int MsgStyleCode(const TMsgStyle& style);
+int MsgAnswerCode(TMsgAnswer answer);
+// An unknown code is Cancel.
+TMsgAnswer MsgAnswerFromCode(int code);
 
 class IGuiHelper : public virtual IInterface {
 public:
@@ -42,10 +72,8 @@ public:
                             const std::string& defaultName) = 0;
     virtual Variant ShowRegisteredDialog(const std::string& dialogName, const GuiArguments& arguments) = 0;
     virtual Variant ShowCustomDialog(const std::string& definition, const GuiArguments& initialValues) = 0;
-    // Message box; the flags are its style bits (buttons: 0 OK, 1 OK/Cancel,
-    // 4 Yes/No; icons: 16 error, 32 question, 48 warning, 64 information);
-    // answers the button pressed (1 is OK).
-    virtual int MsgBox(const std::string& text, const std::string& caption, int flags) = 0;
+    // Message box; answers the button pressed.
+    virtual TMsgAnswer MsgBox(const std::string& text, const std::string& caption, TMsgStyle style) = 0;
     virtual std::string InputBox(const std::string& caption, const std::string& prompt,
                                  const std::string& defaultValue) = 0;
     // The add-in dialogs (import of documents and mails, preparing an e-mail,
@@ -83,7 +111,7 @@ public:
                     const std::string& defaultName) override;
     Variant ShowRegisteredDialog(const std::string& dialogName, const GuiArguments& arguments) override;
     Variant ShowCustomDialog(const std::string& definition, const GuiArguments& initialValues) override;
-    int MsgBox(const std::string&, const std::string&, int) override { return 1; }
+    TMsgAnswer MsgBox(const std::string&, const std::string&, TMsgStyle) override { return TMsgAnswer::Ok; }
     std::string InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
     InterfacePtr<IInterface> ShowAddinImportDialog(const GuiArguments&) override { return nullptr; }
     InterfacePtr<IInterface> ShowAddinPrepareEmailDialog(const GuiArguments&) override { return nullptr; }
@@ -95,14 +123,17 @@ public:
     void ExecuteServerWordReport(const GuiArguments&) override {}
     void Reserved1() override {}
     void Reserved2() override {}
-    WindowHandle GetMainWindowHandle() override { return 0; }
+    WindowHandle GetMainWindowHandle() override { return {}; }
 };
 
 // Registers the helper of the process; raises "Error in SetGuiHelper: there
-// is already a GuiHelper instance assigned." when one is registered.
+// is already a GuiHelper instance assigned." when one is registered. The
+// silent helper that GetGuiHelper installed without a registration is no
+// registration: a later SetGuiHelper replaces it (a caller that still holds
+// the silent one keeps it).
 void SetGuiHelper(InterfacePtr<IGuiHelper> helper);
-// The registered helper; without one a TDummyGuiHelper is registered and
-// answered (so a later SetGuiHelper fails).
+// The registered helper; without one the silent TDummyGuiHelper is
+// installed and answered until a helper is registered.
 InterfacePtr<IGuiHelper> GetGuiHelper();
 
 }  // namespace kalmor

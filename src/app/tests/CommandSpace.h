@@ -43,12 +43,12 @@ public:
 // No) and keeps the texts and the folders opened.
 class TAnsweringGui : public TDummyGuiHelper {
 public:
-    int MsgBox(const std::string& text, const std::string&, int) override {
+    TMsgAnswer MsgBox(const std::string& text, const std::string&, TMsgStyle) override {
         Asked.push_back(text);
-        if (Answers.empty()) return 7;
+        if (Answers.empty()) return TMsgAnswer::No;
         const int answer = Answers.front();
         Answers.erase(Answers.begin());
-        return answer;
+        return MsgAnswerFromCode(answer);
     }
     void ExecuteFolder(const std::string& path) override { Opened.push_back(path); }
 

@@ -34,9 +34,9 @@ public:
         auto* data = dynamic_cast<TKernInterfacedObject*>(arguments.at(0).AsInterface().get());
         return Variant(static_cast<int32_t>(Answer ? Answer(data) : kModalOk));
     }
-    int MsgBox(const std::string& text, const std::string&, int) override {
+    TMsgAnswer MsgBox(const std::string& text, const std::string&, TMsgStyle) override {
         Messages.push_back(text);
-        return 1;
+        return TMsgAnswer::Ok;
     }
     std::function<int(TKernInterfacedObject*)> Answer;
     std::vector<std::string> Shown, Messages;

@@ -315,9 +315,9 @@ struct LoginGui : TDummyGuiHelper {
         if (shown.size() > answers.size()) return Variant();
         return answers[shown.size() - 1];
     }
-    int MsgBox(const std::string& text, const std::string&, int) override {
+    TMsgAnswer MsgBox(const std::string& text, const std::string&, TMsgStyle) override {
         warnings.push_back(text);
-        return 1;
+        return TMsgAnswer::Ok;
     }
 };
 

@@ -10,9 +10,9 @@ namespace kalmor::test {
 class RecordingGui : public TDummyGuiHelper {
     KERN_CLASS(RecordingGui, TDummyGuiHelper)
 public:
-    int MsgBox(const std::string& text, const std::string& caption, int flags) override {
-        shown.push_back(caption + "|" + text + "|" + std::to_string(flags));
-        return 1;
+    TMsgAnswer MsgBox(const std::string& text, const std::string& caption, TMsgStyle style) override {
+        shown.push_back(caption + "|" + text + "|" + std::to_string(MsgStyleCode(style)));
+        return TMsgAnswer::Ok;
     }
     std::vector<std::string> shown;
 };

@@ -46,9 +46,9 @@ public:
         if (keys) this->keys = *keys;
         return keys ? keys->back() : col1.front();
     }
-    int MsgBox(const std::string& text, const std::string& caption, int flags) override {
-        calls.push_back(text + "|" + caption + "|" + std::to_string(flags));
-        return 6;
+    TMsgAnswer MsgBox(const std::string& text, const std::string& caption, TMsgStyle style) override {
+        calls.push_back(text + "|" + caption + "|" + std::to_string(MsgStyleCode(style)));
+        return TMsgAnswer::Yes;
     }
     void ExecuteReport(const GuiArguments& arguments) override { report = arguments; }
 

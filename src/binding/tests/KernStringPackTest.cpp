@@ -40,14 +40,14 @@ protected:
 class RecordingCanvas : public ICanvas {
 public:
     void FillRect(const TKernRect& rect) override { filled = rect; }
-    void DrawText(const std::string& text, const TKernRect& rect, unsigned flags) override {
+    void DrawText(const std::string& text, const TKernRect& rect, TKernDrawFlags flags) override {
         drawn = text;
         textRect = rect;
         this->flags = flags;
     }
     TKernRect filled, textRect;
     std::string drawn;
-    unsigned flags = 0;
+    TKernDrawFlags flags;
 };
 
 }  // namespace
@@ -185,13 +185,13 @@ TEST_F(StringPack, DrawingUsesTheAlignmentAndWordbreakFlags) {
     struct Case {
         TKernAlignment alignment;
         bool wordbreak;
-        unsigned flags;
+        TKernDrawFlags flags;
     };
     const std::vector<Case> cases = {
-        {TKernAlignment::Left, false, KernDrawNoPrefix},
-        {TKernAlignment::Right, false, KernDrawNoPrefix | KernDrawRight},
-        {TKernAlignment::Right, true, KernDrawNoPrefix | KernDrawRight | KernDrawWordBreak},
-        {TKernAlignment::Center, false, KernDrawNoPrefix | KernDrawCenter},
+        {TKernAlignment::Left, false, {TKernAlignment::Left, false, true}},
+        {TKernAlignment::Right, false, {TKernAlignment::Right, false, true}},
+        {TKernAlignment::Right, true, {TKernAlignment::Right, true, true}},
+        {TKernAlignment::Center, false, {TKernAlignment::Center, false, true}},
     };
     TKernObject* posten = NewPosten("R&D");
     Edit edit(&form, posten, "kurz");

@@ -7,12 +7,12 @@ using namespace kalmor;
 TEST(GuiHelper, TheSilentHelperAnswersWithoutWindowsAndRefusesDialogs) {
     InterfacePtr<IGuiHelper> gui = GetGuiHelper();
     ASSERT_TRUE(gui);
-    EXPECT_EQ(gui->MsgBox("Hallo", "Kalmor", 0), 1);
+    EXPECT_EQ(gui->MsgBox("Hallo", "Kalmor", {}), TMsgAnswer::Ok);
     EXPECT_EQ(gui->InputBox("c", "p", "default"), "");
     EXPECT_EQ(gui->GetCurrentObject(), nullptr);
     EXPECT_FALSE(gui->ShowAddinImportDialog({}));
     EXPECT_EQ(gui->ShowAddinSelectContainerDialog(), 0);
-    EXPECT_EQ(gui->GetMainWindowHandle(), 0u);
+    EXPECT_FALSE(gui->GetMainWindowHandle());
     gui->ExecuteFile("/tmp/x");
     gui->ExecuteUrl("https://example.org");
     gui->Reserved1();
@@ -37,19 +37,53 @@ TEST(GuiHelper, TheSilentHelperAnswersWithoutWindowsAndRefusesDialogs) {
     EXPECT_EQ(gui->QueryInterface(IID_IGuiHelper), static_cast<IInterface*>(gui.get()));
 }
 
-TEST(GuiHelper, RegistrationOnceAndNotAfterTheSilentOneWasHandedOut) {
+// The numbers of scripts and automation clients, at their interfaces only.
+TEST(GuiHelper, MessageBoxCodesOfScriptsAndClients) {
+    const struct {
+        int code;
+        TMsgStyle style;
+    } styles[] = {
+        {0, {}},
+        {4 | 32, {TMsgButtons::YesNo, TMsgIcon::Question}},
+        {3 | 48 | 512, {TMsgButtons::YesNoCancel, TMsgIcon::Warning, 2}},
+        {1 | 16 | 0x2000, {TMsgButtons::OkCancel, TMsgIcon::Error}},  // modality bits are ignored
+        {9 | 64, {TMsgButtons::Ok, TMsgIcon::Information}},           // unknown buttons: OK
+    };
+    for (const auto& s : styles) EXPECT_EQ(MsgStyleFromCode(s.code), s.style) << s.code;
+    const struct {
+        TMsgAnswer answer;
+        int code;
+    } answers[] = {{TMsgAnswer::Ok, 1},    {TMsgAnswer::Cancel, 2}, {TMsgAnswer::Abort, 3}, {TMsgAnswer::Retry, 4},
+                   {TMsgAnswer::Ignore, 5}, {TMsgAnswer::Yes, 6},   {TMsgAnswer::No, 7}};
+    for (const auto& a : answers) {
+        EXPECT_EQ(MsgAnswerCode(a.answer), a.code);
+        EXPECT_EQ(MsgAnswerFromCode(a.code), a.answer);
+    }
+    EXPECT_EQ(MsgAnswerFromCode(0), TMsgAnswer::Cancel);
+    EXPECT_EQ(MsgAnswerFromCode(8), TMsgAnswer::Cancel);
+}
+
+TEST(GuiHelper, RegistrationOnce) {
     InterfacePtr<IGuiHelper> own(new TDummyGuiHelper);
     SetGuiHelper(own);
     EXPECT_EQ(GetGuiHelper(), own);
     EXPECT_THROW(SetGuiHelper(InterfacePtr<IGuiHelper>(new TDummyGuiHelper)), Exception);
 }
 
-TEST(GuiHelper, GetBeforeSetMakesTheLaterRegistrationFail) {
-    GetGuiHelper();
+// The desktop registers its helper after code that ran before it (the
+// start-up's first steps) got the silent one: the registration wins, and a
+// second registration is still refused.
+TEST(GuiHelper, ARegistrationReplacesTheSilentOneHandedOutBefore) {
+    InterfacePtr<IGuiHelper> silent = GetGuiHelper();
+    InterfacePtr<IGuiHelper> own(new TDummyGuiHelper);
+    SetGuiHelper(own);
+    EXPECT_EQ(GetGuiHelper(), own);
+    EXPECT_NE(GetGuiHelper(), silent);
     try {
         SetGuiHelper(InterfacePtr<IGuiHelper>(new TDummyGuiHelper));
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Error in SetGuiHelper: there is already a GuiHelper instance assigned.");
     }
+    EXPECT_EQ(GetGuiHelper(), own);
 }

@@ -376,7 +376,7 @@ void TKernObjectBDEMapper::CreateMemberMappers(TMoldClass& mapped) {
             } catch (const std::exception& e) {
                 const std::string text =
                     Format("%s.%s: %s", {mapped.GetModel()->GetName(), a->GetTypeName(), std::string(e.what())});
-                GetGuiHelper()->MsgBox(text, "", 0);
+                GetGuiHelper()->MsgBox(text, "", {});
                 throw EKern(text);
             }
             add(a, mapperClass, c);

@@ -24,8 +24,6 @@ constinit ProcessValue<LogState> state{"persistence.KernLogHandler", [](LogState
 LogState& State() { return *state; }
 
 // The message-box flags of a yes/no question (Yes/No buttons, question icon) and its Yes answer.
-constexpr int kMbYesNoQuestion = 0x04 | 0x20;
-constexpr int kIdYes = 6;
 
 }  // namespace
 
@@ -118,7 +116,8 @@ int QueryUser(const std::string& caption, const std::string& question) {
     const std::string text = question.empty() ? std::string("What do you think?") : question;
     const std::string title = caption.empty() ? std::string("User Query") : caption;
     if (const auto& handler = State().queryHandler) return handler(title, text);
-    return GetGuiHelper()->MsgBox(text, title, kMbYesNoQuestion) == kIdYes ? kqaYes : kqaNo;
+    return GetGuiHelper()->MsgBox(text, title, {TMsgButtons::YesNo, TMsgIcon::Question}) == TMsgAnswer::Yes ? kqaYes
+                                                                                                        : kqaNo;
 }
 
 }  // namespace kalmor

@@ -41,6 +41,8 @@
 #include "business/BusinessClasses.h"
 #include "business/common/SystemDatabase.h"
 #include "business/common/dmModelU.h"
+#include "gui/platform/Display.h"
+#include "gui/shell/Desktop.h"
 #include "business/common/glbProjekt.h"
 #include "dbsetup/DatabaseOpen.h"
 #include "dbsetup/DefaultData.h"
@@ -218,6 +220,9 @@ void ChooseIniFile() {
 }
 
 void InstallProgramSeams() {
+    // The dictionaries translate from the start on, the application title
+    // of the windows and boxes included.
+    RegisterMultilizerTranslationMgr();
     TKernOcl::RegisterAsSystemEvaluator();
     InstallGuiExceptionHandler();
     RegisterQorCommands();
@@ -230,8 +235,10 @@ void InstallProgramSeams() {
     InstallPythonExtensionHooks();
 }
 
-const char* const kNoDesktop =
-    "kalmor: the desktop is not part of this build; run /BATCH (with /SCRIPT) or /AUTOMATION.\n";
+const char* const kNoDisplay =
+    "kalmor: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the desktop needs one. Without windows run "
+    "/BATCH (with /SCRIPT), /BATCH_NOLOGIN or /AUTOMATION; for the desktop on a machine without a display use "
+    "xvfb-run kalmor.\n";
 
 std::atomic<bool> endRequested{false};
 
@@ -294,11 +301,12 @@ bool CreateMissingDatabase(std::vector<std::string>& settings) {
 int RunKalmor(const std::vector<std::string>& arguments) {
     glbProjekt::SetCommandLine(arguments);
     glbProjekt::BatchMode() = glbProjekt::FindCmdLineSwitch("BATCH") || glbProjekt::FindCmdLineSwitch("BATCH_NOLOGIN");
-    // Without the desktop a start outside batch and automation would ask
-    // for the login in a window that does not exist: say so plainly first.
-    if (!glbProjekt::BatchMode() && ComStartMode(arguments) == TComStartMode::Normal) {
-        std::fprintf(stderr, "%s", kNoDesktop);
-        return 1;
+    // Outside batch and automation mode the desktop starts; without a display
+    // it would end in Qt or wait: say so plainly before anything starts.
+    const bool desktop = !glbProjekt::BatchMode() && ComStartMode(arguments) == TComStartMode::Normal;
+    if (desktop && !DesktopDisplayAvailable()) {
+        std::fprintf(stderr, "%s", kNoDisplay);
+        return 2;
     }
     // The program owns the stop signals from before the database opens: a
     // batch run finishes and saves its work, the automation server ends its
@@ -308,7 +316,9 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     ChooseIniFile();
     InstallProgramSeams();
     TManualEventLoop loop;
-    SetQueuePosterFactory(&loop);
+    std::unique_ptr<TDesktop> windows;
+    if (desktop) windows = std::make_unique<TDesktop>();
+    SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);
 
     TdbmMultilizer multilizer;
     TdmModel model;
@@ -317,7 +327,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     modules.Multilizer = &multilizer;
     modules.Model = &model;
     modules.Qor = &qor;
-    modules.Loop = &loop;
+    modules.Loop = windows ? &windows->Loop() : static_cast<IEventLoop*>(&loop);
     int code = 0;
     {
         TAppManagerClassic manager(modules, ProgramServices());
@@ -329,8 +339,8 @@ int RunKalmor(const std::vector<std::string>& arguments) {
             const TComStartMode mode = ComStartMode(arguments);
             if (mode == TComStartMode::Automation) {
                 ServeAutomation(loop);
-            } else {
-                std::fprintf(stderr, "%s", kNoDesktop);
+            } else if (windows) {
+                windows->Run();
             }
         }
         AppDestroying() = true;

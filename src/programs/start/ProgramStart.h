@@ -5,13 +5,14 @@
 // engine, the automation server), the data modules, the start, the mode that
 // follows it and the stop.
 //
-// Until the desktop shell exists the program runs batch mode (/BATCH,
-// /BATCH_NOLOGIN: the command-line modes run, nothing is shown, an error ends
-// the program with exit code 1), the automation server (/AUTOMATION or
-// /EMBEDDING: it serves clients until it is told to end by SIGINT or
-// SIGTERM) and the registration runs (/REGSERVER, /UNREGSERVER); any other
-// successful start says that the desktop is not part of this build and
-// stops.
+// The program runs batch mode (/BATCH, /BATCH_NOLOGIN: the command-line
+// modes run, nothing is shown, an error ends the program with exit code 1),
+// the automation server (/AUTOMATION or /EMBEDDING: it serves clients until
+// it is told to end by SIGINT or SIGTERM), the registration runs
+// (/REGSERVER, /UNREGSERVER) and otherwise the desktop (gui/shell/Desktop.h:
+// the login dialog, the main window, the message loop). Without a display
+// the desktop ends at once with a message naming the batch switches and
+// xvfb-run, exit code 2.
 //
 // The configuration file is Kalmor.ini beside the program (or one folder
 // up); without one, Kalmor.ini in the user's data folder (app/UserFolders.h).
@@ -23,7 +24,8 @@
 
 namespace kalmor {
 
-// The whole run; answers the exit code (0 success, 1 a failed start).
+// The whole run; answers the exit code (0 success, 1 a failed start, 2 no
+// display for the desktop).
 int RunKalmor(const std::vector<std::string>& arguments);
 
 // When the settings name a local Firebird database file (no "Provider", no

@@ -52,10 +52,10 @@ public:
         fileName = file_;
         return !file_.empty();
     }
-    int MsgBox(const std::string& text, const std::string& caption, int) override {
+    TMsgAnswer MsgBox(const std::string& text, const std::string& caption, TMsgStyle) override {
         lastText = text;
         lastCaption = caption;
-        return answer_;
+        return MsgAnswerFromCode(answer_);
     }
     std::string lastText, lastCaption;
 

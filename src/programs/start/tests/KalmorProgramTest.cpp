@@ -95,13 +95,15 @@ TEST_F(KalmorProgram, FirstRunMakesTheDatabaseAndTheSecondReusesIt) {
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKTBEARBEITER")[0].AsInteger(), users);
 }
 
-// Outside batch and automation mode the program says that the desktop is
-// missing and opens nothing, instead of failing on a login window.
-TEST_F(KalmorOnFilledDatabase, AStartOutsideBatchSaysTheDesktopIsMissing) {
-    const TRun run = home_.Run({"/USERNAME", "Administrator"}, "");
-    EXPECT_EQ(run.Code, 1);
-    EXPECT_NE(run.Output.find("the desktop is not part of this build"), std::string::npos) << run.Output;
-    EXPECT_EQ(run.Output.find("not implemented"), std::string::npos) << run.Output;
+// Outside batch and automation mode the program starts the desktop; without
+// a display it says so at once, naming the ways to run it, and opens nothing.
+TEST_F(KalmorOnFilledDatabase, ADesktopStartWithoutADisplayEndsAtOnceWithExitCodeTwo) {
+    const TRun run =
+        home_.Run({"/USERNAME", "Administrator"}, "", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(run.Code, 2);
+    for (const char* named : {"no display", "/BATCH", "/AUTOMATION", "xvfb-run"})
+        EXPECT_NE(run.Output.find(named), std::string::npos) << named << ": " << run.Output;
+    EXPECT_EQ(run.Log.find("autologin"), std::string::npos) << run.Log;
 }
 
 // /DB takes the next parameter as the section, compared upper-cased with

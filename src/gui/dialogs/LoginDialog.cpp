@@ -1,0 +1,109 @@
+#include "gui/dialogs/LoginDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/platform/QtText.h"
+
+namespace kalmor {
+
+namespace {
+
+QLineEdit* NamedEdit(const char* name, bool hidden) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setMinimumWidth(220);
+    if (hidden) edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+QLabel* LabelFor(const char* text, QWidget* buddy) {
+    auto* label = new QLabel(QString::fromUtf8(text));
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+TQorLoginDialog::TQorLoginDialog(QWidget* parent)
+    : QDialog(parent), name_(NamedEdit("EditName", false)), password_(NamedEdit("EditPassword", true)) {
+    setObjectName("frmQorLoginDialog");
+    setWindowTitle("Login");
+    auto* form = new QFormLayout;
+    form->addRow(LabelFor("Name:", name_), name_);
+    form->addRow(LabelFor("Passwort:", password_), password_);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton("&Abbrechen", QDialogButtonBox::RejectRole);
+    ok->setObjectName("btnOK");
+    cancel->setObjectName("btnCancel");
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addSpacing(6);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TQorLoginDialog::Prepare(const std::string& title, const std::string& name, const std::string& password) {
+    if (!title.empty()) setWindowTitle(ToQString(title));
+    name_->setText(ToQString(name));
+    password_->setText(ToQString(password));
+    const bool passwordFirst = !name.empty() && password.empty();
+    if (passwordFirst) {
+        setTabOrder(password_, name_);
+        password_->setFocus();
+    } else {
+        setTabOrder(name_, password_);
+        name_->setFocus();
+    }
+}
+
+bool TQorLoginDialog::Execute(const std::string& title, std::string& name, std::string& password) {
+    Prepare(title, name, password);
+    if (exec() == QDialog::Accepted) {
+        name = FromQString(name_->text());
+        password = FromQString(password_->text());
+        return true;
+    }
+    name.clear();
+    password.clear();
+    return false;
+}
+
+TNewPasswordDialog::TNewPasswordDialog(QWidget* parent, const std::string& userName)
+    : QDialog(parent), first_(NamedEdit("EditNewPassword", true)), second_(NamedEdit("EditConfirm", true)) {
+    setObjectName("dlgNewPassword");
+    setWindowTitle(QString::fromUtf8("Passwort setzen"));
+    auto* intro = new QLabel(ToQString("Neues Passwort für " + userName + ":"));
+    auto* form = new QFormLayout;
+    form->addRow(LabelFor("&Neues Passwort:", first_), first_);
+    form->addRow(LabelFor("&Bestätigen:", second_), second_);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("Abbrechen", QDialogButtonBox::RejectRole);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    ok->setEnabled(false);
+    ok_ = ok;
+    auto update = [this, ok] { ok->setEnabled(!first_->text().isEmpty() && first_->text() == second_->text()); };
+    connect(first_, &QLineEdit::textChanged, this, update);
+    connect(second_, &QLineEdit::textChanged, this, update);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+std::string TNewPasswordDialog::Password() const { return FromQString(first_->text()); }
+
+}  // namespace kalmor

@@ -1,0 +1,47 @@
+#pragma once
+// The login dialog: caption "Login" (the title given when shown), "Name:"
+// and "Passwort:" with the edits EditName and EditPassword (the password
+// hidden), buttons "&OK" (default) and "&Abbrechen". When a name is given
+// but no password, the password edit comes first and has the focus.
+#include <QDialog>
+
+#include <string>
+
+class QLineEdit;
+
+namespace kalmor {
+
+class TQorLoginDialog : public QDialog {
+public:
+    explicit TQorLoginDialog(QWidget* parent = nullptr);
+    // Fills the edits and the title, shows the dialog modally; OK answers
+    // true with the two texts, cancel false with both emptied.
+    bool Execute(const std::string& title, std::string& name, std::string& password);
+    // Fills the edits and the title without showing (Execute's first step).
+    void Prepare(const std::string& title, const std::string& name, const std::string& password);
+
+    QLineEdit& EditName() const { return *name_; }
+    QLineEdit& EditPassword() const { return *password_; }
+
+private:
+    QLineEdit* name_;
+    QLineEdit* password_;
+};
+
+// The dialog that offers a password to a user who has none: "Neues
+// Passwort:" and "Bestätigen:"; OK only while both are equal and not empty.
+class TNewPasswordDialog : public QDialog {
+public:
+    TNewPasswordDialog(QWidget* parent, const std::string& userName);
+    std::string Password() const;
+    QLineEdit& EditPassword() const { return *first_; }
+    QLineEdit& EditConfirm() const { return *second_; }
+    QWidget& OkButton() const { return *ok_; }
+
+private:
+    QLineEdit* first_;
+    QLineEdit* second_;
+    QWidget* ok_;
+};
+
+}  // namespace kalmor

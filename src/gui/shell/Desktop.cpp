@@ -1,0 +1,70 @@
+#include "gui/shell/Desktop.h"
+
+#include <QApplication>
+
+#include "app/DesktopSession.h"
+#include "app/ExceptionsGui.h"
+#include "base/Exception.h"
+#include "binding/KernStringPack.h"
+#include "business/BusinessClasses.h"
+#include "foundation/TranslationManager.h"
+#include "foundation/xonLoggerU.h"
+#include "gui/dialogs/LoginDialog.h"
+#include "gui/dialogs/MessageDialogs.h"
+#include "gui/platform/QtToolkit.h"
+#include "gui/shell/PlainMainWindow.h"
+#include "gui/shell/QtGuiHelper.h"
+
+namespace kalmor {
+
+const char* const kNoPasswordText =
+    "Für den Benutzer %s ist kein Passwort gesetzt. Jeder, der diesen Computer benutzt, kann sich unter "
+    "diesem Namen anmelden.\nWollen Sie jetzt ein Passwort setzen?";
+
+TDesktop::TDesktop() {
+    if (!QCoreApplication::instance()) ownApp_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setApplicationName("Kalmor");
+    toolkit_ = std::make_unique<TQtToolkit>();
+    SetPackSound(toolkit_.get());
+    auto* helper = new TQtGuiHelper;
+    helper_ = helper;
+    SetGuiHelper(InterfacePtr<IGuiHelper>(helper));
+}
+
+TDesktop::~TDesktop() {
+    SetPackSound(nullptr);
+    helper_->SetMainWindow(nullptr);
+    toolkit_.reset();
+}
+
+IEventLoop& TDesktop::Loop() { return *toolkit_; }
+IQueuePosterFactory& TDesktop::PosterFactory() { return *toolkit_; }
+
+void TDesktop::OfferPassword() {
+    if (!LoggedInUserHasNoPassword()) return;
+    TProjektbearbeiter* user = LoggedInUser();
+    const std::string name = user->loginNameMember()->GetAsString();
+    const TMsgAnswer answer = ShowMessageBox(nullptr, Format(Translate(kNoPasswordText), {name}),
+                                             GetTranslatedAppTitle(), {TMsgButtons::YesNo, TMsgIcon::Question});
+    if (answer != TMsgAnswer::Yes) return;
+    TNewPasswordDialog dialog(nullptr, name);
+    if (dialog.exec() != QDialog::Accepted) return;
+    try {
+        SetFirstPassword(dialog.Password());
+        LogInfo("login", "password set for " + name);
+    } catch (...) {
+        ApplicationErrorHandler(std::current_exception(), 0);
+    }
+}
+
+int TDesktop::Run() {
+    OfferPassword();
+    TPlainMainWindow window(LoggedInUser());
+    helper_->SetMainWindow(&window);
+    window.show();
+    const int code = QApplication::exec();
+    helper_->SetMainWindow(nullptr);
+    return code;
+}
+
+}  // namespace kalmor

@@ -1,0 +1,51 @@
+#pragma once
+// The desktop program's windows around the start-up controller:
+// - TDesktop (before the start): makes the QApplication unless one exists
+//   (a test makes its own), the toolkit services on Qt (gui/platform), and
+//   registers the desktop's GUI helper, which shows the login dialog and
+//   the message boxes of the start;
+// - Run (after a successful start): when the logged-in user has no
+//   password, says so and offers to set one; then the main window on the
+//   user's start container and the message loop until it closes. The main
+//   window is gone when Run returns; the start-up controller's Stop
+//   follows.
+// The toolkit stays the display queue's poster factory and the loop of the
+// event-script and notification timers until TDesktop ends.
+#include <memory>
+
+#include "binding/ToolkitServices.h"
+
+class QApplication;
+
+namespace kalmor {
+
+class TQtToolkit;
+class TQtGuiHelper;
+
+// "Für den Benutzer %s ist kein Passwort gesetzt. ..." (the offer's text).
+extern const char* const kNoPasswordText;
+
+class TDesktop {
+public:
+    TDesktop();
+    ~TDesktop();
+    TDesktop(const TDesktop&) = delete;
+    TDesktop& operator=(const TDesktop&) = delete;
+
+    IEventLoop& Loop();
+    IQueuePosterFactory& PosterFactory();
+    // Answers the exit code of the message loop.
+    int Run();
+
+private:
+    void OfferPassword();
+
+    int argc_ = 1;
+    char name_[7] = "kalmor";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> ownApp_;
+    std::unique_ptr<TQtToolkit> toolkit_;
+    TQtGuiHelper* helper_ = nullptr;
+};
+
+}  // namespace kalmor

@@ -1,0 +1,144 @@
+// The desktop as a user meets it, under a real X server (xvfb-run, ctest
+// DesktopScreenshot.Windows): the program's run on a filled database shows
+// the login dialog, the offer to set a password for the Administrator
+// without one, and the main window. Each window is grabbed to a PNG in the
+// build folder's screenshots/ and checked through its widget tree (captions)
+// and for not being blank; the test then answers it as a user would.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/dialogs/LoginDialog.h"
+#include "gui/shell/PlainMainWindow.h"
+#include "programs/start/ProgramStart.h"
+#include "programs/start/tests/ProgramRun.h"
+#include "testing/foundation/ScopedEnv.h"
+
+namespace kalmor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The captions of the window's widgets: window title, labels, buttons.
+std::vector<std::string> Captions(QWidget& window) {
+    std::vector<std::string> captions{window.windowTitle().toStdString()};
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible()) captions.push_back(label->text().toStdString());
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->isVisible()) captions.push_back(button->text().toStdString());
+    return captions;
+}
+
+bool HasCaption(const std::vector<std::string>& captions, const std::string& part) {
+    for (const std::string& caption : captions)
+        if (caption.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// Grabs the window to screenshots/<name>.png and answers whether it is more
+// than one flat colour.
+bool Grabbed(QWidget& window, const std::string& name) {
+    fs::create_directories(KALMOR_SCREENSHOT_FOLDER);
+    const QImage image = window.grab().toImage();
+    image.save(QString::fromStdString(std::string(KALMOR_SCREENSHOT_FOLDER) + "/" + name + ".png"));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    return image.width() > 100 && image.height() > 50 && colours.size() > 8;
+}
+
+// Runs each window's step once it is shown, from the window's own loop.
+class TWindowSteps : public QObject {
+public:
+    std::map<std::string, std::function<void(QWidget&)>> Steps;  // by object name or class
+    std::vector<std::string> Seen;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow()) {
+            const std::string key = qobject_cast<QMessageBox*>(widget) ? "QMessageBox" : widget->objectName().toStdString();
+            auto step = Steps.find(key);
+            if (step != Steps.end()) {
+                Seen.push_back(key);
+                QPointer<QWidget> target(widget);
+                auto run = step->second;
+                QTimer::singleShot(0, widget, [target, run] {
+                    if (target) run(*target);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(DesktopScreenshot, Windows) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest DesktopScreenshot.Windows)";
+    TProgramHome home;
+    CopyFilledDatabase(home);
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const auto& [name, value] : home.Environment())
+        env.push_back(std::make_unique<ScopedEnv>(name.c_str(), value.empty() ? std::nullopt : std::optional(value)));
+
+    int argc = 1;
+    char name[] = "kalmor";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    TWindowSteps steps;
+    std::vector<std::string> failures;
+    auto check = [&](bool ok, const std::string& what) {
+        if (!ok) failures.push_back(what);
+    };
+    steps.Steps["frmQorLoginDialog"] = [&](QWidget& window) {
+        const std::vector<std::string> captions = Captions(window);
+        check(Grabbed(window, "login"), "the login dialog is blank");
+        for (const char* caption : {"Kalmor Login", "Name:", "Passwort:", "&OK", "&Abbrechen"})
+            check(HasCaption(captions, caption), std::string("login dialog without ") + caption);
+        auto& dialog = static_cast<TQorLoginDialog&>(window);
+        dialog.EditName().setText("Administrator");
+        QTest::mouseClick(window.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    };
+    steps.Steps["QMessageBox"] = [&](QWidget& window) {
+        auto& box = static_cast<QMessageBox&>(window);
+        check(Grabbed(window, "no-password"), "the password offer is blank");
+        check(box.text().contains("ist kein Passwort gesetzt"), "offer without its text: " + box.text().toStdString());
+        check(HasCaption(Captions(window), "&Ja") && HasCaption(Captions(window), "&Nein"), "offer without Ja/Nein");
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == "&Nein") QTest::mouseClick(button, Qt::LeftButton);
+    };
+    steps.Steps["frmExplorer"] = [&](QWidget& window) {
+        auto& main = static_cast<TPlainMainWindow&>(window);
+        check(Grabbed(window, "main"), "the main window is blank");
+        check(main.UserLabel().text().contains("Administrator"), "main window without the user");
+        check(!main.ContainerLabel().text().isEmpty(), "main window without the start container");
+        check(HasCaption(Captions(window), "Angemeldet als:"), "main window without its captions");
+        check(window.windowTitle() == "Kalmor", "main window titled " + window.windowTitle().toStdString());
+        window.close();
+    };
+    app.installEventFilter(&steps);
+
+    const int code = RunKalmor({});
+    app.removeEventFilter(&steps);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmQorLoginDialog", "QMessageBox", "frmExplorer"}));
+    EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kalmor::test
