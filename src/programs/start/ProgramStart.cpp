@@ -42,6 +42,7 @@
 #include "business/common/SystemDatabase.h"
 #include "business/common/dmModelU.h"
 #include "business/common/glbProjekt.h"
+#include "foundation/AbstractGui.h"
 #include "dbsetup/DatabaseOpen.h"
 #include "dbsetup/DefaultData.h"
 #include "dbsetup/ModelSchema.h"
@@ -198,7 +199,10 @@ TAppStartServices ProgramServices() {
     services.UpdateDatabaseData = RunDataUpdate;
     services.StartComServer = [](const std::string& serverFileName) { return StartComServer(true, serverFileName); };
     services.StopComServer = StopComServer;
-    services.RunPythonScript = [](const std::string& text) { dmPythonU::RunScript(text, nullptr, nullptr, "", ""); };
+    services.AutomationStart = [] { return ComStartMode(glbProjekt::CommandLine()) == TComStartMode::Automation; };
+    services.RunPythonScript = [](const std::string& text, const std::string& fileName) {
+        dmPythonU::RunScript(text, nullptr, nullptr, "", "", fileName);
+    };
     services.FreePython = [] {
         FinalizeSyncManager();
         if (dmPythonU::DataModuleExists()) dmPythonU::FreeDataModule();
@@ -306,6 +310,8 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     InstallProgramSeams();
     TManualEventLoop loop;
     SetQueuePosterFactory(&loop);
+    // The window messages of a program without windows: the passes posted.
+    SetMessageProcessing([&loop] { loop.RunPending(); });
 
     TdbmMultilizer multilizer;
     TdmModel model;
@@ -333,6 +339,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
         AppDestroying() = true;
         manager.Stop();
     }
+    SetMessageProcessing(nullptr);
     SetQueuePosterFactory(nullptr);
     return code;
 }
