@@ -1,5 +1,6 @@
 #include "app/AppManagerBase.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -312,6 +313,11 @@ bool TAppManagerBase::SetPasswordFromCommandLine() {
         throw EGuiError(Format("/setpassword failed: %s", {error.what()}));
     }
     SaveAll();
+    // Said where the caller reads it: the run has no window.
+    const std::string done = Format("/setpassword: the password of user %s is set and saved.", {name});
+    LogInfo("appmanager", done);
+    std::fprintf(stdout, "%s\n", done.c_str());
+    std::fflush(stdout);
     return true;
 }
 
@@ -360,7 +366,7 @@ void TAppManagerBase::RunCommandLineScripts() {
             if (IsPythonFile(name)) {
                 const std::string text = ReadWholeFile(name);
                 if (!services_.RunPythonScript) throw Exception("Kein Skript-Interpreter vorhanden.");
-                services_.RunPythonScript(text);
+                services_.RunPythonScript(text, name);
             } else {
                 TScriptEintrag* entry = nullptr;
                 std::unique_ptr<TKernObjectList> entries = FetchAll(TKernSystem::DefaultSystem(), "ScriptEintrag");
@@ -376,6 +382,13 @@ void TAppManagerBase::RunCommandLineScripts() {
                               name);
                 SaveAll();
             }
+        } catch (const EScriptError& error) {
+            // The traceback's last lines name the file and line of the fault.
+            const std::string& traceback = error.GetTraceback();
+            LogError("scripting", Format("Error in script %s: %s", {name, traceback.empty() ? std::string(error.what())
+                                                                                            : traceback}));
+            if (traceback.empty()) throw;
+            throw Exception(traceback);
         } catch (const std::exception& error) {
             LogError("scripting", Format("Error in script %s: %s", {name, error.what()}));
             throw;

@@ -59,9 +59,12 @@ struct TAppStartServices {
     std::function<void(int64_t programVersion)> UpdateDatabaseData;
     // The automation server: false for a registration-only run.
     std::function<bool(const std::string& serverFileName)> StartComServer;
+    // Whether the program was started to serve automation clients, whose
+    // Login gives the session its user (none: it was not).
+    std::function<bool()> AutomationStart;
     std::function<void()> StopComServer;
-    // Runs a Python script text (a /SCRIPT file).
-    std::function<void(const std::string& text)> RunPythonScript;
+    // Runs a Python script text (a /SCRIPT file) read from the file.
+    std::function<void(const std::string& text, const std::string& fileName)> RunPythonScript;
     // Frees the Python engine's data module.
     std::function<void()> FreePython;
 };

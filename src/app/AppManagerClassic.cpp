@@ -7,6 +7,7 @@
 #include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
 #include "app/ExceptionsBase.h"
+#include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/CmdFactory.h"
@@ -60,8 +61,16 @@ bool TAppManagerClassic::Login() {
         loggedIn = true;
         LogInfo("login", "autologin successful. name = " + name);
     }
-    if (!loggedIn && !glbProjekt::BatchMode() && modules_.Qor) modules_.Qor->LoginLoop();
-    if (!session || !session->LoginObject()) {
+    // An automation start asks nobody: the session waits for a client's Login.
+    const bool automation = !glbProjekt::BatchMode() && services_.AutomationStart && services_.AutomationStart();
+    if (!loggedIn && automation) LogInfo("login", "automation start without a login");
+    if (!loggedIn && !automation && !glbProjekt::BatchMode() && modules_.Qor) modules_.Qor->LoginLoop();
+    if (!automation && (!session || !session->LoginObject())) {
+        if (glbProjekt::BatchMode()) {
+            // Nobody can answer a login dialog: the start ends with the reason.
+            LogWarn("login", "batch login failed. name = " + name);
+            throw Exception(Translate(kInvalidLogin));
+        }
         LogWarn("login", "login cancelled");
         throw EAbort("Operation aborted");
     }

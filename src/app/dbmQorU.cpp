@@ -819,9 +819,7 @@ bool TdbmQOR::LoginLoop() {
         ++failures;
         LogWarn("login", "Login Dialog nicht erfolgreich. Name = " + name);
         GetGuiHelper()->MsgBox(
-            Translate("Sie haben einen ungültigen Namen oder ein ungültiges Passwort eingegeben. Geben Sie im folgend "
-                      "Dialogfeld gültige Namen und Passwort an oder klicken Sie auf Abbrechen."),
-            GetTranslatedAppTitle(), {TMsgButtons::Ok, TMsgIcon::Warning});
+            Translate(kInvalidLogin), GetTranslatedAppTitle(), {TMsgButtons::Ok, TMsgIcon::Warning});
     }
 }
 

@@ -105,6 +105,11 @@ void xonRendererSubscribe(TKernElement* element, int32_t representation, const s
 // write right for a member of a business object, true for anything else.
 bool MemberMayModify(TKernElement* element, const std::string& expression);
 
+// The login loop's answer to a wrong name or password (before translation).
+inline constexpr const char* kInvalidLogin =
+    "Sie haben einen ungültigen Namen oder ein ungültiges Passwort eingegeben. Geben Sie im folgend Dialogfeld "
+    "gültige Namen und Passwort an oder klicken Sie auf Abbrechen.";
+
 class TdbmQOR {
 public:
     // Creates the handles and the renderers and installs the defaults.

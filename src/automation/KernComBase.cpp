@@ -167,6 +167,11 @@ HRESULT TKernAutoInterfacedObject::Invoke(int32_t dispId, uint16_t flags, TDispP
         out = OleVariant::Empty();
         return SafeCallException();
     }
+    params.ByRef.clear();
+    for (size_t p = 0; p < count; ++p) {
+        const TTypeParam& param = member->Params[p];
+        if ((param.Flags & pfOut) && !(param.Flags & pfRetval) && slots[p]) params.ByRef.emplace_back(param.Name, args[p]);
+    }
     return S_OK;
 }
 

@@ -94,6 +94,9 @@ std::optional<TErrorInfo> TakeErrorInfo();
 struct TDispParams {
     std::vector<OleVariant> Args;
     std::vector<std::pair<std::string, OleVariant>> Named;
+    // After a call: the values of the by-reference (out) parameters the
+    // caller passed, by parameter name.
+    std::vector<std::pair<std::string, OleVariant>> ByRef = {};
 };
 
 // IDispatch.

@@ -376,7 +376,9 @@ private:
             std::optional<TErrorInfo> info = TakeErrorInfo();
             Fail(hr, info ? info->Guid : iid, info ? info->Description : std::string());
         }
-        return json{{"value", JsonOf(result)}, {"byref", json::object()}};
+        json byref = json::object();
+        for (const auto& [name, value] : dispParams.ByRef) byref[name] = JsonOf(value);
+        return json{{"value", JsonOf(result)}, {"byref", byref}};
     }
 
     TComRpcConnection& c_;

@@ -82,6 +82,8 @@ bool ParseCurrency(const std::string& s, int64_t& scaled) {
         negative = t[0] == '-';
         i = 1;
     }
+    // The lowest value has one unit more than the highest.
+    const __int128 limit = static_cast<__int128>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
     __int128 value = 0;
     int decimals = -1;
     bool digits = false;
@@ -96,11 +98,11 @@ bool ParseCurrency(const std::string& s, int64_t& scaled) {
         if (decimals >= 0) ++decimals;
         value = value * 10 + (c - '0');
         digits = true;
-        if (value > static_cast<__int128>(std::numeric_limits<int64_t>::max())) return false;
+        if (value > limit) return false;
     }
     if (!digits) return false;
     for (int d = decimals < 0 ? 0 : decimals; d < 4; ++d) value *= 10;
-    if (value > static_cast<__int128>(std::numeric_limits<int64_t>::max())) return false;
+    if (value > limit) return false;
     scaled = static_cast<int64_t>(negative ? -value : value);
     return true;
 }

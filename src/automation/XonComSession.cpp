@@ -288,6 +288,22 @@ OleVariant TxonComSession::ExecuteFileReport(std::vector<OleVariant>& args) {
         BoolArgument(args[6], false), BoolArgument(args[7], false), BoolArgument(args[8], true)));
 }
 
+// The dialog "SelectTree" with the values mode and searchstring; it answers
+// its choice in the values resultlist and acttype.
+OleVariant TxonComSession::ShowTreeDialog(std::vector<OleVariant>& args) {
+    InterfacePtr<IDialogValues> values(new TDialogValues);
+    values->SetItem("mode", Variant(static_cast<int32_t>(args[0].Int)));
+    values->SetItem("searchstring", Variant(args[1].Text));
+    GetGuiHelper()->ShowRegisteredDialog("SelectTree", {Variant(InterfacePtr<IInterface>(values))});
+    const Variant chosen = values->Item("resultlist");
+    InterfacePtr<IInterface> list = chosen.Kind() == VarKind::Interface ? chosen.AsInterface() : nullptr;
+    if (!chosen.IsEmptyOrNull() && !(list && list->QueryInterface(IID_IXonObjectList)))
+        throw Exception("Invalid class typecast");
+    const Variant actType = values->Item("acttype");
+    args[2] = OleVariant::BStr(Format("acttype=%s", {actType.IsEmptyOrNull() ? std::string() : actType.AsString()}));
+    return OleVariant::Dispatch(list);
+}
+
 bool TxonComSession::CallMember(const TTypeInfo& owner, const TTypeMember& member, std::vector<OleVariant>& args,
                                 OleVariant& result) {
     if (!text::SameText(owner.Guid, IID_IXonSession)) return false;
@@ -331,16 +347,15 @@ void TxonComSession::RunMember(const TTypeMember& member, std::vector<OleVariant
         }
         case 15: BeginSystemContext(hold_); return;
         case 16: EndSystemContext(hold_); return;
-        case 18: CheckLogin(); result = CurrentObject(); return;  // ArgObject: no script argument object here
-        case 17: {  // ShowTreeDialog
-            const Variant answer =
-                GetGuiHelper()->ShowRegisteredDialog("SelectTree", {Variant(static_cast<int32_t>(args[0].Int)),
-                                                                    Variant(args[1].Text)});
-            InterfacePtr<IInterface> list = answer.IsEmptyOrNull() ? nullptr : answer.AsInterface();
-            if (list && !list->QueryInterface(IID_IXonObjectList)) throw Exception("Invalid class typecast");
-            result = OleVariant::Dispatch(list);
+        case 18: {  // ArgObject: the running script's argument object, else the current object
+            CheckLogin();
+            if (auto* argument = dynamic_cast<TBusinessClassesRoot*>(dmPythonU::RunningScriptObject()))
+                result = ObjectValue(argument);
+            else
+                result = CurrentObject();
             return;
         }
+        case 17: result = ShowTreeDialog(args); return;
         case 19: {  // ShowDialog
             const Variant answer = GetGuiHelper()->ShowRegisteredDialog(args[0].Text, {OleToVariant(args[1])});
             result = OleVariant::Bool(!answer.IsEmptyOrNull() && answer.AsBoolean());
@@ -360,7 +375,7 @@ void TxonComSession::RunMember(const TTypeMember& member, std::vector<OleVariant
         case 26: CheckLogin(); result = OleVariant::BStr(DocStore::ServerPath(args[0].Text)); return;
         case 27: result = ExecuteFileReport(args); return;
         case 28: EvalToVariable(args[0].Disp.get(), args[1].Text, args[2].Text); return;
-        case 29: return;  // ProcessMessages: the requests run between the program's own work already
+        case 29: ProcessMessages(); return;
         case 30: ScriptExecute(args[0].Text, args[1].Disp.get()); return;
         case 31: SetResourcePlanValue(args); return;
         case 32: {  // MsgBox

@@ -110,6 +110,7 @@ private:
     void SetResourcePlanValue(std::vector<OleVariant>& args);
     void ScriptExecute(const std::string& text, IInterface* argObject);
     OleVariant ExecuteFileReport(std::vector<OleVariant>& args);
+    OleVariant ShowTreeDialog(std::vector<OleVariant>& args);
 
     // What this adapter raised itself (also the part its App objects hold).
     TComCounterHold hold_;

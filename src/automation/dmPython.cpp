@@ -25,6 +25,8 @@
 #include "foundation/xonUtils.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
+#include "kern/KernObject.h"
+#include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
 
 #ifndef KALMOR_PYTHON_STDLIB
@@ -75,6 +77,9 @@ constinit ProcessValue<TDataModuleHolder> dataModule{"automation.dmPython",
                                                      [](TDataModuleHolder& holder) { holder.module.reset(); }};
 
 constinit ProcessValue<dmPythonU::TPyFormWrapper> formWrapper{"automation.PyFormWrapper"};
+// The argument object of the script that runs now, by its id (which stays
+// valid when the object is unloaded); none outside a script.
+constinit ProcessValue<TKernObjectId*> runningScriptObject{"automation.RunningScriptObject"};
 
 PyObject* FindModule(const std::string& name) {
     for (const auto& [moduleName, module] : runtime->modules)
@@ -321,6 +326,34 @@ std::string TextOf(PyObject* value) {
 
 std::string SourceName(const std::string& fileName) { return fileName == "<string>" ? std::string() : fileName; }
 
+// The last lines of the traceback of an error, as the engine formats it
+// (frames with file and line, the error last); empty when it cannot.
+constexpr size_t kTracebackLines = 12;
+std::string TracebackText(PyObject* type, PyObject* value, PyObject* traceback) {
+    if (!type) return {};
+    try {
+        py::object format = py::module_::import("traceback").attr("format_exception");
+        py::list parts = format(py::handle(type), py::handle(value ? value : Py_None),
+                                py::handle(traceback ? traceback : Py_None));
+        std::string text;
+        for (py::handle part : parts) text += py::cast<std::string>(part);
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        const size_t first = lines.size() > kTracebackLines ? lines.size() - kTracebackLines : 0;
+        std::string last;
+        for (size_t i = first; i < lines.size(); ++i) last += (last.empty() ? "" : "\n") + lines[i];
+        return last;
+    } catch (py::error_already_set&) {
+        PyErr_Clear();
+        return {};
+    }
+}
+
 // The pending Python error as a script error (the error is cleared).
 EScriptError ScriptErrorFromPending() {
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
@@ -331,6 +364,7 @@ EScriptError ScriptErrorFromPending() {
     auto tracebackHolder = py::reinterpret_steal<py::object>(traceback);
 
     EScriptError error;
+    error.SetTraceback(TracebackText(type, value, traceback));
     const std::string name = type ? std::string(reinterpret_cast<PyTypeObject*>(type)->tp_name) : std::string();
     const std::string shortName = name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1);
     const std::string valueText = TextOf(value);
@@ -611,11 +645,25 @@ void dmPythonU::AddToSysPath(const std::string& path) {
 
 void dmPythonU::SetFormWrapper(TPyFormWrapper wrapper) { *formWrapper = std::move(wrapper); }
 
+TKernObject* dmPythonU::RunningScriptObject() {
+    TKernObjectId* id = *runningScriptObject;
+    return id ? id->EnsureKernObject() : nullptr;
+}
+
 bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TObject* form,
-                          const std::string& eventType, const std::string& eventMember) {
+                          const std::string& eventType, const std::string& eventMember,
+                          const std::string& sourceName) {
     TPythonEngine& engine = PythonEngine();
     TdmPython& module = DataModule();
     TInterpreterScope scope(module);
+    // The argument object is the running script's for the run; the one of
+    // an outer script comes back after it, also after an error.
+    auto* argument = dynamic_cast<TKernObject*>(argObject);
+    struct TScriptObject {
+        TKernObjectId* previous;
+        explicit TScriptObject(TKernObjectId* id) : previous(std::exchange(*runningScriptObject, id)) {}
+        ~TScriptObject() { *runningScriptObject = previous; }
+    } scriptObject(argument ? argument->GetId() : nullptr);
     try {
         TPyAdapterFactory& factory = PyAdapterFactory();
         TObject* current = GetGuiHelper()->GetCurrentObject();
@@ -627,7 +675,8 @@ bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TOb
         py::object globals = engine.EvalString("dict(_script_globals)");
         SetScriptGlobals(globals, currentObject, argumentObject, args, currentForm);
         PyErr_Clear();
-        auto code = py::reinterpret_steal<py::object>(Py_CompileString(scriptText.c_str(), "<string>", Py_file_input));
+        auto code = py::reinterpret_steal<py::object>(Py_CompileString(scriptText.c_str(), sourceName.empty() ? "<string>" : sourceName.c_str(),
+                                                                     Py_file_input));
         if (!code) throw ScriptErrorFromPending();
         if (module.GetRestricted()) {
             engine.MainModule().attr("_check_names")(code);

@@ -35,6 +35,7 @@
 namespace kalmor {
 
 class TObject;
+class TKernObject;
 
 // The engine cannot be used.
 class EPythonEngine : public Exception {
@@ -153,9 +154,13 @@ TPythonEngine& PythonEngine();
 // (the GUI helper's current object), argobject (argObject, else the current
 // object), args (eventmember, eventtype) and currentform (through the form
 // wrapper, when one is set). A Python error raises EScriptError; true
-// otherwise.
+// otherwise. sourceName: the file the text is from, named in the
+// traceback (empty: none).
 bool RunScript(const std::string& scriptText, TObject* argObject, TObject* form, const std::string& eventType,
-               const std::string& eventMember);
+               const std::string& eventMember, const std::string& sourceName = "");
+// The argument object of the script that runs now (the innermost run of
+// RunScript); nullptr when no script runs or it has none.
+TKernObject* RunningScriptObject();
 // Puts the values under "currentobject", "argobject", "args" and
 // "currentform" into the globals (a module's dictionary when globals is a
 // module); a null handle is left out (None is put in).

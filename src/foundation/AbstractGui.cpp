@@ -2,6 +2,8 @@
 
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
+#include "base/Text.h"
+#include "foundation/TranslationManager.h"
 
 namespace kalmor {
 
@@ -13,6 +15,17 @@ struct TRegisteredHelper {
     bool Silent = false;
 };
 constinit ProcessValue<TRegisteredHelper> helper{"AbstractGui"};
+
+struct TRegisteredDialog {
+    std::string Name;
+    std::unique_ptr<TDlgProxy> Proxy;
+};
+constinit ProcessValue<std::vector<TRegisteredDialog>> dialogs{"AbstractGui.Dialogs"};
+constinit ProcessValue<std::function<void()>> messageProcessing{"AbstractGui.MessageProcessing"};
+
+[[noreturn]] void AddinDialogsGone() {
+    throw Exception(Translate("Addin Dialoge werden von Kalmor Classic nicht mehr unterstützt."));
+}
 
 InterfacePtr<IGuiHelper>& Registered() { return helper->Helper; }
 
@@ -67,11 +80,49 @@ void TDummyGuiHelper::ShowDetailForm(TObject*) { NotImplemented("ShowDetailForm"
 bool TDummyGuiHelper::SelectFile(const std::string&, const std::string&, std::string&, const std::string&) {
     NotImplemented("SelectFile");
 }
-Variant TDummyGuiHelper::ShowRegisteredDialog(const std::string&, const GuiArguments&) {
-    NotImplemented("ShowRegisteredDialog");
+Variant TDummyGuiHelper::ShowRegisteredDialog(const std::string& dialogName, const GuiArguments& arguments) {
+    return ExecuteDialog(dialogName, arguments.empty() ? Variant() : arguments.front());
 }
 Variant TDummyGuiHelper::ShowCustomDialog(const std::string&, const GuiArguments&) {
     NotImplemented("ShowCustomDialog");
+}
+
+InterfacePtr<IInterface> TDummyGuiHelper::ShowAddinImportDialog(const GuiArguments&) { AddinDialogsGone(); }
+InterfacePtr<IInterface> TDummyGuiHelper::ShowAddinPrepareEmailDialog(const GuiArguments&) { AddinDialogsGone(); }
+int TDummyGuiHelper::ShowAddinSelectContainerDialog() { AddinDialogsGone(); }
+
+// ------------------------------------------------------------ dialog registry
+
+IInterface* TDialogValues::QueryInterface(const InterfaceId& iid) {
+    if (iid == IID_IDialogValues) return static_cast<IDialogValues*>(this);
+    return TKernRefCountedObject::QueryInterface(iid);
+}
+
+bool TDialogValues::Exists(const std::string& name) { return values_.count(text::UpperCase(name)) > 0; }
+
+Variant TDialogValues::Item(const std::string& name) {
+    const auto it = values_.find(text::UpperCase(name));
+    return it == values_.end() ? Variant() : it->second;
+}
+
+void TDialogValues::SetItem(const std::string& name, const Variant& value) { values_[text::UpperCase(name)] = value; }
+
+void RegisterDialog(const std::string& name, std::unique_ptr<TDlgProxy> proxy) {
+    if (name.empty()) throw Exception("TGuiHelper.RegisterDialog: no name specified");
+    if (!proxy) throw Exception("TGuiHelper.RegisterDialog: no dialog proxy specified");
+    dialogs->push_back({name, std::move(proxy)});
+}
+
+Variant ExecuteDialog(const std::string& name, const Variant& arguments) {
+    for (TRegisteredDialog& dialog : *dialogs)
+        if (text::SameText(dialog.Name, name)) return Variant(static_cast<int32_t>(dialog.Proxy->Execute(arguments) ? -1 : 0));
+    throw Exception("GuiHelper: no dialog \"" + name + "\" registered.");
+}
+
+void SetMessageProcessing(std::function<void()> process) { *messageProcessing = std::move(process); }
+
+void ProcessMessages() {
+    if (*messageProcessing) (*messageProcessing)();
 }
 
 void SetGuiHelper(InterfacePtr<IGuiHelper> registered) {

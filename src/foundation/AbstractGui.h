@@ -3,8 +3,16 @@
 // scripting and automation interfaces, the notification poller, business
 // commands). The desktop program registers its window-based helper at start;
 // a process that registers none gets the silent TDummyGuiHelper, which answers
-// without showing anything and refuses the dialogs.
+// without showing anything, runs only the dialogs of the registry (none
+// unless a program registers one) and refuses the add-in dialogs.
+//
+// The dialog registry: dialogs registered by name (RegisterDialog), which
+// scripts and automation clients open by name with named values
+// (IDialogValues) through the helper's ShowRegisteredDialog.
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +102,49 @@ public:
     virtual WindowHandle GetMainWindowHandle() = 0;
 };
 
+// The named values a registered dialog is given and answers in (names
+// compared without regard to case).
+inline const InterfaceId IID_IDialogValues = "{0E6B1D3C-7A45-4C2E-B8F9-3D51A6C2E907}";
+class IDialogValues : public virtual IInterface {
+public:
+    virtual bool Exists(const std::string& name) = 0;
+    // The value of the name; empty when it has none.
+    virtual Variant Item(const std::string& name) = 0;
+    virtual void SetItem(const std::string& name, const Variant& value) = 0;
+};
+
+class TDialogValues : public TKernRefCountedObject, public IDialogValues {
+    KERN_CLASS(TDialogValues, TKernRefCountedObject)
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override;
+    int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
+    int32_t Release() override { return TKernRefCountedObject::Release(); }
+    bool Exists(const std::string& name) override;
+    Variant Item(const std::string& name) override;
+    void SetItem(const std::string& name, const Variant& value) override;
+
+private:
+    std::map<std::string, Variant> values_;  // by the upper-case name
+};
+
+// One dialog of the registry.
+class TDlgProxy {
+public:
+    virtual ~TDlgProxy() = default;
+    // Runs the dialog with its arguments (named values, IDialogValues);
+    // true when the user confirmed it.
+    virtual bool Execute(const Variant& arguments) = 0;
+};
+
+// Adds the proxy under the name; the first registration of a name is the
+// one found. Raises "TGuiHelper.RegisterDialog: no name specified" and
+// "TGuiHelper.RegisterDialog: no dialog proxy specified".
+void RegisterDialog(const std::string& name, std::unique_ptr<TDlgProxy> proxy);
+// Runs the dialog registered under the name (letter case ignored): -1 when
+// it was confirmed, else 0. An unknown name raises
+// 'GuiHelper: no dialog "<name>" registered.'.
+Variant ExecuteDialog(const std::string& name, const Variant& arguments);
+
 class TDummyGuiHelper : public TKernRefCountedObject, public IGuiHelper {
     KERN_CLASS(TDummyGuiHelper, TKernRefCountedObject)
 public:
@@ -113,9 +164,9 @@ public:
     Variant ShowCustomDialog(const std::string& definition, const GuiArguments& initialValues) override;
     TMsgAnswer MsgBox(const std::string&, const std::string&, TMsgStyle) override { return TMsgAnswer::Ok; }
     std::string InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
-    InterfacePtr<IInterface> ShowAddinImportDialog(const GuiArguments&) override { return nullptr; }
-    InterfacePtr<IInterface> ShowAddinPrepareEmailDialog(const GuiArguments&) override { return nullptr; }
-    int ShowAddinSelectContainerDialog() override { return 0; }
+    InterfacePtr<IInterface> ShowAddinImportDialog(const GuiArguments&) override;
+    InterfacePtr<IInterface> ShowAddinPrepareEmailDialog(const GuiArguments&) override;
+    int ShowAddinSelectContainerDialog() override;
     void ExecuteFile(const std::string&) override {}
     void ExecuteFolder(const std::string&) override {}
     void ExecuteUrl(const std::string&) override {}
@@ -125,6 +176,12 @@ public:
     void Reserved2() override {}
     WindowHandle GetMainWindowHandle() override { return {}; }
 };
+
+// Processes the program's pending window messages: what the program
+// installed (the desktop its event processing, a program without windows the
+// passes posted to its loop); nothing while none is installed.
+void SetMessageProcessing(std::function<void()> process);
+void ProcessMessages();
 
 // Registers the helper of the process; raises "Error in SetGuiHelper: there
 // is already a GuiHelper instance assigned." when one is registered. The

@@ -139,6 +139,10 @@ public:
     int32_t GetLineNumber() const { return lineNumber_; }
     int32_t GetOffset() const { return offset_; }
     const std::string& GetLineText() const { return lineText_; }
+    // The last lines of the engine's traceback (the frames with their file
+    // and line, then the error); empty when the engine gave none.
+    const std::string& GetTraceback() const { return traceback_; }
+    void SetTraceback(std::string traceback) { traceback_ = std::move(traceback); }
 
 private:
     std::string exceptionName_;
@@ -147,6 +151,7 @@ private:
     int32_t lineNumber_ = 0;
     int32_t offset_ = 0;
     std::string lineText_;
+    std::string traceback_;
 };
 
 }  // namespace kalmor

@@ -133,6 +133,8 @@ TEST_F(GenericCommands, ACreationThatFailsAfterItsSaveLeavesNothingStored) {
     folder->TypesMember()->SetAsString("Notiz");
     Save();
     const size_t notes = space_->System()->GetClassByExpressionName("Notiz")->GetCount();
+    // The user may not delete: the command removes what it made in the system context.
+    Grant([](int kind, TKernObject*, const std::string&) { return kind != kRightDelete; });
     TFailingNotiz::failInit = true;
     EXPECT_EQ(MessageOf<Exception>([&] { Run("CMDCREATEOBJECT_Notiz", folder); }), "the context does not fit");
     EXPECT_EQ(space_->System()->GetClassByExpressionName("Notiz")->GetCount(), notes);

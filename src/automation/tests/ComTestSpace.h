@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "automation/KernComAdapterFactory.h"
 #include "automation/XonObjectAdapter.h"
@@ -51,6 +53,8 @@ struct CallResult {
     HRESULT Hr = S_OK;
     OleVariant Value;
     std::string Message;
+    // The by-reference parameters after the call.
+    std::vector<std::pair<std::string, OleVariant>> ByRef;
 };
 inline CallResult Call(IInterface* intf, const std::string& member, uint16_t flags, std::vector<OleVariant> args) {
     auto* object = dynamic_cast<TKernAutoInterfacedObject*>(intf);
@@ -63,6 +67,7 @@ inline CallResult Call(IInterface* intf, const std::string& member, uint16_t fla
     TakeErrorInfo();
     r.Hr = object->Invoke(ids[0], flags, params, &r.Value, nullptr);
     if (auto info = TakeErrorInfo()) r.Message = info->Description;
+    r.ByRef = params.ByRef;
     return r;
 }
 inline CallResult Get(IInterface* intf, const std::string& member, std::vector<OleVariant> args = {}) {

@@ -14,6 +14,7 @@
 #include "automation/KalmorApp.h"
 #include "automation/KernComRpc.h"
 #include "business/common/glbProjekt.h"
+#include "foundation/AbstractGui.h"
 #include "testing/foundation/ScopedEnv.h"
 #include "testing/foundation/TestDir.h"
 
@@ -143,6 +144,28 @@ TEST_F(AutomationServer, LoggedInMembersAnswerTheirOwnErrors) {
     EXPECT_EQ(Invoke(client, app, "SetObjVariable", json::array({B::BStr("x"), B::I4(1)})).contains("error"), false);
     EXPECT_EQ(Invoke(client, app, "User")["value"]["vt"], "dispatch");
     EXPECT_NE(Invoke(client, app, "User")["value"]["value"], nullptr);
+}
+
+namespace {
+// A tree dialog that only answers an activity type.
+class TActTypeDialog : public TDlgProxy {
+public:
+    bool Execute(const Variant& arguments) override {
+        InterfacePtr<IInterface> values = arguments.AsInterface();
+        dynamic_cast<IDialogValues*>(values->QueryInterface(IID_IDialogValues))->SetItem("acttype", Variant(std::string("12")));
+        return true;
+    }
+};
+}  // namespace
+
+TEST_F(AutomationServer, AByReferenceParameterComesBackToTheClient) {
+    RegisterDialog("SelectTree", std::make_unique<TActTypeDialog>());
+    RpcTestClient client(Server().SocketPath());
+    const int64_t app = CreateApp(client);
+    const json answer = Invoke(client, app, "ShowTreeDialog", json::array({B::I4(0), B::BStr(""), B::BStr("alt")}));
+    ASSERT_FALSE(answer.contains("error")) << answer.dump();
+    EXPECT_EQ(answer["value"], B::Nil());
+    EXPECT_EQ(answer["byref"], (json{{"options", B::BStr("acttype=12")}})) << answer.dump();
 }
 
 TEST_F(AutomationServer, CreateObjectNeedsTheCreateRight) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ComTestSpace.h"
 #include "automation/KernComBase.h"
 #include "automation/OleVariant.h"
@@ -171,6 +173,33 @@ TEST(OleVariant, ConversionsToDeclaredTypesFollowLateBinding) {
             EXPECT_EQ(out.Text, c.text);
         else
             EXPECT_EQ(out.Int, c.integer);
+    }
+}
+
+TEST(OleVariant, CurrencyTextsReachBothEndsOfTheRangeAndNoFurther) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t scaled;
+    };
+    const Case cases[] = {
+        {"922337203685477.5807", true, std::numeric_limits<int64_t>::max()},
+        {"922337203685477.5808", false, 0},
+        {"-922337203685477.5808", true, std::numeric_limits<int64_t>::min()},
+        {"-922337203685477.5809", false, 0},
+        {"-922337203685477.58", true, std::numeric_limits<int64_t>::min() + 8},
+        {"-922337203685478", false, 0},
+        {"+922337203685477.5807", true, std::numeric_limits<int64_t>::max()},
+        {"-0.0001", true, -1},
+        {"-", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OleVariant out;
+        ASSERT_EQ(ConvertToParamType(OleVariant::BStr(c.text), TParamType::Currency, out), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out.Int, c.scaled);
+        }
     }
 }
 

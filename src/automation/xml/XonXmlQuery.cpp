@@ -18,8 +18,11 @@
 #include "business/common/UserSqlCheck.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/qorSessionAccess.h"
+#include "business/core/BusinessClassesRoot.h"
 #include "business/core/Sync.h"
+#include "business/core/SystemContext.h"
 #include "foundation/xonErrors.h"
+#include "kern/KernChangeUndo.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
@@ -194,20 +197,17 @@ private:
 
 class TGeneralResponseProducer : public TXonXMLProducer {
 public:
-    TGeneralResponseProducer(TXonXMLProducer* parent, std::string name, std::string text,
-                             std::vector<std::string> warnings = {})
-        : TXonXMLProducer(parent), name_(std::move(name)), text_(std::move(text)), warnings_(std::move(warnings)) {}
+    TGeneralResponseProducer(TXonXMLProducer* parent, std::string name, std::string text)
+        : TXonXMLProducer(parent), name_(std::move(name)), text_(std::move(text)) {}
     void Produce(TXonXMLWriter* writer) override {
         WriteStart(writer, name_ + "Response");
         WriteElement(writer, "text", text_);
-        for (const std::string& warning : warnings_) WriteElement(writer, "warning", warning);
         WriteEnd(writer, name_ + "Response");
     }
 
 private:
     std::string name_;
     std::string text_;
-    std::vector<std::string> warnings_;
 };
 
 // ------------------------------------------------------------ processors
@@ -554,7 +554,6 @@ protected:
         CheckAuthentication();
         if (name == "delete") {
             deletedCount_ = 0;
-            denied_.clear();
             currentObject_ = nullptr;
         }
     }
@@ -566,23 +565,20 @@ protected:
             auto* entry = dynamic_cast<TBusinessClassesRoot*>(currentObject_);
             currentObject_ = nullptr;
             if (!entry) return;
-            if (!entry->CheckDelete(false, nullptr)) {
-                // Reported in the response; the other objects are deleted.
-                denied_.push_back(Format("delete of object %s denied", {ObjectIdText(entry)}));
-                return;
-            }
+            // The request is one unit of work: a denied delete fails it whole.
+            if (!entry->CheckDelete(false, nullptr))
+                throw Exception(Format("delete of object %s denied", {ObjectIdText(entry)}));
             entry->DeleteEintrag();
             ++deletedCount_;
         } else if (name == "delete") {
             ChangesMade();
-            new TGeneralResponseProducer(GetContext(), "Delete", Format("Deleted %d Objects", {deletedCount_}), denied_);
+            new TGeneralResponseProducer(GetContext(), "Delete", Format("Deleted %d Objects", {deletedCount_}));
         }
     }
 
 private:
     TKernObject* currentObject_ = nullptr;
     int deletedCount_ = 0;
-    std::vector<std::string> denied_;
 };
 
 class TQueryFilter : public TSOAPFilter {
@@ -604,20 +600,13 @@ private:
     std::unique_ptr<TDeleteProcessor> delete_;
 };
 
-// Takes back what a failed request changed in the object space: its new
-// objects are discarded, the stored objects it changed or deleted are
-// unloaded, so that their next use reads them from the database again.
-void UndoRequestChanges(TKernSystem* system, const std::unordered_set<TKernObject*>& dirtyBefore) {
-    const std::vector<TKernObject*> dirty = system->GetDirtyObjects();
-    for (size_t i = dirty.size(); i-- > 0;) {
-        TKernObject* object = dirty[i];
-        // The session is the program's, not the request's.
-        if (dirtyBefore.count(object) || object == static_cast<TKernObject*>(BusinessSession())) continue;
-        const bool stored = !KernIsNewState(object->GetPersistenceState());
-        TKernObjectId* id = object->GetId();
-        object->Discard();
-        if (stored && id) id->Unload();
-    }
+// Takes back what a failed request changed in the object space; the
+// session is the program's, not the request's. Member reactions stay
+// silent: the values go back to what they were.
+void UndoRequestChanges(TKernChangeUndo& undo) {
+    TMemberChangedSuppression quiet;
+    TSystemContext context;
+    undo.Undo([](TKernObject* object) { return object == static_cast<TKernObject*>(BusinessSession()); });
 }
 
 std::string FaultOnly(const std::string& code, const std::string& text, const std::string& detail) {
@@ -634,23 +623,22 @@ std::string FaultOnly(const std::string& code, const std::string& text, const st
 std::string ProcessXmlQuery(const std::string& request) {
     TKernSystem* system = TKernSystem::FindDefaultSystem();
     if (!system) return FaultOnly("Server", "Error(s) in XML processing", "Error: no object space");
-    const std::vector<TKernObject*> dirty = system->GetDirtyObjects();
-    const std::unordered_set<TKernObject*> dirtyBefore(dirty.begin(), dirty.end());
+    TKernChangeUndo undo(system);
 
     TQueryFilter filter;
     try {
         filter.ProcessDocument(request);
     } catch (const std::exception& e) {
-        UndoRequestChanges(system, dirtyBefore);
+        UndoRequestChanges(undo);
         return FaultOnly("Server", "Error(s) in XML processing", Format("Error: %s", {e.what()}));
     }
     if (filter.GetErrorCount() > 0) {
-        UndoRequestChanges(system, dirtyBefore);
+        UndoRequestChanges(undo);
     } else if (filter.MadeChanges()) {
         try {
             GetSyncManager().UpdateDatabase();
         } catch (const std::exception& e) {
-            UndoRequestChanges(system, dirtyBefore);
+            UndoRequestChanges(undo);
             return FaultOnly("Server", "Error(s) saving changes", Format("Error: %s", {e.what()}));
         }
     }

@@ -92,6 +92,22 @@ void TResourceLink::DerivedailyResourceMinutes(TKernElement* member, bool subscr
     Derive("ResourceLinkDailyResourceMinutes", this, member, dailyResourceMinutesSubscriber_.get(), subscribe);
 }
 
+// Reading is open; a link is written and deleted by the employee it plans,
+// or by whoever leads its project (as the plan itself is written).
+void TResourceLink::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber* subscriber,
+                                 bool& isFinal, bool& result) {
+    result = true;
+    isFinal = false;
+    if (right != kRightWrite && right != kRightDelete) return;
+    Subscribe(bearbeiterMember(), subscriber, RequestResubscribe);
+    Subscribe(projektMember(), subscriber, RequestResubscribe);
+    Subscribe(phaseMember(), subscriber, RequestResubscribe);
+    TProjekt* projekt = projektObject();
+    if (!projekt)
+        if (TProjektPhase* phase = phaseObject()) projekt = phase->GetProjekt();
+    result = MayWriteResourcePlanOf(bearbeiterObject(), projekt, subscriber);
+}
+
 double TResourceLink::PlanMinutenForDay(int32_t day, TKernSubscriber* subscriber, int32_t requestedEvent) {
     Subscribe(planMinutenMember(), subscriber, requestedEvent);
     if (planMinutenMember()->IsNull()) return 0;

@@ -194,15 +194,19 @@ double SumResourcePlanMinutes(TKernObjectList* links, bool& hasValue, TKernSubsc
 
 // ------------------------------------------------------------------ writing
 
-bool MaySetResourcePlanMinutes(TProjektbearbeiter* bearbeiter, TProjekt* projekt, TProjektPhase* phase,
-                               TKernSubscriber* subscriber, bool& isFinal) {
-    isFinal = false;
+bool MayWriteResourcePlanOf(TProjektbearbeiter* bearbeiter, TProjekt* projekt, TKernSubscriber* subscriber) {
     TQorSession* session = glbProjekt::Session();
     if (session) Subscribe(session->LoginMember(), subscriber, RequestResubscribe);
     TProjektbearbeiter* login = SessionLogin(session);
-    bool result = login && bearbeiter == login;
+    if (login && bearbeiter == login) return true;
+    return projekt && projekt->HasProjektleiterRight(session, subscriber);
+}
+
+bool MaySetResourcePlanMinutes(TProjektbearbeiter* bearbeiter, TProjekt* projekt, TProjektPhase* phase,
+                               TKernSubscriber* subscriber, bool& isFinal) {
+    isFinal = false;
+    const bool result = MayWriteResourcePlanOf(bearbeiter, projekt, subscriber);
     if (!projekt) return result;
-    if (!result) result = projekt->HasProjektleiterRight(session, subscriber);
     Subscribe(projekt->ResourcePlanPhasesMember(), subscriber, RequestReevaluate);
     const bool byPhases = projekt->ResourcePlanPhasesMember()->GetAsBoolean();
     if (byPhases != (phase != nullptr)) {

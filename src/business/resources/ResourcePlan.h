@@ -85,9 +85,12 @@ double SumResourcePlanMinutes(TKernObjectList* links, bool& hasValue, TKernSubsc
 void SetResourcePlanMinutes(TProjektbearbeiter* bearbeiter, TProjekt* projekt, TProjektPhase* phase, TDateTime datum,
                             int32_t intervall, const Variant& value, TResourceContainer* container,
                             TKernObjectList* links);
-// Whether the logged-in user may write that plan: his own, or one of a
-// project he has project-leader access to; a project planned by phases needs
-// a phase and one planned as a whole none (else false, final).
+// Whether the logged-in user may write the plan of the employee on the
+// project: his own, or one of a project he has project-leader access to.
+bool MayWriteResourcePlanOf(TProjektbearbeiter* bearbeiter, TProjekt* projekt, TKernSubscriber* subscriber);
+// Whether the logged-in user may write that plan (MayWriteResourcePlanOf); a
+// project planned by phases needs a phase and one planned as a whole none
+// (else false, final).
 bool MaySetResourcePlanMinutes(TProjektbearbeiter* bearbeiter, TProjekt* projekt, TProjektPhase* phase,
                                TKernSubscriber* subscriber, bool& isFinal);
 

@@ -337,9 +337,8 @@ int64_t TBearbeitervorgabeCalc::Walk(const std::string& name) {
     int64_t result = 0;
     lastDefault_ = nullptr;
     if (!user_) return 0;
-    static const char* const names[] = {"wtage", "soll", "ferien", "ferienabsolut", "ferienvortrag",
-                                        "ueberzeitvortrag", "lohn", "gemeinkosten"};
-    if (std::find(std::begin(names), std::end(names), name) == std::end(names)) Unsupported(name);
+    // A name the sums do not know is refused by the record's member test on
+    // the walk, or when a value is added.
     int32_t start = von_, end = bis_;
     if (ClipToEmployment)
         if (auto* employee = EmployeeOf(user_)) ClipToEmployee(employee, subscriber_, start, end);

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "foundation/AbstractGui.h"
 
 using namespace kalmor;
 
-TEST(GuiHelper, TheSilentHelperAnswersWithoutWindowsAndRefusesDialogs) {
+TEST(GuiHelper, TheSilentHelperAnswersWithoutWindowsAndRefusesWhatNeedsOne) {
     InterfacePtr<IGuiHelper> gui = GetGuiHelper();
     ASSERT_TRUE(gui);
     EXPECT_EQ(gui->MsgBox("Hallo", "Kalmor", {}), TMsgAnswer::Ok);
     EXPECT_EQ(gui->InputBox("c", "p", "default"), "");
     EXPECT_EQ(gui->GetCurrentObject(), nullptr);
-    EXPECT_FALSE(gui->ShowAddinImportDialog({}));
-    EXPECT_EQ(gui->ShowAddinSelectContainerDialog(), 0);
     EXPECT_FALSE(gui->GetMainWindowHandle());
     gui->ExecuteFile("/tmp/x");
     gui->ExecuteUrl("https://example.org");
@@ -22,8 +23,11 @@ TEST(GuiHelper, TheSilentHelperAnswersWithoutWindowsAndRefusesDialogs) {
         {"TGuiHelper.SelectFromList: not implemented", [&] { gui->SelectFromList("c", "t", "1", "2", "a", {"a"}, {"A"}, nullptr); }},
         {"TGuiHelper.ShowDetailForm: not implemented", [&] { gui->ShowDetailForm(nullptr); }},
         {"TGuiHelper.SelectFile: not implemented", [&] { gui->SelectFile("t", "/", file, "d"); }},
-        {"TGuiHelper.ShowRegisteredDialog: not implemented", [&] { gui->ShowRegisteredDialog("d", {}); }},
+        {"GuiHelper: no dialog \"SelectTree\" registered.", [&] { gui->ShowRegisteredDialog("SelectTree", {}); }},
         {"TGuiHelper.ShowCustomDialog: not implemented", [&] { gui->ShowCustomDialog("d", {}); }},
+        {"Addin Dialoge werden von Kalmor Classic nicht mehr unterstützt.", [&] { gui->ShowAddinImportDialog({}); }},
+        {"Addin Dialoge werden von Kalmor Classic nicht mehr unterstützt.", [&] { gui->ShowAddinPrepareEmailDialog({}); }},
+        {"Addin Dialoge werden von Kalmor Classic nicht mehr unterstützt.", [&] { gui->ShowAddinSelectContainerDialog(); }},
     };
     for (const auto& [message, call] : refused) {
         try {
@@ -86,4 +90,46 @@ TEST(GuiHelper, ARegistrationReplacesTheSilentOneHandedOutBefore) {
         EXPECT_EQ(e.Message(), "Error in SetGuiHelper: there is already a GuiHelper instance assigned.");
     }
     EXPECT_EQ(GetGuiHelper(), own);
+}
+
+namespace {
+// Answers what it was told and counts its runs.
+class TCountingProxy : public TDlgProxy {
+public:
+    TCountingProxy(bool answer, int& runs) : answer_(answer), runs_(runs) {}
+    bool Execute(const Variant&) override {
+        ++runs_;
+        return answer_;
+    }
+
+private:
+    bool answer_;
+    int& runs_;
+};
+}  // namespace
+
+TEST(GuiHelper, TheRegistryRunsADialogByItsNameInAnyCaseTheFirstRegistrationFirst) {
+    int first = 0, second = 0, declined = 0;
+    RegisterDialog("SelectOrdner", std::make_unique<TCountingProxy>(true, first));
+    RegisterDialog("selectordner", std::make_unique<TCountingProxy>(true, second));
+    RegisterDialog("Frage", std::make_unique<TCountingProxy>(false, declined));
+    InterfacePtr<IGuiHelper> gui = GetGuiHelper();
+    EXPECT_EQ(gui->ShowRegisteredDialog("selectORDNER", {Variant(int32_t{1})}).AsInteger(), -1);
+    EXPECT_EQ(ExecuteDialog("FRAGE", Variant()).AsInteger(), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(declined, 1);
+    const std::pair<const char*, std::function<void()>> refused[] = {
+        {"GuiHelper: no dialog \"Andere\" registered.", [] { ExecuteDialog("Andere", Variant()); }},
+        {"TGuiHelper.RegisterDialog: no name specified", [&] { RegisterDialog("", std::make_unique<TCountingProxy>(true, first)); }},
+        {"TGuiHelper.RegisterDialog: no dialog proxy specified", [] { RegisterDialog("Leer", nullptr); }},
+    };
+    for (const auto& [message, call] : refused) {
+        try {
+            call();
+            ADD_FAILURE() << message;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    }
 }

@@ -67,4 +67,6 @@ int TDesktop::Run() {
     return code;
 }
 
+void TDesktop::ProcessMessages() { QApplication::processEvents(); }
+
 }  // namespace kalmor

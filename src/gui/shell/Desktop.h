@@ -36,6 +36,8 @@ public:
     IQueuePosterFactory& PosterFactory();
     // Answers the exit code of the message loop.
     int Run();
+    // Delivers the window messages that wait (a script's ProcessMessages).
+    void ProcessMessages();
 
 private:
     void OfferPassword();

@@ -44,6 +44,7 @@
 #include "gui/platform/Display.h"
 #include "gui/shell/Desktop.h"
 #include "business/common/glbProjekt.h"
+#include "foundation/AbstractGui.h"
 #include "dbsetup/DatabaseOpen.h"
 #include "dbsetup/DefaultData.h"
 #include "dbsetup/ModelSchema.h"
@@ -200,7 +201,10 @@ TAppStartServices ProgramServices() {
     services.UpdateDatabaseData = RunDataUpdate;
     services.StartComServer = [](const std::string& serverFileName) { return StartComServer(true, serverFileName); };
     services.StopComServer = StopComServer;
-    services.RunPythonScript = [](const std::string& text) { dmPythonU::RunScript(text, nullptr, nullptr, "", ""); };
+    services.AutomationStart = [] { return ComStartMode(glbProjekt::CommandLine()) == TComStartMode::Automation; };
+    services.RunPythonScript = [](const std::string& text, const std::string& fileName) {
+        dmPythonU::RunScript(text, nullptr, nullptr, "", "", fileName);
+    };
     services.FreePython = [] {
         FinalizeSyncManager();
         if (dmPythonU::DataModuleExists()) dmPythonU::FreeDataModule();
@@ -319,6 +323,14 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     std::unique_ptr<TDesktop> windows;
     if (desktop) windows = std::make_unique<TDesktop>();
     SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);
+    // The window messages: the desktop's event loop, or the passes posted
+    // of a program without windows.
+    SetMessageProcessing([&loop, &windows] {
+        if (windows)
+            windows->ProcessMessages();
+        else
+            loop.RunPending();
+    });
 
     TdbmMultilizer multilizer;
     TdmModel model;
@@ -346,6 +358,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
         AppDestroying() = true;
         manager.Stop();
     }
+    SetMessageProcessing(nullptr);
     SetQueuePosterFactory(nullptr);
     return code;
 }

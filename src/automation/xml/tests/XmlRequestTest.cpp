@@ -5,7 +5,9 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "foundation/PasswordHashHelper.h"
+#include "kern/KernList.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
@@ -254,23 +257,72 @@ TEST_F(XmlRequestTest, ARequestWithAFailingElementStoresNothingOfIt) {
     EXPECT_EQ(StoredCount("CODE = 'F1' AND BEZEICHNUNG = 'vorher'"), 1);
 }
 
-TEST_F(XmlRequestTest, ADeleteReportsTheObjectItMayNotDeleteAndDeletesTheOthers) {
+TEST_F(XmlRequestTest, ADeniedDeleteFailsTheWholeRequest) {
     TMWSTTyp* first = Vat("D1", "eins");
     TMWSTTyp* kept = Vat("D2", "zwei");
     TMWSTTyp* last = Vat("D3", "drei");
     GetSyncManager().UpdateDatabase();
     protected_ = kept;
-    const std::string keptId = Id(kept);
-    const std::string response =
-        Request("<Delete><objref>" + Id(first) + "</objref><objref>" + keptId + "</objref><objref>" + Id(last) +
-                "</objref></Delete><Delete><objref>999999999</objref></Delete>");
-    EXPECT_NE(response.find("<DeleteResponse>\r\n      <text>Deleted 2 Objects</text>\r\n"
-                            "      <warning>delete of object " + keptId + " denied</warning>"),
+    const std::string response = Request("<Delete><objref>" + Id(first) + "</objref><objref>" + Id(kept) +
+                                         "</objref><objref>" + Id(last) + "</objref></Delete>");
+    EXPECT_NE(response.find("<detailitem>Error: delete of object " + Id(kept) + " denied on line 1 col "),
               std::string::npos)
         << response;
-    EXPECT_NE(response.find("<text>Deleted 0 Objects</text>"), std::string::npos);
-    EXPECT_EQ(StoredCount("CODE LIKE 'D%'"), 1);
-    EXPECT_EQ(StoredCount("CODE = 'D2'"), 1);
+    EXPECT_EQ(response.find("DeleteResponse"), std::string::npos) << response;
+    EXPECT_EQ(StoredCount("CODE LIKE 'D%'"), 3);
+    GetSyncManager().UpdateDatabase();
+    EXPECT_EQ(StoredCount("CODE LIKE 'D%'"), 3);
+}
+
+// A server's object space lives on: a failed request leaves its loaded class
+// lists, its pending changes and its stored objects as they were.
+TEST_F(XmlRequestTest, AFailedRequestLeavesTheLongLivedObjectSpaceAsItWas) {
+    TMWSTTyp* changed = Vat("L1", "gespeichert");
+    TMWSTTyp* deleted = Vat("L2", "gespeichert");
+    TMWSTTyp* pending = Vat("L3", "gespeichert");
+    GetSyncManager().UpdateDatabase();
+    pending->BezeichnungMember()->SetAsString("vorher geändert");
+    TMWSTTyp* unsaved = Vat("L4", "neu vorher");
+    const std::string changedId = Id(changed), deletedId = Id(deleted);
+    const std::set<std::string> mine{changedId, deletedId, Id(pending)};
+    TKernClass* extent = space_->System()->GetClassByExpressionName("MWSTTyp");
+    // The pointers of the stored objects the request changes are not used
+    // after it: the undo may read those objects anew.
+    const auto picture = [&] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < extent->Count(); ++i) {
+            auto* vat = static_cast<TMWSTTyp*>(extent->GetKernObject(i));
+            // Those of this test: its stored ones and the new ones.
+            if (!mine.count(vat->GetId()->AsString()) && !KernIsNewState(vat->GetPersistenceState())) continue;
+            lines.push_back(vat->GetId()->AsString() + " " + vat->CodeMember()->GetAsString() + " " +
+                            vat->BezeichnungMember()->GetAsString());
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const std::vector<std::string> before = picture();
+    ASSERT_EQ(before.size(), 4u);
+    const std::vector<TKernObject*> dirtyBefore = space_->System()->GetDirtyObjects();
+
+    const std::string response =
+        Request("<Update><MWSTTyp><objref>" + Id(pending) + "</objref><bezeichnung>Anfrage</bezeichnung></MWSTTyp>"
+                "<MWSTTyp><objref>" + Id(changed) + "</objref><bezeichnung>Anfrage</bezeichnung></MWSTTyp></Update>"
+                "<Create><MWSTTyp><code>L5</code></MWSTTyp></Create>"
+                "<Delete><objref>" + Id(deleted) + "</objref></Delete>"
+                "<Update><MWSTTyp><objref>" + Id(changed) + "</objref><gibtsnicht>x</gibtsnicht></MWSTTyp></Update>");
+    EXPECT_NE(response.find("<faultcode>Client</faultcode>"), std::string::npos) << response;
+
+    EXPECT_EQ(picture(), before);
+    EXPECT_EQ(space_->System()->GetDirtyObjects(), dirtyBefore);
+    EXPECT_EQ(pending->BezeichnungMember()->GetAsString(), "vorher geändert");
+    EXPECT_EQ(unsaved->CodeMember()->GetAsString(), "L4");
+    // The next save stores the changes from before the request, nothing of it.
+    GetSyncManager().UpdateDatabase();
+    EXPECT_EQ(StoredCount("KERN_ID = " + Id(pending) + " AND BEZEICHNUNG = 'vorher geändert'"), 1);
+    EXPECT_EQ(StoredCount("KERN_ID IN (" + changedId + ", " + deletedId + ") AND BEZEICHNUNG = 'gespeichert'"),
+              2);
+    EXPECT_EQ(StoredCount("CODE = 'L4' AND BEZEICHNUNG = 'neu vorher'"), 1);
+    EXPECT_EQ(StoredCount("CODE = 'L5'"), 0);
 }
 
 TEST_F(XmlRequestTest, AnEntityDeclarationIsRefused) {

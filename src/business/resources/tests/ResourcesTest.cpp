@@ -1,8 +1,9 @@
 // Resource planning on an embedded database with a pinned clock: the window
 // of a grid, the spread of a week's plan over its days, writing week and
 // month values over finer links, the rights on every way to write a plan,
-// loading in batches after the save before a read, the rows of a grid below
-// an employee, and the kind and rest of a column's plan.
+// loading in batches after the save before a read, the rights on a stored
+// link, the rows of a grid below an employee, and the kind and rest of a
+// column's plan.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,6 +275,52 @@ TEST_F(Resources, AUserWithoutTheRightWritesNoPlanThroughAnyEntry) {
     EXPECT_FALSE(MaySetResourcePlanMinutes(login, projekt, nullptr, nullptr, isFinal));
     EXPECT_TRUE(isFinal);
     c->Delete();
+}
+
+TEST_F(Resources, AStoredLinkIsWrittenAndDeletedOnlyByItsEmployeeOrWhoLeadsItsProject) {
+    // No right records: every operation answers the link's own default, and
+    // the login holds the project-leader right.
+    SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool d) {
+        return kind == kRightManager ? true : d;
+    });
+    TProjektbearbeiter* other = Employee("Huber");
+    auto* led = space.New<TProjekt>("Projekt");
+    led->CodeMember()->SetAsString("L");
+    led->SetprojektleiterObject(login);
+    projekt->SetprojektleiterObject(other);
+    TResourceLink* own = Link(login, D(2024, 3, 4), kIntervallWoche, 60);
+    TResourceLink* others = Link(other, D(2024, 3, 4), kIntervallWoche, 60);
+    TResourceLink* othersInLed = Link(other, D(2024, 3, 4), kIntervallWoche, 60);
+    othersInLed->SetprojektObject(led);
+    auto* phase = space.New<TProjektPhase>("ProjektPhase");
+    phase->SetProjektObject(led);
+    TResourceLink* othersInLedPhase = Link(other, D(2024, 3, 11), kIntervallWoche, 60, phase);
+    space.Save();
+
+    struct Case {
+        const char* what;
+        TResourceLink* link;
+        int right;
+        const char* member;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"another's link, write", others, kRightWrite, "", false},
+        {"another's link, write planMinuten", others, kRightWrite, "planMinuten", false},
+        {"another's link, write datum", others, kRightWrite, "datum", false},
+        {"another's link, write bearbeiter", others, kRightWrite, "bearbeiter", false},
+        {"another's link, delete", others, kRightDelete, "", false},
+        {"another's link, read planMinuten", others, kRightRead, "planMinuten", true},
+        {"own link, write planMinuten", own, kRightWrite, "planMinuten", true},
+        {"own link, delete", own, kRightDelete, "", true},
+        {"another's link in a led project, write planMinuten", othersInLed, kRightWrite, "planMinuten", true},
+        {"another's link in a led project, delete", othersInLed, kRightDelete, "", true},
+        {"another's link in a phase of a led project, delete", othersInLedPhase, kRightDelete, "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.link->CheckRight(space.Session(), c.right, c.member, nullptr), c.granted) << c.what;
+    EXPECT_FALSE(others->CheckDelete(false, nullptr));
+    EXPECT_FALSE(others->CheckLinkMember("projekt", led, 0, false));
 }
 
 // ------------------------------------------------------------ loading

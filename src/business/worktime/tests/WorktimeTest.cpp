@@ -184,7 +184,15 @@ TEST_F(Worktime, WhetherARecordCarriesAValueFallsBackAndRefusesOtherMembers) {
                   std::string("TBearbeitervorgabeCalc.IsAssingned: unsupported type for member ") +
                       text::LowerCase(member))
             << member;
-    EXPECT_EQ(MessageOf([&] { calc.GetValue("IsMonth"); }), "BearbeitervorgabeCalc.GetValue: unsupported member ismonth");
+    // The sum asks each record on its walk: a member of another type is
+    // refused by that test, a name without a member as unsupported.
+    for (const char* member : {"IsMonth", "datum"})
+        EXPECT_EQ(MessageOf([&] { calc.GetValue(member); }),
+                  std::string("TBearbeitervorgabeCalc.IsAssingned: unsupported type for member ") +
+                      text::LowerCase(member))
+            << member;
+    EXPECT_EQ(MessageOf([&] { calc.GetValue("gibtsnicht"); }),
+              "BearbeitervorgabeCalc.GetValue: unsupported member gibtsnicht");
 }
 
 // ------------------------------------------------------------ target records

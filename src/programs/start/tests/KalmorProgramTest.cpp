@@ -106,6 +106,18 @@ TEST_F(KalmorOnFilledDatabase, ADesktopStartWithoutADisplayEndsAtOnceWithExitCod
     EXPECT_EQ(run.Log.find("autologin"), std::string::npos) << run.Log;
 }
 
+// An automation start asks nobody for a login: it serves until it is
+// stopped, with a session that waits for a client's Login.
+TEST_F(KalmorOnFilledDatabase, AnAutomationStartServesWithoutALogin) {
+    const TRun run = home_.Run({"--preserve-status", "-s", "TERM", "15", KALMOR_PROGRAM_FILE, "/AUTOMATION"}, "", {},
+                               "/usr/bin/timeout");
+    EXPECT_EQ(run.Code, 0) << run.Output << run.Log;
+    EXPECT_EQ(run.Output.find("start failed"), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.find("not implemented"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Log.find("automation start without a login"), std::string::npos) << run.Log;
+    EXPECT_NE(run.Log.find("automation server ready"), std::string::npos) << run.Log;
+}
+
 // /DB takes the next parameter as the section, compared upper-cased with
 // the argument's case kept; as the last parameter it leaves "Database".
 TEST_F(KalmorOnFilledDatabase, DbSwitchChoosesTheSection) {
@@ -175,8 +187,19 @@ TEST_F(KalmorOnFilledDatabase, ScriptsRunInOrderAndTheFirstErrorStopsTheStart) {
     const TRun stopped = Batch({"/SCRIPT", failing, "/SCRIPT", first});
     EXPECT_EQ(stopped.Code, 1);
     EXPECT_EQ(stopped.Output.find("first ran"), std::string::npos) << stopped.Output;
+    // The traceback's last lines name the file and line, on the output and in the log.
+    const std::string frame = "File \"" + failing + "\", line 1";
+    for (const std::string& seen : {stopped.Output, stopped.Log}) {
+        EXPECT_NE(seen.find(frame), std::string::npos) << seen;
+        EXPECT_NE(seen.find("ValueError: script refused"), std::string::npos) << seen;
+    }
     EXPECT_NE(stopped.Log.find("Error in script " + failing + ": "), std::string::npos) << stopped.Log;
-    EXPECT_NE(stopped.Output.find("script refused"), std::string::npos) << stopped.Output;
+
+    const std::string broken = Script("broken.py", "print('a')\nif True\n    print('b')\n");
+    const TRun syntax = Batch({"/SCRIPT", broken});
+    EXPECT_EQ(syntax.Code, 1);
+    EXPECT_NE(syntax.Output.find("File \"" + broken + "\", line 2"), std::string::npos) << syntax.Output;
+    EXPECT_NE(syntax.Output.find("SyntaxError"), std::string::npos) << syntax.Output;
 }
 
 // The extension test is exact: report.PY is the name of a script entry.
@@ -195,6 +218,8 @@ TEST_F(KalmorOnFilledDatabase, SetPasswordAndLoginWithThePasswordFromStandardInp
     const std::string warning = "a password given on the command line is visible to other users";
     const TRun set = home_.Run({"/BATCH_NOLOGIN", "/setpassword", "Administrator", "-"}, "Geheim-123\n");
     EXPECT_EQ(set.Code, 0) << set.Output;
+    EXPECT_NE(set.Output.find("/setpassword: the password of user Administrator is set and saved."), std::string::npos)
+        << set.Output;
     EXPECT_EQ(set.Log.find(warning), std::string::npos);
     EXPECT_NE(StoredText("SELECT PASSWD FROM PROJEKTBEARBEITER WHERE LOGINNAME = 'Administrator'"), "");
     EXPECT_EQ(StoredText("SELECT PASSWD FROM PROJEKTBEARBEITER WHERE LOGINNAME = 'Administrator'").find("Geheim-123"),
@@ -222,9 +247,12 @@ TEST_F(KalmorOnFilledDatabase, SetPasswordAndLoginWithThePasswordFromStandardInp
 
     const TRun wrong = Batch({"/PASSWORD", "-", "/SCRIPT", script}, "falsch\n");
     EXPECT_EQ(wrong.Code, 1);
-    EXPECT_NE(wrong.Output.find("Operation aborted."), std::string::npos) << wrong.Output;
-    EXPECT_NE(wrong.Log.find("login cancelled"), std::string::npos);
+    EXPECT_NE(wrong.Output.find("kalmor: Sie haben einen ungültigen Namen oder ein ungültiges Passwort eingegeben."),
+              std::string::npos)
+        << wrong.Output;
+    EXPECT_NE(wrong.Log.find("batch login failed. name = Administrator"), std::string::npos) << wrong.Log;
     EXPECT_EQ(wrong.Output.find("logged in"), std::string::npos);
+    EXPECT_EQ(wrong.Log.find("falsch"), std::string::npos);
 }
 
 // Without login the command-line modes do not run and the program ends
