@@ -75,4 +75,16 @@ RemoteBindAddress = 127.0.0.1"
   chgrp -R firebird "$root" 2>/dev/null || true
   chmod 2770 "$root/lock"
   chmod 0660 "$root/security3.fdb"
+  # The installation key that seals the secrets the program keeps in its
+  # databases (the accounting password): $KALMOR_SECRET_KEY_FILE (default
+  # /etc/kalmor/secret.key), 32 random bytes made on the first run, never
+  # replaced (a new key would leave every sealed secret unreadable), readable
+  # by root and the group firebird (the users who run Kalmor) only.
+  key_file=${KALMOR_SECRET_KEY_FILE:-/etc/kalmor/secret.key}
+  if [ ! -s "$key_file" ]; then
+    mkdir -p "$(dirname "$key_file")"
+    (umask 077 && head -c 32 /dev/urandom > "$key_file.new" && mv -f "$key_file.new" "$key_file")
+  fi
+  chgrp firebird "$key_file"
+  chmod 0640 "$key_file"
 fi

@@ -57,10 +57,13 @@ std::vector<T*> EntriesWithReference(const char* className) {
     return entries;
 }
 
-// The first entry of the reference, compared exactly.
+// The first entry of the reference, compared exactly in the form a text
+// member shows (and the stored reference is read in): without blanks and
+// control characters around it.
 TAbstractAdresseintrag* EntryOf(const std::string& reference) {
+    const std::string wanted = text::Trim(reference);
     for (TAbstractAdresseintrag* entry : EntriesWithReference<TAbstractAdresseintrag>("AbstractAdresseintrag"))
-        if (entry->ExtReferenzMember()->GetAsString() == reference) return entry;
+        if (entry->ExtReferenzMember()->GetAsString() == wanted) return entry;
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
+#include "business/projects/BProjektTypen.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -41,10 +42,13 @@ public:
     TConnection(IDebiExtension* debi, const Variant& object, TProjekt* projekt) : debi_(debi) {
         if (projekt)
             if (InterfacePtr<IDebiFibuLogin> login = As<IDebiFibuLogin>(object, IID_IDebiFibuLogin)) {
+                // The password in clear; a key that cannot open it ends the
+                // posting with its error.
+                const std::string password = AccountingPasswordOf(projekt);
                 // The package may not know one of these: the connection decides.
                 try { login->SetDatenbank(projekt->DatenbankFibuMember()->GetAsString()); } catch (const std::exception&) {}
                 try { login->SetLogin(projekt->LoginFibuMember()->GetAsString()); } catch (const std::exception&) {}
-                try { login->SetPassword(projekt->PasswordFibuMember()->GetAsString()); } catch (const std::exception&) {}
+                try { login->SetPassword(password); } catch (const std::exception&) {}
             }
         debi_->Open();
     }

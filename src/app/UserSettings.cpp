@@ -16,6 +16,7 @@
 
 #include "app/UserFolders.h"
 #include "base/Text.h"
+#include "foundation/SecretBox.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 const char kLoginSection[] = "Kalmor";
 const char kStoredPrefix[] = "sb1:";
-constexpr size_t kKeySize = crypto_secretbox_KEYBYTES;
+constexpr size_t kKeySize = kSecretKeySize;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -243,27 +244,13 @@ std::string TUserSettings::LoginPassword() const {
     };
     if (stored.compare(0, sizeof kStoredPrefix - 1, kStoredPrefix) != 0) return unreadable("unknown form");
     const std::string encoded = stored.substr(sizeof kStoredPrefix - 1);
-    std::vector<unsigned char> bytes(encoded.size());
-    size_t length = 0;
-    if (encoded.empty() ||
-        sodium_base642bin(bytes.data(), bytes.size(), encoded.data(), encoded.size(), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        return unreadable("damaged value");
     std::string reason;
     auto key = LoadKey(KeyFileName(), reason);
     if (!key) return unreadable("key file: " + reason);
-    const size_t boxLength = length - crypto_secretbox_NONCEBYTES;
-    std::string password(boxLength - crypto_secretbox_MACBYTES, '\0');
-    const bool opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(password.data()),
-                                                   bytes.data() + crypto_secretbox_NONCEBYTES, boxLength, bytes.data(),
-                                                   key->data()) == 0;
+    std::optional<std::string> password = OpenSecret(encoded, *key);
     sodium_memzero(key->data(), key->size());
-    if (!opened) {
-        sodium_memzero(password.data(), password.size());
-        return unreadable("another key or a changed value");
-    }
-    return password;
+    if (!password) return unreadable("another key or a changed value");
+    return *password;
 }
 
 void TUserSettings::SetLoginPassword(const std::string& password) {
@@ -285,15 +272,8 @@ void TUserSettings::SetLoginPassword(const std::string& password) {
             throw EUserSettings(
                 Format("Die Schlüsseldatei \"%s\" kann nicht verwendet werden: %s", {KeyFileName(), reason}));
     }
-    std::vector<unsigned char> bytes(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + password.size());
-    randombytes_buf(bytes.data(), crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(bytes.data() + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char*>(password.data()), password.size(), bytes.data(),
-                          key->data());
+    const std::string encoded = SealSecret(password, *key);
     sodium_memzero(key->data(), key->size());
-    std::string encoded(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(encoded.data(), encoded.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    encoded.resize(std::strlen(encoded.c_str()));
     Write(kLoginSection, "LoginPassword", kStoredPrefix + encoded);
 }
 

@@ -72,8 +72,10 @@ void RedistributeFlatRates() {
                 fixed = curr::Add(fixed, MoneyOf(service, "WertExt"));
             }
         }
-        const std::vector<Currency> shares = FlatRateShares(MoneyOf(invoice, "PauschalBetrag"), fixed, internal);
-        for (size_t i = 0; i < shares.size(); ++i) adjustable[i]->SetWertExt(shares[i]);
+        SplitFlatRate(MoneyOf(invoice, "PauschalBetrag"), fixed, internal, [&](size_t i, Currency value) {
+            adjustable[i]->SetWertExt(value);
+            return MoneyOf(adjustable[i], "WertExt");
+        });
     }
 }
 

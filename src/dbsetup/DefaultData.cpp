@@ -152,20 +152,18 @@ void UpdateDatabaseData(int64_t programVersion) {
     Save();
 }
 
-std::vector<Currency> FlatRateShares(Currency flatAmount, Currency fixedSum, const std::vector<Currency>& adjustableInternal) {
+void SplitFlatRate(Currency flatAmount, Currency fixedSum, const std::vector<Currency>& adjustableInternal,
+                   const std::function<Currency(size_t index, Currency value)>& setValue) {
     Currency sumA{};
     for (Currency value : adjustableInternal) sumA = curr::Add(sumA, value);
-    if (adjustableInternal.empty() || sumA.Scaled <= 0) return {};
+    if (adjustableInternal.empty() || sumA.Scaled <= 0) return;
     const Currency factor = curr::Div(curr::Sub(flatAmount, fixedSum), sumA);
-    if (factor.Scaled <= 0) return {};
-    std::vector<Currency> shares;
+    if (factor.Scaled <= 0) return;
     Currency sumC{};
-    for (size_t i = 0; i + 1 < adjustableInternal.size(); ++i) {
-        shares.push_back(curr::Mul(adjustableInternal[i], factor));
-        sumC = curr::Add(sumC, shares.back());
-    }
-    shares.push_back(curr::Sub(curr::Sub(flatAmount, fixedSum), sumC));
-    return shares;
+    const size_t last = adjustableInternal.size() - 1;
+    for (size_t i = 0; i < last; ++i)
+        sumC = curr::Add(sumC, setValue(i, curr::Mul(adjustableInternal[i], factor)));
+    setValue(last, curr::Sub(curr::Sub(flatAmount, fixedSum), sumC));
 }
 
 }  // namespace kalmor

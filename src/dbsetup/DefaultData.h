@@ -118,11 +118,15 @@ TBerichtIntern* FindInternalReport(const std::string& condition);
 std::string DefaultVatName(int kind);
 Currency DefaultVatRate(int kind);
 
-// The flat-rate split of an invoice: the adjustable services' values are
-// scaled by (flat amount - fixed values) / sum of their internal values, and
-// the last takes the remainder so that the parts add up to the flat amount.
-// Returns the new external values of the adjustable services in order; empty
-// when nothing is to be changed.
-std::vector<Currency> FlatRateShares(Currency flatAmount, Currency fixedSum, const std::vector<Currency>& adjustableInternal);
+// The flat-rate split of an invoice: factor := (flat amount - fixed values) /
+// sum of the adjustable services' internal values; every adjustable service
+// but the last is given its internal value times the factor, and the last the
+// flat amount less the fixed values and less what the others hold after they
+// were given theirs. setValue(i, value) gives the i-th adjustable service its
+// external value and answers the external value it then holds (a service
+// rounds it to its minutes and currency). Nothing is given when there is
+// nothing adjustable or the factor is not above 0.
+void SplitFlatRate(Currency flatAmount, Currency fixedSum, const std::vector<Currency>& adjustableInternal,
+                   const std::function<Currency(size_t index, Currency value)>& setValue);
 
 }  // namespace kalmor

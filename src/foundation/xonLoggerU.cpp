@@ -12,6 +12,9 @@
 #include <log4cplus/nullappender.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -130,8 +133,18 @@ private:
     LogEventCallback callback_;
 };
 
+// A log file the program makes is readable by its user only, whatever the
+// process's umask: it is made here with mode 0600 before the logging library
+// opens it (which would make it with 0666 less the umask). A file that is
+// there already keeps its mode.
+void CreatePrivateFile(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
 void AddFileAppender(log4cplus::Logger& root, const std::string& file, const char* name, bool append) {
     try {
+        CreatePrivateFile(file);
         log4cplus::SharedAppenderPtr appender(
             new log4cplus::FileAppender(file, append ? std::ios_base::app : std::ios_base::trunc));
         std::error_code ec;

@@ -73,7 +73,8 @@ void LogFormEvent(const std::string& first, const std::string& second, const TOb
 // dates "dd.mm.yy hh:nn:ss": the file the ini key "Log"/"LogFileName" names
 // (appended to; a bare name lies in the application-data folder), else
 // Kalmor.log in the application-data folder of the user (common: of all
-// users), deleted first so that each start has a fresh log. The ini key
+// users), deleted first so that each start has a fresh log. A log file made
+// here has mode 0600 whatever the umask. The ini key
 // "Log"/"DebugCategories" sets loggers to debug. A file that cannot be opened
 // leaves the program without a log file.
 void InitLogging(bool common);

@@ -44,8 +44,9 @@ std::string CreateTempFile(const std::string& prefix);
 bool FileModified(const std::string& path, TDateTime& result);
 bool FileCreated(const std::string& path, TDateTime& result);
 
-// Runs a program found on the search path with the given arguments (no shell
-// in between, so nothing in the arguments is interpreted) and waits for it.
+// Runs a program found on the search path (a name with a "/" is its path)
+// with the given arguments (no shell in between, so nothing in the arguments
+// is interpreted) and waits for it, also through signals.
 // Answers its exit code, or -1 when it could not be started.
 int RunProgram(const std::vector<std::string>& argv);
 // Opens a file, folder or web address with the desktop's opener (xdg-open).

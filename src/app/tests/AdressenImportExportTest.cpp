@@ -190,6 +190,37 @@ TEST_F(Adressen, ARecordUpdatesTheSimpleAddressOfItsReferenceExactlyAndAnotherKi
     EXPECT_EQ(quoted->AnredeTemplateMember()->GetAsString(), "Frau");
 }
 
+// A reference is held as a text member shows it, without blanks around it:
+// the record's reference is compared in the same form, so that importing a
+// record again finds the entry it made.
+TEST_F(Adressen, AReferenceWithBlanksAroundItFindsItsEntryOnEveryImport) {
+    struct Case {
+        const char* reference;
+        const char* reimported;
+        bool same;
+    };
+    // "#" stands for the case's number, so that each case has references of its own.
+    const Case cases[] = {
+        {"R-# ", "R-# ", true},  {"R-# ", "R-#", true},    {" R-#", "R-#\t", true},
+        {"R-#", "R-#  ", true},  {"R-# ", "R-# x", false}, {"R-# ", "r-# ", false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string n = std::to_string(++number);
+        auto numbered = [&](std::string text) { return text.replace(text.find('#'), 1, n); };
+        SCOPED_TRACE(std::string("'") + c.reference + "' then '" + c.reimported + "'");
+        std::vector<std::string> log;
+        const size_t before = References().size();
+        FakeRecord first({numbered(c.reference), "Erst", "", "", {}, {}}, log);
+        TAdresseintrag* made = AdressenImportExport::ImportAddressRecord(first);
+        FakeRecord again({numbered(c.reimported), "Wieder", "", "", {}, {}}, log);
+        TAdresseintrag* found = AdressenImportExport::ImportAddressRecord(again);
+        EXPECT_EQ(found == made, c.same);
+        EXPECT_EQ(References().size(), before + (c.same ? 1 : 2));
+        EXPECT_EQ(made->NameMember()->GetAsString(), c.same ? "Wieder" : "Erst");
+    }
+}
+
 TEST_F(Adressen, PostalAddressesFillTheDefaultThenPairsAndAReimportUpdatesByLabel) {
     std::vector<std::string> log;
     RecordData data{"R-3", "Muster", "", "", {{"Geschäft", "Bahnhofstr. 1", "Zürich", "8001"},

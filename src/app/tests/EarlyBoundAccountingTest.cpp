@@ -2,6 +2,8 @@
 // the business layer's accounting seams filled by the application layer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/AccountingSeams.h"
 #include "app/Debitoren.h"
 #include "app/ExtDebiTlb.h"
@@ -12,9 +14,11 @@
 #include "business/core/SystemContext.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/LoggedInSpace.h"
+#include "foundation/SecretBox.h"
 #include "foundation/xonErrors.h"
 #include "platform/LocaleText.h"
 #include "testing/base/Messages.h"
+#include "testing/foundation/ScopedSecretKey.h"
 
 namespace kalmor::test {
 namespace {
@@ -99,7 +103,10 @@ public:
     void UpdateDebitor(const Variant& p) override { log.push_back(std::string("UpdateDebitor") + (Unwrap(p) ? "" : "?")); }
     void SetDatenbank(const std::string& v) override { log.push_back("Datenbank=" + v); }
     void SetLogin(const std::string& v) override { log.push_back("Login=" + v); }
-    void SetPassword(const std::string&) override { throw Exception("kein Passwort"); }  // ignored
+    void SetPassword(const std::string& v) override {
+        password = v;
+        throw Exception("kein Passwort");  // ignored
+    }
     // Creditors.
     void AddLine(const std::string& account, Currency amount, Currency, const std::string&, const std::string& text) override {
         log.push_back("AddLine=" + account + "/" + Amount(amount) + "/" + text);
@@ -117,6 +124,7 @@ public:
 
     Log log;
     std::string failure;
+    std::string password;
     int posted = 0;
 };
 
@@ -188,6 +196,29 @@ TEST_F(EarlyBound, AnInvoiceIsPostedWithTheProjectsLoginAndTheConnectionIsClosed
     invoice->GebuchtMember()->SetAsBoolean(true);
     Debitoren::CancelInvoice(invoice);
     EXPECT_EQ((Log(debi->log.end() - 2, debi->log.end())), (Log{"Cancel", "Close"}));
+}
+
+// The package gets the project's accounting password in clear; a key that
+// cannot open it stops the posting before the connection opens.
+TEST_F(EarlyBound, ThePackageGetsTheAccountingPasswordInClearOrNothingIsPosted) {
+    const ScopedSecretKey key;
+    auto* debi = Install("DEBI");
+    TRechnung* invoice = NewRechnung("1100");
+    invoice->ProjektObject()->xPasswordFibuMember()->SetAsString("fibu-geheim");
+    std::string number;
+    Debitoren::BookInvoice(invoice, number);
+    EXPECT_EQ(debi->password, "fibu-geheim");
+    EXPECT_EQ(number, "EB-1");
+
+    debi->log.clear();
+    debi->password.clear();
+    std::filesystem::remove(key.File());
+    EXPECT_EQ(MessageOf<ESecretKeyError>([&] { Debitoren::BookInvoice(invoice, number); })
+                  .rfind("Der Schlüssel der Installation (" + key.File() + ") kann nicht verwendet werden: ", 0),
+              0u);
+    EXPECT_FALSE(Has(debi->log, "Open"));
+    EXPECT_FALSE(Has(debi->log, "Post"));
+    EXPECT_EQ(debi->password, "");
 }
 
 TEST_F(EarlyBound, PostingAndCancellingAreRefusedInTheWrongState) {

@@ -24,6 +24,7 @@
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
+#include "testing/foundation/ScopedSecretKey.h"
 
 namespace py = pybind11;
 using namespace kalmor;
@@ -449,4 +450,23 @@ t.join()
               "['Calling Kalmor API (xonapp.createobject) from thread is not allowed', 'Calling Kalmor API "
               "(xonapp.getsysteminfo) from thread is not allowed', 'Calling Kalmor API (xonapp.strtodate) from thread "
               "is not allowed', '2021-01-02']");
+}
+
+// Even a super user (the switch /SUPER and every right) reads the accounting
+// password of a project type as it is stored, sealed, never in clear.
+TEST_F(XonAppModule, ASuperUserReadsTheAccountingPasswordOnlyInItsStoredForm) {
+    const ScopedSecretKey key;
+    glbProjekt::SetCommandLine({"/SUPER"});
+    ASSERT_TRUE(glbProjekt::IsSuperUserMode());
+    auto* type = space->New<TProjektTyp>("ProjektTyp");
+    type->BezeichnungMember()->SetAsString("Extern");
+    type->xPasswordFibuMember()->SetAsString("geheim-123");
+    space->Save();
+    Bind("t", type);
+    for (const char* expression :
+         {"t.xPasswordFibu", "t.PasswordFibu", "xonapp.getwithsql('ProjektTyp', \"Bezeichnung = 'Extern'\", '')[0].xPasswordFibu"}) {
+        const std::string value = Str(expression);
+        EXPECT_EQ(value.rfind("{S1}", 0), 0u) << expression << ": " << value;
+        EXPECT_EQ(value.find("geheim"), std::string::npos) << expression;
+    }
 }

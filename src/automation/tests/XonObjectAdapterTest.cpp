@@ -2,7 +2,9 @@
 
 #include "ComTestSpace.h"
 #include "automation/XonObjectListAdapter.h"
+#include "business/common/glbProjekt.h"
 #include "testing/base/Messages.h"
+#include "testing/foundation/ScopedSecretKey.h"
 
 using namespace kalmor;
 using namespace kalmor::test;
@@ -257,4 +259,26 @@ TEST_F(XonObjectAdapter, MemberWithSqlTakesAMultiLinkAndOneStatement) {
                   {OleVariant::BStr("self.Notizen"), OleVariant::BStr("1=1 /* "), OleVariant::BStr("")})
                   .Message,
               "Error on regex matching SQL 1=1 /* ");
+}
+
+// Even a super user (the switch /SUPER and every right) reads the accounting
+// password of a project type as it is stored, sealed, never in clear.
+TEST_F(XonObjectAdapter, ASuperUserReadsTheAccountingPasswordOnlyInItsStoredForm) {
+    const ScopedSecretKey key;
+    DenyRead("");  // every right
+    glbProjekt::SetCommandLine({"/SUPER"});
+    ASSERT_TRUE(glbProjekt::IsSuperUserMode());
+    auto* type = space_->New<TProjektTyp>("ProjektTyp");
+    type->xPasswordFibuMember()->SetAsString("geheim-123");
+    InterfacePtr<IInterface> adapter = AdapterOf(type);
+    const struct {
+        const char* member;
+        const char* argument;
+    } reads[] = {{"Member", "xPasswordFibu"},     {"Member", "PasswordFibu"},          {"Eval", "self.xPasswordFibu"},
+                 {"EvalAsString", "self.xPasswordFibu"}, {"EvalAsString", "self.passwordFibu"}};
+    for (const auto& read : reads) {
+        const std::string value = Text(Get(adapter.get(), read.member, {OleVariant::BStr(read.argument)}));
+        EXPECT_EQ(value.rfind("{S1}", 0), 0u) << read.member << " " << read.argument << ": " << value;
+        EXPECT_EQ(value.find("geheim"), std::string::npos) << read.member << " " << read.argument;
+    }
 }

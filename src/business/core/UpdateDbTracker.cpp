@@ -7,6 +7,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/qorSessionAccess.h"
+#include "business/common/AccountingPasswords.h"
 #include "foundation/xonLoggerU.h"
 #include "kern/KernDerivedElementQueue.h"
 #include "kern/KernList.h"
@@ -105,6 +106,7 @@ void TUpdateDbTracker::UpdateDatabase() {
         else session->ValidateObjects();
     }
     DeriveFrozenSums(system);
+    RenewStoredPasswords(system->GetDirtyObjects());
     TKernDerivedElementQueue::Flush();
     if (suppressStamps_ <= 0) StampEntries();
 

@@ -69,7 +69,10 @@ public:
     //    Count=<n>" and goes on;
     // 2. the session of the process re-validates the login's newly created
     //    objects;
-    // 3. the derived-element queue is flushed (kern/KernDerivedElementQueue.h);
+    // 3. the accounting passwords of older forms among the objects to be
+    //    written are stored sealed (RenewStoredPasswords,
+    //    business/common/AccountingPasswords.h), then the derived-element queue
+    //    is flushed (kern/KernDerivedElementQueue.h);
     // 4. unless stamps are suppressed, every dirty entry that is not to be
     //    deleted gets the time of the save as ModifiedDateTime and the
     //    logged-in user (none without login) as Modifier; an open service

@@ -25,11 +25,6 @@
 namespace kalmor {
 namespace {
 
-// The mark of a protected accounting password; it holds characters that the
-// masked form never holds, so that no protected text is read as clear.
-constexpr const char* kProtectedMark = "{P}";
-constexpr size_t kStoredLength = 255;
-
 // The text of an override member when it is not empty, else the setting of
 // that name as text; subscribed to both.
 std::string OverrideOrSetting(TxonString* own, const char* setting, TKernSubscriber* subscriber) {
@@ -54,7 +49,7 @@ std::string ProtectedPasswordSetting(TKernSubscriber* subscriber) {
         const std::string stored = text->PropertyValueMember()->GetAsString();
         if (stored.empty()) return "";
         const bool masked = IsTrue(text->MaskedMember());
-        return masked ? kProtectedMark + stored : ProtectAccountingPassword(stored);
+        return masked ? ProtectedFormOfMaskedSetting(stored) : ProtectAccountingPassword(stored);
     }
     return ProtectAccountingPassword(p->GetStringRepresentation(1));
 }
@@ -63,42 +58,12 @@ std::string ProtectedPasswordSetting(TKernSubscriber* subscriber) {
 
 // ------------------------------------------------------ accounting password
 
-bool IsProtectedAccountingPassword(const std::string& stored) { return stored.rfind(kProtectedMark, 0) == 0; }
-
-std::string ProtectAccountingPassword(const std::string& clear) {
-    if (clear.empty() || IsProtectedAccountingPassword(clear)) return clear;
-    // Six bytes (the length byte first) take eight characters.
-    const size_t length = std::char_traits<char>::length(kProtectedMark) + (clear.size() + 1 + 5) / 6 * 8;
-    if (clear.size() > 255 || length > kStoredLength) throw Exception(Translate("Das Passwort ist zu lang."));
-    return kProtectedMark + MaskedSettingStoredForm(clear);
-}
-
-std::string RevealAccountingPassword(const std::string& stored) {
-    if (!IsProtectedAccountingPassword(stored)) return stored;
-    return MaskedSettingClearText(stored.substr(std::char_traits<char>::length(kProtectedMark)));
-}
-
 std::string AccountingPasswordOf(TProjektTyp* type) {
     return type ? RevealAccountingPassword(type->PasswordFibuMember()->GetAsString()) : std::string();
 }
 
 std::string AccountingPasswordOf(TProjekt* projekt) {
     return projekt ? RevealAccountingPassword(projekt->PasswordFibuMember()->GetAsString()) : std::string();
-}
-
-void ProtectStoredPassword(TxonString* member) {
-    if (member->IsNull()) return;
-    const std::string value = member->GetAsString();
-    if (value.empty() || IsProtectedAccountingPassword(value)) return;
-    std::string protectedForm;
-    try {
-        protectedForm = ProtectAccountingPassword(value);
-    } catch (...) {
-        // A password that cannot be protected is not kept in clear either.
-        member->SetAsString("");
-        throw;
-    }
-    member->SetAsString(protectedForm);
 }
 
 // ------------------------------------------------------------ project types

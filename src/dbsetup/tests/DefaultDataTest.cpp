@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,23 @@ TEST_F(DefaultDataTest, OnlyAReportDefinitionErrorIsDropped) {
     EXPECT_EQ(CommittedTexts("select version from dbversion"), (std::vector<std::string>{"5.4.1.10"}));
 }
 
+// The values given to the adjustable services, in the order given; each
+// service holds what the holding function makes of its value.
+std::vector<Currency> GivenShares(Currency flat, Currency fixed, const std::vector<Currency>& internal,
+                                  const std::function<Currency(Currency)>& held, std::vector<Currency>* holds = nullptr) {
+    std::vector<Currency> given(internal.size(), Currency{-1});
+    size_t count = 0;
+    SplitFlatRate(flat, fixed, internal, [&](size_t i, Currency value) {
+        EXPECT_EQ(i, count++);
+        given.at(i) = value;
+        const Currency kept = held(value);
+        if (holds) holds->push_back(kept);
+        return kept;
+    });
+    given.resize(count);
+    return given;
+}
+
 TEST(DefaultDataValues, FlatRateSharesAddUpToTheFlatAmount) {
     auto money = [](int64_t units) { return Currency{units * 10000}; };
     struct Case {
@@ -218,10 +236,29 @@ TEST(DefaultDataValues, FlatRateSharesAddUpToTheFlatAmount) {
         {money(100), money(0), {}, {}},
     };
     for (const Case& c : cases) {
-        const std::vector<Currency> shares = FlatRateShares(c.Flat, c.Fixed, c.Internal);
+        const std::vector<Currency> shares = GivenShares(c.Flat, c.Fixed, c.Internal, [](Currency v) { return v; });
         ASSERT_EQ(shares.size(), c.Shares.size()) << c.Flat.Scaled;
         for (size_t i = 0; i < shares.size(); ++i) EXPECT_EQ(shares[i].Scaled, c.Shares[i].Scaled) << i;
     }
+}
+
+// A service rounds the value it is given (to its minutes at its rate, to
+// its currency): the last part is the remainder of what the others hold, so
+// that the held values add up to the flat amount.
+TEST(DefaultDataValues, TheLastFlatRateShareIsTheRemainderOfWhatTheOthersHold) {
+    auto money = [](int64_t units) { return Currency{units * 10000}; };
+    auto toFrancs = [](Currency v) { return Currency{(v.Scaled + 5000) / 10000 * 10000}; };
+    std::vector<Currency> holds;
+    // Factor 0.9: 90.09 and 180.18 are held as 90 and 180.
+    const std::vector<Currency> shares =
+        GivenShares(money(1000), money(100), {Currency{1001000}, Currency{2002000}, Currency{6997000}}, toFrancs, &holds);
+    ASSERT_EQ(shares.size(), 3u);
+    EXPECT_EQ(shares[0].Scaled, 900900);
+    EXPECT_EQ(shares[1].Scaled, 1801800);
+    EXPECT_EQ(shares[2].Scaled, money(630).Scaled);
+    Currency total = money(100);
+    for (Currency h : holds) total.Scaled += h.Scaled;
+    EXPECT_EQ(total.Scaled, money(1000).Scaled);
 }
 
 TEST(DefaultDataValues, TheCountryComesFromTheLocaleAndGivesTheCurrency) {

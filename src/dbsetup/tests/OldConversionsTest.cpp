@@ -15,6 +15,7 @@
 #include "dbsetup/UpgradeManager.h"
 #include "dbsetup/UpgradeStepSupport.h"
 #include "dbsetup/tests/UpgradeDatabase.h"
+#include "foundation/CurrencyMath.h"
 #include "kern/KernMultiLink.h"
 
 using namespace kalmor;
@@ -130,4 +131,44 @@ TEST_F(OldConversionsTest, ADatabaseBeforeEachThresholdGetsItsConversion) {
     EXPECT_TRUE(Bool(Setting("PasswordFibu"), "Masked"));
     EXPECT_EQ(after.PublicIdx, "200");
     EXPECT_EQ(after.InvoiceRoleIcon, "7");
+}
+
+// The flat-rate redistribution: each adjustable service holds the value it
+// is given in whole minutes at its rate, and the last one gets what the
+// flat amount leaves after the values the others hold.
+TEST_F(OldConversionsTest, AFlatRateInvoiceIsSplitOverWhatItsServicesHold) {
+    RegistryAside aside;
+    auto* invoice = New<TRechnung>("Rechnung");
+    SetBool(invoice, "pauschal", true);
+    invoice->PauschalBetragMember()->SetAsCurrency(Currency{10000000});  // 1000.00
+    auto service = [&](int32_t minutes, bool fixed) {
+        auto* s = New<TOffeneLeistung>("OffeneLeistung");
+        s->AnsatzIntMember()->SetAsCurrency(Currency{1200000});  // 120.00 an hour
+        s->AnsatzExtMember()->SetAsCurrency(Currency{1200000});
+        s->MinutenIntMember()->SetAsInteger(minutes);
+        s->SetRechnungObject(invoice);
+        if (fixed) s->SetWertExt(Currency{1500000});  // 150.00, fixed
+        return s;
+    };
+    service(75, true);
+    // Internal values 300, 300 and 400: factor 0.85, so the first two are
+    // given 255.00 and hold 128 minutes, 256.00.
+    for (int32_t minutes : {150, 150, 200}) service(minutes, false);
+    Save();
+    Convert(3105012);
+    Reopen();
+    const std::vector<TKernObject*> invoices = AllOf<TRechnung>();
+    ASSERT_EQ(invoices.size(), 1u);
+    TKernMultiLink* services = Many(invoices[0], "leistungen");
+    std::vector<int32_t> minutes;
+    Currency total{};
+    for (int i = 0; i < services->Count(); ++i) {
+        auto* s = static_cast<TOffeneLeistung*>(services->GetKernObject(i));
+        total = curr::Add(total, s->WertExtMember()->GetAsCurrency());
+        minutes.push_back(s->xMinutenExtMember()->GetAsInteger());
+    }
+    std::sort(minutes.begin(), minutes.end());
+    // The last is given 1000 - 150 - 2 x 256 = 338.00, 169 minutes.
+    EXPECT_EQ(minutes, (std::vector<int32_t>{75, 128, 128, 169}));
+    EXPECT_EQ(total.Scaled, 10000000);
 }

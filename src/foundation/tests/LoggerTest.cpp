@@ -3,6 +3,8 @@
 #include <regex>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "base/Exception.h"
 #include "foundation/xonLoggerU.h"
 #include "platform/SystemInfo.h"
@@ -64,6 +66,42 @@ TEST(Logger, ANamedLogFileIsAppendedToAndABareNameLiesInTheDataFolder) {
     EXPECT_EQ(log.rfind("kept\n", 0), 0u);
     EXPECT_NE(log.find("WARN kalmor.notif  - appended"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(StdLogFile()));
+}
+
+// Under the most open umask, every log file the program makes is its user's
+// only; a named one that is there already keeps its mode.
+TEST(Logger, TheLogFilesItMakesAreReadableByTheUserOnly) {
+    struct Case {
+        const char* ini;
+        const char* file;
+        bool existing;
+        std::filesystem::perms mode;
+    };
+    using std::filesystem::perms;
+    const Case cases[] = {
+        {"", "Kalmor.log", false, perms::owner_read | perms::owner_write},
+        {"", "Kalmor.log", true, perms::owner_read | perms::owner_write},  // deleted and made anew
+        {"[Log]\nLogFileName=own.log\n", "own.log", false, perms::owner_read | perms::owner_write},
+        {"[Log]\nLogFileName=own.log\n", "own.log", true, perms::owner_read | perms::owner_write | perms::group_read},
+    };
+    struct OpenUmask {
+        mode_t previous = umask(0);
+        ~OpenUmask() { umask(previous); }
+    } openUmask;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.existing ? " (there)" : ""));
+        TestDir dir;
+        dir.Write("Kalmor.ini", c.ini);
+        const std::string file = os::AppDataDir() + "/" + c.file;
+        if (c.existing) {
+            std::ofstream(file) << "earlier\n";
+            std::filesystem::permissions(file, perms::owner_read | perms::owner_write | perms::group_read);
+        }
+        InitLogging(false);
+        LogWarn("x", "a line");
+        ASSERT_EQ(GetLogFileName(), file);
+        EXPECT_EQ(std::filesystem::status(file).permissions(), c.mode);
+    }
 }
 
 TEST(Logger, AFileThatCannotBeOpenedLeavesTheProgramWithoutLog) {

@@ -1,8 +1,6 @@
 #include "programs/start/ProgramStart.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,8 +55,7 @@
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
-
-extern char** environ;
+#include "platform/SystemInfo.h"
 
 namespace kalmor {
 namespace {
@@ -120,14 +117,17 @@ private:
     IKernDataBase* db_;
 };
 
+// The engine's tool of the Debian package firebird3.0-utils, by its own
+// path: never a program of that name that the search path finds first.
+constexpr const char* kGfix = "/usr/bin/gfix";
+
 // Switches the forced writes of a closed database file with the engine's
-// tool; answers whether it did.
+// tool; answers whether it did. The tool takes no "--" before its operands
+// and reads every argument that starts with "-" as an option, so a relative
+// file name goes as "./name".
 bool SetForcedWrites(const std::string& file, bool on) {
-    const char* const args[] = {"gfix", "-write", on ? "sync" : "async", file.c_str(), "-user", "SYSDBA", nullptr};
-    pid_t child = 0;
-    int status = 0;
-    return ::posix_spawnp(&child, "gfix", nullptr, nullptr, const_cast<char* const*>(args), environ) == 0 &&
-           ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const std::string operand = fs::path(file).is_absolute() ? file : "./" + file;
+    return os::RunProgram({kGfix, "-write", on ? "sync" : "async", operand, "-user", "SYSDBA"}) == 0;
 }
 
 // Creates the empty file. The schema is written without waiting for each

@@ -16,6 +16,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SystemDatabase.h"
+#include "business/common/glbProjekt.h"
 #include "business/core/Sync.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessStoredSpace.h"
@@ -24,6 +25,7 @@
 #include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
+#include "testing/foundation/ScopedSecretKey.h"
 
 namespace kalmor::test {
 namespace {
@@ -388,6 +390,31 @@ TEST_F(XmlRequestTest, AnUpdateIgnoresMembersBeforeItsObjrefAndSetsEmptyElements
                                          "</objref><Bezeichnung/></MWSTTyp></Update>");
     EXPECT_NE(response.find("<text>Updated 1 Objects</text>"), std::string::npos) << response;
     EXPECT_EQ(StoredCount("CODE = 'E1' AND (BEZEICHNUNG = '' OR BEZEICHNUNG IS NULL)"), 1);
+}
+
+}  // namespace
+}  // namespace kalmor::test
+
+namespace kalmor::test {
+namespace {
+
+// Even a super user (the switch /SUPER and every right) reads the accounting
+// password of a project type as it is stored, sealed, never in clear.
+TEST_F(XmlRequestTest, ASuperUserReadsTheAccountingPasswordOnlyInItsStoredForm) {
+    const ScopedSecretKey key;
+    SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    glbProjekt::SetCommandLine({"/SUPER"});
+    auto* type = space_->New<TProjektTyp>("ProjektTyp");
+    type->BezeichnungMember()->SetAsString("Extern");
+    type->xPasswordFibuMember()->SetAsString("geheim-123");
+    GetSyncManager().UpdateDatabase();
+    const std::string response =
+        Request("<Query><Selection><OBJREF>" + Id(type) +
+                "</OBJREF></Selection><Resultdef><member>xPasswordFibu</member><member>PasswordFibu</member>"
+                "<expression><ocl>xPasswordFibu</ocl><alias>ausdruck</alias></expression></Resultdef></Query>");
+    EXPECT_EQ(response.find("geheim"), std::string::npos) << response;
+    for (const char* element : {"<xPasswordFibu>{S1}", "<PasswordFibu>{S1}", "<ausdruck>{S1}"})
+        EXPECT_NE(response.find(element), std::string::npos) << element << "\n" << response;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "foundation/xonLoggerU.h"
 #include "persistence/sysdb/xonSqlLog.h"
 #include "platform/FormatSettings.h"
+#include "testing/foundation/ScopedSecretKey.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
@@ -81,6 +82,7 @@ TEST_F(ChangeLogTest, EachSaveLogsCreatedDeletedAndChangedObjectsWithTheirChange
 }
 
 TEST_F(ChangeLogTest, PasswordHashesTokensAndMaskedSettingsAreLoggedByNameOnly) {
+    const ScopedSecretKey key;  // seals the accounting password
     struct Case {
         const char* name;
         const char* className;

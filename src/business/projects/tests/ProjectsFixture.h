@@ -13,6 +13,7 @@
 #include "business/tests/SystemSpace.h"
 #include "kern/KernMember.h"
 #include "platform/DateTime.h"
+#include "testing/foundation/ScopedSecretKey.h"
 
 namespace kalmor::test {
 
@@ -72,6 +73,8 @@ protected:
         return r;
     }
 
+    // The key that seals accounting passwords.
+    ScopedSecretKey key;
     SystemSpace space;
     TProjektbearbeiter* user = nullptr;
 };

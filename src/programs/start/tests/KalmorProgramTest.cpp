@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -93,6 +94,30 @@ TEST_F(KalmorProgram, FirstRunMakesTheDatabaseAndTheSecondReusesIt) {
     EXPECT_EQ(again.find("creating the new database"), std::string::npos) << again;
     EXPECT_EQ(again.find("Daten aktualisieren"), std::string::npos) << again;
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROJEKTBEARBEITER")[0].AsInteger(), users);
+}
+
+// A database file named relative to the working folder with a leading "-"
+// is made all the same: the engine's own tool (not one the search path finds
+// first) gets it as a file, not as an option.
+TEST_F(KalmorProgram, ANewDatabaseWhoseNameStartsWithADashIsMadeWithTheEnginesTool) {
+    const std::string bin = home_.File("bin");
+    fs::create_directories(bin);
+    const std::string marker = home_.File("other-gfix-ran");
+    WriteText(bin + "/gfix", "#!/bin/sh\ntouch '" + marker + "'\nexit 1\n");
+    fs::permissions(bin + "/gfix", fs::perms::owner_all);
+    WriteText(home_.DataFolder() + "/Kalmor.ini", "[Database]\nServerName=-neu.fdb\nUser Name=SYSDBA\n\n[Log]\nLogFileName=" +
+                                                       home_.LogFile() + "\n");
+    const char* path = std::getenv("PATH");
+    const TRun run = home_.Run({"/BATCH_NOLOGIN"}, "", {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}},
+                               KALMOR_PROGRAM_FILE, {}, home_.DataFolder());
+    ASSERT_EQ(run.Code, 0) << run.Output << run.Log;
+    const std::string file = home_.DataFolder() + "/-neu.fdb";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(marker));
+    auto db = fbtest::Connection(fbtest::Access::Embedded, file);
+    db->Open();
+    EXPECT_EQ(fbtest::Column(*db, "SELECT MON$FORCED_WRITES FROM MON$DATABASE")[0].AsInteger(), 1);
+    EXPECT_EQ(run.Log.find("gfix refused"), std::string::npos) << run.Log;
 }
 
 // Outside batch and automation mode the program starts the desktop; without

@@ -52,10 +52,11 @@ struct TRun {
 
 // Starts program with the arguments, the environment of this process
 // changed by env (an empty value removes a variable), input on standard
-// input, standard output and error into outputFile; answers its pid.
+// input, standard output and error into outputFile, in the working folder
+// (this process's when empty); answers its pid.
 inline pid_t SpawnProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env, const std::string& input,
-                          const std::string& outputFile) {
+                          const std::string& outputFile, const std::string& workingFolder = "") {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -86,6 +87,8 @@ inline pid_t SpawnProcess(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t child = 0;
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -100,8 +103,9 @@ inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status)
 // (if any) gets the process id once it started.
 inline TRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, const std::string& input,
-                       const std::string& outputFile, const std::function<void(pid_t)>& whileRunning = {}) {
-    const pid_t child = SpawnProcess(program, args, env, input, outputFile);
+                       const std::string& outputFile, const std::function<void(pid_t)>& whileRunning = {},
+                       const std::string& workingFolder = "") {
+    const pid_t child = SpawnProcess(program, args, env, input, outputFile, workingFolder);
     if (whileRunning) whileRunning(child);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -154,14 +158,14 @@ public:
     }
 
     // One run of the program (or of another program, such as the start
-    // script) with a fresh log.
+    // script) with a fresh log, in the working folder when one is given.
     TRun Run(const std::vector<std::string>& args, const std::string& input = "",
              const std::map<std::string, std::string>& env = {}, const std::string& program = KALMOR_PROGRAM_FILE,
-             const std::function<void(pid_t)>& whileRunning = {}) const {
+             const std::function<void(pid_t)>& whileRunning = {}, const std::string& workingFolder = "") const {
         std::filesystem::remove(LogFile());
         std::map<std::string, std::string> all = Environment();
         for (const auto& [name, value] : env) all[name] = value;
-        TRun run = RunProcess(program, args, all, input, File("output.txt"), whileRunning);
+        TRun run = RunProcess(program, args, all, input, File("output.txt"), whileRunning, workingFolder);
         run.Log = ReadText(LogFile());
         return run;
     }

@@ -1,0 +1,93 @@
+#include "business/common/AccountingPasswords.h"
+
+#include <optional>
+
+#include "base/Exception.h"
+#include "business/BusinessClasses.h"
+#include "business/common/SettingsByName.h"
+#include "foundation/SecretBox.h"
+#include "foundation/TranslationManager.h"
+#include "kern/KernObject.h"
+
+namespace kalmor {
+
+namespace {
+
+// The marks of the protected forms of an accounting password; they hold
+// characters that neither sealed nor masked texts hold, so that no protected
+// text is read as clear. "{S1}": sealed with the installation key (the form
+// that is stored); "{P}": the masked-setting form of older releases (and of
+// a type that takes the masked setting), still read.
+constexpr const char* kSealedMark = "{S1}";
+constexpr const char* kProtectedMark = "{P}";
+constexpr size_t kStoredLength = 255;
+
+bool StartsWith(const std::string& text, const char* mark) { return text.rfind(mark, 0) == 0; }
+
+std::string WithoutMark(const std::string& text, const char* mark) {
+    return text.substr(std::char_traits<char>::length(mark));
+}
+
+bool IsSealed(const std::string& stored) { return StartsWith(stored, kSealedMark); }
+
+}  // namespace
+
+bool IsProtectedAccountingPassword(const std::string& stored) {
+    return IsSealed(stored) || StartsWith(stored, kProtectedMark);
+}
+
+std::string ProtectAccountingPassword(const std::string& clear) {
+    if (clear.empty() || IsProtectedAccountingPassword(clear)) return clear;
+    if (clear.size() > kLongestAccountingPassword ||
+        std::char_traits<char>::length(kSealedMark) + SealedSecretLength(clear.size()) > kStoredLength)
+        throw Exception(Translate("Das Passwort ist zu lang."));
+    return kSealedMark + SealWithInstallationKey(clear);
+}
+
+std::string ProtectedFormOfMaskedSetting(const std::string& stored) { return kProtectedMark + stored; }
+
+std::string RevealAccountingPassword(const std::string& stored) {
+    if (IsSealed(stored)) return OpenWithInstallationKey(WithoutMark(stored, kSealedMark));
+    if (StartsWith(stored, kProtectedMark)) return MaskedSettingClearText(WithoutMark(stored, kProtectedMark));
+    return stored;
+}
+
+namespace {
+
+// The sealed form of a stored value that is not sealed yet (one written in
+// clear or in the older form); nothing for an empty or a sealed one.
+std::optional<std::string> SealedAnew(TxonString* member) {
+    if (member->IsNull()) return std::nullopt;
+    const std::string value = member->GetAsString();
+    if (value.empty() || IsSealed(value)) return std::nullopt;
+    return ProtectAccountingPassword(RevealAccountingPassword(value));
+}
+
+}  // namespace
+
+void ProtectStoredPassword(TxonString* member) {
+    try {
+        if (std::optional<std::string> sealed = SealedAnew(member)) member->SetAsString(*sealed);
+        else if (!member->IsNull() && IsSealed(member->GetAsString())) RevealAccountingPassword(member->GetAsString());
+    } catch (...) {
+        // A password that cannot be protected, or a sealed text that does
+        // not open, is not kept.
+        member->SetAsString("");
+        throw;
+    }
+}
+
+void RenewStoredPassword(TxonString* member) {
+    if (std::optional<std::string> sealed = SealedAnew(member)) member->SetAsString(*sealed);
+}
+
+void RenewStoredPasswords(const std::vector<TKernObject*>& objects) {
+    for (TKernObject* object : objects) {
+        const TKernPersistenceState state = object->GetPersistenceState();
+        if (state == bpsToDelete || state == bpsDeletedNew || state == bpsDeletedOld) continue;
+        if (auto* type = dynamic_cast<TProjektTyp*>(object)) RenewStoredPassword(type->xPasswordFibuMember());
+        else if (auto* projekt = dynamic_cast<TProjekt*>(object)) RenewStoredPassword(projekt->xPasswordFibuMember());
+    }
+}
+
+}  // namespace kalmor
