@@ -15,6 +15,7 @@
 #include "foundation/xonLoggerU.h"
 #include "platform/LocaleText.h"
 #include "reports/BandEngine.h"
+#include "reports/BuiltInReports.h"
 #include "reports/LayoutText.h"
 #include "reports/ReportPainter.h"
 
@@ -212,6 +213,7 @@ void ExecuteReportRequest(const TReportRequest& request) {
 }
 
 void InstallReportService() {
+    RegisterBuiltInReports();
     TReportManager manager;
     manager.IsReportAvailable = [](TBericht* definition) {
         if (!dynamic_cast<TBerichtIntern*>(definition)) return true;
