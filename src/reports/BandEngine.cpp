@@ -6,14 +6,17 @@
 #include "base/Text.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/CurrencyMath.h"
+#include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "ocl/KernOcl.h"
 #include "platform/LocaleText.h"
 #include "reports/DisplayFormat.h"
 #include "reports/EngineExpression.h"
+#include "reports/KernPipeline.h"
 
 namespace kalmor {
 
@@ -109,6 +112,19 @@ void ValueOfElement(TKernElement* element, int32_t representation, Variant& valu
     if (auto* direct = dynamic_cast<TKernDirectElement*>(element)) text = direct->GetStringRepresentation(representation);
 }
 
+bool TBandEngine::Evaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result) {
+    if (!evaluator_) return TryEvaluateOcl(element, expression, result);
+    try {
+        evaluator_->Evaluate(expression, element, nullptr, false, result);
+    } catch (const EXonReadCheckException&) {
+        result->Clear();
+        return false;
+    }
+    if (ReadAllowed(result->GetHeldValue())) return true;
+    result->Clear();
+    return false;
+}
+
 TBandEngine::TBandEngine(const TReportLayout& layout) : layout_(layout) {
     CollectSums(layout.Title.get());
     CollectSums(layout.PageHeader.get());
@@ -171,10 +187,14 @@ TRecordStream TBandEngine::Generate(TKernElement* root) {
 void TBandEngine::RunDetail(const TReportBand& band, TKernElement* root) {
     std::vector<TKernElement*> elements;
     TKernIndirectElement holder;
-    if (root) {
+    if (band.Pipeline) {
+        band.Pipeline->First();
+        if (TKernObjectList* list = band.Pipeline->AtEnd() ? nullptr : band.Pipeline->List())
+            for (int i = 0; i < list->Count(); ++i) elements.push_back(list->GetKernObject(i));
+    } else if (root) {
         if (band.Expression.empty()) {
             elements.push_back(root);
-        } else if (TryEvaluateOcl(root, band.Expression, &holder)) {
+        } else if (Evaluate(root, band.Expression, &holder)) {
             TKernElement* value = holder.GetHeldValue();
             if (auto* list = dynamic_cast<TKernObjectList*>(value)) {
                 const int count = list->Count();
@@ -208,6 +228,7 @@ void TBandEngine::RunDetail(const TReportBand& band, TKernElement* root) {
     TKernElement* previous = nullptr;
     for (size_t n = 0; n < elements.size(); ++n) {
         TKernElement* element = elements[n];
+        if (band.Pipeline) band.Pipeline->GotoBookmark(static_cast<int>(n) + 1);
         current_[key] = element;
         size_t broke;
         if (n == 0) {
@@ -243,7 +264,7 @@ size_t TBandEngine::EvaluateGroups(std::vector<GroupState>& groups, TKernElement
         if (!current) continue;
         TKernIndirectElement result;
         std::optional<std::string> key;
-        if (TryEvaluateOcl(current, g.Group->Expression, &result)) key = KeyOf(result.GetHeldValue());
+        if (Evaluate(current, g.Group->Expression, &result)) key = KeyOf(result.GetHeldValue());
         if (key && (!g.Previous || *g.Previous != *key)) g.Changed = true;
         if (key) g.Previous = key;
         if (first == groups.size() && g.Changed) first = i;
@@ -293,12 +314,17 @@ TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* cu
     } else if (label.System != TSystemData::None || label.Style.Rule) {
         // Page data is written by the pagination.
     } else if (!label.EngineExpression.empty()) {
-        field.Value = EvaluateEngineExpression(label.EngineExpression, [this](const std::string& band, TKernElement*& e) {
-            const auto found = current_.find(text::UpperCase(band));
-            if (found == current_.end()) return false;
-            e = found->second;
-            return true;
-        });
+        field.Value = EvaluateEngineExpression(
+            label.EngineExpression,
+            [this](const std::string& band, TKernElement*& e) {
+                const auto found = current_.find(text::UpperCase(band));
+                if (found == current_.end()) return false;
+                e = found->second;
+                return true;
+            },
+            [this](TKernElement* e, const std::string& expression, TKernIndirectElement* result) {
+                return Evaluate(e, expression, result);
+            });
         field.Text = label.DisplayFormat.empty() || field.Value.Kind() == VarKind::String
                          ? (field.Value.Kind() == VarKind::Double ? FloatToStr(field.Value.AsDouble())
                                                                   : field.Value.AsString())
@@ -309,7 +335,7 @@ TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* cu
             // The value a sum adds is the expression's value.
             if (current && !sumsOf_.empty() && sumsOf_.count(text::UpperCase(label.Name))) {
                 TKernIndirectElement result;
-                if (TryEvaluateOcl(current, label.Expression, &result)) {
+                if (Evaluate(current, label.Expression, &result)) {
                     std::string ignored;
                     ValueOfElement(result.GetHeldValue(), label.Representation, field.Value, ignored);
                 } else {
@@ -318,7 +344,7 @@ TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* cu
             }
         } else if (current) {
             TKernIndirectElement result;
-            if (TryEvaluateOcl(current, label.Expression, &result)) {
+            if (Evaluate(current, label.Expression, &result)) {
                 ValueOfElement(result.GetHeldValue(), label.Representation, field.Value, field.Text);
                 if (!label.DisplayFormat.empty()) field.Text = FormatDisplayValue(label.DisplayFormat, field.Value);
             } else {

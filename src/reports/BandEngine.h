@@ -32,6 +32,8 @@
 namespace kalmor {
 
 class TKernElement;
+class TKernIndirectElement;
+class TKernOcl;
 
 class TBandEngine {
 public:
@@ -39,6 +41,11 @@ public:
     ~TBandEngine();
     TBandEngine(const TBandEngine&) = delete;
     TBandEngine& operator=(const TBandEngine&) = delete;
+
+    // Evaluates through the report's evaluator (the one its pipelines
+    // publish their variables in) instead of the pool; its element filter
+    // is the read check.
+    void SetEvaluator(TKernOcl* evaluator) { evaluator_ = evaluator; }
 
     // Every generation starts with cleared sums.
     TRecordStream Generate(TKernElement* root);
@@ -60,8 +67,10 @@ private:
     // group that broke, or the group count when none did.
     size_t EvaluateGroups(std::vector<GroupState>& groups, TKernElement* current, bool reset);
     void CollectSums(const TReportBand* band);
+    bool Evaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result);
 
     const TReportLayout& layout_;
+    TKernOcl* evaluator_ = nullptr;
     TRecordStream stream_;
     std::map<std::string, TKernElement*> current_;  // by upper-case band name
     std::map<std::string, std::vector<Sum*>> sumsOf_;  // by source label name

@@ -17,7 +17,8 @@ constexpr size_t kMaxResult = 255;
 
 class Parser {
 public:
-    Parser(const std::string& text, const TBandLookup& bands) : s_(text), bands_(bands) {}
+    Parser(const std::string& text, const TBandLookup& bands, const TOclEvaluation& evaluate)
+        : s_(text), bands_(bands), evaluate_(evaluate) {}
 
     Variant Parse() {
         Variant value = Term();
@@ -125,7 +126,8 @@ private:
         if (band.empty() || !bands_ || !bands_(band, current)) throw Exception("no valid root assigned.");
         if (!current) return Variant(std::string());
         TKernIndirectElement result;
-        if (!TryEvaluateOcl(current, expression, &result)) return Variant(std::string());
+        if (!(evaluate_ ? evaluate_(current, expression, &result) : TryEvaluateOcl(current, expression, &result)))
+            return Variant(std::string());
         TKernElement* value = result.GetHeldValue();
         if (!value) return Variant(std::string());
         if (auto* whole = dynamic_cast<TBAInteger*>(value)) return whole->IsNull() ? Variant(int64_t{0}) : Variant(int64_t{whole->GetAsInteger()});
@@ -138,14 +140,16 @@ private:
 
     const std::string& s_;
     const TBandLookup& bands_;
+    const TOclEvaluation& evaluate_;
     size_t pos_ = 0;
 };
 
 }  // namespace
 
-Variant EvaluateEngineExpression(const std::string& expression, const TBandLookup& bands) {
+Variant EvaluateEngineExpression(const std::string& expression, const TBandLookup& bands,
+                                 const TOclEvaluation& evaluate) {
     try {
-        return Parser(expression, bands).Parse();
+        return Parser(expression, bands, evaluate).Parse();
     } catch (const std::exception& e) {
         std::string message = e.what();
         if (text::Length(message) > kMaxResult) message = text::Sub(message, 0, kMaxResult);

@@ -17,10 +17,16 @@
 namespace kalmor {
 
 class TKernElement;
+class TKernIndirectElement;
 
 // Answers whether the band exists and runs; current is its element.
 using TBandLookup = std::function<bool(const std::string& band, TKernElement*& current)>;
+// Evaluates an OCL expression on an element; false when reading is refused.
+using TOclEvaluation = std::function<bool(TKernElement* element, const std::string& expression,
+                                          TKernIndirectElement* result)>;
 
-Variant EvaluateEngineExpression(const std::string& expression, const TBandLookup& bands);
+// Without an evaluation: TryEvaluateOcl (the read-checked pool).
+Variant EvaluateEngineExpression(const std::string& expression, const TBandLookup& bands,
+                                 const TOclEvaluation& evaluate = nullptr);
 
 }  // namespace kalmor

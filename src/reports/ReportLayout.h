@@ -17,6 +17,7 @@ namespace kalmor {
 
 class TKernElement;
 class TKernObject;
+class TKernPipeline;
 
 enum class TBandKind {
     Title,        // once, at the start of the first page
@@ -91,6 +92,9 @@ struct TReportBand {
     std::string Expression;
     std::function<bool(TKernObject* object)> Filter;
     std::function<bool(TKernObject* a, TKernObject* b)> Before;  // the comparer: true when a sorts before b
+    // A designable report's band walks its pipeline instead (KernPipeline.h),
+    // positioned on each record while it prints.
+    TKernPipeline* Pipeline = nullptr;
     std::unique_ptr<TReportBand> Header, Footer;
     std::vector<TReportGroup> Groups;           // outermost first
     std::vector<std::unique_ptr<TReportBand>> Children;    // print after this band, same element

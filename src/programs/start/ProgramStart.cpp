@@ -54,6 +54,7 @@
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
+#include "reports/ReportService.h"
 
 extern char** environ;
 
@@ -228,6 +229,8 @@ void InstallProgramSeams() {
     scripting::InstallEventScriptService();
     InstallPythonScriptRunner();
     InstallPythonExtensionHooks();
+    // Reports run through the report service, in batch mode and scripts too.
+    InstallReportService();
 }
 
 const char* const kNoDesktop =
