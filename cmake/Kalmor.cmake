@@ -99,3 +99,25 @@ function(kalmor_layer name)
     endif()
   endif()
 endfunction()
+
+# kalmor_check_floors(<library> <layer>): the folders of a layer stand on
+# floors (Floors.txt of the calling folder, lowest first); <library> is built
+# only when no unit below the calling folder (outside tests/ and generator/)
+# includes "<layer>/<folder>/" of its own floor or above, or stands in a
+# folder on no floor (cmake/CheckFloors.cmake).
+function(kalmor_check_floors lib layer)
+  set(_here ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE _units CONFIGURE_DEPENDS ${_here}/*.h ${_here}/*.cpp)
+  list(FILTER _units EXCLUDE REGEX "/(tests|generator)/")
+  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/FloorsChecked.stamp)
+  set(_script ${PROJECT_SOURCE_DIR}/cmake/CheckFloors.cmake)
+  add_custom_command(
+    OUTPUT ${_stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${_here} -DFLOORS=${_here}/Floors.txt -DLAYER=${layer} -DSTAMP=${_stamp}
+      -P ${_script}
+    DEPENDS ${_units} ${_here}/Floors.txt ${_script}
+    COMMENT "Checking the floors of the ${layer} layer"
+    VERBATIM)
+  add_custom_target(${lib}_floors DEPENDS ${_stamp})
+  add_dependencies(${lib} ${lib}_floors)
+endfunction()

@@ -8,6 +8,15 @@ bool Is(TClass cls, TClass ancestor) { return cls && ancestor && cls->InheritsFr
 
 }  // namespace
 
+TProvidedForm::~TProvidedForm() {
+    if (provider_) provider_->Forget(*this);
+}
+
+void TProvidedForm::Show() {
+    visible_ = true;
+    DoShow();
+}
+
 void TProvidedForm::Close() {
     TCloseAction action = TCloseAction::caHide;
     if (OnClose) OnClose(*this, action);
@@ -17,17 +26,32 @@ void TProvidedForm::Close() {
         case TCloseAction::caHide:
         case TCloseAction::caMinimize:
             visible_ = false;
+            DoHide();
             return;
         case TCloseAction::caFree:
             visible_ = false;
-            delete this;
+            DoHide();
+            Release();
             return;
     }
 }
 
 TFormProvider::~TFormProvider() {
     registrations_.clear();
-    while (!openForms_.empty()) openForms_.pop_back();
+    while (!openForms_.empty()) {
+        TProvidedForm* form = openForms_.back()->Form;
+        openForms_.pop_back();
+        form->provider_ = nullptr;
+        form->Release();
+    }
+}
+
+void TFormProvider::Forget(TProvidedForm& form) {
+    for (auto it = openForms_.begin(); it != openForms_.end(); ++it)
+        if ((*it)->Form == &form) {
+            openForms_.erase(it);
+            return;
+        }
 }
 
 void TFormProvider::RegisterForm(TClass businessClass, TFormClass formClass, TClass containerClass, bool isList) {
@@ -73,19 +97,21 @@ TProvidedForm* TFormProvider::AcquireForm(const TFormClass& formClass, TObject*)
         }
     if (!found) {
         auto entry = std::make_unique<TFrmListEntry>();
-        entry->Form = formClass.Create();
-        entry->SavedOnClose = std::move(entry->Form->OnClose);
-        entry->Form->OnClose = [this](TProvidedForm& sender, TCloseAction& action) { FormClose(sender, action); };
+        std::unique_ptr<TProvidedForm> made = formClass.Create();
+        entry->SavedOnClose = std::move(made->OnClose);
+        made->OnClose = [this](TProvidedForm& sender, TCloseAction& action) { FormClose(sender, action); };
         found = entry.get();
         openForms_.push_back(std::move(entry));
+        made->provider_ = this;
+        found->Form = made.release();
     }
     found->InUse = true;
-    return found->Form.get();
+    return found->Form;
 }
 
 void TFormProvider::FormClose(TProvidedForm& sender, TCloseAction& action) {
     auto it = openForms_.begin();
-    while (it != openForms_.end() && (*it)->Form.get() != &sender) ++it;
+    while (it != openForms_.end() && (*it)->Form != &sender) ++it;
     if (it == openForms_.end()) return;
     if ((*it)->SavedOnClose) (*it)->SavedOnClose(sender, action);
     if (CacheForms) {
@@ -94,7 +120,7 @@ void TFormProvider::FormClose(TProvidedForm& sender, TCloseAction& action) {
         return;
     }
     // The form outlives its entry: it is released after this handler.
-    (void)(*it)->Form.release();
+    sender.provider_ = nullptr;
     openForms_.erase(it);
     action = TCloseAction::caFree;
 }

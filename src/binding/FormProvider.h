@@ -19,22 +19,45 @@ namespace kalmor {
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
-// The base of a form that a provider hands out.
+class TFormProvider;
+
+// The base of a form that a provider hands out. The widget layer's forms
+// derive from it (and from their widget): Show and Close call the hooks
+// DoShow and DoHide, and a form that is freed goes through Release, which a
+// widget form turns into the widget library's deferred deletion. A form that
+// its widget parent destroys leaves its provider's list first.
 class TProvidedForm : public TObject {
     KERN_CLASS(TProvidedForm, TObject)
 public:
     using TCloseEvent = std::function<void(TProvidedForm& sender, TCloseAction& action)>;
     TCloseEvent OnClose;
 
+    TProvidedForm() = default;
+    // Leaves the list of the provider that handed it out.
+    ~TProvidedForm() override;
+    TProvidedForm(const TProvidedForm&) = delete;
+    TProvidedForm& operator=(const TProvidedForm&) = delete;
+
     bool Visible() const { return visible_; }
-    void Show() { visible_ = true; }
+    void Show();
     // Asks OnClose with the action hide: hide and minimise hide the form,
-    // none keeps it, free hides it and destroys it after the handler
-    // returned (the form is gone when Close returns).
+    // none keeps it, free hides it and releases it after the handler
+    // returned (the form must not be used after Close then).
     void Close();
 
+protected:
+    // After the form became visible; before it is hidden (also when it is
+    // freed by its close).
+    virtual void DoShow() {}
+    virtual void DoHide() {}
+    // Frees the form: at once here; a widget form defers it to the widget
+    // library (deleteLater), so that the event that closed it returns first.
+    virtual void Release() { delete this; }
+
 private:
+    friend class TFormProvider;
     bool visible_ = false;
+    TFormProvider* provider_ = nullptr;
 };
 
 // A form class: its class token and how a form of it is made.
@@ -56,8 +79,10 @@ struct TFrmRegEntry {
     bool IsList = false;
 };
 
+// An open form of a provider; the provider releases it (TProvidedForm::
+// Release) unless its widget parent destroys it first.
 struct TFrmListEntry {
-    std::unique_ptr<TProvidedForm> Form;
+    TProvidedForm* Form = nullptr;
     bool InUse = false;
     TProvidedForm::TCloseEvent SavedOnClose;
 };
@@ -65,8 +90,8 @@ struct TFrmListEntry {
 class TFormProvider {
 public:
     TFormProvider() = default;
-    // Frees the registrations, then the open forms from the last to the
-    // first.
+    // Frees the registrations, then releases the open forms from the last to
+    // the first.
     ~TFormProvider();
     TFormProvider(const TFormProvider&) = delete;
     TFormProvider& operator=(const TFormProvider&) = delete;
@@ -94,6 +119,10 @@ public:
     const std::vector<std::unique_ptr<TFrmListEntry>>& OpenForms() const { return openForms_; }
 
 private:
+    friend class TProvidedForm;
+    // A form is destroyed: its entry goes.
+    void Forget(TProvidedForm& form);
+
     std::vector<TFrmRegEntry> registrations_;
     std::vector<std::unique_ptr<TFrmListEntry>> openForms_;
 };

@@ -10,6 +10,7 @@
 #include "foundation/xonLoggerU.h"
 #include "kern/KernDerivedElementQueue.h"
 #include "kerncore/KernExceptions.h"
+#include "binding/MainThread.h"
 
 namespace kalmor {
 
@@ -129,7 +130,7 @@ struct TKernQueueState : IQueuePosterTarget {
 
 namespace {
 
-constinit ProcessValue<TKernQueueState> state{"binding.KernQueueState", TKernQueueState::Reset};
+constinit MainThreadValue<TKernQueueState> state{"binding.KernQueueState", TKernQueueState::Reset};
 
 // The last place of the entry in the list, or end.
 std::vector<TKernQueueable*>::iterator FindLast(std::vector<TKernQueueable*>& list, const TKernQueueable* entry) {

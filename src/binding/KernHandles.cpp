@@ -14,6 +14,7 @@
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
 #include "kerncore/KernExceptions.h"
+#include "binding/MainThread.h"
 
 namespace kalmor {
 
@@ -25,7 +26,7 @@ struct TSystemHandles {
     TKernSystemHandle* defaultHandle = nullptr;
 };
 
-constinit ProcessValue<TSystemHandles> systemHandles{"binding.KernSystemHandles"};
+constinit MainThreadValue<TSystemHandles> systemHandles{"binding.KernSystemHandles"};
 
 }  // namespace
 

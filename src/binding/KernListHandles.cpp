@@ -15,12 +15,13 @@
 #include "kern/KernTypeInfo.h"
 #include "kern/KernValueSet.h"
 #include "kerncore/KernExceptions.h"
+#include "binding/MainThread.h"
 
 namespace kalmor {
 
 namespace {
 
-constinit ProcessValue<std::vector<TKernComparer*>> comparerStack{"binding.KernComparerStack"};
+constinit MainThreadValue<std::vector<TKernComparer*>> comparerStack{"binding.KernComparerStack"};
 
 // The comparer is on the stack while its sort runs, also when it raises.
 class ComparerInUse {

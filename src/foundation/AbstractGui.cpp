@@ -6,9 +6,15 @@
 namespace kalmor {
 
 namespace {
-constinit ProcessValue<InterfacePtr<IGuiHelper>> helper{"AbstractGui"};
+// The helper of the process, and whether it is the silent one that a use
+// before any registration installed (a registration replaces that one).
+struct TRegisteredHelper {
+    InterfacePtr<IGuiHelper> Helper;
+    bool Silent = false;
+};
+constinit ProcessValue<TRegisteredHelper> helper{"AbstractGui"};
 
-InterfacePtr<IGuiHelper>& Registered() { return *helper; }
+InterfacePtr<IGuiHelper>& Registered() { return helper->Helper; }
 
 [[noreturn]] void NotImplemented(const char* operation) {
     throw Exception(std::string("TGuiHelper.") + operation + ": not implemented");
@@ -36,13 +42,18 @@ Variant TDummyGuiHelper::ShowCustomDialog(const std::string&, const GuiArguments
     NotImplemented("ShowCustomDialog");
 }
 
-void SetGuiHelper(InterfacePtr<IGuiHelper> helper) {
-    if (Registered()) throw Exception("Error in SetGuiHelper: there is already a GuiHelper instance assigned.");
-    Registered() = std::move(helper);
+void SetGuiHelper(InterfacePtr<IGuiHelper> registered) {
+    if (Registered() && !helper->Silent)
+        throw Exception("Error in SetGuiHelper: there is already a GuiHelper instance assigned.");
+    Registered() = std::move(registered);
+    helper->Silent = false;
 }
 
 InterfacePtr<IGuiHelper> GetGuiHelper() {
-    if (!Registered()) Registered() = InterfacePtr<IGuiHelper>(new TDummyGuiHelper);
+    if (!Registered()) {
+        Registered() = InterfacePtr<IGuiHelper>(new TDummyGuiHelper);
+        helper->Silent = true;
+    }
     return Registered();
 }
 

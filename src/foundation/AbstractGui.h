@@ -98,10 +98,13 @@ public:
 };
 
 // Registers the helper of the process; raises "Error in SetGuiHelper: there
-// is already a GuiHelper instance assigned." when one is registered.
+// is already a GuiHelper instance assigned." when one is registered. The
+// silent helper that GetGuiHelper installed without a registration is no
+// registration: a later SetGuiHelper replaces it (a caller that still holds
+// the silent one keeps it).
 void SetGuiHelper(InterfacePtr<IGuiHelper> helper);
-// The registered helper; without one a TDummyGuiHelper is registered and
-// answered (so a later SetGuiHelper fails).
+// The registered helper; without one the silent TDummyGuiHelper is
+// installed and answered until a helper is registered.
 InterfacePtr<IGuiHelper> GetGuiHelper();
 
 }  // namespace kalmor

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
+#include <memory>
 
 namespace kalmor {
 namespace {
@@ -176,6 +178,52 @@ TEST(FormProvider, FormsStillHeldAreDestroyedWithIt) {
     TLeistung service;
     ASSERT_NE(p->GetFormFor(&service), nullptr);
     p.reset();  // the sanitizer reports the form otherwise
+}
+
+// A form of a widget library: its hooks run with Show and Close, and a freed
+// form is released the library's way, later (here: into a list that the
+// test empties, as the event loop would).
+struct TfrmDeferred : TProvidedForm {
+    KERN_CLASS(TfrmDeferred, TProvidedForm)
+    static inline std::vector<std::string> log;
+    static inline std::vector<std::unique_ptr<TfrmDeferred>> released;
+    void DoShow() override { log.push_back("show"); }
+    void DoHide() override { log.push_back("hide"); }
+    void Release() override {
+        log.push_back("release");
+        released.emplace_back(this);
+    }
+};
+
+TEST(FormProvider, WidgetFormsGetTheirHooksAndAreReleasedTheirWay) {
+    TfrmDeferred::log.clear();
+    {
+        TFormProvider p;
+        TProvidedForm* closed = p.AcquireForm(FormClassOf<TfrmDeferred>(), nullptr);
+        closed->Show();
+        closed->Close();
+        EXPECT_TRUE(p.OpenForms().empty());
+        EXPECT_EQ(TfrmDeferred::log, (std::vector<std::string>{"show", "hide", "release"}));
+        ASSERT_EQ(TfrmDeferred::released.size(), 1u);
+        TfrmDeferred::released.clear();  // the deferred deletion: no entry is left to touch it
+        p.AcquireForm(FormClassOf<TfrmDeferred>(), nullptr);
+        TfrmDeferred::log.clear();
+    }
+    // The provider's end releases what is still open, the same way.
+    EXPECT_EQ(TfrmDeferred::log, (std::vector<std::string>{"release"}));
+    EXPECT_EQ(TfrmDeferred::released.size(), 1u);
+    TfrmDeferred::released.clear();
+}
+
+// A widget parent that destroys a form it holds takes it out of the list,
+// so the provider's end does not free it again.
+TEST(FormProvider, AFormDestroyedByItsParentLeavesTheList) {
+    TFormProvider p;
+    TProvidedForm* kept = p.AcquireForm(FormClassOf<TfrmLeistung>(), nullptr);
+    TProvidedForm* destroyed = p.AcquireForm(FormClassOf<TfrmLeistung>(), nullptr);
+    delete destroyed;
+    ASSERT_EQ(p.OpenForms().size(), 1u);
+    EXPECT_EQ(p.OpenForms()[0]->Form, kept);
 }
 
 }  // namespace

@@ -37,19 +37,27 @@ TEST(GuiHelper, TheSilentHelperAnswersWithoutWindowsAndRefusesDialogs) {
     EXPECT_EQ(gui->QueryInterface(IID_IGuiHelper), static_cast<IInterface*>(gui.get()));
 }
 
-TEST(GuiHelper, RegistrationOnceAndNotAfterTheSilentOneWasHandedOut) {
+TEST(GuiHelper, RegistrationOnce) {
     InterfacePtr<IGuiHelper> own(new TDummyGuiHelper);
     SetGuiHelper(own);
     EXPECT_EQ(GetGuiHelper(), own);
     EXPECT_THROW(SetGuiHelper(InterfacePtr<IGuiHelper>(new TDummyGuiHelper)), Exception);
 }
 
-TEST(GuiHelper, GetBeforeSetMakesTheLaterRegistrationFail) {
-    GetGuiHelper();
+// The desktop registers its helper after code that ran before it (the
+// start-up's first steps) got the silent one: the registration wins, and a
+// second registration is still refused.
+TEST(GuiHelper, ARegistrationReplacesTheSilentOneHandedOutBefore) {
+    InterfacePtr<IGuiHelper> silent = GetGuiHelper();
+    InterfacePtr<IGuiHelper> own(new TDummyGuiHelper);
+    SetGuiHelper(own);
+    EXPECT_EQ(GetGuiHelper(), own);
+    EXPECT_NE(GetGuiHelper(), silent);
     try {
         SetGuiHelper(InterfacePtr<IGuiHelper>(new TDummyGuiHelper));
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Error in SetGuiHelper: there is already a GuiHelper instance assigned.");
     }
+    EXPECT_EQ(GetGuiHelper(), own);
 }

@@ -1,9 +1,14 @@
-# cmake -DROOT=<folder> -DFLOORS=<floors file> [-DSTAMP=<file>] -P CheckFloors.cmake
+# cmake -DROOT=<folder> -DFLOORS=<floors file> [-DLAYER=<layer>] [-DSTAMP=<file>] -P CheckFloors.cmake
 #
-# Refuses an include of a business unit that goes up a floor: every header
-# and source below ROOT (outside tests/) that includes "business/<folder>/..."
+# Refuses an include of a layer's unit that goes up a floor: every header
+# and source below ROOT (outside tests/) that includes "<layer>/<folder>/..."
 # of a folder that is not its own and not on a lower floor, and every folder
-# with units that stands on no floor. On success the stamp file is written.
+# with units that stands on no floor. LAYER is the layer's include folder
+# ("business", "gui"; default business). On success the stamp file is
+# written.
+if(NOT LAYER)
+  set(LAYER business)
+endif()
 file(STRINGS "${FLOORS}" _lines)
 set(_floor 0)
 foreach(_line IN LISTS _lines)
@@ -34,24 +39,24 @@ foreach(_unit IN LISTS _units)
     list(APPEND _refused "${_unit}: the folder ${_own}/ stands on no floor")
     continue()
   endif()
-  file(STRINGS "${ROOT}/${_unit}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"business/[^/\"]+/")
+  file(STRINGS "${ROOT}/${_unit}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${LAYER}/[^/\"]+/")
   foreach(_include IN LISTS _includes)
-    string(REGEX REPLACE "^[^\"]*\"business/([^/\"]+)/.*$" "\\1" _target "${_include}")
+    string(REGEX REPLACE "^[^\"]*\"${LAYER}/([^/\"]+)/.*$" "\\1" _target "${_include}")
     if(_target STREQUAL _own)
       continue()
     endif()
     if(NOT DEFINED _floor_of_${_target})
-      list(APPEND _refused "${_unit}: includes business/${_target}/, a folder on no floor")
+      list(APPEND _refused "${_unit}: includes ${LAYER}/${_target}/, a folder on no floor")
     elseif(NOT _floor_of_${_target} LESS _floor_of_${_own})
       list(APPEND _refused
-        "${_unit}: includes business/${_target}/ (floor ${_floor_of_${_target}}) from ${_own}/ (floor ${_floor_of_${_own}})")
+        "${_unit}: includes ${LAYER}/${_target}/ (floor ${_floor_of_${_target}}) from ${_own}/ (floor ${_floor_of_${_own}})")
     endif()
   endforeach()
 endforeach()
 
 if(_refused)
   list(JOIN _refused "\n  " _text)
-  message(FATAL_ERROR "Includes that go up a floor of the business layer (see ${FLOORS}):\n  ${_text}")
+  message(FATAL_ERROR "Includes that go up a floor of the ${LAYER} layer (see ${FLOORS}):\n  ${_text}")
 endif()
 if(STAMP)
   file(TOUCH "${STAMP}")
