@@ -28,6 +28,17 @@ struct GuiApplication {
     std::unique_ptr<QGuiApplication> app;
 };
 constinit ProcessValue<GuiApplication*> guiApplication{"reports.GuiApplication", kKeptOnReset};
+// The families the layouts name, found under the names of the installed
+// fonts; set once for the process, whoever made the application.
+constinit ProcessValue<bool> fontsSubstituted{"reports.FontsSubstituted", kKeptOnReset};
+
+void SubstituteFonts() {
+    bool& done = *fontsSubstituted;
+    if (done) return;
+    QFont::insertSubstitution("Arial", "Liberation Sans");
+    QFont::insertSubstitution("OCR-B", "OCR B");
+    done = true;
+}
 
 QFont FontOf(const TLabelStyle& style) {
     QFont font(QString::fromStdString(style.Font));
@@ -64,13 +75,14 @@ void EnsureGuiApplication() {
     if (QCoreApplication::instance()) {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             throw Exception("Reports need a QGuiApplication; the process runs a QCoreApplication.");
+        SubstituteFonts();
         return;
     }
     if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     GuiApplication*& holder = *guiApplication;
     if (!holder) holder = new GuiApplication();
     holder->app = std::make_unique<QGuiApplication>(holder->argc, holder->argv);
-    QFont::insertSubstitution("Arial", "Liberation Sans");
+    SubstituteFonts();
 }
 
 void PaintPage(QPainter& painter, const TPagedReport& report, size_t page, double pixelsPerMm) {

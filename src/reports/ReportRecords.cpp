@@ -28,20 +28,4 @@ std::string TRecordStream::Text() const {
     return text;
 }
 
-std::string BandKindName(TBandKind kind) {
-    switch (kind) {
-        case TBandKind::Title: return "title";
-        case TBandKind::PageHeader: return "pageheader";
-        case TBandKind::PageFooter: return "pagefooter";
-        case TBandKind::Summary: return "summary";
-        case TBandKind::Detail: return "detail";
-        case TBandKind::Header: return "header";
-        case TBandKind::Footer: return "footer";
-        case TBandKind::GroupHeader: return "groupheader";
-        case TBandKind::GroupFooter: return "groupfooter";
-        case TBandKind::Child: return "child";
-    }
-    return "detail";
-}
-
 }  // namespace kalmor

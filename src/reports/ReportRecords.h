@@ -33,6 +33,4 @@ struct TRecordStream {
     std::string Text() const;
 };
 
-std::string BandKindName(TBandKind kind);
-
 }  // namespace kalmor

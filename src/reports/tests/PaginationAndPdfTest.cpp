@@ -63,18 +63,28 @@ struct ListReportPdf : ::testing::Test {
             r.Service(name, i <= count / 2 ? "Projekt A" : "Projekt B", 1000 + i, 1 + i % 28);
         }
     }
+
+    std::unique_ptr<TReportLayout> layout;
+    TRecordStream stream;
+    TPagedReport paged;  // points into stream
+
+    // Generates, paginates and writes the list; answers the PDF file.
+    std::string Pdf(const TListReportSpec& spec, const std::string& name) {
+        layout = BuildListReport(spec);
+        layout->Details.front()->Before = ByText;
+        TBandEngine engine(*layout);
+        stream = engine.Generate(r.user);
+        paged = Paginate(*layout, stream, "17.03.2026");
+        const std::string pdf = dir.File(name);
+        WritePdf(paged, pdf, "Leistungen");
+        return pdf;
+    }
 };
 
 TEST_F(ListReportPdf, ManyRowsGiveSeveralPagesWithTheColumnHeadsAndPageNumbersOnEach) {
     Services(120);
-    std::unique_ptr<TReportLayout> layout = BuildListReport(ServiceList());
-    layout->Details.front()->Before = ByText;
-    TBandEngine engine(*layout);
-    const TRecordStream stream = engine.Generate(r.user);
-    const TPagedReport paged = Paginate(*layout, stream, "17.03.2026");
+    const std::string pdf = Pdf(ServiceList(), "liste.pdf");
     ASSERT_EQ(paged.Pages.size(), 3u);
-    const std::string pdf = dir.File("liste.pdf");
-    WritePdf(paged, pdf, "Leistungen");
 
     EXPECT_EQ(Command("pdfinfo " + pdf + " | grep Pages"), "Pages:           3\n");
     // The fonts are embedded and the text stays text.
@@ -108,13 +118,7 @@ TEST_F(ListReportPdf, ManyRowsGiveSeveralPagesWithTheColumnHeadsAndPageNumbersOn
 
 TEST_F(ListReportPdf, TheRecordStreamThePagesAndThePdfShowTheSameTexts) {
     Services(45);
-    std::unique_ptr<TReportLayout> layout = BuildListReport(ServiceList());
-    layout->Details.front()->Before = ByText;
-    TBandEngine engine(*layout);
-    const TRecordStream stream = engine.Generate(r.user);
-    const TPagedReport paged = Paginate(*layout, stream, "17.03.2026");
-    const std::string pdf = dir.File("liste.pdf");
-    WritePdf(paged, pdf, "Leistungen");
+    const std::string pdf = Pdf(ServiceList(), "liste.pdf");
     const std::string pdfText = Command("pdftotext -raw " + pdf + " -");
     // Every text of every record is on the pages, and every text of the
     // pages is in the PDF, in the order of the pages.
@@ -139,21 +143,37 @@ TEST_F(ListReportPdf, GroupsThatAskForItBeginANewPageAndLandscapePagesAreWide) {
     TListReportSpec spec = ServiceList();
     spec.Orientation = TPageOrientation::Landscape;
     spec.Groups.push_back({"Projekt", "referenz", true});
-    std::unique_ptr<TReportLayout> layout = BuildListReport(spec);
-    layout->Details.front()->Before = ByText;
-    TBandEngine engine(*layout);
-    const TRecordStream stream = engine.Generate(r.user);
-    const TPagedReport paged = Paginate(*layout, stream, "17.03.2026");
+    const std::string pdf = Pdf(spec, "quer.pdf");
     ASSERT_EQ(paged.Pages.size(), 2u);
     EXPECT_EQ(stream.Text().find("Projekt: Projekt=Projekt A"), stream.Text().find("Projekt:"));
-    const std::string pdf = dir.File("quer.pdf");
-    WritePdf(paged, pdf, "Leistungen");
     EXPECT_NE(Command("pdfinfo " + pdf).find("842 x 595 pts (A4)"), std::string::npos)
         << Command("pdfinfo " + pdf);
     const std::string second = Command("pdftotext -layout -f 2 -l 2 " + pdf + " -");
     EXPECT_NE(second.find("Projekt B"), std::string::npos);
     EXPECT_EQ(second.find("Projekt A"), std::string::npos);
     EXPECT_NE(second.find("30.15"), std::string::npos) << "the group total of 10.04 + 10.05 + 10.06";
+}
+
+TEST(ReportFonts, ArialPrintsInLiberationSansAndTheSlipsOcrBInOcrB) {
+    TReportLayout layout;
+    layout.Title = MakeBand("Titel", TBandKind::Title, 20);
+    TReportLabel text;
+    text.Caption = "Einzahlungsschein";
+    layout.Title->Add(text);
+    TReportLabel code = text;
+    code.Caption = "0100000123456>";
+    code.Style.Font = "OCR-B";
+    code.Style.Y = 10;
+    layout.Title->Add(code);
+    TBandEngine engine(layout);
+    const TRecordStream stream = engine.Generate(nullptr);
+    const TPagedReport paged = Paginate(layout, stream, "");
+    TestDir dir;
+    WritePdf(paged, dir.File("schein.pdf"), "Schein");
+    const std::string fonts = Command("pdffonts " + dir.File("schein.pdf"));
+    EXPECT_NE(fonts.find("LiberationSans "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("OCRB"), std::string::npos) << fonts;
+    EXPECT_NE(Command("pdftotext " + dir.File("schein.pdf") + " -").find("0100000123456>"), std::string::npos);
 }
 
 TEST(Pagination, PrintOffsetsMoveEveryBandAndAKeptHeaderMovesWithItsBand) {
