@@ -143,6 +143,17 @@ std::string ReportNameOf(TBericht* definition) {
     return name;
 }
 
+bool LayoutChanged(TBericht* definition, const TReportLayout& layout) {
+    auto* designable = dynamic_cast<TBerichtRb*>(definition);
+    if (!designable || designable->reportDefMember()->IsNull()) return true;
+    return designable->reportDefMember()->InternalBytes() != WriteLayoutText(layout);
+}
+
+void SaveLayout(TBericht* definition, const TReportLayout& layout) {
+    if (auto* designable = dynamic_cast<TBerichtRb*>(definition))
+        designable->reportDefMember()->SetStringRepresentation(1, WriteLayoutText(layout));
+}
+
 void SetPreviewHook(TPreviewHook hook) { *previewHook = std::move(hook); }
 void SetDialogPrompts(std::shared_ptr<IReportPrompts> prompts) { *dialogPrompts = std::move(prompts); }
 

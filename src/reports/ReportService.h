@@ -89,6 +89,13 @@ std::unique_ptr<TReportRun> RunReport(const std::string& name, TBericht* definit
                                       IReportPrompts& prompts);
 // The name a definition runs under.
 std::string ReportNameOf(TBericht* definition);
+// Whether the layout differs from the definition's stored layout text, byte
+// for byte: true for a definition that is not designable and for one
+// without a stored layout.
+bool LayoutChanged(TBericht* definition, const TReportLayout& layout);
+// Stores the layout's text in a designable definition (saved with the
+// next save of the object space).
+void SaveLayout(TBericht* definition, const TReportLayout& layout);
 
 // The desktop's preview (src/gui) and its prompt dialogs; empty in batch
 // mode and the server.

@@ -36,7 +36,7 @@ struct TReportManager {
     // its name is registered with the manager.
     std::function<bool(TBericht* definition)> IsReportAvailable;
     // Runs the request; raises what the run raises.
-    std::function<void(const TReportRequest& request)> ExecuteReport;
+    std::function<void(const TReportRequest& request)> ExecuteReport = nullptr;
 };
 
 // Makes a report from a template file for the root object (and the option

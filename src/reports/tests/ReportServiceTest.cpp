@@ -83,7 +83,12 @@ TEST_F(ReportService, ADesignableDefinitionRunsItsStoredLayoutAndAForeignTemplat
     TValuePrompts prompts;
     std::unique_ptr<TReportRun> compiled = RunReport(ReportNameOf(definition), definition, r.user, prompts);
     compiled->Layout->PageHeader->Labels[0].Caption = "Wer";
-    definition->reportDefMember()->SetStringRepresentation(1, WriteLayoutText(*compiled->Layout));
+    EXPECT_TRUE(LayoutChanged(definition, *compiled->Layout)) << "nothing stored counts as changed";
+    SaveLayout(definition, *compiled->Layout);
+    EXPECT_FALSE(LayoutChanged(definition, *compiled->Layout));
+    definition->reportDefMember()->SetStringRepresentation(1, WriteLayoutText(*compiled->Layout) + " ");
+    EXPECT_TRUE(LayoutChanged(definition, *compiled->Layout)) << "an appended byte is a change";
+    SaveLayout(definition, *compiled->Layout);
     std::unique_ptr<TReportRun> designed = RunReport(ReportNameOf(definition), definition, r.user, prompts);
     EXPECT_EQ(designed->Title, "Liste");
     EXPECT_EQ(designed->Stream.PageHeader.Fields[0].Text, "Wer");
