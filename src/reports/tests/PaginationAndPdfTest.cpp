@@ -163,6 +163,7 @@ TEST(ReportFonts, ArialPrintsInLiberationSansAndTheSlipsOcrBInOcrB) {
     TReportLabel code = text;
     code.Caption = "0100000123456>";
     code.Style.Font = "OCR-B";
+    code.Style.Width = 80;
     code.Style.Y = 10;
     layout.Title->Add(code);
     TBandEngine engine(layout);
