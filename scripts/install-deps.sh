@@ -11,7 +11,7 @@ PACKAGES=(
   unixodbc-dev postgresql-15 odbc-postgresql
   libssh-dev openssh-server
   libpython3.11-dev pybind11-dev libcpp-httplib-dev libexpat1-dev nlohmann-json3-dev
-  qt6-base-dev xvfb xauth fonts-liberation2
+  qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-liberation2 fonts-ocr-b poppler-utils
 )
 
 # One query for all packages: those not listed as installed are missing.

@@ -13,6 +13,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/Environment.h"
+#include "business/common/ReportsInterface.h"
 #include "business/common/glbProjekt.h"
 #include "business/resources/ResourcePlan.h"
 #include "business/users/RightKinds.h"
@@ -142,21 +143,22 @@ PyObject* ExecuteReport(PyObject*, PyObject* args, PyObject* kwargs) {
         showDialog = Option(showDialog, kwargs, "showDialog");
         doPrint = Option(doPrint, kwargs, "doPrint");
         showApp = Option(showApp, kwargs, "showApp");
-        Variant definition = Variant::Null();
-        std::string templateName;
+        TReportRequest request;
+        request.Object = dynamic_cast<TKernObject*>(object == Py_None ? nullptr : PyXonKern::PythonToObject(object));
+        request.OptArg = dynamic_cast<TKernObject*>(optarg == Py_None ? nullptr : PyXonKern::PythonToObject(optarg));
         if (PyXonKern::IsText(templateValue)) {
-            templateName = PyXonKern::TextOf(templateValue);
+            request.TemplateName = PyXonKern::TextOf(templateValue);
         } else if (templateValue != Py_None) {
-            if (!dynamic_cast<TBericht*>(PyXonKern::WrappedObject(templateValue)))
+            request.Definition = dynamic_cast<TBericht*>(PyXonKern::WrappedObject(templateValue));
+            if (!request.Definition)
                 throw Exception("executereport python function: template argument must be subclass of Bericht or string");
-            definition = PyXonKern::PythonToVariant(templateValue);
         }
-        const bool saveAsGiven = saveAs && saveAs != Py_None;
-        GetGuiHelper()->ExecuteReport({ObjectArgument(object), ObjectArgument(optarg), definition,
-                                       Variant(templateName), Variant(saveAsGiven ? StrOf(saveAs) : std::string()),
-                                       Variant(saveAsGiven), Variant(Truth(showDialog, false)),
-                                       Variant(showDialog != nullptr), Variant(Truth(doPrint, false)),
-                                       Variant(Truth(showApp, true))});
+        if (saveAs && saveAs != Py_None) request.SaveAs = StrOf(saveAs);
+        if (showDialog) request.ShowDialog = Truth(showDialog, false);
+        request.DoPrint = Truth(doPrint, false);
+        request.ShowApp = Truth(showApp, true);
+        // The report service runs it; without an installed engine it raises.
+        ReportsInterface::ExecuteReport(request);
         Py_RETURN_NONE;
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // User interaction for code that must not depend on the window system (the
 // scripting and automation interfaces, the notification poller, business
-// commands). The desktop program registers its window-based helper at start;
+// commands). Reports do not pass through here: they run through the report
+// service of the business layer (business/common/ReportsInterface.h). The desktop program registers its window-based helper at start;
 // a process that registers none gets the silent TDummyGuiHelper, which answers
 // without showing anything, runs only the dialogs of the registry (none
 // unless a program registers one) and refuses the add-in dialogs.
@@ -92,7 +93,6 @@ public:
     virtual void ExecuteFile(const std::string& path) = 0;
     virtual void ExecuteFolder(const std::string& path) = 0;
     virtual void ExecuteUrl(const std::string& url) = 0;
-    virtual void ExecuteReport(const GuiArguments& reportArguments) = 0;
     virtual void ExecuteServerWordReport(const GuiArguments& reportArguments) = 0;
     // Two reserved operations without behaviour; the load notifier of the
     // persistence layer calls them.
@@ -170,7 +170,6 @@ public:
     void ExecuteFile(const std::string&) override {}
     void ExecuteFolder(const std::string&) override {}
     void ExecuteUrl(const std::string&) override {}
-    void ExecuteReport(const GuiArguments&) override {}
     void ExecuteServerWordReport(const GuiArguments&) override {}
     void Reserved1() override {}
     void Reserved2() override {}

@@ -24,6 +24,7 @@
 #include "persistence/manager/DBManager.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
+#include "reports/ReportService.h"
 
 namespace kalmor {
 namespace {
@@ -64,6 +65,8 @@ TServerKernSystem::TServerKernSystem(IEventLoop* loop)
     // The business classes queue their event scripts here; they run as Python.
     scripting::InstallEventScriptService();
     InstallPythonScriptRunner();
+    // Scripts write reports as PDF files through the report service.
+    InstallReportService();
     handle_->SetKernModel(&model_->mdlQor);
 }
 

@@ -2,6 +2,7 @@
 
 #include <pybind11/eval.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "automation/PyAdapter.h"
 #include "automation/PyXonKern.h"
 #include "automation/tests/PyXonKernSupport.h"
+#include "business/common/ReportsInterface.h"
 #include "business/common/glbProjekt.h"
 #include "business/core/SystemContext.h"
 #include "business/tests/AnsweredUser.h"
@@ -24,7 +26,9 @@
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
+#include "reports/ReportService.h"
 #include "testing/foundation/ScopedSecretKey.h"
+#include "testing/foundation/TestDir.h"
 
 namespace py = pybind11;
 using namespace kalmor;
@@ -51,11 +55,9 @@ public:
         calls.push_back(text + "|" + caption + "|" + std::to_string(MsgStyleCode(style)));
         return TMsgAnswer::Yes;
     }
-    void ExecuteReport(const GuiArguments& arguments) override { report = arguments; }
 
     std::vector<std::string> calls, rows, seconds, keys;
     bool hadKeys = false;
-    GuiArguments report;
 };
 
 class XonAppModule : public XonKernSpace {
@@ -357,14 +359,39 @@ TEST_F(XonAppModule, DialogsAndReportsHandTheHelperWhatTheScriptGave) {
     EXPECT_EQ(gui->calls, (std::vector<std::string>{"Hallo|Information|64", "Frage|Kalmor|36", "c|t|K1|K2|b",
                                                      "c|t|K1|K2|b"}));
 
+}
+
+TEST_F(XonAppModule, ExecutereportHandsTheReportServiceATypedRequest) {
+    // Without a report engine the request fails instead of doing nothing.
+    EXPECT_EQ(ErrorOf("xonapp.executereport(None, None, 'Vorlage')"),
+              "RuntimeError: ReportsInterface.ReportManager: no ReportManager registered");
+
+    std::vector<TReportRequest> requests;
+    ReportsInterface::SetReportManager({[](TBericht*) { return true; },
+                                        [&requests](const TReportRequest& r) { requests.push_back(r); }});
+    auto* definition = space->New<TBerichtIntern>("BerichtIntern");
+    Bind("definition", definition);
+    Bind("user", user);
     // Options by position or keyword: saveAs None is not given, showDialog
     // None is given (as false), doPrint false and showApp true by default.
-    Exec("xonapp.executereport(None, None, 'Vorlage', saveAs=None, showDialog=None, other=1)\n");
-    ASSERT_EQ(gui->report.size(), 10u);
-    EXPECT_TRUE(gui->report[0].IsNull());
-    EXPECT_EQ(gui->report[3].AsString(), "Vorlage");
-    const bool expected[] = {false, false, true, false, true};  // given, dialog, dialog given, print, app
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(gui->report[5 + i].AsBoolean(), expected[i]) << i;
+    Exec("xonapp.executereport(None, None, 'Vorlage', saveAs=None, showDialog=None, other=1)\n"
+         "xonapp.executereport(user, None, definition, '/tmp/a.pdf', True, 1, 0)\n");
+    ASSERT_EQ(requests.size(), 2u);
+    const TReportRequest& named = requests[0];
+    EXPECT_EQ(named.Object, nullptr);
+    EXPECT_EQ(named.Definition, nullptr);
+    EXPECT_EQ(named.TemplateName, "Vorlage");
+    EXPECT_FALSE(named.SaveAs.has_value());
+    EXPECT_EQ(named.ShowDialog, std::optional<bool>(false));
+    EXPECT_FALSE(named.DoPrint);
+    EXPECT_TRUE(named.ShowApp);
+    const TReportRequest& defined = requests[1];
+    EXPECT_EQ(defined.Object, user);
+    EXPECT_EQ(defined.Definition, definition);
+    EXPECT_EQ(defined.SaveAs, std::optional<std::string>("/tmp/a.pdf"));
+    EXPECT_EQ(defined.ShowDialog, std::optional<bool>(true));
+    EXPECT_TRUE(defined.DoPrint);
+    EXPECT_FALSE(defined.ShowApp);
     EXPECT_EQ(ErrorOf("xonapp.executereport(None, None, 5)"),
               "RuntimeError: executereport python function: template argument must be subclass of Bericht or string");
 }
@@ -470,3 +497,35 @@ TEST_F(XonAppModule, ASuperUserReadsTheAccountingPasswordOnlyInItsStoredForm) {
         EXPECT_EQ(value.find("geheim"), std::string::npos) << expression;
     }
 }
+
+namespace {
+
+// A script's report through the installed report service: into a PDF file
+// without a display; a preview without a window fails before anything runs.
+TEST_F(XonAppModule, ExecutereportWritesThePdfWithoutADisplay) {
+    InstallReportService();
+    TestDir dir;
+    Bind("user", user);
+    const std::string pdf = dir.File("bericht.pdf");
+    Exec("xonapp.executereport(user, None, 'rbqordefault', saveAs='" + pdf + "')\n");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    std::string text;
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext " + pdf + " -").c_str(), "r"), pclose);
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
+    }
+    EXPECT_NE(text.find(user->GetStringRepresentation(1)), std::string::npos) << text;
+    EXPECT_NE(text.find("Seite 1 von 1"), std::string::npos) << text;
+
+    EXPECT_EQ(ErrorOf("xonapp.executereport(user, None, 'RBQORDEFAULT')"),
+              "RuntimeError: Der Bericht \"RBQORDEFAULT\" braucht ein Fenster; ohne Bildschirm kann er nur mit saveAs "
+              "als PDF-Datei gespeichert werden.");
+    EXPECT_EQ(ErrorOf("xonapp.executereport(user, None, 'RBQORDEFAULT', saveAs='" + dir.File("b.docx") + "')"),
+              "RuntimeError: Berichte werden als PDF gespeichert: " + dir.File("b.docx"));
+    EXPECT_EQ(ErrorOf("xonapp.executereport(user, None, 'Unbekannt', saveAs='" + pdf + "')"),
+              "RuntimeError: Interner Report nicht registriert: UNBEKANNT.");
+}
+
+}  // namespace

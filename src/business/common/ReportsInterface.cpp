@@ -22,6 +22,12 @@ const TReportManager& ReportManager() {
     return *manager;
 }
 
+void ExecuteReport(const TReportRequest& request) {
+    const TReportManager& m = ReportManager();
+    if (!m.ExecuteReport) throw Exception("ReportsInterface.ReportManager: no ReportManager registered");
+    m.ExecuteReport(request);
+}
+
 void SetFileReportExecutor(TFileReportExecutor executor) { *fileReports = std::move(executor); }
 
 const TFileReportExecutor& FileReportExecutor() {

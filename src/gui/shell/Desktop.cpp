@@ -14,6 +14,7 @@
 #include "gui/platform/QtToolkit.h"
 #include "gui/shell/PlainMainWindow.h"
 #include "gui/shell/QtGuiHelper.h"
+#include "gui/shell/ReportPreview.h"
 
 namespace kalmor {
 
@@ -29,9 +30,12 @@ TDesktop::TDesktop() {
     auto* helper = new TQtGuiHelper;
     helper_ = helper;
     SetGuiHelper(InterfacePtr<IGuiHelper>(helper));
+    // A report shown on the desktop opens in the preview window.
+    InstallReportPreview();
 }
 
 TDesktop::~TDesktop() {
+    SetPreviewHook({});
     SetPackSound(nullptr);
     helper_->SetMainWindow(nullptr);
     toolkit_.reset();

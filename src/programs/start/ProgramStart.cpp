@@ -56,6 +56,9 @@
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
 #include "platform/SystemInfo.h"
+#include "reports/ReportService.h"
+
+extern char** environ;
 
 namespace kalmor {
 namespace {
@@ -237,6 +240,8 @@ void InstallProgramSeams() {
     scripting::InstallEventScriptService();
     InstallPythonScriptRunner();
     InstallPythonExtensionHooks();
+    // Reports run through the report service, in batch mode and scripts too.
+    InstallReportService();
 }
 
 const char* const kNoDisplay =

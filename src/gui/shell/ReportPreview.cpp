@@ -1,0 +1,148 @@
+#include "gui/shell/ReportPreview.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "business/common/SettingsByName.h"
+#include "reports/ReportPainter.h"
+
+namespace kalmor {
+
+// One page on white paper at the preview's zoom, painted as the PDF is.
+class TReportPageView : public QWidget {
+public:
+    TReportPageView(const TPagedReport& report, QWidget* parent) : QWidget(parent), report_(report) {}
+
+    void Show(int page, int zoom) {
+        page_ = page;
+        pixelsPerMm_ = logicalDpiX() / 25.4 * zoom / 100.0;
+        setFixedSize(static_cast<int>(report_.Page.PageWidth() * pixelsPerMm_),
+                     static_cast<int>(report_.Page.PageHeight() * pixelsPerMm_));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        if (page_ >= 1) PaintPage(painter, report_, static_cast<size_t>(page_ - 1), pixelsPerMm_);
+    }
+
+private:
+    const TPagedReport& report_;
+    int page_ = 0;
+    double pixelsPerMm_ = 1;
+};
+
+TfrmReportPreview::TfrmReportPreview(std::shared_ptr<TReportRun> run, QWidget* parent)
+    : QDialog(parent), run_(std::move(run)) {
+    setWindowTitle(QString::fromUtf8("Berichtanzeige"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    lblReport = new QLabel(QString::fromStdString(run_->Title), this);
+    top->addWidget(lblReport);
+    top->addStretch();
+    const auto button = [this, top](const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setEnabled(false);
+        top->addWidget(b);
+        return b;
+    };
+    btnFirstPage = button("|<");
+    btnPrevPage = button("<");
+    lblPage = new QLabel(this);
+    top->addWidget(lblPage);
+    btnNextPage = button(">");
+    btnLastPage = button(">|");
+    btnZoomOut = button("-");
+    btnZoomIn = button("+");
+    btnPrint = button("Drucken");
+    layout->addLayout(top);
+    scroll_ = new QScrollArea(this);
+    view_ = new TReportPageView(run_->Pages, scroll_);
+    scroll_->setWidget(view_);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    layout->addWidget(scroll_, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    btnClose = new QPushButton(QString::fromUtf8("S&chliessen"), this);
+    bottom->addWidget(btnClose);
+    layout->addLayout(bottom);
+
+    connect(btnFirstPage, &QPushButton::clicked, this, [this] { GoToPage(1); });
+    connect(btnPrevPage, &QPushButton::clicked, this, [this] { GoToPage(page_ - 1); });
+    connect(btnNextPage, &QPushButton::clicked, this, [this] { GoToPage(page_ + 1); });
+    connect(btnLastPage, &QPushButton::clicked, this, [this] { GoToPage(GetPageCount()); });
+    connect(btnZoomIn, &QPushButton::clicked, this, [this] { ZoomIn(); });
+    connect(btnZoomOut, &QPushButton::clicked, this, [this] { ZoomOut(); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { Print(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    resize(900, 1000);
+    GoToPage(1);
+}
+
+TfrmReportPreview::~TfrmReportPreview() = default;
+
+int TfrmReportPreview::GetPageCount() const { return static_cast<int>(run_->Pages.Pages.size()); }
+
+void TfrmReportPreview::GoToPage(int page) {
+    const int count = GetPageCount();
+    page_ = count == 0 ? 0 : std::clamp(page, 1, count);
+    view_->Show(page_, zoom_);
+    lblPage->setText(QString::fromUtf8("Seite %1 / %2").arg(page_).arg(count));
+    UpdateButtons();
+}
+
+void TfrmReportPreview::ZoomIn() {
+    zoom_ *= 2;
+    view_->Show(page_, zoom_);
+}
+
+void TfrmReportPreview::ZoomOut() {
+    zoom_ /= 2;
+    if (zoom_ < 1) zoom_ = 1;
+    view_->Show(page_, zoom_);
+}
+
+void TfrmReportPreview::UpdateButtons() {
+    const int count = GetPageCount();
+    const bool pages = count >= 1;
+    btnPrint->setEnabled(pages);
+    btnZoomIn->setEnabled(pages);
+    btnZoomOut->setEnabled(pages);
+    btnFirstPage->setEnabled(pages && page_ >= 2);
+    btnPrevPage->setEnabled(pages && page_ >= 2);
+    btnNextPage->setEnabled(pages && page_ < count);
+    btnLastPage->setEnabled(pages && page_ < count);
+}
+
+void TfrmReportPreview::Print() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::fromStdString(run_->Title));
+    if (GetBoolProperty("UseOnlyDefaultPrinter")) {
+        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+        PrintPages(run_->Pages, printer);
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, GetPageCount());
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (printer.printRange() == QPrinter::PageRange) PrintPages(run_->Pages, printer, printer.fromPage(), printer.toPage());
+    else PrintPages(run_->Pages, printer);
+}
+
+void InstallReportPreview() {
+    SetPreviewHook([](std::shared_ptr<TReportRun> run) {
+        TfrmReportPreview preview(std::move(run));
+        preview.exec();
+    });
+}
+
+}  // namespace kalmor

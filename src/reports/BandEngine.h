@@ -1,0 +1,85 @@
+#pragma once
+// Generation: walks a layout over the object space and answers the record
+// stream of the band instances it printed.
+//
+// The pass of a detail band: its list is its expression on the report's
+// root (on the current element of the band above it for a sub-detail),
+// kept through its filter and sorted by its comparer. For the first element
+// the header prints and every group starts; for each later element the
+// groups are evaluated, the footers of the broken groups print (innermost
+// first), then the headers of the broken groups (outermost first), the
+// detail band, its child bands and its sub-detail bands. A break of a group
+// breaks every group inside it, even when their values are equal. After
+// the last element the remaining group footers print, then the footer. A
+// list without elements prints neither header nor footer; a single element
+// prints once with its header.
+//
+// Labels: a caption; an expression evaluated on the band's current element
+// (through the label's renderer when it has one, else under the read check
+// of the logged-in user: a value he may not read prints empty); the
+// engine's own expression (EngineExpression.h); a sum of the values another
+// label printed (amounts summed exactly in their fixed-point units, whole
+// numbers as whole numbers; "#" once a summed value could not be read);
+// with ResetAfterPrint a sum starts again after it printed. An object
+// prints its display text in the label's representation.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reports/ReportRecords.h"
+
+namespace kalmor {
+
+class TKernElement;
+class TKernIndirectElement;
+class TKernOcl;
+
+class TBandEngine {
+public:
+    explicit TBandEngine(const TReportLayout& layout);
+    ~TBandEngine();
+    TBandEngine(const TBandEngine&) = delete;
+    TBandEngine& operator=(const TBandEngine&) = delete;
+
+    // Evaluates through the report's evaluator (the one its pipelines
+    // publish their variables in) instead of the pool; its element filter
+    // is the read check.
+    void SetEvaluator(TKernOcl* evaluator) { evaluator_ = evaluator; }
+
+    // Every generation starts with cleared sums.
+    TRecordStream Generate(TKernElement* root);
+
+    // The element the band prints now (the engine's "OCL" function asks);
+    // nullptr when the band is not running.
+    TKernElement* CurrentOf(const std::string& bandName) const;
+
+private:
+    struct Sum;
+    struct GroupState;
+
+    void RunDetail(const TReportBand& band, TKernElement* root);
+    void Print(const TReportBand* band, TKernElement* current, bool newPage = false);
+    TReportRecord PrintRecord(const TReportBand& band, TKernElement* current);
+    TReportField PrintLabel(const TReportLabel& label, TKernElement* current);
+    void AddToSums(const TReportLabel& label, const Variant& value, bool readDenied);
+    // Evaluates the groups on the element; answers the index of the first
+    // group that broke, or the group count when none did.
+    size_t EvaluateGroups(std::vector<GroupState>& groups, TKernElement* current, bool reset);
+    void CollectSums(const TReportBand* band);
+    bool Evaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result);
+
+    const TReportLayout& layout_;
+    TKernOcl* evaluator_ = nullptr;
+    TRecordStream stream_;
+    std::map<std::string, TKernElement*> current_;  // by upper-case band name
+    std::map<std::string, std::vector<Sum*>> sumsOf_;  // by source label name
+    std::vector<std::unique_ptr<Sum>> sums_;
+    std::map<const TReportLabel*, Sum*> sumOfLabel_;
+};
+
+// The value and display text of an expression result: an attribute's value
+// and text, an object's text in the representation; empty for nothing.
+void ValueOfElement(TKernElement* element, int32_t representation, Variant& value, std::string& text);
+
+}  // namespace kalmor

@@ -1,0 +1,414 @@
+#include "reports/LayoutText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <vector>
+
+namespace kalmor {
+namespace {
+
+constexpr std::string_view kHeader = "KalmorReportLayout ";
+constexpr size_t kMaxText = 1 << 20;
+constexpr size_t kMaxLine = 1 << 16;
+constexpr int kMaxDepth = 16;
+constexpr size_t kMaxBands = 1000;
+constexpr size_t kMaxLabels = 1000;
+
+// ------------------------------------------------------------------ writing
+
+std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Number(double v) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
+const char* KindText(TBandKind kind) {
+    switch (kind) {
+        case TBandKind::Title: return "title";
+        case TBandKind::PageHeader: return "pageheader";
+        case TBandKind::PageFooter: return "pagefooter";
+        case TBandKind::Summary: return "summary";
+        case TBandKind::Detail: return "detail";
+        case TBandKind::Header: return "header";
+        case TBandKind::Footer: return "footer";
+        case TBandKind::GroupHeader: return "groupheader";
+        case TBandKind::GroupFooter: return "groupfooter";
+        case TBandKind::Child: return "child";
+    }
+    return "detail";
+}
+
+const char* AlignText(TLabelAlign a) {
+    return a == TLabelAlign::Right ? "right" : a == TLabelAlign::Center ? "center" : "left";
+}
+
+const char* SystemText(TSystemData s) {
+    switch (s) {
+        case TSystemData::PageNumber: return "pagenumber";
+        case TSystemData::PageCount: return "pagecount";
+        case TSystemData::Date: return "date";
+        case TSystemData::PageOfPages: return "pageofpages";
+        default: return "none";
+    }
+}
+
+class Writer {
+public:
+    std::string out;
+
+    void Band(const TReportBand& band, int depth) {
+        Indent(depth);
+        out += "band kind=" + std::string(KindText(band.Kind)) + " name=" + Quote(band.Name) +
+               " height=" + Number(band.Height) + " keepTogether=" + (band.KeepTogether ? "1" : "0") +
+               " expression=" + Quote(band.Expression) + " {\n";
+        for (const TReportLabel& l : band.Labels) {
+            Indent(depth + 1);
+            const TLabelStyle& s = l.Style;
+            out += "label name=" + Quote(l.Name) + " caption=" + Quote(l.Caption) +
+                   " expression=" + Quote(l.Expression) + " engine=" + Quote(l.EngineExpression) +
+                   " representation=" + std::to_string(l.Representation) + " format=" + Quote(l.DisplayFormat) +
+                   " sumOf=" + Quote(l.SumOf) + " resetAfterPrint=" + (l.ResetAfterPrint ? "1" : "0") +
+                   " system=" + SystemText(l.System) + " x=" + Number(s.X) + " y=" + Number(s.Y) +
+                   " width=" + Number(s.Width) + " height=" + Number(s.Height) + " align=" + AlignText(s.Align) +
+                   " font=" + Quote(s.Font) + " size=" + Number(s.Size) + " bold=" + (s.Bold ? "1" : "0") +
+                   " rule=" + (s.Rule ? "1" : "0") + "\n";
+        }
+        if (band.Header) Band(*band.Header, depth + 1);
+        for (const TReportGroup& g : band.Groups) {
+            Indent(depth + 1);
+            out += "group name=" + Quote(g.Name) + " expression=" + Quote(g.Expression) +
+                   " newPage=" + (g.NewPage ? "1" : "0") + " {\n";
+            if (g.Header) Band(*g.Header, depth + 2);
+            if (g.Footer) Band(*g.Footer, depth + 2);
+            Indent(depth + 1);
+            out += "}\n";
+        }
+        for (const auto& c : band.Children) Band(*c, depth + 1);
+        for (const auto& d : band.SubDetails) Band(*d, depth + 1);
+        if (band.Footer) Band(*band.Footer, depth + 1);
+        Indent(depth);
+        out += "}\n";
+    }
+
+private:
+    void Indent(int depth) { out.append(static_cast<size_t>(depth) * 2, ' '); }
+};
+
+// ------------------------------------------------------------------ reading
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    std::unique_ptr<TReportLayout> Read() {
+        auto layout = std::make_unique<TReportLayout>();
+        if (!NextLine()) Fail("empty text");
+        if (line_ != std::string(kHeader) + std::to_string(kLayoutTextVersion)) Fail("unknown version");
+        if (!NextLine()) Fail("layout expected");
+        Attributes a = Parse("layout", false);
+        layout->Name = a.Text("name");
+        const std::string orientation = a.Word("orientation");
+        if (orientation == "landscape") layout->Page.Orientation = TPageOrientation::Landscape;
+        else if (orientation != "portrait") Fail("orientation must be portrait or landscape");
+        layout->Page.Left = a.Num("left");
+        layout->Page.Top = a.Num("top");
+        layout->Page.Right = a.Num("right");
+        layout->Page.Bottom = a.Num("bottom");
+        layout->FirstPageHeader = a.Flag("firstPageHeader");
+        a.Done();
+        while (NextLine()) {
+            std::unique_ptr<TReportBand> band = ReadBand(1);
+            switch (band->Kind) {
+                case TBandKind::Title: Slot(layout->Title, std::move(band)); break;
+                case TBandKind::PageHeader: Slot(layout->PageHeader, std::move(band)); break;
+                case TBandKind::PageFooter: Slot(layout->PageFooter, std::move(band)); break;
+                case TBandKind::Summary: Slot(layout->Summary, std::move(band)); break;
+                case TBandKind::Detail: layout->Details.push_back(std::move(band)); break;
+                default: Fail("a band of this kind belongs inside a detail band");
+            }
+        }
+        return layout;
+    }
+
+private:
+    struct Attributes {
+        Reader* reader = nullptr;
+        std::map<std::string, std::string> values;
+        std::map<std::string, bool> quoted;
+        bool opens = false;
+
+        const std::string& Raw(const std::string& key, bool mustQuote) {
+            const auto found = values.find(key);
+            if (found == values.end()) reader->Fail("missing " + key);
+            if (quoted[key] != mustQuote) reader->Fail(key + (mustQuote ? " must be a text" : " must not be a text"));
+            used.push_back(key);
+            return found->second;
+        }
+        std::string Text(const std::string& key) { return Raw(key, true); }
+        std::string Word(const std::string& key) { return Raw(key, false); }
+        double Num(const std::string& key) {
+            const std::string& s = Raw(key, false);
+            double v = 0;
+            const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !(v > -100000 && v < 100000))
+                reader->Fail(key + " must be a number");
+            return v;
+        }
+        int32_t Int(const std::string& key) {
+            const std::string& s = Raw(key, false);
+            int32_t v = 0;
+            const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (r.ec != std::errc() || r.ptr != s.data() + s.size()) reader->Fail(key + " must be a whole number");
+            return v;
+        }
+        bool Flag(const std::string& key) {
+            const std::string& s = Raw(key, false);
+            if (s != "0" && s != "1") reader->Fail(key + " must be 0 or 1");
+            return s == "1";
+        }
+        void Done() {
+            if (used.size() != values.size()) {
+                for (const auto& [key, value] : values)
+                    if (std::find(used.begin(), used.end(), key) == used.end()) reader->Fail("unknown " + key);
+            }
+        }
+        std::vector<std::string> used;
+    };
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw ELayoutTextError(Format("Berichtvorlage, Zeile %d: %s", {lineNumber_, what}));
+    }
+
+    bool NextLine() {
+        if (pos_ >= text_.size()) return false;
+        const size_t end = text_.find('\n', pos_);
+        const size_t stop = end == std::string_view::npos ? text_.size() : end;
+        ++lineNumber_;
+        if (stop - pos_ > kMaxLine) Fail("line too long");
+        std::string_view line = text_.substr(pos_, stop - pos_);
+        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+        size_t start = 0;
+        while (start < line.size() && line[start] == ' ') ++start;
+        line_ = std::string(line.substr(start));
+        if (line_.empty()) Fail("empty line");
+        return true;
+    }
+
+    // The line as "<word> key=value ... [{]".
+    Attributes Parse(const std::string& word, bool mayOpen) {
+        Attributes a;
+        a.reader = this;
+        size_t i = 0;
+        const std::string& s = line_;
+        while (i < s.size() && s[i] != ' ') ++i;
+        if (s.substr(0, i) != word) Fail(word + " expected");
+        while (i < s.size()) {
+            if (s[i] != ' ') Fail("blank expected");
+            ++i;
+            if (i < s.size() && s[i] == '{' && i + 1 == s.size()) {
+                if (!mayOpen) Fail("unexpected {");
+                a.opens = true;
+                break;
+            }
+            const size_t eq = s.find('=', i);
+            if (eq == std::string::npos) Fail("key=value expected");
+            const std::string key = s.substr(i, eq - i);
+            if (key.empty() || key.find(' ') != std::string::npos) Fail("key expected");
+            if (a.values.count(key)) Fail("duplicate " + key);
+            i = eq + 1;
+            std::string value;
+            bool isQuoted = false;
+            if (i < s.size() && s[i] == '"') {
+                isQuoted = true;
+                for (++i;; ++i) {
+                    if (i >= s.size()) Fail("unterminated text");
+                    const char c = s[i];
+                    if (c == '"') {
+                        ++i;
+                        break;
+                    }
+                    if (c == '\\') {
+                        if (++i >= s.size()) Fail("unterminated text");
+                        switch (s[i]) {
+                            case '"': value += '"'; break;
+                            case '\\': value += '\\'; break;
+                            case 'n': value += '\n'; break;
+                            case 'r': value += '\r'; break;
+                            case 't': value += '\t'; break;
+                            default: Fail("unknown escape");
+                        }
+                        continue;
+                    }
+                    value += c;
+                }
+            } else {
+                while (i < s.size() && s[i] != ' ') value += s[i++];
+                if (value.empty()) Fail("value of " + key + " expected");
+            }
+            a.values[key] = std::move(value);
+            a.quoted[key] = isQuoted;
+        }
+        if (mayOpen && !a.opens) Fail("{ expected");
+        return a;
+    }
+
+    static bool KindOf(const std::string& word, TBandKind& kind) {
+        static const std::pair<const char*, TBandKind> kinds[] = {
+            {"title", TBandKind::Title},     {"pageheader", TBandKind::PageHeader},
+            {"pagefooter", TBandKind::PageFooter}, {"summary", TBandKind::Summary},
+            {"detail", TBandKind::Detail},   {"header", TBandKind::Header},
+            {"footer", TBandKind::Footer},   {"groupheader", TBandKind::GroupHeader},
+            {"groupfooter", TBandKind::GroupFooter}, {"child", TBandKind::Child},
+        };
+        for (const auto& [name, k] : kinds)
+            if (word == name) {
+                kind = k;
+                return true;
+            }
+        return false;
+    }
+
+    std::unique_ptr<TReportBand> ReadBand(int depth) {
+        if (depth > kMaxDepth) Fail("nested too deeply");
+        if (++bands_ > kMaxBands) Fail("too many bands");
+        Attributes a = Parse("band", true);
+        auto band = std::make_unique<TReportBand>();
+        if (!KindOf(a.Word("kind"), band->Kind)) Fail("unknown band kind");
+        band->Name = a.Text("name");
+        band->Height = a.Num("height");
+        band->KeepTogether = a.Flag("keepTogether");
+        band->Expression = a.Text("expression");
+        a.Done();
+        for (;;) {
+            if (!NextLine()) Fail("} expected");
+            if (line_ == "}") return band;
+            if (line_.rfind("label ", 0) == 0) {
+                if (band->Labels.size() >= kMaxLabels) Fail("too many labels");
+                band->Labels.push_back(ReadLabel());
+            } else if (line_.rfind("group ", 0) == 0) {
+                if (band->Kind != TBandKind::Detail) Fail("groups belong to detail bands");
+                band->Groups.push_back(ReadGroup(depth + 1));
+            } else {
+                std::unique_ptr<TReportBand> inner = ReadBand(depth + 1);
+                if (band->Kind != TBandKind::Detail && inner->Kind != TBandKind::Child)
+                    Fail("only child bands belong to a band of this kind");
+                switch (inner->Kind) {
+                    case TBandKind::Header: Slot(band->Header, std::move(inner)); break;
+                    case TBandKind::Footer: Slot(band->Footer, std::move(inner)); break;
+                    case TBandKind::Child: band->Children.push_back(std::move(inner)); break;
+                    case TBandKind::Detail: band->SubDetails.push_back(std::move(inner)); break;
+                    default: Fail("a band of this kind does not belong here");
+                }
+            }
+        }
+    }
+
+    TReportGroup ReadGroup(int depth) {
+        if (depth > kMaxDepth) Fail("nested too deeply");
+        Attributes a = Parse("group", true);
+        TReportGroup g;
+        g.Name = a.Text("name");
+        g.Expression = a.Text("expression");
+        g.NewPage = a.Flag("newPage");
+        a.Done();
+        for (;;) {
+            if (!NextLine()) Fail("} expected");
+            if (line_ == "}") return g;
+            std::unique_ptr<TReportBand> inner = ReadBand(depth + 1);
+            if (inner->Kind == TBandKind::GroupHeader) Slot(g.Header, std::move(inner));
+            else if (inner->Kind == TBandKind::GroupFooter) Slot(g.Footer, std::move(inner));
+            else Fail("a group holds a group header and a group footer");
+        }
+    }
+
+    TReportLabel ReadLabel() {
+        Attributes a = Parse("label", false);
+        TReportLabel l;
+        l.Name = a.Text("name");
+        l.Caption = a.Text("caption");
+        l.Expression = a.Text("expression");
+        l.EngineExpression = a.Text("engine");
+        l.Representation = a.Int("representation");
+        l.DisplayFormat = a.Text("format");
+        l.SumOf = a.Text("sumOf");
+        l.ResetAfterPrint = a.Flag("resetAfterPrint");
+        const std::string system = a.Word("system");
+        static const std::pair<const char*, TSystemData> systems[] = {
+            {"none", TSystemData::None},         {"pagenumber", TSystemData::PageNumber},
+            {"pagecount", TSystemData::PageCount}, {"date", TSystemData::Date},
+            {"pageofpages", TSystemData::PageOfPages},
+        };
+        bool known = false;
+        for (const auto& [name, value] : systems)
+            if (system == name) l.System = value, known = true;
+        if (!known) Fail("unknown system data");
+        l.Style.X = a.Num("x");
+        l.Style.Y = a.Num("y");
+        l.Style.Width = a.Num("width");
+        l.Style.Height = a.Num("height");
+        const std::string align = a.Word("align");
+        if (align == "right") l.Style.Align = TLabelAlign::Right;
+        else if (align == "center") l.Style.Align = TLabelAlign::Center;
+        else if (align != "left") Fail("align must be left, right or center");
+        l.Style.Font = a.Text("font");
+        l.Style.Size = a.Num("size");
+        l.Style.Bold = a.Flag("bold");
+        l.Style.Rule = a.Flag("rule");
+        a.Done();
+        return l;
+    }
+
+    void Slot(std::unique_ptr<TReportBand>& slot, std::unique_ptr<TReportBand> band) {
+        if (slot) Fail("a second band of this kind");
+        slot = std::move(band);
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    int32_t lineNumber_ = 0;
+    std::string line_;
+    size_t bands_ = 0;
+};
+
+}  // namespace
+
+bool IsLayoutText(std::string_view text) { return text.substr(0, kHeader.size()) == kHeader; }
+
+std::string WriteLayoutText(const TReportLayout& layout) {
+    Writer w;
+    const TPageSetup& p = layout.Page;
+    w.out = std::string(kHeader) + std::to_string(kLayoutTextVersion) + "\n";
+    w.out += "layout name=" + Quote(layout.Name) + " orientation=" +
+             (p.Orientation == TPageOrientation::Landscape ? "landscape" : "portrait") + " left=" + Number(p.Left) +
+             " top=" + Number(p.Top) + " right=" + Number(p.Right) + " bottom=" + Number(p.Bottom) +
+             " firstPageHeader=" + (layout.FirstPageHeader ? "1" : "0") + "\n";
+    if (layout.Title) w.Band(*layout.Title, 0);
+    if (layout.PageHeader) w.Band(*layout.PageHeader, 0);
+    for (const auto& d : layout.Details) w.Band(*d, 0);
+    if (layout.Summary) w.Band(*layout.Summary, 0);
+    if (layout.PageFooter) w.Band(*layout.PageFooter, 0);
+    return w.out;
+}
+
+std::unique_ptr<TReportLayout> ReadLayoutText(std::string_view text) {
+    if (text.size() > kMaxText) throw ELayoutTextError("Berichtvorlage, Zeile 0: text over 1 MiB");
+    return Reader(text).Read();
+}
+
+}  // namespace kalmor

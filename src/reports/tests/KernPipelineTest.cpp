@@ -1,0 +1,110 @@
+// The pipelines of designable reports: the cursor over the objects of an
+// expression, the variables they publish to each other, their fields, and
+// a band that walks one.
+#include "reports/KernPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include "kern/KernList.h"
+#include "reports/BandEngine.h"
+#include "reports/tests/ReportSpace.h"
+
+namespace kalmor::test {
+namespace {
+
+struct KernPipeline : ::testing::Test {
+    ReportSpace r;
+    TKernOcl engine;
+    TLeistung* a1 = r.Service("a1", "A", 10);
+    TLeistung* a2 = r.Service("a2", "A", 20);
+    TLeistung* b1 = r.Service("b1", "B", 30);
+    TKernPipeline services{"Leistungen", &engine};
+
+    void SetUp() override {
+        services.SetExpression("Leistung.allInstances->select(text <> '')");
+        services.SetRoot(r.user);
+        services.AddField("betrag", "xWertExt");
+        services.AddField("text", "");
+    }
+};
+
+TEST_F(KernPipeline, TheCursorMovesWithinTheRecordsAndStopsAtTheirEnds) {
+    EXPECT_EQ(services.MoveBy(1), 0) << "closed";
+    services.Open({&services});
+    EXPECT_TRUE(services.AtBeginning());
+    EXPECT_FALSE(services.AtEnd());
+    ASSERT_EQ(services.Count(), 3);
+    EXPECT_EQ(services.Current(), a1);
+    EXPECT_EQ(services.MoveBy(5), 2);
+    EXPECT_TRUE(services.AtEnd());
+    EXPECT_EQ(services.Current(), b1);
+    EXPECT_EQ(services.GetBookmark(), 3);
+    EXPECT_EQ(services.MoveBy(-9), -2);
+    EXPECT_EQ(services.Current(), a1);
+    EXPECT_TRUE(services.AtEnd()) << "at end stays set until the cursor goes to the first record";
+    services.First();
+    EXPECT_TRUE(services.AtBeginning());
+    EXPECT_FALSE(services.AtEnd());
+    services.GotoBookmark(2);
+    EXPECT_EQ(services.Current(), a2);
+    services.GotoBookmark(4);
+    EXPECT_EQ(services.Current(), a2) << "a bookmark beyond the records is ignored";
+    services.Last();
+    EXPECT_FALSE(services.AtBeginning());
+    EXPECT_EQ(services.Current(), b1);
+
+    EXPECT_EQ(services.FieldAsText("text"), "b1");
+    EXPECT_EQ(services.FieldValue("betrag").AsCurrency(), Currency::FromScaled(3000));
+    EXPECT_FALSE(services.FieldIsNull("betrag"));
+    b1->xWertExtMember()->SetToNull();
+    EXPECT_TRUE(services.FieldIsNull("betrag"));
+    EXPECT_TRUE(services.FieldValue("betrag").IsNull());
+    EXPECT_EQ(services.FieldAsText("betrag"), "");
+    EXPECT_FALSE(services.FieldIsNull("self"));
+    services.Close();
+    EXPECT_EQ(services.GetBookmark(), 0);
+}
+
+TEST_F(KernPipeline, PipelinesReadEachOthersVariablesAndRebuildWhenTheyChange) {
+    TKernPipeline same{"Gleiche", &engine};
+    same.SetExpression("varLeistungenList->select(referenz = varLeistungen.referenz)");
+    same.SetRoot(r.user);
+    TKernPipeline detail{"Einzeln", &engine};
+    detail.SetMaster(&services);
+    detail.SetExpression("self");
+    const std::vector<TKernPipeline*> report{&services, &same, &detail};
+    for (TKernPipeline* p : report) p->Open(report);
+    EXPECT_EQ(same.Sources(), (std::vector<std::string>{"Leistungen", "LeistungenList"}));
+    EXPECT_EQ(detail.Sources(), (std::vector<std::string>{""}));
+
+    services.First();
+    same.First();
+    detail.First();
+    EXPECT_EQ(same.Count(), 2);
+    EXPECT_EQ(detail.Current(), a1);
+    TKernObjectList* before = same.List();
+    services.MoveBy(2);
+    EXPECT_FALSE(same.AtEnd()) << "rebuilt for b1";
+    EXPECT_NE(same.List(), before);
+    EXPECT_EQ(same.Count(), 1);
+    EXPECT_EQ(same.Current(), b1);
+    detail.First();
+    EXPECT_EQ(detail.Current(), b1);
+}
+
+TEST_F(KernPipeline, ABandWalksItsPipelineRecordByRecord) {
+    TReportLayout layout;
+    TReportBand& band = layout.AddDetail("Zeile", "");
+    band.Pipeline = &services;
+    TReportLabel label;
+    label.Name = "wert";
+    label.EngineExpression = "OCL(Zeile, 'text') + ' ' + OCL(Zeile, 'varLeistungen.referenz')";
+    band.Add(label);
+    services.Open({&services});
+    TBandEngine generation(layout);
+    generation.SetEvaluator(&engine);
+    EXPECT_EQ(generation.Generate(r.user).Text(), "Zeile: wert=a1 A\nZeile: wert=a2 A\nZeile: wert=b1 B\n");
+}
+
+}  // namespace
+}  // namespace kalmor::test
