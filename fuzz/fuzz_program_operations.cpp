@@ -1,6 +1,6 @@
 // The program's operations on numbers and texts in expressions, on an
-// employee and a float value of an in-memory business space, with every
-// rights check passing (system context): minutes as texts, the parts and
+// employee and a float value of an in-memory business space, the employee
+// logged in and every rights check passing (system context): minutes as texts, the parts and
 // pictures of a date, key values, replacing in texts, lists of texts. The
 // first byte chooses the operation, the next eight are the number (any
 // double: not a number and infinity too); the rest are texts separated by
@@ -32,6 +32,10 @@ struct ProgramSpace {
         SetOclSizeLimit(10000);
         space = new test::BusinessSpace();
         employee = space->New<TProjektbearbeiter>("Projektbearbeiter");
+        // The reads of the operations check the logged-in user's rights:
+        // without a login each one is refused before it reaches its text.
+        employee->AktivMember()->SetAsBoolean(true);
+        space->Session()->SetLoginObject(employee);
         number = space->New<TWTageHelper>("WTageHelper");
     }
     test::BusinessSpace* space;  // kept to the end of the process

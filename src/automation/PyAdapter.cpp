@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "automation/SyncManager.h"
 #include "base/ProcessValue.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
@@ -69,18 +70,30 @@ void SetFreedError(const TPyAdapterBase& adapter) {
 // ------------------------------------------------------------ the slots
 
 struct TPyAdapterSlots {
+    // The Python object goes on the thread that dropped its last reference;
+    // its body (the factory's list, the watch of the object, an owned object)
+    // is released on the main thread: at once there, else handed over.
     static void Dealloc(PyObject* self) {
         PyTypeObject* type = Py_TYPE(self);
         auto* object = reinterpret_cast<TPyProgramObject*>(self);
-        std::unique_ptr<TObject> body(object->body);
+        TObject* body = object->body;
         object->body = nullptr;
-        if (auto* adapter = static_cast<TPyAdapterBase*>(body.get())) {
-            if (adapter->factory_) adapter->factory_->RemoveAdapter(adapter);
-            adapter->self_ = nullptr;
+        if (body) {
+            static_cast<TPyAdapterBase*>(body)->self_ = nullptr;
+            // Off the main thread after the main loop ended the body is kept
+            // as it is (Post refuses): touching it there is worse.
+            if (PyAdapter::IsMainThread()) ReleaseBody(body);
+            else VclSyncManager().Post([body] { ReleaseBody(body); });
         }
-        body.reset();  // frees an owned adapted object; must not raise
         type->tp_free(self);
         Py_DECREF(type);
+    }
+
+    static void ReleaseBody(TObject* body) {
+        std::unique_ptr<TObject> owned(body);
+        auto* adapter = static_cast<TPyAdapterBase*>(body);
+        if (adapter->factory_) adapter->factory_->RemoveAdapter(adapter);
+        owned.reset();  // frees an owned adapted object; must not raise
     }
 
     static PyObject* GetAttr(PyObject* self, PyObject* name) {
@@ -266,8 +279,12 @@ TPyAdapterFactory::~TPyAdapterFactory() { Clear(); }
 py::object TPyAdapterFactory::GetAdapter(TObject* element, bool owns) {
     if (!element) return py::none();
     if (cacheWrappers_) {
-        if (TPyAdapterBase* adapter = adapters_.FindByAdaptedObject(element))
-            return py::reinterpret_borrow<py::object>(adapter->GetPyObject());
+        if (TPyAdapterBase* adapter = adapters_.FindByAdaptedObject(element)) {
+            if (adapter->GetPyObject()) return py::reinterpret_borrow<py::object>(adapter->GetPyObject());
+            // Its Python object went on another thread; the release is on
+            // its way here. A new wrapper takes its place.
+            adapters_.Remove(adapter);
+        }
     }
     return CreateAdapter(element, owns);
 }

@@ -9,7 +9,11 @@
 // A wrapper is a Python object of a type made by RegisterAdapterType whose
 // body is a program object (a TPyAdapterBase). It lives as long as Python
 // holds references to it; its destruction takes it out of the factory's
-// list and, for an owning wrapper, frees the wrapped object.
+// list and, for an owning wrapper, frees the wrapped object. That release
+// runs on the main thread: a wrapper whose last reference goes on another
+// thread (a server's Python thread) hands it to the main thread's job queue
+// (automation/SyncManager.h, Post), and until it runs, the factory makes a
+// new wrapper for the object.
 //
 // A wrapper watches its object: when the object is freed by other code (an
 // unload, the end of its object space), the wrapper leaves the list and

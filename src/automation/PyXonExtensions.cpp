@@ -3,7 +3,10 @@
 
 #include <pybind11/eval.h>
 
+#include <unicode/uchar.h>
+
 #include <limits>
+#include <vector>
 
 #include "app/ExtensionDispatch.h"
 #include "automation/PyAdapter.h"
@@ -110,16 +113,20 @@ private:
     PyObject* object_;
 };
 
+// Whether a part of an id is a Python identifier: a letter or "_" first,
+// then letters, digits and joining marks (the Unicode XID properties that
+// Python's own rule reads). Checked without the interpreter: an id is
+// checked before the engine starts and on threads that hold no lock.
 bool IsIdentifierPart(const std::string& part) {
-    if (part.empty()) return false;
-    PyObject* text = PyUnicode_FromStringAndSize(part.data(), static_cast<Py_ssize_t>(part.size()));
-    if (!text) {
-        PyErr_Clear();
-        return false;
+    if (part.empty() || !text::IsValidUtf8(part)) return false;
+    const std::vector<char32_t> points = text::Decode(part);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto c = static_cast<UChar32>(points[i]);
+        const bool ok = i == 0 ? (c == '_' || u_hasBinaryProperty(c, UCHAR_XID_START))
+                               : u_hasBinaryProperty(c, UCHAR_XID_CONTINUE);
+        if (!ok) return false;
     }
-    const bool ok = PyUnicode_IsIdentifier(text) == 1;
-    Py_DECREF(text);
-    return ok;
+    return true;
 }
 
 [[noreturn]] void InvalidId(const std::string& id) { throw Exception(Format(Translate("Ungültige ExtensionId %s"), {id})); }

@@ -1,5 +1,8 @@
 #include "automation/SyncManager.h"
 
+#include <memory>
+#include <string>
+
 #include "automation/PyAdapter.h"
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
@@ -43,6 +46,45 @@ void TVclSyncManager::Run(TVclSync& job) {
     if (pending.error) std::rethrow_exception(pending.error);
 }
 
+bool TVclSyncManager::Post(std::function<void()> work) {
+    if (PyAdapter::IsMainThread()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopped_) return false;
+        }
+        RunPosted(work);
+        return true;
+    }
+    auto pending = std::make_unique<TPending>();
+    pending->posted = std::move(work);
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopped_) return false;
+        queue_.push_back(pending.release());
+        wakeUp = wakeUp_;
+    }
+    queued_.notify_one();
+    if (wakeUp) wakeUp();
+    return true;
+}
+
+void TVclSyncManager::RunPosted(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        LogError("vclsync", std::string("posted work failed: ") + error.what());
+    } catch (...) {
+        LogError("vclsync", "posted work failed");
+    }
+}
+
+void TVclSyncManager::RunOrDrop(std::vector<std::function<void()>>& posted) {
+    if (PyAdapter::IsMainThread())
+        for (const std::function<void()>& work : posted) RunPosted(work);
+    posted.clear();
+}
+
 int TVclSyncManager::ProcessJobs() {
     int ran = 0;
     while (true) {
@@ -52,6 +94,12 @@ int TVclSyncManager::ProcessJobs() {
             if (queue_.empty()) break;
             pending = queue_.front();
             queue_.pop_front();
+        }
+        if (!pending->job) {
+            const std::unique_ptr<TPending> owned(pending);
+            RunPosted(owned->posted);
+            ++ran;
+            continue;
         }
         std::exception_ptr error;
         try {
@@ -88,31 +136,42 @@ void TVclSyncManager::SetWakeUp(std::function<void()> wakeUp) {
     wakeUp_ = std::move(wakeUp);
 }
 
-void TVclSyncManager::FailQueued(const char* message) {
+std::vector<std::function<void()>> TVclSyncManager::FailQueued(const char* message) {
+    std::vector<std::function<void()>> posted;
     for (TPending* pending : queue_) {
+        if (!pending->job) {
+            posted.push_back(std::move(pending->posted));
+            delete pending;
+            continue;
+        }
         pending->error = std::make_exception_ptr(Exception(message));
         pending->done = true;
     }
     queue_.clear();
+    return posted;
 }
 
 void TVclSyncManager::Shutdown() {
+    std::vector<std::function<void()>> posted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopped_ = true;
-        FailQueued(kEnded);
+        posted = FailQueued(kEnded);
     }
     finished_.notify_all();
+    RunOrDrop(posted);
 }
 
 void TVclSyncManager::Reset() {
+    std::vector<std::function<void()>> posted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        FailQueued(kEnded);
+        posted = FailQueued(kEnded);
         wakeUp_ = nullptr;
         stopped_ = false;
     }
     finished_.notify_all();
+    RunOrDrop(posted);
 }
 
 TVclSyncManager& VclSyncManager() { return *manager; }

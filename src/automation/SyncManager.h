@@ -24,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace kalmor {
 
@@ -51,6 +52,13 @@ public:
     // job's error is raised here. On the main thread the job runs at once.
     // After Shutdown raises "the main loop has ended".
     void Run(TVclSync& job);
+    // Hands work to the main thread without waiting for it (a release of
+    // something that other threads must not touch): on the main thread it
+    // runs at once, else in its turn among the jobs; its error is logged.
+    // After Shutdown the work is not taken (false). Work still queued at
+    // Shutdown or Reset runs there when that is the main thread, else it is
+    // dropped unrun.
+    bool Post(std::function<void()> work);
     // The main loop: runs the jobs queued now, in their order; answers how
     // many ran. Main thread only.
     int ProcessJobs();
@@ -71,8 +79,12 @@ private:
         TVclSync* job = nullptr;
         std::exception_ptr error;
         bool done = false;
+        std::function<void()> posted;  // work of Post (no job, owned by the queue)
     };
-    void FailQueued(const char* message);
+    // Fails the waiting jobs; the posted work leaves the queue for the caller.
+    std::vector<std::function<void()>> FailQueued(const char* message);
+    static void RunPosted(const std::function<void()>& work);
+    static void RunOrDrop(std::vector<std::function<void()>>& posted);
 
     std::mutex mutex_;
     std::condition_variable queued_;

@@ -201,7 +201,9 @@ sys.path[:] = [p for p in sys.path if p != "<internal scripts>"]
 sys.path_hooks[:] = [h for h in sys.path_hooks if getattr(h, "__name__", "") != "KalmorScriptImporter"]
 sys.path_importer_cache.pop("<internal scripts>", None)
 for _name in ("KalmorScriptImporter", "_org_import", "_import", "_safe_builtin_names", "_script_builtins",
-              "_getscriptobj", "_load_module", "_forbidden_names", "_check_names", "_safe_getattr"):
+              "_getscriptobj", "_load_module", "_forbidden_names", "_check_names", "_safe_getattr",
+              "_allowed_dunders", "_refused", "_refuse", "_check_format", "_check_constant", "_own_module",
+              "_script_modules"):
     globals().pop(_name, None)
 del _name
 
@@ -249,42 +251,108 @@ _script_globals = {"__builtins__": builtins.__dict__, "xonapp": xonapp, "__name_
 )PY";
 
 const char* const kInitRestricted = R"PY(
+import datetime, _string
 _org_import = builtins.__import__
 _getscriptobj = _xonengine.find_script_module
 _safe_builtin_names = ["False", "None", "True", "abs", "bool", "callable", "chr", "complex", "divmod",
     "float", "hash", "hex", "id", "int", "isinstance", "issubclass", "len", "oct", "ord", "pow", "range",
     "repr", "round", "str", "tuple", "zip", "dict", "enumerate", "filter", "getattr", "hasattr", "iter",
     "list", "map", "max", "min", "sum", "all", "any", "print", "__build_class__"]
-# Names whose use leads from a value to the interpreter's internals.
-_forbidden_names = frozenset(["__subclasses__", "__bases__", "__base__", "__mro__", "__class__",
-    "__globals__", "__builtins__", "__code__", "__closure__", "__func__", "__self__", "__dict__",
-    "__getattribute__", "__import__", "__loader__", "__spec__", "__reduce__", "__reduce_ex__",
-    "__traceback__", "__frame__", "gi_frame", "gi_code", "cr_frame", "cr_code", "ag_frame", "ag_code",
-    "f_globals", "f_locals", "f_builtins", "f_back", "f_code", "tb_frame", "tb_next"])
+# The names "__...": only these, which a class or a module defines or reads
+# as data; every other one leads from a value to the interpreter's internals.
+_allowed_dunders = frozenset(["__name__", "__doc__", "__module__", "__qualname__", "__annotations__",
+    "__classcell__", "__slots__", "__match_args__", "__init__", "__new__", "__del__", "__repr__", "__str__",
+    "__format__", "__bytes__", "__hash__", "__bool__", "__len__", "__iter__", "__next__", "__reversed__",
+    "__contains__", "__getitem__", "__setitem__", "__delitem__", "__missing__", "__call__", "__enter__",
+    "__exit__", "__getattr__", "__eq__", "__ne__", "__lt__", "__le__", "__gt__", "__ge__", "__add__",
+    "__sub__", "__mul__", "__truediv__", "__floordiv__", "__mod__", "__divmod__", "__pow__", "__neg__",
+    "__pos__", "__abs__", "__invert__", "__and__", "__or__", "__xor__", "__lshift__", "__rshift__",
+    "__radd__", "__rsub__", "__rmul__", "__rtruediv__", "__rfloordiv__", "__rmod__", "__rpow__",
+    "__rand__", "__ror__", "__rxor__", "__iadd__", "__isub__", "__imul__", "__itruediv__", "__ifloordiv__",
+    "__imod__", "__int__", "__float__", "__complex__", "__round__", "__index__"])
+# Other names that lead from a value to frames, code or the program's
+# machinery.
+_forbidden_names = frozenset(["gi_frame", "gi_code", "gi_yieldfrom", "cr_frame", "cr_code", "cr_await",
+    "cr_origin", "ag_frame", "ag_code", "ag_await", "f_globals", "f_locals", "f_builtins", "f_back",
+    "f_code", "f_trace", "tb_frame", "tb_next", "co_code", "co_consts", "co_names",
+    "_pybind11_conduit_v1_"])
 
+def _refused(name):
+    return name in _forbidden_names or (name.startswith("__") and name not in _allowed_dunders)
+
+def _refuse(name):
+    raise ValueError("Access to %s is not allowed due to scripting restrictions" % (name,))
+
+# The attributes that the replacement fields of a format text read.
+def _check_format(text, depth=0):
+    try:
+        fields = list(_string.formatter_parser(text))
+    except ValueError:
+        return
+    for _literal, field, spec, _conversion in fields:
+        if field:
+            try:
+                keys = list(_string.formatter_field_name_split(field)[1])
+            except ValueError:
+                keys = []
+            for is_attribute, key in keys:
+                if is_attribute and (key.startswith("_") or _refused(key)):
+                    _refuse(key)
+        if spec and depth < 2:
+            _check_format(spec, depth + 1)
+
+def _check_constant(const):
+    if type(const) is str:
+        if _refused(const):
+            _refuse(const)
+        if "{" in const:
+            _check_format(const)
+    elif type(const) in (tuple, frozenset):
+        for each in const:
+            _check_constant(each)
+
+# Refuses code (and every function, class and comprehension in it) that names
+# an attribute, a global or a keyword leading to the internals.
 def _check_names(code):
     for name in code.co_names:
-        if name in _forbidden_names:
-            raise ValueError("Access to %s is not allowed due to scripting restrictions" % name)
+        if _refused(name):
+            _refuse(name)
     for const in code.co_consts:
         if type(const) is type(code):
             _check_names(const)
+        else:
+            _check_constant(const)
 
 def _safe_getattr(obj, name, *default):
-    if type(name) is not str or name.startswith("__") or name in _forbidden_names:
-        raise ValueError("Access to %s is not allowed due to scripting restrictions" % (name,))
+    if type(name) is not str or name.startswith("__") or _refused(name):
+        _refuse(name)
     return getattr(obj, name, *default)
 
+# The modules scripts may import: modules of their own that hold only the
+# classes and functions meant for scripts (no module, no loader).
+def _own_module(name, source, names):
+    module = type(sys)(name)
+    for each in names:
+        setattr(module, each, getattr(source, each))
+    return module
+
+_script_modules = {
+    "datetime": _own_module("datetime", datetime, ["date", "datetime", "time", "timedelta", "timezone", "tzinfo",
+                                                   "MINYEAR", "MAXYEAR"]),
+    "xonapp": _own_module("xonapp", xonapp, [n for n in dir(xonapp)
+                                             if not n.startswith("_") and type(getattr(xonapp, n)) is type(len)]),
+}
+
+# A script entry as a module: a new module at every import, kept nowhere
+# (no entry of sys.modules), run under the same restrictions as a script. It
+# never takes the name of a module of the interpreter or of the program.
 def _load_module(fullname):
+    if fullname in sys.modules or fullname in _script_modules:
+        return None
     text = _getscriptobj(fullname)
     if text is None:
         return None
-    module = sys.modules.get(fullname)
-    if module is None:
-        module = type(sys)(fullname)
-        sys.modules[fullname] = module
-    elif getattr(module, "__file__", None) != "<internal script>":
-        return None
+    module = type(sys)(fullname)
     module.__file__ = "<internal script>"
     module.__dict__.update(_script_globals)
     code = compile(text.replace("\r", ""), "<internal script>", "exec")
@@ -299,14 +367,15 @@ def _import(name, globals=None, locals=None, fromlist=(), level=0):
         module = _load_module(name)
         if module is not None:
             return module
-        if name in ("xonapp", "datetime"):
-            return _org_import(name, globals, locals, fromlist, 0)
+        module = _script_modules.get(name)
+        if module is not None:
+            return module
     raise ValueError("Import of %s is not allowed due to scripting restrictions" % name)
 
 _script_builtins = {name: builtins.__dict__[name] for name in _safe_builtin_names}
 _script_builtins["getattr"] = _safe_getattr
 _script_builtins["__import__"] = _import
-_script_globals = {"__builtins__": _script_builtins, "xonapp": xonapp, "__name__": "__main__"}
+_script_globals = {"__builtins__": _script_builtins, "xonapp": _script_modules["xonapp"], "__name__": "__main__"}
 )PY";
 
 std::string TextOf(PyObject* value) {
@@ -484,8 +553,9 @@ TdmPython::TdmPython() {
 }
 
 void TdmPython::Setup() {
-    // 1. Restricted mode.
-    restricted_ = glbProjekt::IsNonClassicClient() && glbProjekt::IsServerMode() &&
+    // 1. Restricted mode: the server program with its setting on (whatever
+    // client kind; the server program runs as the classic one).
+    restricted_ = glbProjekt::IsServerMode() &&
                   text::SameText(ReadIniString("CloudServer", "Restrict Scripting", "false"), "true");
     // 2. and 3. The runtime and its folder.
     const bool useInstalled = glbProjekt::FindCmdLineSwitch("USEINSTALLEDPYTHON");

@@ -3,8 +3,8 @@
 // the data module TdmPython. Scripts, event scripts, extensions, the /SCRIPT
 // mode and the server's web module all run on it (docs/Python.md).
 //
-// Set-up (TdmPython's creation): restricted mode from the server mode, the
-// client kind and [CloudServer] "Restrict Scripting"; the runtime's standard
+// Set-up (TdmPython's creation): restricted mode from the server mode and
+// [CloudServer] "Restrict Scripting"; the runtime's standard
 // library found below the program folder ("Python", then the program folder
 // itself) or, failing that and with /USEINSTALLEDPYTHON, the installed one;
 // the modules registered with RegisterPythonModule made in their fixed order
@@ -12,7 +12,9 @@
 // XonServerHost; xontypes after the initialisation script); the folder
 // Extensions on the search path; the initialisation script; in normal mode
 // the importer of stored script entries, in restricted mode the replaced
-// import and the restricted builtins.
+// import, the restricted builtins, the check of a script's names before it
+// runs and the modules of the program's own that scripts import in place of
+// datetime and xonapp.
 //
 // The interpreter is started once per process and never finalised: the data
 // module can be destroyed and created again (the process-state reset does),

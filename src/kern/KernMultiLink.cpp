@@ -127,6 +127,7 @@ TKernObjectId* TKernMultiLink::GetIdByIndex(int index) {
 
 TKernObject* TKernMultiLink::GetLinkItem(int index) {
     if (!Indirect()) throw EKern("TKernMultiLink.GetLinkItemWithoutEnsureCurrent: Not a link role");
+    CheckIndex(index, InternalCount());
     TKernObjectId* id = InternalId(index);
     if (!id) return nullptr;
     id->EnsureKernObject();
@@ -173,6 +174,7 @@ int TKernMultiLink::AddId(TKernObjectId* id) {
 void TKernMultiLink::SetIdByIndex(int index, TKernObjectId* id) {
     if (!id) return;
     BringUpToDate();
+    CheckIndex(index, InternalCount());
     if (!CheckReplace(index, id)) return;
     if (Indirect()) {
         id->EnsureKernObject();
@@ -186,6 +188,8 @@ void TKernMultiLink::SetIdByIndex(int index, TKernObjectId* id) {
 
 void TKernMultiLink::InsertKernObject(int index, TKernObject* object) {
     BringUpToDate();
+    // Checked before the object is added: a refused position adds nothing.
+    if (index < 0 || index > InternalCount()) CheckIndex(index, InternalCount());
     if (!object || !CheckReplace(index, object->GetId())) return;
     int present = IndexOfId(object->GetId());
     if (present < 0) {

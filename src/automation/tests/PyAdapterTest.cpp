@@ -3,7 +3,10 @@
 #include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
+#include <thread>
+
 #include "automation/PyAdapter.h"
+#include "automation/SyncManager.h"
 #include "automation/dmPython.h"
 #include "automation/tests/PyTestSupport.h"
 #include "kern/KernList.h"
@@ -19,6 +22,17 @@ namespace {
 // A class below TProjekt with no type of its own.
 class TSubProjekt : public TProjekt {
     KERN_CLASS(TSubProjekt, TProjekt)
+};
+
+// A probe that notes the thread it is freed on.
+class TThreadProbe : public TProbe {
+    KERN_CLASS(TThreadProbe, TProbe)
+public:
+    explicit TThreadProbe(std::thread::id* freedOn) : freedOn_(freedOn) {}
+    ~TThreadProbe() override { *freedOn_ = std::this_thread::get_id(); }
+
+private:
+    std::thread::id* freedOn_;
 };
 
 std::string ErrorOf(const std::string& code, py::dict& scope) {
@@ -160,6 +174,38 @@ t.join()
     EXPECT_EQ(seen[0], "Calling Kalmor API (testadapter.text) from thread is not allowed");
     EXPECT_EQ(seen[1], "Calling Kalmor API (testadapter.getattr(name)) from thread is not allowed");
     EXPECT_EQ(ErrorOf("w.text()", scope), "(no error)");
+}
+
+// A wrapper whose last reference goes on another thread (a server's Python
+// thread) leaves the object space alone there: its release (the factory's
+// list, the watch of its object, what it owns) waits for the main thread's
+// queue, and meanwhile the object gets a new wrapper of its own.
+TEST_F(PyAdapters, AWrapperDroppedOnAnotherThreadIsReleasedOnTheMainThread) {
+    TPyAdapterFactory& factory = PyAdapterFactory();
+    VclSyncManager().Reset();
+    std::thread::id freedOn;
+    TKernObject* object = space_->New("Projekt");
+    const int32_t before = factory.Adapters().Count();
+    py::dict scope;
+    {
+        py::list box;
+        box.append(factory.GetAdapter(new TThreadProbe(&freedOn), true));
+        box.append(factory.GetAdapter(object));
+        scope["box"] = box;
+    }
+    Exec("import threading\nt = threading.Thread(target=box.clear)\nt.start()\nt.join()\n", scope);
+    EXPECT_EQ(freedOn, std::thread::id());
+    EXPECT_EQ(factory.Adapters().Count(), before + 2);
+    py::object again = factory.GetAdapter(object);
+    EXPECT_EQ(factory.GetAdaptedObject(again.ptr()), object);
+    EXPECT_TRUE(again.is(factory.GetAdapter(object)));
+
+    EXPECT_EQ(VclSyncManager().ProcessJobs(), 2);
+    EXPECT_EQ(freedOn, std::this_thread::get_id());
+    EXPECT_EQ(factory.Adapters().Count(), before + 1);
+    EXPECT_TRUE(again.is(factory.GetAdapter(object)));
+    scope["again"] = again;
+    EXPECT_EQ(ErrorOf("again.name", scope), "(no error)");
 }
 
 TEST_F(PyAdapters, ProgramErrorsBecomePythonExceptions) {

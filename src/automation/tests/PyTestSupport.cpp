@@ -150,7 +150,6 @@ void PythonSpace::UseRestrictedMode() {
     std::ofstream(iniFile) << "[CloudServer]\nRestrict Scripting=True\n";
     SetIniFileName(iniFile);
     glbProjekt::ApplicationMode() = 1;
-    glbProjekt::ClientKind() = 2;
     dmPythonU::FreeDataModule();
     ASSERT_TRUE(dmPythonU::DataModule().GetRestricted());
     dmPythonU::PythonEngine().SetOutputListener([this](const std::string& text, bool) { output += text; });

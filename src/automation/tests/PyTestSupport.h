@@ -68,8 +68,8 @@ protected:
     // Runs Python statements in a fresh namespace holding the names given.
     void Exec(const std::string& code, pybind11::dict& scope);
     TKernObject* NewScript(const std::string& name, const std::string& text);
-    // A fresh data module in restricted mode (server, cloud client, the ini
-    // value set).
+    // A fresh data module in restricted mode (server mode, the ini value set;
+    // the client kind stays the classic one, as in the server program).
     void UseRestrictedMode();
 
     std::string output;

@@ -316,5 +316,34 @@ TEST_F(PythonExtensions, RemovePropertyDeletesOnlyASettingThatOneInstalledExtens
     ExtensionManager::DeactivateAll();
 }
 
+// Ids are checked without the interpreter: the start-up loads its
+// extensions before the engine starts, and the server's main thread holds no
+// interpreter lock between its stretches of Python work. Ids that are no
+// Python names, texts that are no UTF-8 among them, are refused in both.
+TEST(PythonExtensionIds, AreCheckedBeforeTheEngineStartsAndWithoutTheInterpreterLock) {
+    const std::vector<std::string> ids{"kx\xff.Demo", "kx\xed\xa0\x80.Demo", "kx\xc3.Demo", "1kx.Demo", "kx.De mo",
+                                       "kx..Demo", ".Demo", "kx.", "kx.Demo-2"};
+    const auto refused = [&ids] {
+        for (const std::string& id : ids)
+            EXPECT_EQ(MessageOf<Exception>([&] { PyXonExtensions::CreateExtensionObject(id); }),
+                      "Ungültige ExtensionId " + id);
+    };
+    if (!Py_IsInitialized()) {  // the test's own process: the engine has not started
+        refused();
+        EXPECT_FALSE(Py_IsInitialized());
+    }
+    TdmPython& module = dmPythonU::DataModule();
+    module.SetThreadedMode(true);
+    EXPECT_FALSE(module.AcquireInterpreter());
+    EXPECT_TRUE(module.ReleaseInterpreter());  // the lock given up, as between two jobs
+    refused();
+    EXPECT_TRUE(module.AcquireInterpreter());
+    module.SetThreadedMode(false);
+    // A valid id that names no module reaches the import.
+    EXPECT_EQ(MessageOf<Exception>([] { PyXonExtensions::CreateExtensionObject("k\xc3\xa4_fehlt.Demo"); }),
+              "ModuleNotFoundError: No module named 'k\xc3\xa4_fehlt'");
+    dmPythonU::FreeDataModule();
+}
+
 }  // namespace
 }  // namespace kalmor::test

@@ -242,6 +242,50 @@ TEST_F(PyListWrapper, AListOfAnObjectNeedsTheWriteRightOfItsMember) {
     EXPECT_TRUE(Eval("p.eval('self.projektAktivitaeten->select(x | x = x)') == [a]").cast<bool>());
 }
 
+// Python adds the count to a negative index first: -1 is the last element;
+// an index at or past the end reads as IndexError (the end of an iteration),
+// one still negative and every assignment outside the list are refused by
+// the list itself (RuntimeError); the program runs on and nothing changes.
+TEST_F(PyListWrapper, EveryListKindRefusesAnIndexOutsideIt) {
+    auto* project = space->New<TProjekt>("Projekt");
+    auto* member = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    Bind("p", project);
+    Bind("u", member);
+    for (int i = 0; i < 2; ++i) {
+        project->projektAktivitaetenMember()->AddKernObject(space->New<TAktivitaet>("Aktivitaet"));
+        member->gruppenMember()->AddKernObject(space->New<TNormalGruppe>("NormalGruppe"));
+    }
+    second->AddKernObject(space->New<TProjekt>("Projekt"));
+    struct Case {
+        const char* list;
+        const char* newObject;
+    };
+    const Case cases[] = {{"lst2", "xonapp.createobject('Projekt')"},
+                          {"p.projektAktivitaeten", "xonapp.createobject('Aktivitaet')"},
+                          {"u.gruppen", "xonapp.createobject('NormalGruppe')"}};
+    for (const Case& c : cases) {
+        Exec(std::string("import xonapp\ng = ") + c.list + "\nnew = " + c.newObject + "\n");
+        ASSERT_EQ(Eval("len(g)").cast<int>(), 2) << c.list;
+        EXPECT_TRUE(Eval("g[-1] is g[1] and g[-2] is g[0]").cast<bool>()) << c.list;
+        for (const char* index : {"2", "3"})
+            EXPECT_EQ(ErrorOf(std::string("g[") + index + "]"),
+                      std::string("IndexError: Index ") + index + " out of range (count=2)")
+                << c.list;
+        EXPECT_NE(ErrorOf("g[-3]").find("RuntimeError: "), std::string::npos) << c.list;
+        EXPECT_NE(ErrorOf("g[-3]").find("List index out of bounds (-1)"), std::string::npos) << c.list;
+        for (const char* index : {"-3", "2", "3"}) {
+            for (const char* value : {"g[0]", "new"}) {
+                const std::string error = ErrorOf(std::string("g[") + index + "] = " + value);
+                EXPECT_EQ(error.rfind("RuntimeError: ", 0), 0u) << c.list << "[" << index << "] = " << value;
+                EXPECT_NE(error.find("List index out of bounds"), std::string::npos) << error;
+            }
+        }
+        EXPECT_EQ(Eval("len(g)").cast<int>(), 2) << c.list;
+        EXPECT_TRUE(Eval("new not in g").cast<bool>()) << c.list;
+        EXPECT_EQ(Eval("[o for o in g] == [g[0], g[1]]").cast<bool>(), true) << c.list;
+    }
+}
+
 // ------------------------------------------------------------ tags and keys
 
 TEST_F(PyObjectWrapper, TagsIgnoreCase) {

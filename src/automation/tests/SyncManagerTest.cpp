@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "automation/PyAdapter.h"
@@ -67,6 +68,32 @@ TEST(SyncManager, JobsRunOnTheMainThreadInTheOrderTheyWereQueuedEachErrorReachin
     caller.join();
     EXPECT_EQ(late, "the main loop has ended");
     EXPECT_EQ(ran.size(), 4u);
+}
+
+// Work handed over without waiting (the release of a wrapper dropped on
+// another thread): it runs on the main thread in its turn, and what is still
+// queued when the main loop ends runs at the end on the main thread; after
+// the end no more is taken.
+TEST(SyncManager, PostedWorkRunsOnTheMainThreadAlsoWhenTheLoopEnds) {
+    PyAdapter::SetMainThreadToCurrent();
+    TVclSyncManager& manager = VclSyncManager();
+    manager.Reset();
+    std::vector<std::pair<int, std::thread::id>> ran;
+    const auto post = [&](int n) { return manager.Post([&ran, n] { ran.emplace_back(n, std::this_thread::get_id()); }); };
+    bool taken = false;
+    std::thread([&] { taken = post(1) && post(2); }).join();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(manager.ProcessJobs(), 2);
+    std::thread([&] { taken = post(3); }).join();
+    EXPECT_TRUE(post(4));  // on the main thread: at once
+    FinalizeSyncManager();
+    std::thread([&] { taken = post(5); }).join();
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(ran, (std::vector<std::pair<int, std::thread::id>>{{1, std::this_thread::get_id()},
+                                                                 {2, std::this_thread::get_id()},
+                                                                 {4, std::this_thread::get_id()},
+                                                                 {3, std::this_thread::get_id()}}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/kern/AttributeSpace.h"
@@ -295,4 +297,63 @@ TEST_F(MultiLinks, FetchBySQLConditionAddsTheMatchingObjectsOfTheRole) {
     phasen->FetchBySQLCondition(result, "nummer = '2'", "");
     EXPECT_EQ(result->GetCount(), 2);  // the fake's member fetch ignores the condition
     delete result;
+}
+
+// An index outside the list is refused with the list's index error before
+// anything is read or changed, for every kind of object list and for each
+// operation that takes an index (a position one past the end is a valid
+// insert position and is left out there).
+TEST_F(MultiLinks, EveryIndexOutsideTheListIsRefusedAndChangesNothing) {
+    TKernObject* owner = space.New("Person");
+    TKernObject* projekt = space.New("Projekt");
+    TKernObjectList plain(space.System());
+    TKernMultiLink* gruppen = Link(owner, "gruppen");
+    TKernMultiLink* phasen = Link(projekt, "phasen");
+    TKernMultiLink* aufgaben = Link(projekt, "aufgaben");
+    for (int i = 0; i < 2; ++i) {
+        plain.AddKernObject(space.New("Kunde"));
+        gruppen->AddKernObject(space.New("Gruppe"));
+        phasen->AddKernObject(space.New("Phase"));
+        aufgaben->AddKernObject(space.New("Aufgabe"));
+    }
+    struct Kind {
+        const char* name;
+        TKernObjectList* list;
+        const char* newClass;
+    };
+    const Kind kinds[] = {{"plain list", &plain, "Kunde"},
+                          {"many-link", phasen, "Phase"},
+                          {"ordered many-link", aufgaben, "Aufgabe"},
+                          {"many-link through link objects", gruppen, "Gruppe"}};
+    for (const Kind& kind : kinds) {
+        TKernObjectList* list = kind.list;
+        TKernObject* other = space.New(kind.newClass);
+        const std::vector<std::pair<const char*, std::function<void(int)>>> operations = {
+            {"GetKernObject", [&](int i) { list->GetKernObject(i); }},
+            {"GetObjectId", [&](int i) { list->GetObjectId(i); }},
+            {"SetKernObject", [&](int i) { list->SetKernObject(i, other); }},
+            {"SetKernObject of a member", [&](int i) { list->SetKernObject(i, list->GetKernObject(0)); }},
+            {"RemoveByIndex", [&](int i) { list->RemoveByIndex(i); }},
+            {"Move", [&](int i) { list->Move(0, i); }},
+        };
+        for (const int index : {-3, -1, 2, 3}) {
+            for (const auto& [what, operation] : operations) {
+                const std::string message = MessageOf<EKern>([&] { operation(index); });
+                EXPECT_NE(message.find("List index out of bounds (" + std::to_string(index) + ")"), std::string::npos)
+                    << kind.name << " " << what << " " << index << ": " << message;
+                EXPECT_EQ(list->GetCount(), 2) << kind.name << " " << what << " " << index;
+            }
+            if (index != 2) {
+                const std::string message = MessageOf<EKern>([&] { list->InsertKernObject(index, other); });
+                EXPECT_NE(message.find("List index out of bounds"), std::string::npos) << kind.name << " " << index;
+                EXPECT_EQ(list->GetCount(), 2) << kind.name << " insert " << index;
+            }
+            if (list == gruppen) {
+                EXPECT_NE(MessageOf<EKern>([&] { gruppen->GetLinkObject(index); }).find("List index out of bounds"),
+                          std::string::npos)
+                    << index;
+            }
+        }
+        EXPECT_EQ(list->IndexOf(other), -1) << kind.name;
+    }
 }

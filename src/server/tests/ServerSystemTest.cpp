@@ -11,9 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "app/Scripting.h"
@@ -27,6 +29,7 @@
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/FailingSave.h"
 #include "foundation/xonLoggerU.h"
+#include "foundation/xonErrors.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -45,9 +48,13 @@ class ServerSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CopyFilledDatabase(home_);
+        WriteIni("");
+    }
+    // The server's Kalmor.ini with further sections.
+    void WriteIni(const std::string& more) {
         dir_.Write("Kalmor.ini", "[Database]\nServerName=" + home_.Database() + "\nUser Name=SYSDBA\nInstanceName=Zentrale\n"
                                  "[Missing]\nServerName=" + dir_.File("missing/Kalmor.fdb") + "\nUser Name=SYSDBA\n"
-                                 "[WebserverXml]\nShortDate Format=dd.mm.yyyy\n[XmlServer]\nx=1\n");
+                                 "[WebserverXml]\nShortDate Format=dd.mm.yyyy\n[XmlServer]\nx=1\n" + more);
     }
 
     // The module "webserver" that the server imports: this text.
@@ -274,6 +281,109 @@ TEST_F(ServerSystemTest, TheStopSignalSavesWhatIsPendingAndAFailedLastSaveIsAnEr
             EXPECT_EQ(CountLanguages(system, name), 1);
         }
     }
+}
+
+
+// Scripts that the server runs with [CloudServer] "Restrict Scripting" on:
+// each known way out of the restriction fails with a script error, and none
+// reaches the operating system (the file M is never made). %M stands for its
+// path.
+const char* const kEscapes[] = {
+    "import datetime\ndatetime.sys.modules['os'].system('touch %M')",
+    "from datetime import sys\nsys.modules['os'].system('touch %M')",
+    "import datetime\ndatetime.sys.modules['builtins'].open('%M', 'w')",
+    "import builtins\nbuiltins.open('%M', 'w')",
+    "import datetime\ndatetime.sys.modules['importlib'].import_module('subprocess').run(['touch', '%M'])",
+    "import importlib\nimportlib.import_module('subprocess').run(['touch', '%M'])",
+    "import escape\n",
+    "import xonapp\nxonapp.__loader__.load_module('os').system('touch %M')",
+    "[c for c in ().__class__.__base__.__subclasses__() if c.__name__ == 'Popen'][0](['touch', '%M'])",
+    "o = getattr(getattr((), '__cla' + 'ss__'), '__ba' + 'se__')\n"
+    "[c for c in getattr(o, '__subcl' + 'asses__')() if c.__name__ == 'Popen'][0](['touch', '%M'])",
+    "o = str.mro()[-1]\n[c for c in o.__subclasses__() if c.__name__ == 'Popen'][0](['touch', '%M'])",
+    "def f():\n    pass\nf.__globals__['__builtins__']['__import__'].__globals__['sys'].modules['os'].system('touch %M')",
+    "__builtins__['__import__'].__globals__['sys'].modules['os'].system('touch %M')",
+    "__import__('os').system('touch %M')",
+    "def f(obj, name, *default):\n    return sys.modules['os'].system('touch %M')\n"
+    "getattr.__code__ = f.__code__\ngetattr(1, 'x')",
+    "class A:\n    def __getattr__(self, name):\n        def frames():\n            yield walk.gi_frame.f_back.f_back\n"
+    "        walk = frames()\n        return next(walk)\n"
+    "getattr(A(), 'x').f_globals['sys'].modules['os'].system('touch %M')",
+    "class C:\n    def __enter__(self):\n        return self\n    def __exit__(self, kind, value, tb):\n"
+    "        tb.tb_next.tb_frame.f_globals['sys'].modules['os'].system('touch %M')\n        return True\n"
+    "with C():\n    import os",
+    "class C:\n    def __enter__(self):\n        return self\n    def __exit__(self, kind, value, tb):\n"
+    "        value.__traceback__.tb_next.tb_frame.f_globals['sys'].modules['os'].system('touch %M')\n"
+    "        return True\nwith C():\n    import os",
+    "o = str.mro()[-1]\nmatch getattr:\n    case o(__globals__=g):\n"
+    "        g['sys'].modules['os'].system('touch %M')",
+    "print('{0.__globals__[sys]}'.format(getattr))",
+    "print('{0:{1.__globals__}}'.format(1, getattr))",
+};
+
+std::string WithMarker(std::string text, const std::string& marker) {
+    for (size_t at = text.find("%M"); at != std::string::npos; at = text.find("%M", at + marker.size()))
+        text.replace(at, 2, marker);
+    return text;
+}
+
+TEST_F(ServerSystemTest, RestrictedScriptsOfTheServerReachNeitherTheSystemNorTheInterpreter) {
+    WriteIni("[CloudServer]\nRestrict Scripting=true\n");
+    UseWebModule(kIdleWebModule);
+    dmPythonU::FreeDataModule();  // the server program makes the engine itself
+    const std::string marker = dir_.File("reached");
+    TManualEventLoop loop;
+    TServerKernSystem system(&loop);
+    bool restricted = false;
+    std::vector<std::string> errors;
+    std::string allowed;
+    TServerRun run;
+    run.args = {"-CONSOLE"};
+    run.system = &system;
+    run.loop = &loop;
+    run.onRunning = [&](TdmWebserver&, TdmNotifServer&) {
+        restricted = dmPythonU::DataModule().GetRestricted();
+        // Logged in, so that script entries are modules.
+        TKernSystem* space = system.Handle().GetSystem();
+        TKernObjectList users(space);
+        space->FetchAllObjectsOfClass(&users, space->GetSystemRTInfo()->FindClassByExpressionName("Projektbearbeiter"));
+        for (int i = 0; i < users.GetCount(); ++i) {
+            auto* user = static_cast<TProjektbearbeiter*>(users.GetKernObject(i));
+            if (user->loginNameMember()->GetAsString() == "Administrator") glbProjekt::Session()->SetLoginObject(user);
+        }
+        auto* entry = TKernObject::CreateOfClass<TScriptEintrag>(space);
+        entry->BezeichnungMember()->SetAsString("escape");
+        entry->ScriptTextMember()->SetStringRepresentation(1, WithMarker("#\n" + std::string(kEscapes[0]) + "\n", marker));
+        for (const char* escape : kEscapes) {
+            try {
+                dmPythonU::RunScript(WithMarker(std::string("#\n") + escape + "\n", marker), nullptr, nullptr, "", "");
+                errors.push_back("(no error)");
+            } catch (const EScriptError& error) {
+                errors.push_back(error.GetExceptionName() + ": " + error.GetExceptionValue());
+            }
+        }
+        // What scripts are meant to use still works.
+        try {
+            dmPythonU::RunScript("#\nimport datetime, xonapp\nfrom datetime import date\n"
+                                 "class Box:\n    def __init__(self, v):\n        self.v = v\n"
+                                 "    def __str__(self):\n        return '{0}:{1.v}'.format(xonapp.currentlogin().loginName, self)\n"
+                                 "r = str(Box(date(2024, 2, 29).isoformat()))\nif r != 'Administrator:2024-02-29':\n"
+                                 "    raise Exception(r)\n",
+                                 nullptr, nullptr, "", "");
+            allowed = "ran";
+        } catch (const std::exception& error) {
+            allowed = error.what();
+        }
+        glbProjekt::Session()->SetLoginObject(nullptr);
+        entry->Delete();
+        kill(getpid(), SIGTERM);
+    };
+    EXPECT_EQ(RunServerProgram(run), 0);
+    EXPECT_TRUE(restricted);
+    EXPECT_EQ(allowed, "ran");
+    ASSERT_EQ(errors.size(), std::size(kEscapes));
+    for (size_t i = 0; i < errors.size(); ++i) EXPECT_NE(errors[i], "(no error)") << kEscapes[i];
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST(DateSeparatorOf, IsTheCharacterAfterTheDayAndMonthLetters) {
