@@ -283,7 +283,6 @@ TEST_F(ServerSystemTest, TheStopSignalSavesWhatIsPendingAndAFailedLastSaveIsAnEr
     }
 }
 
-
 // Scripts that the server runs with [CloudServer] "Restrict Scripting" on:
 // each known way out of the restriction fails with a script error, and none
 // reaches the operating system (the file M is never made). %M stands for its
