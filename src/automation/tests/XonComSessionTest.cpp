@@ -29,9 +29,9 @@ class TScriptProbeGui : public TDummyGuiHelper {
     KERN_CLASS(TScriptProbeGui, TDummyGuiHelper)
 public:
     TObject* GetCurrentObject() override { return current; }
-    int MsgBox(const std::string&, const std::string&, int) override {
+    TMsgAnswer MsgBox(const std::string&, const std::string&, TMsgStyle) override {
         if (onMsgBox) onMsgBox();
-        return 1;
+        return TMsgAnswer::Ok;
     }
     TObject* current = nullptr;
     std::function<void()> onMsgBox;

@@ -337,7 +337,9 @@ TEST_F(MultiLinks, EveryIndexOutsideTheListIsRefusedAndChangesNothing) {
             {"Move", [&](int i) { list->Move(0, i); }},
         };
         for (const int index : {-3, -1, 2, 3}) {
-            for (const auto& [what, operation] : operations) {
+            for (const auto& entry : operations) {
+                const char* const what = entry.first;
+                const std::function<void(int)>& operation = entry.second;
                 const std::string message = MessageOf<EKern>([&] { operation(index); });
                 EXPECT_NE(message.find("List index out of bounds (" + std::to_string(index) + ")"), std::string::npos)
                     << kind.name << " " << what << " " << index << ": " << message;
