@@ -469,9 +469,19 @@ TEST_F(KalmorOnOlderDatabase, AKilledDataUpdateIsCompletedByTheNextStart) {
                                               {"freezing creditor entries by loading objects, OffeneSpesen", 0},
                                               {"freezing creditor entries finished", 300}}) {
         SCOPED_TRACE(kill.Marker);
-        EXPECT_TRUE(home_.RunUntilKilled({"/BATCH_NOLOGIN"}, kill.Marker, std::chrono::milliseconds(kill.DelayMs)))
-            << ReadText(home_.File("output.txt")) << ReadText(home_.LogFile());
-        EXPECT_EQ(Versions(), std::string(kOlder) + "/" + kVersion3);
+        const bool killed =
+            home_.RunUntilKilled({"/BATCH_NOLOGIN"}, kill.Marker, std::chrono::milliseconds(kill.DelayMs));
+        if (kill.DelayMs == 0) {
+            EXPECT_TRUE(killed) << ReadText(home_.File("output.txt")) << ReadText(home_.LogFile());
+            EXPECT_EQ(Versions(), std::string(kOlder) + "/" + kVersion3);
+        } else {
+            // A quick machine may finish the last steps within the delay: the
+            // versions are then those of the whole update, never a step's.
+            const std::string versions = Versions();
+            EXPECT_TRUE(versions == std::string(kOlder) + "/" + kVersion3 ||
+                        versions == std::string(kVersion) + "/" + kVersion3)
+                << versions;
+        }
     }
     const TRun normal = home_.Run({"/BATCH_NOLOGIN"});
     EXPECT_EQ(normal.Code, 0) << normal.Output << normal.Log;
