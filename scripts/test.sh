@@ -142,7 +142,12 @@ export KALMOR_TEST_ODBC_DRIVER="PostgreSQL Unicode"
 export KALMOR_TEST_ODBC_USER=kalmor_test
 export KALMOR_TEST_ODBC_PASSWORD="$pg_password"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# The leak checker of GCC 12's runtime misreads the dynamic TLS of glibc 2.36
+# once a process holds more TLS modules than its first DTV slots (the program
+# links Qt, then loads the database engine and Python modules) and dies at
+# exit ("Tracer caught signal 11"): it does not follow __tls_get_addr; the
+# blocks stay heap blocks that the thread's own TLS reaches.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # An OpenSSH server of the tests' own for the tunnel tests (loopback, free
