@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/QorCommands.h"
+#include "app/ReportLabelHooks.h"
 #include "app/dbmMultilizerU.h"
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
@@ -339,6 +340,7 @@ TdbmQOR::TdbmQOR(TKernModel* model) {
         });
     CreateRenderers();
     InstallDefaultRenderers();
+    InstallReportLabelHooks();
     SetUpLogin();
 }
 

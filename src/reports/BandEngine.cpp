@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/ReportLabelHooks.h"
 #include "base/Text.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/CurrencyMath.h"
@@ -113,7 +114,12 @@ void ValueOfElement(TKernElement* element, int32_t representation, Variant& valu
 }
 
 bool TBandEngine::Evaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result) {
-    if (!evaluator_) return TryEvaluateOcl(element, expression, result);
+    if (!evaluator_) {
+        // The main data module's hook; without it the same read-checked
+        // evaluation (a report never reads past the user's rights).
+        if (const TReportOclHook& hook = ReportLabelHooks().EvaluateOcl) return hook(element, expression, result);
+        return TryEvaluateOcl(element, expression, result);
+    }
     try {
         evaluator_->Evaluate(expression, element, nullptr, false, result);
     } catch (const EXonReadCheckException&) {
@@ -164,21 +170,22 @@ TRecordStream TBandEngine::Generate(TKernElement* root) {
     stream_ = TRecordStream();
     current_.clear();
     for (const auto& sum : sums_) sum->Clear();
+    const auto rootOf = [root](const TReportBand& band) { return band.Root ? band.Root(root) : root; };
     const auto simple = [&](const std::unique_ptr<TReportBand>& band, TReportRecord& into) {
         if (!band) return;
-        current_[text::UpperCase(band->Name)] = root;
-        into = PrintRecord(*band, root);
+        current_[text::UpperCase(band->Name)] = rootOf(*band);
+        into = PrintRecord(*band, rootOf(*band));
     };
     simple(layout_.PageHeader, stream_.PageHeader);
     simple(layout_.PageFooter, stream_.PageFooter);
     if (layout_.Title) {
-        current_[text::UpperCase(layout_.Title->Name)] = root;
-        Print(layout_.Title.get(), root);
+        current_[text::UpperCase(layout_.Title->Name)] = rootOf(*layout_.Title);
+        Print(layout_.Title.get(), rootOf(*layout_.Title));
     }
     for (const auto& band : layout_.Details) RunDetail(*band, root);
     if (layout_.Summary) {
-        current_[text::UpperCase(layout_.Summary->Name)] = root;
-        Print(layout_.Summary.get(), root);
+        current_[text::UpperCase(layout_.Summary->Name)] = rootOf(*layout_.Summary);
+        Print(layout_.Summary.get(), rootOf(*layout_.Summary));
     }
     current_.clear();
     return std::move(stream_);
@@ -191,11 +198,14 @@ void TBandEngine::RunDetail(const TReportBand& band, TKernElement* root) {
         band.Pipeline->First();
         if (TKernObjectList* list = band.Pipeline->AtEnd() ? nullptr : band.Pipeline->List())
             for (int i = 0; i < list->Count(); ++i) elements.push_back(list->GetKernObject(i));
-    } else if (root) {
-        if (band.Expression.empty()) {
-            elements.push_back(root);
-        } else if (Evaluate(root, band.Expression, &holder)) {
-            TKernElement* value = holder.GetHeldValue();
+    } else {
+        if (band.Root) root = band.Root(root);
+        // The band's data: the root itself without an expression, else the
+        // expression's value on it.
+        TKernElement* value = nullptr;
+        if (root && band.Expression.empty()) value = root;
+        else if (root && Evaluate(root, band.Expression, &holder)) value = holder.GetHeldValue();
+        if (value) {
             if (auto* list = dynamic_cast<TKernObjectList*>(value)) {
                 const int count = list->Count();
                 std::vector<TKernObject*> objects;
@@ -329,13 +339,20 @@ TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* cu
                          ? (field.Value.Kind() == VarKind::Double ? FloatToStr(field.Value.AsDouble())
                                                                   : field.Value.AsString())
                          : FormatDisplayValue(label.DisplayFormat, field.Value);
+    } else if (!label.Expression.empty() && label.Evaluate) {
+        if (current) {
+            TKernIndirectElement result;
+            label.Evaluate(current, label.Expression, &result);
+            TakeValue(label, result.GetHeldValue(), field);
+            readDenied = !ReadAccess(result.GetHeldValue());
+        }
     } else if (!label.Expression.empty()) {
         if (label.Renderer) {
             if (current) field.Text = label.Renderer(current, label.Representation, label.Expression);
             // The value a sum adds is the expression's value.
             if (current && !sumsOf_.empty() && sumsOf_.count(text::UpperCase(label.Name))) {
                 TKernIndirectElement result;
-                if (Evaluate(current, label.Expression, &result)) {
+                if (Evaluate(current, label.Expression, &result) && ReadAccess(result.GetHeldValue())) {
                     std::string ignored;
                     ValueOfElement(result.GetHeldValue(), label.Representation, field.Value, ignored);
                 } else {
@@ -345,8 +362,7 @@ TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* cu
         } else if (current) {
             TKernIndirectElement result;
             if (Evaluate(current, label.Expression, &result)) {
-                ValueOfElement(result.GetHeldValue(), label.Representation, field.Value, field.Text);
-                if (!label.DisplayFormat.empty()) field.Text = FormatDisplayValue(label.DisplayFormat, field.Value);
+                TakeValue(label, result.GetHeldValue(), field);
             } else {
                 readDenied = true;
             }
@@ -356,6 +372,18 @@ TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* cu
     }
     if (!label.Name.empty()) AddToSums(label, field.Value, readDenied);
     return field;
+}
+
+void TBandEngine::TakeValue(const TReportLabel& label, TKernElement* value, TReportField& field) {
+    ValueOfElement(value, label.Representation, field.Value, field.Text);
+    if (label.Display && value) field.Text = label.Display(value, label.Representation);
+    else if (!label.DisplayFormat.empty()) field.Text = FormatDisplayValue(label.DisplayFormat, field.Value);
+}
+
+bool TBandEngine::ReadAccess(TKernElement* value) {
+    if (!value) return true;
+    if (const TReportReadAccessHook& hook = ReportLabelHooks().CheckReadAccess) return hook(value);
+    return ReadAllowed(value);
 }
 
 void TBandEngine::AddToSums(const TReportLabel& label, const Variant& value, bool readDenied) {

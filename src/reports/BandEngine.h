@@ -15,11 +15,14 @@
 // prints once with its header.
 //
 // Labels: a caption; an expression evaluated on the band's current element
-// (through the label's renderer when it has one, else under the read check
-// of the logged-in user: a value he may not read prints empty); the
+// (through the label's renderer or its own evaluation when it has one, else
+// under the read check of the logged-in user through the OCL evaluation
+// hook of app/ReportLabelHooks.h, the same check without it: a value he may
+// not read prints empty; a value its display renderer writes); the
 // engine's own expression (EngineExpression.h); a sum of the values another
 // label printed (amounts summed exactly in their fixed-point units, whole
-// numbers as whole numbers; "#" once a summed value could not be read);
+// numbers as whole numbers; "#" once a summed value could not be read, or
+// the read-access hook refuses it);
 // with ResetAfterPrint a sum starts again after it printed. An object
 // prints its display text in the label's representation.
 #include <map>
@@ -68,6 +71,10 @@ private:
     size_t EvaluateGroups(std::vector<GroupState>& groups, TKernElement* current, bool reset);
     void CollectSums(const TReportBand* band);
     bool Evaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result);
+    // The field's value and text from the element the label's expression gave.
+    void TakeValue(const TReportLabel& label, TKernElement* value, TReportField& field);
+    // Whether the user may read a value that fed a sum (the read-access hook).
+    bool ReadAccess(TKernElement* value);
 
     const TReportLayout& layout_;
     TKernOcl* evaluator_ = nullptr;

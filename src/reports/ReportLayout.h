@@ -16,6 +16,7 @@
 namespace kalmor {
 
 class TKernElement;
+class TKernIndirectElement;
 class TKernObject;
 class TKernPipeline;
 
@@ -50,6 +51,12 @@ struct TLabelStyle {
 // of the expression on the element in the representation.
 using TLabelRenderer =
     std::function<std::string(TKernElement* element, int32_t representation, const std::string& expression)>;
+// A label's own evaluation (the components' OnEvaluate): fills result with
+// the value of the expression on the element.
+using TLabelEvaluation =
+    std::function<void(TKernElement* element, const std::string& expression, TKernIndirectElement* result)>;
+// A label's display of the value it holds (the components' DispRenderer).
+using TLabelDisplay = std::function<std::string(TKernElement* value, int32_t representation)>;
 
 enum class TSystemData { None, PageNumber, PageCount, Date, PageOfPages };
 
@@ -59,6 +66,8 @@ struct TReportLabel {
     std::string Expression;    // OCL on the band's current element
     std::string EngineExpression;  // the engine's own language: OCL(Band, 'expression'), texts, numbers, "+"
     TLabelRenderer Renderer;   // not stored in layout texts
+    TLabelEvaluation Evaluate;  // not stored; instead of the read-checked evaluation
+    TLabelDisplay Display;      // not stored; the text of the value instead of its display text
     int32_t Representation = 1;
     std::string DisplayFormat;  // DisplayFormat.h; empty: the value's display text
     std::string SumOf;          // the name of the label whose printed values this label sums
@@ -90,6 +99,10 @@ struct TReportBand {
     // master's current element for a band below another; a single element
     // prints once.
     std::string Expression;
+    // Not stored: the band's own root from the root it would have (the
+    // report's, or the master's current element): a handle's value or list;
+    // title, summary and page bands print on it too.
+    std::function<TKernElement*(TKernElement* given)> Root;
     std::function<bool(TKernObject* object)> Filter;
     std::function<bool(TKernObject* a, TKernObject* b)> Before;  // the comparer: true when a sorts before b
     // A designable report's band walks its pipeline instead (KernPipeline.h),

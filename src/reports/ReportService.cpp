@@ -1,8 +1,5 @@
 #include "reports/ReportService.h"
 
-#include <QPrinter>
-#include <QPrinterInfo>
-
 #include <utility>
 #include <vector>
 
@@ -24,19 +21,7 @@ namespace {
 
 constexpr const char* kLog = "reports";
 
-struct Registry {
-    std::vector<std::pair<std::string, TReportFactory>> reports;
-};
-constinit ProcessValue<Registry> registry{"reports.Registry", kKeptOnReset};
-constinit ProcessValue<TPreviewHook> previewHook{"reports.PreviewHook"};
 constinit ProcessValue<std::shared_ptr<IReportPrompts>> dialogPrompts{"reports.DialogPrompts"};
-
-const TReportFactory* FindReport(const std::string& name) {
-    const std::string key = text::UpperCase(name);
-    for (const auto& [n, factory] : registry->reports)
-        if (n == key) return &factory;
-    return nullptr;
-}
 
 std::string DateText(TDateTime d) { return DateToStr(d); }
 
@@ -69,26 +54,8 @@ void TakeOver(TReportBand& to, const TReportBand& from) {
     if (!to.Before) to.Before = from.Before;
 }
 
-void ApplyPrintOffsets(TPageSetup& page) {
-    const auto mm = [](const std::string& name) {
-        const std::string value = GetPropertyAsString(name);
-        double v = 0;
-        TFormatSettings fs;
-        fs.DecimalSeparator = ".";
-        return !value.empty() && TryStrToFloat(value, v, fs) && v > -50 && v < 50 ? v : 0.0;
-    };
-    page.OffsetX = mm("PrintOffsetHorizontal");
-    page.OffsetY = mm("PrintOffsetVertical");
-}
-
 void LogDefault(const std::string& name, const std::string& value) {
     LogInfo(kLog, Format("Report prompt \"%s\" without a value: the default %s is used.", {name, value}));
-}
-
-[[noreturn]] void NeedsWindow(const std::string& title) {
-    throw Exception(Format("Der Bericht \"%s\" braucht ein Fenster; ohne Bildschirm kann er nur mit saveAs als "
-                           "PDF-Datei gespeichert werden.",
-                           {title}));
 }
 
 }  // namespace
@@ -130,18 +97,13 @@ bool TValuePrompts::AskYear(const std::string& name, const std::string&, int32_t
 // ------------------------------------------------------------------ registry
 
 void RegisterReport(const std::string& name, TReportFactory factory) {
-    registry->reports.emplace_back(text::UpperCase(name), std::move(factory));
+    GetReportManager().RegisterReport(
+        {TrepLayoutReport::StaticClass(), [factory] { return std::make_unique<TrepLayoutReport>(factory); }}, name);
 }
 
-bool IsReportRegistered(const std::string& name) { return FindReport(name) != nullptr; }
+bool IsReportRegistered(const std::string& name) { return GetReportManager().IsRegistered(name); }
 
-std::string ReportNameOf(TBericht* definition) {
-    auto* internal = dynamic_cast<TBerichtIntern*>(definition);
-    if (!internal) return "";
-    std::string name = text::UpperCase(internal->InternalNameMember()->GetAsString());
-    if (name.empty() && dynamic_cast<TBerichtRb*>(definition)) name = "RBQORDEFAULT";
-    return name;
-}
+std::string ReportNameOf(TBericht* definition) { return TReportManager::ReportNameOf(definition); }
 
 bool LayoutChanged(TBericht* definition, const TReportLayout& layout) {
     auto* designable = dynamic_cast<TBerichtRb*>(definition);
@@ -154,84 +116,84 @@ void SaveLayout(TBericht* definition, const TReportLayout& layout) {
         designable->reportDefMember()->SetStringRepresentation(1, WriteLayoutText(layout));
 }
 
-void SetPreviewHook(TPreviewHook hook) { *previewHook = std::move(hook); }
+void ApplyPrintOffsets(TPageSetup& page) {
+    const auto mm = [](const std::string& name) {
+        const std::string value = GetPropertyAsString(name);
+        double v = 0;
+        TFormatSettings fs;
+        fs.DecimalSeparator = ".";
+        return !value.empty() && TryStrToFloat(value, v, fs) && v > -50 && v < 50 ? v : 0.0;
+    };
+    page.OffsetX = mm("PrintOffsetHorizontal");
+    page.OffsetY = mm("PrintOffsetVertical");
+}
+
 void SetDialogPrompts(std::shared_ptr<IReportPrompts> prompts) { *dialogPrompts = std::move(prompts); }
+std::shared_ptr<IReportPrompts> DialogPrompts() { return *dialogPrompts; }
+
+// ------------------------------------------------------------ layout forms
+
+TrepLayoutReport::TrepLayoutReport(TReportFactory factory) : report_(factory()) {}
+TrepLayoutReport::~TrepLayoutReport() = default;
+
+std::unique_ptr<TReportLayout> TrepLayoutReport::Build() {
+    std::unique_ptr<TReportLayout> layout = report_->BuildLayout(root_, Prompts());
+    if (!layout) return nullptr;
+    if (std::unique_ptr<TReportLayout> stored = StoredLayout(Definition)) {
+        for (size_t i = 0; i < stored->Details.size() && i < layout->Details.size(); ++i)
+            TakeOver(*stored->Details[i], *layout->Details[i]);
+        layout = std::move(stored);
+    }
+    ApplyPrintOffsets(layout->Page);
+    return layout;
+}
+
+void TrepLayoutReport::BeforeRun(TReport*, bool& cancel) {
+    layout_ = Build();
+    cancel = !layout_;
+}
+
+std::shared_ptr<TReportRun> TrepLayoutReport::Generate() {
+    auto run = std::make_shared<TReportRun>();
+    run->Layout = layout_ ? std::move(layout_) : Build();
+    if (!run->Layout) run->Layout = std::make_unique<TReportLayout>();
+    run->Title = caption_.empty() ? run->Layout->Name : caption_;
+    TBandEngine engine(*run->Layout);
+    run->Stream = engine.Generate(root_);
+    run->Pages = Paginate(*run->Layout, run->Stream, DateToStr(Today()));
+    return run;
+}
+
+void TrepLayoutReport::Print() { PrintRun(*Generate()); }
+
+void TrepLayoutReport::Preview(TOwnerWindow ownerWindow) { PreviewRun(Generate(), ownerWindow); }
 
 // ------------------------------------------------------------------ runs
 
 std::unique_ptr<TReportRun> RunReport(const std::string& name, TBericht* definition, TKernObject* root,
                                       IReportPrompts& prompts) {
-    const TReportFactory* factory = FindReport(name);
-    if (!factory) throw Exception(Format(Translate("Interner Report nicht registriert: %s."), {name}));
-    std::unique_ptr<TBuiltInReport> report = (*factory)();
-    auto run = std::make_unique<TReportRun>();
-    run->Layout = report->BuildLayout(root, prompts);
-    if (!run->Layout) return nullptr;
-    if (std::unique_ptr<TReportLayout> stored = StoredLayout(definition)) {
-        for (size_t i = 0; i < stored->Details.size() && i < run->Layout->Details.size(); ++i)
-            TakeOver(*stored->Details[i], *run->Layout->Details[i]);
-        run->Layout = std::move(stored);
-    }
-    run->Title = definition ? Translate(definition->BerichtNameMember()->GetAsString()) : std::string();
-    if (run->Title.empty()) run->Title = run->Layout->Name;
-    ApplyPrintOffsets(run->Layout->Page);
-    TBandEngine engine(*run->Layout);
-    run->Stream = engine.Generate(root);
-    run->Pages = Paginate(*run->Layout, run->Stream, DateToStr(Today()));
-    return run;
-}
-
-void ExecuteReportRequest(const TReportRequest& request) {
-    std::string name = request.Definition ? ReportNameOf(request.Definition) : text::UpperCase(request.TemplateName);
-    if (request.Definition && name.empty())
-        throw Exception(Format("Der Bericht \"%s\" ist kein interner Bericht; Office-Berichte laufen hier nicht.",
-                               {request.Definition->BerichtNameMember()->GetAsString()}));
-    const bool toFile = request.SaveAs.has_value() && !request.SaveAs->empty();
-    const bool dialog = request.ShowDialog.value_or(false);
-    const bool preview = !toFile && !request.DoPrint;
-    const std::string shownName = request.Definition ? request.Definition->BerichtNameMember()->GetAsString() : name;
-    if (toFile && !text::SameText(text::Sub(*request.SaveAs, text::Length(*request.SaveAs) >= 4
-                                                                 ? text::Length(*request.SaveAs) - 4 : 0),
-                                  ".pdf"))
-        throw Exception(Format("Berichte werden als PDF gespeichert: %s", {*request.SaveAs}));
-    // A window is needed before anything runs: nothing is half done.
-    if ((preview && !*previewHook) || ((preview || (request.DoPrint && dialog)) && !HasDisplay()) ||
-        (request.DoPrint && dialog && !*previewHook))
-        NeedsWindow(shownName);
-
-    std::shared_ptr<IReportPrompts> prompts;
-    if (!request.PromptValues.empty() || !*dialogPrompts || !HasDisplay())
-        prompts = std::make_shared<TValuePrompts>(request.PromptValues);
-    else
-        prompts = *dialogPrompts;
-    std::shared_ptr<TReportRun> run = RunReport(name, request.Definition, request.Object, *prompts);
-    if (!run) return;
-    if (toFile) WritePdf(run->Pages, *request.SaveAs, run->Title);
-    if (request.DoPrint) {
-        EnsureGuiApplication();
-        QPrinter printer(QPrinter::HighResolution);
-        if (QPrinterInfo::defaultPrinter().isNull()) throw Exception("Es ist kein Drucker eingerichtet.");
-        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
-        printer.setDocName(QString::fromStdString(run->Title));
-        if (dialog) {
-            // The dialog is the desktop's (src/gui); it prints from the preview.
-            (*previewHook)(run);
-            return;
-        }
-        PrintPages(run->Pages, printer);
-    }
-    if (preview) (*previewHook)(run);
+    std::unique_ptr<TReport> created;
+    if (definition) created = GetReportManager().CreateReport(root, nullptr, definition, false);
+    else created = GetReportManager().CreateReportByName(name, root);
+    auto* report = dynamic_cast<TIntReport*>(created.get());
+    if (!report) throw Exception(Format("Der Bericht \"%s\" ist kein interner Bericht.", {name}));
+    TrepXonKern& form = *report->ReportForm;
+    form.SetPrompts(std::shared_ptr<IReportPrompts>(&prompts, [](IReportPrompts*) {}));
+    bool cancel = false;
+    form.BeforeRun(report, cancel);
+    if (cancel) return nullptr;
+    std::shared_ptr<TReportRun> run = form.Generate();
+    auto answer = std::make_unique<TReportRun>();
+    answer->Title = run->Title;
+    answer->Layout = std::move(run->Layout);
+    answer->Stream = std::move(run->Stream);
+    answer->Pages = std::move(run->Pages);
+    return answer;
 }
 
 void InstallReportService() {
     RegisterBuiltInReports();
-    TReportManager manager;
-    manager.IsReportAvailable = [](TBericht* definition) {
-        if (!dynamic_cast<TBerichtIntern*>(definition)) return true;
-        return IsReportRegistered(ReportNameOf(definition));
-    };
-    manager.ExecuteReport = ExecuteReportRequest;
-    ReportsInterface::SetReportManager(std::move(manager));
+    ReportsInterface::RegisterReportManager(SharedReportManager());
 }
 
 }  // namespace kalmor

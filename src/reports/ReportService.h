@@ -1,37 +1,33 @@
 #pragma once
-// The report service: the registry of the built-in reports, the run of a
-// report from its request (business/common/ReportsInterface.h), and the
-// installation of both as the business layer's report manager.
+// The report service: the prompts of report runs, the reports whose layout
+// is built in C++ (registered with the report manager, Reports.h, as report
+// forms), the stored layouts of designable definitions, and the
+// installation of the manager as the business layer's.
 //
-// A run: the report is found by the definition's internal name (upper
-// case; a designable definition without one is "RBQORDEFAULT") or by the
-// request's name, otherwise "Interner Report nicht registriert: %s.". The
-// report builds its layout (and asks its prompts); a designable
-// definition's stored layout text replaces it, unless the text is no
-// layout of ours (a template of another designer), which is logged and
-// the compiled layout runs. Generation, pagination, then:
+// A run of a request is the manager's (TReportManager::ExecuteReport):
 // - save-as ".pdf": the PDF file is written, with or without a display;
 //   any other save-as raises "Berichte werden als PDF gespeichert: %s";
-// - print: the default printer, or the print dialog when asked;
+// - print: the default printer;
 // - otherwise the preview.
-// A preview or a print dialog needs a window: without a display or
-// without an installed preview it raises "Der Bericht \"%s\" braucht ein
-// Fenster; ohne Bildschirm kann er nur mit saveAs als PDF-Datei
-// gespeichert werden." and does nothing.
+// A preview needs a window: without the desktop's preview (batch mode, the
+// server) it raises "Der Bericht \"%s\" braucht ein Fenster; ohne
+// Bildschirm kann er nur mit saveAs als PDF-Datei gespeichert werden." and
+// does nothing.
 //
 // Prompts go through one interface: the desktop installs its dialogs
 // (SetDialogPrompts); a request's prompt values answer by name; without
 // either, the defaults stay and are logged on "reports".
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "base/Variant.h"
 #include "business/common/ReportsInterface.h"
 #include "platform/DateTime.h"
-#include "reports/Pagination.h"
 #include "reports/ReportLayout.h"
-#include "reports/ReportRecords.h"
+#include "reports/ReportRun.h"
+#include "reports/Reports.h"
 
 namespace kalmor {
 
@@ -62,8 +58,8 @@ private:
     std::map<std::string, Variant> values_;
 };
 
-// A built-in report: its title and its layout for the root (asking its
-// prompts); answers nullptr when the run is cancelled.
+// A built-in report whose layout is built in C++: its layout for the root
+// (asking its prompts); answers nullptr when the run is cancelled.
 class TBuiltInReport {
 public:
     virtual ~TBuiltInReport() = default;
@@ -71,23 +67,43 @@ public:
 };
 using TReportFactory = std::function<std::unique_ptr<TBuiltInReport>()>;
 
-// Registers under the name (upper-cased); a later registration of the same
-// name is not found (the first wins).
+// Registers the layout builder with the report manager (Reports.h) under
+// the name (upper-cased), as a report form (TrepLayoutReport) that builds
+// its layout in BeforeRun; the first registration of a name is found.
 void RegisterReport(const std::string& name, TReportFactory factory);
 bool IsReportRegistered(const std::string& name);
 
-// A generated and paginated report.
-struct TReportRun {
-    std::string Title;
-    std::unique_ptr<TReportLayout> Layout;
-    TRecordStream Stream;
-    TPagedReport Pages;
+// The report form of a layout builder: a designable definition's stored
+// layout text (LoadLayout) replaces the built one, unless the text is no
+// layout of ours, which is logged and the built layout runs.
+class TrepLayoutReport : public TrepXonKern {
+    KERN_CLASS(TrepLayoutReport, TrepXonKern)
+public:
+    explicit TrepLayoutReport(TReportFactory factory);
+    ~TrepLayoutReport() override;
+    void SetRootObject(TKernObject* object) override { root_ = object; }
+    TKernObject* GetRootObject() override { return root_; }
+    void SetLanguage(const std::string& code) override { SwitchReportLanguage(code); }
+    void BeforeRun(TReport* report, bool& cancel) override;
+    void Print() override;
+    void Preview(TOwnerWindow ownerWindow) override;
+    void SetTitle(const std::string& text) override { caption_ = text; }
+    // Builds the layout when BeforeRun did not (a cancelled build gives no
+    // pages).
+    std::shared_ptr<TReportRun> Generate() override;
+
+private:
+    std::unique_ptr<TReportLayout> Build();
+    std::unique_ptr<TBuiltInReport> report_;
+    TKernObject* root_ = nullptr;
+    std::unique_ptr<TReportLayout> layout_;
 };
 
-// Runs the named report on the root; nullptr when it was cancelled.
+// Runs the named report on the root through the report manager (BeforeRun
+// with the prompts, then the pages); nullptr when it was cancelled.
 std::unique_ptr<TReportRun> RunReport(const std::string& name, TBericht* definition, TKernObject* root,
                                       IReportPrompts& prompts);
-// The name a definition runs under.
+// The name a definition runs under (TReportManager::ReportNameOf).
 std::string ReportNameOf(TBericht* definition);
 // Whether the layout differs from the definition's stored layout text, byte
 // for byte: true for a definition that is not designable and for one
@@ -96,15 +112,16 @@ bool LayoutChanged(TBericht* definition, const TReportLayout& layout);
 // Stores the layout's text in a designable definition (saved with the
 // next save of the object space).
 void SaveLayout(TBericht* definition, const TReportLayout& layout);
+// Moves the page by the settings "PrintOffsetHorizontal" and
+// "PrintOffsetVertical" (millimetres).
+void ApplyPrintOffsets(TPageSetup& page);
 
-// The desktop's preview (src/gui) and its prompt dialogs; empty in batch
-// mode and the server.
-using TPreviewHook = std::function<void(std::shared_ptr<TReportRun> run)>;
-void SetPreviewHook(TPreviewHook hook);
+// The desktop's prompt dialogs; empty in batch mode and the server.
 void SetDialogPrompts(std::shared_ptr<IReportPrompts> prompts);
+std::shared_ptr<IReportPrompts> DialogPrompts();
 
-void ExecuteReportRequest(const TReportRequest& request);
-// Installs the service as the report manager of the business layer.
+// Registers the built-in reports and installs the report manager as the
+// business layer's.
 void InstallReportService();
 
 }  // namespace kalmor

@@ -19,6 +19,7 @@
 #include "business/common/glbProjekt.h"
 #include "business/core/SystemContext.h"
 #include "business/tests/AnsweredUser.h"
+#include "business/tests/FakeReportManager.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
@@ -367,8 +368,8 @@ TEST_F(XonAppModule, ExecutereportHandsTheReportServiceATypedRequest) {
               "RuntimeError: ReportsInterface.ReportManager: no ReportManager registered");
 
     std::vector<TReportRequest> requests;
-    ReportsInterface::SetReportManager({[](TBericht*) { return true; },
-                                        [&requests](const TReportRequest& r) { requests.push_back(r); }});
+    FakeReportManager::Register([](TBericht*) { return true; },
+                                [&requests](const TReportRequest& r) { requests.push_back(r); });
     auto* definition = space->New<TBerichtIntern>("BerichtIntern");
     Bind("definition", definition);
     Bind("user", user);

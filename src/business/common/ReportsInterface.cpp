@@ -8,32 +8,30 @@
 namespace kalmor {
 namespace {
 
-constinit ProcessValue<TReportManager> manager{"ReportsInterface.ReportManager"};
-constinit ProcessValue<TFileReportExecutor> fileReports{"ReportsInterface.FileReports"};
+constinit ProcessValue<std::shared_ptr<TAbstractReportManager>> manager{"ReportsInterface.ReportManager"};
 
 }  // namespace
 
 namespace ReportsInterface {
 
-void SetReportManager(TReportManager value) { *manager = std::move(value); }
+void RegisterReportManager(std::shared_ptr<TAbstractReportManager> value) { *manager = std::move(value); }
 
-const TReportManager& ReportManager() {
-    if (!manager->IsReportAvailable) throw Exception("ReportsInterface.ReportManager: no ReportManager registered");
-    return *manager;
+TAbstractReportManager& ReportManager() {
+    if (!*manager) throw Exception("ReportsInterface.ReportManager: no ReportManager registered");
+    return **manager;
 }
 
-void ExecuteReport(const TReportRequest& request) {
-    const TReportManager& m = ReportManager();
-    if (!m.ExecuteReport) throw Exception("ReportsInterface.ReportManager: no ReportManager registered");
-    m.ExecuteReport(request);
-}
-
-void SetFileReportExecutor(TFileReportExecutor executor) { *fileReports = std::move(executor); }
+void ExecuteReport(const TReportRequest& request) { ReportManager().ExecuteReport(request); }
 
 const TFileReportExecutor& FileReportExecutor() {
     ReportManager();
-    if (!*fileReports) throw Exception("ReportsInterface.ReportManager: no ReportManager registered");
-    return *fileReports;
+    static const TFileReportExecutor forward =
+        [](const std::string& templatePath, TKernObject* root, TKernObject* optarg, const std::string& fileName,
+           const std::string& subject, const std::string& text, bool linkToRoot, bool linkToOptarg, bool showWord) {
+            return ReportManager().ExecuteFileReport(templatePath, root, optarg, fileName, subject, text, linkToRoot,
+                                                     linkToOptarg, showWord);
+        };
+    return forward;
 }
 
 }  // namespace ReportsInterface

@@ -1,10 +1,15 @@
 #pragma once
-// The report manager as the business classes see it: registered by the
-// reports when they start.
+// The report manager as the business classes, scripts and automation see
+// it: one abstract manager, registered by the reports when they start
+// (src/reports, TReportManager of reports/Reports.h, the only
+// implementation).
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Interface.h"
 #include "base/Variant.h"
@@ -12,6 +17,7 @@
 namespace kalmor {
 
 class TBericht;
+class TKernClassRTInfo;
 class TKernObject;
 
 // One report run as scripts, automation and menus ask for it: the object
@@ -31,35 +37,53 @@ struct TReportRequest {
     std::map<std::string, Variant> PromptValues;
 };
 
-struct TReportManager {
-    // Whether the report definition can be used: an internal one only when
-    // its name is registered with the manager.
-    std::function<bool(TBericht* definition)> IsReportAvailable;
+// A window handle of the desktop (0: none), the owner of a preview.
+using TOwnerWindow = uintptr_t;
+
+class TAbstractReportManager {
+public:
+    virtual ~TAbstractReportManager() = default;
+
+    // Whether the definition can be used: an internal one only when its
+    // name is registered with the manager.
+    virtual bool IsReportAvailable(TBericht* definition) = 0;
+    virtual void PrintReport(TKernObject* root, TKernObject* optArg, TBericht* definition) = 0;
+    virtual void PreviewReport(TKernObject* root, TKernObject* optArg, TBericht* definition,
+                               TOwnerWindow ownerWindow) = 0;
+    virtual void DesignReport(TBericht* definition) = 0;
+    // A report from a template file for the root (and the optional object);
+    // answers the document made, or nil.
+    virtual InterfacePtr<IInterface> ExecuteFileReport(const std::string& templatePath, TKernObject* root,
+                                                       TKernObject* optArg, const std::string& fileName,
+                                                       const std::string& betreff, const std::string& kommentar,
+                                                       bool linkToRoot, bool linkToOptArg, bool showApplication) = 0;
     // Runs the request; raises what the run raises.
-    std::function<void(const TReportRequest& request)> ExecuteReport = nullptr;
+    virtual void ExecuteReport(const TReportRequest& request) = 0;
+    virtual void ExecuteFileReportSimple(TKernObject* root, TKernObject* optArg, TBericht* definition) = 0;
+    // Appends the definitions offered for the object (or, without one, for
+    // the business class).
+    virtual void GetReports(TKernObject* object, TKernClassRTInfo* businessClass,
+                            std::vector<TBericht*>& resultList) = 0;
+    // Frees the report objects still held by open preview windows.
+    virtual void PurgeReports() = 0;
 };
 
-// Makes a report from a template file for the root object (and the option
-// object); answers the document made for it, or nil.
+// Makes a report from a template file (the automation's ExecuteFileReport).
 using TFileReportExecutor = std::function<InterfacePtr<IInterface>(
     const std::string& templatePath, TKernObject* root, TKernObject* optarg, const std::string& fileName,
     const std::string& subject, const std::string& text, bool linkToRoot, bool linkToOptarg, bool showWord)>;
 
 namespace ReportsInterface {
 
-// Registers the manager (an empty one removes it).
-void SetReportManager(TReportManager manager);
+// Registers the manager (nullptr removes it).
+void RegisterReportManager(std::shared_ptr<TAbstractReportManager> manager);
 // The registered manager; raises "ReportsInterface.ReportManager: no
 // ReportManager registered" when there is none.
-const TReportManager& ReportManager();
-// Runs the request through the registered manager; raises
-// "ReportsInterface.ReportManager: no ReportManager registered" when no
-// report engine is installed.
+TAbstractReportManager& ReportManager();
+// ReportManager().ExecuteReport(request).
 void ExecuteReport(const TReportRequest& request);
-// The file reports of the registered manager (an empty one removes them);
-// FileReportExecutor raises "ReportsInterface.ReportManager: no
-// ReportManager registered" when there is no manager or it offers none.
-void SetFileReportExecutor(TFileReportExecutor executor);
+// ExecuteFileReport of the registered manager as one callable; raises as
+// ReportManager() when there is none.
 const TFileReportExecutor& FileReportExecutor();
 
 }  // namespace ReportsInterface

@@ -99,18 +99,14 @@ TEST_F(ReportService, ADesignableDefinitionRunsItsStoredLayoutAndAForeignTemplat
     EXPECT_NE(Logged().find("Report definition \"Liste\": the stored layout is no layout text of this program"),
               std::string::npos);
 
-    // A request that needs a window fails before it runs; a PDF is written.
+    // A preview without the desktop's window fails before it runs; a PDF is
+    // written.
     TReportRequest request;
     request.Object = r.user;
     request.Definition = definition;
     EXPECT_EQ(MessageOf([&] { ReportsInterface::ExecuteReport(request); }),
               "Der Bericht \"Liste\" braucht ein Fenster; ohne Bildschirm kann er nur mit saveAs als PDF-Datei "
               "gespeichert werden.");
-    request.DoPrint = true;
-    request.ShowDialog = true;
-    EXPECT_NE(MessageOf([&] { ReportsInterface::ExecuteReport(request); }).find("braucht ein Fenster"),
-              std::string::npos);
-    request.DoPrint = false;
     request.SaveAs = dir.File("Liste.PDF");
     ReportsInterface::ExecuteReport(request);
     EXPECT_TRUE(std::filesystem::exists(dir.File("Liste.PDF")));

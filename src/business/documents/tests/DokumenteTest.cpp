@@ -17,6 +17,7 @@
 #include "business/common/ReportsInterface.h"
 #include "business/common/glbProjekt.h"
 #include "business/tests/EntryTestSupport.h"
+#include "business/tests/FakeReportManager.h"
 #include "business/tests/UsersFixture.h"
 #include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"
@@ -300,7 +301,7 @@ TEST_F(Dokumente, ReportDefinitionsGetTheirDefaultsAndWordTemplates) {
     EXPECT_TRUE(rb->AktivMember()->GetAsBoolean());
     // An internal report is shown only when the report manager has it.
     EXPECT_FALSE(rb->CheckObjectVisible());
-    ReportsInterface::SetReportManager({[](TBericht* b) { return b->BerichtNameMember()->GetAsString() == "Liste"; }});
+    FakeReportManager::Register([](TBericht* b) { return b->BerichtNameMember()->GetAsString() == "Liste"; });
     EXPECT_FALSE(rb->CheckObjectVisible());
     rb->BerichtNameMember()->SetAsString("Liste");
     EXPECT_TRUE(rb->CheckObjectVisible());

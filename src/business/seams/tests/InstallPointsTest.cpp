@@ -6,6 +6,7 @@
 #include "base/ProcessValue.h"
 #include "business/seams/InstallPoints.h"
 #include "business/tests/FakeExtensions.h"
+#include "business/tests/FakeReportManager.h"
 #include "testing/base/Messages.h"
 
 namespace kalmor::test {
@@ -15,7 +16,7 @@ TEST(InstallPoints, TheProcessStateResetEmptiesEveryPoint) {
     int waits = 0, cursors = 0, scripts = 0;
     SetTelephony({[](const std::string&) { return std::string("installed"); }, nullptr});
     DocStore::SetExtension({[](const std::string&) { return true; }, nullptr, nullptr});
-    ReportsInterface::SetReportManager({[](TBericht*) { return true; }});
+    FakeReportManager::Register([](TBericht*) { return true; });
     SetIconBlockSize(40);
     SetWaitCursorHooks([&] { ++waits; }, [&] { ++waits; });
     TScreenCursorManager::SetHooks({[&] { ++cursors; }, [&] { ++cursors; }, nullptr, nullptr});
