@@ -1,13 +1,17 @@
 #include "gui/shell/ReportPreview.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "business/common/SettingsByName.h"
@@ -18,13 +22,14 @@ namespace kalmor {
 // One page on white paper at the preview's zoom, painted as the PDF is.
 class TReportPageView : public QWidget {
 public:
-    TReportPageView(const TPagedReport& report, QWidget* parent) : QWidget(parent), report_(report) {}
+    TReportPageView(const TPagedReport& report, QWidget* parent) : QWidget(parent), report_(&report) {}
+    void SetReport(const TPagedReport& report) { report_ = &report; }
 
     void Show(int page, int zoom) {
         page_ = page;
         pixelsPerMm_ = logicalDpiX() / 25.4 * zoom / 100.0;
-        setFixedSize(static_cast<int>(report_.Page.PageWidth() * pixelsPerMm_),
-                     static_cast<int>(report_.Page.PageHeight() * pixelsPerMm_));
+        setFixedSize(static_cast<int>(report_->Page.PageWidth() * pixelsPerMm_),
+                     static_cast<int>(report_->Page.PageHeight() * pixelsPerMm_));
         update();
     }
 
@@ -32,17 +37,27 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
-        if (page_ >= 1) PaintPage(painter, report_, static_cast<size_t>(page_ - 1), pixelsPerMm_);
+        if (page_ >= 1) PaintPage(painter, *report_, static_cast<size_t>(page_ - 1), pixelsPerMm_);
     }
 
 private:
-    const TPagedReport& report_;
+    const TPagedReport* report_;
     int page_ = 0;
     double pixelsPerMm_ = 1;
 };
 
 TfrmReportPreview::TfrmReportPreview(std::shared_ptr<TReportRun> run, QWidget* parent)
     : QDialog(parent), run_(std::move(run)) {
+    Build();
+}
+
+TfrmReportPreview::TfrmReportPreview(TrepXonKern* form, QWidget* parent)
+    : QDialog(parent), form_(form), run_(std::make_shared<TReportRun>()) {
+    Build();
+    setWindowTitle(QString::fromStdString(form->Caption()));
+}
+
+void TfrmReportPreview::Build() {
     setWindowTitle(QString::fromUtf8("Berichtanzeige"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -84,11 +99,48 @@ TfrmReportPreview::TfrmReportPreview(std::shared_ptr<TReportRun> run, QWidget* p
     connect(btnZoomOut, &QPushButton::clicked, this, [this] { ZoomOut(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { Print(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    tmClose = new QTimer(this);
+    tmClose->setInterval(1);
+    tmClose->setSingleShot(true);
+    connect(tmClose, &QTimer::timeout, this, [this] { ReleaseReport(); });
     resize(900, 1000);
     GoToPage(1);
 }
 
 TfrmReportPreview::~TfrmReportPreview() = default;
+
+void TfrmReportPreview::ShowRun(std::shared_ptr<TReportRun> run) {
+    run_ = std::move(run);
+    view_->SetReport(run_->Pages);
+    lblReport->setText(QString::fromStdString(run_->Title));
+    GoToPage(1);
+}
+
+void TfrmReportPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (form_ && form_->Report && !held_) {
+        held_ = form_->Report;
+        held_->AddRef();
+    }
+}
+
+void TfrmReportPreview::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    if (held_) tmClose->start();
+}
+
+void TfrmReportPreview::ReleaseReport() {
+    tmClose->stop();
+    TReport* held = held_;
+    held_ = nullptr;
+    if (held) held->Release();  // may free the form, and with it this window (later)
+}
+
+void TfrmReportPreview::Forget() {
+    tmClose->stop();
+    held_ = nullptr;
+    form_ = nullptr;
+}
 
 int TfrmReportPreview::GetPageCount() const { return static_cast<int>(run_->Pages.Pages.size()); }
 
@@ -138,10 +190,34 @@ void TfrmReportPreview::Print() {
     else PrintPages(run_->Pages, printer);
 }
 
+namespace {
+
+// The window of a report form, owned by the form: freed later, so that a
+// release from the window's own timer does not free it under its feet.
+class TPreviewWindow : public IReportPreviewWindow {
+public:
+    TPreviewWindow(TrepXonKern& form, QWidget* parent) : dialog_(new TfrmReportPreview(&form, parent)) {}
+    ~TPreviewWindow() override {
+        if (!dialog_) return;
+        dialog_->Forget();
+        dialog_->hide();
+        dialog_->deleteLater();
+    }
+    void ShowModal(std::shared_ptr<TReportRun> run) override {
+        dialog_->ShowRun(std::move(run));
+        dialog_->exec();
+    }
+
+private:
+    QPointer<TfrmReportPreview> dialog_;
+};
+
+}  // namespace
+
 void InstallReportPreview() {
-    SetPreviewHook([](std::shared_ptr<TReportRun> run) {
-        TfrmReportPreview preview(std::move(run));
-        preview.exec();
+    SetPreviewHook([](TrepXonKern& form, TOwnerWindow owner) -> std::unique_ptr<IReportPreviewWindow> {
+        QWidget* parent = owner ? QWidget::find(static_cast<WId>(owner)) : QApplication::activeWindow();
+        return std::make_unique<TPreviewWindow>(form, parent);
     });
 }
 

@@ -8,8 +8,15 @@
 // dialog, unless the setting "UseOnlyDefaultPrinter" prints on the default
 // printer without one.
 //
-// InstallReportPreview makes it the preview of the report service: a report
-// run without saving or printing shows here, modal.
+// The preview window of a report form is made on the form's first preview
+// and freed with the form; its caption is the form's. While it is shown it
+// holds the form's report object (AddRef); closing hides it and, 1 ms
+// later, releases the report object, which frees report, form and window
+// when nothing else holds it.
+//
+// InstallReportPreview makes it the preview of the report forms
+// (reports/Reports.h): a report run without saving or printing shows here,
+// modal.
 #include <memory>
 
 #include <QDialog>
@@ -17,6 +24,7 @@
 #include "reports/ReportService.h"
 
 class QLabel;
+class QTimer;
 class QPushButton;
 class QScrollArea;
 
@@ -27,7 +35,14 @@ class TReportPageView;
 class TfrmReportPreview : public QDialog {
 public:
     explicit TfrmReportPreview(std::shared_ptr<TReportRun> run, QWidget* parent = nullptr);
+    // The window of a report form, without pages until ShowRun.
+    explicit TfrmReportPreview(TrepXonKern* form, QWidget* parent = nullptr);
     ~TfrmReportPreview() override;
+
+    // Shows the pages of the run from the first.
+    void ShowRun(std::shared_ptr<TReportRun> run);
+    // The form's report object is freed otherwise: no release follows.
+    void Forget();
 
     int GetCurrentPage() const { return page_; }  // from 1; 0 without pages
     int GetPageCount() const;
@@ -47,9 +62,19 @@ public:
     QPushButton* btnClose = nullptr;
     QLabel* lblReport = nullptr;
     QLabel* lblPage = nullptr;
+    QTimer* tmClose = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Build();
     void UpdateButtons();
+    void ReleaseReport();
+
+    TrepXonKern* form_ = nullptr;
+    TReport* held_ = nullptr;  // the report object held while shown
 
     std::shared_ptr<TReportRun> run_;
     TReportPageView* view_ = nullptr;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -40,8 +42,68 @@ class TrbQorDefault : public TrepQorKernSingle {
     KERN_CLASS(TrbQorDefault, TrepQorKernSingle)
 };
 
+// The services of a folder grouped by their reference, with the sum of
+// each group and the total.
+class TrepLeistungenGruppen : public TrepQorKernList {
+    KERN_CLASS(TrepLeistungenGruppen, TrepQorKernList)
+public:
+    TrepLeistungenGruppen() {
+        TQRKernLabel& text = Column(detailBand, "text", "text", 10, 90, TLabelAlign::Left);
+        (void)text;
+        TQRKernLabel& betrag = Column(detailBand, "betrag", "xWertExt", 140, 40, TLabelAlign::Right);
+        TxonQRGroup& group = theReport.NewGroup("Gruppe");
+        group.OCLExpression = "referenz";
+        group.Height = 7;
+        Column(group, "referenz", "referenz", 0, 90, TLabelAlign::Left).Style.Bold = true;
+        detailBand.SetHeaderBand(&group);
+        TQRKernSimpleBand& footer = theReport.NewSimpleBand(TBandKind::GroupFooter, "Gruppenfuss");
+        footer.Height = 8;
+        group.FooterBand = &footer;
+        Sum(footer, "gruppe", betrag, true, "Zwischentotal");
+        TQRKernSimpleBand& summary = theReport.NewSimpleBand(TBandKind::Summary, "Schluss");
+        summary.Height = 8;
+        Sum(summary, "total", betrag, false, "Total");
+    }
+    static TQRKernLabel& Column(TQRCustomBand& band, const char* name, const char* expression, double x, double width,
+                                TLabelAlign align) {
+        TQRKernLabel& l = band.AddLabel<TQRKernLabel>(name);
+        l.SetExpression(expression);
+        l.Style.X = x;
+        l.Style.Width = width;
+        l.Style.Align = align;
+        return l;
+    }
+    static void Sum(TQRCustomBand& band, const char* name, TQRKernLabel& of, bool reset, const char* caption) {
+        TQRShape& line = band.AddLabel<TQRShape>();
+        line.Style.X = 140;
+        line.Style.Width = 40;
+        line.Style.Height = 0;
+        TQRKernLabel& text = band.AddLabel<TQRKernLabel>();
+        text.Caption = caption;
+        text.Style.X = 10;
+        text.Style.Y = 1;
+        TxonQRSumLabel& sum = band.AddLabel<TxonQRSumLabel>(name);
+        sum.SetKernLabel(&of);
+        sum.ResetAfterPrint = reset;
+        sum.Style.X = 140;
+        sum.Style.Y = 1;
+        sum.Style.Width = 40;
+        sum.Style.Align = TLabelAlign::Right;
+        sum.Style.Bold = true;
+    }
+};
+
 namespace test {
 namespace {
+
+std::string PdfText(const std::string& pdf) {
+    std::string text;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout " + pdf + " -").c_str(), "r"), pclose);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
+    return text;
+}
 
 class FakeTranslation : public TTranslationMgr {
 public:
@@ -328,3 +390,39 @@ TEST_F(Reports, APreviewedReportLivesUntilItsWindowReleasesIt) {
 }  // namespace
 }  // namespace test
 }  // namespace kalmor
+
+namespace kalmor::test {
+namespace {
+
+// A script's report of a report form with groups and sums: the PDF through
+// the manager, without a display (KALMOR_SCREENSHOTS keeps a copy).
+TEST_F(Reports, AFormOfTheBandComponentsWritesItsPdfThroughTheManager) {
+    InstallReportService();
+    GetReportManager().RegisterReport(ReportFormClassOf<TrepLeistungenGruppen>());
+    TOrdner* folder = Folder();
+    folder->Add(r.Service("Analyse", "Beratung", 10));
+    folder->Add(r.Service("Workshop", "Beratung", 20));
+    folder->Add(r.Service("Bericht", "Beratung", 30));
+    folder->Add(r.Service("Umsetzung", "Entwicklung", 1250));
+    auto* definition = r.space.New<TBerichtIntern>("BerichtIntern");
+    definition->InternalNameMember()->SetAsString("repLeistungenGruppen");
+    definition->BerichtNameMember()->SetAsString("Leistungen nach Referenz");
+    TReportRequest request;
+    request.Object = folder;
+    request.Definition = definition;
+    request.SaveAs = dir.File("Leistungen.pdf");
+    ReportsInterface::ExecuteReport(request);
+    const std::string text = PdfText(dir.File("Leistungen.pdf"));
+    for (const char* expected : {"Leistungen nach Referenz", "Beratung", "Analyse", "0.10", "Zwischentotal", "0.60",
+                                 "Entwicklung", "12.50", "Total", "13.10", "Seite"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_LT(text.find("0.60"), text.find("Entwicklung")) << "the first group's sum before the second group";
+    if (const char* keep = std::getenv("KALMOR_SCREENSHOTS")) {
+        std::filesystem::create_directories(keep);
+        std::filesystem::copy_file(dir.File("Leistungen.pdf"), std::string(keep) + "/Leistungen.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+}  // namespace
+}  // namespace kalmor::test
