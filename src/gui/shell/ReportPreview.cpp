@@ -183,6 +183,8 @@ void TfrmReportPreview::Print() {
         PrintPages(run_->Pages, printer);
         return;
     }
+    printer.setPageOrientation(run_->Pages.Page.Orientation == TPageOrientation::Landscape ? QPageLayout::Landscape
+                                                                                           : QPageLayout::Portrait);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, GetPageCount());
     if (dialog.exec() != QDialog::Accepted) return;

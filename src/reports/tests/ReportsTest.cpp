@@ -93,6 +93,22 @@ public:
     }
 };
 
+// One project: its code in the detail band bound to the root.
+class TrepProjektBlatt : public TrepQorKernSingle {
+    KERN_CLASS(TrepProjektBlatt, TrepQorKernSingle)
+public:
+    TrepProjektBlatt() {
+        bndDetail.SetKernHandle(&hdlRoot);
+        bndDetail.Expression = "self";
+        bndDetail.AddLabel<TQRKernLabel>("code").SetExpression("code");
+    }
+};
+
+// A form of the base without a handle of its own.
+class TrepOhneHandle : public TrepQorKern {
+    KERN_CLASS(TrepOhneHandle, TrepQorKern)
+};
+
 namespace test {
 namespace {
 
@@ -422,6 +438,82 @@ TEST_F(Reports, AFormOfTheBandComponentsWritesItsPdfThroughTheManager) {
         std::filesystem::copy_file(dir.File("Leistungen.pdf"), std::string(keep) + "/Leistungen.pdf",
                                    std::filesystem::copy_options::overwrite_existing);
     }
+}
+
+}  // namespace
+}  // namespace kalmor::test
+
+namespace kalmor::test {
+namespace {
+
+TEST_F(Reports, PrintingSkipsTheFormsBeforeRunWhichThePreviewRunsAndAnOfficePrintHidesTheApplication) {
+    GetReportManager().RegisterReport(ReportFormClassOf<TrepAdressenList>(), "Zaehler");
+    auto* definition = r.space.New<TBerichtIntern>("BerichtIntern");
+    definition->InternalNameMember()->SetAsString("Zaehler");
+    int created = 0;
+    bool cancel = true;
+    SetPreviewHook([](TrepXonKern&, TOwnerWindow) -> std::unique_ptr<IReportPreviewWindow> {
+        throw Exception("kein Fenster im Test");
+    });
+    std::unique_ptr<TReport> report = GetReportManager().CreateReport(Folder(), nullptr, definition, false);
+    auto* form = static_cast<TrepQorKern*>(static_cast<TIntReport*>(report.get())->ReportForm.get());
+    form->theReport.OnCreateReport = [&](TObject* sender, bool& c) {
+        EXPECT_EQ(sender, form);
+        ++created;
+        c = cancel;
+    };
+    try {
+        report->Print();  // no printer here: what matters is what ran before
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(created, 0);
+    EXPECT_FALSE(report->Preview(0)) << "cancelled by the form";
+    EXPECT_EQ(created, 1);
+    cancel = false;
+    EXPECT_EQ(MessageOf([&] { report->Preview(0); }), "kein Fenster im Test");
+
+    OfficeVersion(14);
+    TOfficeReports office;
+    office.WordVersion = [] { return 14.0; };
+    bool shown = true, printed = false;
+    std::string templatePath, savePath;
+    office.Run = [&](TExtReport& ext) {
+        shown = ext.ShowApplication;
+        printed = ext.PrintFlag;
+        templatePath = ext.TemplatePath;
+        savePath = ext.SavePath;
+    };
+    SetOfficeReports(office);
+    TReportRequest request;
+    request.Object = Project("P-7", "DE");
+    request.TemplateName = dir.File("brief.dotx");
+    request.SaveAs = dir.File("%code%.docx");
+    request.DoPrint = true;
+    GetReportManager().ExecuteReport(request);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(templatePath, dir.File("brief.dotx"));
+    EXPECT_EQ(savePath, dir.File("P-7.docx"));
+}
+
+}  // namespace
+}  // namespace kalmor::test
+
+namespace kalmor::test {
+namespace {
+
+TEST_F(Reports, ASingleObjectFormPrintsItsRootAndTheBaseWithoutAHandleRaises) {
+    GetReportManager().RegisterReport(ReportFormClassOf<TrepProjektBlatt>());
+    GetReportManager().RegisterReport(ReportFormClassOf<TrepOhneHandle>());
+    TProjekt* project = Project("P-1", "DE");
+    TValuePrompts prompts;
+    std::unique_ptr<TReportRun> run = RunReport("REPPROJEKTBLATT", nullptr, project, prompts);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->Stream.Text(), "bndPageFooter:\nbndHeader: lblTitle=REPPROJEKTBLATT\nbndDetail: code=P-1\n");
+    std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName("repProjektBlatt", project);
+    EXPECT_EQ(report->ReportForm->GetRootObject(), project);
+    EXPECT_EQ(MessageOf([&] { GetReportManager().CreateReportByName("repOhneHandle", project); }),
+              "repQorKern.GetFormKernHandle nicht implementiert");
 }
 
 }  // namespace
