@@ -1,6 +1,7 @@
 // The main data module: its named renderers over business objects under the
 // logged-in user's rights, the login loop and the wait cursor.
 #include "app/dbmQorU.h"
+#include "app/ReportLabelHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,20 @@ TEST_F(MainDataModule, MinutesFollowTheDisplaySetting) {
     EXPECT_FALSE(r.ValidateString("1:x", 3));
     EXPECT_FALSE(r.ValidateString("1.5", 2));
     EXPECT_TRUE(r.ValidateString(" ", 2));
+}
+
+TEST_F(MainDataModule, ItInstallsTheReportLabelHooksUnderTheUsersReadRight) {
+    const TReportLabelHooks& hooks = ReportLabelHooks();
+    ASSERT_TRUE(hooks.EvaluateOcl);
+    ASSERT_TRUE(hooks.CheckReadAccess);
+    service->MinutenPauseMember()->SetAsInteger(90);
+    TKernIndirectElement result;
+    EXPECT_TRUE(hooks.EvaluateOcl(service, "minutenPause", &result));
+    EXPECT_TRUE(hooks.CheckReadAccess(service->MinutenPauseMember()));
+    qor.refusedRead = {"minutenPause"};
+    EXPECT_FALSE(hooks.EvaluateOcl(service, "minutenPause", &result));
+    EXPECT_EQ(result.GetHeldValue(), nullptr);
+    EXPECT_FALSE(hooks.CheckReadAccess(service->MinutenPauseMember()));
 }
 
 TEST_F(MainDataModule, AValueThatMayNotBeReadShowsItsPlaceholder) {
