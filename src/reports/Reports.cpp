@@ -171,8 +171,7 @@ void TReport::AddRef() {
 }
 
 void TReport::Release() {
-    if (--UseCount > 0) return;
-    delete this;
+    if (UseCount-- == 1) delete this;
 }
 
 std::string TReport::GetReportLanguage() {
