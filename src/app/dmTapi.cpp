@@ -85,13 +85,15 @@ int CountryCodeLength(char d1, char d2) {
     }
 }
 
-TNumberRec NormalizeNumber(const std::string& text) {
+TNumberRec NormalizeNumber(const std::string& text) { return NormalizeNumber(text, text.empty() ? "" : Setting()); }
+
+TNumberRec NormalizeNumber(const std::string& text, const std::string& countryCode) {
     TNumberRec result;
     if (text.empty()) return result;
     std::string s = text.rfind("00", 0) == 0 ? "+" + text.substr(2) : text;
     std::erase_if(s, [](char c) { return c == ' ' || c == '-' || c == '(' || c == ')'; });
     if (s.empty() || s[0] != '+' || s.size() < 3) {
-        result.CountryCode = Setting();
+        result.CountryCode = countryCode;
     } else {
         s.erase(0, 1);
         const auto length = static_cast<std::size_t>(CountryCodeLength(s[0], s[1]));
@@ -167,7 +169,7 @@ TdmTapi::~TdmTapi() {
 
 TdmTapi* TdmTapi::Current() { return *current; }
 
-TTapiCall TdmTapi::Initialize(const std::string& extensionId, const std::string& provider) {
+TTapiLineCall TdmTapi::Initialize(const std::string& extensionId, const std::string& provider) {
     extensionId_ = extensionId;
     line_->SetEnabled(true);
     line_->SetDeviceActive(false);
@@ -183,8 +185,8 @@ TTapiCall TdmTapi::Initialize(const std::string& extensionId, const std::string&
     return line_->CurrentCall();
 }
 
-TTapiCall TdmTapi::GetTapiCall() {
-    const TTapiCall call = line_->CurrentCall();
+TTapiLineCall TdmTapi::GetTapiCall() {
+    const TTapiLineCall call = line_->CurrentCall();
     LogDebug(kCategory, Format("GetTapiCall call.count=%d, call.handle=%d", {line_->CallCount(), call.Handle}));
     return call;
 }

@@ -55,6 +55,8 @@ int CountryCodeLength(char d1, char d2);
 // takes the setting "TeleCountryCode"; one leading "0" of the rest is
 // dropped. An empty text gives two empty texts.
 TNumberRec NormalizeNumber(const std::string& text);
+// The same with the given country code in place of the setting.
+TNumberRec NormalizeNumber(const std::string& text, const std::string& countryCode);
 // CountryCode followed by Number of the normalised text: what a
 // communication means stores as its normalised number.
 std::string NormalizedNumberText(const std::string& text);
@@ -121,7 +123,7 @@ struct TTapiCallerID {
     int32_t Flags = 0;
 };
 
-struct TTapiCall {
+struct TTapiLineCall {
     TTapiCallerID CallerID;
     int32_t State = 0;
     int32_t Handle = 0;
@@ -146,7 +148,7 @@ public:
     virtual std::vector<std::string> DeviceNames() = 0;
     virtual TTapiDevice Device() = 0;
     virtual int32_t CallCount() = 0;
-    virtual TTapiCall CurrentCall() = 0;
+    virtual TTapiLineCall CurrentCall() = 0;
     // Sets the number as the call's phone number (with the line's address
     // translation) and dials it.
     virtual void Dial(const std::string& number) = 0;
@@ -164,7 +166,7 @@ public:
     std::vector<std::string> DeviceNames() override { return {}; }
     TTapiDevice Device() override { return {}; }
     int32_t CallCount() override { return 0; }
-    TTapiCall CurrentCall() override { return {}; }
+    TTapiLineCall CurrentCall() override { return {}; }
     // Raises "Keine Telefonie-Leitung vorhanden.".
     void Dial(const std::string& number) override;
     void SetEventHandler(std::function<void(TTapiLineEvent, int32_t)>) override {}
@@ -192,8 +194,8 @@ public:
     // Remembers the telephony extension, selects the device named by the
     // provider (its %expression% parts expanded on the logged-in user) and
     // answers the current call.
-    TTapiCall Initialize(const std::string& extensionId, const std::string& provider);
-    TTapiCall GetTapiCall();
+    TTapiLineCall Initialize(const std::string& extensionId, const std::string& provider);
+    TTapiLineCall GetTapiCall();
     void TapiDial(const std::string& number);
     // A new journal entry (ringing, started now); answers its handle.
     // Raises "Error on getting TAPI call-item, not getter assigned" without a

@@ -29,14 +29,14 @@ public:
     std::vector<std::string> DeviceNames() override { return {Device_.DeviceName}; }
     TTapiDevice Device() override { return Device_; }
     int32_t CallCount() override { return 1; }
-    TTapiCall CurrentCall() override { return Call; }
+    TTapiLineCall CurrentCall() override { return Call; }
     void Dial(const std::string& number) override { Dialled.push_back(number); }
     void SetEventHandler(std::function<void(TTapiLineEvent, int32_t)> handler) override { handler_ = std::move(handler); }
 
     void Fire(TTapiLineEvent event, int32_t handle) { handler_(event, handle); }
 
     TTapiDevice Device_{2, 1, "Amt 1", 1, "Linie 1"};
-    TTapiCall Call;
+    TTapiLineCall Call;
     bool Enabled = false;
     bool Active = false;
     std::string Selected;
