@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/TapiJournal.h"
+#include "app/tests/TapiTestSupport.h"
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/BusinessStoredSpace.h"
@@ -55,15 +56,8 @@ TEST(TapiJournalRules, TheWindowSnapsToTheCornerOfTheAvailableArea) {
     EXPECT_EQ(TapiJournalPlacement(-5, 20, 173, 365), "-5,20,173,365");
 }
 
-class TapiJournalObjects : public StoredBusinessTest {
+class TapiJournalObjects : public TapiStoredTest {
 protected:
-    void SetUp() override {
-        StoredBusinessTest::SetUp();
-        TKernOcl::RegisterAsSystemEvaluator();
-        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
-        user_ = LogIn(*space_);
-        user_->AktivMember()->SetAsBoolean(true);
-    }
     TProjekt* Project(const std::string& code, const std::string& subject, TAdresseintrag* customer) {
         auto* project = New<TProjekt>("Projekt");
         project->CodeMember()->SetAsString(code);
@@ -72,7 +66,6 @@ protected:
         project->SetKundeObject(customer);
         return project;
     }
-    TProjektbearbeiter* user_ = nullptr;
 };
 
 TEST_F(TapiJournalObjects, AServiceOfACallTakesItsMinutesOnlyWhenTheCallEnded) {

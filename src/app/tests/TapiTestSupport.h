@@ -1,7 +1,8 @@
 #pragma once
 // What the tests of the telephony module and the call journal share: a line
-// that the test drives, and a telephony extension (a Python extension as
-// the engine would create it) that records the methods called on it.
+// that the test drives, a telephony extension (a Python extension as the
+// engine would create it) that records the methods called on it, and a test
+// on the shared database with a logged-in user.
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -13,8 +14,12 @@
 #include "app/dmTapi.h"
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
+#include "business/core/UpdateDbTracker.h"
+#include "business/tests/BusinessStoredSpace.h"
+#include "business/tests/EntryTestSupport.h"
 #include "kern/KernSystem.h"
 #include "kerncore/KernInterfaced.h"
+#include "ocl/KernOcl.h"
 
 namespace kalmor::test {
 
@@ -91,6 +96,20 @@ inline void InstallRecordingExtensions(std::vector<TExtensionCall>& calls, const
     };
     SetExtensionAutomationHooks(hooks);
 }
+
+// A test on the shared database with a logged-in, active user; new objects
+// are saved without the session's validation.
+class TapiStoredTest : public StoredBusinessTest {
+protected:
+    void SetUp() override {
+        StoredBusinessTest::SetUp();
+        TKernOcl::RegisterAsSystemEvaluator();
+        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
+        user_ = LogIn(*space_);
+        user_->AktivMember()->SetAsBoolean(true);
+    }
+    TProjektbearbeiter* user_ = nullptr;
+};
 
 inline TExtensionEintrag* ExtensionEntry(TKernSystem* system, const std::string& id, const std::string& kind) {
     auto* entry = static_cast<TExtensionEintrag*>(system->CreateNewObjectByExpressionName("ExtensionEintrag"));

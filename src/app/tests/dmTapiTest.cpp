@@ -73,14 +73,10 @@ TEST_F(TapiNumbers, FormatWritesForeignNumbersWithTheirCountryCode) {
 
 // ------------------------------------------------------------ the module
 
-class TapiModule : public StoredBusinessTest {
+class TapiModule : public TapiStoredTest {
 protected:
     void SetUp() override {
-        StoredBusinessTest::SetUp();
-        TKernOcl::RegisterAsSystemEvaluator();
-        GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
-        user_ = LogIn(*space_);
-        user_->NameMember()->SetAsString("Meier");
+        TapiStoredTest::SetUp();
         SetStringSetting(space_->System(), "TeleCountryCode", "41");
         InstallRecordingExtensions(calls_);
         ExtensionEntry(space_->System(), "tel.Leitung", "TELETAPI");
@@ -97,7 +93,7 @@ protected:
     void TearDown() override {
         tapi_.reset();
         items_.clear();
-        StoredBusinessTest::TearDown();
+        TapiStoredTest::TearDown();
     }
 
     // A stored person with one telephone number.
@@ -165,7 +161,6 @@ protected:
     std::unique_ptr<TdmTapi> tapi_;
     std::vector<TExtensionCall> calls_;
     std::vector<std::unique_ptr<Item>> items_;
-    TProjektbearbeiter* user_ = nullptr;
 };
 
 TEST_F(TapiModule, LineEventsReachTheExtensionInOrderAtMostHalfASecondAfterTheFirst) {

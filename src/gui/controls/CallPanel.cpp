@@ -9,13 +9,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/ExceptionsGui.h"
 #include "app/TapiJournal.h"
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
+#include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
@@ -29,17 +29,6 @@ constexpr int kPanelHeight = 92;
 constexpr int kBorder = 5;
 constexpr int kToolbarHeight = 26;
 constexpr int kRingFrameMs = 400;
-
-// An error of a button ends at the program's error handler, never in Qt's
-// event loop.
-template <class F>
-void Guarded(F&& call) {
-    try {
-        call();
-    } catch (...) {
-        ApplicationErrorHandler(std::current_exception(), 0);
-    }
-}
 
 // The phone picture: a handset, an arrow for the direction and the state's
 // colour; frame 1 of ringing shows the handset lifted.

@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/ExceptionsGui.h"
 #include "app/TapiJournal.h"
 #include "app/dmTapi.h"
 #include "base/Exception.h"
@@ -17,6 +16,7 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
 #include "gui/controls/CallPanel.h"
+#include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
@@ -113,11 +113,7 @@ void TfrmTapiJournal::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmTapiJournal::closeEvent(QCloseEvent* event) {
-    try {
-        SetStringProperty(kPlacementSetting, TapiJournalPlacement(x(), y(), width(), height()));
-    } catch (...) {
-        ApplicationErrorHandler(std::current_exception(), 0);
-    }
+    Guarded([this] { SetStringProperty(kPlacementSetting, TapiJournalPlacement(x(), y(), width(), height())); });
     event->accept();
 }
 
