@@ -222,7 +222,6 @@ private:
     IEventLoop& loop_;
     std::unique_ptr<ITapiLine> line_;
     std::string extensionId_;
-    int32_t nextHandle_ = 0;
     struct Pending {
         TTapiLineEvent Event;
         int32_t Handle;

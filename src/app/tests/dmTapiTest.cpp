@@ -116,7 +116,7 @@ protected:
 
     // A journal entry as the journal keeps it; Refresh names the found
     // address.
-    class Item : public ICallItem {
+    class Item final : public ICallItem {
     public:
         explicit Item(int32_t handle)
             : handle_(handle),
