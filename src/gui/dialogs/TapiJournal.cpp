@@ -59,7 +59,8 @@ TfrmTapiJournal::TfrmTapiJournal(QWidget* owner) : QWidget(owner, Qt::Tool | Qt:
 TfrmTapiJournal::~TfrmTapiJournal() = default;
 
 void TfrmTapiJournal::ShowJournal() {
-    Place();
+    // Placed when it opens; while it is open it stays where the user put it.
+    if (!isVisible()) Place();
     show();
 }
 

@@ -28,8 +28,8 @@ public:
     explicit TfrmTapiJournal(QWidget* owner);
     ~TfrmTapiJournal() override;
 
-    // Places and shows the window (raises when its placement cannot be read
-    // or it has no monitor).
+    // Shows the window, placed when it was closed (raises when its placement
+    // cannot be read or it has no monitor).
     void ShowJournal();
     // The panel of the handle, made (on top) when there is none.
     TCallPanel* CallPanel(int32_t handle);

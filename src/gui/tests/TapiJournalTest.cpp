@@ -301,6 +301,11 @@ TEST_F(TapiJournalWidgets, WithoutAStoredPlacementTheWindowOpensBottomRightAndCl
     EXPECT_TRUE(journal.isVisible());
     EXPECT_EQ(journal.pos(), area.topLeft());
     EXPECT_EQ(journal.size(), QSize(200, 300));
+    // While it is open it stays where the user moved it.
+    journal.move(area.left() + 300, area.top() + 200);
+    tapi_->NewCall(true, "031", "");
+    EXPECT_EQ(journal.pos(), QPoint(area.left() + 300, area.top() + 200));
+    journal.close();
     SetStringProperty("FormPosTapi", "x,1,2,3");
     EXPECT_EQ(MessageOf<EConvertError>([&] { tapi_->NewCall(true, "031", ""); }), "'x' is not a valid integer value");
 }
