@@ -91,8 +91,8 @@ std::string EvalAdrExpression(TAdressLayout* layout, const std::string& expressi
 
 // The telephony of the program as the address classes see it.
 struct TTelephony {
-    // The number normalised (country code and national number joined, with a
-    // leading "+"); raises when the number cannot be normalised.
+    // The number normalised: country code and national number joined (the start value adds a
+    // leading "+" and raises for a number it cannot normalise; app/dmTapi.h adds none).
     std::function<std::string(const std::string& number)> NormalizeNumber;
     // Dials the number of the communication means on a telephony line.
     std::function<void(TKommMittel* means)> DialKommMittel;

@@ -11,23 +11,13 @@
 #include <utility>
 
 #include "app/ExceptionsGui.h"
+#include "gui/platform/Guarded.h"
 #include "base/Exception.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
 
 namespace {
-
-// An error of a pass or a timer ends at the program's error handler, never
-// in Qt's event loop.
-template <class F>
-void Guarded(F&& call) {
-    try {
-        call();
-    } catch (...) {
-        ApplicationErrorHandler(std::current_exception(), 0);
-    }
-}
 
 const QEvent::Type kPassEvent = static_cast<QEvent::Type>(QEvent::User + 0x101);
 const QEvent::Type kPosterEvent = static_cast<QEvent::Type>(QEvent::User + 0x102);

@@ -4,6 +4,7 @@
 
 #include "app/DesktopSession.h"
 #include "app/ExceptionsGui.h"
+#include "app/dmTapi.h"
 #include "base/Exception.h"
 #include "binding/KernStringPack.h"
 #include "business/BusinessClasses.h"
@@ -11,6 +12,7 @@
 #include "foundation/xonLoggerU.h"
 #include "gui/dialogs/LoginDialog.h"
 #include "gui/dialogs/MessageDialogs.h"
+#include "gui/dialogs/TapiJournal.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/shell/PlainMainWindow.h"
 #include "gui/shell/QtGuiHelper.h"
@@ -65,8 +67,11 @@ int TDesktop::Run() {
     OfferPassword();
     TPlainMainWindow window(LoggedInUser());
     helper_->SetMainWindow(&window);
+    // The call journal belongs to the main window.
+    InstallTapiJournal(&window);
     window.show();
     const int code = QApplication::exec();
+    SetCallItemGetter(nullptr);
     helper_->SetMainWindow(nullptr);
     return code;
 }

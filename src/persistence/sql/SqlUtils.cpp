@@ -193,6 +193,8 @@ std::string TSqlHelper::FormatDate(TDateTime date) const {
 
 std::string TSqlHelper::QuotedDate(TDateTime date) const { return Quoted(FormatDate(date)); }
 
+std::string TSqlHelper::QuotedString(const std::string& value) const { return Quoted(LiteralContents(value)); }
+
 std::string TSqlHelper::QuotedDateTime(TDateTime dateTime) const {
     TimeParts t = DecodeTime(dateTime);
     // A time that rounds up to the next midnight belongs to the next day.

@@ -72,6 +72,9 @@ public:
     // string literal with its single quotes doubled.
     std::string ContainsCondition(const std::string& expression, const std::string& value) const;
     std::string StartsWithCondition(const std::string& expression, const std::string& value) const;
+    // The value as an SQL string literal: in single quotes, its single
+    // quotes doubled (the same in every dialect).
+    std::string QuotedString(const std::string& value) const;
 
     // The closing "order by" clause (written in lower case) outside
     // parentheses, as written in the text; empty when there is none. These

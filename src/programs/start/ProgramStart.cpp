@@ -20,6 +20,7 @@
 #include "app/QorCommands.h"
 #include "app/Scripting.h"
 #include "app/UserFolders.h"
+#include "app/dmTapi.h"
 #include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
 #include "app/qorBuchhaltungCommands.h"
@@ -29,6 +30,7 @@
 #include "automation/KalmorApp.h"
 #include "automation/KernComRpc.h"
 #include "automation/PyXonExtensions.h"
+#include "automation/PyXonTelephony.h"
 #include "automation/SyncManager.h"
 #include "automation/dmPython.h"
 #include "base/Exception.h"
@@ -43,6 +45,7 @@
 #include "gui/shell/Desktop.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/AbstractGui.h"
+#include "foundation/TranslationManager.h"
 #include "dbsetup/DatabaseOpen.h"
 #include "dbsetup/DefaultData.h"
 #include "dbsetup/ModelSchema.h"
@@ -244,6 +247,34 @@ void InstallProgramSeams() {
     InstallReportService();
 }
 
+// The scripts' telephony (module xontelephony) through the desktop's
+// telephony module while it lives.
+void InstallScriptTelephony() {
+    auto tapi = [] {
+        TdmTapi* module = TdmTapi::Current();
+        if (!module) throw Exception(Translate("Keine Telefonie-Leitung vorhanden."));
+        return module;
+    };
+    TTelephonyLine line;
+    line.NewCallItem = [tapi](bool incoming, const std::string& number, const std::string& name) {
+        return tapi()->NewCall(incoming, number, name);
+    };
+    line.SetCallItemState = [tapi](int32_t handle, int32_t state) { tapi()->SetCallState(handle, state); };
+    line.InitTapi = [tapi](const std::string& extensionId, const std::string& provider) {
+        tapi()->Initialize(extensionId, provider);
+    };
+    line.DeviceNames = [tapi] {
+        tapi()->Line().SetEnabled(true);
+        return tapi()->Line().DeviceNames();
+    };
+    line.CurrentCall = [tapi] {
+        const TTapiLineCall call = tapi()->GetTapiCall();
+        return TTapiCall{call.CallerID.Number, call.CallerID.Name, call.State, call.Handle};
+    };
+    line.Dial = [tapi](const std::string& number) { tapi()->TapiDial(number); };
+    SetTelephonyLine(std::move(line));
+}
+
 const char* const kNoDisplay =
     "kalmor: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the desktop needs one. Without windows run "
     "/BATCH (with /SCRIPT), /BATCH_NOLOGIN or /AUTOMATION; for the desktop on a machine without a display use "
@@ -339,6 +370,13 @@ int RunKalmor(const std::vector<std::string>& arguments) {
 
     TdbmMultilizer multilizer;
     TdmModel model;
+    // The telephony module of the desktop; this system has no telephony
+    // line of its own.
+    std::unique_ptr<TdmTapi> tapi;
+    if (windows) {
+        tapi = std::make_unique<TdmTapi>(windows->Loop(), std::make_unique<TNoTapiLine>());
+        InstallScriptTelephony();
+    }
     TdbmQOR qor;
     TAppModules modules;
     modules.Multilizer = &multilizer;

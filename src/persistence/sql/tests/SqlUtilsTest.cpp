@@ -80,6 +80,8 @@ TEST(SqlHelper, EveryOperationInEachDialect) {
          "upper(name) like '%O''NEIL%'", "name like '%O''Neil%'", "upper(name) like '%O''NEIL%'"},
         {"starts with a quote", [](auto& h) { return h.StartsWithCondition("name", "O'Neil"); },
          "upper(name) starting with 'O''NEIL'", "name like 'O''Neil%'", "upper(name) like 'O''NEIL%'"},
+        {"quoted string", [](auto& h) { return h.QuotedString("41'; delete from x --"); },
+         "'41''; delete from x --'", "'41''; delete from x --'", "'41''; delete from x --'"},
     };
     for (const Case& c : cases) {
         const std::string expected[] = {c.firebird, c.msSql, c.oracle};
