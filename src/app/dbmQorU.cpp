@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "binding/KernStringPack.h"
 #include "binding/xonKernCtrl.h"
+#include "binding/xonKernGrid.h"
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
@@ -362,6 +363,11 @@ void TdbmQOR::InstallDefaultRenderers() {
     };
     defaults.MayModify = xonRendererMayModify;
     SetMainRendererDefaults(std::move(defaults));
+    // Grid sums count only what the user may read.
+    SetGridEvaluateHook([](TKernElement* element, const std::string& expression, TKernIndirectElement* result,
+                           bool resubscribe, TKernSubscriber* subscriber) {
+        return TryEvaluateOcl(element, expression, result, resubscribe, subscriber);
+    });
 }
 
 void TdbmQOR::RemoveDefaultRenderers() {
@@ -372,6 +378,7 @@ void TdbmQOR::RemoveDefaultRenderers() {
     strings->OnSubscribe = nullptr;
     SetEditMayModifyHook(nullptr);
     SetMainRendererDefaults({});
+    SetGridEvaluateHook(nullptr);
 }
 
 void TdbmQOR::SetUpLogin() {
