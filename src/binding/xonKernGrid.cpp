@@ -880,7 +880,10 @@ void TxonKernCustomGrid::DrawCell(int column, int dataRow, ICanvas& canvas, cons
     }
     TKernGridColumn* col = columns_.GetItem(column);
     TKernFollower* cell = dataRow >= 0 ? GetCellFollower(column, dataRow) : nullptr;
-    if (cell && cell->Active()) {
+    if (cell && cell->Active() && col->UserDraw && OnDrawCell) {
+        canvas.FillRect(rect);
+        OnDrawCell(col, column, dataRow, rect, canvas);
+    } else if (cell && cell->Active()) {
         col->KernProperties().DrawOnCanvas(cell, canvas, rect, col->GetAlignment(), 2);
     } else if (IsFixedCol(column) && column == 0) {
         col->KernProperties().DrawOnCanvas(dataRow == NumRows() ? nullptr : cell, canvas, rect, col->GetAlignment(),

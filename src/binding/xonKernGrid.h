@@ -320,6 +320,9 @@ public:
         std::function<std::string(TKernDirectElement* element, int32_t representation, const std::string& expression)>;
     using TColumnMovedEvent = std::function<void(TxonKernCustomGrid* sender, int fromIndex, int toIndex)>;
     using TNotifyEvent = std::function<void(TxonKernCustomGrid* sender)>;
+    // Draws a data cell of a UserDraw column (the column is the sender).
+    using TDrawCellEvent = std::function<void(xongrid::TKernGridColumn* sender, int column, int dataRow,
+                                              const TKernRect& rect, ICanvas& canvas)>;
     // Posts a notice to run after the display pass (the widget's event loop).
     using TPoster = std::function<void(std::function<void()>)>;
 
@@ -375,6 +378,7 @@ public:
     TGetAsStringEvent DefaultOnGetSumAsString;
     TColumnMovedEvent OnColumnMoved;
     TNotifyEvent OnClick, OnDblClick, OnTopLeftChanged, OnColWidthsChanged;
+    TDrawCellEvent OnDrawCell;
 
     // ---- the underlying grid
     int RowCount() const { return rowCount_; }
@@ -438,7 +442,7 @@ public:
     TColor CellColor(int column, int dataRow);
     TFontSpec CellFont(int column, int dataRow);
     // Draws a data cell (or the new row's indicator) through the column
-    // controller.
+    // controller; a UserDraw column's cells through OnDrawCell.
     void DrawCell(int column, int dataRow, ICanvas& canvas, const TKernRect& rect);
 
     // Rows whose notice waits for the poster (tests and diagnostics).

@@ -363,6 +363,83 @@ TEST_F(ObjectGrid, DragAndDropGoThroughTheListController) {
     EXPECT_EQ(Names(&selected), "A|B|C");
 }
 
+// A canvas that records what is drawn on it.
+class TRecordingCanvas : public IxonGridCanvas {
+public:
+    void FillRect(const TKernRect&) override { log.push_back("fill"); }
+    void DrawText(const std::string& text, const TKernRect& rect, TKernDrawFlags flags) override {
+        log.push_back(text + "@" + std::to_string(rect.Left) + (flags.Alignment == TKernAlignment::Right ? ">" : ""));
+    }
+    void DrawGlyph(TxonGridGlyph glyph, int left, int) override {
+        log.push_back("glyph" + std::to_string(static_cast<int>(glyph)) + "@" + std::to_string(left));
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(ObjectGrid, CellsDrawThroughTheirColumnAndTheIndicatorAsGlyphs) {
+    Show({"A", "B"});
+    grid->SetCurrentCell(1, 2);
+    grid->SelectRow(1, {});
+    grid->Columns().GetItem(1)->SetAlignment(TKernAlignment::Right);
+    struct Case {
+        int column, dataRow;
+        std::vector<std::string> drawn;
+    };
+    const TKernRect rect{100, 0, 160, 17};
+    for (const Case& c : std::vector<Case>{{0, 0, {"fill"}},
+                                           {0, 1, {"fill", "glyph0@108", "glyph1@100"}},
+                                           {1, 1, {"fill", "B@102>"}}}) {
+        TRecordingCanvas canvas;
+        grid->DrawCell(c.column, c.dataRow, canvas, rect);
+        EXPECT_EQ(canvas.log, c.drawn) << c.column << "," << c.dataRow;
+    }
+    // The new row's indicator; a UserDraw column draws through the form.
+    grid->SetAddMode(TxonAddMode::amPermanent);
+    TRecordingCanvas canvas;
+    grid->DrawCell(0, 2, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "glyph2@104"}));
+    grid->Columns().GetItem(2)->UserDraw = true;
+    grid->OnDrawCell = [](TKernGridColumn* sender, int column, int dataRow, const TKernRect&, ICanvas& on) {
+        on.DrawText("own " + std::to_string(sender->GetIndex()) + std::to_string(column) + std::to_string(dataRow),
+                    {}, {});
+    };
+    canvas.log.clear();
+    grid->DrawCell(2, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "own 220@0"}));
+}
+
+TEST_F(ObjectGrid, AutomaticWidthsTextSearchAndAFreedHandle) {
+    Show({"Anna-Lena Muster", "Bea", "Beat", "Carla"});
+    TKernGridColumn* name = grid->Columns().GetItem(1);
+    name->SetWidth(30);
+    name->SetCWAdjust(caAllowGrow);
+    EXPECT_EQ(name->GetWidth(), 16 * 6 + 4);  // the widest text
+    name->SetWidth(300);
+    name->SetCWAdjust(caAllowShrink | caIncludeTitle);
+    EXPECT_EQ(name->GetWidth(), 16 * 6 + 4);
+    name->Title().SetCaption("Ein sehr langer Titel");
+    name->SetCWAdjust(caAllowGrow | caIncludeTitle);
+    EXPECT_EQ(name->GetWidth(), 21 * 6 + 4);
+
+    struct Case {
+        const char* text;
+        bool stopAtGreater;
+        int row;
+    };
+    for (const Case& c : std::vector<Case>{{"be", false, 1}, {"BEAT", false, 2}, {"c", false, 3}, {"x", false, -1},
+                                           {"Ab", true, -1}, {"", false, -1}})
+        EXPECT_EQ(grid->FindDataRowByText(c.text, c.stopAtGreater), c.row) << c.text;
+    EXPECT_EQ(grid->GetObjectAt(1, 2), Child(2));
+
+    // A freed handle is forgotten: no rows, no crash.
+    handle.reset();
+    Pass();
+    EXPECT_EQ(grid->GetKernHandle(), nullptr);
+    EXPECT_EQ(grid->RowFollowerCount(), 0);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->GetCurrentElement(), nullptr);
+}
+
 // ------------------------------------------------------------------- sums
 
 namespace {
