@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -140,6 +142,70 @@ void TKernGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
+// ------------------------------------------------------------------ header
+
+namespace {
+constexpr int kSortGlyphSize = 10;
+}  // namespace
+
+TKernGridHeader::TKernGridHeader(TKernGridView& view) : QHeaderView(Qt::Horizontal, &view), view_(view) {}
+
+std::optional<TxonGridGlyph> TKernGridHeader::SortGlyph(int section) const {
+    TxonKernGrid& grid = view_.Grid();
+    if (section < grid.GetFixedCols() || section >= grid.Columns().Count()) return std::nullopt;
+    switch (grid.Columns().GetItem(section)->GetOrder()) {
+    case coAscending: return TxonGridGlyph::Ascending;
+    case coDescending: return TxonGridGlyph::Descending;
+    case coNone: break;
+    }
+    return std::nullopt;
+}
+
+QRect TKernGridHeader::GlyphRect(const QRect& section, int logicalIndex) const {
+    TxonKernGrid& grid = view_.Grid();
+    const xongrid::TKernColumnTitle& title = grid.Columns().GetItem(logicalIndex)->Title();
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const int caption = QFontMetrics(ToQFont(title.GetFont())).horizontalAdvance(ToQString(title.GetCaption()));
+    const int top = section.top() + (section.height() - kSortGlyphSize) / 2;
+    int left = section.left() + margin + caption + 5;
+    if (title.GetAlignment() == TKernAlignment::Right)
+        left = section.right() - margin - caption - 5 - kSortGlyphSize;
+    else if (title.GetAlignment() == TKernAlignment::Center)
+        left = section.center().x() + caption / 2 + 5;
+    return QRect(left, top, kSortGlyphSize, kSortGlyphSize);
+}
+
+QRect TKernGridHeader::SortGlyphRect(int section) const {
+    if (!SortGlyph(section)) return {};
+    return GlyphRect(QRect(sectionViewportPosition(section), 0, sectionSize(section), height()), section);
+}
+
+void TKernGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    const std::optional<TxonGridGlyph> glyph = SortGlyph(logicalIndex);
+    if (!glyph) return;
+    const QRect at = GlyphRect(rect, logicalIndex);
+    painter->save();
+    // The section's own painting leaves a clip behind that excludes it.
+    painter->setClipRect(rect);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    QPainterPath path;
+    if (*glyph == TxonGridGlyph::Ascending) {
+        path.moveTo(at.left(), at.bottom() - 1);
+        path.lineTo(at.right(), at.bottom() - 1);
+        path.lineTo(at.center().x() + 0.5, at.top() + 1);
+    } else {
+        path.moveTo(at.left(), at.top() + 1);
+        path.lineTo(at.right(), at.top() + 1);
+        path.lineTo(at.center().x() + 0.5, at.bottom() - 1);
+    }
+    path.closeSubpath();
+    painter->drawPath(path);
+    painter->restore();
+}
+
 // ------------------------------------------------------------ summary band
 
 TKernGridSummaryBand::TKernGridSummaryBand(TKernGridView& view, QWidget* parent) : QWidget(parent), view_(view) {
@@ -205,6 +271,7 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
     grid_->SetRepaintPoster([this](std::function<void()> notice) {
         QMetaObject::invokeMethod(this, [notice = std::move(notice)] { notice(); }, Qt::QueuedConnection);
     });
+    setHorizontalHeader(new TKernGridHeader(*this));
     setModel(model_.get());
     setItemDelegate(&delegate_);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -268,19 +335,7 @@ void TKernGridView::ApplyColumns() {
     if (grid_->Columns().Count() > 0 && grid_->GetFixedCols() > 0)
         header->setSectionResizeMode(0, QHeaderView::Fixed);
     applying_ = false;
-    ApplySortIndicator();
-}
-
-void TKernGridView::ApplySortIndicator() {
-    QHeaderView* header = horizontalHeader();
-    for (int i = 0; i < grid_->Columns().Count(); ++i) {
-        const TxonSortOrder order = grid_->Columns().GetItem(i)->GetOrder();
-        if (order == coNone) continue;
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(i, order == coAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-        return;
-    }
-    header->setSortIndicatorShown(false);
+    header->viewport()->update();
 }
 
 void TKernGridView::FollowCurrentCell() {
@@ -323,7 +378,7 @@ void TKernGridView::CurrentCellChanged() { FollowCurrentCell(); }
 
 void TKernGridView::TitleChanged(int) {
     model_->TitlesChanged();
-    ApplySortIndicator();
+    horizontalHeader()->viewport()->update();
 }
 
 void TKernGridView::IndicatorChanged() { viewport()->update(); }

@@ -17,10 +17,12 @@
 // notice to the widget's event loop, which runs it after the pass.
 // TKernObjectGrid is the control a form places: the view and, with
 // ShowSummary, the summary band of the column sums under its rows.
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <memory>
+#include <optional>
 
 #include "binding/xonKernGrid.h"
 
@@ -37,6 +39,25 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    TKernGridView& view_;
+};
+
+// The title row: the captions, and right of the sorted column's caption the
+// glyph of its order (before it when the caption is right-aligned, so that
+// it never covers the caption).
+class TKernGridHeader : public QHeaderView {
+public:
+    explicit TKernGridHeader(TKernGridView& view);
+    // The glyph a section shows, nullopt for none.
+    std::optional<TxonGridGlyph> SortGlyph(int section) const;
+    // Where the glyph of a section lies in the header.
+    QRect SortGlyphRect(int section) const;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    QRect GlyphRect(const QRect& section, int logicalIndex) const;
     TKernGridView& view_;
 };
 
@@ -92,7 +113,6 @@ private:
     int TextWidth(const std::string& text, bool title) override;
 
     void ApplyColumns();
-    void ApplySortIndicator();
     void FollowCurrentCell();
     void UpdateVisibleRows();
     int GridRowAt(const QPoint& position) const;

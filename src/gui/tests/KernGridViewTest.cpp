@@ -221,8 +221,14 @@ TEST_F(QtObjectGrid, ATitleDoubleClickSortsThroughTheFormAndShowsTheSortGlyph) {
     QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
     EventLoopRound();
     EXPECT_EQ(orders, std::vector<int>{coAscending});
-    EXPECT_TRUE(header->isSortIndicatorShown());
-    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    auto* titles = dynamic_cast<TKernGridHeader*>(header);
+    ASSERT_NE(titles, nullptr);
+    EXPECT_EQ(titles->SortGlyph(1), TxonGridGlyph::Ascending);
+    EXPECT_EQ(titles->SortGlyph(4), std::nullopt);
+    // Right of the left-aligned caption, inside its section.
+    const QRect glyph = titles->SortGlyphRect(1);
+    EXPECT_GT(glyph.left(), header->sectionViewportPosition(1) + 50);
+    EXPECT_LT(glyph.right(), header->sectionViewportPosition(2));
     EXPECT_EQ(Cell(0, 1), "Beratung");
     EXPECT_EQ(Cell(2, 1), "Reise");
 
@@ -247,6 +253,28 @@ TEST_F(QtObjectGrid, APictureOfTheGridWithItsSumsBand) {
     const QImage image = form->grab().toImage();
     ASSERT_TRUE(image.save(QString::fromStdString(folder + "/ObjectGrid.png")));
     EXPECT_EQ(grid->SummaryBand().SumText(4), "1'825.00");
+
+    // More rows than fit, sorted by the amount, descending.
+    for (int i = 0; i < 30; ++i) NewService("Nachtrag " + std::to_string(i + 1), 10 + 7 * i, 1500000);
+    TxonSortComparer comparer;
+    grid->Grid().OnSetOrder = [&](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
+        comparer.SetExpression(expression);
+        comparer.SetOrder(order);
+        handle.SetKernComparer(order == coNone ? nullptr : &comparer);
+    };
+    grid->Grid().Columns().GetItem(4)->SetOrder(coDescending);
+    EventLoopRound();
+    EXPECT_EQ(Cell(0, 4), "532.50");
+    auto* titles = dynamic_cast<TKernGridHeader*>(view->horizontalHeader());
+    ASSERT_NE(titles, nullptr);
+    EXPECT_EQ(titles->SortGlyph(4), TxonGridGlyph::Descending);
+    // Before the right-aligned caption, inside its section.
+    const QRect glyph = titles->SortGlyphRect(4);
+    EXPECT_GT(glyph.left(), view->horizontalHeader()->sectionViewportPosition(4));
+    EXPECT_LT(glyph.right(), view->horizontalHeader()->sectionViewportPosition(4) + 60);
+    const QImage sorted = form->grab().toImage();
+    ASSERT_TRUE(sorted.save(QString::fromStdString(folder + "/ObjectGridSorted.png")));
+    handle.SetKernComparer(nullptr);
 }
 
 }  // namespace
