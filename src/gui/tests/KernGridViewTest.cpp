@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "binding/KernListHandles.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/models/KernGridModel.h"
+#include "gui/platform/QtPaint.h"
 #include "gui/platform/QtToolkit.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernObject.h"
@@ -270,8 +272,11 @@ TEST_F(QtObjectGrid, APictureOfTheGridWithItsSumsBand) {
     EXPECT_EQ(titles->SortGlyph(4), TxonGridGlyph::Descending);
     // Before the right-aligned caption, inside its section.
     const QRect glyph = titles->SortGlyphRect(4);
-    EXPECT_GT(glyph.left(), view->horizontalHeader()->sectionViewportPosition(4));
-    EXPECT_LT(glyph.right(), view->horizontalHeader()->sectionViewportPosition(4) + 60);
+    QHeaderView* header = view->horizontalHeader();
+    const int captionLeft = header->sectionViewportPosition(4) + header->sectionSize(4) -
+                            QFontMetrics(ToQFont(grid->Grid().TitleFont)).horizontalAdvance("Betrag");
+    EXPECT_GT(glyph.left(), header->sectionViewportPosition(4));
+    EXPECT_LT(glyph.right(), captionLeft);
     const QImage sorted = form->grab().toImage();
     ASSERT_TRUE(sorted.save(QString::fromStdString(folder + "/ObjectGridSorted.png")));
     handle.SetKernComparer(nullptr);
