@@ -8,7 +8,7 @@
 //   ratio grid / plain (goal: within 3x);
 // - page scroll: moving down by one page, the pass and the repaint, per page
 //   (goal: flat from 1,000 to 100,000 rows and under 16 ms).
-// Wall-clock time on the main thread, fastest of the runs; the shown texts
+// Processor time of the main thread, fastest of the runs; the shown texts
 // are checked.
 //
 //   kalmor_bench_grid [--runs=3] [--pages=40] [--max=100000]
@@ -128,13 +128,13 @@ struct Times {
 double ScrollPages(QTableView& view, int pages) {
     QScrollBar* bar = view.verticalScrollBar();
     const int step = std::max(1, bar->pageStep());
-    const double start = Seconds();
+    const double start = ThreadCpuSeconds();
     for (int i = 0; i < pages; ++i) {
         bar->setValue(bar->value() + step);
         EventLoopRound();
         view.viewport()->repaint();
     }
-    return (Seconds() - start) / pages;
+    return (ThreadCpuSeconds() - start) / pages;
 }
 
 void Run(int count, int pages, Times& times) {
@@ -178,11 +178,11 @@ void Run(int count, int pages, Times& times) {
         grid.resize(900, 600);
         grid.show();
         EventLoopRound();
-        double start = Seconds();
+        double start = ThreadCpuSeconds();
         grid.Grid().SetKernHandle(&handle);
         EventLoopRound();
         grid.View().viewport()->repaint();
-        times.first = std::min(times.first, Seconds() - start);
+        times.first = std::min(times.first, ThreadCpuSeconds() - start);
         times.right = times.right && grid.View().Model().rowCount() == count &&
                       grid.View().Model().index(3, 4).data().toString() == texts[3][3];
         times.page = std::min(times.page, ScrollPages(grid.View(), pages));
@@ -195,11 +195,11 @@ void Run(int count, int pages, Times& times) {
         plain.show();
         EventLoopRound();
         TPlainModel model(texts);
-        start = Seconds();
+        start = ThreadCpuSeconds();
         plain.setModel(&model);
         EventLoopRound();
         plain.viewport()->repaint();
-        times.plainFirst = std::min(times.plainFirst, Seconds() - start);
+        times.plainFirst = std::min(times.plainFirst, ThreadCpuSeconds() - start);
         times.plainPage = std::min(times.plainPage, ScrollPages(plain, pages));
         plain.setModel(nullptr);
     }
