@@ -363,6 +363,48 @@ TEST_F(ObjectGrid, DragAndDropGoThroughTheListController) {
     EXPECT_EQ(Names(&selected), "A|B|C");
 }
 
+TEST_F(ObjectGrid, TitlesAndColumnsTakeTheirDefaultsUntilAssignedAndCopyOnlyWhatWasAssigned) {
+    TKernGridColumn* name = grid->Columns().GetItem(1);
+    xongrid::TKernColumnTitle& title = name->Title();
+    grid->FixedColor = clBtnShadow;
+    grid->TitleFont.Size = 11;
+    EXPECT_EQ(title.GetCaption(), "name");
+    EXPECT_EQ(title.GetColor(), clBtnShadow);
+    EXPECT_EQ(title.GetFont().Size, 11);
+    EXPECT_FALSE(title.IsCaptionStored() || title.IsColorStored() || title.IsFontStored() || title.IsAlignmentStored());
+    title.SetCaption("name");  // the default again: not stored
+    EXPECT_FALSE(title.IsCaptionStored());
+    title.SetCaption("Name");
+    title.SetColor(clRed);
+    EXPECT_TRUE(title.IsCaptionStored() && title.IsColorStored());
+    name->SetColor(clRed);
+    name->SetAlignment(TKernAlignment::Right);
+    name->SetWidth(120);
+    EXPECT_EQ(name->GetWriteableExpression(), "name");
+    name->SetWriteableExpression("vorname");
+    EXPECT_EQ(name->GetWriteableExpression(), "vorname");
+
+    TKernGridColumn* copy = grid->AddColumn();
+    TFontSpec serif;
+    serif.Name = "Serif";
+    serif.Size = 14;
+    copy->SetFont(serif);
+    copy->Assign(*name);
+    EXPECT_EQ(copy->KernProperties().GetExpression(), "name");
+    EXPECT_EQ(copy->GetColor(), clRed);
+    EXPECT_EQ(copy->GetAlignment(), TKernAlignment::Right);
+    EXPECT_EQ(copy->GetWidth(), 120);
+    EXPECT_EQ(copy->GetFont().Size, grid->Font.Size);  // the source had no font of its own
+    EXPECT_EQ(copy->Title().GetCaption(), "Name");
+    EXPECT_EQ(copy->Title().GetColor(), clRed);
+    EXPECT_EQ(copy->GetWriteableExpression(), "name");  // not copied
+
+    name->RestoreDefaults();
+    EXPECT_EQ(title.GetCaption(), "name");
+    EXPECT_EQ(name->GetColor(), clWhite);
+    EXPECT_EQ(name->GetAlignment(), TKernAlignment::Left);
+}
+
 // A canvas that records what is drawn on it.
 class TRecordingCanvas : public IxonGridCanvas {
 public:
