@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,18 @@
 using namespace kalmor;
 using namespace kalmor::bench;
 using namespace kalmor::test;
+
+namespace kalmor {
+// The program's error handler, which the widget's events end at: the bench
+// has no desktop and prints the error.
+void ApplicationErrorHandler(std::exception_ptr error, uintptr_t) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+    }
+}
+}  // namespace kalmor
 
 namespace {
 

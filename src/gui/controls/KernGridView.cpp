@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "app/ExceptionsGui.h"
 #include "binding/KernDisplayQueue.h"
 #include "gui/models/KernGridModel.h"
 #include "gui/platform/QtPaint.h"
@@ -25,6 +26,17 @@ namespace kalmor {
 namespace {
 
 constexpr const char* kDragFormat = "application/x-kalmor-objects";
+
+// An error of the grid's rules or the form's handlers while the widget
+// handles an event ends at the program's error handler, never in Qt's loop.
+template <class F>
+void Guarded(F&& call) {
+    try {
+        call();
+    } catch (...) {
+        ApplicationErrorHandler(std::current_exception(), 0);
+    }
+}
 
 TxonShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
     return {modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier),
@@ -292,14 +304,16 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
     header->setSectionsClickable(true);
     header->setStretchLastSection(false);
     connect(header, &QHeaderView::sectionDoubleClicked, this,
-            [this](int section) { grid_->DblClick(section, grid_->GetFixedRows() - 1); });
+            [this](int section) { Guarded([&] { grid_->DblClick(section, grid_->GetFixedRows() - 1); }); });
     connect(header, &QHeaderView::sectionPressed, this, [this](int section) {
-        grid_->MouseDown(section, grid_->GetFixedRows() - 1, ShiftOf(QApplication::keyboardModifiers()));
+        Guarded([&] {
+            grid_->MouseDown(section, grid_->GetFixedRows() - 1, ShiftOf(QApplication::keyboardModifiers()));
+        });
     });
     connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (!applying_ && section < grid_->Columns().Count()) {
             applying_ = true;
-            grid_->Columns().GetItem(section)->SetWidth(size);
+            Guarded([&] { grid_->Columns().GetItem(section)->SetWidth(size); });
             applying_ = false;
         }
         if (band_) band_->update();
@@ -311,7 +325,7 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
         applying_ = true;
         horizontalHeader()->moveSection(to, from);
         applying_ = false;
-        grid_->MoveColumn(from, to);
+        Guarded([&] { grid_->MoveColumn(from, to); });
     });
     ApplyColumns();
 }
@@ -417,11 +431,9 @@ void TKernGridView::keyPressEvent(QKeyEvent* event) {
     TxonShiftState shift = ShiftOf(event->modifiers());
     if (event->key() == Qt::Key_Backtab) shift.Shift = true;
     grid_->Focused = hasFocus();
-    if (grid_->KeyDown(*key, shift)) {
-        event->accept();
-        return;
-    }
-    event->ignore();
+    bool consumed = true;
+    Guarded([&] { consumed = grid_->KeyDown(*key, shift); });
+    event->setAccepted(consumed);
 }
 
 void TKernGridView::mousePressEvent(QMouseEvent* event) {
@@ -429,7 +441,7 @@ void TKernGridView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) return;
-    grid_->MouseDown(index.column(), index.row() + grid_->GetFixedRows(), ShiftOf(event->modifiers()));
+    Guarded([&] { grid_->MouseDown(index.column(), index.row() + grid_->GetFixedRows(), ShiftOf(event->modifiers())); });
     dragArmed_ = index.column() < grid_->GetFixedCols() && grid_->KernProperties().GetDragMode() != TKernDragMode::bdgNone;
     dragStart_ = event->position().toPoint();
 }
@@ -440,8 +452,9 @@ void TKernGridView::mouseMoveEvent(QMouseEvent* event) {
     dragArmed_ = false;
     try {
         grid_->StartDrag();
-    } catch (const std::exception&) {
-        grid_->EndDrag();
+    } catch (...) {
+        Guarded([&] { grid_->EndDrag(); });
+        ApplicationErrorHandler(std::current_exception(), 0);
         return;
     }
     auto* drag = new QDrag(this);
@@ -449,7 +462,7 @@ void TKernGridView::mouseMoveEvent(QMouseEvent* event) {
     data->setData(kDragFormat, QByteArray());
     drag->setMimeData(data);
     drag->exec(Qt::MoveAction | Qt::CopyAction | Qt::LinkAction);
-    grid_->EndDrag();
+    Guarded([&] { grid_->EndDrag(); });
 }
 
 void TKernGridView::mouseReleaseEvent(QMouseEvent*) { dragArmed_ = false; }
@@ -457,7 +470,7 @@ void TKernGridView::mouseReleaseEvent(QMouseEvent*) { dragArmed_ = false; }
 void TKernGridView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid()) grid_->DblClick(index.column(), index.row() + grid_->GetFixedRows());
+    if (index.isValid()) Guarded([&] { grid_->DblClick(index.column(), index.row() + grid_->GetFixedRows()); });
 }
 
 void TKernGridView::resizeEvent(QResizeEvent* event) {
@@ -481,7 +494,7 @@ void TKernGridView::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
     if (dy != 0) {
         const int top = rowAt(0);
-        if (top >= 0) grid_->SetTopRow(top + grid_->GetFixedRows());
+        if (top >= 0) Guarded([&] { grid_->SetTopRow(top + grid_->GetFixedRows()); });
     }
     if (band_) band_->update();
 }
@@ -492,15 +505,16 @@ void TKernGridView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TKernGridView::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasFormat(kDragFormat) && grid_->DragOver(GridRowAt(event->position().toPoint())))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    bool accepted = false;
+    if (event->mimeData()->hasFormat(kDragFormat))
+        Guarded([&] { accepted = grid_->DragOver(GridRowAt(event->position().toPoint())); });
+    if (accepted) event->acceptProposedAction();
+    else event->ignore();
 }
 
 void TKernGridView::dropEvent(QDropEvent* event) {
     if (!event->mimeData()->hasFormat(kDragFormat)) return;
-    grid_->DragDrop(GridRowAt(event->position().toPoint()));
+    Guarded([&] { grid_->DragDrop(GridRowAt(event->position().toPoint())); });
     event->acceptProposedAction();
 }
 

@@ -29,6 +29,7 @@
 #include "kern/KernAttributes.h"
 #include "kern/KernObject.h"
 #include "kern/xonAttributes.h"
+#include "kerncore/KernExceptions.h"
 #include "ocl/KernOcl.h"
 #include "ocl/KernOclStandardOperations.h"
 #include "platform/DateTime.h"
@@ -233,6 +234,14 @@ TEST_F(QtObjectGrid, ATitleDoubleClickSortsThroughTheFormAndShowsTheSortGlyph) {
     EXPECT_LT(glyph.right(), header->sectionViewportPosition(2));
     EXPECT_EQ(Cell(0, 1), "Beratung");
     EXPECT_EQ(Cell(2, 1), "Reise");
+
+    // An error of the form's handler does not escape into Qt's loop.
+    grid->Grid().OnSetOrder = [](TxonKernCustomGrid*, const std::string&, TxonSortOrder) {
+        throw EKern("kein Vergleich");
+    };
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_EQ(grid->Grid().Columns().GetItem(1)->GetOrder(), coDescending);
+    handle.SetKernComparer(nullptr);
 
     // A click on the indicator's title selects every row.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
