@@ -12,6 +12,7 @@
 #include "base/Text.h"
 #include "binding/KernStringPack.h"
 #include "binding/xonKernCtrl.h"
+#include "binding/xonKernGrid.h"
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
@@ -364,6 +365,11 @@ void TdbmQOR::InstallDefaultRenderers() {
     };
     defaults.MayModify = xonRendererMayModify;
     SetMainRendererDefaults(std::move(defaults));
+    // Grid sums count only what the user may read.
+    SetGridEvaluateHook([](TKernElement* element, const std::string& expression, TKernIndirectElement* result,
+                           bool resubscribe, TKernSubscriber* subscriber) {
+        return TryEvaluateOcl(element, expression, result, resubscribe, subscriber);
+    });
 }
 
 void TdbmQOR::RemoveDefaultRenderers() {
@@ -374,6 +380,7 @@ void TdbmQOR::RemoveDefaultRenderers() {
     strings->OnSubscribe = nullptr;
     SetEditMayModifyHook(nullptr);
     SetMainRendererDefaults({});
+    SetGridEvaluateHook(nullptr);
 }
 
 void TdbmQOR::SetUpLogin() {

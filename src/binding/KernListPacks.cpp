@@ -463,6 +463,14 @@ void TKernControllerList::Delete(int index) {
     Changed();
 }
 
+void TKernControllerList::Move(int from, int to) {
+    if (from == to || from < 0 || to < 0 || from >= Count() || to >= Count()) return;
+    std::unique_ptr<TKernFollowerController> moved = std::move(controllers_[static_cast<size_t>(from)]);
+    controllers_.erase(controllers_.begin() + from);
+    controllers_.insert(controllers_.begin() + to, std::move(moved));
+    Changed();
+}
+
 TKernRenderer* TKernControllerList::GetEffectiveRenderer() { return DefaultControllerListRenderer(); }
 
 void TKernControllerList::MakeUptodateAndSubscribe(TKernFollower* follower, bool subscribe) {

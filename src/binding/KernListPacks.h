@@ -290,6 +290,8 @@ public:
     // Takes the controller; both tell the followers.
     void Add(std::unique_ptr<TKernFollowerController> controller);
     void Delete(int index);
+    // Moves a controller to another place; tells the followers.
+    void Move(int from, int to);
     int Count() const { return static_cast<int>(controllers_.size()); }
     TKernFollowerController* Item(int index) const { return controllers_.at(index).get(); }
 

@@ -12,6 +12,7 @@
 #include "base/Text.h"
 #include "binding/KernStringPack.h"
 #include "binding/xonKernCtrl.h"
+#include "binding/xonKernGrid.h"
 #include "business/BusinessClasses.h"
 #include "business/common/WaitCursor.h"
 #include "business/common/dmModelU.h"
@@ -180,6 +181,19 @@ TEST_F(MainDataModule, ControlsWithoutARendererOfTheirOwnShowAndWriteUnderTheUse
     EXPECT_FALSE(strings->OnGetAsString || strings->OnSetAsString || strings->OnMayModify || strings->OnSubscribe);
     EXPECT_FALSE(EditMayModifyHook());
     EXPECT_EQ(strings->GetAsStringAndSubscribe(service, 1, "minutenPause", nullptr), "45");
+}
+
+TEST_F(MainDataModule, GridSumsCountOnlyWhatTheUserMayRead) {
+    service->MinutenPauseMember()->SetAsInteger(90);
+    ASSERT_TRUE(GridEvaluateHook());
+    TKernIndirectElement result;
+    EXPECT_TRUE(GridEvaluateHook()(service, "minutenPause", &result, false, nullptr));
+    EXPECT_EQ(static_cast<TKernDirectElement*>(result.GetValue())->GetStringRepresentation(1), "90");
+    qor.refusedRead = {"minutenPause"};
+    EXPECT_FALSE(GridEvaluateHook()(service, "minutenPause", &result, false, nullptr));
+    EXPECT_EQ(result.GetValue(), nullptr);
+    { TdbmQOR second; }
+    EXPECT_FALSE(GridEvaluateHook());
 }
 
 TEST_F(MainDataModule, TheHandlesOfTheSystemTheUsersToRecordForAndTheLanguages) {

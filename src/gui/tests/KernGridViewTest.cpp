@@ -1,0 +1,295 @@
+// The object grid on Qt: a list of services ("Werte": name, date, minutes,
+// rate and amount) in a QTableView over the grid's model; what the widget
+// shows, which rows a change repaints, the keys and the title clicks, the
+// summary band, and a picture of it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binding/KernDisplayQueue.h"
+#include "binding/KernListHandles.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/models/KernGridModel.h"
+#include "gui/platform/QtPaint.h"
+#include "gui/platform/QtToolkit.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernObject.h"
+#include "kern/xonAttributes.h"
+#include "kerncore/KernExceptions.h"
+#include "ocl/KernOcl.h"
+#include "ocl/KernOclStandardOperations.h"
+#include "platform/DateTime.h"
+#include "testing/kern/AttributeSpace.h"
+
+namespace kalmor::test {
+namespace {
+
+class QtObjectGrid : public AttributeSpace {
+protected:
+    void SetUp() override {
+        // No business model here: without the program's own operations.
+        SetOclExtensionHook(nullptr);
+        AttributeSpace::SetUp();
+        TKernOcl::RegisterAsSystemEvaluator();
+        Open();
+        toolkit = std::make_unique<TQtToolkit>();
+        SetQueuePosterFactory(toolkit.get());
+        CreateQueueLists();
+        SetQueueErrorHandler([this](const std::exception& error, TObject*) { errors.push_back(error.what()); });
+        handle.SetRoot(System());
+        handle.SetExpression("Werte.allInstances");
+    }
+    void TearDown() override {
+        form.reset();
+        FreeQueueLists();
+        SetQueueErrorHandler(nullptr);
+        SetQueuePosterFactory(nullptr);
+        toolkit.reset();
+        AttributeSpace::TearDown();
+    }
+    // What Qt's loop does between two handlers: the posted passes and the
+    // notices they post, then the repaints they asked for.
+    static void EventLoopRound() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    TKernObject* NewService(const std::string& name, int minutes, int64_t rateScaled) {
+        TKernObject* werte = New("Werte");
+        Member<TBAString>(werte, "name")->SetAsString(name);
+        Member<TBAInteger>(werte, "zahl")->SetAsInteger(minutes);
+        Member<TBACurrency>(werte, "preis")->SetAsCurrency(Currency::FromScaled(rateScaled * minutes / 60));
+        Member<TBADateTime>(werte, "datum")->SetAsDateTime(EncodeDate(2026, 12, 1 + minutes % 28));
+        return werte;
+    }
+    // A form with the grid over the services and an edit after it.
+    TKernObjectGrid& ShowForm(int width = 560, int height = 260) {
+        form = std::make_unique<QWidget>();
+        form->setObjectName("frmLeistungen");
+        auto* layout = new QVBoxLayout(form.get());
+        grid = new TKernObjectGrid(form.get(), "grdLeistungen");
+        view = &grid->View();
+        edit = new QLineEdit(form.get());
+        edit->setObjectName("edtBemerkung");
+        layout->addWidget(grid);
+        layout->addWidget(edit);
+        TxonKernGrid& g = grid->Grid();
+        struct Column {
+            const char* expression;
+            const char* caption;
+            int width;
+            TKernAlignment alignment;
+            bool summed;
+        };
+        g.AddColumn();  // the indicator
+        for (const Column& c : std::vector<Column>{{"name", "Leistung", 200, TKernAlignment::Left, false},
+                                                   {"datum", "Datum", 90, TKernAlignment::Left, false},
+                                                   {"zahl", "Minuten", 70, TKernAlignment::Right, false},
+                                                   {"preis", "Betrag", 110, TKernAlignment::Right, true}}) {
+            xongrid::TKernGridColumn* column = g.AddColumn();
+            column->KernProperties().SetExpression(c.expression);
+            column->Title().SetCaption(c.caption);
+            column->SetWidth(c.width);
+            column->SetAlignment(c.alignment);
+            column->Title().SetAlignment(c.alignment);
+            column->SetSummed(c.summed);
+        }
+        g.SetShowSummary(true);
+        g.SummaryHeight = g.DefaultRowHeight + 2;
+        grid->UpdateSummaryBand();
+        g.SetKernHandle(&handle);
+        form->resize(width, height);
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EventLoopRound();
+        return *grid;
+    }
+    QString Cell(int row, int column) { return view->Model().index(row, column).data().toString(); }
+
+    std::unique_ptr<TQtToolkit> toolkit;
+    std::vector<std::string> errors;
+    TKernListHandle handle;
+    std::unique_ptr<QWidget> form;
+    TKernObjectGrid* grid = nullptr;
+    TKernGridView* view = nullptr;
+    QLineEdit* edit = nullptr;
+};
+
+TEST_F(QtObjectGrid, TheViewShowsTheRowsAmountsRightAlignedAndTheSums) {
+    NewService("Beratung", 90, 1800000);
+    NewService("Entwicklung", 45, 1500000);
+    NewService("Reise", 30, 900000);
+    ShowForm();
+    ASSERT_EQ(view->Model().rowCount(), 3);
+    ASSERT_EQ(view->Model().columnCount(), 5);
+    EXPECT_EQ(Cell(0, 1), "Beratung");
+    EXPECT_EQ(Cell(0, 2), "07.12.2026");
+    EXPECT_EQ(Cell(1, 4), "112.50");
+    EXPECT_EQ(Cell(0, 0), "");  // the indicator column
+    EXPECT_EQ(view->Model().index(0, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+              Qt::AlignRight);
+    EXPECT_EQ(view->Model().headerData(4, Qt::Horizontal).toString(), "Betrag");
+    EXPECT_EQ(view->columnWidth(0), 17);
+    // The band lies under the rows and shows the sums of the summed columns.
+    TKernGridSummaryBand& band = grid->SummaryBand();
+    EXPECT_TRUE(band.isVisible());
+    EXPECT_EQ(band.geometry().top(), view->geometry().bottom() + 1);
+    EXPECT_EQ(band.height(), grid->Grid().SummaryHeight);
+    EXPECT_EQ(band.SumText(4), "427.50");
+    EXPECT_EQ(band.SumText(3), "");
+    // A new service is a new row and joins the sums.
+    NewService("Support", 60, 1200000);
+    EventLoopRound();
+    EXPECT_EQ(view->Model().rowCount(), 4);
+    EXPECT_EQ(Cell(3, 1), "Support");
+    EXPECT_EQ(band.SumText(4), "547.50");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(QtObjectGrid, AChangeOfOneMemberOnOneOfTenThousandRowsRepaintsThatRowOnce) {
+    std::vector<TKernObject*> services;
+    for (int i = 0; i < 10000; ++i) services.push_back(NewService("L" + std::to_string(i), i % 600, 1000000));
+    ShowForm();
+    EXPECT_EQ(view->Model().rowCount(), 10000);
+    view->verticalScrollBar()->setValue(4998);
+    EventLoopRound();
+    EXPECT_EQ(Cell(5000, 1), "L5000");
+    EXPECT_EQ(grid->Grid().TopRow(), 4999);
+
+    QSignalSpy changed(&view->Model(), &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 20; ++i) Member<TBAString>(services[5000], "name")->SetAsString("neu " + std::to_string(i));
+    EXPECT_EQ(changed.count(), 0);
+    EventLoopRound();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 5000);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 5000);
+    EXPECT_EQ(Cell(5000, 1), "neu 19");
+    // Another round without changes says nothing.
+    EventLoopRound();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(QtObjectGrid, TabAtTheEndAndCtrlTabGiveTheFocusToTheNextControl) {
+    NewService("Beratung", 90, 1800000);
+    NewService("Reise", 30, 900000);
+    ShowForm();
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus());
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->Grid().Col(), 2);
+    QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(edit->hasFocus());
+
+    grid->setFocus();
+    grid->Grid().SetCurrentCell(4, 2);
+    QTest::keyClick(view, Qt::Key_Down);  // the last row, amNone: nothing
+    EXPECT_EQ(grid->Grid().Row(), 2);
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_TRUE(edit->hasFocus());
+}
+
+TEST_F(QtObjectGrid, ATitleDoubleClickSortsThroughTheFormAndShowsTheSortGlyph) {
+    NewService("Reise", 30, 900000);
+    NewService("Beratung", 90, 1800000);
+    NewService("Entwicklung", 45, 1500000);
+    ShowForm();
+    TxonSortComparer comparer;
+    std::vector<int> orders;
+    grid->Grid().OnSetOrder = [&](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
+        orders.push_back(order);
+        comparer.SetExpression(expression);
+        comparer.SetOrder(order);
+        handle.SetKernComparer(order == coNone ? nullptr : &comparer);
+    };
+    QHeaderView* header = view->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(1) + 20, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    EventLoopRound();
+    EXPECT_EQ(orders, std::vector<int>{coAscending});
+    auto* titles = dynamic_cast<TKernGridHeader*>(header);
+    ASSERT_NE(titles, nullptr);
+    EXPECT_EQ(titles->SortGlyph(1), TxonGridGlyph::Ascending);
+    EXPECT_EQ(titles->SortGlyph(4), std::nullopt);
+    // Right of the left-aligned caption, inside its section.
+    const QRect glyph = titles->SortGlyphRect(1);
+    EXPECT_GT(glyph.left(), header->sectionViewportPosition(1) + 50);
+    EXPECT_LT(glyph.right(), header->sectionViewportPosition(2));
+    EXPECT_EQ(Cell(0, 1), "Beratung");
+    EXPECT_EQ(Cell(2, 1), "Reise");
+
+    // An error of the form's handler does not escape into Qt's loop.
+    grid->Grid().OnSetOrder = [](TxonKernCustomGrid*, const std::string&, TxonSortOrder) {
+        throw EKern("kein Vergleich");
+    };
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_EQ(grid->Grid().Columns().GetItem(1)->GetOrder(), coDescending);
+    handle.SetKernComparer(nullptr);
+
+    // A click on the indicator's title selects every row.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    for (int row = 0; row < 3; ++row) EXPECT_TRUE(grid->Grid().IsSelectedDataRow(row)) << row;
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(QtObjectGrid, APictureOfTheGridWithItsSumsBand) {
+    const char* names[] = {"Beratung Offerte", "Entwicklung Schnittstelle", "Reise Bern", "Support Telefon",
+                           "Schulung Team", "Projektleitung", "Dokumentation", "Test und Abnahme"};
+    for (int i = 0; i < 8; ++i) NewService(names[i], 15 * (i + 1) + 5, 1200000 + 150000 * i);
+    ShowForm(600, 300);
+    grid->Grid().SetCurrentCell(1, 3);
+    grid->Grid().SelectRow(2, {});
+    grid->setFocus();
+    EventLoopRound();
+    const std::string folder = KALMOR_SCREENSHOT_FOLDER;
+    std::filesystem::create_directories(folder);
+    const QImage image = form->grab().toImage();
+    ASSERT_TRUE(image.save(QString::fromStdString(folder + "/ObjectGrid.png")));
+    EXPECT_EQ(grid->SummaryBand().SumText(4), "1'825.00");
+
+    // More rows than fit, sorted by the amount, descending.
+    for (int i = 0; i < 30; ++i) NewService("Nachtrag " + std::to_string(i + 1), 10 + 7 * i, 1500000);
+    TxonSortComparer comparer;
+    grid->Grid().OnSetOrder = [&](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
+        comparer.SetExpression(expression);
+        comparer.SetOrder(order);
+        handle.SetKernComparer(order == coNone ? nullptr : &comparer);
+    };
+    grid->Grid().Columns().GetItem(4)->SetOrder(coDescending);
+    EventLoopRound();
+    EXPECT_EQ(Cell(0, 4), "532.50");
+    auto* titles = dynamic_cast<TKernGridHeader*>(view->horizontalHeader());
+    ASSERT_NE(titles, nullptr);
+    EXPECT_EQ(titles->SortGlyph(4), TxonGridGlyph::Descending);
+    // Before the right-aligned caption, inside its section.
+    const QRect glyph = titles->SortGlyphRect(4);
+    QHeaderView* header = view->horizontalHeader();
+    const int captionLeft = header->sectionViewportPosition(4) + header->sectionSize(4) -
+                            QFontMetrics(ToQFont(grid->Grid().TitleFont)).horizontalAdvance("Betrag");
+    EXPECT_GT(glyph.left(), header->sectionViewportPosition(4));
+    EXPECT_LT(glyph.right(), captionLeft);
+    const QImage sorted = form->grab().toImage();
+    ASSERT_TRUE(sorted.save(QString::fromStdString(folder + "/ObjectGridSorted.png")));
+    handle.SetKernComparer(nullptr);
+}
+
+}  // namespace
+}  // namespace kalmor::test
