@@ -1,0 +1,500 @@
+#include "binding/KernTreeView.h"
+
+#include <utility>
+
+#include "base/Text.h"
+#include "binding/ToolkitServices.h"
+#include "kern/KernElement.h"
+
+namespace kalmor {
+
+namespace {
+
+// The longest node text.
+constexpr size_t kNodeTextLength = 259;
+
+}  // namespace
+
+// Raised while the tree itself creates or expands nodes.
+class TKernTreeView::TDepth {
+public:
+    explicit TDepth(TKernTreeView* tree) : tree_(tree) { ++tree_->updateDepth_; }
+    ~TDepth() { --tree_->updateDepth_; }
+    TDepth(const TDepth&) = delete;
+    TDepth& operator=(const TDepth&) = delete;
+
+private:
+    TKernTreeView* tree_;
+};
+
+// ------------------------------------------------------------------ nodes
+
+TKernTreeNode* TKernTreeNode::GetParent() const {
+    return parent_ && parent_->parent_ ? parent_ : nullptr;
+}
+
+int TKernTreeNode::IndexOf(const TKernTreeNode* child) const {
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == child) return static_cast<int>(i);
+    return -1;
+}
+
+int TKernTreeNode::Level() const {
+    int level = 0;
+    for (TKernTreeNode* above = GetParent(); above; above = above->GetParent()) ++level;
+    return level;
+}
+
+TKernTreeNode* TKernTreeNode::GetNext() const {
+    if (!children_.empty()) return children_.front().get();
+    for (const TKernTreeNode* node = this; node->parent_; node = node->parent_) {
+        const int index = node->parent_->IndexOf(node);
+        if (index + 1 < node->parent_->Count()) return node->parent_->Item(index + 1);
+    }
+    return nullptr;
+}
+
+bool TKernTreeNode::IsVisible() const {
+    for (TKernTreeNode* above = GetParent(); above; above = above->GetParent())
+        if (!above->expanded_) return false;
+    return true;
+}
+
+// ------------------------------------------------------------------- life
+
+TKernTreeView::TKernTreeView(const void* owner, const std::string& name)
+    : properties_(std::make_unique<TKernTreeFollowerController>(owner, name)),
+      root_(std::make_unique<TKernFollower>(owner, properties_.get())) {
+    properties_->AfterInsertItem = [this](TKernFollower* follower) { AfterInsertItem(follower); };
+    properties_->BeforeDeleteItem = [this](TKernFollower* follower) { BeforeDeleteItem(follower); };
+    properties_->TextChanged = [this](TKernFollower* follower) { TextChanged(follower); };
+    properties_->IconChanged = [this](TKernFollower* follower) { IconChanged(follower); };
+    properties_->NodeUpdated = [this](TKernFollower* follower) { NodeRecomputed(follower); };
+    properties_->NodeOwner = this;
+    handleWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
+        if (sentEvent == EventDestroying && handle_ && originator == static_cast<TObject*>(handle_)) HandleFreed();
+    });
+    // Active only while the window exists.
+    root_->SetActive(false);
+}
+
+TKernTreeView::~TKernTreeView() {
+    destroying_ = true;
+    sink_ = nullptr;
+    ClearNodes();
+    properties_->NodeOwner = nullptr;
+    properties_->AfterInsertItem = nullptr;
+    properties_->BeforeDeleteItem = nullptr;
+    properties_->TextChanged = nullptr;
+    properties_->IconChanged = nullptr;
+    properties_->NodeUpdated = nullptr;
+    handleWatch_.CancelAllSubscriptions();
+    root_.reset();
+    properties_.reset();
+}
+
+void TKernTreeView::SetKernHandle(TKernElementHandle* handle) {
+    if (handle == handle_) return;
+    handleWatch_.CancelAllSubscriptions();
+    handle_ = handle;
+    if (handle_) handle_->AddSmallSubscription(&handleWatch_, KernEventSet({EventDestroying}), RequestResubscribe);
+    root_->SetElement(handle_ ? handle_->GetValueElement() : nullptr);
+}
+
+void TKernTreeView::HandleFreed() {
+    handleWatch_.CancelAllSubscriptions();
+    handle_ = nullptr;
+    root_->SetElement(nullptr);
+}
+
+void TKernTreeView::CreateWindow() {
+    if (windowed_) return;
+    windowed_ = true;
+    root_->SetActive(true);
+}
+
+void TKernTreeView::DestroyWindow() {
+    if (!windowed_) return;
+    ClearNodes();
+    root_->SetActive(false);
+    windowed_ = false;
+}
+
+// -------------------------------------------------------------- followers
+
+TKernNodeFollowerController* TKernTreeView::NodeController(TKernFollower* follower) {
+    return follower ? dynamic_cast<TKernNodeFollowerController*>(follower->GetController()) : nullptr;
+}
+
+int TKernTreeView::FollowerLevel(TKernFollower* follower) {
+    int level = 0;
+    for (TKernFollower* above = follower->GetParentFollower(); above; above = above->GetParentFollower())
+        if (NodeController(above)) ++level;
+    return level;
+}
+
+bool TKernTreeView::ChildrenActive(TKernFollower* follower) {
+    return follower->Active() && follower->SubFollowerCount() > 0 &&
+           TKernNodeFollowerController::ChildrenFollower(follower)->Active();
+}
+
+bool TKernTreeView::IsLimitedFollower(TKernFollower* follower, int level) {
+    return (maxLevels_ != -1 && level >= maxLevels_) || follower->HasSameElementAbove();
+}
+
+bool TKernTreeView::IsLimited(TKernTreeNode* node) {
+    return !node->Follower || IsLimitedFollower(node->Follower, node->Level());
+}
+
+void TKernTreeView::AfterInsertItem(TKernFollower* follower) {
+    TKernNodeFollowerController* controller = NodeController(follower);
+    if (!controller || destroying_) return;
+    if (controller->HideNodeWithNoChildren) {
+        HiddenNodeRule(follower, true);
+        return;
+    }
+    TKernTreeNode* node = CreateNode(follower);
+    ChildrenRule(node);
+    if (SelectInserted && updateDepth_ == 0 && NodeOf(follower) == node) SetSelected(node);
+}
+
+TKernTreeNode* TKernTreeView::CreateNode(TKernFollower* follower) {
+    TKernFollower* list = follower->GetParentFollower();
+    TKernTreeNode* before = nullptr;
+    if (list) {
+        const int count = list->SubFollowerCount();
+        for (int i = follower->GetIndex() + 1; i < count && !before; ++i) before = NodeOf(list->SubFollowers(i));
+    }
+    TKernTreeNode* parent = before ? before->parent_ : &root_node_;
+    if (!before) {
+        if (TKernFollower* owner = list ? list->GetParentFollower() : nullptr; NodeController(owner)) {
+            parent = NodeOf(owner);
+            if (!parent) {
+                parent = CreateNode(owner);
+                ChildrenRule(parent);
+            }
+        }
+    }
+    auto made = std::make_unique<TKernTreeNode>(this, parent);
+    TKernTreeNode* node = made.get();
+    const int at = before ? parent->IndexOf(before) : parent->Count();
+    parent->children_.insert(parent->children_.begin() + at, std::move(made));
+    node->Follower = follower;
+    follower->ControlData = node;
+    if (follower->Active() && follower->SubFollowerCount() == 3) {
+        TKernFollower* text = TKernNodeFollowerController::TextFollower(follower);
+        TKernFollower* icon = TKernNodeFollowerController::IconFollower(follower);
+        if (text->Active() && text->GetState() != TKernFollowerState::New)
+            node->Text = text::Sub(NodeController(follower)->TextController().GetCurrentAsString(text), 0,
+                                   kNodeTextLength);
+        if (icon->Active() && icon->GetState() != TKernFollowerState::New) {
+            node->ImageIndex = NodeController(follower)->IconController().GetCurrentAsInteger(icon);
+            node->SelectedIndex = node->ImageIndex + selectedIndexDelta_;
+        }
+    }
+    if (sink_) sink_->NodeAdded(node);
+    return node;
+}
+
+void TKernTreeView::ChildrenRule(TKernTreeNode* node) {
+    TKernFollower* follower = node->Follower;
+    TKernNodeFollowerController* controller = NodeController(follower);
+    if (!controller) return;
+    if (controller->HideNodeWithNoChildren) {
+        controller->SetActiveRange(follower, 0, 2);
+        return;
+    }
+    const int level = node->Level();
+    if (IsLimited(node)) {
+        DeleteChildNodes(node);
+        ShowExpanded(node, false);
+        if (node->HasChildren) {
+            node->HasChildren = false;
+            if (sink_) sink_->NodeChanged(node);
+        }
+        controller->SetActiveRange(follower, 1, 2);
+        follower->EnsureSubfollowersUptodate();
+        return;
+    }
+    if (NodeExpansion != TKernNodeExpansionMethod::neAll && level > autoExpandLevels_ &&
+        (NodeExpansion == TKernNodeExpansionMethod::neDemand || !node->IsVisible())) {
+        if (follower->SubFollowerCount() == 0 || !ChildrenActive(follower)) {
+            const bool button = controller->ListController().HasParts();
+            if (button != node->HasChildren) {
+                node->HasChildren = button;
+                if (sink_) sink_->NodeChanged(node);
+            }
+            controller->SetActiveRange(follower, 1, 2);
+            follower->EnsureSubfollowersUptodate();
+        }
+        return;
+    }
+    TDepth depth(this);
+    controller->SetActiveRange(follower, 0, 2);
+    follower->EnsureSubfollowersUptodate();
+    if (level <= autoExpandLevels_ && NodeOf(follower) == node) SetExpanded(node, true);
+}
+
+void TKernTreeView::HiddenNodeRule(TKernFollower* follower, bool deactivate) {
+    TKernNodeFollowerController* controller = NodeController(follower);
+    const int level = FollowerLevel(follower);
+    if ((maxLevels_ != -1 && level >= maxLevels_ - 1) || follower->HasSameElementAbove()) {
+        if (TKernTreeNode* node = NodeOf(follower)) DeleteNode(node);
+        if (deactivate) follower->SetActive(false);
+        return;
+    }
+    TDepth depth(this);
+    follower->SetActive(true);
+    controller->SetActiveRange(follower, 0, 0);
+    follower->EnsureSubfollowersUptodate();
+    if (TKernTreeNode* node = NodeOf(follower); node && level <= autoExpandLevels_) SetExpanded(node, true);
+}
+
+void TKernTreeView::NodeRecomputed(TKernFollower* follower) {
+    // Only a node follower that the display queue computed anew (one that
+    // is in its list, outside the tree's own work); its children list was
+    // discarded and with it the child nodes.
+    if (updateDepth_ > 0 || destroying_ || follower->GetIndex() < 0) return;
+    TKernNodeFollowerController* controller = NodeController(follower);
+    if (!controller) return;
+    if (controller->HideNodeWithNoChildren) {
+        HiddenNodeRule(follower, false);
+        return;
+    }
+    TKernTreeNode* node = NodeOf(follower);
+    if (!node) return;
+    const bool expanded = node->GetExpanded();
+    ShowExpanded(node, false);
+    ChildrenRule(node);
+    if (expanded && NodeOf(follower) == node) SetExpanded(node, true);
+}
+
+void TKernTreeView::BeforeDeleteItem(TKernFollower* follower) {
+    if (!NodeController(follower)) return;
+    TKernTreeNode* node = NodeOf(follower);
+    if (!node) return;
+    TKernTreeNode* parent = node->GetParent();
+    DeleteNode(node);
+    if (!parent || !parent->Follower || parent->Count() > 0) return;
+    TKernNodeFollowerController* above = NodeController(parent->Follower);
+    if (above && above->HideNodeWithNoChildren) {
+        TKernFollower* parentFollower = parent->Follower;
+        above->SetActiveRange(parentFollower, 0, 0);
+        BeforeDeleteItem(parentFollower);
+    }
+}
+
+void TKernTreeView::NodeFollowerGone(TKernFollower* follower) {
+    if (TKernTreeNode* node = NodeOf(follower)) DeleteNode(node);
+}
+
+void TKernTreeView::TextChanged(TKernFollower* follower) {
+    TKernTreeNode* node = NodeOf(follower->GetParentFollower());
+    if (!node) return;
+    auto& controller = static_cast<TKernStringFollowerController&>(*follower->GetController());
+    node->Text = text::Sub(controller.GetCurrentAsString(follower), 0, kNodeTextLength);
+    if (sink_) sink_->NodeChanged(node);
+}
+
+void TKernTreeView::IconChanged(TKernFollower* follower) {
+    TKernTreeNode* node = NodeOf(follower->GetParentFollower());
+    if (!node) return;
+    auto& controller = static_cast<TKernIntegerFollowerController&>(*follower->GetController());
+    node->ImageIndex = controller.GetCurrentAsInteger(follower);
+    node->SelectedIndex = node->ImageIndex + selectedIndexDelta_;
+    if (sink_) sink_->NodeChanged(node);
+}
+
+// ------------------------------------------------------------ node store
+
+void TKernTreeView::Unlink(TKernTreeNode* node) {
+    for (auto& child : node->children_) Unlink(child.get());
+    if (node == selected_) selected_ = nullptr;
+    if (node->Follower) {
+        if (editing_ && editing_->GetParentFollower() == node->Follower) editing_ = nullptr;
+        node->Follower->ControlData = nullptr;
+        node->Follower = nullptr;
+    }
+}
+
+void TKernTreeView::DeleteNode(TKernTreeNode* node) {
+    TKernTreeNode* parent = node->parent_;
+    const int index = parent->IndexOf(node);
+    if (index < 0) return;
+    if (sink_) sink_->NodeRemoving(node);
+    TKernTreeNode* selected = selected_;
+    Unlink(node);
+    std::unique_ptr<TKernTreeNode> gone = std::move(parent->children_[static_cast<size_t>(index)]);
+    parent->children_.erase(parent->children_.begin() + index);
+    gone.reset();
+    if (parent != &root_node_ && parent->children_.empty() && parent->expanded_) ShowExpanded(parent, false);
+    if (selected && !selected_ && !destroying_) {
+        if (sink_) sink_->SelectionChanged(nullptr);
+        Change();
+    }
+}
+
+void TKernTreeView::DeleteChildNodes(TKernTreeNode* node) {
+    while (node->Count() > 0) DeleteNode(node->Item(node->Count() - 1));
+}
+
+void TKernTreeView::ClearNodes() { DeleteChildNodes(&root_node_); }
+
+int TKernTreeView::NodeCount() const {
+    int count = 0;
+    for (TKernTreeNode* node = GetFirstNode(); node; node = node->GetNext()) ++count;
+    return count;
+}
+
+void TKernTreeView::ShowExpanded(TKernTreeNode* node, bool expanded) {
+    if (node->expanded_ == expanded) return;
+    node->expanded_ = expanded;
+    if (sink_) sink_->NodeExpandedChanged(node);
+}
+
+// ------------------------------------------------------------- expanding
+
+bool TKernTreeView::CanExpand(TKernTreeNode* node) {
+    if (!node || node->tree_ != this || IsLimited(node)) return false;
+    TKernFollower* follower = node->Follower;
+    TKernNodeFollowerController* controller = NodeController(follower);
+    if (!controller) return false;
+    TDepth depth(this);
+    if (follower->SubFollowerCount() == 0 || !ChildrenActive(follower)) {
+        if (node->HasChildren) {
+            node->HasChildren = false;
+            if (sink_) sink_->NodeChanged(node);
+        }
+        controller->SetActiveRange(follower, 0, 2);
+        follower->EnsureSubfollowersUptodate();
+    }
+    if (NodeExpansion == TKernNodeExpansionMethod::neVisible && NodeOf(follower) == node) {
+        // One level ahead: the children know whether they have children.
+        for (int i = 0; i < node->Count(); ++i) {
+            TKernTreeNode* child = node->Item(i);
+            TKernFollower* childFollower = child->Follower;
+            if (!childFollower || IsLimited(child) || ChildrenActive(childFollower)) continue;
+            if (child->HasChildren) {
+                child->HasChildren = false;
+                if (sink_) sink_->NodeChanged(child);
+            }
+            NodeController(childFollower)->SetActiveRange(childFollower, 0, 2);
+            childFollower->EnsureSubfollowersUptodate();
+        }
+    }
+    return NodeOf(follower) == node;
+}
+
+bool TKernTreeView::SetExpanded(TKernTreeNode* node, bool expanded) {
+    if (expanded == node->expanded_) return expanded;
+    if (expanded && !CanExpand(node)) return false;
+    // A node without children cannot be open.
+    ShowExpanded(node, expanded && node->Count() > 0);
+    return node->expanded_;
+}
+
+// --------------------------------------------------------------- settings
+
+void TKernTreeView::SetMaxLevels(int value) {
+    if (windowed_) root_->EnsureSubfollowersUptodate();
+    if (value < -1) value = -1;
+    if (value == maxLevels_) return;
+    maxLevels_ = value;
+    if (!windowed_) return;
+    TDepth depth(this);
+    WalkLevels(root_.get());
+}
+
+void TKernTreeView::WalkLevels(TKernFollower* list) {
+    for (int i = 0; i < list->SubFollowerCount(); ++i) {
+        TKernFollower* follower = list->SubFollowers(i);
+        TKernNodeFollowerController* controller = NodeController(follower);
+        if (!controller) continue;
+        if (controller->HideNodeWithNoChildren) HiddenNodeRule(follower, true);
+        else if (TKernTreeNode* node = NodeOf(follower)) ChildrenRule(node);
+        if (follower->Active() && ChildrenActive(follower))
+            WalkLevels(TKernNodeFollowerController::ChildrenFollower(follower));
+    }
+}
+
+void TKernTreeView::SetAutoExpandLevels(int value) {
+    if (windowed_) root_->EnsureSubfollowersUptodate();
+    if (value < -1) value = -1;
+    autoExpandLevels_ = value;
+    if (value == -1 || !windowed_) return;
+    TDepth depth(this);
+    for (TKernTreeNode* node = GetFirstNode(); node; node = node->GetNext()) SetExpanded(node, value >= node->Level());
+}
+
+void TKernTreeView::SetSelectedIndexDelta(int value) {
+    if (value == selectedIndexDelta_) return;
+    selectedIndexDelta_ = value;
+    for (TKernTreeNode* node = GetFirstNode(); node; node = node->GetNext()) {
+        node->SelectedIndex = node->ImageIndex + value;
+        if (sink_) sink_->NodeChanged(node);
+    }
+}
+
+// -------------------------------------------------------------- selection
+
+void TKernTreeView::SetSelected(TKernTreeNode* node) {
+    if (node && node->tree_ != this) return;
+    if (node == selected_) return;
+    selected_ = node;
+    if (sink_) sink_->SelectionChanged(node);
+    Change();
+}
+
+TKernElement* TKernTreeView::GetSelectedElement() const {
+    if (!selected_ || !selected_->Follower) return nullptr;
+    return selected_->Follower->Value();
+}
+
+void TKernTreeView::Change() {
+    if (OnChange) OnChange(*this);
+}
+
+// ---------------------------------------------------------- label editing
+
+bool TKernTreeView::StartEditing(TKernTreeNode* node) {
+    editing_ = nullptr;
+    if (!node) return false;
+    if (OnEditing && !OnEditing(node)) return false;
+    TKernFollower* follower = node->Follower;
+    if (!follower) return true;
+    if (!follower->Active() || follower->SubFollowerCount() != 3) return false;
+    TKernFollower* text = TKernNodeFollowerController::TextFollower(follower);
+    if (!text->Active() || !text->GetController()->MayModify(text)) return false;
+    editing_ = text;
+    return true;
+}
+
+bool TKernTreeView::EditCharacter(char32_t character) {
+    if (!editing_ || character <= 32) return true;
+    auto& controller = static_cast<TKernStringFollowerController&>(*editing_->GetController());
+    if (controller.ValidateCharacter(character, editing_)) return true;
+    if (sound_) sound_->Beep();
+    return false;
+}
+
+void TKernTreeView::EndEditing(TKernTreeNode* node, const std::string& text) {
+    std::string edited = text;
+    if (OnEdited) OnEdited(node, edited);
+    if (node) {
+        node->Text = text::Sub(edited, 0, kNodeTextLength);
+        if (sink_) sink_->NodeChanged(node);
+    }
+    TKernFollower* follower = editing_;
+    editing_ = nullptr;
+    if (!follower) return;
+    static_cast<TKernStringFollowerController&>(*follower->GetController()).MayHaveChanged(edited, follower);
+    follower->Apply();
+}
+
+void TKernTreeView::CancelEditing() {
+    TKernFollower* follower = editing_;
+    editing_ = nullptr;
+    if (follower) follower->Discard();
+}
+
+}  // namespace kalmor
