@@ -196,12 +196,22 @@ TKernTreeNode* TKernTreeView::CreateNode(TKernFollower* follower) {
     return node;
 }
 
+void TKernTreeView::Compute(TKernFollower* follower, int first, int last) {
+    // A follower computed now starts with 1..2 (its controller's rule): it
+    // is made current before its range is set.
+    if (!follower->IsCurrentOrDirty()) follower->EnsureSubfollowersUptodate();
+    NodeController(follower)->SetActiveRange(follower, first, last);
+    follower->EnsureSubfollowersUptodate();
+}
+
 void TKernTreeView::ChildrenRule(TKernTreeNode* node) {
     TKernFollower* follower = node->Follower;
     TKernNodeFollowerController* controller = NodeController(follower);
     if (!controller) return;
+    // Nothing the rule makes is an inserted node of the object space.
+    TDepth depth(this);
     if (controller->HideNodeWithNoChildren) {
-        controller->SetActiveRange(follower, 0, 2);
+        Compute(follower, 0, 2);
         return;
     }
     const int level = node->Level();
@@ -212,8 +222,7 @@ void TKernTreeView::ChildrenRule(TKernTreeNode* node) {
             node->HasChildren = false;
             if (sink_) sink_->NodeChanged(node);
         }
-        controller->SetActiveRange(follower, 1, 2);
-        follower->EnsureSubfollowersUptodate();
+        Compute(follower, 1, 2);
         return;
     }
     if (NodeExpansion != TKernNodeExpansionMethod::neAll && level > autoExpandLevels_ &&
@@ -224,19 +233,15 @@ void TKernTreeView::ChildrenRule(TKernTreeNode* node) {
                 node->HasChildren = button;
                 if (sink_) sink_->NodeChanged(node);
             }
-            controller->SetActiveRange(follower, 1, 2);
-            follower->EnsureSubfollowersUptodate();
+            Compute(follower, 1, 2);
         }
         return;
     }
-    TDepth depth(this);
-    controller->SetActiveRange(follower, 0, 2);
-    follower->EnsureSubfollowersUptodate();
+    Compute(follower, 0, 2);
     if (level <= autoExpandLevels_ && NodeOf(follower) == node) SetExpanded(node, true);
 }
 
 void TKernTreeView::HiddenNodeRule(TKernFollower* follower, bool deactivate) {
-    TKernNodeFollowerController* controller = NodeController(follower);
     const int level = FollowerLevel(follower);
     if ((maxLevels_ != -1 && level >= maxLevels_ - 1) || follower->HasSameElementAbove()) {
         if (TKernTreeNode* node = NodeOf(follower)) DeleteNode(node);
@@ -245,8 +250,7 @@ void TKernTreeView::HiddenNodeRule(TKernFollower* follower, bool deactivate) {
     }
     TDepth depth(this);
     follower->SetActive(true);
-    controller->SetActiveRange(follower, 0, 0);
-    follower->EnsureSubfollowersUptodate();
+    Compute(follower, 0, 0);
     if (TKernTreeNode* node = NodeOf(follower); node && level <= autoExpandLevels_) SetExpanded(node, true);
 }
 
@@ -257,13 +261,16 @@ void TKernTreeView::NodeRecomputed(TKernFollower* follower) {
     if (updateDepth_ > 0 || destroying_ || follower->GetIndex() < 0) return;
     TKernNodeFollowerController* controller = NodeController(follower);
     if (!controller) return;
+    // The rules bring the follower up to date again: not once more here.
+    TDepth depth(this);
     if (controller->HideNodeWithNoChildren) {
         HiddenNodeRule(follower, false);
         return;
     }
     TKernTreeNode* node = NodeOf(follower);
     if (!node) return;
-    const bool expanded = node->GetExpanded();
+    const bool expanded = node->expanded_ || node->reopen_;
+    node->reopen_ = false;
     ShowExpanded(node, false);
     ChildrenRule(node);
     if (expanded && NodeOf(follower) == node) SetExpanded(node, true);
@@ -285,7 +292,12 @@ void TKernTreeView::BeforeDeleteItem(TKernFollower* follower) {
 }
 
 void TKernTreeView::NodeFollowerGone(TKernFollower* follower) {
-    if (TKernTreeNode* node = NodeOf(follower)) DeleteNode(node);
+    TKernTreeNode* node = NodeOf(follower);
+    if (!node) return;
+    TKernTreeNode* parent = node->parent_;
+    const bool open = parent->expanded_;
+    DeleteNode(node);
+    if (open && !parent->expanded_) parent->reopen_ = true;
 }
 
 void TKernTreeView::TextChanged(TKernFollower* follower) {
@@ -365,8 +377,7 @@ bool TKernTreeView::CanExpand(TKernTreeNode* node) {
             node->HasChildren = false;
             if (sink_) sink_->NodeChanged(node);
         }
-        controller->SetActiveRange(follower, 0, 2);
-        follower->EnsureSubfollowersUptodate();
+        Compute(follower, 0, 2);
     }
     if (NodeExpansion == TKernNodeExpansionMethod::neVisible && NodeOf(follower) == node) {
         // One level ahead: the children know whether they have children.
@@ -378,8 +389,7 @@ bool TKernTreeView::CanExpand(TKernTreeNode* node) {
                 child->HasChildren = false;
                 if (sink_) sink_->NodeChanged(child);
             }
-            NodeController(childFollower)->SetActiveRange(childFollower, 0, 2);
-            childFollower->EnsureSubfollowersUptodate();
+            Compute(childFollower, 0, 2);
         }
     }
     return NodeOf(follower) == node;

@@ -76,6 +76,9 @@ private:
     TKernTreeView* tree_;
     TKernTreeNode* parent_;
     bool expanded_ = false;
+    // Closed because its children list was discarded: opens again when its
+    // follower is computed anew.
+    bool reopen_ = false;
     std::vector<std::unique_ptr<TKernTreeNode>> children_;
 };
 
@@ -178,6 +181,9 @@ private:
     void TextChanged(TKernFollower* follower);
     void IconChanged(TKernFollower* follower);
     TKernTreeNode* CreateNode(TKernFollower* follower);
+    // The follower current, then its active range set and its sub-followers
+    // current.
+    void Compute(TKernFollower* follower, int first, int last);
     void ChildrenRule(TKernTreeNode* node);
     // deactivate: a limited follower is switched off (on insert and level
     // changes).
