@@ -339,7 +339,10 @@ void TKernTreeView::DeleteNode(TKernTreeNode* node) {
     std::unique_ptr<TKernTreeNode> gone = std::move(parent->children_[static_cast<size_t>(index)]);
     parent->children_.erase(parent->children_.begin() + index);
     gone.reset();
-    if (parent != &root_node_ && parent->children_.empty() && parent->expanded_) ShowExpanded(parent, false);
+    if (parent != &root_node_) {
+        if (parent->children_.empty() && parent->expanded_) ShowExpanded(parent, false);
+        if (sink_) sink_->NodeChanged(parent);
+    }
     if (selected && !selected_ && !destroying_) {
         if (sink_) sink_->SelectionChanged(nullptr);
         Change();

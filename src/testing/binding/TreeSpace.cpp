@@ -12,20 +12,25 @@ void TreeSpace::SetUp() {
     handle->SetRoot(root);
     handle->SetExpression("self");
     tree = std::make_unique<TxonKernTreeView>(&form, "frm.tree");
-    TKernTreeFollowerController& settings = tree->KernProperties();
+    persons = Describe(*tree);
+}
+
+TKernNodeDescription* TreeSpace::Describe(TKernTreeView& view) {
+    TKernTreeFollowerController& settings = view.KernProperties();
     TKernGenericListPart* top = settings.Parts().Add();
     top->SetElementExpression("children");
     top->SetInterpretAsList(true);
-    persons = settings.NodeDescriptions().Add("Person");
-    TKernGenericListPart* children = persons->ListController().Parts().Add();
+    TKernNodeDescription* described = settings.NodeDescriptions().Add("Person");
+    TKernGenericListPart* children = described->ListController().Parts().Add();
     children->SetInterpretAsList(true);
     children->SetOnGetElement([this](TKernGenericListPart*, TKernElement* element, TKernSubscriber* subscriber,
                                      TKernIndirectElement* result, bool resubscribe) {
         ++childEvaluations;
         if (element) element->EvaluateAndSubscribeToExpression("children", subscriber, result, resubscribe);
     });
-    persons->TextController().SetExpression("name");
-    tree->SetKernHandle(handle.get());
+    described->TextController().SetExpression("name");
+    view.SetKernHandle(handle.get());
+    return described;
 }
 
 void TreeSpace::TearDown() {
