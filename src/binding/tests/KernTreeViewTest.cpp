@@ -265,6 +265,13 @@ TEST_F(TreeView, NodesLeaveWithTheFollowersTheyShow) {
     // Closing the window clears the nodes; the followers go after them.
     tree->DestroyWindow();
     EXPECT_EQ(tree->NodeCount(), 0);
+    // A freed handle is forgotten, and its nodes go.
+    Show();
+    EXPECT_EQ(tree->Count(), 2);
+    handle.reset();
+    Pass();
+    EXPECT_EQ(tree->GetKernHandle(), nullptr);
+    EXPECT_EQ(tree->Count(), 0);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
