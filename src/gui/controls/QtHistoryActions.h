@@ -15,7 +15,7 @@ class QMenu;
 
 namespace kalmor {
 
-class TQtAction : public IKernAction {
+class TQtAction final : public IKernAction {
 public:
     explicit TQtAction(QAction* action);
     ~TQtAction();
@@ -31,7 +31,7 @@ private:
     QMetaObject::Connection connection_;
 };
 
-class TQtPopupMenu : public IKernPopupMenu {
+class TQtPopupMenu final : public IKernPopupMenu {
 public:
     explicit TQtPopupMenu(QMenu* menu);
     ~TQtPopupMenu();
