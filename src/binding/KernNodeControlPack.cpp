@@ -171,7 +171,10 @@ void TKernNodeDescriptions::Assign(const TKernNodeDescriptions& source) {
 }
 
 void TKernNodeDescriptions::Changed() {
-    if (owner_) owner_->Changed();
+    if (!owner_) return;
+    owner_->Changed();
+    // Every level looks its items' descriptions up anew.
+    for (const auto& item : items_) item->ListController().Changed();
 }
 
 // ------------------------------------------------------- tree controller
@@ -203,7 +206,7 @@ void TKernTreeFollowerController::SetDefaultNodeDescriptionName(const std::strin
     }
     if (found == default_) return;
     default_ = found;
-    Changed();
+    descriptions_.Changed();
 }
 
 void TKernTreeFollowerController::DescriptionDeleted(TKernNodeDescription* description) {

@@ -84,6 +84,24 @@ TEST_F(TreeView, DescriptionNamesAreUniqueAndTheDefaultLeavesWithItsDescription)
     tree->KernProperties().SetDefaultNodeDescriptionName("");
 }
 
+TEST_F(TreeView, ANewDescriptionReachesEveryLevel) {
+    // Below the top level the description is picked by the person's name.
+    persons->ListController().Parts().Item(0)->SetControllerExpression("name");
+    Persons("A(A1,A2)");
+    Show();
+    // No child has a description: nothing to open.
+    EXPECT_FALSE(tree->SetExpanded(Node("A"), true));
+    EXPECT_EQ(Shape(), "A");
+    TKernNodeDescription* a2 = tree->KernProperties().NodeDescriptions().Add("A2");
+    a2->TextController().SetExpression("name");
+    Pass();
+    EXPECT_EQ(Shape(), "A+(A2)");
+    tree->KernProperties().SetDefaultNodeDescriptionName("A2");
+    Pass();
+    EXPECT_EQ(Shape(), "A+(A1,A2)");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(TreeView, AnObjectThatContainsItselfIsShownUnderItselfWithoutButton) {
     SetManager(root, root);
     Persons("A");
