@@ -34,9 +34,8 @@ TKernTreeNode* TKernTreeNode::GetParent() const {
 }
 
 int TKernTreeNode::IndexOf(const TKernTreeNode* child) const {
-    for (size_t i = 0; i < children_.size(); ++i)
-        if (children_[i].get() == child) return static_cast<int>(i);
-    return -1;
+    return child && child->parent_ == this && child->index_ < Count() && Item(child->index_) == child ? child->index_
+                                                                                                   : -1;
 }
 
 int TKernTreeNode::Level() const {
@@ -179,6 +178,7 @@ TKernTreeNode* TKernTreeView::CreateNode(TKernFollower* follower) {
     TKernTreeNode* node = made.get();
     const int at = before ? parent->IndexOf(before) : parent->Count();
     parent->children_.insert(parent->children_.begin() + at, std::move(made));
+    Renumber(parent, at);
     node->Follower = follower;
     follower->ControlData = node;
     if (follower->Active() && follower->SubFollowerCount() == 3) {
@@ -339,6 +339,7 @@ void TKernTreeView::DeleteNode(TKernTreeNode* node) {
     std::unique_ptr<TKernTreeNode> gone = std::move(parent->children_[static_cast<size_t>(index)]);
     parent->children_.erase(parent->children_.begin() + index);
     gone.reset();
+    Renumber(parent, index);
     if (parent != &root_node_) {
         if (parent->children_.empty() && parent->expanded_) ShowExpanded(parent, false);
         if (sink_) sink_->NodeChanged(parent);
@@ -347,6 +348,10 @@ void TKernTreeView::DeleteNode(TKernTreeNode* node) {
         if (sink_) sink_->SelectionChanged(nullptr);
         Change();
     }
+}
+
+void TKernTreeView::Renumber(TKernTreeNode* parent, int from) {
+    for (int i = from; i < parent->Count(); ++i) parent->children_[static_cast<size_t>(i)]->index_ = i;
 }
 
 void TKernTreeView::DeleteChildNodes(TKernTreeNode* node) {

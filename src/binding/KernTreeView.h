@@ -76,6 +76,9 @@ private:
     TKernTreeView* tree_;
     TKernTreeNode* parent_;
     bool expanded_ = false;
+    // The place among its siblings (kept by the tree on every insert and
+    // delete).
+    int index_ = 0;
     // Closed because its children list was discarded: opens again when its
     // follower is computed anew.
     bool reopen_ = false;
@@ -137,6 +140,8 @@ public:
     int Count() const { return root_node_.Count(); }
     TKernTreeNode* Item(int index) const { return root_node_.Item(index); }
     TKernTreeNode* GetFirstNode() const { return Count() > 0 ? Item(0) : nullptr; }
+    // The place of a top-level node; -1 for another.
+    int IndexOf(const TKernTreeNode* node) const { return root_node_.IndexOf(node); }
     int NodeCount() const;
     TKernTreeNode* GetSelected() const { return selected_; }
     // Selects the node (nullptr: none) and runs Change when it differs.
@@ -190,6 +195,7 @@ private:
     void HiddenNodeRule(TKernFollower* follower, bool deactivate);
     bool IsLimitedFollower(TKernFollower* follower, int level);
     void DeleteNode(TKernTreeNode* node);
+    static void Renumber(TKernTreeNode* parent, int from);
     void DeleteChildNodes(TKernTreeNode* node);
     void Unlink(TKernTreeNode* node);
     void WalkLevels(TKernFollower* list);

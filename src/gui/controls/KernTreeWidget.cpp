@@ -152,10 +152,7 @@ void TKernTreeWidget::NodeAdded(TKernTreeNode* node) {
     TKernTreeNode* parent = node->GetParent();
     QTreeWidgetItem* parentItem = parent ? ItemOf(parent) : invisibleRootItem();
     if (!parentItem) return;
-    int index = 0;
-    if (parent) index = parent->IndexOf(node);
-    else
-        while (index < tree_->Count() && tree_->Item(index) != node) ++index;
+    const int index = parent ? parent->IndexOf(node) : tree_->IndexOf(node);
     auto* item = new QTreeWidgetItem();
     item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node)));
     node->WidgetData = item;
