@@ -1,10 +1,14 @@
 #include "binding/KernTreeView.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "base/Text.h"
+#include "binding/KernGUIHandler.h"
 #include "binding/ToolkitServices.h"
 #include "kern/KernElement.h"
+#include "platform/LocaleCompare.h"
 
 namespace kalmor {
 
@@ -79,6 +83,7 @@ TKernTreeView::TKernTreeView(const void* owner, const std::string& name)
 
 TKernTreeView::~TKernTreeView() {
     destroying_ = true;
+    StopChangeTimer();
     sink_ = nullptr;
     ClearNodes();
     properties_->NodeOwner = nullptr;
@@ -176,9 +181,6 @@ TKernTreeNode* TKernTreeView::CreateNode(TKernFollower* follower) {
     }
     auto made = std::make_unique<TKernTreeNode>(this, parent);
     TKernTreeNode* node = made.get();
-    const int at = before ? parent->IndexOf(before) : parent->Count();
-    parent->children_.insert(parent->children_.begin() + at, std::move(made));
-    Renumber(parent, at);
     node->Follower = follower;
     follower->ControlData = node;
     if (follower->Active() && follower->SubFollowerCount() == 3) {
@@ -192,6 +194,9 @@ TKernTreeNode* TKernTreeView::CreateNode(TKernFollower* follower) {
             node->SelectedIndex = node->ImageIndex + selectedIndexDelta_;
         }
     }
+    const int at = Sorts() ? SortedIndex(parent, node) : before ? parent->IndexOf(before) : parent->Count();
+    parent->children_.insert(parent->children_.begin() + at, std::move(made));
+    Renumber(parent, at);
     if (sink_) sink_->NodeAdded(node);
     return node;
 }
@@ -306,6 +311,7 @@ void TKernTreeView::TextChanged(TKernFollower* follower) {
     auto& controller = static_cast<TKernStringFollowerController&>(*follower->GetController());
     node->Text = text::Sub(controller.GetCurrentAsString(follower), 0, kNodeTextLength);
     if (sink_) sink_->NodeChanged(node);
+    if (Sorts()) Place(node);
 }
 
 void TKernTreeView::IconChanged(TKernFollower* follower) {
@@ -324,6 +330,7 @@ void TKernTreeView::Unlink(TKernTreeNode* node) {
     if (node == selected_) selected_ = nullptr;
     if (node->Follower) {
         if (editing_ && editing_->GetParentFollower() == node->Follower) editing_ = nullptr;
+        if (drag_ == node->Follower) drag_ = nullptr;
         node->Follower->ControlData = nullptr;
         node->Follower = nullptr;
     }
@@ -346,7 +353,7 @@ void TKernTreeView::DeleteNode(TKernTreeNode* node) {
     }
     if (selected && !selected_ && !destroying_) {
         if (sink_) sink_->SelectionChanged(nullptr);
-        Change();
+        SelectionMoved();
     }
 }
 
@@ -460,7 +467,7 @@ void TKernTreeView::SetSelected(TKernTreeNode* node) {
     if (node == selected_) return;
     selected_ = node;
     if (sink_) sink_->SelectionChanged(node);
-    Change();
+    SelectionMoved();
 }
 
 TKernElement* TKernTreeView::GetSelectedElement() const {
@@ -501,6 +508,7 @@ void TKernTreeView::EndEditing(TKernTreeNode* node, const std::string& text) {
     if (node) {
         node->Text = text::Sub(edited, 0, kNodeTextLength);
         if (sink_) sink_->NodeChanged(node);
+        if (Sorts()) Place(node);
     }
     TKernFollower* follower = editing_;
     editing_ = nullptr;
@@ -513,6 +521,139 @@ void TKernTreeView::CancelEditing() {
     TKernFollower* follower = editing_;
     editing_ = nullptr;
     if (follower) follower->Discard();
+}
+
+}  // namespace kalmor
+
+namespace kalmor {
+
+// ------------------------------------------------------- change of selection
+
+void TKernTreeView::SetEventLoop(IEventLoop* loop) {
+    if (loop == loop_) return;
+    const bool pending = ChangePending();
+    StopChangeTimer();
+    loop_ = loop;
+    if (pending) Change();
+}
+
+void TKernTreeView::SelectionMoved() {
+    if (ChangeDelay <= 0 || !loop_) {
+        Change();
+        return;
+    }
+    StopChangeTimer();
+    changeTimer_ = loop_->StartTimer(std::chrono::milliseconds(ChangeDelay), [this] {
+        StopChangeTimer();
+        Change();
+    });
+}
+
+void TKernTreeView::StopChangeTimer() {
+    if (changeTimer_ == 0) return;
+    loop_->StopTimer(changeTimer_);
+    changeTimer_ = 0;
+}
+
+// ---------------------------------------------------------------- sorting
+
+bool TKernTreeView::Sorts() const {
+    return sortType_ == TKernSortType::stText || sortType_ == TKernSortType::stBoth ||
+           (sortType_ == TKernSortType::stData && OnCompare);
+}
+
+int TKernTreeView::CompareNodes(const TKernTreeNode* a, const TKernTreeNode* b) const {
+    return OnCompare ? OnCompare(a, b) : LocaleCompareText(a->Text, b->Text);
+}
+
+int TKernTreeView::SortedIndex(TKernTreeNode* parent, const TKernTreeNode* node) const {
+    // After the siblings that are not behind it: equal nodes keep the order
+    // in which they came.
+    auto& children = parent->children_;
+    auto at = std::upper_bound(children.begin(), children.end(), node,
+                               [this](const TKernTreeNode* made, const std::unique_ptr<TKernTreeNode>& sibling) {
+                                   return CompareNodes(made, sibling.get()) < 0;
+                               });
+    return static_cast<int>(at - children.begin());
+}
+
+void TKernTreeView::Place(TKernTreeNode* node) {
+    TKernTreeNode* parent = node->parent_;
+    const int from = parent->IndexOf(node);
+    if (from < 0) return;
+    std::unique_ptr<TKernTreeNode> moving = std::move(parent->children_[static_cast<size_t>(from)]);
+    parent->children_.erase(parent->children_.begin() + from);
+    const int to = SortedIndex(parent, node);
+    parent->children_.insert(parent->children_.begin() + to, std::move(moving));
+    if (to == from) return;
+    Renumber(parent, std::min(from, to));
+    if (sink_) sink_->NodeMoved(node);
+}
+
+void TKernTreeView::SortChildren(TKernTreeNode* parent) {
+    auto& children = parent->children_;
+    std::stable_sort(children.begin(), children.end(),
+                     [this](const std::unique_ptr<TKernTreeNode>& a, const std::unique_ptr<TKernTreeNode>& b) {
+                         return CompareNodes(a.get(), b.get()) < 0;
+                     });
+    for (int i = 0; i < parent->Count(); ++i) {
+        TKernTreeNode* child = parent->Item(i);
+        const bool moved = child->index_ != i;
+        child->index_ = i;
+        // In order: each told node's place is final, those before it are.
+        if (moved && sink_) sink_->NodeMoved(child);
+        SortChildren(child);
+    }
+}
+
+void TKernTreeView::SetSortType(TKernSortType value) {
+    if (value == sortType_) return;
+    sortType_ = value;
+    if (Sorts()) SortChildren(&root_node_);
+}
+
+// ---------------------------------------------------------- drag and drop
+
+bool TKernTreeView::MouseDown(TKernTreeNode* node) {
+    drag_ = node && node->tree_ == this ? node->Follower : nullptr;
+    TKernNodeFollowerController* controller = NodeController(drag_);
+    return controller && controller->GetDragMode() == TKernDragMode::bdgSelection;
+}
+
+void TKernTreeView::StartDrag(TKernTreeNode* node) {
+    if (!drag_ && node && node->tree_ == this) drag_ = node->Follower;
+    if (TKernNodeFollowerController* controller = NodeController(drag_)) {
+        dragging_ = true;
+        controller->StartDrag(drag_);
+    }
+}
+
+void TKernTreeView::EndDrag() {
+    TKernFollower* follower = drag_;
+    drag_ = nullptr;
+    const bool dragging = dragging_;
+    dragging_ = false;
+    if (TKernNodeFollowerController* controller = NodeController(follower)) controller->EndDrag();
+    // The node went during the drag: what its renderer put there goes too.
+    else if (dragging) KernGUIHandler().DraggedObjects().Clear();
+}
+
+bool TKernTreeView::DragOver(TKernTreeNode* node) {
+    TKernFollower* follower = node && node->tree_ == this ? node->Follower : nullptr;
+    TKernNodeFollowerController* controller = NodeController(follower);
+    if (controller && controller->GetDropMode() != TKernDropMode::bdpNone && !OnDragOver)
+        return controller->DragOver(follower, 0);
+    return OnDragOver && OnDragOver(node);
+}
+
+void TKernTreeView::DragDrop(TKernTreeNode* node) {
+    TKernFollower* follower = node && node->tree_ == this ? node->Follower : nullptr;
+    TKernNodeFollowerController* controller = NodeController(follower);
+    if (!controller || OnDragDrop) {
+        if (OnDragDrop) OnDragDrop(node);
+        return;
+    }
+    controller->DragDrop(follower, 0);
 }
 
 }  // namespace kalmor

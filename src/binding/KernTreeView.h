@@ -19,6 +19,20 @@
 // space inserted (never one the tree made while expanding: those are made
 // inside the internal update depth).
 //
+// The tree tells of a change of selection (Change, OnChange) at once, or,
+// with a ChangeDelay and an event loop, once the selection has rested that
+// long (a timer of binding/ToolkitServices.h; every further change starts
+// it again). SortType keeps siblings in order: by text (stText, stBoth,
+// compared by the locale, case ignored) or by OnCompare (stData, stBoth;
+// OnCompare, when assigned, orders the text kinds too); a node takes its
+// place when it is made and when its text changes.
+//
+// Drag and drop go through the node descriptions' controllers: the node
+// under the mouse when its button went down gives the drag follower, whose
+// controller starts the drag (its renderer fills the dragged objects of
+// binding/KernGUIHandler.h) and ends it; the node under the point decides
+// and performs a drop unless OnDragOver and OnDragDrop take it over.
+//
 // No node points to a freed follower: a follower's data takes its node out
 // when it goes (a discarded children list takes its child nodes along), and
 // a node whose element was freed answers no element until the display
@@ -34,10 +48,12 @@
 
 namespace kalmor {
 
+class IEventLoop;
 class ISound;
 class TKernTreeView;
 
 enum class TKernNodeExpansionMethod { neAll, neVisible, neDemand };
+enum class TKernSortType { stNone, stData, stText, stBoth };
 
 class TKernTreeNode {
 public:
@@ -94,6 +110,8 @@ public:
     virtual void NodeChanged(TKernTreeNode* node) = 0;
     virtual void NodeExpandedChanged(TKernTreeNode* node) = 0;
     virtual void SelectionChanged(TKernTreeNode* node) = 0;
+    // The node took another place among its siblings (with its subtree).
+    virtual void NodeMoved(TKernTreeNode* node) = 0;
 
 protected:
     ~IKernTreeSink() = default;
@@ -111,6 +129,10 @@ public:
     void SetSink(IKernTreeSink* sink) { sink_ = sink; }
     // The sound of a refused character while editing a label.
     void SetSound(ISound* sound) { sound_ = sound; }
+    // The loop whose timer delays the change of selection; a change that
+    // waits on the previous loop is told at once. The loop outlives the
+    // tree (or is replaced first).
+    void SetEventLoop(IEventLoop* loop);
 
     TKernElementHandle* GetKernHandle() const { return handle_; }
     // Ignored when unchanged; the root follower follows the handle's value
@@ -135,6 +157,17 @@ public:
     TKernNodeExpansionMethod NodeExpansion = TKernNodeExpansionMethod::neDemand;
     bool SelectInserted = false;
     std::function<void(TKernTreeView& tree)> OnChange;
+    // Milliseconds the selection rests before Change; 0: at once (so too
+    // without an event loop).
+    int ChangeDelay = 0;
+    // A change of selection waits for the delay.
+    bool ChangePending() const { return changeTimer_ != 0; }
+
+    TKernSortType GetSortType() const { return sortType_; }
+    // Sorts every level when the new kind orders.
+    void SetSortType(TKernSortType value);
+    // Below 0: a before b.
+    std::function<int(const TKernTreeNode* a, const TKernTreeNode* b)> OnCompare;
 
     // The top-level nodes.
     int Count() const { return root_node_.Count(); }
@@ -169,6 +202,22 @@ public:
     void CancelEditing();
     TKernFollower* EditingFollower() const { return editing_; }
 
+    // Drag and drop. The left mouse button went down on the node (nullptr:
+    // on no node): answers whether a drag may begin once the mouse moves
+    // (its controller's DragMode is bdgSelection). StartDrag: the node under
+    // the cursor gives the drag follower when none was recorded; its
+    // controller starts the drag. EndDrag ends it (the dragged objects are
+    // emptied also when the node went meanwhile). DragOver and DragDrop:
+    // the node under the point (nullptr: none).
+    std::function<bool(TKernTreeNode* node)> OnDragOver;
+    std::function<void(TKernTreeNode* node)> OnDragDrop;
+    bool MouseDown(TKernTreeNode* node);
+    void StartDrag(TKernTreeNode* node);
+    void EndDrag();
+    bool DragOver(TKernTreeNode* node);
+    void DragDrop(TKernTreeNode* node);
+    TKernFollower* DragFollower() const { return drag_; }
+
     // The node that shows the follower, or nullptr.
     static TKernTreeNode* NodeOf(TKernFollower* follower) { return static_cast<TKernTreeNode*>(follower->ControlData); }
 
@@ -200,6 +249,16 @@ private:
     void Unlink(TKernTreeNode* node);
     void WalkLevels(TKernFollower* list);
     void ShowExpanded(TKernTreeNode* node, bool expanded);
+    // Change now or after the delay.
+    void SelectionMoved();
+    void StopChangeTimer();
+    bool Sorts() const;
+    int CompareNodes(const TKernTreeNode* a, const TKernTreeNode* b) const;
+    // The place a node takes among the children of parent (without it).
+    int SortedIndex(TKernTreeNode* parent, const TKernTreeNode* node) const;
+    // Moves the node to its sorted place.
+    void Place(TKernTreeNode* node);
+    void SortChildren(TKernTreeNode* parent);
     void ClearNodes();
     void HandleFreed();
     static TKernNodeFollowerController* NodeController(TKernFollower* follower);
@@ -208,6 +267,11 @@ private:
 
     IKernTreeSink* sink_ = nullptr;
     ISound* sound_ = nullptr;
+    IEventLoop* loop_ = nullptr;
+    uint64_t changeTimer_ = 0;
+    TKernSortType sortType_ = TKernSortType::stNone;
+    TKernFollower* drag_ = nullptr;
+    bool dragging_ = false;
     std::unique_ptr<TKernTreeFollowerController> properties_;
     std::unique_ptr<TKernFollower> root_;
     TKernTreeNode root_node_{this, nullptr};

@@ -4,7 +4,9 @@
 
 namespace kalmor {
 
-TxonKernTreeView::TxonKernTreeView(const void* owner, const std::string& name) : TKernTreeView(owner, name) {}
+TxonKernTreeView::TxonKernTreeView(const void* owner, const std::string& name) : TKernTreeView(owner, name) {
+    ChangeDelay = 50;
+}
 
 TxonKernTreeView::~TxonKernTreeView() {
     if (history_) history_->ComponentRemoved(this);

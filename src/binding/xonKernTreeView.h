@@ -2,7 +2,8 @@
 // The explorer tree: the tree of binding/KernTreeView.h that reports and
 // selects a node by its path (the node's object, then the object of each
 // enclosing node up to the top level) and tells its history
-// (binding/xonTreeViewHistory.h) of every change of selection.
+// (binding/xonTreeViewHistory.h) of every change of selection, once the
+// selection has rested 50 ms (ChangeDelay, with an event loop).
 #include "binding/KernTreeView.h"
 #include "binding/xonTreeViewHistory.h"
 
@@ -10,6 +11,7 @@ namespace kalmor {
 
 class TxonKernTreeView : public TKernTreeView {
 public:
+    // ChangeDelay 50.
     TxonKernTreeView(const void* owner, const std::string& name);
     // The history forgets it.
     ~TxonKernTreeView() override;
