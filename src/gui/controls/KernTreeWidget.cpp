@@ -2,14 +2,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyledItemDelegate>
 
+#include "binding/KernGUIHandler.h"
 #include "foundation/TranslationManager.h"
 #include "gui/controls/QtHistoryActions.h"
 #include "gui/platform/QtText.h"
+#include "gui/platform/QtToolkit.h"
 
 namespace kalmor {
 
@@ -28,13 +35,6 @@ public:
 private:
     int& depth_;
 };
-
-class TQtBeep : public ISound {
-public:
-    void Beep() override { QApplication::beep(); }
-};
-
-TQtBeep qtBeep;
 
 }  // namespace
 
@@ -70,14 +70,20 @@ private:
 };
 
 TKernTreeWidget::TKernTreeWidget(QWidget* parent, const std::string& name, std::unique_ptr<TKernTreeView> tree)
-    : QTreeWidget(parent), tree_(tree ? std::move(tree) : std::make_unique<TKernTreeView>(this, name)) {
+    : QTreeWidget(parent),
+      toolkit_(std::make_unique<TQtToolkit>()),
+      tree_(tree ? std::move(tree) : std::make_unique<TKernTreeView>(this, name)) {
     setObjectName(ToQString(name));
     setHeaderHidden(true);
     setColumnCount(1);
     setItemDelegate(new TEditDelegate(*this));
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tree_->SetSink(this);
-    tree_->SetSound(&qtBeep);
+    tree_->SetSound(toolkit_.get());
+    tree_->SetEventLoop(toolkit_.get());
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (mirroring_) return;
         TKernTreeNode* node = NodeOf(item);
@@ -142,7 +148,7 @@ void TKernTreeWidget::Show(TKernTreeNode* node, QTreeWidgetItem* item) {
     item->setIcon(0, IconFor(node));
     item->setChildIndicatorPolicy(node->ShowsButton() ? QTreeWidgetItem::ShowIndicator
                                                       : QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (!ReadOnly) flags |= Qt::ItemIsEditable;
     item->setFlags(flags);
 }
@@ -191,6 +197,90 @@ void TKernTreeWidget::SelectionChanged(TKernTreeNode* node) {
     setCurrentItem(ItemOf(node));
 }
 
+void TKernTreeWidget::NodeMoved(TKernTreeNode* node) {
+    TMirror mirror(mirroring_);
+    QTreeWidgetItem* item = ItemOf(node);
+    TKernTreeNode* parent = node->GetParent();
+    QTreeWidgetItem* parentItem = parent ? ItemOf(parent) : invisibleRootItem();
+    if (!item || !parentItem) return;
+    const int index = parent ? parent->IndexOf(node) : tree_->IndexOf(node);
+    const int at = parentItem->indexOfChild(item);
+    if (at < 0 || at == index) return;
+    // Taken out, the items forget that they were open and current.
+    parentItem->takeChild(at);
+    parentItem->insertChild(index, item);
+    ShowExpansion(node);
+    if (QTreeWidgetItem* selected = ItemOf(tree_->GetSelected())) setCurrentItem(selected);
+}
+
+void TKernTreeWidget::ShowExpansion(TKernTreeNode* node) {
+    if (QTreeWidgetItem* item = ItemOf(node)) item->setExpanded(node->GetExpanded());
+    for (int i = 0; i < node->Count(); ++i) ShowExpansion(node->Item(i));
+}
+
+void TKernTreeWidget::SetEventLoop(IEventLoop* loop) { tree_->SetEventLoop(loop ? loop : toolkit_.get()); }
+
+const char* TKernTreeWidget::DragMimeType() { return "application/x-kalmor-objects"; }
+
+QPixmap TKernTreeWidget::DragImage(QTreeWidgetItem* item) {
+    return item ? viewport()->grab(visualItemRect(item)) : QPixmap();
+}
+
+QDrag* TKernTreeWidget::MakeDrag(QTreeWidgetItem* item) {
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData();
+    data->setData(DragMimeType(), QByteArray());
+    drag->setMimeData(data);
+    const QPixmap image = DragImage(item);
+    if (!image.isNull()) drag->setPixmap(image);
+    return drag;
+}
+
+void TKernTreeWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) mayDrag_ = tree_->MouseDown(NodeOf(itemAt(event->position().toPoint())));
+    QTreeWidget::mousePressEvent(event);
+}
+
+void TKernTreeWidget::startDrag(Qt::DropActions) {
+    if (!mayDrag_) return;
+    mayDrag_ = false;
+    QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(QCursor::pos()));
+    tree_->StartDrag(NodeOf(item));
+    if (KernGUIHandler().DraggedObjects().GetCount() == 0) {
+        tree_->EndDrag();
+        return;
+    }
+    // The item the drag began on, else the one under the cursor.
+    if (TKernFollower* follower = tree_->DragFollower())
+        if (QTreeWidgetItem* from = ItemOf(TKernTreeView::NodeOf(follower))) item = from;
+    QDrag* drag = MakeDrag(item);
+    drag->exec(Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, Qt::MoveAction);
+    tree_->EndDrag();
+}
+
+bool TKernTreeWidget::AcceptsDrag(QDropEvent* event) {
+    return event->mimeData()->hasFormat(DragMimeType()) && KernGUIHandler().DraggedObjects().GetCount() > 0;
+}
+
+void TKernTreeWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsDrag(event)) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TKernTreeWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDrag(event) && tree_->DragOver(NodeOf(itemAt(event->position().toPoint())))) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TKernTreeWidget::dropEvent(QDropEvent* event) {
+    if (!AcceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    tree_->DragDrop(NodeOf(itemAt(event->position().toPoint())));
+    event->acceptProposedAction();
+}
+
 bool TKernTreeWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool opens = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
     if (opens && index.isValid() && !ReadOnly) {
@@ -224,6 +314,8 @@ TxonKernTreeWidget::TxonKernTreeWidget(QWidget* parent, const std::string& name)
     history_.SetMenuPrevious(backPopup_.get());
     history_.SetMenuNext(forwardPopup_.get());
 }
+
+QPixmap TxonKernTreeWidget::DragImage(QTreeWidgetItem*) { return QPixmap(); }
 
 TxonKernTreeWidget::~TxonKernTreeWidget() {
     history_.SetTreeView(nullptr);

@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QSet>
 #include <QStyle>
 #include <QTest>
@@ -21,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "binding/KernGUIHandler.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernObject.h"
 #include "ocl/KernOclStandardOperations.h"
@@ -39,6 +46,8 @@ protected:
         TreeSpace::SetUp();
         tree.reset();
         widget = std::make_unique<TxonKernTreeWidget>();
+        // The explorer tree's change of selection waits on the test's clock.
+        widget->SetEventLoop(&loop);
         persons = Describe(widget->Tree());
     }
     void TearDown() override {
@@ -69,6 +78,8 @@ protected:
     }
     // The label editor of the current item.
     QLineEdit* Editor() { return qobject_cast<QLineEdit*>(widget->indexWidget(widget->currentIndex())); }
+    // The selection rests as long as the explorer tree's change delay.
+    void Rest() { loop.Advance(std::chrono::milliseconds(50)); }
     std::unique_ptr<TxonKernTreeWidget> widget;
 };
 
@@ -102,11 +113,16 @@ TEST_F(TreeWidget, TheExplorerTreesActionsAndMenusGoThroughItsHistory) {
     Persons("A,B,C");
     Pass();
     EXPECT_FALSE(widget->BackAction()->isEnabled());
-    for (const char* name : {"A", "B", "C"}) widget->setCurrentItem(Item(name));
+    for (const char* name : {"A", "B", "C"}) {
+        widget->setCurrentItem(Item(name));
+        EXPECT_TRUE(widget->Tree().ChangePending());
+        Rest();
+    }
     EXPECT_EQ(widget->History().Count(), 3);
     EXPECT_TRUE(widget->BackAction()->isEnabled());
     EXPECT_FALSE(widget->ForwardAction()->isEnabled());
     widget->BackAction()->trigger();
+    Rest();
     EXPECT_EQ(widget->currentItem(), Item("B"));
     EXPECT_EQ(widget->Tree().GetSelectedElement(), Person("B"));
     emit widget->BackMenu()->aboutToShow();
@@ -115,6 +131,7 @@ TEST_F(TreeWidget, TheExplorerTreesActionsAndMenusGoThroughItsHistory) {
     EXPECT_EQ(first->text(), ToQString(Person("A")->GetStringRepresentation(1)));
     EXPECT_EQ(first->data().toInt(), 0);
     first->trigger();
+    Rest();
     EXPECT_EQ(widget->currentItem(), Item("A"));
     emit widget->ForwardMenu()->aboutToShow();
     EXPECT_EQ(widget->ForwardMenu()->actions().size(), 2);
@@ -159,6 +176,113 @@ TEST_F(TreeWidget, ALabelIsEditedWithTheKeysAndEscapeDiscardsIt) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+TEST_F(TreeWidget, AnItemDraggedWithTheMouseCarriesItsObjectAndTheItemUnderThePointTakesTheDrop) {
+    Persons("A,B,C");
+    Pass();
+    widget->resize(200, 200);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    TKernRenderer* renderer = DefaultNodeFollowerRenderer();
+    TKernObjectList& dragged = KernGUIHandler().DraggedObjects();
+    std::vector<std::string> drags;
+    renderer->OnStartDrag = [&](TKernElement* element, TKernDragMode, TKernRendererData*) {
+        drags.push_back("start " + Names(element));
+        dragged.AddKernObject(static_cast<TKernObject*>(element));
+    };
+    renderer->OnEndDrag = [&] {
+        drags.push_back("end " + Names(&dragged));
+        dragged.Clear();
+    };
+    renderer->OnDragOver = [&](TKernElement* element, TKernDropMode, bool, TKernRendererData*, int) {
+        return element != Person("C");
+    };
+    renderer->OnDragDrop = [&](TKernElement* element, TKernDropMode, int) {
+        drags.push_back("drop " + Names(&dragged) + " on " + Names(element));
+    };
+    QWidget* port = widget->viewport();
+    const QPoint a = widget->visualItemRect(Item("A")).center();
+    auto move = [&](QPoint to) {
+        QMouseEvent event(QEvent::MouseMove, to, port->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &event);
+    };
+    // Pressed and moved past the drag distance: the drag begins and, since
+    // the offscreen platform drops nothing, ends at once.
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, a);
+    move(a + QPoint(2, 1));
+    move(a + QPoint(0, QApplication::startDragDistance() + 20));
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, a);
+    EXPECT_EQ(drags, (std::vector<std::string>{"start A", "end A"}));
+    EXPECT_EQ(widget->Tree().DragFollower(), nullptr);
+
+    // A drag that arrives: its mark and the dragged objects let it in, the
+    // item under the point decides and takes the drop.
+    auto over = [&](const std::string& name, bool marked) {
+        QMimeData data;
+        if (marked) data.setData(TKernTreeWidget::DragMimeType(), QByteArray());
+        const QPoint at = widget->visualItemRect(Item(name)).center();
+        // Qt hands moves and the drop to the widget that took the enter.
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &enter);
+        if (!enter.isAccepted()) return false;
+        QDragMoveEvent event(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &event);
+        if (!event.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &drop);
+        return drop.isAccepted();
+    };
+    drags.clear();
+    EXPECT_FALSE(over("B", true));
+    dragged.AddKernObject(Person("A"));
+    EXPECT_FALSE(over("B", false));
+    EXPECT_FALSE(over("C", true));
+    EXPECT_TRUE(over("B", true));
+    EXPECT_EQ(drags, std::vector<std::string>{"drop A on B"});
+    dragged.Clear();
+    renderer->OnEndDrag = nullptr;
+    renderer->OnStartDrag = nullptr;
+    renderer->OnDragOver = nullptr;
+    renderer->OnDragDrop = nullptr;
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(TreeWidget, TheExplorerTreesDragShowsNoImageAPlainTreesShowsTheItem) {
+    Persons("A");
+    TKernTreeWidget plain(nullptr, "plain");
+    Describe(plain.Tree());
+    Pass();
+    plain.show();
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    QTreeWidgetItem* item = plain.topLevelItem(0);
+    ASSERT_NE(item, nullptr);
+    const QPixmap image = plain.DragImage(item);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), plain.visualItemRect(item).size());
+    QDrag* drag = widget->MakeDrag(Item("A"));
+    EXPECT_TRUE(drag->pixmap().isNull());
+    EXPECT_TRUE(drag->mimeData()->hasFormat(TKernTreeWidget::DragMimeType()));
+    delete drag;
+}
+
+TEST_F(TreeWidget, SortedItemsMoveWithTheirTextAndStayOpenAndCurrent) {
+    Persons("c(c2,c1),a,B");
+    Pass();
+    widget->Tree().SetSortType(TKernSortType::stText);
+    EXPECT_EQ(Items(), "a+,B+,c+");
+    Item("c")->setExpanded(true);
+    widget->setCurrentItem(Item("c1"));
+    Rest();
+    EXPECT_EQ(Items(), "a+,B+,c-(c1+,c2+)");
+    Set(Person("c"), "name", Variant(std::string("0")));
+    Set(Person("c2"), "name", Variant(std::string("c0")));
+    Pass();
+    EXPECT_EQ(Items(), "0-(c0+,c1+),a+,B+");
+    EXPECT_EQ(widget->currentItem(), Item("c1"));
+    EXPECT_EQ(widget->Tree().GetSelected(), widget->NodeOf(Item("c1")));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // A small folder tree in a window with the explorer's back and forward
 // buttons, grabbed to screenshots/TreeView.png.
 TEST_F(TreeWidget, Screenshot) {
@@ -184,7 +308,9 @@ TEST_F(TreeWidget, Screenshot) {
     Item("Adler AG")->setExpanded(true);
     Item("Projekte")->setExpanded(true);
     widget->setCurrentItem(Item("Kunden"));
+    Rest();
     widget->setCurrentItem(Item("Offerten"));
+    Rest();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(Items(), "Kunden-(Adler AG-(Offerten,Rechnungen),Berger GmbH),Projekte-(2026+(Umbau Bahnhof+,Webshop+),Archiv),Vorlagen");
     EXPECT_TRUE(widget->BackAction()->isEnabled());
