@@ -184,6 +184,17 @@ TEST_F(TreeWidget, AnItemDraggedWithTheMouseCarriesItsObjectAndTheItemUnderThePo
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
     TKernRenderer* renderer = DefaultNodeFollowerRenderer();
     TKernObjectList& dragged = KernGUIHandler().DraggedObjects();
+    // The renderer is the process's: its events go, whatever fails.
+    struct TReset {
+        TKernRenderer* renderer;
+        ~TReset() {
+            renderer->OnStartDrag = nullptr;
+            renderer->OnEndDrag = nullptr;
+            renderer->OnDragOver = nullptr;
+            renderer->OnDragDrop = nullptr;
+            KernGUIHandler().DraggedObjects().Clear();
+        }
+    } reset{renderer};
     std::vector<std::string> drags;
     renderer->OnStartDrag = [&](TKernElement* element, TKernDragMode, TKernRendererData*) {
         drags.push_back("start " + Names(element));
@@ -238,11 +249,6 @@ TEST_F(TreeWidget, AnItemDraggedWithTheMouseCarriesItsObjectAndTheItemUnderThePo
     EXPECT_FALSE(over("C", true));
     EXPECT_TRUE(over("B", true));
     EXPECT_EQ(drags, std::vector<std::string>{"drop A on B"});
-    dragged.Clear();
-    renderer->OnEndDrag = nullptr;
-    renderer->OnStartDrag = nullptr;
-    renderer->OnDragOver = nullptr;
-    renderer->OnDragDrop = nullptr;
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
