@@ -127,9 +127,13 @@ TMessageForm::TMessageForm(QWidget* parent, const TSpec& spec)
     m.ButtonWidth = MulDiv(50, averageWidth, 4);
     m.ButtonHeight = MulDiv(14, unitHeight, 8);
     m.ButtonSpacing = MulDiv(4, averageWidth, 4);
+    // The widest caption + 8, and never less than the style's button needs
+    // for it (its frame is wider than 4 pixels a side).
     for (const std::string& caption : spec.Buttons) {
         const int width = metrics.horizontalAdvance(QString(ToQString(caption)).remove('&')) + 8;
-        m.ButtonWidth = std::max(m.ButtonWidth, width);
+        QPushButton probe(ToQString(caption));
+        probe.setFont(font());
+        m.ButtonWidth = std::max({m.ButtonWidth, width, probe.sizeHint().width()});
     }
 
     const int textFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
@@ -326,10 +330,12 @@ void TdlgPromptForString::SetPrompt(const std::string& prompt) {
     setFixedSize(width, 122);
     prompt_->move(16, 16);
     edit_->setGeometry(16, 48, width - 33, edit_->sizeHint().height());
+    // The design's 75 x 25 buttons at the right, wider where a caption needs it.
     auto* ok = findChild<QPushButton*>("Button1");
     auto* cancel = findChild<QPushButton*>("Button2");
-    ok->setGeometry(width - 170, 88, 75, 25);
-    cancel->setGeometry(width - 90, 88, 75, 25);
+    const int buttonWidth = std::max({75, ok->sizeHint().width(), cancel->sizeHint().width()});
+    cancel->setGeometry(width - 15 - buttonWidth, 88, buttonWidth, 25);
+    ok->setGeometry(cancel->x() - 5 - buttonWidth, 88, buttonWidth, 25);
     const QRect screen = ScreenRect(parentWidget());
     move(screen.center() - QPoint(width / 2, 61));
 }

@@ -39,10 +39,9 @@ bool Grabbed(QWidget& window, const std::string& name) {
 std::vector<std::string> ButtonsInRow(QWidget& window) {
     std::vector<std::pair<int, std::string>> buttons;
     for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
-        QString caption = b->text();
-        caption.remove('&');
-        EXPECT_LE(b->fontMetrics().horizontalAdvance(caption) + 8, b->width()) << caption.toStdString();
-        EXPECT_LE(b->geometry().right(), window.width()) << caption.toStdString();
+        // As wide as the style needs for the caption, inside the window.
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        EXPECT_LE(b->geometry().right(), window.width()) << b->text().toStdString();
         buttons.emplace_back(b->x(), b->text().toStdString());
     }
     std::sort(buttons.begin(), buttons.end());
