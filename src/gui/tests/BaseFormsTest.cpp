@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -77,6 +78,31 @@ TEST(BaseForm, ThePostCreateStepRunsOnceAfterConstructionAndNeverForAFormDestroy
                              "TCountingForm.FormCreate, name=frmCounting.",
                              "TCountingForm.FormDestroy, name=frmCounting.",
                          }));
+}
+
+class TOkDialog : public TdlgBase {
+public:
+    TOkDialog() { setObjectName("dlgOk"); }
+};
+
+TEST(BaseForm, AFormMadeForAnOwnerWindowStaysAboveItAndTheDialogBaseAnswersItsButtons) {
+    QWidget owner;
+    owner.show();
+    int posted = 0;
+    std::unique_ptr<TCountingForm> popup(
+        TfrmBase::CreateWithOwnerWindow<TCountingForm>(WindowHandle{static_cast<std::uintptr_t>(owner.winId())}, posted));
+    popup->show();
+    ASSERT_NE(popup->windowHandle(), nullptr);
+    EXPECT_EQ(popup->windowHandle()->transientParent(), owner.windowHandle());
+
+    std::unique_ptr<TOkDialog> dialog(TfrmBase::Create<TOkDialog>());
+    EXPECT_EQ(dialog->OkButton().text().toStdString(), "OK");
+    EXPECT_TRUE(dialog->OkButton().isDefault());
+    EXPECT_EQ(dialog->CancelButton().text().toStdString(), "Abbrechen");
+    WhenModal([](QWidget& w) { QTest::mouseClick(w.findChild<QPushButton*>("btnOK"), Qt::LeftButton); });
+    EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+    WhenModal([](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
 }
 
 // An object form whose root, current object, object at a position and drop
