@@ -42,6 +42,8 @@ namespace kalmor {
 namespace {
 
 constinit ProcessValue<std::unique_ptr<TFormProvider>> mainFormProvider{"MainFormProvider"};
+// The first main data module that exists, while it exists.
+constinit ProcessValue<TdbmQOR*> mainDataModule{"dbmQOR"};
 
 constexpr TColor kOverrideGreen{0x008000};
 constexpr TColor kPureRed{0x0000FF};
@@ -315,7 +317,10 @@ bool MemberMayModify(TKernElement* element, const std::string& expression) {
 
 // --- the module ------------------------------------------------------------
 
+TdbmQOR* dbmQOR() { return *mainDataModule; }
+
 TdbmQOR::TdbmQOR(TKernModel* model) {
+    if (!*mainDataModule) *mainDataModule = this;
     hdlQorSystem.SetName("hdlQorSystem");
     hdlQorSystem.SetKernModel(model ? model : &BusinessModel());
     hdlQorSystem.SetIsDefault(true);
@@ -392,6 +397,7 @@ void TdbmQOR::SetUpLogin() {
 }
 
 TdbmQOR::~TdbmQOR() {
+    if (*mainDataModule == this) *mainDataModule = nullptr;
     LogDebug("finalization", "dbmQOR.Destroy, before MainFormProvider.Free");
     FreeMainFormProvider();
     hdlCurrentFormElement.SetRoot(nullptr);
@@ -813,13 +819,15 @@ bool TdbmQOR::LoginLoop() {
     std::string name, password;
     int failures = 0;
     for (;;) {
-        Variant answer = GetGuiHelper()->ShowRegisteredDialog("QorLoginDialog", {Variant(title), Variant(name),
-                                                                                 Variant(password)});
-        if (answer.IsEmptyOrNull()) return false;
-        const std::string text = answer.AsString();
-        const size_t lineEnd = text.find('\n');
-        name = text.substr(0, lineEnd);
-        password = lineEnd == std::string::npos ? std::string() : text.substr(lineEnd + 1);
+        InterfacePtr<TDialogValues> values(new TDialogValues);
+        values->SetItem("Title", Variant(title));
+        values->SetItem("Name", Variant(name));
+        values->SetItem("Password", Variant(password));
+        const Variant answer =
+            GetGuiHelper()->ShowRegisteredDialog(kLoginDialog, {Variant(InterfacePtr<IInterface>(values))});
+        if (answer.IsEmptyOrNull() || answer.AsInteger() == 0) return false;
+        name = values->Item("Name").IsEmptyOrNull() ? std::string() : values->Item("Name").AsString();
+        password = values->Item("Password").IsEmptyOrNull() ? std::string() : values->Item("Password").AsString();
         if (failures >= 5) Sleep(std::chrono::seconds(failures - 4));
         if (Login(name, password)) {
             LogInfo("login", "Login Dialog erfolgreich. Name = " + name);

@@ -110,6 +110,15 @@ inline constexpr const char* kInvalidLogin =
     "Sie haben einen ungültigen Namen oder ein ungültiges Passwort eingegeben. Geben Sie im folgend Dialogfeld "
     "gültige Namen und Passwort an oder klicken Sie auf Abbrechen.";
 
+// The registered dialog of the login loop; its named values "Title", "Name"
+// and "Password" (the last two hold the entries when it is confirmed).
+inline constexpr const char* kLoginDialog = "QorLoginDialog";
+
+class TdbmQOR;
+// The program's main data module (the first one made, while it exists);
+// nullptr when there is none.
+TdbmQOR* dbmQOR();
+
 class TdbmQOR {
 public:
     // Creates the handles and the renderers and installs the defaults.

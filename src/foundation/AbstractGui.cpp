@@ -16,11 +16,7 @@ struct TRegisteredHelper {
 };
 constinit ProcessValue<TRegisteredHelper> helper{"AbstractGui"};
 
-struct TRegisteredDialog {
-    std::string Name;
-    std::unique_ptr<TDlgProxy> Proxy;
-};
-constinit ProcessValue<std::vector<TRegisteredDialog>> dialogs{"AbstractGui.Dialogs"};
+constinit ProcessValue<TRegisteredDialogs> dialogs{"AbstractGui.Dialogs"};
 constinit ProcessValue<std::function<void()>> messageProcessing{"AbstractGui.MessageProcessing"};
 
 [[noreturn]] void AddinDialogsGone() {
@@ -107,16 +103,34 @@ Variant TDialogValues::Item(const std::string& name) {
 
 void TDialogValues::SetItem(const std::string& name, const Variant& value) { values_[text::UpperCase(name)] = value; }
 
-void RegisterDialog(const std::string& name, std::unique_ptr<TDlgProxy> proxy) {
+IDialogValues* DialogValuesOf(const Variant& arguments) {
+    if (arguments.Kind() != VarKind::Interface) return nullptr;
+    const InterfacePtr<IInterface> held = arguments.AsInterface();
+    return held ? dynamic_cast<IDialogValues*>(held->QueryInterface(IID_IDialogValues)) : nullptr;
+}
+
+TRegisteredDialogs& TRegisteredDialogs::Instance() { return *dialogs; }
+
+void TRegisteredDialogs::RegisterDialog(const std::string& name, std::unique_ptr<TDlgProxy> proxy) {
     if (name.empty()) throw Exception("TGuiHelper.RegisterDialog: no name specified");
     if (!proxy) throw Exception("TGuiHelper.RegisterDialog: no dialog proxy specified");
-    dialogs->push_back({name, std::move(proxy)});
+    dialogs_.push_back({name, std::move(proxy)});
+}
+
+TDlgProxy* TRegisteredDialogs::Find(const std::string& name) const {
+    for (const TEntry& dialog : dialogs_)
+        if (text::SameText(dialog.Name, name)) return dialog.Proxy.get();
+    return nullptr;
+}
+
+void RegisterDialog(const std::string& name, std::unique_ptr<TDlgProxy> proxy) {
+    TRegisteredDialogs::Instance().RegisterDialog(name, std::move(proxy));
 }
 
 Variant ExecuteDialog(const std::string& name, const Variant& arguments) {
-    for (TRegisteredDialog& dialog : *dialogs)
-        if (text::SameText(dialog.Name, name)) return Variant(static_cast<int32_t>(dialog.Proxy->Execute(arguments) ? -1 : 0));
-    throw Exception("GuiHelper: no dialog \"" + name + "\" registered.");
+    TDlgProxy* proxy = TRegisteredDialogs::Instance().Find(name);
+    if (!proxy) throw Exception("GuiHelper: no dialog \"" + name + "\" registered.");
+    return Variant(static_cast<int32_t>(proxy->Execute(arguments) ? -1 : 0));
 }
 
 void SetMessageProcessing(std::function<void()> process) { *messageProcessing = std::move(process); }

@@ -127,6 +127,10 @@ private:
     std::map<std::string, Variant> values_;  // by the upper-case name
 };
 
+// The named values that a dialog's arguments hold; nullptr when they hold
+// none (the caller keeps the arguments, which hold the values).
+IDialogValues* DialogValuesOf(const Variant& arguments);
+
 // One dialog of the registry.
 class TDlgProxy {
 public:
@@ -136,9 +140,29 @@ public:
     virtual bool Execute(const Variant& arguments) = 0;
 };
 
-// Adds the proxy under the name; the first registration of a name is the
-// one found. Raises "TGuiHelper.RegisterDialog: no name specified" and
-// "TGuiHelper.RegisterDialog: no dialog proxy specified".
+// The registry of the program's named dialogs: names (found without regard
+// to case; the first registration of a name is the one found) and the
+// proxies, which it owns. One instance, made on first use and freed with the
+// process state.
+class TRegisteredDialogs {
+public:
+    static TRegisteredDialogs& Instance();
+    // Raises "TGuiHelper.RegisterDialog: no name specified" and
+    // "TGuiHelper.RegisterDialog: no dialog proxy specified".
+    void RegisterDialog(const std::string& name, std::unique_ptr<TDlgProxy> proxy);
+    // The proxy of the name; nullptr when none is registered.
+    TDlgProxy* Find(const std::string& name) const;
+    int Count() const { return static_cast<int>(dialogs_.size()); }
+
+private:
+    struct TEntry {
+        std::string Name;
+        std::unique_ptr<TDlgProxy> Proxy;
+    };
+    std::vector<TEntry> dialogs_;
+};
+
+// TRegisteredDialogs::Instance().RegisterDialog.
 void RegisterDialog(const std::string& name, std::unique_ptr<TDlgProxy> proxy);
 // Runs the dialog registered under the name (letter case ignored): -1 when
 // it was confirmed, else 0. An unknown name raises

@@ -332,18 +332,33 @@ TEST_F(MainDataModule, TheGridsFirstColumnColoursAnEntryByItsState) {
     EXPECT_EQ(r.GetColor(nullptr), TColor{0});
 }
 
-// The GUI helper's stand-in answers the login dialog from a list and counts
-// the warnings.
-struct LoginGui : TDummyGuiHelper {
-    std::vector<Variant> answers;  // a text "name\npassword", or empty for cancel
-    std::vector<GuiArguments> shown;
-    std::vector<std::string> warnings;
-    Variant ShowRegisteredDialog(const std::string& name, const GuiArguments& arguments) override {
-        EXPECT_EQ(name, "QorLoginDialog");
-        shown.push_back(arguments);
-        if (shown.size() > answers.size()) return Variant();
-        return answers[shown.size() - 1];
+// The login dialog of the registry answers from a list (a text
+// "name\npassword", or empty for cancel) and keeps the values it was shown;
+// the GUI helper's stand-in counts the warnings.
+struct LoginAnswers {
+    std::vector<std::string> answers;
+    std::vector<std::vector<std::string>> shown;  // title, name, password
+};
+
+LoginAnswers* currentLogin = nullptr;
+
+struct LoginProxy : TDlgProxy {
+    bool Execute(const Variant& arguments) override {
+        IDialogValues* values = DialogValuesOf(arguments);
+        LoginAnswers& log = *currentLogin;
+        log.shown.push_back({values->Item("Title").AsString(), values->Item("Name").AsString(),
+                             values->Item("Password").AsString()});
+        if (log.shown.size() > log.answers.size() || log.answers[log.shown.size() - 1].empty()) return false;
+        const std::string& text = log.answers[log.shown.size() - 1];
+        values->SetItem("Name", Variant(text.substr(0, text.find('\n'))));
+        values->SetItem("Password", Variant(text.substr(text.find('\n') + 1)));
+        return true;
     }
+};
+
+struct LoginGui : TDummyGuiHelper {
+    LoginAnswers log;
+    std::vector<std::string> warnings;
     TMsgAnswer MsgBox(const std::string& text, const std::string&, TMsgStyle) override {
         warnings.push_back(text);
         return TMsgAnswer::Ok;
@@ -356,6 +371,9 @@ struct LoginLoop : MainDataModule {
     std::vector<std::chrono::seconds> waits;
     void SetUp() override {
         SetGuiHelper(InterfacePtr<IGuiHelper>(gui.get()));
+        if (!TRegisteredDialogs::Instance().Find(kLoginDialog))
+            RegisterDialog(kLoginDialog, std::make_unique<LoginProxy>());
+        currentLogin = &gui->log;
         dbm.Login = [this](const std::string& name, const std::string& password) {
             tried.emplace_back(name, password);
             return password == "richtig";
@@ -365,30 +383,30 @@ struct LoginLoop : MainDataModule {
 };
 
 TEST_F(LoginLoop, RepeatsWithTheLastNameAndPasswordUntilItSucceeds) {
-    gui->answers = {Variant("anna\nfalsch"), Variant("anna\nauch falsch"), Variant("anna\nfalsch3"),
-                    Variant("anna\nrichtig")};
+    gui->log.answers = {"anna\nfalsch", "anna\nauch falsch", "anna\nfalsch3", "anna\nrichtig"};
     EXPECT_TRUE(dbm.LoginLoop());
-    ASSERT_EQ(gui->shown.size(), 4u);
-    EXPECT_EQ(gui->shown[0][1].AsString(), "");
-    EXPECT_EQ(gui->shown[0][0].AsString(), gui->shown[3][0].AsString());
-    EXPECT_NE(gui->shown[0][0].AsString().find(" Login"), std::string::npos);
-    EXPECT_EQ(gui->shown[3][1].AsString(), "anna");
-    EXPECT_EQ(gui->shown[3][2].AsString(), "falsch3");
+    const auto& shown = gui->log.shown;
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0][1], "");
+    EXPECT_EQ(shown[0][0], shown[3][0]);
+    EXPECT_NE(shown[0][0].find(" Login"), std::string::npos);
+    EXPECT_EQ(shown[3][1], "anna");
+    EXPECT_EQ(shown[3][2], "falsch3");
     ASSERT_EQ(gui->warnings.size(), 3u);
     EXPECT_EQ(gui->warnings[0].rfind("Sie haben einen ungültigen Namen oder ein ungültiges Passwort eingegeben.", 0), 0u);
     EXPECT_TRUE(waits.empty());
 }
 
 TEST_F(LoginLoop, CancelEndsItWithoutLogin) {
-    gui->answers = {Variant("anna\nfalsch")};
+    gui->log.answers = {"anna\nfalsch"};
     EXPECT_FALSE(dbm.LoginLoop());
     EXPECT_EQ(tried.size(), 1u);
-    EXPECT_EQ(gui->shown.size(), 2u);
+    EXPECT_EQ(gui->log.shown.size(), 2u);
 }
 
 TEST_F(LoginLoop, AfterFiveWrongPasswordsEachFurtherAttemptWaitsLonger) {
-    for (int i = 0; i < 7; ++i) gui->answers.push_back(Variant("anna\nfalsch"));
-    gui->answers.push_back(Variant("anna\nrichtig"));
+    for (int i = 0; i < 7; ++i) gui->log.answers.push_back("anna\nfalsch");
+    gui->log.answers.push_back("anna\nrichtig");
     EXPECT_TRUE(dbm.LoginLoop());
     EXPECT_EQ(tried.size(), 8u);
     const std::vector<std::chrono::seconds> expected{std::chrono::seconds(1), std::chrono::seconds(2),

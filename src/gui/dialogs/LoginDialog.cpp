@@ -1,5 +1,6 @@
 #include "gui/dialogs/LoginDialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/Exception.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
@@ -75,6 +77,24 @@ bool TQorLoginDialog::Execute(const std::string& title, std::string& name, std::
     name.clear();
     password.clear();
     return false;
+}
+
+namespace {
+std::string TextItem(IDialogValues& values, const char* name) {
+    const Variant value = values.Item(name);
+    return value.IsEmptyOrNull() ? std::string() : value.AsString();
+}
+}  // namespace
+
+bool TQorLoginDialogProxy::Execute(const Variant& arguments) {
+    IDialogValues* values = DialogValuesOf(arguments);
+    if (!values) throw Exception("QorLoginDialog: no dialog values given");
+    TQorLoginDialog dialog(QApplication::activeWindow());
+    std::string name = TextItem(*values, "Name"), password = TextItem(*values, "Password");
+    if (!dialog.Execute(TextItem(*values, "Title"), name, password)) return false;
+    values->SetItem("Name", Variant(name));
+    values->SetItem("Password", Variant(password));
+    return true;
 }
 
 TNewPasswordDialog::TNewPasswordDialog(QWidget* parent, const std::string& userName)

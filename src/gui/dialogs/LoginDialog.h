@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "foundation/AbstractGui.h"
+
 class QLineEdit;
 
 namespace kalmor {
@@ -26,6 +28,14 @@ public:
 private:
     QLineEdit* name_;
     QLineEdit* password_;
+};
+
+// The login dialog of the dialog registry ("QorLoginDialog",
+// app/dbmQorU.h): named values "Title", "Name" and "Password"; confirmed,
+// the values hold the entries. Shown over the active window.
+class TQorLoginDialogProxy : public TDlgProxy {
+public:
+    bool Execute(const Variant& arguments) override;
 };
 
 // The dialog that offers a password to a user who has none: "Neues

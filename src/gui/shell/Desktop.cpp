@@ -13,6 +13,7 @@
 #include "gui/dialogs/LoginDialog.h"
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/dialogs/TapiJournal.h"
+#include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/shell/PlainMainWindow.h"
 #include "gui/shell/QtGuiHelper.h"
@@ -27,9 +28,10 @@ const char* const kNoPasswordText =
 TDesktop::TDesktop() {
     if (!QCoreApplication::instance()) ownApp_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName("Kalmor");
+    QApplication::setWindowIcon(ProgramIcon());
     toolkit_ = std::make_unique<TQtToolkit>();
     SetPackSound(toolkit_.get());
-    auto* helper = new TQtGuiHelper;
+    auto* helper = new TWinGuiHelper;
     helper_ = helper;
     SetGuiHelper(InterfacePtr<IGuiHelper>(helper));
     // A report shown on the desktop opens in the preview window.

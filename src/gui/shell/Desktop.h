@@ -20,7 +20,7 @@ class QApplication;
 namespace kalmor {
 
 class TQtToolkit;
-class TQtGuiHelper;
+class TWinGuiHelper;
 
 // "Für den Benutzer %s ist kein Passwort gesetzt. ..." (the offer's text).
 extern const char* const kNoPasswordText;
@@ -47,7 +47,7 @@ private:
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> ownApp_;
     std::unique_ptr<TQtToolkit> toolkit_;
-    TQtGuiHelper* helper_ = nullptr;
+    TWinGuiHelper* helper_ = nullptr;
 };
 
 }  // namespace kalmor

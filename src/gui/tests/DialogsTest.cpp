@@ -1,13 +1,13 @@
 // The dialogs of the start: the login dialog (its focus rule, what OK and
-// cancel answer), the message box's buttons and answers by style code, and
-// the offer of a first password. Driven with QTest from the dialog's own
+// cancel answer, its place in the dialog registry), the message box's
+// buttons and answers by style code, and the offer of a first password. Driven with QTest from the dialog's own
 // modal loop.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,20 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "app/dbmQorU.h"
 #include "gui/dialogs/LoginDialog.h"
+#include "gui/shell/QtGuiHelper.h"
 #include "gui/dialogs/MessageDialogs.h"
+#include "gui/tests/GuiTestSupport.h"
 
 namespace kalmor::test {
 namespace {
-
-// Runs step on the modal dialog once its loop runs.
-void WhenModal(const std::function<void(QWidget&)>& step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        step(*modal);
-    });
-}
 
 QPushButton* Button(QWidget& window, const char* name) { return window.findChild<QPushButton*>(name); }
 
@@ -68,51 +62,74 @@ TEST(LoginDialog, OkAnswersTheTextsAndCancelEmptiesThem) {
     EXPECT_EQ(password, "");
 }
 
-// The style codes of scripts and automation clients arrive as our style.
+// The login dialog is the registry's: it shows the named values and answers
+// the entries in them when confirmed, and leaves them when cancelled.
+TEST(LoginDialog, TheRegistryRunsItWithNamedValues) {
+    RegisterDesktopDialogs();
+    InterfacePtr<TDialogValues> values(new TDialogValues);
+    values->SetItem("Title", Variant("Kalmor Login"));
+    values->SetItem("Name", Variant("Admin"));
+    const Variant held{InterfacePtr<IInterface>(values)};
+    WhenModal([](QWidget& window) {
+        EXPECT_EQ(window.windowTitle().toStdString(), "Kalmor Login");
+        QTest::keyClicks(window.findChild<QLineEdit*>("EditPassword"), "geheim");
+        QTest::keyClick(&window, Qt::Key_Return);
+    });
+    EXPECT_EQ(ExecuteDialog("qorlogindialog", held).AsInteger(), -1);
+    EXPECT_EQ(values->Item("Name").AsString(), "Admin");
+    EXPECT_EQ(values->Item("Password").AsString(), "geheim");
+
+    values->SetItem("Password", Variant("alt"));
+    WhenModal([](QWidget& window) { QTest::mouseClick(Button(window, "btnCancel"), Qt::LeftButton); });
+    EXPECT_EQ(ExecuteDialog(kLoginDialog, held).AsInteger(), 0);
+    EXPECT_EQ(values->Item("Password").AsString(), "alt");
+}
+
+// The style codes of scripts and automation clients arrive as our style:
+// the buttons in the desktop's order, the icon, the default button, and the
+// answer of each button and of Escape.
 TEST(MessageBox, ButtonsIconsAndAnswersFollowTheStyle) {
     using A = TMsgAnswer;
     const struct {
         int code;
         std::vector<std::string> captions;
-        QMessageBox::Icon icon;
+        bool icon;
         std::vector<A> answers;  // per button, then Escape
         std::string defaultButton;
     } cases[] = {
-        {0, {"OK"}, QMessageBox::NoIcon, {A::Ok, A::Ok}, "OK"},
-        {1 | 48, {"OK", "Abbrechen"}, QMessageBox::Warning, {A::Ok, A::Cancel, A::Cancel}, "OK"},
-        {3 | 32, {"&Ja", "&Nein", "Abbrechen"}, QMessageBox::Question, {A::Yes, A::No, A::Cancel, A::Cancel}, "&Ja"},
-        {4 | 16 | 256, {"&Ja", "&Nein"}, QMessageBox::Critical, {A::Yes, A::No, A::No}, "&Nein"},
-        {2, {"&Abbrechen", "&Wiederholen", "&Ignorieren"}, QMessageBox::NoIcon, {A::Abort, A::Retry, A::Ignore, A::Abort},
+        {0, {"OK"}, false, {A::Ok, A::Ok}, "OK"},
+        {1 | 48, {"OK", "Abbrechen"}, true, {A::Ok, A::Cancel, A::Cancel}, "OK"},
+        {3 | 32, {"&Ja", "&Nein", "Abbrechen"}, true, {A::Yes, A::No, A::Cancel, A::Cancel}, "&Ja"},
+        {4 | 16 | 256, {"&Ja", "&Nein"}, true, {A::Yes, A::No, A::No}, "&Nein"},
+        {2, {"&Abbrechen", "&Wiederholen", "&Ignorieren"}, false, {A::Abort, A::Retry, A::Ignore, A::Abort},
          "&Abbrechen"},
-        {5 | 64, {"&Wiederholen", "Abbrechen"}, QMessageBox::Information, {A::Retry, A::Cancel, A::Cancel},
-         "&Wiederholen"},
+        {5 | 64, {"&Wiederholen", "Abbrechen"}, true, {A::Retry, A::Cancel, A::Cancel}, "&Wiederholen"},
     };
     for (const auto& c : cases) {
         const TMsgStyle style = MsgStyleFromCode(c.code);
         EXPECT_EQ(MsgStyleCode(style), c.code);
-        std::unique_ptr<QMessageBox> probe(MakeMessageBox(nullptr, "Text", "Kalmor", style));
-        ASSERT_NE(probe->defaultButton(), nullptr);
-        EXPECT_EQ(probe->defaultButton()->text().toStdString(), c.defaultButton) << c.code;
+        std::unique_ptr<TMessageForm> probe(MessageBoxDialog(nullptr, "Kalmor", style).MakeForm("Text"));
+        EXPECT_EQ(probe->windowTitle().toStdString(), "Kalmor");
         std::vector<std::string> captions;
-        for (QAbstractButton* button : probe->buttons()) captions.push_back(button->text().toStdString());
-        std::sort(captions.begin(), captions.end());
-        std::vector<std::string> expected = c.captions;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(captions, expected) << c.code;
-        EXPECT_EQ(probe->icon(), c.icon) << c.code;
+        std::string defaultButton;
+        for (int i = 0; i < probe->ButtonCount(); ++i) {
+            captions.push_back(probe->Button(i)->text().toStdString());
+            if (probe->Button(i)->isDefault()) defaultButton = captions.back();
+        }
+        EXPECT_EQ(captions, c.captions) << c.code;
+        EXPECT_EQ(defaultButton, c.defaultButton) << c.code;
+        EXPECT_EQ(probe->findChild<QLabel*>("Image") != nullptr, c.icon) << c.code;
         for (size_t i = 0; i <= c.captions.size(); ++i) {
             const bool escape = i == c.captions.size();
-            const std::string caption = escape ? std::string() : c.captions[i];
-            WhenModal([caption, escape](QWidget& window) {
-                if (escape) {
+            const std::string name = "button" + std::to_string(i);
+            WhenModal([name, escape](QWidget& window) {
+                if (escape)
                     QTest::keyClick(&window, Qt::Key_Escape);
-                    return;
-                }
-                for (QAbstractButton* button : static_cast<QMessageBox&>(window).buttons())
-                    if (button->text().toStdString() == caption) QTest::mouseClick(button, Qt::LeftButton);
+                else
+                    QTest::mouseClick(window.findChild<QPushButton*>(QString::fromStdString(name)), Qt::LeftButton);
             });
             const TMsgAnswer answer = ShowMessageBox(nullptr, "Text", "Kalmor", style);
-            EXPECT_EQ(answer, c.answers[i]) << c.code << " " << (escape ? "Escape" : caption);
+            EXPECT_EQ(answer, c.answers[i]) << c.code << " " << (escape ? "Escape" : c.captions[i]);
         }
     }
 }

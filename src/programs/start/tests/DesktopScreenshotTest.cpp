@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -73,7 +72,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show && widget && widget->isWindow()) {
-            const std::string key = qobject_cast<QMessageBox*>(widget) ? "QMessageBox" : widget->objectName().toStdString();
+            const std::string key = widget->objectName().toStdString();
             auto step = Steps.find(key);
             if (step != Steps.end()) {
                 Seen.push_back(key);
@@ -114,12 +113,12 @@ TEST(DesktopScreenshot, Windows) {
         dialog.EditName().setText("Administrator");
         QTest::mouseClick(window.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     };
-    steps.Steps["QMessageBox"] = [&](QWidget& window) {
-        auto& box = static_cast<QMessageBox&>(window);
+    steps.Steps["MessageForm"] = [&](QWidget& window) {
+        auto* text = window.findChild<QLabel*>("Message");
         check(Grabbed(window, "no-password"), "the password offer is blank");
-        check(box.text().contains("ist kein Passwort gesetzt"), "offer without its text: " + box.text().toStdString());
+        check(text && text->text().contains("ist kein Passwort gesetzt"), "offer without its text");
         check(HasCaption(Captions(window), "&Ja") && HasCaption(Captions(window), "&Nein"), "offer without Ja/Nein");
-        for (QAbstractButton* button : box.buttons())
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
             if (button->text() == "&Nein") QTest::mouseClick(button, Qt::LeftButton);
     };
     steps.Steps["frmExplorer"] = [&](QWidget& window) {
@@ -136,7 +135,7 @@ TEST(DesktopScreenshot, Windows) {
     const int code = RunKalmor({});
     app.removeEventFilter(&steps);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmQorLoginDialog", "QMessageBox", "frmExplorer"}));
+    EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmQorLoginDialog", "MessageForm", "frmExplorer"}));
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
 

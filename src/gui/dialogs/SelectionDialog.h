@@ -1,0 +1,34 @@
+#pragma once
+// The two-column selection of the GUI helper's SelectFromList: a caption, a
+// text above the rows, two column captions, the rows and their keys (none:
+// a row's key is its first column's text). The row whose key equals the
+// preset key (case ignored; the last of several) is selected when it opens.
+// OK answers the selected row's key (the preset key when no row is
+// selected), Abbrechen, Escape and the close box an empty text.
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QTreeWidget;
+
+namespace kalmor {
+
+class TfrmSelectionDlg : public QDialog {
+public:
+    TfrmSelectionDlg(QWidget* parent, const std::string& caption, const std::string& text,
+                     const std::string& col1Caption, const std::string& col2Caption, const std::string& defaultKey,
+                     const std::vector<std::string>& col1, const std::vector<std::string>& col2,
+                     const std::vector<std::string>* keys);
+    QTreeWidget& Rows() const { return *rows_; }
+    // The answer once the dialog ended as it did.
+    std::string Answer(bool accepted) const;
+    std::string Execute();
+
+private:
+    QTreeWidget* rows_;
+    std::vector<std::string> keys_;
+    std::string defaultKey_;
+};
+
+}  // namespace kalmor
