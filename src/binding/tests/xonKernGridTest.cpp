@@ -238,6 +238,46 @@ TEST_F(ObjectGrid, ATitleDoubleClickCyclesTheOrderAndRaisesOnSetOrderEachTime) {
     EXPECT_EQ(orders.size(), 6u);
 }
 
+TEST_F(ObjectGrid, TheSelectionStaysWithItsElementsWhenTheListIsSortedAnew) {
+    Show({"B", "D", "C", "A"});
+    TxonSortComparer comparer;
+    grid->OnSetOrder = [&](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
+        comparer.SetExpression(expression);
+        comparer.SetOrder(order);
+        handle->SetKernComparer(order == coNone ? nullptr : &comparer);
+    };
+    // The names of the selected rows, top to bottom.
+    auto selectedNames = [&] {
+        std::string names;
+        for (int i = 0; i < grid->RowFollowerCount(); ++i)
+            if (grid->IsSelectedDataRow(i)) names += grid->GetCellText(1, i);
+        return names;
+    };
+    grid->MouseDown(1, 1, {});
+    grid->MouseDown(1, 4, {.Ctrl = true});  // A, the anchor
+    EXPECT_EQ(selectedNames(), "BA");
+    struct Step {
+        TxonSortOrder order;
+        const char* shown;
+    };
+    for (const Step& step : std::vector<Step>{{coAscending, "ABCD"}, {coDescending, "DCBA"}, {coNone, "BDCA"}}) {
+        SCOPED_TRACE(step.shown);
+        grid->SetSortColumn(1, step.order);
+        Pass();
+        std::string shown;
+        for (int i = 0; i < grid->RowFollowerCount(); ++i) shown += grid->GetCellText(1, i);
+        EXPECT_EQ(shown, step.shown);
+        EXPECT_EQ(selectedNames(), step.order == coDescending ? "BA" : step.order == coAscending ? "AB" : "BA");
+    }
+    // The anchor moved with A: Shift on C selects from A (the last row) up
+    // to C.
+    grid->MouseDown(1, 3, {.Shift = true});
+    EXPECT_EQ(selectedNames(), "CA");
+    TKernObjectList selected(nullptr);
+    grid->GetSelectedElements(selected);
+    EXPECT_EQ(Names(&selected), "C|A");
+}
+
 TEST_F(ObjectGrid, AnOrderSetWhileLoadingWaitsForLoaded) {
     std::vector<std::string> orders;
     grid->OnSetOrder = [&](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
