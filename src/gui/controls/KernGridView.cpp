@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/ExceptionsGui.h"
@@ -247,14 +248,17 @@ void TKernGridSummaryBand::paintEvent(QPaintEvent*) {
     // Columns lie where the view's rows show them.
     const int origin = view_.viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
     const int columns = grid.Columns().Count();
-    for (int column = 0; column < columns; ++column) {
+    // The fixed columns stay at the left, the others scroll under them.
+    const int fixedCols = std::min(grid.GetFixedCols(), columns);
+    const int fixedWidth = view_.FixedWidth();
+    for (int column = 0; column < fixedCols; ++column)
+        painter.fillRect(QRect(origin + header->sectionPosition(column), 1, header->sectionSize(column), height() - 1),
+                         ToQColor(grid.FixedColor, palette()));
+    painter.setClipRect(QRect(origin + fixedWidth, 0, std::max(0, width() - origin - fixedWidth), height()));
+    for (int column = fixedCols; column < columns; ++column) {
         const int left = origin + header->sectionViewportPosition(column);
         const int width = header->sectionSize(column);
         if (left + width <= 0 || left >= this->width()) continue;
-        if (column < grid.GetFixedCols()) {
-            painter.fillRect(QRect(left, 1, width, height() - 1), ToQColor(grid.FixedColor, palette()));
-            continue;
-        }
         const std::string text = SumText(column);
         if (text.empty()) continue;
         xongrid::TKernGridColumn* col = grid.Columns().GetItem(column);
@@ -264,6 +268,49 @@ void TKernGridSummaryBand::paintEvent(QPaintEvent*) {
         canvas.DrawText(text, {left + 2, 1, left + width - 2, height()}, {col->GetAlignment(), false, true});
     }
 }
+
+// ------------------------------------------------------------ fixed columns
+
+TKernGridFixedView::TKernGridFixedView(TKernGridView& view) : QTableView(&view), view_(view) {
+    setObjectName("FixedColumns");
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    hide();
+}
+
+void TKernGridFixedView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    view_.PressAt(indexAt(event->position().toPoint()), event->position().toPoint(), event->modifiers());
+}
+
+void TKernGridFixedView::mouseMoveEvent(QMouseEvent* event) { view_.mouseMoveEvent(event); }
+
+void TKernGridFixedView::mouseReleaseEvent(QMouseEvent* event) { view_.mouseReleaseEvent(event); }
+
+void TKernGridFixedView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) view_.DblClickAt(indexAt(event->position().toPoint()));
+}
+
+// The rows lie at the same heights in both viewports.
+void TKernGridFixedView::dragEnterEvent(QDragEnterEvent* event) { view_.dragEnterEvent(event); }
+
+void TKernGridFixedView::dragMoveEvent(QDragMoveEvent* event) { view_.dragMoveEvent(event); }
+
+void TKernGridFixedView::dropEvent(QDropEvent* event) { view_.dropEvent(event); }
 
 // ------------------------------------------------------------------ widget
 
@@ -316,6 +363,7 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
             Guarded([&] { grid_->Columns().GetItem(section)->SetWidth(size); });
             applying_ = false;
         }
+        if (section < grid_->GetFixedCols()) ApplyFixedColumns();
         if (band_) band_->update();
     });
     connect(header, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
@@ -327,11 +375,25 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
         applying_ = false;
         Guarded([&] { grid_->MoveColumn(from, to); });
     });
+    fixed_ = new TKernGridFixedView(*this);
+    fixed_->setModel(model_.get());
+    fixed_->setSelectionModel(selectionModel());
+    fixed_->setItemDelegate(&delegate_);
+    fixed_->verticalHeader()->setDefaultSectionSize(grid_->DefaultRowHeight);
+    // The two views scroll their rows together.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(fixed_->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
+        Guarded([&] {
+            grid_->MouseDown(section, grid_->GetFixedRows() - 1, ShiftOf(QApplication::keyboardModifiers()));
+        });
+    });
     ApplyColumns();
 }
 
 TKernGridView::~TKernGridView() {
     grid_->SetView(nullptr);
+    fixed_->setModel(nullptr);
     setModel(nullptr);
     model_.reset();
     grid_.reset();
@@ -350,6 +412,46 @@ void TKernGridView::ApplyColumns() {
         header->setSectionResizeMode(0, QHeaderView::Fixed);
     applying_ = false;
     header->viewport()->update();
+    ApplyFixedColumns();
+}
+
+int TKernGridView::FixedWidth() const {
+    int width = 0;
+    for (int i = 0; i < grid_->GetFixedCols() && i < model_->columnCount(); ++i) width += columnWidth(i);
+    return width;
+}
+
+void TKernGridView::ApplyFixedColumns() {
+    const int fixedCols = std::min(grid_->GetFixedCols(), model_->columnCount());
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        fixed_->setColumnHidden(i, i >= fixedCols);
+        if (i < fixedCols) fixed_->setColumnWidth(i, columnWidth(i));
+    }
+    fixed_->setShowGrid(showGrid());
+    fixed_->setVisible(fixedCols > 0);
+    updateGeometries();
+}
+
+void TKernGridView::updateGeometries() {
+    QTableView::updateGeometries();
+    if (!fixed_) return;
+    const int frame = frameWidth();
+    fixed_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    fixed_->setGeometry(viewport()->x(), frame, FixedWidth(),
+                        viewport()->height() + horizontalHeader()->height());
+    fixed_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TKernGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || index.column() < grid_->GetFixedCols()) return;
+    const int hidden = FixedWidth() - visualRect(index).left();
+    if (hidden > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+}
+
+void TKernGridView::RepaintCells() {
+    viewport()->update();
+    fixed_->viewport()->update();
 }
 
 void TKernGridView::FollowCurrentCell() {
@@ -359,7 +461,7 @@ void TKernGridView::FollowCurrentCell() {
     const QModelIndex index = model_->index(row, column);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     scrollTo(index);
-    viewport()->update();
+    RepaintCells();
 }
 
 void TKernGridView::UpdateVisibleRows() {
@@ -395,7 +497,7 @@ void TKernGridView::TitleChanged(int) {
     horizontalHeader()->viewport()->update();
 }
 
-void TKernGridView::IndicatorChanged() { viewport()->update(); }
+void TKernGridView::IndicatorChanged() { RepaintCells(); }
 
 void TKernGridView::SummaryChanged() {
     if (band_ && band_->isVisible()) band_->update();
@@ -438,12 +540,15 @@ void TKernGridView::keyPressEvent(QKeyEvent* event) {
 
 void TKernGridView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    PressAt(indexAt(event->position().toPoint()), event->position().toPoint(), event->modifiers());
+}
+
+void TKernGridView::PressAt(const QModelIndex& index, const QPoint& position, Qt::KeyboardModifiers modifiers) {
     setFocus(Qt::MouseFocusReason);
-    const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) return;
-    Guarded([&] { grid_->MouseDown(index.column(), index.row() + grid_->GetFixedRows(), ShiftOf(event->modifiers())); });
+    Guarded([&] { grid_->MouseDown(index.column(), index.row() + grid_->GetFixedRows(), ShiftOf(modifiers)); });
     dragArmed_ = index.column() < grid_->GetFixedCols() && grid_->KernProperties().GetDragMode() != TKernDragMode::bdgNone;
-    dragStart_ = event->position().toPoint();
+    dragStart_ = position;
 }
 
 void TKernGridView::mouseMoveEvent(QMouseEvent* event) {
@@ -468,8 +573,10 @@ void TKernGridView::mouseMoveEvent(QMouseEvent* event) {
 void TKernGridView::mouseReleaseEvent(QMouseEvent*) { dragArmed_ = false; }
 
 void TKernGridView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) DblClickAt(indexAt(event->position().toPoint()));
+}
+
+void TKernGridView::DblClickAt(const QModelIndex& index) {
     if (index.isValid()) Guarded([&] { grid_->DblClick(index.column(), index.row() + grid_->GetFixedRows()); });
 }
 
@@ -481,13 +588,13 @@ void TKernGridView::resizeEvent(QResizeEvent* event) {
 void TKernGridView::focusInEvent(QFocusEvent* event) {
     grid_->Focused = true;
     QTableView::focusInEvent(event);
-    viewport()->update();
+    RepaintCells();
 }
 
 void TKernGridView::focusOutEvent(QFocusEvent* event) {
     grid_->Focused = false;
     QTableView::focusOutEvent(event);
-    viewport()->update();
+    RepaintCells();
 }
 
 void TKernGridView::scrollContentsBy(int dx, int dy) {

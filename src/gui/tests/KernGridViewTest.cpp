@@ -250,6 +250,52 @@ TEST_F(QtObjectGrid, ATitleDoubleClickSortsThroughTheFormAndShowsTheSortGlyph) {
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
+TEST_F(QtObjectGrid, TheIndicatorColumnStaysAtTheLeftWhileTheDataColumnsScrollSideways) {
+    for (int i = 0; i < 30; ++i) NewService("Leistung " + std::to_string(i + 1), 10 + i, 1200000);
+    ShowForm(320, 300);
+    TKernGridFixedView& fixed = view->FixedView();
+    ASSERT_TRUE(fixed.isVisible());
+    EXPECT_EQ(fixed.model(), view->model());
+    EXPECT_EQ(fixed.itemDelegate(), view->itemDelegate());
+    for (int column = 1; column < 5; ++column) EXPECT_TRUE(fixed.isColumnHidden(column)) << column;
+    EXPECT_FALSE(fixed.isColumnHidden(0));
+    QScrollBar* sideways = view->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    view->verticalScrollBar()->setValue(10);
+    EventLoopRound();
+    // The data columns moved left, the indicator did not: it lies at x 0 of
+    // the rows, as wide as the column, its rows those of the view.
+    EXPECT_LT(view->columnViewportPosition(0), 0);
+    EXPECT_EQ(fixed.geometry().left(), view->viewport()->geometry().left());
+    EXPECT_EQ(fixed.width(), 17);
+    EXPECT_EQ(fixed.columnViewportPosition(0), 0);
+    EXPECT_EQ(fixed.horizontalHeader()->height(), view->horizontalHeader()->height());
+    EXPECT_EQ(fixed.verticalScrollBar()->value(), 10);
+    const int y = fixed.rowViewportPosition(12) + 5;
+    EXPECT_EQ(view->rowViewportPosition(12) + 5, y);
+    EXPECT_EQ(fixed.indexAt(QPoint(3, y)), view->Model().index(12, 0));
+    // The indicator is the grid's: a click on it selects that row and makes
+    // it current; its title selects every row.
+    QTest::mouseClick(fixed.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, y));
+    EXPECT_TRUE(grid->Grid().IsSelectedDataRow(12));
+    EXPECT_EQ(handle.GetCurrentIndex(), 12);
+    EXPECT_TRUE(grid->Grid().IsCurrentDataRow(12));
+    QTest::mouseClick(fixed.horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(5, fixed.horizontalHeader()->height() / 2));
+    for (int row : {0, 12, 29}) EXPECT_TRUE(grid->Grid().IsSelectedDataRow(row)) << row;
+    // A cell moved to comes into sight beside the indicator, not under it.
+    grid->Grid().SetCurrentCell(1, 13);
+    EventLoopRound();
+    EXPECT_GE(view->columnViewportPosition(1), view->FixedWidth());
+    const std::string folder = KALMOR_SCREENSHOT_FOLDER;
+    std::filesystem::create_directories(folder);
+    sideways->setValue(sideways->maximum());
+    EventLoopRound();
+    ASSERT_TRUE(form->grab().toImage().save(QString::fromStdString(folder + "/ObjectGridScrolled.png")));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 TEST_F(QtObjectGrid, APictureOfTheGridWithItsSumsBand) {
     const char* names[] = {"Beratung Offerte", "Entwicklung Schnittstelle", "Reise Bern", "Support Telefon",
                            "Schulung Team", "Projektleitung", "Dokumentation", "Test und Abnahme"};
