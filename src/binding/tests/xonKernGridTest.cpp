@@ -455,10 +455,15 @@ public:
     void DrawGlyph(TxonGridGlyph glyph, int left, int) override {
         log.push_back("glyph" + std::to_string(static_cast<int>(glyph)) + "@" + std::to_string(left));
     }
+    void DrawRaisedEdge(const TKernRect& rect, TxonEdgeSides sides) override {
+        log.push_back(std::string("edge ") + (sides.Left ? "L" : "") + (sides.Top ? "T" : "") +
+                      (sides.Right ? "R" : "") + (sides.Bottom ? "B" : "") + "@" + std::to_string(rect.Right) + "," +
+                      std::to_string(rect.Bottom));
+    }
     std::vector<std::string> log;
 };
 
-TEST_F(ObjectGrid, CellsDrawThroughTheirColumnAndTheIndicatorAsGlyphs) {
+TEST_F(ObjectGrid, CellsDrawThroughTheirColumnTheIndicatorAsGlyphsAndFixedRowsThroughTheForm) {
     Show({"A", "B"});
     grid->SetCurrentCell(1, 2);
     grid->SelectRow(1, {});
@@ -468,8 +473,8 @@ TEST_F(ObjectGrid, CellsDrawThroughTheirColumnAndTheIndicatorAsGlyphs) {
         std::vector<std::string> drawn;
     };
     const TKernRect rect{100, 0, 160, 17};
-    for (const Case& c : std::vector<Case>{{0, 0, {"fill"}},
-                                           {0, 1, {"fill", "glyph0@108", "glyph1@100"}},
+    for (const Case& c : std::vector<Case>{{0, 0, {"fill", "edge LTRB@160,17"}},
+                                           {0, 1, {"fill", "glyph0@108", "glyph1@100", "edge LTRB@160,17"}},
                                            {1, 1, {"fill", "B@102>"}}}) {
         TRecordingCanvas canvas;
         grid->DrawCell(c.column, c.dataRow, canvas, rect);
@@ -479,15 +484,44 @@ TEST_F(ObjectGrid, CellsDrawThroughTheirColumnAndTheIndicatorAsGlyphs) {
     grid->SetAddMode(TxonAddMode::amPermanent);
     TRecordingCanvas canvas;
     grid->DrawCell(0, 2, canvas, rect);
-    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "glyph2@104"}));
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "glyph2@104", "edge LTRB@160,17"}));
+    // Without the fixed lines the edge leaves out that side and the cell
+    // reaches over the line.
+    grid->SetOptions(kDefaultGridOptions & ~goFixedVertLine);
+    grid->GridLineWidth = 2;
+    canvas.log.clear();
+    grid->DrawCell(0, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "edge LTB@162,17"}));
+    grid->SetOptions(kDefaultGridOptions & ~goFixedHorzLine);
+    canvas.log.clear();
+    grid->DrawCell(0, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "edge LTR@160,19"}));
+    grid->SetOptions(kDefaultGridOptions);
+
+    // A UserDraw column draws through the form, the column the sender; so
+    // do the fixed rows above the title row, the grid the sender.
     grid->Columns().GetItem(2)->UserDraw = true;
-    grid->OnDrawCell = [](TKernGridColumn* sender, int column, int dataRow, const TKernRect&, ICanvas& on) {
-        on.DrawText("own " + std::to_string(sender->GetIndex()) + std::to_string(column) + std::to_string(dataRow),
+    grid->OnDrawCell = [&](TxonKernCustomGrid* sender, TKernGridColumn* column, int col, int row, const TKernRect&,
+                           ICanvas& on) {
+        EXPECT_EQ(sender, grid.get());
+        on.DrawText("own " + (column ? std::to_string(column->GetIndex()) : std::string("grid")) + " " +
+                        std::to_string(col) + std::to_string(row),
                     {}, {});
     };
     canvas.log.clear();
     grid->DrawCell(2, 0, canvas, rect);
-    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "own 220@0"}));
+    grid->DrawCell(1, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "own 2 20@0", "fill", "A@102>"}));
+    grid->SetFixedRows(3);
+    EXPECT_EQ(grid->DataRow(), 0);
+    EXPECT_EQ(grid->GetCellText(1, 0), "A");
+    canvas.log.clear();
+    for (int row : {0, 1, 2}) grid->DrawFixedRowCell(3, row, canvas, rect);  // 2 is the title row
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "own grid 30@0", "fill", "own grid 31@0", "fill"}));
+    grid->OnDrawCell = nullptr;
+    canvas.log.clear();
+    grid->DrawFixedRowCell(3, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill"}));
 }
 
 TEST_F(ObjectGrid, AutomaticWidthsTextSearchAndAFreedHandle) {

@@ -68,7 +68,19 @@ TKernRect ToKernRect(const QRect& rect) { return {rect.left(), rect.top(), rect.
 // The painter's canvas with the grid's glyphs.
 class TQtGridCanvas : public IxonGridCanvas {
 public:
-    explicit TQtGridCanvas(QPainter& painter) : painter_(painter), canvas_(painter) {}
+    TQtGridCanvas(QPainter& painter, const QPalette& palette) : painter_(painter), palette_(palette), canvas_(painter) {}
+    void DrawRaisedEdge(const TKernRect& rect, TxonEdgeSides sides) override {
+        painter_.save();
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+        const int right = rect.Right - 1, bottom = rect.Bottom - 1;
+        painter_.setPen(palette_.color(QPalette::Dark));
+        if (sides.Right) painter_.drawLine(right, rect.Top, right, bottom);
+        if (sides.Bottom) painter_.drawLine(rect.Left, bottom, right, bottom);
+        painter_.setPen(palette_.color(QPalette::Light));
+        if (sides.Left) painter_.drawLine(rect.Left, rect.Top, rect.Left, bottom - (sides.Bottom ? 1 : 0));
+        if (sides.Top) painter_.drawLine(rect.Left, rect.Top, right - (sides.Right ? 1 : 0), rect.Top);
+        painter_.restore();
+    }
     void FillRect(const TKernRect& rect) override { canvas_.FillRect(rect); }
     void DrawText(const std::string& text, const TKernRect& rect, TKernDrawFlags flags) override {
         canvas_.DrawText(text, rect, flags);
@@ -110,6 +122,7 @@ public:
 
 private:
     QPainter& painter_;
+    QPalette palette_;
     TQtCanvas canvas_;
 };
 
@@ -140,7 +153,7 @@ void TKernGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                     : ToQColor(grid.CellColor(column, row), option.palette));
             painter->setPen(FontColor(font, option.palette));
         }
-        TQtGridCanvas canvas(*painter);
+        TQtGridCanvas canvas(*painter, option.palette);
         grid.DrawCell(column, row, canvas, ToKernRect(option.rect));
         if (current && !((options & goEditing) && (options & goAlwaysShowEditor)) && !(options & goRowSelect)) {
             QPen pen(option.palette.color(QPalette::WindowText), 1, Qt::DotLine);
@@ -245,18 +258,16 @@ void TKernGridSummaryBand::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.drawLine(0, 0, width(), 0);
     QHeaderView* header = view_.horizontalHeader();
-    // Columns lie where the view's rows show them.
-    const int origin = view_.viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
     const int columns = grid.Columns().Count();
     // The fixed columns stay at the left, the others scroll under them.
     const int fixedCols = std::min(grid.GetFixedCols(), columns);
-    const int fixedWidth = view_.FixedWidth();
     for (int column = 0; column < fixedCols; ++column)
-        painter.fillRect(QRect(origin + header->sectionPosition(column), 1, header->sectionSize(column), height() - 1),
+        painter.fillRect(QRect(view_.ColumnLeft(column, *this), 1, header->sectionSize(column), height() - 1),
                          ToQColor(grid.FixedColor, palette()));
-    painter.setClipRect(QRect(origin + fixedWidth, 0, std::max(0, width() - origin - fixedWidth), height()));
+    const int dataLeft = view_.RowsLeft(*this) + view_.FixedWidth();
+    painter.setClipRect(QRect(dataLeft, 0, std::max(0, width() - dataLeft), height()));
     for (int column = fixedCols; column < columns; ++column) {
-        const int left = origin + header->sectionViewportPosition(column);
+        const int left = view_.ColumnLeft(column, *this);
         const int width = header->sectionSize(column);
         if (left + width <= 0 || left >= this->width()) continue;
         const std::string text = SumText(column);
@@ -267,6 +278,78 @@ void TKernGridSummaryBand::paintEvent(QPaintEvent*) {
         TQtCanvas canvas(painter);
         canvas.DrawText(text, {left + 2, 1, left + width - 2, height()}, {col->GetAlignment(), false, true});
     }
+}
+
+// ------------------------------------------------------- fixed rows band
+
+TKernGridFixedRowsBand::TKernGridFixedRowsBand(TKernGridView& view, QWidget* parent) : QWidget(parent), view_(view) {
+    setObjectName("FixedRowsBand");
+    hide();
+}
+
+void TKernGridFixedRowsBand::Sync() {
+    const int rows = std::max(0, view_.Grid().GetFixedRows() - 1);
+    setFixedHeight(rows * view_.Grid().DefaultRowHeight);
+    setVisible(rows > 0);
+    update();
+}
+
+QRect TKernGridFixedRowsBand::CellRect(int column, int row) const {
+    const int height = view_.Grid().DefaultRowHeight;
+    return QRect(view_.ColumnLeft(column, *this), row * height, view_.horizontalHeader()->sectionSize(column), height);
+}
+
+void TKernGridFixedRowsBand::paintEvent(QPaintEvent*) {
+    TxonKernGrid& grid = view_.Grid();
+    QPainter painter(this);
+    const QColor fixed = ToQColor(grid.FixedColor, palette());
+    painter.fillRect(rect(), fixed);
+    const int rows = grid.GetFixedRows() - 1;
+    const int columns = grid.Columns().Count();
+    const int fixedCols = std::min(grid.GetFixedCols(), columns);
+    const int dataLeft = view_.RowsLeft(*this) + view_.FixedWidth();
+    // The data columns first, clipped where the fixed ones lie over them.
+    auto draw = [&](int column) {
+        for (int row = 0; row < rows; ++row) {
+            const QRect cell = CellRect(column, row);
+            if (cell.right() < 0 || cell.left() >= width()) continue;
+            painter.save();
+            painter.setBrush(fixed);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.setFont(ToQFont(grid.TitleFont));
+            TQtGridCanvas canvas(painter, palette());
+            const QRect inner = cell.adjusted(0, 0, -1, -1);
+            Guarded([&] { grid.DrawFixedRowCell(column, row, canvas, ToKernRect(inner)); });
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawLine(cell.topRight(), cell.bottomRight());
+            painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+            painter.restore();
+        }
+    };
+    painter.save();
+    painter.setClipRect(QRect(dataLeft, 0, std::max(0, width() - dataLeft), height()));
+    for (int column = fixedCols; column < columns; ++column) draw(column);
+    painter.restore();
+    for (int column = 0; column < fixedCols; ++column) draw(column);
+}
+
+void TKernGridFixedRowsBand::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    TxonKernGrid& grid = view_.Grid();
+    const QPoint at = event->position().toPoint();
+    const int row = at.y() / std::max(1, grid.DefaultRowHeight);
+    const int columns = grid.Columns().Count();
+    // A fixed column lies over the data columns.
+    int hit = -1;
+    for (int column = 0; column < columns; ++column) {
+        if (!CellRect(column, row).contains(at)) continue;
+        if (column < grid.GetFixedCols()) {
+            hit = column;
+            break;
+        }
+        if (at.x() >= view_.RowsLeft(*this) + view_.FixedWidth()) hit = column;
+    }
+    if (hit >= 0) Guarded([&] { grid.MouseDown(hit, row, ShiftOf(event->modifiers())); });
 }
 
 // ------------------------------------------------------------ fixed columns
@@ -365,6 +448,7 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
         }
         if (section < grid_->GetFixedCols()) ApplyFixedColumns();
         if (band_) band_->update();
+        if (fixedRowsBand_) fixedRowsBand_->update();
     });
     connect(header, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
         if (applying_) return;
@@ -413,6 +497,16 @@ void TKernGridView::ApplyColumns() {
     applying_ = false;
     header->viewport()->update();
     ApplyFixedColumns();
+}
+
+int TKernGridView::RowsLeft(const QWidget& band) const {
+    return viewport()->mapToGlobal(QPoint(0, 0)).x() - band.mapToGlobal(QPoint(0, 0)).x();
+}
+
+int TKernGridView::ColumnLeft(int column, const QWidget& band) const {
+    QHeaderView* header = horizontalHeader();
+    return RowsLeft(band) +
+           (column < grid_->GetFixedCols() ? header->sectionPosition(column) : header->sectionViewportPosition(column));
 }
 
 int TKernGridView::FixedWidth() const {
@@ -480,6 +574,7 @@ void TKernGridView::RowsChanged(int firstDataRow, int lastDataRow) { model_->Row
 
 void TKernGridView::RowCountChanged() {
     model_->SyncRows();
+    if (fixedRowsBand_) fixedRowsBand_->Sync();
     FollowCurrentCell();
 }
 
@@ -488,6 +583,7 @@ void TKernGridView::ColumnsChanged() {
     model_->SyncColumns();
     ApplyColumns();
     if (band_) band_->update();
+    if (fixedRowsBand_) fixedRowsBand_->update();
 }
 
 void TKernGridView::CurrentCellChanged() { FollowCurrentCell(); }
@@ -604,6 +700,7 @@ void TKernGridView::scrollContentsBy(int dx, int dy) {
         if (top >= 0) Guarded([&] { grid_->SetTopRow(top + grid_->GetFixedRows()); });
     }
     if (band_) band_->update();
+    if (dx != 0 && fixedRowsBand_) fixedRowsBand_->update();
 }
 
 void TKernGridView::dragEnterEvent(QDragEnterEvent* event) {
@@ -635,6 +732,10 @@ TKernObjectGrid::TKernObjectGrid(QWidget* parent, const std::string& name) : QWi
     view_ = new TKernGridView(this, name);
     band_ = new TKernGridSummaryBand(*view_, this);
     view_->SetSummaryBand(band_);
+    fixedRowsBand_ = new TKernGridFixedRowsBand(*view_, this);
+    view_->SetFixedRowsBand(fixedRowsBand_);
+    fixedRowsBand_->Sync();
+    layout->addWidget(fixedRowsBand_, 0);
     layout->addWidget(view_, 1);
     layout->addWidget(band_, 0);
     setFocusProxy(view_);

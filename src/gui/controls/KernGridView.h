@@ -96,6 +96,25 @@ private:
     TKernGridView& view_;
 };
 
+// The fixed rows above the title row: each cell drawn by the form's
+// OnDrawCell (the grid the sender), else in the fixed colour; hidden with
+// one fixed row (the title row only).
+class TKernGridFixedRowsBand : public QWidget {
+public:
+    TKernGridFixedRowsBand(TKernGridView& view, QWidget* parent);
+    // Applies the number of fixed rows.
+    void Sync();
+    // Where a cell lies in the band.
+    QRect CellRect(int column, int row) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    TKernGridView& view_;
+};
+
 class TKernGridView : public QTableView, private IxonGridView {
 public:
     explicit TKernGridView(QWidget* parent = nullptr, const std::string& name = "grd");
@@ -107,8 +126,14 @@ public:
     void SetSummaryBand(TKernGridSummaryBand* band) { band_ = band; }
     // The frozen fixed columns (a child); hidden without fixed columns.
     TKernGridFixedView& FixedView() { return *fixed_; }
+    void SetFixedRowsBand(TKernGridFixedRowsBand* band) { fixedRowsBand_ = band; }
     // The width of the fixed columns, where the data columns begin.
     int FixedWidth() const;
+    // Where a column begins in a band beside the view (in the band's
+    // coordinates): a fixed column stays, the others scroll sideways.
+    int ColumnLeft(int column, const QWidget& band) const;
+    // Where the rows begin in such a band.
+    int RowsLeft(const QWidget& band) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -156,6 +181,7 @@ private:
     TKernGridDelegate delegate_;
     TKernGridSummaryBand* band_ = nullptr;
     TKernGridFixedView* fixed_ = nullptr;
+    TKernGridFixedRowsBand* fixedRowsBand_ = nullptr;
     bool applying_ = false;
     bool dragArmed_ = false;
     QPoint dragStart_;
@@ -170,12 +196,14 @@ public:
     TKernGridView& View() { return *view_; }
     TxonKernGrid& Grid() { return view_->Grid(); }
     TKernGridSummaryBand& SummaryBand() { return *band_; }
+    TKernGridFixedRowsBand& FixedRowsBand() { return *fixedRowsBand_; }
     // Applies ShowSummary and SummaryHeight.
     void UpdateSummaryBand();
 
 private:
     TKernGridView* view_;
     TKernGridSummaryBand* band_;
+    TKernGridFixedRowsBand* fixedRowsBand_;
 };
 
 }  // namespace kalmor

@@ -296,6 +296,67 @@ TEST_F(QtObjectGrid, TheIndicatorColumnStaysAtTheLeftWhileTheDataColumnsScrollSi
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
+TEST_F(QtObjectGrid, FixedRowsAboveTheTitleRowAreDrawnByTheFormAndTheIndicatorStaysAtTheLeft) {
+    for (int i = 0; i < 12; ++i) NewService("Leistung " + std::to_string(i + 1), 10 + i, 1200000);
+    ShowForm(320, 320);
+    TKernGridFixedRowsBand& band = grid->FixedRowsBand();
+    EXPECT_FALSE(band.isVisible());
+    struct Drawn {
+        int col, row;
+        QRect rect;
+    };
+    std::vector<Drawn> drawn;
+    TxonKernGrid& g = grid->Grid();
+    g.OnDrawCell = [&](TxonKernCustomGrid* sender, xongrid::TKernGridColumn* column, int col, int row,
+                       const TKernRect& rect, ICanvas& canvas) {
+        EXPECT_EQ(sender, &g);
+        EXPECT_EQ(column, nullptr);
+        drawn.push_back({col, row, QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top)});
+        if (col == 1) canvas.DrawText("Dezember 2026", rect, {TKernAlignment::Left, false, true});
+    };
+    g.SetFixedRows(2);
+    EventLoopRound();
+    // One fixed row above the titles, right above the view; the data rows
+    // begin with the first service still.
+    ASSERT_TRUE(band.isVisible());
+    EXPECT_EQ(band.height(), g.DefaultRowHeight);
+    EXPECT_EQ(band.geometry().bottom() + 1, view->geometry().top());
+    EXPECT_EQ(view->Model().rowCount(), 12);
+    EXPECT_EQ(Cell(0, 1), "Leistung 1");
+    drawn.clear();
+    (void)band.grab();
+    // The columns in sight, the fixed one last (over the others).
+    std::vector<int> columns;
+    for (const Drawn& d : drawn) {
+        columns.push_back(d.col);
+        EXPECT_EQ(d.row, 0);
+    }
+    EXPECT_EQ(columns, (std::vector<int>{1, 2, 0}));
+    const int rowsLeft = view->viewport()->mapTo(form.get(), QPoint(0, 0)).x() - band.mapTo(form.get(), QPoint(0, 0)).x();
+    for (int col = 0; col < 5; ++col)
+        EXPECT_EQ(band.CellRect(col, 0).left(), rowsLeft + view->columnViewportPosition(col)) << col;
+    // Scrolled sideways, the indicator's cell stays, the others move.
+    QScrollBar* sideways = view->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    EventLoopRound();
+    drawn.clear();
+    (void)band.grab();
+    ASSERT_EQ(drawn.back().col, 0);
+    EXPECT_EQ(drawn.back().rect.left(), rowsLeft);
+    EXPECT_EQ(band.CellRect(1, 0).left(), rowsLeft + view->columnViewportPosition(1));
+    EXPECT_LT(view->columnViewportPosition(1), 17);
+    // Its top-left cell selects every row.
+    QTest::mouseClick(&band, Qt::LeftButton, Qt::NoModifier, band.CellRect(0, 0).center());
+    for (int row : {0, 5, 11}) EXPECT_TRUE(g.IsSelectedDataRow(row)) << row;
+    sideways->setValue(0);
+    g.SetCurrentCell(1, 3);
+    EventLoopRound();
+    const std::string folder = KALMOR_SCREENSHOT_FOLDER;
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(form->grab().toImage().save(QString::fromStdString(folder + "/ObjectGridFixedRows.png")));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 TEST_F(QtObjectGrid, APictureOfTheGridWithItsSumsBand) {
     const char* names[] = {"Beratung Offerte", "Entwicklung Schnittstelle", "Reise Bern", "Support Telefon",
                            "Schulung Team", "Projektleitung", "Dokumentation", "Test und Abnahme"};
