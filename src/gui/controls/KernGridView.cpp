@@ -395,6 +395,14 @@ void TKernGridFixedView::dragMoveEvent(QDragMoveEvent* event) { view_.dragMoveEv
 
 void TKernGridFixedView::dropEvent(QDropEvent* event) { view_.dropEvent(event); }
 
+void TKernGridFixedView::wheelEvent(QWheelEvent* event) { view_.wheelEvent(event); }
+
+void TKernGridFixedView::updateGeometries() {
+    QTableView::updateGeometries();
+    // A new row count reaches this view after the view's own scroll.
+    verticalScrollBar()->setValue(view_.verticalScrollBar()->value());
+}
+
 // ------------------------------------------------------------------ widget
 
 TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
@@ -464,9 +472,9 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
     fixed_->setSelectionModel(selectionModel());
     fixed_->setItemDelegate(&delegate_);
     fixed_->verticalHeader()->setDefaultSectionSize(grid_->DefaultRowHeight);
-    // The two views scroll their rows together.
+    // The fixed columns scroll their rows with the view (whose scroll bar
+    // alone holds the position).
     connect(verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     connect(fixed_->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
         Guarded([&] {
             grid_->MouseDown(section, grid_->GetFixedRows() - 1, ShiftOf(QApplication::keyboardModifiers()));

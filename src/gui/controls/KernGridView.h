@@ -91,6 +91,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The rows scroll with the view's (its scroll bar holds the position).
+    void wheelEvent(QWheelEvent* event) override;
+    void updateGeometries() override;
 
 private:
     TKernGridView& view_;

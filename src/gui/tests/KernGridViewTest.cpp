@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <filesystem>
 #include <memory>
@@ -275,6 +276,13 @@ TEST_F(QtObjectGrid, TheIndicatorColumnStaysAtTheLeftWhileTheDataColumnsScrollSi
     const int y = fixed.rowViewportPosition(12) + 5;
     EXPECT_EQ(view->rowViewportPosition(12) + 5, y);
     EXPECT_EQ(fixed.indexAt(QPoint(3, y)), view->Model().index(12, 0));
+    // The wheel over the indicator scrolls both.
+    QWheelEvent wheel(QPointF(5, y), fixed.viewport()->mapToGlobal(QPointF(5, y)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(fixed.viewport(), &wheel);
+    EXPECT_GT(view->verticalScrollBar()->value(), 10);
+    EXPECT_EQ(fixed.verticalScrollBar()->value(), view->verticalScrollBar()->value());
+    view->verticalScrollBar()->setValue(10);
     // The indicator is the grid's: a click on it selects that row and makes
     // it current; its title selects every row.
     QTest::mouseClick(fixed.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, y));
@@ -383,6 +391,14 @@ TEST_F(QtObjectGrid, APictureOfTheGridWithItsSumsBand) {
     grid->Grid().Columns().GetItem(4)->SetOrder(coDescending);
     EventLoopRound();
     EXPECT_EQ(Cell(0, 4), "532.50");
+    // The selected current row scrolled into sight; the indicator beside
+    // it shows its glyphs, on the same row.
+    const int current = grid->Grid().DataRow();
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->FixedView().verticalScrollBar()->value(), view->verticalScrollBar()->value());
+    EXPECT_EQ(view->FixedView().rowViewportPosition(current), view->rowViewportPosition(current));
+    EXPECT_EQ(Cell(current, 1), "Reise Bern");
+    EXPECT_TRUE(grid->Grid().IsSelectedDataRow(current));
     auto* titles = dynamic_cast<TKernGridHeader*>(view->horizontalHeader());
     ASSERT_NE(titles, nullptr);
     EXPECT_EQ(titles->SortGlyph(4), TxonGridGlyph::Descending);
