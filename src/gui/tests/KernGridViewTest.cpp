@@ -296,6 +296,13 @@ TEST_F(QtObjectGrid, TheIndicatorColumnStaysAtTheLeftWhileTheDataColumnsScrollSi
     grid->Grid().SetCurrentCell(1, 13);
     EventLoopRound();
     EXPECT_GE(view->columnViewportPosition(1), view->FixedWidth());
+    // Without fixed columns nothing is frozen.
+    grid->Grid().SetFixedCols(0);
+    EXPECT_FALSE(fixed.isVisible());
+    EXPECT_EQ(view->FixedWidth(), 0);
+    grid->Grid().SetFixedCols(1);
+    EXPECT_TRUE(fixed.isVisible());
+    EXPECT_EQ(fixed.width(), 17);
     const std::string folder = KALMOR_SCREENSHOT_FOLDER;
     std::filesystem::create_directories(folder);
     sideways->setValue(sideways->maximum());
