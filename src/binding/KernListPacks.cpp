@@ -85,6 +85,27 @@ void TKernFollowerList::AddSelectedObjects(TKernObjectList& list) {
     }
 }
 
+TKernFollowerList::TSelectionMemo TKernFollowerList::RememberSelection() const {
+    TSelectionMemo memo;
+    for (const auto& follower : followers_)
+        if (follower->Selected) memo.Selected.push_back(follower->GetElement());
+    if (memo.Selected.empty()) return memo;
+    std::sort(memo.Selected.begin(), memo.Selected.end());
+    if (SelectionAnchor >= 0 && SelectionAnchor < static_cast<int>(followers_.size()))
+        memo.Anchor = followers_[static_cast<size_t>(SelectionAnchor)]->GetElement();
+    return memo;
+}
+
+void TKernFollowerList::RestoreSelection(const TSelectionMemo& memo) {
+    if (memo.Selected.empty()) return;
+    for (int i = 0; i < GetSubFollowerCount(); ++i) {
+        TKernFollower* follower = followers_[static_cast<size_t>(i)].get();
+        const TKernElement* element = follower->GetElement();
+        if (std::binary_search(memo.Selected.begin(), memo.Selected.end(), element)) follower->Selected = true;
+        if (memo.Anchor && element == memo.Anchor) SelectionAnchor = i;
+    }
+}
+
 void TKernFollowerList::Renumber(int from) {
     for (int i = std::max(from, 0); i < GetSubFollowerCount(); ++i) followers_[static_cast<size_t>(i)]->SetIndex(i);
 }
@@ -190,8 +211,12 @@ void TKernCursorElementAsFollowerListRenderer::SyncFollowers(TKernFollower* foll
         data.TruncateTo(controller, 0);
     } else {
         const int count = list->GetCount();
+        // A new order of the list brings new followers for the moved
+        // elements; the selection stays with the elements.
+        const TKernFollowerList::TSelectionMemo selection = data.RememberSelection();
         for (int i = 0; i < count; ++i) data.EnsureFollower(controller, i, itemController, list->GetElement(i));
         data.TruncateTo(controller, count);
+        data.RestoreSelection(selection);
         current = cursor->GetCurrentIndex();
     }
     data.CurrentIndex = current;

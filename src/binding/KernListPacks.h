@@ -70,6 +70,16 @@ public:
     // The objects of the selected items.
     void AddSelectedObjects(TKernObjectList& list);
 
+    // The selection by element: taken before the sub-followers are matched
+    // to a new order of the items (which creates new followers for the
+    // moved ones) and given back to the followers of the same elements.
+    struct TSelectionMemo {
+        std::vector<const TKernElement*> Selected;  // sorted
+        const TKernElement* Anchor = nullptr;
+    };
+    TSelectionMemo RememberSelection() const;
+    void RestoreSelection(const TSelectionMemo& memo);
+
     // The sub-follower at index follows element with itemController after
     // this: kept when it does already, the one before it removed when the
     // next one does, else a new one inserted.

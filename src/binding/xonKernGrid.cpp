@@ -882,7 +882,7 @@ void TxonKernCustomGrid::DrawCell(int column, int dataRow, ICanvas& canvas, cons
     TKernFollower* cell = dataRow >= 0 ? GetCellFollower(column, dataRow) : nullptr;
     if (cell && cell->Active() && col->UserDraw && OnDrawCell) {
         canvas.FillRect(rect);
-        OnDrawCell(col, column, dataRow, rect, canvas);
+        OnDrawCell(this, col, column, dataRow, rect, canvas);
     } else if (cell && cell->Active()) {
         col->KernProperties().DrawOnCanvas(cell, canvas, rect, col->GetAlignment(), 2);
     } else if (IsFixedCol(column) && column == 0) {
@@ -891,6 +891,23 @@ void TxonKernCustomGrid::DrawCell(int column, int dataRow, ICanvas& canvas, cons
     } else {
         canvas.FillRect(rect);
     }
+    if (!IsFixedCol(column)) return;
+    // The raised edge: right and bottom only along the fixed lines; on a
+    // side without a line the cell reaches over the line's width.
+    auto* edges = dynamic_cast<IxonGridCanvas*>(&canvas);
+    if (!edges) return;
+    const TGridOptions options = GetOptions();
+    TKernRect edge = rect;
+    const TxonEdgeSides sides{true, true, (options & goFixedVertLine) != 0, (options & goFixedHorzLine) != 0};
+    if (!sides.Right) edge.Right += GridLineWidth;
+    if (!sides.Bottom) edge.Bottom += GridLineWidth;
+    edges->DrawRaisedEdge(edge, sides);
+}
+
+void TxonKernCustomGrid::DrawFixedRowCell(int column, int row, ICanvas& canvas, const TKernRect& rect) {
+    canvas.FillRect(rect);
+    if (OnDrawCell && row >= 0 && row < fixedRows_ - 1 && column >= 0 && column < ColCount())
+        OnDrawCell(this, nullptr, column, row, rect, canvas);
 }
 
 // ------------------------------------------------------------ current cell

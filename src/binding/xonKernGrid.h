@@ -100,9 +100,16 @@ using TKernCWAdjustSet = uint8_t;
 enum class TxonGridGlyph { Current, Selected, New, Ascending, Descending };
 
 // A canvas that can also draw the grid's glyphs (the widget's painter).
+// The sides of a raised edge.
+struct TxonEdgeSides {
+    bool Left = true, Top = true, Right = true, Bottom = true;
+};
+
 class IxonGridCanvas : public ICanvas {
 public:
     virtual void DrawGlyph(TxonGridGlyph glyph, int left, int top) = 0;
+    // A raised inner edge along the given sides of rect.
+    virtual void DrawRaisedEdge(const TKernRect& /*rect*/, TxonEdgeSides /*sides*/) {}
 };
 
 // What the widget is told; every notice is optional.
@@ -320,9 +327,11 @@ public:
         std::function<std::string(TKernDirectElement* element, int32_t representation, const std::string& expression)>;
     using TColumnMovedEvent = std::function<void(TxonKernCustomGrid* sender, int fromIndex, int toIndex)>;
     using TNotifyEvent = std::function<void(TxonKernCustomGrid* sender)>;
-    // Draws a data cell of a UserDraw column (the column is the sender).
-    using TDrawCellEvent = std::function<void(xongrid::TKernGridColumn* sender, int column, int dataRow,
-                                              const TKernRect& rect, ICanvas& canvas)>;
+    // Draws a data cell of a UserDraw column (the column is the sender, row
+    // the data row) or a cell of a fixed row above the title row (the grid
+    // is the sender, column nullptr, row the grid row).
+    using TDrawCellEvent = std::function<void(TxonKernCustomGrid* grid, xongrid::TKernGridColumn* column, int col,
+                                              int row, const TKernRect& rect, ICanvas& canvas)>;
     // Posts a notice to run after the display pass (the widget's event loop).
     using TPoster = std::function<void(std::function<void()>)>;
 
@@ -443,7 +452,11 @@ public:
     TFontSpec CellFont(int column, int dataRow);
     // Draws a data cell (or the new row's indicator) through the column
     // controller; a UserDraw column's cells through OnDrawCell.
+    // A fixed cell (of a fixed column) gets the raised edge.
     void DrawCell(int column, int dataRow, ICanvas& canvas, const TKernRect& rect);
+    // A cell of a fixed row above the title row (grid row below
+    // FixedRows - 1): through OnDrawCell, else filled.
+    void DrawFixedRowCell(int column, int row, ICanvas& canvas, const TKernRect& rect);
 
     // Rows whose notice waits for the poster (tests and diagnostics).
     int PendingRepaintRows() const { return static_cast<int>(dirtyRows_.size()); }

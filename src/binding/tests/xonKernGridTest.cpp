@@ -238,6 +238,46 @@ TEST_F(ObjectGrid, ATitleDoubleClickCyclesTheOrderAndRaisesOnSetOrderEachTime) {
     EXPECT_EQ(orders.size(), 6u);
 }
 
+TEST_F(ObjectGrid, TheSelectionStaysWithItsElementsWhenTheListIsSortedAnew) {
+    Show({"B", "D", "C", "A"});
+    TxonSortComparer comparer;
+    grid->OnSetOrder = [&](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
+        comparer.SetExpression(expression);
+        comparer.SetOrder(order);
+        handle->SetKernComparer(order == coNone ? nullptr : &comparer);
+    };
+    // The names of the selected rows, top to bottom.
+    auto selectedNames = [&] {
+        std::string names;
+        for (int i = 0; i < grid->RowFollowerCount(); ++i)
+            if (grid->IsSelectedDataRow(i)) names += grid->GetCellText(1, i);
+        return names;
+    };
+    grid->MouseDown(1, 1, {});
+    grid->MouseDown(1, 4, {.Ctrl = true});  // A, the anchor
+    EXPECT_EQ(selectedNames(), "BA");
+    struct Step {
+        TxonSortOrder order;
+        const char* shown;
+    };
+    for (const Step& step : std::vector<Step>{{coAscending, "ABCD"}, {coDescending, "DCBA"}, {coNone, "BDCA"}}) {
+        SCOPED_TRACE(step.shown);
+        grid->SetSortColumn(1, step.order);
+        Pass();
+        std::string shown;
+        for (int i = 0; i < grid->RowFollowerCount(); ++i) shown += grid->GetCellText(1, i);
+        EXPECT_EQ(shown, step.shown);
+        EXPECT_EQ(selectedNames(), step.order == coDescending ? "BA" : step.order == coAscending ? "AB" : "BA");
+    }
+    // The anchor moved with A: Shift on C selects from A (the last row) up
+    // to C.
+    grid->MouseDown(1, 3, {.Shift = true});
+    EXPECT_EQ(selectedNames(), "CA");
+    TKernObjectList selected(nullptr);
+    grid->GetSelectedElements(selected);
+    EXPECT_EQ(Names(&selected), "C|A");
+}
+
 TEST_F(ObjectGrid, AnOrderSetWhileLoadingWaitsForLoaded) {
     std::vector<std::string> orders;
     grid->OnSetOrder = [&](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
@@ -415,10 +455,15 @@ public:
     void DrawGlyph(TxonGridGlyph glyph, int left, int) override {
         log.push_back("glyph" + std::to_string(static_cast<int>(glyph)) + "@" + std::to_string(left));
     }
+    void DrawRaisedEdge(const TKernRect& rect, TxonEdgeSides sides) override {
+        log.push_back(std::string("edge ") + (sides.Left ? "L" : "") + (sides.Top ? "T" : "") +
+                      (sides.Right ? "R" : "") + (sides.Bottom ? "B" : "") + "@" + std::to_string(rect.Right) + "," +
+                      std::to_string(rect.Bottom));
+    }
     std::vector<std::string> log;
 };
 
-TEST_F(ObjectGrid, CellsDrawThroughTheirColumnAndTheIndicatorAsGlyphs) {
+TEST_F(ObjectGrid, CellsDrawThroughTheirColumnTheIndicatorAsGlyphsAndFixedRowsThroughTheForm) {
     Show({"A", "B"});
     grid->SetCurrentCell(1, 2);
     grid->SelectRow(1, {});
@@ -428,8 +473,8 @@ TEST_F(ObjectGrid, CellsDrawThroughTheirColumnAndTheIndicatorAsGlyphs) {
         std::vector<std::string> drawn;
     };
     const TKernRect rect{100, 0, 160, 17};
-    for (const Case& c : std::vector<Case>{{0, 0, {"fill"}},
-                                           {0, 1, {"fill", "glyph0@108", "glyph1@100"}},
+    for (const Case& c : std::vector<Case>{{0, 0, {"fill", "edge LTRB@160,17"}},
+                                           {0, 1, {"fill", "glyph0@108", "glyph1@100", "edge LTRB@160,17"}},
                                            {1, 1, {"fill", "B@102>"}}}) {
         TRecordingCanvas canvas;
         grid->DrawCell(c.column, c.dataRow, canvas, rect);
@@ -439,15 +484,44 @@ TEST_F(ObjectGrid, CellsDrawThroughTheirColumnAndTheIndicatorAsGlyphs) {
     grid->SetAddMode(TxonAddMode::amPermanent);
     TRecordingCanvas canvas;
     grid->DrawCell(0, 2, canvas, rect);
-    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "glyph2@104"}));
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "glyph2@104", "edge LTRB@160,17"}));
+    // Without the fixed lines the edge leaves out that side and the cell
+    // reaches over the line.
+    grid->SetOptions(kDefaultGridOptions & ~goFixedVertLine);
+    grid->GridLineWidth = 2;
+    canvas.log.clear();
+    grid->DrawCell(0, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "edge LTB@162,17"}));
+    grid->SetOptions(kDefaultGridOptions & ~goFixedHorzLine);
+    canvas.log.clear();
+    grid->DrawCell(0, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "edge LTR@160,19"}));
+    grid->SetOptions(kDefaultGridOptions);
+
+    // A UserDraw column draws through the form, the column the sender; so
+    // do the fixed rows above the title row, the grid the sender.
     grid->Columns().GetItem(2)->UserDraw = true;
-    grid->OnDrawCell = [](TKernGridColumn* sender, int column, int dataRow, const TKernRect&, ICanvas& on) {
-        on.DrawText("own " + std::to_string(sender->GetIndex()) + std::to_string(column) + std::to_string(dataRow),
+    grid->OnDrawCell = [&](TxonKernCustomGrid* sender, TKernGridColumn* column, int col, int row, const TKernRect&,
+                           ICanvas& on) {
+        EXPECT_EQ(sender, grid.get());
+        on.DrawText("own " + (column ? std::to_string(column->GetIndex()) : std::string("grid")) + " " +
+                        std::to_string(col) + std::to_string(row),
                     {}, {});
     };
     canvas.log.clear();
     grid->DrawCell(2, 0, canvas, rect);
-    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "own 220@0"}));
+    grid->DrawCell(1, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "own 2 20@0", "fill", "A@102>"}));
+    grid->SetFixedRows(3);
+    EXPECT_EQ(grid->DataRow(), 0);
+    EXPECT_EQ(grid->GetCellText(1, 0), "A");
+    canvas.log.clear();
+    for (int row : {0, 1, 2}) grid->DrawFixedRowCell(3, row, canvas, rect);  // 2 is the title row
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill", "own grid 30@0", "fill", "own grid 31@0", "fill"}));
+    grid->OnDrawCell = nullptr;
+    canvas.log.clear();
+    grid->DrawFixedRowCell(3, 0, canvas, rect);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"fill"}));
 }
 
 TEST_F(ObjectGrid, AutomaticWidthsTextSearchAndAFreedHandle) {

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/ExceptionsGui.h"
@@ -67,7 +68,19 @@ TKernRect ToKernRect(const QRect& rect) { return {rect.left(), rect.top(), rect.
 // The painter's canvas with the grid's glyphs.
 class TQtGridCanvas : public IxonGridCanvas {
 public:
-    explicit TQtGridCanvas(QPainter& painter) : painter_(painter), canvas_(painter) {}
+    TQtGridCanvas(QPainter& painter, const QPalette& palette) : painter_(painter), palette_(palette), canvas_(painter) {}
+    void DrawRaisedEdge(const TKernRect& rect, TxonEdgeSides sides) override {
+        painter_.save();
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+        const int right = rect.Right - 1, bottom = rect.Bottom - 1;
+        painter_.setPen(palette_.color(QPalette::Dark));
+        if (sides.Right) painter_.drawLine(right, rect.Top, right, bottom);
+        if (sides.Bottom) painter_.drawLine(rect.Left, bottom, right, bottom);
+        painter_.setPen(palette_.color(QPalette::Light));
+        if (sides.Left) painter_.drawLine(rect.Left, rect.Top, rect.Left, bottom - (sides.Bottom ? 1 : 0));
+        if (sides.Top) painter_.drawLine(rect.Left, rect.Top, right - (sides.Right ? 1 : 0), rect.Top);
+        painter_.restore();
+    }
     void FillRect(const TKernRect& rect) override { canvas_.FillRect(rect); }
     void DrawText(const std::string& text, const TKernRect& rect, TKernDrawFlags flags) override {
         canvas_.DrawText(text, rect, flags);
@@ -109,6 +122,7 @@ public:
 
 private:
     QPainter& painter_;
+    QPalette palette_;
     TQtCanvas canvas_;
 };
 
@@ -139,7 +153,7 @@ void TKernGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                     : ToQColor(grid.CellColor(column, row), option.palette));
             painter->setPen(FontColor(font, option.palette));
         }
-        TQtGridCanvas canvas(*painter);
+        TQtGridCanvas canvas(*painter, option.palette);
         grid.DrawCell(column, row, canvas, ToKernRect(option.rect));
         if (current && !((options & goEditing) && (options & goAlwaysShowEditor)) && !(options & goRowSelect)) {
             QPen pen(option.palette.color(QPalette::WindowText), 1, Qt::DotLine);
@@ -244,17 +258,18 @@ void TKernGridSummaryBand::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.drawLine(0, 0, width(), 0);
     QHeaderView* header = view_.horizontalHeader();
-    // Columns lie where the view's rows show them.
-    const int origin = view_.viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
     const int columns = grid.Columns().Count();
-    for (int column = 0; column < columns; ++column) {
-        const int left = origin + header->sectionViewportPosition(column);
+    // The fixed columns stay at the left, the others scroll under them.
+    const int fixedCols = std::min(grid.GetFixedCols(), columns);
+    for (int column = 0; column < fixedCols; ++column)
+        painter.fillRect(QRect(view_.ColumnLeft(column, *this), 1, header->sectionSize(column), height() - 1),
+                         ToQColor(grid.FixedColor, palette()));
+    const int dataLeft = view_.RowsLeft(*this) + view_.FixedWidth();
+    painter.setClipRect(QRect(dataLeft, 0, std::max(0, width() - dataLeft), height()));
+    for (int column = fixedCols; column < columns; ++column) {
+        const int left = view_.ColumnLeft(column, *this);
         const int width = header->sectionSize(column);
         if (left + width <= 0 || left >= this->width()) continue;
-        if (column < grid.GetFixedCols()) {
-            painter.fillRect(QRect(left, 1, width, height() - 1), ToQColor(grid.FixedColor, palette()));
-            continue;
-        }
         const std::string text = SumText(column);
         if (text.empty()) continue;
         xongrid::TKernGridColumn* col = grid.Columns().GetItem(column);
@@ -263,6 +278,129 @@ void TKernGridSummaryBand::paintEvent(QPaintEvent*) {
         TQtCanvas canvas(painter);
         canvas.DrawText(text, {left + 2, 1, left + width - 2, height()}, {col->GetAlignment(), false, true});
     }
+}
+
+// ------------------------------------------------------- fixed rows band
+
+TKernGridFixedRowsBand::TKernGridFixedRowsBand(TKernGridView& view, QWidget* parent) : QWidget(parent), view_(view) {
+    setObjectName("FixedRowsBand");
+    hide();
+}
+
+void TKernGridFixedRowsBand::Sync() {
+    const int rows = std::max(0, view_.Grid().GetFixedRows() - 1);
+    setFixedHeight(rows * view_.Grid().DefaultRowHeight);
+    setVisible(rows > 0);
+    update();
+}
+
+QRect TKernGridFixedRowsBand::CellRect(int column, int row) const {
+    const int height = view_.Grid().DefaultRowHeight;
+    return QRect(view_.ColumnLeft(column, *this), row * height, view_.horizontalHeader()->sectionSize(column), height);
+}
+
+void TKernGridFixedRowsBand::paintEvent(QPaintEvent*) {
+    TxonKernGrid& grid = view_.Grid();
+    QPainter painter(this);
+    const QColor fixed = ToQColor(grid.FixedColor, palette());
+    painter.fillRect(rect(), fixed);
+    const int rows = grid.GetFixedRows() - 1;
+    const int columns = grid.Columns().Count();
+    const int fixedCols = std::min(grid.GetFixedCols(), columns);
+    const int dataLeft = view_.RowsLeft(*this) + view_.FixedWidth();
+    // The data columns first, clipped where the fixed ones lie over them.
+    auto draw = [&](int column) {
+        for (int row = 0; row < rows; ++row) {
+            const QRect cell = CellRect(column, row);
+            if (cell.right() < 0 || cell.left() >= width()) continue;
+            painter.save();
+            painter.setBrush(fixed);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.setFont(ToQFont(grid.TitleFont));
+            TQtGridCanvas canvas(painter, palette());
+            const QRect inner = cell.adjusted(0, 0, -1, -1);
+            Guarded([&] { grid.DrawFixedRowCell(column, row, canvas, ToKernRect(inner)); });
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawLine(cell.topRight(), cell.bottomRight());
+            painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+            painter.restore();
+        }
+    };
+    painter.save();
+    painter.setClipRect(QRect(dataLeft, 0, std::max(0, width() - dataLeft), height()));
+    for (int column = fixedCols; column < columns; ++column) draw(column);
+    painter.restore();
+    for (int column = 0; column < fixedCols; ++column) draw(column);
+}
+
+void TKernGridFixedRowsBand::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    TxonKernGrid& grid = view_.Grid();
+    const QPoint at = event->position().toPoint();
+    const int row = at.y() / std::max(1, grid.DefaultRowHeight);
+    const int columns = grid.Columns().Count();
+    // A fixed column lies over the data columns.
+    int hit = -1;
+    for (int column = 0; column < columns; ++column) {
+        if (!CellRect(column, row).contains(at)) continue;
+        if (column < grid.GetFixedCols()) {
+            hit = column;
+            break;
+        }
+        if (at.x() >= view_.RowsLeft(*this) + view_.FixedWidth()) hit = column;
+    }
+    if (hit >= 0) Guarded([&] { grid.MouseDown(hit, row, ShiftOf(event->modifiers())); });
+}
+
+// ------------------------------------------------------------ fixed columns
+
+TKernGridFixedView::TKernGridFixedView(TKernGridView& view) : QTableView(&view), view_(view) {
+    setObjectName("FixedColumns");
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    hide();
+}
+
+void TKernGridFixedView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    view_.PressAt(indexAt(event->position().toPoint()), event->position().toPoint(), event->modifiers());
+}
+
+void TKernGridFixedView::mouseMoveEvent(QMouseEvent* event) { view_.mouseMoveEvent(event); }
+
+void TKernGridFixedView::mouseReleaseEvent(QMouseEvent* event) { view_.mouseReleaseEvent(event); }
+
+void TKernGridFixedView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) view_.DblClickAt(indexAt(event->position().toPoint()));
+}
+
+// The rows lie at the same heights in both viewports.
+void TKernGridFixedView::dragEnterEvent(QDragEnterEvent* event) { view_.dragEnterEvent(event); }
+
+void TKernGridFixedView::dragMoveEvent(QDragMoveEvent* event) { view_.dragMoveEvent(event); }
+
+void TKernGridFixedView::dropEvent(QDropEvent* event) { view_.dropEvent(event); }
+
+void TKernGridFixedView::wheelEvent(QWheelEvent* event) { view_.wheelEvent(event); }
+
+void TKernGridFixedView::updateGeometries() {
+    QTableView::updateGeometries();
+    // A new row count reaches this view after the view's own scroll.
+    verticalScrollBar()->setValue(view_.verticalScrollBar()->value());
 }
 
 // ------------------------------------------------------------------ widget
@@ -316,7 +454,9 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
             Guarded([&] { grid_->Columns().GetItem(section)->SetWidth(size); });
             applying_ = false;
         }
+        if (section < grid_->GetFixedCols()) ApplyFixedColumns();
         if (band_) band_->update();
+        if (fixedRowsBand_) fixedRowsBand_->update();
     });
     connect(header, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
         if (applying_) return;
@@ -327,11 +467,25 @@ TKernGridView::TKernGridView(QWidget* parent, const std::string& name)
         applying_ = false;
         Guarded([&] { grid_->MoveColumn(from, to); });
     });
+    fixed_ = new TKernGridFixedView(*this);
+    fixed_->setModel(model_.get());
+    fixed_->setSelectionModel(selectionModel());
+    fixed_->setItemDelegate(&delegate_);
+    fixed_->verticalHeader()->setDefaultSectionSize(grid_->DefaultRowHeight);
+    // The fixed columns scroll their rows with the view (whose scroll bar
+    // alone holds the position).
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(fixed_->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
+        Guarded([&] {
+            grid_->MouseDown(section, grid_->GetFixedRows() - 1, ShiftOf(QApplication::keyboardModifiers()));
+        });
+    });
     ApplyColumns();
 }
 
 TKernGridView::~TKernGridView() {
     grid_->SetView(nullptr);
+    fixed_->setModel(nullptr);
     setModel(nullptr);
     model_.reset();
     grid_.reset();
@@ -350,6 +504,56 @@ void TKernGridView::ApplyColumns() {
         header->setSectionResizeMode(0, QHeaderView::Fixed);
     applying_ = false;
     header->viewport()->update();
+    ApplyFixedColumns();
+}
+
+int TKernGridView::RowsLeft(const QWidget& band) const {
+    return viewport()->mapToGlobal(QPoint(0, 0)).x() - band.mapToGlobal(QPoint(0, 0)).x();
+}
+
+int TKernGridView::ColumnLeft(int column, const QWidget& band) const {
+    QHeaderView* header = horizontalHeader();
+    return RowsLeft(band) +
+           (column < grid_->GetFixedCols() ? header->sectionPosition(column) : header->sectionViewportPosition(column));
+}
+
+int TKernGridView::FixedWidth() const {
+    int width = 0;
+    for (int i = 0; i < grid_->GetFixedCols() && i < model_->columnCount(); ++i) width += columnWidth(i);
+    return width;
+}
+
+void TKernGridView::ApplyFixedColumns() {
+    const int fixedCols = std::min(grid_->GetFixedCols(), model_->columnCount());
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        fixed_->setColumnHidden(i, i >= fixedCols);
+        if (i < fixedCols) fixed_->setColumnWidth(i, columnWidth(i));
+    }
+    fixed_->setShowGrid(showGrid());
+    fixed_->setVisible(fixedCols > 0);
+    updateGeometries();
+}
+
+void TKernGridView::updateGeometries() {
+    QTableView::updateGeometries();
+    if (!fixed_) return;
+    const int frame = frameWidth();
+    fixed_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    fixed_->setGeometry(viewport()->x(), frame, FixedWidth(),
+                        viewport()->height() + horizontalHeader()->height());
+    fixed_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TKernGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || index.column() < grid_->GetFixedCols()) return;
+    const int hidden = FixedWidth() - visualRect(index).left();
+    if (hidden > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+}
+
+void TKernGridView::RepaintCells() {
+    viewport()->update();
+    fixed_->viewport()->update();
 }
 
 void TKernGridView::FollowCurrentCell() {
@@ -359,7 +563,7 @@ void TKernGridView::FollowCurrentCell() {
     const QModelIndex index = model_->index(row, column);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     scrollTo(index);
-    viewport()->update();
+    RepaintCells();
 }
 
 void TKernGridView::UpdateVisibleRows() {
@@ -378,6 +582,7 @@ void TKernGridView::RowsChanged(int firstDataRow, int lastDataRow) { model_->Row
 
 void TKernGridView::RowCountChanged() {
     model_->SyncRows();
+    if (fixedRowsBand_) fixedRowsBand_->Sync();
     FollowCurrentCell();
 }
 
@@ -386,6 +591,7 @@ void TKernGridView::ColumnsChanged() {
     model_->SyncColumns();
     ApplyColumns();
     if (band_) band_->update();
+    if (fixedRowsBand_) fixedRowsBand_->update();
 }
 
 void TKernGridView::CurrentCellChanged() { FollowCurrentCell(); }
@@ -395,7 +601,7 @@ void TKernGridView::TitleChanged(int) {
     horizontalHeader()->viewport()->update();
 }
 
-void TKernGridView::IndicatorChanged() { viewport()->update(); }
+void TKernGridView::IndicatorChanged() { RepaintCells(); }
 
 void TKernGridView::SummaryChanged() {
     if (band_ && band_->isVisible()) band_->update();
@@ -438,12 +644,15 @@ void TKernGridView::keyPressEvent(QKeyEvent* event) {
 
 void TKernGridView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    PressAt(indexAt(event->position().toPoint()), event->position().toPoint(), event->modifiers());
+}
+
+void TKernGridView::PressAt(const QModelIndex& index, const QPoint& position, Qt::KeyboardModifiers modifiers) {
     setFocus(Qt::MouseFocusReason);
-    const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) return;
-    Guarded([&] { grid_->MouseDown(index.column(), index.row() + grid_->GetFixedRows(), ShiftOf(event->modifiers())); });
+    Guarded([&] { grid_->MouseDown(index.column(), index.row() + grid_->GetFixedRows(), ShiftOf(modifiers)); });
     dragArmed_ = index.column() < grid_->GetFixedCols() && grid_->KernProperties().GetDragMode() != TKernDragMode::bdgNone;
-    dragStart_ = event->position().toPoint();
+    dragStart_ = position;
 }
 
 void TKernGridView::mouseMoveEvent(QMouseEvent* event) {
@@ -468,8 +677,10 @@ void TKernGridView::mouseMoveEvent(QMouseEvent* event) {
 void TKernGridView::mouseReleaseEvent(QMouseEvent*) { dragArmed_ = false; }
 
 void TKernGridView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) DblClickAt(indexAt(event->position().toPoint()));
+}
+
+void TKernGridView::DblClickAt(const QModelIndex& index) {
     if (index.isValid()) Guarded([&] { grid_->DblClick(index.column(), index.row() + grid_->GetFixedRows()); });
 }
 
@@ -481,13 +692,13 @@ void TKernGridView::resizeEvent(QResizeEvent* event) {
 void TKernGridView::focusInEvent(QFocusEvent* event) {
     grid_->Focused = true;
     QTableView::focusInEvent(event);
-    viewport()->update();
+    RepaintCells();
 }
 
 void TKernGridView::focusOutEvent(QFocusEvent* event) {
     grid_->Focused = false;
     QTableView::focusOutEvent(event);
-    viewport()->update();
+    RepaintCells();
 }
 
 void TKernGridView::scrollContentsBy(int dx, int dy) {
@@ -497,6 +708,7 @@ void TKernGridView::scrollContentsBy(int dx, int dy) {
         if (top >= 0) Guarded([&] { grid_->SetTopRow(top + grid_->GetFixedRows()); });
     }
     if (band_) band_->update();
+    if (dx != 0 && fixedRowsBand_) fixedRowsBand_->update();
 }
 
 void TKernGridView::dragEnterEvent(QDragEnterEvent* event) {
@@ -528,6 +740,10 @@ TKernObjectGrid::TKernObjectGrid(QWidget* parent, const std::string& name) : QWi
     view_ = new TKernGridView(this, name);
     band_ = new TKernGridSummaryBand(*view_, this);
     view_->SetSummaryBand(band_);
+    fixedRowsBand_ = new TKernGridFixedRowsBand(*view_, this);
+    view_->SetFixedRowsBand(fixedRowsBand_);
+    fixedRowsBand_->Sync();
+    layout->addWidget(fixedRowsBand_, 0);
     layout->addWidget(view_, 1);
     layout->addWidget(band_, 0);
     setFocusProxy(view_);

@@ -75,6 +75,49 @@ private:
     TKernGridView& view_;
 };
 
+// The fixed columns (the indicator) frozen at the left of the view: a view
+// over the same model, rows and delegate that shows only the fixed columns
+// and lies over the data columns, which scroll sideways under it. Its clicks,
+// drags and drops are the view's.
+class TKernGridFixedView : public QTableView {
+public:
+    explicit TKernGridFixedView(TKernGridView& view);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The rows scroll with the view's (its scroll bar holds the position).
+    void wheelEvent(QWheelEvent* event) override;
+    void updateGeometries() override;
+
+private:
+    TKernGridView& view_;
+};
+
+// The fixed rows above the title row: each cell drawn by the form's
+// OnDrawCell (the grid the sender), else in the fixed colour; hidden with
+// one fixed row (the title row only).
+class TKernGridFixedRowsBand : public QWidget {
+public:
+    TKernGridFixedRowsBand(TKernGridView& view, QWidget* parent);
+    // Applies the number of fixed rows.
+    void Sync();
+    // Where a cell lies in the band.
+    QRect CellRect(int column, int row) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    TKernGridView& view_;
+};
+
 class TKernGridView : public QTableView, private IxonGridView {
 public:
     explicit TKernGridView(QWidget* parent = nullptr, const std::string& name = "grd");
@@ -84,6 +127,16 @@ public:
     TKernGridModel& Model() { return *model_; }
     // The band that shows the sums (not owned); nullptr without one.
     void SetSummaryBand(TKernGridSummaryBand* band) { band_ = band; }
+    // The frozen fixed columns (a child); hidden without fixed columns.
+    TKernGridFixedView& FixedView() { return *fixed_; }
+    void SetFixedRowsBand(TKernGridFixedRowsBand* band) { fixedRowsBand_ = band; }
+    // The width of the fixed columns, where the data columns begin.
+    int FixedWidth() const;
+    // Where a column begins in a band beside the view (in the band's
+    // coordinates): a fixed column stays, the others scroll sideways.
+    int ColumnLeft(int column, const QWidget& band) const;
+    // Where the rows begin in such a band.
+    int RowsLeft(const QWidget& band) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -99,8 +152,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void updateGeometries() override;
+    // A data cell is scrolled into sight beside the fixed columns, never
+    // under them.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
+    friend class TKernGridFixedView;
     // IxonGridView
     void RowsChanged(int firstDataRow, int lastDataRow) override;
     void RowCountChanged() override;
@@ -113,6 +171,10 @@ private:
     int TextWidth(const std::string& text, bool title) override;
 
     void ApplyColumns();
+    void ApplyFixedColumns();
+    void RepaintCells();
+    void PressAt(const QModelIndex& index, const QPoint& position, Qt::KeyboardModifiers modifiers);
+    void DblClickAt(const QModelIndex& index);
     void FollowCurrentCell();
     void UpdateVisibleRows();
     int GridRowAt(const QPoint& position) const;
@@ -121,6 +183,8 @@ private:
     std::unique_ptr<TKernGridModel> model_;
     TKernGridDelegate delegate_;
     TKernGridSummaryBand* band_ = nullptr;
+    TKernGridFixedView* fixed_ = nullptr;
+    TKernGridFixedRowsBand* fixedRowsBand_ = nullptr;
     bool applying_ = false;
     bool dragArmed_ = false;
     QPoint dragStart_;
@@ -135,12 +199,14 @@ public:
     TKernGridView& View() { return *view_; }
     TxonKernGrid& Grid() { return view_->Grid(); }
     TKernGridSummaryBand& SummaryBand() { return *band_; }
+    TKernGridFixedRowsBand& FixedRowsBand() { return *fixedRowsBand_; }
     // Applies ShowSummary and SummaryHeight.
     void UpdateSummaryBand();
 
 private:
     TKernGridView* view_;
     TKernGridSummaryBand* band_;
+    TKernGridFixedRowsBand* fixedRowsBand_;
 };
 
 }  // namespace kalmor

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <filesystem>
 #include <memory>
@@ -250,6 +251,127 @@ TEST_F(QtObjectGrid, ATitleDoubleClickSortsThroughTheFormAndShowsTheSortGlyph) {
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
+TEST_F(QtObjectGrid, TheIndicatorColumnStaysAtTheLeftWhileTheDataColumnsScrollSideways) {
+    for (int i = 0; i < 30; ++i) NewService("Leistung " + std::to_string(i + 1), 10 + i, 1200000);
+    ShowForm(320, 300);
+    TKernGridFixedView& fixed = view->FixedView();
+    ASSERT_TRUE(fixed.isVisible());
+    EXPECT_EQ(fixed.model(), view->model());
+    EXPECT_EQ(fixed.itemDelegate(), view->itemDelegate());
+    for (int column = 1; column < 5; ++column) EXPECT_TRUE(fixed.isColumnHidden(column)) << column;
+    EXPECT_FALSE(fixed.isColumnHidden(0));
+    QScrollBar* sideways = view->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    view->verticalScrollBar()->setValue(10);
+    EventLoopRound();
+    // The data columns moved left, the indicator did not: it lies at x 0 of
+    // the rows, as wide as the column, its rows those of the view.
+    EXPECT_LT(view->columnViewportPosition(0), 0);
+    EXPECT_EQ(fixed.geometry().left(), view->viewport()->geometry().left());
+    EXPECT_EQ(fixed.width(), 17);
+    EXPECT_EQ(fixed.columnViewportPosition(0), 0);
+    EXPECT_EQ(fixed.horizontalHeader()->height(), view->horizontalHeader()->height());
+    EXPECT_EQ(fixed.verticalScrollBar()->value(), 10);
+    const int y = fixed.rowViewportPosition(12) + 5;
+    EXPECT_EQ(view->rowViewportPosition(12) + 5, y);
+    EXPECT_EQ(fixed.indexAt(QPoint(3, y)), view->Model().index(12, 0));
+    // The wheel over the indicator scrolls both.
+    QWheelEvent wheel(QPointF(5, y), fixed.viewport()->mapToGlobal(QPointF(5, y)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(fixed.viewport(), &wheel);
+    EXPECT_GT(view->verticalScrollBar()->value(), 10);
+    EXPECT_EQ(fixed.verticalScrollBar()->value(), view->verticalScrollBar()->value());
+    view->verticalScrollBar()->setValue(10);
+    // The indicator is the grid's: a click on it selects that row and makes
+    // it current; its title selects every row.
+    QTest::mouseClick(fixed.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, y));
+    EXPECT_TRUE(grid->Grid().IsSelectedDataRow(12));
+    EXPECT_EQ(handle.GetCurrentIndex(), 12);
+    EXPECT_TRUE(grid->Grid().IsCurrentDataRow(12));
+    QTest::mouseClick(fixed.horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(5, fixed.horizontalHeader()->height() / 2));
+    for (int row : {0, 12, 29}) EXPECT_TRUE(grid->Grid().IsSelectedDataRow(row)) << row;
+    // A cell moved to comes into sight beside the indicator, not under it.
+    grid->Grid().SetCurrentCell(1, 13);
+    EventLoopRound();
+    EXPECT_GE(view->columnViewportPosition(1), view->FixedWidth());
+    // Without fixed columns nothing is frozen.
+    grid->Grid().SetFixedCols(0);
+    EXPECT_FALSE(fixed.isVisible());
+    EXPECT_EQ(view->FixedWidth(), 0);
+    grid->Grid().SetFixedCols(1);
+    EXPECT_TRUE(fixed.isVisible());
+    EXPECT_EQ(fixed.width(), 17);
+    const std::string folder = KALMOR_SCREENSHOT_FOLDER;
+    std::filesystem::create_directories(folder);
+    sideways->setValue(sideways->maximum());
+    EventLoopRound();
+    ASSERT_TRUE(form->grab().toImage().save(QString::fromStdString(folder + "/ObjectGridScrolled.png")));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(QtObjectGrid, FixedRowsAboveTheTitleRowAreDrawnByTheFormAndTheIndicatorStaysAtTheLeft) {
+    for (int i = 0; i < 12; ++i) NewService("Leistung " + std::to_string(i + 1), 10 + i, 1200000);
+    ShowForm(320, 320);
+    TKernGridFixedRowsBand& band = grid->FixedRowsBand();
+    EXPECT_FALSE(band.isVisible());
+    struct Drawn {
+        int col, row;
+        QRect rect;
+    };
+    std::vector<Drawn> drawn;
+    TxonKernGrid& g = grid->Grid();
+    g.OnDrawCell = [&](TxonKernCustomGrid* sender, xongrid::TKernGridColumn* column, int col, int row,
+                       const TKernRect& rect, ICanvas& canvas) {
+        EXPECT_EQ(sender, &g);
+        EXPECT_EQ(column, nullptr);
+        drawn.push_back({col, row, QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top)});
+        if (col == 1) canvas.DrawText("Dezember 2026", rect, {TKernAlignment::Left, false, true});
+    };
+    g.SetFixedRows(2);
+    EventLoopRound();
+    // One fixed row above the titles, right above the view; the data rows
+    // begin with the first service still.
+    ASSERT_TRUE(band.isVisible());
+    EXPECT_EQ(band.height(), g.DefaultRowHeight);
+    EXPECT_EQ(band.geometry().bottom() + 1, view->geometry().top());
+    EXPECT_EQ(view->Model().rowCount(), 12);
+    EXPECT_EQ(Cell(0, 1), "Leistung 1");
+    drawn.clear();
+    (void)band.grab();
+    // The columns in sight, the fixed one last (over the others).
+    std::vector<int> columns;
+    for (const Drawn& d : drawn) {
+        columns.push_back(d.col);
+        EXPECT_EQ(d.row, 0);
+    }
+    EXPECT_EQ(columns, (std::vector<int>{1, 2, 0}));
+    const int rowsLeft = view->viewport()->mapTo(form.get(), QPoint(0, 0)).x() - band.mapTo(form.get(), QPoint(0, 0)).x();
+    for (int col = 0; col < 5; ++col)
+        EXPECT_EQ(band.CellRect(col, 0).left(), rowsLeft + view->columnViewportPosition(col)) << col;
+    // Scrolled sideways, the indicator's cell stays, the others move.
+    QScrollBar* sideways = view->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    EventLoopRound();
+    drawn.clear();
+    (void)band.grab();
+    ASSERT_EQ(drawn.back().col, 0);
+    EXPECT_EQ(drawn.back().rect.left(), rowsLeft);
+    EXPECT_EQ(band.CellRect(1, 0).left(), rowsLeft + view->columnViewportPosition(1));
+    EXPECT_LT(view->columnViewportPosition(1), 17);
+    // Its top-left cell selects every row.
+    QTest::mouseClick(&band, Qt::LeftButton, Qt::NoModifier, band.CellRect(0, 0).center());
+    for (int row : {0, 5, 11}) EXPECT_TRUE(g.IsSelectedDataRow(row)) << row;
+    sideways->setValue(0);
+    g.SetCurrentCell(1, 3);
+    EventLoopRound();
+    const std::string folder = KALMOR_SCREENSHOT_FOLDER;
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(form->grab().toImage().save(QString::fromStdString(folder + "/ObjectGridFixedRows.png")));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 TEST_F(QtObjectGrid, APictureOfTheGridWithItsSumsBand) {
     const char* names[] = {"Beratung Offerte", "Entwicklung Schnittstelle", "Reise Bern", "Support Telefon",
                            "Schulung Team", "Projektleitung", "Dokumentation", "Test und Abnahme"};
@@ -276,6 +398,14 @@ TEST_F(QtObjectGrid, APictureOfTheGridWithItsSumsBand) {
     grid->Grid().Columns().GetItem(4)->SetOrder(coDescending);
     EventLoopRound();
     EXPECT_EQ(Cell(0, 4), "532.50");
+    // The selected current row scrolled into sight; the indicator beside
+    // it shows its glyphs, on the same row.
+    const int current = grid->Grid().DataRow();
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->FixedView().verticalScrollBar()->value(), view->verticalScrollBar()->value());
+    EXPECT_EQ(view->FixedView().rowViewportPosition(current), view->rowViewportPosition(current));
+    EXPECT_EQ(Cell(current, 1), "Reise Bern");
+    EXPECT_TRUE(grid->Grid().IsSelectedDataRow(current));
     auto* titles = dynamic_cast<TKernGridHeader*>(view->horizontalHeader());
     ASSERT_NE(titles, nullptr);
     EXPECT_EQ(titles->SortGlyph(4), TxonGridGlyph::Descending);
