@@ -14,8 +14,8 @@
 
 #include "app/ExceptionsBase.h"
 #include "app/ExceptionsGui.h"
-#include "automation/PyAdapter.h"
-#include "automation/SyncManager.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/rpc/SyncManager.h"
 #include "base/Exception.h"
 #include "binding/ManualToolkit.h"
 #include "business/common/glbProjekt.h"

@@ -5,7 +5,7 @@
 // stop in order (docs/ServerService.md).
 //
 // The main loop runs the jobs that other threads (the Python web servers'
-// request threads) hand to the main thread (automation/SyncManager.h) and the
+// request threads) hand to the main thread (automation/rpc/SyncManager.h) and the
 // timers of the object space (the notification client's poll, the event
 // scripts). A stop signal ends it after the job that runs; jobs handed over
 // later fail with "the main loop has ended", so the web servers can stop.

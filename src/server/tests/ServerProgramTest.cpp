@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "automation/SyncManager.h"
+#include "automation/rpc/SyncManager.h"
 #include "base/Exception.h"
 #include "binding/ManualToolkit.h"
 #include "foundation/xonLoggerU.h"

@@ -19,8 +19,8 @@
 
 #include "ProgramRun.h"
 #include "app/Scripting.h"
-#include "automation/SyncManager.h"
-#include "automation/dmPython.h"
+#include "automation/rpc/SyncManager.h"
+#include "automation/python/dmPython.h"
 #include "automation/xml/XonXmlQuery.h"
 #include "binding/KernHandles.h"
 #include "binding/ManualToolkit.h"
