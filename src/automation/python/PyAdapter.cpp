@@ -1,9 +1,7 @@
 #include "automation/python/PyAdapter.h"
 
-#include <atomic>
 #include <cassert>
 #include <deque>
-#include <thread>
 #include <unordered_map>
 
 #include "automation/rpc/SyncManager.h"
@@ -37,11 +35,6 @@ struct TAdapterTypes {
 constinit ProcessValue<TAdapterTypes> adapterTypes{"automation.AdapterTypes", kKeptOnReset};
 constinit ProcessValue<TPyAdapterFactory*> factory{"automation.PyAdapterFactory",
                                                    [] { return new TPyAdapterFactory; }, kKeptOnReset};
-
-struct TMainThread {
-    std::atomic<std::thread::id> id{std::this_thread::get_id()};
-};
-constinit ProcessValue<TMainThread> mainThread{"automation.MainThread", kKeptOnReset};
 
 struct TErrorClasses {
     PyObject* accessDenied = nullptr;
@@ -409,10 +402,6 @@ TObject* ProgramObjectOf(PyObject* value) {
 }
 
 // ------------------------------------------------------------ PyAdapter
-
-bool PyAdapter::IsMainThread() { return mainThread->id.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
-
-void PyAdapter::SetMainThreadToCurrent() { mainThread->id.store(std::this_thread::get_id()); }
 
 void PyAdapter::CheckMainThread(std::string_view tag) {
     if (!IsMainThread())

@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "automation/rpc/SyncManager.h"
 #include "base/Exception.h"
 #include "kern/KernHashIndex.h"
 #include "kern/KernSubscription.h"
@@ -257,9 +258,10 @@ TObject* ProgramObjectOf(PyObject* value);
 
 namespace PyAdapter {
 
-// The program's main thread: the thread that started the interpreter.
-bool IsMainThread();
-void SetMainThreadToCurrent();
+// The program's main thread: the thread that started the interpreter (the
+// one of the main thread's job queue, automation/rpc/SyncManager.h).
+using SyncThread::IsMainThread;
+using SyncThread::SetMainThreadToCurrent;
 // Raises "Calling Kalmor API (%s) from thread is not allowed" off the main
 // thread.
 void CheckMainThread(std::string_view tag);

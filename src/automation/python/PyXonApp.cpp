@@ -8,14 +8,13 @@
 
 #include "app/Scripting.h"
 #include "automation/python/PyXonKern.h"
-#include "automation/rpc/XonComSession.h"
+#include "automation/rpc/SessionServices.h"
 #include "automation/xml/XonObjectXml.h"
 #include "automation/xml/XonXmlQuery.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/OrderIndexesAndTexts.h"
-#include "business/common/UserSqlCheck.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/core/UpdateDbTracker.h"
@@ -198,15 +197,7 @@ PyObject* GetMemberWithSql(PyObject*, PyObject* args) {
         TClass elementClass = target && target->GetObjectClass() ? target->GetObjectClass()
                                                                    : TBusinessClassesRoot::StaticClass();
         std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(Space(), elementClass));
-        // The script's texts are one statement each, as everywhere else, and
-        // name only what its user may read.
-        const TSqlHelper& sql = SqlHelper();
-        const std::string orderText = *order ? sql.PrepareUserSql(order) : std::string();
-        const std::string whereText = sql.PrepareUserSql(where);
-        TUserSqlColumns columns(TUserSqlColumns::ClassOfLinkFetch(link), glbProjekt::Session(), "getmemberwithsql");
-        columns.CheckFreeSql(whereText, orderText);
-        link->FetchBySQLCondition(list.get(), whereText, orderText);
-        columns.DropUnreadable(list.get());
+        FetchLinkWithUserSql(link, list.get(), where, order, "getmemberwithsql");
         return Result(WrappersOf(list.get()));
     });
 }
@@ -312,15 +303,9 @@ PyObject* SqlWhereBetweenDate(PyObject*, PyObject* args) {
 // What the scripts raised of the counters.
 constinit ProcessValue<TComCounterHold> scriptHold{"automation.XonAppCounters"};
 
-void Raise(int TComCounterHold::*share, void (*up)(), const char* refusal) {
-    if (!glbProjekt::IsElevationAllowed()) throw Exception(refusal);
-    up();
-    ++((*scriptHold).*share);
-}
-
 PyObject* BeginSystemContext(PyObject*, PyObject*) {
     return Run("xonapp.beginsystemcontext", []() -> PyObject* {
-        Raise(&TComCounterHold::SystemContext, &glbProjekt::BeginSystemContext, "system context not allowed");
+        scriptHold->Raise(&TComCounterHold::SystemContext, kSystemContextSteps, "system context not allowed");
         Py_RETURN_NONE;
     });
 }
@@ -336,7 +321,7 @@ PyObject* EndSystemContext(PyObject*, PyObject*) {
 
 PyObject* DisableEvents(PyObject*, PyObject*) {
     return Run("xonapp.disableevents", []() -> PyObject* {
-        Raise(&TComCounterHold::EventsDisabled, &glbProjekt::DisableEvents, "disabling events not allowed");
+        scriptHold->Raise(&TComCounterHold::EventsDisabled, kEventsDisabledSteps, "disabling events not allowed");
         Py_RETURN_NONE;
     });
 }

@@ -8,7 +8,7 @@
 #include "automation/python/PyJson.h"
 #include "automation/python/PyXonApp.h"
 #include "automation/python/PyXonKern.h"
-#include "automation/rpc/XonComSession.h"
+#include "automation/rpc/SessionServices.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"

@@ -12,6 +12,7 @@
 #include "automation/python/PyXonApp.h"
 #include "automation/python/PyProgramModules.h"
 #include "automation/python/ScriptLanguage.h"
+#include "automation/rpc/SessionScriptEngine.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
@@ -759,5 +760,20 @@ bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TOb
         throw ScriptErrorFromPending();
     }
 }
+
+namespace {
+
+// The session's ScriptExecute and ArgObject reach the engine through the
+// automation server's seam, installed when the program starts.
+[[maybe_unused]] const bool sessionScriptEngineInstalled = [] {
+    SetSessionScriptEngine({[](const std::string& scriptName, const std::string& text, TObject* argObject) {
+                                RequirePythonScript(scriptName, text);
+                                dmPythonU::RunScript(text, argObject, nullptr, "", "");
+                            },
+                            &dmPythonU::RunningScriptObject});
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace kalmor

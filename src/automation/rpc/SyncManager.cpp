@@ -1,9 +1,10 @@
 #include "automation/rpc/SyncManager.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
-#include "automation/python/PyAdapter.h"
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "foundation/xonLoggerU.h"
@@ -18,10 +19,21 @@ constinit ProcessValue<TVclSyncManager> manager{"automation.VclSyncManager",
                                                 [](TVclSyncManager& m) { m.Reset(); }};
 constinit ProcessValue<std::function<void()>> beforeSync{"automation.BeforeSyncHook"};
 
+struct TMainThread {
+    std::atomic<std::thread::id> id{std::this_thread::get_id()};
+};
+constinit ProcessValue<TMainThread> mainThread{"automation.MainThread", kKeptOnReset};
+
 }  // namespace
 
+bool SyncThread::IsMainThread() {
+    return mainThread->id.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void SyncThread::SetMainThreadToCurrent() { mainThread->id.store(std::this_thread::get_id()); }
+
 void TVclSyncManager::Run(TVclSync& job) {
-    if (PyAdapter::IsMainThread()) {
+    if (SyncThread::IsMainThread()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopped_) throw Exception(kEnded);
@@ -47,7 +59,7 @@ void TVclSyncManager::Run(TVclSync& job) {
 }
 
 bool TVclSyncManager::Post(std::function<void()> work) {
-    if (PyAdapter::IsMainThread()) {
+    if (SyncThread::IsMainThread()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopped_) return false;
@@ -80,7 +92,7 @@ void TVclSyncManager::RunPosted(const std::function<void()>& work) {
 }
 
 void TVclSyncManager::RunOrDrop(std::vector<std::function<void()>>& posted) {
-    if (PyAdapter::IsMainThread())
+    if (SyncThread::IsMainThread())
         for (const std::function<void()>& work : posted) RunPosted(work);
     posted.clear();
 }

@@ -10,6 +10,11 @@
 // set, tells the loop that a job waits. A job run from the main thread itself
 // runs at once. An error of Execute reaches the waiting caller.
 //
+// The main thread is the thread that started the interpreter or the server's
+// loop (SetMainThreadToCurrent; at first the thread that started the
+// process); the Python wrappers answer there only (automation/python/
+// PyAdapter.h names these two).
+//
 // The before-sync hook (none in the desktop program; the server makes sure its
 // object space is active) is called by the synchronised Python call before
 // each job (automation/python/PyXonServerHost.h).
@@ -100,6 +105,13 @@ TVclSyncManager& VclSyncManager();
 // The program's end: the manager shuts down between the finalisation log
 // lines of the unit "vclsync".
 void FinalizeSyncManager();
+
+namespace SyncThread {
+// Whether the calling thread is the main thread of the jobs.
+bool IsMainThread();
+// Makes the calling thread the main thread.
+void SetMainThreadToCurrent();
+}  // namespace SyncThread
 
 namespace PySync {
 // Runs the job on the main thread through the manager of the process.

@@ -5,19 +5,16 @@
 #include "app/DocStore.h"
 #include "business/common/DocStore.h"
 #include "automation/rpc/KernComAdapterFactory.h"
-#include "automation/python/ScriptLanguage.h"
+#include "automation/rpc/SessionScriptEngine.h"
 #include "automation/rpc/XonComSessionExtension.h"
 #include "automation/rpc/XonObjectAdapter.h"
-#include "automation/python/dmPython.h"
 #include "automation/xml/XonObjectXml.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ReportsInterface.h"
-#include "business/common/UserSqlCheck.h"
 #include "business/common/glbProjekt.h"
 #include "business/core/Sync.h"
 #include "business/resources/ResourcePlan.h"
-#include "business/users/RightKinds.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -32,62 +29,6 @@
 #include "persistence/sql/SqlUtils.h"
 
 namespace kalmor {
-
-// ------------------------------------------------------------ counter holds
-
-namespace {
-
-constexpr TComCounterSteps kSystemContext{&glbProjekt::SystemContextCount, &glbProjekt::BeginSystemContext,
-                                          &glbProjekt::EndSystemContext};
-constexpr TComCounterSteps kEventsDisabled{&glbProjekt::EventsDisabledCount, &glbProjekt::DisableEvents,
-                                           &glbProjekt::EnableEvents};
-
-// Gives back one count of the holder's share, the counter never below 0.
-bool GiveBack(int& share, const TComCounterSteps& counter) {
-    if (share <= 0) return false;
-    --share;
-    if (counter.Count() > 0) counter.Down();
-    return true;
-}
-
-}  // namespace
-
-bool TComCounterHold::EndSystemContext() { return GiveBack(SystemContext, kSystemContext); }
-
-bool TComCounterHold::EnableEvents() { return GiveBack(EventsDisabled, kEventsDisabled); }
-
-void TComCounterHold::ReleaseAll() {
-    while (EndSystemContext()) {
-    }
-    while (EnableEvents()) {
-    }
-}
-
-// ------------------------------------------------ shared with the scripts
-
-void FetchWithUserSql(TKernObjectList* list, TKernClassRTInfo* info, const std::string& where,
-                      const std::string& order, const std::string& element) {
-    TKernSystem* system = TKernSystem::DefaultSystem();
-    if (!system) throw Exception("no object space.");
-    // The client's texts are one statement each, naming only what its user may read.
-    const TCheckedUserSql sql = PrepareAndCheckUserSql(info, glbProjekt::Session(), element, where, order);
-    system->FetchObjectsBySQLCondition(list, info, sql.where, sql.order);
-    sql.columns.DropUnreadable(list);
-}
-
-void CheckResourcePlanWrite(TProjektbearbeiter* user, TProjekt* projekt, TProjektPhase* phase) {
-    TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    bool isFinal = false;
-    bool allowed = MaySetResourcePlanMinutes(user, projekt, phase, nullptr, isFinal);
-    if (!isFinal) {
-        // The user given and the user logged in both need the write right.
-        const TClass column = TResourceSpalte::StaticClass();
-        allowed = login && user->HasClassRight(kRightWrite, column, "PLANMINUTEN", allowed) &&
-                  login->HasClassRight(kRightWrite, column, "PLANMINUTEN", allowed);
-    }
-    if (!allowed) throw EXonReadCheckException("write access denied to resource data", "");
-}
 
 // ----------------------------------------------------------- TxonComSession
 
@@ -115,9 +56,7 @@ void TxonComSession::CheckLogin() const {
 
 void TxonComSession::Raise(TComCounterHold& holder, int TComCounterHold::*share, const TComCounterSteps& counter,
                            const char* refusal) {
-    if (!glbProjekt::IsElevationAllowed()) throw Exception(refusal);
-    counter.Up();
-    ++(hold_.*share);
+    hold_.Raise(share, counter, refusal);
     if (&holder != &hold_) ++(holder.*share);
 }
 
@@ -126,30 +65,30 @@ void TxonComSession::Lower(TComCounterHold& holder, int TComCounterHold::*share,
         if (holder.*share <= 0) return;
         --(holder.*share);
     }
-    GiveBack(hold_.*share, counter);
+    GiveBackCount(hold_.*share, counter);
 }
 
 void TxonComSession::BeginSystemContext(TComCounterHold& holder) {
-    Raise(holder, &TComCounterHold::SystemContext, kSystemContext, "BeginSystemContext nicht zulässig");
+    Raise(holder, &TComCounterHold::SystemContext, kSystemContextSteps, "BeginSystemContext nicht zulässig");
 }
 
 void TxonComSession::EndSystemContext(TComCounterHold& holder) {
-    Lower(holder, &TComCounterHold::SystemContext, kSystemContext);
+    Lower(holder, &TComCounterHold::SystemContext, kSystemContextSteps);
 }
 
 void TxonComSession::DisableEvents(TComCounterHold& holder) {
     CheckLogin();
-    Raise(holder, &TComCounterHold::EventsDisabled, kEventsDisabled, "DisableEvents nicht zulässig");
+    Raise(holder, &TComCounterHold::EventsDisabled, kEventsDisabledSteps, "DisableEvents nicht zulässig");
 }
 
 void TxonComSession::EnableEvents(TComCounterHold& holder) {
     CheckLogin();
-    Lower(holder, &TComCounterHold::EventsDisabled, kEventsDisabled);
+    Lower(holder, &TComCounterHold::EventsDisabled, kEventsDisabledSteps);
 }
 
 void TxonComSession::ReleaseHold(TComCounterHold& holder) {
-    while (holder.SystemContext > 0) Lower(holder, &TComCounterHold::SystemContext, kSystemContext);
-    while (holder.EventsDisabled > 0) Lower(holder, &TComCounterHold::EventsDisabled, kEventsDisabled);
+    while (holder.SystemContext > 0) Lower(holder, &TComCounterHold::SystemContext, kSystemContextSteps);
+    while (holder.EventsDisabled > 0) Lower(holder, &TComCounterHold::EventsDisabled, kEventsDisabledSteps);
 }
 
 namespace {
@@ -276,8 +215,7 @@ void TxonComSession::SetResourcePlanValue(std::vector<OleVariant>& args) {
 void TxonComSession::ScriptExecute(const std::string& text, IInterface* argObject) {
     CheckLogin();
     TBusinessClassesRoot* arg = AdaptedBusinessObject(argObject);
-    RequirePythonScript("ScriptExecute", text);
-    dmPythonU::RunScript(text, arg, nullptr, "", "");
+    RunSessionScript("ScriptExecute", text, arg);
 }
 
 OleVariant TxonComSession::ExecuteFileReport(std::vector<OleVariant>& args) {
@@ -304,6 +242,29 @@ OleVariant TxonComSession::ShowTreeDialog(std::vector<OleVariant>& args) {
     return OleVariant::Dispatch(list);
 }
 
+// ShowAddinImportDialog (34) and ShowAddinPrepareEmailDialog (35): the
+// arguments checked by their class, then the GUI helper's answer.
+OleVariant TxonComSession::ShowAddinDialog(int dispId, std::vector<OleVariant>& args) {
+    GuiArguments arguments;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const OleVariant& a = args[i];
+        if (a.Vt != VT_DISPATCH) {
+            arguments.push_back(OleToVariant(a));
+            continue;
+        }
+        if (dispId == 34 && i == 3)
+            ArgumentAs<TAktivitaetsTyp>(a, "AktivitaetsTyp");
+        else if ((dispId == 34 && i == 2) || (dispId == 35 && i == 0))
+            AdaptedList(a.Disp.get());
+        else
+            AdaptedBusinessObject(a.Disp.get());
+        arguments.push_back(Variant(a.Disp));
+    }
+    InterfacePtr<IGuiHelper> gui = GetGuiHelper();
+    return OleVariant::Dispatch(dispId == 34 ? gui->ShowAddinImportDialog(arguments)
+                                             : gui->ShowAddinPrepareEmailDialog(arguments));
+}
+
 bool TxonComSession::CallMember(const TTypeInfo& owner, const TTypeMember& member, std::vector<OleVariant>& args,
                                 OleVariant& result) {
     if (!text::SameText(owner.Guid, IID_IXonSession)) return false;
@@ -312,101 +273,114 @@ bool TxonComSession::CallMember(const TTypeInfo& owner, const TTypeMember& membe
 }
 
 void TxonComSession::RunMember(const TTypeMember& member, std::vector<OleVariant>& args, OleVariant& result) {
+    if (RunDataMember(member, args, result) || RunDocumentMember(member, args, result) ||
+        RunDialogMember(member, args, result))
+        return;
+    throw Exception(Format("TXonComSession: member %s not served", {member.Name}));
+}
+
+// The members of login, objects, expressions, SQL, the counters, extensions,
+// scripts and the resource plan.
+bool TxonComSession::RunDataMember(const TTypeMember& member, std::vector<OleVariant>& args, OleVariant& result) {
     switch (member.DispId) {
         case 1: {  // Login
             TQorSession* session = ComSession();
             result = OleVariant::Bool(session && session->DoLogin(args[0].Text, args[1].Text));
-            return;
+            return true;
         }
-        case 2: CheckLogin(); result = CurrentObject(); return;
+        case 2: CheckLogin(); result = CurrentObject(); return true;
         case 3: {  // User
             TQorSession* session = Session();
             result = ObjectValue(session ? session->LoginObject() : nullptr);
-            return;
+            return true;
         }
-        case 4: result = Eval(args[0].Text); return;
-        case 5: result = CreateObject(args[0].Text); return;
+        case 4: result = Eval(args[0].Text); return true;
+        case 5: result = CreateObject(args[0].Text); return true;
         case 6: {  // SetObjVariable
             CheckLogin();
             if (args[1].Vt == VT_DISPATCH)
                 ComOclEvaluator().DefineVariable(args[0].Text, AdaptedBusinessObject(args[1].Disp.get()), nullptr,
                                                  false);
-            return;
+            return true;
         }
-        case 7: result = GetWithSQL(args[0].Text, args[1].Text, args[2].Text); return;
+        case 7: result = GetWithSQL(args[0].Text, args[1].Text, args[2].Text); return true;
         case 8: throw Exception("Method not implemented: GetPlugin");
         case 9: throw Exception("Method not implemented: ExecutePlugin");
-        case 10: CheckLogin(); GetSyncManager().UpdateDatabase(); return;
-        case 11: CheckLogin(); result = OleVariant::Dispatch(ExtensionAutomationObject(args[0].Text)); return;
-        case 12: result = OleVariant::BStr(Translate(args[0].Text)); return;
-        case 13: result = CreateList(args[0].Text); return;
-        case 14: {  // ShowForm
-            CheckLogin();
-            GetGuiHelper()->ShowDetailForm(AdaptedBusinessObject(args[0].Disp.get()));
-            return;
-        }
-        case 15: BeginSystemContext(hold_); return;
-        case 16: EndSystemContext(hold_); return;
+        case 10: CheckLogin(); GetSyncManager().UpdateDatabase(); return true;
+        case 11: CheckLogin(); result = OleVariant::Dispatch(ExtensionAutomationObject(args[0].Text)); return true;
+        case 12: result = OleVariant::BStr(Translate(args[0].Text)); return true;
+        case 13: result = CreateList(args[0].Text); return true;
+        case 15: BeginSystemContext(hold_); return true;
+        case 16: EndSystemContext(hold_); return true;
         case 18: {  // ArgObject: the running script's argument object, else the current object
             CheckLogin();
-            if (auto* argument = dynamic_cast<TBusinessClassesRoot*>(dmPythonU::RunningScriptObject()))
+            if (auto* argument = dynamic_cast<TBusinessClassesRoot*>(RunningSessionScriptObject()))
                 result = ObjectValue(argument);
             else
                 result = CurrentObject();
-            return;
+            return true;
         }
-        case 17: result = ShowTreeDialog(args); return;
-        case 19: {  // ShowDialog
-            const Variant answer = GetGuiHelper()->ShowRegisteredDialog(args[0].Text, {OleToVariant(args[1])});
-            result = OleVariant::Bool(!answer.IsEmptyOrNull() && answer.AsBoolean());
-            return;
+        case 20: DisableEvents(hold_); return true;
+        case 21: EnableEvents(hold_); return true;
+        case 28: EvalToVariable(args[0].Disp.get(), args[1].Text, args[2].Text); return true;
+        case 30: ScriptExecute(args[0].Text, args[1].Disp.get()); return true;
+        case 31: SetResourcePlanValue(args); return true;
+        case 37: {  // IsObjectExpression
+            TKernSystem* system = Space();
+            TKernMetaElement* type = ComOclEvaluator().ExpressionType(args[0].Text, system->GetSystemTypeInfo(), true);
+            TKernValueTypeInfo* info = TKernValueTypeInfo::Of(type);
+            result = OleVariant::Bool(info && info->GetTypeKind() < KernTypeKindAttribute);
+            return true;
         }
-        case 20: DisableEvents(hold_); return;
-        case 21: EnableEvents(hold_); return;
-        case 22: CheckLogin(); result = OleVariant::Bool(DocStore::CheckFolderExists(args[0].Text)); return;
-        case 23: CheckLogin(); result = OleVariant::Bool(DocStore::CheckFileExists(args[0].Text)); return;
-        case 24: CheckLogin(); DocStore::EnsurePath(args[0].Text); return;
+        default: return false;
+    }
+}
+
+// The members of the document store and the file reports.
+bool TxonComSession::RunDocumentMember(const TTypeMember& member, std::vector<OleVariant>& args, OleVariant& result) {
+    switch (member.DispId) {
+        case 22: CheckLogin(); result = OleVariant::Bool(DocStore::CheckFolderExists(args[0].Text)); return true;
+        case 23: CheckLogin(); result = OleVariant::Bool(DocStore::CheckFileExists(args[0].Text)); return true;
+        case 24: CheckLogin(); DocStore::EnsurePath(args[0].Text); return true;
         case 25: {  // DocStoreDocument
             CheckLogin();
             DocStore::StoreDocument(args[0].Text, args[1].Text, ObjectArgument(args[2]), ObjectArgument(args[3]),
                                     args[4].Text, args[5].Text, ObjectArgument(args[6]), BoolArgument(args[7], false));
-            return;
+            return true;
         }
-        case 26: CheckLogin(); result = OleVariant::BStr(DocStore::ServerPath(args[0].Text)); return;
-        case 27: result = ExecuteFileReport(args); return;
-        case 28: EvalToVariable(args[0].Disp.get(), args[1].Text, args[2].Text); return;
-        case 29: ProcessMessages(); return;
-        case 30: ScriptExecute(args[0].Text, args[1].Disp.get()); return;
-        case 31: SetResourcePlanValue(args); return;
+        case 26: CheckLogin(); result = OleVariant::BStr(DocStore::ServerPath(args[0].Text)); return true;
+        case 27: result = ExecuteFileReport(args); return true;
+        default: return false;
+    }
+}
+
+// The members that the GUI helper answers: forms, dialogs, message boxes
+// and the program's message processing.
+bool TxonComSession::RunDialogMember(const TTypeMember& member, std::vector<OleVariant>& args, OleVariant& result) {
+    switch (member.DispId) {
+        case 14: {  // ShowForm
+            CheckLogin();
+            GetGuiHelper()->ShowDetailForm(AdaptedBusinessObject(args[0].Disp.get()));
+            return true;
+        }
+        case 17: result = ShowTreeDialog(args); return true;
+        case 19: {  // ShowDialog
+            const Variant answer = GetGuiHelper()->ShowRegisteredDialog(args[0].Text, {OleToVariant(args[1])});
+            result = OleVariant::Bool(!answer.IsEmptyOrNull() && answer.AsBoolean());
+            return true;
+        }
+        case 29: ProcessMessages(); return true;
         case 32: {  // MsgBox
             const int buttons = args[1].Vt == VT_EMPTY ? 0 : static_cast<int>(args[1].Int);
             result = OleVariant::I4(
                 MsgAnswerCode(GetGuiHelper()->MsgBox(args[0].Text, args[2].Text, MsgStyleFromCode(buttons))));
-            return;
+            return true;
         }
-        case 33: result = OleVariant::BStr(GetGuiHelper()->InputBox(args[0].Text, args[1].Text, args[2].Text)); return;
+        case 33:
+            result = OleVariant::BStr(GetGuiHelper()->InputBox(args[0].Text, args[1].Text, args[2].Text));
+            return true;
         case 34:
-        case 35: {  // ShowAddinImportDialog, ShowAddinPrepareEmailDialog
-            GuiArguments arguments;
-            for (size_t i = 0; i < args.size(); ++i) {
-                const OleVariant& a = args[i];
-                if (a.Vt != VT_DISPATCH) {
-                    arguments.push_back(OleToVariant(a));
-                    continue;
-                }
-                if (member.DispId == 34 && i == 3)
-                    ArgumentAs<TAktivitaetsTyp>(a, "AktivitaetsTyp");
-                else if ((member.DispId == 34 && i == 2) || (member.DispId == 35 && i == 0))
-                    AdaptedList(a.Disp.get());
-                else
-                    AdaptedBusinessObject(a.Disp.get());
-                arguments.push_back(Variant(a.Disp));
-            }
-            InterfacePtr<IGuiHelper> gui = GetGuiHelper();
-            result = OleVariant::Dispatch(member.DispId == 34 ? gui->ShowAddinImportDialog(arguments)
-                                                              : gui->ShowAddinPrepareEmailDialog(arguments));
-            return;
-        }
+        case 35: result = ShowAddinDialog(member.DispId, args); return true;
         case 36: {  // ShowAddinSelectContainerDialog: the chosen container's id
             const int id = GetGuiHelper()->ShowAddinSelectContainerDialog();
             result = Nil();
@@ -415,16 +389,9 @@ void TxonComSession::RunMember(const TTypeMember& member, std::vector<OleVariant
                 if (container) result = OleVariant::Dispatch(InterfacePtr<IInterface>(
                     container->GetAdapterInterface()->QueryInterface(IID_IXonObject)));
             }
-            return;
+            return true;
         }
-        case 37: {  // IsObjectExpression
-            TKernSystem* system = Space();
-            TKernMetaElement* type = ComOclEvaluator().ExpressionType(args[0].Text, system->GetSystemTypeInfo(), true);
-            TKernValueTypeInfo* info = TKernValueTypeInfo::Of(type);
-            result = OleVariant::Bool(info && info->GetTypeKind() < KernTypeKindAttribute);
-            return;
-        }
-        default: throw Exception(Format("TXonComSession: member %s not served", {member.Name}));
+        default: return false;
     }
 }
 

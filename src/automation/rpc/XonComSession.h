@@ -22,49 +22,11 @@
 #include <vector>
 
 #include "automation/rpc/KernComBase.h"
+#include "automation/rpc/SessionServices.h"
 
 namespace kalmor {
 
-class TKernClassRTInfo;
-class TKernObjectList;
-class TProjekt;
-class TProjektbearbeiter;
-class TProjektPhase;
 class TQorSession;
-
-// Fills the list with the objects of the class that match a client's where
-// text, in the client's order: an empty order takes the columns of the
-// where text's trailing order-by clause, which leaves the where text; both
-// texts pass the preparation of user SQL (one statement each) and the check
-// of business/common/UserSqlCheck.h (errors named after the element); objects
-// on which a named member may not be read are left out.
-void FetchWithUserSql(TKernObjectList* list, TKernClassRTInfo* info, const std::string& where,
-                      const std::string& order, const std::string& element);
-// Raises EXonReadCheckException "write access denied to resource data"
-// unless the logged-in user may write the user's plan of the project (and
-// phase): where the plan's own rule does not decide, the user given and the
-// user logged in both need the write right on the planned minutes.
-void CheckResourcePlanWrite(TProjektbearbeiter* user, TProjekt* projekt, TProjektPhase* phase);
-
-// One process-wide counter as its steps move it: its count, one up, one down.
-struct TComCounterSteps {
-    int (*Count)();
-    void (*Up)();
-    void (*Down)();
-};
-
-// What one holder (a session adapter or an App object) raised of the
-// process-wide counters.
-struct TComCounterHold {
-    int SystemContext = 0;
-    int EventsDisabled = 0;
-    // Gives back one of each kind it holds (counters never below 0);
-    // answers whether something was given back.
-    bool EndSystemContext();
-    bool EnableEvents();
-    // Gives back everything it holds.
-    void ReleaseAll();
-};
 
 class TxonComSession : public TxonComAdapter {
     KERN_CLASS(TxonComSession, TxonComAdapter)
@@ -111,6 +73,11 @@ private:
     void ScriptExecute(const std::string& text, IInterface* argObject);
     OleVariant ExecuteFileReport(std::vector<OleVariant>& args);
     OleVariant ShowTreeDialog(std::vector<OleVariant>& args);
+    OleVariant ShowAddinDialog(int dispId, std::vector<OleVariant>& args);
+    // RunMember by subject: each answers whether the member is one of its own.
+    bool RunDataMember(const TTypeMember& member, std::vector<OleVariant>& args, OleVariant& result);
+    bool RunDocumentMember(const TTypeMember& member, std::vector<OleVariant>& args, OleVariant& result);
+    bool RunDialogMember(const TTypeMember& member, std::vector<OleVariant>& args, OleVariant& result);
 
     // What this adapter raised itself (also the part its App objects hold).
     TComCounterHold hold_;

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "automation/rpc/KernComAdapterFactory.h"
+#include "automation/rpc/SessionServices.h"
 #include "automation/rpc/XonObjectListAdapter.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/common/UserSqlCheck.h"
 #include "business/common/glbProjekt.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
@@ -330,13 +330,8 @@ OleVariant TXonObjectAdapter::MemberWithSQL(const std::string& membName, const s
                     classType->GetExpressionName()))
                 elementClass = info->GetObjectClass();
 
-    // The client's texts are one statement each, as an SQL folder's are, and
-    // name only what its user may read.
-    const TCheckedUserSql sql =
-        PrepareAndCheckUserSql(TUserSqlColumns::ClassOfLinkFetch(link), ComSession(), "MemberWithSQL", sqlWhere, sqlOrder);
     std::unique_ptr<TKernObjectList> fetched(TKernObjectList::CreateTypedList(object->GetKernSystem(), elementClass));
-    link->FetchBySQLCondition(fetched.get(), sql.where, sql.order);
-    sql.columns.DropUnreadable(fetched.get());
+    FetchLinkWithUserSql(link, fetched.get(), sqlWhere, sqlOrder, "MemberWithSQL");
     std::unique_ptr<TKernObjectList> result(TKernObjectList::CreateTypedList(object->GetKernSystem(), elementClass));
     for (int i = 0; i < fetched->GetCount(); ++i) {
         TKernObject* element = fetched->GetKernObject(i);
