@@ -10,6 +10,7 @@
 #include "app/Kreditoren.h"
 #include "app/tests/AccountingFakes.h"
 #include "business/accounting/Debitoren.h"
+#include "business/accounting/Kreditoren.h"
 #include "business/common/ExtensionManager.h"
 #include "business/core/SystemContext.h"
 #include "business/core/UpdateDbTracker.h"
@@ -263,6 +264,7 @@ TEST_F(EarlyBound, TheEarlyBoundDebtorExportTakesProjectsOnly) {
 
 TEST_F(EarlyBound, ACreditorInvoiceIsPostedWithItsSupplierOrTextOrTheDefaultText) {
     auto* kredi = Install("KREDI");
+    InstallAccountingSeams();
     Grant({kBookCreditor});
     auto* supplier = space_->New<TFirma>("Firma");
     supplier->NameMember()->SetAsString("Holz AG");
@@ -278,7 +280,7 @@ TEST_F(EarlyBound, ACreditorInvoiceIsPostedWithItsSupplierOrTextOrTheDefaultText
         invoice->textMember()->SetAsString(c.text);
         if (c.withSupplier) invoice->SetLieferantObject(supplier);
         kredi->log.clear();
-        Kreditoren::BookCreditor(invoice);
+        KreditorenBuchen(invoice);
         EXPECT_TRUE(Has(kredi->log, "Text=" + c.expected)) << c.name;
         EXPECT_EQ(kredi->log.front(), "NewPosting") << c.name;
         EXPECT_TRUE(Has(kredi->log, "Int=0")) << c.name;
@@ -287,7 +289,7 @@ TEST_F(EarlyBound, ACreditorInvoiceIsPostedWithItsSupplierOrTextOrTheDefaultText
         EXPECT_EQ(invoice->xKrediCodeMember()->GetAsString(), "K-7") << c.name;
 
         const std::string number = invoice->BelegNummerMember()->GetAsString();
-        Kreditoren::CancelCreditor(invoice);
+        KreditorenStornieren(invoice);
         EXPECT_EQ(kredi->log.back(), "Cancel=K-7/" + number) << c.name;
         EXPECT_FALSE(invoice->gebuchtMember()->GetAsBoolean()) << c.name;
         EXPECT_EQ(invoice->BelegNummerMember()->GetAsString(), "") << c.name;
@@ -299,9 +301,10 @@ TEST_F(EarlyBound, ACreditorInvoiceIsPostedWithItsSupplierOrTextOrTheDefaultText
 
 TEST_F(EarlyBound, CreditorPostingNeedsTheRight) {
     Install("KREDI");
+    InstallAccountingSeams();
     auto* invoice = space_->New<TKreditor>("Kreditor");
     invoice->xKrediCodeMember()->SetAsString("K-7");
-    const std::string message = MessageOf<ExonBusinessRuleError>([&] { Kreditoren::BookCreditor(invoice); });
+    const std::string message = MessageOf<ExonBusinessRuleError>([&] { KreditorenBuchen(invoice); });
     EXPECT_EQ(message.substr(0, message.find('\n')), "Keine Berechtigung zum Buchen von Kreditoren");
     EXPECT_FALSE(invoice->gebuchtMember()->GetAsBoolean());
 }
