@@ -16,7 +16,7 @@
 namespace kalmor {
 
 class IServerSystem;
-class TManualEventLoop;
+class TSteppedEventLoop;
 class TdmNotifServer;
 class TdmWebserver;
 
@@ -26,7 +26,7 @@ struct TServerRun {
     std::string unitFolder = "/etc/systemd/system";
     IServerSystem* system = nullptr;
     // The loop whose timers the object space uses (none: one of the run's own).
-    TManualEventLoop* loop = nullptr;
+    TSteppedEventLoop* loop = nullptr;
     // Runs a program with its arguments (no shell); answers its exit code.
     std::function<int(const std::vector<std::string>&)> runCommand;
     // Called on the main thread once everything runs, before the main loop (tests).

@@ -255,7 +255,7 @@ extern "C" void RequestEnd(int) { endRequested = true; }
 
 // Serves automation clients until SIGINT or SIGTERM; the timers of the
 // program run on the way.
-void ServeAutomation(TManualEventLoop& loop) {
+void ServeAutomation(TSteppedEventLoop& loop) {
     LogInfo("appmanager", "automation server ready");
     RunMainLoop(
         loop, [] { return endRequested.load(); },
@@ -324,7 +324,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     std::signal(SIGTERM, RequestEnd);
     ChooseIniFile();
     InstallProgramSeams();
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     std::unique_ptr<TDesktop> windows;
     if (desktop) windows = std::make_unique<TDesktop>();
     SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);

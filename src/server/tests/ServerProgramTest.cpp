@@ -157,7 +157,7 @@ private:
 TEST(ServerProgram, AnErrorOfATimerIsLoggedAndTheServerRunsOn) {
     TestDir dir;
     dir.Write("Kalmor.ini", "");
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     TNotingJob stopping(true);
     std::vector<std::string> errors;
     std::thread requests;
