@@ -11,7 +11,7 @@
 #include "app/tests/AccountingFakes.h"
 #include "business/accounting/Debitoren.h"
 #include "business/accounting/Kreditoren.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/core/SystemContext.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/LoggedInSpace.h"
@@ -311,8 +311,8 @@ TEST_F(EarlyBound, CreditorPostingNeedsTheRight) {
 
 TEST_F(EarlyBound, TheBusinessLayerPostsThroughTheInstalledSeams) {
     InstallAccountingSeams();
-    EXPECT_FALSE(TExtensionManager::HasDebiExtension());
-    EXPECT_FALSE(TExtensionManager::HasKrediExtension());
+    EXPECT_FALSE(TExtensionKinds::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasKrediExtension());
 
     auto* debi = LateBound("DEBI");
     TRechnung* invoice = NewRechnung("1100");
@@ -321,8 +321,8 @@ TEST_F(EarlyBound, TheBusinessLayerPostsThroughTheInstalledSeams) {
         return Variant("LB-9");
     };
     InstallAccountingSeams();
-    ASSERT_TRUE(TExtensionManager::HasDebiExtension());
-    EXPECT_FALSE(TExtensionManager::HasPaymentImportExtension());  // it reads no payments
+    ASSERT_TRUE(TExtensionKinds::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasPaymentImportExtension());  // it reads no payments
     std::string number;
     DebitorenBuchen(invoice, number);
     EXPECT_EQ(number, "LB-9");
@@ -336,7 +336,7 @@ TEST_F(EarlyBound, TheBusinessLayerPostsThroughTheInstalledSeams) {
     debi->Answer("ReadRechnung", Variant());
     debi->Answer("RechnungBetragBezahlt", Variant(Currency::FromScaled(5000)));
     InstallAccountingSeams();
-    ASSERT_TRUE(TExtensionManager::HasPaymentImportExtension());
+    ASSERT_TRUE(TExtensionKinds::HasPaymentImportExtension());
     DebitorenImportZahlungen(invoice);
     EXPECT_EQ(invoice->xBetragBezahltMember()->GetAsCurrency(),
               Currency::FromScaled(5000 - invoice->VorschussEffektivMitMWSTMember()->GetAsCurrency().Scaled));
@@ -347,7 +347,7 @@ TEST_F(EarlyBound, AnExtensionInstalledAfterTheStartPostsAndOneRemovedNoLongerDo
     TRechnung* invoice = NewRechnung("1100");
     auto* debi = LateBound("DEBI");
     debi->Answer("BucheRechnung", Variant("LB-3"));
-    ASSERT_TRUE(TExtensionManager::HasDebiExtension());
+    ASSERT_TRUE(TExtensionKinds::HasDebiExtension());
     std::string number;
     DebitorenBuchen(invoice, number);
     EXPECT_EQ(number, "LB-3");
@@ -364,7 +364,7 @@ TEST_F(EarlyBound, AnExtensionInstalledAfterTheStartPostsAndOneRemovedNoLongerDo
         TSystemContext administrator;
         TExtensionEintrag::ExtensionById("fakes.DEBI")->DeleteEintrag();
     }
-    EXPECT_FALSE(TExtensionManager::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasDebiExtension());
     const std::string message = MessageOf<ExonBusinessRuleError>([&] { DebitorenBuchen(invoice, number); });
     EXPECT_NE(message.find("Keine Debitoren-Schnittstelle installiert."), std::string::npos) << message;
 }

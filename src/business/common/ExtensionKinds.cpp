@@ -1,4 +1,4 @@
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
@@ -9,13 +9,13 @@ namespace kalmor {
 namespace {
 
 struct TInstalledExtensions {
-    std::shared_ptr<IDebiExtension> Debi;
-    std::shared_ptr<IKrediExtension> Kredi;
+    std::shared_ptr<IDebtorAccounting> Debi;
+    std::shared_ptr<ICreditorAccounting> Kredi;
     std::shared_ptr<IAuftragExtension> Auftrag;
     std::shared_ptr<IPaymentImportExtension> PaymentImport;
     std::shared_ptr<IAdressLinkExtension> AdressLink;
-    std::function<IDebiExtension*()> DebiLookup;
-    std::function<IKrediExtension*()> KrediLookup;
+    std::function<IDebtorAccounting*()> DebiLookup;
+    std::function<ICreditorAccounting*()> KrediLookup;
     std::function<IPaymentImportExtension*()> PaymentImportLookup;
 };
 
@@ -23,55 +23,55 @@ constinit ProcessValue<TInstalledExtensions> installed{"ExtensionManager.Install
 
 }  // namespace
 
-void TExtensionManager::SetDebiExtension(std::shared_ptr<IDebiExtension> e) {
+void TExtensionKinds::SetDebiExtension(std::shared_ptr<IDebtorAccounting> e) {
     installed->Debi = std::move(e);
     installed->DebiLookup = nullptr;
 }
-void TExtensionManager::SetKrediExtension(std::shared_ptr<IKrediExtension> e) {
+void TExtensionKinds::SetKrediExtension(std::shared_ptr<ICreditorAccounting> e) {
     installed->Kredi = std::move(e);
     installed->KrediLookup = nullptr;
 }
-void TExtensionManager::SetAuftragExtension(std::shared_ptr<IAuftragExtension> e) { installed->Auftrag = std::move(e); }
-void TExtensionManager::SetPaymentImportExtension(std::shared_ptr<IPaymentImportExtension> e) {
+void TExtensionKinds::SetAuftragExtension(std::shared_ptr<IAuftragExtension> e) { installed->Auftrag = std::move(e); }
+void TExtensionKinds::SetPaymentImportExtension(std::shared_ptr<IPaymentImportExtension> e) {
     installed->PaymentImport = std::move(e);
     installed->PaymentImportLookup = nullptr;
 }
-void TExtensionManager::SetDebiLookup(std::function<IDebiExtension*()> lookup) {
+void TExtensionKinds::SetDebiLookup(std::function<IDebtorAccounting*()> lookup) {
     installed->Debi.reset();
     installed->DebiLookup = std::move(lookup);
 }
-void TExtensionManager::SetKrediLookup(std::function<IKrediExtension*()> lookup) {
+void TExtensionKinds::SetKrediLookup(std::function<ICreditorAccounting*()> lookup) {
     installed->Kredi.reset();
     installed->KrediLookup = std::move(lookup);
 }
-void TExtensionManager::SetPaymentImportLookup(std::function<IPaymentImportExtension*()> lookup) {
+void TExtensionKinds::SetPaymentImportLookup(std::function<IPaymentImportExtension*()> lookup) {
     installed->PaymentImport.reset();
     installed->PaymentImportLookup = std::move(lookup);
 }
-void TExtensionManager::SetAdressLinkExtension(std::shared_ptr<IAdressLinkExtension> e) {
+void TExtensionKinds::SetAdressLinkExtension(std::shared_ptr<IAdressLinkExtension> e) {
     installed->AdressLink = std::move(e);
 }
 
-IDebiExtension* TExtensionManager::DebiExtension() {
+IDebtorAccounting* TExtensionKinds::DebiExtension() {
     return installed->DebiLookup ? installed->DebiLookup() : installed->Debi.get();
 }
-IKrediExtension* TExtensionManager::KrediExtension() {
+ICreditorAccounting* TExtensionKinds::KrediExtension() {
     return installed->KrediLookup ? installed->KrediLookup() : installed->Kredi.get();
 }
-IAuftragExtension* TExtensionManager::AuftragExtension() { return installed->Auftrag.get(); }
-IPaymentImportExtension* TExtensionManager::PaymentImportExtension() {
+IAuftragExtension* TExtensionKinds::AuftragExtension() { return installed->Auftrag.get(); }
+IPaymentImportExtension* TExtensionKinds::PaymentImportExtension() {
     return installed->PaymentImportLookup ? installed->PaymentImportLookup() : installed->PaymentImport.get();
 }
-IAdressLinkExtension* TExtensionManager::AdressLinkExtension() { return installed->AdressLink.get(); }
+IAdressLinkExtension* TExtensionKinds::AdressLinkExtension() { return installed->AdressLink.get(); }
 
-bool TExtensionManager::HasPaymentImportExtension() {
+bool TExtensionKinds::HasPaymentImportExtension() {
     if (PaymentImportExtension()) return true;
-    IDebiExtension* debi = DebiExtension();
+    IDebtorAccounting* debi = DebiExtension();
     return debi && debi->OffersPaymentReads();
 }
 
 TExternalAddress GetAdressLinkObj(const std::string& referenz) {
-    IAdressLinkExtension* extension = TExtensionManager::AdressLinkExtension();
+    IAdressLinkExtension* extension = TExtensionKinds::AdressLinkExtension();
     if (referenz.empty() || !extension) return {};
     std::optional<TExternalAddress> address;
     try {

@@ -5,7 +5,9 @@
 // "KREDI", the order interface "AUFTRAG", the payment import "ZAHLIMP", the
 // external addresses); an installed extension is active. Without one every
 // Has... answers false. What an extension does in its outside system is its
-// own affair. Main thread only.
+// own affair. (The extension manager that finds, loads and activates the
+// extensions is app/ExtensionManager.h; the accounting packages' own
+// early-bound interfaces are ExtDebi's, app/ExtDebiTlb.h.) Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,10 +40,10 @@ struct TPaymentImport {
     Currency BetragBezahlt;
 };
 
-// Debtor accounting.
-class IDebiExtension {
+// Debtor accounting as the business classes ask it.
+class IDebtorAccounting {
 public:
-    virtual ~IDebiExtension() = default;
+    virtual ~IDebtorAccounting() = default;
     // Posts the invoice's voucher (its buchungsbeleg); answers the voucher
     // number. Raises on failure.
     virtual std::string Buchen(TRechnung* invoice) = 0;
@@ -63,10 +65,10 @@ public:
     virtual TPaymentImport ImportZahlungen(TRechnung* invoice) = 0;
 };
 
-// Creditor accounting.
-class IKrediExtension {
+// Creditor accounting as the business classes ask it.
+class ICreditorAccounting {
 public:
-    virtual ~IKrediExtension() = default;
+    virtual ~ICreditorAccounting() = default;
     // Posts the creditor invoice: the extension reads its Lieferant,
     // waehrung, SumBrutto and, of each outlay and expense, AufwandKonto,
     // WertIntFW, MWSTBetragEKFW, MWSTCodeEK, project and phase. Answers the
@@ -98,24 +100,24 @@ public:
     virtual std::optional<TExternalAddress> GetAddress(const std::string& referenz) = 0;
 };
 
-class TExtensionManager {
+class TExtensionKinds {
 public:
     // Installs (or, with none, removes) the extension of a kind. The
     // process-state reset removes them all.
-    static void SetDebiExtension(std::shared_ptr<IDebiExtension> extension);
-    static void SetKrediExtension(std::shared_ptr<IKrediExtension> extension);
+    static void SetDebiExtension(std::shared_ptr<IDebtorAccounting> extension);
+    static void SetKrediExtension(std::shared_ptr<ICreditorAccounting> extension);
     static void SetAuftragExtension(std::shared_ptr<IAuftragExtension> extension);
     static void SetPaymentImportExtension(std::shared_ptr<IPaymentImportExtension> extension);
     static void SetAdressLinkExtension(std::shared_ptr<IAdressLinkExtension> extension);
     // Installs, instead of a fixed extension, a lookup asked at every call:
     // it answers the extension of the kind present now, or none (so that one
     // installed or removed during the session is followed at once).
-    static void SetDebiLookup(std::function<IDebiExtension*()> lookup);
-    static void SetKrediLookup(std::function<IKrediExtension*()> lookup);
+    static void SetDebiLookup(std::function<IDebtorAccounting*()> lookup);
+    static void SetKrediLookup(std::function<ICreditorAccounting*()> lookup);
     static void SetPaymentImportLookup(std::function<IPaymentImportExtension*()> lookup);
 
-    static IDebiExtension* DebiExtension();
-    static IKrediExtension* KrediExtension();
+    static IDebtorAccounting* DebiExtension();
+    static ICreditorAccounting* KrediExtension();
     static IAuftragExtension* AuftragExtension();
     static IPaymentImportExtension* PaymentImportExtension();
     static IAdressLinkExtension* AdressLinkExtension();
