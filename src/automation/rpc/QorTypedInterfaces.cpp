@@ -459,9 +459,7 @@ TTypedMember DateInterval(std::string name, int32_t id, std::string link) {
         std::unique_ptr<TKernObjectList> list(
             TKernObjectList::CreateTypedList(o, TBusinessClassesRoot::StaticClass()));
         multi->FetchBySQLCondition(list.get(), SqlHelper().BetweenDates("datum", a[0].Real, a[1].Real), "");
-        OleVariant result = OleVariant::Dispatch(ListInterfaceOf(list.get(), true));
-        list.release();  // the adapter owns it now
-        return result;
+        return OwnedListValue(std::move(list));
     });
     m.Params = {In("DatumVon", P::Date), In("DatumBis", P::Date)};
     return m;

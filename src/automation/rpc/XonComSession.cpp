@@ -164,26 +164,15 @@ OleVariant TxonComSession::GetWithSQL(const std::string& clsName, const std::str
         throw Exception(Format("GetWithSQL: unknown class %s", {clsName}));
     std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(system, info->GetObjectClass()));
     FetchWithUserSql(list.get(), info, sqlWhere, sqlOrder, "GetWithSQL");
-    TKernObjectList* result = list.release();
-    try {
-        return OleVariant::Dispatch(ListInterfaceOf(result, true));
-    } catch (...) {
-        delete result;
-        throw;
-    }
+    return OwnedListValue(std::move(list));
 }
 
 OleVariant TxonComSession::CreateList(const std::string& clsName) {
     TKernSystem* system = Space();
     TKernClassRTInfo* info = system->GetSystemRTInfo()->FindClassByExpressionName(clsName);
     if (!info || !info->GetObjectClass()) throw Exception("unknown classname: " + clsName);
-    TKernObjectList* list = TKernObjectList::CreateTypedList(system, info->GetObjectClass());
-    try {
-        return OleVariant::Dispatch(ListInterfaceOf(list, true));
-    } catch (...) {
-        delete list;
-        throw;
-    }
+    std::unique_ptr<TKernObjectList> list(TKernObjectList::CreateTypedList(system, info->GetObjectClass()));
+    return OwnedListValue(std::move(list));
 }
 
 void TxonComSession::EvalToVariable(IInterface* root, const std::string& expression, const std::string& varName) {

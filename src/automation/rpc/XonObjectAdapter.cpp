@@ -148,6 +148,12 @@ InterfacePtr<IInterface> ListInterfaceOf(TKernObjectList* list, bool owns) {
     return InterfacePtr<IInterface>(adapter->QueryInterface(IID_IXonObjectList));
 }
 
+OleVariant OwnedListValue(std::unique_ptr<TKernObjectList> list) {
+    InterfacePtr<IInterface> adapter = ListInterfaceOf(list.get(), true);
+    list.release();  // the adapter owns it now
+    return OleVariant::Dispatch(std::move(adapter));
+}
+
 void ElementToVariant(TKernIndirectElement* holder, OleVariant& value) {
     TKernElement* held = holder->GetHeldValue();
     if (auto* list = dynamic_cast<TKernObjectList*>(held)) {
@@ -339,13 +345,7 @@ OleVariant TXonObjectAdapter::MemberWithSQL(const std::string& membName, const s
         if (business && !business->CheckRight(ComSession(), kRightRead)) continue;
         result->AddKernObject(element);
     }
-    TKernObjectList* list = result.release();
-    try {
-        return OleVariant::Dispatch(ListInterfaceOf(list, true));
-    } catch (...) {
-        delete list;
-        throw;
-    }
+    return OwnedListValue(std::move(result));
 }
 
 void TXonObjectAdapter::Link(bool make, IInterface* target, const std::string& rolle) {

@@ -17,6 +17,7 @@
 // may read, never a password), and reads the fetched objects with the read
 // check, leaving out those the user may not read. UnloadObject refuses an object that was never saved ("%s is
 // not saved."): it could not be loaded again.
+#include <memory>
 #include <string>
 
 #include "automation/rpc/KernComBase.h"
@@ -69,6 +70,9 @@ void ElementToVariant(TKernIndirectElement* holder, OleVariant& value);
 // The adapter of an object or list as the interface that represents it best.
 InterfacePtr<IInterface> DefaultInterfaceOf(TKernObject* object);
 InterfacePtr<IInterface> ListInterfaceOf(TKernObjectList* list, bool owns);
+// The adapter of a list it takes over, as an automation value (the list is
+// freed when its adapter cannot be made).
+OleVariant OwnedListValue(std::unique_ptr<TKernObjectList> list);
 
 // Members by name (VT_BSTR) or index (VT_I4 only).
 OleVariant InternalGetMember(TBusinessClassesRoot* object, const OleVariant& index, const std::string& language);
