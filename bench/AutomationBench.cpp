@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "automation/KernComAdapterFactory.h"
-#include "automation/KernComRpc.h"
-#include "automation/XonObjectAdapter.h"
+#include "automation/rpc/KernComAdapterFactory.h"
+#include "automation/rpc/KernComRpc.h"
+#include "automation/rpc/XonObjectAdapter.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"

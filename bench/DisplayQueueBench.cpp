@@ -52,7 +52,7 @@ struct Times {
 Times Run(size_t followers, int rounds) {
     Space space;
     space.SetUp();
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     SetQueuePosterFactory(&loop);
     CreateQueueLists();
     Times times{};

@@ -44,7 +44,7 @@ struct Times {
 void Run(int items, int scrolls, Times& times) {
     Space space;
     space.SetUp();
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     SetQueuePosterFactory(&loop);
     CreateQueueLists();
     {

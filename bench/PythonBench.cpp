@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "automation/PyAdapter.h"
-#include "automation/dmPython.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/python/dmPython.h"
 #include "business/BusinessClasses.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/tests/BusinessSpace.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "automation/PyXonServerHost.h"
-#include "automation/SyncManager.h"
-#include "automation/dmPython.h"
+#include "automation/python/PyXonServerHost.h"
+#include "automation/rpc/SyncManager.h"
+#include "automation/python/dmPython.h"
 
 namespace py = pybind11;
 using namespace kalmor;

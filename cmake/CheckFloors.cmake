@@ -2,9 +2,10 @@
 #
 # Refuses an include of a layer's unit that goes up a floor: every header
 # and source below ROOT (outside tests/) that includes "<layer>/<folder>/..."
-# of a folder that is not its own and not on a lower floor, and every folder
-# with units that stands on no floor. LAYER is the layer's include folder
-# ("business", "gui"; default business). On success the stamp file is
+# of a folder that is not its own and not on a lower floor, every folder
+# with units that stands on no floor, and every unit directly in ROOT.
+# LAYER is the layer's include folder ("business", "gui", "automation";
+# default business). On success the stamp file is
 # written.
 if(NOT LAYER)
   set(LAYER business)
@@ -28,7 +29,11 @@ endforeach()
 file(GLOB_RECURSE _units RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
 set(_refused "")
 foreach(_unit IN LISTS _units)
-  if(_unit MATCHES "(^|/)tests/" OR NOT _unit MATCHES "/")
+  if(_unit MATCHES "(^|/)tests/")
+    continue()
+  endif()
+  if(NOT _unit MATCHES "/")
+    list(APPEND _refused "${_unit}: a unit of the layer outside its folders")
     continue()
   endif()
   string(REGEX REPLACE "/.*" "" _own "${_unit}")

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzSpace.h"
-#include "automation/KernComRpc.h"
+#include "automation/rpc/KernComRpc.h"
 
 using namespace kalmor;
 

@@ -6,7 +6,7 @@
 #include "app/ExtensionManager.h"
 #include "app/Kreditoren.h"
 #include "business/BusinessClasses.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 
 namespace kalmor::app {
 
@@ -20,7 +20,7 @@ TPaymentImport Synchronized(TRechnung* invoice) {
     return state;
 }
 
-class TDebiSeam final : public IDebiExtension {
+class TDebiSeam final : public IDebtorAccounting {
 public:
     std::string Buchen(TRechnung* invoice) override { return Debitoren::PostThroughExtension(invoice); }
     void Stornieren(TRechnung* invoice) override { Debitoren::CancelThroughExtension(invoice); }
@@ -39,7 +39,7 @@ public:
     TPaymentImport ImportZahlungen(TRechnung* invoice) override { return Synchronized(invoice); }
 };
 
-class TKrediSeam final : public IKrediExtension {
+class TKrediSeam final : public ICreditorAccounting {
 public:
     std::string Buchen(TKreditor* invoice) override { return Kreditoren::PostThroughExtension(invoice); }
     void Stornieren(TKreditor* invoice, const std::string& belegNummer, const std::string& krediCode) override {
@@ -52,13 +52,13 @@ public:
 void InstallAccountingSeams() {
     // Asked at every call, so that an extension installed or removed during
     // the session is used, or no longer used, at once.
-    TExtensionManager::SetDebiLookup([seam = std::make_shared<TDebiSeam>()]() -> IDebiExtension* {
+    TExtensionKinds::SetDebiLookup([seam = std::make_shared<TDebiSeam>()]() -> IDebtorAccounting* {
         return ExtensionManager::HasDebiExtension() ? seam.get() : nullptr;
     });
-    TExtensionManager::SetKrediLookup([seam = std::make_shared<TKrediSeam>()]() -> IKrediExtension* {
+    TExtensionKinds::SetKrediLookup([seam = std::make_shared<TKrediSeam>()]() -> ICreditorAccounting* {
         return ExtensionManager::HasKrediExtension() ? seam.get() : nullptr;
     });
-    TExtensionManager::SetPaymentImportLookup(
+    TExtensionKinds::SetPaymentImportLookup(
         [seam = std::make_shared<TPaymentImportSeam>()]() -> IPaymentImportExtension* {
             return ExtensionManager::HasPaymentImportExtension() ? seam.get() : nullptr;
         });

@@ -1,6 +1,6 @@
 #pragma once
 // Fills the business layer's accounting seams (business/common/
-// ExtensionManager.h: TExtensionManager::SetDebiExtension,
+// ExtensionManager.h: TExtensionKinds::SetDebiExtension,
 // SetKrediExtension, SetPaymentImportExtension) with the debtor and creditor
 // interfaces of app/Debitoren.h and app/Kreditoren.h. Each seam asks the
 // extension manager at every call whether an extension of its kind is

@@ -4,7 +4,7 @@
 // Extensions folder, installed as TExtensionEintrag objects, activated on
 // demand by id or kind and called late-bound by method name
 // (app/ExtensionDispatch.h). The business classes reach the kinds they use
-// through the typed interfaces of business/common/ExtensionManager.h.
+// through the typed interfaces of business/common/ExtensionKinds.h.
 //
 // Two sorts of extension:
 // - a library: a shared object with the exports of app/ExtensionAbi.h

@@ -4,8 +4,6 @@
 #include "app/ExtensionManager.h"
 #include "app/WaitCursorScope.h"
 #include "business/BusinessClasses.h"
-#include "business/common/glbProjekt.h"
-#include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMember.h"
@@ -16,17 +14,6 @@ namespace kalmor::app::Kreditoren {
 namespace {
 
 using namespace ExtDebi;
-
-[[noreturn]] void Refuse(TKreditor* invoice, const char* operation, const char* text) {
-    throw ExonBusinessRuleError(invoice, operation, nullptr, Translate(text));
-}
-
-void CheckRight(TKreditor* invoice, const char* operation) {
-    TQorSession* session = glbProjekt::Session();
-    TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
-    if (!login || !login->HasClassRight(kRightBookCreditor, nullptr, "", false))
-        Refuse(invoice, operation, "Keine Berechtigung zum Buchen von Kreditoren");
-}
 
 std::string TextOf(TKernObject* object) { return object ? object->GetStringRepresentation(1) : std::string(); }
 
@@ -94,26 +81,6 @@ void CancelThroughExtension(TKreditor* invoice, const std::string& postingNumber
         return;
     }
     CallExtension(extension, "StorniereKreditor", {ObjectForExtension(invoice)});
-}
-
-void BookCreditor(TKreditor* invoice) {
-    CheckRight(invoice, "BookCreditor");
-    if (invoice->gebuchtMember()->GetAsBoolean())
-        Refuse(invoice, "BookCreditor", "Kann den Kreditor nicht buchen, da er bereits gebucht ist.");
-    const std::string code = invoice->KrediCodeMember()->GetAsString();
-    if (code.empty()) Refuse(invoice, "BookCreditor", "Kann den Kreditor nicht buchen, weil kein Personenkonto angegeben ist");
-    const std::string postingNumber = PostThroughExtension(invoice);
-    invoice->BelegNummerMember()->SetAsString(postingNumber);
-    invoice->gebuchtMember()->SetAsBoolean(true);
-    invoice->xKrediCodeMember()->SetAsString(code);
-}
-
-void CancelCreditor(TKreditor* invoice) {
-    CheckRight(invoice, "CancelCreditor");
-    CancelThroughExtension(invoice, invoice->BelegNummerMember()->GetAsString(), invoice->KrediCodeMember()->GetAsString());
-    invoice->gebuchtMember()->SetAsBoolean(false);
-    invoice->BelegNummerMember()->SetAsString("");
-    if (invoice->LieferantObject()) invoice->xKrediCodeMember()->SetAsString("");
 }
 
 namespace {

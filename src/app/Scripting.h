@@ -2,7 +2,7 @@
 // Event scripts and the script dispatcher.
 //
 // ExecuteScript runs one script text through the script runner that the
-// Python engine installs (automation/EventScriptRunner.h; the application
+// Python engine installs (automation/python/EventScriptRunner.h; the application
 // layer does not know the engine). The runner decides the language: a text
 // that starts with "#" is Python, any other text was written for VBScript,
 // which has no engine here, and is refused with an error that names the

@@ -467,93 +467,110 @@ TQorStringRenderer& TdbmQOR::Add(const std::string& name) {
     return *slot;
 }
 
-void TdbmQOR::CreateRenderers() {
+namespace {
+
+// Adds a renderer of the name to the module (replacing one of that name).
+using TAddRenderer = std::function<TQorStringRenderer&(const std::string& name)>;
+using TPlaceholder = std::function<std::string(int32_t representation)>;
+using TShow = std::function<std::string(TKernDirectElement* value, TKernElement* element, int32_t representation)>;
+
+// A display that shows the placeholder when the value may not be read
+// and empty for no value.
+TQorStringRenderer::TGetAsStringEvent shown(TPlaceholder placeholder, TShow show) {
+    return [placeholder, show](TKernElement* element, int32_t representation, const std::string& expression,
+                               TKernSubscriber* subscriber) -> std::string {
+        TKernIndirectElement result;
+        std::optional<TKernDirectElement*> value = ReadChecked(element, expression, result, subscriber);
+        if (!value) return placeholder(representation);
+        if (IsNullValue(*value)) return {};
+        return show(*value, element, representation);
+    };
+}
+
+TPlaceholder fixed(const char* text) {
+    return [text](int32_t) { return std::string(text); };
+}
+
+decltype(TQorStringRenderer::OnSubscribe) subscribeSetting(const char* setting) {
+    return [setting](TKernElement* element, int32_t representation, const std::string& expression,
+                     TKernSubscriber* subscriber) {
+        xonRendererSubscribe(element, representation, expression, subscriber);
+        if (subscriber) GetIntegerProperty(setting, subscriber);
+    };
+}
+
+// The x-renderer parts: modify and font of the x-member, every text valid.
+void makeX(TQorStringRenderer& r, bool greenByText) {
+    r.OnMayModify = [](TKernElement* element, int32_t representation, const std::string& expression,
+                       TKernSubscriber* subscriber) {
+        return xonRendererMayModify(element, representation, XMember(expression), subscriber);
+    };
+    r.OnSubscribe = [](TKernElement* element, int32_t representation, const std::string& expression,
+                       TKernSubscriber* subscriber) {
+        xonRendererSubscribe(element, representation, expression, subscriber);
+        xonRendererSubscribe(element, representation, XMember(expression), subscriber);
+    };
+    r.OnValidateString = nullptr;
+    r.OnGetFontColor = [greenByText](TKernElement* element, int32_t, const std::string& expression) {
+        return GreenWhenSet(element, expression, greenByText);
+    };
+}
+
+void onX(TQorStringRenderer& r) {
+    r.OnSetAsString = [](TKernElement* element, const std::string& text, int32_t representation,
+                         const std::string& expression) {
+        xonStringRendererSetAsString(element, text, representation, XMember(expression));
+    };
+}
+
+// An x-renderer that writes the x-member by default.
+void xDefault(const TAddRenderer& add, const std::string& name, TQorStringRenderer::TGetAsStringEvent display,
+              bool greenByText) {
+    TQorStringRenderer& r = add(name);
+    if (display) r.OnGetAsString = std::move(display);
+    makeX(r, greenByText);
+    onX(r);
+}
+
+TQorStringRenderer::TGetAsStringEvent MinutesShown() {
+    return shown([](int32_t representation) { return std::string(MinutePlaceholder(representation)); },
+                 [](TKernDirectElement* value, TKernElement*, int32_t representation) {
+                     auto* numeric = dynamic_cast<TBANumeric*>(value);
+                     return numeric ? FormatMinutes(MinuteMode(representation), numeric->GetAsFloat())
+                                    : value->GetStringRepresentation(1);
+                 });
+}
+
+TQorStringRenderer::TGetAsStringEvent CurrencyShown() {
+    return shown(fixed("#.##"), [](TKernDirectElement* value, TKernElement*, int32_t) { return ShowCurrency(value, 2); });
+}
+
+decltype(TQorStringRenderer::OnSetAsString) minuteSetter(int32_t roundUnit) {
+    return [roundUnit](TKernElement* element, const std::string& text, int32_t representation,
+                       const std::string& expression) {
+        SetMinutesText(element, expression, text, representation, roundUnit);
+    };
+}
+
+TQorStringRenderer& minuteRenderer(const TAddRenderer& add, const std::string& name, int32_t roundUnit) {
+    TQorStringRenderer& r = add(name);
+    r.OnGetAsString = MinutesShown();
+    r.OnSetAsString = minuteSetter(roundUnit);
+    r.OnValidateCharacter = MinuteCharacter;
+    r.OnValidateString = MinuteString;
+    r.OnSubscribe = subscribeSetting("AnzeigeMinuten");
+    return r;
+}
+
+// The renderers of minutes: as hours and minutes (by the setting
+// AnzeigeMinuten), of services, of cascading x-members, of budgets, and as
+// decimal hours.
+void AddMinuteRenderers(const TAddRenderer& add) {
     using std::string;
-    // A display that shows the placeholder when the value may not be read
-    // and empty for no value.
-    auto shown = [](std::function<string(int32_t)> placeholder,
-                    std::function<string(TKernDirectElement*, TKernElement*, int32_t)> show) {
-        return [placeholder, show](TKernElement* element, int32_t representation, const string& expression,
-                                   TKernSubscriber* subscriber) -> string {
-            TKernIndirectElement result;
-            std::optional<TKernDirectElement*> value = ReadChecked(element, expression, result, subscriber);
-            if (!value) return placeholder(representation);
-            if (IsNullValue(*value)) return {};
-            return show(*value, element, representation);
-        };
-    };
-    auto fixed = [](const char* text) { return [text](int32_t) { return string(text); }; };
-    auto subscribeSetting = [](const char* setting) {
-        return [setting](TKernElement* element, int32_t representation, const string& expression,
-                         TKernSubscriber* subscriber) {
-            xonRendererSubscribe(element, representation, expression, subscriber);
-            if (subscriber) GetIntegerProperty(setting, subscriber);
-        };
-    };
-    // The x-renderer parts: modify and font of the x-member, every text valid.
-    auto makeX = [](TQorStringRenderer& r, bool greenByText) {
-        r.OnMayModify = [](TKernElement* element, int32_t representation, const string& expression,
-                           TKernSubscriber* subscriber) {
-            return xonRendererMayModify(element, representation, XMember(expression), subscriber);
-        };
-        r.OnSubscribe = [](TKernElement* element, int32_t representation, const string& expression,
-                           TKernSubscriber* subscriber) {
-            xonRendererSubscribe(element, representation, expression, subscriber);
-            xonRendererSubscribe(element, representation, XMember(expression), subscriber);
-        };
-        r.OnValidateString = nullptr;
-        r.OnGetFontColor = [greenByText](TKernElement* element, int32_t, const string& expression) {
-            return GreenWhenSet(element, expression, greenByText);
-        };
-    };
-    auto onX = [](TQorStringRenderer& r) {
-        r.OnSetAsString = [](TKernElement* element, const string& text, int32_t representation,
-                             const string& expression) {
-            xonStringRendererSetAsString(element, text, representation, XMember(expression));
-        };
-    };
-
-    // An x-renderer that writes the x-member by default.
-    auto xDefault = [&](const string& name, TQorStringRenderer::TGetAsStringEvent display, bool greenByText) {
-        TQorStringRenderer& r = Add(name);
-        if (display) r.OnGetAsString = std::move(display);
-        makeX(r, greenByText);
-        onX(r);
-    };
-
-    auto minutesShown = shown([](int32_t representation) { return string(MinutePlaceholder(representation)); },
-                              [](TKernDirectElement* value, TKernElement*, int32_t representation) {
-                                  auto* numeric = dynamic_cast<TBANumeric*>(value);
-                                  return numeric ? FormatMinutes(MinuteMode(representation), numeric->GetAsFloat())
-                                                 : value->GetStringRepresentation(1);
-                              });
-    auto currencyShown = shown(fixed("#.##"), [](TKernDirectElement* value, TKernElement*, int32_t) {
-        return ShowCurrency(value, 2);
-    });
-    auto minuteSetter = [](int32_t roundUnit) {
-        return [roundUnit](TKernElement* element, const string& text, int32_t representation,
-                           const string& expression) {
-            SetMinutesText(element, expression, text, representation, roundUnit);
-        };
-    };
-    auto minuteRenderer = [&](const string& name, int32_t roundUnit) -> TQorStringRenderer& {
-        TQorStringRenderer& r = Add(name);
-        r.OnGetAsString = minutesShown;
-        r.OnSetAsString = minuteSetter(roundUnit);
-        r.OnValidateCharacter = MinuteCharacter;
-        r.OnValidateString = MinuteString;
-        r.OnSubscribe = subscribeSetting("AnzeigeMinuten");
-        return r;
-    };
-
+    minuteRenderer(add, "MinuteRenderer", 0);
+    minuteRenderer(add, "MinuteRendererNoRound", 1);
     {
-        TQorStringRenderer& r = Add("TwoDigitCurrencyRenderer");
-        r.OnGetAsString = currencyShown;
-    }
-    minuteRenderer("MinuteRenderer", 0);
-    minuteRenderer("MinuteRendererNoRound", 1);
-    {
-        TQorStringRenderer& r = minuteRenderer("MinuteRendererFloat", 1);
+        TQorStringRenderer& r = minuteRenderer(add, "MinuteRendererFloat", 1);
         r.OnSetAsString = [](TKernElement* element, const string& text, int32_t representation,
                              const string& expression) {
             TKernAttribute* attribute = AttributeOf(element, expression);
@@ -588,7 +605,7 @@ void TdbmQOR::CreateRenderers() {
         };
     }
     {
-        TQorStringRenderer& r = minuteRenderer("MinutenExtRenderer", 0);
+        TQorStringRenderer& r = minuteRenderer(add, "MinutenExtRenderer", 0);
         r.OnSetAsString = [](TKernElement* element, const string& text, int32_t representation,
                              const string& expression) {
             const string upper = text::UpperCase(expression);
@@ -607,7 +624,7 @@ void TdbmQOR::CreateRenderers() {
     }
     for (auto [name, roundUnit] : {std::pair<const char*, int32_t>{"CascMinuteRenderer", 0},
                                    std::pair<const char*, int32_t>{"CascMinuteRendererNoRound", 1}}) {
-        TQorStringRenderer& r = minuteRenderer(name, roundUnit);
+        TQorStringRenderer& r = minuteRenderer(add, name, roundUnit);
         makeX(r, false);
         r.OnSetAsString = [unit = roundUnit](TKernElement* element, const string& text, int32_t representation,
                                       const string& expression) {
@@ -615,7 +632,7 @@ void TdbmQOR::CreateRenderers() {
         };
     }
     for (const char* name : {"BudgetMinuteRender", "BudgetMinuteRenderer"}) {
-        TQorStringRenderer& r = minuteRenderer(name, 0);
+        TQorStringRenderer& r = minuteRenderer(add, name, 0);
         makeX(r, false);
         r.OnSetAsString = [](TKernElement* element, const string& text, int32_t representation,
                              const string& expression) {
@@ -627,7 +644,23 @@ void TdbmQOR::CreateRenderers() {
         };
     }
     {
-        TQorStringRenderer& r = Add("TimeRenderer");
+        TQorStringRenderer& r = add("DezimalRenderer");
+        r.OnGetAsString = shown(fixed("#.##"), [](TKernDirectElement* value, TKernElement*, int32_t) {
+            auto* numeric = dynamic_cast<TBANumeric*>(value);
+            if (!numeric) return value->GetStringRepresentation(1);
+            const auto minutes = static_cast<int64_t>(numeric->GetAsFloat());
+            const Currency hours = Currency::FromScaled((minutes / 60) * 10000 + (minutes % 60) * 10000 / 60);
+            return CurrToStrNumber(hours, 2);
+        });
+        r.OnMayModify = [](TKernElement*, int32_t, const string&, TKernSubscriber*) { return false; };
+    }
+}
+
+// The renderers of times of day, dates and moments.
+void AddTimeRenderers(const TAddRenderer& add) {
+    using std::string;
+    {
+        TQorStringRenderer& r = add("TimeRenderer");
         r.OnGetAsString = shown(fixed("##:##"), [](TKernDirectElement* value, TKernElement*, int32_t) -> string {
             auto* number = dynamic_cast<TBAInteger*>(value);
             if (!number) return value->GetStringRepresentation(1);
@@ -652,7 +685,7 @@ void TdbmQOR::CreateRenderers() {
         date->SetAsDateTime(day + ClockTextToTime(text));
     };
     {
-        TQorStringRenderer& r = Add("TimePartRenderer");
+        TQorStringRenderer& r = add("TimePartRenderer");
         r.OnGetAsString = shown(fixed("##:##"), [](TKernDirectElement* value, TKernElement*, int32_t) {
             auto* date = dynamic_cast<TBADateTime*>(value);
             return date ? FormatDateTime("h:nn", date->GetAsDateTime()) : value->GetStringRepresentation(1);
@@ -662,7 +695,7 @@ void TdbmQOR::CreateRenderers() {
         r.OnValidateString = TimeString;
     }
     {
-        TQorStringRenderer& r = Add("DatePartRenderer");
+        TQorStringRenderer& r = add("DatePartRenderer");
         r.OnSetAsString = [](TKernElement* element, const string& text, int32_t, const string& expression) {
             auto* date = dynamic_cast<TBADateTime*>(AttributeOf(element, expression));
             if (!date) throw Exception("DatePartRenderer used with non date-time attribute");
@@ -674,7 +707,7 @@ void TdbmQOR::CreateRenderers() {
         };
     }
     {
-        TQorStringRenderer& r = Add("DateAndTimeRenderer");
+        TQorStringRenderer& r = add("DateAndTimeRenderer");
         r.OnGetAsString = shown(fixed("#"), [](TKernDirectElement* value, TKernElement*, int32_t) {
             auto* date = dynamic_cast<TBADateTime*>(value);
             const TFormatSettings& fs = FormatSettings();
@@ -684,7 +717,7 @@ void TdbmQOR::CreateRenderers() {
         r.OnMayModify = [](TKernElement*, int32_t, const string&, TKernSubscriber*) { return false; };
     }
     {
-        TQorStringRenderer& r = Add("rndPraesTime");
+        TQorStringRenderer& r = add("rndPraesTime");
         r.OnGetAsString = shown(fixed("##:##"), [](TKernDirectElement* value, TKernElement* element, int32_t) -> string {
             auto* presence = dynamic_cast<TPraesenzZeit*>(element);
             auto* date = dynamic_cast<TBADateTime*>(value);
@@ -696,16 +729,15 @@ void TdbmQOR::CreateRenderers() {
         });
         r.OnSetAsString = setTimeOfDay;
     }
+}
+
+// The renderers of amounts and rates.
+void AddAmountRenderers(const TAddRenderer& add) {
+    using std::string;
+    const auto currencyShown = CurrencyShown();
     {
-        TQorStringRenderer& r = Add("DezimalRenderer");
-        r.OnGetAsString = shown(fixed("#.##"), [](TKernDirectElement* value, TKernElement*, int32_t) {
-            auto* numeric = dynamic_cast<TBANumeric*>(value);
-            if (!numeric) return value->GetStringRepresentation(1);
-            const auto minutes = static_cast<int64_t>(numeric->GetAsFloat());
-            const Currency hours = Currency::FromScaled((minutes / 60) * 10000 + (minutes % 60) * 10000 / 60);
-            return CurrToStrNumber(hours, 2);
-        });
-        r.OnMayModify = [](TKernElement*, int32_t, const string&, TKernSubscriber*) { return false; };
+        TQorStringRenderer& r = add("TwoDigitCurrencyRenderer");
+        r.OnGetAsString = currencyShown;
     }
     auto ansatzShown = shown(fixed("#.##"), [](TKernDirectElement* value, TKernElement*, int32_t) {
         const Currency rate = CurrencyOf(value);
@@ -713,7 +745,7 @@ void TdbmQOR::CreateRenderers() {
         return CurrToStrNumber(rate, more ? 4 : 2);
     });
     {
-        TQorStringRenderer& r = Add("AnsatzRenderer");
+        TQorStringRenderer& r = add("AnsatzRenderer");
         r.OnGetAsString = ansatzShown;
         r.OnSubscribe = [](TKernElement* element, int32_t representation, const string& expression,
                            TKernSubscriber* subscriber) {
@@ -721,9 +753,9 @@ void TdbmQOR::CreateRenderers() {
             if (subscriber) GetBoolProperty("AnsaetzeNichtRunden", subscriber);
         };
     }
-    xDefault("CascAnsatzRenderer", ansatzShown, false);
+    xDefault(add, "CascAnsatzRenderer", ansatzShown, false);
     {
-        TQorStringRenderer& r = Add("ProjektEintragWertRenderer");
+        TQorStringRenderer& r = add("ProjektEintragWertRenderer");
         r.OnGetAsString = currencyShown;
         r.OnSetAsString = [](TKernElement* element, const string& text, int32_t, const string& expression) {
             auto* entry = dynamic_cast<TProjektEintrag*>(element);
@@ -741,9 +773,9 @@ void TdbmQOR::CreateRenderers() {
             return !member || MemberWriteRight(member, subscriber);
         };
     }
-    xDefault("CascCurrencyRenderer", currencyShown, false);
+    xDefault(add, "CascCurrencyRenderer", currencyShown, false);
     {
-        TQorStringRenderer& r = Add("BudgetWertRenderer");
+        TQorStringRenderer& r = add("BudgetWertRenderer");
         r.OnGetAsString = currencyShown;
         makeX(r, false);
         r.OnSetAsString = [](TKernElement* element, const string& text, int32_t, const string& expression) {
@@ -752,10 +784,16 @@ void TdbmQOR::CreateRenderers() {
             phase->ChangePlanWert(expression, text);
         };
     }
-    xDefault("CascStringRenderer", nullptr, true);
-    xDefault("CascDateTimeRenderer", nullptr, false);
+}
+
+// The renderers of texts, cascading texts and dates, changed numbers and the
+// first column of grids.
+void AddTextRenderers(const TAddRenderer& add) {
+    using std::string;
+    xDefault(add, "CascStringRenderer", nullptr, true);
+    xDefault(add, "CascDateTimeRenderer", nullptr, false);
     {
-        TQorStringRenderer& r = Add("CascStringRendererTranslate");
+        TQorStringRenderer& r = add("CascStringRendererTranslate");
         makeX(r, true);
         r.OnGetAsString = [](TKernElement* element, int32_t representation, const string& expression,
                              TKernSubscriber*) -> string {
@@ -769,11 +807,11 @@ void TdbmQOR::CreateRenderers() {
         };
     }
     {
-        TQorStringRenderer& r = Add("MultilineRenderer");
+        TQorStringRenderer& r = add("MultilineRenderer");
         r.WordWrap = true;
     }
     {
-        TQorStringRenderer& r = Add("FloatApplyOnlyWhenChangedRenderer");
+        TQorStringRenderer& r = add("FloatApplyOnlyWhenChangedRenderer");
         r.OnGetAsString = shown(fixed("#"), [](TKernDirectElement* value, TKernElement*, int32_t) {
             auto* numeric = dynamic_cast<TBANumeric*>(value);
             return numeric ? FloatToStr(numeric->GetAsFloat()) : value->GetStringRepresentation(1);
@@ -791,7 +829,7 @@ void TdbmQOR::CreateRenderers() {
         };
     }
     {
-        TQorStringRenderer& r = Add("rndGridFirstColumn");
+        TQorStringRenderer& r = add("rndGridFirstColumn");
         r.OnGetAsString = [](TKernElement* element, int32_t representation, const string& expression,
                              TKernSubscriber*) -> string {
             TKernDirectElement* target = element ? element->EvaluateExpressionAsDirectElement(expression) : nullptr;
@@ -812,6 +850,17 @@ void TdbmQOR::CreateRenderers() {
             return isValid ? clBtnShadow : kLightRed;
         };
     }
+
+}
+
+}  // namespace
+
+void TdbmQOR::CreateRenderers() {
+    const TAddRenderer add = [this](const std::string& name) -> TQorStringRenderer& { return Add(name); };
+    AddAmountRenderers(add);
+    AddMinuteRenderers(add);
+    AddTimeRenderers(add);
+    AddTextRenderers(add);
 }
 
 bool TdbmQOR::LoginLoop() {

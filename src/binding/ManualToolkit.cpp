@@ -6,23 +6,23 @@
 
 namespace kalmor {
 
-void TManualEventLoop::Post(std::function<void()> pass) { passes_.push_back(std::move(pass)); }
+void TSteppedEventLoop::Post(std::function<void()> pass) { passes_.push_back(std::move(pass)); }
 
-TTimerId TManualEventLoop::StartTimer(std::chrono::milliseconds interval, std::function<void()> fired) {
+TTimerId TSteppedEventLoop::StartTimer(std::chrono::milliseconds interval, std::function<void()> fired) {
     interval = std::max(interval, std::chrono::milliseconds(1));
     TTimerId id = ++lastId_;
     timers_.emplace(id, Timer{interval, now_ + interval, std::move(fired)});
     return id;
 }
 
-void TManualEventLoop::StopTimer(TTimerId id) { timers_.erase(id); }
+void TSteppedEventLoop::StopTimer(TTimerId id) { timers_.erase(id); }
 
 namespace {
 
 // Posts into the loop; what it posted checks that the poster still lives.
 class TManualQueuePoster : public IQueuePoster {
 public:
-    TManualQueuePoster(TManualEventLoop& loop, IQueuePosterTarget& target, std::shared_ptr<int> live)
+    TManualQueuePoster(TSteppedEventLoop& loop, IQueuePosterTarget& target, std::shared_ptr<int> live)
         : loop_(loop), target_(target), live_(std::move(live)) {
         ++*live_;
     }
@@ -42,7 +42,7 @@ public:
     }
 
 private:
-    TManualEventLoop& loop_;
+    TSteppedEventLoop& loop_;
     IQueuePosterTarget& target_;
     std::shared_ptr<int> live_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -50,18 +50,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IQueuePoster> TManualEventLoop::CreatePoster(IQueuePosterTarget& target) {
+std::unique_ptr<IQueuePoster> TSteppedEventLoop::CreatePoster(IQueuePosterTarget& target) {
     return std::make_unique<TManualQueuePoster>(*this, target, livePosters_);
 }
 
-int TManualEventLoop::RunPending() {
+int TSteppedEventLoop::RunPending() {
     std::vector<std::function<void()>> round;
     round.swap(passes_);
     for (auto& pass : round) pass();
     return static_cast<int>(round.size());
 }
 
-void TManualEventLoop::Advance(std::chrono::milliseconds step) {
+void TSteppedEventLoop::Advance(std::chrono::milliseconds step) {
     const auto end = now_ + step;
     for (;;) {
         // The timer due first; ids grow, so the earliest started wins a tie.
@@ -79,7 +79,7 @@ void TManualEventLoop::Advance(std::chrono::milliseconds step) {
     now_ = end;
 }
 
-void RunMainLoop(TManualEventLoop& loop, const std::function<bool()>& ended,
+void RunMainLoop(TSteppedEventLoop& loop, const std::function<bool()>& ended,
                  const std::function<void(std::chrono::milliseconds)>& waitAndRun, std::chrono::milliseconds step) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();

@@ -12,7 +12,7 @@
 
 namespace kalmor {
 
-class TManualEventLoop : public IEventLoop, public IQueuePosterFactory {
+class TSteppedEventLoop : public IEventLoop, public IQueuePosterFactory {
 public:
     void Post(std::function<void()> pass) override;
     TTimerId StartTimer(std::chrono::milliseconds interval, std::function<void()> fired) override;
@@ -50,7 +50,7 @@ private:
 // requests, the jobs other threads hand over), runs the passes posted, and
 // moves the loop's clock on by the time that really passed, firing the
 // timers that fell due on the way. Main thread only.
-void RunMainLoop(TManualEventLoop& loop, const std::function<bool()>& ended,
+void RunMainLoop(TSteppedEventLoop& loop, const std::function<bool()>& ended,
                  const std::function<void(std::chrono::milliseconds)>& waitAndRun, std::chrono::milliseconds step);
 
 class TManualSound : public ISound {

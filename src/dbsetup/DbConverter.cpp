@@ -213,12 +213,7 @@ void TqorDBConverter::CheckCancel() {
 }
 
 void TqorDBConverter::Execute() {
-    // Missing databases are named before the lock is tried on them.
-    if (CopyData && !InPlace && Blank(SourceParams)) throw Exception("keine Quell Datenbank angegeben.");
-    if ((CopyData || CreateTables) && Blank(TargetParams)) throw Exception("keine Ziel Datenbank angegeben.");
-    // A server reached through a provider has no database file to rebuild.
-    if (InPlace && DBManager::HasParam(TargetParams, "Provider"))
-        throw Exception("Inplace Konvertierung ist nur bei Angabe von Interbase Datenbankfile möglich.");
+    CheckRequest();
     UpgradeLocking::Lock(TargetParams);
     // The lock is ours from here on; it is given back whatever happens.
     struct LockRelease {
@@ -239,73 +234,14 @@ void TqorDBConverter::Execute() {
         },
         [this](const std::string& line) { Log(line); });
     Cancelled = false;
-    if (Progress) {
-        Progress->StepBy(0);
-        Progress->SetCaption(Translate("Datenkonvertierung"));
-        Progress->SetText(Translate("Vorbereitung..."));
-        UpgradeProcessMessages();
-    }
+    StartProgress();
     try {
         {
             Connection target(TargetParams);
-            if (InPlace) {
-                IKernFIBDatabaseFile* file = target.File();
-                if (!file) throw Exception("Inplace Konvertierung ist nur bei Angabe von Interbase Datenbankfile möglich.");
-                file->CheckWriteAccess();
-                if (file->IsInUse())
-                    throw Exception(Translate("Die Zieldatenbank (Firebird) ist noch in Verwendung.") + "\n" +
-                                    Translate("Bitte schliessen Sie alle anderen Kalmor Applikationen (auch Webserver)."));
-                const std::string base = file->GetDatabaseBaseName();
-                std::string backup;
-                for (int n = 1; n <= 99; ++n) {
-                    backup = Format("%s%2.2d", {base, n});
-                    if (!file->DatabaseFileExists(backup)) break;
-                }
-                Note(Format(Translate("kopiere %s nach %s"), {base, backup}));
-                try {
-                    file->CopyDatabaseTo(backup);
-                } catch (const std::exception& e) {
-                    throw Exception(Format(Translate("Fehler beim Kopieren von %s nach %s. (%s)"), {base, backup, e.what()}));
-                }
-                BackupName = backup;
-                CheckCancel();
-                const std::string temp = base + "Temp";
-                Note(Format(Translate("kopiere %s nach %s"), {base, temp}));
-                try {
-                    file->DeleteDatabase(temp);
-                } catch (...) {
-                }
-                try {
-                    file->CopyDatabaseTo(temp);
-                } catch (const std::exception&) {
-                    throw Exception(Format(Translate("Fehler beim Kopieren von %s nach %s."), {base, temp}));
-                }
-                CheckCancel();
-                SourceParams = SiblingParams(TargetParams, temp);
-            }
+            if (InPlace) BackUpInPlace(target.File());
         }
         try {
-            // The source is counted and fixed on its copy only.
-            struct SourceCopyRelease {
-                TqorDBConverter& C;
-                ~SourceCopyRelease() { C.RemoveSourceCopy(); }
-            } sourceCopyRelease{*this};
-            if (CopyData && !InPlace) CopySourceAside();
-            ComputeProgressRange();
-            ProgressStep = 1;
-            if (CreateTables) CreateTargetTables();
-            ProgressStep = CopyStep;
-            if (CopyData) {
-                struct PumpRelease {
-                    TqorDBConverter& C;
-                    ~PumpRelease() { C.Datapump.reset(); }
-                } pumpRelease{*this};
-                Prepare();
-                CopyTables();
-            }
-            ProgressStep = 1;
-            WriteDbVersion();
-            Note(Translate("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
+            Convert();
         } catch (...) {
             RestoreBackup();
             throw;
@@ -319,6 +255,82 @@ void TqorDBConverter::Execute() {
         Note(Translate("Die Datenkonvertierung wurde mit einem Fehler abgebrochen."));
         throw;
     }
+}
+
+void TqorDBConverter::CheckRequest() const {
+    // Missing databases are named before the lock is tried on them.
+    if (CopyData && !InPlace && Blank(SourceParams)) throw Exception("keine Quell Datenbank angegeben.");
+    if ((CopyData || CreateTables) && Blank(TargetParams)) throw Exception("keine Ziel Datenbank angegeben.");
+    // A server reached through a provider has no database file to rebuild.
+    if (InPlace && DBManager::HasParam(TargetParams, "Provider"))
+        throw Exception("Inplace Konvertierung ist nur bei Angabe von Interbase Datenbankfile möglich.");
+}
+
+void TqorDBConverter::StartProgress() {
+    if (!Progress) return;
+    Progress->StepBy(0);
+    Progress->SetCaption(Translate("Datenkonvertierung"));
+    Progress->SetText(Translate("Vorbereitung..."));
+    UpgradeProcessMessages();
+}
+
+void TqorDBConverter::BackUpInPlace(IKernFIBDatabaseFile* file) {
+    if (!file) throw Exception("Inplace Konvertierung ist nur bei Angabe von Interbase Datenbankfile möglich.");
+    file->CheckWriteAccess();
+    if (file->IsInUse())
+        throw Exception(Translate("Die Zieldatenbank (Firebird) ist noch in Verwendung.") + "\n" +
+                        Translate("Bitte schliessen Sie alle anderen Kalmor Applikationen (auch Webserver)."));
+    const std::string base = file->GetDatabaseBaseName();
+    std::string backup;
+    for (int n = 1; n <= 99; ++n) {
+        backup = Format("%s%2.2d", {base, n});
+        if (!file->DatabaseFileExists(backup)) break;
+    }
+    Note(Format(Translate("kopiere %s nach %s"), {base, backup}));
+    try {
+        file->CopyDatabaseTo(backup);
+    } catch (const std::exception& e) {
+        throw Exception(Format(Translate("Fehler beim Kopieren von %s nach %s. (%s)"), {base, backup, e.what()}));
+    }
+    BackupName = backup;
+    CheckCancel();
+    const std::string temp = base + "Temp";
+    Note(Format(Translate("kopiere %s nach %s"), {base, temp}));
+    try {
+        file->DeleteDatabase(temp);
+    } catch (...) {
+    }
+    try {
+        file->CopyDatabaseTo(temp);
+    } catch (const std::exception&) {
+        throw Exception(Format(Translate("Fehler beim Kopieren von %s nach %s."), {base, temp}));
+    }
+    CheckCancel();
+    SourceParams = SiblingParams(TargetParams, temp);
+}
+
+void TqorDBConverter::Convert() {
+    // The source is counted and fixed on its copy only.
+    struct SourceCopyRelease {
+        TqorDBConverter& C;
+        ~SourceCopyRelease() { C.RemoveSourceCopy(); }
+    } sourceCopyRelease{*this};
+    if (CopyData && !InPlace) CopySourceAside();
+    ComputeProgressRange();
+    ProgressStep = 1;
+    if (CreateTables) CreateTargetTables();
+    ProgressStep = CopyStep;
+    if (CopyData) {
+        struct PumpRelease {
+            TqorDBConverter& C;
+            ~PumpRelease() { C.Datapump.reset(); }
+        } pumpRelease{*this};
+        Prepare();
+        CopyTables();
+    }
+    ProgressStep = 1;
+    WriteDbVersion();
+    Note(Translate("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
 }
 
 void TqorDBConverter::RestoreBackup() {

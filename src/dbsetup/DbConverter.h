@@ -48,6 +48,7 @@
 namespace kalmor {
 
 class IKernDataBase;
+class IKernFIBDatabaseFile;
 class TUpgradeManager;
 
 // A conversion cancelled by the user.
@@ -113,6 +114,12 @@ private:
     // through the appender (directly when the log does not pass it on), then
     // the cancel check.
     void Note(const std::string& message);
+    // Execute's steps: the databases named, the progress at its start, the
+    // backup and the source copy of a rebuild in place, the conversion.
+    void CheckRequest() const;
+    void StartProgress();
+    void BackUpInPlace(IKernFIBDatabaseFile* file);
+    void Convert();
     // The message into the progress and to OnLog.
     void Show(const std::string& message);
     void CreateTargetTables();

@@ -127,51 +127,43 @@ void TDBConv530200::AdjustColumn(IKernDataBase&, const TKernFieldDefs&, const TK
     if (table.TableName == "WAEHRUNG" && column.Name == "ROUNDSTEP") column.ValueExpr = "0.05";
 }
 
-void TDBConv530200::PrepareSource(IKernDataBase& source, const std::vector<std::string>& tables) {
-    Log("preparing source db for 5.3.2.0");
-    const bool msSql = SourceSql().GetDialect() == TSqlDialect::sdMsSql;
-    SourceQuery q(source);
-    if (!InList(tables, "BEARBEITERVORGABE")) {
-        if (msSql)
-            q.Exec("CREATE TABLE BEARBEITERVORGABE (KERN_ID INT NOT NULL, KERN_TYPE SMALLINT NOT NULL, FERIENVORTRAG INT NULL, "
-                   "FERIEN INT NULL, SOLL INT NULL, ISMONTH INT NOT NULL, DATUM DATETIME, WTAGE VARCHAR(255) NULL, "
-                   "LOHN DOUBLE PRECISION NULL, GEMEINKOSTEN DOUBLE PRECISION NULL, UEBERZEITVORTRAG INT NULL, "
-                   "ENDDATUM DATETIME NULL, BEARBEITER INT NULL )");
-        else
-            q.Exec("CREATE TABLE BEARBEITERVORGABE (KERN_ID INTEGER NOT NULL, KERN_TYPE SMALLINT NOT NULL, FERIENVORTRAG INTEGER, "
-                   "FERIEN INTEGER, SOLL INTEGER, ISMONTH INTEGER NOT NULL, DATUM TIMESTAMP, WTAGE VARCHAR(255), "
-                   "LOHN DOUBLE PRECISION, GEMEINKOSTEN DOUBLE PRECISION, UEBERZEITVORTRAG INTEGER, ENDDATUM TIMESTAMP, "
-                   "BEARBEITER INTEGER )");
-        q.Commit();
-    }
-    q.Exec("DELETE FROM BEARBEITERVORGABE");
-    std::vector<std::string> groupFields;
-    source.GetFieldNames("BENUTZERGRUPPE", groupFields);
-    q.Open(std::string("SELECT KERN_ID FROM BENUTZERGRUPPE WHERE KERN_TYPE=109") +
-           (InList(groupFields, "EINTRAGID") ? " OR EINTRAGID='BenutzerGruppeNormal'" : ""));
-    if (q.Eof()) throw Exception("could not find standard user group");
-    const int32_t groupId = q.Value("KERN_ID")->AsInteger();
-    auto setting = [&](const char* name) -> std::optional<Variant> {
-        q.Open(std::string("SELECT INTPROPVALUE FROM PROPERTY WHERE PROPERTYNAME = '") + name + "'");
-        if (q.Eof()) return std::nullopt;
-        return q.Value("INTPROPVALUE");
-    };
-    const std::optional<Variant> weekTarget = setting("WochenSollZeit");
-    const std::optional<Variant> yearHolidays = setting("FerienProJahr");
-    const int64_t version = Converter ? VersionStringToInt(Converter->SourceVersion) : 0;
-    const TDateTime firstDay = EncodeDate(1900, 1, 1);
-    VorgabeRows rows(source);
+namespace {
 
-    // 6: the group's rows.
+using TVorgabeValues = std::vector<std::pair<const char*, Variant>>;
+
+void CreateVorgabeTable(SourceQuery& q, bool msSql) {
+    if (msSql)
+        q.Exec("CREATE TABLE BEARBEITERVORGABE (KERN_ID INT NOT NULL, KERN_TYPE SMALLINT NOT NULL, FERIENVORTRAG INT NULL, "
+               "FERIEN INT NULL, SOLL INT NULL, ISMONTH INT NOT NULL, DATUM DATETIME, WTAGE VARCHAR(255) NULL, "
+               "LOHN DOUBLE PRECISION NULL, GEMEINKOSTEN DOUBLE PRECISION NULL, UEBERZEITVORTRAG INT NULL, "
+               "ENDDATUM DATETIME NULL, BEARBEITER INT NULL )");
+    else
+        q.Exec("CREATE TABLE BEARBEITERVORGABE (KERN_ID INTEGER NOT NULL, KERN_TYPE SMALLINT NOT NULL, FERIENVORTRAG INTEGER, "
+               "FERIEN INTEGER, SOLL INTEGER, ISMONTH INTEGER NOT NULL, DATUM TIMESTAMP, WTAGE VARCHAR(255), "
+               "LOHN DOUBLE PRECISION, GEMEINKOSTEN DOUBLE PRECISION, UEBERZEITVORTRAG INTEGER, ENDDATUM TIMESTAMP, "
+               "BEARBEITER INTEGER )");
+    q.Commit();
+}
+
+// What the steps of 5.3.2.0 read before they write: the standard group, the
+// program's week target and yearly holidays, the source's version.
+struct TVorgabeStart {
+    int32_t GroupId = 0;
+    std::optional<Variant> WeekTarget, YearHolidays;
+    int64_t Version = 0;
+    TDateTime FirstDay = 0;
+};
+
+// 6: the standard group's rows; 7: every group with its own target or holidays.
+void WriteGroupRows(SourceQuery& q, VorgabeRows& rows, const TVorgabeStart& start) {
     {
-        std::vector<std::pair<const char*, Variant>> v{{"ISMONTH", Variant(0)}};
-        if (weekTarget) v.emplace_back("WTAGE", Variant(Week(ToCurrency(*weekTarget))));
-        if (yearHolidays) v.emplace_back("FERIEN", *yearHolidays);
-        rows.Row(firstDay, groupId, v);
-        rows.Row(EncodeDate(DecodeDate(Today()).Year, 1, 1), groupId,
+        TVorgabeValues v{{"ISMONTH", Variant(0)}};
+        if (start.WeekTarget) v.emplace_back("WTAGE", Variant(Week(ToCurrency(*start.WeekTarget))));
+        if (start.YearHolidays) v.emplace_back("FERIEN", *start.YearHolidays);
+        rows.Row(start.FirstDay, start.GroupId, v);
+        rows.Row(EncodeDate(DecodeDate(Today()).Year, 1, 1), start.GroupId,
                  {{"UEBERZEITVORTRAG", Variant(0)}, {"FERIENVORTRAG", Variant(0)}});
     }
-    // 7: every group with its own target or holidays.
     struct GroupRow {
         int32_t Id;
         std::optional<Variant> Target, Ferien;
@@ -182,12 +174,35 @@ void TDBConv530200::PrepareSource(IKernDataBase& source, const std::vector<std::
         if (g.Target || g.Ferien) groups.push_back(g);
     }
     for (const GroupRow& g : groups) {
-        std::vector<std::pair<const char*, Variant>> v;
+        TVorgabeValues v;
         if (g.Target) v.emplace_back("WTAGE", Variant(Week(ToCurrency(*g.Target))));
         if (g.Ferien) v.emplace_back("FERIEN", *g.Ferien);
-        rows.Row(firstDay, g.Id, v);
+        rows.Row(start.FirstDay, g.Id, v);
     }
-    // 8: every user.
+}
+
+// The week target of a part-time user's groups (from 5.2.1.0 on): the first
+// group's, then that of each group that is not the standard group; else the
+// program's.
+Currency GroupWeekTarget(SourceQuery& q, int32_t user, const TVorgabeStart& start) {
+    Currency group{};
+    if (start.Version >= 5201000) {
+        bool first = true;
+        for (q.Open(Format("SELECT WOCHENSOLLZEIT, KERN_TYPE FROM BENUTZERGRUPPE WHERE (KERN_ID IN (SELECT GRUPPEN FROM "
+                           "BENUTZERGRUPPENLINK WHERE BENUTZER=%d)) AND NOT (WOCHENSOLLZEIT IS NULL)",
+                           {user}));
+             !q.Eof(); q.Next()) {
+            const std::optional<Variant> type = q.Value("KERN_TYPE");
+            if (first || !(type && type->AsInteger() == 109)) group = ToCurrency(*q.Value("WOCHENSOLLZEIT"));
+            first = false;
+        }
+    }
+    if (group.Scaled == 0 && start.WeekTarget) group = ToCurrency(*start.WeekTarget);
+    return group;
+}
+
+// 8: every user.
+void WriteUserRows(SourceQuery& q, VorgabeRows& rows, const TVorgabeStart& start) {
     struct UserRow {
         int32_t Id;
         std::optional<Variant> Soll, Ferien, WTage, Grad, Lohn, Gemein;
@@ -200,106 +215,138 @@ void TDBConv530200::PrepareSource(IKernDataBase& source, const std::vector<std::
     for (const UserRow& u : users) {
         const bool partTime = u.Grad && u.Grad->AsDouble() != 100;
         if (nonZero(u.Soll) || nonZero(u.Ferien) || u.WTage || partTime) {
-            std::vector<std::pair<const char*, Variant>> v;
+            TVorgabeValues v;
             if (u.WTage) {
                 v.emplace_back("WTAGE", *u.WTage);
             } else if (u.Soll) {
                 v.emplace_back("WTAGE", Variant(Week(ToCurrency(*u.Soll))));
             } else {
-                Currency group{};
-                if (version >= 5201000) {
-                    bool first = true;
-                    for (q.Open(Format("SELECT WOCHENSOLLZEIT, KERN_TYPE FROM BENUTZERGRUPPE WHERE (KERN_ID IN (SELECT GRUPPEN FROM "
-                                       "BENUTZERGRUPPENLINK WHERE BENUTZER=%d)) AND NOT (WOCHENSOLLZEIT IS NULL)",
-                                       {u.Id}));
-                         !q.Eof(); q.Next()) {
-                        const std::optional<Variant> type = q.Value("KERN_TYPE");
-                        if (first || !(type && type->AsInteger() == 109)) group = ToCurrency(*q.Value("WOCHENSOLLZEIT"));
-                        first = false;
-                    }
-                }
-                if (group.Scaled == 0 && weekTarget) group = ToCurrency(*weekTarget);
+                const Currency group = GroupWeekTarget(q, u.Id, start);
                 v.emplace_back("WTAGE", Variant(Week(dbconv::PartTimeWeekTarget(group, ToCurrency(*u.Grad)))));
             }
             if (u.Ferien) v.emplace_back("FERIEN", *u.Ferien);
-            rows.Row(firstDay, u.Id, v);
+            rows.Row(start.FirstDay, u.Id, v);
         }
         if (u.Lohn || u.Gemein) {
-            std::vector<std::pair<const char*, Variant>> v{{"ISMONTH", Variant(1)}};
+            TVorgabeValues v{{"ISMONTH", Variant(1)}};
             if (u.Lohn) v.emplace_back("LOHN", *u.Lohn);
             if (u.Gemein) v.emplace_back("GEMEINKOSTEN", *u.Gemein);
-            rows.Row(firstDay, u.Id, v);
+            rows.Row(start.FirstDay, u.Id, v);
         }
     }
-    // 9: the users' years.
-    struct YearRow {
-        int32_t User, Year;
-        std::optional<Variant> Vortrag, Ueberzeit, Ferien;
-        std::optional<Variant> Month[12][5];  // XWTAGEm, XSOLLm, XFERIENm, XLOHNm, XGEMEINKOSTENm
-    };
+}
+
+// One year of a user as BEARBEITERJAHR holds it.
+struct TYearRow {
+    int32_t User, Year;
+    std::optional<Variant> Vortrag, Ueberzeit, Ferien;
+    std::optional<Variant> Month[12][5];  // XWTAGEm, XSOLLm, XFERIENm, XLOHNm, XGEMEINKOSTENm
+};
+
+// The holidays of a year, widened to the whole year for a user who entered
+// or left in it.
+void WriteYearHolidays(SourceQuery& q, VorgabeRows& rows, const TYearRow& y) {
+    const TDateTime jan1 = EncodeDate(y.Year, 1, 1), dec31 = EncodeDate(y.Year, 12, 31);
+    TDateTime start = jan1, end = dec31;
+    q.Open(Format("SELECT EINTRITTPER, AUSTRITTPER FROM PROJEKTBEARBEITER WHERE KERN_ID=%d", {y.User}));
+    if (!q.Eof()) {
+        if (auto e = q.Value("EINTRITTPER"); e && DecodeDate(e->AsDateTime()).Year == y.Year) start = DateOf(e->AsDateTime());
+        if (auto a = q.Value("AUSTRITTPER"); a && DecodeDate(a->AsDateTime()).Year == y.Year) end = DateOf(a->AsDateTime());
+    }
+    const double days = dec31 - jan1 + 1, present = end - start + 1;
+    const double ferien = present > 0 ? y.Ferien->AsDouble() * days / present : y.Ferien->AsDouble();
+    rows.Row(jan1, y.User, {{"ENDDATUM", Variant::FromDateTime(dec31)}, {"FERIEN", Variant(static_cast<int32_t>(std::llround(ferien)))}});
+}
+
+// The target of a month less the user's (and the user's groups') absences
+// in it (from 5.1.0 on; minutes from 5.1.2 on).
+int64_t MonthTargetOf(SourceQuery& q, const TSqlHelper& sql, const TYearRow& y, int64_t oldTarget, TDateTime first,
+                      TDateTime last, int64_t version) {
+    int64_t absentMinutes = 0;
+    int32_t absentDays = 0;
+    if (version >= 5010000) {
+        const bool withMinutes = version >= 5102000;
+        q.Open(std::string(withMinutes ? "SELECT DATUM, BISDATUM, MINUTENABWESEND" : "SELECT DATUM, BISDATUM") +
+               " FROM ABWESENHEIT A LEFT OUTER JOIN BENUTZERGRUPPENLINK G ON A.BEARBEITER=G.GRUPPEN WHERE (TYP = 0) AND " +
+               sql.BetweenDates("DATUM", first, last) +
+               Format(" AND ((A.BEARBEITER = %d) OR (G.BENUTZER = %d))", {y.User, y.User}));
+        for (; !q.Eof(); q.Next()) {
+            if (auto minutes = q.Value("MINUTENABWESEND")) {
+                absentMinutes += minutes->AsInt64();
+            } else if (auto d = q.Value("DATUM")) {
+                const int32_t day = DayOf(d->AsDateTime());
+                if (WorkdaysBetween(day, day) == 1) ++absentDays;
+            }
+        }
+    }
+    const int32_t weekdays = WorkdaysBetween(DayOf(last), DayOf(first));
+    return dbconv::MonthTarget(oldTarget, absentMinutes, weekdays, absentDays);
+}
+
+// 9: the users' years.
+void WriteYearRows(SourceQuery& q, VorgabeRows& rows, const TSqlHelper& sql, const TVorgabeStart& start) {
     static const char* const kMonthFields[5] = {"XWTAGE", "XSOLL", "XFERIEN", "XLOHN", "XGEMEINKOSTEN"};
-    std::vector<YearRow> years;
+    std::vector<TYearRow> years;
     for (q.Open("SELECT * FROM BEARBEITERJAHR"); !q.Eof(); q.Next()) {
-        YearRow y{q.Value("BEARBEITER") ? q.Value("BEARBEITER")->AsInteger() : -1, q.Value("JAHR") ? q.Value("JAHR")->AsInteger() : 0,
-                  q.Value("FERIENVORTRAG"), q.Value("UEBERZEITVORTRAG"), q.Value("XFERIEN"), {}};
+        TYearRow y{q.Value("BEARBEITER") ? q.Value("BEARBEITER")->AsInteger() : -1, q.Value("JAHR") ? q.Value("JAHR")->AsInteger() : 0,
+                   q.Value("FERIENVORTRAG"), q.Value("UEBERZEITVORTRAG"), q.Value("XFERIEN"), {}};
         for (int m = 0; m < 12; ++m)
             for (int f = 0; f < 5; ++f) y.Month[m][f] = q.Value(kMonthFields[f] + std::to_string(m + 1));
         years.push_back(std::move(y));
     }
-    for (const YearRow& y : years) {
+    for (const TYearRow& y : years) {
         if ((y.Vortrag || y.Ueberzeit) && y.Year > 1990) {
-            std::vector<std::pair<const char*, Variant>> v;
+            TVorgabeValues v;
             if (y.Vortrag) v.emplace_back("FERIENVORTRAG", *y.Vortrag);
             if (y.Ueberzeit) v.emplace_back("UEBERZEITVORTRAG", *y.Ueberzeit);
             rows.Row(EncodeDate(y.Year, 1, 1), y.User, v);
         }
         if (y.Year < 1 || y.Year > 9999) continue;
-        const TDateTime jan1 = EncodeDate(y.Year, 1, 1), dec31 = EncodeDate(y.Year, 12, 31);
-        if (y.Ferien) {
-            TDateTime start = jan1, end = dec31;
-            q.Open(Format("SELECT EINTRITTPER, AUSTRITTPER FROM PROJEKTBEARBEITER WHERE KERN_ID=%d", {y.User}));
-            if (!q.Eof()) {
-                if (auto e = q.Value("EINTRITTPER"); e && DecodeDate(e->AsDateTime()).Year == y.Year) start = DateOf(e->AsDateTime());
-                if (auto a = q.Value("AUSTRITTPER"); a && DecodeDate(a->AsDateTime()).Year == y.Year) end = DateOf(a->AsDateTime());
-            }
-            const double days = dec31 - jan1 + 1, present = end - start + 1;
-            const double ferien = present > 0 ? y.Ferien->AsDouble() * days / present : y.Ferien->AsDouble();
-            rows.Row(jan1, y.User, {{"ENDDATUM", Variant::FromDateTime(dec31)}, {"FERIEN", Variant(static_cast<int32_t>(std::llround(ferien)))}});
-        }
+        if (y.Ferien) WriteYearHolidays(q, rows, y);
         for (int m = 0; m < 12; ++m) {
             const auto& f = y.Month[m];
             if (!(f[0] || f[1] || f[2] || f[3] || f[4])) continue;
             const TDateTime first = EncodeDate(y.Year, m + 1, 1), last = EncodeDate(y.Year, m + 1, DaysInMonth(y.Year, m + 1));
-            std::vector<std::pair<const char*, Variant>> v{{"ENDDATUM", Variant::FromDateTime(last)}, {"ISMONTH", Variant(1)}};
-            if (f[1]) {
-                int64_t absentMinutes = 0;
-                int32_t absentDays = 0;
-                if (version >= 5010000) {
-                    const bool withMinutes = version >= 5102000;
-                    q.Open(std::string(withMinutes ? "SELECT DATUM, BISDATUM, MINUTENABWESEND" : "SELECT DATUM, BISDATUM") +
-                           " FROM ABWESENHEIT A LEFT OUTER JOIN BENUTZERGRUPPENLINK G ON A.BEARBEITER=G.GRUPPEN WHERE (TYP = 0) AND " +
-                           SourceSql().BetweenDates("DATUM", first, last) +
-                           Format(" AND ((A.BEARBEITER = %d) OR (G.BENUTZER = %d))", {y.User, y.User}));
-                    for (; !q.Eof(); q.Next()) {
-                        if (auto minutes = q.Value("MINUTENABWESEND")) {
-                            absentMinutes += minutes->AsInt64();
-                        } else if (auto d = q.Value("DATUM")) {
-                            const int32_t day = DayOf(d->AsDateTime());
-                            if (WorkdaysBetween(day, day) == 1) ++absentDays;
-                        }
-                    }
-                }
-                const int32_t weekdays = WorkdaysBetween(DayOf(last), DayOf(first));
-                v.emplace_back("SOLL", Variant(dbconv::MonthTarget(f[1]->AsInt64(), absentMinutes, weekdays, absentDays)));
-            } else if (f[0]) {
+            TVorgabeValues v{{"ENDDATUM", Variant::FromDateTime(last)}, {"ISMONTH", Variant(1)}};
+            if (f[1])
+                v.emplace_back("SOLL", Variant(MonthTargetOf(q, sql, y, f[1]->AsInt64(), first, last, start.Version)));
+            else if (f[0])
                 v.emplace_back("WTAGE", *f[0]);
-            }
             if (f[2]) v.emplace_back("FERIEN", *f[2]);
             if (f[3]) v.emplace_back("LOHN", *f[3]);
             if (f[4]) v.emplace_back("GEMEINKOSTEN", *f[4]);
             rows.Row(first, y.User, v);
         }
     }
+}
+
+}  // namespace
+
+void TDBConv530200::PrepareSource(IKernDataBase& source, const std::vector<std::string>& tables) {
+    Log("preparing source db for 5.3.2.0");
+    SourceQuery q(source);
+    if (!InList(tables, "BEARBEITERVORGABE")) CreateVorgabeTable(q, SourceSql().GetDialect() == TSqlDialect::sdMsSql);
+    q.Exec("DELETE FROM BEARBEITERVORGABE");
+    std::vector<std::string> groupFields;
+    source.GetFieldNames("BENUTZERGRUPPE", groupFields);
+    q.Open(std::string("SELECT KERN_ID FROM BENUTZERGRUPPE WHERE KERN_TYPE=109") +
+           (InList(groupFields, "EINTRAGID") ? " OR EINTRAGID='BenutzerGruppeNormal'" : ""));
+    if (q.Eof()) throw Exception("could not find standard user group");
+    TVorgabeStart start;
+    start.GroupId = q.Value("KERN_ID")->AsInteger();
+    auto setting = [&](const char* name) -> std::optional<Variant> {
+        q.Open(std::string("SELECT INTPROPVALUE FROM PROPERTY WHERE PROPERTYNAME = '") + name + "'");
+        if (q.Eof()) return std::nullopt;
+        return q.Value("INTPROPVALUE");
+    };
+    start.WeekTarget = setting("WochenSollZeit");
+    start.YearHolidays = setting("FerienProJahr");
+    start.Version = Converter ? VersionStringToInt(Converter->SourceVersion) : 0;
+    start.FirstDay = EncodeDate(1900, 1, 1);
+    VorgabeRows rows(source);
+    WriteGroupRows(q, rows, start);
+    WriteUserRows(q, rows, start);
+    WriteYearRows(q, rows, SourceSql(), start);
 }
 
 // --- column steps ------------------------------------------------------------

@@ -248,6 +248,91 @@ bool TNotifServerStore::HasClient(int32_t clientId) const {
     return FindClient(clientId) != nullptr;
 }
 
+namespace {
+
+// The port of the ini file's text: its number, 8091 for a text that is no
+// number; "Port %d is no TCP port" outside 0 to 65535.
+int RelayPort(const std::string& portText) {
+    int port = 8091;
+    int value = 0;
+    auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
+    if (ec == std::errc() && end == portText.data() + portText.size()) port = value;
+    if (port < 0 || port > 65535) throw Exception(Format("Port %d is no TCP port", {static_cast<int64_t>(port)}));
+    return port;
+}
+
+// A client's lines posted: kept for its polls unless there are more than it may hold.
+void ServePost(TNotifServerStore& store, int32_t id, const httplib::Request& request, httplib::Response& response,
+               bool debug) {
+    const std::vector<std::string> lines = SplitNotifLines(request.body);
+    if (lines.size() > kNotifMaxPendingLines) {
+        LogError("notif", Format("client %d posted %d lines, more than a client may hold",
+                                 {static_cast<int64_t>(id), static_cast<int64_t>(lines.size())}));
+        StandardPage(response, 413);
+        return;
+    }
+    store.AddMessages(lines, id);
+    if (debug)
+        LogDebug("notif", Format("client %d added %d messages (%d client stores)",
+                                 {static_cast<int64_t>(id), static_cast<int64_t>(lines.size()),
+                                  static_cast<int64_t>(store.ClientCount())}));
+    response.status = 200;
+    response.set_content("OK", "text/html");
+}
+
+// A client's poll: the lines pending for it, one a line.
+void ServeGet(TNotifServerStore& store, int32_t id, httplib::Response& response, bool debug) {
+    TNotifServerStore::Fetched fetched = store.FetchMessages(id);
+    if (fetched.refused) {
+        LogError("notif", Format("client %d refused: %d client stores are active",
+                                 {static_cast<int64_t>(id), static_cast<int64_t>(kNotifMaxClients)}));
+        StandardPage(response, 503);
+        return;
+    }
+    if (debug)
+        LogDebug("notif", Format("client %d received %d messages",
+                                 {static_cast<int64_t>(id), static_cast<int64_t>(fetched.lines.size())}));
+    if (fetched.overflowed) {
+        LogError("notif", Format("client %d missed lines: more than %d were pending",
+                                 {static_cast<int64_t>(id), static_cast<int64_t>(kNotifMaxPendingLines)}));
+        StandardPage(response, 507);
+    } else if (fetched.lines.empty()) {
+        StandardPage(response, 200);
+    } else {
+        std::string text;
+        for (const std::string& line : fetched.lines) text += line + "\r\n";
+        response.status = 200;
+        response.set_content(text, "text/html");
+    }
+}
+
+// One request of the relay: the client's id from the path, then its post
+// or poll; HEAD and the other methods poll nothing (the lines stay).
+void ServeRelayRequest(TNotifServerStore& store, const httplib::Request& request, httplib::Response& response) {
+    // The debug texts are built only for a log that takes them, not for every request.
+    const bool debug = IsDebugLogEnabled("notif");
+    if (debug) LogDebug("notif", request.method + ": " + request.path + " started");
+    try {
+        const int32_t id = ParseNotifClientId(request.path);
+        if (id < 0) {
+            if (debug) LogDebug("notif", "client not found " + std::to_string(id));
+            StandardPage(response, 404);
+        } else if (request.method == "POST") {
+            ServePost(store, id, request, response, debug);
+        } else if (request.method == "GET") {
+            ServeGet(store, id, response, debug);
+        } else {
+            StandardPage(response, 200);
+        }
+    } catch (const std::exception& error) {
+        LogError("notif", error.what());
+        StandardPage(response, 500);
+    }
+    if (debug) LogDebug("notif", request.method + ": " + request.path + " finished");
+}
+
+}  // namespace
+
 TdmNotifServer::TdmNotifServer(TNotifClock clock, TNotifLimits limits)
     : store_(std::move(clock)), limits_(limits) {}
 
@@ -261,77 +346,14 @@ bool TdmNotifServer::StartServer(const std::vector<std::string>& args) {
     try {
         const std::string portText = ReadIniString("Notif", "Port", "");
         if (portText.empty()) return false;
-        int port = 8091;
-        {
-            int value = 0;
-            auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
-            if (ec == std::errc() && end == portText.data() + portText.size()) port = value;
-        }
-        if (port < 0 || port > 65535)
-            throw Exception(Format("Port %d is no TCP port", {static_cast<int64_t>(port)}));
+        const int port = RelayPort(portText);
         std::string address = ReadIniString("Notif", "Server IP", "");
         if (address.empty()) address = "127.0.0.1";
 
         auto http = std::make_unique<TRelayHttp>();
         http->set_payload_max_length(limits_.maxBody);
         auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-            // The debug texts are built only for a log that takes them, not for every request.
-            const bool debug = IsDebugLogEnabled("notif");
-            if (debug) LogDebug("notif", request.method + ": " + request.path + " started");
-            try {
-                const int32_t id = ParseNotifClientId(request.path);
-                if (id < 0) {
-                    if (debug) LogDebug("notif", "client not found " + std::to_string(id));
-                    StandardPage(response, 404);
-                } else if (request.method == "POST") {
-                    const std::vector<std::string> lines = SplitNotifLines(request.body);
-                    if (lines.size() > kNotifMaxPendingLines) {
-                        LogError("notif", Format("client %d posted %d lines, more than a client may hold",
-                                                 {static_cast<int64_t>(id), static_cast<int64_t>(lines.size())}));
-                        StandardPage(response, 413);
-                    } else {
-                        store_.AddMessages(lines, id);
-                        if (debug)
-                            LogDebug("notif", Format("client %d added %d messages (%d client stores)",
-                                                     {static_cast<int64_t>(id), static_cast<int64_t>(lines.size()),
-                                                      static_cast<int64_t>(store_.ClientCount())}));
-                        response.status = 200;
-                        response.set_content("OK", "text/html");
-                    }
-                } else if (request.method == "GET") {
-                    TNotifServerStore::Fetched fetched = store_.FetchMessages(id);
-                    if (fetched.refused) {
-                        LogError("notif", Format("client %d refused: %d client stores are active",
-                                                 {static_cast<int64_t>(id), static_cast<int64_t>(kNotifMaxClients)}));
-                        StandardPage(response, 503);
-                    } else {
-                        if (debug)
-                            LogDebug("notif",
-                                     Format("client %d received %d messages",
-                                            {static_cast<int64_t>(id), static_cast<int64_t>(fetched.lines.size())}));
-                        if (fetched.overflowed) {
-                            LogError("notif", Format("client %d missed lines: more than %d were pending",
-                                                     {static_cast<int64_t>(id),
-                                                      static_cast<int64_t>(kNotifMaxPendingLines)}));
-                            StandardPage(response, 507);
-                        } else if (fetched.lines.empty()) {
-                            StandardPage(response, 200);
-                        } else {
-                            std::string text;
-                            for (const std::string& line : fetched.lines) text += line + "\r\n";
-                            response.status = 200;
-                            response.set_content(text, "text/html");
-                        }
-                    }
-                } else {
-                    // HEAD and the other methods poll nothing: the lines stay.
-                    StandardPage(response, 200);
-                }
-            } catch (const std::exception& error) {
-                LogError("notif", error.what());
-                StandardPage(response, 500);
-            }
-            if (debug) LogDebug("notif", request.method + ": " + request.path + " finished");
+            ServeRelayRequest(store_, request, response);
         };
         http->Get(".*", handle);
         http->Post(".*", handle);

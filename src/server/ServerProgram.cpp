@@ -14,8 +14,8 @@
 
 #include "app/ExceptionsBase.h"
 #include "app/ExceptionsGui.h"
-#include "automation/PyAdapter.h"
-#include "automation/SyncManager.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/rpc/SyncManager.h"
 #include "base/Exception.h"
 #include "binding/ManualToolkit.h"
 #include "business/common/glbProjekt.h"
@@ -52,7 +52,7 @@ void InstallStopHandlers() {
 // signal. An error of a pass or a timer that nobody caught goes to the
 // program's error handler (the log) and the loop goes on: one failing timer
 // does not stop the server.
-void ServeUntilStopSignal(TManualEventLoop& loop) {
+void ServeUntilStopSignal(TSteppedEventLoop& loop) {
     for (;;) {
         try {
             RunMainLoop(
@@ -176,8 +176,8 @@ int RunServerProgram(const TServerRun& run) {
     if (console) AttachConsoleLog(run.args);
     TServerExceptionHandlerObj errorHandler;
     InstallStopHandlers();
-    TManualEventLoop ownLoop;
-    TManualEventLoop& loop = run.loop ? *run.loop : ownLoop;
+    TSteppedEventLoop ownLoop;
+    TSteppedEventLoop& loop = run.loop ? *run.loop : ownLoop;
     // Open for jobs from the start on: the web servers may hand over work
     // before the main loop runs, it waits there. This thread runs them: it
     // is the program's main thread, also before Python starts.

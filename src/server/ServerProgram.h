@@ -5,7 +5,7 @@
 // stop in order (docs/ServerService.md).
 //
 // The main loop runs the jobs that other threads (the Python web servers'
-// request threads) hand to the main thread (automation/SyncManager.h) and the
+// request threads) hand to the main thread (automation/rpc/SyncManager.h) and the
 // timers of the object space (the notification client's poll, the event
 // scripts). A stop signal ends it after the job that runs; jobs handed over
 // later fail with "the main loop has ended", so the web servers can stop.
@@ -16,7 +16,7 @@
 namespace kalmor {
 
 class IServerSystem;
-class TManualEventLoop;
+class TSteppedEventLoop;
 class TdmNotifServer;
 class TdmWebserver;
 
@@ -26,7 +26,7 @@ struct TServerRun {
     std::string unitFolder = "/etc/systemd/system";
     IServerSystem* system = nullptr;
     // The loop whose timers the object space uses (none: one of the run's own).
-    TManualEventLoop* loop = nullptr;
+    TSteppedEventLoop* loop = nullptr;
     // Runs a program with its arguments (no shell); answers its exit code.
     std::function<int(const std::vector<std::string>&)> runCommand;
     // Called on the main thread once everything runs, before the main loop (tests).

@@ -2,7 +2,7 @@
 
 #include "app/Notif.h"
 #include "app/Scripting.h"
-#include "automation/EventScriptRunner.h"
+#include "automation/python/EventScriptRunner.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "binding/KernDisplayQueue.h"

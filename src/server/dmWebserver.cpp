@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "automation/PyXonServerHost.h"
-#include "automation/SyncManager.h"
-#include "automation/dmPython.h"
+#include "automation/python/PyXonServerHost.h"
+#include "automation/rpc/SyncManager.h"
+#include "automation/python/dmPython.h"
 #include "base/Exception.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/xonIniFile.h"

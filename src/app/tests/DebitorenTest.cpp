@@ -12,7 +12,7 @@
 #include "app/tests/AccountingFakes.h"
 #include "business/accounting/Debitoren.h"
 #include "business/accounting/Kreditoren.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/tests/LoggedInSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"

@@ -10,7 +10,8 @@
 #include "app/Kreditoren.h"
 #include "app/tests/AccountingFakes.h"
 #include "business/accounting/Debitoren.h"
-#include "business/common/ExtensionManager.h"
+#include "business/accounting/Kreditoren.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/core/SystemContext.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/LoggedInSpace.h"
@@ -263,6 +264,7 @@ TEST_F(EarlyBound, TheEarlyBoundDebtorExportTakesProjectsOnly) {
 
 TEST_F(EarlyBound, ACreditorInvoiceIsPostedWithItsSupplierOrTextOrTheDefaultText) {
     auto* kredi = Install("KREDI");
+    InstallAccountingSeams();
     Grant({kBookCreditor});
     auto* supplier = space_->New<TFirma>("Firma");
     supplier->NameMember()->SetAsString("Holz AG");
@@ -278,7 +280,7 @@ TEST_F(EarlyBound, ACreditorInvoiceIsPostedWithItsSupplierOrTextOrTheDefaultText
         invoice->textMember()->SetAsString(c.text);
         if (c.withSupplier) invoice->SetLieferantObject(supplier);
         kredi->log.clear();
-        Kreditoren::BookCreditor(invoice);
+        KreditorenBuchen(invoice);
         EXPECT_TRUE(Has(kredi->log, "Text=" + c.expected)) << c.name;
         EXPECT_EQ(kredi->log.front(), "NewPosting") << c.name;
         EXPECT_TRUE(Has(kredi->log, "Int=0")) << c.name;
@@ -287,7 +289,7 @@ TEST_F(EarlyBound, ACreditorInvoiceIsPostedWithItsSupplierOrTextOrTheDefaultText
         EXPECT_EQ(invoice->xKrediCodeMember()->GetAsString(), "K-7") << c.name;
 
         const std::string number = invoice->BelegNummerMember()->GetAsString();
-        Kreditoren::CancelCreditor(invoice);
+        KreditorenStornieren(invoice);
         EXPECT_EQ(kredi->log.back(), "Cancel=K-7/" + number) << c.name;
         EXPECT_FALSE(invoice->gebuchtMember()->GetAsBoolean()) << c.name;
         EXPECT_EQ(invoice->BelegNummerMember()->GetAsString(), "") << c.name;
@@ -299,17 +301,18 @@ TEST_F(EarlyBound, ACreditorInvoiceIsPostedWithItsSupplierOrTextOrTheDefaultText
 
 TEST_F(EarlyBound, CreditorPostingNeedsTheRight) {
     Install("KREDI");
+    InstallAccountingSeams();
     auto* invoice = space_->New<TKreditor>("Kreditor");
     invoice->xKrediCodeMember()->SetAsString("K-7");
-    const std::string message = MessageOf<ExonBusinessRuleError>([&] { Kreditoren::BookCreditor(invoice); });
+    const std::string message = MessageOf<ExonBusinessRuleError>([&] { KreditorenBuchen(invoice); });
     EXPECT_EQ(message.substr(0, message.find('\n')), "Keine Berechtigung zum Buchen von Kreditoren");
     EXPECT_FALSE(invoice->gebuchtMember()->GetAsBoolean());
 }
 
 TEST_F(EarlyBound, TheBusinessLayerPostsThroughTheInstalledSeams) {
     InstallAccountingSeams();
-    EXPECT_FALSE(TExtensionManager::HasDebiExtension());
-    EXPECT_FALSE(TExtensionManager::HasKrediExtension());
+    EXPECT_FALSE(TExtensionKinds::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasKrediExtension());
 
     auto* debi = LateBound("DEBI");
     TRechnung* invoice = NewRechnung("1100");
@@ -318,8 +321,8 @@ TEST_F(EarlyBound, TheBusinessLayerPostsThroughTheInstalledSeams) {
         return Variant("LB-9");
     };
     InstallAccountingSeams();
-    ASSERT_TRUE(TExtensionManager::HasDebiExtension());
-    EXPECT_FALSE(TExtensionManager::HasPaymentImportExtension());  // it reads no payments
+    ASSERT_TRUE(TExtensionKinds::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasPaymentImportExtension());  // it reads no payments
     std::string number;
     DebitorenBuchen(invoice, number);
     EXPECT_EQ(number, "LB-9");
@@ -333,7 +336,7 @@ TEST_F(EarlyBound, TheBusinessLayerPostsThroughTheInstalledSeams) {
     debi->Answer("ReadRechnung", Variant());
     debi->Answer("RechnungBetragBezahlt", Variant(Currency::FromScaled(5000)));
     InstallAccountingSeams();
-    ASSERT_TRUE(TExtensionManager::HasPaymentImportExtension());
+    ASSERT_TRUE(TExtensionKinds::HasPaymentImportExtension());
     DebitorenImportZahlungen(invoice);
     EXPECT_EQ(invoice->xBetragBezahltMember()->GetAsCurrency(),
               Currency::FromScaled(5000 - invoice->VorschussEffektivMitMWSTMember()->GetAsCurrency().Scaled));
@@ -344,7 +347,7 @@ TEST_F(EarlyBound, AnExtensionInstalledAfterTheStartPostsAndOneRemovedNoLongerDo
     TRechnung* invoice = NewRechnung("1100");
     auto* debi = LateBound("DEBI");
     debi->Answer("BucheRechnung", Variant("LB-3"));
-    ASSERT_TRUE(TExtensionManager::HasDebiExtension());
+    ASSERT_TRUE(TExtensionKinds::HasDebiExtension());
     std::string number;
     DebitorenBuchen(invoice, number);
     EXPECT_EQ(number, "LB-3");
@@ -361,7 +364,7 @@ TEST_F(EarlyBound, AnExtensionInstalledAfterTheStartPostsAndOneRemovedNoLongerDo
         TSystemContext administrator;
         TExtensionEintrag::ExtensionById("fakes.DEBI")->DeleteEintrag();
     }
-    EXPECT_FALSE(TExtensionManager::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasDebiExtension());
     const std::string message = MessageOf<ExonBusinessRuleError>([&] { DebitorenBuchen(invoice, number); });
     EXPECT_NE(message.find("Keine Debitoren-Schnittstelle installiert."), std::string::npos) << message;
 }

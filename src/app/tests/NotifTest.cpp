@@ -62,7 +62,7 @@ protected:
     void Save() { GetUpdateDbTracker().UpdateDatabase(); }
 
     LoopbackRelay relay_;
-    TManualEventLoop loop_;
+    TSteppedEventLoop loop_;
     std::string iniFile_;
     std::vector<std::string> logged;
 };

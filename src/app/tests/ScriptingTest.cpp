@@ -166,7 +166,7 @@ TEST_F(EventScripts, NothingIsQueuedWhileDisabledOrWhileEventsAreSuspended) {
 
 TEST_F(EventScripts, AMemberChangeRunsItsScriptAtTheNextTimerTick) {
     Script("s", 2, "Adresse", "Ort");
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     EventScriptManager().StartTimer(loop);
     EventScriptManager().StartTimer(loop);
     auto* address = space_->New<TAdresse>("Adresse");

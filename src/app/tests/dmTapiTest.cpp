@@ -156,7 +156,7 @@ protected:
         int32_t state_ = 0;
     };
 
-    TManualEventLoop loop_;
+    TSteppedEventLoop loop_;
     TFakeTapiLine* line_ = nullptr;
     std::unique_ptr<TdmTapi> tapi_;
     std::vector<TExtensionCall> calls_;
@@ -317,7 +317,7 @@ TEST_F(TapiModule, TheModuleIsTheProgramsTelephonyWhileItLives) {
 
 TEST(TapiNoLine, WithoutATelephonyLineDevicesAndDiallingAreRefused) {
     BusinessSpace space;
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     TdmTapi tapi(loop, nullptr);
     EXPECT_EQ(MessageOf<Exception>([&] { tapi.DialText("031"); }),
               "Die Aktion kann nicht durchgeführt werden, da keine Wähl-Schnittstelle installiert ist.");

@@ -92,7 +92,7 @@ protected:
     }
 
     ProbeLog log_;
-    TManualEventLoop loop_;  // outlives the list, whose queue it serves
+    TSteppedEventLoop loop_;  // outlives the list, whose queue it serves
     std::unique_ptr<TCmdProxyList> list_;
     std::map<TKernElement*, Ids> offered_;
     TContextList context_;

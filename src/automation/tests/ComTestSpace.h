@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "automation/KernComAdapterFactory.h"
-#include "automation/XonObjectAdapter.h"
+#include "automation/rpc/KernComAdapterFactory.h"
+#include "automation/rpc/XonObjectAdapter.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/LoggedInSpace.h"

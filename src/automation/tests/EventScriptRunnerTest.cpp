@@ -3,10 +3,10 @@
 #include <pybind11/eval.h>
 
 #include "app/Scripting.h"
-#include "automation/EventScriptRunner.h"
-#include "automation/PyAdapter.h"
-#include "automation/PyJson.h"
-#include "automation/ScriptLanguage.h"
+#include "automation/python/EventScriptRunner.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/python/PyJson.h"
+#include "automation/python/ScriptLanguage.h"
 #include "automation/tests/PyTestSupport.h"
 #include "business/BusinessClasses.h"
 #include "kern/KernRTInfo.h"

@@ -11,8 +11,8 @@
 
 #include "ComTestSpace.h"
 #include "RpcTestClient.h"
-#include "automation/KalmorApp.h"
-#include "automation/KernComRpc.h"
+#include "automation/rpc/KalmorApp.h"
+#include "automation/rpc/KernComRpc.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/AbstractGui.h"
 #include "testing/foundation/ScopedEnv.h"

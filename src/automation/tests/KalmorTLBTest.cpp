@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/KalmorTLB.h"
+#include "automation/rpc/KalmorTLB.h"
 #include "testing/base/Messages.h"
 
 using namespace kalmor;

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "ComTestSpace.h"
-#include "automation/KernComBase.h"
-#include "automation/OleVariant.h"
+#include "automation/rpc/KernComBase.h"
+#include "automation/rpc/OleVariant.h"
 #include "kern/KernAdapter.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"

@@ -20,7 +20,7 @@
 
 #include "ComTestSpace.h"
 #include "RpcTestClient.h"
-#include "automation/KernComRpc.h"
+#include "automation/rpc/KernComRpc.h"
 
 using namespace kalmor;
 using namespace kalmor::test;

@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "automation/PyAdapter.h"
-#include "automation/SyncManager.h"
-#include "automation/dmPython.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/rpc/SyncManager.h"
+#include "automation/python/dmPython.h"
 #include "automation/tests/PyTestSupport.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "automation/PyAdapter.h"
-#include "automation/dmPython.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/python/dmPython.h"
 #include "business/tests/LoggedInSpace.h"
 #include "foundation/AbstractGui.h"
 #include "kern/KernObject.h"

@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "automation/PyAdapter.h"
-#include "automation/PyXonKern.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/python/PyXonKern.h"
 #include "automation/tests/PyXonKernSupport.h"
 #include "business/common/ReportsInterface.h"
 #include "business/common/glbProjekt.h"

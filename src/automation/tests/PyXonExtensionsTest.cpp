@@ -8,9 +8,9 @@
 
 #include "app/ExtensionDispatch.h"
 #include "app/ExtensionManager.h"
-#include "automation/ExtensionProperties.h"
-#include "automation/PyXonExtensions.h"
-#include "automation/dmPython.h"
+#include "automation/rpc/ExtensionProperties.h"
+#include "automation/python/PyXonExtensions.h"
+#include "automation/python/dmPython.h"
 #include "automation/tests/PyXonKernSupport.h"
 #include "business/users/RightKinds.h"
 #include "testing/base/Messages.h"

@@ -2,8 +2,8 @@
 
 #include <pybind11/eval.h>
 
-#include "automation/PyAdapter.h"
-#include "automation/dmPython.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/python/dmPython.h"
 #include "automation/tests/PyTestSupport.h"
 #include "base/Text.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/PyAdapter.h"
-#include "automation/PyBusinessAdapters.h"
-#include "automation/PyXonKern.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/python/PyBusinessAdapters.h"
+#include "automation/python/PyXonKern.h"
 #include "automation/tests/PyXonKernSupport.h"
 #include "business/common/glbProjekt.h"
 #include "kern/KernAttributes.h"

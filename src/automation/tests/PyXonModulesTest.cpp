@@ -3,7 +3,7 @@
 
 #include <pybind11/eval.h>
 
-#include "automation/PyXonTelephony.h"
+#include "automation/python/PyXonTelephony.h"
 #include "automation/tests/PyXonKernSupport.h"
 
 namespace py = pybind11;

@@ -8,9 +8,9 @@
 
 #include <chrono>
 
-#include "automation/PyXonServerHost.h"
-#include "automation/SyncManager.h"
-#include "automation/dmPython.h"
+#include "automation/python/PyXonServerHost.h"
+#include "automation/rpc/SyncManager.h"
+#include "automation/python/dmPython.h"
 #include "automation/tests/PyXonKernSupport.h"
 #include "foundation/PasswordHashHelper.h"
 #include "kern/KernObjectId.h"

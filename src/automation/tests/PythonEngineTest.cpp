@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "automation/PyAdapter.h"
-#include "automation/dmPython.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/python/dmPython.h"
 #include "automation/tests/PyTestSupport.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonIniFile.h"

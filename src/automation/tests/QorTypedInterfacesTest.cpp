@@ -9,9 +9,9 @@
 
 #include "ComTestSpace.h"
 #include "RpcTestClient.h"
-#include "automation/KalmorApp.h"
-#include "automation/KernComRpc.h"
-#include "automation/QorTypedInterfaces.h"
+#include "automation/rpc/KalmorApp.h"
+#include "automation/rpc/KernComRpc.h"
+#include "automation/rpc/QorTypedInterfaces.h"
 #include "business/common/glbProjekt.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "automation/KernComRpc.h"
+#include "automation/rpc/KernComRpc.h"
 
 namespace kalmor::test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "automation/ScriptLanguage.h"
+#include "automation/python/ScriptLanguage.h"
 #include "testing/base/Messages.h"
 
 using namespace kalmor;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "automation/PyAdapter.h"
-#include "automation/SyncManager.h"
+#include "automation/python/PyAdapter.h"
+#include "automation/rpc/SyncManager.h"
 #include "testing/base/Messages.h"
 
 namespace kalmor::test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "automation/KernComAdapterFactory.h"
+#include "automation/rpc/KernComAdapterFactory.h"
 #include "automation/tests/ComTestSpace.h"
 #include "automation/tests/PyXonKernSupport.h"
 #include "business/common/glbProjekt.h"

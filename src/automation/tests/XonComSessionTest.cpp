@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/KernComAdapterFactory.h"
-#include "automation/XonObjectAdapter.h"
-#include "automation/dmPython.h"
+#include "automation/rpc/KernComAdapterFactory.h"
+#include "automation/rpc/XonObjectAdapter.h"
+#include "automation/python/dmPython.h"
 #include "automation/tests/ComTestSpace.h"
 #include "automation/tests/PyXonKernSupport.h"
 #include "business/BusinessClasses.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ComTestSpace.h"
-#include "automation/XonObjectListAdapter.h"
+#include "automation/rpc/XonObjectListAdapter.h"
 #include "business/common/glbProjekt.h"
 #include "testing/base/Messages.h"
 #include "testing/foundation/ScopedSecretKey.h"

@@ -10,7 +10,7 @@ using namespace kalmor;
 using namespace std::chrono_literals;
 
 TEST(ManualEventLoop, PassesRunInOrderAndAPassPostedByAPassWaitsForTheNextRound) {
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     std::vector<std::string> log;
     loop.Post([&] {
         log.push_back("a");
@@ -26,7 +26,7 @@ TEST(ManualEventLoop, PassesRunInOrderAndAPassPostedByAPassWaitsForTheNextRound)
 }
 
 TEST(ManualEventLoop, TimersFireInDueOrderUntilStopped) {
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     std::vector<std::string> log;
     TTimerId slow = loop.StartTimer(30ms, [&] { log.push_back("slow@" + std::to_string(loop.Elapsed().count())); });
     loop.StartTimer(20ms, [&] {
@@ -47,7 +47,7 @@ TEST(ManualEventLoop, TimersFireInDueOrderUntilStopped) {
 }
 
 TEST(ManualEventLoop, ATimerStopsItselfAndZeroIntervalsFireEveryMillisecond) {
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     int fired = 0;
     TTimerId once = 0;
     once = loop.StartTimer(1ms, [&] {
@@ -78,7 +78,7 @@ TEST(ManualToolkit, SoundCountsBeepsAndClipboardHoldsText) {
 
 TEST(RunMainLoop, RunsThePassesOfEachRoundAndMovesTheClockByTheTimeThatReallyPassed) {
     using std::chrono::milliseconds;
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     int rounds = 0, passes = 0, slowFired = 0;
     loop.StartTimer(milliseconds(5000), [&] { ++slowFired; });
     // Rounds that find work at once do not make the time pass faster.

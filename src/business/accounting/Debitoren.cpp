@@ -1,7 +1,7 @@
 #include "business/accounting/Debitoren.h"
 
 #include "business/BusinessClasses.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -17,8 +17,8 @@ namespace {
     throw ExonBusinessRuleError(invoice, operation, nullptr, Translate(text));
 }
 
-IDebiExtension& Debi(TRechnung* invoice, const char* operation) {
-    IDebiExtension* extension = TExtensionManager::DebiExtension();
+IDebtorAccounting& Debi(TRechnung* invoice, const char* operation) {
+    IDebtorAccounting* extension = TExtensionKinds::DebiExtension();
     if (!extension) Refuse(invoice, operation, "Keine Debitoren-Schnittstelle installiert.");
     return *extension;
 }
@@ -66,7 +66,7 @@ void DebitorenBuchen(TRechnung* invoice, std::string& belegNr) {
     TProjekt* projekt = invoice->ProjektObject();
     if (!projekt || projekt->PersonenkontoMember()->GetAsString().empty())
         Refuse(invoice, "DebitorenBuchen", "Kann die Rechnung nicht buchen, weil das Projekt keinen Debitor zugeordnet hat.");
-    IDebiExtension& debi = Debi(invoice, "DebitorenBuchen");
+    IDebtorAccounting& debi = Debi(invoice, "DebitorenBuchen");
     if (GetBoolProperty("AutoUpdateDebitor")) {
         TAdresseintrag* address = invoice->xRechnungsadresseObject();
         if (!address) address = dynamic_cast<TAdresseintrag*>(projekt->KundeObject());
@@ -83,9 +83,9 @@ void DebitorenStornieren(TRechnung* invoice) {
 
 void DebitorenImportZahlungen(TRechnung* invoice) {
     TPaymentImport imported;
-    if (IPaymentImportExtension* import = TExtensionManager::PaymentImportExtension())
+    if (IPaymentImportExtension* import = TExtensionKinds::PaymentImportExtension())
         imported = import->ImportZahlungen(invoice);
-    else if (IDebiExtension* debi = TExtensionManager::DebiExtension(); debi && debi->OffersPaymentReads())
+    else if (IDebtorAccounting* debi = TExtensionKinds::DebiExtension(); debi && debi->OffersPaymentReads())
         imported = debi->ImportZahlungen(invoice);
     else
         Refuse(invoice, "DebitorenImportZahlungen", "Keine Schnittstelle für den Zahlungsimport installiert.");
@@ -95,7 +95,7 @@ void DebitorenImportZahlungen(TRechnung* invoice) {
 }
 
 int Debitoren() {
-    IDebiExtension* debi = TExtensionManager::DebiExtension();
+    IDebtorAccounting* debi = TExtensionKinds::DebiExtension();
     if (!debi) throw ExonBusinessRuleError(nullptr, "Debitoren", nullptr, Translate("Keine Debitoren-Schnittstelle installiert."));
     int recorded = 0;
     for (const TDebiPayment& payment : debi->ReadPayments()) {

@@ -1,7 +1,7 @@
 #pragma once
 // Debtor accounting as the invoices see it: posting and reversing an
 // invoice's voucher, importing its payments and the payment synchronisation,
-// each through the installed extensions (business/common/ExtensionManager.h). These
+// each through the installed extensions (business/common/ExtensionKinds.h). These
 // operations hand money to the outside system and record what it answers in
 // the object space; they do not save: the invoice operation that calls them
 // saves at once and, when that save fails, undoes the posting (see the rules

@@ -1,7 +1,7 @@
 #include "business/accounting/Kreditoren.h"
 
 #include "business/BusinessClasses.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/qorSessionAccess.h"
 #include "foundation/TranslationManager.h"
@@ -22,8 +22,8 @@ void CheckRight(TKreditor* invoice, const char* operation) {
         Refuse(invoice, operation, "Keine Berechtigung zum Buchen von Kreditoren");
 }
 
-IKrediExtension& Extension(TKreditor* invoice, const char* operation) {
-    IKrediExtension* extension = TExtensionManager::KrediExtension();
+ICreditorAccounting& Extension(TKreditor* invoice, const char* operation) {
+    ICreditorAccounting* extension = TExtensionKinds::KrediExtension();
     if (!extension) Refuse(invoice, operation, "Keine Kreditoren-Schnittstelle installiert.");
     return *extension;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Creditor accounting as the creditor invoices see it: posting and reversing
-// through the installed creditor extension (business/common/ExtensionManager.h).
+// through the installed creditor extension (business/common/ExtensionKinds.h).
 // Both need right kind 21 (book_creditor) of the logged-in user ("Keine
 // Berechtigung zum Buchen von Kreditoren"). They record the extension's
 // answer on the invoice and do not save: the invoice operation that calls

@@ -16,7 +16,7 @@
 #include "business/common/ObjectValues.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/core/BUserEintrag.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/common/OrderIndexesAndTexts.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/qorOclEvaluatorProvider.h"
@@ -83,8 +83,8 @@ void CompleteServices(TAddressServices& s) {
         s.ObjectSetting = [](const std::string& name, TKernSubscriber* subscriber) {
             return GetObjectProperty(name, subscriber);
         };
-    if (!s.HasDebiExtension) s.HasDebiExtension = [] { return TExtensionManager::HasDebiExtension(); };
-    if (!s.HasKrediExtension) s.HasKrediExtension = [] { return TExtensionManager::HasKrediExtension(); };
+    if (!s.HasDebiExtension) s.HasDebiExtension = [] { return TExtensionKinds::HasDebiExtension(); };
+    if (!s.HasKrediExtension) s.HasKrediExtension = [] { return TExtensionKinds::HasKrediExtension(); };
     if (!s.HasDialExtension) s.HasDialExtension = [] { return false; };
     if (!s.HasExtensionEntry) s.HasExtensionEntry = [](const std::string&) { return false; };
 }

@@ -16,7 +16,7 @@
 #include "business/core/Sync.h"
 #include "business/projects/BProjekte.h"
 #include "business/common/AmountsAndTimes.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/common/ObjectValues.h"
 #include "business/common/OrderIndexesAndTexts.h"
 #include "business/common/glbProjekt.h"
@@ -527,7 +527,7 @@ void TKreditor::Buchen() {
     bhAufwandkontoSpesenMember()->SetAsString(expenseAccount);
     bhAufwandkontoAuslagenMember()->SetAsString(outlayAccount);
     SaveOrUndo([this, &before] {
-        TExtensionManager::KrediExtension()->Stornieren(this, BelegNummerMember()->GetAsString(), KrediCodeMember()->GetAsString());
+        TExtensionKinds::KrediExtension()->Stornieren(this, BelegNummerMember()->GetAsString(), KrediCodeMember()->GetAsString());
         before.Restore();
     });
 }
@@ -547,7 +547,7 @@ void TKreditor::Stornieren() {
     });
     SaveOrUndo([this, &before] {
         before.Restore();
-        BelegNummerMember()->SetAsString(TExtensionManager::KrediExtension()->Buchen(this));
+        BelegNummerMember()->SetAsString(TExtensionKinds::KrediExtension()->Buchen(this));
     });
 }
 
@@ -558,7 +558,7 @@ void TKreditor::GetCommandNames(std::vector<std::string>& cmdList, int32_t categ
     TQorSession* session = glbProjekt::Session();
     TProjektbearbeiter* login = SessionLogin(session);
     if (!login || !login->HasClassRight(kRightBook, nullptr, "", false, subscriber, reqEvent)) return;
-    if (!TExtensionManager::HasKrediExtension()) return;
+    if (!TExtensionKinds::HasKrediExtension()) return;
     if (!ReadBool(konsistentMember(), subscriber) || ReadBool(WeiterleitenMember(), subscriber)) return;
     cmdList.push_back(ReadBool(gebuchtMember(), subscriber) ? "CMDKREDISTORNIEREN" : "CMDKREDIBUCHEN");
 }

@@ -14,7 +14,7 @@
 #include "business/invoicing/BRechnung.h"
 #include "business/projects/BProjekte.h"
 #include "business/common/AmountsAndTimes.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/SettingsByName.h"
 #include "business/common/qorSessionAccess.h"
@@ -483,12 +483,12 @@ void TRechnung::GetCommandNames(std::vector<std::string>& cmdList, int32_t categ
     }
     TProjektbearbeiter* login = SessionLogin(session);
     if (!login || !login->HasClassRight(kRightBook, nullptr, "", false, subscriber, reqEvent)) return;
-    if (billed && !proforma && TExtensionManager::HasDebiExtension()) {
+    if (billed && !proforma && TExtensionKinds::HasDebiExtension()) {
         cmdList.push_back("CMDRECHBUCHEN");
         cmdList.push_back("CMDRECHSTORNIEREN");
-        if (TExtensionManager::HasPaymentImportExtension()) cmdList.push_back("CMDRECHZAHLUNGSIMPORT");
+        if (TExtensionKinds::HasPaymentImportExtension()) cmdList.push_back("CMDRECHZAHLUNGSIMPORT");
     }
-    if (!exported && TExtensionManager::HasAuftragExtension() && billed && !proforma) cmdList.push_back("CMDRECHEXPORT");
+    if (!exported && TExtensionKinds::HasAuftragExtension() && billed && !proforma) cmdList.push_back("CMDRECHEXPORT");
 }
 
 }  // namespace kalmor

@@ -18,7 +18,7 @@
 #include "business/projects/BProjektEintraege.h"
 #include "business/projects/BProjektTypen.h"
 #include "business/users/BUsers.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/ObjectValues.h"
 #include "business/common/SettingsByName.h"
@@ -81,7 +81,7 @@ void TProjekt::GetCommandNames(std::vector<std::string>& cmdList, int32_t catego
     TQorSession* session = glbProjekt::Session();
     TProjektbearbeiter* login = SessionLogin(session);
     if (!login || !CommandCategory(category)) return;
-    if (TExtensionManager::HasDebiExtension() && CheckMemberRight(session, kRightWrite, xPersonenkontoMember(), subscriber)) {
+    if (TExtensionKinds::HasDebiExtension() && CheckMemberRight(session, kRightWrite, xPersonenkontoMember(), subscriber)) {
         cmdList.push_back("CMDCREATEDEBITOR");
         cmdList.push_back("CMDUPDATEDEBITOR");
         cmdList.push_back("CMDPROJEKTBUCHHALTUNG");

@@ -26,7 +26,7 @@
 // | TUpdateDbTracker::           | the program, where a save must check  | the session's ValidateObjects                 |
 // |   SetNewObjectsValidation    |  new objects its own way              |                                               |
 // | SetEventScriptService        | the scripting service                 | no event script runs                          |
-// | TExtensionManager::Set...    | the typed interfaces over the         | every Has...Extension() is false              |
+// | TExtensionKinds::Set...    | the typed interfaces over the         | every Has...Extension() is false              |
 // |   Extension                  |  extensions that the extension        |                                               |
 // |                              |  manager activates (app/Extension-    |                                               |
 // |                              |  Manager.h)                           |                                               |
@@ -37,7 +37,7 @@
 #include "business/core/BusinessClassesRoot.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/common/DocStore.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/common/IconModule.h"
 #include "business/common/ReportsInterface.h"
 #include "business/common/WaitCursor.h"

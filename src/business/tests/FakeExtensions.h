@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/Exception.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 
 namespace kalmor::test {
 
@@ -29,7 +29,7 @@ private:
     int next_ = 1001;
 };
 
-class FakeDebiExtension : public IDebiExtension, public FakeExtension {
+class FakeDebiExtension : public IDebtorAccounting, public FakeExtension {
 public:
     std::vector<TRechnung*> Posted, Reversed, Imported;
     std::vector<TAdresseintrag*> UpdatedDebtors;
@@ -73,7 +73,7 @@ public:
     }
 };
 
-class FakeKrediExtension : public IKrediExtension, public FakeExtension {
+class FakeKrediExtension : public ICreditorAccounting, public FakeExtension {
 public:
     struct TReversal {
         TKreditor* Invoice;
@@ -116,27 +116,27 @@ public:
 
 inline std::shared_ptr<FakeDebiExtension> InstallDebi() {
     auto e = std::make_shared<FakeDebiExtension>();
-    TExtensionManager::SetDebiExtension(e);
+    TExtensionKinds::SetDebiExtension(e);
     return e;
 }
 inline std::shared_ptr<FakeKrediExtension> InstallKredi() {
     auto e = std::make_shared<FakeKrediExtension>();
-    TExtensionManager::SetKrediExtension(e);
+    TExtensionKinds::SetKrediExtension(e);
     return e;
 }
 inline std::shared_ptr<FakePaymentImportExtension> InstallPaymentImport() {
     auto e = std::make_shared<FakePaymentImportExtension>();
-    TExtensionManager::SetPaymentImportExtension(e);
+    TExtensionKinds::SetPaymentImportExtension(e);
     return e;
 }
 inline std::shared_ptr<FakeAuftragExtension> InstallAuftrag() {
     auto e = std::make_shared<FakeAuftragExtension>();
-    TExtensionManager::SetAuftragExtension(e);
+    TExtensionKinds::SetAuftragExtension(e);
     return e;
 }
 inline std::shared_ptr<FakeAdressLinkExtension> InstallAdressLink() {
     auto e = std::make_shared<FakeAdressLinkExtension>();
-    TExtensionManager::SetAdressLinkExtension(e);
+    TExtensionKinds::SetAdressLinkExtension(e);
     return e;
 }
 

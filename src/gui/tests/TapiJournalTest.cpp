@@ -103,7 +103,7 @@ protected:
     TProjektbearbeiter* user_ = nullptr;
     ShowingGui* gui_ = nullptr;
     std::vector<TExtensionCall> calls_;
-    TManualEventLoop loop_;
+    TSteppedEventLoop loop_;
     std::unique_ptr<TdmTapi> tapi_;
     std::unique_ptr<QWidget> owner_;
 };

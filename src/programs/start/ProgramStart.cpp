@@ -26,13 +26,13 @@
 #include "app/qorBuchhaltungCommands.h"
 #include "app/qorProjektCommands.h"
 #include "app/qorRechnungCommands.h"
-#include "automation/EventScriptRunner.h"
-#include "automation/KalmorApp.h"
-#include "automation/KernComRpc.h"
-#include "automation/PyXonExtensions.h"
-#include "automation/PyXonTelephony.h"
-#include "automation/SyncManager.h"
-#include "automation/dmPython.h"
+#include "automation/python/EventScriptRunner.h"
+#include "automation/rpc/KalmorApp.h"
+#include "automation/rpc/KernComRpc.h"
+#include "automation/python/PyXonExtensions.h"
+#include "automation/python/PyXonTelephony.h"
+#include "automation/rpc/SyncManager.h"
+#include "automation/python/dmPython.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "binding/KernDisplayQueue.h"
@@ -286,7 +286,7 @@ extern "C" void RequestEnd(int) { endRequested = true; }
 
 // Serves automation clients until SIGINT or SIGTERM; the timers of the
 // program run on the way.
-void ServeAutomation(TManualEventLoop& loop) {
+void ServeAutomation(TSteppedEventLoop& loop) {
     LogInfo("appmanager", "automation server ready");
     RunMainLoop(
         loop, [] { return endRequested.load(); },
@@ -355,7 +355,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     std::signal(SIGTERM, RequestEnd);
     ChooseIniFile();
     InstallProgramSeams();
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     std::unique_ptr<TDesktop> windows;
     if (desktop) windows = std::make_unique<TDesktop>();
     SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     // The main loop runs the timers of the object space: it outlives it.
-    kalmor::TManualEventLoop loop;
+    kalmor::TSteppedEventLoop loop;
     kalmor::TServerKernSystem system(&loop);
     kalmor::TServerRun run;
     run.loop = &loop;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "automation/SyncManager.h"
+#include "automation/rpc/SyncManager.h"
 #include "base/Exception.h"
 #include "binding/ManualToolkit.h"
 #include "foundation/xonLoggerU.h"
@@ -157,7 +157,7 @@ private:
 TEST(ServerProgram, AnErrorOfATimerIsLoggedAndTheServerRunsOn) {
     TestDir dir;
     dir.Write("Kalmor.ini", "");
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     TNotingJob stopping(true);
     std::vector<std::string> errors;
     std::thread requests;

@@ -19,8 +19,8 @@
 
 #include "ProgramRun.h"
 #include "app/Scripting.h"
-#include "automation/SyncManager.h"
-#include "automation/dmPython.h"
+#include "automation/rpc/SyncManager.h"
+#include "automation/python/dmPython.h"
 #include "automation/xml/XonXmlQuery.h"
 #include "binding/KernHandles.h"
 #include "binding/ManualToolkit.h"
@@ -183,7 +183,7 @@ const char* const kIdleWebModule =
 
 TEST_F(ServerSystemTest, TheServerProgramRunsTheEventScriptsOfItsObjectSpaceFromItsTimer) {
     UseWebModule(kIdleWebModule);
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     TServerKernSystem system(&loop);
     const std::string marker = dir_.File("script.ran");
     bool queuedNotRun = false;
@@ -241,7 +241,7 @@ TEST_F(ServerSystemTest, TheStopSignalSavesWhatIsPendingAndAFailedLastSaveIsAnEr
     UseWebModule(kIdleWebModule);
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing);
-        TManualEventLoop loop;
+        TSteppedEventLoop loop;
         TServerKernSystem system(&loop);
         const std::string name = failing ? "Verloren" : "Gerettet";
         InterfacePtr<IUpdateDbListener> failingSave(new FailingSave);
@@ -331,7 +331,7 @@ TEST_F(ServerSystemTest, RestrictedScriptsOfTheServerReachNeitherTheSystemNorThe
     UseWebModule(kIdleWebModule);
     dmPythonU::FreeDataModule();  // the server program makes the engine itself
     const std::string marker = dir_.File("reached");
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     TServerKernSystem system(&loop);
     bool restricted = false;
     std::vector<std::string> errors;

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "automation/SyncManager.h"
-#include "automation/dmPython.h"
+#include "automation/rpc/SyncManager.h"
+#include "automation/python/dmPython.h"
 #include "business/common/glbProjekt.h"
 #include "server/dmWebserver.h"
 #include "testing/foundation/TestDir.h"

@@ -27,7 +27,7 @@ protected:
     std::string Name(TKernObject* person);
     static std::string Names(TKernElement* value) { return BindingSpaceNames(value); }
 
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     // "<message>|<sender class>" of every error a pass reported.
     std::vector<std::string> errors;
 };

@@ -9,7 +9,7 @@
 #include "business/BusinessClasses.h"
 #include "business/accounting/Debitoren.h"
 #include "business/accounting/Kreditoren.h"
-#include "business/common/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/tests/LoggedInSpace.h"
 #include "foundation/xonErrors.h"
@@ -41,25 +41,25 @@ protected:
 }  // namespace
 
 TEST_F(AccountingSeams, WithoutExtensionsEveryHasIsFalseAndInstalledOnesAnswer) {
-    EXPECT_FALSE(TExtensionManager::HasDebiExtension());
-    EXPECT_FALSE(TExtensionManager::HasKrediExtension());
-    EXPECT_FALSE(TExtensionManager::HasAuftragExtension());
-    EXPECT_FALSE(TExtensionManager::HasPaymentImportExtension());
-    EXPECT_FALSE(TExtensionManager::HasAdressLinkExtension());
+    EXPECT_FALSE(TExtensionKinds::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasKrediExtension());
+    EXPECT_FALSE(TExtensionKinds::HasAuftragExtension());
+    EXPECT_FALSE(TExtensionKinds::HasPaymentImportExtension());
+    EXPECT_FALSE(TExtensionKinds::HasAdressLinkExtension());
     EXPECT_EQ(GetAdressLinkObj("A-1").FullName, "");
 
     auto debi = InstallDebi();
-    EXPECT_TRUE(TExtensionManager::HasDebiExtension());
-    EXPECT_FALSE(TExtensionManager::HasPaymentImportExtension());  // the debtor extension reads no payments
+    EXPECT_TRUE(TExtensionKinds::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasPaymentImportExtension());  // the debtor extension reads no payments
     debi->PaymentReads = true;
-    EXPECT_TRUE(TExtensionManager::HasPaymentImportExtension());
+    EXPECT_TRUE(TExtensionKinds::HasPaymentImportExtension());
     InstallKredi();
     InstallAuftrag();
-    EXPECT_TRUE(TExtensionManager::HasKrediExtension());
-    EXPECT_TRUE(TExtensionManager::HasAuftragExtension());
-    TExtensionManager::SetDebiExtension(nullptr);
+    EXPECT_TRUE(TExtensionKinds::HasKrediExtension());
+    EXPECT_TRUE(TExtensionKinds::HasAuftragExtension());
+    TExtensionKinds::SetDebiExtension(nullptr);
     InstallPaymentImport();
-    EXPECT_TRUE(TExtensionManager::HasPaymentImportExtension());
+    EXPECT_TRUE(TExtensionKinds::HasPaymentImportExtension());
 }
 
 TEST_F(AccountingSeams, TheAddressLinkGivesTheOutsideAddressOrEmptyTextsAndReportsAFailingInterface) {

@@ -21,8 +21,8 @@ TEST(InstallPoints, TheProcessStateResetEmptiesEveryPoint) {
     SetWaitCursorHooks([&] { ++waits; }, [&] { ++waits; });
     TScreenCursorManager::SetHooks({[&] { ++cursors; }, [&] { ++cursors; }, nullptr, nullptr});
     SetEventScriptService({[&](int, TKernObject*, const std::string&) { ++scripts; }, nullptr});
-    TExtensionManager::SetDebiExtension(std::make_shared<FakeDebiExtension>());
-    TExtensionManager::SetKrediExtension(std::make_shared<FakeKrediExtension>());
+    TExtensionKinds::SetDebiExtension(std::make_shared<FakeDebiExtension>());
+    TExtensionKinds::SetKrediExtension(std::make_shared<FakeKrediExtension>());
 
     ResetProcessState();
 
@@ -38,8 +38,8 @@ TEST(InstallPoints, TheProcessStateResetEmptiesEveryPoint) {
     TScreenCursorManager::Instance()->Busy();
     EXPECT_EQ(cursors, 0);
     EXPECT_FALSE(GetEventScriptService().FireEvent);
-    EXPECT_FALSE(TExtensionManager::HasDebiExtension());
-    EXPECT_FALSE(TExtensionManager::HasKrediExtension());
+    EXPECT_FALSE(TExtensionKinds::HasDebiExtension());
+    EXPECT_FALSE(TExtensionKinds::HasKrediExtension());
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#pragma once
+// Sideways: a folder of the same floor.
+#include "automation/xml/Query.h"

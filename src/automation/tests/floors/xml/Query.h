@@ -1,0 +1,2 @@
+#pragma once
+// On the lowest floor: includes nothing of the layer.
