@@ -33,7 +33,7 @@ struct Times {
 void Run(int folders, Times& times) {
     OclBenchSpace space;
     space.SetUp();
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     SetQueuePosterFactory(&loop);
     CreateQueueLists();
     {
