@@ -25,6 +25,7 @@
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
+#include "gui/controls/KernGridView.h"
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernList.h"
@@ -120,6 +121,17 @@ TfrmObjectBase::~TfrmObjectBase() {
 void TfrmObjectBase::showEvent(QShowEvent* event) {
     TfrmBase::showEvent(event);
     LogFormEvent("Form.DoShow", FormClassName(), GetRootObject());
+}
+
+TKernObject* TfrmObjectBase::GetGridObjectAt(TKernGridView& grid, QPoint position) {
+    // The title and fixed rows lie outside the viewport, so that no index
+    // answers them; neither below the last row.
+    const QModelIndex index = grid.indexAt(position);
+    if (!index.isValid()) return nullptr;
+    TxonKernGrid& rules = grid.Grid();
+    if (index.row() >= rules.RowFollowerCount()) return nullptr;
+    TKernFollower* cell = rules.GetCellFollower(index.column(), index.row());
+    return cell ? dynamic_cast<TKernObject*>(cell->GetElement()) : nullptr;
 }
 
 TKernElement* TfrmObjectBase::GetDropTarget(QWidget* control, QPoint position) {

@@ -44,6 +44,7 @@ class TCmdMakeLink;
 class TKernElement;
 class TKernObject;
 class TKernSubscriber;
+class TKernGridView;
 
 // The private event a form posts to itself when it is made.
 inline constexpr int kPostCreateEvent = 1024 + 50;
@@ -109,6 +110,11 @@ public:
     // The base: the root object.
     virtual TKernElement* GetCurrentObject(TKernSubscriber* subscriber = nullptr, bool resubscribe = false);
     virtual TKernElement* GetObjectAt(QWidget*, QPoint) { return nullptr; }
+    // The object of the object grid's cell under a position of its viewport:
+    // none on a fixed row, below the last row or on a row without data (the
+    // empty row of an empty list, the new row); else the element the cell
+    // follows when it is an object. List forms answer GetObjectAt with it.
+    static TKernObject* GetGridObjectAt(TKernGridView& grid, QPoint position);
     virtual void GetSelectedObjects(QWidget*, TObjects&) {}
     // The base adds the root object unless it is none or already the last.
     virtual void AddContextObjects(TObjects& list, TKernSubscriber* subscriber);

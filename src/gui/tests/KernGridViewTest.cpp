@@ -24,6 +24,7 @@
 #include "binding/KernDisplayQueue.h"
 #include "binding/KernListHandles.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/forms/BaseForms.h"
 #include "gui/models/KernGridModel.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtToolkit.h"
@@ -158,6 +159,28 @@ TEST_F(QtObjectGrid, TheViewShowsTheRowsAmountsRightAlignedAndTheSums) {
     EXPECT_EQ(view->Model().rowCount(), 4);
     EXPECT_EQ(Cell(3, 1), "Support");
     EXPECT_EQ(band.SumText(4), "547.50");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(QtObjectGrid, AFormFindsTheObjectOfTheCellUnderAPositionAndNoneOutsideTheDataRows) {
+    ShowForm();
+    // An empty list shows one empty row, which holds no object.
+    ASSERT_EQ(view->Model().rowCount(), 1);
+    EXPECT_EQ(TfrmObjectBase::GetGridObjectAt(*view, view->visualRect(view->Model().index(0, 1)).center()), nullptr);
+    TKernObject* beratung = NewService("Beratung", 90, 1800000);
+    TKernObject* reise = NewService("Reise", 30, 900000);
+    EventLoopRound();
+    ASSERT_EQ(view->Model().rowCount(), 2);
+    const auto at = [&](int row, int column) {
+        return TfrmObjectBase::GetGridObjectAt(*view, view->visualRect(view->Model().index(row, column)).center());
+    };
+    EXPECT_EQ(at(0, 1), beratung);
+    EXPECT_EQ(at(1, 4), reise);
+    EXPECT_EQ(at(1, 0), reise);  // the indicator cell of the row
+    // Below the last row, and above the rows (the title row is no cell of the viewport).
+    const QRect last = view->visualRect(view->Model().index(1, 1));
+    EXPECT_EQ(TfrmObjectBase::GetGridObjectAt(*view, QPoint(last.center().x(), last.bottom() + 30)), nullptr);
+    EXPECT_EQ(TfrmObjectBase::GetGridObjectAt(*view, QPoint(last.center().x(), -5)), nullptr);
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
