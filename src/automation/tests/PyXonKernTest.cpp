@@ -151,7 +151,7 @@ TEST_F(PyObjectWrapper, TheReadCheckAsksOncePerMemberUntilTheRightsChange) {
     EXPECT_EQ(Eval("p.Code").cast<std::string>(), "P1");
     const int once = asked;
     EXPECT_GE(once, 1);
-    EXPECT_EQ(Eval("[p.Code for i in range(5)]").cast<std::vector<std::string>>(), std::vector<std::string>(5, "P1"));
+    EXPECT_TRUE(Eval("all(p.Code == 'P1' for i in range(5))").cast<bool>());
     EXPECT_EQ(asked, once) << "the verdict is kept";
     // New answers: the next read asks, and is refused, until they change back.
     SetAnsweredRights(counting(false));

@@ -138,8 +138,11 @@ TEST(SessionLogin, ByNameFindsExactlyOneActiveUserWithoutLettingTheNameIntoTheSt
 
 TEST(SessionLogin, ByNameBuildsOnlyTheUserItLogsInAndComparesLoadedUsersByTheirNames) {
     SystemSpace space;
+    std::vector<TProjektbearbeiter*> users;
+    for (int i = 0; i < 20; ++i) users.push_back(NewUser(space, "user" + std::to_string(i), "pw"));
+    space.System()->UpdateDatabase();
     std::vector<int32_t> ids;
-    for (int i = 0; i < 20; ++i) ids.push_back(KernDbValueOf(NewUser(space, "user" + std::to_string(i), "pw")->GetId()));
+    for (TProjektbearbeiter* user : users) ids.push_back(KernDbValueOf(user->GetId()));
     space.Reopen();
     auto loaded = [&] {
         std::vector<int> found;
