@@ -479,7 +479,8 @@ TRechtTyp* RightKind(TKernSystem* system, int kind) {
 }  // namespace
 
 TEST(PyReadChecks, KeptVerdictsFollowTheRightRecordsAndTheLogin) {
-    // Real users with right records (no answered rights): a kept read verdict
+    // Real users with right records (no answered rights; a member whose read
+    // the class does not decide itself): a kept read verdict
     // gives way to every change of a record, of the login and of the object.
     auto space = std::make_unique<SystemSpace>();
     TKernSystem* system = space->System();
@@ -496,13 +497,13 @@ TEST(PyReadChecks, KeptVerdictsFollowTheRightRecordsAndTheLogin) {
         record->KlassenMember()->Add(system->GetSystemRTInfo()->FindClassByExpressionName("ScriptEintrag"));
         record->SetRechtTypObject(RightKind(system, kRightRead));
         record->GrantDenyMember()->SetAsBoolean(false);
-        record->MemberNameMember()->SetAsString("Bezeichnung");
+        record->MemberNameMember()->SetAsString("EventMembers");
         record->ExpressionMember()->SetAsString(expression);
         record->SetBenutzerObject(who);
         return record;
     };
     auto* script = space->New<TScriptEintrag>("ScriptEintrag");
-    script->BezeichnungMember()->SetAsString("S1");
+    script->EventMembersMember()->SetAsString("S1");
     space->Session()->SetLoginObject(anna);
     dmPythonU::PythonEngine();
     UseProgramAdapterTypes();
@@ -510,12 +511,12 @@ TEST(PyReadChecks, KeptVerdictsFollowTheRightRecordsAndTheLogin) {
     scope["s"] = PyAdapterFactory().GetAdapter(script);
     auto read = [&]() -> std::string {
         try {
-            return py::eval("s.Bezeichnung", scope, scope).cast<std::string>();
+            return py::eval("s.EventMembers", scope, scope).cast<std::string>();
         } catch (const py::error_already_set& e) {
             return e.what();
         }
     };
-    const std::string denied = "AccessDeniedError: read access denied on ScriptEintrag.Bezeichnung";
+    const std::string denied = "AccessDeniedError: read access denied on ScriptEintrag.EventMembers";
     ASSERT_EQ(read(), "S1");
     TClassRecht* beats = deny(beat, "");
     EXPECT_EQ(read(), "S1");
@@ -533,11 +534,11 @@ TEST(PyReadChecks, KeptVerdictsFollowTheRightRecordsAndTheLogin) {
     EXPECT_EQ(read(), "S1");
     // A record whose expression reads the object: its change reaches the
     // kept verdict.
-    deny(anna, "self.Bezeichnung = 'geheim'");
+    deny(anna, "self.EventMembers = 'geheim'");
     EXPECT_EQ(read(), "S1");
-    script->BezeichnungMember()->SetAsString("geheim");
+    script->EventMembersMember()->SetAsString("geheim");
     EXPECT_EQ(read().rfind(denied, 0), 0u) << read();
-    script->BezeichnungMember()->SetAsString("offen");
+    script->EventMembersMember()->SetAsString("offen");
     EXPECT_EQ(read(), "offen");
     scope = py::dict();
     dmPythonU::FreeDataModule();
