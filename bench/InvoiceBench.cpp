@@ -4,18 +4,19 @@
 // project, which fills it with every acceptable open entry, derives all its
 // amounts, total rows and phase sums, and saves it with its entries. The
 // cost per entry should stay flat from 1,000 to 100,000 services.
-// The value manipulations that run after filling are left out here (an
-// invoice class of the benchmark skips them): they are measured with their
-// own code. Times are processor time of the process (the embedded engine's
-// included).
+// The proposal runs as the program runs it, the value manipulations after
+// filling (ManipulateToOriginalState) included. Times are processor time of
+// the process (the embedded engine's included).
 //
 // The baseline is the same work written by hand on the same rows of the same
 // database in the same run, just before the proposal: one GROUP BY statement
 // per entry table for the sums by phase (count, minutes and amounts read) and
 // one UPDATE per entry table that writes an invoice link into every row of the
-// project, in one transaction that is then rolled back (not timed), so that
-// the proposal finds the rows open; the ratio is the proposal's time over the
-// baseline's.
+// project, in one transaction that is then rolled back, so that the proposal
+// finds the rows open; the rollback is part of the baseline's time (the
+// engine undoes the writes, as it writes the proposal's). The ratio is the
+// proposal's time over the baseline's. The statements the engine prepared
+// during the proposal are counted too.
 //
 //   kalmor_bench_invoice [--runs=3] [--counts=1000,10000,100000]
 #include <stdexcept>
@@ -37,6 +38,7 @@
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
+#include "persistence/firebird/FbClient.h"
 #include "persistence/mapping/KernBDEMapper.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "platform/DateTime.h"
@@ -45,29 +47,10 @@ using namespace kalmor;
 using namespace kalmor::bench;
 using kalmor::test::BusinessSpace;
 
-namespace kalmor {
-
-class TBenchRechnung : public TRechnung {
-    KERN_CLASS(TBenchRechnung, TRechnung)
-public:
-    using TRechnung::TRechnung;
-    void ManipulateToOriginalState() override {}
-};
-
-}  // namespace kalmor
-
 namespace {
 
-
 TKernGeneratedClassInstaller Installer() {
-    RegisterKernClassFactory(KernObjectClassFactory<TBenchRechnung>());
-    return [](TKernGeneratedClassList& classes) {
-        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
-        for (int i = 0; i < classes.Count(); ++i) {
-            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
-            if (d->ModelClassName == "Rechnung") d->Class = TBenchRechnung::StaticClass();
-        }
-    };
+    return [](TKernGeneratedClassList& classes) { GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes); };
 }
 
 template <class T>
@@ -129,6 +112,7 @@ Stored Fill(const std::string& file, long n, int run) {
 struct Figures {
     double propose = 0, baseline = 0;
     long entries = 0;
+    int64_t prepared = 0;
     Currency total;
 };
 
@@ -175,10 +159,9 @@ double ByHand(TKernSystem* system, int32_t projektId, int32_t invoiceId) {
         q->ExecSQL();
         mapper->ReleaseQuery(q);
     }
-    const double time = CpuSeconds() - start;
     db->Rollback();
     (void)sink;
-    return time;
+    return CpuSeconds() - start;
 }
 
 // The baseline on the project's rows, then the proposal over them as the
@@ -191,8 +174,9 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
     auto* projekt = static_cast<TProjekt*>(FetchOne(system, "Projekt", projektId));
     space.Session()->SetLoginObject(static_cast<TProjektbearbeiter*>(FetchOne(system, "Projektbearbeiter", employeeId)));
     f.baseline = ByHand(system, projektId, projektId);  // no invoice exists yet: any id will do for the write
+    const int64_t prepared0 = fb::TFbDataSet::PreparedCount();
     const double t0 = CpuSeconds();
-    TRechnung* invoice = New<TBenchRechnung>(system);
+    TRechnung* invoice = New<TRechnung>(system);
     invoice->SetProjektObject(projekt);
     f.total = invoice->TotalMember()->GetAsCurrency();
     invoice->LeistWertIntMember()->GetAsCurrency();
@@ -201,6 +185,7 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
     static_cast<TKernObjectList*>(invoice->PhasenAufRechnungMember())->Count();
     system->UpdateDatabase();
     f.propose = CpuSeconds() - t0;
+    f.prepared = fb::TFbDataSet::PreparedCount() - prepared0;
     f.entries = invoice->LeistungenMember()->Count() + invoice->SpesenMember()->Count();
     return f;
 }
@@ -227,10 +212,12 @@ int main(int argc, char** argv) {
         ResetProcessState();
         InstallFIBInterfaces();
         std::printf("invoice proposal: medians of %d runs, processor time\n", runs);
-        std::printf("%9s %9s %12s %14s %12s %8s\n", "services", "entries", "ms", "us per entry", "by hand ms", "ratio");
+        std::printf("%9s %9s %12s %14s %12s %8s %9s\n", "services", "entries", "ms", "us per entry", "by hand ms", "ratio",
+                    "prepared");
         for (long n : counts) {
             std::vector<double> times, baselines, ratios;
             long entries = 0;
+            int64_t prepared = 0;
             Currency total;
             for (int r = 0; r < runs; ++r) {
                 const Stored stored = Fill(file, n, r);
@@ -243,12 +230,13 @@ int main(int argc, char** argv) {
                 baselines.push_back(f.baseline);
                 ratios.push_back(f.baseline > 0 ? f.propose / f.baseline : 0);
                 entries = f.entries;
+                prepared = f.prepared;
                 total = f.total;
             }
             const double t = Median(times);
-            std::printf("%9ld %9ld %12.1f %14.1f %12.1f %8.2f   (total %lld)\n", n, entries, t * 1e3,
+            std::printf("%9ld %9ld %12.1f %14.1f %12.1f %8.2f %9lld   (total %lld)\n", n, entries, t * 1e3,
                         entries ? t * 1e6 / entries : 0.0, Median(baselines) * 1e3, Median(ratios),
-                        static_cast<long long>(total.Scaled / 10000));
+                        static_cast<long long>(prepared), static_cast<long long>(total.Scaled / 10000));
             std::fflush(stdout);
         }
     } catch (const std::exception& e) {

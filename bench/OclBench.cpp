@@ -2,7 +2,9 @@
 // navigation (self.manager.name) over populations of three sizes against the
 // same navigation written directly on the members, and the parse cache while
 // many distinct expression texts are evaluated. Times are processor time of
-// the process.
+// the process; the two sides of the navigation alternate run by run, and the
+// ratio is the cached evaluation's speed over the direct navigation's (the
+// goal: at least 0.8).
 //
 //   kalmor_bench_ocl [--runs=5] [--evaluations=2000000] [--texts=50000]
 #include <memory>
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
         person = persons.front();
         const int managerIndex = person->IndexOfMember("manager");
         const int nameIndex = managers.front()->IndexOfMember("name");
-        const double oclT = MedianOf(runs, [&] {
+        auto evaluated = [&] {
             TKernIndirectElement result;
             const double t0 = CpuSeconds();
             for (long i = 0; i < evaluations; ++i) {
@@ -84,8 +86,8 @@ int main(int argc, char** argv) {
                 check += result.GetHeldValue() != nullptr;
             }
             return CpuSeconds() - t0;
-        });
-        const double directT = MedianOf(runs, [&] {
+        };
+        auto direct = [&] {
             const double t0 = CpuSeconds();
             for (long i = 0; i < evaluations; ++i) {
                 auto* manager =
@@ -95,9 +97,19 @@ int main(int argc, char** argv) {
                 check += name.AsString().size();
             }
             return CpuSeconds() - t0;
-        });
-        std::printf("%9ld %16.0f %16.0f %7.1f\n", n, static_cast<double>(evaluations) / oclT,
-                    static_cast<double>(evaluations) / directT, oclT / directT);
+        };
+        // The two sides interleaved run by run; the ratio is the median of
+        // the runs' ratios (evaluations per second over direct navigations
+        // per second).
+        std::vector<double> oclTimes, directTimes, ratios;
+        for (int r = 0; r < runs; ++r) {
+            oclTimes.push_back(evaluated());
+            directTimes.push_back(direct());
+            ratios.push_back(oclTimes.back() > 0 ? directTimes.back() / oclTimes.back() : 0);
+        }
+        const double oclT = Median(oclTimes), directT = Median(directTimes);
+        std::printf("%9ld %16.0f %16.0f %7.2f\n", n, static_cast<double>(evaluations) / oclT,
+                    static_cast<double>(evaluations) / directT, Median(ratios));
         std::fflush(stdout);
     }
 

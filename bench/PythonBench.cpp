@@ -1,7 +1,8 @@
 // Business objects seen from the embedded Python engine:
 // - reading one attribute of N business objects through their wrappers in a
 //   Python loop, against the same loop reading a plain attribute of N small
-//   Python objects (the goal: at most 5 times as long);
+//   Python objects, the two interleaved run by run, processor time (the
+//   goal: at most 5 times as long);
 // - finding the live wrapper of an object (TPyAdapterFactory::GetAdapter)
 //   with 1,000 to 100,000 live wrappers (the goal: flat).
 // The object wrapper of the program (xonkern) is measured first; a stand-in
@@ -68,21 +69,44 @@ int ArgValue(int argc, char** argv, const std::string& name, int fallback) {
     return fallback;
 }
 
-// Seconds of one loop over the values of scope["items"], reading the
-// attribute Bezeichnung of each (the median of the runs).
-double LoopSeconds(py::dict& scope, int runs) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        py::exec(R"(
-start = perf_counter()
+// Processor seconds of one loop over the values of scope[list], reading the
+// attribute Bezeichnung of each.
+double LoopSeconds(py::dict& scope, const char* list) {
+    scope["items"] = scope[list];
+    py::exec(R"(
+start = process_time()
 for item in items:
     item.Bezeichnung
-elapsed = perf_counter() - start
+elapsed = process_time() - start
 )",
-                 scope, scope);
-        times.push_back(scope["elapsed"].cast<double>());
+             scope, scope);
+    scope["items"] = py::none();
+    return scope["elapsed"].cast<double>();
+}
+
+// The loops over the lists, interleaved run by run (the first run of each
+// warms up and is not counted): the median seconds of each list, and the
+// median of each list's ratio to the last list's time of the same run.
+struct Interleaved {
+    std::vector<double> seconds, ratios;
+};
+Interleaved Loops(py::dict& scope, const std::vector<const char*>& lists, int runs) {
+    std::vector<std::vector<double>> times(lists.size()), ratios(lists.size());
+    for (const char* list : lists) LoopSeconds(scope, list);
+    for (int r = 0; r < runs; ++r) {
+        std::vector<double> run;
+        for (const char* list : lists) run.push_back(LoopSeconds(scope, list));
+        for (size_t i = 0; i < lists.size(); ++i) {
+            times[i].push_back(run[i]);
+            ratios[i].push_back(run.back() > 0 ? run[i] / run.back() : 0);
+        }
     }
-    return Median(times);
+    Interleaved result;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        result.seconds.push_back(Median(times[i]));
+        result.ratios.push_back(Median(ratios[i]));
+    }
+    return result;
 }
 
 }  // namespace
@@ -118,68 +142,79 @@ int main(int argc, char** argv) {
     for (int n : {1000, 10000, 100000}) {
         if (n > max) break;
         while (alive.size() < static_cast<size_t>(n)) alive.push_back(factory.GetAdapter(objects[alive.size()]));
-        std::vector<double> times;
+        // The same keys in a standard hash table: what memory alone costs;
+        // the two interleaved run by run, processor time.
+        std::unordered_map<const void*, const void*> reference;
+        for (int i = 0; i < n; ++i) reference[objects[static_cast<size_t>(i)]] = alive[static_cast<size_t>(i)].ptr();
+        std::vector<double> times, referenceTimes;
+        volatile uintptr_t sink = 0;
         for (int r = 0; r < runs; ++r) {
-            const double start = Seconds();
+            double start = CpuSeconds();
             for (int i = 0; i < n; ++i) {
                 py::object found = factory.GetAdapter(objects[static_cast<size_t>(i)]);
                 (void)found;
             }
-            times.push_back((Seconds() - start) / n * 1e9);
-        }
-        // The same keys in a standard hash table: what memory alone costs.
-        std::unordered_map<const void*, const void*> reference;
-        for (int i = 0; i < n; ++i) reference[objects[static_cast<size_t>(i)]] = alive[static_cast<size_t>(i)].ptr();
-        std::vector<double> referenceTimes;
-        volatile uintptr_t sink = 0;
-        for (int r = 0; r < runs; ++r) {
-            const double start = Seconds();
+            times.push_back((CpuSeconds() - start) / n * 1e9);
+            start = CpuSeconds();
             for (int i = 0; i < n; ++i) sink = sink ^ reinterpret_cast<uintptr_t>(reference.find(objects[static_cast<size_t>(i)])->second);
-            referenceTimes.push_back((Seconds() - start) / n * 1e9);
+            referenceTimes.push_back((CpuSeconds() - start) / n * 1e9);
         }
         std::printf("  N=%7d  %8.1f ns   (std::unordered_map of the same keys %6.1f ns)\n", n, Median(times),
                     Median(referenceTimes));
     }
 
     py::dict scope;
-    scope["perf_counter"] = py::module_::import("time").attr("perf_counter");
+    scope["process_time"] = py::module_::import("time").attr("process_time");
     py::list wrappers;
     for (const py::object& wrapper : alive) wrappers.append(wrapper);
-    scope["items"] = wrappers;
-    const double real = LoopSeconds(scope, runs);
-    // The stand-in: new wrappers of its type for the same objects.
-    scope["items"] = py::none();
-    wrappers = py::list();
-    const size_t liveCount = alive.size();
-    alive.clear();
-    factory.RegisterClassType(TScriptEintrag::StaticClass(), benchType);
-    for (size_t i = 0; i < liveCount; ++i) wrappers.append(factory.GetAdapter(objects[i]));
-    scope["items"] = wrappers;
-    depth = 2;
-    const double wrapped = LoopSeconds(scope, runs);
-    depth = 1;
-    const double unchecked = LoopSeconds(scope, runs);
-    depth = 0;
-    constant = PyUnicode_FromString("Skript");
-    const double frame = LoopSeconds(scope, runs);
+    scope["real"] = wrappers;
+    scope["count"] = py::int_(wrappers.size());
     py::exec(R"(
 class Plain:
     def __init__(self, text):
         self.Bezeichnung = text
-items = [Plain("Skript %d" % i) for i in range(len(items))]
+plain = [Plain("Skript %d" % i) for i in range(count)]
 )",
              scope, scope);
-    const double plain = LoopSeconds(scope, runs);
+    // The program's wrapper and plain objects, interleaved.
+    const Interleaved measured = Loops(scope, {"real", "plain"}, runs);
+    // The stand-in: new wrappers of its type for the same objects.
+    scope["real"] = py::none();
+    wrappers = py::list();
+    const size_t liveCount = alive.size();
+    alive.clear();
+    factory.RegisterClassType(TScriptEintrag::StaticClass(), benchType);
+    py::list standIn;
+    for (size_t i = 0; i < liveCount; ++i) standIn.append(factory.GetAdapter(objects[i]));
+    scope["standin"] = standIn;
+    // The depths of the stand-in and plain objects, interleaved.
+    constant = PyUnicode_FromString("Skript");
+    std::vector<double> depthTimes[3], depthRatios[3], plainTimes;
+    LoopSeconds(scope, "standin");
+    for (int r = 0; r < runs; ++r) {
+        double t[3];
+        for (int d = 2; d >= 0; --d) {
+            depth = d;
+            t[d] = LoopSeconds(scope, "standin");
+        }
+        const double p = LoopSeconds(scope, "plain");
+        plainTimes.push_back(p);
+        for (int d = 0; d < 3; ++d) {
+            depthTimes[d].push_back(t[d]);
+            depthRatios[d].push_back(p > 0 ? t[d] / p : 0);
+        }
+    }
     const double count = static_cast<double>(liveCount);
-    std::printf("reading one attribute of %zu objects in a Python loop (median of %d runs)\n", liveCount, runs);
-    std::printf("  object wrapper    %8.1f ns per object (ratio %.2f, goal: at most 5)\n", real / count * 1e9,
-                real / plain);
-    std::printf("  stand-in wrapper  %8.1f ns per object\n", wrapped / count * 1e9);
-    std::printf("  without the read check %8.1f ns per object\n", unchecked / count * 1e9);
-    std::printf("  the frame only    %8.1f ns per object\n", frame / count * 1e9);
-    std::printf("  plain objects     %8.1f ns per object\n", plain / count * 1e9);
+    std::printf("reading one attribute of %zu objects in a Python loop (processor time, interleaved, median of %d runs)\n",
+                liveCount, runs);
+    std::printf("  object wrapper    %8.1f ns per object (ratio %.2f, goal: at most 5; plain %.1f ns)\n",
+                measured.seconds[0] / count * 1e9, measured.ratios[0], measured.seconds[1] / count * 1e9);
+    std::printf("  stand-in wrapper  %8.1f ns per object\n", Median(depthTimes[2]) / count * 1e9);
+    std::printf("  without the read check %8.1f ns per object\n", Median(depthTimes[1]) / count * 1e9);
+    std::printf("  the frame only    %8.1f ns per object\n", Median(depthTimes[0]) / count * 1e9);
+    std::printf("  plain objects     %8.1f ns per object\n", Median(plainTimes) / count * 1e9);
     std::printf("  ratio             %8.2f (goal: at most 5); without the read check %.2f; the frame only %.2f\n",
-                wrapped / plain, unchecked / plain, frame / plain);
+                Median(depthRatios[2]), Median(depthRatios[1]), Median(depthRatios[0]));
 
     scope.clear();
     wrappers = py::list();

@@ -1,18 +1,21 @@
 // The start of the program kalmor (a process of its own, Release build):
 //   first run:   a new home; the program creates the database (schema from
 //                the model) and fills it with the default data
-//                (/BATCH_NOLOGIN), wall seconds of the process and the
-//                creation's own figure from its log;
+//                (/BATCH_NOLOGIN), wall and processor seconds of the
+//                process and the creation's own figure from its log;
 //   start:       start to ready in batch mode, logged in, no script
 //                (/BATCH /USERNAME Administrator), on that database grown to
-//                10,000 users and 100,000 services, wall seconds of the
-//                process (median of the runs);
+//                10,000 users and 100,000 services, processor seconds of the
+//                process (user and system, the embedded engine's included);
 //   direct:      opening the same database and reading the rows of the
 //                session's users (every field of every row of
 //                PROJEKTBEARBEITER) through the database layer, in this
-//                process, wall seconds (median).
+//                process, processor seconds.
+// The start and the direct read alternate run by run; the ratio is the
+// median of the runs' ratios.
 // Usage: kalmor_bench_startup [runs]   (default 5)
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,8 +64,12 @@ Home MakeHome(const std::string& root, const std::string& name) {
     return home;
 }
 
-// Wall seconds of one run of the program in the home.
-double RunProgram(const Home& home, const std::vector<std::string>& args) {
+struct Took {
+    double wall = 0, cpu = 0;
+};
+
+// Wall and processor seconds of one run of the program in the home.
+Took RunProgram(const Home& home, const std::vector<std::string>& args) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -86,8 +93,12 @@ double RunProgram(const Home& home, const std::vector<std::string>& args) {
     if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
         throw std::runtime_error("cannot start kalmor");
     int status = 0;
-    ::waitpid(child, &status, 0);
-    const double took = Seconds() - t0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    Took took;
+    took.wall = Seconds() - t0;
+    took.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("kalmor failed, see " + home.Log());
     return took;
 }
@@ -126,7 +137,7 @@ void Grow(const std::string& file, long users, long services) {
 double ReadUsers(const std::string& file, long& rows) {
     ResetProcessState();
     InstallFIBInterfaces();
-    const double t0 = Seconds();
+    const double t0 = kalmor::bench::CpuSeconds();
     IKernDataBase* db = AcquireDatabase(file);
     db->SetUserName("SYSDBA");
     db->Open();
@@ -144,7 +155,7 @@ double ReadUsers(const std::string& file, long& rows) {
     ReleaseQuery(q);
     db->Close();
     ReturnDatabaseToPool(db);
-    const double took = Seconds() - t0;
+    const double took = kalmor::bench::CpuSeconds() - t0;
     ResetProcessState();
     if (check == 0) throw std::runtime_error("no values read");
     return took;
@@ -159,27 +170,33 @@ int main(int argc, char** argv) {
     const std::string root = pattern;
     try {
         const Home home = MakeHome(root, "home");
-        const double first = RunProgram(home, {"/BATCH_NOLOGIN"});
+        const Took first = RunProgram(home, {"/BATCH_NOLOGIN"});
         std::smatch made;
         const std::string log = ReadText(home.Log());
         const bool found = std::regex_search(log, made, std::regex("created with the schema of the model \\((\\d+) ms\\)"));
-        std::printf("first run (new database, schema and default data): %.2f s wall, creation of file and schema %s ms\n",
-                    first, found ? made[1].str().c_str() : "?");
+        std::printf("first run (new database, schema and default data): %.2f s wall, %.2f s processor, creation of file "
+                    "and schema %s ms\n",
+                    first.wall, first.cpu, found ? made[1].str().c_str() : "?");
 
         const double t0 = Seconds();
         Grow(home.Database(), 10000, 100000);
         std::printf("grown to 10,000 users and 100,000 services in %.1f s\n", Seconds() - t0);
 
-        std::vector<double> starts, directs;
+        std::vector<double> starts, walls, directs, ratios;
         long rows = 0;
         for (int i = 0; i < runs; ++i) {
-            starts.push_back(RunProgram(home, {"/BATCH", "/USERNAME", "Administrator"}));
+            const Took start = RunProgram(home, {"/BATCH", "/USERNAME", "Administrator"});
+            starts.push_back(start.cpu);
+            walls.push_back(start.wall);
             directs.push_back(ReadUsers(home.Database(), rows));
+            ratios.push_back(directs.back() > 0 ? start.cpu / directs.back() : 0);
         }
-        std::printf("start to ready (batch, logged in, no script; process start to end): median %.3f s of %d\n",
-                    Median(starts), runs);
-        std::printf("open and read the session's user rows (%ld rows, database layer): median %.3f s\n", rows,
+        std::printf("start to ready (batch, logged in, no script; process start to end): median %.3f s processor "
+                    "(%.3f s wall) of %d\n",
+                    Median(starts), Median(walls), runs);
+        std::printf("open and read the session's user rows (%ld rows, database layer): median %.3f s processor\n", rows,
                     Median(directs));
+        std::printf("ratio start to ready / reading the rows: median %.2f (goal: at most 2.5)\n", Median(ratios));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench failed: %s\n", error.what());
         fs::remove_all(root);

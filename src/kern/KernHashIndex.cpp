@@ -81,6 +81,14 @@ void TKernHashIndex::EnsureBuckets() {
 }
 
 TKernHashIndexBucketEntry* TKernHashIndex::Chain(uint32_t hash) const {
+    // The hash is mixed before it picks a bucket: the hashes of references
+    // are addresses, multiples of 16, and a bucket count with such a factor
+    // would leave most buckets empty and the others long.
+    hash ^= hash >> 16;
+    hash *= 0x7FEB352Du;
+    hash ^= hash >> 15;
+    hash *= 0x846CA68Bu;
+    hash ^= hash >> 16;
     auto& heads = const_cast<std::vector<TKernHashIndexBucketEntry>&>(buckets_);
     return &heads[hash % static_cast<uint32_t>(bucketCount_)];
 }

@@ -380,7 +380,13 @@ bool TKernClassRTInfo::ConformsTo(const TKernClassRTInfo* other) const {
 }
 
 TKernMemberRTInfo* TKernClassRTInfo::FindMemberByExpressionName(const std::string& name) const {
-    return static_cast<TKernMemberRTInfo*>(members_->FindByExpressionName(name));
+    // Bounded, so that names from outside (a script's) cannot grow it
+    // without end; beyond the bound the index answers.
+    constexpr size_t kSpellings = 512;
+    if (const auto found = spellings_.find(name); found != spellings_.end()) return found->second;
+    auto* member = static_cast<TKernMemberRTInfo*>(members_->FindByExpressionName(name));
+    if (spellings_.size() < kSpellings) spellings_.emplace(name, member);
+    return member;
 }
 
 TKernMemberRTInfo* TKernClassRTInfo::FindMemberByModelName(const std::string& name) const {
@@ -398,9 +404,13 @@ TKernMemberRTInfo::TKernMemberRTInfo(TKernClassRTInfo* classInfo, const TMoldMem
       memberIndex_(classInfo->GetMembers().Count()),
       columnName_(member.ApplyNameHook()) {
     classInfo->GetMembers().Add(this);
+    classInfo->spellings_.clear();
 }
 
-TKernMemberRTInfo::~TKernMemberRTInfo() { classRTInfo_->GetMembers().RemoveWithoutFree(this); }
+TKernMemberRTInfo::~TKernMemberRTInfo() {
+    classRTInfo_->spellings_.clear();
+    classRTInfo_->GetMembers().RemoveWithoutFree(this);
+}
 
 std::string TKernMemberRTInfo::GetStringRepresentation(int32_t) {
     return classRTInfo_->GetStringRepresentation(1) + "." + GetExpressionName();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kerncore/KernClass.h"
@@ -276,6 +277,9 @@ public:
     bool ConformsTo(TKernClassRTInfo* other) { return ConformsTo(static_cast<const TKernClassRTInfo*>(other)); }
     // Towards any other meta element, the element's answer (identity).
     using TKernMetaElement::ConformsTo;
+    // By expression name in any case; a spelling asked for before is answered
+    // from a table of the spellings asked (up to a bound), which a member
+    // that comes or goes empties.
     TKernMemberRTInfo* FindMemberByExpressionName(const std::string& name) const;
     TKernMemberRTInfo* FindMemberByModelName(const std::string& name) const;
     // Its expression name.
@@ -288,6 +292,7 @@ public:
     void SetObjectLayout(std::unique_ptr<TKernObjectLayout> layout) { objectLayouts_.push_back(std::move(layout)); }
 
 private:
+    friend class TKernMemberRTInfo;
     void CreateMembers(const TMoldClass& chainClass, const TMoldClass& self);
 
     TKernSystemRTInfo* systemRTInfo_;
@@ -297,6 +302,9 @@ private:
     TClass objectClass_ = nullptr;
     bool ownsObjectClass_ = false;
     TKernOwnedInfoList<TKernMemberRTInfoList> members_;
+    // Spellings asked of FindMemberByExpressionName and their answers
+    // (nullptr: no such member).
+    mutable std::unordered_map<std::string, TKernMemberRTInfo*> spellings_;
     TKernOwnedInfoList<TKernMethodRTInfoList> methods_;
     int32_t firstOwnMemberIndex_ = 0;
     int32_t memberCount_ = 0;

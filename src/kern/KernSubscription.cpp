@@ -1,7 +1,27 @@
 #include "kern/KernSubscription.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <unordered_map>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KALMOR_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KALMOR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define KALMOR_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KALMOR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#endif
+#endif
+#ifndef KALMOR_POISON
+#define KALMOR_POISON(p, n) ((void)(p), (void)(n))
+#define KALMOR_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "base/ProcessValue.h"
 
@@ -13,6 +33,47 @@ constinit ProcessValue<int64_t> liveSubscriptions{"kern.LiveSubscriptions", kKep
 constinit ProcessValue<int64_t> comparisons{"kern.SubscriptionComparisons"};
 
 int64_t& LiveSubscriptions() { return *liveSubscriptions; }
+
+// The blocks the subscriptions come from: places of one size (the larger of
+// the two kinds), in blocks that are never given back (the place of a freed
+// subscription goes onto the free list and serves the next one). Like every
+// subscription they belong to the main thread. Free places are poisoned for
+// the address sanitizer, so a use after the free is still caught.
+constexpr size_t kPlaceAlign = alignof(std::max_align_t);
+constexpr size_t kPlaceSize =
+    (std::max(sizeof(TKernEventSubscription), sizeof(TKernSmallEventSubscription)) + kPlaceAlign - 1) / kPlaceAlign *
+    kPlaceAlign;
+constexpr size_t kPlacesPerBlock = 1024;
+
+struct TFreePlace {
+    TFreePlace* next;
+};
+
+struct TSubscriptionBlocks {
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    TFreePlace* free = nullptr;
+
+    void* Take() {
+        if (!free) Grow();
+        TFreePlace* place = free;
+        KALMOR_UNPOISON(place, kPlaceSize);
+        free = place->next;
+        return place;
+    }
+    void Give(void* memory) {
+        auto* place = static_cast<TFreePlace*>(memory);
+        place->next = free;
+        free = place;
+        KALMOR_POISON(place, kPlaceSize);
+    }
+    void Grow() {
+        blocks.push_back(std::make_unique<std::byte[]>(kPlaceSize * kPlacesPerBlock));
+        std::byte* block = blocks.back().get();
+        for (size_t i = kPlacesPerBlock; i-- > 0;) Give(block + i * kPlaceSize);
+    }
+};
+// Live subscriptions stay in their blocks over a reset: kept.
+constinit ProcessValue<TSubscriptionBlocks> subscriptionBlocks{"kern.SubscriptionBlocks", kKeptOnReset};
 
 // Lists up to this long are searched; a publisher indexes its list from this
 // many places on.
@@ -99,6 +160,22 @@ TKernSubscription::TKernSubscription(TKernPublisher* publisher, int32_t requeste
 TKernSubscription::~TKernSubscription() { --LiveSubscriptions(); }
 
 int64_t TKernSubscription::LiveCount() { return LiveSubscriptions(); }
+
+void* TKernSubscription::operator new(size_t size) {
+    if (size > kPlaceSize) return ::operator new(size);
+    return subscriptionBlocks->Take();
+}
+
+void TKernSubscription::operator delete(void* memory, size_t size) noexcept {
+    if (!memory) return;
+    if (size > kPlaceSize) {
+        ::operator delete(memory);
+        return;
+    }
+    subscriptionBlocks->Give(memory);
+}
+
+int64_t TKernSubscription::BlockCount() { return static_cast<int64_t>(subscriptionBlocks->blocks.size()); }
 
 TKernEventSubscription::TKernEventSubscription(TKernPublisher* publisher, int32_t event, int32_t requestedEvent,
                                                TKernSubscriber* subscriber)

@@ -65,6 +65,14 @@ public:
     // Live subscriptions in the process (diagnostics).
     static int64_t LiveCount();
 
+    // Subscriptions of the object space's sizes come from blocks of many
+    // (kern/KernSubscription.cpp), not from one heap allocation each; a
+    // freed one is taken again by the next.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size) noexcept;
+    // Blocks of subscriptions held by the process (diagnostics).
+    static int64_t BlockCount();
+
 protected:
     // Appends itself to the publisher's and the subscriber's list.
     TKernSubscription(TKernPublisher* publisher, int32_t requestedEvent, TKernSubscriber* subscriber);

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 #include "automation/rpc/KernComAdapterFactory.h"
 #include "automation/rpc/XonObjectAdapter.h"
@@ -12,6 +16,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
+#include "business/core/BusinessClassesRoot.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernAttributes.h"
@@ -143,44 +148,101 @@ py::object PyXonKern::PyText(std::string_view text) {
     return py::reinterpret_steal<py::object>(made);
 }
 
+namespace {
+
+// What the value conversion does with an element, decided once per C++
+// class of element by the chain of casts below and then looked up.
+enum class TElementKind : uint8_t {
+    Holder, Business, Boolean, ValueSet, Integer, Currency, Float, Date, DateTime, Reference, ObjectList, OtherList,
+    Text, None
+};
+
+struct TElementDispatch {
+    TElementKind Kind = TElementKind::None;
+    // An attribute other than a string: null is None.
+    bool NullIsNone = false;
+};
+
+TElementDispatch DispatchByCasts(TKernElement* element) {
+    if (dynamic_cast<TKernIndirectElement*>(element)) return {TElementKind::Holder};
+    if (dynamic_cast<TBusinessClassesRoot*>(element)) return {TElementKind::Business};
+    TElementDispatch d;
+    if (dynamic_cast<TKernAttribute*>(element)) {
+        d.NullIsNone = !dynamic_cast<TBAString*>(element);
+        if (dynamic_cast<TBABoolean*>(element)) return d.Kind = TElementKind::Boolean, d;
+        if (dynamic_cast<TBAValueSet*>(element)) return d.Kind = TElementKind::ValueSet, d;
+        if (dynamic_cast<TBAInteger*>(element)) return d.Kind = TElementKind::Integer, d;
+        if (dynamic_cast<TBACurrency*>(element)) return d.Kind = TElementKind::Currency, d;
+        if (dynamic_cast<TBAFloat*>(element)) return d.Kind = TElementKind::Float, d;
+        if (dynamic_cast<TBADate*>(element)) return d.Kind = TElementKind::Date, d;
+        if (dynamic_cast<TBADateTime*>(element)) return d.Kind = TElementKind::DateTime, d;
+    }
+    if (dynamic_cast<TKernObjectReference*>(element)) d.Kind = TElementKind::Reference;
+    else if (dynamic_cast<TKernList*>(element))
+        d.Kind = dynamic_cast<TKernObjectList*>(element) ? TElementKind::ObjectList : TElementKind::OtherList;
+    else if (dynamic_cast<TKernMember*>(element) || dynamic_cast<TKernAttribute*>(element))
+        d.Kind = TElementKind::Text;
+    return d;
+}
+
+// By the element's dynamic type (its type_info: one per class of the
+// program); the classes are facts of the program, kept over a reset.
+using TElementDispatches = std::unordered_map<const std::type_info*, TElementDispatch>;
+constinit ProcessValue<TElementDispatches> elementDispatches{"automation.ElementDispatches", kKeptOnReset};
+
+TElementDispatch DispatchOf(TKernElement* element) {
+    const std::type_info* type = &typeid(*element);
+    TElementDispatches& known = *elementDispatches;
+    if (const auto found = known.find(type); found != known.end()) return found->second;
+    const TElementDispatch d = DispatchByCasts(element);
+    known.emplace(type, d);
+    return d;
+}
+
+}  // namespace
+
 py::object PyXonKern::ElementToPython(TKernElement* element, bool asList) {
+    if (!element) return py::none();
+    TElementDispatch d = DispatchOf(element);
     // 1. The holder of an expression result: its value; a list the
     // evaluation built is copied, one that belongs to an object wrapped.
-    if (auto* holder = dynamic_cast<TKernIndirectElement*>(element)) {
+    if (d.Kind == TElementKind::Holder) {
+        auto* holder = static_cast<TKernIndirectElement*>(element);
         asList = holder->GetOwnsValue();
         element = holder->GetHeldValue();
+        if (!element) return py::none();
+        d = DispatchOf(element);
+        if (d.Kind == TElementKind::Holder) return py::none();
     }
-    if (!element) return py::none();
-    if (dynamic_cast<TBusinessClassesRoot*>(element)) return PyAdapterFactory().GetAdapter(element, false);
-    if (auto* attribute = dynamic_cast<TKernAttribute*>(element)) {
-        if (attribute->IsNull() && !dynamic_cast<TBAString*>(attribute)) return py::none();
-        if (auto* boolean = dynamic_cast<TBABoolean*>(attribute)) return py::bool_(boolean->GetAsBoolean());
-        if (auto* valueSet = dynamic_cast<TBAValueSet*>(attribute)) return py::int_(valueSet->GetValueCode());
-        if (auto* integer = dynamic_cast<TBAInteger*>(attribute)) return py::int_(integer->GetAsInteger());
-        if (auto* currency = dynamic_cast<TBACurrency*>(attribute))
-            return py::float_(static_cast<double>(currency->GetAsCurrency().Scaled) / 10000.0);
-        if (auto* number = dynamic_cast<TBAFloat*>(attribute)) return py::float_(number->GetAsFloat());
-        if (auto* date = dynamic_cast<TBADate*>(attribute))
-            return TPyXonTypesHelper::Instance().MakeDate(date->GetAsDateTime());
-        if (auto* dateTime = dynamic_cast<TBADateTime*>(attribute)) return NewDateTime(dateTime->GetAsDateTime());
-    }
-    if (auto* link = dynamic_cast<TKernObjectReference*>(element))
-        return PyAdapterFactory().GetAdapter(link->GetKernObject(), false);
-    if (auto* list = dynamic_cast<TKernList*>(element)) {
-        auto* objects = dynamic_cast<TKernObjectList*>(list);
-        if (asList || !objects) {
-            py::list result;
-            const int count = list->GetCount();
-            for (int i = 0; i < count; ++i) result.append(ElementToPython(list->GetElement(i), false));
-            return result;
+    if (d.NullIsNone && static_cast<TKernAttribute*>(element)->IsNull()) return py::none();
+    switch (d.Kind) {
+        case TElementKind::Business: return PyAdapterFactory().GetAdapter(element, false);
+        case TElementKind::Boolean: return py::bool_(static_cast<TBABoolean*>(element)->GetAsBoolean());
+        case TElementKind::ValueSet: return py::int_(static_cast<TBAValueSet*>(element)->GetValueCode());
+        case TElementKind::Integer: return py::int_(static_cast<TBAInteger*>(element)->GetAsInteger());
+        case TElementKind::Currency:
+            return py::float_(static_cast<double>(static_cast<TBACurrency*>(element)->GetAsCurrency().Scaled) / 10000.0);
+        case TElementKind::Float: return py::float_(static_cast<TBAFloat*>(element)->GetAsFloat());
+        case TElementKind::Date:
+            return TPyXonTypesHelper::Instance().MakeDate(static_cast<TBADate*>(element)->GetAsDateTime());
+        case TElementKind::DateTime: return NewDateTime(static_cast<TBADateTime*>(element)->GetAsDateTime());
+        case TElementKind::Reference:
+            return PyAdapterFactory().GetAdapter(dynamic_cast<TKernObjectReference*>(element)->GetKernObject(), false);
+        case TElementKind::ObjectList:
+        case TElementKind::OtherList: {
+            auto* list = dynamic_cast<TKernList*>(element);
+            if (asList || d.Kind == TElementKind::OtherList) {
+                py::list result;
+                const int count = list->GetCount();
+                for (int i = 0; i < count; ++i) result.append(ElementToPython(list->GetElement(i), false));
+                return result;
+            }
+            return PyAdapterFactory().GetAdapter(dynamic_cast<TKernObjectList*>(list), false);
         }
-        return PyAdapterFactory().GetAdapter(objects, false);
+        case TElementKind::Text:
+            return PyText(static_cast<TKernDirectElement*>(element)->GetStringRepresentation(1));
+        default: return py::none();
     }
-    if (dynamic_cast<TKernMember*>(element) || dynamic_cast<TKernAttribute*>(element)) {
-        auto* direct = static_cast<TKernDirectElement*>(element);
-        return PyText(direct->GetStringRepresentation(1));
-    }
-    return py::none();
 }
 
 // ------------------------------------------------------------ into a Variant
@@ -319,6 +381,86 @@ void TPyKernObjectAdapter::CheckReadAccess(TKernMember* member) {
     if (owner && !owner->CheckMemberRight(Session(), 1, member))
         throw EXonReadCheckException(Format("read access denied on %s", {MemberPair(member)}),
                                      PyXonKern::ModelClassName(owner));
+}
+
+// The verdicts of the read check on the members of one object under one
+// login, by member index. The rights check subscribes this subscriber to
+// everything it reads (the login of the session, the login's effective
+// rights, the expressions of its rights records); it also watches the object
+// itself. Any of these that changes (and the end of the object) forgets every
+// verdict and every subscription: the next read asks again. A verdict taken
+// in a system context or in super-user mode is not kept, nor one without a
+// login, and a change of session or login, or of the rights generation
+// (RightsChanged), forgets them too.
+class TPyKernObjectAdapter::TReadChecks : public TKernSubscriber {
+public:
+    ~TReadChecks() override { CancelAllSubscriptions(); }
+    void Receive(TObject*, int32_t, int32_t) override { Forget(); }
+
+    void Check(TBusinessClassesRoot* owner, TKernMember* member) {
+        TQorSession* session = Session();
+        TProjektbearbeiter* login = session ? session->LoginObject() : nullptr;
+        TKernMemberRTInfo* info = member->GetKernMemberRTInfo();
+        if (!session || !login || !info || session->IsSystemContext() || glbProjekt::IsSuperUserMode()) {
+            TPyKernObjectAdapter::CheckReadAccess(member);
+            return;
+        }
+        const uint64_t generation = RightsGeneration();
+        if (owner != owner_ || session != session_ || login != login_ || generation != generation_) {
+            Forget();
+            owner_ = owner;
+            session_ = session;
+            login_ = login;
+            generation_ = generation;
+        }
+        const auto index = static_cast<size_t>(info->GetMemberIndex());
+        if (index >= verdicts_.size()) verdicts_.resize(index + 1, kUnknown);
+        if (verdicts_[index] == kUnknown) {
+            if (!watching_) {
+                owner->AddSubscription(this, KernEventSet({EventMemberChanged}), RequestReevaluate);
+                watching_ = true;
+            }
+            const bool allowed = owner->CheckMemberRight(session, 1, member, this);
+            // The check may have changed what it read (a derivation): then
+            // the verdicts were forgotten; this one stands for this read.
+            if (!verdicts_.empty() && owner_ == owner) verdicts_[index] = allowed ? kAllowed : kDenied;
+            if (!allowed) Deny(owner, member);
+            return;
+        }
+        if (verdicts_[index] == kDenied) Deny(owner, member);
+    }
+
+private:
+    static constexpr int8_t kUnknown = -1, kDenied = 0, kAllowed = 1;
+    [[noreturn]] static void Deny(TBusinessClassesRoot* owner, TKernMember* member) {
+        throw EXonReadCheckException(Format("read access denied on %s", {MemberPair(member)}),
+                                     PyXonKern::ModelClassName(owner));
+    }
+    void Forget() {
+        verdicts_.clear();
+        owner_ = nullptr;
+        session_ = nullptr;
+        login_ = nullptr;
+        watching_ = false;
+        CancelAllSubscriptions();
+    }
+
+    std::vector<int8_t> verdicts_;
+    TBusinessClassesRoot* owner_ = nullptr;
+    TQorSession* session_ = nullptr;
+    TProjektbearbeiter* login_ = nullptr;
+    uint64_t generation_ = 0;
+    bool watching_ = false;
+};
+
+TPyKernObjectAdapter::TPyKernObjectAdapter() = default;
+TPyKernObjectAdapter::~TPyKernObjectAdapter() = default;
+
+void TPyKernObjectAdapter::CheckReadAccessOnce(TKernMember* member) {
+    auto* owner = dynamic_cast<TBusinessClassesRoot*>(member->GetOwningObject());
+    if (!owner) return;
+    if (!readChecks_) readChecks_ = std::make_unique<TReadChecks>();
+    readChecks_->Check(owner, member);
 }
 
 void TPyKernObjectAdapter::CheckWriteAccess(TKernMember* member) {
@@ -668,7 +810,7 @@ PyObject* TPyKernObjectAdapter::GetAttrEx(std::string_view name, bool& handled) 
     TKernObject* object = Object();
     const std::string key(name);
     if (TKernMember* member = object->FindMemberByName(key)) {
-        CheckReadAccess(member);
+        CheckReadAccessOnce(member);
         handled = true;
         return PyXonKern::ElementToPython(member, false).release().ptr();
     }

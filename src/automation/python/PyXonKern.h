@@ -8,6 +8,7 @@
 // xontypes with its date class (docs/Python.md, "Values").
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -109,6 +110,16 @@ public:
     // pass).
     static void CheckReadAccess(TKernMember* member);
     static void CheckWriteAccess(TKernMember* member);
+
+    TPyKernObjectAdapter();
+    ~TPyKernObjectAdapter() override;
+
+private:
+    // The read verdicts of the object's members under the login, each asked
+    // once until the login, the rights or the object change (PyXonKern.cpp).
+    class TReadChecks;
+    std::unique_ptr<TReadChecks> readChecks_;
+    void CheckReadAccessOnce(TKernMember* member);
 };
 
 // The text of an object wrapper: the object's display text ("" when there

@@ -9,8 +9,13 @@
 #include "automation/python/PyAdapter.h"
 #include "automation/python/PyBusinessAdapters.h"
 #include "automation/python/PyXonKern.h"
+#include "automation/python/dmPython.h"
+#include "automation/tests/PyTestSupport.h"
 #include "automation/tests/PyXonKernSupport.h"
+#include "base/Text.h"
 #include "business/common/glbProjekt.h"
+#include "business/core/SystemContext.h"
+#include "business/users/RightKinds.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
@@ -129,6 +134,47 @@ TEST_F(PyObjectWrapper, RightsGuardReadsAndWrites) {
     EXPECT_EQ(Eval("p.checkright('read', '')").cast<int>(), 1);
     EXPECT_EQ(ErrorOf("p.checkright('lesen', '')"), "ValueError: unknown rightname lesen");
     EXPECT_EQ(ErrorOf("p.IconIndex = 3"), "AccessDeniedError: write access denied on derived member Projekt.IconIndex");
+}
+
+TEST_F(PyObjectWrapper, TheReadCheckAsksOncePerMemberUntilTheRightsChange) {
+    int asked = 0;
+    auto counting = [&asked](bool allowed) {
+        return [&asked, allowed](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& member, bool) {
+            if (kind == 1 && text::SameText(member, "Code")) {
+                ++asked;
+                return allowed;
+            }
+            return kind <= 7;
+        };
+    };
+    SetAnsweredRights(counting(true));
+    EXPECT_EQ(Eval("p.Code").cast<std::string>(), "P1");
+    const int once = asked;
+    EXPECT_GE(once, 1);
+    EXPECT_TRUE(Eval("all(p.Code == 'P1' for i in range(5))").cast<bool>());
+    EXPECT_EQ(asked, once) << "the verdict is kept";
+    // New answers: the next read asks, and is refused, until they change back.
+    SetAnsweredRights(counting(false));
+    EXPECT_EQ(ErrorOf("p.Code"), "AccessDeniedError: read access denied on Projekt.Code");
+    EXPECT_EQ(ErrorOf("p.Code"), "AccessDeniedError: read access denied on Projekt.Code");
+    SetAnsweredRights(counting(true));
+    EXPECT_EQ(Eval("p.Code").cast<std::string>(), "P1");
+    // Another login, and a system context (every read passes there), ask again.
+    auto* other = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    other->AktivMember()->SetAsBoolean(true);
+    SetAnsweredRights([&](TProjektbearbeiter* who, int kind, TClass, TKernObject*, const std::string& member, bool) {
+        return !(who == other && kind == 1 && text::SameText(member, "Code")) && kind <= 7;
+    });
+    EXPECT_EQ(Eval("p.Code").cast<std::string>(), "P1");
+    space->Session()->SetLoginObject(other);
+    EXPECT_EQ(ErrorOf("p.Code"), "AccessDeniedError: read access denied on Projekt.Code");
+    {
+        TSystemContext context(*space->Session());
+        EXPECT_EQ(Eval("p.Code").cast<std::string>(), "P1");
+    }
+    EXPECT_EQ(ErrorOf("p.Code"), "AccessDeniedError: read access denied on Projekt.Code");
+    space->Session()->SetLoginObject(user);
+    EXPECT_EQ(Eval("p.Code").cast<std::string>(), "P1");
 }
 
 TEST_F(PyObjectWrapper, MethodsOfTheObject) {
@@ -413,4 +459,88 @@ TEST_F(PyServiceWrapper, StateChangesNeedTheDeleteRight) {
     EXPECT_EQ(ErrorOf("s.makeverrechnet()"), "RuntimeError: makeverrechnet() not allowed");
     EXPECT_EQ(service->GetPersistenceState(), bpsModifiedNew);
     EXPECT_EQ(ErrorOf("s.makeoffen()"), "RuntimeError: makeoffen() not allowed");
+}
+
+namespace {
+
+// The right type of the kind, made once per object space.
+TRechtTyp* RightKind(TKernSystem* system, int kind) {
+    TKernClass* types = system->GetClassByExpressionName("RechtTyp");
+    for (int i = 0; i < types->Count(); ++i) {
+        auto* type = static_cast<TRechtTyp*>(types->GetKernObject(i));
+        if (!type->IdxMember()->IsNull() && type->IdxMember()->GetAsInteger() == kind) return type;
+    }
+    auto* type = TKernObject::CreateOfClass<TRechtTyp>(system);
+    type->IdxMember()->SetAsInteger(kind);
+    type->CanDenyMember()->SetAsBoolean(true);
+    return type;
+}
+
+}  // namespace
+
+TEST(PyReadChecks, KeptVerdictsFollowTheRightRecordsAndTheLogin) {
+    // Real users with right records (no answered rights; a member whose read
+    // the class does not decide itself): a kept read verdict
+    // gives way to every change of a record, of the login and of the object.
+    auto space = std::make_unique<SystemSpace>();
+    TKernSystem* system = space->System();
+    auto user = [&](const char* name) {
+        auto* u = space->New<TProjektbearbeiter>("Projektbearbeiter");
+        u->loginNameMember()->SetAsString(name);
+        u->AktivMember()->SetAsBoolean(true);
+        return u;
+    };
+    TProjektbearbeiter* anna = user("anna");
+    TProjektbearbeiter* beat = user("beat");
+    auto deny = [&](TProjektbearbeiter* who, const std::string& expression) {
+        auto* record = TKernObject::CreateOfClass<TClassRecht>(system);
+        record->KlassenMember()->Add(system->GetSystemRTInfo()->FindClassByExpressionName("ScriptEintrag"));
+        record->SetRechtTypObject(RightKind(system, kRightRead));
+        record->GrantDenyMember()->SetAsBoolean(false);
+        record->MemberNameMember()->SetAsString("EventMembers");
+        record->ExpressionMember()->SetAsString(expression);
+        record->SetBenutzerObject(who);
+        return record;
+    };
+    auto* script = space->New<TScriptEintrag>("ScriptEintrag");
+    script->EventMembersMember()->SetAsString("S1");
+    space->Session()->SetLoginObject(anna);
+    dmPythonU::PythonEngine();
+    UseProgramAdapterTypes();
+    py::dict scope;
+    scope["s"] = PyAdapterFactory().GetAdapter(script);
+    auto read = [&]() -> std::string {
+        try {
+            return py::eval("s.EventMembers", scope, scope).cast<std::string>();
+        } catch (const py::error_already_set& e) {
+            return e.what();
+        }
+    };
+    const std::string denied = "AccessDeniedError: read access denied on ScriptEintrag.EventMembers";
+    ASSERT_EQ(read(), "S1");
+    TClassRecht* beats = deny(beat, "");
+    EXPECT_EQ(read(), "S1");
+    space->Session()->SetLoginObject(beat);  // the login changes
+    EXPECT_EQ(read().rfind(denied, 0), 0u) << read();
+    beats->GrantDenyMember()->SetAsBoolean(true);  // a record changes
+    EXPECT_EQ(read(), "S1");
+    beats->GrantDenyMember()->SetAsBoolean(false);
+    EXPECT_EQ(read().rfind(denied, 0), 0u) << read();
+    space->Session()->SetLoginObject(anna);
+    EXPECT_EQ(read(), "S1");
+    TClassRecht* annas = deny(anna, "");  // a record comes
+    EXPECT_EQ(read().rfind(denied, 0), 0u) << read();
+    annas->SetBenutzerObject(nullptr);  // and goes
+    EXPECT_EQ(read(), "S1");
+    // A record whose expression reads the object: its change reaches the
+    // kept verdict.
+    deny(anna, "self.EventMembers = 'geheim'");
+    EXPECT_EQ(read(), "S1");
+    script->EventMembersMember()->SetAsString("geheim");
+    EXPECT_EQ(read().rfind(denied, 0), 0u) << read();
+    script->EventMembersMember()->SetAsString("offen");
+    EXPECT_EQ(read(), "offen");
+    scope = py::dict();
+    dmPythonU::FreeDataModule();
+    space.reset();
 }

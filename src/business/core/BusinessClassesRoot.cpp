@@ -30,6 +30,7 @@ constexpr const char* kLogCategory = "businessclassesroot";
 
 constinit ProcessValue<bool> memberChangedSuppressed{"BusinessClassesRoot.MemberChangedSuppressed"};
 constinit ProcessValue<TEventScriptService> eventScripts{"BusinessClassesRoot.EventScripts"};
+constinit ProcessValue<uint64_t> rightsGeneration{"BusinessClassesRoot.RightsGeneration"};
 
 // A nil session is a programming error of the caller.
 void AssertSession(const TQorSession* session, const char* operation) {
@@ -80,6 +81,9 @@ TMemberChangedSuppression::TMemberChangedSuppression() : previous_(*memberChange
     *memberChangedSuppressed = true;
 }
 TMemberChangedSuppression::~TMemberChangedSuppression() { *memberChangedSuppressed = previous_; }
+
+uint64_t RightsGeneration() { return *rightsGeneration; }
+void RightsChanged() { ++*rightsGeneration; }
 
 void SetEventScriptService(TEventScriptService service) { *eventScripts = std::move(service); }
 const TEventScriptService& GetEventScriptService() { return *eventScripts; }

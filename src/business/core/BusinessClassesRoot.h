@@ -26,6 +26,7 @@
 // A member change of a business object needs the session of the process (glbProjekt::Session();
 // "qorSession not assigned." otherwise): the test spaces of the layer (tests/BusinessSpace.h) hold
 // one.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -49,6 +50,13 @@ public:
 private:
     bool previous_;
 };
+
+// A count that grows whenever rights may have changed in a way that no
+// subscription tells (the answers of a rights hook were replaced): a cache of
+// rights verdicts, which the rights checks' subscriptions otherwise keep
+// current, compares it.
+uint64_t RightsGeneration();
+void RightsChanged();
 
 // The event scripts as the business classes see them. Without a service
 // (until scripting is started) nothing runs.

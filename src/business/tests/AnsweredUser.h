@@ -7,6 +7,7 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "business/core/BusinessClassesRoot.h"
 #include "kern/KernClassFactory.h"
 #include "kern/KernRTInfo.h"
 
@@ -17,8 +18,12 @@ using TAnsweredRights = std::function<bool(TProjektbearbeiter*, int, TClass, TKe
 
 constinit inline ProcessValue<TAnsweredRights> answeredRights{"test.AnsweredRights"};
 inline TAnsweredRights& AnsweredRights() { return *answeredRights; }
-// The answer of every rights question; none: the default result.
-inline void SetAnsweredRights(TAnsweredRights answer) { AnsweredRights() = std::move(answer); }
+// The answer of every rights question; none: the default result. New
+// answers are a change of rights that no subscription tells.
+inline void SetAnsweredRights(TAnsweredRights answer) {
+    AnsweredRights() = std::move(answer);
+    RightsChanged();
+}
 
 class TAnsweredUser : public TProjektbearbeiter {
     KERN_CLASS(TAnsweredUser, TProjektbearbeiter)

@@ -1,11 +1,14 @@
 // The session: login by name and by reference, the derived facts of the
 // client and the validation of the objects the login created.
 //
-// The session (BUsersSession.cpp): DoLogin fetches the active users with a fixed condition and
-// compares the login names in the program (text::UpperCase, one folding for every database), so
-// the name never reaches a statement; the login's display text reaches the database log at
-// DoRefLogin.
+// The session (BUsersSession.cpp): DoLogin reads the ids and login names of the active users with
+// a fixed statement and compares the names in the program (text::UpperCase, one folding for every
+// database), so the name never reaches a statement; only the user it logs in becomes an object (a
+// user loaded already is compared by the name it holds). The login's display text reaches the
+// database log at DoRefLogin.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/Text.h"
 #include "business/users/BUsers.h"
@@ -19,6 +22,9 @@
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "persistence/db/KernDBInterfaces.h"
+#include "persistence/mapping/KernBDEMapper.h"
+#include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/sysdb/xonSqlLog.h"
 
 namespace kalmor {
@@ -30,6 +36,48 @@ std::unique_ptr<TKernObjectList> Fetch(TKernSystem* system, const char* classNam
     TKernClassRTInfo* info = system->GetSystemRTInfo()->FindClassByExpressionName(className);
     system->FetchObjectsBySQLCondition(list.get(), info, condition, "");
     return list;
+}
+
+// The active users whose login name, folded, is the wanted one, as objects.
+// Their ids and names are read as rows; a user the object space holds
+// already is compared by the name it holds. Only the users that match are
+// made objects (the others are not built to log one in).
+std::vector<TProjektbearbeiter*> ActiveUsersNamed(TKernSystem* system, const std::string& wanted) {
+    std::vector<TProjektbearbeiter*> found;
+    auto consider = [&](TKernObject* object) {
+        auto* user = dynamic_cast<TProjektbearbeiter*>(object);
+        if (!user || user->loginNameMember()->IsNull()) return;
+        if (text::UpperCase(user->loginNameMember()->GetStringRepresentation(1)) == wanted) found.push_back(user);
+    };
+    auto* mapper = dynamic_cast<TKernSystemBDEMapper*>(system->GetPersistenceMapper());
+    if (!mapper || !dynamic_cast<TKernSystemDefaultMapper*>(mapper)) {
+        std::unique_ptr<TKernObjectList> users = Fetch(system, "Projektbearbeiter", "aktiv=1");
+        for (int i = 0; i < users->Count(); ++i) consider(users->GetKernObject(i));
+        return found;
+    }
+    std::vector<int32_t> named;
+    {
+        TKernMapperQuery q(*mapper);
+        q->Close();
+        q->GetSQL() = {"SELECT KERN_ID, loginName FROM Projektbearbeiter WHERE aktiv=1"};
+        q->Open();
+        TKernFields& fields = q->GetFields();
+        for (; !q->Eof(); q->Next()) {
+            const int32_t id = fields.Fields(0).AsInteger();
+            if (TKernDefaultObjectId* known = TKernDefaultObjectId::FindId(system, id); known && known->GetKernObject()) {
+                consider(known->GetKernObject());
+                continue;
+            }
+            if (fields.Fields(1).IsNull()) continue;
+            if (text::UpperCase(fields.Fields(1).AsString()) == wanted) named.push_back(id);
+        }
+        q->Close();
+    }
+    for (int32_t id : named) {
+        std::unique_ptr<TKernObjectList> user = Fetch(system, "Projektbearbeiter", "KERN_ID = " + std::to_string(id));
+        for (int i = 0; i < user->Count(); ++i) consider(user->GetKernObject(i));
+    }
+    return found;
 }
 
 bool IsValidEntry(TKernObject* object, TKernSubscriber* subscriber) {
@@ -45,17 +93,10 @@ bool IsValidEntry(TKernObject* object, TKernSubscriber* subscriber) {
 bool TQorSession::DoLogin(const std::string& loginName, const std::string& password) {
     // The name never reaches the statement: the active users are fetched and
     // their names compared here, with the one case folding of the program.
-    std::unique_ptr<TKernObjectList> users = Fetch(GetKernSystem(), "Projektbearbeiter", "aktiv=1");
-    const std::string wanted = text::UpperCase(loginName);
-    TProjektbearbeiter* candidate = nullptr;
-    for (int i = 0; i < users->Count(); ++i) {
-        auto* user = dynamic_cast<TProjektbearbeiter*>(users->GetKernObject(i));
-        if (!user || user->loginNameMember()->IsNull()) continue;
-        if (text::UpperCase(user->loginNameMember()->GetStringRepresentation(1)) != wanted) continue;
-        if (candidate) return false;  // ambiguous
-        candidate = user;
-    }
-    if (!candidate || !candidate->IsPasswordValid(password)) return false;
+    const std::vector<TProjektbearbeiter*> users = ActiveUsersNamed(GetKernSystem(), text::UpperCase(loginName));
+    if (users.size() != 1) return false;  // none, or ambiguous
+    TProjektbearbeiter* candidate = users.front();
+    if (!candidate->IsPasswordValid(password)) return false;
     return DoRefLogin(candidate);
 }
 

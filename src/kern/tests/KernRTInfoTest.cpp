@@ -265,3 +265,44 @@ TEST(KernRTInfo, GeneratedCodeIsRegisteredByModelName) {
 
 }  // namespace
 }  // namespace kalmor
+
+namespace kalmor {
+namespace {
+
+TEST(KernRTInfo, MemberLookupByNameFollowsMembersThatComeAndGo) {
+    // Spellings asked are answered from a table of their own: the answers,
+    // misses included, must be those of the index, also after a member came
+    // or went since a spelling was asked.
+    TLaufzeit f;
+    TKernClassRTInfo* projekt = f.Class("projekt");
+    TKernMemberRTInfo* titel = projekt->FindMemberByExpressionName("titel");
+    ASSERT_NE(titel, nullptr);
+    for (int round = 0; round < 2; ++round) {  // the second round from the table
+        for (const char* spelling : {"titel", "TITEL", "Titel", "tItEl"})
+            EXPECT_EQ(projekt->FindMemberByExpressionName(spelling), titel) << spelling;
+        EXPECT_EQ(projekt->FindMemberByExpressionName("pensum"), nullptr);
+        EXPECT_EQ(projekt->FindMemberByExpressionName(""), nullptr);
+    }
+    // Pensum of Mitarbeiter, given to projekt as well: found by the spelling
+    // that missed before; gone again with its info.
+    const TMoldAttribute* pensum = nullptr;
+    for (int i = 0; i < f.model->GetClasses().Count(); ++i) {
+        const TMoldAttributeList& attributes = f.model->GetClasses().Get(i)->GetAttributes();
+        for (int a = 0; a < attributes.Count(); ++a)
+            if (attributes.GetAttribute(a)->GetName() == "Pensum") pensum = attributes.GetAttribute(a);
+    }
+    ASSERT_NE(pensum, nullptr);
+    auto added = std::make_unique<TKernAttributeRTInfo>(projekt, *pensum);
+    EXPECT_EQ(projekt->FindMemberByExpressionName("pensum"), added.get());
+    EXPECT_EQ(projekt->FindMemberByExpressionName("titel"), titel);
+    added.reset();
+    EXPECT_EQ(projekt->FindMemberByExpressionName("pensum"), nullptr);
+    EXPECT_EQ(projekt->FindMemberByExpressionName("TITEL"), titel);
+    // Many different spellings asked (a script's names, say): the table stays
+    // bounded and the answers stay those of the index.
+    for (int i = 0; i < 2000; ++i) EXPECT_EQ(projekt->FindMemberByExpressionName("x" + std::to_string(i)), nullptr);
+    EXPECT_EQ(projekt->FindMemberByExpressionName("Titel"), titel);
+}
+
+}  // namespace
+}  // namespace kalmor

@@ -285,3 +285,34 @@ TEST(KernSubscription, SubscriptionsStayRightAfterRemovalsInAnyOrder) {
             }
         }
 }
+
+TEST(KernSubscription, PlacesOfCancelledSubscriptionsServeTheNextOnes) {
+    // Subscriptions come from blocks: once a block is there, cancelling and
+    // subscribing again takes no new block, and every subscription keeps its
+    // own event, requested event and subscriber through the reuse.
+    constexpr int kMany = 5000;
+    std::vector<Delivery> log;
+    auto elements = std::make_unique<Element[]>(kMany);
+    auto round = [&](int32_t requested) {
+        Recorder r("r" + std::to_string(requested), &log);
+        for (int i = 0; i < kMany; ++i) {
+            if (i % 2 == 0)
+                elements[i].AddSubscription(&r, KernEventSet({EventValueChanged}), requested);
+            else
+                elements[i].AddEventSubscription(&r, EventItemAdded, requested + 1);
+        }
+        EXPECT_EQ(r.SubscriptionCount(), kMany);
+        elements[0].SendEvent(&elements[0], EventValueChanged);
+        elements[1].SendEvent(&elements[1], EventItemAdded);
+        elements[1].SendEvent(&elements[1], EventValueChanged);  // not asked for
+    };  // the recorder goes: every subscription is cancelled
+    const int64_t live = TKernSubscription::LiveCount();
+    round(20);
+    const int64_t blocks = TKernSubscription::BlockCount();
+    EXPECT_GE(blocks, 1);
+    for (int32_t requested : {30, 40, 50}) round(requested);
+    EXPECT_EQ(TKernSubscription::BlockCount(), blocks);
+    EXPECT_EQ(TKernSubscription::LiveCount(), live);
+    EXPECT_EQ(log, (std::vector<Delivery>{{"r20", 8, 20}, {"r20", 4, 21}, {"r30", 8, 30}, {"r30", 4, 31},
+                                          {"r40", 8, 40}, {"r40", 4, 41}, {"r50", 8, 50}, {"r50", 4, 51}}));
+}

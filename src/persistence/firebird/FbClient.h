@@ -247,6 +247,9 @@ public:
 
     void Prepare();
     bool GetPrepared() const;
+    // Statements prepared in the process, by every dataset and thread
+    // (diagnostics: how often a text reached the server to be prepared).
+    static int64_t PreparedCount();
     // Releases the prepared statement (the connection closes or the text changed).
     void Unprepare() noexcept;
 

@@ -2,6 +2,7 @@
 // the rows it keeps, moving through them, and writing appended and edited
 // rows back.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -20,6 +21,8 @@ namespace kalmor::fb {
 using namespace api;
 
 namespace {
+
+std::atomic<int64_t> preparedCount{0};
 
 struct Column {
     unsigned Index = 0;  // in the output message
@@ -339,6 +342,8 @@ void TFbDataSet::SetParamValue(int32_t index, const Variant& value, bool binary)
 
 bool TFbDataSet::GetPrepared() const { return impl_->Statement != nullptr; }
 
+int64_t TFbDataSet::PreparedCount() { return preparedCount.load(std::memory_order_relaxed); }
+
 void TFbDataSet::Unprepare() noexcept {
     ResolveRowsAffected();
     impl_->ReleaseStatement();
@@ -375,6 +380,7 @@ void TFbDataSet::Prepare() {
                                                     wire.c_str(), static_cast<unsigned>(database_->GetSQLDialect()),
                                                     IStatement::PREPARE_PREFETCH_METADATA);
     st.Check();
+    preparedCount.fetch_add(1, std::memory_order_relaxed);
     impl_->Statement = stmt;
     impl_->PreparedSql = sql;
 }

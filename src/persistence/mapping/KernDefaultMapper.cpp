@@ -77,16 +77,33 @@ std::string IdText(TKernObjectIDList* ids, int from, int to) {
     return text;
 }
 
-// Opens the select of the lines with the ids of positions [from, to)
-// appended in an IN list that starts with the opening text.
-void OpenBatch(IKernQuery& q, std::vector<std::string> lines, const std::string& opening, TKernObjectIDList* ids,
-               int from, int to) {
-    KernAppendToStrings(lines, opening);
-    for (int i = from; i < to; ++i)
-        KernAppendToStrings(lines, (i > from ? "," : "") + std::to_string(KernDbValueOf(ids->GetItem(i))));
-    KernAppendToStrings(lines, ")");
+// The sizes of the id batches. A batch is read by a statement with that many
+// parameters in its IN list, so that one prepared statement serves every
+// batch of its size: a fill of 100,000 ids prepares two statements, not 67. A
+// batch between two sizes is padded with its last id, which the IN list then
+// names more than once (one row all the same).
+constexpr int kBatchSizes[] = {1, 8, 64, 256, kBatch};
+
+int BatchSizeFor(int count) {
+    for (int size : kBatchSizes)
+        if (count <= size) return size;
+    return kBatch;
+}
+
+// Opens the select of the lines with an IN list (after the opening text) of
+// the ids of positions [from, to) as parameters; the statement stays prepared
+// while the next batch of the same size follows on the same query.
+void OpenBatch(IKernQuery& q, const std::vector<std::string>& lines, const std::string& opening,
+               TKernObjectIDList* ids, int from, int to) {
+    const int size = BatchSizeFor(to - from);
+    std::vector<std::string> text = lines;
+    KernAppendToStrings(text, opening);
+    for (int i = 0; i < size; ++i) KernAppendToStrings(text, i > 0 ? ",?" : "?");
+    KernAppendToStrings(text, ")");
     q.Close();
-    q.GetSQL() = std::move(lines);
+    SetText(q, std::move(text));
+    for (int i = 0; i < size; ++i)
+        q.GetParam(i)->SetAsInteger(KernDbValueOf(ids->GetItem(std::min(from + i, to - 1))));
     q.Open();
     q.First();
 }
@@ -417,11 +434,12 @@ void TKernObjectDefaultMapper::PMFetchExactClasses(TKernObjectIDList* ids) {
     TKernSystemDefaultMapper* sm = DefaultSystemMapper();
     TKernSystem* system = ids->GetItem(0)->GetSystem();
     TKernMapperQuery q(*sm);
+    const std::vector<std::string> lines{Format("SELECT %s, %s", {kId, kType}),
+                                         Format("FROM %s", {GetMainTable()->GetSQLName()})};
+    const std::string opening = Format(" WHERE %s IN (", {kId});
     for (int from = 0; from < ids->Count(); from += kBatch) {
         const int to = std::min(ids->Count(), from + kBatch);
-        std::vector<std::string> lines{Format("SELECT %s, %s", {kId, kType}),
-                                       Format("FROM %s", {GetMainTable()->GetSQLName()})};
-        OpenBatch(*q, std::move(lines), Format(" WHERE %s IN (", {kId}), ids, from, to);
+        OpenBatch(*q, lines, opening, ids, from, to);
         TKernFields& fields = q->GetFields();
         while (!q->Eof()) {
             if (TKernDefaultObjectId* id = TKernDefaultObjectId::FindId(system, fields.Fields(0).AsInteger()))

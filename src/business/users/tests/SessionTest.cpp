@@ -21,6 +21,7 @@
 #include "foundation/xonLoggerU.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
+#include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/sysdb/xonSqlLog.h"
 #include "testing/foundation/TestDir.h"
 #include "testing/persistence/RecordingEngine.h"
@@ -133,6 +134,45 @@ TEST(SessionLogin, ByNameFindsExactlyOneActiveUserWithoutLettingTheNameIntoTheSt
     EXPECT_EQ(space.Scalar("SELECT COUNT(*) FROM Projektbearbeiter"), users);
     EXPECT_EQ(space.Scalar("SELECT COUNT(*) FROM Projektbearbeiter WHERE aktiv = 1"), Variant(int32_t(6)));
     EXPECT_EQ(space.System()->GetDirtyObjects().size(), 0u);
+}
+
+TEST(SessionLogin, ByNameBuildsOnlyTheUserItLogsInAndComparesLoadedUsersByTheirNames) {
+    SystemSpace space;
+    std::vector<TProjektbearbeiter*> users;
+    for (int i = 0; i < 20; ++i) users.push_back(NewUser(space, "user" + std::to_string(i), "pw"));
+    space.System()->UpdateDatabase();
+    std::vector<int32_t> ids;
+    for (TProjektbearbeiter* user : users) ids.push_back(KernDbValueOf(user->GetId()));
+    space.Reopen();
+    auto loaded = [&] {
+        std::vector<int> found;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (TKernDefaultObjectId* id = TKernDefaultObjectId::FindId(space.System(), ids[i]); id && id->GetKernObject())
+                found.push_back(static_cast<int>(i));
+        return found;
+    };
+    ASSERT_EQ(loaded(), std::vector<int>{});
+    EXPECT_TRUE(space.Session()->DoLogin("USER7", "pw"));
+    EXPECT_EQ(LoginName(space.Session()), "user7");
+    EXPECT_EQ(loaded(), std::vector<int>{7}) << "the other users are not built";
+    EXPECT_FALSE(space.Session()->DoLogin("user8", "falsch"));
+    EXPECT_EQ(LoginName(space.Session()), "user7");
+
+    // A user the space holds is compared by the name it holds, saved or not.
+    auto* renamed = space.Load<TProjektbearbeiter>(ids[3]);
+    renamed->loginNameMember()->SetAsString("umbenannt");
+    EXPECT_FALSE(space.Session()->DoLogin("user3", "pw"));
+    EXPECT_TRUE(space.Session()->DoLogin("Umbenannt", "pw"));
+    EXPECT_EQ(space.Session()->LoginObject(), renamed);
+    // One loaded, one stored only, of the same name: ambiguous.
+    renamed->loginNameMember()->SetAsString("user9");
+    EXPECT_FALSE(space.Session()->DoLogin("user9", "pw"));
+    EXPECT_EQ(space.Session()->LoginObject(), renamed);
+    // Deactivated in the space, still active in the database: refused, as the
+    // login checks the user it found.
+    auto* user5 = space.Load<TProjektbearbeiter>(ids[5]);
+    user5->AktivMember()->SetAsBoolean(false);
+    EXPECT_FALSE(space.Session()->DoLogin("user5", "pw"));
 }
 
 TEST(SessionLogin, ByReferenceOnlyAnActiveUserBecomesTheLogin) {

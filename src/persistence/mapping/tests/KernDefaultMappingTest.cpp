@@ -11,6 +11,8 @@
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
+#include "persistence/firebird/FbClient.h"
+#include "persistence/mapping/KernDefaultMapper.h"
 #include "persistence/sysdb/qorSystemDb.h"
 #include "testing/persistence/FbTestSupport.h"
 
@@ -257,11 +259,13 @@ TEST(LostServer, ASaveInterruptedByAKilledServerStoresNothingAndTheNextSaveSucce
     db.reset();
 }
 
-TEST_P(Mapped, IdsAreFetchedInBatchesOf1500) {
+TEST_P(Mapped, IdsAreFetchedInBatchesOf1500ThatShareTheirPreparedStatement) {
+    // 4,502 ids: three batches of 1,500 and one of two (padded to eight).
+    constexpr int kCount = 4502;
     std::vector<int32_t> values;
     {
         std::vector<TKernObject*> teile;
-        for (int i = 0; i < 3001; ++i) {
+        for (int i = 0; i < kCount; ++i) {
             teile.push_back(space->New("Teil"));
             M<TBAString>(teile.back(), "nummer")->SetAsString("T" + std::to_string(i));
         }
@@ -271,16 +275,47 @@ TEST_P(Mapped, IdsAreFetchedInBatchesOf1500) {
     Reopen();
     TKernObjectIDList ids;
     for (int32_t v : values) ids.AddId(TKernDefaultObjectId::FindOrCreateId(space->System(), v));
+    const int64_t prepared = fb::TFbDataSet::PreparedCount();
     space->Mapper()->PMFetch(&ids);
-    EXPECT_EQ(Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM BusinessClassesRoot").size(), 3u);
-    std::vector<std::string> fetches = Statements().Starting("SELECT\nTeil.KERN_ID, Teil.KERN_TYPE, Nummer, Werte, Werte_O");
-    ASSERT_EQ(fetches.size(), 3u);
-    EXPECT_NE(fetches[2].find(" in (" + std::to_string(values[3000]) + ")"), std::string::npos);
-    for (int i : {0, 1500, 3000}) {
+    // The classes, then the rows: each batch one run, the ids as parameters
+    // (none of them in the text), so that the batches of one size share one
+    // prepared statement: two sizes, two statements each.
+    const std::vector<std::string> classes = Statements().Starting("SELECT KERN_ID, KERN_TYPE\nFROM BusinessClassesRoot");
+    const std::vector<std::string> fetches =
+        Statements().Starting("SELECT\nTeil.KERN_ID, Teil.KERN_TYPE, Nummer, Werte, Werte_O");
+    ASSERT_EQ(classes.size(), 4u);
+    ASSERT_EQ(fetches.size(), 4u);
+    for (const std::vector<std::string>* runs : {&classes, &fetches}) {
+        EXPECT_EQ((*runs)[0], (*runs)[2]);
+        EXPECT_EQ(std::count((*runs)[0].begin(), (*runs)[0].end(), '?'), 1500);
+        EXPECT_EQ(std::count((*runs)[3].begin(), (*runs)[3].end(), '?'), 8);
+        for (const std::string& run : *runs) {
+            EXPECT_EQ(run.find(std::to_string(values[0])), std::string::npos);
+            EXPECT_EQ(run.find(std::to_string(values[kCount - 1])), std::string::npos);
+        }
+    }
+    EXPECT_EQ(fb::TFbDataSet::PreparedCount() - prepared, 4);
+    for (int i : {0, 1499, 1500, 3000, 4499, 4500, 4501}) {
         TKernObject* teil = ids.GetItem(i)->GetKernObject();
-        ASSERT_NE(teil, nullptr);
+        ASSERT_NE(teil, nullptr) << i;
         EXPECT_EQ(teil->GetPersistenceState(), bpsOld);
         EXPECT_EQ(M<TBAString>(teil, "nummer")->GetAsString(), "T" + std::to_string(i));
+    }
+    // A list of one id, and one of a batch size between two sizes whose
+    // padding repeats its last id: each object once, every one loaded.
+    for (int n : {1, 9, 65}) {
+        Reopen();
+        TKernObjectIDList few;
+        for (int i = 0; i < n; ++i) few.AddId(TKernDefaultObjectId::FindOrCreateId(space->System(), values[static_cast<size_t>(i * 7)]));
+        space->Mapper()->PMFetch(&few);
+        EXPECT_EQ(few.Count(), n);
+        for (int i = 0; i < n; ++i) {
+            TKernObject* teil = few.GetItem(i)->GetKernObject();
+            ASSERT_NE(teil, nullptr) << n << " " << i;
+            EXPECT_EQ(M<TBAString>(teil, "nummer")->GetAsString(), "T" + std::to_string(i * 7));
+        }
+        TKernDefaultObjectId* other = TKernDefaultObjectId::FindId(space->System(), values[1]);
+        EXPECT_TRUE(!other || !other->GetKernObject()) << "no object that was not asked for";
     }
 }
 
