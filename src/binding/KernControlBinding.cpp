@@ -40,6 +40,10 @@ bool TKernControlBinding::Displayed() const {
 
 bool TKernControlBinding::MayModify() { return Displayed() && follower_.GetRendererData()->MayModify; }
 
+void TKernControlBinding::Redisplay() {
+    if (Displayed()) follower_.MarkOutOfDate();
+}
+
 void TKernControlBinding::Exited() {
     if (controller_.ApplyPolicy == TKernApplyPolicy::bapExit) follower_.Apply();
 }

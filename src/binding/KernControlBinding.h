@@ -37,6 +37,9 @@ public:
     bool Displayed() const;
     // What the last display answered: the renderer allows changes.
     bool MayModify();
+    // A setting of the control changed: the follower displays again (not
+    // before its first display).
+    void Redisplay();
 
     std::function<void(TKernFollower* follower)> OnDisplayed;
 
