@@ -104,10 +104,9 @@ void TKernImage::paintEvent(QPaintEvent*) {
             const int w = drawRect_.Right - drawRect_.Left, h = drawRect_.Bottom - drawRect_.Top;
             if (w != width() || h != height()) resize(w, h);
         }
-        const QRect picture = ToQRect(drawRect_);
-        QRegion rest(rect());
-        rest -= picture;
-        for (const QRect& part : rest) painter.fillRect(part, background);
+        // The background first: a picture with transparent parts and the
+        // placeholder draw on it.
+        painter.fillRect(rect(), background);
         TQtViewCanvas canvas(painter);
         viewer->DrawViewer(canvas, drawRect_);
     } else {

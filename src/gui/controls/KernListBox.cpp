@@ -50,10 +50,14 @@ public:
         const QRect r = option.rect;
         const TKernRect cell{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
         TQtCanvas canvas(*painter);
-        if (row && row->Active() && row->GetState() != TKernFollowerState::New)
-            box_.rowController_.DrawOnCanvas(row, canvas, cell, box_.alignment_, 2);
-        else
-            canvas.FillRect(cell);
+        canvas.FillRect(cell);
+        if (row && row->Active() && row->GetState() != TKernFollowerState::New) {
+            // Margins: 2 on the left, none on top.
+            TKernRect text = cell;
+            text.Left += 2;
+            text.Bottom += 1;  // the renderer keeps one pixel at the bottom free: the row has none to spare
+            box_.rowController_.DrawOnCanvas(row, canvas, text, box_.alignment_, 0);
+        }
         if (box_.handle_ && index.row() == box_.handle_->GetCurrentIndex()) {
             // The handle's current element: a dotted frame.
             QPen pen(palette.color(QPalette::Text));

@@ -120,6 +120,8 @@ TEST_F(BoundForm, EveryControlShowsTheValuesOfTheKarte) {
     gesperrt->setFixedSize(60, 60);
     gesperrt->Binding().SetElement(karte);
     grid->addWidget(gesperrt, 3, 3, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+    grid->setRowStretch(6, 1);
+    grid->setColumnStretch(1, 1);
     TKernCaptionController windowCaption(&window, "ccFenster");
     windowCaption.KernProperties().SetExpression("name");
     TKernCaptionTarget windowTitle(windowCaption, &window);
