@@ -143,6 +143,30 @@ TEST_F(ControlRules, OnlyAMultiSelectListSelectsRangesAndTogglesRows) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(ControlRules, AnAssignedMaximumLengthAnswersAlsoOnTheDefaultPath) {
+    TKernObject* karte = NewKarte("Karte");
+    struct Case {
+        int answered;  // 0: no event
+        int shown;
+    };
+    for (const Case& c : std::vector<Case>{{0, 40}, {-1, -1}, {7, 7}}) {
+        SCOPED_TRACE(c.answered);
+        TKernAsStringRenderer renderer;
+        if (c.answered)
+            renderer.OnGetMaxStringLength = [&](TKernDirectElement* element, int32_t, const std::string&) {
+                EXPECT_EQ(element, karte);
+                return c.answered;
+            };
+        TKernSingleControl<TKernStringFollowerController> edit(&form, "frm.edt");
+        edit.Controller().SetExpression("name");
+        edit.Controller().SetRenderer(&renderer);
+        edit.Binding().SetElement(karte);
+        Pass();
+        EXPECT_EQ(TKernStringFollowerController::Data(&edit.Follower()).MaxStringLength, c.shown);
+        EXPECT_TRUE(edit.Binding().MayModify());
+    }
+}
+
 // A control's caption that records each write.
 class RecordingTarget : public ICaptionTarget {
 public:
