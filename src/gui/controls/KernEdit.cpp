@@ -1,6 +1,10 @@
 #include "gui/controls/KernEdit.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QStyle>
@@ -8,6 +12,8 @@
 
 #include "base/Text.h"
 #include "gui/controls/KernControlErrors.h"
+#include "binding/KernHandles.h"
+#include "gui/controls/KernControlPopup.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtText.h"
 #include "kerncore/KernExceptions.h"
@@ -40,12 +46,16 @@ Qt::Alignment ToQtAlignment(TKernAlignment alignment) {
 }  // namespace
 
 TKernEdit::TKernEdit(QWidget* parent, const std::string& name)
-    : QLineEdit(parent), control_(parent ? static_cast<const void*>(parent) : this, name) {
+    : QLineEdit(parent),
+      control_(parent ? static_cast<const void*>(parent) : this, name),
+      dragDrop_(*this, control_.Controller(), control_.Binding(), true) {
     setObjectName(ToQString(name));
     baseFont_.Name = FromQString(font().family());
     baseFont_.Size = font().pointSize() > 0 ? font().pointSize() : 9;
     // Read-only until the first display.
     QLineEdit::setReadOnly(true);
+    // Objects may be dropped on a read-only one too (the drop decides).
+    setAcceptDrops(true);
     control_.Binding().OnDisplayed = [this](TKernFollower*) { Display(); };
     connect(this, &QLineEdit::textEdited, this, [this](const QString&) { Edited(); });
 }
@@ -66,7 +76,10 @@ void TKernEdit::Loaded() {
 void TKernEdit::SetReadOnly(bool readOnly) {
     if (readOnly == readOnly_) return;
     readOnly_ = readOnly;
-    if (readOnly_) QLineEdit::setReadOnly(true);
+    if (readOnly_) {
+        QLineEdit::setReadOnly(true);
+        setAcceptDrops(true);
+    }
     control_.Binding().Redisplay();
 }
 
@@ -93,6 +106,7 @@ void TKernEdit::Display() {
     const std::string shown = WithCase(controller.GetCurrentAsString(follower), CharCase);
     if (shown != Text()) setText(ToQString(shown));
     QLineEdit::setReadOnly(readOnly_ || !control_.Binding().MayModify());
+    setAcceptDrops(true);
     TFontSpec font;
     controller.SetFont(font, baseFont_, follower);
     setFont(ToQFont(font));
@@ -204,6 +218,40 @@ void TKernEdit::LayoutButton() {
 void TKernEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
     LayoutButton();
+}
+
+void TKernEdit::contextMenuEvent(QContextMenuEvent* event) {
+    TKernElementHandle* handle = control_.Binding().GetKernHandle();
+    if (KernShowPopup(event, PopupMenu, handle != nullptr, control_.Controller().Popup, this,
+                      handle ? handle->GetValue() : nullptr) == TKernPopupShown::Standard)
+        QLineEdit::contextMenuEvent(event);
+}
+
+void TKernEdit::mousePressEvent(QMouseEvent* event) {
+    dragDrop_.Pressed(event);
+    QLineEdit::mousePressEvent(event);
+}
+
+void TKernEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragDrop_.Moved(event)) QLineEdit::mouseMoveEvent(event);
+}
+
+void TKernEdit::mouseReleaseEvent(QMouseEvent* event) {
+    dragDrop_.Released();
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TKernEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (KernIsObjectDrag(event->mimeData())) event->acceptProposedAction();
+    else QLineEdit::dragEnterEvent(event);
+}
+
+void TKernEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragDrop_.DragMove(event)) QLineEdit::dragMoveEvent(event);
+}
+
+void TKernEdit::dropEvent(QDropEvent* event) {
+    if (!dragDrop_.Dropped(event)) QLineEdit::dropEvent(event);
 }
 
 }  // namespace kalmor

@@ -22,7 +22,9 @@
 #include "binding/FontSpec.h"
 #include "binding/KernControlBinding.h"
 #include "binding/KernStringPack.h"
+#include "gui/controls/KernControlDrag.h"
 
+class QMenu;
 class QToolButton;
 
 namespace kalmor {
@@ -65,11 +67,24 @@ public:
     void SetText(const std::string& text);
     std::string Text() const;
 
+    // The edit's own context menu (not owned); without one the controller's
+    // pop-up settings decide (gui/controls/KernControlPopup.h).
+    QMenu* PopupMenu = nullptr;
+    // Drag and drop, with the replace drop (gui/controls/KernControlDrag.h).
+    TKernSingleDragDrop& DragDrop() { return dragDrop_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     virtual void ButtonClick();
 
 private:
@@ -79,6 +94,7 @@ private:
     void LayoutButton();
 
     TKernSingleControl<TKernStringFollowerController> control_;
+    TKernSingleDragDrop dragDrop_;
     TFontSpec baseFont_;
     TColor baseColor_{static_cast<int32_t>(0x80000005u)};  // the window colour
     TKernAlignment alignment_ = TKernAlignment::Left;

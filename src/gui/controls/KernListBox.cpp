@@ -1,6 +1,6 @@
 #include "gui/controls/KernListBox.h"
 
-#include <QDrag>
+#include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -12,17 +12,13 @@
 
 #include "binding/KernListBoxRules.h"
 #include "binding/KernListHandles.h"
+#include "gui/controls/KernControlDrag.h"
 #include "gui/controls/KernControlErrors.h"
+#include "gui/controls/KernControlPopup.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
-
-namespace {
-
-const char* const kDragFormat = "application/x-kalmor-objects";
-
-}  // namespace
 
 class TKernListBox::TRowDelegate : public QStyledItemDelegate {
 public:
@@ -233,7 +229,7 @@ bool TKernListBox::AcceptsDrag(QObject* source, const QPoint& pos) {
 }
 
 void TKernListBox::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kDragFormat)) event->acceptProposedAction();
+    if (KernIsObjectDrag(event->mimeData())) event->acceptProposedAction();
     else event->ignore();
 }
 
@@ -251,14 +247,21 @@ void TKernListBox::dropEvent(QDropEvent* event) {
     if (RunReported([&] { listController_.DragDrop(&follower_, index); })) event->acceptProposedAction();
 }
 
-void TKernListBox::startDrag(Qt::DropActions) {
-    if (!RunReported([&] { listController_.StartDrag(&follower_); })) return;
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setData(kDragFormat, QByteArray());
-    drag->setMimeData(data);
-    drag->exec(Qt::MoveAction | Qt::CopyAction);
-    listController_.EndDrag();
+void TKernListBox::startDrag(Qt::DropActions) { KernRunDrag(this, listController_, &follower_); }
+
+void TKernListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!OnDblClick) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+    RunReported([&] { OnDblClick(); });
+}
+
+void TKernListBox::contextMenuEvent(QContextMenuEvent* event) {
+    if (KernShowPopup(event, PopupMenu, true, listController_.Popup, nullptr, nullptr) ==
+        TKernPopupShown::Standard)
+        QListWidget::contextMenuEvent(event);
 }
 
 }  // namespace kalmor

@@ -21,6 +21,8 @@
 #include "binding/KernListPacks.h"
 #include "binding/KernStringPack.h"
 
+class QMenu;
+
 namespace kalmor {
 
 class TKernListHandle;
@@ -53,8 +55,17 @@ public:
     // The drop position of a point: the row under it, or the row count.
     int DropIndex(const QPoint& pos) const;
 
+    // The box's own context menu (not owned); without one the list
+    // controller's pop-up settings decide (gui/controls/KernControlPopup.h).
+    QMenu* PopupMenu = nullptr;
+    // A double click does the widget's double-click handling and calls this
+    // only when it is set; without it a double click does nothing.
+    std::function<void()> OnDblClick;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

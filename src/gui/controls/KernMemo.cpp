@@ -1,22 +1,32 @@
 #include "gui/controls/KernMemo.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
 #include "base/Text.h"
 #include "gui/controls/KernControlErrors.h"
+#include "binding/KernHandles.h"
+#include "gui/controls/KernControlPopup.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
 
 TKernMemo::TKernMemo(QWidget* parent, const std::string& name)
-    : QPlainTextEdit(parent), control_(parent ? static_cast<const void*>(parent) : this, name) {
+    : QPlainTextEdit(parent),
+      control_(parent ? static_cast<const void*>(parent) : this, name),
+      dragDrop_(*this, control_.Controller(), control_.Binding(), false) {
     setObjectName(ToQString(name));
     baseFont_.Name = FromQString(font().family());
     baseFont_.Size = font().pointSize() > 0 ? font().pointSize() : 9;
     QPlainTextEdit::setReadOnly(true);
+    // Objects may be dropped on a read-only one too (the drop decides).
+    viewport()->setAcceptDrops(true);
     control_.Binding().OnDisplayed = [this](TKernFollower*) { Display(); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] { TextChanged(); });
 }
@@ -29,7 +39,10 @@ TKernMemo::~TKernMemo() {
 void TKernMemo::SetReadOnly(bool readOnly) {
     if (readOnly == readOnly_) return;
     readOnly_ = readOnly;
-    if (readOnly_) QPlainTextEdit::setReadOnly(true);
+    if (readOnly_) {
+        QPlainTextEdit::setReadOnly(true);
+        viewport()->setAcceptDrops(true);
+    }
     control_.Binding().Redisplay();
 }
 
@@ -60,6 +73,7 @@ void TKernMemo::Display() {
         displaying_ = false;
     }
     QPlainTextEdit::setReadOnly(readOnly_ || !control_.Binding().MayModify());
+    viewport()->setAcceptDrops(true);
     TFontSpec font;
     controller.SetFont(font, baseFont_, follower);
     setFont(ToQFont(font));
@@ -117,6 +131,40 @@ void TKernMemo::keyPressEvent(QKeyEvent* event) {
 void TKernMemo::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     RunReported([&] { control_.Binding().Exited(); });
+}
+
+void TKernMemo::contextMenuEvent(QContextMenuEvent* event) {
+    TKernElementHandle* handle = control_.Binding().GetKernHandle();
+    if (KernShowPopup(event, PopupMenu, handle != nullptr, control_.Controller().Popup, this,
+                      handle ? handle->GetValue() : nullptr) == TKernPopupShown::Standard)
+        QPlainTextEdit::contextMenuEvent(event);
+}
+
+void TKernMemo::mousePressEvent(QMouseEvent* event) {
+    dragDrop_.Pressed(event);
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void TKernMemo::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragDrop_.Moved(event)) QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void TKernMemo::mouseReleaseEvent(QMouseEvent* event) {
+    dragDrop_.Released();
+    QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void TKernMemo::dragEnterEvent(QDragEnterEvent* event) {
+    if (KernIsObjectDrag(event->mimeData())) event->acceptProposedAction();
+    else QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TKernMemo::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragDrop_.DragMove(event)) QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TKernMemo::dropEvent(QDropEvent* event) {
+    if (!dragDrop_.Dropped(event)) QPlainTextEdit::dropEvent(event);
 }
 
 }  // namespace kalmor

@@ -15,6 +15,9 @@
 #include "binding/FontSpec.h"
 #include "binding/KernControlBinding.h"
 #include "binding/KernStringPack.h"
+#include "gui/controls/KernControlDrag.h"
+
+class QMenu;
 
 namespace kalmor {
 
@@ -34,9 +37,20 @@ public:
     int MaxLength = 0;
     std::string Text() const;
 
+    // As the edit's, without the replace drop.
+    QMenu* PopupMenu = nullptr;
+    TKernSingleDragDrop& DragDrop() { return dragDrop_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Display();
@@ -44,6 +58,7 @@ private:
     int ShownMaxLength();
 
     TKernSingleControl<TKernStringFollowerController> control_;
+    TKernSingleDragDrop dragDrop_;
     TFontSpec baseFont_;
     TColor baseColor_{static_cast<int32_t>(0x80000005u)};
     bool readOnly_ = false;
