@@ -156,4 +156,9 @@ void TKernImage::focusOutEvent(QFocusEvent* event) {
     if (!RunReported([&] { control_.Binding().Exited(); })) setFocus(Qt::OtherFocusReason);
 }
 
+void TKernImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!loading_ && OnResize) RunReported([&] { OnResize(); });
+}
+
 }  // namespace kalmor

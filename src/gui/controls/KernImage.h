@@ -12,6 +12,8 @@
 // focus in the control. Destruction does not write.
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 
@@ -37,6 +39,10 @@ public:
     bool QuickDraw = false;
     std::string ContentTypeOnPaste;
     TColor Color{static_cast<int32_t>(0x80000005u)};  // the window colour
+    // After every size change, not while the form reads the control.
+    std::function<void()> OnResize;
+    void BeginLoading() { loading_ = true; }
+    void Loaded() { loading_ = false; }
 
     TKernStretchMode GetStretchMode() const { return layout_.StretchMode; }
     void SetStretchMode(TKernStretchMode mode);
@@ -68,6 +74,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Changed();
@@ -75,6 +82,7 @@ private:
     TKernSingleControl<TKernViewerFollowerController> control_;
     TKernImageLayout layout_;
     TKernRect drawRect_;
+    bool loading_ = false;
 };
 
 }  // namespace kalmor

@@ -1,5 +1,6 @@
 #include "gui/controls/KernLabel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -15,6 +16,7 @@ TKernLabel::TKernLabel(QWidget* parent, const std::string& name)
     baseFont_.Name = FromQString(font().family());
     baseFont_.Size = font().pointSize() > 0 ? font().pointSize() : 9;
     control_.Binding().OnDisplayed = [this](TKernFollower*) { Display(); };
+    WatchParent();
 }
 
 TKernLabel::~TKernLabel() { control_.Binding().OnDisplayed = nullptr; }
@@ -31,6 +33,33 @@ void TKernLabel::SetBaseFont(const TFontSpec& font) {
 
 void TKernLabel::SetBaseColor(TColor color) {
     baseColor_ = color;
+    control_.Binding().Redisplay();
+}
+
+void TKernLabel::WatchParent() {
+    if (QWidget* parent = parentWidget()) parent->installEventFilter(this);
+}
+
+bool TKernLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ParentAboutToChange && parentWidget()) parentWidget()->removeEventFilter(this);
+    if (event->type() == QEvent::ParentChange) WatchParent();
+    return QWidget::event(event);
+}
+
+bool TKernLabel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::PaletteChange) ParentColorChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TKernLabel::ParentColorChanged(std::optional<TColor> passed) {
+    if (!ParentColor) return;
+    if (passed) {
+        baseColor_ = *passed;
+    } else if (QWidget* parent = parentWidget()) {
+        const QColor shown = parent->palette().color(parent->backgroundRole());
+        baseColor_ = TColor::FromRGB(static_cast<std::uint8_t>(shown.red()), static_cast<std::uint8_t>(shown.green()),
+                                     static_cast<std::uint8_t>(shown.blue()));
+    }
     control_.Binding().Redisplay();
 }
 

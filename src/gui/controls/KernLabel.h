@@ -7,9 +7,12 @@
 // the expression, or its own name without one (binding/KernCaptionController.h).
 // The shown font and colour are the base ones as the controller adjusts
 // them; painting goes through the canvas of gui/platform with the label's
-// alignment.
+// alignment. With ParentColor on, a colour change of the parent becomes
+// the base colour (the colour passed, else the parent's background) and
+// ParentColor stays on.
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 #include "binding/Color.h"
@@ -36,14 +39,21 @@ public:
     void SetBaseFont(const TFontSpec& font);
     // clNone: the parent's background.
     void SetBaseColor(TColor color);
+    TColor GetBaseColor() const { return baseColor_; }
+    bool ParentColor = false;
+    // The parent's colour changed (to passed, when given).
+    void ParentColorChanged(std::optional<TColor> passed = std::nullopt);
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Display();
+    void WatchParent();
 
     std::string name_;
     TKernSingleControl<TKernStringFollowerController> control_;
