@@ -1,10 +1,6 @@
 #include "gui/controls/KernEdit.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QDragMoveEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QStyle>
@@ -12,8 +8,6 @@
 
 #include "base/Text.h"
 #include "gui/controls/KernControlErrors.h"
-#include "binding/KernHandles.h"
-#include "gui/controls/KernControlPopup.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtText.h"
 #include "kerncore/KernExceptions.h"
@@ -46,7 +40,7 @@ Qt::Alignment ToQtAlignment(TKernAlignment alignment) {
 }  // namespace
 
 TKernEdit::TKernEdit(QWidget* parent, const std::string& name)
-    : QLineEdit(parent),
+    : TKernSingleControlEvents<QLineEdit>(parent),
       control_(parent ? static_cast<const void*>(parent) : this, name),
       dragDrop_(*this, control_.Controller(), control_.Binding(), true) {
     setObjectName(ToQString(name));
@@ -218,40 +212,6 @@ void TKernEdit::LayoutButton() {
 void TKernEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
     LayoutButton();
-}
-
-void TKernEdit::contextMenuEvent(QContextMenuEvent* event) {
-    TKernElementHandle* handle = control_.Binding().GetKernHandle();
-    if (KernShowPopup(event, PopupMenu, handle != nullptr, control_.Controller().Popup, this,
-                      handle ? handle->GetValue() : nullptr) == TKernPopupShown::Standard)
-        QLineEdit::contextMenuEvent(event);
-}
-
-void TKernEdit::mousePressEvent(QMouseEvent* event) {
-    dragDrop_.Pressed(event);
-    QLineEdit::mousePressEvent(event);
-}
-
-void TKernEdit::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragDrop_.Moved(event)) QLineEdit::mouseMoveEvent(event);
-}
-
-void TKernEdit::mouseReleaseEvent(QMouseEvent* event) {
-    dragDrop_.Released();
-    QLineEdit::mouseReleaseEvent(event);
-}
-
-void TKernEdit::dragEnterEvent(QDragEnterEvent* event) {
-    if (KernIsObjectDrag(event->mimeData())) event->acceptProposedAction();
-    else QLineEdit::dragEnterEvent(event);
-}
-
-void TKernEdit::dragMoveEvent(QDragMoveEvent* event) {
-    if (!dragDrop_.DragMove(event)) QLineEdit::dragMoveEvent(event);
-}
-
-void TKernEdit::dropEvent(QDropEvent* event) {
-    if (!dragDrop_.Dropped(event)) QLineEdit::dropEvent(event);
 }
 
 }  // namespace kalmor

@@ -22,9 +22,8 @@
 #include "binding/FontSpec.h"
 #include "binding/KernControlBinding.h"
 #include "binding/KernStringPack.h"
-#include "gui/controls/KernControlDrag.h"
+#include "gui/controls/KernSingleControlEvents.h"
 
-class QMenu;
 class QToolButton;
 
 namespace kalmor {
@@ -32,7 +31,7 @@ namespace kalmor {
 enum class TKernEditButtonStyle { bbsNone, bbsCombo, bbsEllipsis, bbsCustom };
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
-class TKernEdit : public QLineEdit {
+class TKernEdit : public TKernSingleControlEvents<QLineEdit> {
 public:
     explicit TKernEdit(QWidget* parent = nullptr, const std::string& name = "edt");
     ~TKernEdit() override;
@@ -67,24 +66,17 @@ public:
     void SetText(const std::string& text);
     std::string Text() const;
 
-    // The edit's own context menu (not owned); without one the controller's
-    // pop-up settings decide (gui/controls/KernControlPopup.h).
-    QMenu* PopupMenu = nullptr;
     // Drag and drop, with the replace drop (gui/controls/KernControlDrag.h).
     TKernSingleDragDrop& DragDrop() { return dragDrop_; }
 
 protected:
+    TKernSingleDragDrop& DragSite() override { return dragDrop_; }
+    TKernControlBinding& BindingSite() override { return control_.Binding(); }
+    TKernPopup& PopupSite() override { return control_.Controller().Popup; }
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     virtual void ButtonClick();
 
 private:

@@ -1,24 +1,18 @@
 #include "gui/controls/KernMemo.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QDragMoveEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
 #include "base/Text.h"
 #include "gui/controls/KernControlErrors.h"
-#include "binding/KernHandles.h"
-#include "gui/controls/KernControlPopup.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
 
 TKernMemo::TKernMemo(QWidget* parent, const std::string& name)
-    : QPlainTextEdit(parent),
+    : TKernSingleControlEvents<QPlainTextEdit>(parent),
       control_(parent ? static_cast<const void*>(parent) : this, name),
       dragDrop_(*this, control_.Controller(), control_.Binding(), false) {
     setObjectName(ToQString(name));
@@ -131,40 +125,6 @@ void TKernMemo::keyPressEvent(QKeyEvent* event) {
 void TKernMemo::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     RunReported([&] { control_.Binding().Exited(); });
-}
-
-void TKernMemo::contextMenuEvent(QContextMenuEvent* event) {
-    TKernElementHandle* handle = control_.Binding().GetKernHandle();
-    if (KernShowPopup(event, PopupMenu, handle != nullptr, control_.Controller().Popup, this,
-                      handle ? handle->GetValue() : nullptr) == TKernPopupShown::Standard)
-        QPlainTextEdit::contextMenuEvent(event);
-}
-
-void TKernMemo::mousePressEvent(QMouseEvent* event) {
-    dragDrop_.Pressed(event);
-    QPlainTextEdit::mousePressEvent(event);
-}
-
-void TKernMemo::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragDrop_.Moved(event)) QPlainTextEdit::mouseMoveEvent(event);
-}
-
-void TKernMemo::mouseReleaseEvent(QMouseEvent* event) {
-    dragDrop_.Released();
-    QPlainTextEdit::mouseReleaseEvent(event);
-}
-
-void TKernMemo::dragEnterEvent(QDragEnterEvent* event) {
-    if (KernIsObjectDrag(event->mimeData())) event->acceptProposedAction();
-    else QPlainTextEdit::dragEnterEvent(event);
-}
-
-void TKernMemo::dragMoveEvent(QDragMoveEvent* event) {
-    if (!dragDrop_.DragMove(event)) QPlainTextEdit::dragMoveEvent(event);
-}
-
-void TKernMemo::dropEvent(QDropEvent* event) {
-    if (!dragDrop_.Dropped(event)) QPlainTextEdit::dropEvent(event);
 }
 
 }  // namespace kalmor

@@ -15,13 +15,12 @@
 #include "binding/FontSpec.h"
 #include "binding/KernControlBinding.h"
 #include "binding/KernStringPack.h"
-#include "gui/controls/KernControlDrag.h"
+#include "gui/controls/KernSingleControlEvents.h"
 
-class QMenu;
 
 namespace kalmor {
 
-class TKernMemo : public QPlainTextEdit {
+class TKernMemo : public TKernSingleControlEvents<QPlainTextEdit> {
 public:
     explicit TKernMemo(QWidget* parent = nullptr, const std::string& name = "mem");
     ~TKernMemo() override;
@@ -38,19 +37,14 @@ public:
     std::string Text() const;
 
     // As the edit's, without the replace drop.
-    QMenu* PopupMenu = nullptr;
     TKernSingleDragDrop& DragDrop() { return dragDrop_; }
 
 protected:
+    TKernSingleDragDrop& DragSite() override { return dragDrop_; }
+    TKernControlBinding& BindingSite() override { return control_.Binding(); }
+    TKernPopup& PopupSite() override { return control_.Controller().Popup; }
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void Display();
