@@ -272,6 +272,9 @@ void TKernStringFollowerController::MakeUptodateAndSubscribe(TKernFollower* foll
     } else {
         renderer->DefaultMakeUptodateAndSubscribe(follower->GetElement(), &data, GetRepresentation(),
                                                   GetExpression(), subscriber);
+        if (renderer->OnGetMaxStringLength && follower->GetElement())
+            data.MaxStringLength =
+                renderer->OnGetMaxStringLength(DirectValue(follower->Value()), GetRepresentation(), GetExpression());
     }
     if (follower->GetElement()) {
         data.ItemColor = renderer->GetColor(follower->Value(), colorExpression_, subscriber);

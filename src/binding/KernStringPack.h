@@ -10,7 +10,8 @@
 // cell. Without OnGetAsString, OnSubscribe and OnMayModify its controller
 // takes the renderer's default path: one evaluation gives the text, whether
 // it may be modified and the declared length of the attribute
-// (MaxStringLength, -1 for anything that is not an attribute of the model).
+// (MaxStringLength, -1 for anything that is not an attribute of the model;
+// OnGetMaxStringLength, when assigned, answers it instead).
 // A controller's colour expressions give the item's background and font
 // colour per value; 0 (clBlack, an empty text, any failure) means none, and
 // "clTransparent" as a font colour paints white.

@@ -431,6 +431,8 @@ void TKernIndirectElement::DoMakeDbCurrent(bool invalidated) {
 void TKernIndirectElement::EvaluateAndSubscribeToExpression(const std::string& expression,
                                                             TKernSubscriber* subscriber,
                                                             TKernIndirectElement* result, bool resubscribe) {
+    // A derived holder (a handle's rooted element) computes its value first.
+    BringUpToDate();
     if (value_)
         value_->EvaluateAndSubscribeToExpression(expression, subscriber, result, resubscribe);
     else if (result)
