@@ -28,15 +28,6 @@ std::string WithCase(const std::string& text, TEditCharCase charCase) {
     return text;
 }
 
-Qt::Alignment ToQtAlignment(TKernAlignment alignment) {
-    switch (alignment) {
-    case TKernAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case TKernAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case TKernAlignment::Left: break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 }  // namespace
 
 TKernEdit::TKernEdit(QWidget* parent, const std::string& name)
@@ -137,26 +128,7 @@ void TKernEdit::SetText(const std::string& value) {
 }
 
 void TKernEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        control_.Follower().Discard();
-        selectAllAfterDisplay_ = true;
-        selectAll();
-        event->accept();
-        return;
-    }
-    const QString typed = event->text();
-    if (!isReadOnly() && typed.size() == 1 && typed[0].unicode() >= 32 &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        const char32_t character = typed[0].unicode();
-        bool accepted = true;
-        RunReported([&] { accepted = control_.Controller().ValidateCharacter(character, &control_.Follower()); });
-        if (!accepted) {
-            QApplication::beep();
-            event->accept();
-            return;
-        }
-    }
-    QLineEdit::keyPressEvent(event);
+    if (!KernTextKeyPressed(*this, event, control_, selectAllAfterDisplay_)) QLineEdit::keyPressEvent(event);
 }
 
 void TKernEdit::focusInEvent(QFocusEvent* event) {

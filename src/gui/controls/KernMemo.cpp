@@ -100,26 +100,7 @@ void TKernMemo::TextChanged() {
 }
 
 void TKernMemo::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        control_.Follower().Discard();
-        selectAllAfterDisplay_ = true;
-        selectAll();
-        event->accept();
-        return;
-    }
-    const QString typed = event->text();
-    if (!isReadOnly() && typed.size() == 1 && typed[0].unicode() >= 32 &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        bool accepted = true;
-        const char32_t character = typed[0].unicode();
-        RunReported([&] { accepted = control_.Controller().ValidateCharacter(character, &control_.Follower()); });
-        if (!accepted) {
-            QApplication::beep();
-            event->accept();
-            return;
-        }
-    }
-    QPlainTextEdit::keyPressEvent(event);
+    if (!KernTextKeyPressed(*this, event, control_, selectAllAfterDisplay_)) QPlainTextEdit::keyPressEvent(event);
 }
 
 void TKernMemo::focusOutEvent(QFocusEvent* event) {

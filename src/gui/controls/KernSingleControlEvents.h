@@ -1,17 +1,21 @@
 #pragma once
-// The mouse, drag and context-menu events of a single-value text control
+// The mouse, drag, context-menu and key events of a single-value text control
 // (edit, memo) on its Qt base: drags and drops through the control's
 // TKernSingleDragDrop (gui/controls/KernControlDrag.h), the context menu
 // through KernShowPopup (gui/controls/KernControlPopup.h: the own menu,
 // else the standard one without handle, else the pop-up settings with the
 // handle's value); everything else goes to the base.
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QDragMoveEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
 #include "binding/KernControlBinding.h"
 #include "binding/KernHandles.h"
+#include "binding/KernStringPack.h"
+#include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernControlDrag.h"
 #include "gui/controls/KernControlPopup.h"
 
@@ -58,5 +62,32 @@ protected:
         if (!DragSite().Dropped(event)) TBase::dropEvent(event);
     }
 };
+
+// The keys of a text control over a string controller (edit, memo): Escape
+// discards the pending value and selects all, also after the next display; a
+// typed character that the controller refuses beeps and goes no further.
+// Answers whether the key was handled here; else it belongs to the base.
+template <class TTextWidget>
+bool KernTextKeyPressed(TTextWidget& widget, QKeyEvent* event,
+                        TKernSingleControl<TKernStringFollowerController>& control, bool& selectAllAfterDisplay) {
+    if (event->key() == Qt::Key_Escape) {
+        control.Follower().Discard();
+        selectAllAfterDisplay = true;
+        widget.selectAll();
+        event->accept();
+        return true;
+    }
+    const QString typed = event->text();
+    if (widget.isReadOnly() || typed.size() != 1 || typed[0].unicode() < 32 ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const char32_t character = typed[0].unicode();
+    bool accepted = true;
+    RunReported([&] { accepted = control.Controller().ValidateCharacter(character, &control.Follower()); });
+    if (accepted) return false;
+    QApplication::beep();
+    event->accept();
+    return true;
+}
 
 }  // namespace kalmor

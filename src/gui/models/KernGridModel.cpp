@@ -8,19 +8,6 @@
 
 namespace kalmor {
 
-namespace {
-
-Qt::Alignment ToQtAlignment(TKernAlignment alignment) {
-    switch (alignment) {
-    case TKernAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case TKernAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case TKernAlignment::Left: break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
-}  // namespace
-
 TKernGridModel::TKernGridModel(TxonKernCustomGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid), rows_(GridRows()), columns_(grid.ColCount()) {}
 

@@ -76,6 +76,15 @@ QFont ToQFont(const TFontSpec& spec) {
     return font;
 }
 
+Qt::Alignment ToQtAlignment(TKernAlignment alignment) {
+    switch (alignment) {
+    case TKernAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case TKernAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TKernAlignment::Left: break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 QRect ToQRect(const TKernRect& rect) {
     return QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1));
 }

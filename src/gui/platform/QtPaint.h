@@ -26,6 +26,8 @@ inline QColor FontColor(const TFontSpec& font, const QPalette& palette = QPalett
     return ToQColor(font.Color, palette);
 }
 QRect ToQRect(const TKernRect& rect);
+// A control's or cell's alignment, vertically centred.
+Qt::Alignment ToQtAlignment(TKernAlignment alignment);
 
 class TQtCanvas : public ICanvas {
 public:

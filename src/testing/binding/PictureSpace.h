@@ -23,7 +23,7 @@ protected:
     // Runs the posted passes (and those they post, a few rounds).
     void Pass();
 
-    TManualEventLoop loop;
+    TSteppedEventLoop loop;
     std::vector<std::string> errors;
 };
 
