@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -88,9 +89,11 @@ int64_t TRemote::IntegerOf(const Json& value) {
     const Json& v = value["value"];
     if (v.is_number_integer()) return v.get<int64_t>();
     if (v.is_string()) {
-        char* end = nullptr;
-        const long long n = std::strtoll(v.get<std::string>().c_str(), &end, 10);
-        return end && *end == 0 ? n : 0;
+        // "i8" values above 2^53 come as decimal text.
+        const std::string& digits = v.get_ref<const std::string&>();
+        int64_t n = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        return error == std::errc() && end == digits.data() + digits.size() ? n : 0;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "programs/file/AutomationClient.h"
 #include "programs/file/Filing.h"
 #include "programs/file/FilingTexts.h"
 #include "programs/file/ShellEntry.h"
@@ -125,6 +126,34 @@ TEST(FilingRules, TitlesAreCutToTwoHundredFiftyFiveCharactersNotBytes) {
     EXPECT_EQ(cut.size(), 510u);
     EXPECT_EQ(FirstCharacters("kurz", 255), "kurz");
     EXPECT_EQ(FirstCharacters(std::string(300, 'x'), 255), std::string(255, 'x'));
+}
+
+TEST(AutomationAnswers, TypedValuesAndAnswerLinesAreTakenApartWithoutTrustingThem) {
+    EXPECT_EQ(TRemote::IntegerOf(Json{{"vt", "i8"}, {"value", "9007199254740993"}}), 9007199254740993);
+    EXPECT_EQ(TRemote::IntegerOf(Json{{"vt", "i8"}, {"value", "12x"}}), 0);
+    EXPECT_EQ(TRemote::IntegerOf(Json{{"vt", "i8"}, {"value", "99999999999999999999"}}), 0);
+    EXPECT_EQ(TRemote::HandleOf(Json{{"vt", "dispatch"}, {"value", 7}}), 7);
+    EXPECT_EQ(TRemote::HandleOf(Json{{"vt", 5}, {"value", 7}}), 0);
+    EXPECT_EQ(TRemote::TextOf(Json{{"vt", "bool"}, {"value", true}}), "True");
+    EXPECT_EQ(AnswerResult(R"({"jsonrpc":"2.0","id":3,"result":{"handle":4}})", 3), (Json{{"handle", 4}}));
+    const struct {
+        const char* Line;
+        const char* Message;
+    } refused[] = {
+        {R"({"jsonrpc":"2.0","id":3,"error":{"code":-2147418113,"message":"TXonComSession: No Login."}})",
+         "TXonComSession: No Login."},
+        {R"({"jsonrpc":"2.0","id":3,"error":{"code":1,"message":7}})", "Kalmor meldet einen Fehler."},
+        {R"({"jsonrpc":"2.0","id":4,"result":null})", "Die Verbindung zu Kalmor ist unterbrochen."},
+        {"kein JSON", "Die Verbindung zu Kalmor ist unterbrochen."},
+    };
+    for (const auto& r : refused) {
+        try {
+            AnswerResult(r.Line, 3);
+            ADD_FAILURE() << r.Line;
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), r.Message) << r.Line;
+        }
+    }
 }
 
 }  // namespace
