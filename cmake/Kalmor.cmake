@@ -1,4 +1,4 @@
-# kalmor_layer(<name> [SELF_REGISTERING] DEPS <libs...> [TEST_DEPS <libs...>])
+# kalmor_layer(<name> [SELF_REGISTERING] [TESTS_BY_SUITE] DEPS <libs...> [TEST_DEPS <libs...>])
 # Builds one static library from every .cpp of the calling folder (a library
 # of headers only when the folder has none) and, when a tests/ folder exists,
 # one GoogleTest executable from every .cpp in it.
@@ -13,6 +13,9 @@
 # program starts (module starts, class factories) without anything calling
 # them by name. Every program and library that links such a library links it
 # whole, so that no such unit is left out by the linker.
+#
+# TESTS_BY_SUITE: the tests run one ctest test per suite (see
+# kalmor_test_program), for tests whose suite starts something costly once.
 #
 # TEST_DEPS: further libraries of the tests only (test support of
 # src/testing); every test executable links kalmor_testing_base.
@@ -67,7 +70,7 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
 endfunction()
 
 function(kalmor_layer name)
-  cmake_parse_arguments(ARG "SELF_REGISTERING" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SELF_REGISTERING;TESTS_BY_SUITE" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   kalmor_include_root(_root ${name})
   if(_src)
@@ -95,7 +98,11 @@ function(kalmor_layer name)
       # The test support first: it builds on the library, which must not
       # come twice on the link line when it is linked whole.
       target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS} "${_self}" kalmor_testing_base)
-      kalmor_test_program(${name}_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      if(ARG_TESTS_BY_SUITE)
+        kalmor_test_program(${name}_tests BY_SUITE)
+      else()
+        kalmor_test_program(${name}_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      endif()
     endif()
   endif()
 endfunction()

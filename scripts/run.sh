@@ -30,5 +30,5 @@ build=build/release
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "$jobs" --target kalmor KalmorServer KalmorTunnel
+cmake --build "$build" -j "$jobs" --target kalmor kalmor-file KalmorServer KalmorTunnel
 KALMOR_PROGRAM="$PWD/$build/src/programs/kalmor" exec bash scripts/kalmor-start.sh "${args[@]}"
