@@ -131,25 +131,26 @@ void TKernLookupLink::Enter(State state) {
     }
 }
 
-void TKernLookupLink::SubscribeEditSide() {
-    editWatch_.CancelAllSubscriptions();
-    TKernIndirectElement* holder = editHandle_ ? editHandle_->GetValueElement() : nullptr;
+namespace {
+
+// Evaluates expression on the handle's value holder into result with
+// subscription; without handle or holder the result is cleared.
+void SubscribeSide(TKernElementHandle* handle, const std::string& expression, TKernSubscriber& watch,
+                   TKernIndirectElement& result) {
+    watch.CancelAllSubscriptions();
+    TKernIndirectElement* holder = handle ? handle->GetValueElement() : nullptr;
     if (!holder) {
-        editValue_.Clear();
+        result.Clear();
         return;
     }
-    holder->EvaluateAndSubscribeToExpression(editExpression_, &editWatch_, &editValue_, true);
+    holder->EvaluateAndSubscribeToExpression(expression, &watch, &result, true);
 }
 
-void TKernLookupLink::SubscribeListSide() {
-    listWatch_.CancelAllSubscriptions();
-    TKernIndirectElement* holder = listHandle_ ? listHandle_->GetValueElement() : nullptr;
-    if (!holder) {
-        listValue_.Clear();
-        return;
-    }
-    holder->EvaluateAndSubscribeToExpression(listExpression_, &listWatch_, &listValue_, true);
-}
+}  // namespace
+
+void TKernLookupLink::SubscribeEditSide() { SubscribeSide(editHandle_, editExpression_, editWatch_, editValue_); }
+
+void TKernLookupLink::SubscribeListSide() { SubscribeSide(listHandle_, listExpression_, listWatch_, listValue_); }
 
 void TKernLookupLink::Displayed() {
     queue_.RemoveFromDisplayQueue();
