@@ -54,6 +54,20 @@ TKernClassRTInfo* ElementClass(TKernListHandle* handle) {
 
 }  // namespace
 
+std::vector<TKernMemberRTInfo*> KernGridColumnMembers(TKernClassRTInfo* classInfo) {
+    std::vector<TKernMemberRTInfo*> shown;
+    if (!classInfo) return shown;
+    TKernClassTypeInfo* type = classInfo->GetClassTypeInfo();
+    for (int i = 0; i < classInfo->GetMemberCount(); ++i) {
+        TKernMemberRTInfo* member = classInfo->GetMembers().GetMember(i);
+        // A role end that a link class carries itself has no expression.
+        if ((member->IsAttribute() || member->IsSingleRole()) &&
+            type->MemberTypeByExpressionName(member->GetExpressionName()))
+            shown.push_back(member);
+    }
+    return shown;
+}
+
 // ----------------------------------------------------------------- columns
 
 int TKernGridColumn::Index() const {
@@ -300,13 +314,8 @@ void TKernGrid::CreateDefaultColumns() {
         rowController_.Delete(ColumnCount());
         setColumnCount(ColumnCount());
     }
-    if (!automaticClass_) return;
-    TKernMemberRTInfoList& members = automaticClass_->GetMembers();
-    for (int i = 0; i < automaticClass_->GetMemberCount(); ++i) {
-        TKernMemberRTInfo* member = members.GetMember(i);
-        if (member->IsAttribute() || member->IsSingleRole())
-            AddColumn(member->GetExpressionName(), member->GetExpressionName());
-    }
+    for (TKernMemberRTInfo* member : KernGridColumnMembers(automaticClass_))
+        AddColumn(member->GetExpressionName(), member->GetExpressionName());
 }
 
 void TKernGrid::UpdateAutomaticColumns() {

@@ -37,10 +37,15 @@ namespace kalmor {
 
 class TKernListHandle;
 class TKernClassRTInfo;
+class TKernMemberRTInfo;
 class TKernGrid;
 
 enum class TKernCWAdjust { caAllowGrow = 0, caAllowShrink = 1, caIncludeTitle = 2 };
 using TKernCWAdjustSet = std::set<TKernCWAdjust>;
+
+// The members a grid shows a column for, in member order: the attributes
+// and the navigable single-valued roles of the class.
+std::vector<TKernMemberRTInfo*> KernGridColumnMembers(TKernClassRTInfo* classInfo);
 
 class TKernGridColumn {
 public:
