@@ -133,19 +133,24 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove) return false;
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (KernGUIHandler().DraggedObjects().Count() == 0) return false;
-        if (auto* bar = qobject_cast<QTabBar*>(watched)) {
-            const int tab = bar->tabAt(drag->position().toPoint());
-            if (tab >= 0) bar->setCurrentIndex(tab);
-        } else if (auto* widget = qobject_cast<QWidget*>(watched)) {
-            widget->window()->raise();
-        }
+        if (!KernFormDragOver(qobject_cast<QWidget*>(watched), drag->position().toPoint())) return false;
         drag->ignore();
         return true;
     }
 };
 
 }  // namespace
+
+bool KernFormDragOver(QWidget* target, const QPoint& pos) {
+    if (!target || KernGUIHandler().DraggedObjects().Count() == 0) return false;
+    if (auto* bar = qobject_cast<QTabBar*>(target)) {
+        const int tab = bar->tabAt(pos);
+        if (tab >= 0) bar->setCurrentIndex(tab);
+    } else {
+        target->window()->raise();
+    }
+    return true;
+}
 
 // -------------------------------------------------------------- the form
 

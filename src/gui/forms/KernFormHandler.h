@@ -131,6 +131,11 @@ protected:
     TKernFormDesignInfo design_;
 };
 
+// While objects are dragged: over the tab bar of a page control the tab
+// under the point comes to the front, over a form the form; answers whether
+// objects are dragged (the drop is then refused).
+bool KernFormDragOver(QWidget* target, const QPoint& pos);
+
 TKernFormHandler& KernFormHandler();
 void SetKernFormHandler(std::unique_ptr<TKernFormHandler> handler);
 TKernAutoFormProvider& KernAutoFormProvider();

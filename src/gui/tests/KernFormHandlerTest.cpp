@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 
 #include "app/dbmQorU.h"
 #include "binding/KernDisplayQueue.h"
+#include "binding/KernGUIHandler.h"
 #include "binding/KernHandles.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/LoggedInSpace.h"
@@ -31,6 +33,7 @@
 #include "gui/controls/KernGrid.h"
 #include "gui/controls/KernLookupComboBox.h"
 #include "gui/controls/KernMemo.h"
+#include "gui/controls/KernNavigator.h"
 #include "gui/forms/KernFormHandler.h"
 #include "gui/platform/QtToolkit.h"
 #include "kern/KernSystem.h"
@@ -267,6 +270,34 @@ TEST_F(AutoForms, EveryFieldWritesThroughAChangeCommandWithTheUsersRights) {
     Field<TKernCheckBox>(form, "aktivEdit")->click();
     EventLoopRound();
     EXPECT_TRUE(projekt->AktivMember()->GetAsBoolean());
+}
+
+TEST_F(AutoForms, AListGetsAGridOfItsClassWithANavigatorAndDraggedObjectsSwitchTheTab) {
+    KernFormHandler().EventLoop = toolkit.get();
+    TKernElement* notizen = projekt->NotizenMember();
+    TKernAutoForm* list = Open(notizen);
+    auto* grid = list->findChild<TKernGrid*>();
+    ASSERT_NE(grid, nullptr);
+    const std::string cls = grid->objectName().toStdString();
+    ASSERT_GT(cls.size(), 4u);
+    EXPECT_EQ(cls.substr(cls.size() - 4), "Grid");
+    EXPECT_NE(list->findChild<TKernNavigator*>(QString::fromStdString(cls.substr(0, cls.size() - 4) + "Navigator")),
+              nullptr);
+    EXPECT_GT(grid->ColumnCount(), 2) << "the indicator and the fields of the class";
+    EXPECT_EQ(TKernFormHandler::FormOf(notizen), list);
+
+    // Objects dragged over the page control of a project's form show the
+    // tab under the mouse.
+    TKernAutoForm* form = Open(projekt);
+    auto* pages = form->findChild<QTabWidget*>("PageControl");
+    KernGUIHandler().DraggedObjects().AddKernObject(projekt);
+    QTabBar* bar = pages->tabBar();
+    EXPECT_TRUE(KernFormDragOver(bar, bar->tabRect(2).center())) << "the drop is refused";
+    EXPECT_EQ(pages->currentIndex(), 2);
+    KernGUIHandler().DraggedObjects().Clear();
+    EXPECT_FALSE(KernFormDragOver(bar, bar->tabRect(1).center())) << "nothing dragged";
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_TRUE(Unexpected().empty()) << Unexpected().front();
 }
 
 TEST_F(AutoForms, Screenshot) {
