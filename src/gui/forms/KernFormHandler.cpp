@@ -276,15 +276,12 @@ TKernAutoForm* TKernFormHandler::CreateDefaultFormForTypeInfo(TKernValueTypeInfo
 
 void TKernFormHandler::AddControlsForType(TKernValueTypeInfo* type, TKernElement* element) {
     switch (type->GetTypeKind()) {
-    case KernTypeKindList: {
+    case KernTypeKindList:
         DesignInfo.LayoutKind = 2;
         AddControlsForListType(static_cast<TKernListTypeInfo*>(type)->GetElementType(), element);
         return;
-    }
     case KernTypeKindClass:
-        AddControlsForClass(static_cast<TKernClassTypeInfo*>(type)->GetClassRTInfo(), DesignInfo);
-        return;
-    case KernTypeKindAttribute: AddAttributeForm(element); return;
+    case KernTypeKindAttribute: AddClassOrAttributeControls(type, element); return;
     case KernTypeKindSystem: AddSystemForm(); return;
     case KernTypeKindType: return;
     default: throw EKern("TKernFormHandler.AddControlsForInfoType: Unknown KernValueType");
@@ -298,15 +295,20 @@ void TKernFormHandler::AddControlsForListType(TKernValueTypeInfo* elementType, T
         AddControlsForListType(static_cast<TKernListTypeInfo*>(elementType)->GetElementType(), element);
         return;
     case KernTypeKindClass:
-        AddControlsForClass(static_cast<TKernClassTypeInfo*>(elementType)->GetClassRTInfo(), DesignInfo);
-        return;
-    case KernTypeKindAttribute: AddAttributeForm(element); return;
+    case KernTypeKindAttribute: AddClassOrAttributeControls(elementType, element); return;
     case KernTypeKindSystem:
     case KernTypeKindType: return;
     default:
         throw EKern(Format("TKernFormHandler.AddControlsForListType: Unknown KernValueType (%s)",
                            {elementType->GetModelName()}));
     }
+}
+
+void TKernFormHandler::AddClassOrAttributeControls(TKernValueTypeInfo* type, TKernElement* element) {
+    if (type->GetTypeKind() == KernTypeKindClass)
+        AddControlsForClass(static_cast<TKernClassTypeInfo*>(type)->GetClassRTInfo(), DesignInfo);
+    else
+        AddAttributeForm(element);
 }
 
 TKernAutoForm* TKernFormHandler::CreateDefaultForm(TKernElementRTInfo* classInfo) {
@@ -545,18 +547,8 @@ void TKernFormHandler::AddAttributeForm(TKernElement* element) {
     const std::string caption = member && member->GetKernMemberRTInfo() ? member->GetKernMemberRTInfo()->GetModelName()
                                                                      : std::string("DataValue");
     if (DesignInfo.LayoutKind == 2) {
-        auto handle = std::make_unique<TKernListHandle>();
         TKernValueTypeInfo* type = TKernValueTypeInfo::Of(element ? element->GetKernType() : nullptr);
-        handle->SetName((type ? type->GetExpressionName() : std::string()) + "Handle");
-        handle->SetExpression("self");
-        TKernListHandle* list = form->Own(std::move(handle));
-        KernAutoFormProvider().RootHandle = list;
-        auto* layout = new QVBoxLayout(form);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* grid = new TKernGrid(form, "TheGrid");
-        grid->AddColumn("", caption);
-        grid->SetKernHandle(list);
-        layout->addWidget(grid);
+        AddOneColumnGrid((type ? type->GetExpressionName() : std::string()) + "Handle", caption);
         return;
     }
     auto handle = std::make_unique<TKernExpressionHandle>();
@@ -575,17 +567,19 @@ void TKernFormHandler::AddAttributeForm(TKernElement* element) {
     form->resize(form->width(), label->height() + 80);
 }
 
-void TKernFormHandler::AddSystemForm() {
+void TKernFormHandler::AddSystemForm() { AddOneColumnGrid("SystemHandle", "ClassName"); }
+
+void TKernFormHandler::AddOneColumnGrid(const std::string& handleName, const std::string& title) {
     TKernAutoForm* form = Form();
     auto handle = std::make_unique<TKernListHandle>();
-    handle->SetName("SystemHandle");
+    handle->SetName(handleName);
     handle->SetExpression("self");
     TKernListHandle* list = form->Own(std::move(handle));
     KernAutoFormProvider().RootHandle = list;
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* grid = new TKernGrid(form, "TheGrid");
-    grid->AddColumn("", "ClassName");
+    grid->AddColumn("", title);
     grid->SetKernHandle(list);
     layout->addWidget(grid);
 }

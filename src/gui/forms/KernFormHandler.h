@@ -120,8 +120,11 @@ public:
 protected:
     void AddControlsForType(TKernValueTypeInfo* type, TKernElement* element);
     void AddControlsForListType(TKernValueTypeInfo* elementType, TKernElement* element);
+    void AddClassOrAttributeControls(TKernValueTypeInfo* type, TKernElement* element);
     void AddAttributeForm(TKernElement* element);
     void AddSystemForm();
+    // A grid of one column on a list handle of the form's root.
+    void AddOneColumnGrid(const std::string& handleName, const std::string& title);
     QWidget* AddGrid(QWidget* parent, TKernElementHandle* handle, TKernClassRTInfo* classInfo,
                      const std::string& name);
     TKernAutoForm* Form();

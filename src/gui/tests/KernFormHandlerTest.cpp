@@ -300,6 +300,18 @@ TEST_F(AutoForms, AListGetsAGridOfItsClassWithANavigatorAndDraggedObjectsSwitchT
     EXPECT_TRUE(Unexpected().empty()) << Unexpected().front();
 }
 
+TEST_F(AutoForms, AnAttributeGetsItsNameAndAnEdit) {
+    TKernAutoForm* form = Open(projekt->ProjektnummerMember());
+    auto* label = form->findChild<QLabel*>("Label1");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Projektnummer");
+    auto* edit = form->findChild<TKernEdit*>("Edit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "P-4711");
+    EXPECT_GT(edit->y(), label->y());
+    EXPECT_EQ(form->height(), label->height() + 80);
+}
+
 TEST_F(AutoForms, Screenshot) {
 #ifndef KALMOR_SCREENSHOT_FOLDER
     GTEST_SKIP() << "built without a screenshot folder";
