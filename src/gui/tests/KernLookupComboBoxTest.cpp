@@ -1,0 +1,145 @@
+// The lookup combo: its list opens under the combo (or above it near the
+// bottom of the screen) as high as its rows, shows the edited person's
+// manager as current, and a click in it writes the manager and closes it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <string>
+
+#include "binding/KernHandles.h"
+#include "binding/KernListHandles.h"
+#include "gui/controls/KernLookupComboBox.h"
+#include "kern/KernObject.h"
+#include "kern/KernSystem.h"
+#include "ocl/KernOclStandardOperations.h"
+#include "testing/binding/BindingSpace.h"
+
+namespace kalmor::test {
+namespace {
+
+class QtLookupCombo : public BindingSpace {
+protected:
+    void SetUp() override {
+        SetOclExtensionHook(nullptr);
+        BindingSpace::SetUp();
+        NewPerson("Anna");
+        bob = NewPerson("Bob");
+        NewPerson("Carl");
+        kind = NewPerson("Kind", bob);
+        edited.SetRoot(kind);
+        edited.SetExpression("self");
+        bosses.SetRoot(System());
+        bosses.SetExpression("Person.allInstances->select(name <> 'Kind')");
+    }
+    void Bind(TKernLookupComboBox& combo) {
+        combo.KernEditProperties().SetExpression("manager.name");
+        combo.KernRowProperties().SetExpression("name");
+        combo.SetKernEditHandle(&edited);
+        combo.SetKernEditExpression("manager");
+        combo.SetKernListHandle(&bosses);
+    }
+
+    TKernObject* bob = nullptr;
+    TKernObject* kind = nullptr;
+    TKernExpressionHandle edited;
+    TKernListHandle bosses;
+};
+
+TEST_F(QtLookupCombo, TheListOpensUnderTheComboAsHighAsItsItemsAndAClickWritesAndClosesIt) {
+    QWidget form;
+    form.resize(300, 200);
+    form.move(40, 40);
+    auto* combo = new TKernLookupComboBox(&form);
+    combo->setGeometry(10, 10, 180, 25);
+    Bind(*combo);
+    int dropDowns = 0;
+    combo->OnDropDown = [&] { ++dropDowns; };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    combo->setFocus();
+    Pass();
+    EXPECT_EQ(combo->text(), QString("Bob"));
+    EXPECT_EQ(combo->DropDownCount, 8);
+    EXPECT_FALSE(combo->ListVisible());
+
+    QTest::keyClick(combo, Qt::Key_Down);
+    TKernPopupControl& list = combo->Popup();
+    ASSERT_TRUE(combo->ListVisible());
+    EXPECT_EQ(dropDowns, 1);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.height(), 3 * list.RowHeight(0) + 4);
+    EXPECT_EQ(list.width(), combo->width() + 2);
+    EXPECT_GE(list.geometry().top(), combo->mapToGlobal(QPoint(0, combo->height())).y() - 1) << "below the combo";
+    EXPECT_TRUE(list.isWindow()) << "floats above the form";
+    EXPECT_EQ(list.currentRow(), 1) << "Bob, the held manager";
+    EXPECT_EQ(QApplication::focusWidget(), combo);
+
+    // The drop-down button closes the open list and opens it again.
+    combo->Button()->click();
+    EXPECT_FALSE(combo->ListVisible());
+    combo->Button()->click();
+    ASSERT_TRUE(combo->ListVisible());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(2)).center());
+    Pass();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(Eval(kind, "manager.name"), "Carl");
+    EXPECT_EQ(combo->text(), QString("Carl"));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(QtLookupCombo, NearTheBottomOfTheScreenTheListOpensAboveAndANarrowComboOpensNone) {
+    const int screenHeight = QApplication::primaryScreen()->geometry().height();
+    QWidget form(nullptr, Qt::FramelessWindowHint);
+    form.setGeometry(40, screenHeight - 60, 300, 60);
+    auto* combo = new TKernLookupComboBox(&form);
+    combo->setGeometry(10, 20, 180, 25);
+    Bind(*combo);
+    auto* narrow = new TKernLookupComboBox(&form);
+    narrow->setGeometry(200, 20, 20, 25);
+    Bind(*narrow);
+    form.show();
+    Pass();
+
+    combo->DropDown();
+    ASSERT_TRUE(combo->ListVisible());
+    const QRect list = combo->Popup().geometry();
+    EXPECT_LE(list.bottom(), combo->mapToGlobal(QPoint(0, 0)).y() + 1) << "above the combo";
+    EXPECT_EQ(list.height(), 3 * combo->Popup().RowHeight(0) + 4);
+
+    narrow->DropDown();
+    EXPECT_FALSE(narrow->ListVisible());
+}
+
+TEST_F(QtLookupCombo, ADropDownListOnAValueThatCannotBeSetOnlyChoosesByClicks) {
+    // Without an edited value the link may not write, so typing does
+    // nothing and a click on the combo opens the list.
+    QWidget form;
+    auto* combo = new TKernLookupComboBox(&form);
+    combo->setGeometry(10, 10, 180, 25);
+    combo->KernRowProperties().SetExpression("name");
+    combo->SetKernListHandle(&bosses);
+    combo->Style = TKernLookupComboStyle::bcsDropDownList;
+    form.show();
+    Pass();
+    ASSERT_TRUE(combo->SelectionOnly());
+    QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_TRUE(combo->ListVisible());
+    QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_FALSE(combo->ListVisible());
+
+    QTest::keyClicks(combo, "x");
+    EXPECT_EQ(combo->text(), QString());
+
+    Bind(*combo);
+    Pass();
+    EXPECT_FALSE(combo->SelectionOnly()) << "a reference that may be set";
+}
+
+}  // namespace
+}  // namespace kalmor::test
