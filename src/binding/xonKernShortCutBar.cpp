@@ -50,7 +50,8 @@ TxonKernShortCutBar::~TxonKernShortCutBar() {
 void TxonKernShortCutBar::SetKernHandle(TKernElementHandle* handle) {
     if (handle == handle_) return;
     handle_ = handle;
-    root_->SetElement(handle_ ? handle_->GetValueElement() : nullptr);
+    // The value now: a later change of the handle does not reach the bar.
+    root_->SetElement(handle_ ? handle_->GetValue() : nullptr);
 }
 
 TxonKernShortCutSheet* TxonKernShortCutBar::SheetOf(const TKernFollower* follower) const {
