@@ -335,6 +335,7 @@ void TShortcutBarWidget::SheetAdded(TShortcutSheet* sheet) {
     widget->SetEventLoop(loop_);
     if (!images_.empty()) widget->SetImages(images_, imageSize_);
     widget->hide();
+    widget->installEventFilter(this);
     lists_[sheet] = widget;
 }
 
@@ -452,6 +453,14 @@ bool TShortcutBarWidget::event(QEvent* event) {
         if (const char32_t c = DialogCharacter(static_cast<QKeyEvent*>(event)); c && bar_.DialogChar(c)) return true;
     }
     return QWidget::event(event);
+}
+
+bool TShortcutBarWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter) {
+        bar_.MouseMove(-1, -1);
+        unsetCursor();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TxonKernShortCutBarWidget::TxonKernShortCutBarWidget(const void* owner, const std::string& name, QWidget* parent)

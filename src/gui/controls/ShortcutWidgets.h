@@ -107,6 +107,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     bool event(QEvent* event) override;
+    // The pointer entering a sheet's list leaves the tabs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SheetAdded(TShortcutSheet* sheet);
