@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "binding/KernFollower.h"
+#include "kern/KernElement.h"
 
 namespace kalmor {
 
@@ -24,10 +25,18 @@ TxonKernShortCutBar::TxonKernShortCutBar(const void* owner, const std::string& n
     properties_->IconChanged = [this](TKernFollower* follower) { SetNodeImageIndex(follower); };
     properties_->AfterInsertItem = [this](TKernFollower* follower) { InsertNode(follower); };
     properties_->NodeOwner = this;
+    clickedWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
+        if ((sentEvent == EventDestroying || sentEvent == EventObjectDeleted) && clicked_ &&
+            originator == static_cast<TObject*>(clicked_)) {
+            clickedWatch_.CancelAllSubscriptions();
+            clicked_ = nullptr;
+        }
+    });
 }
 
 TxonKernShortCutBar::~TxonKernShortCutBar() {
     destroying_ = true;
+    clickedWatch_.CancelAllSubscriptions();
     properties_->NodeOwner = nullptr;
     properties_->AfterMakeUptodate = nullptr;
     properties_->BeforeMakeUptodate = nullptr;
@@ -179,7 +188,12 @@ void TxonKernShortCutBar::AfterTreeUpdate(TKernFollower* follower) {
 void TxonKernShortCutBar::ItemClicked(TShortcutList& list) {
     TShortcutItem* item = list.CurrentItem();
     TKernFollower* follower = item ? FollowerOf(item) : nullptr;
+    clickedWatch_.CancelAllSubscriptions();
     clicked_ = follower ? follower->Value() : nullptr;
+    if (clicked_) {
+        clicked_->AddEventSubscription(&clickedWatch_, EventDestroying, RequestResubscribe);
+        clicked_->AddEventSubscription(&clickedWatch_, EventObjectDeleted, RequestResubscribe);
+    }
     if (OnItemClick) OnItemClick(*this);
 }
 

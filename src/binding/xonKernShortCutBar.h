@@ -7,7 +7,7 @@
 // active. Sheets and items come and go only through the controller's
 // callbacks; once the tree is up to date the sheet that was active before
 // is active again (else the first). A click on an item tells OnItemClick,
-// which reads ClickedElement.
+// which reads ClickedElement (weak: a deleted object is forgotten).
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "binding/KernHandles.h"
 #include "binding/KernNodeControlPack.h"
 #include "binding/ShortcutBar.h"
+#include "kern/KernSubscription.h"
 
 namespace kalmor {
 
@@ -44,7 +45,8 @@ public:
     // The sizes of the images given to each new sheet's list (0: defaults).
     int ImageWidth = 0, ImageHeight = 0;
     std::function<void(TxonKernShortCutBar& bar)> OnItemClick;
-    // The element of the item clicked last; nullptr until the first click.
+    // The element of the item clicked last; nullptr until the first click
+    // and once that object is deleted or freed.
     TKernElement* ClickedElement() const { return clicked_; }
     // ClickedElement, then the element of the active sheet's node (nullptr
     // without an active sheet).
@@ -74,6 +76,7 @@ private:
     TKernElementHandle* handle_ = nullptr;
     TShortcutSheet* remembered_ = nullptr;
     TKernElement* clicked_ = nullptr;
+    TKernPassthroughSubscriber clickedWatch_;
     bool destroying_ = false;
 };
 

@@ -161,12 +161,27 @@ TEST_F(ObjectShortCutBar, AClickTellsTheElementOfTheItemAndTheContextHasItsSheet
     bar->AddContextElements(context);
     EXPECT_EQ(context, (std::vector<TKernElement*>{people.at("Berger"), people.at("Kunden")}));
 
+    // The clicked object deleted: no element any more.
+    TKernObject* adler = people.at("Adler");
+    TShortcutItem* adlerItem = list->Items().Item(0);
+    list->MouseMove(adlerItem->Left + 5, adlerItem->Top + 5, false);
+    list->MouseDown(adlerItem->Left + 5, adlerItem->Top + 5, true);
+    list->MouseUp(adlerItem->Left + 5, adlerItem->Top + 5, true);
+    EXPECT_EQ(bar->ClickedElement(), adler);
+    adler->UnlinkAll();
+    adler->Delete();
+    EXPECT_EQ(bar->ClickedElement(), nullptr);
+    Pass();
+    ASSERT_EQ(list->Items().Count(), 1);
+    berger = list->Items().Item(0);
+
     // An item without a follower tells no element.
     berger->Data = nullptr;
-    list->MouseDown(x, y, true);
-    list->MouseUp(x, y, true);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1], nullptr);
+    list->MouseMove(berger->Left + 5, berger->Top + 5, false);
+    list->MouseDown(berger->Left + 5, berger->Top + 5, true);
+    list->MouseUp(berger->Left + 5, berger->Top + 5, true);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], nullptr);
 }
 
 TEST_F(ObjectShortCutBar, TheRootIsTakenWhenTheHandleIsSetAndNotWhenItsValueChanges) {
