@@ -246,8 +246,20 @@ TKernRect TShortcutBar::SheetRect() const {
     return rect;
 }
 
+TKernRect TShortcutBar::ListBounds() const {
+    TKernRect rect = SheetRect();
+    if (RectEmpty(rect)) return {};
+    rect.Left += BorderWidth();
+    rect.Top += BorderWidth();
+    if (!options_.ButtonItems) rect = {rect.Left + 5, rect.Top + 5, rect.Right - 5, rect.Bottom - 5};
+    if (rect.Right < rect.Left) rect.Right = rect.Left;
+    if (rect.Bottom < rect.Top) rect.Bottom = rect.Top;
+    return rect;
+}
+
 void TShortcutBar::LayoutSheets() {
     const TKernRect rect = SheetRect();
+    const TKernRect list = ListBounds();
     upVisible_ = false;
     downVisible_ = false;
     for (int i = 0; i < VisibleSheetCount(); ++i) {
@@ -257,14 +269,10 @@ void TShortcutBar::LayoutSheets() {
     }
     for (auto& sheet : sheets_) {
         sheet->Bounds = rect;
-        if (TShortcutList* list = sheet->list_.get()) {
-            list->ButtonItems = options_.ButtonItems;
-            const int width = rect.Right - rect.Left, height = rect.Bottom - rect.Top;
-            // A list on a sheet fills it with button items, else keeps 5
-            // pixels on every side.
-            if (options_.ButtonItems) list->SetClientSize(width, height);
-            else list->SetClientSize(std::max(width - 10, 0), std::max(height - 10, 0));
-            list->ArrangeItems();
+        if (TShortcutList* sheetList = sheet->list_.get()) {
+            sheetList->ButtonItems = options_.ButtonItems;
+            sheetList->SetClientSize(list.Right - list.Left, list.Bottom - list.Top);
+            sheetList->ArrangeItems();
         }
     }
     Repaint();

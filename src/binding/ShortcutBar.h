@@ -130,6 +130,12 @@ public:
     // The visible index of the tab at the point; -1 for none.
     int TabAt(int x, int y) const;
     void LayoutSheets();
+    // Where the active sheet's list sits in the client area: the sheet
+    // without its border (one pixel left and top with flat tabs), less 5
+    // pixels on every side unless the items are buttons.
+    TKernRect ListBounds() const;
+    // The frame around the client area with flat tabs.
+    int BorderWidth() const { return options_.FlatTabs ? 1 : 0; }
     int TabOffset() const { return offset_; }
     bool UpButtonVisible() const { return upVisible_; }
     bool DownButtonVisible() const { return downVisible_; }

@@ -82,6 +82,14 @@ TEST_F(ShortcutBarRules, TheTabsStackAroundTheActiveSheetWhichFillsTheSpaceBetwe
     EXPECT_EQ(TabTops(), (std::vector<int>{0, 19, 181}));
     EXPECT_EQ(bar.GetActiveSheet()->Bounds.Top, 37);
     EXPECT_EQ(bar.GetActiveSheet()->Bounds.Bottom, 181);
+    // The sheet's border of flat tabs is left of and above the list; with
+    // button items the list fills the sheet.
+    const TKernRect list = bar.ListBounds();
+    EXPECT_EQ((std::vector<int>{list.Left, list.Top, list.Right, list.Bottom}), (std::vector<int>{6, 43, 79, 176}));
+    flat.ButtonItems = true;
+    bar.SetOptions(flat);
+    EXPECT_EQ(bar.GetActiveSheet()->ItemList()->ClientWidth(), 83);
+    EXPECT_TRUE(bar.GetActiveSheet()->ItemList()->ButtonItems);
 }
 
 TEST_F(ShortcutBarRules, TooLittleRoomForTheSheetPushesTheLaterTabsDownAndTheArrowsScrollBy8) {

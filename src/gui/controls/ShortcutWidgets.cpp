@@ -340,17 +340,20 @@ void TShortcutBarWidget::SheetAdded(TShortcutSheet* sheet) {
 }
 
 void TShortcutBarWidget::Sync() {
+    // The frame of flat tabs is outside the client area.
+    const int border = bar_.BorderWidth();
+    bar_.SetClientSize(width() - 2 * border, height() - 2 * border);
+    const QPoint origin(border, border);
     for (int i = 0; i < bar_.SheetCount(); ++i) SheetAdded(bar_.Sheets(i));
+    const QRect bounds = Rect(bar_.ListBounds()).translated(origin);
     for (auto& [sheet, widget] : lists_) {
         const bool shown = sheet == bar_.GetActiveSheet() && !bar_.Animating();
-        QRect bounds = Rect(sheet->Bounds);
-        if (!bar_.GetOptions().ButtonItems) bounds.adjust(5, 5, -5, -5);
         if (bounds.isValid() && widget->geometry() != bounds) widget->setGeometry(bounds);
         widget->Color = bar_.Color;
         widget->setVisible(shown && bounds.isValid());
     }
-    up_->setGeometry(Rect(bar_.UpButtonRect()));
-    down_->setGeometry(Rect(bar_.DownButtonRect()));
+    up_->setGeometry(Rect(bar_.UpButtonRect()).translated(origin));
+    down_->setGeometry(Rect(bar_.DownButtonRect()).translated(origin));
     up_->setVisible(bar_.UpButtonVisible());
     down_->setVisible(bar_.DownButtonVisible());
     up_->raise();
@@ -360,7 +363,11 @@ void TShortcutBarWidget::Sync() {
 
 void TShortcutBarWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    bar_.SetClientSize(width(), height());
+    Sync();
+}
+
+QPoint TShortcutBarWidget::ClientPoint(QPoint widgetPoint) const {
+    return widgetPoint - QPoint(bar_.BorderWidth(), bar_.BorderWidth());
 }
 
 void TShortcutBarWidget::PaintTab(QPainter& painter, int index, const TShadedColors& shades) {
@@ -406,23 +413,44 @@ void TShortcutBarWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& pal = palette();
     painter.fillRect(rect(), ToQColor(bar_.Color, pal));
+    if (bar_.BorderWidth() > 0) {
+        const int r = width() - 1, b = height() - 1;
+        painter.setPen(ToQColor(clBtnShadow, pal));
+        painter.drawLine(0, 0, r, 0);
+        painter.drawLine(0, 0, 0, b);
+        painter.setPen(ToQColor(clBtnHighlight, pal));
+        painter.drawLine(r, 1, r, b);
+        painter.drawLine(1, b, r, b);
+        painter.translate(bar_.BorderWidth(), bar_.BorderWidth());
+        painter.setClipRect(QRect(0, 0, bar_.ClientWidth(), bar_.ClientHeight()));
+    }
     if (bar_.VisibleSheetCount() == 0 || !bar_.GetActiveSheet()) return;
+    if (bar_.BorderWidth() > 0 && !bar_.Animating()) {
+        // The active sheet's own frame: black on its left and top.
+        const TKernRect sheet = bar_.GetActiveSheet()->Bounds;
+        painter.setPen(Qt::black);
+        painter.drawLine(sheet.Left, sheet.Top, sheet.Right - 1, sheet.Top);
+        painter.drawLine(sheet.Left, sheet.Top, sheet.Left, sheet.Bottom - 1);
+    }
     const TShadedColors shades = ShadeColors(bar_.TabColor, [&](TColor c) { return PaletteRGB(c, pal); });
     painter.setFont(font());
     for (int i = 0; i < bar_.VisibleSheetCount(); ++i) PaintTab(painter, i, shades);
 }
 
 void TShortcutBarWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (bar_.MouseMove(At(event).x(), At(event).y())) setCursor(Qt::PointingHandCursor);
+    const QPoint at = ClientPoint(At(event));
+    if (bar_.MouseMove(at.x(), at.y())) setCursor(Qt::PointingHandCursor);
     else unsetCursor();
 }
 
 void TShortcutBarWidget::mousePressEvent(QMouseEvent* event) {
-    bar_.MouseDown(At(event).x(), At(event).y(), event->button() == Qt::LeftButton);
+    const QPoint at = ClientPoint(At(event));
+    bar_.MouseDown(at.x(), at.y(), event->button() == Qt::LeftButton);
 }
 
 void TShortcutBarWidget::mouseReleaseEvent(QMouseEvent* event) {
-    bar_.MouseUp(At(event).x(), At(event).y(), event->button() == Qt::LeftButton);
+    const QPoint at = ClientPoint(At(event));
+    bar_.MouseUp(at.x(), at.y(), event->button() == Qt::LeftButton);
 }
 
 void TShortcutBarWidget::leaveEvent(QEvent* event) {
@@ -432,13 +460,13 @@ void TShortcutBarWidget::leaveEvent(QEvent* event) {
 }
 
 void TShortcutBarWidget::dragEnterEvent(QDragEnterEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = ClientPoint(event->position().toPoint());
     bar_.DragOver(at.x(), at.y());
     event->acceptProposedAction();
 }
 
 void TShortcutBarWidget::dragMoveEvent(QDragMoveEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = ClientPoint(event->position().toPoint());
     bar_.DragOver(at.x(), at.y());
     event->acceptProposedAction();
 }

@@ -111,6 +111,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The bar's client coordinates of a point of the widget.
+    QPoint ClientPoint(QPoint widgetPoint) const;
     void SheetAdded(TShortcutSheet* sheet);
     void PaintTab(QPainter& painter, int index, const TShadedColors& shades);
     TShortcutBar& bar_;

@@ -96,7 +96,8 @@ protected:
     }
     QPoint TabCentre(int index) {
         const TKernRect tab = widget->Bar().TabRect(index);
-        return QPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+        const int border = widget->Bar().BorderWidth();
+        return QPoint((tab.Left + tab.Right) / 2 + border, (tab.Top + tab.Bottom) / 2 + border);
     }
     std::string Captions(const TShortcutSheet* sheet) {
         std::string text;
@@ -135,7 +136,10 @@ TEST_F(ShortcutBarWidgets, ATabClickShowsItsSheetsListAndAnItemClickTellsItsFold
     TShortcutListWidget* list = widget->ListWidget(bar.Sheets(1));
     ASSERT_TRUE(list->isVisible());
     EXPECT_FALSE(widget->ListWidget(bar.Sheets(0))->isVisible());
-    EXPECT_EQ(list->geometry().top(), bar.Sheets(1)->Bounds.Top + 5);
+    // Inside the bar's frame and the sheet's, 5 pixels from its edges.
+    EXPECT_EQ(list->geometry().top(), 1 + bar.Sheets(1)->Bounds.Top + 1 + 5);
+    EXPECT_EQ(list->geometry().left(), 1 + 1 + 5);
+    EXPECT_EQ(bar.ClientWidth(), widget->width() - 2);
 
     std::vector<TKernElement*> clicked;
     widget->ObjectBar().OnItemClick = [&](TxonKernShortCutBar& b) { clicked.push_back(b.ClickedElement()); };
