@@ -6,52 +6,34 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kern/KernObject.h"
-#include "testing/binding/BindingSpace.h"
+#include "testing/binding/TreeSpace.h"
 
 namespace kalmor::test {
 namespace {
 
-class ObjectShortCutBar : public BindingSpace {
+class ObjectShortCutBar : public TreeSpace {
 protected:
     void SetUp() override {
-        BindingSpace::SetUp();
-        root = NewPerson("Wurzel");
-        handle = std::make_unique<TKernExpressionHandle>();
-        handle->SetRoot(root);
-        handle->SetExpression("self");
+        TreeSpace::SetUp();
+        tree.reset();
         bar = std::make_unique<TxonKernShortCutBar>(&form, "frm.OutlookBar");
-        TKernTreeFollowerController& settings = bar->KernProperties();
-        TKernGenericListPart* top = settings.Parts().Add();
-        top->SetElementExpression("children");
-        top->SetInterpretAsList(true);
-        TKernNodeDescription* person = settings.NodeDescriptions().Add("Person");
-        TKernGenericListPart* children = person->ListController().Parts().Add();
-        children->SetInterpretAsList(true);
-        children->SetOnGetElement([this](TKernGenericListPart*, TKernElement* element, TKernSubscriber* subscriber,
-                                         TKernIndirectElement* result, bool resubscribe) {
-            ++childEvaluations;
-            if (element) element->EvaluateAndSubscribeToExpression("children", subscriber, result, resubscribe);
-        });
-        person->TextController().SetExpression("name");
-        person->IconController().SetExpression("3");
+        Describe(bar->KernProperties())->IconController().SetExpression("3");
         bar->OnChange = [this](TShortcutBar& b) {
             activations.push_back(b.GetActiveSheet() ? b.GetActiveSheet()->GetCaption() : "<none>");
         };
     }
     void TearDown() override {
         bar.reset();
-        handle.reset();
-        BindingSpace::TearDown();
+        TreeSpace::TearDown();
     }
     // "name", a name with the items in brackets, sheets joined by ","; the
     // active sheet marked "*".
-    std::string Shape() const {
+    std::string BarShape() const {
         std::string text;
         for (int i = 0; i < bar->SheetCount(); ++i) {
             TShortcutSheet* sheet = bar->Sheets(i);
@@ -64,28 +46,19 @@ protected:
         }
         return text;
     }
-    void Persons(std::initializer_list<std::pair<const char*, const char*>> named) {
-        for (const auto& [name, manager] : named) people[name] = NewPerson(name, manager ? people.at(manager) : root);
-    }
-    void Show() {
+    void ShowBar() {
         bar->SetKernHandle(handle.get());
         Pass();
     }
 
-    int form = 0;
-    TKernObject* root = nullptr;
-    std::unique_ptr<TKernExpressionHandle> handle;
     std::unique_ptr<TxonKernShortCutBar> bar;
-    std::map<std::string, TKernObject*> people;
     std::vector<std::string> activations;
-    int childEvaluations = 0;
 };
 
 TEST_F(ObjectShortCutBar, TheFirstLevelGivesTheSheetsAndThePreviouslyActiveSheetReturnsAfterAnUpdate) {
-    Persons({{"Kunden", nullptr}, {"Projekte", nullptr}, {"Archiv", nullptr}, {"Adler", "Kunden"},
-             {"Berger", "Kunden"}, {"Umbau", "Projekte"}});
-    Show();
-    EXPECT_EQ(Shape(), "Kunden*(Adler,Berger),Projekte(Umbau),Archiv");
+    Persons("Kunden(Adler,Berger),Projekte(Umbau),Archiv");
+    ShowBar();
+    EXPECT_EQ(BarShape(), "Kunden*(Adler,Berger),Projekte(Umbau),Archiv");
     // Each sheet is active once it is made (before its caption comes); once
     // the tree is up to date, the first.
     EXPECT_EQ(activations, (std::vector<std::string>{"", "", "", "Kunden"}));
@@ -93,35 +66,36 @@ TEST_F(ObjectShortCutBar, TheFirstLevelGivesTheSheetsAndThePreviouslyActiveSheet
     EXPECT_TRUE(errors.empty()) << errors.front();
 
     bar->SetActiveSheet(bar->Sheets(1));
-    Persons({{"Vorlagen", nullptr}, {"Webshop", "Projekte"}});
+    Persons("Vorlagen");
+    Persons("Webshop", Person("Projekte"));
     Pass();
-    EXPECT_EQ(Shape(), "Kunden(Adler,Berger),Projekte*(Umbau,Webshop),Archiv,Vorlagen");
+    EXPECT_EQ(BarShape(), "Kunden(Adler,Berger),Projekte*(Umbau,Webshop),Archiv,Vorlagen");
     // A renamed item and sheet follow their persons.
-    Set(people.at("Umbau"), "name", Variant(std::string("Umbau Bahnhof")));
-    Set(people.at("Archiv"), "name", Variant(std::string("Alt")));
+    Set(Person("Umbau"), "name", Variant(std::string("Umbau Bahnhof")));
+    Set(Person("Archiv"), "name", Variant(std::string("Alt")));
     Pass();
-    EXPECT_EQ(Shape(), "Kunden(Adler,Berger),Projekte*(Umbau Bahnhof,Webshop),Alt,Vorlagen");
+    EXPECT_EQ(BarShape(), "Kunden(Adler,Berger),Projekte*(Umbau Bahnhof,Webshop),Alt,Vorlagen");
 
     // The active sheet gone: the first one.
-    SetManager(people.at("Projekte"), nullptr);
+    SetManager(Person("Projekte"), nullptr);
     Pass();
-    EXPECT_EQ(Shape(), "Kunden*(Adler,Berger),Alt,Vorlagen");
+    EXPECT_EQ(BarShape(), "Kunden*(Adler,Berger),Alt,Vorlagen");
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(ObjectShortCutBar, TheThirdLevelIsNeverEvaluated) {
-    Persons({{"Kunden", nullptr}, {"Adler", "Kunden"}, {"Filiale", "Adler"}, {"Lager", "Filiale"}});
-    Show();
+    Persons("Kunden(Adler(Filiale(Lager)))");
+    ShowBar();
     EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_EQ(Shape(), "Kunden*(Adler)");
+    EXPECT_EQ(BarShape(), "Kunden*(Adler)");
     // Only the sheet's children list: not the item's.
     EXPECT_EQ(childEvaluations, 1);
     auto* item = TxonKernShortCutBar::FollowerOf(bar->Sheets(0)->ItemList()->Items().Item(0));
     EXPECT_FALSE(TKernNodeFollowerController::ChildrenFollower(item)->Active());
-    Persons({{"Werkstatt", "Adler"}});
+    Persons("Werkstatt", Person("Adler"));
     Pass();
     EXPECT_EQ(childEvaluations, 1);
-    EXPECT_EQ(Shape(), "Kunden*(Adler)");
+    EXPECT_EQ(BarShape(), "Kunden*(Adler)");
 }
 
 TEST_F(ObjectShortCutBar, HideNodesWithNoItemsRemovesASheetWhoseLastItemLeft) {
@@ -129,23 +103,22 @@ TEST_F(ObjectShortCutBar, HideNodesWithNoItemsRemovesASheetWhoseLastItemLeft) {
         SCOPED_TRACE(hide);
         bar->SetKernHandle(nullptr);
         Pass();
-        people.clear();
         root = NewPerson("Wurzel");
         handle->SetRoot(root);
         bar->HideNodesWithNoItems = hide;
-        Persons({{"Kunden", nullptr}, {"Projekte", nullptr}, {"Adler", "Kunden"}, {"Umbau", "Projekte"}});
-        Show();
-        ASSERT_EQ(Shape(), "Kunden*(Adler),Projekte(Umbau)");
-        SetManager(people.at("Adler"), nullptr);
+        Persons("Kunden(Adler),Projekte(Umbau)");
+        ShowBar();
+        ASSERT_EQ(BarShape(), "Kunden*(Adler),Projekte(Umbau)");
+        SetManager(Person("Adler"), nullptr);
         Pass();
-        EXPECT_EQ(Shape(), hide ? "Projekte*(Umbau)" : "Kunden*,Projekte(Umbau)");
+        EXPECT_EQ(BarShape(), hide ? "Projekte*(Umbau)" : "Kunden*,Projekte(Umbau)");
     }
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(ObjectShortCutBar, AClickTellsTheElementOfTheItemAndTheContextHasItsSheetToo) {
-    Persons({{"Kunden", nullptr}, {"Adler", "Kunden"}, {"Berger", "Kunden"}});
-    Show();
+    Persons("Kunden(Adler,Berger)");
+    ShowBar();
     std::vector<TKernElement*> seen;
     bar->OnItemClick = [&](TxonKernShortCutBar& b) { seen.push_back(b.ClickedElement()); };
     EXPECT_EQ(bar->ClickedElement(), nullptr);
@@ -156,13 +129,13 @@ TEST_F(ObjectShortCutBar, AClickTellsTheElementOfTheItemAndTheContextHasItsSheet
     list->MouseDown(x, y, true);
     list->MouseUp(x, y, true);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], people.at("Berger"));
+    EXPECT_EQ(seen[0], Person("Berger"));
     std::vector<TKernElement*> context;
     bar->AddContextElements(context);
-    EXPECT_EQ(context, (std::vector<TKernElement*>{people.at("Berger"), people.at("Kunden")}));
+    EXPECT_EQ(context, (std::vector<TKernElement*>{Person("Berger"), Person("Kunden")}));
 
     // The clicked object deleted: no element any more.
-    TKernObject* adler = people.at("Adler");
+    TKernObject* adler = Person("Adler");
     TShortcutItem* adlerItem = list->Items().Item(0);
     list->MouseMove(adlerItem->Left + 5, adlerItem->Top + 5, false);
     list->MouseDown(adlerItem->Left + 5, adlerItem->Top + 5, true);
@@ -185,18 +158,18 @@ TEST_F(ObjectShortCutBar, AClickTellsTheElementOfTheItemAndTheContextHasItsSheet
 }
 
 TEST_F(ObjectShortCutBar, TheRootIsTakenWhenTheHandleIsSetAndNotWhenItsValueChanges) {
-    Persons({{"Kunden", nullptr}});
+    Persons("Kunden");
     TKernObject* other = NewPerson("Anders");
     NewPerson("Lieferanten", other);
-    Show();
-    EXPECT_EQ(Shape(), "Kunden*");
+    ShowBar();
+    EXPECT_EQ(BarShape(), "Kunden*");
     handle->SetRoot(other);
     Pass();
-    EXPECT_EQ(Shape(), "Kunden*");
+    EXPECT_EQ(BarShape(), "Kunden*");
     bar->SetKernHandle(nullptr);
     bar->SetKernHandle(handle.get());
     Pass();
-    EXPECT_EQ(Shape(), "Lieferanten*");
+    EXPECT_EQ(BarShape(), "Lieferanten*");
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
