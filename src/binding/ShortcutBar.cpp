@@ -366,9 +366,8 @@ void TShortcutBar::DragLeave() {
 
 bool TShortcutBar::DialogChar(char32_t character) {
     if (!Enabled) return false;
-    const char32_t wanted = character >= U'a' && character <= U'z' ? character - 32 : character;
     for (int i = 0; i < VisibleSheetCount(); ++i)
-        if (AcceleratorOf(VisibleSheets(i)->GetCaption()) == wanted) {
+        if (IsAccelerator(character, VisibleSheets(i)->GetCaption())) {
             ActivateTab(i);
             return true;
         }

@@ -64,6 +64,11 @@ char32_t AcceleratorOf(const std::string& caption) {
     return 0;
 }
 
+bool IsAccelerator(char32_t character, const std::string& caption) {
+    const char32_t wanted = character >= U'a' && character <= U'z' ? character - 32 : character;
+    return wanted != 0 && AcceleratorOf(caption) == wanted;
+}
+
 TShortcutDragState& ShortcutDrag() { return *drag; }
 
 // ------------------------------------------------------------------ items
@@ -639,10 +644,9 @@ void TShortcutList::StopHover() {
 
 bool TShortcutList::DialogChar(char32_t character) {
     if (!Enabled || !Visible) return false;
-    const char32_t wanted = character >= U'a' && character <= U'z' ? character - 32 : character;
     for (int i = 0; i < items_.Count(); ++i) {
         TShortcutItem* item = items_.Item(i);
-        if (AcceleratorOf(item->GetCaption()) == wanted) {
+        if (IsAccelerator(character, item->GetCaption())) {
             Click(item);
             return true;
         }

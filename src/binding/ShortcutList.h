@@ -51,6 +51,8 @@ inline bool RectEmpty(const TKernRect& r) { return r.Right <= r.Left || r.Bottom
 // The character after the first single "&" of a caption, upper-cased
 // (ASCII); 0 when none.
 char32_t AcceleratorOf(const std::string& caption);
+// The character (any case) is the caption's accelerator.
+bool IsAccelerator(char32_t character, const std::string& caption);
 
 class TShortcutItem {
 public:
