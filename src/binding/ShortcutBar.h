@@ -199,7 +199,6 @@ private:
     int hot_ = -1, pressed_ = -1;
     bool upVisible_ = false, downVisible_ = false;
     TTimerId hotTimer_ = 0, dragTimer_ = 0;
-    bool dragging_ = false;
     int dragX_ = -1, dragY_ = -1;
     // The animation: from the active tab A to the target T.
     TTimerId animation_ = 0;
