@@ -740,6 +740,7 @@ void TShortcutList::EndItemDrag() {
 
 TShortcutButtonRepeat::~TShortcutButtonRepeat() {
     if (timer_ && loop_) loop_->StopTimer(timer_);
+    if (dragTimer_ && loop_) loop_->StopTimer(dragTimer_);
 }
 
 void TShortcutButtonRepeat::Press() {
@@ -768,7 +769,31 @@ void TShortcutButtonRepeat::Release() {
     inside_ = false;
     if (timer_ && loop_) loop_->StopTimer(timer_);
     timer_ = 0;
-    if (!repeated_ && click_) click_();
+    if ((!repeated_ || dragTimer_) && click_) click_();
+}
+
+void TShortcutButtonRepeat::DragOver(bool over) {
+    dragOver_ = over;
+    if (over && !dragTimer_ && loop_)
+        dragTimer_ = loop_->StartTimer(std::chrono::milliseconds(150), [this] { DragTick(); });
+}
+
+void TShortcutButtonRepeat::DragTick() {
+    if (!dragOver_) {
+        loop_->StopTimer(dragTimer_);
+        dragTimer_ = 0;
+        return;
+    }
+    if (click_) click_();
+}
+
+void TShortcutButtonRepeat::Hide() {
+    if (dragTimer_ && loop_) loop_->StopTimer(dragTimer_);
+    dragTimer_ = 0;
+    dragOver_ = false;
+    if (down_) Release();
+    if (timer_ && loop_) loop_->StopTimer(timer_);
+    timer_ = 0;
 }
 
 }  // namespace kalmor

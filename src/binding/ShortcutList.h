@@ -282,6 +282,7 @@ int AnimationStep(int distance, int moved, int64_t elapsed, int64_t duration);
 
 // The arrow button's repeat: a press clicks at once (1 ms), then every
 // 150 ms while held; the release clicks only when no repeated click came.
+// Something dragged over the button clicks it every 150 ms until it leaves.
 class TShortcutButtonRepeat {
 public:
     explicit TShortcutButtonRepeat(std::function<void()> click) : click_(std::move(click)) {}
@@ -293,14 +294,20 @@ public:
     // inside: the pointer is over the button.
     void Move(bool inside) { inside_ = inside; }
     void Release();
+    // A drag is over the button (true) or left it.
+    void DragOver(bool over);
+    // The button is hidden: no timer runs, a press ends as released.
+    void Hide();
     bool Down() const { return down_; }
     bool PressedInside() const { return down_ && inside_; }
 
 private:
     void Tick();
+    void DragTick();
     std::function<void()> click_;
     IEventLoop* loop_ = nullptr;
-    TTimerId timer_ = 0;
+    TTimerId timer_ = 0, dragTimer_ = 0;
+    bool dragOver_ = false;
     bool down_ = false, inside_ = false, repeated_ = false;
 };
 

@@ -295,7 +295,7 @@ TEST_F(ShortcutListRules, ADropPutsACopyOfTheDraggedItemAtTheIndicatedPlace) {
     EXPECT_EQ(ShortcutDrag().Target, nullptr);
 }
 
-TEST(ShortcutButtonRepeat, AHeldButtonClicksAtOnceThenEvery150MillisecondsAndTheReleaseAddsNone) {
+TEST(ShortcutButtonRepeat, AHeldButtonClicksAtOnceThenEvery150MillisecondsAndADragOverItEvery150Too) {
     TSteppedEventLoop loop;
     int clicks = 0;
     TShortcutButtonRepeat button([&] { ++clicks; });
@@ -321,6 +321,23 @@ TEST(ShortcutButtonRepeat, AHeldButtonClicksAtOnceThenEvery150MillisecondsAndThe
     button.Press();
     button.Release();
     EXPECT_EQ(clicks, 4);
+
+    // A drag over the button clicks every 150 ms; once it left, the timer
+    // goes at its next tick.
+    button.DragOver(true);
+    loop.Advance(300ms);
+    EXPECT_EQ(clicks, 6);
+    button.DragOver(false);
+    loop.Advance(150ms);
+    EXPECT_EQ(clicks, 6);
+    EXPECT_EQ(loop.TimerCount(), 0);
+    // Hidden while pressed: the press ends as released, nothing runs on.
+    button.Press();
+    button.DragOver(true);
+    button.Hide();
+    EXPECT_EQ(clicks, 7);
+    EXPECT_FALSE(button.Down());
+    EXPECT_EQ(loop.TimerCount(), 0);
 }
 
 // ----------------------------------------------------------------- stream

@@ -62,6 +62,7 @@ TColor PaletteRGB(TColor color, const QPalette& palette) {
 TShortcutButtonWidget::TShortcutButtonWidget(bool down, std::function<void()> click, QWidget* parent)
     : QWidget(parent), down_(down), repeat_(std::move(click)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     const int side = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     resize(side, side);
     hide();
@@ -100,8 +101,28 @@ void TShortcutButtonWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TShortcutButtonWidget::hideEvent(QHideEvent* event) {
-    repeat_.Release();
+    repeat_.Hide();
     QWidget::hideEvent(event);
+}
+
+void TShortcutButtonWidget::dragEnterEvent(QDragEnterEvent* event) {
+    repeat_.DragOver(true);
+    event->acceptProposedAction();
+}
+
+void TShortcutButtonWidget::dragMoveEvent(QDragMoveEvent* event) {
+    repeat_.DragOver(true);
+    event->acceptProposedAction();
+}
+
+void TShortcutButtonWidget::dragLeaveEvent(QDragLeaveEvent* event) {
+    repeat_.DragOver(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void TShortcutButtonWidget::dropEvent(QDropEvent* event) {
+    repeat_.DragOver(false);
+    event->ignore();
 }
 
 // ------------------------------------------------------------------- list
