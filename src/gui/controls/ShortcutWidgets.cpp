@@ -1,5 +1,6 @@
 #include "gui/controls/ShortcutWidgets.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -135,6 +136,7 @@ TShortcutListWidget::TShortcutListWidget(QWidget* parent, TShortcutList* list)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
     clock_->start();
     list_->MeasureText = [this](const std::string& text, int wrapWidth) {
         const QFontMetrics metrics(font());
@@ -305,6 +307,9 @@ TShortcutBarWidget::TShortcutBarWidget(TShortcutBar& bar, QWidget* parent) : QWi
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setAcceptDrops(true);
+    // A click on a tab leaves the focus where it is; the keys of a list that
+    // it does not take reach the bar.
+    setFocusPolicy(Qt::NoFocus);
     bar_.SetTabHeight(QFontMetrics(font()).height() * 166 / 100);
     bar_.Invalidate = [this] { Sync(); };
     bar_.CursorInside = [this] { return rect().contains(mapFromGlobal(QCursor::pos())); };
@@ -367,11 +372,22 @@ void TShortcutBarWidget::Sync() {
     const QPoint origin(border, border);
     for (int i = 0; i < bar_.SheetCount(); ++i) SheetAdded(bar_.Sheets(i));
     const QRect bounds = Rect(bar_.ListBounds()).translated(origin);
+    // The focus in a list that goes moves to the list that comes, else to
+    // the bar.
+    bool hadFocus = false;
+    TShortcutListWidget* shownList = nullptr;
     for (auto& [sheet, widget] : lists_) {
-        const bool shown = sheet == bar_.GetActiveSheet() && !bar_.Animating();
+        const bool shown = sheet == bar_.GetActiveSheet() && !bar_.Animating() && bounds.isValid();
         if (bounds.isValid() && widget->geometry() != bounds) widget->setGeometry(bounds);
         widget->Color = bar_.Color;
-        widget->setVisible(shown && bounds.isValid());
+        if (!shown && widget->isVisible() && widget->isAncestorOf(QApplication::focusWidget())) hadFocus = true;
+        if (!shown && widget->hasFocus()) hadFocus = true;
+        widget->setVisible(shown);
+        if (shown) shownList = widget;
+    }
+    if (hadFocus) {
+        if (shownList && shownList->focusPolicy() != Qt::NoFocus) shownList->setFocus();
+        else setFocus();
     }
     up_->setGeometry(Rect(bar_.UpButtonRect()).translated(origin));
     down_->setGeometry(Rect(bar_.DownButtonRect()).translated(origin));

@@ -1,7 +1,9 @@
 // The object-bound shortcut bar on Qt over a folder tree of the business
 // model, as the explorer shows it: the first folders are the sheets, their
 // subfolders the items. A click on a tab shows that sheet's list, a click on
-// an item tells its folder. The screenshot of the bar left of an empty pane
+// an item tells its folder, and the focus goes with the sheet; Alt and a
+// letter in a list click its item or open the sheet of that accelerator.
+// The screenshot of the bar left of an empty pane
 // is written to screenshots/ of the build folder (ShortcutBarScreenshot runs
 // it under xvfb-run).
 #include "gui/controls/ShortcutWidgets.h"
@@ -129,12 +131,16 @@ TEST_F(ShortcutBarWidgets, ATabClickShowsItsSheetsListAndAnItemClickTellsItsFold
     EXPECT_TRUE(widget->ListWidget(bar.Sheets(0))->isVisible());
     EXPECT_FALSE(widget->ListWidget(bar.Sheets(1))->isVisible());
 
+    widget->activateWindow();
+    widget->ListWidget(bar.Sheets(0))->setFocus();
     QTest::mouseMove(widget.get(), TabCentre(1));
     QTest::mouseClick(widget.get(), Qt::LeftButton, {}, TabCentre(1));
     EXPECT_EQ(bar.GetActiveSheet(), bar.Sheets(1));
     EXPECT_EQ(bar.GetActiveSheet()->GetCaption(), "Projekte");
     TShortcutListWidget* list = widget->ListWidget(bar.Sheets(1));
     ASSERT_TRUE(list->isVisible());
+    // The focus went with the sheet.
+    EXPECT_EQ(QApplication::focusWidget(), list);
     EXPECT_FALSE(widget->ListWidget(bar.Sheets(0))->isVisible());
     // Inside the bar's frame and the sheet's, 5 pixels from its edges.
     EXPECT_EQ(list->geometry().top(), 1 + bar.Sheets(1)->Bounds.Top + 1 + 5);
@@ -150,6 +156,35 @@ TEST_F(ShortcutBarWidgets, ATabClickShowsItsSheetsListAndAnItemClickTellsItsFold
     ASSERT_EQ(clicked.size(), 1u);
     EXPECT_EQ(clicked[0], folders.at("Offerten"));
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST(ShortcutBarKeys, AnAltLetterInAListOpensTheSheetOfThatAcceleratorOrClicksTheItem) {
+    TShortcutBar bar;
+    TShortcutOptions options;
+    options.AnimatedSheets = false;
+    bar.SetOptions(options);
+    for (const char* caption : {"&Kunden", "&Archiv"}) {
+        auto sheet = std::make_unique<TShortcutSheet>();
+        sheet->SetCaption(caption);
+        sheet->AddShortcutList()->Items().Add()->SetCaption(std::string(caption) == "&Kunden" ? "&Offerten" : "Alt");
+        bar.InsertSheet(std::move(sheet));
+    }
+    TShortcutBarWidget widget(bar);
+    widget.resize(120, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    bar.SetActiveSheet(bar.Sheets(0));
+    int clicks = 0;
+    bar.Sheets(0)->ItemList()->OnClick = [&](TShortcutList&) { ++clicks; };
+    TShortcutListWidget* first = widget.ListWidget(bar.Sheets(0));
+    widget.activateWindow();
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(bar.GetActiveSheet(), bar.Sheets(0));
+    QTest::keyClick(first, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(bar.GetActiveSheet(), bar.Sheets(1));
+    EXPECT_EQ(QApplication::focusWidget(), widget.ListWidget(bar.Sheets(1)));
 }
 
 // The explorer in shortcut-bar mode: the bar over the folder tree left of an
@@ -189,6 +224,13 @@ TEST_F(ShortcutBarWidgets, Screenshot) {
     const QImage image = window.grab().toImage();
     image.save(QString::fromStdString(std::string(KALMOR_SCREENSHOT_FOLDER) + "/ShortcutBar.png"));
     EXPECT_EQ(image.width(), 560);
+
+    // A low window: the list's down arrow shows the items below.
+    window.resize(560, 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(list->DownButton()->isVisible());
+    EXPECT_FALSE(list->UpButton()->isVisible());
+    window.grab().toImage().save(QString::fromStdString(std::string(KALMOR_SCREENSHOT_FOLDER) + "/ShortcutBarLow.png"));
     layout->removeWidget(widget.get());
     widget->setParent(nullptr);
     EXPECT_TRUE(errors.empty()) << errors.front();
