@@ -146,9 +146,9 @@ void TShortcutBar::MoveSheet(TShortcutSheet* sheet, int index) {
 }
 
 void TShortcutBar::SheetVisibilityChanged(TShortcutSheet* sheet) {
-    if (!sheet->visible_ || VisibleSheetCount() == 0 || !active_) {
-        if (!sheet->visible_ || !active_) SelectNearSheet(sheet->GetSheetIndex());
-    }
+    // A hidden tab, or a shown one on a bar without an active sheet: the
+    // sheet near its place becomes active.
+    if (!sheet->visible_ || !active_) SelectNearSheet(sheet->GetSheetIndex());
     LayoutSheets();
 }
 
