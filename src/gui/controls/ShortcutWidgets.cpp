@@ -310,7 +310,7 @@ TShortcutBarWidget::TShortcutBarWidget(TShortcutBar& bar, QWidget* parent) : QWi
     // A click on a tab leaves the focus where it is; the keys of a list that
     // it does not take reach the bar.
     setFocusPolicy(Qt::NoFocus);
-    bar_.SetTabHeight(QFontMetrics(font()).height() * 166 / 100);
+    bar_.SetTabHeight(DefaultTabHeight());
     bar_.Invalidate = [this] { Sync(); };
     bar_.CursorInside = [this] { return rect().contains(mapFromGlobal(QCursor::pos())); };
     bar_.SheetAdded = [this](TShortcutSheet* sheet) { SheetAdded(sheet); };
@@ -513,7 +513,13 @@ void TShortcutBarWidget::dragLeaveEvent(QDragLeaveEvent* event) {
     QWidget::dragLeaveEvent(event);
 }
 
+int TShortcutBarWidget::DefaultTabHeight() const {
+    // The font's height × 166 %, rounded.
+    return (QFontMetrics(font()).height() * 166 + 50) / 100;
+}
+
 bool TShortcutBarWidget::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange) bar_.SetTabHeight(DefaultTabHeight());
     if (event->type() == QEvent::KeyPress) {
         if (const char32_t c = DialogCharacter(static_cast<QKeyEvent*>(event)); c && bar_.DialogChar(c)) return true;
     }

@@ -94,6 +94,8 @@ public:
 
     TShortcutBar& Bar() { return bar_; }
     void SetEventLoop(IEventLoop* loop);
+    // The tab height of the widget's font; a new font sets it.
+    int DefaultTabHeight() const;
     // Given to the list of every sheet.
     void SetImages(std::vector<QIcon> images, QSize size);
     // The widget of a sheet's list.

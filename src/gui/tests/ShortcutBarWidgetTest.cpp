@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
@@ -156,6 +157,17 @@ TEST_F(ShortcutBarWidgets, ATabClickShowsItsSheetsListAndAnItemClickTellsItsFold
     ASSERT_EQ(clicked.size(), 1u);
     EXPECT_EQ(clicked[0], folders.at("Offerten"));
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST(ShortcutBarFont, TheTabsAre166PercentOfTheFontHighAndANewFontSetsThemAgain) {
+    TShortcutBar bar;
+    TShortcutBarWidget widget(bar);
+    EXPECT_EQ(bar.GetTabHeight(), (QFontMetrics(widget.font()).height() * 166 + 50) / 100);
+    QFont larger = widget.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    widget.setFont(larger);
+    EXPECT_EQ(bar.GetTabHeight(), (QFontMetrics(larger).height() * 166 + 50) / 100);
+    EXPECT_GT(bar.GetTabHeight(), 19);
 }
 
 TEST(ShortcutBarKeys, AnAltLetterInAListOpensTheSheetOfThatAcceleratorOrClicksTheItem) {
