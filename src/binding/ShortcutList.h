@@ -187,6 +187,11 @@ public:
     std::function<void(TShortcutList& list, TShortcutItem* item, bool& allow)> OnReordering;
     std::function<void(TShortcutList& list, TShortcutItem* item, bool& accept)> OnAcceptItem;
     std::function<void(TShortcutList& list)> OnClick;
+    // A drag that is no item drag: over the list (answers whether it is
+    // accepted) and dropped on it; a context menu asked at the point.
+    std::function<bool(TShortcutList& list, int x, int y)> OnDragOver;
+    std::function<void(TShortcutList& list, int x, int y)> OnDragDrop;
+    std::function<void(TShortcutList& list, int x, int y)> OnPopup;
 
     void SetClientSize(int width, int height);
     int ClientWidth() const { return width_; }

@@ -90,6 +90,9 @@ TxonKernShortCutSheet* TxonKernShortCutBar::CreateSheet() {
     TShortcutList* list = sheet->AddShortcutList();
     list->SetImageSize(ImageWidth, ImageHeight);
     list->OnClick = [this](TShortcutList& clicked) { ItemClicked(clicked); };
+    list->OnDragOver = OnShortCutListDragOver;
+    list->OnDragDrop = OnShortCutListDragDrop;
+    list->OnPopup = ShortCutListPopup;
     return sheet;
 }
 

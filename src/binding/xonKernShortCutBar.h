@@ -45,6 +45,10 @@ public:
     // The sizes of the images given to each new sheet's list (0: defaults).
     int ImageWidth = 0, ImageHeight = 0;
     std::function<void(TxonKernShortCutBar& bar)> OnItemClick;
+    // Handed to each new sheet's list (its OnDragOver, OnDragDrop, OnPopup).
+    std::function<bool(TShortcutList& list, int x, int y)> OnShortCutListDragOver;
+    std::function<void(TShortcutList& list, int x, int y)> OnShortCutListDragDrop;
+    std::function<void(TShortcutList& list, int x, int y)> ShortCutListPopup;
     // The element of the item clicked last; nullptr until the first click
     // and once that object is deleted or freed.
     TKernElement* ClickedElement() const { return clicked_; }

@@ -157,6 +157,29 @@ TEST_F(ObjectShortCutBar, AClickTellsTheElementOfTheItemAndTheContextHasItsSheet
     EXPECT_EQ(seen[2], nullptr);
 }
 
+TEST_F(ObjectShortCutBar, EverySheetsListTakesTheBarsDragAndPopupHandlers) {
+    std::vector<std::string> seen;
+    const auto caption = [this](TShortcutList& list) {
+        for (int i = 0; i < bar->SheetCount(); ++i)
+            if (bar->Sheets(i)->ItemList() == &list) return bar->Sheets(i)->GetCaption();
+        return std::string("?");
+    };
+    bar->OnShortCutListDragOver = [&](TShortcutList& list, int, int) {
+        seen.push_back("over " + caption(list));
+        return true;
+    };
+    bar->OnShortCutListDragDrop = [&](TShortcutList& list, int, int) { seen.push_back("drop " + caption(list)); };
+    bar->ShortCutListPopup = [&](TShortcutList& list, int, int) { seen.push_back("popup " + caption(list)); };
+    Persons("Kunden(Adler),Projekte");
+    ShowBar();
+    TShortcutList& customers = *bar->Sheets(0)->ItemList();
+    TShortcutList& projects = *bar->Sheets(1)->ItemList();
+    EXPECT_TRUE(customers.OnDragOver(customers, 5, 5));
+    projects.OnDragDrop(projects, 5, 5);
+    customers.OnPopup(customers, 5, 5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"over Kunden", "drop Projekte", "popup Kunden"}));
+}
+
 TEST_F(ObjectShortCutBar, TheRootIsTakenWhenTheHandleIsSetAndNotWhenItsValueChanges) {
     Persons("Kunden");
     TKernObject* other = NewPerson("Anders");

@@ -1,6 +1,7 @@
 #include "gui/controls/ShortcutWidgets.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -277,21 +278,30 @@ void TShortcutListWidget::StartDrag() {
 }
 
 void TShortcutListWidget::dragEnterEvent(QDragEnterEvent* event) {
+    const QPoint at = event->position().toPoint();
     if (event->mimeData()->hasFormat(kItemMime) && ShortcutDrag().Active) event->acceptProposedAction();
-    else QWidget::dragEnterEvent(event);
+    else if (list_->OnDragOver && list_->OnDragOver(*list_, at.x(), at.y())) event->acceptProposedAction();
+    else event->ignore();
 }
 
 void TShortcutListWidget::dragMoveEvent(QDragMoveEvent* event) {
-    if (!ShortcutDrag().Active) return QWidget::dragMoveEvent(event);
     const QPoint at = event->position().toPoint();
-    if (list_->ItemDragOver(at.x(), at.y())) event->acceptProposedAction();
+    const bool accepted = ShortcutDrag().Active ? list_->ItemDragOver(at.x(), at.y())
+                                                : list_->OnDragOver && list_->OnDragOver(*list_, at.x(), at.y());
+    if (accepted) event->acceptProposedAction();
     else event->ignore();
 }
 
 void TShortcutListWidget::dropEvent(QDropEvent* event) {
-    if (!ShortcutDrag().Active) return QWidget::dropEvent(event);
-    list_->ItemDragDrop();
+    const QPoint at = event->position().toPoint();
+    if (ShortcutDrag().Active) list_->ItemDragDrop();
+    else if (list_->OnDragDrop) list_->OnDragDrop(*list_, at.x(), at.y());
     event->acceptProposedAction();
+}
+
+void TShortcutListWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (list_->OnPopup) list_->OnPopup(*list_, event->pos().x(), event->pos().y());
+    else event->ignore();
 }
 
 bool TShortcutListWidget::event(QEvent* event) {

@@ -1,11 +1,11 @@
 // The object-bound shortcut bar on Qt over a folder tree of the business
 // model, as the explorer shows it: the first folders are the sheets, their
 // subfolders the items. A click on a tab shows that sheet's list, a click on
-// an item tells its folder, and the focus goes with the sheet; Alt and a
-// letter in a list click its item or open the sheet of that accelerator.
-// The screenshot of the bar left of an empty pane
-// is written to screenshots/ of the build folder (ShortcutBarScreenshot runs
-// it under xvfb-run).
+// an item tells its folder, the context menu is the bar's, and the focus goes
+// with the sheet; Alt and a letter in a list click its item or open the sheet
+// of that accelerator. The screenshot of the bar left of an empty pane is
+// written to screenshots/ of the build folder (ShortcutBarScreenshot runs it
+// under xvfb-run).
 #include "gui/controls/ShortcutWidgets.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -120,6 +121,8 @@ protected:
 
 TEST_F(ShortcutBarWidgets, ATabClickShowsItsSheetsListAndAnItemClickTellsItsFolder) {
     Tree();
+    std::vector<QPoint> popups;
+    widget->ObjectBar().ShortCutListPopup = [&](TShortcutList&, int x, int y) { popups.emplace_back(x, y); };
     Show();
     widget->resize(140, 400);
     widget->show();
@@ -156,6 +159,11 @@ TEST_F(ShortcutBarWidgets, ATabClickShowsItsSheetsListAndAnItemClickTellsItsFold
     QTest::mouseClick(list, Qt::LeftButton, {}, onOffers);
     ASSERT_EQ(clicked.size(), 1u);
     EXPECT_EQ(clicked[0], folders.at("Offerten"));
+
+    // The context menu of a list is the bar's.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, onOffers, list->mapToGlobal(onOffers));
+    QApplication::sendEvent(list, &menu);
+    EXPECT_EQ(popups, (std::vector<QPoint>{onOffers}));
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
