@@ -16,7 +16,12 @@ void TreeSpace::SetUp() {
 }
 
 TKernNodeDescription* TreeSpace::Describe(TKernTreeView& view) {
-    TKernTreeFollowerController& settings = view.KernProperties();
+    TKernNodeDescription* described = Describe(view.KernProperties());
+    view.SetKernHandle(handle.get());
+    return described;
+}
+
+TKernNodeDescription* TreeSpace::Describe(TKernTreeFollowerController& settings) {
     TKernGenericListPart* top = settings.Parts().Add();
     top->SetElementExpression("children");
     top->SetInterpretAsList(true);
@@ -29,7 +34,6 @@ TKernNodeDescription* TreeSpace::Describe(TKernTreeView& view) {
         if (element) element->EvaluateAndSubscribeToExpression("children", subscriber, result, resubscribe);
     });
     described->TextController().SetExpression("name");
-    view.SetKernHandle(handle.get());
     return described;
 }
 

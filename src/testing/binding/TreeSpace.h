@@ -23,6 +23,8 @@ protected:
     // The top level and the description "Person" on a tree, rooted on the
     // handle; answers the description.
     TKernNodeDescription* Describe(TKernTreeView& view);
+    // The same on the settings of another control (not rooted).
+    TKernNodeDescription* Describe(TKernTreeFollowerController& settings);
     // The persons of the text below parent (the root person without one).
     void Persons(const std::string& text, TKernObject* parent = nullptr);
     TKernObject* Person(const std::string& name) { return persons_.at(name); }
