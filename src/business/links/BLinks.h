@@ -68,6 +68,13 @@ TKernObject* FirstOrNewObject(TClass cls, bool inSystemContext);
 void AddObjects(TKernElement* value, TKernObjectList* list);
 // The first class of a type list, nullptr for an empty one.
 TKernClassRTInfo* FirstClass(TBATypeList* types);
+// Fills the list with the objects of the class that match a user's SQL
+// condition (its first statement, prepared for the dialect; the order: the
+// given one, else the condition's own order-by columns), as far as the
+// session's user may read them, and only outside a write transaction.
+// Raises what the check or the database raises.
+void FetchByUserSql(TKernSystem* system, TKernClassRTInfo* cls, const std::string& preparedWhere, std::string order,
+                    TKernObjectList* list);
 }  // namespace links
 
 }  // namespace kalmor
