@@ -525,6 +525,8 @@ TKernObject* TfrmSqlOrdnerDlg::Execute(const std::string& caption, const std::st
 TfrmSqlAdressenDlg::TfrmSqlAdressenDlg(QWidget* owner) : TfrmSqlOrdnerDlg(owner) {
     setObjectName("frmSqlAdressenDlg");
     setWindowTitle(ToQString(Translate("Auswahl Adressen")));
+    // The designed columns side by side.
+    resize(maximumWidth(), height());
     SetResultColumns({{"self", "Name / Firma", 156},
                       {"zusatz", "Zusatz", 151},
                       {"standardadresse", "Adresse", 157},
