@@ -17,6 +17,9 @@
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernStrings.h"
+#include "kern/KernSystem.h"
+#include "persistence/mapping/KernBDEMapper.h"
+#include "persistence/mapping/KernPSDescription.h"
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateCalc.h"
 #include "platform/DateTime.h"
@@ -533,6 +536,48 @@ std::string TSQLSearchDef::FieldDefault() const { return At(FieldDefaults, Curre
 void TSQLSearchDef::SetFieldDefault(const std::string& value) {
     SetAt(FieldDefaults, CurrentField, value);
     StoreFields();
+}
+
+// --- the where pop-up ------------------------------------------------------
+
+std::vector<std::string> ClassSqlColumns(const std::string& className) {
+    TKernSystem* system = TKernSystem::DefaultSystem();
+    TKernClass* cls = system && system->GetSystemRTInfo()->FindClassByExpressionName(className)
+                          ? system->GetClassByExpressionName(className)
+                          : nullptr;
+    if (!cls) throw EGuiError(Format(Translate("Ungültiger Klassenname: %s."), {className}));
+    std::vector<std::string> columns;
+    if (auto* mapper = dynamic_cast<TKernObjectSQLMapper*>(cls->GetObjectMapper()))
+        for (TKernSQLTableDescription* table : mapper->GetTables())
+            for (int32_t i = 0; i < table->GetColumns().Count(); ++i)
+                columns.push_back(table->GetColumns().GetItem(i)->GetSQLName());
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    return columns;
+}
+
+std::vector<std::string> SqlComparisonCaptions(int k) {
+    std::vector<std::string> captions;
+    for (const char* caption : {"Zeichen-, Datumsvergleich, Exakt (='\\1')", "Zeichenvergleich, Anfang (like '\\1%')",
+                                "Zeichenvergleich, Teil (like '%\\1%')", "Zahlenvergleich, Exakt (=\\1)"}) {
+        std::string text = Translate(caption);
+        const size_t at = text.find("\\1");
+        if (at != std::string::npos) text.replace(at, 2, "\\" + std::to_string(k));
+        captions.push_back(text);
+    }
+    return captions;
+}
+
+std::string SqlComparison(const std::string& column, int kind, int k) {
+    if (column.empty()) return {};
+    const std::string p = "\\" + std::to_string(k);
+    switch (kind) {
+    case 0: return column + "='" + p + "'";
+    case 1: return column + " like '" + p + "%'";
+    case 2: return column + " like '%" + p + "%'";
+    case 3: return column + "=" + p;
+    default: return {};
+    }
 }
 
 // --- the pickers' searches ---------------------------------------------------

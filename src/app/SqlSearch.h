@@ -152,6 +152,27 @@ private:
     void LoadFields();
 };
 
+// --- the where pop-up ------------------------------------------------------
+
+// The database columns of the class (by expression name), sorted; raises
+// EGuiError "Ungültiger Klassenname: %s." for an unknown class.
+std::vector<std::string> ClassSqlColumns(const std::string& className);
+// The captions of the four comparisons for placeholder k: exact, beginning,
+// part (texts and dates) and exact number.
+std::vector<std::string> SqlComparisonCaptions(int k);
+// The comparison of the column for placeholder k (kind 0 to 3 as the
+// captions); empty without column or kind.
+std::string SqlComparison(const std::string& column, int kind, int k);
+
+// The type keys and captions of the editor, and the date defaults.
+inline constexpr const char* kSearchFieldTypeCaptions[] = {"Zeichen", "Zahl", "Datum", "Wahr, Falsch"};
+inline constexpr const char* kDateDefaultCaptions[] = {"Kein Datum", "Heutiges Datum", "Erster des Monats",
+                                                        "Letzter des Monats", "Erster des letzten Monats",
+                                                        "Letzter des letzten Monats"};
+inline constexpr const char* kDateDefaultExpressions[] = {"", "date", "date.firstofmonth", "date.lastofmonth",
+                                                           "date.incMonth(-1).firstofmonth",
+                                                           "date.incMonth(-1).lastofmonth"};
+
 // --- the pickers' searches ---------------------------------------------------
 
 // The attribute items and templates a picker offers when none are given.

@@ -10,7 +10,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,6 +26,9 @@
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/SearchPanel.h"
 #include "gui/dialogs/SqlOrdnerDlg.h"
+#include "gui/dialogs/SqlSearchDefsDlg.h"
+#include "foundation/xonErrors.h"
+#include "testing/base/Messages.h"
 #include "gui/platform/QtText.h"
 #include "gui/tests/SqlSearchSpace.h"
 
@@ -183,6 +189,72 @@ TEST_F(SqlSearchDialogs, TheProjectPickerLeavesOutProjectsOfOtherEmployees) {
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<std::string>{"SUCH-1", "SUCH-3"}));
     EXPECT_EQ(FromQString(dialog.lblAnzahlGefunden->text()), "2 Einträge gefunden");
+}
+
+TEST_F(SqlSearchDialogs, TheEditorChangesSearchesAndFieldsAndSavesThem) {
+    TSqlOrdner* folder = Folder("Adresseintrag", "\"Name und PLZ|Name|PLZ:number\",Alle",
+                                "\"(name like '\\1%') and (plz = \\2)\",\"1=1\"");
+    TdlgSqlSearchDefs dialog(nullptr, folder);
+    auto rows = [](QListWidget* list) {
+        std::vector<std::string> r;
+        for (int i = 0; i < list->count(); ++i) r.push_back(FromQString(list->item(i)->text()));
+        return r;
+    };
+    EXPECT_EQ(FromQString(dialog.windowTitle()), "SQL-Ordner Abfragen");
+    EXPECT_EQ(rows(dialog.lstSearches), (std::vector<std::string>{"Name und PLZ", "Alle"}));
+    EXPECT_EQ(FromQString(dialog.edtWhere->toPlainText()), "(name like '\\1%') and (plz = \\2)");
+    EXPECT_FALSE(dialog.pnlFields->isHidden());
+    EXPECT_EQ(FromQString(dialog.btnShowFelder->text()), "<< Suchfelder");
+    EXPECT_EQ(rows(dialog.lstFields), (std::vector<std::string>{"Name", "PLZ"}));
+    EXPECT_EQ(dialog.cmbFeldtyp->currentIndex(), -1);
+    dialog.lstFields->setCurrentRow(1);
+    EXPECT_EQ(FromQString(dialog.cmbFeldtyp->currentText()), "Zahl");
+    EXPECT_TRUE(dialog.cmbDefaultValue->isHidden());
+
+    dialog.lstSearches->setCurrentRow(1);
+    EXPECT_TRUE(rows(dialog.lstFields).empty());
+    EXPECT_FALSE(dialog.edtFeldAttr->isEnabled());
+    dialog.btnNewS->click();
+    EXPECT_EQ(rows(dialog.lstFields), std::vector<std::string>{"neues Feld"});
+    EXPECT_TRUE(dialog.chkShowDialog->isChecked());
+    emit dialog.cmbFeldtyp->activated(2);
+    EXPECT_FALSE(dialog.cmbDefaultValue->isHidden());
+    emit dialog.cmbDefaultValue->activated(2);
+    EXPECT_EQ(FromQString(dialog.edtFeldExp->text()), "date.firstofmonth");
+    // "|" would split the stored definitions.
+    dialog.edtAttr->setFocus();
+    dialog.edtAttr->end(false);
+    QTest::keyClicks(dialog.edtAttr, "a|b");
+    EXPECT_EQ(FromQString(dialog.edtAttr->text()), "Alleab");
+    QTest::keyClicks(dialog.edtFeldAttr, ":x");
+    EXPECT_EQ(FromQString(dialog.edtFeldAttr->text()), "neues Feldx");
+    dialog.edtWhere->setPlainText("datum >=\n \\1");
+    dialog.btnOK->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    dialog.SearchDef().SaveToFolder(folder);
+    EXPECT_EQ(folder->WhereAttributesMember()->GetAsString(),
+              "\"Name und PLZ|Name|PLZ:number\",\"Alleab|neues Feldx:date:date.firstofmonth\"");
+    EXPECT_EQ(folder->WhereFormatsMember()->GetAsString(), "\"(name like '\\1%') and (plz = \\2)\",\"datum >= \\1\"");
+    EXPECT_TRUE(folder->ShowDialogMember()->GetAsBoolean());
+}
+
+TEST_F(SqlSearchDialogs, ThePopUpWritesAComparisonOnAColumn) {
+    TfrmPopupSqlwhere popup(nullptr, "Notiz", 2);
+    EXPECT_EQ(FromQString(popup.windowTitle()), "Datenfeld einfügen");
+    EXPECT_EQ(FromQString(popup.rdoEqual->text()), "Zeichen-, Datumsvergleich, Exakt (='\\2')");
+    EXPECT_EQ(FromQString(popup.rdoNumber->text()), "Zahlenvergleich, Exakt (=\\2)");
+    EXPECT_EQ(popup.Result(), "");
+    QList<QListWidgetItem*> found = popup.lstFields->findItems("bezeichnung", Qt::MatchFixedString);
+    ASSERT_EQ(found.size(), 1);
+    popup.lstFields->setCurrentItem(found.front());
+    const std::string column = FromQString(found.front()->text());
+    EXPECT_EQ(popup.Result(), column + "='\\2'");
+    popup.rdoLikePart->setChecked(true);
+    EXPECT_EQ(popup.Result(), column + " like '%\\2%'");
+    popup.rdoNumber->setChecked(true);
+    EXPECT_EQ(popup.Result(), column + "=\\2");
+    EXPECT_EQ(MessageOf<EGuiError>([] { TfrmPopupSqlwhere(nullptr, "Unbekannt", 1); }),
+              "Ungültiger Klassenname: Unbekannt.");
 }
 
 TEST_F(SqlSearchDialogs, TheSearchPanelIsHiddenWithoutProviders) {
