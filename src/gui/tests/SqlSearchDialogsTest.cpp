@@ -6,6 +6,7 @@
 // search panel.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -21,7 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ExtensionDispatch.h"
 #include "app/ExtensionManager.h"
+#include "app/SearchManager.h"
+#include "business/common/SettingsByName.h"
+#include "kerncore/KernInterfaced.h"
 #include "binding/xonKernGrid.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/SearchPanel.h"
@@ -262,6 +267,76 @@ TEST_F(SqlSearchDialogs, TheSearchPanelIsHiddenWithoutProviders) {
     TSearchPanel panel(&window, false);
     EXPECT_TRUE(panel.isHidden());
     EXPECT_TRUE(panel.mnuProviders->actions().isEmpty());
+}
+
+// A search extension as the engine would create it: it searches in a
+// context, records its searches and refuses the text "kaputt".
+class TPanelSearchExtension final : public TKernRefCountedObject, public IExtensionDispatch {
+public:
+    explicit TPanelSearchExtension(std::vector<std::string>& searches) : searches_(searches) {}
+    IInterface* QueryInterface(const InterfaceId& iid) override {
+        if (iid == IID_IExtensionDispatch) return static_cast<IExtensionDispatch*>(this);
+        return TKernRefCountedObject::QueryInterface(iid);
+    }
+    int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
+    int32_t Release() override { return TKernRefCountedObject::Release(); }
+    Variant Invoke(const std::string& name, TExtensionInvokeKind, const std::vector<Variant>& args) override {
+        if (name == "SupportsContext") return Variant(true);
+        if (name == "IconIndex") return Variant(int32_t{2});
+        if (name == "Search") {
+            if (args.at(0).AsString() == "kaputt") throw Exception("Volltextindex nicht erreichbar");
+            searches_.push_back(args.at(0).AsString() + "|" + args.at(1).AsString());
+        }
+        return Variant(false);
+    }
+
+private:
+    std::vector<std::string>& searches_;
+};
+
+TEST_F(SqlSearchDialogs, TheSearchPanelSearchesWithTheChosenProvider) {
+    std::vector<std::string> searches;
+    TExtensionAutomationHooks hooks;
+    hooks.CreateExtensionObject = [&searches](const std::string&) {
+        return Variant(InterfacePtr<IInterface>(static_cast<IExtensionDispatch*>(new TPanelSearchExtension(searches))));
+    };
+    SetExtensionAutomationHooks(hooks);
+    auto* entry = New<TExtensionEintrag>("ExtensionEintrag");
+    entry->ExtensionIDMember()->SetAsString("suche.Volltext");
+    entry->KindMember()->SetAsString("SEARCH");
+    entry->DescriptionMember()->SetAsString("Volltext");
+    TSqlOrdner* folder = Folder("Adresseintrag", "Name", "\"name like '\\1%' order by name\"");
+    New<TObjectProperty>("ObjectProperty")->PropertyNameMember()->SetAsString("GlobalSuchOrdner");
+    GetUpdateDbTracker().UpdateDatabase();
+    SetObjectProperty("GlobalSuchOrdner", folder);
+
+    QWidget window;
+    TSearchPanel panel(&window, false);
+    TKernObject* shown = nullptr;
+    panel.OnResult = [&shown](TKernObject* object) { shown = object; };
+    EXPECT_FALSE(panel.isHidden());
+    std::vector<std::string> captions;
+    for (QAction* action : panel.mnuProviders->actions()) captions.push_back(FromQString(action->text()));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Suche", "Volltext"}));
+    EXPECT_EQ(panel.CurrentProvider(), 0);
+    QTest::keyClicks(panel.edtSearch, "O'Brien");
+    QTest::keyClick(panel.edtSearch, Qt::Key_Return);
+    EXPECT_EQ(shown, folder);
+    EXPECT_EQ(folder->WhereClauseMember()->GetAsString(), "name like 'O''Brien%'");
+    EXPECT_FALSE(SearchManager().ResultCallback());
+
+    // A further window offers only what searches in a context.
+    TSearchPanel further(&window, true);
+    further.Context = [] { return std::string("/Dokumente/Projekte"); };
+    ASSERT_EQ(further.mnuProviders->actions().size(), 1);
+    EXPECT_EQ(FromQString(further.mnuProviders->actions().front()->text()), "Volltext");
+    QTest::keyClicks(further.edtSearch, "Offerte");
+    further.RunSearch();
+    EXPECT_EQ(searches, std::vector<std::string>{"Offerte|/Dokumente/Projekte"});
+    further.edtSearch->setText("kaputt");
+    further.RunSearch();
+    EXPECT_EQ(gui->Messages, std::vector<std::string>{"Volltextindex nicht erreichbar"});
+    EXPECT_FALSE(SearchManager().ResultCallback());
 }
 
 }  // namespace
