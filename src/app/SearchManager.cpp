@@ -62,8 +62,7 @@ void TSQLOrdnerSearchProvider::Search(const std::string& text, const std::string
     TSQLSearchDef definition;
     definition.LoadFromFolder(folder_);
     // Load makes "Neue Abfrage" of a folder without queries.
-    if (text::Trim(folder_->WhereAttributesMember()->GetAsString()).empty() &&
-        text::Trim(folder_->WhereFormatsMember()->GetAsString()).empty())
+    if (SearchCommaItems(folder_->WhereAttributesMember()->GetAsString()).empty())
         throw EGuiError(Translate("Suche nicht möglich, da verwendeter SQL Ordner keine Abfragen definiert hat."));
     definition.SetCurrentSearch(0);
     if (definition.FieldCount() > 1)

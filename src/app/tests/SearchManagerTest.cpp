@@ -11,6 +11,7 @@
 #include "app/ExtensionDispatch.h"
 #include "app/ExtensionManager.h"
 #include "app/SearchManager.h"
+#include "app/tests/SearchExtensionFake.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
 #include "business/core/UpdateDbTracker.h"
@@ -22,39 +23,12 @@
 namespace kalmor::test {
 namespace {
 
-// A search extension as the engine would create it: it answers its two
-// properties and records its searches.
-class TSearchExtension final : public TKernRefCountedObject, public IExtensionDispatch {
-public:
-    explicit TSearchExtension(std::vector<std::string>& searches) : searches_(searches) {}
-    IInterface* QueryInterface(const InterfaceId& iid) override {
-        if (iid == IID_IExtensionDispatch) return static_cast<IExtensionDispatch*>(this);
-        return TKernRefCountedObject::QueryInterface(iid);
-    }
-    int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
-    int32_t Release() override { return TKernRefCountedObject::Release(); }
-    Variant Invoke(const std::string& name, TExtensionInvokeKind, const std::vector<Variant>& args) override {
-        if (name == "SupportsContext") return Variant(true);
-        if (name == "IconIndex") return Variant(int32_t{3});
-        if (name == "Search") searches_.push_back(args.at(0).AsString() + "|" + args.at(1).AsString());
-        return Variant(false);
-    }
-
-private:
-    std::vector<std::string>& searches_;
-};
-
 class SearchManagerTest : public StoredBusinessTest {
 protected:
     void SetUp() override {
         StoredBusinessTest::SetUp();
         GetUpdateDbTracker().SetNewObjectsValidation([](TQorSession&) {});
-        TExtensionAutomationHooks hooks;
-        hooks.CreateExtensionObject = [this](const std::string&) {
-            if (!extensionPresent) return Variant();
-            return Variant(InterfacePtr<IInterface>(static_cast<IExtensionDispatch*>(new TSearchExtension(searches))));
-        };
-        SetExtensionAutomationHooks(hooks);
+        InstallSearchExtensions(searches, extensionPresent);
     }
     TSqlOrdner* GlobalFolder(const std::string& attributes, const std::string& formats) {
         auto* folder = New<TSqlOrdner>("SqlOrdner");

@@ -207,7 +207,6 @@ void TfrmSqlOrdnerDlg::SetResultColumns(const std::vector<TColumn>& columns) {
 }
 
 void TfrmSqlOrdnerDlg::UpdateLayout() {
-    const int frame = frameGeometry().height() - geometry().height();
     pnlTop->adjustSize();
     const int topHeight = pnlTop->sizeHint().height();
     if (resultShown_) {
@@ -221,7 +220,6 @@ void TfrmSqlOrdnerDlg::UpdateLayout() {
         setMaximumHeight(topHeight);
         resize(width(), topHeight);
     }
-    (void)frame;
 }
 
 bool TfrmSqlOrdnerDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -25,6 +25,7 @@
 #include "app/ExtensionDispatch.h"
 #include "app/ExtensionManager.h"
 #include "app/SearchManager.h"
+#include "app/tests/SearchExtensionFake.h"
 #include "business/common/SettingsByName.h"
 #include "kerncore/KernInterfaced.h"
 #include "binding/xonKernGrid.h"
@@ -269,38 +270,10 @@ TEST_F(SqlSearchDialogs, TheSearchPanelIsHiddenWithoutProviders) {
     EXPECT_TRUE(panel.mnuProviders->actions().isEmpty());
 }
 
-// A search extension as the engine would create it: it searches in a
-// context, records its searches and refuses the text "kaputt".
-class TPanelSearchExtension final : public TKernRefCountedObject, public IExtensionDispatch {
-public:
-    explicit TPanelSearchExtension(std::vector<std::string>& searches) : searches_(searches) {}
-    IInterface* QueryInterface(const InterfaceId& iid) override {
-        if (iid == IID_IExtensionDispatch) return static_cast<IExtensionDispatch*>(this);
-        return TKernRefCountedObject::QueryInterface(iid);
-    }
-    int32_t AddRef() override { return TKernRefCountedObject::AddRef(); }
-    int32_t Release() override { return TKernRefCountedObject::Release(); }
-    Variant Invoke(const std::string& name, TExtensionInvokeKind, const std::vector<Variant>& args) override {
-        if (name == "SupportsContext") return Variant(true);
-        if (name == "IconIndex") return Variant(int32_t{2});
-        if (name == "Search") {
-            if (args.at(0).AsString() == "kaputt") throw Exception("Volltextindex nicht erreichbar");
-            searches_.push_back(args.at(0).AsString() + "|" + args.at(1).AsString());
-        }
-        return Variant(false);
-    }
-
-private:
-    std::vector<std::string>& searches_;
-};
-
 TEST_F(SqlSearchDialogs, TheSearchPanelSearchesWithTheChosenProvider) {
     std::vector<std::string> searches;
-    TExtensionAutomationHooks hooks;
-    hooks.CreateExtensionObject = [&searches](const std::string&) {
-        return Variant(InterfacePtr<IInterface>(static_cast<IExtensionDispatch*>(new TPanelSearchExtension(searches))));
-    };
-    SetExtensionAutomationHooks(hooks);
+    const bool present = true;
+    InstallSearchExtensions(searches, present);
     auto* entry = New<TExtensionEintrag>("ExtensionEintrag");
     entry->ExtensionIDMember()->SetAsString("suche.Volltext");
     entry->KindMember()->SetAsString("SEARCH");
