@@ -592,6 +592,7 @@ TDefaultSearch AddressDefaultSearch(bool allowShowAll) {
         search.AllowShowAll = search.Folder->AllowShowAllMember()->GetAsBoolean();
         return search;
     }
+    search.BuiltIn = true;
     search.Attributes = {"Name/Alias(Teil)", "Name/Alias", "Name", "Alias", "Kundennr", "PLZ"};
     search.Templates = {"(name like '%\\1%') or (alias like '%\\1%') order by name",
                         "(name like '\\1%') or (alias like '\\1%') order by name",
@@ -604,6 +605,7 @@ TDefaultSearch AddressDefaultSearch(bool allowShowAll) {
 
 TDefaultSearch ProjektDefaultSearch() {
     TDefaultSearch search;
+    search.BuiltIn = true;
     search.Attributes = {"Code, Beschrieb, Betreffend"};
     search.Templates = {"(code like '%\\1%') or (beschrieb like '%\\1%') or (betreffend like '%\\1%')"};
     return search;
@@ -611,6 +613,7 @@ TDefaultSearch ProjektDefaultSearch() {
 
 TDefaultSearch PhasenDefaultSearch() {
     TDefaultSearch search;
+    search.BuiltIn = true;
     search.Attributes = {"Phase, Projekt, Code, Beschrieb, Betreffend"};
     search.Templates = {"(xaktiv<>0) and ((code like '%\\1%') or (beschreibung like '%\\1%') or "
                         "(projektphase.projekt in (select kern_id from projekt p where (p.aktiv<>0) and "

@@ -180,6 +180,7 @@ struct TDefaultSearch {
     std::vector<std::string> Attributes, Templates;
     bool AllowShowAll = false;
     TSqlOrdner* Folder = nullptr;  // the address search folder, when one
+    bool BuiltIn = false;          // the program's own searches
 };
 // The folder of the setting "AdressenSuchOrdner" when it names an SQL
 // folder, else the six built-in address searches.

@@ -574,14 +574,14 @@ void TSqlOrdner::Refresh() {
 }
 
 void links::FetchByUserSql(TKernSystem* system, TKernClassRTInfo* cls, const std::string& preparedWhere, std::string order,
-                           TKernObjectList* list) {
+                           TKernObjectList* list, bool checkCondition) {
     // The condition is a user's SQL: only its first statement runs, and only
     // as a read outside any write transaction.
     if (order.empty()) order = SqlHelper().OrderByColumns(preparedWhere);
     const std::string condition = SqlHelper().RemoveOrderBy(preparedWhere);
     // It names only what the logged-in user may read.
     TUserSqlColumns columns(cls, glbProjekt::Session(), "WhereClause");
-    columns.CheckFreeSql(condition, order);
+    if (checkCondition) columns.CheckFreeSql(condition, order);
     if (GetSystemDatabase()->GetInTransaction())
         throw Exception("the condition runs only outside a write transaction");
     system->FetchObjectsBySQLCondition(list, cls, condition, order);

@@ -422,7 +422,7 @@ void TfrmSqlOrdnerDlg::FetchResults(const std::string& condition, const std::str
             TKernSystem::DefaultSystem()->FetchAllObjectsOfClass(list, searchClass_);
         else
             links::FetchByUserSql(TKernSystem::DefaultSystem(), searchClass_, SqlHelper().PrepareUserSql(condition),
-                                  order, list);
+                                  order, list, !builtInSearch_);
     } catch (const std::exception& e) {
         list->Clear();
         TMsgStyle style;
@@ -485,6 +485,7 @@ void TfrmSqlOrdnerDlg::Prepare(const std::string& caption, const std::string& cl
         }
     }
     setWindowTitle(ToQString(Translate(caption)));
+    builtInSearch_ = false;
     if (!text::Trim(attributes).empty() || !text::Trim(formats).empty()) {
         def_.Load(attributes, formats, true, allowShowAll);
     } else {
@@ -537,6 +538,7 @@ void TfrmSqlAdressenDlg::GetDefaultSearch(std::vector<std::string>& attributes, 
     TfrmSqlOrdnerDlg::GetDefaultSearch(attributes, templates, allowShowAll);
     TDefaultSearch search = AddressDefaultSearch(allowShowAll);
     adressenSuchOrdner_ = search.Folder;
+    builtInSearch_ = search.BuiltIn;
     attributes = search.Attributes;
     templates = search.Templates;
     allowShowAll = search.AllowShowAll;
@@ -584,6 +586,7 @@ void TfrmSqlProjektDlg::GetDefaultSearch(std::vector<std::string>& attributes, s
                                          bool& allowShowAll) {
     TfrmSqlOrdnerDlg::GetDefaultSearch(attributes, templates, allowShowAll);
     TDefaultSearch search = ProjektDefaultSearch();
+    builtInSearch_ = search.BuiltIn;
     attributes.insert(attributes.end(), search.Attributes.begin(), search.Attributes.end());
     templates.insert(templates.end(), search.Templates.begin(), search.Templates.end());
 }
@@ -621,6 +624,7 @@ void TfrmSQLPhasenDlg::GetDefaultSearch(std::vector<std::string>& attributes, st
                                         bool& allowShowAll) {
     TfrmSqlOrdnerDlg::GetDefaultSearch(attributes, templates, allowShowAll);
     TDefaultSearch search = PhasenDefaultSearch();
+    builtInSearch_ = search.BuiltIn;
     attributes.insert(attributes.end(), search.Attributes.begin(), search.Attributes.end());
     templates.insert(templates.end(), search.Templates.begin(), search.Templates.end());
 }

@@ -98,6 +98,9 @@ protected:
     std::vector<QLabel*> labels_;
     std::string extraWhere_;
     bool classHasAktiv_ = false;
+    // The searches are the program's own (GetDefaultSearch's built-in ones):
+    // their sub-selects need not pass the check of users' conditions.
+    bool builtInSearch_ = false;
 
 private:
     void FetchResults(const std::string& condition, const std::string& order);

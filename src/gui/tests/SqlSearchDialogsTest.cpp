@@ -263,6 +263,42 @@ TEST_F(SqlSearchDialogs, ThePopUpWritesAComparisonOnAColumn) {
               "Ungültiger Klassenname: Unbekannt.");
 }
 
+TEST_F(SqlSearchDialogs, ThePhasePickerFindsOnlyActivePhasesOfActiveProjects) {
+    auto project = [&](const std::string& code, bool active) {
+        auto* p = New<TProjekt>("Projekt");
+        p->CodeMember()->SetAsString(code);
+        p->AktivMember()->SetAsBoolean(active);
+        return p;
+    };
+    auto phase = [&](TProjekt* p, const std::string& code, bool active) {
+        auto* ph = New<TProjektPhase>("ProjektPhase");
+        ph->SetProjektObject(p);
+        ph->CodeMember()->SetAsString(code);
+        ph->xAktivMember()->SetAsBoolean(active);
+        return ph;
+    };
+    TProjekt* running = project("PHS-LAUF", true);
+    TProjekt* closed = project("PHS-ALT", false);
+    phase(running, "Konzept", true);
+    phase(running, "Abnahme", false);
+    phase(closed, "Rest", true);
+    GetUpdateDbTracker().UpdateDatabase();
+    TfrmSQLPhasenDlg dialog;
+    dialog.Employee = user;
+    dialog.Prepare("Projektphase auswählen", "Projektphase", "", "", "", nullptr, false, false);
+    EXPECT_TRUE(dialog.cmbFields->isHidden());
+    EXPECT_TRUE(dialog.ResultShown());
+    EXPECT_EQ(Edits(dialog), std::vector<QLineEdit*>{dialog.edtSearchPhasen});
+    EXPECT_EQ(dialog.grdBoxResult->Grid().Columns().GetItem(1)->Title().GetCaption(), "Projekt-Code");
+    QTest::keyClicks(dialog.edtSearchPhasen, "PHS-");
+    dialog.btnSearch->click();
+    EXPECT_TRUE(gui->Messages.empty()) << gui->Messages.front();
+    std::vector<std::string> codes;
+    for (int i = 0; i < dialog.ResultList()->Count(); ++i)
+        codes.push_back(static_cast<TProjektPhase*>(dialog.ResultList()->GetKernObject(i))->CodeMember()->GetAsString());
+    EXPECT_EQ(codes, std::vector<std::string>{"Konzept"});
+}
+
 TEST_F(SqlSearchDialogs, TheSearchPanelIsHiddenWithoutProviders) {
     QWidget window;
     TSearchPanel panel(&window, false);
