@@ -68,6 +68,15 @@ TKernObject* FirstOrNewObject(TClass cls, bool inSystemContext);
 void AddObjects(TKernElement* value, TKernObjectList* list);
 // The first class of a type list, nullptr for an empty one.
 TKernClassRTInfo* FirstClass(TBATypeList* types);
+// Fills the list with the objects of the class that match a user's SQL
+// condition (its first statement, prepared for the dialect; the order: the
+// given one, else the condition's own order-by columns), as far as the
+// session's user may read them, and only outside a write transaction.
+// Raises what the check or the database raises. The condition is checked
+// (names only what the user may read, no other sub-selects) unless it is the
+// program's own text with values only as literals (checkCondition false).
+void FetchByUserSql(TKernSystem* system, TKernClassRTInfo* cls, const std::string& preparedWhere, std::string order,
+                    TKernObjectList* list, bool checkCondition = true);
 }  // namespace links
 
 }  // namespace kalmor

@@ -564,24 +564,28 @@ void TSqlOrdner::Refresh() {
             GetKernSystem()->FetchAllObjectsOfClass(entries, cls);
             return;
         }
-        // The condition is the folder author's SQL: only its first statement
-        // runs, and only as a read outside any write transaction.
         prepared = GetPreparedWhereClause();
-        std::string order = OrderClauseMember()->GetAsString();
-        if (order.empty()) order = SqlHelper().OrderByColumns(prepared);
-        const std::string condition = SqlHelper().RemoveOrderBy(prepared);
-        // It names only what the logged-in user may read.
-        TUserSqlColumns columns(cls, glbProjekt::Session(), "WhereClause");
-        columns.CheckFreeSql(condition, order);
-        if (GetSystemDatabase()->GetInTransaction())
-            throw Exception("the condition runs only outside a write transaction");
-        GetKernSystem()->FetchObjectsBySQLCondition(entries, cls, condition, order);
-        columns.DropUnreadable(entries);
+        links::FetchByUserSql(GetKernSystem(), cls, prepared, OrderClauseMember()->GetAsString(), entries);
     } catch (const std::exception& e) {
         EintraegeMember()->Clear();
         throw ExonBusinessRuleError(this, "Refresh", nullptr,
                                     Format(Translate("Fehler in SQL Abfrage %s: %s"), {prepared, e.what()}));
     }
+}
+
+void links::FetchByUserSql(TKernSystem* system, TKernClassRTInfo* cls, const std::string& preparedWhere, std::string order,
+                           TKernObjectList* list, bool checkCondition) {
+    // The condition is a user's SQL: only its first statement runs, and only
+    // as a read outside any write transaction.
+    if (order.empty()) order = SqlHelper().OrderByColumns(preparedWhere);
+    const std::string condition = SqlHelper().RemoveOrderBy(preparedWhere);
+    // It names only what the logged-in user may read.
+    TUserSqlColumns columns(cls, glbProjekt::Session(), "WhereClause");
+    if (checkCondition) columns.CheckFreeSql(condition, order);
+    if (GetSystemDatabase()->GetInTransaction())
+        throw Exception("the condition runs only outside a write transaction");
+    system->FetchObjectsBySQLCondition(list, cls, condition, order);
+    columns.DropUnreadable(list);
 }
 
 void TSqlOrdner::DeriveEintraege(TKernElement*, bool subscribe) {
