@@ -4,16 +4,13 @@
 // ExpressionEditScreenshot).
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTest>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,13 +146,7 @@ TEST_F(ExpressionEditWidgets, Screenshot) {
         if (label->text().isEmpty() || label->wordWrap()) continue;
         EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
     }
-    std::filesystem::create_directories(KALMOR_SCREENSHOT_FOLDER);
-    const QImage image = editor.grab().toImage();
-    ASSERT_TRUE(image.save(QString::fromStdString(std::string(KALMOR_SCREENSHOT_FOLDER) + "/ExpressionEdit.png")));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
+    EXPECT_TRUE(SavedScreenshot(editor, KALMOR_SCREENSHOT_FOLDER, "ExpressionEdit"));
 }
 
 }  // namespace
