@@ -36,4 +36,41 @@ TRendererName SplitRendererName(const std::string& name) {
     return {trimmed.substr(0, point), trimmed.substr(point + 1, 100)};
 }
 
+TGridPlan PlanGridColumns(const std::vector<TGridColDefValues>& definitions, const std::string& gridColor,
+                          const std::string& gridFontColor, const std::function<bool(const std::string&)>& visible) {
+    constexpr TColor clWindow{static_cast<std::int32_t>(0x80000005u)};
+    TGridPlan plan;
+    for (const TGridColDefValues& d : definitions) {
+        if (visible && !visible(d.Expression)) continue;
+        TGridColumnPlan c;
+        c.Expression = d.Expression;
+        if (d.WriteableExpression != d.Expression) c.WriteableExpression = d.WriteableExpression;
+        c.Caption = d.Titel;
+        c.Alignment = d.Alignment;
+        c.TitleAlignment = d.TitelAlignment;
+        c.Width = d.Breite;
+        c.Summed = d.Summiert;
+        plan.ShowSummary = plan.ShowSummary || d.Summiert;
+        c.Representation = d.Representation;
+        c.ReadOnly = d.NurLesen;
+        c.TabStop = d.TabStop;
+        if (d.SortOrder > 0) {
+            plan.SortColumn = static_cast<int>(plan.Columns.size());
+            plan.Order = d.SortOrder == 2 ? coDescending : coAscending;
+        }
+        c.TitleColor = ColorFromText(d.TitelColor).value_or(clBtnFace);
+        c.TitleFont = {d.TitelFontName, d.TitelFontSize, ColorFromText(d.TitelFontColor).value_or(clWindowText),
+                       FontStylesFromText(d.TitelFontStyle)};
+        c.Colour = ColumnColourFromText(d.Color, gridColor, clWindow);
+        c.FontColour = ColumnColourFromText(d.FontColor, gridFontColor, clWindowText);
+        c.Font = {d.FontName, d.FontSize, c.FontColour.Color, FontStylesFromText(d.FontStyle)};
+        const std::string control = text::Trim(d.ControlName);
+        if (text::SameText(control, "CMBZUSATZFELD")) c.ZusatzfeldCombo = true;
+        else c.ControlName = control;
+        c.Renderer = SplitRendererName(d.RendererName);
+        plan.Columns.push_back(std::move(c));
+    }
+    return plan;
+}
+
 }  // namespace kalmor

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
+
 using namespace kalmor;
 
 namespace {
@@ -57,4 +59,42 @@ TEST(GridDefRules, ARendererNameWithAPointNamesAGlobalComponent) {
     EXPECT_EQ(global.Owner, "dbmQOR");
     EXPECT_EQ(global.Component, "MinuteRenderer.x");
     EXPECT_EQ(SplitRendererName("dbmQOR." + std::string(150, 'r')).Component.size(), 100u);
+}
+
+TEST(GridDefRules, TheColumnsFollowTheDefinitionsInOrder) {
+    auto column = [](const char* expression, int sortOrder, const char* colour = "") {
+        TGridColDefValues d;
+        d.Expression = expression;
+        d.WriteableExpression = expression;
+        d.Titel = expression;
+        d.SortOrder = sortOrder;
+        d.Color = colour;
+        return d;
+    };
+    std::vector<TGridColDefValues> definitions = {column("datum", 1), column("dpIntern", 2),
+                                                  column("minuten", 2, "clTransparent"), column("text", 0, "aktiv")};
+    definitions[2].Summiert = true;
+    definitions[3].ControlName = " cmbZusatzfeld ";
+    definitions[3].WriteableExpression = "zusatzfeldobj('Branche')";
+    definitions[2].RendererName = "dbmQOR.MinuteRenderer";
+    auto visible = [](const std::string& expression) { return text::LowerCase(expression).rfind("dp", 0) != 0; };
+    const TGridPlan plan = PlanGridColumns(definitions, "", "", visible);
+    ASSERT_EQ(plan.Columns.size(), 3u);
+    // The later sort order wins; a skipped column leaves no gap.
+    EXPECT_EQ(plan.SortColumn, 1);
+    EXPECT_EQ(plan.Order, coDescending);
+    EXPECT_TRUE(plan.ShowSummary);
+    EXPECT_EQ(plan.Columns[1].Colour.Color, clWhite);
+    EXPECT_EQ(plan.Columns[1].Renderer.Owner, "dbmQOR");
+    EXPECT_EQ(plan.Columns[2].Colour.Expression, "aktiv");
+    EXPECT_TRUE(plan.Columns[2].ZusatzfeldCombo);
+    EXPECT_EQ(plan.Columns[0].WriteableExpression, "");
+    EXPECT_EQ(plan.Columns[2].WriteableExpression, "zusatzfeldobj('Branche')");
+    EXPECT_EQ(plan.Columns[0].TitleColor, clBtnFace);
+    EXPECT_EQ(plan.Columns[0].TitleFont.Color, clWindowText);
+
+    // Every definition hidden: no column after the fixed one, no sort.
+    const TGridPlan none = PlanGridColumns({column("dpA", 1), column("DPB", 0)}, "", "", visible);
+    EXPECT_TRUE(none.Columns.empty());
+    EXPECT_EQ(none.SortColumn, -1);
 }
