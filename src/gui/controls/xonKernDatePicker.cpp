@@ -41,6 +41,7 @@ TXonDatePickerEdit::TXonDatePickerEdit(QWidget* parent, const std::string& name)
     checkBox_ = new QCheckBox(this);
     checkBox_->setObjectName(ToQString(name + "CheckBox"));
     checkBox_->setChecked(true);
+    checkBox_->setFocusPolicy(Qt::NoFocus);
     checkBox_->hide();
     edit_ = new QLineEdit(this);
     edit_->setObjectName(ToQString(name + "Edit"));
@@ -140,7 +141,10 @@ void TXonDatePickerEdit::ClickedCheckBox(bool checked) {
         SetDirectInput(false);
         if (!savedNoDateText_.empty()) noDateText_ = savedNoDateText_;
     }
-    RunReported([&] { CheckBoxClicked(); });
+    RunReported([&] {
+        CheckBoxClicked();
+        DateChangeStep();
+    });
 }
 
 void TXonDatePickerEdit::DropDown() {

@@ -6,7 +6,8 @@
 // open and close it. Their rules are binding/xonKernDatePickerRules.h.
 // - TXonDatePickerEdit: the typed text is checked on Enter, when the edit is
 //   left and after a calendar pick (an error is reported and the focus stays);
-//   OnDateChange follows a checked Enter and the leaving.
+//   OnDateChange follows a checked Enter, the leaving and a click on the
+//   check box (which takes no focus).
 // - TXonKernDatePickerEdit: the same bound to a date member through a string
 //   follower (apply policy bapExit): it shows the member's text as a date,
 //   "####" without mask for a value the user may not read, is disabled while
