@@ -4,11 +4,15 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,6 +256,38 @@ TEST_F(DatePicker, ADateBefore1899IsWrittenByTheBoundPickerAndRefusedByThePlainO
     QTest::keyClick(&plain->Edit(), Qt::Key_Return);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(DateToStr(plain->GetDate()), "02.01.2024");
+}
+
+TEST_F(DatePicker, Screenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest DateAndColumnScreenshots)";
+    // A user of the Swiss German locale.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+    struct Reset {
+        ~Reset() { QLocale::setDefault(QLocale::c()); }
+    } reset;
+    TKernObject* karte = NewKarte("15.03.2024");
+    Form form;
+    form.window.resize(320, 260);
+    form.picker->SetShowCheckBox(true);
+    Show(form, karte);
+    form.picker->Edit().setFocus();
+    QTest::keyClick(&form.picker->Edit(), Qt::Key_F4);
+    ASSERT_TRUE(form.picker->CalendarShown());
+    EventLoopRound();
+    // The window with the calendar below the picker, as the user sees both.
+    QWidget* popup = form.picker->Calendar()->window();
+    QImage picture(form.window.size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.drawImage(0, 0, form.window.grab().toImage());
+        painter.drawImage(form.window.mapFromGlobal(popup->pos()), popup->grab().toImage());
+    }
+    QLabel shot;
+    shot.setPixmap(QPixmap::fromImage(picture));
+    shot.resize(picture.size());
+    EXPECT_TRUE(SavedScreenshot(shot, KALMOR_SCREENSHOT_FOLDER, "DatePickerCalendar"));
+    form.picker->CloseUp();
 }
 
 }  // namespace

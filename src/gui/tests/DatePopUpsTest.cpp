@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <string>
 
 #include "gui/controls/xonKernDatePicker.h"
@@ -222,6 +223,20 @@ TEST_F(DatePopUps, PickDateShowsTheDayAndAnswersTheChosenOne) {
     EXPECT_EQ(T(PickDate(dialog, D("15.03.2024") + 0.75)), "20.03.2024");
     WhenModal([](QWidget& shown) { Cancel(shown); });
     EXPECT_EQ(PickDate(dialog, D("15.03.2024") + 0.75), D("15.03.2024") + 0.75);
+}
+
+TEST_F(DatePopUps, Screenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest DateAndColumnScreenshots)";
+    std::unique_ptr<TfrmPopUpDatumsintervall> form(TfrmBase::Create<TfrmPopUpDatumsintervall>());
+    form->setWindowTitle("Datumsperiode");
+    TDateTime start = D("01.03.2024"), end = D("31.03.2024");
+    WhenModal([](QWidget& dialog) {
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        EXPECT_TRUE(SavedScreenshot(dialog, KALMOR_SCREENSHOT_FOLDER, "DatePeriodPopUp"));
+        Ok(dialog);
+    });
+    ASSERT_TRUE(form->Execute("Datumsperiode", start, end));
 }
 
 }  // namespace

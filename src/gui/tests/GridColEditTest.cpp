@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -417,6 +419,28 @@ TEST_F(GridColEdit, ChooseDialogAnswersYesNoOrCancel) {
         });
         EXPECT_EQ(ChooseDialog(nullptr, "Farbauswahl", "Wie?", "A", "B"), c.result);
     }
+}
+
+TEST_F(GridColEdit, Screenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest DateAndColumnScreenshots)";
+    TfrmGridColEdit& editor = Open();
+    Select(editor.KernListBox1(), 0);
+    for (QLabel* label : editor.findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    for (QPushButton* button : editor.findChildren<QPushButton*>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    EXPECT_TRUE(SavedScreenshot(editor, KALMOR_SCREENSHOT_FOLDER, "GridColEdit"));
+    TfrmGridColEdit2 more(&editor);
+    more.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&more));
+    Round();
+    for (QLabel* label : more.findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_TRUE(SavedScreenshot(more, KALMOR_SCREENSHOT_FOLDER, "GridColEdit2"));
 }
 
 }  // namespace
