@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/ExceptionsGui.h"
 #include "gui/controls/xonKernDatePicker.h"
 #include "gui/tests/BoundControlSpace.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/ShownErrors.h"
 #include "kern/KernAttributes.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
@@ -31,30 +30,15 @@ using namespace kalmor::test;
 
 namespace {
 
-class ShownErrors : public IErrorDisplay {
-public:
-    explicit ShownErrors(std::vector<std::string>& shown) : shown_(shown) {}
-    void ShowMessage(const std::string& message) override { shown_.push_back(message); }
-    void ShowErrorDialog(const std::string& message, const std::string&) override { shown_.push_back(message); }
-    void ShowStartError(const std::string& text, const std::string&) override { shown_.push_back(text); }
-
-private:
-    std::vector<std::string>& shown_;
-};
-
 class DatePicker : public BoundControlSpace {
 protected:
     void SetUp() override {
         BoundControlSpace::SetUp();
         SetFormatSettings(SwissGermanFormatSettings());
-        SetErrorDisplay(std::make_unique<ShownErrors>(shown));
-        InstallGuiExceptionHandler();
-        AppStarted() = true;
+        errors = std::make_unique<ShownErrors>();
     }
     void TearDown() override {
-        AppStarted() = false;
-        RemoveGuiExceptionHandler();
-        SetErrorDisplay(nullptr);
+        errors.reset();
         BoundControlSpace::TearDown();
     }
     TBAString* Name(TKernObject* karte) { return Member<TBAString>(karte, "name"); }
@@ -85,7 +69,7 @@ protected:
         edit.setCursorPosition(0);
         QTest::keyClicks(&edit, digits);
     }
-    std::vector<std::string> shown;
+    std::unique_ptr<ShownErrors> errors;
 };
 
 TEST_F(DatePicker, TheMemberShowsAsDateUnreadableAsHashesWithoutMask) {
@@ -152,7 +136,7 @@ TEST_F(DatePicker, ClearingTheCheckBoxWritesEmptyAndTickingShowsTheTypedDateAgai
     QTest::mouseClick(form.picker->CheckBox(), Qt::LeftButton);
     EXPECT_EQ(form.picker->Text(), "15.03.2024");
     EXPECT_EQ(Name(karte)->GetAsString(), "15.03.2024");
-    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_TRUE(errors->texts.empty()) << errors->texts.front();
 }
 
 TEST_F(DatePicker, ATextThatIsNoDateIsRefusedAndKeepsTheFocus) {
@@ -163,14 +147,14 @@ TEST_F(DatePicker, ATextThatIsNoDateIsRefusedAndKeepsTheFocus) {
     EXPECT_EQ(form.picker->Text(), "31.02.2020");
     form.other->setFocus();
     EventLoopRound();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "'31.02.2020' is not a valid date");
+    ASSERT_EQ(errors->texts.size(), 1u);
+    EXPECT_EQ(errors->texts[0], "'31.02.2020' is not a valid date");
     EXPECT_TRUE(form.picker->Edit().hasFocus());
     EXPECT_EQ(Name(karte)->GetAsString(), "15.03.2024");
     // Enter checks the same way.
     QTest::keyClick(&form.picker->Edit(), Qt::Key_Return);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1], "'31.02.2020' is not a valid date");
+    ASSERT_EQ(errors->texts.size(), 2u);
+    EXPECT_EQ(errors->texts[1], "'31.02.2020' is not a valid date");
     EXPECT_EQ(Name(karte)->GetAsString(), "15.03.2024");
     // A date is written when the picker is left.
     Type(form.picker->Edit(), "01042024");
@@ -180,7 +164,7 @@ TEST_F(DatePicker, ATextThatIsNoDateIsRefusedAndKeepsTheFocus) {
     EventLoopRound();
     EXPECT_EQ(Name(karte)->GetAsString(), "01.04.2024");
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(errors->texts.size(), 2u);
 }
 
 TEST_F(DatePicker, EnterOnAnEmptyTextWritesNoDateAndEscapeDiscards) {
@@ -190,7 +174,7 @@ TEST_F(DatePicker, EnterOnAnEmptyTextWritesNoDateAndEscapeDiscards) {
     Type(form.picker->Edit(), "");
     QTest::keyClick(&form.picker->Edit(), Qt::Key_Return);
     EXPECT_EQ(Name(karte)->GetAsString(), "");
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(errors->texts.empty());
     EventLoopRound();
     Type(form.picker->Edit(), "02052024");
     QTest::keyClick(&form.picker->Edit(), Qt::Key_Escape);
@@ -230,7 +214,7 @@ TEST_F(DatePicker, ADateBefore1899IsWrittenByTheBoundPickerAndRefusedByThePlainO
     Type(form.picker->Edit(), "01011800");
     QTest::keyClick(&form.picker->Edit(), Qt::Key_Return);
     EXPECT_EQ(Name(karte)->GetAsString(), "01.01.1800");
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(errors->texts.empty());
 
     QWidget window;
     auto* plain = new TXonDatePickerEdit(&window, "dtpAnfang");
@@ -243,15 +227,15 @@ TEST_F(DatePicker, ADateBefore1899IsWrittenByTheBoundPickerAndRefusedByThePlainO
     plain->OnDateChange = [&] { ++changes; };
     Type(plain->Edit(), "01011800");
     QTest::keyClick(&plain->Edit(), Qt::Key_Return);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Sie haben ein ungültiges Datum eingegeben.");
+    ASSERT_EQ(errors->texts.size(), 1u);
+    EXPECT_EQ(errors->texts[0], "Sie haben ein ungültiges Datum eingegeben.");
     EXPECT_EQ(changes, 0);
     // Without AllowNoDate it wants a date.
     plain->AllowNoDate = false;
     plain->SetDate(0);
     QTest::keyClick(&plain->Edit(), Qt::Key_Return);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1], "'  .  .    ' is not a valid date");
+    ASSERT_EQ(errors->texts.size(), 2u);
+    EXPECT_EQ(errors->texts[1], "'  .  .    ' is not a valid date");
     Type(plain->Edit(), "02012024");
     QTest::keyClick(&plain->Edit(), Qt::Key_Return);
     EXPECT_EQ(changes, 1);

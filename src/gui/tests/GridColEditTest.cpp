@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/ExceptionsGui.h"
 #include "app/GridDefColumns.h"
 #include "binding/KernDisplayQueue.h"
 #include "binding/ManualToolkit.h"
@@ -36,6 +34,7 @@
 #include "gui/dialogs/GridColEdit.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/ShownErrors.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
 #include "ocl/KernOcl.h"
@@ -43,17 +42,6 @@
 
 namespace kalmor::test {
 namespace {
-
-class ShownErrors : public IErrorDisplay {
-public:
-    explicit ShownErrors(std::vector<std::string>& shown) : shown_(shown) {}
-    void ShowMessage(const std::string& message) override { shown_.push_back(message); }
-    void ShowErrorDialog(const std::string& message, const std::string&) override { shown_.push_back(message); }
-    void ShowStartError(const std::string& text, const std::string&) override { shown_.push_back(text); }
-
-private:
-    std::vector<std::string>& shown_;
-};
 
 class GridColEdit : public ::testing::Test {
 protected:
@@ -65,10 +53,8 @@ protected:
         toolkit_ = std::make_unique<TQtToolkit>();
         SetQueuePosterFactory(toolkit_.get());
         CreateQueueLists();
-        SetQueueErrorHandler([this](const std::exception& error, TObject*) { shown_.push_back(error.what()); });
-        SetErrorDisplay(std::make_unique<ShownErrors>(shown_));
-        InstallGuiExceptionHandler();
-        AppStarted() = true;
+        errors_ = std::make_unique<ShownErrors>();
+        SetQueueErrorHandler([this](const std::exception& error, TObject*) { errors_->texts.push_back(error.what()); });
         // The list: an indicator and two columns over projects.
         grid_ = std::make_unique<TKernGridView>(nullptr, "grdList");
         TxonKernGrid& g = grid_->Grid();
@@ -103,11 +89,9 @@ protected:
     void TearDown() override {
         editor_.reset();
         grid_.reset();
-        AppStarted() = false;
-        RemoveGuiExceptionHandler();
-        SetErrorDisplay(nullptr);
         FreeQueueLists();
         SetQueueErrorHandler(nullptr);
+        errors_.reset();
         SetQueuePosterFactory(nullptr);
         toolkit_.reset();
         space_.reset();
@@ -191,7 +175,7 @@ protected:
     TGridColEditSite site_;
     std::unique_ptr<TfrmGridColEdit> editor_;
     std::vector<std::string> calls_;
-    std::vector<std::string> shown_;
+    std::unique_ptr<ShownErrors> errors_;
 };
 
 TEST_F(GridColEdit, OpeningMakesADefinitionOfTheColumnsShownThatStaysAfterClosing) {
@@ -214,7 +198,7 @@ TEST_F(GridColEdit, OpeningMakesADefinitionOfTheColumnsShownThatStaysAfterClosin
     WhenModal([](QWidget& dialog) { static_cast<TfrmGridColEdit&>(dialog).btnClose().click(); });
     ShowColumnEditor(nullptr, site_);
     EXPECT_EQ(Definition(), first);
-    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_TRUE(errors_->texts.empty()) << errors_->texts.front();
 }
 
 TEST_F(GridColEdit, NewGivesNeueSpalteOfWidth100AtTheEndAndDeleteRemovesTheCurrent) {
@@ -245,7 +229,7 @@ TEST_F(GridColEdit, NewGivesNeueSpalteOfWidth100AtTheEndAndDeleteRemovesTheCurre
     editor.btnDelete().click();
     Round();
     EXPECT_EQ(Rows(editor.KernListBox1()), (std::vector<std::string>{"Bezeichnung", "neue Spalte", "Notiz"}));
-    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_TRUE(errors_->texts.empty()) << errors_->texts.front();
 }
 
 TEST_F(GridColEdit, UpOnTheFirstAndDownOnTheLastChangeNothing) {
@@ -270,7 +254,7 @@ TEST_F(GridColEdit, UpOnTheFirstAndDownOnTheLastChangeNothing) {
     editor.btnDown().click();
     Round();
     EXPECT_EQ(Columns(), (std::vector<Col>{{"Bezeichnung", "bezeichnung", 180}, {"Login", "xLoginFibu", 75}}));
-    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_TRUE(errors_->texts.empty()) << errors_->texts.front();
 }
 
 TEST_F(GridColEdit, AnInvalidExpressionAnsweredYesIsDroppedAndNoKeepsIt) {
@@ -379,7 +363,7 @@ TEST_F(GridColEdit, TheColourButtonsChooseThePickerOrTheExpressionEditor) {
     EXPECT_EQ(edited, "if xLoginFibu.isNull then 'clRed' else 'clBlack' endif");
     EXPECT_EQ(column->FontColorMember()->GetAsString(), "'clBlue'");
     EXPECT_EQ(presets.size(), 3u);
-    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_TRUE(errors_->texts.empty()) << errors_->texts.front();
 }
 
 TEST_F(GridColEdit, TheSortButtonsFollowTheSortOrderAndOneSortedColumnRemains) {
