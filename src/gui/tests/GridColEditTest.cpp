@@ -292,6 +292,30 @@ TEST_F(GridColEdit, AnInvalidExpressionAnsweredYesIsDroppedAndNoKeepsIt) {
     EXPECT_EQ(Columns().front().expression, "xLoginFibu");
 }
 
+TEST_F(GridColEdit, ATitleTypedInAnotherLanguageChangesOnlyThatLanguage) {
+    auto* french = space_->New<TLanguage>("Language");
+    french->LanguageNameMember()->SetAsString("FR");
+    french->IntValueMember()->SetAsInteger(1);
+    TfrmGridColEdit& editor = Open();
+    ASSERT_EQ(editor.cmbLanguage().findText("FR"), 1) << editor.cmbLanguage().count();
+    EXPECT_EQ(editor.cmbLanguage().currentText(), "Deutsch");
+    Select(editor.KernListBox1(), 0);
+    editor.cmbLanguage().setCurrentText("FR");
+    Round();
+    EXPECT_EQ(editor.edtTitle().Text(), "");
+    Type(editor.edtTitle(), "Nom");
+    editor.edtWidth().setFocus();
+    Round();
+    auto* column = static_cast<TGridColDef*>(editor.hdlGridCols().GetCurrentKernObject());
+    EXPECT_EQ(column->TitelMember()->GetStringByLanguage("FR")->GetAsString(), "Nom");
+    EXPECT_EQ(column->TitelMember()->GetStringByLanguage("Deutsch")->GetAsString(), "Bezeichnung");
+    // The list shows the current language.
+    EXPECT_EQ(Rows(editor.KernListBox1()), (std::vector<std::string>{"Bezeichnung", "Login"}));
+    editor.cmbLanguage().setCurrentText("Deutsch");
+    Round();
+    EXPECT_EQ(editor.edtTitle().Text(), "Bezeichnung");
+}
+
 TEST_F(GridColEdit, ResetAnsweredNoChangesNothingAndYesRestoresTheDesignedColumns) {
     TfrmGridColEdit& editor = Open();
     TGridDef* definition = Definition();
