@@ -279,9 +279,11 @@ void TXonKernDatePickerEdit::Display() {
             SetMask(savedMask_);
             savedMask_.clear();
         }
+        if (shown.Empty && !toggling_) SetNoDateText("");
         SetDate(shown.Empty ? 0 : shown.Date);
         if (GetShowCheckBox()) SetChecked(!shown.Empty);
     }
+    toggling_ = false;
     setEnabled(!readOnly_ && control_.Binding().MayModify());
 }
 
@@ -300,6 +302,7 @@ void TXonKernDatePickerEdit::EscapePressed() { control_.Follower().Discard(); }
 void TXonKernDatePickerEdit::Leaving() { control_.Binding().Exited(); }
 
 void TXonKernDatePickerEdit::CheckBoxClicked() {
+    toggling_ = true;
     TextChanged();
     control_.Follower().Apply();
 }

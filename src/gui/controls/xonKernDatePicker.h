@@ -140,6 +140,7 @@ private:
     TKernSingleControl<TKernStringFollowerController> control_;
     bool readOnly_ = false;
     bool displaying_ = false;
+    bool toggling_ = false;  // the check box was clicked: its display keeps the no-date text
     std::string savedMask_;
 };
 

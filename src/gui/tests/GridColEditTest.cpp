@@ -375,6 +375,15 @@ TEST_F(GridColEdit, TheColourButtonsChooseThePickerOrTheExpressionEditor) {
     ASSERT_EQ(presets.size(), 3u);
     EXPECT_EQ(presets[2], QApplication::palette().color(QPalette::WindowText));
 
+    // A title colour that is no colour text cannot be converted: the user
+    // is told.
+    column->TitelColorMember()->SetAsString("kaputt");
+    ClickButton(more, more.edtTitelColor());
+    ASSERT_EQ(errors_->texts.size(), 1u);
+    EXPECT_EQ(errors_->texts[0], "'kaputt' is not a valid color");
+    errors_->texts.clear();
+    EXPECT_EQ(presets.size(), 3u);
+
     // An expression: the expression editor on the colour text.
     column->FontColorMember()->SetAsString("if xLoginFibu.isNull then 'clRed' else 'clBlack' endif");
     std::string edited;
