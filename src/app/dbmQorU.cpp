@@ -303,6 +303,18 @@ void xonRendererSubscribe(TKernElement* element, int32_t representation, const s
         session->SubscribeToExpression("login.EffRights", subscriber, true);
 }
 
+void AssignStandardStringHandlers(TKernAsStringRenderer& renderer) {
+    renderer.OnSetAsString = [](TKernDirectElement* element, const std::string& text, int32_t representation,
+                                const std::string& expression) {
+        xonStringRendererSetAsString(element, text, representation, expression);
+    };
+    renderer.OnMayModify = xonRendererMayModify;
+    renderer.OnGetAsString = [](TKernDirectElement* element, int32_t representation, const std::string& expression) {
+        return xonRendererGetAsString(element, representation, expression, nullptr);
+    };
+    renderer.OnSubscribe = xonRendererSubscribe;
+}
+
 bool MemberMayModify(TKernElement* element, const std::string& expression) {
     if (!element) return false;
     TKernElement* target = element;
@@ -351,16 +363,7 @@ TdbmQOR::TdbmQOR(TKernModel* model) {
 }
 
 void TdbmQOR::InstallDefaultRenderers() {
-    TKernAsStringRenderer* strings = DefaultStringRenderer();
-    strings->OnSetAsString = [](TKernDirectElement* element, const std::string& text, int32_t representation,
-                                const std::string& expression) {
-        xonStringRendererSetAsString(element, text, representation, expression);
-    };
-    strings->OnMayModify = xonRendererMayModify;
-    strings->OnGetAsString = [](TKernDirectElement* element, int32_t representation, const std::string& expression) {
-        return xonRendererGetAsString(element, representation, expression, nullptr);
-    };
-    strings->OnSubscribe = xonRendererSubscribe;
+    AssignStandardStringHandlers(*DefaultStringRenderer());
     SetEditMayModifyHook(MemberMayModify);
     TMainRendererDefaults defaults;
     defaults.GetAsString = xonRendererGetAsString;

@@ -36,6 +36,7 @@
 
 namespace kalmor {
 
+class TKernAsStringRenderer;
 class TKernDirectElement;
 class TKernModel;
 
@@ -101,6 +102,9 @@ bool xonRendererMayModify(TKernElement* element, int32_t representation, const s
 // The expression's value and its text, and the user's effective rights.
 void xonRendererSubscribe(TKernElement* element, int32_t representation, const std::string& expression,
                           TKernSubscriber* subscriber);
+// Gives a string renderer the four handlers above: the read-checked text,
+// writing as a change command, the write right and the subscription.
+void AssignStandardStringHandlers(TKernAsStringRenderer& renderer);
 // The write check of the combo and edit hooks: false without element; the
 // write right for a member of a business object, true for anything else.
 bool MemberMayModify(TKernElement* element, const std::string& expression);

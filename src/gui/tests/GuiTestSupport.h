@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace kalmor::test {
 
@@ -17,6 +21,18 @@ inline void WhenModal(const std::function<void(QWidget&)>& step) {
         ASSERT_NE(modal, nullptr);
         step(*modal);
     });
+}
+
+// Grabs the window to <folder>/<name>.png; answers whether it was saved and
+// is more than one flat colour.
+inline bool SavedScreenshot(QWidget& window, const std::string& folder, const std::string& name) {
+    std::filesystem::create_directories(folder);
+    const QImage image = window.grab().toImage();
+    if (!image.save(QString::fromStdString(folder + "/" + name + ".png"))) return false;
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    return colours.size() > 8;
 }
 
 }  // namespace kalmor::test

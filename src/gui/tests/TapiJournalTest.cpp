@@ -36,6 +36,7 @@
 #include "foundation/AbstractGui.h"
 #include "gui/controls/CallPanel.h"
 #include "gui/dialogs/TapiJournal.h"
+#include "gui/tests/GuiTestSupport.h"
 #include "kern/KernList.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
@@ -325,14 +326,7 @@ TEST_F(TapiJournalWidgets, Screenshot) {
     TfrmTapiJournal& journal = Journal();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&journal));
     QApplication::processEvents();
-    namespace fs = std::filesystem;
-    fs::create_directories(KALMOR_SCREENSHOT_FOLDER);
-    const QImage image = journal.grab().toImage();
-    ASSERT_TRUE(image.save(QString::fromStdString(std::string(KALMOR_SCREENSHOT_FOLDER) + "/tapi-journal.png")));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
+    EXPECT_TRUE(SavedScreenshot(journal, KALMOR_SCREENSHOT_FOLDER, "tapi-journal"));
 }
 
 }  // namespace
