@@ -96,7 +96,7 @@ TEST_F(WinGuiHelper, CancelledDialogsAnswerEmpty) {
 
     const std::vector<std::string> names{"CHF", "EUR", "USD"}, texts{"Franken", "Euro", "Dollar"};
     WhenModal([](QWidget& w) {
-        auto* rows = w.findChild<QTreeWidget*>("lvItems");
+        auto* rows = w.findChild<QTreeWidget*>("grdList");
         EXPECT_EQ(rows->currentItem()->text(1).toStdString(), "Euro");  // the preset key, case ignored
         QTest::mouseClick(w.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     });
