@@ -1,5 +1,6 @@
 #include "gui/controls/xonAuswahlCombo.h"
 
+#include "binding/KernCodeRenderer.h"
 #include "binding/xonKernCtrl.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/platform/QtText.h"
@@ -10,6 +11,7 @@ TxonAuswahlCombo::TxonAuswahlCombo(QWidget* parent, const std::string& name)
     : QComboBox(parent), control_(parent ? static_cast<const void*>(parent) : this, name) {
     setObjectName(ToQString(name));
     setEditable(false);
+    control_.Controller().SetRenderer(DefaultCodeRenderer());
     control_.Binding().OnDisplayed = [this](TKernFollower*) { Display(); };
     connect(this, &QComboBox::activated, this, [this](int index) { Changed(index); });
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The drop-down list of a choice field: an integer member as the index of
-// the item the caller put in. The member's value selects its item; a value
+// The drop-down list of a choice field: an integer member (or a value set's
+// code, binding/KernCodeRenderer.h) as the index of the item the caller put
+// in. The member's value selects its item; a value
 // below 0 or not below the number of items selects none. The list is
 // enabled when the member may be changed (and the edits' may-modify check,
 // binding/xonKernCtrl.h, when installed, allows it). Choosing an item writes

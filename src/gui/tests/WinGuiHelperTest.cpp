@@ -59,15 +59,16 @@ protected:
 
 TEST_F(WinGuiHelper, ARegisteredDialogIsFoundInAnyCaseAndAnUnknownNameIsRefused) {
     static int runs = 0;
-    if (!TRegisteredDialogs::Instance().Find("SelectOrdner"))
-        RegisterDialog("SelectOrdner", std::make_unique<TCountingProxy>(runs));
+    if (!TRegisteredDialogs::Instance().Find("ZaehlDialog"))
+        RegisterDialog("ZaehlDialog", std::make_unique<TCountingProxy>(runs));
     runs = 0;
-    EXPECT_EQ(gui->ShowRegisteredDialog("selectordner", {}).AsInteger(), -1);
+    EXPECT_EQ(gui->ShowRegisteredDialog("zaehldialog", {}).AsInteger(), -1);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(Raised([this] { gui->ShowRegisteredDialog("SelectAnderes", {}); }),
               "GuiHelper: no dialog \"SelectAnderes\" registered.");
     // The desktop's own dialogs are there with the helper.
     EXPECT_NE(TRegisteredDialogs::Instance().Find("QORLOGINDIALOG"), nullptr);
+    EXPECT_NE(TRegisteredDialogs::Instance().Find("SELECTORDNER"), nullptr);
 }
 
 TEST_F(WinGuiHelper, CancelledDialogsAnswerEmpty) {
