@@ -67,7 +67,6 @@ TfrmProperties::TfrmProperties(QWidget* owner) : TfrmObjectBase(owner), pages_(n
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel;
     icon->setObjectName("imgIcon");
-    icon->setFixedSize(32, 32);
     head->addWidget(icon);
     head->addWidget(Bound(new TKernLabel(general, "KernLabel3"), ""), 1);
     layout->addLayout(head);
@@ -96,7 +95,9 @@ TfrmProperties::TfrmProperties(QWidget* owner) : TfrmObjectBase(owner), pages_(n
     auto* remarksLayout = new QVBoxLayout(remarks);
     remarksLayout->setContentsMargins(0, 0, 0, 0);
     remarksLayout->addWidget(new QLabel(Tr("Bemerkungen:")));
-    remarksLayout->addWidget(Bound(new TKernMemo(remarks, "memBemerkung"), "bemerkung"));
+    TKernMemo* remarksMemo = Bound(new TKernMemo(remarks, "memBemerkung"), "bemerkung");
+    remarksMemo->KernProperties().SetRepresentation(1);  // the remarks are a blob's text
+    remarksLayout->addWidget(remarksMemo);
     layout->addWidget(remarks, 1);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(pages_);
