@@ -25,8 +25,10 @@
 #include "gui/dialogs/SelectOrdner.h"
 #include "gui/forms/SelectClasses.h"
 #include "gui/platform/QtText.h"
+#include "kern/KernEvaluator.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
 #include "kern/xonValueSets.h"
 
 namespace kalmor {
@@ -238,7 +240,21 @@ TfrmPropExpressionOrdner::TfrmPropExpressionOrdner(QWidget* owner) : TfrmPropert
     QFormLayout& fields = GeneralFields();
     edtOrdnerBez = BoundEdit("edtOrdnerBez", "bezeichnung");
     fields.addRow(Tr("Bezeichnung:"), edtOrdnerBez);
+    TKernAsStringRenderer* standard = DefaultStringRenderer();
+    rndExpression_.OnGetAsString = standard->OnGetAsString;
+    rndExpression_.OnSetAsString = standard->OnSetAsString;
+    rndExpression_.OnMayModify = standard->OnMayModify;
+    rndExpression_.OnSubscribe = standard->OnSubscribe;
+    rndExpression_.OnValidateString = [](TKernDirectElement*, const std::string& value, int32_t, const std::string&) {
+        TKernSystem* system = TKernSystem::DefaultSystem();
+        TKernMetaElement* types = system ? system->GetSystemTypeInfo() : nullptr;
+        if (types && types->GetEvaluator()->ExpressionType(value, types, false)) return true;
+        GetGuiHelper()->MsgBox(Translate("Ungültige OCL Expression."), GetTranslatedAppTitle(),
+                               {TMsgButtons::Ok, TMsgIcon::Error});
+        return false;
+    };
     edtexpression = BoundEdit("edtexpression", "expression", true);
+    edtexpression->KernProperties().SetRenderer(&rndExpression_);
     edtexpression->OnButtonClick = [this] { ExpressionButtonClick(); };
     fields.addRow(Tr("Expression"), edtexpression);
     edtcreatortypes = BoundEdit("edtcreatortypes", "creatortypes", true);

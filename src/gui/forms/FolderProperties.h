@@ -7,7 +7,9 @@
 // base and the default folder), TfrmPropExpressionOrdner (the expression and
 // the classes "Neu" creates) and TfrmPropAbfrageOrdner (tab "Abfrage": the
 // query sources, their order and operators). Every control follows the
-// folder, so a change acts at once on it.
+// folder, so a change acts at once on it. An expression folder's expression
+// must type-check on the object space's types: another text is refused
+// with "Ungültige OCL Expression.".
 //
 // ShowFolderProperties picks the dialog by the folder's class (app/
 // SelectionRules.h, FolderDialogKindOf): a SQL folder's dialog is the one
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "binding/KernListHandles.h"
+#include "binding/KernStringPack.h"
 #include "binding/xonKernCtrl.h"
 #include "gui/forms/BaseForms.h"
 
@@ -116,6 +119,9 @@ public:
 
 private:
     void ExpressionButtonClick();
+
+    // The standard handlers of the program's texts, and the type check.
+    TKernAsStringRenderer rndExpression_;
 };
 
 class TfrmPropAbfrageOrdner : public TfrmProperties {

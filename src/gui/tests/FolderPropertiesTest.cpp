@@ -196,6 +196,44 @@ TEST_F(FolderProperties, TheFolderButtonsNeedTheWriteRightAndTheDefaultFolderFol
     EXPECT_EQ(plain->BaseOrdnerObject(), nullptr);
 }
 
+// Records the message boxes.
+class TRecordingGui : public TDummyGuiHelper {
+public:
+    TMsgAnswer MsgBox(const std::string& text, const std::string&, TMsgStyle) override {
+        Shown.push_back(text);
+        return TMsgAnswer::Ok;
+    }
+    std::vector<std::string> Shown;
+};
+
+TEST_F(FolderProperties, AnExpressionThatDoesNotTypeCheckIsRefused) {
+    auto* gui = new TRecordingGui;
+    SetGuiHelper(InterfacePtr<IGuiHelper>(gui));
+    auto* folder = space->New<TExpressionOrdner>("ExpressionOrdner");
+    folder->ExpressionMember()->SetAsString("Ordner.allInstances");
+    std::unique_ptr<TfrmPropExpressionOrdner> form(TfrmBase::Create<TfrmPropExpressionOrdner>());
+    form->SetRootObject(folder);
+    form->show();
+    Activate(*form);
+    EventLoopRound();
+    EXPECT_EQ(form->edtexpression->Text(), "Ordner.allInstances");
+    struct Case {
+        const char* Typed;
+        const char* Stored;
+        size_t Messages;
+    };
+    for (const Case& c : {Case{"Ordner.gibtsnicht", "Ordner.allInstances", 1}, Case{"Notiz.allInstances", "Notiz.allInstances", 1}}) {
+        form->edtexpression->setFocus();
+        form->edtexpression->selectAll();
+        QTest::keyClicks(form->edtexpression, c.Typed);
+        form->edtOrdnerBez->setFocus();
+        EventLoopRound();
+        EXPECT_EQ(folder->ExpressionMember()->GetAsString(), c.Stored) << c.Typed;
+        EXPECT_EQ(gui->Shown.size(), c.Messages) << c.Typed;
+    }
+    EXPECT_EQ(gui->Shown.front(), "Ungültige OCL Expression.");
+}
+
 class QuerySources : public FolderProperties {
 protected:
     void SetUp() override {
