@@ -25,15 +25,7 @@ namespace {
 
 // Grabs the window to screenshots/<name>.png; answers whether it is more
 // than one flat colour.
-bool Grabbed(QWidget& window, const std::string& name) {
-    std::filesystem::create_directories(KALMOR_SCREENSHOT_FOLDER);
-    const QImage image = window.grab().toImage();
-    image.save(QString::fromStdString(std::string(KALMOR_SCREENSHOT_FOLDER) + "/" + name + ".png"));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    return image.width() > 100 && image.height() > 50 && colours.size() > 8;
-}
+bool Grabbed(QWidget& window, const std::string& name) { return GrabbedTo(KALMOR_SCREENSHOT_FOLDER, window, name); }
 
 // The buttons' captions left to right; every caption and label fits.
 std::vector<std::string> ButtonsInRow(QWidget& window) {

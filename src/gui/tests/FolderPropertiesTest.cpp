@@ -18,20 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "binding/KernDisplayQueue.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectInterface.h"
-#include "business/tests/BusinessSpace.h"
-#include "business/tests/EntryTestSupport.h"
 #include "foundation/AbstractGui.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/xonAuswahlCombo.h"
 #include "gui/dialogs/SelectOrdner.h"
 #include "gui/forms/FolderProperties.h"
-#include "gui/platform/QtToolkit.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/PickerSpace.h"
 #include "kern/KernList.h"
-#include "ocl/KernOcl.h"
 
 namespace kalmor::test {
 namespace {
@@ -58,37 +54,8 @@ std::vector<TKernObject*>& SqlDialogShown() {
     return shown;
 }
 
-class FolderProperties : public ::testing::Test {
+class FolderProperties : public PickerSpace {
 protected:
-    void SetUp() override {
-        TKernOcl::RegisterAsSystemEvaluator();
-        space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
-        user = LogIn(*space);
-        AnswerRights([this](int kind, TClass, TKernObject*, const std::string& member, bool) {
-            return !(kind == 2 && member == refusedMember);
-        });
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        CreateQueueLists();
-    }
-    void TearDown() override {
-        FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
-        SetAnsweredRights(nullptr);
-        space.reset();
-    }
-    static void EventLoopRound() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    TOrdner* Folder(const std::string& caption, const std::string& types) {
-        auto* folder = space->New<TOrdner>("Ordner");
-        folder->BezeichnungMember()->SetAsString(caption);
-        folder->TypesMember()->SetAsString(types);
-        user->PersRootEintraegeMember()->AddKernObject(folder);
-        return folder;
-    }
     // The edit's button works in the active window only (the edit takes the
     // focus first).
     static void Activate(QWidget& control) {
@@ -110,11 +77,6 @@ protected:
         QCoreApplication::processEvents();
         return *opened;
     }
-
-    std::unique_ptr<BusinessSpace> space;
-    std::unique_ptr<TQtToolkit> toolkit;
-    TProjektbearbeiter* user = nullptr;
-    std::string refusedMember;
 };
 
 TEST_F(FolderProperties, EachFolderKindOpensItsDialogAndTheSqlFolderTheRegisteredOne) {
@@ -145,8 +107,8 @@ TEST_F(FolderProperties, EachFolderKindOpensItsDialogAndTheSqlFolderTheRegistere
 }
 
 TEST_F(FolderProperties, TheFolderButtonsNeedTheWriteRightAndTheDefaultFolderFollowsTheClasses) {
-    TOrdner* plain = Folder("Ablage", "");
-    TOrdner* projects = Folder("Projekte", "Projekt");
+    TOrdner* plain = RootFolder("Ablage", "");
+    TOrdner* projects = RootFolder("Projekte", "Projekt");
     std::unique_ptr<TfrmPropOrdner> form(TfrmBase::Create<TfrmPropOrdner>());
     form->SetRootObject(plain);
     form->show();

@@ -1,13 +1,17 @@
 #pragma once
 // What the widget tests share: running a step on the modal dialog once its
-// loop runs.
+// loop runs; grabbing a window to a PNG.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace kalmor::test {
 
@@ -17,6 +21,18 @@ inline void WhenModal(const std::function<void(QWidget&)>& step) {
         ASSERT_NE(modal, nullptr);
         step(*modal);
     });
+}
+
+// Grabs the window to <folder>/<name>.png; answers whether the picture is
+// more than one flat colour.
+inline bool GrabbedTo(const std::string& folder, QWidget& window, const std::string& name) {
+    std::filesystem::create_directories(folder);
+    const QImage image = window.grab().toImage();
+    image.save(QString::fromStdString(folder + "/" + name + ".png"));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    return image.width() > 100 && image.height() > 50 && colours.size() > 8;
 }
 
 }  // namespace kalmor::test

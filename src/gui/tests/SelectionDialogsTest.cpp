@@ -15,11 +15,8 @@
 #include <vector>
 
 #include "app/ValueSelection.h"
-#include "binding/KernDisplayQueue.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectInterface.h"
-#include "business/tests/BusinessSpace.h"
-#include "business/tests/EntryTestSupport.h"
 #include "foundation/AbstractGui.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/xonAuswahlCombo.h"
@@ -28,9 +25,8 @@
 #include "gui/dialogs/SelectionDialog.h"
 #include "gui/dialogs/ValueSelectors.h"
 #include "gui/forms/SelectClasses.h"
-#include "gui/platform/QtToolkit.h"
 #include "gui/tests/GuiTestSupport.h"
-#include "ocl/KernOcl.h"
+#include "gui/tests/PickerSpace.h"
 
 namespace kalmor::test {
 namespace {
@@ -124,44 +120,21 @@ TEST(ClassSelection, SingleSelectKeepsOnlyTheLastCheckedClass) {
 
 // ----------------------------------------------- pickers over the object space
 
-class ObjectPickers : public ::testing::Test {
+class ObjectPickers : public PickerSpace {
 protected:
     void SetUp() override {
-        TKernOcl::RegisterAsSystemEvaluator();
-        space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
-        user = LogIn(*space);
-        AnswerRights([](int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        CreateQueueLists();
+        PickerSpace::SetUp();
         InstallDesktopValueSelectors();
-        for (const char* caption : {"Kunden", "Lieferanten", "Partner"}) {
-            auto* folder = space->New<TOrdner>("Ordner");
-            folder->BezeichnungMember()->SetAsString(caption);
-            folder->TypesMember()->SetAsString("Notiz");
-            user->PersRootEintraegeMember()->AddKernObject(folder);
-            folders.push_back(folder);
-        }
+        for (const char* caption : {"Kunden", "Lieferanten", "Partner"}) folders.push_back(RootFolder(caption, "Notiz"));
         entry = space->New<TNotiz>("Notiz");
         field = space->New<TZusatzfeld>("Zusatzfeld");
         field->SetUserEintragObject(entry);
     }
     void TearDown() override {
         SetValueSelectors(nullptr);
-        FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
-        SetAnsweredRights(nullptr);
-        space.reset();
-    }
-    static void EventLoopRound() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        PickerSpace::TearDown();
     }
 
-    std::unique_ptr<BusinessSpace> space;
-    std::unique_ptr<TQtToolkit> toolkit;
-    TProjektbearbeiter* user = nullptr;
     std::vector<TOrdner*> folders;
     TNotiz* entry = nullptr;
     TZusatzfeld* field = nullptr;

@@ -6,17 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,21 +26,14 @@
 #include "gui/dialogs/SelectionDialog.h"
 #include "gui/forms/FolderProperties.h"
 #include "gui/platform/QtToolkit.h"
+#include "gui/tests/GuiTestSupport.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
 
 namespace kalmor::test {
 namespace {
 
-bool Grabbed(QWidget& window, const std::string& name) {
-    std::filesystem::create_directories(KALMOR_SCREENSHOT_FOLDER);
-    const QImage image = window.grab().toImage();
-    image.save(QString::fromStdString(std::string(KALMOR_SCREENSHOT_FOLDER) + "/" + name + ".png"));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    return image.width() > 100 && image.height() > 50 && colours.size() > 8;
-}
+bool Grabbed(QWidget& window, const std::string& name) { return GrabbedTo(KALMOR_SCREENSHOT_FOLDER, window, name); }
 
 // Every visible label and button of the window is as wide as its text needs
 // and inside the window.
