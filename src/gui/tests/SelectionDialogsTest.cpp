@@ -27,6 +27,7 @@
 #include "gui/forms/SelectClasses.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/PickerSpace.h"
+#include "kern/KernList.h"
 
 namespace kalmor::test {
 namespace {
@@ -166,6 +167,22 @@ TEST_F(ObjectPickers, ThePopUpsLoeschenClearsAReferenceAndItsSearchFindsByText) 
     WhenModal([](QWidget& w) { QTest::mouseClick(Button(w, "btnCancel"), Qt::LeftButton); });
     DoAuswahl(field->WertObjectMember(), "Ordner", 1, "Ordner.allInstances", nullptr);
     EXPECT_EQ(field->WertObjectMember()->GetKernObject(), folders[2]);
+}
+
+TEST_F(ObjectPickers, SelectObjectFromListSortsTheExpressionsObjectsByTheirText) {
+    TOrdner* archive = RootFolder("Archiv", "Notiz");
+    WhenModal([archive](QWidget& w) {
+        EventLoopRound();
+        auto& popup = static_cast<TfrmPopUpObjectList&>(w);
+        TKernList* rows = popup.KernListHandle().GetList();
+        ASSERT_EQ(rows->Count(), 4);
+        EXPECT_EQ(rows->GetElement(0), static_cast<TKernElement*>(archive));
+        QTest::keyClicks(w.findChild<QLineEdit*>("edtSuchfeld"), "Part");
+        QTest::mouseClick(Button(w, "btnOK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(SelectObjectFromList("Ordner.allInstances", nullptr, true), folders[2]);
+    WhenModal([](QWidget& w) { QTest::mouseClick(Button(w, "btnCancel"), Qt::LeftButton); });
+    EXPECT_EQ(SelectObjectFromList("Ordner.allInstances", nullptr, true), nullptr);
 }
 
 TEST_F(ObjectPickers, TheFolderChooserEnablesOkOnlyForAFolderThatCanHoldTheClass) {
