@@ -15,6 +15,17 @@
 
 namespace kalmor {
 
+QDialogButtonBox* OkCancelButtons(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(ToQString(Translate("OK")), QDialogButtonBox::AcceptRole);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    buttons->addButton(ToQString(Translate("Abbrechen")), QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
 TfrmSelectionDlg::TfrmSelectionDlg(QWidget* parent, const std::string& caption, const std::string& text,
                                    const std::string& col1Caption, const std::string& col2Caption,
                                    const std::string& defaultKey, const std::vector<std::string>& col1,
@@ -57,13 +68,7 @@ TfrmSelectionDlg::TfrmSelectionDlg(QWidget* parent, const std::string& caption, 
         rows_->setCurrentItem(nullptr);
         rows_->clearSelection();
     }
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(ToQString(Translate("OK")), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    buttons->addButton(ToQString(Translate("Abbrechen")), QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(*this);
     connect(rows_, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(search1_, &QLineEdit::textEdited, this, [this] { Search(0, *search1_, *search2_); });
     connect(search2_, &QLineEdit::textEdited, this, [this] { Search(1, *search2_, *search1_); });

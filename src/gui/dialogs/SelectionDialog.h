@@ -13,10 +13,15 @@
 #include <string>
 #include <vector>
 
+class QDialogButtonBox;
 class QLineEdit;
 class QTreeWidget;
 
 namespace kalmor {
+
+// The row of the selection dialogs: "OK" (btnOK, the default) accepts the
+// dialog, "Abbrechen" (btnCancel) rejects it.
+QDialogButtonBox* OkCancelButtons(QDialog& dialog);
 
 class TfrmSelectionDlg : public QDialog {
 public:

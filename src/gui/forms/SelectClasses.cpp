@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
+#include "gui/dialogs/SelectionDialog.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
@@ -51,13 +52,7 @@ TfrmSelectClasses::TfrmSelectClasses(QWidget* owner, const std::string& preset, 
         item->setCheckState(InCommaText(preset, names_[s.Index]) ? Qt::Checked : Qt::Unchecked);
     }
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { ClickCheck(item); });
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(ToQString(Translate("OK")), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    buttons->addButton(ToQString(Translate("Abbrechen")), QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(buttons);
