@@ -13,6 +13,7 @@
 #include "gui/dialogs/LoginDialog.h"
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/dialogs/TapiJournal.h"
+#include "gui/dialogs/ValueSelectors.h"
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/shell/PlainMainWindow.h"
@@ -34,11 +35,13 @@ TDesktop::TDesktop() {
     auto* helper = new TWinGuiHelper;
     helper_ = helper;
     SetGuiHelper(InterfacePtr<IGuiHelper>(helper));
+    InstallDesktopValueSelectors();
     // A report shown on the desktop opens in the preview window.
     InstallReportPreview();
 }
 
 TDesktop::~TDesktop() {
+    SetValueSelectors(nullptr);
     SetPreviewHook({});
     SetPackSound(nullptr);
     helper_->SetMainWindow(nullptr);

@@ -18,6 +18,7 @@
 #include "foundation/xonUtils.h"
 #include "gui/dialogs/LoginDialog.h"
 #include "gui/dialogs/MessageDialogs.h"
+#include "gui/dialogs/SelectOrdner.h"
 #include "gui/dialogs/SelectionDialog.h"
 #include "gui/platform/QtText.h"
 
@@ -46,6 +47,7 @@ std::string SchemeOf(const std::string& url) {
 void RegisterDesktopDialogs() {
     TRegisteredDialogs& dialogs = TRegisteredDialogs::Instance();
     if (!dialogs.Find(kLoginDialog)) dialogs.RegisterDialog(kLoginDialog, std::make_unique<TQorLoginDialogProxy>());
+    if (!dialogs.Find("SelectOrdner")) dialogs.RegisterDialog("SelectOrdner", std::make_unique<TSelectOrdnerProxy>());
 }
 
 TWinGuiHelper::TWinGuiHelper() { RegisterDesktopDialogs(); }
@@ -67,8 +69,9 @@ std::string TWinGuiHelper::SelectFromList(const std::string& caption, const std:
                                           const std::vector<std::string>& col2, const std::vector<std::string>* keys) {
     if (!HasApplication())
         return TDummyGuiHelper::SelectFromList(caption, text, col1Caption, col2Caption, defaultKey, col1, col2, keys);
-    TfrmSelectionDlg dialog(DialogOwner(), caption, text, col1Caption, col2Caption, defaultKey, col1, col2, keys);
-    return dialog.Execute();
+    std::string result;
+    SelectFromListDialog(DialogOwner(), caption, text, col1Caption, col2Caption, defaultKey, col1, col2, keys, result);
+    return result;
 }
 
 void TWinGuiHelper::ShowDetailForm(TObject* object) {

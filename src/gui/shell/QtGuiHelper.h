@@ -37,7 +37,7 @@ class QWidget;
 
 namespace kalmor {
 
-// Registers the desktop's dialogs once ("QorLoginDialog").
+// Registers the desktop's dialogs once ("QorLoginDialog", "SelectOrdner").
 void RegisterDesktopDialogs();
 
 class TWinGuiHelper : public TDummyGuiHelper {

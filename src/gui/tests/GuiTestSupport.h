@@ -1,6 +1,6 @@
 #pragma once
 // What the widget tests share: running a step on the modal dialog once its
-// loop runs.
+// loop runs; grabbing a window to a PNG.
 #include <gtest/gtest.h>
 
 #include <QApplication>

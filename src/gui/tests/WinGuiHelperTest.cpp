@@ -59,15 +59,16 @@ protected:
 
 TEST_F(WinGuiHelper, ARegisteredDialogIsFoundInAnyCaseAndAnUnknownNameIsRefused) {
     static int runs = 0;
-    if (!TRegisteredDialogs::Instance().Find("SelectOrdner"))
-        RegisterDialog("SelectOrdner", std::make_unique<TCountingProxy>(runs));
+    if (!TRegisteredDialogs::Instance().Find("ZaehlDialog"))
+        RegisterDialog("ZaehlDialog", std::make_unique<TCountingProxy>(runs));
     runs = 0;
-    EXPECT_EQ(gui->ShowRegisteredDialog("selectordner", {}).AsInteger(), -1);
+    EXPECT_EQ(gui->ShowRegisteredDialog("zaehldialog", {}).AsInteger(), -1);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(Raised([this] { gui->ShowRegisteredDialog("SelectAnderes", {}); }),
               "GuiHelper: no dialog \"SelectAnderes\" registered.");
     // The desktop's own dialogs are there with the helper.
     EXPECT_NE(TRegisteredDialogs::Instance().Find("QORLOGINDIALOG"), nullptr);
+    EXPECT_NE(TRegisteredDialogs::Instance().Find("SELECTORDNER"), nullptr);
 }
 
 TEST_F(WinGuiHelper, CancelledDialogsAnswerEmpty) {
@@ -96,7 +97,7 @@ TEST_F(WinGuiHelper, CancelledDialogsAnswerEmpty) {
 
     const std::vector<std::string> names{"CHF", "EUR", "USD"}, texts{"Franken", "Euro", "Dollar"};
     WhenModal([](QWidget& w) {
-        auto* rows = w.findChild<QTreeWidget*>("lvItems");
+        auto* rows = w.findChild<QTreeWidget*>("grdList");
         EXPECT_EQ(rows->currentItem()->text(1).toStdString(), "Euro");  // the preset key, case ignored
         QTest::mouseClick(w.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     });
