@@ -195,6 +195,65 @@ void TFbDatabase::UnregisterTransaction(TFbTransaction* tr) {
     transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), tr), transactions_.end());
 }
 
+Firebird::IStatement* TFbDatabase::TakeKeptStatement(const std::string& sql) {
+    auto found = keptByText_.find(sql);
+    if (found == keptByText_.end()) {
+        for (TFbDataSet* ds : datasets_) ds->UnprepareEmptied();
+        found = keptByText_.find(sql);
+    }
+    if (found == keptByText_.end()) return nullptr;
+    IStatement* statement = found->second->second;
+    const auto place = found->second;
+    keptByText_.erase(found);
+    kept_.erase(place);
+    return statement;
+}
+
+namespace {
+void FreeStatement(IStatement* statement) noexcept {
+    Status st;
+    statement->free(&st);
+    if (st.Failed()) statement->release();
+}
+}  // namespace
+
+void TFbDatabase::KeepStatement(const std::string& sql, Firebird::IStatement* statement) noexcept {
+    if (!statement) return;
+    if (!attachment_ || keptByText_.count(sql) > 0) {
+        FreeStatement(statement);
+        return;
+    }
+    try {
+        kept_.emplace_front(sql, statement);
+        try {
+            keptByText_.emplace(kept_.front().first, kept_.begin());
+        } catch (...) {
+            kept_.pop_front();
+            throw;
+        }
+    } catch (...) {
+        FreeStatement(statement);
+        return;
+    }
+    while (kept_.size() > kKeptStatements) {
+        keptByText_.erase(kept_.back().first);
+        FreeStatement(kept_.back().second);
+        kept_.pop_back();
+    }
+}
+
+void TFbDatabase::FreeKeptStatements() noexcept {
+    keptByText_.clear();
+    for (auto& [sql, statement] : kept_) FreeStatement(statement);
+    kept_.clear();
+}
+
+void TFbDatabase::FreeIdleStatements(TFbDataSet* except) noexcept {
+    for (TFbDataSet* ds : datasets_)
+        if (ds != except && !ds->GetActive()) ds->Unprepare();
+    FreeKeptStatements();
+}
+
 void TFbDatabase::WipePassword() noexcept { WipeString(password_); }
 
 void TFbDatabase::Open() {
@@ -234,6 +293,7 @@ void TFbDatabase::DisconnectAll(bool ignoreErrors) {
         }
         ds->Unprepare();
     }
+    FreeKeptStatements();
     // Open transactions are rolled back (a broken connection only drops them).
     for (TFbTransaction* tr : std::vector<TFbTransaction*>(transactions_)) tr->Forget(true);
     if (!attachment_) return;

@@ -22,8 +22,10 @@
 // and character set of a database that is created (database parameter block,
 // no statement text).
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +36,7 @@
 
 namespace Firebird {
 class IAttachment;
+class IStatement;
 class ITransaction;
 }  // namespace Firebird
 
@@ -201,6 +204,25 @@ public:
     void RegisterTransaction(TFbTransaction* tr);
     void UnregisterTransaction(TFbTransaction* tr);
 
+    // Prepared statements that datasets gave up (their text changed, they
+    // went back to a pool or were freed) stay prepared on the connection, by
+    // their text, for the next dataset that prepares the same text: at most
+    // kKeptStatements, the least recently kept one freed first. They are freed
+    // when the connection closes and before a DDL statement runs on it (with
+    // the statements of its closed datasets).
+    static constexpr size_t kKeptStatements = 64;
+    // The kept statement of the text, taken out of the keep (after the
+    // emptied datasets gave theirs); nullptr when none.
+    Firebird::IStatement* TakeKeptStatement(const std::string& sql);
+    // Keeps the statement (closed cursor) under its text; frees it when the
+    // text is kept already or the connection is gone.
+    void KeepStatement(const std::string& sql, Firebird::IStatement* statement) noexcept;
+    void FreeKeptStatements() noexcept;
+    // Before a change of metadata: the closed datasets other than `except`
+    // give up their prepared statements, and every kept one is freed.
+    void FreeIdleStatements(TFbDataSet* except) noexcept;
+    size_t KeptStatementCount() const { return kept_.size(); }
+
 private:
     void DisconnectAll(bool ignoreErrors);
     std::string DatabaseInfoString(unsigned char item, int index);
@@ -215,6 +237,9 @@ private:
     Firebird::IAttachment* attachment_ = nullptr;
     std::vector<TFbDataSet*> datasets_;
     std::vector<TFbTransaction*> transactions_;
+    // Most recently kept first.
+    std::list<std::pair<std::string, Firebird::IStatement*>> kept_;
+    std::unordered_map<std::string_view, std::list<std::pair<std::string, Firebird::IStatement*>>::iterator> keptByText_;
     struct Codec;
     std::shared_ptr<Codec> codec_;
 };
@@ -252,6 +277,9 @@ public:
     static int64_t PreparedCount();
     // Releases the prepared statement (the connection closes or the text changed).
     void Unprepare() noexcept;
+    // A closed dataset whose text was emptied (a query back in its pool)
+    // gives its prepared statement to the connection's keep.
+    void UnprepareEmptied() noexcept;
 
     // Parameters: ":name" markers (one parameter per distinct name, compared
     // without regard to case) and "?" markers, in order of first appearance.

@@ -319,6 +319,37 @@ TEST_P(Mapped, IdsAreFetchedInBatchesOf1500ThatShareTheirPreparedStatement) {
     }
 }
 
+TEST_P(Mapped, FetchesOneAfterAnotherOnPooledQueriesPrepareTheirStatementsOnce) {
+    // Each fill takes its queries from the pool and gives them back without
+    // their text; the statements stay prepared on the connection.
+    constexpr int kBatch = 1500;
+    std::vector<int32_t> values;
+    {
+        std::vector<TKernObject*> teile;
+        for (int i = 0; i < 3 * kBatch; ++i) {
+            teile.push_back(space->New("Teil"));
+            M<TBAString>(teile.back(), "nummer")->SetAsString("T" + std::to_string(i));
+        }
+        space->Save();
+        for (TKernObject* t : teile) values.push_back(DbId(t));
+    }
+    Reopen();
+    std::vector<int64_t> prepares;
+    for (int part = 0; part < 3; ++part) {
+        TKernObjectIDList ids;
+        for (int i = part * kBatch; i < (part + 1) * kBatch; ++i)
+            ids.AddId(TKernDefaultObjectId::FindOrCreateId(space->System(), values[static_cast<size_t>(i)]));
+        const int64_t prepared = fb::TFbDataSet::PreparedCount();
+        space->Mapper()->PMFetch(&ids);
+        prepares.push_back(fb::TFbDataSet::PreparedCount() - prepared);
+        TKernObject* last = ids.GetItem(kBatch - 1)->GetKernObject();
+        ASSERT_NE(last, nullptr) << part;
+        EXPECT_EQ(M<TBAString>(last, "nummer")->GetAsString(), "T" + std::to_string((part + 1) * kBatch - 1));
+    }
+    // the classes and the rows once, by the first fill
+    EXPECT_EQ(prepares, (std::vector<int64_t>{2, 0, 0}));
+}
+
 namespace {
 
 // Records the calls of the load notifier.
