@@ -122,8 +122,8 @@ TEST_P(FbKeptStatementTest, TheKeepIsBoundedAndFreesTheLeastRecentlyKeptFirst) {
     for (size_t i = 0; i < bound + 10; ++i) Pooled(text(i), 1);
     EXPECT_EQ(Kept(), bound);
     const int64_t prepared = fb::TFbDataSet::PreparedCount();
-    Pooled(text(bound + 9), 1);
-    EXPECT_EQ(fb::TFbDataSet::PreparedCount() - prepared, 0) << "the last one is kept";
+    Pooled(text(bound + 5), 1);
+    EXPECT_EQ(fb::TFbDataSet::PreparedCount() - prepared, 0) << "a recent one is kept";
     Pooled(text(0), 2);
     EXPECT_EQ(fb::TFbDataSet::PreparedCount() - prepared, 1) << "the first one was freed";
     EXPECT_EQ(Kept(), bound);
