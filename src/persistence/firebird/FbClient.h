@@ -18,7 +18,10 @@
 // by its primary key. A prepared statement is described once; its input
 // message is built again only when the kinds of the parameter values change;
 // the row count of a run is asked of the server only when GetRowsAffected
-// reads it. Parameters always travel as parameters, also the user, password
+// reads it. A statement a dataset gives up stays prepared on its connection
+// for the next dataset of the same text (bounded; freed by a DDL statement and
+// the connection's end), so pooled queries, which lose their text on return,
+// prepare a text once. Parameters always travel as parameters, also the user, password
 // and character set of a database that is created (database parameter block,
 // no statement text).
 #include <cstdint>
