@@ -337,6 +337,7 @@ protected:
 private:
     struct Impl;
     void OpenStatement();
+    void RunStatement();
     void CheckModifiable(const char* operation) const;
     void EnsureParsed();
     void LoadRow(size_t row);

@@ -155,6 +155,7 @@ struct TFbDataSet::Impl {
     std::vector<int32_t> Positions;
     IStatement* Statement = nullptr;
     bool Ddl = false;  // the prepared statement changes metadata (it is not kept)
+    bool FromKeep = false;  // taken from the connection's keep and not yet run
     IMessageMetadata* OutMeta = nullptr;
     IResultSet* Cursor = nullptr;
     ITransaction* CursorTransaction = nullptr;
@@ -397,6 +398,7 @@ void TFbDataSet::Prepare() {
     if (IStatement* kept = database_->TakeKeptStatement(sql)) {
         impl_->Statement = kept;
         impl_->Ddl = false;
+        impl_->FromKeep = true;
         impl_->PreparedSql = sql;
         return;
     }
@@ -408,6 +410,7 @@ void TFbDataSet::Prepare() {
     st.Check();
     preparedCount.fetch_add(1, std::memory_order_relaxed);
     impl_->Statement = stmt;
+    impl_->FromKeep = false;
     impl_->PreparedSql = sql;
     // A change of metadata runs with no kept statement holding on to the
     // objects it changes (the type came with the prepare).
@@ -432,6 +435,21 @@ void TFbDataSet::Open() {
 }
 
 void TFbDataSet::OpenStatement() {
+    try {
+        RunStatement();
+    } catch (...) {
+        // A kept statement that cannot run (its connection broke after it
+        // was kept, its cursor still waiting to be closed there) is freed,
+        // and the text prepared and run afresh, which reports the real fault.
+        if (!impl_->FromKeep) throw;
+        impl_->FromKeep = false;
+        impl_->ReleaseStatement();
+        RunStatement();
+    }
+    impl_->FromKeep = false;
+}
+
+void TFbDataSet::RunStatement() {
     Prepare();
     Impl& m = *impl_;
     Status st;
