@@ -396,6 +396,27 @@ std::string TFbDatabase::GetDBFileName() { return DatabaseInfoString(isc_info_db
 std::string TFbDatabase::GetDBSiteName() { return DatabaseInfoString(isc_info_db_id, 1); }
 
 
+void TFbDatabase::SetForcedWrites(bool on) {
+    if (GetConnected()) throw EDatabaseError("Cannot switch forced writes while connected");
+    if (name_.empty()) throw EDatabaseError("Database name is missing");
+    Dpb dpb;
+    if (!user_.empty()) dpb.Text(isc_dpb_user_name, user_);
+    if (!password_.empty()) dpb.Text(isc_dpb_password, password_);
+    dpb.Int(isc_dpb_force_write, on ? 1 : 0);
+    dpb.Text(isc_dpb_config, ProvidersFor(name_));
+    Status st;
+    IProvider* dispatcher = Master()->getDispatcher();
+    IAttachment* att = dispatcher->attachDatabase(&st, name_.c_str(), dpb.Length(), dpb.Buffer());
+    dispatcher->release();
+    st.Check();
+    Status detached;
+    att->detach(&detached);
+    if (detached.Failed()) {
+        att->release();
+        detached.Raise();
+    }
+}
+
 std::vector<std::string> TFbDatabase::GetTableNames(bool withSystemTables) {
     std::string sql = "select rdb$relation_name from rdb$relations where rdb$view_blr is null";
     if (!withSystemTables) sql += " and (rdb$system_flag = 0 or rdb$system_flag is null)";

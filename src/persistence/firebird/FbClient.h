@@ -191,6 +191,10 @@ public:
     // Creates the database file of the database name with the database
     // parameters in the SQL dialect, then disconnects. Raises while connected.
     void CreateDatabase();
+    // Switches the forced writes of the database (every page written to the
+    // disk before the engine goes on) by an attachment of its own with the
+    // user and password. Raises while connected.
+    void SetForcedWrites(bool on);
 
     // UTF-8 to the connection character set and back; raise EDatabaseError
     // for text the character set cannot hold.
