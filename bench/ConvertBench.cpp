@@ -4,7 +4,10 @@
 // with the database layer's client interface alone: per table one select on
 // the source and one prepared insert on the target, in one transaction per
 // table. Both targets are copies of a database of the same schema without
-// rows (the converter's table creation is off).
+// rows (the converter's table creation is off). With --create=1 the
+// converter creates its target file and the tables of the model itself, as a
+// conversion into a new database does; the raw copy still writes into the
+// copy of the empty schema.
 //
 // The fill: one service and one address are saved through an object space;
 // their rows are then repeated by SQL (one INSERT ... SELECT per table)
@@ -14,7 +17,7 @@
 // included) and wall seconds, medians of the runs; the speed of the
 // converter relative to the raw copy (raw ÷ converter; 1 is as fast).
 //
-//   kalmor_bench_convert [--runs=3] [--services=100000] [--addresses=10000]
+//   kalmor_bench_convert [--runs=3] [--services=100000] [--addresses=10000] [--create=1]
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,12 +235,12 @@ Run Timed(F&& work) {
 // The tables the converter copied with their rows, from its log.
 using TableRows = std::map<std::string, int64_t>;
 
-Run Convert(const std::string& source, const std::string& target, TableRows& copied) {
+Run Convert(const std::string& source, const std::string& target, TableRows& copied, bool create) {
     TqorDBConverter converter;
     converter.SourceParams = Params(source);
     converter.TargetParams = Params(target);
     converter.CopyData = true;
-    converter.CreateTables = false;
+    converter.CreateTables = create;
     converter.UseIBO = true;
     converter.ProgramVersion = GetFileVersionString();
     const std::regex done("Tabelle (\\S+): (\\d+) Zeilen kopiert");
@@ -295,6 +298,7 @@ int main(int argc, char** argv) {
     const int runs = static_cast<int>(Option(argc, argv, "runs", 3));
     const long services = Option(argc, argv, "services", 100000);
     const long addresses = Option(argc, argv, "addresses", 10000);
+    const bool create = Option(argc, argv, "create", 0) != 0;
     std::string folder = (fs::temp_directory_path() / "kalmor-bench-convert.XXXXXX").string();
     if (!::mkdtemp(folder.data())) return 1;
     int rc = 0;
@@ -321,11 +325,11 @@ int main(int argc, char** argv) {
             // The first run gives the tables; later runs alternate which goes first.
             Run c, r;
             if (run % 2 == 0) {
-                c = Convert(source, converted, tables);
+                c = Convert(source, converted, tables, create);
                 r = CopyRaw(source, raw, tables);
             } else {
                 r = CopyRaw(source, raw, tables);
-                c = Convert(source, converted, tables);
+                c = Convert(source, converted, tables, create);
             }
             if (run == 0) {
                 CheckRows(converted, tables);
@@ -343,8 +347,8 @@ int main(int argc, char** argv) {
                         run + 1, c.cpu, c.wall, c.copyCpu, c.copyWall, r.cpu, r.wall);
             std::fflush(stdout);
         }
-        std::printf("\nFirebird -> Firebird, %zu tables, %lld rows: medians of %d runs, seconds\n", tables.size(),
-                    static_cast<long long>(rows), runs);
+        std::printf("\nFirebird -> Firebird%s, %zu tables, %lld rows: medians of %d runs, seconds\n",
+                    create ? " with the creation of the target" : "", tables.size(), static_cast<long long>(rows), runs);
         std::printf("%10s %12s %12s %12s %18s\n", "", "converter", "raw copy", "conv/raw", "speed (raw/conv)");
         std::printf("%10s %12.2f %12.2f %12.2f %18.2f\n", "processor", Median(convCpu), Median(rawCpu),
                     Median(convCpu) / Median(rawCpu), Median(rawCpu) / Median(convCpu));

@@ -317,6 +317,17 @@ void TqorDBConverter::Convert() {
     } sourceCopyRelease{*this};
     if (CopyData && !InPlace) CopySourceAside();
     ComputeProgressRange();
+    // A target that a failure leaves behind has its forced writes again too.
+    struct ForcedWritesRelease {
+        TqorDBConverter& C;
+        ~ForcedWritesRelease() {
+            try {
+                C.ForceTargetWrites();
+            } catch (const std::exception& e) {
+                LogInfo(kLogCategory, std::string("switching on the forced writes of the target failed: ") + e.what());
+            }
+        }
+    } forcedWritesRelease{*this};
     ProgressStep = 1;
     if (CreateTables) CreateTargetTables();
     ProgressStep = CopyStep;
@@ -330,6 +341,7 @@ void TqorDBConverter::Convert() {
     }
     ProgressStep = 1;
     WriteDbVersion();
+    ForceTargetWrites();
     Note(Translate("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
 }
 
@@ -470,6 +482,18 @@ void TqorDBConverter::CreateTargetTables() {
         } catch (...) {
         }
         file->CreateDatabase();
+        // A new file of this computer is written without waiting for each
+        // page to reach the disk (the schema and the rows are thousands of
+        // pages); the conversion switches that on again before it reports
+        // success. A failure leaves an unfinished target either way.
+        std::vector<std::string> params = TargetParams;
+        DBManager::NormalizeFirebirdParams(params);
+        std::string server, path;
+        DBManager::SplitServerPath(DBManager::ParamValue(params, "ServerName"), server, path);
+        if (server.empty() && !DBManager::HasParam(params, "Provider")) {
+            file->SetForcedWrites(false);
+            targetUnforced_ = true;
+        }
     }
     target->Open();
     CheckCancel();
@@ -480,6 +504,13 @@ void TqorDBConverter::CreateTargetTables() {
         kalmor::CreateModelTables(*target, UseSQL, BusinessModel());
     CheckCancel();
     target->Close();
+}
+
+void TqorDBConverter::ForceTargetWrites() {
+    if (!targetUnforced_) return;
+    Connection target(TargetParams);
+    if (IKernFIBDatabaseFile* file = target.File()) file->SetForcedWrites(true);
+    targetUnforced_ = false;
 }
 
 void TqorDBConverter::Prepare() {

@@ -123,6 +123,9 @@ private:
     // The message into the progress and to OnLog.
     void Show(const std::string& message);
     void CreateTargetTables();
+    // The forced writes of a target file this conversion created without
+    // them, switched on again (its pages on the disk then).
+    void ForceTargetWrites();
     void Prepare();
     void PrepareTable(IKernDataBase& source, IKernDataBase& target, const std::string& table);
     void CopyTables();
@@ -136,6 +139,7 @@ private:
     std::string sourceCopy_;        // base name of the copy of the source made for the fixes
     std::string sourceCopyFolder_;  // the folder of its own that holds the copy of a server source
     bool shown_ = false;      // the appender showed the line just logged
+    bool targetUnforced_ = false;  // the target file was created without forced writes
 };
 
 // "3.1.9.4", "4.0.6.1", "4.1.0.0" or "4.1.0.2" for the numbers the oldest

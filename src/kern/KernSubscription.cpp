@@ -36,9 +36,12 @@ int64_t& LiveSubscriptions() { return *liveSubscriptions; }
 
 // The blocks the subscriptions come from: places of one size (the larger of
 // the two kinds), in blocks that are never given back (the place of a freed
-// subscription goes onto the free list and serves the next one). Like every
-// subscription they belong to the main thread. Free places are poisoned for
-// the address sanitizer, so a use after the free is still caught.
+// subscription goes onto the free list and serves the next one). A new block
+// is neither cleared nor threaded onto the free list: its places are handed
+// out in turn, so that its memory is first written by the subscriptions that
+// take it. Like every subscription they belong to the main thread. Free
+// places are poisoned for the address sanitizer, so a use after the free is
+// still caught.
 constexpr size_t kPlaceAlign = alignof(std::max_align_t);
 constexpr size_t kPlaceSize =
     (std::max(sizeof(TKernEventSubscription), sizeof(TKernSmallEventSubscription)) + kPlaceAlign - 1) / kPlaceAlign *
@@ -52,12 +55,20 @@ struct TFreePlace {
 struct TSubscriptionBlocks {
     std::vector<std::unique_ptr<std::byte[]>> blocks;
     TFreePlace* free = nullptr;
+    std::byte* fresh = nullptr;  // the next place of the newest block never handed out
+    std::byte* freshEnd = nullptr;
 
     void* Take() {
-        if (!free) Grow();
-        TFreePlace* place = free;
+        if (free) {
+            TFreePlace* place = free;
+            KALMOR_UNPOISON(place, kPlaceSize);
+            free = place->next;
+            return place;
+        }
+        if (fresh == freshEnd) Grow();
+        std::byte* place = fresh;
+        fresh += kPlaceSize;
         KALMOR_UNPOISON(place, kPlaceSize);
-        free = place->next;
         return place;
     }
     void Give(void* memory) {
@@ -67,9 +78,10 @@ struct TSubscriptionBlocks {
         KALMOR_POISON(place, kPlaceSize);
     }
     void Grow() {
-        blocks.push_back(std::make_unique<std::byte[]>(kPlaceSize * kPlacesPerBlock));
-        std::byte* block = blocks.back().get();
-        for (size_t i = kPlacesPerBlock; i-- > 0;) Give(block + i * kPlaceSize);
+        blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(kPlaceSize * kPlacesPerBlock));
+        fresh = blocks.back().get();
+        freshEnd = fresh + kPlaceSize * kPlacesPerBlock;
+        KALMOR_POISON(fresh, kPlaceSize * kPlacesPerBlock);
     }
 };
 // Live subscriptions stay in their blocks over a reset: kept.

@@ -227,7 +227,17 @@ TEST_F(DbConverterTest, CopyAppliesRulesAndStepsAndWritesTheVersion) {
     c.SourceParams = Params("old");
     c.TargetParams = Params("new");
     c.NewVersion = "6.0.0.0";
+    // The new target is written without forced writes while the rows go in,
+    // and has them once the conversion reports success.
+    const char* const forced = "SELECT MON$FORCED_WRITES FROM MON$DATABASE";
+    std::vector<Variant> forcedWhileCopying;
+    c.OnLog = [&](const std::string& m) {
+        log_.push_back(m);
+        if (m == "Starten des Kopiervorgangs...") forcedWhileCopying = fbtest::Column(*Open("new"), forced);
+    };
     c.Execute();
+    EXPECT_EQ(forcedWhileCopying, std::vector<Variant>{Variant(0)});
+    EXPECT_EQ(fbtest::Column(*Open("new"), forced), std::vector<Variant>{Variant(1)});
     auto db = Open("new");
     EXPECT_EQ(fbtest::Column(*db, "SELECT ISMALE || '/' || AKTIV || '/' || ZAEHLER FROM ADRESSEINTRAG ORDER BY KERN_ID"),
               (std::vector<Variant>{Variant("1/1/0"), Variant("1/1/0")}));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/Text.h"
+#include "persistence/db/KernSecret.h"
 #include "foundation/TranslationManager.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "platform/SystemInfo.h"
@@ -184,6 +185,37 @@ std::string TKernFIBDatabase::GetDatabaseBaseName() { return SplitPath(db_.GetDa
 void TKernFIBDatabase::SetDatabaseBaseName(const std::string& baseName) {
     const PathParts p = SplitPath(db_.GetDatabaseName());
     db_.SetDatabaseName(p.Folder + baseName + p.Ext);
+}
+
+void TKernFIBDatabase::SetForcedWrites(bool on) {
+    if (db_.GetConnected()) throw Exception("SetForcedWrites not allowed on connected Database component");
+    const bool decoded = static_cast<bool>(decoder_);
+    if (decoded) {
+        std::string plain = decoder_.Callback(decoder_.UserData, storedPassword_);
+        db_.SetPassword(plain);
+        WipeString(plain);
+    }
+    try {
+        db_.SetForcedWrites(on);
+    } catch (...) {
+        if (decoded) db_.WipePassword();
+        throw;
+    }
+    if (decoded) db_.WipePassword();
+    if (!on) return;
+    // The pages written before the switch may still wait in the system's
+    // cache: they reach the disk now.
+    const fb::TFbDatabaseName name = fb::SplitDatabaseName(db_.GetDatabaseName());
+    if (!name.Server.empty()) return;
+    const int fd = ::open(name.Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return;  // an alias: the engine keeps the file elsewhere
+        RaiseFileError("Cannot open", name.Path, errno);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int e = errno;
+    ::close(fd);
+    if (!synced) RaiseFileError("Cannot write", name.Path, e);
 }
 
 void TKernFIBDatabase::CheckWriteAccess() {

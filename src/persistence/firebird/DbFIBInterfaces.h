@@ -103,6 +103,10 @@ public:
     // Raises the translated "Kein Schreibzugriff ..." when the database
     // folder is not writable; nothing when the folder does not exist.
     virtual void CheckWriteAccess() = 0;
+    // Switches the forced writes of the closed database. Switched on, what
+    // the file of a database of this computer holds is on the disk before
+    // the call returns.
+    virtual void SetForcedWrites(bool on) = 0;
 };
 
 // True for the errors of a lost connection: network error, error reading
@@ -165,6 +169,7 @@ public:
     std::string GetDatabaseBaseName() override;
     void SetDatabaseBaseName(const std::string& baseName) override;
     void CheckWriteAccess() override;
+    void SetForcedWrites(bool on) override;
 
     // The Firebird side.
     fb::TFbDatabase& GetFbDatabase() { return db_; }

@@ -195,6 +195,65 @@ void TFbDatabase::UnregisterTransaction(TFbTransaction* tr) {
     transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), tr), transactions_.end());
 }
 
+Firebird::IStatement* TFbDatabase::TakeKeptStatement(const std::string& sql) {
+    auto found = keptByText_.find(sql);
+    if (found == keptByText_.end()) {
+        for (TFbDataSet* ds : datasets_) ds->UnprepareEmptied();
+        found = keptByText_.find(sql);
+    }
+    if (found == keptByText_.end()) return nullptr;
+    IStatement* statement = found->second->second;
+    const auto place = found->second;
+    keptByText_.erase(found);
+    kept_.erase(place);
+    return statement;
+}
+
+namespace {
+void FreeStatement(IStatement* statement) noexcept {
+    Status st;
+    statement->free(&st);
+    if (st.Failed()) statement->release();
+}
+}  // namespace
+
+void TFbDatabase::KeepStatement(const std::string& sql, Firebird::IStatement* statement) noexcept {
+    if (!statement) return;
+    if (!attachment_ || keptByText_.count(sql) > 0) {
+        FreeStatement(statement);
+        return;
+    }
+    try {
+        kept_.emplace_front(sql, statement);
+        try {
+            keptByText_.emplace(kept_.front().first, kept_.begin());
+        } catch (...) {
+            kept_.pop_front();
+            throw;
+        }
+    } catch (...) {
+        FreeStatement(statement);
+        return;
+    }
+    while (kept_.size() > kKeptStatements) {
+        keptByText_.erase(kept_.back().first);
+        FreeStatement(kept_.back().second);
+        kept_.pop_back();
+    }
+}
+
+void TFbDatabase::FreeKeptStatements() noexcept {
+    keptByText_.clear();
+    for (auto& [sql, statement] : kept_) FreeStatement(statement);
+    kept_.clear();
+}
+
+void TFbDatabase::FreeIdleStatements(TFbDataSet* except) noexcept {
+    for (TFbDataSet* ds : datasets_)
+        if (ds != except && !ds->GetActive()) ds->Unprepare();
+    FreeKeptStatements();
+}
+
 void TFbDatabase::WipePassword() noexcept { WipeString(password_); }
 
 void TFbDatabase::Open() {
@@ -234,6 +293,7 @@ void TFbDatabase::DisconnectAll(bool ignoreErrors) {
         }
         ds->Unprepare();
     }
+    FreeKeptStatements();
     // Open transactions are rolled back (a broken connection only drops them).
     for (TFbTransaction* tr : std::vector<TFbTransaction*>(transactions_)) tr->Forget(true);
     if (!attachment_) return;
@@ -335,6 +395,27 @@ std::vector<std::string> TFbDatabase::GetUserNames() {
 std::string TFbDatabase::GetDBFileName() { return DatabaseInfoString(isc_info_db_id, 0); }
 std::string TFbDatabase::GetDBSiteName() { return DatabaseInfoString(isc_info_db_id, 1); }
 
+
+void TFbDatabase::SetForcedWrites(bool on) {
+    if (GetConnected()) throw EDatabaseError("Cannot switch forced writes while connected");
+    if (name_.empty()) throw EDatabaseError("Database name is missing");
+    Dpb dpb;
+    if (!user_.empty()) dpb.Text(isc_dpb_user_name, user_);
+    if (!password_.empty()) dpb.Text(isc_dpb_password, password_);
+    dpb.Int(isc_dpb_force_write, on ? 1 : 0);
+    dpb.Text(isc_dpb_config, ProvidersFor(name_));
+    Status st;
+    IProvider* dispatcher = Master()->getDispatcher();
+    IAttachment* att = dispatcher->attachDatabase(&st, name_.c_str(), dpb.Length(), dpb.Buffer());
+    dispatcher->release();
+    st.Check();
+    Status detached;
+    att->detach(&detached);
+    if (detached.Failed()) {
+        att->release();
+        detached.Raise();
+    }
+}
 
 std::vector<std::string> TFbDatabase::GetTableNames(bool withSystemTables) {
     std::string sql = "select rdb$relation_name from rdb$relations where rdb$view_blr is null";

@@ -18,12 +18,17 @@
 // by its primary key. A prepared statement is described once; its input
 // message is built again only when the kinds of the parameter values change;
 // the row count of a run is asked of the server only when GetRowsAffected
-// reads it. Parameters always travel as parameters, also the user, password
+// reads it. A statement a dataset gives up stays prepared on its connection
+// for the next dataset of the same text (bounded; freed by a DDL statement and
+// the connection's end), so pooled queries, which lose their text on return,
+// prepare a text once. Parameters always travel as parameters, also the user, password
 // and character set of a database that is created (database parameter block,
 // no statement text).
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +39,7 @@
 
 namespace Firebird {
 class IAttachment;
+class IStatement;
 class ITransaction;
 }  // namespace Firebird
 
@@ -185,6 +191,10 @@ public:
     // Creates the database file of the database name with the database
     // parameters in the SQL dialect, then disconnects. Raises while connected.
     void CreateDatabase();
+    // Switches the forced writes of the database (every page written to the
+    // disk before the engine goes on) by an attachment of its own with the
+    // user and password. Raises while connected.
+    void SetForcedWrites(bool on);
 
     // UTF-8 to the connection character set and back; raise EDatabaseError
     // for text the character set cannot hold.
@@ -201,6 +211,25 @@ public:
     void RegisterTransaction(TFbTransaction* tr);
     void UnregisterTransaction(TFbTransaction* tr);
 
+    // Prepared statements that datasets gave up (their text changed, they
+    // went back to a pool or were freed) stay prepared on the connection, by
+    // their text, for the next dataset that prepares the same text: at most
+    // kKeptStatements, the least recently kept one freed first. They are freed
+    // when the connection closes and before a DDL statement runs on it (with
+    // the statements of its closed datasets).
+    static constexpr size_t kKeptStatements = 64;
+    // The kept statement of the text, taken out of the keep (after the
+    // emptied datasets gave theirs); nullptr when none.
+    Firebird::IStatement* TakeKeptStatement(const std::string& sql);
+    // Keeps the statement (closed cursor) under its text; frees it when the
+    // text is kept already or the connection is gone.
+    void KeepStatement(const std::string& sql, Firebird::IStatement* statement) noexcept;
+    void FreeKeptStatements() noexcept;
+    // Before a change of metadata: the closed datasets other than `except`
+    // give up their prepared statements, and every kept one is freed.
+    void FreeIdleStatements(TFbDataSet* except) noexcept;
+    size_t KeptStatementCount() const { return kept_.size(); }
+
 private:
     void DisconnectAll(bool ignoreErrors);
     std::string DatabaseInfoString(unsigned char item, int index);
@@ -215,6 +244,9 @@ private:
     Firebird::IAttachment* attachment_ = nullptr;
     std::vector<TFbDataSet*> datasets_;
     std::vector<TFbTransaction*> transactions_;
+    // Most recently kept first.
+    std::list<std::pair<std::string, Firebird::IStatement*>> kept_;
+    std::unordered_map<std::string_view, std::list<std::pair<std::string, Firebird::IStatement*>>::iterator> keptByText_;
     struct Codec;
     std::shared_ptr<Codec> codec_;
 };
@@ -252,6 +284,9 @@ public:
     static int64_t PreparedCount();
     // Releases the prepared statement (the connection closes or the text changed).
     void Unprepare() noexcept;
+    // A closed dataset whose text was emptied (a query back in its pool)
+    // gives its prepared statement to the connection's keep.
+    void UnprepareEmptied() noexcept;
 
     // Parameters: ":name" markers (one parameter per distinct name, compared
     // without regard to case) and "?" markers, in order of first appearance.
@@ -306,6 +341,7 @@ protected:
 private:
     struct Impl;
     void OpenStatement();
+    void RunStatement();
     void CheckModifiable(const char* operation) const;
     void EnsureParsed();
     void LoadRow(size_t row);

@@ -154,6 +154,8 @@ struct TFbDataSet::Impl {
     std::vector<ParamSlot> Slots;
     std::vector<int32_t> Positions;
     IStatement* Statement = nullptr;
+    bool Ddl = false;  // the prepared statement changes metadata (it is not kept)
+    bool FromKeep = false;  // taken from the connection's keep and not yet run
     IMessageMetadata* OutMeta = nullptr;
     IResultSet* Cursor = nullptr;
     ITransaction* CursorTransaction = nullptr;
@@ -247,14 +249,20 @@ struct TFbDataSet::Impl {
     }
     ~Impl() { ClearRows(); }
 
-    void ReleaseCursor() noexcept {
+    // Whether the cursor (if any) closed cleanly.
+    bool ReleaseCursor() noexcept {
+        bool closed = true;
         if (Cursor) {
             Status st;
             Cursor->close(&st);
-            if (st.Failed()) Cursor->release();
+            if (st.Failed()) {
+                Cursor->release();
+                closed = false;
+            }
             Cursor = nullptr;
         }
         CursorTransaction = nullptr;
+        return closed;
     }
     void ReleaseStatement() noexcept {
         ReleaseCursor();
@@ -346,7 +354,20 @@ int64_t TFbDataSet::PreparedCount() { return preparedCount.load(std::memory_orde
 
 void TFbDataSet::Unprepare() noexcept {
     ResolveRowsAffected();
-    impl_->ReleaseStatement();
+    Impl& m = *impl_;
+    if (m.Statement && !m.Ddl && database_ && database_->GetConnected()) {
+        // The statement stays prepared on the connection for the next
+        // dataset that prepares the same text.
+        if (m.ReleaseCursor()) {
+            database_->KeepStatement(m.PreparedSql, m.Statement);
+            m.Statement = nullptr;
+        }
+    }
+    m.ReleaseStatement();
+}
+
+void TFbDataSet::UnprepareEmptied() noexcept {
+    if (impl_->Statement && !GetActive() && sql_.empty()) Unprepare();
 }
 
 void TFbDataSet::ResolveRowsAffected() const noexcept {
@@ -374,6 +395,13 @@ void TFbDataSet::Prepare() {
     if (impl_->Statement) return;
     const std::string& sql = impl_->ParsedSql;
     if (text::Trim(sql).empty()) throw EDatabaseError(Format("%s: SQL text is empty", {DataSetName()}));
+    if (IStatement* kept = database_->TakeKeptStatement(sql)) {
+        impl_->Statement = kept;
+        impl_->Ddl = false;
+        impl_->FromKeep = true;
+        impl_->PreparedSql = sql;
+        return;
+    }
     const std::string wire = database_->ToConnection(sql);
     Status st;
     IStatement* stmt = database_->Handle()->prepare(&st, transaction_->Handle(), static_cast<unsigned>(wire.size()),
@@ -382,7 +410,13 @@ void TFbDataSet::Prepare() {
     st.Check();
     preparedCount.fetch_add(1, std::memory_order_relaxed);
     impl_->Statement = stmt;
+    impl_->FromKeep = false;
     impl_->PreparedSql = sql;
+    // A change of metadata runs with no kept statement holding on to the
+    // objects it changes (the type came with the prepare).
+    Status type;
+    impl_->Ddl = stmt->getType(&type) == isc_info_sql_stmt_ddl || type.Failed();
+    if (impl_->Ddl) database_->FreeIdleStatements(this);
 }
 
 void TFbDataSet::Open() {
@@ -401,6 +435,21 @@ void TFbDataSet::Open() {
 }
 
 void TFbDataSet::OpenStatement() {
+    try {
+        RunStatement();
+    } catch (...) {
+        // A kept statement that cannot run (its connection broke after it
+        // was kept, its cursor still waiting to be closed there) is freed,
+        // and the text prepared and run afresh, which reports the real fault.
+        if (!impl_->FromKeep) throw;
+        impl_->FromKeep = false;
+        impl_->ReleaseStatement();
+        RunStatement();
+    }
+    impl_->FromKeep = false;
+}
+
+void TFbDataSet::RunStatement() {
     Prepare();
     Impl& m = *impl_;
     Status st;

@@ -76,11 +76,12 @@ void TKernMemberDefaultMapper::DBFetch(TKernMember* member, TKernObjectIDList*, 
     std::string columns;
     for (int k = 0; k < ColumnCount(); ++k) columns += ", " + GetColumnName(k);
     std::vector<std::string> lines{"SELECT KERN_ID" + columns, Format("FROM %s", {table->GetSQLName()}),
-                                   Format("WHERE (%s = %d)", {"KERN_ID", KernDbValueOf(member->GetOwningObject()->GetId())})};
+                                   "WHERE (KERN_ID = ?)"};
     if (auto* sql = dynamic_cast<TKernSQLCondition*>(condition); sql && !sql->GetWhereClause().empty())
         lines.push_back(Format("AND (%s)", {sql->GetWhereClause()}));
     q->Close();
     q->GetSQL() = std::move(lines);
+    q->GetParam(0)->SetAsInteger(KernDbValueOf(member->GetOwningObject()->GetId()));
     q->Open();
     q->First();
     if (q->Eof()) {
@@ -514,7 +515,8 @@ void TKernSingleLinkDefaultMapper::DBFetch(TKernMember* member, TKernObjectIDLis
     TKernMapperQuery q(*sm);
     q->Close();
     q->GetSQL() = {"SELECT KERN_ID, KERN_TYPE", Format("FROM %s", {target->GetMainTable()->GetSQLName()}),
-                   Format("WHERE (%s = %d)", {other->GetColumnName(), KernDbValueOf(member->GetOwningObject()->GetId())})};
+                   Format("WHERE (%s = ?)", {other->GetColumnName()})};
+    q->GetParam(0)->SetAsInteger(KernDbValueOf(member->GetOwningObject()->GetId()));
     TKernObjectIDList found;
     sm->ReadIds(&found, system, false, *q);
     auto* link = As<TKernObjectReference>(member, "TKernDbSingleLink");
@@ -554,7 +556,9 @@ void FetchMulti(TKernSystemDefaultMapper& sm, TKernRoleRTInfo* role, TKernRoleRT
     std::vector<std::string> lines{"SELECT KERN_ID, KERN_TYPE"};
     if (role->GetIsOrdered()) KernAppendToStrings(lines, Format(", %s_O", {other->GetColumnName()}));
     lines.push_back(Format("FROM %s", {tableMapper->GetMainTable()->GetSQLName()}));
-    lines.push_back(Format("WHERE (%s = %d)", {other->GetColumnName(), ownerId}));
+    // The owner travels as a parameter: one text per table and link, which the
+    // connection keeps prepared for the next owner.
+    lines.push_back(Format("WHERE (%s = ?)", {other->GetColumnName()}));
     auto* sql = dynamic_cast<TKernSQLCondition*>(condition);
     if (sql && !sql->GetWhereClause().empty()) lines.push_back(Format("AND (%s)", {sql->GetWhereClause()}));
     if (targetMapper->GetTableMapping() == 1)
@@ -566,6 +570,7 @@ void FetchMulti(TKernSystemDefaultMapper& sm, TKernRoleRTInfo* role, TKernRoleRT
     TKernMapperQuery q(sm);
     q->Close();
     q->GetSQL() = std::move(lines);
+    q->GetParam(0)->SetAsInteger(ownerId);
     sm.ReadIds(ids, system, false, *q);
 }
 

@@ -9,6 +9,7 @@
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
+#include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
 #include "persistence/firebird/FbClient.h"
@@ -319,6 +320,93 @@ TEST_P(Mapped, IdsAreFetchedInBatchesOf1500ThatShareTheirPreparedStatement) {
     }
 }
 
+TEST_P(Mapped, FetchesOneAfterAnotherOnPooledQueriesPrepareTheirStatementsOnce) {
+    // Each fill takes its queries from the pool and gives them back without
+    // their text; the statements stay prepared on the connection.
+    constexpr int kBatch = 1500;
+    std::vector<int32_t> values;
+    {
+        std::vector<TKernObject*> teile;
+        for (int i = 0; i < 3 * kBatch; ++i) {
+            teile.push_back(space->New("Teil"));
+            M<TBAString>(teile.back(), "nummer")->SetAsString("T" + std::to_string(i));
+        }
+        space->Save();
+        for (TKernObject* t : teile) values.push_back(DbId(t));
+    }
+    Reopen();
+    std::vector<int64_t> prepares;
+    for (int part = 0; part < 3; ++part) {
+        TKernObjectIDList ids;
+        for (int i = part * kBatch; i < (part + 1) * kBatch; ++i)
+            ids.AddId(TKernDefaultObjectId::FindOrCreateId(space->System(), values[static_cast<size_t>(i)]));
+        const int64_t prepared = fb::TFbDataSet::PreparedCount();
+        space->Mapper()->PMFetch(&ids);
+        prepares.push_back(fb::TFbDataSet::PreparedCount() - prepared);
+        TKernObject* last = ids.GetItem(kBatch - 1)->GetKernObject();
+        ASSERT_NE(last, nullptr) << part;
+        EXPECT_EQ(M<TBAString>(last, "nummer")->GetAsString(), "T" + std::to_string((part + 1) * kBatch - 1));
+    }
+    // the classes and the rows once, by the first fill
+    EXPECT_EQ(prepares, (std::vector<int64_t>{2, 0, 0}));
+}
+
+TEST_P(Mapped, LinkFillsOfEveryOwnerRunOneTextWithTheOwnerAsParameter) {
+    // Three owners of the ordered end, each with its parts in its own order,
+    // the first and the last with a person through the link class.
+    const std::vector<std::vector<std::string>> orders{{"a2", "a1", "a3"}, {"b2", "b1"}, {"c3", "c1", "c2"}};
+    std::vector<int32_t> owners;
+    {
+        std::vector<TKernObject*> made;
+        TKernObject* b1 = NewBearbeiter("B1");
+        TKernObject* b2 = NewBearbeiter("B2");
+        for (const std::vector<std::string>& order : orders) {
+            TKernObject* w = space->New("Werte");
+            M<TBAString>(w, "pflicht")->SetAsString("p");
+            for (const std::string& nummer : order) {
+                TKernObject* t = space->New("Teil");
+                M<TBAString>(t, "nummer")->SetAsString(nummer);
+                M<TKernMultiLink>(w, "teile")->AddKernObject(t);
+            }
+            if (order.size() > 2) M<TKernMultiLink>(w, "verantwortlich")->AddKernObject(order[0] == "a2" ? b1 : b2);
+            made.push_back(w);
+        }
+        space->Save();
+        for (TKernObject* w : made) owners.push_back(DbId(w));
+    }
+    Reopen();
+    std::vector<int64_t> prepares;
+    for (size_t o = 0; o < owners.size(); ++o) {
+        TKernObject* w = space->Load(owners[o]);
+        const int64_t prepared = fb::TFbDataSet::PreparedCount();
+        TKernObjectList* parts = M<TKernObjectList>(w, "teile");
+        TKernObjectList* persons = M<TKernObjectList>(w, "verantwortlich");
+        std::vector<std::string> read;
+        for (int i = 0; i < parts->GetCount(); ++i)
+            read.push_back(M<TBAString>(parts->GetKernObject(i), "nummer")->GetAsString());
+        EXPECT_EQ(read, orders[o]) << o;
+        ASSERT_EQ(persons->GetCount(), orders[o].size() > 2 ? 1 : 0) << o;
+        if (persons->GetCount() > 0) {
+            EXPECT_EQ(M<TBAString>(persons->GetKernObject(0), "kuerzel")->GetAsString(), o == 0 ? "B1" : "B2");
+        }
+        prepares.push_back(fb::TFbDataSet::PreparedCount() - prepared);
+    }
+    // One text per table and link for every owner, no owner id in it.
+    for (const char* start : {"SELECT KERN_ID, KERN_TYPE, Werte_O\nFROM Teil", "SELECT KERN_ID, KERN_TYPE\nFROM Zuordnung"}) {
+        const std::vector<std::string> fills = Statements().Starting(start);
+        ASSERT_EQ(fills.size(), owners.size()) << start;
+        for (const std::string& fill : fills) {
+            EXPECT_EQ(fill, fills[0]);
+            EXPECT_NE(fill.find("= ?)"), std::string::npos) << fill;
+            for (int32_t owner : owners) EXPECT_EQ(fill.find(std::to_string(owner)), std::string::npos) << fill;
+        }
+    }
+    // The first owner prepares the fills; the others reuse them.
+    EXPECT_GT(prepares[0], 0);
+    EXPECT_EQ(prepares[1], 0);
+    EXPECT_EQ(prepares[2], 0);
+}
+
 namespace {
 
 // Records the calls of the load notifier.
@@ -390,8 +478,7 @@ TEST_P(Mapped, ClassListsFetchThroughTheirTableMapping) {
     Statements().Clear();
     EXPECT_EQ(M<TKernAttribute>(eintraege->GetKernObject(0), "bemerkung")->GetStringRepresentation(-1), "");
     EXPECT_EQ(Statements().Starting("SELECT KERN_ID, Bemerkung"),
-              (std::vector<std::string>{"SELECT KERN_ID, Bemerkung\nFROM Kurs\nWHERE (KERN_ID = " +
-                                        std::to_string(kursId) + ")"}));
+              (std::vector<std::string>{"SELECT KERN_ID, Bemerkung\nFROM Kurs\nWHERE (KERN_ID = ?)"}));
 }
 
 TEST_P(Mapped, ConditionsNarrowAndOrderTheClassFetch) {
