@@ -1,0 +1,306 @@
+// The generic list view over a folder of an object space in memory: the
+// columns a stored grid definition gives (hidden members, the sort order,
+// colours, the title's translation), the class filter, what resizing stores
+// with and without the right, and a picture of a list of services
+// (QorKernGridListScreenshot).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dbmQorU.h"
+#include "binding/KernDisplayQueue.h"
+#include "business/BusinessClasses.h"
+#include "business/tests/LoggedInSpace.h"
+#include "foundation/TranslationManager.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/forms/QorKernGridList.h"
+#include "gui/models/KernGridModel.h"
+#include "gui/platform/QtToolkit.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "kern/KernMLString.h"
+#include "kern/KernSystem.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+
+namespace kalmor::test {
+namespace {
+
+constexpr TColor clWindow{static_cast<std::int32_t>(0x80000005u)};
+
+class EnglishTexts : public TTranslationMgr {
+public:
+    std::string Translate(const std::string& text) override { return text == "Projekt" ? " Project " : text; }
+    void SetLanguage(const std::string&, bool) override {}
+    std::string GetLanguage(int) override { return "English"; }
+    std::string GetLanguageCode() override { return "EN"; }
+    void SubscribeToLanguage(TKernSubscriber*, int) override {}
+};
+
+struct ColumnDef {
+    ColumnDef(std::string e, std::string t, int s = 0, std::string c = {})
+        : expression(std::move(e)), titel(std::move(t)), sortOrder(s), color(std::move(c)) {}
+    std::string expression, titel;
+    int sortOrder;
+    std::string color;
+};
+
+class GridList : public LoggedInSpace {
+protected:
+    void SetUp() override {
+        LoggedInSpace::SetUp();
+        toolkit = std::make_unique<TQtToolkit>();
+        SetQueuePosterFactory(toolkit.get());
+        CreateQueueLists();
+        // The languages of a new database: German is the base language.
+        for (auto [name, code] : {std::pair{"DE", 0}, std::pair{"EN", 2}}) {
+            auto* language = space_->New<TLanguage>("Language");
+            language->LanguageNameMember()->SetAsString(name);
+            language->IntValueMember()->SetAsInteger(code);
+        }
+        folder = space_->New<TOrdner>("Ordner");
+        folder->TypesMember()->SetAsString("Person,Firma");
+    }
+    void TearDown() override {
+        form.reset();
+        FreeQueueLists();
+        SetQueuePosterFactory(nullptr);
+        toolkit.reset();
+        LoggedInSpace::TearDown();
+    }
+    static void Round() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    TPerson* Person(const std::string& name) {
+        auto* p = space_->New<TPerson>("Person");
+        p->NameMember()->SetAsString(name);
+        folder->Add(p);
+        return p;
+    }
+    TFirma* Company(const std::string& name) {
+        auto* c = space_->New<TFirma>("Firma");
+        c->NameMember()->SetAsString(name);
+        folder->Add(c);
+        return c;
+    }
+    TGridDef* Definition(const std::string& klasse, const std::vector<ColumnDef>& columns) {
+        auto* d = space_->New<TGridDef>("GridDef");
+        d->KlasseMember()->SetAsString(klasse);
+        folder->gridDefsMember()->AddKernObject(d);
+        int index = 0;
+        for (const ColumnDef& c : columns) {
+            auto* col = space_->New<TGridColDef>("GridColDef");
+            col->SetgriddefObject(d);
+            col->OrderIdxMember()->SetAsInteger(index++);
+            col->ExpressionMember()->SetAsString(c.expression);
+            if (!c.titel.empty()) col->TitelMember()->SetAsString(c.titel);
+            col->BreiteMember()->SetAsInteger(90);
+            col->SortOrderMember()->SetAsInteger(c.sortOrder);
+            col->ColorMember()->SetAsString(c.color);
+        }
+        return d;
+    }
+    TfrmQorKernGridList& Show() {
+        form.reset(TfrmBase::Create<TfrmQorKernGridList>());
+        form->SetRootObject(folder);
+        form->resize(500, 300);
+        form->show();
+        Round();
+        return *form;
+    }
+    TxonKernGrid& Grid() { return form->theGrid->Grid(); }
+    std::vector<std::string> Captions() {
+        std::vector<std::string> captions;
+        for (int i = 1; i < Grid().Columns().Count(); ++i)
+            captions.push_back(Grid().Columns().GetItem(i)->Title().GetCaption());
+        return captions;
+    }
+    std::vector<std::string> FirstColumn() {
+        std::vector<std::string> rows;
+        TKernGridModel& model = form->theGrid->View().Model();
+        for (int r = 0; r < model.rowCount(); ++r)
+            rows.push_back(model.index(r, 1).data().toString().toStdString());
+        return rows;
+    }
+
+    std::unique_ptr<TQtToolkit> toolkit;
+    TOrdner* folder = nullptr;
+    std::unique_ptr<TfrmQorKernGridList> form;
+};
+
+TEST_F(GridList, AStoredDefinitionDecidesTheColumnsTheirOrderAndTheSortColumn) {
+    struct Case {
+        const char* what;
+        std::vector<ColumnDef> columns;
+        std::vector<std::string> captions;
+        std::string sortedBy;  // empty: unsorted
+    };
+    const std::vector<Case> cases{
+        {"all hidden", {{"dpEins", "Eins"}, {"DPZwei", "Zwei"}}, {}, ""},
+        {"one hidden", {{"name", "Name"}, {"dpZwei", "Zwei"}, {"vorname", "Vorname"}}, {"Name", "Vorname"}, ""},
+        {"the later sort wins", {{"name", "Name", 1}, {"vorname", "Vorname", 2}}, {"Name", "Vorname"}, "vorname"},
+    };
+    Person("Zaugg")->VornameMember()->SetAsString("Anna");
+    Person("Ammann")->VornameMember()->SetAsString("Urs");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder->gridDefsMember()->Clear();
+        Definition("", c.columns);
+        Show();
+        EXPECT_EQ(Grid().Columns().Count(), 1 + static_cast<int>(c.captions.size()));
+        EXPECT_EQ(Captions(), c.captions);
+        if (c.sortedBy.empty()) {
+            EXPECT_EQ(form->KernListHandle.GetKernComparer(), nullptr);
+        } else {
+            EXPECT_EQ(form->KernListHandle.GetKernComparer(), &form->ListComparer);
+            EXPECT_EQ(form->ListComparer.GetExpression(), c.sortedBy);
+            EXPECT_EQ(Grid().Columns().GetItem(1)->GetOrder(), coNone);
+            EXPECT_EQ(Grid().Columns().GetItem(2)->GetOrder(), coDescending);
+            EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Ammann", "Zaugg"}));  // Urs before Anna
+        }
+        EXPECT_FALSE(form->DesignColumnsShown);
+    }
+}
+
+TEST_F(GridList, ColourTextPaintsTheColumnAndAnythingElseIsAReadCheckedExpressionPerRow) {
+    TPerson* anna = Person("Anna");
+    anna->KeysMember()->SetAsString("clRed");
+    Definition("", {{"name", "Weiss", 0, "clTransparent"}, {"name", "Aktiv", 0, "aktiv"}, {"name", "Keys", 0, "keys"}});
+    Show();
+    xongrid::TKernGridColumn* white = Grid().Columns().GetItem(1);
+    EXPECT_EQ(white->GetColor(), clWhite);
+    EXPECT_EQ(white->KernProperties().GetColorExpression(), "");
+    xongrid::TKernGridColumn* active = Grid().Columns().GetItem(2);
+    EXPECT_EQ(active->GetColor(), clWindow);
+    EXPECT_EQ(active->KernProperties().GetColorExpression(), "aktiv");
+    EXPECT_EQ(Grid().CellColor(3, 0), clRed);
+
+    // A member the user may not read gives no colour.
+    SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& member, bool) {
+        return !(kind == 1 && member == "KEYS");
+    });
+    anna->KeysMember()->SetAsString("clRed ");
+    Round();
+    EXPECT_EQ(Grid().CellColor(3, 0), clWindow);
+}
+
+TEST_F(GridList, TheClassFilterShowsThatClassOnlyUnderItsOwnDefinition) {
+    Person("Meier");
+    Company("Muster AG");
+    Person("Huber");
+    Definition("", {{"name", "Adresse"}});
+    Definition("PERSON", {{"name", "Nachname"}, {"vorname", "Vorname"}});
+    Show();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Adresse"}));
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Meier", "Muster AG", "Huber"}));
+
+    form->SetSearchText("Person");
+    Round();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Nachname", "Vorname"}));
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Meier", "Huber"}));
+    EXPECT_EQ(form->GetEntryTypeInfo()->GetExpressionName(), "Person");
+
+    form->SetSearchText("");
+    Round();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Adresse"}));
+    EXPECT_EQ(FirstColumn().size(), 3u);
+}
+
+TEST_F(GridList, AnEmptyTitleInTheCurrentLanguageTakesTheTranslatedGermanOneAndKeepsIt) {
+    RegisterTranslationMgr(std::make_unique<EnglishTexts>());
+    TGridDef* definition = Definition("", {{"name", ""}, {"vorname", ""}});
+    TAbstractGridColDef* projekt = static_cast<TAbstractGridColDef*>(definition->gridcolsMember()->GetKernObject(0));
+    TAbstractGridColDef* own = static_cast<TAbstractGridColDef*>(definition->gridcolsMember()->GetKernObject(1));
+    projekt->TitelMember()->GetStringByLanguage("DE")->SetAsString("Projekt");
+    own->TitelMember()->GetStringByLanguage("DE")->SetAsString("Vorname");
+    own->TitelMember()->GetStringByLanguage("EN")->SetAsString("First name");
+    KernSetCurrentLanguageByName(space_->System(), "EN");
+    Show();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Project", "First name"}));
+    EXPECT_EQ(projekt->TitelMember()->GetStringByLanguage("EN")->GetAsString(), "Project");
+    EXPECT_EQ(projekt->TitelMember()->GetStringByLanguage("DE")->GetAsString(), "Projekt");
+}
+
+TEST_F(GridList, ResizingWithTheRightStoresADefinitionOfTheShownColumnsAndWithoutItNothing) {
+    Person("Meier");
+    for (bool mayWrite : {true, false}) {
+        SCOPED_TRACE(mayWrite ? "with the right" : "without");
+        folder->gridDefsMember()->Clear();
+        SetAnsweredRights([mayWrite](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& member,
+                                     bool) { return kind != 2 || member != "GRIDDEFS" || mayWrite; });
+        Show();
+        EXPECT_EQ(form->btnColEdit->isVisible(), mayWrite);
+        EXPECT_EQ(form->theGrid->View().horizontalHeader()->sectionsMovable(), mayWrite);
+        ASSERT_EQ(Grid().Columns().Count(), 2);
+        form->theGrid->View().horizontalHeader()->resizeSection(1, 150);
+        Round();
+        if (!mayWrite) {
+            EXPECT_EQ(folder->gridDefsMember()->Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(folder->gridDefsMember()->Count(), 1);
+        TGridDef* stored = form->GridDefInForce();
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(stored->gridcolsMember()->Count(), 1);
+        auto* column = static_cast<TGridColDef*>(stored->gridcolsMember()->GetKernObject(0));
+        EXPECT_EQ(column->ExpressionMember()->GetAsString(), "self");
+        EXPECT_EQ(column->BreiteMember()->GetAsInteger(), 150);
+        EXPECT_EQ(column->OrderIdxMember()->GetAsInteger(), 0);
+        EXPECT_EQ(Captions(), (std::vector<std::string>{"Eintrag"}));
+        EXPECT_EQ(Grid().Columns().GetItem(1)->GetWidth(), 150);
+    }
+}
+
+// A list of services as a form of the business classes designs it.
+class TfrmServiceList : public TfrmQorKernGridList {
+protected:
+    std::vector<TDesignColumn> DesignColumns() override {
+        const auto left = TKernAlignment::Left, right = TKernAlignment::Right;
+        return {{"text", "Leistung", 180, left, false, coNone, ""},
+                {"datum", "Datum", 80, left, false, coNone, ""},
+                {"minutenExt", "Zeit", 60, right, false, coNone, "dbmQOR.MinuteRenderer"},
+                {"xWertExt", "Betrag", 100, right, true, coNone, ""}};
+    }
+};
+
+TEST_F(GridList, Screenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest QorKernGridListScreenshot)";
+    SetFormatSettings(SwissGermanFormatSettings());
+    TdbmQOR dbm;
+    auto* setting = space_->New<TIntegerProperty>("IntegerProperty");
+    setting->PropertyNameMember()->SetAsString("AnzeigeMinuten");
+    setting->PropertyValueMember()->SetAsInteger(1);
+    folder->TypesMember()->SetAsString("Leistung");
+    for (int i = 1; i <= 50; ++i) {
+        auto* s = space_->New<TLeistung>("OffeneLeistung");
+        s->TextMember()->SetAsString((i % 3 ? "Beratung " : "Entwicklung ") + std::to_string(i));
+        s->DatumMember()->SetAsDateTime(EncodeDate(2026, 11, 1 + i % 28));
+        s->xMinutenExtMember()->SetAsInteger(15 * i + 5);
+        s->xWertExtMember()->SetAsCurrency(Currency::FromScaled(int64_t{1234500} * i + 5000));
+        folder->Add(s);
+    }
+    std::unique_ptr<TfrmQorKernGridList> list(TfrmBase::Create<TfrmServiceList>());
+    list->SetRootObject(folder);
+    list->resize(520, 420);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    Round();
+    TKernGridModel& model = list->theGrid->View().Model();
+    EXPECT_EQ(model.index(0, 1).data().toString().toStdString(), "Beratung 1");
+    EXPECT_EQ(model.index(0, 3).data().toString().toStdString(), "0:20");
+    EXPECT_EQ(model.index(1, 4).data().toString().toStdString(), "2'474.00");
+    EXPECT_EQ(list->theGrid->SummaryBand().SumText(4), "");
+    EXPECT_TRUE(SavedScreenshot(*list, KALMOR_SCREENSHOT_FOLDER, "QorKernGridList"));
+    list.reset();
+}
+
+}  // namespace
+}  // namespace kalmor::test
