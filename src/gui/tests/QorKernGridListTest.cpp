@@ -296,8 +296,9 @@ TEST_F(GridList, Screenshot) {
     TKernGridModel& model = list->theGrid->View().Model();
     EXPECT_EQ(model.index(0, 1).data().toString().toStdString(), "Beratung 1");
     EXPECT_EQ(model.index(0, 3).data().toString().toStdString(), "0:20");
-    EXPECT_EQ(model.index(1, 4).data().toString().toStdString(), "2'474.00");
-    EXPECT_EQ(list->theGrid->SummaryBand().SumText(4), "");
+    EXPECT_EQ(model.index(1, 4).data().toString().toStdString(), "247.40");
+    EXPECT_EQ(model.index(9, 4).data().toString().toStdString(), "1'235.00");
+    EXPECT_EQ(list->theGrid->SummaryBand().SumText(4), "157'423.75");
     EXPECT_TRUE(SavedScreenshot(*list, KALMOR_SCREENSHOT_FOLDER, "QorKernGridList"));
     list.reset();
 }
