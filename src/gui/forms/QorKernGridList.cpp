@@ -23,6 +23,7 @@
 #include "foundation/TranslationManager.h"
 #include "gui/controls/KernGridView.h"
 #include "kern/KernMLString.h"
+#include "kern/KernStrings.h"
 #include "kern/KernSystem.h"
 
 namespace kalmor {
@@ -105,6 +106,15 @@ bool LanguageKnown(const std::string& name) {
     return false;
 }
 
+// The field class of a choice field (field type 9) whose value the element
+// is; nullptr for anything else.
+TZusatzfeldKlasse* ChoiceFieldOf(TKernElement* value) {
+    auto* number = dynamic_cast<TBAInteger*>(value);
+    auto* field = number ? dynamic_cast<TZusatzfeld*>(number->GetOwningObject()) : nullptr;
+    TZusatzfeldKlasse* fieldClass = field ? field->MetaZusatzfeldObject() : nullptr;
+    return fieldClass && fieldClass->FieldTypeMember()->GetAsInteger() == 9 ? fieldClass : nullptr;
+}
+
 constexpr TColor clWindow{static_cast<std::int32_t>(0x80000005u)};
 
 }  // namespace
@@ -183,6 +193,17 @@ TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner) : TfrmObjectBase(owner)
         queGridColsMakeKernCurrent(subscriber, resubscribe);
     };
     queGridCols.SetActive(false);
+    rndZusatzfeld.OnGetAsString = [](TKernDirectElement* element, int32_t representation,
+                                     const std::string& expression) { return ZusatzfeldText(element, representation, expression); };
+    rndZusatzfeld.OnSubscribe = [](TKernElement* element, int32_t representation, const std::string& expression,
+                                   TKernSubscriber* subscriber) {
+        TKernIndirectElement result;
+        if (!TryEvaluateOcl(element, expression, &result, true, subscriber)) return;
+        TKernElement* value = result.GetValue();
+        if (TZusatzfeldKlasse* choice = ChoiceFieldOf(value)) choice->ExpressionMember()->DefaultSubscribe(subscriber, RequestReevaluate);
+        else if (auto* direct = dynamic_cast<TKernDirectElement*>(value))
+            direct->SubscribeToStringRepresentation(representation, subscriber, RequestReevaluate);
+    };
     tmrRefresh.setInterval(60000);
     connect(&tmrRefresh, &QTimer::timeout, this, [this] {
         if (TContainer* container = GetContainer()) container->RefreshEintraege();
@@ -208,6 +229,24 @@ TfrmQorKernGridList::~TfrmQorKernGridList() {
     KernListHandle.SetKernComparer(nullptr);
     KernListHandle.SetOnMakeKernCurrent(nullptr);
     hdlGridDef.SetOnMakeKernCurrent(nullptr);
+}
+
+std::string TfrmQorKernGridList::ZusatzfeldText(TKernElement* element, int32_t representation,
+                                                const std::string& expression) {
+    if (!element) return {};
+    TKernIndirectElement result;
+    if (!TryEvaluateOcl(element, expression, &result)) return "####";
+    TKernElement* value = result.GetValue();
+    if (TZusatzfeldKlasse* choice = ChoiceFieldOf(value)) {
+        auto* number = static_cast<TBAInteger*>(value);
+        if (number->IsNull()) return {};
+        const std::vector<std::string> items = KernCommaTextItems(choice->ExpressionMember()->GetAsString(), true);
+        const int32_t index = number->GetAsInteger();
+        return index >= 0 && index < static_cast<int32_t>(items.size()) ? items[static_cast<size_t>(index)]
+                                                                          : std::string();
+    }
+    auto* direct = dynamic_cast<TKernDirectElement*>(value);
+    return direct ? direct->GetStringRepresentation(representation) : std::string();
 }
 
 void TfrmQorKernGridList::FormCreate() {
@@ -417,6 +456,7 @@ void TfrmQorKernGridList::queGridColsMakeKernCurrent(TKernSubscriber* subscriber
     std::vector<TGridColDefValues> values;
     for (TGridColDef* d : definitions) {
         TGridColDefValues v;
+        Subscribed(d->OrderIdxMember(), watch);
         v.Expression = Subscribed(d->ExpressionMember(), watch)->GetAsString();
         v.WriteableExpression = Subscribed(d->WriteableExpressionMember(), watch)->GetAsString();
         TBAMLString* titel = Subscribed(d->TitelMember(), watch);

@@ -131,6 +131,10 @@ public:
     void theGridColWidthsChanged();
     void theGridColumnMoved(int fromIndex, int toIndex);
     void theGridDblClick();
+    // rndZusatzfeld's text: the read-checked value ("####" when it may not
+    // be read); a choice field's value picks an item of its field class's
+    // comma list (none for null or outside the list).
+    static std::string ZusatzfeldText(TKernElement* element, int32_t representation, const std::string& expression);
 
 protected:
     // The designed columns after the fixed one.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,96 @@ TEST_F(GridList, ResizingWithTheRightStoresADefinitionOfTheShownColumnsAndWithou
         EXPECT_EQ(Captions(), (std::vector<std::string>{"Eintrag"}));
         EXPECT_EQ(Grid().Columns().GetItem(1)->GetWidth(), 150);
     }
+}
+
+TEST_F(GridList, MovingAColumnRenumbersTheDefinitionsAndTheColumnsFollowOnlyWithTheRight) {
+    Person("Meier")->VornameMember()->SetAsString("Eva");
+    TGridDef* definition = Definition("", {{"name", "Name"}, {"vorname", "Vorname"}, {"keys", "Keys"}});
+    auto orderOf = [&] {
+        std::map<std::string, int> order;
+        for (int i = 0; i < definition->gridcolsMember()->Count(); ++i) {
+            auto* c = static_cast<TGridColDef*>(definition->gridcolsMember()->GetKernObject(i));
+            order[c->ExpressionMember()->GetAsString()] = c->OrderIdxMember()->GetAsInteger();
+        }
+        return order;
+    };
+    Show();
+    form->theGridColumnMoved(1, 3);
+    Round();
+    EXPECT_EQ(orderOf(), (std::map<std::string, int>{{"vorname", 0}, {"keys", 1}, {"name", 2}}));
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Vorname", "Keys", "Name"}));
+    form->theGridColumnMoved(2, 2);  // its own place: renumbered, nothing else
+    EXPECT_EQ(orderOf(), (std::map<std::string, int>{{"vorname", 0}, {"keys", 1}, {"name", 2}}));
+    form->theGridColumnMoved(1, 7);  // outside the list
+    EXPECT_EQ(orderOf(), (std::map<std::string, int>{{"vorname", 0}, {"keys", 1}, {"name", 2}}));
+
+    SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& member, bool) {
+        return kind != 2 || member != "GRIDDEFS";
+    });
+    Show();
+    form->theGridColumnMoved(1, 3);
+    Round();
+    EXPECT_EQ(orderOf(), (std::map<std::string, int>{{"vorname", 0}, {"keys", 1}, {"name", 2}}));
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Vorname", "Keys", "Name"}));
+}
+
+TEST_F(GridList, DeletingTheDefinitionBringsBackTheDesignedColumns) {
+    Person("Meier");
+    Definition("", {{"name", "Name"}, {"vorname", "Vorname"}});
+    Show();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Name", "Vorname"}));
+    form->DeleteGridDef();
+    form->RestoreDesignColumns();
+    Round();
+    EXPECT_EQ(form->GridDefInForce(), nullptr);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Eintrag"}));
+    EXPECT_EQ(Grid().GetFixedCols(), 1);
+    EXPECT_EQ(Grid().DefaultRowHeight, 17);
+}
+
+TEST_F(GridList, QuickSearchLiesOverTheSortColumnsTitleAndMovesToTheTypedEntry) {
+    Person("Ammann");
+    TPerson* huber = Person("Huber");
+    Person("Zaugg");
+    Definition("", {{"vorname", "Vorname"}, {"name", "Name", 1}});
+    Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->StartQuickSearch(nullptr);
+    QLineEdit* search = form->edtSearch;
+    ASSERT_TRUE(search->isVisible());
+    const QPoint grid = form->theGrid->View().mapTo(form.get(), QPoint(0, 0));
+    EXPECT_EQ(search->geometry(), QRect(grid.x() + 1 + (17 + 1) + (90 + 1), grid.y() + 1, 88, 15));
+    EXPECT_TRUE(search->hasFocus());
+    QTest::keyClicks(search, "hu");
+    EXPECT_EQ(form->KernListHandle.GetCurrentElement(), huber);
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_TRUE(form->theGrid->View().hasFocus());
+}
+
+TEST_F(GridList, AChoiceFieldShowsTheItemOfItsValueAndAValueThatMayNotBeReadShowsHashes) {
+    auto* fieldClass = space_->New<TZusatzfeldKlasse>("ZusatzfeldKlasse");
+    fieldClass->FieldTypeMember()->SetAsInteger(9);
+    fieldClass->ExpressionMember()->SetAsString("rot,grün,blau");
+    auto* field = space_->New<TZusatzfeld>("Zusatzfeld");
+    field->SetMetaZusatzfeldObject(fieldClass);
+    struct Case {
+        std::optional<int> value;
+        std::string shown;
+    };
+    for (const Case& c : std::vector<Case>{{1, "grün"}, {0, "rot"}, {5, ""}, {-1, ""}, {std::nullopt, ""}}) {
+        if (c.value) field->WertIntegerMember()->SetAsInteger(*c.value);
+        else field->WertIntegerMember()->SetToNull();
+        EXPECT_EQ(TfrmQorKernGridList::ZusatzfeldText(field, 1, "wertInteger"), c.shown) << c.value.value_or(99);
+    }
+    field->WertMember()->SetAsString("frei");
+    EXPECT_EQ(TfrmQorKernGridList::ZusatzfeldText(field, 1, "wert"), "frei");
+    EXPECT_EQ(TfrmQorKernGridList::ZusatzfeldText(nullptr, 1, "wert"), "");
+    SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& member, bool) {
+        return !(kind == 1 && member == "WERT");
+    });
+    EXPECT_EQ(TfrmQorKernGridList::ZusatzfeldText(field, 1, "wert"), "####");
 }
 
 // A list of services as a form of the business classes designs it.
