@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/QorCommands.h"
 #include "app/dbmQorU.h"
+#include "binding/QorKernFilters.h"
 #include "binding/KernDisplayQueue.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/LoggedInSpace.h"
@@ -348,6 +350,37 @@ TEST_F(GridList, AChoiceFieldShowsTheItemOfItsValueAndAValueThatMayNotBeReadShow
         return !(kind == 1 && member == "WERT");
     });
     EXPECT_EQ(TfrmQorKernGridList::ZusatzfeldText(field, 1, "wert"), "####");
+}
+
+// A list whose new row creates persons.
+class TfrmPersonList : public TfrmQorKernGridList {
+public:
+    std::string GetNewEntryClassName() override { return id; }
+    std::string id = "CmdCreateObject_Person";
+};
+
+TEST_F(GridList, TheNewRowCreatesAnEntryInTheFolderThatTheListsFilterKeepsShown) {
+    RegisterQorCommands();
+    folder->TypesMember()->SetAsString("Person");
+    Person("Meier");
+    std::unique_ptr<TfrmPersonList> list(TfrmBase::Create<TfrmPersonList>());
+    list->SetRootObject(folder);
+    TqorKernFilter filter;
+    filter.Condition()->SetAsString("name = 'niemand'");
+    list->KernListHandle.SetKernFilter(&filter);
+    TKernObject* created = list->GridNewAtEnd();
+    ASSERT_NE(dynamic_cast<TPerson*>(created), nullptr);
+    EXPECT_EQ(filter.GetAlwaysPass(), created);
+    TKernList* shown = list->KernListHandle.GetList();
+    ASSERT_EQ(shown->GetCount(), 1);
+    EXPECT_EQ(shown->GetElement(0), created);
+    EXPECT_EQ(folder->EintraegeMember()->Count(), 2);
+    EXPECT_EQ(folder->EintraegeMember()->GetKernObject(1), created);
+
+    list->id.clear();
+    EXPECT_EQ(list->GridNewAtEnd(), nullptr);
+    EXPECT_EQ(folder->EintraegeMember()->Count(), 2);
+    list->KernListHandle.SetKernFilter(nullptr);
 }
 
 // A list of services as a form of the business classes designs it.
