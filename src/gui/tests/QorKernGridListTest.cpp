@@ -262,6 +262,17 @@ TEST_F(GridList, ResizingWithTheRightStoresADefinitionOfTheShownColumnsAndWithou
     }
 }
 
+TEST_F(GridList, TheExportButtonIsThereOnlyForAUserWhoMayExportLists) {
+    for (bool mayExport : {true, false}) {
+        Grant(mayExport ? std::vector<int>{24} : std::vector<int>{});
+        Show();
+        EXPECT_EQ(form->btnExcelExport->isVisible(), mayExport);
+        EXPECT_FALSE(form->btnOpenDokpfad->isVisible());
+        EXPECT_EQ(form->btnExcelExport->toolTip().toStdString(), "Liste in Excel übertragen");
+        EXPECT_EQ(form->btnColEdit->toolTip().toStdString(), "Listeneinstellungen");
+    }
+}
+
 TEST_F(GridList, MovingAColumnRenumbersTheDefinitionsAndTheColumnsFollowOnlyWithTheRight) {
     Person("Meier")->VornameMember()->SetAsString("Eva");
     TGridDef* definition = Definition("", {{"name", "Name"}, {"vorname", "Vorname"}, {"keys", "Keys"}});
