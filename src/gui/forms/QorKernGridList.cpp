@@ -117,36 +117,38 @@ TZusatzfeldKlasse* ChoiceFieldOf(TKernElement* value) {
 
 constexpr TColor clWindow{static_cast<std::int32_t>(0x80000005u)};
 
+template <class L>
+L* FlatLayout(QWidget* widget) {
+    auto* layout = new L(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+template <class W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
 }  // namespace
 
 TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner) : TfrmObjectBase(owner), queGridCols(this) {
     setObjectName("frmQorKernGridList");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    MainPanel = new QWidget(this);
-    MainPanel->setObjectName("MainPanel");
-    auto* mainLayout = new QVBoxLayout(MainPanel);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    theGrid = new TKernObjectGrid(MainPanel, "theGrid");
-    theGrid->setObjectName("theGrid");
-    mainLayout->addWidget(theGrid);
+    auto* layout = FlatLayout<QVBoxLayout>(this);
+    MainPanel = Named(new QWidget(this), "MainPanel");
+    theGrid = Named(new TKernObjectGrid(MainPanel, "theGrid"), "theGrid");
+    FlatLayout<QVBoxLayout>(MainPanel)->addWidget(theGrid);
     layout->addWidget(MainPanel, 1);
 
-    pnlBottom = new QWidget(this);
-    pnlBottom->setObjectName("pnlBottom");
+    pnlBottom = Named(new QWidget(this), "pnlBottom");
     pnlBottom->setFixedHeight(19 + 4);
-    auto* bottom = new QHBoxLayout(pnlBottom);
-    bottom->setContentsMargins(0, 0, 0, 0);
+    auto* bottom = FlatLayout<QHBoxLayout>(pnlBottom);
     bottom->addStretch(1);
-    tlbGridBottom = new QWidget(pnlBottom);
-    tlbGridBottom->setObjectName("tlbGridBottom");
-    auto* tools = new QHBoxLayout(tlbGridBottom);
-    tools->setContentsMargins(0, 0, 0, 0);
-    tools->setSpacing(0);
+    tlbGridBottom = Named(new QWidget(pnlBottom), "tlbGridBottom");
+    auto* tools = FlatLayout<QHBoxLayout>(tlbGridBottom);
     auto button = [&](const char* name, const char* hint, const char* text) {
-        auto* b = new QToolButton(tlbGridBottom);
-        b->setObjectName(name);
+        auto* b = Named(new QToolButton(tlbGridBottom), name);
         b->setToolTip(QString::fromStdString(Translate(hint)));
         b->setText(QString::fromUtf8(text));
         b->setAutoRaise(true);
@@ -342,10 +344,16 @@ void TfrmQorKernGridList::SetRootObject(TKernObject* container) {
 
 void TfrmQorKernGridList::SetSearchText(const std::string& className) {
     EntryClassFilter.SetAsString(className);
-    if (!hdlGridCols.GetList()) return;
-    if (UseGridDefs) {
-        queGridCols.SetActive(false);
+    if (!UseGridDefs) return;
+    // The class may have a definition of its own or none: the columns of
+    // the previous class never stay.
+    queGridCols.SetActive(false);
+    if (GridDefInForce()) {
         queGridCols.SetActive(true);
+        DesignColumnsShown = false;
+    } else if (!DesignColumnsShown) {
+        RestoreDesignColumns();
+        DesignColumnsShown = true;
     }
 }
 

@@ -215,6 +215,16 @@ TEST_F(GridList, TheClassFilterShowsThatClassOnlyUnderItsOwnDefinition) {
     Round();
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Adresse"}));
     EXPECT_EQ(FirstColumn().size(), 3u);
+
+    // A class without a definition of its own shows the designed columns,
+    // and one with a definition its columns again.
+    form->SetSearchText("Firma");
+    Round();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Eintrag"}));
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Muster AG"}));
+    form->SetSearchText("Person");
+    Round();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Nachname", "Vorname"}));
 }
 
 TEST_F(GridList, AnEmptyTitleInTheCurrentLanguageTakesTheTranslatedGermanOneAndKeepsIt) {
