@@ -206,6 +206,12 @@ TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner) : TfrmObjectBase(owner)
         else if (auto* direct = dynamic_cast<TKernDirectElement*>(value))
             direct->SubscribeToStringRepresentation(representation, subscriber, RequestReevaluate);
     };
+    // The entry's active and valid state, as the main data module colours it.
+    rndFirstColumn.OnGetColor = [](TKernElement* element, const std::string&, TKernSubscriber* subscriber) {
+        TdbmQOR* module = dbmQOR();
+        TQorStringRenderer* shared = module ? module->FindRenderer("rndGridFirstColumn") : nullptr;
+        return shared ? shared->GetColor(element ? element->GetValue() : nullptr, subscriber).Value : 0;
+    };
     tmrRefresh.setInterval(60000);
     connect(&tmrRefresh, &QTimer::timeout, this, [this] {
         if (TContainer* container = GetContainer()) container->RefreshEintraege();

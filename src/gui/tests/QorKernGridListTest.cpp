@@ -283,6 +283,20 @@ TEST_F(GridList, TheExportButtonIsThereOnlyForAUserWhoMayExportLists) {
     }
 }
 
+TEST_F(GridList, TheFirstColumnTellsAnActiveEntryFromAnInactiveOne) {
+    auto* active = space_->New<TProjektbearbeiter>("Projektbearbeiter");
+    active->AktivMember()->SetAsBoolean(true);
+    auto* inactive = space_->New<TProjektbearbeiter>("Projektbearbeiter");
+    inactive->AktivMember()->SetAsBoolean(false);
+    Show();
+    TKernAsStringRenderer& first = form->rndFirstColumn;
+    EXPECT_EQ(first.GetColor(active, "", nullptr), 0);  // without the main data module: none
+    TdbmQOR dbm;
+    EXPECT_NE(first.GetColor(active, "", nullptr), 0);
+    EXPECT_NE(first.GetColor(inactive, "", nullptr), 0);
+    EXPECT_NE(first.GetColor(active, "", nullptr), first.GetColor(inactive, "", nullptr));
+}
+
 TEST_F(GridList, MovingAColumnRenumbersTheDefinitionsAndTheColumnsFollowOnlyWithTheRight) {
     Person("Meier")->VornameMember()->SetAsString("Eva");
     TGridDef* definition = Definition("", {{"name", "Name"}, {"vorname", "Vorname"}, {"keys", "Keys"}});
