@@ -297,6 +297,25 @@ TEST_F(GridList, TheFirstColumnTellsAnActiveEntryFromAnInactiveOne) {
     EXPECT_NE(first.GetColor(active, "", nullptr), first.GetColor(inactive, "", nullptr));
 }
 
+TEST_F(GridList, TheRootIsTheContainerWithItsParentFolderBehindIt) {
+    auto* parent = space_->New<TOrdner>("Ordner");
+    folder->SetParentordnerObject(parent);
+    TPerson* meier = Person("Meier");
+    Show();
+    EXPECT_EQ(form->GetRootObject(), folder);
+    EXPECT_EQ(form->GetContainerOrdner(), parent);
+    EXPECT_EQ(form->GetDropTarget(&form->theGrid->View(), QPoint(1, 1)), folder);
+    TfrmObjectBase::TObjects context;
+    form->AddContextObjects(context, nullptr);
+    EXPECT_EQ(context, (TfrmObjectBase::TObjects{folder}));
+    Grid().SetCurrentCell(1, Grid().GetFixedRows());
+    EXPECT_EQ(form->GetCurrentObject(), meier);
+
+    form->SetRootObject(meier);  // no container
+    EXPECT_EQ(form->GetRootObject(), nullptr);
+    EXPECT_EQ(form->KernListHandle.GetList(), nullptr);
+}
+
 TEST_F(GridList, MovingAColumnRenumbersTheDefinitionsAndTheColumnsFollowOnlyWithTheRight) {
     Person("Meier")->VornameMember()->SetAsString("Eva");
     TGridDef* definition = Definition("", {{"name", "Name"}, {"vorname", "Vorname"}, {"keys", "Keys"}});
