@@ -406,6 +406,28 @@ TEST_F(GridList, AChoiceFieldShowsTheItemOfItsValueAndAValueThatMayNotBeReadShow
     EXPECT_EQ(TfrmQorKernGridList::ZusatzfeldText(field, 1, "wert"), "####");
 }
 
+// A list designed sorted by name, last first, with a hidden member.
+class TfrmNamesDescending : public TfrmQorKernGridList {
+protected:
+    std::vector<TDesignColumn> DesignColumns() override {
+        return {{"name", "Name", 120, TKernAlignment::Left, false, coDescending, ""},
+                {"dpVersteckt", "Versteckt", 60, TKernAlignment::Left, false, coNone, ""}};
+    }
+};
+
+TEST_F(GridList, TheDesignedColumnsKeepTheirSortOrderAndLoseTheHiddenMembers) {
+    Person("Ammann");
+    Person("Zaugg");
+    Person("Huber");
+    form.reset(TfrmBase::Create<TfrmNamesDescending>());
+    form->SetRootObject(folder);
+    form->show();
+    Round();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Name"}));
+    EXPECT_EQ(form->KernListHandle.GetKernComparer(), &form->ListComparer);
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"Zaugg", "Huber", "Ammann"}));
+}
+
 // A list whose new row creates persons.
 class TfrmPersonList : public TfrmQorKernGridList {
 public:
