@@ -195,3 +195,180 @@ bool ComboMayDropDown(int elementCount, bool mayModify, bool droppedDown, int ed
 }
 
 }  // namespace kalmor
+
+// ---- the combo
+
+namespace kalmor {
+
+namespace {
+constexpr const char* kSetRootWithHandle = "TxonKernCombo.SetRoot: KernHandle not nil.";
+}  // namespace
+
+TxonKernCombo::TxonKernCombo(const void* form, const std::string& name)
+    : control_(form, name), popup_(form, name + ".Popup") {
+    control_.Controller().SetDropMode(TKernDropMode::bdpReplace);
+    control_.Binding().OnDisplayed = [this](TKernFollower*) { Displayed(); };
+    control_.Binding().SetKernHandle(&link_);
+    popup_.SetFixedRows(0);
+    popup_.SetOptions((popup_.GetOptions() | goRowSelect | goThumbTracking) & ~(goEditing | goAlwaysShowEditor));
+    popup_.SetValueColumn(0);
+    popup_.SetKernHandle(&lookup_);
+    lookupWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
+        if (sentEvent == EventDestroying && lookupHandle_ && originator == static_cast<TObject*>(lookupHandle_))
+            SetLookupHandle(nullptr);
+    });
+}
+
+TxonKernCombo::~TxonKernCombo() {
+    lookupWatch_.CancelAllSubscriptions();
+    control_.Binding().OnDisplayed = nullptr;
+    popup_.SetKernHandle(nullptr);
+    control_.Binding().SetKernHandle(nullptr);
+}
+
+void TxonKernCombo::SetKernHandle(TKernElementHandle* handle) {
+    kernHandle_ = handle;
+    link_.SetKernHandle(handle);
+}
+
+void TxonKernCombo::SetRoot(TKernElement* root) {
+    if (link_.GetKernHandle()) throw Exception(kSetRootWithHandle);
+    root_ = root;
+    link_.SetRoot(root);
+}
+
+TKernElement* TxonKernCombo::GetRoot() const {
+    if (TKernElementHandle* handle = link_.GetKernHandle()) return handle->GetValue();
+    return root_;
+}
+
+void TxonKernCombo::SetLinkExpression(const std::string& expression) {
+    linkExpression_ = expression;
+    link_.SetExpression(expression);
+}
+
+void TxonKernCombo::SetLookupHandle(TKernElementHandle* handle) {
+    lookupHandle_ = handle;
+    lookupWatch_.CancelAllSubscriptions();
+    if (auto* list = dynamic_cast<TKernListHandle*>(handle)) {
+        handle->GetPublisher()->AddEventSubscription(&lookupWatch_, EventDestroying, RequestReevaluate);
+        lookup_.SetKernHandle(nullptr);
+        lookup_.SetRoot(list->GetListElement());
+    } else {
+        lookup_.SetRoot(nullptr);
+        lookup_.SetKernHandle(handle);
+    }
+}
+
+void TxonKernCombo::SetSortExpression(const std::string& expression) {
+    comparer_.SetExpression(expression);
+    lookup_.SetKernComparer(&comparer_);
+}
+
+void TxonKernCombo::Loaded() {
+    if (Style == TxonKernComboStyle::csIncSearch && Columns().Count() > 0)
+        SetSortExpression(Columns().GetItem(0)->KernProperties().GetExpression());
+    if (Columns().Count() == 1 && DropDownWidth > 0) Columns().GetItem(0)->SetWidth(DropDownWidth);
+}
+
+int TxonKernCombo::ElementCount() {
+    TKernList* list = lookup_.GetList();
+    return list ? list->Count() : 0;
+}
+
+void TxonKernCombo::Displayed() {
+    const std::string shown = control_.Controller().GetCurrentAsString(&control_.Follower());
+    if (shown != text_) ShowText(shown, 0, shown.size());
+}
+
+void TxonKernCombo::ShowText(const std::string& text, size_t selStart, size_t selLength) {
+    text_ = text;
+    if (OnShowText) OnShowText(text_, selStart, selLength);
+}
+
+void TxonKernCombo::SyncPopup() {
+    const int index = ComboSyncIndex(GetLink(), lookup_.GetList(), lookup_.GetCurrentIndex());
+    if (index != lookup_.GetCurrentIndex()) lookup_.SetCurrentIndex(index);
+}
+
+bool TxonKernCombo::DropDown(const TKernRect& editRect, const TKernRect& screen, TKernRect& popupRect) {
+    const int count = ElementCount();
+    if (!ComboMayDropDown(count, MayModify(), droppedDown_, editRect.Right - editRect.Left)) return false;
+    SyncPopup();
+    TxonComboDropDownSizing sizing;
+    sizing.ElementCount = count;
+    sizing.DropDownCount = DropDownCount;
+    sizing.RowHeight = popup_.DefaultRowHeight;
+    sizing.LineWidth = popup_.GridLineWidth;
+    sizing.Ctl3D = Ctl3D;
+    sizing.VertLine = (popup_.GetOptions() & goVertLine) != 0;
+    for (int i = 0; i < Columns().Count(); ++i) sizing.ColumnWidths.push_back(Columns().GetItem(i)->GetWidth());
+    sizing.ScrollBarWidth = ScrollBarWidth;
+    const TxonComboDropDownSize size = ComboDropDownSize(sizing);
+    const TKernPoint place = ComboDropDownPlace(editRect, size.Width, size.Height, screen, DropDownAlign, DropDownTop);
+    popupRect = {place.X, place.Y, place.X + size.Width, place.Y + size.Height};
+    popup_.SetVisibleRowCount(size.Rows);
+    popup_.SetTopRow(popup_.GetFixedRows() + ComboDropDownTopRow(lookup_.GetCurrentIndex(), count, DropDownCount));
+    droppedDown_ = true;
+    return true;
+}
+
+void TxonKernCombo::CloseUp() {
+    droppedDown_ = false;
+    if (Style == TxonKernComboStyle::csIncSearch || Style == TxonKernComboStyle::csIncSrchEdit) {
+        searchText_.clear();
+        ShowText(text_, text_.size(), 0);
+    }
+    if (lookup_.GetList() && lookup_.GetCurrentIndex() != ComboSyncIndex(GetLink(), lookup_.GetList(), -1))
+        SyncPopup();
+}
+
+void TxonKernCombo::Apply() {
+    if (!MayModify()) return;
+    if (ComboApplyLink(GetRoot(), linkExpression_, lookup_.GetCurrentElement(), lookup_.GetCurrentIndex()) &&
+        OnAfterLink)
+        OnAfterLink();
+}
+
+void TxonKernCombo::ApplyAndCloseUp() {
+    try {
+        Apply();
+    } catch (...) {
+        CloseUp();
+        throw;
+    }
+    CloseUp();
+}
+
+void TxonKernCombo::Cancel() {
+    CloseUp();
+    const std::string shown = control_.Controller().GetCurrentAsString(&control_.Follower());
+    ShowText(shown, 0, Style == TxonKernComboStyle::csIncSearch || Style == TxonKernComboStyle::csIncSrchEdit
+                           ? 0
+                           : shown.size());
+}
+
+bool TxonKernCombo::KeyPress(char32_t key) {
+    if (Style == TxonKernComboStyle::csDropDownList && key == kComboKeyBackspace) return true;
+    if (Style != TxonKernComboStyle::csIncSearch || !ComboIsSearchKey(key) || !MayModify()) return false;
+    if (AutoDropDown && !droppedDown_ && OnAutoDropDown) OnAutoDropDown();
+    const int column = popup_.GetValueColumn();
+    const TxonComboSearchResult found = ComboSearch(
+        searchText_, key, [this](const std::string& text) { return popup_.FindDataRowByText(text, false); });
+    if (!found.Found) {
+        if (sound_) sound_->Beep();
+        return true;
+    }
+    lookup_.SetCurrentIndex(found.DataRow);
+    searchText_ = found.SearchText;
+    ShowText(popup_.GetCellText(column, found.DataRow), 0, searchText_.size());
+    return true;
+}
+
+bool TxonKernCombo::KeyDown(TxonGridKey key) {
+    if (!droppedDown_ || (key != TxonGridKey::Up && key != TxonGridKey::Down)) return false;
+    popup_.KeyDown(key, {});
+    return true;
+}
+
+}  // namespace kalmor

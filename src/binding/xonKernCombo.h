@@ -6,6 +6,14 @@
 // edit on the screen. The widget (gui/controls) owns the popup grid and the
 // edit and asks these functions; they touch no widget.
 //
+// TxonKernCombo is the combo's state without a widget: the link (rooted at
+// KernHandle's value or at an element set directly, LinkExpression from
+// there), the follower that shows the link through KernProperties, the
+// lookup list handle (rooted at LookupHandle: a list handle's list, any
+// other handle's value; expression LookupExpression), the popup grid over
+// it, the dropped-down flag and the search text. The widget shows Text(),
+// places the popup where DropDown answers and hands keys to KeyPress.
+//
 // Two hooks, empty until the main data module installs its own: the
 // may-modify test of the link member (without it every link may be
 // modified) and the setter of a single link (without it the link is
@@ -15,7 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "binding/KernControlBinding.h"
+#include "binding/KernHandles.h"
+#include "binding/KernStringPack.h"
 #include "binding/ToolkitServices.h"
+#include "binding/xonKernGrid.h"
+#include "binding/xonKernHandles.h"
+#include "kern/xonSortComparer.h"
 
 namespace kalmor {
 
@@ -149,5 +163,116 @@ int ComboDropDownTopRow(int currentIndex, int elementCount, int dropDownCount);
 // lookup list, a link that may not be modified, an open drop-down, or an
 // edit 20 pixels wide or less.
 bool ComboMayDropDown(int elementCount, bool mayModify, bool droppedDown, int editWidth);
+
+// ---- the combo
+
+class TxonKernCombo {
+public:
+    // form: the owner of the followers (compared only); name: the
+    // component name ("frmProjekt.cbxLeiter").
+    TxonKernCombo(const void* form, const std::string& name);
+    ~TxonKernCombo();
+    TxonKernCombo(const TxonKernCombo&) = delete;
+    TxonKernCombo& operator=(const TxonKernCombo&) = delete;
+
+    TKernElementHandle* GetKernHandle() const { return kernHandle_; }
+    // Roots the link at the handle's value (nothing without handle); a freed
+    // handle is forgotten.
+    void SetKernHandle(TKernElementHandle* handle);
+    // Roots the link at an element (the grid's cell editor); raises
+    // "TxonKernCombo.SetRoot: KernHandle not nil." when KernHandle is set.
+    void SetRoot(TKernElement* root);
+    // The link's root: the handle's value, or the element set directly.
+    TKernElement* GetRoot() const;
+    const std::string& GetLinkExpression() const { return linkExpression_; }
+    void SetLinkExpression(const std::string& expression);
+    // The link member (ComboLinkMember of the root).
+    TKernElement* GetLink() const { return ComboLinkMember(GetRoot(), linkExpression_); }
+    TKernStringFollowerController& KernProperties() { return control_.Controller(); }
+    TKernFollower& Follower() { return control_.Follower(); }
+
+    TKernElementHandle* GetLookupHandle() const { return lookupHandle_; }
+    void SetLookupHandle(TKernElementHandle* handle);
+    const std::string& GetLookupExpression() const { return lookup_.GetExpression(); }
+    void SetLookupExpression(const std::string& expression) { lookup_.SetExpression(expression); }
+    TxonListHandle& LookupList() { return lookup_; }
+    TxonKernCustomGrid& Popup() { return popup_; }
+    xongrid::TKernGridColumns& Columns() { return popup_.Columns(); }
+    // The comparer's expression, the comparer given to the lookup list.
+    void SetSortExpression(const std::string& expression);
+
+    TxonKernComboStyle Style = TxonKernComboStyle::csIncSearch;
+    bool AutoDropDown = true;
+    int DropDownCount = 8;
+    int DropDownWidth = 0;
+    TLeftRight DropDownAlign = TLeftRight::Right;
+    TBelowAbove DropDownTop = TBelowAbove::Below;
+    bool Ctl3D = true;
+    int ScrollBarWidth = 16;
+    // The beep of a missed search (none without).
+    void SetSound(ISound* sound) { sound_ = sound; }
+    // The first search key with AutoDropDown while closed: the widget opens
+    // the drop-down (DropDown with its place on the screen).
+    std::function<void()> OnAutoDropDown;
+    // Called after the combo wrote a value into the link.
+    std::function<void()> OnAfterLink;
+    // The edit shows a text with a selection (start and length in bytes of
+    // the text) after each display and search.
+    std::function<void(const std::string& text, size_t selStart, size_t selLength)> OnShowText;
+
+    // csIncSearch sorts the lookup list by the first column; one column
+    // with DropDownWidth above 0 gets that width.
+    void Loaded();
+
+    // What the edit shows.
+    const std::string& Text() const { return text_; }
+    bool DroppedDown() const { return droppedDown_; }
+    const std::string& SearchText() const { return searchText_; }
+    bool MayModify() const { return ComboLinkMayModify(GetRoot(), linkExpression_); }
+    int ElementCount();
+
+    // Opens the drop-down for an edit at editRect on screen: answers false
+    // (nothing happens) for an empty list, a link that may not be modified,
+    // an open drop-down or an edit 20 pixels wide or less; else the popup's
+    // current row follows the link, its top row and visible rows are set,
+    // popupRect is its place and the flag is set.
+    bool DropDown(const TKernRect& editRect, const TKernRect& screen, TKernRect& popupRect);
+    // Clears the flag and, for the search styles, the search text; the
+    // popup follows the link again when it shows something else.
+    void CloseUp();
+    // Writes the popup's selected element into the link (when it may be
+    // modified) and tells OnAfterLink.
+    void Apply();
+    // Apply, then CloseUp even when Apply raises.
+    void ApplyAndCloseUp();
+    // Escape while open: closes up and shows the link's value again.
+    void Cancel();
+    // A typed character (kComboKey... for the control keys); answers
+    // whether the combo consumed it. Searches in csIncSearch only and only
+    // when the link may be modified; a miss beeps through the toolkit.
+    bool KeyPress(char32_t key);
+    // Up and Down while open move the popup's row; answers whether taken.
+    bool KeyDown(TxonGridKey key);
+
+private:
+    void Displayed();
+    void SyncPopup();
+    void ShowText(const std::string& text, size_t selStart, size_t selLength);
+
+    TKernSingleControl<TKernStringFollowerController> control_;
+    TKernExpressionHandle link_;
+    TxonSortComparer comparer_;
+    TxonListHandle lookup_;
+    TxonKernCustomGrid popup_;
+    TKernElementHandle* kernHandle_ = nullptr;
+    TKernElementHandle* lookupHandle_ = nullptr;
+    TKernPassthroughSubscriber lookupWatch_;
+    TKernElement* root_ = nullptr;
+    std::string linkExpression_;
+    std::string text_;
+    std::string searchText_;
+    bool droppedDown_ = false;
+    ISound* sound_ = nullptr;
+};
 
 }  // namespace kalmor

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Exception.h"
+#include "binding/KernHandles.h"
+#include "binding/ManualToolkit.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernValueSet.h"
+#include "testing/base/Messages.h"
 #include "testing/binding/BindingSpace.h"
 
 using namespace kalmor;
@@ -237,6 +241,150 @@ TEST(ComboDropDown, PlaceOnTheScreen) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComboDropDownPlace(c.edit, c.width, c.height, screen, c.align, c.top), c.place) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// A combo on Wim's manager (shown by name), looked up among the children of
+// the boss, the drop-down with one column of their names.
+class LookupCombo : public ComboHooks {
+protected:
+    void SetUp() override {
+        ComboHooks::SetUp();
+        boss = NewPerson("Chef");
+        wim = NewPerson("Wim");
+        combo = std::make_unique<TxonKernCombo>(&form, "frm.cbxManager");
+        combo->SetSound(&sound);
+        combo->OnShowText = [this](const std::string& text, size_t start, size_t length) {
+            shown = text.substr(0, start) + "[" + text.substr(start, length) + "]" + text.substr(start + length);
+        };
+        combo->OnAfterLink = [this] { ++afterLinks; };
+        combo->KernProperties().SetExpression("name");
+        combo->SetLinkExpression("manager");
+        combo->Columns().Add()->KernProperties().SetExpression("name");
+        combo->Columns().GetItem(0)->SetWidth(100);
+        combo->Loaded();
+        lookup.SetRoot(boss);
+        combo->SetLookupHandle(&lookup);
+        combo->SetLookupExpression("children");
+        combo->SetRoot(wim);
+    }
+    void TearDown() override {
+        combo.reset();
+        ComboHooks::TearDown();
+    }
+    void Staff(const std::vector<std::string>& names) {
+        for (const std::string& name : names) NewPerson(name, boss);
+        Pass();
+    }
+    bool Open() { return combo->DropDown({400, 300, 600, 324}, {0, 0, 1920, 1080}, place); }
+
+    int form = 0;
+    TKernExpressionHandle lookup;
+    TManualSound sound;
+    std::unique_ptr<TxonKernCombo> combo;
+    TKernObject* boss = nullptr;
+    TKernObject* wim = nullptr;
+    std::string shown;
+    int afterLinks = 0;
+    TKernRect place;
+};
+
+TEST_F(LookupCombo, SearchNarrowsAMissBeepsAndApplyWritesTheMatch) {
+    Staff({"Bo", "Anton", "Anna"});
+    SetManager(wim, boss);
+    Pass();
+    EXPECT_EQ(combo->Text(), "Chef");
+    EXPECT_EQ(shown, "[Chef]");
+    EXPECT_TRUE(combo->KeyPress(U'a'));
+    EXPECT_EQ(shown, "[A]nna") << "sorted by the first column, case-insensitive";
+    EXPECT_TRUE(combo->KeyPress(U'n'));
+    EXPECT_TRUE(combo->KeyPress(U't'));
+    EXPECT_EQ(shown, "[Ant]on");
+    EXPECT_TRUE(combo->KeyPress(U'x'));
+    EXPECT_EQ(sound.Beeps(), 1);
+    EXPECT_EQ(shown, "[Ant]on");
+    EXPECT_EQ(combo->SearchText(), "ant") << "as typed";
+    EXPECT_EQ(Eval(wim, "manager.name"), "Chef") << "searching writes nothing";
+    combo->ApplyAndCloseUp();
+    EXPECT_EQ(Eval(wim, "manager.name"), "Anton");
+    EXPECT_EQ(afterLinks, 1);
+    EXPECT_EQ(combo->SearchText(), "");
+    Pass();
+    EXPECT_EQ(combo->Text(), "Anton");
+}
+
+TEST_F(LookupCombo, EscapeRestoresTheLinksTextAndLeavesTheMemberUnchanged) {
+    Staff({"Anna", "Bo"});
+    SetManager(wim, boss);
+    Pass();
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(combo->KeyPress(U'b'));
+    EXPECT_EQ(shown, "[B]o");
+    combo->Cancel();
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(shown, "[]Chef");
+    EXPECT_EQ(Eval(wim, "manager.name"), "Chef");
+    EXPECT_EQ(afterLinks, 0);
+}
+
+TEST_F(LookupCombo, NoDropDownAndNoSearchForAnEmptyListOrWithoutTheWriteRight) {
+    Pass();
+    EXPECT_FALSE(Open()) << "empty lookup list";
+    Staff({"Anna"});
+    EXPECT_TRUE(Open());
+    combo->CloseUp();
+    SetComboMayModifyHook([](TKernElement*, const std::string&) { return false; });
+    EXPECT_FALSE(Open());
+    EXPECT_FALSE(combo->KeyPress(U'a'));
+    EXPECT_EQ(sound.Beeps(), 0);
+    combo->Apply();
+    EXPECT_EQ(Eval(wim, "manager.name"), "<empty>");
+    EXPECT_EQ(afterLinks, 0);
+}
+
+TEST_F(LookupCombo, TwentyElementsShowEightRowsWithAScrollBarAndTheCurrentNearTheMiddle) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("P" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    Staff(names);
+    combo->Popup().SetVisibleRowCount(20);
+    Pass();
+    combo->KeyPress(U'P');
+    combo->KeyPress(U'1');
+    combo->KeyPress(U'2');
+    combo->ApplyAndCloseUp();
+    ASSERT_EQ(Eval(wim, "manager.name"), "P12");
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(combo->LookupList().GetCurrentIndex(), 12) << "the popup follows the link";
+    EXPECT_EQ(combo->Popup().VisibleRowCount(), 8);
+    EXPECT_EQ(combo->Popup().TopRow(), 9);
+    // 1 + 8 * 18 + 2 high; 100 + 1 + 1 + 16 wide, right edges aligned
+    EXPECT_EQ(place.Bottom - place.Top, 147);
+    EXPECT_EQ(place.Right - place.Left, 118);
+    EXPECT_EQ(place.Right, 600);
+    EXPECT_EQ(place.Top, 324);
+}
+
+TEST_F(LookupCombo, RootAndHandleExcludeEachOther) {
+    TKernExpressionHandle handle;
+    handle.SetRoot(wim);
+    combo->SetRoot(nullptr);
+    combo->SetKernHandle(&handle);
+    EXPECT_EQ(combo->GetRoot(), static_cast<TKernElement*>(wim));
+    EXPECT_EQ(MessageOf([&] { combo->SetRoot(boss); }), "TxonKernCombo.SetRoot: KernHandle not nil.");
+    combo->SetKernHandle(nullptr);
+}
+
+TEST_F(LookupCombo, AnIntegerLinkStoresTheChosenRow) {
+    Staff({"Cleo", "Anna", "Bo"});
+    combo->SetLinkExpression("alter");
+    combo->KernProperties().SetExpression("");
+    Pass();
+    combo->KeyPress(U'c');
+    combo->ApplyAndCloseUp();
+    EXPECT_EQ(Eval(wim, "alter"), "2");
 }
 
 }  // namespace
