@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
+
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
@@ -212,6 +214,7 @@ TxonKernCombo::TxonKernCombo(const void* form, const std::string& name)
     popup_.SetFixedRows(0);
     popup_.SetOptions((popup_.GetOptions() | goRowSelect | goThumbTracking) & ~(goEditing | goAlwaysShowEditor));
     popup_.SetValueColumn(0);
+    popup_.SetVisibleRowCount(10);
     popup_.SetKernHandle(&lookup_);
     lookupWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
         if (sentEvent == EventDestroying && lookupHandle_ && originator == static_cast<TObject*>(lookupHandle_))
@@ -361,13 +364,26 @@ bool TxonKernCombo::KeyPress(char32_t key) {
     }
     lookup_.SetCurrentIndex(found.DataRow);
     searchText_ = found.SearchText;
-    ShowText(popup_.GetCellText(column, found.DataRow), 0, searchText_.size());
+    // The row's text as the search compared it (its cell may not have
+    // shown yet).
+    std::string shown;
+    TKernList* list = lookup_.GetList();
+    TKernElement* element = list ? list->GetElement(found.DataRow) : nullptr;
+    if (element && column >= 0 && column < Columns().Count()) {
+        const auto& controller = Columns().GetItem(column)->KernProperties();
+        shown = element->EvaluateExpressionAsString(controller.GetExpression(), controller.GetRepresentation());
+    }
+    ShowText(shown, 0, text::Sub(shown, 0, text::Length(searchText_)).size());
     return true;
 }
 
 bool TxonKernCombo::KeyDown(TxonGridKey key) {
     if (!droppedDown_ || (key != TxonGridKey::Up && key != TxonGridKey::Down)) return false;
-    popup_.KeyDown(key, {});
+    // The drop-down's row is the lookup list's current index.
+    const int count = ElementCount();
+    if (count == 0) return true;
+    const int index = lookup_.GetCurrentIndex() + (key == TxonGridKey::Up ? -1 : 1);
+    lookup_.SetCurrentIndex(std::clamp(index, 0, count - 1));
     return true;
 }
 

@@ -251,7 +251,8 @@ public:
     // whether the combo consumed it. Searches in csIncSearch only and only
     // when the link may be modified; a miss beeps through the toolkit.
     bool KeyPress(char32_t key);
-    // Up and Down while open move the popup's row; answers whether taken.
+    // Up and Down while open move the popup's row (the lookup list's
+    // current index, within the list); answers whether taken.
     bool KeyDown(TxonGridKey key);
 
 private:

@@ -298,6 +298,7 @@ TEST_F(LookupCombo, SearchNarrowsAMissBeepsAndApplyWritesTheMatch) {
     Pass();
     EXPECT_EQ(combo->Text(), "Chef");
     EXPECT_EQ(shown, "[Chef]");
+    EXPECT_EQ(combo->Popup().RowCount(), 4) << "the popup shows its rows";
     EXPECT_TRUE(combo->KeyPress(U'a'));
     EXPECT_EQ(shown, "[A]nna") << "sorted by the first column, case-insensitive";
     EXPECT_TRUE(combo->KeyPress(U'n'));
@@ -359,6 +360,9 @@ TEST_F(LookupCombo, TwentyElementsShowEightRowsWithAScrollBarAndTheCurrentNearTh
     ASSERT_TRUE(Open());
     EXPECT_EQ(combo->LookupList().GetCurrentIndex(), 12) << "the popup follows the link";
     EXPECT_EQ(combo->Popup().VisibleRowCount(), 8);
+    Pass();
+    EXPECT_EQ(combo->Popup().RowCount(), 20) << "the popup shows its rows";
+    EXPECT_EQ(combo->Popup().GetCellText(0, 12), "P12");
     EXPECT_EQ(combo->Popup().TopRow(), 9);
     // 1 + 8 * 18 + 2 high; 100 + 1 + 1 + 16 wide, right edges aligned
     EXPECT_EQ(place.Bottom - place.Top, 147);
