@@ -166,10 +166,7 @@ void TKernCombo::keyPressEvent(QKeyEvent* event) {
 void TKernCombo::focusOutEvent(QFocusEvent* event) {
     // The drop-down's window showing does not count as leaving.
     const bool toDropDown = event->reason() == Qt::ActiveWindowFocusReason && popup_->isVisible();
-    if (combo_.DroppedDown() && !toDropDown) {
-        RunReported([&] { combo_.LookupList().SetCurrentIndex(combo_.LookupList().GetCurrentIndex()); });
-        ApplyAndCloseUp();
-    }
+    if (combo_.DroppedDown() && !toDropDown) ApplyAndCloseUp();
     QLineEdit::focusOutEvent(event);
 }
 
