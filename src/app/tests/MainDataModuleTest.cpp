@@ -2,6 +2,7 @@
 // logged-in user's rights, the login loop and the wait cursor.
 #include "app/dbmQorU.h"
 #include "app/ReportLabelHooks.h"
+#include "app/QorCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "binding/KernHandles.h"
 #include "binding/KernStringPack.h"
+#include "binding/xonKernCombo.h"
 #include "binding/xonKernCtrl.h"
 #include "binding/xonKernGrid.h"
 #include "business/BusinessClasses.h"
@@ -437,6 +440,51 @@ TEST_F(MainDataModule, TheUsersToRecordForNeedALogin) {
     ASSERT_NE(users.GetValue(), nullptr);
     qor.space.Session()->SetLoginObject(nullptr);
     EXPECT_THROW(dbm.hdlBearbeiterCurrentUserMakeKernCurrent(&users, false, nullptr), Exception);
+}
+
+TEST_F(MainDataModule, TheLookupComboChangesALinkOnlyWithTheUsersWriteRight) {
+    auto* folder = qor.space.New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Notiz");
+    auto* note = qor.space.New<TNotiz>("Notiz");
+    auto* first = qor.space.New<TNotiz>("Notiz");
+    auto* second = qor.space.New<TNotiz>("Notiz");
+    first->BezeichnungMember()->SetAsString("Anfrage");
+    second->BezeichnungMember()->SetAsString("Besprechung");
+    ExecuteChangeLinkCommand(folder, "ordEintraege", 1, first);
+    ExecuteChangeLinkCommand(folder, "ordEintraege", 1, second);
+    TKernExpressionHandle lookup;
+    lookup.SetRoot(folder);
+    int form = 0;
+    TxonKernCombo combo(&form, "frm.cbxEintrag");
+    combo.KernProperties().SetExpression("bezeichnung");
+    combo.Columns().Add()->KernProperties().SetExpression("bezeichnung");
+    combo.Loaded();
+    combo.SetLookupHandle(&lookup);
+    combo.SetLookupExpression("ordEintraege");
+    combo.SetLinkExpression("eintrag");
+    combo.SetRoot(note);
+    ASSERT_EQ(combo.ElementCount(), 2);
+    TKernRect place;
+    const TKernRect edit{100, 100, 300, 124}, screen{0, 0, 1920, 1080};
+
+    qor.refusedWrite = {"eintrag"};
+    EXPECT_FALSE(combo.DropDown(edit, screen, place));
+    EXPECT_FALSE(combo.KeyPress(U'B')) << "no search without the right";
+    combo.LookupList().SetCurrentIndex(1);
+    combo.Apply();
+    EXPECT_EQ(note->EintragObject(), nullptr);
+    // The installed setter is the link-change command, which checks the
+    // right again.
+    ASSERT_TRUE(ComboSetAsLinkHook());
+    EXPECT_THROW(ComboSetAsLinkHook()(note, "eintrag", second), ExonMemberRightError);
+    EXPECT_EQ(note->EintragObject(), nullptr);
+
+    qor.refusedWrite.clear();
+    ASSERT_TRUE(combo.DropDown(edit, screen, place));
+    EXPECT_TRUE(combo.KeyPress(U'B'));
+    combo.ApplyAndCloseUp();
+    EXPECT_EQ(note->EintragObject(), second);
+    EXPECT_THROW(ComboSetAsLink(note, "bezeichnung", first), Exception);
 }
 
 TEST_F(MainDataModule, TheModuleFreesTheFormProvider) {
