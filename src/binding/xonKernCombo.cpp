@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Text.h"
+#include "binding/xonKernGridEdit.h"
 
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
@@ -83,7 +84,9 @@ bool ComboApplyLink(TKernElement* root, const std::string& linkExpression, TKern
     switch (ComboLinkKind(link)) {
         case TxonComboLinkKind::ValueSet:
             if (!value) return false;
-            static_cast<TBAValueSet*>(link)->SetByInteger(value->GetCode());
+            // The new row's placeholder holds any code as it is.
+            if (auto* ghost = dynamic_cast<TBAGhostValueSet*>(link)) ghost->Hold(value->GetCode());
+            else static_cast<TBAValueSet*>(link)->SetByInteger(value->GetCode());
             return true;
         case TxonComboLinkKind::Integer:
             static_cast<TBAInteger*>(link)->SetAsInteger(currentIndex);
