@@ -16,6 +16,10 @@
 #include "binding/xonKernCombo.h"
 #include "binding/xonKernCtrl.h"
 #include "binding/xonKernGrid.h"
+#include "binding/xonKernGridEdit.h"
+#include "binding/KernDisplayQueue.h"
+#include "binding/KernListHandles.h"
+#include "binding/ManualToolkit.h"
 #include "business/BusinessClasses.h"
 #include "business/common/WaitCursor.h"
 #include "business/common/dmModelU.h"
@@ -485,6 +489,50 @@ TEST_F(MainDataModule, TheLookupComboChangesALinkOnlyWithTheUsersWriteRight) {
     combo.ApplyAndCloseUp();
     EXPECT_EQ(note->EintragObject(), second);
     EXPECT_THROW(ComboSetAsLink(note, "bezeichnung", first), Exception);
+}
+
+TEST_F(MainDataModule, AGridCellIsWrittenThroughTheChangeCommandOnlyWithTheUsersWriteRight) {
+    TSteppedEventLoop loop;
+    SetQueuePosterFactory(&loop);
+    const bool ownLists = !QueueListsExist();
+    if (ownLists) CreateQueueLists();
+    auto pass = [&] {
+        for (int round = 0; round < 5 && loop.HasPending(); ++round) loop.RunPending();
+    };
+    service->MinutenPauseMember()->SetAsInteger(90);
+    {
+        int form = 0;
+        TxonKernGrid grid(&form, "frm.grdLeistungen");
+        grid.AddColumn()->KernProperties().SetExpression("minutenPause");
+        TKernListHandle handle;
+        handle.SetRoot(service);
+        handle.SetExpression("self");
+        grid.SetKernHandle(&handle);
+        pass();
+        ASSERT_EQ(grid.RowFollowerCount(), 1);
+        TxonKernGridEditor editor(grid);
+        editor.EditorMode = true;
+        grid.SetCurrentCell(0, 1);
+        editor.UpdateContents();
+        EXPECT_TRUE(editor.CanEditModify());
+        editor.SetEditText(0, 0, "45");
+        editor.Commit();
+        EXPECT_EQ(service->MinutenPauseMember()->GetAsInteger(), 45);
+
+        qor.refusedWrite = {"minutenPause"};
+        grid.GetCellFollower(0, 0)->MarkOutOfDate();
+        pass();
+        editor.UpdateContents();
+        EXPECT_FALSE(editor.CanEditModify());
+        EXPECT_TRUE(editor.ReadOnly());
+        // A write that gets through anyway is refused by the command.
+        editor.SetEditText(0, 0, "30");
+        EXPECT_THROW(editor.Commit(), ExonMemberRightError);
+        EXPECT_EQ(service->MinutenPauseMember()->GetAsInteger(), 45);
+        grid.SetKernHandle(nullptr);
+    }
+    if (ownLists) FreeQueueLists();
+    SetQueuePosterFactory(nullptr);
 }
 
 TEST_F(MainDataModule, TheModuleFreesTheFormProvider) {
