@@ -241,6 +241,8 @@ void TxonKernGridEditor::UpdateContents() {
     const int column = grid_.Col();
     const int dataRow = grid_.DataRow();
     TKernFollower* follower = CellFollower(column, dataRow);
+    // A placeholder's follower that has not shown yet.
+    if (follower && !follower->IsCurrentOrDirty()) follower->Display();
     editorFollower_ = follower;
     const bool newRow = IsNewRow(dataRow);
     Detach();
