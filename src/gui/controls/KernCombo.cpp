@@ -1,5 +1,7 @@
 #include "gui/controls/KernCombo.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -52,6 +54,9 @@ TKernCombo::TKernCombo(QWidget* parent, const std::string& name)
     table_->verticalHeader()->hide();
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows as high as the grid's: the text and a few pixels.
+    table_->verticalHeader()->setMinimumSectionSize(1);
+    table_->verticalHeader()->setDefaultSectionSize(std::max(17, table_->fontMetrics().height() + 4));
     layout->addWidget(table_);
     model_ = new TKernGridModel(combo_.Popup(), table_);
     table_->setModel(model_);

@@ -57,6 +57,7 @@ protected:
         grid.Columns().GetItem(2)->Title().SetCaption("Alter");
         grid.Columns().GetItem(3)->Title().SetCaption("Aktiv");
         grid.Columns().GetItem(3)->KernProperties().SetRepresentation(2);
+        grid.Columns().GetItem(2)->SetAlignment(TKernAlignment::Right);
         comparer.SetExpression("name");
         handle.SetRoot(anna);
         handle.SetExpression("children");
@@ -195,6 +196,7 @@ TEST_F(QtGridEditing, Screenshot) {
     rules.Columns().Add()->KernProperties().SetExpression("alter");
     rules.Columns().GetItem(0)->SetWidth(150);
     rules.Columns().GetItem(1)->SetWidth(50);
+    rules.Columns().GetItem(1)->SetAlignment(TKernAlignment::Right);
     rules.Loaded();
     TKernExpressionHandle lookup;
     lookup.SetRoot(anna);
@@ -224,7 +226,8 @@ TEST_F(QtGridEditing, Screenshot) {
     TxonKernGrid& grid = view->Grid();
     grid.SetCurrentCell(1, grid.GetFixedRows() + 2);
     Round();
-    QTest::keyClick(view, Qt::Key_B);
+    QTest::keyClicks(view, "B");
+    ASSERT_NE(CellEdit(), nullptr);
     QTest::keyClicks(CellEdit(), "eat");
     Round();
     ASSERT_NE(CellEdit(), nullptr);
