@@ -64,7 +64,8 @@ bool ComboLinkMayModify(TKernElement* root, const std::string& linkExpression) {
 
 TKernElement* ComboLinkMember(TKernElement* root, const std::string& linkExpression) {
     if (!root) return nullptr;
-    if (linkExpression.empty()) return root->GetValue();
+    // A member (a placeholder of the grid's new row) is the link itself.
+    if (linkExpression.empty()) return dynamic_cast<TKernMember*>(root) ? root : root->GetValue();
     return root->EvaluateExpressionAsDirectElement(linkExpression);
 }
 

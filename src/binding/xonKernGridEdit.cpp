@@ -226,6 +226,7 @@ bool TxonKernGridEditor::CanEditAcceptKey(const std::string& currentText) {
 void TxonKernGridEditor::Detach() {
     if (embedded_.Kind == TxonCellControlKind::Combo && embedded_.Combo) {
         embedded_.Combo->SetRoot(nullptr);
+        embedded_.Combo->SetLinkExpression("");
         embedded_.Combo->OnAfterLink = nullptr;
     } else if (embedded_.Kind == TxonCellControlKind::Edit) {
         if (embedded_.EditBinding) embedded_.EditBinding->SetKernHandle(nullptr);
@@ -263,8 +264,12 @@ void TxonKernGridEditor::UpdateContents() {
     const TxonCellControl& control = ColumnControl(column);
     embedded_ = control;
     if (control.Kind == TxonCellControlKind::Combo && control.Combo) {
+        // The row's object and the column's member, or the placeholder.
         control.Combo->SetKernHandle(nullptr);
-        control.Combo->SetRoot(handle_.GetValueElement());
+        control.Combo->SetLinkExpression(newRow || column < 0 || column >= grid_.Columns().Count()
+                                             ? std::string()
+                                             : grid_.Columns().GetItem(column)->GetWriteableExpression());
+        control.Combo->SetRoot(follower ? follower->GetElement() : nullptr);
         control.Combo->OnAfterLink = [this] {
             if (IsNewRow(grid_.DataRow())) CreateFromNewRow(nullptr);
         };

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "binding/KernControlBinding.h"
 #include "gui/controls/KernCombo.h"
@@ -116,8 +117,9 @@ bool TKernGridCellEditing::OpenEditor() {
         editor_.EditorMode = false;
         return false;
     }
-    // Ahead of the delegate's own filter, which the view installed after.
-    widget_->removeEventFilter(this);
+    // The editor's keys are this unit's (the delegate's own filter would
+    // take Enter and Escape from an open drop-down).
+    widget_->removeEventFilter(&delegate_);
     widget_->installEventFilter(this);
     widget_->setFocus(Qt::OtherFocusReason);
     return true;
@@ -126,6 +128,8 @@ bool TKernGridCellEditing::OpenEditor() {
 void TKernGridCellEditing::CloseEditor(bool commit) {
     if (!widget_ || closing_) return;
     closing_ = true;
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == widget_ || widget_->isAncestorOf(focus));
     if (commit) RunReported([&] { editor_.Commit(); });
     const QPersistentModelIndex index = open_;
     editor_.EditorMode = false;
@@ -133,7 +137,7 @@ void TKernGridCellEditing::CloseEditor(bool commit) {
     widget_ = nullptr;
     open_ = QPersistentModelIndex();
     closing_ = false;
-    view_.setFocus(Qt::OtherFocusReason);
+    if (hadFocus) view_.setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* TKernGridCellEditing::CreateEditorWidget(QWidget* parent, const QModelIndex& index) {
@@ -193,6 +197,13 @@ void TKernGridCellEditing::TypeInto(const QString& text) {
 }
 
 bool TKernGridCellEditing::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == widget_) {
+        // Leaving the grid commits; the combo's drop-down is no leaving.
+        QTimer::singleShot(0, this, [this] {
+            QWidget* focus = QApplication::focusWidget();
+            if (widget_ && focus && focus != &view_ && !view_.isAncestorOf(focus)) CloseEditor(true);
+        });
+    }
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == &view_) {

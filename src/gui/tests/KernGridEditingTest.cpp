@@ -173,6 +173,59 @@ TEST_F(QtGridEditing, ACheckBoxColumnWritesTAndFAndEscapeDropsTypedText) {
     EXPECT_EQ(Shown(0, 1), "Bo");
 }
 
+TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
+    TKernObject* boss = NewPerson("Chef");
+    NewPerson("Carl", boss);
+    NewPerson("Dora", boss);
+    TxonKernGrid& grid = view->Grid();
+    xongrid::TKernGridColumn* column = grid.Columns().GetItem(2);
+    column->KernProperties().SetExpression("manager.name");
+    column->SetWriteableExpression("manager");
+    column->SetAlignment(TKernAlignment::Left);
+    auto* combo = new TKernCombo(window.get(), "frm.cbxManager");
+    TxonKernCombo& rules = combo->Combo();
+    rules.KernProperties().SetExpression("name");
+    rules.Columns().Add()->KernProperties().SetExpression("name");
+    rules.Columns().GetItem(0)->SetWidth(120);
+    rules.Loaded();
+    TKernExpressionHandle lookup;
+    lookup.SetRoot(boss);
+    rules.SetLookupHandle(&lookup);
+    rules.SetLookupExpression("children");
+    editing->SetColumnCombo(2, combo);
+    Show({"Bo"});
+    TKernObject* bo = LastChild();
+    // Rows that stay when Bo's manager changes.
+    TKernListHandle people;
+    people.SetRoot(anna);
+    people.SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
+    grid.SetKernHandle(&people);
+    grid.SetCurrentCell(2, grid.GetFixedRows());
+    Round();
+    ASSERT_TRUE(editing->OpenEditor());
+    ASSERT_EQ(editing->EditorWidget(), combo);
+    EXPECT_TRUE(editing->Editor().Bound());
+    EXPECT_EQ(rules.GetRoot(), bo);
+    EXPECT_EQ(ComboLinkKind(rules.GetLink()), TxonComboLinkKind::SingleLink);
+    Round();
+    QTest::keyClick(combo, Qt::Key_D);
+    EXPECT_TRUE(combo->DropDownWindow()->isVisible());
+    EXPECT_EQ(combo->text().toStdString(), "Dora");
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_FALSE(combo->DropDownWindow()->isVisible());
+    EXPECT_EQ(Eval(bo, "manager.name"), "Dora");
+    EXPECT_EQ(editing->EditorWidget(), combo) << "Enter in the drop-down only chooses";
+    QTest::keyClick(combo, Qt::Key_Up);
+    Round();
+    EXPECT_EQ(editing->EditorWidget(), nullptr);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(Shown(0, 2), "Dora");
+    EXPECT_TRUE(errors.empty());
+    editing->SetColumnCheckBox(2);
+    grid.SetKernHandle(nullptr);
+    delete combo;
+}
+
 TEST_F(QtGridEditing, Screenshot) {
     if (!std::getenv("DISPLAY") || QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "runs under xvfb-run (ctest GridEditingScreenshot)";
