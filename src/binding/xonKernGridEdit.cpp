@@ -160,6 +160,10 @@ TxonKernGridEditor::TGhost& TxonKernGridEditor::Ghost(int column) {
     if (reference) {
         ghost->kind = TGhostKind::Reference;
         ghost->element = std::make_unique<TKernObjectReference>(nullptr);
+        // Typed to the model's root class.
+        if (TKernSystem* system = TKernSystem::DefaultSystem())
+            if (TKernSystemTypeInfo* types = system->GetSystemTypeInfo())
+                ghost->element->SetKernType(types->GetRootClassTypeInfo());
     }
     ghost->subscriber.SetMethod([this, column](TObject*, int32_t, int32_t) { ResetGhost(column, false); });
     ghost->follower = std::make_unique<TKernFollower>(this, &ghost->controller);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "binding/KernControlBinding.h"
 #include "binding/KernListHandles.h"
+#include "binding/XonKernEdit.h"
 #include "binding/xonKernCombo.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
@@ -258,6 +260,48 @@ TEST_F(GridEditing, ACheckBoxWritesTOrFAndReadOnlyCellsAreNotEdited) {
     Edit(2, 0);
     EXPECT_FALSE(editor->CanEditShow());
     grid->Columns().GetItem(1)->KernProperties().SetRenderer(nullptr);
+}
+
+TEST_F(GridEditing, AnEditThatSelectsObjectsFillsTheNewRowsReferenceAndCreatesTheObject) {
+    TKernObject* boss = NewPerson("Chef");
+    xongrid::TKernGridColumn* column = grid->Columns().GetItem(2);
+    column->KernProperties().SetExpression("manager.name");
+    column->SetWriteableExpression("manager");
+    TKernSingleControl<TKernStringFollowerController> control(&form, "frm.edtManager");
+    TXonKernEdit rules(control.Controller(), control.Follower());
+    rules.OnSelectObject = [&](TKernObject*& object) { object = boss; };
+    bool readOnly = false;
+    TxonCellControl edit;
+    edit.Kind = TxonCellControlKind::Edit;
+    edit.Edit = &rules;
+    edit.EditBinding = &control.Binding();
+    edit.EditSelectsObjects = true;
+    edit.SetEditReadOnly = [&](bool value) { readOnly = value; };
+    editor->SetColumnControl(2, edit);
+    editor->OnNewAtEnd = [this](TxonKernCustomGrid*) {
+        ++created;
+        return NewPerson("Neu");
+    };
+    grid->SetAddMode(TxonAddMode::amPermanent);
+    Show({"Bo"});
+    ASSERT_NE(dynamic_cast<TKernObjectReference*>(editor->GhostElement(2)), nullptr);
+    grid->SetCurrentCell(2, grid->RowCount() - 1);
+    editor->UpdateContents();
+    EXPECT_TRUE(editor->Bound());
+    EXPECT_EQ(control.Binding().GetKernHandle(), &editor->Handle());
+    Pass();
+    rules.ButtonAction(TXonKernEditButton::Select);
+    EXPECT_EQ(created, 1);
+    Pass();
+    // "Neu" takes the chosen boss and so becomes one of his people.
+    EXPECT_EQ(Eval(boss, "children.name"), "Neu");
+    EXPECT_EQ(static_cast<TKernObjectReference*>(editor->GhostElement(2))->GetKernObject(), nullptr);
+    EXPECT_FALSE(readOnly);
+    // On a data row the edit follows the row's member.
+    Edit(2, 0);
+    Pass();
+    EXPECT_EQ(control.Follower().Value(), Member(LastChild(), "manager"));
+    editor->SetColumnControl(2, {});
 }
 
 TEST_F(GridEditing, WithoutHandlerAndWithoutElementTypeNoObjectIsMade) {
