@@ -201,6 +201,7 @@ TKernFollower* TxonKernGridEditor::CellFollower(int column, int dataRow) {
 std::string TxonKernGridEditor::CellText(int column, int dataRow) {
     if (!IsNewRow(dataRow)) return grid_.GetCellText(column, dataRow);
     TKernFollower* ghost = CellFollower(column, dataRow);
+    if (ghost && !ghost->IsCurrentOrDirty()) ghost->Display();
     TKernStringFollowerController* controller = StringController(ghost);
     return controller ? controller->GetCurrentAsString(ghost) : std::string();
 }

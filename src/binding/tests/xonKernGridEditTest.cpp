@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,6 +303,27 @@ TEST_F(GridEditing, AnEditThatSelectsObjectsFillsTheNewRowsReferenceAndCreatesTh
     Pass();
     EXPECT_EQ(control.Follower().Value(), Member(LastChild(), "manager"));
     editor->SetColumnControl(2, {});
+}
+
+TEST_F(GridEditing, TheFormsDefaultsFillThePlaceholdersAndAreAskedAgainAfterEachCreation) {
+    std::vector<std::string> asked;
+    editor->OnGetDefaultValues = [&](TxonKernCustomGrid*, const std::string& expression, TKernElement* ghost,
+                                     TKernSubscriber*, bool subscribe) {
+        asked.push_back(expression + (subscribe ? "+" : "-"));
+        if (expression == "name") static_cast<TBAString*>(ghost)->SetAsString("Neu");
+    };
+    grid->SetAddMode(TxonAddMode::amPermanent);
+    Show({"Bo"});
+    grid->SetCurrentCell(2, grid->RowCount() - 1);
+    editor->UpdateContents();
+    EXPECT_EQ(editor->CellText(1, 1), "Neu");
+    editor->SetEditText(2, 1, "7");
+    Pass();
+    editor->Commit();
+    EXPECT_EQ(Name(LastChild()), "Neu");
+    EXPECT_EQ(Eval(LastChild(), "alter"), "7");
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"alter+", "alter-", "name+", "name-"}));
 }
 
 TEST_F(GridEditing, WithoutHandlerAndWithoutElementTypeNoObjectIsMade) {
