@@ -21,6 +21,16 @@ QToolButton* TKernLinkEdit::SelectButton() const {
     return GetButtonStyle() == TKernEditButtonStyle::bbsNone ? nullptr : button;
 }
 
+void TKernLinkEdit::SetButtonStyle(TKernEditButtonStyle style) {
+    TKernEdit::SetButtonStyle(style);
+    QToolButton* select = SelectButton();
+    if (!select || select == pressWired_) return;
+    disconnect(select, &QToolButton::clicked, this, nullptr);
+    connect(select, &QToolButton::pressed, this, [this] { Act(TXonKernEditButton::Select); });
+    pressWired_ = select;
+    UpdateButtons();
+}
+
 void TKernLinkEdit::SetShowRemoveButton(bool show) {
     if (show == GetShowRemoveButton()) return;
     if (show) {

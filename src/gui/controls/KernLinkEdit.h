@@ -22,6 +22,8 @@ public:
     explicit TKernLinkEdit(QWidget* parent = nullptr, const std::string& name = "edt");
 
     TXonKernEdit& Rules() { return rules_; }
+    // The select button's glyph; the button acts on the press.
+    void SetButtonStyle(TKernEditButtonStyle style);
     bool GetShowRemoveButton() const { return removeButton_ != nullptr; }
     void SetShowRemoveButton(bool show);
     QToolButton* RemoveButton() const { return removeButton_; }
@@ -44,6 +46,7 @@ private:
 
     TXonKernEdit rules_;
     QToolButton* removeButton_ = nullptr;
+    QToolButton* pressWired_ = nullptr;
 };
 
 }  // namespace kalmor

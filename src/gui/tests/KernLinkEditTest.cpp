@@ -73,6 +73,10 @@ TEST_F(LinkEdit, TheButtonsSitSideBySideAndActOnPressAndByKeys) {
     EventLoopRound();
     QTest::keyClick(edit, Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(Ober()->GetKernObject(), ordner);
+    chosen = mappe;
+    QTest::mousePress(select, Qt::LeftButton);
+    EXPECT_EQ(Ober()->GetKernObject(), mappe);
+    QTest::mouseRelease(select, Qt::LeftButton);
     QTest::mousePress(remove, Qt::LeftButton);
     EXPECT_EQ(Ober()->GetKernObject(), nullptr) << "the press acts, without release";
     QTest::mouseRelease(remove, Qt::LeftButton);
