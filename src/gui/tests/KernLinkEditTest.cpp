@@ -1,6 +1,5 @@
 // The edit with buttons offscreen: the select and remove buttons side by
-// side and by keys, their state under the write right, the read-only text
-// and the alignment that shows only without focus.
+// side and by keys, their state under the write right, the read-only text.
 #include "gui/controls/KernLinkEdit.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +33,6 @@ protected:
         form.resize(300, 80);
         edit = new TKernLinkEdit(&form, "edtOber");
         edit->setGeometry(10, 10, 200, 24);
-        other = new TKernEdit(&form, "edtName");
-        other->setGeometry(10, 40, 200, 24);
         edit->KernProperties().SetExpression("ober");
         edit->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
         edit->SetShowRemoveButton(true);
@@ -56,7 +53,6 @@ protected:
     QWidget form;
     TKernExpressionHandle handle;
     TKernLinkEdit* edit = nullptr;
-    TKernEdit* other = nullptr;
     TKernObject *karte = nullptr, *mappe = nullptr, *ordner = nullptr, *chosen = nullptr;
 };
 
@@ -109,21 +105,11 @@ TEST_F(LinkEdit, WithoutTheWriteRightRendererControlsButtonDisablesBothButtons) 
     EXPECT_FALSE(edit->RemoveButton()->isEnabled());
 }
 
-TEST_F(LinkEdit, AReadOnlyEditRefusesTextAndARightAlignedOneShowsRightOnlyWithoutFocus) {
+TEST_F(LinkEdit, AReadOnlyEditRefusesText) {
     edit->SetReadOnly(true);
     EventLoopRound();
     EXPECT_EQ(MessageOf<EKern>([&] { edit->SetText("x"); }), "TXonKernEdit.Text: Not modifiable");
-
-    edit->SetAlignment(TKernAlignment::Right);
-    other->setFocus();
-    EventLoopRound();
-    EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
-    edit->setFocus();
-    EventLoopRound();
-    EXPECT_TRUE(edit->alignment() & Qt::AlignLeft);
-    other->setFocus();
-    EventLoopRound();
-    EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
+    // The unfocused alignment is the object-aware edit's (BoundControls).
 }
 
 }  // namespace
