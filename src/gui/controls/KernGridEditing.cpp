@@ -103,6 +103,12 @@ void TKernGridCellEditing::SetColumnCheckBox(int column) {
     editor_.SetColumnControl(column, control);
 }
 
+void TKernGridCellEditing::ClearColumnControl(int column) {
+    if (auto found = controls_.find(column); found != controls_.end() && found->second == widget_) CloseEditor(false);
+    controls_.erase(column);
+    editor_.SetColumnControl(column, {});
+}
+
 bool TKernGridCellEditing::OpenEditor() {
     if (widget_) return true;
     bool allowed = false;

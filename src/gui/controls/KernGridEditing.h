@@ -53,6 +53,8 @@ public:
     void SetColumnCombo(int column, TKernCombo* combo);
     void SetColumnEdit(int column, TKernLinkEdit* edit);
     void SetColumnCheckBox(int column);
+    // The column edits its text again (its control is no longer used).
+    void ClearColumnControl(int column);
     // The open editor's widget, or nullptr.
     QWidget* EditorWidget() const { return widget_; }
     // Opens the editor on the current cell when the rules let it show.

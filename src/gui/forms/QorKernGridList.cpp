@@ -14,6 +14,7 @@
 #include "binding/GridDefRules.h"
 #include "binding/QorKernFilters.h"
 #include "business/BusinessClasses.h"
+#include "business/core/BUserEintrag.h"
 #include "business/common/CmdFactory.h"
 #include "business/common/OrderIndexesAndTexts.h"
 #include "business/common/SettingsByName.h"
@@ -21,7 +22,10 @@
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/platform/QtToolkit.h"
 #include "kern/KernMLString.h"
 #include "kern/KernStrings.h"
 #include "kern/KernSystem.h"
@@ -117,6 +121,14 @@ TZusatzfeldKlasse* ChoiceFieldOf(TKernElement* value) {
 
 constexpr TColor clWindow{static_cast<std::int32_t>(0x80000005u)};
 
+// The type information of a business class; nullptr for none.
+TKernClassRTInfo* ClassInfoOf(TClass cls) {
+    TKernSystem* system = TKernSystem::DefaultSystem();
+    if (!cls || !system) return nullptr;
+    const std::string name = cls->Name;
+    return system->GetSystemRTInfo()->FindClassByExpressionName(name.starts_with("T") ? name.substr(1) : name);
+}
+
 template <class L>
 L* FlatLayout(QWidget* widget) {
     auto* layout = new L(widget);
@@ -133,12 +145,41 @@ W* Named(W* widget, const char* name) {
 
 }  // namespace
 
-TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner) : TfrmObjectBase(owner), queGridCols(this) {
+TLoopTimer::~TLoopTimer() {
+    if (loop_ && id_) loop_->StopTimer(id_);
+}
+
+void TLoopTimer::SetEventLoop(IEventLoop* loop) {
+    if (loop_ && id_) loop_->StopTimer(id_);
+    id_ = 0;
+    loop_ = loop;
+    Restart();
+}
+
+void TLoopTimer::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    Restart();
+}
+
+void TLoopTimer::Restart() {
+    if (loop_ && id_) loop_->StopTimer(id_);
+    id_ = 0;
+    if (loop_ && enabled_)
+        id_ = loop_->StartTimer(Interval, [this] {
+            if (OnTimer) OnTimer();
+        });
+}
+
+TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner)
+    : TfrmObjectBase(owner), queGridCols(this), toolkit_(std::make_unique<TQtToolkit>()) {
     setObjectName("frmQorKernGridList");
     auto* layout = FlatLayout<QVBoxLayout>(this);
     MainPanel = Named(new QWidget(this), "MainPanel");
     theGrid = Named(new TKernObjectGrid(MainPanel, "theGrid"), "theGrid");
     FlatLayout<QVBoxLayout>(MainPanel)->addWidget(theGrid);
+    theGridEditing = new TKernGridCellEditing(theGrid->View());
+    theGridEditing->setObjectName("theGridEditing");
     layout->addWidget(MainPanel, 1);
 
     pnlBottom = Named(new QWidget(this), "pnlBottom");
@@ -212,10 +253,9 @@ TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner) : TfrmObjectBase(owner)
         TQorStringRenderer* shared = module ? module->FindRenderer("rndGridFirstColumn") : nullptr;
         return shared ? shared->GetColor(element ? element->GetValue() : nullptr, subscriber).Value : 0;
     };
-    tmrRefresh.setInterval(60000);
-    connect(&tmrRefresh, &QTimer::timeout, this, [this] {
-        if (TContainer* container = GetContainer()) container->RefreshEintraege();
-    });
+    tmrRefresh.Interval = std::chrono::milliseconds(60000);
+    tmrRefresh.OnTimer = [this] { tmrRefreshTimer(); };
+    tmrRefresh.SetEventLoop(toolkit_.get());
 
     grid.SetAddMode(TxonAddMode::amNone);
     grid.DefaultRowHeight = 17;
@@ -229,10 +269,20 @@ TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner) : TfrmObjectBase(owner)
     grid.OnColumnMoved = [this](TxonKernCustomGrid*, int from, int to) { theGridColumnMoved(from, to); };
     grid.OnDblClick = [this](TxonKernCustomGrid*) { theGridDblClick(); };
     grid.SetKernHandle(&KernListHandle);
+    TxonKernGridEditor& editor = theGridEditing->Editor();
+    editor.OnNewAtEnd = [this](TxonKernCustomGrid*) -> TKernElement* { return GridNewAtEnd(); };
+    editor.OnGetDefaultValues = [this](TxonKernCustomGrid*, const std::string& expression, TKernElement* ghost,
+                                       TKernSubscriber*, bool) {
+        theGridGetDefaultValues(expression, dynamic_cast<TKernMember*>(ghost));
+    };
 }
 
 TfrmQorKernGridList::~TfrmQorKernGridList() {
+    tmrRefresh.SetEnabled(false);
     queGridCols.SetActive(false);
+    theGridEditing->Editor().OnNewAtEnd = nullptr;
+    theGridEditing->Editor().OnGetDefaultValues = nullptr;
+    RemoveZusatzfeldCombos();
     theGrid->Grid().SetKernHandle(nullptr);
     KernListHandle.SetKernComparer(nullptr);
     KernListHandle.SetOnMakeKernCurrent(nullptr);
@@ -304,10 +354,7 @@ TKernClassRTInfo* TfrmQorKernGridList::GetEntryTypeInfo() {
     const std::string filter = EntryClassFilter.GetAsString();
     if (!filter.empty()) return system->GetSystemRTInfo()->FindClassByExpressionName(filter);
     TContainer* container = GetContainer();
-    TClass cls = container ? container->GetEintraegeType() : nullptr;
-    if (!cls) return nullptr;
-    const std::string name = cls->Name;
-    return system->GetSystemRTInfo()->FindClassByExpressionName(name.starts_with("T") ? name.substr(1) : name);
+    return ClassInfoOf(container ? container->GetEintraegeType() : nullptr);
 }
 
 bool TfrmQorKernGridList::MemberVisible(const std::string& expression) {
@@ -343,8 +390,7 @@ void TfrmQorKernGridList::SetRootObject(TKernObject* container) {
         grid.SetOptions(MayEditGridDefs ? grid.GetOptions() | goColMoving : grid.GetOptions() & ~goColMoving);
     }
     btnExcelExport->setVisible(UserHasRight(CurrentLogin(), kRightExport));
-    if (dynamic_cast<TAktivitaetenContainer*>(GetContainer())) tmrRefresh.start();
-    else tmrRefresh.stop();
+    tmrRefresh.SetEnabled(dynamic_cast<TAktivitaetenContainer*>(GetContainer()) != nullptr);
     TfrmObjectBase::SetRootObject(container);
 }
 
@@ -506,6 +552,7 @@ void TfrmQorKernGridList::queGridColsMakeKernCurrent(TKernSubscriber* subscriber
         PlanGridColumns(values, definition->ColorMember()->GetAsString(), definition->FontColorMember()->GetAsString(),
                         [this](const std::string& expression) { return MemberVisible(expression); });
 
+    RemoveZusatzfeldCombos();
     xongrid::TKernGridColumns& columns = grid.Columns();
     columns.BeginUpdate();
     UpdatingColumns = true;
@@ -536,6 +583,7 @@ void TfrmQorKernGridList::queGridColsMakeKernCurrent(TKernSubscriber* subscriber
         column->KernProperties().SetRenderer(c.Renderer.Component.empty()
                                                  ? nullptr
                                                  : FindColumnRenderer(c.Renderer.Owner, c.Renderer.Component));
+        if (c.ZusatzfeldCombo) AddZusatzfeldCombo(counter, c);
         ++counter;
     }
     while (columns.Count() > counter) columns.Delete(columns.Count() - 1);
@@ -567,6 +615,62 @@ TKernAsStringRenderer* TfrmQorKernGridList::FindColumnRenderer(const std::string
     std::unique_ptr<TKernAsStringRenderer>& bridge = sharedRenderers_[shared->Name()];
     if (!bridge) bridge = std::make_unique<TSharedColumnRenderer>(*shared);
     return bridge.get();
+}
+
+void TfrmQorKernGridList::RemoveZusatzfeldCombos() {
+    for (auto& [column, control] : zusatzfeldCombos_) {
+        theGridEditing->ClearColumnControl(column);
+        delete control.Combo;
+    }
+    zusatzfeldCombos_.clear();
+}
+
+TKernCombo* TfrmQorKernGridList::ZusatzfeldCombo(int column) const {
+    auto found = zusatzfeldCombos_.find(column);
+    return found == zusatzfeldCombos_.end() ? nullptr : found->second.Combo;
+}
+
+void TfrmQorKernGridList::AddZusatzfeldCombo(int column, const TGridColumnPlan& plan) {
+    const std::string name = ZusatzfeldName(plan.WriteableExpression.empty() ? plan.Expression : plan.WriteableExpression);
+    TContainer* container = GetContainer();
+    if (name.empty() || !container) return;
+    TKernClassRTInfo* entryClass = ClassInfoOf(container->GetEintraegeType());
+    TKernIndirectElement all;
+    if (!entryClass || !TryEvaluateOcl(container, "ZusatzfeldKlasse.allInstances", &all)) return;
+    auto* fields = dynamic_cast<TKernObjectList*>(all.GetValue());
+    TZusatzfeldKlasse* field = nullptr;
+    for (int i = 0; fields && i < fields->Count() && !field; ++i) {
+        auto* candidate = dynamic_cast<TZusatzfeldKlasse*>(fields->GetKernObject(i));
+        if (candidate && candidate->FieldNameMember()->GetAsString() == name &&
+            candidate->KlassenMember()->Includes(entryClass))
+            field = candidate;
+    }
+    if (!field) return;
+    TZusatzfeldControl control;
+    control.Combo = new TKernCombo(&theGrid->View(), "cmbZusatzfeld" + std::to_string(column));
+    control.Lookup = std::make_unique<TKernExpressionHandle>();
+    control.Lookup->SetExpression("self");
+    TxonKernCombo& combo = control.Combo->Combo();
+    combo.SetLookupHandle(control.Lookup.get());
+    xongrid::TKernGridColumn* shown = combo.Columns().Add();
+    shown->SetWidth(plan.Width - 2);
+    combo.DropDownWidth = plan.Width;
+    combo.SetLinkExpression("");
+    switch (field->FieldTypeMember()->GetAsInteger()) {
+        case 8:  // "Objekt": the objects the field class's expression gives on the row
+            control.Lookup->SetKernHandle(&KernListHandle);
+            combo.SetLookupExpression(field->ExpressionMember()->GetAsString());
+            shown->KernProperties().SetExpression("self.asstring");
+            break;
+        case 9:  // "Auswahl": the items of the field class's comma list
+            control.Lookup->SetRoot(field);
+            combo.SetLookupExpression("expression->stringToList");
+            combo.KernProperties().SetRenderer(&rndZusatzfeld);
+            break;
+        default: break;
+    }
+    theGridEditing->SetColumnCombo(column, control.Combo);
+    zusatzfeldCombos_[column] = std::move(control);
 }
 
 std::string TfrmQorKernGridList::RendererNameOf(TKernRenderer* renderer) {
@@ -801,7 +905,15 @@ void TfrmQorKernGridList::theGridGetDefaultValues(const std::string& expression,
     TKernObjectList context(nullptr);
     for (TKernObject* object : (top ? top : this)->GetContextObjects())
         if (object) context.AddKernObject(object);
-    TEintrag::InitMemberFromContextOf(cls, BusinessSession(), &context, expression, member);
+    if (!member) return;
+    if (member->GetOwningObject()) {
+        TEintrag::InitMemberFromContextOf(cls, BusinessSession(), &context, expression, member);
+        return;
+    }
+    // The new row's placeholder belongs to no object yet: the default is
+    // the container's entry class's.
+    AssignContextDefault(member, TEintrag::GetMemberDefaultFromContextOf(cls, BusinessSession(), &context,
+                                                                         expression, nullptr));
 }
 
 void TfrmQorKernGridList::OpenObject(TKernObject*) {}
@@ -875,8 +987,14 @@ bool TfrmQorKernGridList::eventFilter(QObject* watched, QEvent* event) {
     return TfrmObjectBase::eventFilter(watched, event);
 }
 
+void TfrmQorKernGridList::SetEventLoop(IEventLoop* loop) { tmrRefresh.SetEventLoop(loop ? loop : toolkit_.get()); }
+
+void TfrmQorKernGridList::tmrRefreshTimer() {
+    if (TContainer* container = GetContainer()) container->RefreshEintraege();
+}
+
 void TfrmQorKernGridList::hideEvent(QHideEvent* event) {
-    tmrRefresh.stop();
+    tmrRefresh.SetEnabled(false);
     TfrmObjectBase::hideEvent(event);
 }
 

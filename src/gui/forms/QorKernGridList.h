@@ -18,11 +18,17 @@
 // Rows: the container's entries, with EntryClassFilter only those of that
 // class and its subclasses. The new row creates an entry by the command that
 // GetNewEntryClassName names; typing starts a quick search over the sort
-// column. Main thread only.
+// column. The grid edits its cells (gui/controls/KernGridEditing.h): the
+// new row's first key creates the entry through GridNewAtEnd, its
+// placeholders take their defaults from the container's entry class and the
+// form's context; a column definition with the control "CMBZUSATZFELD" edits
+// an additional field in a lookup combo. An activities list is refreshed
+// every 60 s on the form's event loop while it is shown. Main thread only.
 #include <QLineEdit>
-#include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +36,7 @@
 
 #include "binding/KernHandles.h"
 #include "binding/KernStringPack.h"
+#include "binding/ToolkitServices.h"
 #include "binding/xonKernCtrl.h"
 #include "binding/xonKernHandles.h"
 #include "gui/forms/BaseForms.h"
@@ -42,8 +49,29 @@ class TContainer;
 class TEintrag;
 class TGridDef;
 class TGridColDef;
+class TKernCombo;
+class TKernGridCellEditing;
 class TKernObjectGrid;
 class TKernMember;
+class TQtToolkit;
+struct TGridColumnPlan;
+
+// A timer on an event loop that fires while enabled.
+class TLoopTimer {
+public:
+    ~TLoopTimer();
+    std::chrono::milliseconds Interval{60000};
+    std::function<void()> OnTimer;
+    void SetEventLoop(IEventLoop* loop);
+    bool GetEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+
+private:
+    void Restart();
+    IEventLoop* loop_ = nullptr;
+    TTimerId id_ = 0;
+    bool enabled_ = false;
+};
 
 // A column the list form shows without a grid definition.
 struct TDesignColumn {
@@ -65,6 +93,8 @@ public:
     // ---- components
     QWidget* MainPanel;
     TKernObjectGrid* theGrid;
+    // The grid's cell editors and new row.
+    TKernGridCellEditing* theGridEditing;
     QLineEdit* edtSearch;
     QWidget* pnlBottom;
     QWidget* tlbGridBottom;
@@ -79,7 +109,7 @@ public:
     TxonSortComparer ListComparer;
     TKernAsStringRenderer rndFirstColumn;
     TKernAsStringRenderer rndZusatzfeld;
-    QTimer tmrRefresh;
+    TLoopTimer tmrRefresh;
 
     // ---- state
     TBAString EntryClassFilter{nullptr};
@@ -121,6 +151,10 @@ public:
     TEintrag* GetContainerOrdner();
     // The grid definition in force; nullptr for none.
     TGridDef* GridDefInForce();
+    // The loop the refresh timer runs on (nullptr: the widget library's).
+    void SetEventLoop(IEventLoop* loop);
+    // The additional-field combo of a grid column; nullptr for none.
+    TKernCombo* ZusatzfeldCombo(int column) const;
 
     // ---- handlers (the grid's and the edit's)
     // The new row's element: the entry the new-entry command created.
@@ -131,6 +165,7 @@ public:
     void theGridColWidthsChanged();
     void theGridColumnMoved(int fromIndex, int toIndex);
     void theGridDblClick();
+    void tmrRefreshTimer();
     // rndZusatzfeld's text: the read-checked value ("####" when it may not
     // be read); a choice field's value picks an item of its field class's
     // comma list (none for null or outside the list).
@@ -158,12 +193,22 @@ private:
     TKernAsStringRenderer* FindColumnRenderer(const std::string& owner, const std::string& component);
     std::string RendererNameOf(TKernRenderer* renderer);
     void PlaceSearchEdit(int column);
+    // The lookup combo of an additional-field column (nothing when the
+    // expression names no field or no field class serves the entry class).
+    void AddZusatzfeldCombo(int column, const TGridColumnPlan& plan);
+    void RemoveZusatzfeldCombos();
     void edtSearchChange();
     void HideSearch();
 
     // Renderers of the main data module as grid columns use them, by name.
     std::map<std::string, std::unique_ptr<TKernAsStringRenderer>> sharedRenderers_;
     int searchColumn_ = -1;
+    std::unique_ptr<TQtToolkit> toolkit_;
+    struct TZusatzfeldControl {
+        TKernCombo* Combo;
+        std::unique_ptr<TKernExpressionHandle> Lookup;
+    };
+    std::map<int, TZusatzfeldControl> zusatzfeldCombos_;
 };
 
 }  // namespace kalmor
