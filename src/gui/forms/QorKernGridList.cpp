@@ -758,6 +758,7 @@ void TfrmQorKernGridList::DeleteGridDef() {
 void TfrmQorKernGridList::RestoreDesignColumns() {
     TxonKernGrid& grid = theGrid->Grid();
     const int fixed = std::max(grid.GetFixedCols(), 1);
+    RemoveZusatzfeldCombos();
     UpdatingColumns = true;
     grid.ReadingColumns = true;
     xongrid::TKernGridColumns& columns = grid.Columns();

@@ -20,9 +20,13 @@
 #include "app/dbmQorU.h"
 #include "binding/QorKernFilters.h"
 #include "binding/KernDisplayQueue.h"
+#include "binding/ManualToolkit.h"
+#include "binding/xonKernCombo.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/LoggedInSpace.h"
 #include "foundation/TranslationManager.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/forms/QorKernGridList.h"
 #include "gui/models/KernGridModel.h"
@@ -135,6 +139,7 @@ protected:
     }
 
     std::unique_ptr<TQtToolkit> toolkit;
+    TSteppedEventLoop loop;
     TOrdner* folder = nullptr;
     std::unique_ptr<TfrmQorKernGridList> form;
 };
@@ -457,6 +462,134 @@ TEST_F(GridList, TheNewRowCreatesAnEntryInTheFolderThatTheListsFilterKeepsShown)
     EXPECT_EQ(list->GridNewAtEnd(), nullptr);
     EXPECT_EQ(folder->EintraegeMember()->Count(), 2);
     list->KernListHandle.SetKernFilter(nullptr);
+}
+
+// A list of services whose new row is always shown.
+class TfrmServiceEntry : public TfrmQorKernGridList {
+protected:
+    std::vector<TDesignColumn> DesignColumns() override {
+        return {{"text", "Leistung", 120, TKernAlignment::Left, false, coNone, ""},
+                {"bearbeiter", "Mitarbeiter", 120, TKernAlignment::Left, false, coNone, ""}};
+    }
+};
+
+TEST_F(GridList, TheNewRowsPlaceholdersTakeTheDefaultsOfTheContainersEntryClass) {
+    user_->NameMember()->SetAsString("Egli");
+    folder->TypesMember()->SetAsString("Leistung");
+    form.reset(TfrmBase::Create<TfrmServiceEntry>());
+    form->SetRootObject(folder);
+    Grid().SetAddMode(TxonAddMode::amPermanent);
+    form->show();
+    Round();
+    TxonKernGridEditor& editor = form->theGridEditing->Editor();
+    // A service is done by the logged-in employee; its text has no default.
+    struct Case {
+        int column;
+        std::string shown;
+    };
+    for (const Case& c : std::vector<Case>{{2, user_->GetStringRepresentation(1)}, {1, ""}}) {
+        auto* ghost = dynamic_cast<TKernAttribute*>(editor.GhostElement(c.column));
+        ASSERT_NE(ghost, nullptr) << c.column;
+        EXPECT_EQ(ghost->GetStringRepresentation(1), c.shown) << c.column;
+    }
+    EXPECT_NE(user_->GetStringRepresentation(1), "");
+}
+
+TEST_F(GridList, AnAdditionalFieldColumnEditsInALookupComboOfItsFieldClass) {
+    folder->TypesMember()->SetAsString("Person");
+    Person("Meier");
+    auto field = [&](const std::string& name, int type, const std::string& classes, const std::string& expression) {
+        auto* f = space_->New<TZusatzfeldKlasse>("ZusatzfeldKlasse");
+        f->FieldNameMember()->SetAsString(name);
+        f->FieldTypeMember()->SetAsInteger(type);
+        f->KlassenMember()->SetAsString(classes);
+        f->ExpressionMember()->SetAsString(expression);
+        return f;
+    };
+    field("Farbe", 9, "Firma", "schwarz,weiss");  // serves another class
+    field("Farbe", 9, "Person", "rot,grün,blau");
+    field("Partner", 8, "Person", "Person.allInstances");
+    TGridDef* d = Definition("", {{"name", "Name"},
+                                  {"zusatzfeldInt('Farbe')", "Farbe"},
+                                  {"zusatzfeldObj('Partner')", "Partner"},
+                                  {"zusatzfeldInt('Unbekannt')", "Unbekannt"},
+                                  {"name", "Ohne"}});
+    for (TKernObject* o : {d->gridcolsMember()->GetKernObject(1), d->gridcolsMember()->GetKernObject(2),
+                           d->gridcolsMember()->GetKernObject(3), d->gridcolsMember()->GetKernObject(4)})
+        static_cast<TGridColDef*>(o)->ControlNameMember()->SetAsString("cmbZusatzfeld");
+    Show();
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"Name", "Farbe", "Partner", "Unbekannt", "Ohne"}));
+    Grid().SetCurrentCell(1, Grid().GetFixedRows());  // the objects' lookup is evaluated on the row
+    struct Case {
+        int column;
+        std::string lookup;
+        int items;
+        bool choiceTexts;
+    };
+    for (const Case& c : std::vector<Case>{{2, "expression->stringToList", 3, true}, {3, "Person.allInstances", 1, false}}) {
+        TKernCombo* combo = form->ZusatzfeldCombo(c.column);
+        ASSERT_NE(combo, nullptr) << c.column;
+        TxonKernCombo& rules = combo->Combo();
+        EXPECT_EQ(rules.GetLookupExpression(), c.lookup);
+        EXPECT_EQ(rules.ElementCount(), c.items) << c.column;
+        EXPECT_EQ(rules.DropDownWidth, 90);
+        EXPECT_EQ(rules.Columns().GetItem(0)->GetWidth(), 88);
+        EXPECT_EQ(rules.KernProperties().GetRenderer() == &form->rndZusatzfeld, c.choiceTexts) << c.column;
+        EXPECT_EQ(form->theGridEditing->Editor().ColumnControl(c.column).Combo, &rules);
+    }
+    // An unknown field and an expression without a field get no combo.
+    for (int column : {1, 4, 5}) {
+        EXPECT_EQ(form->ZusatzfeldCombo(column), nullptr) << column;
+        EXPECT_EQ(form->theGridEditing->Editor().ColumnControl(column).Kind, TxonCellControlKind::None) << column;
+    }
+    // The designed columns lose the combos of the columns before.
+    form->DeleteGridDef();
+    form->RestoreDesignColumns();
+    EXPECT_EQ(form->ZusatzfeldCombo(2), nullptr);
+    EXPECT_EQ(form->theGridEditing->Editor().ColumnControl(2).Kind, TxonCellControlKind::None);
+}
+
+TEST_F(GridList, AnActivitiesListIsRefreshedEveryMinuteWhileItIsShown) {
+    // The employee's own activities.
+    auto* typ = space_->New<TWrapperLinkTyp>("WrapperLinkTyp");
+    auto* role = static_cast<TWrapperLinkRolle*>(typ->RolleAObject());
+    auto* back = static_cast<TWrapperLinkRolle*>(typ->RolleBObject());
+    role->TargetClassNameMember()->SetAsString("Aktivitaet");
+    back->TargetClassNameMember()->SetAsString("Projektbearbeiter");
+    role->EintraegeExpMember()->SetAsString("eigeneAktivitaeten");
+    back->EintraegeExpMember()->SetAsString("erfasser");
+    role->ContainerClassNameMember()->SetAsString("AktivitaetenContainer");
+    role->DefaultFilteredMember()->SetAsBoolean(true);
+    auto* activities = space_->New<TAktivitaetenContainer>("AktivitaetenContainer");
+    activities->SetRolleObject(role);
+    activities->ParentEintragMember()->SetKernObject(user_);
+    activities->FilteredMember()->SetAsBoolean(true);
+    TKernObjectList* entries = activities->EintraegeMember();
+    form.reset(TfrmBase::Create<TfrmQorKernGridList>());
+    form->SetEventLoop(&loop);
+    auto refreshed = [&] {
+        (void)entries->Count();  // derived now
+        loop.Advance(std::chrono::milliseconds(59999));
+        const bool early = entries->GetDeriverState() == KernDeriverValueOutOfDate;
+        loop.Advance(std::chrono::milliseconds(1));
+        return !early && entries->GetDeriverState() == KernDeriverValueOutOfDate;
+    };
+    form->SetRootObject(activities);
+    form->show();
+    Round();
+    EXPECT_TRUE(refreshed());
+    EXPECT_TRUE(refreshed());
+    // A folder is not refreshed, nor is a list once hidden.
+    form->SetRootObject(folder);
+    EXPECT_EQ(loop.TimerCount(), 0);
+    form->SetRootObject(activities);
+    form->hide();
+    EXPECT_FALSE(refreshed());
+    EXPECT_EQ(loop.TimerCount(), 0);
+    form->SetRootObject(activities);
+    EXPECT_EQ(loop.TimerCount(), 1);
+    form.reset();
+    EXPECT_EQ(loop.TimerCount(), 0);
 }
 
 // A list of services as a form of the business classes designs it.
