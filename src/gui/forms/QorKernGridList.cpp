@@ -25,6 +25,7 @@
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/platform/QtToolkit.h"
 #include "kern/KernMLString.h"
 #include "kern/KernStrings.h"
@@ -584,6 +585,7 @@ void TfrmQorKernGridList::queGridColsMakeKernCurrent(TKernSubscriber* subscriber
                                                  ? nullptr
                                                  : FindColumnRenderer(c.Renderer.Owner, c.Renderer.Component));
         if (c.ZusatzfeldCombo) AddZusatzfeldCombo(counter, c);
+        else if (!c.ControlName.empty()) AttachNamedControl(counter, c.ControlName);
         ++counter;
     }
     while (columns.Count() > counter) columns.Delete(columns.Count() - 1);
@@ -623,6 +625,19 @@ void TfrmQorKernGridList::RemoveZusatzfeldCombos() {
         delete control.Combo;
     }
     zusatzfeldCombos_.clear();
+    for (int column : namedControlColumns_) theGridEditing->ClearColumnControl(column);
+    namedControlColumns_.clear();
+}
+
+void TfrmQorKernGridList::AttachNamedControl(int column, const std::string& name) {
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (!text::SameText(child->objectName().toStdString(), name)) continue;
+        if (auto* combo = dynamic_cast<TKernCombo*>(child)) theGridEditing->SetColumnCombo(column, combo);
+        else if (auto* edit = dynamic_cast<TKernLinkEdit*>(child)) theGridEditing->SetColumnEdit(column, edit);
+        else continue;
+        namedControlColumns_.push_back(column);
+        return;
+    }
 }
 
 TKernCombo* TfrmQorKernGridList::ZusatzfeldCombo(int column) const {

@@ -196,6 +196,9 @@ private:
     // The lookup combo of an additional-field column (nothing when the
     // expression names no field or no field class serves the entry class).
     void AddZusatzfeldCombo(int column, const TGridColumnPlan& plan);
+    // A lookup combo or an edit with buttons of the form, by its name.
+    void AttachNamedControl(int column, const std::string& name);
+    // Frees the additional-field combos and detaches the named controls.
     void RemoveZusatzfeldCombos();
     void edtSearchChange();
     void HideSearch();
@@ -209,6 +212,7 @@ private:
         std::unique_ptr<TKernExpressionHandle> Lookup;
     };
     std::map<int, TZusatzfeldControl> zusatzfeldCombos_;
+    std::vector<int> namedControlColumns_;
 };
 
 }  // namespace kalmor

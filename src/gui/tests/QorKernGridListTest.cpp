@@ -549,6 +549,30 @@ TEST_F(GridList, AnAdditionalFieldColumnEditsInALookupComboOfItsFieldClass) {
     EXPECT_EQ(form->theGridEditing->Editor().ColumnControl(2).Kind, TxonCellControlKind::None);
 }
 
+// A list form with a lookup combo of its own.
+class TfrmWithCombo : public TfrmQorKernGridList {
+public:
+    TfrmWithCombo() : cbxPartner(new TKernCombo(this, "frm.cbxPartner")) { cbxPartner->setObjectName("cbxPartner"); }
+    TKernCombo* cbxPartner;
+};
+
+TEST_F(GridList, AColumnDefinitionNamesTheFormsControlItsCellsEditIn) {
+    folder->TypesMember()->SetAsString("Person");
+    TGridDef* d = Definition("", {{"name", "Name"}, {"vorname", "Vorname"}, {"ort", "Ort"}});
+    static_cast<TGridColDef*>(d->gridcolsMember()->GetKernObject(1))->ControlNameMember()->SetAsString(" CBXPARTNER ");
+    static_cast<TGridColDef*>(d->gridcolsMember()->GetKernObject(2))->ControlNameMember()->SetAsString("edtFehlt");
+    std::unique_ptr<TfrmWithCombo> list(TfrmBase::Create<TfrmWithCombo>());
+    list->SetRootObject(folder);
+    Round();
+    ASSERT_EQ(list->theGrid->Grid().Columns().Count(), 4);
+    TxonKernGridEditor& editor = list->theGridEditing->Editor();
+    EXPECT_EQ(editor.ColumnControl(2).Combo, &list->cbxPartner->Combo());
+    for (int column : {1, 3}) EXPECT_EQ(editor.ColumnControl(column).Kind, TxonCellControlKind::None) << column;
+    list->DeleteGridDef();
+    list->RestoreDesignColumns();
+    EXPECT_EQ(editor.ColumnControl(2).Kind, TxonCellControlKind::None);
+}
+
 TEST_F(GridList, AnActivitiesListIsRefreshedEveryMinuteWhileItIsShown) {
     // The employee's own activities.
     auto* typ = space_->New<TWrapperLinkTyp>("WrapperLinkTyp");
