@@ -370,13 +370,7 @@ void TfrmQorKernGridList::SetRootObject(TKernObject* container) {
     hdlContainer.SetRoot(container);
     if (!UseGridDefs || !GridDefInForce()) RemoveHiddenColumns();
     if (UseGridDefs) {
-        if (GridDefInForce()) {
-            queGridCols.SetActive(true);
-            DesignColumnsShown = false;
-        } else if (!DesignColumnsShown) {
-            RestoreDesignColumns();
-            DesignColumnsShown = true;
-        }
+        ShowColumnsInForce();
         MayEditGridDefs = false;
         if (TContainer* c = GetContainer()) {
             if (TKernObjectList* definitions = c->GetGridDefsMember()) {
@@ -401,6 +395,10 @@ void TfrmQorKernGridList::SetSearchText(const std::string& className) {
     // The class may have a definition of its own or none: the columns of
     // the previous class never stay.
     queGridCols.SetActive(false);
+    ShowColumnsInForce();
+}
+
+void TfrmQorKernGridList::ShowColumnsInForce() {
     if (GridDefInForce()) {
         queGridCols.SetActive(true);
         DesignColumnsShown = false;

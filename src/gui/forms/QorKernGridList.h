@@ -185,6 +185,8 @@ private:
                                        TKernIndirectElement* result, bool resubscribe);
     void queGridColsMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);
     void RemoveHiddenColumns();
+    // The definition in force builds the columns, or the designed ones show.
+    void ShowColumnsInForce();
     bool MemberVisible(const std::string& expression);
     TClass EntryClass();
     // The column definitions of the definition in OrderIdx order.
