@@ -11,6 +11,7 @@
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "binding/KernStringPack.h"
+#include "binding/xonKernCombo.h"
 #include "binding/xonKernCtrl.h"
 #include "binding/xonKernGrid.h"
 #include "business/BusinessClasses.h"
@@ -327,6 +328,13 @@ bool MemberMayModify(TKernElement* element, const std::string& expression) {
     return !member || MemberWriteRight(member, nullptr);
 }
 
+void ComboSetAsLink(TKernElement* element, const std::string& expression, TKernObject* object) {
+    TKernElement* link = element && !expression.empty() ? element->EvaluateExpressionAsDirectElement(expression)
+                                                        : element;
+    if (!dynamic_cast<TKernSingleLink*>(link)) throw Exception("ComboSetAsLink: Element is no SingleLink.");
+    ExecuteChangeLinkCommand(element, expression, 0, object);
+}
+
 // --- the module ------------------------------------------------------------
 
 TdbmQOR* dbmQOR() { return *mainDataModule; }
@@ -365,6 +373,8 @@ TdbmQOR::TdbmQOR(TKernModel* model) {
 void TdbmQOR::InstallDefaultRenderers() {
     AssignStandardStringHandlers(*DefaultStringRenderer());
     SetEditMayModifyHook(MemberMayModify);
+    SetComboMayModifyHook(MemberMayModify);
+    SetComboSetAsLinkHook(ComboSetAsLink);
     TMainRendererDefaults defaults;
     defaults.GetAsString = xonRendererGetAsString;
     defaults.SetAsString = [](TKernElement* element, int32_t representation, const std::string& expression,
@@ -387,6 +397,8 @@ void TdbmQOR::RemoveDefaultRenderers() {
     strings->OnGetAsString = nullptr;
     strings->OnSubscribe = nullptr;
     SetEditMayModifyHook(nullptr);
+    SetComboMayModifyHook(nullptr);
+    SetComboSetAsLinkHook(nullptr);
     SetMainRendererDefaults({});
     SetGridEvaluateHook(nullptr);
 }

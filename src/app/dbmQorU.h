@@ -38,6 +38,7 @@ namespace kalmor {
 
 class TKernAsStringRenderer;
 class TKernDirectElement;
+class TKernObject;
 class TKernModel;
 
 // A shared renderer of texts: every operation is a handler the module
@@ -108,6 +109,11 @@ void AssignStandardStringHandlers(TKernAsStringRenderer& renderer);
 // The write check of the combo and edit hooks: false without element; the
 // write right for a member of a business object, true for anything else.
 bool MemberMayModify(TKernElement* element, const std::string& expression);
+// The lookup combo's link setter: the member expression names on element
+// (the element for an empty one) must be a single link, else
+// "ComboSetAsLink: Element is no SingleLink."; set through the link-change
+// command.
+void ComboSetAsLink(TKernElement* element, const std::string& expression, TKernObject* object);
 
 // The login loop's answer to a wrong name or password (before translation).
 inline constexpr const char* kInvalidLogin =

@@ -185,12 +185,17 @@ void TKernAsStringRenderer::SetColor(TKernElement* element, TColor& color, int32
 }
 
 int32_t TKernAsStringRenderer::ColorOf(TKernElement* element, const std::string& colorExpression,
-                                       TKernSubscriber* subscriber, bool fontColor) {
+                                       TKernSubscriber* subscriber, bool fontColor,
+                                       const TKernColorEvaluation& evaluation) {
     if (colorExpression.empty()) return 0;
     try {
         if (!element) return 0;
         TKernIndirectElement result;
-        element->EvaluateAndSubscribeToExpression(colorExpression, subscriber, &result, false);
+        if (evaluation) {
+            if (!evaluation(element, colorExpression, &result, subscriber)) return 0;
+        } else {
+            element->EvaluateAndSubscribeToExpression(colorExpression, subscriber, &result, false);
+        }
         TKernDirectElement* value = ResultOf(result);
         if (!value) return 0;
         const std::string shown = value->GetStringRepresentation(1);
@@ -204,15 +209,15 @@ int32_t TKernAsStringRenderer::ColorOf(TKernElement* element, const std::string&
 }
 
 int32_t TKernAsStringRenderer::GetColor(TKernElement* element, const std::string& colorExpression,
-                                        TKernSubscriber* subscriber) {
+                                        TKernSubscriber* subscriber, const TKernColorEvaluation& evaluation) {
     if (OnGetColor) return OnGetColor(element, colorExpression, subscriber);
-    return ColorOf(element, colorExpression, subscriber, false);
+    return ColorOf(element, colorExpression, subscriber, false, evaluation);
 }
 
 int32_t TKernAsStringRenderer::GetFontColor(TKernElement* element, const std::string& colorExpression,
-                                            TKernSubscriber* subscriber) {
+                                            TKernSubscriber* subscriber, const TKernColorEvaluation& evaluation) {
     if (OnGetFontColor) return OnGetFontColor(element, colorExpression, subscriber);
-    return ColorOf(element, colorExpression, subscriber, true);
+    return ColorOf(element, colorExpression, subscriber, true, evaluation);
 }
 
 void TKernAsStringRenderer::DrawOnCanvas(TKernRendererData* data, ICanvas& canvas, const TKernRect& rect,
@@ -246,6 +251,7 @@ void TKernStringFollowerController::AssignFrom(const TKernFollowerController& so
     if (auto* string = dynamic_cast<const TKernStringFollowerController*>(&source)) {
         SetColorExpression(string->colorExpression_);
         SetFontColorExpression(string->fontColorExpression_);
+        ColorEvaluation = string->ColorEvaluation;
     }
 }
 
@@ -277,8 +283,8 @@ void TKernStringFollowerController::MakeUptodateAndSubscribe(TKernFollower* foll
                 renderer->OnGetMaxStringLength(DirectValue(follower->Value()), GetRepresentation(), GetExpression());
     }
     if (follower->GetElement()) {
-        data.ItemColor = renderer->GetColor(follower->Value(), colorExpression_, subscriber);
-        data.FontColor = renderer->GetFontColor(follower->Value(), fontColorExpression_, subscriber);
+        data.ItemColor = renderer->GetColor(follower->Value(), colorExpression_, subscriber, ColorEvaluation);
+        data.FontColor = renderer->GetFontColor(follower->Value(), fontColorExpression_, subscriber, ColorEvaluation);
     }
 }
 

@@ -29,6 +29,14 @@
 namespace kalmor {
 
 class ISound;
+class TKernIndirectElement;
+
+// The evaluation of a colour expression: the expression on the element into
+// result, subscribing the subscriber; answers whether the value may be shown
+// (false: no colour). A list whose colour expressions come from stored
+// definitions checks the user's read rights through it.
+using TKernColorEvaluation = std::function<bool(TKernElement* element, const std::string& expression,
+                                                TKernIndirectElement* result, TKernSubscriber* subscriber)>;
 
 // The sound of refused entries; nullptr (the default) stays silent.
 void SetPackSound(ISound* sound);
@@ -118,9 +126,11 @@ public:
     void SetColor(TKernElement* element, TColor& color, int32_t representation, const std::string& expression,
                   TColor defaultColor);
     // The colour of the expression's text on the element; 0 for none and
-    // for every failure.
-    int32_t GetColor(TKernElement* element, const std::string& colorExpression, TKernSubscriber* subscriber);
-    int32_t GetFontColor(TKernElement* element, const std::string& colorExpression, TKernSubscriber* subscriber);
+    // for every failure. An evaluation given replaces the plain one.
+    int32_t GetColor(TKernElement* element, const std::string& colorExpression, TKernSubscriber* subscriber,
+                     const TKernColorEvaluation& evaluation = {});
+    int32_t GetFontColor(TKernElement* element, const std::string& colorExpression, TKernSubscriber* subscriber,
+                         const TKernColorEvaluation& evaluation = {});
 
 protected:
     // The declared length when the value is an attribute of the model, else
@@ -133,7 +143,7 @@ protected:
 
 private:
     int32_t ColorOf(TKernElement* element, const std::string& colorExpression, TKernSubscriber* subscriber,
-                    bool fontColor);
+                    bool fontColor, const TKernColorEvaluation& evaluation);
 };
 
 // The string renderer of controls without a renderer of their own.
@@ -148,6 +158,8 @@ public:
     void SetColorExpression(const std::string& expression);
     const std::string& GetFontColorExpression() const { return fontColorExpression_; }
     void SetFontColorExpression(const std::string& expression);
+    // How both colour expressions are evaluated; unset: plainly.
+    TKernColorEvaluation ColorEvaluation;
 
     TKernRenderer* GetEffectiveRenderer() override;
     void MakeUptodateAndSubscribe(TKernFollower* follower, bool subscribe) override;

@@ -512,8 +512,11 @@ void TxonKernCustomGrid::SetAddMode(TxonAddMode mode) {
 TGridOptions TxonKernCustomGrid::GetOptions() const { return options_ | (multiSelect_ ? goRangeSelect : 0u); }
 
 void TxonKernCustomGrid::SetOptions(TGridOptions options) {
+    const TGridOptions before = GetOptions();
     multiSelect_ = (options & goRangeSelect) != 0;
     options_ = options & ~static_cast<TGridOptions>(goRangeSelect);
+    // Sizing and moving are the widget's title row's.
+    if (view_ && GetOptions() != before) view_->ColumnsChanged();
 }
 
 int TxonKernCustomGrid::ColCount() const { return std::max(1, columns_.Count()); }

@@ -2,6 +2,7 @@
 // logged-in user's rights, the login loop and the wait cursor.
 #include "app/dbmQorU.h"
 #include "app/ReportLabelHooks.h"
+#include "app/QorCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,15 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "binding/KernHandles.h"
 #include "binding/KernStringPack.h"
+#include "binding/xonKernCombo.h"
 #include "binding/xonKernCtrl.h"
 #include "binding/xonKernGrid.h"
+#include "binding/xonKernGridEdit.h"
+#include "binding/KernDisplayQueue.h"
+#include "binding/KernListHandles.h"
+#include "binding/ManualToolkit.h"
 #include "business/BusinessClasses.h"
 #include "business/common/WaitCursor.h"
 #include "business/common/dmModelU.h"
@@ -437,6 +444,95 @@ TEST_F(MainDataModule, TheUsersToRecordForNeedALogin) {
     ASSERT_NE(users.GetValue(), nullptr);
     qor.space.Session()->SetLoginObject(nullptr);
     EXPECT_THROW(dbm.hdlBearbeiterCurrentUserMakeKernCurrent(&users, false, nullptr), Exception);
+}
+
+TEST_F(MainDataModule, TheLookupComboChangesALinkOnlyWithTheUsersWriteRight) {
+    auto* folder = qor.space.New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Notiz");
+    auto* note = qor.space.New<TNotiz>("Notiz");
+    auto* first = qor.space.New<TNotiz>("Notiz");
+    auto* second = qor.space.New<TNotiz>("Notiz");
+    first->BezeichnungMember()->SetAsString("Anfrage");
+    second->BezeichnungMember()->SetAsString("Besprechung");
+    ExecuteChangeLinkCommand(folder, "ordEintraege", 1, first);
+    ExecuteChangeLinkCommand(folder, "ordEintraege", 1, second);
+    TKernExpressionHandle lookup;
+    lookup.SetRoot(folder);
+    int form = 0;
+    TxonKernCombo combo(&form, "frm.cbxEintrag");
+    combo.KernProperties().SetExpression("bezeichnung");
+    combo.Columns().Add()->KernProperties().SetExpression("bezeichnung");
+    combo.Loaded();
+    combo.SetLookupHandle(&lookup);
+    combo.SetLookupExpression("ordEintraege");
+    combo.SetLinkExpression("eintrag");
+    combo.SetRoot(note);
+    ASSERT_EQ(combo.ElementCount(), 2);
+    TKernRect place;
+    const TKernRect edit{100, 100, 300, 124}, screen{0, 0, 1920, 1080};
+
+    qor.refusedWrite = {"eintrag"};
+    EXPECT_FALSE(combo.DropDown(edit, screen, place));
+    EXPECT_FALSE(combo.KeyPress(U'B')) << "no search without the right";
+    combo.LookupList().SetCurrentIndex(1);
+    combo.Apply();
+    EXPECT_EQ(note->EintragObject(), nullptr);
+    // The installed setter is the link-change command, which checks the
+    // right again.
+    ASSERT_TRUE(ComboSetAsLinkHook());
+    EXPECT_THROW(ComboSetAsLinkHook()(note, "eintrag", second), ExonMemberRightError);
+    EXPECT_EQ(note->EintragObject(), nullptr);
+
+    qor.refusedWrite.clear();
+    ASSERT_TRUE(combo.DropDown(edit, screen, place));
+    EXPECT_TRUE(combo.KeyPress(U'B'));
+    combo.ApplyAndCloseUp();
+    EXPECT_EQ(note->EintragObject(), second);
+    EXPECT_THROW(ComboSetAsLink(note, "bezeichnung", first), Exception);
+}
+
+TEST_F(MainDataModule, AGridCellIsWrittenThroughTheChangeCommandOnlyWithTheUsersWriteRight) {
+    TSteppedEventLoop loop;
+    SetQueuePosterFactory(&loop);
+    const bool ownLists = !QueueListsExist();
+    if (ownLists) CreateQueueLists();
+    auto pass = [&] {
+        for (int round = 0; round < 5 && loop.HasPending(); ++round) loop.RunPending();
+    };
+    service->MinutenPauseMember()->SetAsInteger(90);
+    {
+        int form = 0;
+        TxonKernGrid grid(&form, "frm.grdLeistungen");
+        grid.AddColumn()->KernProperties().SetExpression("minutenPause");
+        TKernListHandle handle;
+        handle.SetRoot(service);
+        handle.SetExpression("self");
+        grid.SetKernHandle(&handle);
+        pass();
+        ASSERT_EQ(grid.RowFollowerCount(), 1);
+        TxonKernGridEditor editor(grid);
+        editor.EditorMode = true;
+        grid.SetCurrentCell(0, 1);
+        editor.UpdateContents();
+        EXPECT_TRUE(editor.CanEditModify());
+        editor.SetEditText(0, 0, "45");
+        editor.Commit();
+        EXPECT_EQ(service->MinutenPauseMember()->GetAsInteger(), 45);
+
+        qor.refusedWrite = {"minutenPause"};
+        grid.GetCellFollower(0, 0)->MarkOutOfDate();
+        pass();
+        editor.UpdateContents();
+        EXPECT_FALSE(editor.CanEditModify());
+        EXPECT_TRUE(editor.ReadOnly());
+        // A write that gets through anyway is refused by the command.
+        editor.SetEditText(0, 0, "30");
+        EXPECT_THROW(editor.Commit(), ExonMemberRightError);
+        EXPECT_EQ(service->MinutenPauseMember()->GetAsInteger(), 45);
+        grid.SetKernHandle(nullptr);
+    }
+    if (ownLists) FreeQueueLists();
+    SetQueuePosterFactory(nullptr);
 }
 
 TEST_F(MainDataModule, TheModuleFreesTheFormProvider) {

@@ -291,7 +291,12 @@ void TEintrag::InitFromContext(TQorSession* session, TKernObjectList* context) {
 void TEintrag::InitMemberFromContext(TQorSession* session, TKernObjectList* context, const std::string& membername,
                                      TKernMember* member) {
     TKernObject* instance = member->GetOwningObject();
-    const Variant value = GetMemberDefaultFromContextOf(instance->ClassType(), session, context, membername, instance);
+    if (!instance) return;  // a free-standing member has no class to ask
+    AssignContextDefault(member,
+                         GetMemberDefaultFromContextOf(instance->ClassType(), session, context, membername, instance));
+}
+
+void AssignContextDefault(TKernMember* member, const Variant& value) {
     if (value.IsEmptyOrNull()) return;
     auto objectOf = [&]() { return VariantToObject(value); };
     if (auto* text = dynamic_cast<TBAString*>(member)) {

@@ -65,8 +65,10 @@ namespace kalmor {
 
 class TBAString;
 class TEintrag;
+class TKernMember;
 class TKernSubscriber;
 class TUserEintrag;
+class Variant;
 
 // The entry whose document folder the entry lives in (the master entry of a
 // document, the entry a note is about); nullptr when the entry has a folder
@@ -81,5 +83,12 @@ std::string StringRepOrMember(TEintrag* entry, int32_t representation, TBAString
 // expression, else the member.
 void SubscribeToStringRepOrMember(TEintrag* entry, TKernSubscriber* subscriber, int32_t requestedEvent,
                                   TBAString* member);
+
+// Puts a default from the creation context into a member, as
+// TEintrag::InitMemberFromContext does once it has the value: an object
+// into a reference or (as its text) a string, numbers, amounts and dates
+// into their kinds; nothing for an empty value. Raises for a value the
+// member cannot take.
+void AssignContextDefault(TKernMember* member, const Variant& value);
 
 }  // namespace kalmor

@@ -111,6 +111,7 @@ void TKernEdit::Display() {
         selectAllAfterDisplay_ = false;
         selectAll();
     }
+    AfterDisplay();
 }
 
 void TKernEdit::Edited() {

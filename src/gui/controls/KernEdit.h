@@ -78,12 +78,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     virtual void ButtonClick();
+    // After each display of the follower.
+    virtual void AfterDisplay() {}
+    // Places the button (the right edge) and ends the text left of it.
+    virtual void LayoutButton();
 
 private:
     void Display();
     void Edited();
     void ShowAlignment();
-    void LayoutButton();
 
     TKernSingleControl<TKernStringFollowerController> control_;
     TKernSingleDragDrop dragDrop_;
