@@ -56,6 +56,8 @@ TEST_F(KernPipeline, TheCursorMovesWithinTheRecordsAndStopsAtTheirEnds) {
     EXPECT_EQ(services.Current(), b1);
 
     EXPECT_EQ(services.FieldAsText("text"), "b1");
+    services.AddField("TEXT", "referenz");
+    EXPECT_EQ(services.FieldAsText("Text"), "b1") << "the first field of the name wins";
     EXPECT_EQ(services.FieldValue("betrag").AsCurrency(), Currency::FromScaled(3000));
     EXPECT_FALSE(services.FieldIsNull("betrag"));
     b1->xWertExtMember()->SetToNull();
