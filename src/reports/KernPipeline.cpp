@@ -6,6 +6,7 @@
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "kern/KernValueSet.h"
 #include "ocl/KernOcl.h"
 #include "persistence/db/KernDataFields.h"
 #include "persistence/sql/SqlRegex.h"
@@ -286,6 +287,21 @@ bool TKernPipeline::FieldIsNull(const std::string& field) {
 double TKernPipeline::FieldAsNumber(const std::string& field) {
     auto* number = dynamic_cast<TBANumeric*>(FieldElement(field));
     return number && !number->IsNull() ? number->GetAsFloat() : 0;
+}
+
+}  // namespace kalmor
+
+namespace kalmor {
+
+VarKind TKernPipeline::FieldKind(const std::string& field) {
+    TKernElement* e = FieldElement(field);
+    if (dynamic_cast<TBABoolean*>(e)) return VarKind::Boolean;
+    if (dynamic_cast<TBACurrency*>(e)) return VarKind::Currency;
+    if (dynamic_cast<TBAInteger*>(e)) return VarKind::Int32;
+    if (dynamic_cast<TBAFloat*>(e)) return VarKind::Double;
+    if (dynamic_cast<TBADateTime*>(e)) return VarKind::DateTime;
+    if (dynamic_cast<TBAString*>(e)) return VarKind::String;
+    return VarKind::Null;
 }
 
 }  // namespace kalmor

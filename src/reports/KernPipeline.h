@@ -75,6 +75,10 @@ public:
     Variant FieldValue(const std::string& field);
     bool FieldIsNull(const std::string& field);
     double FieldAsNumber(const std::string& field);
+    // The data type of the field: the kind of its attribute's values
+    // (Boolean, Int32, Double, Currency, DateTime, String), Null for
+    // anything else and without an element.
+    VarKind FieldKind(const std::string& field);
 
 private:
     struct Source {
