@@ -1,0 +1,145 @@
+#include "reports/rbParameterBases.h"
+
+#include "foundation/TranslationManager.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
+#include "kern/KernValueSet.h"
+#include "platform/DateTime.h"
+#include "reports/ReportService.h"
+
+namespace kalmor {
+
+namespace {
+
+TDateTime FirstOfMonth(TDateTime day, int monthsAhead) {
+    const DateParts d = DecodeDate(day);
+    int month = d.Month - 1 + monthsAhead;
+    int year = d.Year + (month >= 0 ? month / 12 : (month - 11) / 12);
+    month = ((month % 12) + 12) % 12;
+    return EncodeDate(year, month + 1, 1);
+}
+
+// An attribute of the object space's type of that name, so that the
+// variable holding it has its type; untyped without an object space.
+template <class T>
+std::unique_ptr<T> NewAttribute(const char* typeName) {
+    if (TKernSystem* system = TKernSystem::FindDefaultSystem())
+        if (TKernValueTypeInfo* type = system->GetSystemTypeInfo()->GetAttributeTypeInfoByName(typeName)) {
+            std::unique_ptr<TKernDirectElement> element(type->NewDirectElementWithType(nullptr));
+            if (dynamic_cast<T*>(element.get())) return std::unique_ptr<T>(static_cast<T*>(element.release()));
+        }
+    return std::make_unique<T>(nullptr);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- periods
+
+TrbVonBisBase::TrbVonBisBase()
+    : vonDatum_(NewAttribute<TBADate>("Date")), bisDatum_(NewAttribute<TBADate>("Date")) {
+    DefineVariable("varVonDatum", vonDatum_.get());
+    DefineVariable("varBisDatum", bisDatum_.get());
+}
+
+TrbVonBisBase::~TrbVonBisBase() = default;
+
+TDateTime TrbVonBisBase::VonDatum() const { return vonDatum_->GetAsDate(); }
+TDateTime TrbVonBisBase::BisDatum() const { return bisDatum_->GetAsDate(); }
+
+void TrbVonBisBase::SetPeriod(TDateTime from, TDateTime to) {
+    vonDatum_->SetAsDate(from);
+    bisDatum_->SetAsDate(to);
+}
+
+void TrbVonBisBase::SetDefaultParameters() {
+    promptCaption_ = "Datumsintervall";
+    SetPeriod(FirstOfMonth(Today(), 0), FirstOfMonth(Today(), 1) - 1);
+}
+
+void TrbVonBisBase::AskParameters() {
+    TDateTime from = VonDatum(), to = BisDatum();
+    if (!Prompts().AskPeriod("Periode", Translate(promptCaption_), from, to)) {
+        CancelReport();
+        return;
+    }
+    SetPeriod(from, to);
+}
+
+void TrbVonBisJahr::SetDefaultParameters() {
+    promptCaption_ = "Jahr auswählen";
+    const int year = DecodeDate(Today()).Year;
+    SetPeriod(EncodeDate(year, 1, 1), EncodeDate(year, 12, 31));
+}
+
+void TrbVonBisJahr::AskParameters() {
+    int32_t year = DecodeDate(Today()).Year;
+    const bool confirmed = Prompts().AskYear("Jahr", Translate(promptCaption_), year);
+    if (!confirmed) year = DecodeDate(Today()).Year;
+    SetPeriod(EncodeDate(year, 1, 1), EncodeDate(year, 12, 31));
+    if (!confirmed) CancelReport();
+}
+
+void TrbVonBisLastMonth::SetDefaultParameters() {
+    promptCaption_ = "Datumsintervall";
+    SetPeriod(FirstOfMonth(Today(), -1), FirstOfMonth(Today(), 0) - 1);
+}
+
+void TrbVonBisNoMonth::SetDefaultParameters() { SetPeriod(0, 0); }
+
+// ------------------------------------------------------ project types
+
+TrbFaktVorschBase::TrbFaktVorschBase()
+    : auftrag_(NewAttribute<TBABoolean>("Boolean")),
+      intern_(NewAttribute<TBABoolean>("Boolean")),
+      produkt_(NewAttribute<TBABoolean>("Boolean")) {
+    DefineVariable("varAuftrag", auftrag_.get());
+    DefineVariable("varIntern", intern_.get());
+    DefineVariable("varProdukt", produkt_.get());
+}
+
+TrbFaktVorschBase::~TrbFaktVorschBase() = default;
+
+void TrbFaktVorschBase::SetDefaultParameters() { SetPeriod(0, 0); }
+
+bool TrbFaktVorschBase::Auftrag() const { return auftrag_->GetAsBoolean(); }
+bool TrbFaktVorschBase::Intern() const { return intern_->GetAsBoolean(); }
+bool TrbFaktVorschBase::Produkt() const { return produkt_->GetAsBoolean(); }
+
+void TrbFaktVorschBase::SetProjectType(TKernObject* projectType) {
+    DefineVariable("varProjekttyp", projectType);
+    std::string id;
+    if (projectType)
+        if (TKernMember* entry = projectType->FindMemberByName("EintragID")) id = entry->GetStringRepresentation(1);
+    auftrag_->SetAsBoolean(!projectType || id == "ProjekttypProduktiv");
+    intern_->SetAsBoolean(!projectType || id == "ProjekttypUnproduktiv");
+    produkt_->SetAsBoolean(!projectType || id == "ProjekttypProdukt");
+}
+
+// ------------------------------------------------------ reference date
+
+TrbStichdatumBase::TrbStichdatumBase() : stichDatum_(NewAttribute<TBADate>("Date")) {
+    DefineVariable("varStichDatum", stichDatum_.get());
+}
+
+TrbStichdatumBase::~TrbStichdatumBase() = default;
+
+TDateTime TrbStichdatumBase::StichDatum() const { return stichDatum_->GetAsDate(); }
+
+void TrbStichdatumBase::SetDefaultParameters() {
+    promptCaption_ = "Stichdatum";
+    stichDatum_->SetAsDate(Today());
+}
+
+void TrbStichdatumBase::AskParameters() {
+    TDateTime date = StichDatum();
+    if (!Prompts().AskDate("Stichdatum", Translate("Stichdatum wählen"), date)) {
+        CancelReport();
+        return;
+    }
+    stichDatum_->SetAsDate(date);
+}
+
+}  // namespace kalmor

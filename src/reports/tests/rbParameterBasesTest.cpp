@@ -1,0 +1,101 @@
+// The parameter bases of the designable report forms: their presets on a
+// given day, the prompts' answers, and the flags of the project type.
+#include "reports/rbParameterBases.h"
+
+#include <gtest/gtest.h>
+
+#include "kern/KernElement.h"
+#include "kern/KernValueSet.h"
+#include "ocl/KernOcl.h"
+#include "platform/DateTime.h"
+#include "reports/ReportService.h"
+#include "reports/tests/ReportSpace.h"
+
+namespace kalmor::test {
+namespace {
+
+// Declines every prompt.
+class TDecliningPrompts : public IReportPrompts {
+public:
+    bool AskPeriod(const std::string&, const std::string&, TDateTime&, TDateTime&) override { return false; }
+    bool AskDate(const std::string&, const std::string&, TDateTime&) override { return false; }
+    bool AskYear(const std::string&, const std::string&, int32_t& year) override {
+        year = 1999;
+        return false;
+    }
+};
+
+struct rbParameterBases : ::testing::Test {
+    ReportSpace r;
+    void SetUp() override {
+        SetClock([] { return EncodeDate(2027, 1, 31) + 0.5; });
+    }
+    void TearDown() override { SetClock({}); }
+};
+
+TEST_F(rbParameterBases, ThePeriodFormsPresetTheirMonthOrYearOnTheThirtyFirstOfJanuary) {
+    TrbVonBisBase month;
+    TrbVonBisLastMonth lastMonth;
+    TrbVonBisJahr year;
+    TrbVonBisNoMonth none;
+    struct Case {
+        TrbVonBisBase* form;
+        TDateTime from, to;
+    };
+    const Case cases[] = {
+        {&month, EncodeDate(2027, 1, 1), EncodeDate(2027, 1, 31)},
+        {&lastMonth, EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 31)},
+        {&year, EncodeDate(2027, 1, 1), EncodeDate(2027, 12, 31)},
+        {&none, 0, 0},
+    };
+    for (const Case& c : cases) {
+        c.form->SetDefaultParameters();
+        EXPECT_EQ(c.form->VonDatum(), c.from) << c.form->ClassName();
+        EXPECT_EQ(c.form->BisDatum(), c.to) << c.form->ClassName();
+    }
+    TKernIndirectElement to;
+    lastMonth.GetOclEngine().Evaluate("varBisDatum", nullptr, nullptr, false, &to);
+    auto* date = dynamic_cast<TBADateTime*>(to.GetHeldValue());
+    ASSERT_NE(date, nullptr) << "the variable is the form's attribute";
+    EXPECT_EQ(date->GetAsDate(), EncodeDate(2026, 12, 31));
+}
+
+TEST_F(rbParameterBases, ADeclinedPromptCancelsTheRunAndTheYearFormKeepsTheCurrentYear) {
+    auto declining = std::make_shared<TDecliningPrompts>();
+    TrbVonBisJahr year;
+    year.SetPrompts(declining);
+    year.ReportBeforePrint(TReportDevice::Screen);
+    EXPECT_TRUE(year.Cancelled());
+    EXPECT_EQ(year.VonDatum(), EncodeDate(2027, 1, 1)) << "not the year the prompt held";
+    EXPECT_EQ(year.BisDatum(), EncodeDate(2027, 12, 31));
+
+    TrbStichdatumBase reference;
+    reference.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
+        {"Stichdatum", Variant::FromDateTime(EncodeDate(2026, 6, 30))}}));
+    reference.ReportBeforePrint(TReportDevice::Screen);
+    EXPECT_FALSE(reference.Cancelled());
+    EXPECT_EQ(reference.StichDatum(), EncodeDate(2026, 6, 30));
+    reference.SetPrompts(declining);
+    reference.ReportBeforePrint(TReportDevice::Screen);
+    EXPECT_TRUE(reference.Cancelled());
+}
+
+TEST_F(rbParameterBases, AllProjectTypesSetTheOrderInternalAndProductFlags) {
+    TrbFaktVorschBase form;
+    form.SetProjectType(nullptr);
+    EXPECT_TRUE(form.Auftrag());
+    EXPECT_TRUE(form.Intern());
+    EXPECT_TRUE(form.Produkt());
+    for (const char* name : {"varAuftrag", "varIntern", "varProdukt"}) {
+        TKernIndirectElement flag;
+        form.GetOclEngine().Evaluate(name, nullptr, nullptr, false, &flag);
+        auto* value = dynamic_cast<TBABoolean*>(flag.GetHeldValue());
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_TRUE(value->GetAsBoolean()) << name;
+    }
+    form.SetDefaultParameters();
+    EXPECT_EQ(form.VonDatum(), 0);
+}
+
+}  // namespace
+}  // namespace kalmor::test
