@@ -1,6 +1,9 @@
 #include "reports/rbParameterBases.h"
 
+#include "business/BusinessClasses.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
+#include "kern/KernList.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
@@ -140,6 +143,61 @@ void TrbStichdatumBase::AskParameters() {
         return;
     }
     stichDatum_->SetAsDate(date);
+}
+
+// ------------------------------------------------------- cross tables
+
+TrbKreuztabelleBase::TrbKreuztabelleBase() : firstDay_(NewAttribute<TBADate>("Date")) {
+    DefineVariable("varVonDatum", firstDay_.get());
+}
+
+TrbKreuztabelleBase::~TrbKreuztabelleBase() {
+    glbProjekt::BeginSystemContext();
+    try {
+        for (TKreuztabellenContainer* c : containers_) c->Delete();
+    } catch (...) {
+        // The object space may be gone before the form.
+    }
+    glbProjekt::EndSystemContext();
+}
+
+TDateTime TrbKreuztabelleBase::FirstDay() const { return firstDay_->GetAsDate(); }
+
+void TrbKreuztabelleBase::SetDefaultParameters() { promptCaption_ = "Monat auswählen"; }
+
+void TrbKreuztabelleBase::AskParameters() {
+    TDateTime day = FirstOfMonth(Today(), 0);
+    if (!Prompts().AskDate("Monat", Translate(promptCaption_), day)) {
+        CancelReport();
+        return;
+    }
+    CreateContainers(day);
+}
+
+void TrbKreuztabelleBase::CreateContainers(TDateTime day) {
+    firstDay_->SetAsDate(FirstOfMonth(day, 0));
+    TKernObject* root = GetRootObject();
+    std::vector<TKernObject*> rows;
+    if (auto* container = dynamic_cast<TContainer*>(root)) {
+        TKernObjectList* entries = container->EintraegeMember();
+        for (int i = 0; i < entries->Count(); ++i)
+            if (TKernObject* o = entries->GetKernObject(i)) rows.push_back(o);
+    } else if (root) {
+        rows.push_back(root);
+    }
+    bool employees = !rows.empty();
+    for (TKernObject* row : rows) employees = employees && dynamic_cast<TProjektbearbeiter*>(row);
+    for (TKernObject* row : rows) {
+        TKernSystem* system = row->GetKernSystem();
+        if (!system) continue;
+        auto* c = static_cast<TKreuztabellenContainer*>(system->CreateNewObjectByExpressionName("KreuztabellenContainer"));
+        c->ParentEintragMember()->SetKernObject(row);
+        c->intervalMember()->SetAsInteger(1);
+        c->startDateMember()->SetAsDate(FirstDay());
+        c->groupingMember()->SetAsInteger(-3);
+        c->excludeFerienMember()->SetAsBoolean(employees);
+        containers_.push_back(c);
+    }
 }
 
 }  // namespace kalmor

@@ -14,8 +14,14 @@
 //   "ProjekttypUnproduktiv", "ProjekttypProdukt"); all project types set
 //   all three.
 // - TrbStichdatumBase: "varStichDatum", today ("Stichdatum wählen").
+// - TrbKreuztabelleBase: the month ("Monat auswählen", its first day in
+//   "varVonDatum"); one cross-table container per row (the entries of a
+//   container root, else the root) for the month by days, excluding
+//   holidays when the rows are employees; the containers are deleted with
+//   the form.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reports/rbQorBase.h"
 
@@ -89,6 +95,26 @@ public:
 
 private:
     std::unique_ptr<TBADate> stichDatum_;
+    std::string promptCaption_;
+};
+
+class TKreuztabellenContainer;
+
+class TrbKreuztabelleBase : public TrbQorBase {
+    KERN_CLASS(TrbKreuztabelleBase, TrbQorBase)
+public:
+    TrbKreuztabelleBase();
+    ~TrbKreuztabelleBase() override;
+    void SetDefaultParameters() override;
+    void AskParameters() override;
+    // The containers of the month of the day, appended to the list.
+    void CreateContainers(TDateTime day);
+    const std::vector<TKreuztabellenContainer*>& Containers() const { return containers_; }
+    TDateTime FirstDay() const;
+
+private:
+    std::unique_ptr<TBADate> firstDay_;
+    std::vector<TKreuztabellenContainer*> containers_;
     std::string promptCaption_;
 };
 

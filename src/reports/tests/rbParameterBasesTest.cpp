@@ -97,5 +97,34 @@ TEST_F(rbParameterBases, AllProjectTypesSetTheOrderInternalAndProductFlags) {
     EXPECT_EQ(form.VonDatum(), 0);
 }
 
+TEST_F(rbParameterBases, ACrossTableHasOneContainerPerRowExcludingHolidaysForEmployees) {
+    auto* team = r.space.New<TOrdner>("Ordner");
+    for (int i = 0; i < 3; ++i) team->EintraegeMember()->AddKernObject(r.space.New<TProjektbearbeiter>("Projektbearbeiter"));
+    TLeistung* single = r.Service("a", "A", 1);
+    struct Case {
+        TKernObject* root;
+        size_t count;
+        bool excludeFerien;
+    };
+    for (const Case& c : {Case{team, 3, true}, Case{single, 1, false}}) {
+        TrbKreuztabelleBase form;
+        form.SetRootObject(c.root);
+        form.SetPrompts(std::make_shared<TValuePrompts>(
+            std::map<std::string, Variant>{{"Monat", Variant::FromDateTime(EncodeDate(2026, 11, 17))}}));
+        form.ReportBeforePrint(TReportDevice::Screen);
+        EXPECT_EQ(form.FirstDay(), EncodeDate(2026, 11, 1));
+        ASSERT_EQ(form.Containers().size(), c.count);
+        for (size_t i = 0; i < c.count; ++i) {
+            TKreuztabellenContainer* container = form.Containers()[i];
+            EXPECT_EQ(container->excludeFerienMember()->GetAsBoolean(), c.excludeFerien);
+            EXPECT_EQ(container->intervalMember()->GetAsInteger(), 1);
+            EXPECT_EQ(container->groupingMember()->GetAsInteger(), -3);
+            EXPECT_EQ(container->startDateMember()->GetAsDate(), EncodeDate(2026, 11, 1));
+            EXPECT_EQ(container->ParentEintragMember()->GetKernObject(),
+                      c.root == team ? team->EintraegeMember()->GetKernObject(static_cast<int>(i)) : c.root);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kalmor::test
