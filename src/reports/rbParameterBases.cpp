@@ -10,6 +10,7 @@
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
 #include "kern/KernValueSet.h"
+#include "base/Text.h"
 #include "platform/DateTime.h"
 #include "reports/ReportService.h"
 
@@ -198,6 +199,29 @@ void TrbKreuztabelleBase::CreateContainers(TDateTime day) {
         c->excludeFerienMember()->SetAsBoolean(employees);
         containers_.push_back(c);
     }
+}
+
+// -------------------------------------------------------- registration
+
+namespace {
+
+template <class T>
+void RegisterOnce() {
+    TReportManager& manager = GetReportManager();
+    const std::string name = text::UpperCase(std::string(T::StaticClass()->Name).substr(1));
+    if (!manager.IsRegistered(name)) manager.RegisterReport(ReportFormClassOf<T>());
+}
+
+}  // namespace
+
+void RegisterParameterBases() {
+    RegisterOnce<TrbVonBisBase>();
+    RegisterOnce<TrbVonBisJahr>();
+    RegisterOnce<TrbVonBisLastMonth>();
+    RegisterOnce<TrbVonBisNoMonth>();
+    RegisterOnce<TrbFaktVorschBase>();
+    RegisterOnce<TrbStichdatumBase>();
+    RegisterOnce<TrbKreuztabelleBase>();
 }
 
 }  // namespace kalmor

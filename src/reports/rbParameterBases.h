@@ -100,6 +100,12 @@ private:
 
 class TKreuztabellenContainer;
 
+// Registers the parameter bases with the report manager under their class
+// names (RBVONBISBASE, RBVONBISJAHR, RBVONBISLASTMONTH, RBVONBISNOMONTH,
+// RBFAKTVORSCHBASE, RBSTICHDATUMBASE, RBKREUZTABELLEBASE); a name already
+// registered stays.
+void RegisterParameterBases();
+
 class TrbKreuztabelleBase : public TrbQorBase {
     KERN_CLASS(TrbKreuztabelleBase, TrbQorBase)
 public:

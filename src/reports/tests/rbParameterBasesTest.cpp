@@ -97,6 +97,23 @@ TEST_F(rbParameterBases, AllProjectTypesSetTheOrderInternalAndProductFlags) {
     EXPECT_EQ(form.VonDatum(), 0);
 }
 
+TEST_F(rbParameterBases, TheBasesAreRegisteredUnderTheirClassNames) {
+    RegisterParameterBases();
+    RegisterParameterBases();
+    const std::pair<const char*, TClass> cases[] = {
+        {"RBVONBISBASE", TrbVonBisBase::StaticClass()},           {"RBVONBISJAHR", TrbVonBisJahr::StaticClass()},
+        {"RBVONBISLASTMONTH", TrbVonBisLastMonth::StaticClass()}, {"RBVONBISNOMONTH", TrbVonBisNoMonth::StaticClass()},
+        {"RBFAKTVORSCHBASE", TrbFaktVorschBase::StaticClass()},   {"RBSTICHDATUMBASE", TrbStichdatumBase::StaticClass()},
+        {"RBKREUZTABELLEBASE", TrbKreuztabelleBase::StaticClass()},
+    };
+    for (const auto& [name, cls] : cases) {
+        std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName(name, r.user);
+        ASSERT_NE(report, nullptr) << name;
+        EXPECT_EQ(report->ReportForm->ClassType(), cls) << name;
+        EXPECT_TRUE(report->ReportForm->IsDesignable()) << name;
+    }
+}
+
 TEST_F(rbParameterBases, ACrossTableHasOneContainerPerRowExcludingHolidaysForEmployees) {
     auto* team = r.space.New<TOrdner>("Ordner");
     for (int i = 0; i < 3; ++i) team->EintraegeMember()->AddKernObject(r.space.New<TProjektbearbeiter>("Projektbearbeiter"));
