@@ -4,6 +4,7 @@
 #include "business/common/SettingsByName.h"
 #include "reports/ListReport.h"
 #include "reports/ReportService.h"
+#include "reports/rbParameterBases.h"
 
 namespace kalmor {
 namespace {
@@ -31,6 +32,7 @@ public:
 void RegisterBuiltInReports() {
     if (!IsReportRegistered("RBQORDEFAULT"))
         RegisterReport("RBQORDEFAULT", [] { return std::make_unique<TDefaultDesignableReport>(); });
+    RegisterParameterBases();
 }
 
 }  // namespace kalmor

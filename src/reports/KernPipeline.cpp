@@ -1,14 +1,15 @@
 #include "reports/KernPipeline.h"
 
-#include <regex>
-
 #include "base/Text.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "kern/KernValueSet.h"
 #include "ocl/KernOcl.h"
+#include "persistence/db/KernDataFields.h"
+#include "persistence/sql/SqlRegex.h"
 
 namespace kalmor {
 
@@ -22,8 +23,35 @@ TKernPipeline::~TKernPipeline() {
     }
 }
 
+namespace {
+
+// The names of the variables that an expression uses, found by their
+// pattern only ("var", a capital letter, then letters, digits or "_").
+std::vector<std::string> VariableNames(const std::string& expression, const TSqlRegex& pattern) {
+    std::vector<std::string> names;
+    TSqlRegexMatch match;
+    for (size_t at = 0; at <= expression.size() && pattern.Find(expression, at, match);) {
+        names.push_back(match.Group(expression, 1));
+        at = match.End() > at ? match.End() : at + 1;
+    }
+    return names;
+}
+
+const TSqlRegex& CurrentPattern() {
+    static const TSqlRegex pattern("var([A-Z][A-Za-z_0-9]*)");
+    return pattern;
+}
+
+const TSqlRegex& ListPattern() {
+    static const TSqlRegex pattern("var([A-Z][A-Za-z_0-9]*)List");
+    return pattern;
+}
+
+}  // namespace
+
 void TKernPipeline::AddField(const std::string& name, const std::string& expression) {
     fields_.emplace_back(name, expression.empty() ? name : expression);
+    fieldValues_.clear();
 }
 
 TKernObjectList* TKernPipeline::List() const {
@@ -55,25 +83,29 @@ void TKernPipeline::Open(const std::vector<TKernPipeline*>& report) {
     sources_.clear();
     report_ = report;
     if (master_) sources_.push_back(Source{""});
-    const auto scan = [this](const std::regex& pattern, const std::string& suffix) {
-        for (std::sregex_iterator m(expression_.begin(), expression_.end(), pattern), end; m != end; ++m) {
-            const std::string name = (*m)[1].str();
-            if (!Find(name)) continue;
-            bool known = false;
-            for (const Source& s : sources_) known = known || s.Name == name + suffix;
-            if (!known) sources_.push_back(Source{name + suffix});
-        }
-    };
-    scan(std::regex("var([A-Z][A-Za-z_0-9]*)"), "");
-    scan(std::regex("var([A-Z][A-Za-z_0-9]*)List"), "List");
+    AddSources(expression_, sources_);
     atBeginning_ = true;
     atEnd_ = false;
     active_ = true;
     refreshPending_ = true;
 }
 
+void TKernPipeline::AddSources(const std::string& expression, std::vector<Source>& sources) const {
+    const auto add = [&](const TSqlRegex& pattern, const std::string& suffix) {
+        for (const std::string& name : VariableNames(expression, pattern)) {
+            if (!Find(name)) continue;
+            bool known = false;
+            for (const Source& s : sources) known = known || s.Name == name + suffix;
+            if (!known) sources.push_back(Source{name + suffix});
+        }
+    };
+    add(CurrentPattern(), "");
+    add(ListPattern(), "List");
+}
+
 void TKernPipeline::Close() {
     if (!active_) return;
+    fieldValues_.clear();
     list_.reset();
     current_ = nullptr;
     report_.clear();
@@ -90,9 +122,11 @@ const void* TKernPipeline::PresentValue(const Source& source) const {
     return nullptr;
 }
 
-bool TKernPipeline::CheckSources() {
+bool TKernPipeline::CheckSources() { return CheckSources(sources_); }
+
+bool TKernPipeline::CheckSources(std::vector<Source>& sources) const {
     bool changed = false;
-    for (Source& s : sources_) {
+    for (Source& s : sources) {
         const void* present = PresentValue(s);
         if (present != s.Seen) {
             s.Seen = present;
@@ -145,6 +179,7 @@ void TKernPipeline::UpdateCurrent(bool always) {
     if (object == current_ && !always) return;
     current_ = object;
     engine_->DefineVariable("var" + name_, object, nullptr, false);
+    for (FieldSlot& value : fieldValues_) value.OutOfDate = true;
 }
 
 bool TKernPipeline::AtBeginning() {
@@ -196,35 +231,53 @@ void TKernPipeline::GotoBookmark(int bookmark) {
     UpdateCurrent();
 }
 
-bool TKernPipeline::FieldElement(const std::string& field, TKernIndirectElement& holder) {
-    if (!active_ || !current_) return false;
-    std::string expression = field;
-    for (const auto& [name, ocl] : fields_)
-        if (text::SameText(name, field)) expression = ocl;
-    engine_->Evaluate(expression, current_, nullptr, false, &holder);
-    return holder.GetHeldValue() != nullptr;
+TKernElement* TKernPipeline::FieldElement(const std::string& field) {
+    if (!active_) return nullptr;
+    if (fieldValues_.empty()) {
+        for (const auto& [name, ocl] : fields_) {
+            FieldSlot value;
+            value.Name = name;
+            value.Expression = ocl;
+            AddSources(ocl, value.Sources);
+            CheckSources(value.Sources);
+            fieldValues_.push_back(std::move(value));
+        }
+    }
+    FieldSlot* value = nullptr;
+    for (FieldSlot& v : fieldValues_)
+        if (!value && text::SameText(v.Name, field)) value = &v;
+    if (!value) return nullptr;
+    if (CheckSources(value->Sources)) value->OutOfDate = true;
+    if (value->OutOfDate) {
+        value->Value = std::make_unique<TKernIndirectElement>();
+        value->OutOfDate = false;
+        if (current_) {
+            try {
+                engine_->Evaluate(value->Expression, current_, nullptr, false, value->Value.get());
+            } catch (const std::exception& e) {
+                value->OutOfDate = true;
+                throw EDatabaseError("Error on calculating field '" + value->Name + "', expression '" +
+                                     value->Expression + "' (" + e.what() + ")");
+            }
+        }
+    }
+    return value->Value->GetHeldValue();
 }
 
 std::string TKernPipeline::FieldAsText(const std::string& field) {
-    TKernIndirectElement holder;
-    if (!FieldElement(field, holder)) return "";
-    auto* direct = dynamic_cast<TKernDirectElement*>(holder.GetHeldValue());
+    auto* direct = dynamic_cast<TKernDirectElement*>(FieldElement(field));
     if (auto* attribute = dynamic_cast<TKernAttribute*>(direct); attribute && attribute->IsNull()) return "";
     return direct ? direct->GetStringRepresentation(1) : std::string();
 }
 
 Variant TKernPipeline::FieldValue(const std::string& field) {
-    TKernIndirectElement holder;
-    if (!FieldElement(field, holder)) return Variant::Null();
-    auto* attribute = dynamic_cast<TKernAttribute*>(holder.GetHeldValue());
+    auto* attribute = dynamic_cast<TKernAttribute*>(FieldElement(field));
     if (!attribute || attribute->IsNull()) return Variant::Null();
     return attribute->GetAsVariant();
 }
 
 bool TKernPipeline::FieldIsNull(const std::string& field) {
-    TKernIndirectElement holder;
-    if (!FieldElement(field, holder)) return true;
-    TKernElement* e = holder.GetHeldValue();
+    TKernElement* e = FieldElement(field);
     if (auto* attribute = dynamic_cast<TKernAttribute*>(e)) return attribute->IsNull();
     if (dynamic_cast<TKernObject*>(e)) return false;
     if (auto* reference = dynamic_cast<TKernObjectReference*>(e)) return reference->GetKernObject() == nullptr;
@@ -232,10 +285,23 @@ bool TKernPipeline::FieldIsNull(const std::string& field) {
 }
 
 double TKernPipeline::FieldAsNumber(const std::string& field) {
-    TKernIndirectElement holder;
-    if (!FieldElement(field, holder)) return 0;
-    auto* number = dynamic_cast<TBANumeric*>(holder.GetHeldValue());
+    auto* number = dynamic_cast<TBANumeric*>(FieldElement(field));
     return number && !number->IsNull() ? number->GetAsFloat() : 0;
+}
+
+}  // namespace kalmor
+
+namespace kalmor {
+
+VarKind TKernPipeline::FieldKind(const std::string& field) {
+    TKernElement* e = FieldElement(field);
+    if (dynamic_cast<TBABoolean*>(e)) return VarKind::Boolean;
+    if (dynamic_cast<TBACurrency*>(e)) return VarKind::Currency;
+    if (dynamic_cast<TBAInteger*>(e)) return VarKind::Int32;
+    if (dynamic_cast<TBAFloat*>(e)) return VarKind::Double;
+    if (dynamic_cast<TBADateTime*>(e)) return VarKind::DateTime;
+    if (dynamic_cast<TBAString*>(e)) return VarKind::String;
+    return VarKind::Null;
 }
 
 }  // namespace kalmor

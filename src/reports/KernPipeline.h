@@ -7,7 +7,7 @@
 // A pipeline publishes two variables in the report's evaluator, named after
 // it: "var<Name>" (the current object, or nothing) and "var<Name>List" (its
 // list). Its expression may use the variables of the other pipelines of the
-// report; open finds them ("var([A-Z][A-Za-z_0-9]*)" and the same with
+// report; open finds them (PCRE2: "var([A-Z][A-Za-z_0-9]*)" and the same with
 // "List" that name a pipeline of the report), and the list is built again
 // whenever one of them changed since it was built (a new current object, a
 // new list), on the next question of the cursor.
@@ -17,7 +17,11 @@
 // bookmarks (index + 1), at beginning, at end. Fields: the element of the
 // field's expression on the current object; its text (representation 1),
 // its value (attributes that are not null), whether it is null, and its
-// number.
+// number. A field is evaluated lazily: on its first question for the
+// current record, again only after a move or when a pipeline whose variable
+// it names ("var<Name>", "var<Name>List") changed. An error of its
+// evaluation raises EDatabaseError "Error on calculating field '<field>',
+// expression '<expression>' (<message>)".
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,22 +75,35 @@ public:
     Variant FieldValue(const std::string& field);
     bool FieldIsNull(const std::string& field);
     double FieldAsNumber(const std::string& field);
+    // The data type of the field: the kind of its attribute's values
+    // (Boolean, Int32, Double, Currency, DateTime, String), Null for
+    // anything else and without an element.
+    VarKind FieldKind(const std::string& field);
 
 private:
     struct Source {
         std::string Name;
         const void* Seen = nullptr;
     };
+    struct FieldSlot {
+        std::string Name;
+        std::string Expression;
+        std::vector<Source> Sources;  // the pipelines of the report it names
+        std::unique_ptr<TKernIndirectElement> Value;
+        bool OutOfDate = true;
+    };
 
     void RefreshIfNeeded();
     bool CheckSources();
+    bool CheckSources(std::vector<Source>& sources) const;
+    void AddSources(const std::string& expression, std::vector<Source>& sources) const;
     void Rebuild();
     void UpdateCurrent(bool always = false);
     const void* PresentValue(const Source& source) const;
     TKernPipeline* Find(const std::string& name) const;
-    // The field's element on the current object into the holder; false
-    // without one.
-    bool FieldElement(const std::string& field, TKernIndirectElement& holder);
+    // The field's element on the current object, derived when out of date;
+    // none without a field of that name or without a current object.
+    TKernElement* FieldElement(const std::string& field);
 
     std::string name_;
     TKernOcl* engine_;
@@ -94,6 +111,7 @@ private:
     TKernElement* root_ = nullptr;
     TKernPipeline* master_ = nullptr;
     std::vector<std::pair<std::string, std::string>> fields_;
+    std::vector<FieldSlot> fieldValues_;  // built on the first field question
 
     bool active_ = false;
     bool refreshPending_ = false;

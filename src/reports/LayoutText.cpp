@@ -116,10 +116,28 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) {}
 
+    // The header's version: ours is read; an older or a newer one is
+    // refused by name, so that the user knows which program wrote it.
+    void CheckVersion() {
+        const std::string_view line = line_;
+        if (line.substr(0, kHeader.size()) != kHeader) Fail("unknown version");
+        const std::string_view digits = line.substr(kHeader.size());
+        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            Fail("unknown version");
+        const int version = std::stoi(std::string(digits));
+        if (version < kLayoutTextVersion)
+            Fail("version " + std::to_string(version) + " of an older program is no longer read (this program reads version " +
+                 std::to_string(kLayoutTextVersion) + "); the compiled layout is not replaced");
+        if (version > kLayoutTextVersion)
+            Fail("version " + std::to_string(version) + " of a newer program (this program reads version " +
+                 std::to_string(kLayoutTextVersion) + ")");
+        if (digits.size() > 1 && digits[0] == '0') Fail("unknown version");
+    }
+
     std::unique_ptr<TReportLayout> Read() {
         auto layout = std::make_unique<TReportLayout>();
         if (!NextLine()) Fail("empty text");
-        if (line_ != std::string(kHeader) + std::to_string(kLayoutTextVersion)) Fail("unknown version");
+        CheckVersion();
         if (!NextLine()) Fail("layout expected");
         Attributes a = Parse("layout", false);
         layout->Name = a.Text("name");

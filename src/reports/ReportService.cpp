@@ -25,8 +25,8 @@ constinit ProcessValue<std::shared_ptr<IReportPrompts>> dialogPrompts{"reports.D
 
 std::string DateText(TDateTime d) { return DateToStr(d); }
 
-// The stored layout of a designable definition: nullptr when there is none
-// or it is no layout of ours.
+}  // namespace
+
 std::unique_ptr<TReportLayout> StoredLayout(TBericht* definition) {
     auto* designable = dynamic_cast<TBerichtRb*>(definition);
     if (!designable) return nullptr;
@@ -42,6 +42,8 @@ std::unique_ptr<TReportLayout> StoredLayout(TBericht* definition) {
     }
     return ReadLayoutText(text);
 }
+
+namespace {
 
 // Moves the renderers, filters and comparers of the compiled layout's
 // labels and bands onto the stored layout's by name, so that a designed

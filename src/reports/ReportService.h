@@ -109,6 +109,10 @@ std::string ReportNameOf(TBericht* definition);
 // for byte: true for a definition that is not designable and for one
 // without a stored layout.
 bool LayoutChanged(TBericht* definition, const TReportLayout& layout);
+// The stored layout of a designable definition: nullptr when there is none
+// or it is no layout of ours (logged); a refused text raises
+// ELayoutTextError and nothing of it is used.
+std::unique_ptr<TReportLayout> StoredLayout(TBericht* definition);
 // Stores the layout's text in a designable definition (saved with the
 // next save of the object space).
 void SaveLayout(TBericht* definition, const TReportLayout& layout);

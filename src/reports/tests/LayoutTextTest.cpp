@@ -68,7 +68,13 @@ TEST(LayoutText, TheReaderRefusesWhatIsNoLayoutOfOursWithTheLineAndNothingHalfRe
         const char* message;
     };
     const Case cases[] = {
-        {"KalmorReportLayout 2\n", "Berichtvorlage, Zeile 1: unknown version"},
+        {"KalmorReportLayout 2\n", "Berichtvorlage, Zeile 1: version 2 of a newer program (this program reads version 1)"},
+        {"KalmorReportLayout 0\n" + head.substr(head.find('\n') + 1),
+         "Berichtvorlage, Zeile 1: version 0 of an older program is no longer read (this program reads version 1); the "
+         "compiled layout is not replaced"},
+        {"KalmorReportLayout 1.0\n", "Berichtvorlage, Zeile 1: unknown version"},
+        {"KalmorReportLayout 01\n", "Berichtvorlage, Zeile 1: unknown version"},
+        {"KalmorReportLayout \n", "Berichtvorlage, Zeile 1: unknown version"},
         {head + band, "Berichtvorlage, Zeile 3: } expected"},
         {head + "band kind=detail name=\"Zeile height=5 {\n", "Berichtvorlage, Zeile 3: unterminated text"},
         {head + "band kind=detail name=\"Z\" height=5 keepTogether=0 expression=\"\" colour=red {\n}\n",

@@ -115,6 +115,21 @@ TEST_F(ReportService, ADesignableDefinitionRunsItsStoredLayoutAndAForeignTemplat
               "Die PDF-Datei " + dir.File("fehlt/Liste.pdf") + " kann nicht geschrieben werden.");
 }
 
+TEST_F(ReportService, AStoredLayoutOfAnOlderFormatIsRefusedByNameAndTheDefinitionKeepsIt) {
+    auto* definition = r.space.New<TBerichtRb>("BerichtRb");
+    definition->BerichtNameMember()->SetAsString("Liste");
+    TValuePrompts prompts;
+    std::unique_ptr<TReportRun> compiled = RunReport(ReportNameOf(definition), definition, r.user, prompts);
+    std::string stored = WriteLayoutText(*compiled->Layout);
+    stored.replace(0, stored.find('\n'), "KalmorReportLayout 0");
+    definition->reportDefMember()->SetStringRepresentation(1, stored);
+    EXPECT_EQ(MessageOf([&] { RunReport(ReportNameOf(definition), definition, r.user, prompts); }).rfind(
+                  "Berichtvorlage, Zeile 1: version 0 of an older program is no longer read", 0),
+              0u);
+    EXPECT_EQ(definition->reportDefMember()->InternalBytes(), stored) << "the stored text is left as it is";
+    EXPECT_TRUE(LayoutChanged(definition, *compiled->Layout));
+}
+
 TEST(DisplayFormat, MinutesNumbersAmountsAndDatesByTheirFormat) {
     SetFormatSettings(SwissGermanFormatSettings());
     struct Case {

@@ -1,0 +1,227 @@
+#include "reports/rbParameterBases.h"
+
+#include "business/BusinessClasses.h"
+#include "business/common/glbProjekt.h"
+#include "foundation/TranslationManager.h"
+#include "kern/KernList.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
+#include "kern/KernValueSet.h"
+#include "base/Text.h"
+#include "platform/DateTime.h"
+#include "reports/ReportService.h"
+
+namespace kalmor {
+
+namespace {
+
+TDateTime FirstOfMonth(TDateTime day, int monthsAhead) {
+    const DateParts d = DecodeDate(day);
+    int month = d.Month - 1 + monthsAhead;
+    int year = d.Year + (month >= 0 ? month / 12 : (month - 11) / 12);
+    month = ((month % 12) + 12) % 12;
+    return EncodeDate(year, month + 1, 1);
+}
+
+// An attribute of the object space's type of that name, so that the
+// variable holding it has its type; untyped without an object space.
+template <class T>
+std::unique_ptr<T> NewAttribute(const char* typeName) {
+    if (TKernSystem* system = TKernSystem::FindDefaultSystem())
+        if (TKernValueTypeInfo* type = system->GetSystemTypeInfo()->GetAttributeTypeInfoByName(typeName)) {
+            std::unique_ptr<TKernDirectElement> element(type->NewDirectElementWithType(nullptr));
+            if (dynamic_cast<T*>(element.get())) return std::unique_ptr<T>(static_cast<T*>(element.release()));
+        }
+    return std::make_unique<T>(nullptr);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- periods
+
+TrbVonBisBase::TrbVonBisBase()
+    : vonDatum_(NewAttribute<TBADate>("Date")), bisDatum_(NewAttribute<TBADate>("Date")) {
+    DefineVariable("varVonDatum", vonDatum_.get());
+    DefineVariable("varBisDatum", bisDatum_.get());
+}
+
+TrbVonBisBase::~TrbVonBisBase() = default;
+
+TDateTime TrbVonBisBase::VonDatum() const { return vonDatum_->GetAsDate(); }
+TDateTime TrbVonBisBase::BisDatum() const { return bisDatum_->GetAsDate(); }
+
+void TrbVonBisBase::SetPeriod(TDateTime from, TDateTime to) {
+    vonDatum_->SetAsDate(from);
+    bisDatum_->SetAsDate(to);
+}
+
+void TrbVonBisBase::SetDefaultParameters() {
+    promptCaption_ = "Datumsintervall";
+    SetPeriod(FirstOfMonth(Today(), 0), FirstOfMonth(Today(), 1) - 1);
+}
+
+void TrbVonBisBase::AskParameters() {
+    TDateTime from = VonDatum(), to = BisDatum();
+    if (!Prompts().AskPeriod("Periode", Translate(promptCaption_), from, to)) {
+        CancelReport();
+        return;
+    }
+    SetPeriod(from, to);
+}
+
+void TrbVonBisJahr::SetDefaultParameters() {
+    promptCaption_ = "Jahr auswählen";
+    const int year = DecodeDate(Today()).Year;
+    SetPeriod(EncodeDate(year, 1, 1), EncodeDate(year, 12, 31));
+}
+
+void TrbVonBisJahr::AskParameters() {
+    int32_t year = DecodeDate(Today()).Year;
+    const bool confirmed = Prompts().AskYear("Jahr", Translate(promptCaption_), year);
+    if (!confirmed) year = DecodeDate(Today()).Year;
+    SetPeriod(EncodeDate(year, 1, 1), EncodeDate(year, 12, 31));
+    if (!confirmed) CancelReport();
+}
+
+void TrbVonBisLastMonth::SetDefaultParameters() {
+    promptCaption_ = "Datumsintervall";
+    SetPeriod(FirstOfMonth(Today(), -1), FirstOfMonth(Today(), 0) - 1);
+}
+
+void TrbVonBisNoMonth::SetDefaultParameters() { SetPeriod(0, 0); }
+
+// ------------------------------------------------------ project types
+
+TrbFaktVorschBase::TrbFaktVorschBase()
+    : auftrag_(NewAttribute<TBABoolean>("Boolean")),
+      intern_(NewAttribute<TBABoolean>("Boolean")),
+      produkt_(NewAttribute<TBABoolean>("Boolean")) {
+    DefineVariable("varAuftrag", auftrag_.get());
+    DefineVariable("varIntern", intern_.get());
+    DefineVariable("varProdukt", produkt_.get());
+}
+
+TrbFaktVorschBase::~TrbFaktVorschBase() = default;
+
+void TrbFaktVorschBase::SetDefaultParameters() { SetPeriod(0, 0); }
+
+bool TrbFaktVorschBase::Auftrag() const { return auftrag_->GetAsBoolean(); }
+bool TrbFaktVorschBase::Intern() const { return intern_->GetAsBoolean(); }
+bool TrbFaktVorschBase::Produkt() const { return produkt_->GetAsBoolean(); }
+
+void TrbFaktVorschBase::SetProjectType(TKernObject* projectType) {
+    DefineVariable("varProjekttyp", projectType);
+    std::string id;
+    if (projectType)
+        if (TKernMember* entry = projectType->FindMemberByName("EintragID")) id = entry->GetStringRepresentation(1);
+    auftrag_->SetAsBoolean(!projectType || id == "ProjekttypProduktiv");
+    intern_->SetAsBoolean(!projectType || id == "ProjekttypUnproduktiv");
+    produkt_->SetAsBoolean(!projectType || id == "ProjekttypProdukt");
+}
+
+// ------------------------------------------------------ reference date
+
+TrbStichdatumBase::TrbStichdatumBase() : stichDatum_(NewAttribute<TBADate>("Date")) {
+    DefineVariable("varStichDatum", stichDatum_.get());
+}
+
+TrbStichdatumBase::~TrbStichdatumBase() = default;
+
+TDateTime TrbStichdatumBase::StichDatum() const { return stichDatum_->GetAsDate(); }
+
+void TrbStichdatumBase::SetDefaultParameters() {
+    promptCaption_ = "Stichdatum";
+    stichDatum_->SetAsDate(Today());
+}
+
+void TrbStichdatumBase::AskParameters() {
+    TDateTime date = StichDatum();
+    if (!Prompts().AskDate("Stichdatum", Translate("Stichdatum wählen"), date)) {
+        CancelReport();
+        return;
+    }
+    stichDatum_->SetAsDate(date);
+}
+
+// ------------------------------------------------------- cross tables
+
+TrbKreuztabelleBase::TrbKreuztabelleBase() : firstDay_(NewAttribute<TBADate>("Date")) {
+    DefineVariable("varVonDatum", firstDay_.get());
+}
+
+TrbKreuztabelleBase::~TrbKreuztabelleBase() {
+    glbProjekt::BeginSystemContext();
+    try {
+        for (TKreuztabellenContainer* c : containers_) c->Delete();
+    } catch (...) {
+        // The object space may be gone before the form.
+    }
+    glbProjekt::EndSystemContext();
+}
+
+TDateTime TrbKreuztabelleBase::FirstDay() const { return firstDay_->GetAsDate(); }
+
+void TrbKreuztabelleBase::SetDefaultParameters() { promptCaption_ = "Monat auswählen"; }
+
+void TrbKreuztabelleBase::AskParameters() {
+    TDateTime day = FirstOfMonth(Today(), 0);
+    if (!Prompts().AskDate("Monat", Translate(promptCaption_), day)) {
+        CancelReport();
+        return;
+    }
+    CreateContainers(day);
+}
+
+void TrbKreuztabelleBase::CreateContainers(TDateTime day) {
+    firstDay_->SetAsDate(FirstOfMonth(day, 0));
+    TKernObject* root = GetRootObject();
+    std::vector<TKernObject*> rows;
+    if (auto* container = dynamic_cast<TContainer*>(root)) {
+        TKernObjectList* entries = container->EintraegeMember();
+        for (int i = 0; i < entries->Count(); ++i)
+            if (TKernObject* o = entries->GetKernObject(i)) rows.push_back(o);
+    } else if (root) {
+        rows.push_back(root);
+    }
+    bool employees = !rows.empty();
+    for (TKernObject* row : rows) employees = employees && dynamic_cast<TProjektbearbeiter*>(row);
+    for (TKernObject* row : rows) {
+        TKernSystem* system = row->GetKernSystem();
+        if (!system) continue;
+        auto* c = static_cast<TKreuztabellenContainer*>(system->CreateNewObjectByExpressionName("KreuztabellenContainer"));
+        c->ParentEintragMember()->SetKernObject(row);
+        c->intervalMember()->SetAsInteger(1);
+        c->startDateMember()->SetAsDate(FirstDay());
+        c->groupingMember()->SetAsInteger(-3);
+        c->excludeFerienMember()->SetAsBoolean(employees);
+        containers_.push_back(c);
+    }
+}
+
+// -------------------------------------------------------- registration
+
+namespace {
+
+template <class T>
+void RegisterOnce() {
+    TReportManager& manager = GetReportManager();
+    const std::string name = text::UpperCase(std::string(T::StaticClass()->Name).substr(1));
+    if (!manager.IsRegistered(name)) manager.RegisterReport(ReportFormClassOf<T>());
+}
+
+}  // namespace
+
+void RegisterParameterBases() {
+    RegisterOnce<TrbVonBisBase>();
+    RegisterOnce<TrbVonBisJahr>();
+    RegisterOnce<TrbVonBisLastMonth>();
+    RegisterOnce<TrbVonBisNoMonth>();
+    RegisterOnce<TrbFaktVorschBase>();
+    RegisterOnce<TrbStichdatumBase>();
+    RegisterOnce<TrbKreuztabelleBase>();
+}
+
+}  // namespace kalmor
