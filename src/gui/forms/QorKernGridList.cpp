@@ -26,8 +26,11 @@
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLinkEdit.h"
+#include "gui/dialogs/GridColEdit.h"
 #include "gui/platform/QtToolkit.h"
 #include "kern/KernMLString.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernTypeInfo.h"
 #include "kern/KernStrings.h"
 #include "kern/KernSystem.h"
 
@@ -210,6 +213,7 @@ TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner)
     edtSearch->hide();
     edtSearch->installEventFilter(this);
     connect(edtSearch, &QLineEdit::textChanged, this, [this] { edtSearchChange(); });
+    connect(btnColEdit, &QToolButton::clicked, this, [this] { btnColEditClick(); });
 
     TxonKernGrid& grid = theGrid->Grid();
     hdlContainer.SetName("hdlContainer");
@@ -342,6 +346,18 @@ TEintrag* TfrmQorKernGridList::GetContainerOrdner() {
     if (auto* link = dynamic_cast<TLinkContainer*>(container)) return link->GetContainerParent();
     if (auto* folder = dynamic_cast<TAbstractOrdner*>(container)) return folder->ParentordnerObject();
     return nullptr;
+}
+
+void TfrmQorKernGridList::btnColEditClick() {
+    if (!MayEditGridDefs) return;
+    TGridColEditSite site;
+    site.GridDefHandle = &hdlGridDef;
+    TKernClassRTInfo* entry = GetEntryTypeInfo();
+    site.EntryType = entry ? entry->GetClassTypeInfo() : nullptr;
+    site.CreateGridDef = [this] { CreateGridDef(); };
+    site.DeleteGridDef = [this] { DeleteGridDef(); };
+    site.RestoreDesignColumns = [this] { RestoreDesignColumns(); };
+    ShowColumnEditor(this, site);
 }
 
 TClass TfrmQorKernGridList::EntryClass() {

@@ -204,6 +204,9 @@ private:
     void RemoveZusatzfeldCombos();
     void edtSearchChange();
     void HideSearch();
+    // Opens the column editor on the definition in force (made from the
+    // columns shown when there is none).
+    void btnColEditClick();
 
     // Renderers of the main data module as grid columns use them, by name.
     std::map<std::string, std::unique_ptr<TKernAsStringRenderer>> sharedRenderers_;

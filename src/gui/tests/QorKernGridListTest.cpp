@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <QPushButton>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +30,8 @@
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/controls/KernListBox.h"
+#include "gui/dialogs/GridColEdit.h"
 #include "gui/forms/QorKernGridList.h"
 #include "gui/models/KernGridModel.h"
 #include "gui/platform/QtToolkit.h"
@@ -275,6 +279,30 @@ TEST_F(GridList, ResizingWithTheRightStoresADefinitionOfTheShownColumnsAndWithou
         EXPECT_EQ(Captions(), (std::vector<std::string>{"Eintrag"}));
         EXPECT_EQ(Grid().Columns().GetItem(1)->GetWidth(), 150);
     }
+}
+
+// The settings button opens the column editor on the definition in force,
+// made from the columns shown when there is none.
+TEST_F(GridList, TheSettingsButtonOpensTheColumnEditorOnADefinitionOfTheShownColumns) {
+    Person("Meier");
+    folder->gridDefsMember()->Clear();
+    Show();
+    ASSERT_TRUE(form->btnColEdit->isVisible());
+    std::string caption;
+    std::vector<std::string> rows;
+    WhenModal([&](QWidget& dialog) {
+        auto& editor = static_cast<TfrmGridColEdit&>(dialog);
+        Round();
+        caption = dialog.windowTitle().toStdString();
+        for (int i = 0; i < editor.KernListBox1().count(); ++i)
+            rows.push_back(editor.KernListBox1().item(i)->text().toStdString());
+        editor.btnClose().click();
+    });
+    form->btnColEdit->click();
+    EXPECT_EQ(caption, "Listenanzeige editieren");
+    EXPECT_EQ(rows, (std::vector<std::string>{"Eintrag"}));
+    EXPECT_EQ(folder->gridDefsMember()->Count(), 1);
+    ASSERT_NE(form->GridDefInForce(), nullptr);
 }
 
 TEST_F(GridList, TheExportButtonIsThereOnlyForAUserWhoMayExportLists) {
