@@ -22,7 +22,7 @@
 namespace kalmor::test {
 namespace {
 
-class QtLookupCombo : public BindingSpace {
+class QtLookupComboBox : public BindingSpace {
 protected:
     void SetUp() override {
         SetOclExtensionHook(nullptr);
@@ -50,7 +50,7 @@ protected:
     TKernListHandle bosses;
 };
 
-TEST_F(QtLookupCombo, TheListOpensUnderTheComboAsHighAsItsItemsAndAClickWritesAndClosesIt) {
+TEST_F(QtLookupComboBox, TheListOpensUnderTheComboAsHighAsItsItemsAndAClickWritesAndClosesIt) {
     QWidget form;
     form.resize(300, 200);
     form.move(40, 40);
@@ -93,7 +93,7 @@ TEST_F(QtLookupCombo, TheListOpensUnderTheComboAsHighAsItsItemsAndAClickWritesAn
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-TEST_F(QtLookupCombo, NearTheBottomOfTheScreenTheListOpensAboveAndANarrowComboOpensNone) {
+TEST_F(QtLookupComboBox, NearTheBottomOfTheScreenTheListOpensAboveAndANarrowComboOpensNone) {
     const int screenHeight = QApplication::primaryScreen()->geometry().height();
     QWidget form(nullptr, Qt::FramelessWindowHint);
     form.setGeometry(40, screenHeight - 60, 300, 60);
@@ -116,7 +116,7 @@ TEST_F(QtLookupCombo, NearTheBottomOfTheScreenTheListOpensAboveAndANarrowComboOp
     EXPECT_FALSE(narrow->ListVisible());
 }
 
-TEST_F(QtLookupCombo, ADropDownListOnAValueThatCannotBeSetOnlyChoosesByClicks) {
+TEST_F(QtLookupComboBox, ADropDownListOnAValueThatCannotBeSetOnlyChoosesByClicks) {
     // Without an edited value the link may not write, so typing does
     // nothing and a click on the combo opens the list.
     QWidget form;
