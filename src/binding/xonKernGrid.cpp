@@ -459,7 +459,9 @@ TxonKernCustomGrid::TxonKernCustomGrid(const void* owner, std::string name)
     kernProperties_.AfterInsertItem = [this](TKernFollower* follower) {
         follower->SetActive(false);
         rowsChanged_ = true;
+        CommitEditorWhileRowsChange();
     };
+    kernProperties_.BeforeDeleteItem = [this](TKernFollower*) { CommitEditorWhileRowsChange(); };
     kernProperties_.AfterDeleteItem = [this](int, TKernFollower*) { rowsChanged_ = true; };
     kernProperties_.CurrentIndexSet = [this](int index, TKernFollower*) {
         if (index >= 0 && index + fixedRows_ != row_) pendingRow_ = index + fixedRows_;
@@ -492,6 +494,7 @@ TxonKernGrid::TxonKernGrid(const void* owner, std::string name) : TxonKernCustom
 
 void TxonKernCustomGrid::SetKernHandle(TKernListHandle* handle) {
     if (handle == handle_) return;
+    if (OnCommitEditor) OnCommitEditor();
     handleWatch_.CancelAllSubscriptions();
     handle_ = handle;
     if (handle_) handle_->AddSmallSubscription(&handleWatch_, KernEventSet({EventDestroying}), RequestResubscribe);
@@ -589,7 +592,21 @@ void TxonKernCustomGrid::BeforeListRefresh() {
     }
 }
 
+void TxonKernCustomGrid::CommitEditorWhileRowsChange() {
+    if (!OnCommitEditor) return;
+    try {
+        OnCommitEditor();
+    } catch (...) {
+        if (!commitError_) commitError_ = std::current_exception();
+    }
+}
+
 void TxonKernCustomGrid::AfterListRefresh() {
+    RefreshRows();
+    if (std::exception_ptr error = std::exchange(commitError_, nullptr)) std::rethrow_exception(error);
+}
+
+void TxonKernCustomGrid::RefreshRows() {
     if (!rowsChanged_ && pendingRow_ < 0) return;
     const bool changed = rowsChanged_;
     rowsChanged_ = false;

@@ -107,9 +107,11 @@ struct TxonKernGridEditor::TGhost {
 TxonKernGridEditor::TxonKernGridEditor(TxonKernCustomGrid& grid) : grid_(grid) {
     entry_ = std::make_unique<TKernPasstroughQueue>(this, [this](TKernPasstroughQueue*) { Continue(); }, nullptr,
                                                    nullptr, nullptr);
+    grid_.OnCommitEditor = [this] { Commit(); };
 }
 
 TxonKernGridEditor::~TxonKernGridEditor() {
+    grid_.OnCommitEditor = nullptr;
     Detach();
     entry_.reset();
     ghosts_.clear();

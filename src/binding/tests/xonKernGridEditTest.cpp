@@ -215,6 +215,66 @@ TEST_F(GridEditing, ApplyPoliciesWriteOnEachKeyOnLeavingOrOnDemand) {
     }
 }
 
+// A value typed under bapExit is written before the rows it lives in go
+// away: when the grid gets another handle, when the edited row leaves the
+// list and when another row comes in.
+TEST_F(GridEditing, APendingCellIsWrittenBeforeItsRowsChange) {
+    enum class Change { Handle, EditedRowLeaves, RowComesIn };
+    for (Change change : {Change::Handle, Change::EditedRowLeaves, Change::RowComesIn}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        TearDown();
+        SetUp();
+        grid->Columns().GetItem(1)->KernProperties().ApplyPolicy = TKernApplyPolicy::bapExit;
+        Show({"Bo", "Cleo"});
+        TKernObject* bo = static_cast<TKernObject*>(handle->GetList()->GetElement(0));
+        Edit(1, 0);
+        editor->SetEditText(1, 0, "Bert");
+        ASSERT_EQ(Name(bo), "Bo");
+        TKernListHandle others;
+        switch (change) {
+            case Change::Handle:
+                others.SetRoot(NewPerson("Dora"));
+                others.SetExpression("children");
+                grid->SetKernHandle(&others);
+                break;
+            case Change::EditedRowLeaves:
+                static_cast<TKernObjectReference*>(bo->MemberByName("manager"))->SetKernObject(NewPerson("Dora"));
+                break;
+            case Change::RowComesIn:
+                NewPerson("Emil", anna);
+                break;
+        }
+        Pass();
+        EXPECT_EQ(Name(bo), "Bert");
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        // Nothing is left to write.
+        editor->Commit();
+        grid->SetKernHandle(nullptr);
+    }
+}
+
+// A value refused while the rows change is reported by the pass that
+// changed them; the rows are current all the same.
+TEST_F(GridEditing, ARefusalWhileTheRowsChangeIsReportedAfterTheRowsAreCurrent) {
+    TKernAsStringRenderer refusing;
+    refusing.OnSetAsString = [](TKernDirectElement*, const std::string&, int32_t, const std::string&) {
+        throw Exception("Ungültiger Wert");
+    };
+    grid->Columns().GetItem(1)->KernProperties().ApplyPolicy = TKernApplyPolicy::bapExit;
+    grid->Columns().GetItem(1)->KernProperties().SetRenderer(&refusing);
+    Show({"Bo", "Cleo"});
+    TKernObject* bo = static_cast<TKernObject*>(handle->GetList()->GetElement(0));
+    Edit(1, 0);
+    editor->SetEditText(1, 0, "Bert");
+    static_cast<TKernObjectReference*>(bo->MemberByName("manager"))->SetKernObject(NewPerson("Dora"));
+    Pass();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().rfind("Ungültiger Wert", 0), 0u) << errors.front();
+    EXPECT_EQ(Name(bo), "Bo");
+    EXPECT_EQ(Rows(), "Cleo");
+    grid->Columns().GetItem(1)->KernProperties().SetRenderer(nullptr);
+}
+
 TEST_F(GridEditing, ARejectedValueRaisesOnLeavingAndTheCellShowsTheStoredValueAgain) {
     TKernAsStringRenderer refusing;
     refusing.OnSetAsString = [](TKernDirectElement*, const std::string&, int32_t, const std::string&) {
