@@ -111,7 +111,7 @@ TxonKernGridEditor::TxonKernGridEditor(TxonKernCustomGrid& grid) : grid_(grid) {
 }
 
 TxonKernGridEditor::~TxonKernGridEditor() {
-    grid_.OnCommitEditor = nullptr;
+    if (!gridGone_) grid_.OnCommitEditor = nullptr;
     Detach();
     entry_.reset();
     ghosts_.clear();

@@ -23,8 +23,10 @@
 #include "binding/KernHandles.h"
 #include "binding/KernListHandles.h"
 #include "gui/controls/KernCombo.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/models/KernGridModel.h"
 #include "kern/KernList.h"
+#include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/xonSortComparer.h"
 #include "ocl/KernOclStandardOperations.h"
@@ -208,6 +210,13 @@ TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
     EXPECT_EQ(rules.GetRoot(), bo);
     EXPECT_EQ(ComboLinkKind(rules.GetLink()), TxonComboLinkKind::SingleLink);
     Round();
+    // Alt+Down and Alt+Up open and close the combo; the editor stays.
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(combo, key, Qt::AltModifier);
+        EXPECT_EQ(combo->DropDownWindow()->isVisible(), key == Qt::Key_Down);
+        EXPECT_EQ(editing->EditorWidget(), combo);
+        EXPECT_EQ(grid.DataRow(), 0);
+    }
     QTest::keyClick(combo, Qt::Key_D);
     EXPECT_TRUE(combo->DropDownWindow()->isVisible());
     EXPECT_EQ(combo->text().toStdString(), "Dora");
@@ -224,6 +233,48 @@ TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
     editing->SetColumnCheckBox(2);
     grid.SetKernHandle(nullptr);
     delete combo;
+}
+
+// Ctrl+Down and Ctrl+Delete in an embedded edit with buttons act as its
+// buttons on the row's reference; the editor stays on the cell.
+TEST_F(QtGridEditing, AnEmbeddedEditsButtonKeysActOnTheRowsReference) {
+    TKernObject* dora = NewPerson("Dora");
+    TxonKernGrid& grid = view->Grid();
+    xongrid::TKernGridColumn* column = grid.Columns().GetItem(2);
+    column->KernProperties().SetExpression("manager.name");
+    column->SetWriteableExpression("manager");
+    auto* edit = new TKernLinkEdit(window.get(), "frm.edtManager");
+    edit->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+    edit->SetShowRemoveButton(true);
+    edit->Rules().OnSelectObject = [dora](TKernObject*& object) { object = dora; };
+    editing->SetColumnEdit(2, edit);
+    Show({"Bo"});
+    TKernObject* bo = LastChild();
+    TKernListHandle people;
+    people.SetRoot(anna);
+    people.SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
+    grid.SetKernHandle(&people);
+    grid.SetCurrentCell(2, grid.GetFixedRows());
+    Round();
+    ASSERT_TRUE(editing->OpenEditor());
+    ASSERT_EQ(editing->EditorWidget(), edit);
+    struct Case {
+        Qt::Key key;
+        TKernObject* manager;
+    };
+    for (const Case& c : {Case{Qt::Key_Down, dora}, Case{Qt::Key_Delete, nullptr}}) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(edit, c.key, Qt::ControlModifier);
+        Round();
+        EXPECT_EQ(static_cast<TKernObjectReference*>(bo->MemberByName("manager"))->GetKernObject(), c.manager);
+        EXPECT_EQ(editing->EditorWidget(), edit);
+        EXPECT_EQ(grid.DataRow(), 0);
+    }
+    EXPECT_TRUE(errors.empty());
+    editing->CloseEditor(true);
+    editing->SetColumnCheckBox(2);
+    grid.SetKernHandle(nullptr);
+    delete edit;
 }
 
 TEST_F(QtGridEditing, Screenshot) {
