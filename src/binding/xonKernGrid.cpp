@@ -824,8 +824,17 @@ TKernFollower* TxonKernCustomGrid::GetCellFollower(int column, int dataRow) {
     return column < row->SubFollowerCount() ? row->SubFollowers(column) : nullptr;
 }
 
+TKernFollower* TxonKernCustomGrid::NewRowCellFollower(int column, int dataRow) {
+    if (!newRowShown_ || dataRow < NumRows() || !OnNewRowCellFollower) return nullptr;
+    return OnNewRowCellFollower(column);
+}
+
 std::string TxonKernCustomGrid::GetCellText(int column, int dataRow) {
     if (IsFixedCol(column) || dataRow < 0) return {};
+    if (TKernFollower* placeholder = NewRowCellFollower(column, dataRow)) {
+        auto* controller = dynamic_cast<TKernStringFollowerController*>(placeholder->GetController());
+        return controller ? controller->GetCurrentAsString(placeholder) : std::string();
+    }
     TKernFollower* cell = GetCellFollower(column, dataRow);
     if (!cell || !cell->Active()) return {};
     return TKernStringFollowerController::Data(cell).CurrentString;
@@ -902,6 +911,8 @@ void TxonKernCustomGrid::DrawCell(int column, int dataRow, ICanvas& canvas, cons
         OnDrawCell(this, col, column, dataRow, rect, canvas);
     } else if (cell && cell->Active()) {
         col->KernProperties().DrawOnCanvas(cell, canvas, rect, col->GetAlignment(), 2);
+    } else if (TKernFollower* placeholder = IsFixedCol(column) ? nullptr : NewRowCellFollower(column, dataRow)) {
+        placeholder->GetController()->DrawOnCanvas(placeholder, canvas, rect, col->GetAlignment(), 2);
     } else if (IsFixedCol(column) && column == 0) {
         col->KernProperties().DrawOnCanvas(dataRow == NumRows() ? nullptr : cell, canvas, rect, col->GetAlignment(),
                                            2);

@@ -392,6 +392,9 @@ public:
     // row's followers are freed and after a row was inserted. A refusal
     // while the rows change is raised once the rows are current.
     std::function<void()> OnCommitEditor;
+    // The follower of the new row's cell (the cell editor's placeholder,
+    // shown), or nullptr; its text is the cell's.
+    std::function<TKernFollower*(int column)> OnNewRowCellFollower;
     TDrawCellEvent OnDrawCell;
 
     // ---- the underlying grid
@@ -482,6 +485,7 @@ private:
     void AfterListRefresh();
     void RefreshRows();
     void CommitEditorWhileRowsChange();
+    TKernFollower* NewRowCellFollower(int column, int dataRow);
     void RowDisplayed(TKernFollower* cell);
     void FlushRepaints();
     int ComputeRowCount();

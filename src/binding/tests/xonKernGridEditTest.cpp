@@ -386,6 +386,37 @@ TEST_F(GridEditing, TheFormsDefaultsFillThePlaceholdersAndAreAskedAgainAfterEach
     EXPECT_EQ(asked, (std::vector<std::string>{"alter+", "alter-", "name+", "name-"}));
 }
 
+// Outside an open editor the new row shows its placeholders: the form's
+// default in the name column, a typed age, nothing in the indicator.
+TEST_F(GridEditing, TheNewRowShowsItsPlaceholdersWithoutAnEditor) {
+    struct TTextCanvas : ICanvas {
+        void DrawText(const std::string& text, const TKernRect&, TKernDrawFlags) override { drawn += text; }
+        std::string drawn;
+    };
+    editor->OnGetDefaultValues = [&](TxonKernCustomGrid*, const std::string& expression, TKernElement* ghost,
+                                     TKernSubscriber*, bool) {
+        if (expression == "name") static_cast<TBAString*>(ghost)->SetAsString("Neu");
+    };
+    editor->OnNewAtEnd = nullptr;
+    grid->SetAddMode(TxonAddMode::amPermanent);
+    Show({"Bo"});
+    static_cast<TBAString*>(editor->GhostElement(2))->SetAsString("7");
+    Pass();
+    struct Case {
+        int column;
+        std::string shown;
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, "Neu"}, Case{2, "7"}, Case{3, ""}}) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(grid->GetCellText(c.column, 1), c.shown);
+        TTextCanvas canvas;
+        grid->DrawCell(c.column, 1, canvas, TKernRect{0, 0, 80, 17});
+        EXPECT_EQ(canvas.drawn, c.shown);
+    }
+    EXPECT_EQ(grid->GetCellText(1, 0), "Bo");
+    EXPECT_EQ(created, 0);
+}
+
 TEST_F(GridEditing, WithoutHandlerAndWithoutElementTypeNoObjectIsMade) {
     editor->OnNewAtEnd = nullptr;
     EXPECT_EQ(MessageOf<Exception>([&] { editor->AddNewAtEnd(); }),
