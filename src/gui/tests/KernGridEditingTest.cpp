@@ -94,6 +94,23 @@ protected:
         return view->Model().index(row, column).data().toString().toStdString();
     }
     QLineEdit* CellEdit() { return qobject_cast<QLineEdit*>(editing->EditorWidget()); }
+    // The alter column shows and writes the manager.
+    void ManagerColumn() {
+        xongrid::TKernGridColumn* column = view->Grid().Columns().GetItem(2);
+        column->KernProperties().SetExpression("manager.name");
+        column->SetWriteableExpression("manager");
+    }
+    // Bo's row (kept when his manager changes), current on the manager.
+    TKernObject* ShowBoOnHisManager() {
+        Show({"Bo"});
+        TKernObject* bo = LastChild();
+        people.SetRoot(anna);
+        people.SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
+        view->Grid().SetKernHandle(&people);
+        view->Grid().SetCurrentCell(2, view->Grid().GetFixedRows());
+        Round();
+        return bo;
+    }
     TKernObject* LastChild() {
         TKernList* list = handle.GetList();
         return static_cast<TKernObject*>(list->GetElement(list->Count() - 1));
@@ -104,6 +121,7 @@ protected:
     TKernGridCellEditing* editing = nullptr;
     TxonSortComparer comparer;
     TKernListHandle handle;
+    TKernListHandle people;
     TKernObject* anna = nullptr;
     int created = 0;
 };
@@ -180,10 +198,8 @@ TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
     NewPerson("Carl", boss);
     NewPerson("Dora", boss);
     TxonKernGrid& grid = view->Grid();
-    xongrid::TKernGridColumn* column = grid.Columns().GetItem(2);
-    column->KernProperties().SetExpression("manager.name");
-    column->SetWriteableExpression("manager");
-    column->SetAlignment(TKernAlignment::Left);
+    ManagerColumn();
+    grid.Columns().GetItem(2)->SetAlignment(TKernAlignment::Left);
     auto* combo = new TKernCombo(window.get(), "frm.cbxManager");
     TxonKernCombo& rules = combo->Combo();
     rules.KernProperties().SetExpression("name");
@@ -195,15 +211,7 @@ TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
     rules.SetLookupHandle(&lookup);
     rules.SetLookupExpression("children");
     editing->SetColumnCombo(2, combo);
-    Show({"Bo"});
-    TKernObject* bo = LastChild();
-    // Rows that stay when Bo's manager changes.
-    TKernListHandle people;
-    people.SetRoot(anna);
-    people.SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
-    grid.SetKernHandle(&people);
-    grid.SetCurrentCell(2, grid.GetFixedRows());
-    Round();
+    TKernObject* bo = ShowBoOnHisManager();
     ASSERT_TRUE(editing->OpenEditor());
     ASSERT_EQ(editing->EditorWidget(), combo);
     EXPECT_TRUE(editing->Editor().Bound());
@@ -240,22 +248,13 @@ TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
 TEST_F(QtGridEditing, AnEmbeddedEditsButtonKeysActOnTheRowsReference) {
     TKernObject* dora = NewPerson("Dora");
     TxonKernGrid& grid = view->Grid();
-    xongrid::TKernGridColumn* column = grid.Columns().GetItem(2);
-    column->KernProperties().SetExpression("manager.name");
-    column->SetWriteableExpression("manager");
+    ManagerColumn();
     auto* edit = new TKernLinkEdit(window.get(), "frm.edtManager");
     edit->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
     edit->SetShowRemoveButton(true);
     edit->Rules().OnSelectObject = [dora](TKernObject*& object) { object = dora; };
     editing->SetColumnEdit(2, edit);
-    Show({"Bo"});
-    TKernObject* bo = LastChild();
-    TKernListHandle people;
-    people.SetRoot(anna);
-    people.SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
-    grid.SetKernHandle(&people);
-    grid.SetCurrentCell(2, grid.GetFixedRows());
-    Round();
+    TKernObject* bo = ShowBoOnHisManager();
     ASSERT_TRUE(editing->OpenEditor());
     ASSERT_EQ(editing->EditorWidget(), edit);
     struct Case {
