@@ -459,7 +459,9 @@ TxonKernCustomGrid::TxonKernCustomGrid(const void* owner, std::string name)
     kernProperties_.AfterInsertItem = [this](TKernFollower* follower) {
         follower->SetActive(false);
         rowsChanged_ = true;
+        CommitEditorWhileRowsChange();
     };
+    kernProperties_.BeforeDeleteItem = [this](TKernFollower*) { CommitEditorWhileRowsChange(); };
     kernProperties_.AfterDeleteItem = [this](int, TKernFollower*) { rowsChanged_ = true; };
     kernProperties_.CurrentIndexSet = [this](int index, TKernFollower*) {
         if (index >= 0 && index + fixedRows_ != row_) pendingRow_ = index + fixedRows_;
@@ -492,6 +494,7 @@ TxonKernGrid::TxonKernGrid(const void* owner, std::string name) : TxonKernCustom
 
 void TxonKernCustomGrid::SetKernHandle(TKernListHandle* handle) {
     if (handle == handle_) return;
+    if (OnCommitEditor) OnCommitEditor();
     handleWatch_.CancelAllSubscriptions();
     handle_ = handle;
     if (handle_) handle_->AddSmallSubscription(&handleWatch_, KernEventSet({EventDestroying}), RequestResubscribe);
@@ -592,7 +595,21 @@ void TxonKernCustomGrid::BeforeListRefresh() {
     }
 }
 
+void TxonKernCustomGrid::CommitEditorWhileRowsChange() {
+    if (!OnCommitEditor) return;
+    try {
+        OnCommitEditor();
+    } catch (...) {
+        if (!commitError_) commitError_ = std::current_exception();
+    }
+}
+
 void TxonKernCustomGrid::AfterListRefresh() {
+    RefreshRows();
+    if (std::exception_ptr error = std::exchange(commitError_, nullptr)) std::rethrow_exception(error);
+}
+
+void TxonKernCustomGrid::RefreshRows() {
     if (!rowsChanged_ && pendingRow_ < 0) return;
     const bool changed = rowsChanged_;
     rowsChanged_ = false;
@@ -810,8 +827,17 @@ TKernFollower* TxonKernCustomGrid::GetCellFollower(int column, int dataRow) {
     return column < row->SubFollowerCount() ? row->SubFollowers(column) : nullptr;
 }
 
+TKernFollower* TxonKernCustomGrid::NewRowCellFollower(int column, int dataRow) {
+    if (!newRowShown_ || dataRow < NumRows() || !OnNewRowCellFollower) return nullptr;
+    return OnNewRowCellFollower(column);
+}
+
 std::string TxonKernCustomGrid::GetCellText(int column, int dataRow) {
     if (IsFixedCol(column) || dataRow < 0) return {};
+    if (TKernFollower* placeholder = NewRowCellFollower(column, dataRow)) {
+        auto* controller = dynamic_cast<TKernStringFollowerController*>(placeholder->GetController());
+        return controller ? controller->GetCurrentAsString(placeholder) : std::string();
+    }
     TKernFollower* cell = GetCellFollower(column, dataRow);
     if (!cell || !cell->Active()) return {};
     return TKernStringFollowerController::Data(cell).CurrentString;
@@ -888,6 +914,8 @@ void TxonKernCustomGrid::DrawCell(int column, int dataRow, ICanvas& canvas, cons
         OnDrawCell(this, col, column, dataRow, rect, canvas);
     } else if (cell && cell->Active()) {
         col->KernProperties().DrawOnCanvas(cell, canvas, rect, col->GetAlignment(), 2);
+    } else if (TKernFollower* placeholder = IsFixedCol(column) ? nullptr : NewRowCellFollower(column, dataRow)) {
+        placeholder->GetController()->DrawOnCanvas(placeholder, canvas, rect, col->GetAlignment(), 2);
     } else if (IsFixedCol(column) && column == 0) {
         col->KernProperties().DrawOnCanvas(dataRow == NumRows() ? nullptr : cell, canvas, rect, col->GetAlignment(),
                                            2);

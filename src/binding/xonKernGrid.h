@@ -37,6 +37,7 @@
 // read-checked evaluation) values that may not be read are left out.
 // Main thread only.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -387,6 +388,13 @@ public:
     TGetAsStringEvent DefaultOnGetSumAsString;
     TColumnMovedEvent OnColumnMoved;
     TNotifyEvent OnClick, OnDblClick, OnTopLeftChanged, OnColWidthsChanged;
+    // The cell editor commits its cell: before the handle changes, before a
+    // row's followers are freed and after a row was inserted. A refusal
+    // while the rows change is raised once the rows are current.
+    std::function<void()> OnCommitEditor;
+    // The follower of the new row's cell (the cell editor's placeholder,
+    // shown), or nullptr; its text is the cell's.
+    std::function<TKernFollower*(int column)> OnNewRowCellFollower;
     TDrawCellEvent OnDrawCell;
 
     // ---- the underlying grid
@@ -475,6 +483,9 @@ private:
 
     void BeforeListRefresh();
     void AfterListRefresh();
+    void RefreshRows();
+    void CommitEditorWhileRowsChange();
+    TKernFollower* NewRowCellFollower(int column, int dataRow);
     void RowDisplayed(TKernFollower* cell);
     void FlushRepaints();
     int ComputeRowCount();
@@ -516,6 +527,7 @@ private:
     int pendingRow_ = -1;
     int valueColumn_ = -1;
     bool rowsChanged_ = true;
+    std::exception_ptr commitError_;
     bool readingCells_ = false;
     std::set<int> dirtyRows_;
     bool repaintPosted_ = false;

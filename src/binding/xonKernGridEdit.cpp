@@ -107,9 +107,20 @@ struct TxonKernGridEditor::TGhost {
 TxonKernGridEditor::TxonKernGridEditor(TxonKernCustomGrid& grid) : grid_(grid) {
     entry_ = std::make_unique<TKernPasstroughQueue>(this, [this](TKernPasstroughQueue*) { Continue(); }, nullptr,
                                                    nullptr, nullptr);
+    grid_.OnCommitEditor = [this] { Commit(); };
+    grid_.OnNewRowCellFollower = [this](int column) {
+        TKernFollower* ghost = CellFollower(column, grid_.RowFollowerCount());
+        // A placeholder's follower that has not shown yet.
+        if (ghost && !ghost->IsCurrentOrDirty()) ghost->Display();
+        return ghost;
+    };
 }
 
 TxonKernGridEditor::~TxonKernGridEditor() {
+    if (!gridGone_) {
+        grid_.OnCommitEditor = nullptr;
+        grid_.OnNewRowCellFollower = nullptr;
+    }
     Detach();
     entry_.reset();
     ghosts_.clear();
@@ -166,6 +177,10 @@ TxonKernGridEditor::TGhost& TxonKernGridEditor::Ghost(int column) {
                 ghost->element->SetKernType(types->GetRootClassTypeInfo());
     }
     ghost->subscriber.SetMethod([this, column](TObject*, int32_t, int32_t) { ResetGhost(column, false); });
+    // A placeholder that shows anew repaints the new row.
+    ghost->controller.AfterMakeUptodate = [this](TKernFollower*) {
+        if (OnRefreshEditor) OnRefreshEditor();
+    };
     ghost->follower = std::make_unique<TKernFollower>(this, &ghost->controller);
     ghost->follower->SetElement(ghost->element.get());
     ResetGhost(column, true);
@@ -198,13 +213,8 @@ TKernFollower* TxonKernGridEditor::CellFollower(int column, int dataRow) {
     return grid_.GetCellFollower(column, dataRow);
 }
 
-std::string TxonKernGridEditor::CellText(int column, int dataRow) {
-    if (!IsNewRow(dataRow)) return grid_.GetCellText(column, dataRow);
-    TKernFollower* ghost = CellFollower(column, dataRow);
-    if (ghost && !ghost->IsCurrentOrDirty()) ghost->Display();
-    TKernStringFollowerController* controller = StringController(ghost);
-    return controller ? controller->GetCurrentAsString(ghost) : std::string();
-}
+// The new row's text is its placeholder's (OnNewRowCellFollower).
+std::string TxonKernGridEditor::CellText(int column, int dataRow) { return grid_.GetCellText(column, dataRow); }
 
 bool TxonKernGridEditor::CanEditShow() {
     if (Designing || !(grid_.GetOptions() & goEditing)) return false;

@@ -89,6 +89,8 @@ public:
     TxonKernGridEditor& operator=(const TxonKernGridEditor&) = delete;
 
     TxonKernCustomGrid& Grid() { return grid_; }
+    // The grid was freed first (with its widget): it is not touched again.
+    void ForgetGrid() { gridGone_ = true; }
     bool Designing = false;
     // The widget's editor is open (typing counts only then).
     bool EditorMode = false;
@@ -167,6 +169,7 @@ private:
     bool readOnly_ = false;
     int maxLength_ = 0;
     bool inSetEditText_ = false;
+    bool gridGone_ = false;
     std::string pendingText_;
     int pendingColumn_ = -1;
     TKernElement* pinned_ = nullptr;

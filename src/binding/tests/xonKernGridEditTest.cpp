@@ -215,6 +215,66 @@ TEST_F(GridEditing, ApplyPoliciesWriteOnEachKeyOnLeavingOrOnDemand) {
     }
 }
 
+// A value typed under bapExit is written before the rows it lives in go
+// away: when the grid gets another handle, when the edited row leaves the
+// list and when another row comes in.
+TEST_F(GridEditing, APendingCellIsWrittenBeforeItsRowsChange) {
+    enum class Change { Handle, EditedRowLeaves, RowComesIn };
+    for (Change change : {Change::Handle, Change::EditedRowLeaves, Change::RowComesIn}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        TearDown();
+        SetUp();
+        grid->Columns().GetItem(1)->KernProperties().ApplyPolicy = TKernApplyPolicy::bapExit;
+        Show({"Bo", "Cleo"});
+        TKernObject* bo = static_cast<TKernObject*>(handle->GetList()->GetElement(0));
+        Edit(1, 0);
+        editor->SetEditText(1, 0, "Bert");
+        ASSERT_EQ(Name(bo), "Bo");
+        TKernListHandle others;
+        switch (change) {
+            case Change::Handle:
+                others.SetRoot(NewPerson("Dora"));
+                others.SetExpression("children");
+                grid->SetKernHandle(&others);
+                break;
+            case Change::EditedRowLeaves:
+                static_cast<TKernObjectReference*>(bo->MemberByName("manager"))->SetKernObject(NewPerson("Dora"));
+                break;
+            case Change::RowComesIn:
+                NewPerson("Emil", anna);
+                break;
+        }
+        Pass();
+        EXPECT_EQ(Name(bo), "Bert");
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        // Nothing is left to write.
+        editor->Commit();
+        grid->SetKernHandle(nullptr);
+    }
+}
+
+// A value refused while the rows change is reported by the pass that
+// changed them; the rows are current all the same.
+TEST_F(GridEditing, ARefusalWhileTheRowsChangeIsReportedAfterTheRowsAreCurrent) {
+    TKernAsStringRenderer refusing;
+    refusing.OnSetAsString = [](TKernDirectElement*, const std::string&, int32_t, const std::string&) {
+        throw Exception("Ungültiger Wert");
+    };
+    grid->Columns().GetItem(1)->KernProperties().ApplyPolicy = TKernApplyPolicy::bapExit;
+    grid->Columns().GetItem(1)->KernProperties().SetRenderer(&refusing);
+    Show({"Bo", "Cleo"});
+    TKernObject* bo = static_cast<TKernObject*>(handle->GetList()->GetElement(0));
+    Edit(1, 0);
+    editor->SetEditText(1, 0, "Bert");
+    static_cast<TKernObjectReference*>(bo->MemberByName("manager"))->SetKernObject(NewPerson("Dora"));
+    Pass();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().rfind("Ungültiger Wert", 0), 0u) << errors.front();
+    EXPECT_EQ(Name(bo), "Bo");
+    EXPECT_EQ(Rows(), "Cleo");
+    grid->Columns().GetItem(1)->KernProperties().SetRenderer(nullptr);
+}
+
 TEST_F(GridEditing, ARejectedValueRaisesOnLeavingAndTheCellShowsTheStoredValueAgain) {
     TKernAsStringRenderer refusing;
     refusing.OnSetAsString = [](TKernDirectElement*, const std::string&, int32_t, const std::string&) {
@@ -324,6 +384,37 @@ TEST_F(GridEditing, TheFormsDefaultsFillThePlaceholdersAndAreAskedAgainAfterEach
     EXPECT_EQ(Eval(LastChild(), "alter"), "7");
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<std::string>{"alter+", "alter-", "name+", "name-"}));
+}
+
+// Outside an open editor the new row shows its placeholders: the form's
+// default in the name column, a typed age, nothing in the indicator.
+TEST_F(GridEditing, TheNewRowShowsItsPlaceholdersWithoutAnEditor) {
+    struct TTextCanvas : ICanvas {
+        void DrawText(const std::string& text, const TKernRect&, TKernDrawFlags) override { drawn += text; }
+        std::string drawn;
+    };
+    editor->OnGetDefaultValues = [&](TxonKernCustomGrid*, const std::string& expression, TKernElement* ghost,
+                                     TKernSubscriber*, bool) {
+        if (expression == "name") static_cast<TBAString*>(ghost)->SetAsString("Neu");
+    };
+    editor->OnNewAtEnd = nullptr;
+    grid->SetAddMode(TxonAddMode::amPermanent);
+    Show({"Bo"});
+    static_cast<TBAString*>(editor->GhostElement(2))->SetAsString("7");
+    Pass();
+    struct Case {
+        int column;
+        std::string shown;
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, "Neu"}, Case{2, "7"}, Case{3, ""}}) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(grid->GetCellText(c.column, 1), c.shown);
+        TTextCanvas canvas;
+        grid->DrawCell(c.column, 1, canvas, TKernRect{0, 0, 80, 17});
+        EXPECT_EQ(canvas.drawn, c.shown);
+    }
+    EXPECT_EQ(grid->GetCellText(1, 0), "Bo");
+    EXPECT_EQ(created, 0);
 }
 
 TEST_F(GridEditing, WithoutHandlerAndWithoutElementTypeNoObjectIsMade) {

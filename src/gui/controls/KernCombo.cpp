@@ -136,7 +136,9 @@ void TKernCombo::ShowCurrentRow() {
 void TKernCombo::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool open = combo_.DroppedDown();
-    if (key == Qt::Key_Down && (event->modifiers() & Qt::ControlModifier)) {
+    // Ctrl+Down, and Alt+Up or Alt+Down as the system's combo keys.
+    if ((key == Qt::Key_Down && (event->modifiers() & Qt::ControlModifier)) ||
+        ((key == Qt::Key_Down || key == Qt::Key_Up) && (event->modifiers() & Qt::AltModifier))) {
         open ? CloseUp() : DropDown();
         return;
     }

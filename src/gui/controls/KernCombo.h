@@ -4,7 +4,7 @@
 // focus, a table of the popup grid's rows. The rules are the combo's of
 // binding/xonKernCombo.h; the widget shows its text and selection, places
 // the drop-down where it answers and hands keys and clicks to it: typed
-// characters and Backspace search, Ctrl+Down and the button open and close,
+// characters and Backspace search, Ctrl+Down, Alt+Up, Alt+Down and the button open and close,
 // Up and Down move the drop-down's row, Enter and a click in the drop-down
 // write the row into the link and close, Escape closes and shows the link
 // again, leaving while open writes and closes. Errors of writing are

@@ -49,7 +49,10 @@ TKernGridCellEditing::TKernGridCellEditing(TKernGridView& view)
     view_.setItemDelegate(&delegate_);
     view_.installEventFilter(this);
     // Freed with the view (after the view's own parts): nothing to undo.
-    connect(&view_, &QObject::destroyed, this, [this] { viewGone_ = true; });
+    connect(&view_, &QObject::destroyed, this, [this] {
+        viewGone_ = true;
+        editor_.ForgetGrid();
+    });
     connect(view_.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (widget_ && open_ != current) CloseEditor(true);
@@ -228,6 +231,11 @@ bool TKernGridCellEditing::eventFilter(QObject* watched, QEvent* event) {
         CloseEditor(false);
         return true;
     }
+    // Up, Down and Delete with Ctrl or Alt are the embedded control's (a
+    // combo opens and closes, an edit's buttons act); the editor stays.
+    if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Delete))
+        return false;
     if (IsNavigationKey(key->key())) {
         if (auto* combo = dynamic_cast<TKernCombo*>(widget_.data()); combo && combo->Combo().DroppedDown())
             return false;

@@ -19,6 +19,7 @@
 #include "binding/KernListHandles.h"
 #include "gui/controls/KernControlDrag.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/controls/KernListBox.h"
 #include "gui/controls/KernMemo.h"
 #include "gui/tests/BoundControlSpace.h"
@@ -97,6 +98,10 @@ TEST_F(MenusAndDrags, TheOwnMenuElseThePopupSettingsDecideWhatARightClickShows) 
     auto* edit = new TKernEdit(&form);
     auto* memo = new TKernMemo(&form);
     memo->move(0, 30);
+    auto* linkEdit = new TKernLinkEdit(&form, "edtLink");
+    linkEdit->setGeometry(0, 90, 200, 24);
+    linkEdit->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+    linkEdit->KernProperties().SetExpression("name");
     edit->KernProperties().SetExpression("name");
     memo->KernProperties().SetExpression("name");
     Show(form);
@@ -114,6 +119,9 @@ TEST_F(MenusAndDrags, TheOwnMenuElseThePopupSettingsDecideWhatARightClickShows) 
          [&](bool on) { edit->Binding().SetKernHandle(on ? &handle : nullptr); }},
         {"memo", memo->viewport(), memo, memo->KernProperties().Popup, [&](QMenu* m) { memo->PopupMenu = m; },
          [&](bool on) { memo->Binding().SetKernHandle(on ? &handle : nullptr); }},
+        {"edit with buttons", linkEdit, linkEdit, linkEdit->KernProperties().Popup,
+         [&](QMenu* m) { linkEdit->PopupMenu = m; },
+         [&](bool on) { linkEdit->Binding().SetKernHandle(on ? &handle : nullptr); }},
     };
     QMenu own;
     own.addAction("Öffnen");

@@ -23,8 +23,10 @@
 #include "binding/KernHandles.h"
 #include "binding/KernListHandles.h"
 #include "gui/controls/KernCombo.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/models/KernGridModel.h"
 #include "kern/KernList.h"
+#include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/xonSortComparer.h"
 #include "ocl/KernOclStandardOperations.h"
@@ -92,6 +94,23 @@ protected:
         return view->Model().index(row, column).data().toString().toStdString();
     }
     QLineEdit* CellEdit() { return qobject_cast<QLineEdit*>(editing->EditorWidget()); }
+    // The alter column shows and writes the manager.
+    void ManagerColumn() {
+        xongrid::TKernGridColumn* column = view->Grid().Columns().GetItem(2);
+        column->KernProperties().SetExpression("manager.name");
+        column->SetWriteableExpression("manager");
+    }
+    // Bo's row (kept when his manager changes), current on the manager.
+    TKernObject* ShowBoOnHisManager() {
+        Show({"Bo"});
+        TKernObject* bo = LastChild();
+        people.SetRoot(anna);
+        people.SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
+        view->Grid().SetKernHandle(&people);
+        view->Grid().SetCurrentCell(2, view->Grid().GetFixedRows());
+        Round();
+        return bo;
+    }
     TKernObject* LastChild() {
         TKernList* list = handle.GetList();
         return static_cast<TKernObject*>(list->GetElement(list->Count() - 1));
@@ -102,6 +121,7 @@ protected:
     TKernGridCellEditing* editing = nullptr;
     TxonSortComparer comparer;
     TKernListHandle handle;
+    TKernListHandle people;
     TKernObject* anna = nullptr;
     int created = 0;
 };
@@ -178,10 +198,8 @@ TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
     NewPerson("Carl", boss);
     NewPerson("Dora", boss);
     TxonKernGrid& grid = view->Grid();
-    xongrid::TKernGridColumn* column = grid.Columns().GetItem(2);
-    column->KernProperties().SetExpression("manager.name");
-    column->SetWriteableExpression("manager");
-    column->SetAlignment(TKernAlignment::Left);
+    ManagerColumn();
+    grid.Columns().GetItem(2)->SetAlignment(TKernAlignment::Left);
     auto* combo = new TKernCombo(window.get(), "frm.cbxManager");
     TxonKernCombo& rules = combo->Combo();
     rules.KernProperties().SetExpression("name");
@@ -193,21 +211,20 @@ TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
     rules.SetLookupHandle(&lookup);
     rules.SetLookupExpression("children");
     editing->SetColumnCombo(2, combo);
-    Show({"Bo"});
-    TKernObject* bo = LastChild();
-    // Rows that stay when Bo's manager changes.
-    TKernListHandle people;
-    people.SetRoot(anna);
-    people.SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
-    grid.SetKernHandle(&people);
-    grid.SetCurrentCell(2, grid.GetFixedRows());
-    Round();
+    TKernObject* bo = ShowBoOnHisManager();
     ASSERT_TRUE(editing->OpenEditor());
     ASSERT_EQ(editing->EditorWidget(), combo);
     EXPECT_TRUE(editing->Editor().Bound());
     EXPECT_EQ(rules.GetRoot(), bo);
     EXPECT_EQ(ComboLinkKind(rules.GetLink()), TxonComboLinkKind::SingleLink);
     Round();
+    // Alt+Down and Alt+Up open and close the combo; the editor stays.
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(combo, key, Qt::AltModifier);
+        EXPECT_EQ(combo->DropDownWindow()->isVisible(), key == Qt::Key_Down);
+        EXPECT_EQ(editing->EditorWidget(), combo);
+        EXPECT_EQ(grid.DataRow(), 0);
+    }
     QTest::keyClick(combo, Qt::Key_D);
     EXPECT_TRUE(combo->DropDownWindow()->isVisible());
     EXPECT_EQ(combo->text().toStdString(), "Dora");
@@ -224,6 +241,39 @@ TEST_F(QtGridEditing, AnEmbeddedComboWritesTheCellsLinkItself) {
     editing->SetColumnCheckBox(2);
     grid.SetKernHandle(nullptr);
     delete combo;
+}
+
+// Ctrl+Down and Ctrl+Delete in an embedded edit with buttons act as its
+// buttons on the row's reference; the editor stays on the cell.
+TEST_F(QtGridEditing, AnEmbeddedEditsButtonKeysActOnTheRowsReference) {
+    TKernObject* dora = NewPerson("Dora");
+    TxonKernGrid& grid = view->Grid();
+    ManagerColumn();
+    auto* edit = new TKernLinkEdit(window.get(), "frm.edtManager");
+    edit->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+    edit->SetShowRemoveButton(true);
+    edit->Rules().OnSelectObject = [dora](TKernObject*& object) { object = dora; };
+    editing->SetColumnEdit(2, edit);
+    TKernObject* bo = ShowBoOnHisManager();
+    ASSERT_TRUE(editing->OpenEditor());
+    ASSERT_EQ(editing->EditorWidget(), edit);
+    struct Case {
+        Qt::Key key;
+        TKernObject* manager;
+    };
+    for (const Case& c : {Case{Qt::Key_Down, dora}, Case{Qt::Key_Delete, nullptr}}) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(edit, c.key, Qt::ControlModifier);
+        Round();
+        EXPECT_EQ(static_cast<TKernObjectReference*>(bo->MemberByName("manager"))->GetKernObject(), c.manager);
+        EXPECT_EQ(editing->EditorWidget(), edit);
+        EXPECT_EQ(grid.DataRow(), 0);
+    }
+    EXPECT_TRUE(errors.empty());
+    editing->CloseEditor(true);
+    editing->SetColumnCheckBox(2);
+    grid.SetKernHandle(nullptr);
+    delete edit;
 }
 
 TEST_F(QtGridEditing, Screenshot) {
