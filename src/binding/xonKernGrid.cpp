@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "base/Exception.h"
@@ -25,6 +27,21 @@ constinit ProcessValue<TxonGridEvaluateHook> gridEvaluateHook{"binding.GridEvalu
 
 constexpr int kIndicatorWidth = 17;
 constexpr int kGlyphSize = 8;
+
+// Draws every text through the shown form of an embedded control.
+class TShownTextCanvas : public ICanvas {
+public:
+    TShownTextCanvas(ICanvas& canvas, std::function<std::string(const std::string&)> shown)
+        : canvas_(canvas), shown_(std::move(shown)) {}
+    void FillRect(const TKernRect& rect) override { canvas_.FillRect(rect); }
+    void DrawText(const std::string& text, const TKernRect& rect, TKernDrawFlags flags) override {
+        canvas_.DrawText(shown_(text), rect, flags);
+    }
+
+private:
+    ICanvas& canvas_;
+    std::function<std::string(const std::string&)> shown_;
+};
 
 }  // namespace
 
@@ -909,13 +926,18 @@ void TxonKernCustomGrid::DrawCell(int column, int dataRow, ICanvas& canvas, cons
     }
     TKernGridColumn* col = columns_.GetItem(column);
     TKernFollower* cell = dataRow >= 0 ? GetCellFollower(column, dataRow) : nullptr;
+    std::function<std::string(const std::string&)> shown;
+    if (OnCellShownText && !IsFixedCol(column)) shown = OnCellShownText(column);
+    std::optional<TShownTextCanvas> asShown;
+    if (shown) asShown.emplace(canvas, std::move(shown));
+    ICanvas& text = asShown ? static_cast<ICanvas&>(*asShown) : canvas;
     if (cell && cell->Active() && col->UserDraw && OnDrawCell) {
         canvas.FillRect(rect);
         OnDrawCell(this, col, column, dataRow, rect, canvas);
     } else if (cell && cell->Active()) {
-        col->KernProperties().DrawOnCanvas(cell, canvas, rect, col->GetAlignment(), 2);
+        col->KernProperties().DrawOnCanvas(cell, text, rect, col->GetAlignment(), 2);
     } else if (TKernFollower* placeholder = IsFixedCol(column) ? nullptr : NewRowCellFollower(column, dataRow)) {
-        placeholder->GetController()->DrawOnCanvas(placeholder, canvas, rect, col->GetAlignment(), 2);
+        placeholder->GetController()->DrawOnCanvas(placeholder, text, rect, col->GetAlignment(), 2);
     } else if (IsFixedCol(column) && column == 0) {
         col->KernProperties().DrawOnCanvas(dataRow == NumRows() ? nullptr : cell, canvas, rect, col->GetAlignment(),
                                            2);

@@ -395,6 +395,10 @@ public:
     // The follower of the new row's cell (the cell editor's placeholder,
     // shown), or nullptr; its text is the cell's.
     std::function<TKernFollower*(int column)> OnNewRowCellFollower;
+    // The text a column's cell shows outside the editor as its embedded
+    // control would show it (the edit's CharCase and PasswordChar), or
+    // nullptr when the column has no such control.
+    std::function<std::function<std::string(const std::string&)>(int column)> OnCellShownText;
     TDrawCellEvent OnDrawCell;
 
     // ---- the underlying grid

@@ -114,12 +114,14 @@ TxonKernGridEditor::TxonKernGridEditor(TxonKernCustomGrid& grid) : grid_(grid) {
         if (ghost && !ghost->IsCurrentOrDirty()) ghost->Display();
         return ghost;
     };
+    grid_.OnCellShownText = [this](int column) { return ColumnControl(column).ShownText; };
 }
 
 TxonKernGridEditor::~TxonKernGridEditor() {
     if (!gridGone_) {
         grid_.OnCommitEditor = nullptr;
         grid_.OnNewRowCellFollower = nullptr;
+        grid_.OnCellShownText = nullptr;
     }
     Detach();
     entry_.reset();

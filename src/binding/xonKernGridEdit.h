@@ -74,6 +74,9 @@ struct TxonCellControl {
     std::function<void(bool readOnly)> SetEditReadOnly;
     // The edit has an OnSelectObject handler (its ghost is a reference).
     bool EditSelectsObjects = false;
+    // How the control shows a text (the edit's CharCase and PasswordChar):
+    // the column's cells outside the editor show their texts so.
+    std::function<std::string(const std::string& text)> ShownText;
 };
 
 class TxonKernGridEditor {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -415,6 +416,53 @@ TEST_F(GridEditing, TheNewRowShowsItsPlaceholdersWithoutAnEditor) {
     }
     EXPECT_EQ(grid->GetCellText(1, 0), "Bo");
     EXPECT_EQ(created, 0);
+}
+
+// A column whose embedded control shows its texts otherwise (an edit in
+// upper case, one with a password character) draws its cells outside the
+// editor as the control shows them, the new row's placeholder too; the
+// cell's text stays the stored one and the other columns draw it plainly.
+TEST_F(GridEditing, CellsOutsideTheEditorDrawAsTheirEmbeddedControlShowsTheText) {
+    struct TTextCanvas : ICanvas {
+        void DrawText(const std::string& text, const TKernRect&, TKernDrawFlags) override { drawn += text; }
+        std::string drawn;
+    };
+    grid->SetAddMode(TxonAddMode::amPermanent);
+    Show({"Bo"});
+    Set(static_cast<TKernObject*>(handle->GetList()->GetElement(0)), "alter", Variant(int32_t{42}));
+    TxonCellControl upper;
+    upper.Kind = TxonCellControlKind::Other;
+    upper.ShownText = [](const std::string& text) {
+        std::string shown = text;
+        for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return shown;
+    };
+    TxonCellControl password;
+    password.Kind = TxonCellControlKind::Other;
+    password.ShownText = [](const std::string& text) { return std::string(text.size(), '*'); };
+    editor->SetColumnControl(1, upper);
+    editor->SetColumnControl(3, password);
+    static_cast<TBAString*>(editor->GhostElement(1))->SetAsString("neu");
+    Pass();
+    const std::string aktiv = grid->GetCellText(3, 0);
+    ASSERT_FALSE(aktiv.empty());
+    struct Case {
+        int column, dataRow;
+        std::string drawn, text;
+    };
+    for (const Case& c : {Case{1, 0, "BO", "Bo"}, Case{2, 0, "42", "42"},
+                          Case{3, 0, std::string(aktiv.size(), '*'), aktiv}, Case{1, 1, "NEU", "neu"}}) {
+        SCOPED_TRACE(std::to_string(c.column) + "/" + std::to_string(c.dataRow));
+        TTextCanvas canvas;
+        grid->DrawCell(c.column, c.dataRow, canvas, TKernRect{0, 0, 80, 17});
+        EXPECT_EQ(canvas.drawn, c.drawn);
+        EXPECT_EQ(grid->GetCellText(c.column, c.dataRow), c.text);
+    }
+    // Without the control the column draws its text again.
+    editor->SetColumnControl(1, {});
+    TTextCanvas plain;
+    grid->DrawCell(1, 0, plain, TKernRect{0, 0, 80, 17});
+    EXPECT_EQ(plain.drawn, "Bo");
 }
 
 TEST_F(GridEditing, WithoutHandlerAndWithoutElementTypeNoObjectIsMade) {

@@ -58,6 +58,24 @@ void TKernEdit::Loaded() {
     if (CharCase != TEditCharCase::ecNormal) SetReadOnly(true);
 }
 
+void TKernEdit::SetPasswordChar(char32_t character) {
+    passwordChar_ = character;
+    if (character == 0) {
+        setEchoMode(QLineEdit::Normal);
+        setStyleSheet(QString());
+        return;
+    }
+    setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(static_cast<uint>(character)));
+    setEchoMode(QLineEdit::Password);
+}
+
+std::string TKernEdit::ShownText(const std::string& value) const {
+    const std::string cased = WithCase(value, CharCase);
+    if (passwordChar_ == 0) return cased;
+    const QString mask = QString::fromUcs4(&passwordChar_, 1);
+    return FromQString(mask.repeated(static_cast<qsizetype>(text::Length(cased))));
+}
+
 void TKernEdit::SetReadOnly(bool readOnly) {
     if (readOnly == readOnly_) return;
     readOnly_ = readOnly;

@@ -11,8 +11,9 @@
 // bapChange and bapExit and discards under bapDemand. After Loaded a
 // CharCase other than ecNormal makes the edit read-only. An Alignment other
 // than left shows while the edit has no focus; focused it edits left-
-// aligned. ButtonStyle puts a button inside the right edge (combo arrow,
-// ellipsis or a custom one) that fires OnButtonClick.
+// aligned. A PasswordChar shows in place of every character. ButtonStyle
+// puts a button inside the right edge (combo arrow, ellipsis or a custom
+// one) that fires OnButtonClick.
 #include <QLineEdit>
 
 #include <functional>
@@ -54,6 +55,13 @@ public:
     void SetAlignment(TKernAlignment alignment);
     int MaxLength = 0;
     TEditCharCase CharCase = TEditCharCase::ecNormal;
+    // Shows every character as this one (0: the text itself).
+    char32_t GetPasswordChar() const { return passwordChar_; }
+    void SetPasswordChar(char32_t character);
+    // A text as the edit shows it: cased by CharCase, every character
+    // replaced by the PasswordChar when one is set (a grid's cells of the
+    // column the edit is embedded in show their texts so).
+    std::string ShownText(const std::string& text) const;
 
     TKernEditButtonStyle GetButtonStyle() const { return buttonStyle_; }
     void SetButtonStyle(TKernEditButtonStyle style);
@@ -95,6 +103,7 @@ private:
     TKernAlignment alignment_ = TKernAlignment::Left;
     TKernEditButtonStyle buttonStyle_ = TKernEditButtonStyle::bbsNone;
     QToolButton* button_ = nullptr;
+    char32_t passwordChar_ = 0;
     bool readOnly_ = false;
     bool loading_ = false;
     bool selectAllAfterDisplay_ = false;

@@ -1,6 +1,8 @@
 #include "gui/controls/KernGrid.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDragMoveEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 
 #include "binding/KernListBoxRules.h"
 #include "binding/KernListHandles.h"
+#include "gui/controls/KernControlDrag.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtText.h"
@@ -37,6 +40,13 @@ Qt::Alignment QtAlignment(TKernAlignment alignment) {
     case TKernAlignment::Left: break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+TFontSpec FontSpecOf(const QFont& font) {
+    TFontSpec spec;
+    spec.Name = FromQString(font.family());
+    spec.Size = font.pointSize() > 0 ? font.pointSize() : 9;
+    return spec;
 }
 
 // The class of the list's elements, or of the handle's static type without list.
@@ -76,24 +86,141 @@ int TKernGridColumn::Index() const {
     return -1;
 }
 
-std::string TKernGridColumn::GetTitleCaption() const {
-    return captionSet_ ? caption_ : controller_.GetExpression();
-}
-
-void TKernGridColumn::SetTitleCaption(const std::string& caption) {
-    caption_ = caption;
-    captionSet_ = true;
-    grid_.ShowTitle(Index());
-}
-
 void TKernGridColumn::SetCWAdjust(const TKernCWAdjustSet& adjust) {
     cwAdjust_ = adjust;
     grid_.AdjustColumnWidth(Index());
 }
 
+void TKernGridColumn::SetAlignment(TKernAlignment alignment) {
+    alignment_ = alignment;
+    set_.insert(TKernColumnValue::Alignment);
+    Repaint();
+}
+
+TFontSpec TKernGridColumn::GetFont() const {
+    return set_.count(TKernColumnValue::Font) ? font_ : FontSpecOf(grid_.font());
+}
+
+void TKernGridColumn::SetFont(const TFontSpec& font) {
+    font_ = font;
+    set_.insert(TKernColumnValue::Font);
+    Repaint();
+}
+
+TColor TKernGridColumn::GetColor() const {
+    if (set_.count(TKernColumnValue::Color)) return color_;
+    return Index() == 0 ? clBtnFace : clWhite;
+}
+
+void TKernGridColumn::SetColor(TColor color) {
+    color_ = color;
+    set_.insert(TKernColumnValue::Color);
+    Repaint();
+}
+
 int TKernGridColumn::GetWidth() const { return grid_.columnWidth(Index()); }
 
-void TKernGridColumn::SetWidth(int width) { grid_.setColumnWidth(Index(), width); }
+void TKernGridColumn::SetWidth(int width) {
+    set_.insert(TKernColumnValue::Width);
+    grid_.setColumnWidth(Index(), width);
+}
+
+bool TKernGridColumn::IsStored(TKernColumnValue value) const {
+    if (!set_.count(value)) return false;
+    switch (value) {
+    case TKernColumnValue::Font: return font_ != FontSpecOf(grid_.font());
+    case TKernColumnValue::Color: return color_ != (Index() == 0 ? clBtnFace : clWhite);
+    case TKernColumnValue::Alignment: return alignment_ != TKernAlignment::Left;
+    case TKernColumnValue::Width:
+    case TKernColumnValue::Caption: break;
+    }
+    return true;
+}
+
+void TKernGridColumn::Assign(const TKernGridColumn& source) {
+    controller_.Assign(source.controller_);
+    UserDraw = source.UserDraw;
+    ColReadOnly = source.ColReadOnly;
+    DefaultTitlePopupMenu = source.DefaultTitlePopupMenu;
+    if (source.set_.count(TKernColumnValue::Color)) SetColor(source.color_);
+    if (source.set_.count(TKernColumnValue::Font)) SetFont(source.font_);
+    if (source.set_.count(TKernColumnValue::Alignment)) SetAlignment(source.alignment_);
+    if (source.set_.count(TKernColumnValue::Width)) SetWidth(source.GetWidth());
+    title_.Assign(source.title_);
+    SetCWAdjust(source.cwAdjust_);
+}
+
+void TKernGridColumn::Repaint() {
+    grid_.ShowTitle(Index());
+    grid_.viewport()->update();
+}
+
+// ------------------------------------------------------------------- title
+
+std::string TKernColumnTitle::GetCaption() const {
+    return set_.count(TKernColumnValue::Caption) ? caption_ : column_.KernProperties().GetExpression();
+}
+
+void TKernColumnTitle::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    set_.insert(TKernColumnValue::Caption);
+    column_.grid_.ShowTitle(column_.Index());
+}
+
+void TKernColumnTitle::SetAlignment(TKernAlignment alignment) {
+    alignment_ = alignment;
+    set_.insert(TKernColumnValue::Alignment);
+    column_.grid_.ShowTitle(column_.Index());
+}
+
+TColor TKernColumnTitle::GetColor() const { return set_.count(TKernColumnValue::Color) ? color_ : clBtnFace; }
+
+void TKernColumnTitle::SetColor(TColor color) {
+    color_ = color;
+    set_.insert(TKernColumnValue::Color);
+    column_.grid_.ShowTitle(column_.Index());
+}
+
+TFontSpec TKernColumnTitle::GetFont() const {
+    return set_.count(TKernColumnValue::Font) ? font_ : column_.grid_.GetTitleFont();
+}
+
+void TKernColumnTitle::SetFont(const TFontSpec& font) {
+    font_ = font;
+    set_.insert(TKernColumnValue::Font);
+    column_.grid_.ShowTitle(column_.Index());
+}
+
+bool TKernColumnTitle::IsStored(TKernColumnValue value) const {
+    if (!set_.count(value)) return false;
+    switch (value) {
+    case TKernColumnValue::Caption: return caption_ != column_.KernProperties().GetExpression();
+    case TKernColumnValue::Alignment: return alignment_ != TKernAlignment::Left;
+    case TKernColumnValue::Color: return color_ != clBtnFace;
+    case TKernColumnValue::Font: return font_ != column_.grid_.GetTitleFont();
+    case TKernColumnValue::Width: break;
+    }
+    return false;
+}
+
+void TKernColumnTitle::Assign(const TKernColumnTitle& source) {
+    set_.clear();
+    if (source.set_.count(TKernColumnValue::Caption)) SetCaption(source.caption_);
+    if (source.set_.count(TKernColumnValue::Alignment)) SetAlignment(source.alignment_);
+    if (source.set_.count(TKernColumnValue::Color)) SetColor(source.color_);
+    if (source.set_.count(TKernColumnValue::Font)) SetFont(source.font_);
+    popupMenu_ = source.popupMenu_;
+    column_.grid_.ShowTitle(column_.Index());
+}
+
+void TKernColumnTitle::RestoreDefaults() {
+    set_.clear();
+    caption_.clear();
+    alignment_ = TKernAlignment::Left;
+    color_ = clBtnFace;
+    font_ = column_.grid_.GetTitleFont();
+    column_.grid_.ShowTitle(column_.Index());
+}
 
 // ---------------------------------------------------------------- the cells
 
@@ -132,19 +259,29 @@ public:
             return;
         }
         TKernGridColumn& column = grid_.Column(index.column());
-        TFontSpec base;
-        base.Name = FromQString(grid_.font().family());
-        base.Size = grid_.font().pointSize() > 0 ? grid_.font().pointSize() : 9;
+        const TFontSpec base = column.GetFont();
+        const TColor baseColor = column.GetColor();
         TFontSpec font = base;
-        TColor color = clWhite;
+        TColor color = baseColor;
         column.KernProperties().SetFont(font, base, cell);
-        column.KernProperties().SetColor(color, clWhite, cell);
+        column.KernProperties().SetColor(color, baseColor, cell);
         const bool selected = row && row->Selected && (grid_.AlwaysShowSelected || grid_.hasFocus());
-        painter->fillRect(r, selected ? palette.color(QPalette::Highlight) : ToQColor(color, palette));
+        const QColor background = selected ? palette.color(QPalette::Highlight) : ToQColor(color, palette);
+        painter->fillRect(r, background);
         painter->setFont(ToQFont(font));
         painter->setPen(selected ? palette.color(QPalette::HighlightedText) : FontColor(font, palette));
-        painter->drawText(r.adjusted(2, 0, -2, 0), static_cast<int>(QtAlignment(column.Alignment)),
-                          index.data().toString());
+        painter->setBrush(background);
+        if (column.UserDraw) {
+            if (grid_.OnUserDrawCell) {
+                TKernGridDrawState state;
+                state.Selected = selected;
+                state.Focused = grid_.hasFocus() && grid_.currentIndex() == index;
+                RunReported([&] { grid_.OnUserDrawCell(column, index.column(), state, *painter, r, index.row()); });
+            }
+        } else {
+            painter->drawText(r.adjusted(2, 0, -2, 0), static_cast<int>(QtAlignment(column.GetAlignment())),
+                              index.data().toString());
+        }
         painter->restore();
     }
 
@@ -182,7 +319,11 @@ TKernGrid::TKernGrid(QWidget* parent, const std::string& name)
       owner_(parent ? static_cast<const void*>(parent) : this),
       name_(name) {
     setObjectName(ToQString(name));
+    titleFont_ = FontSpecOf(font());
     setItemDelegate(new TCellDelegate(*this));
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
     setColumnCount(0);
     setRowCount(1);
     verticalHeader()->hide();
@@ -339,8 +480,27 @@ void TKernGrid::ShowTitle(int column) {
         title = new QTableWidgetItem;
         setHorizontalHeaderItem(column, title);
     }
-    title->setText(column == 0 ? QString() : ToQString(columns_[static_cast<size_t>(column)]->GetTitleCaption()));
-    title->setTextAlignment(QtAlignment(columns_[static_cast<size_t>(column)]->Alignment));
+    const TKernColumnTitle& shown = columns_[static_cast<size_t>(column)]->Title();
+    title->setText(column == 0 ? QString() : ToQString(shown.GetCaption()));
+    title->setTextAlignment(QtAlignment(shown.GetAlignment()));
+    title->setFont(ToQFont(shown.GetFont()));
+    title->setForeground(FontColor(shown.GetFont(), palette()));
+    // The style's own face unless the title has a colour of its own.
+    if (shown.IsStored(TKernColumnValue::Color))
+        title->setBackground(ToQColor(shown.GetColor(), palette()));
+    else
+        title->setData(Qt::BackgroundRole, QVariant());
+}
+
+void TKernGrid::SetTitleFont(const TFontSpec& font) {
+    titleFont_ = font;
+    for (int column = 0; column < ColumnCount(); ++column) ShowTitle(column);
+}
+
+void TKernGrid::changeEvent(QEvent* event) {
+    QTableWidget::changeEvent(event);
+    // The columns without a font of their own follow the grid's.
+    if (event->type() == QEvent::FontChange) viewport()->update();
 }
 
 TKernFollower* TKernGrid::RowFollower(int index) {
@@ -403,8 +563,71 @@ void TKernGrid::Select(int index, Qt::KeyboardModifiers modifiers) {
 
 void TKernGrid::mousePressEvent(QMouseEvent* event) {
     QTableWidget::mousePressEvent(event);
-    const int row = rowAt(static_cast<int>(event->position().y()));
+    const QPoint at = event->position().toPoint();
+    const int row = rowAt(at.y());
     if (row >= 0) Select(row, event->modifiers());
+    // Drags start from the indicator column, after the drag distance.
+    dragPressed_ = event->button() == Qt::LeftButton && row >= 0 && columnAt(at.x()) == 0;
+    dragPressPos_ = at;
+}
+
+void TKernGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (dragPressed_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - dragPressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragPressed_ = false;
+            KernRunDrag(this, listController_, &follower_);
+        }
+        return;
+    }
+    QTableWidget::mouseMoveEvent(event);
+}
+
+void TKernGrid::mouseReleaseEvent(QMouseEvent* event) {
+    dragPressed_ = false;
+    QTableWidget::mouseReleaseEvent(event);
+}
+
+int TKernGrid::DropRow(const QPoint& pos) const {
+    const int row = rowAt(pos.y());
+    return row >= 0 && columnAt(pos.x()) >= 0 ? row + 1 : -1;
+}
+
+bool TKernGrid::AcceptsDrag(QObject* source, const QPoint& pos) {
+    bool accepted = false;
+    if (!KernListBoxControllerDecidesDrag(static_cast<bool>(OnDragOver), listController_.GetDropMode(),
+                                          source == this || source == viewport(), listController_.InternalDrag)) {
+        if (OnDragOver) RunReported([&] { accepted = OnDragOver(source, DropRow(pos)); });
+        return accepted;
+    }
+    RunReported([&] { accepted = listController_.DragOver(&follower_, DropRow(pos)); });
+    return accepted;
+}
+
+void TKernGrid::dragEnterEvent(QDragEnterEvent* event) {
+    if (KernIsObjectDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TKernGrid::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDrag(event->source(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TKernGrid::dropEvent(QDropEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (!AcceptsDrag(event->source(), at)) {
+        event->ignore();
+        return;
+    }
+    const int row = DropRow(at);
+    const bool dropped = OnDragDrop ? RunReported([&] { OnDragDrop(event->source(), row); })
+                                    : RunReported([&] { listController_.DragDrop(&follower_, row); });
+    if (dropped) event->acceptProposedAction();
+    viewport()->update();
 }
 
 void TKernGrid::TitleClicked(int section) {
@@ -451,7 +674,7 @@ QMenu& TKernGrid::WidthMenu() {
 QMenu* TKernGrid::TitleMenu(int column) {
     if (column <= 0 || column >= ColumnCount()) return nullptr;
     TKernGridColumn& shown = Column(column);
-    if (shown.TitlePopupMenu) return shown.TitlePopupMenu;
+    if (QMenu* own = shown.Title().GetPopupMenu()) return own;
     if (!shown.DefaultTitlePopupMenu) return nullptr;
     QMenu& menu = WidthMenu();
     menu.setProperty("tag", column);

@@ -19,6 +19,7 @@
 // title shows its PopupMenu, or the grid's width menu unless
 // DefaultTitlePopupMenu is off. Moving a column (by its title, or
 // MoveColumn) moves its controller with it.
+#include <QPointer>
 #include <QTableWidget>
 
 #include <functional>
@@ -27,11 +28,14 @@
 #include <string>
 #include <vector>
 
+#include "binding/Color.h"
+#include "binding/FontSpec.h"
 #include "binding/KernListPacks.h"
 #include "binding/KernStringPack.h"
 #include "kern/KernSubscription.h"
 
 class QMenu;
+class QPainter;
 
 namespace kalmor {
 
@@ -47,31 +51,99 @@ using TKernCWAdjustSet = std::set<TKernCWAdjust>;
 // and the navigable single-valued roles of the class.
 std::vector<TKernMemberRTInfo*> KernGridColumnMembers(TKernClassRTInfo* classInfo);
 
+// The values of a column and of its title that count only when set: a
+// value not set follows its default (the grid's font, its TitleFont), and
+// Assign copies only the values set.
+enum class TKernColumnValue { Color, Width, Font, Alignment, Caption };
+
+class TKernGridColumn;
+
+// A column's title: the caption (the column's expression while none was
+// set), alignment, colour (clBtnFace), font (the grid's TitleFont) and its
+// own menu, which is forgotten when it is destroyed.
+class TKernColumnTitle {
+public:
+    explicit TKernColumnTitle(TKernGridColumn& column) : column_(column) {}
+
+    std::string GetCaption() const;
+    void SetCaption(const std::string& caption);
+    TKernAlignment GetAlignment() const { return alignment_; }
+    void SetAlignment(TKernAlignment alignment);
+    TColor GetColor() const;
+    void SetColor(TColor color);
+    TFontSpec GetFont() const;
+    void SetFont(const TFontSpec& font);
+    QMenu* GetPopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+    // Set explicitly and different from the default.
+    bool IsStored(TKernColumnValue value) const;
+    void Assign(const TKernColumnTitle& source);
+    // Forgets the values set: the caption, and the default font again.
+    void RestoreDefaults();
+
+private:
+    TKernGridColumn& column_;
+    std::string caption_;
+    TKernAlignment alignment_ = TKernAlignment::Left;
+    TColor color_ = clBtnFace;
+    TFontSpec font_;
+    std::set<TKernColumnValue> set_;
+    QPointer<QMenu> popupMenu_;
+};
+
 class TKernGridColumn {
 public:
-    TKernGridColumn(TKernGrid& grid, TKernStringFollowerController& controller) : grid_(grid), controller_(controller) {}
+    TKernGridColumn(TKernGrid& grid, TKernStringFollowerController& controller)
+        : grid_(grid), controller_(controller), title_(*this) {}
 
     TKernStringFollowerController& KernProperties() { return controller_; }
+    const TKernStringFollowerController& KernProperties() const { return controller_; }
+    TKernGrid& Grid() const { return grid_; }
     int Index() const;
+    TKernColumnTitle& Title() { return title_; }
+    const TKernColumnTitle& Title() const { return title_; }
     // The title caption; the expression while none was set.
-    std::string GetTitleCaption() const;
-    void SetTitleCaption(const std::string& caption);
+    std::string GetTitleCaption() const { return title_.GetCaption(); }
+    void SetTitleCaption(const std::string& caption) { title_.SetCaption(caption); }
     const TKernCWAdjustSet& GetCWAdjust() const { return cwAdjust_; }
     void SetCWAdjust(const TKernCWAdjustSet& adjust);
     bool DefaultTitlePopupMenu = true;
     bool ColReadOnly = false;
-    TKernAlignment Alignment = TKernAlignment::Left;
-    // The title's own menu (not owned).
-    QMenu* TitlePopupMenu = nullptr;
+    // The cells are drawn by the grid's OnUserDrawCell.
+    bool UserDraw = false;
+    TKernAlignment GetAlignment() const { return alignment_; }
+    void SetAlignment(TKernAlignment alignment);
+    // The cells' font: the grid's while none was set.
+    TFontSpec GetFont() const;
+    void SetFont(const TFontSpec& font);
+    // The cells' colour: clWhite, clBtnFace for the indicator column.
+    TColor GetColor() const;
+    void SetColor(TColor color);
     int GetWidth() const;
     void SetWidth(int width);
+    bool IsStored(TKernColumnValue value) const;
+    // The expression and settings of source, of its values only those set.
+    void Assign(const TKernGridColumn& source);
 
 private:
+    friend class TKernColumnTitle;
+    void Repaint();
+
     TKernGrid& grid_;
     TKernStringFollowerController& controller_;
-    std::string caption_;
-    bool captionSet_ = false;
+    TKernColumnTitle title_;
     TKernCWAdjustSet cwAdjust_;
+    TKernAlignment alignment_ = TKernAlignment::Left;
+    TFontSpec font_;
+    TColor color_ = clWhite;
+    std::set<TKernColumnValue> set_;
+};
+
+// The state of a cell a column draws itself.
+struct TKernGridDrawState {
+    bool Selected = false;
+    // The cell is the current one of the focused grid.
+    bool Focused = false;
 };
 
 class TKernGrid : public QTableWidget {
@@ -100,6 +172,24 @@ public:
     bool EnableColAdjust = false;
     std::function<void()> OnTopLeftChanged;
     std::function<void()> OnClick;
+    // Draws a cell of a UserDraw column (the element's index as row) on
+    // the painter, which holds the cell's font and colours; the cell is
+    // filled before.
+    std::function<void(TKernGridColumn& column, int col, const TKernGridDrawState& state, QPainter& painter,
+                       const QRect& rect, int row)>
+        OnUserDrawCell;
+    // The default font of the titles.
+    const TFontSpec& GetTitleFont() const { return titleFont_; }
+    void SetTitleFont(const TFontSpec& font);
+    // The form decides drags over the grid (row as the drop position).
+    std::function<bool(QObject* source, int row)> OnDragOver;
+    std::function<void(QObject* source, int row)> OnDragDrop;
+    // The drop position of a point of the viewport: the grid row under it
+    // with the title row as row 0 (element i in row i + 1), -1 outside the
+    // cells.
+    int DropRow(const QPoint& pos) const;
+    // Whether a drag from source may end at pos.
+    bool AcceptsDrag(QObject* source, const QPoint& pos);
 
     // The cell follower of a column and element index; nullptr beyond the
     // list or for the indicator column.
@@ -117,11 +207,18 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class TCellDelegate;
     friend class TKernGridColumn;
+    friend class TKernColumnTitle;
     void CellDisplayed(TKernFollower* cell);
     void ShowCurrentIndex(int index);
     void SetRowCountFor(int elements);
@@ -144,6 +241,9 @@ private:
     bool automatic_ = false;
     TKernClassRTInfo* automaticClass_ = nullptr;
     std::unique_ptr<QMenu> widthMenu_;
+    TFontSpec titleFont_;
+    bool dragPressed_ = false;
+    QPoint dragPressPos_;
     bool updating_ = false;
     const void* owner_;
     std::string name_;

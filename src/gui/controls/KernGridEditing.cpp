@@ -94,6 +94,9 @@ void TKernGridCellEditing::SetColumnEdit(int column, TKernLinkEdit* edit) {
     control.EditBinding = &edit->Binding();
     control.EditSelectsObjects = static_cast<bool>(edit->Rules().OnSelectObject);
     control.SetEditReadOnly = [edit](bool readOnly) { edit->SetReadOnly(readOnly); };
+    control.ShownText = [shown = QPointer<TKernLinkEdit>(edit)](const std::string& text) {
+        return shown ? shown->ShownText(text) : text;
+    };
     edit->hide();
     controls_[column] = edit;
     editor_.SetColumnControl(column, control);

@@ -25,6 +25,7 @@ TKernPopupControl::TKernPopupControl(TKernLookupComboBox& combo, const std::stri
 }
 
 void TKernPopupControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
     TKernLookupListBox::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) combo_.CloseUp();
 }
@@ -34,9 +35,13 @@ TKernLookupComboBox::TKernLookupComboBox(QWidget* parent, const std::string& nam
     SetButtonStyle(TKernEditButtonStyle::bbsCombo);
     CharCase = TEditCharCase::ecNormal;
     resize(width(), 25);
+    KeepMinimumHeight();
 }
 
-TKernLookupComboBox::~TKernLookupComboBox() { delete popup_; }
+TKernLookupComboBox::~TKernLookupComboBox() {
+    qApp->removeEventFilter(this);
+    delete popup_;
+}
 
 void TKernLookupComboBox::SetKernEditHandle(TKernElementHandle* handle) {
     Binding().SetKernHandle(handle);
@@ -71,10 +76,50 @@ void TKernLookupComboBox::DropDown() {
     const TKernRect place = KernLookupDropDownPlace(g);
     popup_->setGeometry(place.Left, place.Top, place.Right - place.Left, place.Bottom - place.Top);
     popup_->show();
+    // Presses elsewhere close the list.
+    qApp->installEventFilter(this);
     setFocus(Qt::OtherFocusReason);
 }
 
-void TKernLookupComboBox::CloseUp() { popup_->hide(); }
+void TKernLookupComboBox::CloseUp() {
+    qApp->removeEventFilter(this);
+    if (QWidget::mouseGrabber() == popup_->viewport()) popup_->viewport()->releaseMouse();
+    popup_->hide();
+}
+
+bool TKernLookupComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        watched->isWidgetType() && ListVisible()) {
+        auto* pressed = static_cast<QWidget*>(watched);
+        // The combo, its buttons and the list keep it open.
+        if (pressed != this && !isAncestorOf(pressed) && pressed != popup_ && !popup_->isAncestorOf(pressed))
+            CloseUp();
+    }
+    return TKernEdit::eventFilter(watched, event);
+}
+
+int TKernLookupComboBox::MinimumComboHeight() const {
+    constexpr int borderHeight = 1;
+    const int system = QFontMetrics(QApplication::font()).height();
+    const int own = fontMetrics().height();
+    return 4 * borderHeight + std::min(system, own) / 4 + own + 1;
+}
+
+void TKernLookupComboBox::KeepMinimumHeight() {
+    const int minimum = MinimumComboHeight();
+    setMinimumHeight(minimum);
+    if (height() < minimum) resize(width(), minimum);
+}
+
+void TKernLookupComboBox::resizeEvent(QResizeEvent* event) {
+    TKernEdit::resizeEvent(event);
+    if (height() < MinimumComboHeight()) KeepMinimumHeight();
+}
+
+void TKernLookupComboBox::changeEvent(QEvent* event) {
+    TKernEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) KeepMinimumHeight();
+}
 
 void TKernLookupComboBox::ButtonClick() {
     if (ListVisible())
@@ -84,6 +129,13 @@ void TKernLookupComboBox::ButtonClick() {
 }
 
 void TKernLookupComboBox::keyPressEvent(QKeyEvent* event) {
+    // Cut and paste would change the text past the list: they do nothing
+    // (a read-only edit refuses them itself).
+    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
+        if (isReadOnly()) TKernEdit::keyPressEvent(event);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
@@ -110,10 +162,42 @@ void TKernLookupComboBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && SelectionOnly()) {
         setFocus(Qt::MouseFocusReason);
         RunReported([&] { ButtonClick(); });
+        // The press holds the mouse (Qt's implicit grab) until it is
+        // released or moves into the list.
+        capturing_ = ListVisible();
         event->accept();
         return;
     }
     TKernEdit::mousePressEvent(event);
+}
+
+void TKernLookupComboBox::mouseMoveEvent(QMouseEvent* event) {
+    if (capturing_ && (event->buttons() & Qt::LeftButton) && ListVisible()) {
+        const QPoint global = event->globalPosition().toPoint();
+        if (popup_->frameGeometry().contains(global)) {
+            // The press goes on in the list, which holds the mouse now:
+            // releasing there chooses and closes.
+            capturing_ = false;
+            QWidget* list = popup_->viewport();
+            const QPoint at = list->mapFromGlobal(global);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              event->modifiers());
+            QApplication::sendEvent(list, &press);
+            list->grabMouse();
+        }
+        event->accept();
+        return;
+    }
+    TKernEdit::mouseMoveEvent(event);
+}
+
+void TKernLookupComboBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (capturing_) {
+        capturing_ = false;
+        event->accept();
+        return;
+    }
+    TKernEdit::mouseReleaseEvent(event);
 }
 
 void TKernLookupComboBox::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -11,7 +11,11 @@
 // focus. PageUp, PageDown, Up and Down go to the open list, or open it.
 // Selection-only mode (Style bcsDropDownList while the link cannot set the
 // edited value): a click on the combo opens or closes the list and typing
-// does nothing.
+// does nothing; moving the held button from the combo into the open list
+// presses the list there, and releasing it there chooses and closes. A
+// press on any other widget of the program closes the list. Cut and paste
+// change nothing. The combo is at least as high as its font needs
+// (MinimumComboHeight).
 #include <functional>
 #include <string>
 
@@ -63,17 +67,31 @@ public:
     bool SelectionOnly();
     virtual void DropDown();
     virtual void CloseUp();
+    // The smallest height for the font: 4 border heights, a quarter of the
+    // smaller of the system's and the edit's font height, the edit's font
+    // height and 1.
+    int MinimumComboHeight() const;
 
 protected:
     void ButtonClick() override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void KeepMinimumHeight();
+
     TKernPopupControl* popup_;
+    // A selection-only press holds the mouse until it is released or
+    // moves into the list.
+    bool capturing_ = false;
 };
 
 }  // namespace kalmor

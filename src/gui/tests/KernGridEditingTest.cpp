@@ -276,6 +276,62 @@ TEST_F(QtGridEditing, AnEmbeddedEditsButtonKeysActOnTheRowsReference) {
     delete edit;
 }
 
+// The cells of a column that embeds an edit with buttons show their texts
+// as the edit shows them, outside the editor too: upper-cased by its
+// CharCase, hidden behind its PasswordChar; the open edit shows the same.
+TEST_F(QtGridEditing, AnEmbeddedEditsCellsShowTheirTextsAsTheEditShowsThem) {
+    struct TTextCanvas : ICanvas {
+        void DrawText(const std::string& text, const TKernRect&, TKernDrawFlags) override { drawn += text; }
+        std::string drawn;
+    };
+    TxonKernGrid& grid = view->Grid();
+    auto* upper = new TKernLinkEdit(window.get(), "frm.edtName");
+    upper->CharCase = TEditCharCase::ecUpperCase;
+    upper->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+    auto* hidden = new TKernLinkEdit(window.get(), "frm.edtAlter");
+    hidden->SetPasswordChar(U'•');
+    editing->SetColumnEdit(1, upper);
+    editing->SetColumnEdit(2, hidden);
+    Show({"Bo", "Cleo"});
+    Set(LastChild(), "alter", Variant(int32_t{37}));
+    Round();
+    const auto drawn = [&](int column, int dataRow) {
+        TTextCanvas canvas;
+        grid.DrawCell(column, dataRow, canvas, TKernRect{0, 0, 100, 17});
+        return canvas.drawn;
+    };
+    struct Case {
+        int column, dataRow;
+        std::string shown;
+    };
+    for (const Case& c : {Case{1, 0, "BO"}, Case{1, 1, "CLEO"}, Case{2, 1, "••"}, Case{3, 1, Shown(1, 3)}}) {
+        SCOPED_TRACE(std::to_string(c.column) + "/" + std::to_string(c.dataRow));
+        EXPECT_EQ(drawn(c.column, c.dataRow), c.shown);
+    }
+    EXPECT_EQ(Shown(1, 1), "Cleo") << "the cell's text stays the stored one";
+
+    grid.SetCurrentCell(2, grid.GetFixedRows() + 1);
+    Round();
+    ASSERT_TRUE(editing->OpenEditor());
+    Round();
+    ASSERT_EQ(editing->EditorWidget(), hidden);
+    EXPECT_EQ(hidden->text().toStdString(), "37");
+    EXPECT_EQ(hidden->displayText().toStdString(), "••");
+    editing->CloseEditor(false);
+    grid.SetCurrentCell(1, grid.GetFixedRows() + 1);
+    Round();
+    ASSERT_TRUE(editing->OpenEditor());
+    Round();
+    EXPECT_EQ(upper->displayText().toStdString(), "CLEO");
+    editing->CloseEditor(false);
+    EXPECT_TRUE(errors.empty());
+    editing->ClearColumnControl(1);
+    editing->ClearColumnControl(2);
+    grid.SetKernHandle(nullptr);
+    delete upper;
+    delete hidden;
+}
+
 TEST_F(QtGridEditing, Screenshot) {
     if (!std::getenv("DISPLAY") || QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "runs under xvfb-run (ctest GridEditingScreenshot)";

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <QPainter>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -12,10 +15,14 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "binding/KernGUIHandler.h"
 #include "binding/KernListHandles.h"
+#include "gui/controls/KernControlDrag.h"
 #include "gui/controls/KernGrid.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
@@ -189,7 +196,7 @@ TEST_F(QtKernGrid, TheTitleMenuChoosesTheAutomaticWidthOfItsColumn) {
     EXPECT_FALSE(grid.TitleMenu(1)->actions()[2]->isChecked()) << "checked by the column shown";
 
     QMenu own;
-    grid.Column(1).TitlePopupMenu = &own;
+    grid.Column(1).Title().SetPopupMenu(&own);
     EXPECT_EQ(grid.TitleMenu(1), &own);
     grid.Column(2).DefaultTitlePopupMenu = false;
     EXPECT_EQ(grid.TitleMenu(2), nullptr);
@@ -244,6 +251,189 @@ TEST_F(QtKernGrid, AMovedColumnKeepsItsOwnCells) {
     Set(anna, "alter", Variant(42));
     Pass();
     EXPECT_EQ(Cell(0, 1), "42");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A column's font and colour follow the grid until set, a title's font the
+// grid's TitleFont; only the values set are stored and copied by Assign,
+// and restoring a title's defaults forgets them.
+TEST_F(QtKernGrid, ColumnsAndTitlesFollowTheGridUntilTheirOwnValuesAreSet) {
+    grid.AddColumn("name", "Name");
+    grid.AddColumn("alter");
+    TKernGridColumn& name = grid.Column(1);
+    TKernGridColumn& alter = grid.Column(2);
+    QFont font = grid.font();
+    font.setPointSize(12);
+    grid.setFont(font);
+    TFontSpec own = name.GetFont();
+    own.Size = 14;
+    alter.SetFont(own);
+    TFontSpec titles = grid.GetTitleFont();
+    titles.Size = 11;
+    grid.SetTitleFont(titles);
+    TFontSpec bold = titles;
+    bold.Styles.Bold = true;
+    alter.Title().SetFont(bold);
+    alter.SetColor(TColor{0xC0FFC0});
+    name.SetColor(clWhite);
+    alter.Title().SetColor(TColor{0x80FFFF});
+
+    EXPECT_EQ(name.GetFont().Size, 12) << "the grid's font";
+    EXPECT_EQ(alter.GetFont().Size, 14);
+    EXPECT_EQ(name.Title().GetFont().Size, 11) << "the grid's title font";
+    EXPECT_EQ(grid.horizontalHeaderItem(1)->font().pointSize(), 11);
+    EXPECT_TRUE(grid.horizontalHeaderItem(2)->font().bold());
+    EXPECT_EQ(grid.Column(0).GetColor(), clBtnFace) << "the indicator column";
+    EXPECT_EQ(alter.GetColor(), TColor{0xC0FFC0});
+    EXPECT_EQ(alter.Title().GetColor(), TColor{0x80FFFF});
+    EXPECT_EQ(name.Title().GetColor(), clBtnFace);
+    struct Case {
+        const char* what;
+        bool stored, want;
+    };
+    for (const Case& c : {Case{"name's colour, set to its default", name.IsStored(TKernColumnValue::Color), false},
+                          Case{"name's font, never set", name.IsStored(TKernColumnValue::Font), false},
+                          Case{"alter's colour", alter.IsStored(TKernColumnValue::Color), true},
+                          Case{"alter's font", alter.IsStored(TKernColumnValue::Font), true},
+                          Case{"name's caption", name.Title().IsStored(TKernColumnValue::Caption), true},
+                          Case{"alter's caption, its expression", alter.Title().IsStored(TKernColumnValue::Caption),
+                               false},
+                          Case{"alter's title font", alter.Title().IsStored(TKernColumnValue::Font), true}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.stored, c.want);
+    }
+
+    // Assign copies what is set and leaves the target's own values alone.
+    TKernGridColumn& copy = grid.AddColumn("manager.name");
+    copy.SetColor(TColor{0xFFC0C0});
+    copy.Assign(name);
+    EXPECT_EQ(copy.KernProperties().GetExpression(), "name");
+    EXPECT_EQ(copy.GetTitleCaption(), "Name");
+    EXPECT_EQ(copy.GetColor(), clWhite) << "name's colour was set";
+    copy.Assign(alter);
+    EXPECT_EQ(copy.GetFont().Size, 14);
+    EXPECT_EQ(copy.GetTitleCaption(), "alter") << "alter's caption was never set";
+    EXPECT_TRUE(copy.Title().GetFont().Styles.Bold);
+
+    alter.Title().SetCaption("Jahre");
+    alter.Title().RestoreDefaults();
+    EXPECT_EQ(alter.GetTitleCaption(), "alter");
+    EXPECT_FALSE(alter.Title().GetFont().Styles.Bold);
+    EXPECT_EQ(alter.Title().GetColor(), clBtnFace);
+    EXPECT_EQ(grid.horizontalHeaderItem(2)->text().toStdString(), "alter");
+}
+
+// A user-drawn column's cells are the form's: OnUserDrawCell draws each
+// shown row of it, with the cell's rectangle; the other columns draw
+// their text.
+TEST_F(QtKernGrid, AUserDrawnColumnsCellsAreDrawnByTheForm) {
+    NewPerson("Bob");
+    grid.AddColumn("name");
+    grid.AddColumn("alter").UserDraw = true;
+    std::vector<std::string> drawn;
+    grid.OnUserDrawCell = [&](TKernGridColumn& column, int col, const TKernGridDrawState&, QPainter& painter,
+                              const QRect& rect, int row) {
+        EXPECT_EQ(&column, &grid.Column(2));
+        EXPECT_EQ(rect, grid.visualItemRect(grid.item(row, col)));
+        painter.drawText(rect, "*");
+        drawn.push_back(std::to_string(col) + "/" + std::to_string(row));
+    };
+    grid.SetKernHandle(&persons);
+    grid.show();
+    Pass();
+    drawn.clear();
+    (void)grid.viewport()->grab();
+    std::sort(drawn.begin(), drawn.end());
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"2/0", "2/1"})) << "the two persons, not the empty row";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The title's own menu is forgotten when it is destroyed: the width menu
+// shows again.
+TEST_F(QtKernGrid, ADestroyedTitleMenuIsForgotten) {
+    grid.AddColumn("name");
+    auto own = std::make_unique<QMenu>();
+    grid.Column(1).Title().SetPopupMenu(own.get());
+    EXPECT_EQ(grid.TitleMenu(1), own.get());
+    own.reset();
+    EXPECT_EQ(grid.Column(1).Title().GetPopupMenu(), nullptr);
+    EXPECT_EQ(grid.TitleMenu(1), &grid.WidthMenu());
+}
+
+// Drags go through the list controller: a press on the indicator column
+// and a move beyond the drag distance drag the selected rows' objects; a
+// drag over the grid is the controller's (a drop appends to the list)
+// unless the form decides, or it comes from the grid itself without
+// InternalDrag. The drop position counts the title row as row 0.
+TEST_F(QtKernGrid, DragsAndDropsGoThroughTheListController) {
+    TKernObject* kid = NewPerson("Kid", anna);
+    TKernObject* bob = NewPerson("Bob");
+    TKernListHandle children;
+    children.SetRoot(anna);
+    children.SetExpression("children");
+    // The drag events arrive through the viewport.
+    struct Grid : TKernGrid {
+        bool Deliver(QEvent* event) { return viewportEvent(event); }
+    } grid;
+    grid.resize(400, 200);
+    grid.AddColumn("name");
+    grid.SetKernHandle(&children);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    Pass();
+    auto dragOver = [&](bool drop) {
+        QMimeData data;
+        data.setData(KernDragFormat, QByteArray());
+        const QPoint at = grid.visualItemRect(grid.item(0, 1)).center();
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        grid.Deliver(&move);
+        if (!move.isAccepted() || !drop) return move.isAccepted();
+        QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        grid.Deliver(&dropped);
+        Pass();
+        return dropped.isAccepted();
+    };
+    KernGUIHandler().DraggedObjects().Clear();
+    KernGUIHandler().DraggedObjects().AddKernObject(bob);
+    grid.KernProperties().SetDropMode(TKernDropMode::bdpAppend);
+    EXPECT_TRUE(dragOver(true));
+    EXPECT_EQ(Eval(anna, "children->size"), "2") << "Bob appended";
+
+    std::vector<int> asked;
+    grid.OnDragOver = [&](QObject*, int row) {
+        asked.push_back(row);
+        return false;
+    };
+    EXPECT_FALSE(dragOver(false)) << "the form refuses";
+    EXPECT_EQ(asked, std::vector<int>{1}) << "the first element's row";
+    EXPECT_EQ(grid.DropRow(QPoint(-5, -5)), -1);
+    grid.OnDragOver = nullptr;
+    grid.KernProperties().SetDropMode(TKernDropMode::bdpNone);
+    EXPECT_FALSE(dragOver(false)) << "no drop mode, no form: refused";
+    KernGUIHandler().DraggedObjects().Clear();
+
+    // The drag from the indicator column.
+    auto renderer = std::make_unique<TKernCursorElementAsFollowerListRenderer>();
+    std::vector<int> seen;
+    renderer->OnEndDrag = [&] {
+        seen.push_back(KernGUIHandler().DraggedObjects().GetCount());
+        KernGUIHandler().DraggedObjects().Clear();
+    };
+    grid.KernProperties().SetRenderer(renderer.get());
+    grid.KernProperties().SetDragMode(TKernDragMode::bdgSelection);
+    Pass();
+    const int distance = QApplication::startDragDistance();
+    for (int column : {1, 0}) {
+        SCOPED_TRACE(column);
+        const QPoint at = grid.visualRect(grid.model()->index(0, column)).center();
+        QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(grid.viewport(), at + QPoint(0, distance + 2));
+        QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(0, distance + 2));
+        EXPECT_EQ(seen, column == 0 ? std::vector<int>{1} : std::vector<int>{}) << "from the indicator only";
+    }
+    grid.KernProperties().SetRenderer(nullptr);
+    EXPECT_NE(kid, nullptr);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

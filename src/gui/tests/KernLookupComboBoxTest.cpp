@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -139,6 +142,102 @@ TEST_F(QtLookupComboBox, ADropDownListOnAValueThatCannotBeSetOnlyChoosesByClicks
     Bind(*combo);
     Pass();
     EXPECT_FALSE(combo->SelectionOnly()) << "a reference that may be set";
+}
+
+// In selection-only mode the press on the combo holds the mouse: moved
+// into the open list it presses the row there, and releasing it chooses
+// that row and closes the list.
+TEST_F(QtLookupComboBox, ASelectionOnlyPressMovedIntoTheListChoosesTheRowReleasedOn) {
+    QWidget form;
+    form.resize(300, 200);
+    auto* combo = new TKernLookupComboBox(&form);
+    combo->setGeometry(10, 10, 180, 25);
+    combo->KernRowProperties().SetExpression("name");
+    combo->SetKernListHandle(&bosses);
+    combo->Style = TKernLookupComboStyle::bcsDropDownList;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Pass();
+    ASSERT_TRUE(combo->SelectionOnly());
+    QTest::mousePress(combo, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    ASSERT_TRUE(combo->ListVisible());
+    TKernPopupControl& list = combo->Popup();
+    ASSERT_EQ(list.count(), 3);
+    const QPoint row = combo->mapFromGlobal(list.viewport()->mapToGlobal(list.visualItemRect(list.item(2)).center()));
+    QTest::mouseMove(combo, QPoint(25, 12));
+    EXPECT_TRUE(combo->ListVisible()) << "moving within the combo";
+    QTest::mouseMove(combo, row);
+    EXPECT_EQ(QWidget::mouseGrabber(), list.viewport()) << "the list holds the mouse";
+    // Qt hands the release to the widget that holds the mouse.
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.viewport()->mapFromGlobal(combo->mapToGlobal(row)));
+    Pass();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(bosses.GetCurrentIndex(), 2) << "the row released on";
+}
+
+// A press anywhere else in the program closes the open list; one in the
+// list does not (its release does).
+TEST_F(QtLookupComboBox, APressOnAnotherWidgetClosesTheList) {
+    QWidget form;
+    form.resize(300, 200);
+    auto* combo = new TKernLookupComboBox(&form);
+    combo->setGeometry(10, 10, 180, 25);
+    Bind(*combo);
+    auto* other = new QLabel("Andere", &form);
+    other->setGeometry(10, 150, 100, 20);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    combo->setFocus();
+    Pass();
+    combo->DropDown();
+    ASSERT_TRUE(combo->ListVisible());
+    QTest::mousePress(combo->Popup().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(combo->ListVisible());
+    QTest::mouseRelease(combo->Popup().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(combo->ListVisible());
+
+    combo->DropDown();
+    ASSERT_TRUE(combo->ListVisible());
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_TRUE(combo->hasFocus()) << "the label takes no focus: the press alone closed it";
+}
+
+// Cut and paste leave the combo's text alone; the combo never gets lower
+// than its font needs.
+TEST_F(QtLookupComboBox, CutAndPasteChangeNothingAndTheHeightFollowsTheFont) {
+    QWidget form;
+    auto* combo = new TKernLookupComboBox(&form);
+    combo->setGeometry(10, 10, 180, 25);
+    Bind(*combo);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    combo->setFocus();
+    Pass();
+    ASSERT_EQ(combo->text().toStdString(), "Bob");
+    ASSERT_FALSE(combo->isReadOnly());
+    QApplication::clipboard()->setText("Zed");
+    combo->selectAll();
+    QTest::keyClick(combo, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+    Pass();
+    EXPECT_EQ(combo->text().toStdString(), "Bob");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Zed");
+
+    const auto minimum = [](const QFont& own) {
+        const int system = QFontMetrics(QApplication::font()).height(), height = QFontMetrics(own).height();
+        return 4 + std::min(system, height) / 4 + height + 1;
+    };
+    combo->resize(180, 5);
+    EXPECT_EQ(combo->height(), minimum(combo->font()));
+    TFontSpec large = combo->GetBaseFont();
+    large.Size = 28;
+    combo->SetBaseFont(large);
+    Pass();
+    EXPECT_EQ(combo->font().pointSize(), 28);
+    EXPECT_EQ(combo->height(), minimum(combo->font()));
+    EXPECT_GT(combo->height(), 25);
 }
 
 }  // namespace
