@@ -380,6 +380,24 @@ TEST_F(QtGridEditing, Screenshot) {
     EXPECT_EQ(combo->text().toStdString(), "Mitarbeiter 20");
     QTest::keyClick(combo, Qt::Key_Escape);
 
+    // Outside the editor an embedded edit's cells show as the edit does:
+    // the name in upper case, the age behind password characters.
+    auto* upper = new TKernLinkEdit(window.get(), "frm.edtName");
+    upper->CharCase = TEditCharCase::ecUpperCase;
+    auto* hidden = new TKernLinkEdit(window.get(), "frm.edtAlter");
+    hidden->SetPasswordChar(U'•');
+    editing->SetColumnEdit(1, upper);
+    editing->SetColumnEdit(2, hidden);
+    view->viewport()->update();
+    Round();
+    QTest::qWait(100);
+    ASSERT_TRUE(window->grab().save(QString::fromStdString(folder + "/grid-embedded-edits.png")));
+    editing->ClearColumnControl(1);
+    editing->ClearColumnControl(2);
+    delete upper;
+    delete hidden;
+    Round();
+
     // The cell editor open on a name.
     view->setFocus();
     TxonKernGrid& grid = view->Grid();

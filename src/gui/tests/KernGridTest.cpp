@@ -16,6 +16,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -434,6 +436,54 @@ TEST_F(QtKernGrid, DragsAndDropsGoThroughTheListController) {
     }
     grid.KernProperties().SetRenderer(nullptr);
     EXPECT_NE(kid, nullptr);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Under xvfb-run (ctest KernGridScreenshot): a grid whose Alter column the
+// form draws as a bar with the age, a Chef column of its own colour and
+// titles in a bold title font, into screenshots/kern-grid-user-draw.png.
+TEST_F(QtKernGrid, Screenshot) {
+    if (!std::getenv("DISPLAY") || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "runs under xvfb-run (ctest KernGridScreenshot)";
+    TKernObject* bob = NewPerson("Bob");
+    Set(bob, "alter", Variant(int32_t{67}));
+    for (const auto& [name, age] : std::vector<std::pair<std::string, int32_t>>{{"Carla", 29}, {"Dora", 52}}) {
+        TKernObject* person = NewPerson(name, bob);
+        Set(person, "alter", Variant(age));
+    }
+    TFontSpec titles = grid.GetTitleFont();
+    titles.Styles.Bold = true;
+    grid.SetTitleFont(titles);
+    grid.AddColumn("name", "Name").SetWidth(110);
+    TKernGridColumn& alter = grid.AddColumn("alter", "Alter");
+    alter.UserDraw = true;
+    alter.SetWidth(120);
+    TKernGridColumn& chef = grid.AddColumn("manager.name", "Chef");
+    chef.SetColor(TColor{0xFFF0E0});
+    chef.SetWidth(110);
+    chef.Title().SetAlignment(TKernAlignment::Center);
+    grid.OnUserDrawCell = [&](TKernGridColumn& column, int, const TKernGridDrawState&, QPainter& painter,
+                              const QRect& rect, int row) {
+        TKernFollower* cell = grid.CellFollower(column.Index(), row);
+        const std::string text = cell ? column.KernProperties().GetCurrentAsString(cell) : "";
+        const int age = text.empty() ? 0 : std::stoi(text);
+        const QRect bar(rect.left() + 2, rect.top() + 3, (rect.width() - 34) * std::min(age, 100) / 100,
+                        rect.height() - 6);
+        painter.fillRect(bar, QColor(90, 150, 210));
+        painter.drawText(rect.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(text));
+    };
+    grid.SetKernHandle(&persons);
+    grid.resize(380, 120);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    Pass();
+    persons.SetCurrentIndex(1);
+    Pass();
+    QTest::qWait(100);
+    std::filesystem::create_directories(KALMOR_SCREENSHOT_FOLDER);
+    ASSERT_TRUE(grid.grab().save(QString(KALMOR_SCREENSHOT_FOLDER) + "/kern-grid-user-draw.png"));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Name", "Alter", "Chef"}));
+    EXPECT_EQ(Cell(2, 3), "Bob");
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
