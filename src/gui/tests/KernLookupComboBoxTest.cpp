@@ -47,6 +47,21 @@ protected:
         combo.SetKernListHandle(&bosses);
     }
 
+    // A drop-down list of the bosses on a shown form, without an edited
+    // value: the link may not write, so the combo only chooses.
+    TKernLookupComboBox* SelectionOnly(QWidget& form) {
+        form.resize(300, 200);
+        auto* combo = new TKernLookupComboBox(&form);
+        combo->setGeometry(10, 10, 180, 25);
+        combo->KernRowProperties().SetExpression("name");
+        combo->SetKernListHandle(&bosses);
+        combo->Style = TKernLookupComboStyle::bcsDropDownList;
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        Pass();
+        return combo;
+    }
+
     TKernObject* bob = nullptr;
     TKernObject* kind = nullptr;
     TKernExpressionHandle edited;
@@ -123,13 +138,7 @@ TEST_F(QtLookupComboBox, ADropDownListOnAValueThatCannotBeSetOnlyChoosesByClicks
     // Without an edited value the link may not write, so typing does
     // nothing and a click on the combo opens the list.
     QWidget form;
-    auto* combo = new TKernLookupComboBox(&form);
-    combo->setGeometry(10, 10, 180, 25);
-    combo->KernRowProperties().SetExpression("name");
-    combo->SetKernListHandle(&bosses);
-    combo->Style = TKernLookupComboStyle::bcsDropDownList;
-    form.show();
-    Pass();
+    TKernLookupComboBox* combo = SelectionOnly(form);
     ASSERT_TRUE(combo->SelectionOnly());
     QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     EXPECT_TRUE(combo->ListVisible());
@@ -149,15 +158,7 @@ TEST_F(QtLookupComboBox, ADropDownListOnAValueThatCannotBeSetOnlyChoosesByClicks
 // that row and closes the list.
 TEST_F(QtLookupComboBox, ASelectionOnlyPressMovedIntoTheListChoosesTheRowReleasedOn) {
     QWidget form;
-    form.resize(300, 200);
-    auto* combo = new TKernLookupComboBox(&form);
-    combo->setGeometry(10, 10, 180, 25);
-    combo->KernRowProperties().SetExpression("name");
-    combo->SetKernListHandle(&bosses);
-    combo->Style = TKernLookupComboStyle::bcsDropDownList;
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    Pass();
+    TKernLookupComboBox* combo = SelectionOnly(form);
     ASSERT_TRUE(combo->SelectionOnly());
     QTest::mousePress(combo, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     ASSERT_TRUE(combo->ListVisible());
