@@ -19,6 +19,16 @@
 // title shows its PopupMenu, or the grid's width menu unless
 // DefaultTitlePopupMenu is off. Moving a column (by its title, or
 // MoveColumn) moves its controller with it.
+//
+// A column's font and colour (and its title's font and colour) are the
+// grid's font, clWhite (clBtnFace for the indicator) and the grid's
+// TitleFont until set; the column controller adjusts them per cell. The
+// cells of a UserDraw column are drawn by OnUserDrawCell. A press on the
+// indicator column and a move beyond the drag distance drag the selected
+// rows' objects through the list controller; a drag over the grid is the
+// list controller's unless the form decides (OnDragOver, OnDragDrop), the
+// drop mode is bdpNone, or it comes from the grid itself without
+// InternalDrag.
 #include <QPointer>
 #include <QTableWidget>
 

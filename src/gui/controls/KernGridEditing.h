@@ -4,10 +4,11 @@
 // current cell as the view's delegate editor. A column without control edits
 // its text in a line edit; a column may embed a lookup combo, an edit with
 // buttons (both write their member themselves) or a check box (which writes
-// "T" or "F"). A printable key on the grid opens the editor on the current
-// cell (when the cell may be shown and changed) and is typed into it; on
-// the new row the first key creates the object and the editor continues on
-// the new object's cell with that key. Moving to another cell, Tab and the
+// "T" or "F"); the cells of an edit's column show their texts as the edit
+// does (its CharCase and PasswordChar). A printable key on the grid opens
+// the editor on the current cell (when the cell may be shown and changed)
+// and is typed into it; on the new row the first key creates the object
+// and the editor continues on the new object's cell with that key. Moving to another cell, Tab and the
 // arrow keys commit (bapExit writes; a refused value is reported and the
 // cell shows the stored value again); Escape drops the pending change.
 #include <QObject>
