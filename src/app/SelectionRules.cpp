@@ -9,19 +9,28 @@ namespace kalmor {
 
 namespace {
 
+template <class M>
+M* Watched(M* member, TKernSubscriber* subscriber) {
+    if (member && subscriber) member->DefaultSubscribe(subscriber, RequestResubscribe);
+    return member;
+}
+
 int IdxOf(TKernObject* object) {
     auto* folder = dynamic_cast<TAbstractOrdner*>(object);
     return folder ? folder->IdxMember()->GetAsInteger() : 0;
 }
 
-void SortByIdx(std::vector<TKernObject*>& objects) {
+void SortByIdx(std::vector<TKernObject*>& objects, TKernSubscriber* subscriber) {
+    for (TKernObject* object : objects)
+        if (auto* folder = dynamic_cast<TAbstractOrdner*>(object)) Watched(folder->IdxMember(), subscriber);
     std::stable_sort(objects.begin(), objects.end(),
                      [](TKernObject* a, TKernObject* b) { return IdxOf(a) < IdxOf(b); });
 }
 
-std::vector<TKernObject*> ObjectsOf(TKernObjectList* list) {
+std::vector<TKernObject*> ObjectsOf(TKernObjectList* list, TKernSubscriber* subscriber = nullptr) {
     std::vector<TKernObject*> objects;
     if (!list) return objects;
+    Watched(list, subscriber);
     for (int i = 0; i < list->Count(); ++i)
         if (TKernObject* object = list->GetKernObject(i)) objects.push_back(object);
     return objects;
@@ -56,14 +65,14 @@ std::string TFolderChoice::RootExpression() const {
     return mode_ == TMode::Containers ? "self->union(" + folders + ")" : folders;
 }
 
-std::vector<TKernObject*> TFolderChoice::Roots(TProjektbearbeiter* user) const {
+std::vector<TKernObject*> TFolderChoice::Roots(TProjektbearbeiter* user, TKernSubscriber* subscriber) const {
     std::vector<TKernObject*> roots;
     if (!user) return roots;
     if (mode_ == TMode::Containers) roots.push_back(user);
     std::vector<TKernObject*> folders;
-    for (TKernObject* entry : ObjectsOf(user->RootEintraegeMember()))
+    for (TKernObject* entry : ObjectsOf(user->RootEintraegeMember(), subscriber))
         if (dynamic_cast<TAbstractOrdner*>(entry)) folders.push_back(entry);
-    SortByIdx(folders);
+    SortByIdx(folders, subscriber);
     roots.insert(roots.end(), folders.begin(), folders.end());
     return roots;
 }
@@ -78,14 +87,16 @@ bool TFolderChoice::Shows(TKernObject* object) const {
     return container && container->ContainsClass(entryClass_);
 }
 
-std::vector<TKernObject*> TFolderChoice::Children(TKernObject* node) const {
+std::vector<TKernObject*> TFolderChoice::Children(TKernObject* node, TKernSubscriber* subscriber) const {
     std::vector<TKernObject*> children;
     if (auto* folder = dynamic_cast<TOrdner*>(node)) {
-        for (TKernObject* sub : ObjectsOf(folder->SubordnerMember()))
+        for (TKernObject* sub : ObjectsOf(folder->SubordnerMember(), subscriber)) {
+            if (auto* subfolder = dynamic_cast<TOrdner*>(sub)) Watched(subfolder->SubordnerMember(), subscriber);
             if (Shows(sub)) children.push_back(sub);
-        SortByIdx(children);
+        }
+        SortByIdx(children, subscriber);
     } else if (auto* entry = dynamic_cast<TUserEintrag*>(node); entry && !dynamic_cast<TContainer*>(node)) {
-        for (TKernObject* object : ObjectsOf(entry->ContainersMember())) {
+        for (TKernObject* object : ObjectsOf(entry->ContainersMember(), subscriber)) {
             auto* container = dynamic_cast<TContainer*>(object);
             if (container && (!entryClass_ || container->ContainsClass(entryClass_))) children.push_back(object);
         }

@@ -26,6 +26,7 @@
 namespace kalmor {
 
 class TKernObject;
+class TKernSubscriber;
 class TProjektbearbeiter;
 
 class TFolderChoice {
@@ -40,8 +41,9 @@ public:
     TClass EntryClass() const { return entryClass_; }
     // The expression on the user that gives the tree's first level.
     std::string RootExpression() const;
-    std::vector<TKernObject*> Roots(TProjektbearbeiter* user) const;
-    std::vector<TKernObject*> Children(TKernObject* node) const;
+    // With a subscriber the lists and the order indexes read are watched.
+    std::vector<TKernObject*> Roots(TProjektbearbeiter* user, TKernSubscriber* subscriber = nullptr) const;
+    std::vector<TKernObject*> Children(TKernObject* node, TKernSubscriber* subscriber = nullptr) const;
     bool MayChoose(TKernObject* object) const;
 
 private:

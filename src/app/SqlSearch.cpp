@@ -31,28 +31,6 @@ namespace kalmor {
 
 std::vector<std::string> SearchCommaItems(const std::string& text) { return KernCommaTextItems(text, true); }
 
-std::string SearchCommaText(const std::vector<std::string>& items) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += ',';
-        const std::string& item = items[i];
-        const bool quote = item.empty() || std::any_of(item.begin(), item.end(), [](char c) {
-                               return static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"';
-                           });
-        if (!quote) {
-            text += item;
-            continue;
-        }
-        text += '"';
-        for (char c : item) {
-            if (c == '"') text += '"';
-            text += c;
-        }
-        text += '"';
-    }
-    return text;
-}
-
 // --- the literal scanner -----------------------------------------------------
 
 std::vector<TSqlTextZone> ScanSqlZones(const std::string& sql) {
@@ -410,8 +388,8 @@ void TSQLSearchDef::SaveToFolder(TSqlOrdner* folder) {
     std::vector<std::string> items;
     for (size_t i = 0; i < Captions.size(); ++i)
         items.push_back(FieldDefs[i].empty() ? Captions[i] : Captions[i] + "|" + FieldDefs[i]);
-    folder->WhereAttributesMember()->SetAsString(SearchCommaText(items));
-    folder->WhereFormatsMember()->SetAsString(SearchCommaText(Templates));
+    folder->WhereAttributesMember()->SetAsString(KernCommaText(items));
+    folder->WhereFormatsMember()->SetAsString(KernCommaText(Templates));
     folder->ShowDialogMember()->SetAsBoolean(ShowDialog);
     folder->AllowShowAllMember()->SetAsBoolean(AllowShowAll);
     if (!ShowDialog && !Templates.empty() && !Templates.front().empty())

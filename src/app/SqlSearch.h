@@ -36,9 +36,7 @@ class TSqlOrdner;
 // and commas separate, double quotes enclose, a comma at the end gives one
 // more empty item.
 std::vector<std::string> SearchCommaItems(const std::string& text);
-// The comma text of the items: an item that is empty or holds blanks,
-// commas or double quotes is enclosed in double quotes, inner ones doubled.
-std::string SearchCommaText(const std::vector<std::string>& items);
+// Their comma text is KernCommaText (kern/KernStrings.h).
 
 // --- the literal scanner -----------------------------------------------------
 

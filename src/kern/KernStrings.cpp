@@ -56,4 +56,26 @@ std::vector<std::string> KernCommaTextItems(std::string_view text, bool keepEmpt
     return items;
 }
 
+std::string KernCommaText(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += ',';
+        const std::string& item = items[i];
+        bool quote = item.empty();
+        for (char c : item)
+            if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"') quote = true;
+        if (!quote) {
+            text += item;
+            continue;
+        }
+        text += '"';
+        for (char c : item) {
+            if (c == '"') text += '"';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
+}
+
 }  // namespace kalmor

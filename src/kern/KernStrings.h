@@ -21,5 +21,10 @@ bool KernAnsiSameText(std::string_view a, std::string_view b);
 // comma are skipped but two commas in a row leave an empty item, and so does
 // a comma at the end: every comma counts one item more.
 std::vector<std::string> KernCommaTextItems(std::string_view text, bool keepEmptyItems = false);
+// The comma text of the items, which KernCommaTextItems reads back: an item
+// that is empty or holds a blank or another character up to ' ' (tab, line
+// break), a comma or a double quote is enclosed in double quotes, inner
+// ones doubled.
+std::string KernCommaText(const std::vector<std::string>& items);
 
 }  // namespace kalmor

@@ -69,8 +69,10 @@ std::vector<std::string> Lowered(std::vector<std::string> items) {
 }
 
 // Stores the comma text unless it exceeds the attribute's maximum length.
-void StoreItems(TBAString* member, const std::vector<std::string>& items) {
-    const std::string text = CommaTextOf(items);
+// Empty items are left out: the readers drop them.
+void StoreItems(TBAString* member, std::vector<std::string> items) {
+    items.erase(std::remove(items.begin(), items.end(), std::string()), items.end());
+    const std::string text = KernCommaText(items);
     auto* info = dynamic_cast<TKernAttributeRTInfo*>(member->GetKernMemberRTInfo());
     const int32_t length = info ? info->GetLength() : 0;
     if (length > 0 && static_cast<int64_t>(text.size()) > length)
@@ -455,25 +457,6 @@ PyObject* SumWithExpression(PyObject* self, PyObject* args) {
 }
 
 }  // namespace
-
-std::string CommaTextOf(const std::vector<std::string>& items) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += ',';
-        const std::string& item = items[i];
-        if (item.find_first_of(" ,\"") == std::string::npos) {
-            text += item;
-            continue;
-        }
-        text += '"';
-        for (char c : item) {
-            if (c == '"') text += '"';
-            text += c;
-        }
-        text += '"';
-    }
-    return text;
-}
 
 void TPyUserEintragAdapter::SetupType(TPyTypeSetup& setup) {
     TPyKernObjectAdapter::SetupType(setup);

@@ -74,8 +74,4 @@ public:
 // bound to its class in the factory (the engine's set-up calls it first).
 void RegisterXonKernTypes(pybind11::module_& xonkern, TPyAdapterFactory& factory);
 
-// The comma text of the items: an item with a blank, a comma or a double
-// quote in double quotes, inner quotes doubled.
-std::string CommaTextOf(const std::vector<std::string>& items);
-
 }  // namespace kalmor

@@ -342,6 +342,11 @@ TEST_F(PyObjectWrapper, TagsIgnoreCase) {
     EXPECT_EQ(Eval("p.hastag('mit')").cast<int>(), 0);
     Exec("p.removetag('MIT BLANK')");
     EXPECT_EQ(project->TagsMember()->GetAsString(), "dringend");
+    // A tab stays inside its tag; an empty tag is none.
+    Exec("p.addtag('mit\\tTab')\np.addtag('')");
+    EXPECT_EQ(project->TagsMember()->GetAsString(), "dringend,\"mit\tTab\"");
+    EXPECT_EQ(Eval("p.hastag('mit\\tTab')").cast<int>(), 1);
+    EXPECT_EQ(Eval("p.hastag('mit')").cast<int>(), 0);
 }
 
 TEST_F(PyObjectWrapper, KeysStoreValuesByTheirType) {

@@ -10,34 +10,12 @@
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernStrings.h"
 #include "persistence/sysdb/xonSqlLog.h"
 
 namespace kalmor {
 
 namespace {
-
-// Items joined with ","; an item holding a blank, a control character, a
-// comma or a double quote is put in double quotes, inner quotes doubled.
-std::string CommaText(const std::vector<std::string>& items) {
-    std::string out;
-    for (const std::string& item : items) {
-        if (!out.empty()) out += ',';
-        bool quote = item.empty();
-        for (char c : item)
-            if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"') quote = true;
-        if (!quote) {
-            out += item;
-            continue;
-        }
-        out += '"';
-        for (char c : item) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        out += '"';
-    }
-    return out;
-}
 
 std::string IdText(TKernObject* object) {
     TKernObjectId* id = object->GetId();
@@ -102,7 +80,7 @@ void TLog4DChangeLogListener::ObjectModified(TKernObject* object) {
     std::vector<std::string> items;
     for (const TChangedMember& change : ChangedMembers(object))
         items.push_back(change.Secret ? change.Name : change.Name + "=" + text::Sub(change.Text, 0, 20));
-    LogDebug("change.update", ObjectText(object) + ", CHANGES:" + CommaText(items));
+    LogDebug("change.update", ObjectText(object) + ", CHANGES:" + KernCommaText(items));
 }
 
 void TSmartInspectChangeLogListener::Log(const char* what, TKernObject* object, bool withChanges) {

@@ -1,15 +1,19 @@
 #include "gui/dialogs/SelectOrdner.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectInterface.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
+#include "gui/controls/EntryIcons.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -25,10 +29,20 @@ TKernObject* ObjectOf(const QTreeWidgetItem* item) {
     return item ? static_cast<TKernObject*>(item->data(0, kObjectRole).value<void*>()) : nullptr;
 }
 
+// The node's text and icon; with a subscriber both are watched.
+void ShowNode(QTreeWidgetItem* item, TKernSubscriber* subscriber) {
+    TKernObject* object = ObjectOf(item);
+    if (subscriber) object->SubscribeToStringRepresentation(0, subscriber, RequestResubscribe);
+    const QString text = ToQString(Translate(object->GetStringRepresentation(0)));
+    if (item->text(0) != text) item->setText(0, text);
+    item->setIcon(0, QIcon(EntryIcon(object, 16, subscriber)));
+}
+
 QTreeWidgetItem* MakeItem(TKernObject* object) {
-    auto* item = new QTreeWidgetItem({ToQString(Translate(object->GetStringRepresentation(0)))});
+    auto* item = new QTreeWidgetItem;
     item->setData(0, kObjectRole, QVariant::fromValue(static_cast<void*>(object)));
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    ShowNode(item, nullptr);
     return item;
 }
 
@@ -56,7 +70,13 @@ TKernObject* RunChooser(TProjektbearbeiter* user, TFolderChoice choice, QWidget*
 
 TfrmSelectOrdner::TfrmSelectOrdner(QWidget* owner, TProjektbearbeiter* user, TFolderChoice choice,
                                    QPushButton* extra)
-    : QDialog(owner), choice_(choice), tree_(new QTreeWidget), ok_(new QPushButton), extra_(extra) {
+    : QDialog(owner),
+      choice_(choice),
+      user_(user),
+      tree_(new QTreeWidget),
+      ok_(new QPushButton),
+      extra_(extra),
+      queTree_(this) {
     setObjectName("frmSelectOrdner");
     setWindowTitle(ToQString(Translate("Ordner auswählen")));
     tree_->setObjectName("treeView");
@@ -91,9 +111,13 @@ TfrmSelectOrdner::TfrmSelectOrdner(QWidget* owner, TProjektbearbeiter* user, TFo
     layout->addLayout(buttons);
     for (TKernObject* root : choice_.Roots(user)) tree_->addTopLevelItem(MakeItem(root));
     resize(340, 420);
+    queTree_.Name = "queTree";
+    queTree_.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool) { Refresh(subscriber); };
+    queTree_.SetActive(true);
 }
 
 TfrmSelectOrdner::~TfrmSelectOrdner() {
+    queTree_.SetActive(false);
     if (extra_) {
         extra_->setParent(nullptr);
         extraDialogOpen = false;
@@ -106,6 +130,48 @@ void TfrmSelectOrdner::AddChildren(QTreeWidgetItem* parent) {
     const auto children = choice_.Children(ObjectOf(parent));
     for (TKernObject* child : children) parent->addChild(MakeItem(child));
     if (children.empty()) parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    // The queue watches the new level from its next pass on.
+    queTree_.SetActive(true);
+}
+
+void TfrmSelectOrdner::Refresh(TKernSubscriber* subscriber) {
+    // The nodes as the object space holds them now: kept where their object
+    // stays, new ones added, gone ones removed, in the order of the rules.
+    const auto sync = [this, subscriber](QTreeWidgetItem* parent, const std::vector<TKernObject*>& objects,
+                                         const auto& self) -> void {
+        const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
+        const auto child = [this, parent](int i) { return parent ? parent->child(i) : tree_->topLevelItem(i); };
+        for (int i = count - 1; i >= 0; --i)
+            if (std::find(objects.begin(), objects.end(), ObjectOf(child(i))) == objects.end())
+                delete child(i);
+        for (int i = 0; i < static_cast<int>(objects.size()); ++i) {
+            QTreeWidgetItem* item = nullptr;
+            const int now = parent ? parent->childCount() : tree_->topLevelItemCount();
+            for (int k = i; k < now && !item; ++k)
+                if (ObjectOf(child(k)) == objects[static_cast<size_t>(i)]) item = child(k);
+            if (!item) {
+                item = MakeItem(objects[static_cast<size_t>(i)]);
+                if (parent) parent->insertChild(i, item);
+                else tree_->insertTopLevelItem(i, item);
+            } else if (child(i) != item) {
+                const bool expanded = item->isExpanded();
+                const bool current = tree_->currentItem() == item;
+                if (parent) parent->insertChild(i, parent->takeChild(parent->indexOfChild(item)));
+                else tree_->insertTopLevelItem(i, tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(item)));
+                item->setExpanded(expanded);
+                if (current) tree_->setCurrentItem(item);
+            }
+            ShowNode(item, subscriber);
+            if (item->data(0, kFilledRole).toBool()) {
+                const auto children = choice_.Children(ObjectOf(item), subscriber);
+                self(item, children, self);
+                item->setChildIndicatorPolicy(children.empty() ? QTreeWidgetItem::DontShowIndicator
+                                                               : QTreeWidgetItem::ShowIndicator);
+            }
+        }
+    };
+    sync(nullptr, choice_.Roots(user_, subscriber), sync);
+    SelectionChanged();
 }
 
 TKernObject* TfrmSelectOrdner::Selected() const { return ObjectOf(tree_->currentItem()); }

@@ -4,7 +4,10 @@
 // mode's roots, a node's children are filled when it is first opened. OK is
 // enabled exactly when the selected object may be chosen (a caller's extra
 // button, placed 15 pixels right of Abbrechen, follows it); a double click
-// on such a node is OK. Answers the chosen object, nothing on cancel.
+// on such a node is OK. Answers the chosen object, nothing on cancel. The
+// tree follows the object space: a folder added, removed, renamed, moved
+// in the order or given another icon shows so at once; the nodes show the
+// entries' icons (gui/controls/EntryIcons.h).
 // The dialog registry's "SelectOrdner" (TSelectOrdnerProxy): the arguments
 // "entryclass" (a class name) and "folderclass" (the kind, TAbstractOrdner
 // without it); on OK "resultobj" gets the chosen object's interface.
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "app/SelectionRules.h"
+#include "binding/xonKernCtrl.h"
 #include "foundation/AbstractGui.h"
 
 class QPushButton;
@@ -42,11 +46,14 @@ public:
 private:
     void AddChildren(QTreeWidgetItem* parent);
     void SelectionChanged();
+    void Refresh(TKernSubscriber* subscriber);
 
     TFolderChoice choice_;
+    TProjektbearbeiter* user_;
     QTreeWidget* tree_;
     QPushButton* ok_;
     QPushButton* extra_;
+    TxonKernPlaceableQueue queTree_;
 };
 
 TKernObject* SelectOrdnerDialog(TProjektbearbeiter* user, TClass entryClass, QWidget* owner,

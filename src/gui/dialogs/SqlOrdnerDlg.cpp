@@ -22,6 +22,7 @@
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "app/GridDefColumns.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernList.h"
@@ -151,6 +152,13 @@ TfrmSqlOrdnerDlg::TfrmSqlOrdnerDlg(QWidget* owner) : QDialog(owner) {
     grid.SetAddMode(TxonAddMode::amNone);
     grid.DefaultRowHeight = 17;
     grid.OnDblClick = [this](TxonKernCustomGrid*) { btnGoto->click(); };
+    grid.OnSetOrder = [this](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
+        hdlSearch2.SetKernComparer(nullptr);
+        if (order == coNone) return;
+        ListComparer.SetExpression(expression);
+        ListComparer.SetOrder(order);
+        hdlSearch2.SetKernComparer(&ListComparer);
+    };
     SetResultColumns({{"self", "", 421}});
     list->addWidget(grdBoxResult, 1);
     auto* bottom = new QHBoxLayout();
@@ -554,20 +562,31 @@ void TfrmSqlAdressenDlg::InitSearchFields() {
         if (candidate && text::Trim(candidate->KlasseMember()->GetAsString()).empty()) gridDef = candidate;
     }
     if (!gridDef) return;
-    grdBoxResult->Grid().DefaultRowHeight = gridDef->ZeilenhoeheMember()->GetAsInteger();
-    TKernMultiLink* cols = gridDef->gridcolsMember();
-    if (cols->Count() == 0) return;
-    std::vector<TGridColDef*> ordered;
-    for (int i = 0; i < cols->Count(); ++i)
-        if (auto* c = dynamic_cast<TGridColDef*>(cols->GetKernObject(i))) ordered.push_back(c);
-    std::stable_sort(ordered.begin(), ordered.end(), [](TGridColDef* a, TGridColDef* b) {
-        return a->OrderIdxMember()->GetAsInteger() < b->OrderIdxMember()->GetAsInteger();
+    TxonKernGrid& grid = grdBoxResult->Grid();
+    grid.DefaultRowHeight = gridDef->ZeilenhoeheMember()->GetAsInteger();
+    const std::vector<TGridColDef*> definitions = OrderedColumnDefs(gridDef);
+    if (definitions.empty()) return;
+    std::vector<TGridColDefValues> values;
+    for (TGridColDef* d : definitions) values.push_back(ReadGridColDef(d));
+    TKernClassRTInfo* folderClass = ClassByName(adressenSuchOrdner_->ExpressionMember()->GetAsString());
+    if (!folderClass) folderClass = searchClass_;
+    const TClass entryClass = folderClass ? folderClass->GetObjectClass() : nullptr;
+    const TGridPlan plan = PlanGridDef(gridDef, values, [entryClass](const std::string& expression) {
+        return !entryClass || !entryClass->InheritsFrom(TBusinessClassesRoot::StaticClass()) ||
+               TBusinessClassesRoot::CheckMemberVisibleOf(entryClass, expression);
     });
-    std::vector<TColumn> columns;
-    for (TGridColDef* c : ordered)
-        columns.push_back({c->ExpressionMember()->GetAsString(), c->TitelMember()->GetStringRepresentation(1),
-                           c->BreiteMember()->GetAsInteger()});
-    SetResultColumns(columns);
+    grid.BeginLoading();
+    xongrid::TKernGridColumns& columns = grid.Columns();
+    while (columns.Count() > 1) columns.Delete(columns.Count() - 1);
+    columns.GetItem(0)->SetOrder(coNone);
+    for (const TGridColumnPlan& c : plan.Columns) {
+        xongrid::TKernGridColumn* column = grid.AddColumn();
+        ApplyShownColumn(*column, c,
+                         c.Renderer.Component.empty() ? nullptr : renderers_.Find(c.Renderer.Owner, c.Renderer.Component));
+        column->ColReadOnly = true;
+    }
+    if (plan.SortColumn >= 0) columns.GetItem(1 + plan.SortColumn)->SetOrder(plan.Order);
+    grid.Loaded();
 }
 
 // --- the project picker ------------------------------------------------------

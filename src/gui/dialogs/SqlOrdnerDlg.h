@@ -16,6 +16,8 @@
 
 #include "app/SqlSearch.h"
 #include "binding/KernListHandles.h"
+#include "app/GridDefColumns.h"
+#include "kern/xonSortComparer.h"
 
 class QCheckBox;
 class QComboBox;
@@ -77,6 +79,8 @@ public:
     QLabel* lblAnzahlGefunden;
     TKernObjectGrid* grdBoxResult;
     TKernListHandle hdlSearch2;
+    // Sorts the result by the title's column (a double click on a title).
+    TxonSortComparer ListComparer;
 
 protected:
     // Entering an input makes "&Suchen" the default button, entering the
@@ -112,7 +116,12 @@ private:
 };
 
 // The address picker: the searches of the setting "AdressenSuchOrdner" or
-// the six built-in ones; with a folder, its grid definition's columns.
+// the six built-in ones. With a folder, its first grid definition without a
+// class sets the row height and, when it has columns, replaces the designed
+// ones: each column definition whose member the folder's class shows, with
+// its title, alignments, width, representation, expression, colours, fonts
+// and renderer as the list view reads them (app/GridDefColumns.h),
+// read-only; the last one with a sort order sorts the result.
 class TfrmSqlAdressenDlg : public TfrmSqlOrdnerDlg {
 public:
     explicit TfrmSqlAdressenDlg(QWidget* owner = nullptr);
@@ -122,6 +131,7 @@ public:
 
 private:
     TSqlOrdner* adressenSuchOrdner_ = nullptr;
+    TSharedColumnRenderers renderers_;
 };
 
 // The project picker: code, description or subject; only projects the

@@ -1,7 +1,9 @@
 #include "gui/dialogs/SqlSearchDefsDlg.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,8 +21,13 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
 #include "foundation/TranslationManager.h"
+#include "gui/dialogs/ExpressionEdit.h"
 #include "gui/platform/QtText.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
 
 namespace kalmor {
 
@@ -38,6 +46,37 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, cons
 QValidator* Refusing(QObject* parent, const char* characters) {
     return new QRegularExpressionValidator(
         QRegularExpression(QString("[^%1]*").arg(QRegularExpression::escape(characters))), parent);
+}
+
+// An edit with an ellipsis button inside its right edge.
+class TEllipsisEdit : public QLineEdit {
+public:
+    TEllipsisEdit(QWidget* parent, const char* name) : QLineEdit(parent), button_(new QToolButton(this)) {
+        setObjectName(name);
+        button_->setObjectName(QString(name) + "Button");
+        button_->setText(QStringLiteral("..."));
+        button_->setCursor(Qt::ArrowCursor);
+        button_->setFocusPolicy(Qt::NoFocus);
+    }
+    QToolButton* Button() const { return button_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLineEdit::resizeEvent(event);
+        const int width = height();
+        button_->setGeometry(this->width() - width - 1, 1, width, height() - 2);
+        setTextMargins(0, 0, width + 2, 0);
+    }
+
+private:
+    QToolButton* button_;
+};
+
+// The class of the logged-in user, the context of the fields' defaults.
+TKernValueTypeInfo* UserClassType() {
+    if (TProjektbearbeiter* user = CurrentLogin()) return user->GetKernClassRTInfo()->GetClassTypeInfo();
+    TKernSystem* system = TKernSystem::DefaultSystem();
+    return system ? system->GetSystemTypeInfo()->GetClassTypeInfoByExpressionName("Projektbearbeiter") : nullptr;
 }
 
 int IndexOfKey(const char* const* keys, size_t count, const std::string& value) {
@@ -111,8 +150,9 @@ TdlgSqlSearchDefs::TdlgSqlSearchDefs(QWidget* owner, TSqlOrdner* folder) : QDial
     cmbDefaultValue->setObjectName("cmbDefaultValue");
     for (const char* c : kDateDefaultCaptions) cmbDefaultValue->addItem(T(c));
     fields->addWidget(cmbDefaultValue, 3, 2);
-    edtFeldExp = new QLineEdit(pnlFields);
-    edtFeldExp->setObjectName("edtFeldExp");
+    auto* feldExp = new TEllipsisEdit(pnlFields, "edtFeldExp");
+    edtFeldExp = feldExp;
+    btnFeldExp = feldExp->Button();
     edtFeldExp->setValidator(Refusing(edtFeldExp, "|"));
     fields->addWidget(edtFeldExp, 4, 2);
     right->addWidget(pnlFields, 1);
@@ -166,6 +206,13 @@ TdlgSqlSearchDefs::TdlgSqlSearchDefs(QWidget* owner, TSqlOrdner* folder) : QDial
     connect(edtAttr, &QLineEdit::editingFinished, this, [this] { CommitEdits(); });
     connect(edtFeldAttr, &QLineEdit::editingFinished, this, [this] { CommitEdits(); });
     connect(edtFeldExp, &QLineEdit::textEdited, this, [this](const QString& text) { def_.SetFieldDefault(FromQString(text)); });
+    connect(btnFeldExp, &QToolButton::clicked, this, [this] {
+        if (def_.CurrentSearch < 0 || def_.CurrentField < 0) return;
+        std::string expression;
+        EditOclExpression(UserClassType(), def_.FieldDefault(), this, expression);
+        def_.SetFieldDefault(expression);
+        edtFeldExp->setText(ToQString(expression));
+    });
     connect(cmbFeldtyp, &QComboBox::activated, this, [this](int index) {
         CommitEdits();
         def_.SetFieldType(index >= 0 ? kSearchFieldTypes[index] : "");
@@ -222,8 +269,8 @@ TdlgSqlSearchDefs::TdlgSqlSearchDefs(QWidget* owner, TSqlOrdner* folder) : QDial
     connect(btnDownS, &QPushButton::clicked, this, onField(&TSQLSearchDef::MoveFieldDown));
     connect(btnSelectField, &QPushButton::clicked, this, [this] {
         const std::string inserted = InsertSqlCondition(this, className_, def_.CurrentField);
-        if (!inserted.empty()) edtWhere->insertPlainText(ToQString(inserted));
         edtWhere->setFocus();
+        if (!inserted.empty()) PasteIntoWhere(inserted);
         CommitEdits();
     });
     connect(chkShowDialog, &QCheckBox::toggled, this, [this](bool on) { def_.ShowDialog = on; });
@@ -235,6 +282,14 @@ TdlgSqlSearchDefs::TdlgSqlSearchDefs(QWidget* owner, TSqlOrdner* folder) : QDial
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     adjustSize();
+}
+
+void TdlgSqlSearchDefs::PasteIntoWhere(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString before = clipboard->text();
+    clipboard->setText(ToQString(text));
+    edtWhere->paste();
+    clipboard->setText(before);
 }
 
 void TdlgSqlSearchDefs::SetFieldsShown(bool shown) {

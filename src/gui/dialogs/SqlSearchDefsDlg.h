@@ -19,6 +19,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 class QWidget;
 
 namespace kalmor {
@@ -39,6 +40,9 @@ public:
     QPushButton *btnNew, *btnDelete, *btnUp, *btnDown, *btnShowFelder;
     QPushButton *btnNewS, *btnDeleteS, *btnUpS, *btnDownS, *btnSelectField, *btnOK, *btnCancel;
     QLineEdit *edtAttr, *edtFeldAttr, *edtFeldExp;
+    // The button inside edtFeldExp: the expression editor edits the default
+    // on the logged-in user's class.
+    QToolButton* btnFeldExp;
     QComboBox *cmbFeldtyp, *cmbDefaultValue;
     QPlainTextEdit* edtWhere;
     QCheckBox *chkShowDialog, *chkAllowShowAll;
@@ -48,6 +52,9 @@ private:
     void FillSearches();
     void FillFields();
     void SetFieldsShown(bool shown);
+    // Inserts the text at the cursor through the clipboard, whose text is
+    // put back afterwards.
+    void PasteIntoWhere(const std::string& text);
     void SelectField();
     TSQLSearchDef def_;
     std::string className_;

@@ -7,6 +7,7 @@
 #include "gui/dialogs/FolderExplorer.h"
 #include "gui/dialogs/ObjectPopup.h"
 #include "gui/dialogs/SelectOrdner.h"
+#include "gui/dialogs/SqlOrdnerDlg.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
@@ -20,7 +21,10 @@ bool TDesktopValueSelectors::SelectObject(TKernObjectList& list, TKernObject*& o
     return true;
 }
 
-TKernObject* TDesktopValueSelectors::SelectAddress() { return addressSearch_ ? addressSearch_() : nullptr; }
+TKernObject* TDesktopValueSelectors::SelectAddress() {
+    return ShowSqlSearchDialog(TSqlSearchDialogKind::Adressen, "In Adressen suchen", "adresseintrag", "", "", "",
+                               nullptr, true, false);
+}
 
 TKernObject* TDesktopValueSelectors::SelectContainer(TProjektbearbeiter* user, TClass entryClass) {
     return SelectContainerDialog(user, entryClass, QApplication::activeWindow());

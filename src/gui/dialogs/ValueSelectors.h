@@ -2,10 +2,9 @@
 // The desktop's pickers of the value selection (app/ValueSelection.h): the
 // object pop-up, the container chooser, a file-open dialog and the directory
 // chooser ("Ordner auswählen"), each owned by the active window. The address
-// search is the one installed with SetAddressSearch; without it no address
-// is chosen.
-#include <functional>
-
+// search is the address picker (gui/dialogs/SqlOrdnerDlg.h) captioned "In
+// Adressen suchen" over "adresseintrag", with "alle anzeigen" and without the
+// box of inactive ones.
 #include "app/ValueSelection.h"
 
 namespace kalmor {
@@ -17,11 +16,6 @@ public:
     TKernObject* SelectContainer(TProjektbearbeiter* user, TClass entryClass) override;
     bool SelectFile(const std::string& folder, std::string& fileName) override;
     std::string SelectDirectory(const std::string& preset) override;
-
-    void SetAddressSearch(std::function<TKernObject*()> search) { addressSearch_ = std::move(search); }
-
-private:
-    std::function<TKernObject*()> addressSearch_;
 };
 
 // The selectors of the desktop, installed with SetValueSelectors once.

@@ -1,5 +1,6 @@
 #include "gui/forms/FolderProperties.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/GridDefColumns.h"
 #include "app/SelectionRules.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectInterface.h"
@@ -16,20 +18,26 @@
 #include "business/common/glbProjekt.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
+#include "base/Text.h"
+#include "gui/controls/EntryIcons.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
 #include "gui/controls/xonAuswahlCombo.h"
+#include "gui/dialogs/ExpressionEdit.h"
 #include "gui/dialogs/SelectOrdner.h"
+#include "gui/dialogs/SqlSearchDefsDlg.h"
 #include "gui/forms/SelectClasses.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernEvaluator.h"
+#include "kern/KernRTInfo.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
 #include "kern/xonValueSets.h"
+#include "ocl/KernOcl.h"
 
 namespace kalmor {
 
@@ -58,7 +66,8 @@ bool EditExpression(std::string& expression) {
 
 // ------------------------------------------------------------ TfrmProperties
 
-TfrmProperties::TfrmProperties(QWidget* owner) : TfrmObjectBase(owner), pages_(new QTabWidget) {
+TfrmProperties::TfrmProperties(QWidget* owner)
+    : TfrmObjectBase(owner), pages_(new QTabWidget), queIcon_(this), queCaption_(this) {
     setObjectName("frmProperties");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -67,9 +76,11 @@ TfrmProperties::TfrmProperties(QWidget* owner) : TfrmObjectBase(owner), pages_(n
     QWidget* general = AddTab("tabGeneral", "Allgemein");
     auto* layout = new QVBoxLayout(general);
     auto* head = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setObjectName("imgIcon");
-    head->addWidget(icon);
+    imgIcon_ = new QLabel;
+    imgIcon_->setObjectName("imgIcon");
+    imgIcon_->setFixedSize(kLargeIcon, kLargeIcon);
+    imgIcon_->setScaledContents(true);
+    head->addWidget(imgIcon_);
     head->addWidget(Bound(new TKernLabel(general, "KernLabel3"), ""), 1);
     layout->addLayout(head);
     generalFields_ = new QFormLayout;
@@ -78,9 +89,13 @@ TfrmProperties::TfrmProperties(QWidget* owner) : TfrmObjectBase(owner), pages_(n
     dates->setObjectName("pnlDates");
     auto* dateFields = new QFormLayout(dates);
     dateFields->setContentsMargins(0, 0, 0, 0);
-    const auto pair = [this, dates](const char* at, const char* by) {
+    // The dates through the main data module's date-and-time renderer.
+    TKernAsStringRenderer* dateAndTime = renderers_.Find("dbmQOR", "DateAndTimeRenderer");
+    const auto pair = [this, dates, dateAndTime](const char* at, const char* by) {
         auto* row = new QHBoxLayout;
-        row->addWidget(Bound(new TKernLabel(dates, std::string("lbl") + at), at), 1);
+        TKernLabel* date = Bound(new TKernLabel(dates, std::string("lbl") + at), at);
+        if (dateAndTime) date->KernProperties().SetRenderer(dateAndTime);
+        row->addWidget(date, 1);
         row->addWidget(new QLabel(Tr("durch:")));
         row->addWidget(Bound(new TKernLabel(dates, std::string("lbl") + by), by), 1);
         return row;
@@ -104,10 +119,29 @@ TfrmProperties::TfrmProperties(QWidget* owner) : TfrmObjectBase(owner), pages_(n
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(pages_);
     resize(420, 480);
+    queIcon_.Name = "queIcon";
+    queIcon_.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool) { ShowIcon(subscriber); };
+    queCaption_.Name = "titleCaptionController";
+    queCaption_.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool) { ShowCaption(subscriber); };
 }
 
 TfrmProperties::~TfrmProperties() {
+    queIcon_.SetActive(false);
+    queCaption_.SetActive(false);
     for (TKernControlBinding* binding : bound_) binding->SetElement(nullptr);
+}
+
+void TfrmProperties::ShowIcon(TKernSubscriber* subscriber) {
+    if (root_ && subscriber) root_->AddEventSubscription(subscriber, EventDestroying, RequestResubscribe);
+    imgIcon_->setPixmap(dynamic_cast<TEintrag*>(root_) ? EntryIcon(root_, kLargeIcon, subscriber) : QPixmap());
+}
+
+void TfrmProperties::ShowCaption(TKernSubscriber* subscriber) {
+    auto* entry = dynamic_cast<TEintrag*>(root_);
+    const std::string caption = entry   ? entry->GetDisplayClassName(subscriber, RequestResubscribe)
+                                : root_ ? root_->ClassName()
+                                        : std::string();
+    setWindowTitle(ToQString(Translate(caption)));
 }
 
 QWidget* TfrmProperties::AddTab(const std::string& name, const std::string& caption) {
@@ -130,10 +164,10 @@ void TfrmProperties::closeEvent(QCloseEvent* event) {
 void TfrmProperties::SetRootObject(TKernObject* object) {
     root_ = object;
     for (TKernControlBinding* binding : bound_) binding->SetElement(object);
-    auto* entry = dynamic_cast<TEintrag*>(object);
-    const std::string caption =
-        entry ? entry->GetDisplayClassName(nullptr, RequestReevaluate) : object ? object->ClassName() : std::string();
-    setWindowTitle(ToQString(Translate(caption)));
+    ShowIcon(nullptr);
+    ShowCaption(nullptr);
+    queIcon_.SetActive(true);
+    queCaption_.SetActive(true);
 }
 
 TKernEdit* TfrmProperties::BoundEdit(const std::string& name, const std::string& expression, bool ellipsis) {
@@ -195,7 +229,15 @@ TfrmPropOrdner::TfrmPropOrdner(QWidget* owner) : TfrmProperties(owner) {
     edtDefaultOrdner->OnButtonClick = [this] { DefaultOrdnerButtonClick(); };
     ixFields->addRow(Tr("Default Ordner :"), edtDefaultOrdner);
     ixFields->addRow(BoundCheckBox("cbExclusive", "Exclusive", "exclusive"));
-    ixFields->addRow(BoundCheckBox("cbInclusive", "Inclusive", "inclusive"));
+    TKernCheckBox* inclusive = BoundCheckBox("cbInclusive", "Inclusive", "inclusive");
+    rndInExChBox_.OnMayModify = [this](TKernElement* element, int32_t representation, const std::string& expression,
+                                       TKernSubscriber* subscriber) {
+        auto* folder = dynamic_cast<TOrdner*>(element);
+        return folder && rndInExChBox_.DefaultMayModify(element, representation, expression, subscriber) &&
+               folder->CheckRight(glbProjekt::Session(), kRightWrite, text::UpperCase(expression));
+    };
+    inclusive->KernProperties().SetRenderer(&rndInExChBox_);
+    ixFields->addRow(inclusive);
 }
 
 void TfrmPropOrdner::FormCreate() {
@@ -256,7 +298,8 @@ TfrmPropExpressionOrdner::TfrmPropExpressionOrdner(QWidget* owner) : TfrmPropert
     edtexpression = BoundEdit("edtexpression", "expression", true);
     edtexpression->KernProperties().SetRenderer(&rndExpression_);
     edtexpression->OnButtonClick = [this] { ExpressionButtonClick(); };
-    fields.addRow(Tr("Expression"), edtexpression);
+    lblExpression = new QLabel(Tr("Expression"));
+    fields.addRow(lblExpression, edtexpression);
     edtcreatortypes = BoundEdit("edtcreatortypes", "creatortypes", true);
     edtcreatortypes->OnButtonClick = [this] {
         std::string classes;
@@ -279,6 +322,32 @@ void TfrmPropExpressionOrdner::ExpressionButtonClick() {
     if (!folder) return;
     std::string expression = folder->ExpressionMember()->GetAsString();
     if (EditExpression(expression)) folder->ExpressionMember()->SetAsString(expression);
+}
+
+// ---------------------------------------------------------- TfrmPropSqlOrdner
+
+TfrmPropSqlOrdner::TfrmPropSqlOrdner(QWidget* owner) : TfrmPropExpressionOrdner(owner) {
+    setObjectName("frmPropSqlOrdner");
+    lblExpression->setText(Tr("Klasse:"));
+    edtexpression->OnButtonClick = [this] { ClassButtonClick(); };
+    btnAbfragen = new QPushButton(Tr("Abfragen definieren..."));
+    btnAbfragen->setObjectName("btnAbfragen");
+    connect(btnAbfragen, &QPushButton::clicked, this, [this] { AbfragenClick(); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(btnAbfragen);
+    row->addStretch();
+    GeneralFields().insertRow(2, QString(), row);
+}
+
+void TfrmPropSqlOrdner::ClassButtonClick() {
+    std::string chosen;
+    if (SelectClassesDialog(this, edtexpression->Text(), false, false, chosen)) edtexpression->SetText(chosen);
+}
+
+void TfrmPropSqlOrdner::AbfragenClick() {
+    auto* folder = dynamic_cast<TSqlOrdner*>(GetRootObject());
+    if (!folder || !MayWrite("WHEREFORMATS")) return;
+    EditSqlSearchDefs(this, folder);
 }
 
 // ------------------------------------------------------ TfrmPropAbfrageOrdner
@@ -424,6 +493,63 @@ void TfrmPropAbfrageOrdner::ExpressionButtonClick() {
     if (!source || !source->CheckRight(glbProjekt::Session(), kRightWrite, "EXPRESSION")) return;
     std::string expression = source->ExpressionMember()->GetAsString();
     if (EditExpression(expression)) source->ExpressionMember()->SetAsString(expression);
+}
+
+// ------------------------------------------------------ the dialog registry
+
+namespace {
+
+// "PropSqlOrdner": the SQL folder's property dialog for the named value
+// "folder"; true when it closed with OK.
+class TPropSqlOrdnerProxy : public TDlgProxy {
+public:
+    bool Execute(const Variant& arguments) override {
+        IDialogValues* values = DialogValuesOf(arguments);
+        TKernObject* folder =
+            values && values->Exists("folder") ? AdaptedObject(values->Item("folder").AsInterface().get()) : nullptr;
+        if (!dynamic_cast<TSqlOrdner*>(folder)) return false;
+        std::unique_ptr<TfrmPropSqlOrdner> form(TfrmBase::Create<TfrmPropSqlOrdner>());
+        form->SetRootObject(folder);
+        return form->exec() == QDialog::Accepted;
+    }
+};
+
+// "OclExpressionEditor": the expression editor over the named value
+// "expression", whose context is the class that "context" names (the
+// object space's types without one); on OK "expression" holds the result.
+class TOclExpressionEditorProxy : public TDlgProxy {
+public:
+    bool Execute(const Variant& arguments) override {
+        IDialogValues* values = DialogValuesOf(arguments);
+        if (!values) return false;
+        const auto text = [values](const char* name) {
+            return values->Exists(name) ? values->Item(name).AsString() : std::string();
+        };
+        TKernSystem* system = TKernSystem::DefaultSystem();
+        TKernValueTypeInfo* context = nullptr;
+        if (system) {
+            const std::string className = text::Trim(text("context"));
+            TKernSystemTypeInfo* types = system->GetSystemTypeInfo();
+            context = className.empty() ? static_cast<TKernValueTypeInfo*>(types)
+                                        : types->GetClassTypeInfoByExpressionName(className);
+        }
+        TKernOcl ocl;
+        TfrmExpressionEdit editor(QApplication::activeWindow(), ocl);
+        editor.SetContext(context);
+        editor.SetExpression(text("expression"));
+        if (editor.exec() != QDialog::Accepted) return false;
+        values->SetItem("expression", Variant(editor.Expression()));
+        return true;
+    }
+};
+
+}  // namespace
+
+void RegisterFolderDialogs() {
+    TRegisteredDialogs& dialogs = TRegisteredDialogs::Instance();
+    if (!dialogs.Find(kSqlFolderDialog)) dialogs.RegisterDialog(kSqlFolderDialog, std::make_unique<TPropSqlOrdnerProxy>());
+    if (!dialogs.Find(kExpressionEditorDialog))
+        dialogs.RegisterDialog(kExpressionEditorDialog, std::make_unique<TOclExpressionEditorProxy>());
 }
 
 // --------------------------------------------------------------- the choice

@@ -11,16 +11,28 @@
 // must type-check on the object space's types: another text is refused
 // with "Ungültige OCL Expression.".
 //
+// TfrmPropSqlOrdner (SQL folders: the searched class, "Abfragen
+// definieren..." opens the editor of the searches).
+//
+// The general tab shows the entry's large icon (gui/controls/EntryIcons.h)
+// and the caption its display class name gives; both follow their changes.
+// The dates go through the main data module's "DateAndTimeRenderer" when
+// the module exists. The box "Inclusive" may be changed when its member
+// allows it and the session may write it.
+//
 // ShowFolderProperties picks the dialog by the folder's class (app/
 // SelectionRules.h, FolderDialogKindOf): a SQL folder's dialog is the one
 // registered under kSqlFolderDialog in the dialog registry, opened with the
 // named value "folder" (the folder's interface); the others are made here.
-// The ellipsis buttons of the base and default folder and of an expression
-// do nothing without the write right on that member ("BASEORDNER",
-// "DEFAULTORDNER", "EXPRESSION"). The expression editor, when a dialog is
-// registered under kExpressionEditorDialog, gets "expression" and answers in
-// it. The operator "Expression" (3) of a query source shows the source's
-// expression edit in place of its folder edit.
+// The ellipsis buttons of the base and default folder and of an expression,
+// and "Abfragen definieren...", do nothing without the write right on that
+// member ("BASEORDNER", "DEFAULTORDNER", "EXPRESSION", "WHEREFORMATS"). The
+// expression editor is the one registered under kExpressionEditorDialog: it
+// gets "expression" (and "context", a class name; the object space's types
+// without one) and answers in "expression". RegisterFolderDialogs registers
+// TfrmPropSqlOrdner and the expression editor under those names. The
+// operator "Expression" (3) of a query source shows the source's expression
+// edit in place of its folder edit.
 #include <QDialog>
 
 #include <functional>
@@ -28,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "app/GridDefColumns.h"
+#include "binding/KernCheckBoxPack.h"
 #include "binding/KernListHandles.h"
 #include "binding/KernStringPack.h"
 #include "binding/xonKernCtrl.h"
@@ -36,6 +50,7 @@
 class QCheckBox;
 class QFormLayout;
 class QLabel;
+class QPushButton;
 class QTabWidget;
 class QToolButton;
 
@@ -80,10 +95,18 @@ protected:
     QWidget* AddTab(const std::string& name, const std::string& caption);
 
 private:
+    static constexpr int kLargeIcon = 32;
+    void ShowIcon(TKernSubscriber* subscriber);
+    void ShowCaption(TKernSubscriber* subscriber);
+
     QTabWidget* pages_;
     QFormLayout* generalFields_;
+    QLabel* imgIcon_;
     TKernObject* root_ = nullptr;
     std::vector<TKernControlBinding*> bound_;
+    TSharedColumnRenderers renderers_;
+    TxonKernPlaceableQueue queIcon_;
+    TxonKernPlaceableQueue queCaption_;
 };
 
 class TfrmPropOrdner : public TfrmProperties {
@@ -106,6 +129,8 @@ private:
     void DefaultOrdnerButtonClick();
     void BaseOrdnerButtonClick();
     void RemoveBaseOrdnerClick();
+
+    TKernAsCheckBoxStateRenderer rndInExChBox_;
 };
 
 class TfrmPropExpressionOrdner : public TfrmProperties {
@@ -117,11 +142,25 @@ public:
     TKernEdit* edtexpression;
     TKernEdit* edtcreatortypes;
 
+protected:
+    QLabel* lblExpression;
+
 private:
     void ExpressionButtonClick();
 
     // The standard handlers of the program's texts, and the type check.
     TKernAsStringRenderer rndExpression_;
+};
+
+class TfrmPropSqlOrdner : public TfrmPropExpressionOrdner {
+public:
+    explicit TfrmPropSqlOrdner(QWidget* owner = nullptr);
+
+    QPushButton* btnAbfragen;
+
+private:
+    void ClassButtonClick();
+    void AbfragenClick();
 };
 
 class TfrmPropAbfrageOrdner : public TfrmProperties {
@@ -156,5 +195,8 @@ private:
 // The property dialog of the folder, modal above the owner window: the
 // modal result (QDialog::Accepted or Rejected).
 int ShowFolderProperties(TKernObject* folder, WindowHandle ownerWindow);
+
+// Registers "PropSqlOrdner" and "OclExpressionEditor" once.
+void RegisterFolderDialogs();
 
 }  // namespace kalmor

@@ -40,52 +40,6 @@ namespace {
 
 using xongrid::TKernGridColumn;
 
-// A renderer of the main data module as a grid column uses it: the text,
-// the writing and the checks are the shared renderer's.
-class TSharedColumnRenderer : public TKernAsStringRenderer {
-public:
-    explicit TSharedColumnRenderer(TQorStringRenderer& shared) : shared_(shared) {}
-    TQorStringRenderer& Shared() const { return shared_; }
-
-    void DefaultMakeUptodateAndSubscribe(TKernElement* element, TKernRendererData* data, int32_t representation,
-                                         const std::string& expression, TKernSubscriber* subscriber) override {
-        auto& text = static_cast<TKernStringRendererData&>(*data);
-        text.CurrentString = text.OldString =
-            element ? shared_.GetAsString(element, representation, expression, subscriber) : std::string();
-        text.MaxStringLength = -1;
-        text.MayModify = element && shared_.OnSetAsString &&
-                         xonRendererMayModify(element, representation, expression, subscriber);
-    }
-    void SetAsString(TKernElement* element, const std::string& value, int32_t representation,
-                     const std::string& expression) override {
-        shared_.SetAsString(element, value, representation, expression);
-    }
-    bool ValidateString(TKernElement*, const std::string& value, int32_t representation,
-                        const std::string&) override {
-        return shared_.ValidateString(value, representation);
-    }
-    bool ValidateCharacter(TKernElement*, char32_t character, int32_t representation, const std::string&) override {
-        return shared_.ValidateCharacter(character, representation);
-    }
-
-private:
-    TQorStringRenderer& shared_;
-};
-
-// Colour expressions of stored definitions are user text: read-checked.
-bool ReadCheckedColour(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
-                       TKernSubscriber* subscriber) {
-    return TryEvaluateOcl(element, expression, result, subscriber != nullptr, subscriber);
-}
-
-TKernAlignment AlignmentOf(int value) {
-    switch (value) {
-        case 1: return TKernAlignment::Right;
-        case 2: return TKernAlignment::Center;
-        default: return TKernAlignment::Left;
-    }
-}
-
 int AlignmentValue(TKernAlignment alignment) {
     switch (alignment) {
         case TKernAlignment::Right: return 1;
@@ -492,15 +446,7 @@ TGridDef* TfrmQorKernGridList::GridDefInForce() {
 }
 
 std::vector<TGridColDef*> TfrmQorKernGridList::OrderedColumnDefs(TGridDef* definition) {
-    std::vector<TGridColDef*> columns;
-    if (!definition) return columns;
-    TKernMultiLink* all = definition->gridcolsMember();
-    for (int i = 0; i < all->Count(); ++i)
-        if (auto* column = dynamic_cast<TGridColDef*>(all->GetKernObject(i))) columns.push_back(column);
-    std::stable_sort(columns.begin(), columns.end(), [](TGridColDef* a, TGridColDef* b) {
-        return a->OrderIdxMember()->GetAsInteger() < b->OrderIdxMember()->GetAsInteger();
-    });
-    return columns;
+    return ::kalmor::OrderedColumnDefs(definition);
 }
 
 void TfrmQorKernGridList::queGridColsMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe) {
@@ -530,42 +476,16 @@ void TfrmQorKernGridList::queGridColsMakeKernCurrent(TKernSubscriber* subscriber
     const std::string languageName = language ? language->GetStringRepresentation(1) : std::string();
     std::vector<TGridColDefValues> values;
     for (TGridColDef* d : definitions) {
-        TGridColDefValues v;
-        Subscribed(d->OrderIdxMember(), watch);
-        v.Expression = Subscribed(d->ExpressionMember(), watch)->GetAsString();
-        v.WriteableExpression = Subscribed(d->WriteableExpressionMember(), watch)->GetAsString();
-        TBAMLString* titel = Subscribed(d->TitelMember(), watch);
+        TBAMLString* titel = d->TitelMember();
         if (titel->GetStringRepresentation(1).empty() && !baseLanguage && LanguageKnown("DE")) {
             const std::string german = titel->GetStringByLanguage("DE")->GetAsString();
             const std::string translated = text::Trim(Translate(german));
             if (!translated.empty()) titel->GetStringByLanguage(languageName)->SetAsString(translated);
         }
-        v.Titel = titel->GetStringRepresentation(1);
-        v.Alignment = Subscribed(d->AlignmentMember(), watch)->GetAsInteger();
-        v.TitelAlignment = Subscribed(d->TitelAlignmentMember(), watch)->GetAsInteger();
-        v.Breite = Subscribed(d->BreiteMember(), watch)->GetAsInteger();
-        v.Representation = Subscribed(d->RepresentationMember(), watch)->GetAsInteger();
-        v.SortOrder = Subscribed(d->SortOrderMember(), watch)->GetAsInteger();
-        v.Summiert = Subscribed(d->SummiertMember(), watch)->GetAsBoolean();
-        v.NurLesen = Subscribed(d->NurLesenMember(), watch)->GetAsBoolean();
-        v.TabStop = Subscribed(d->TabStopMember(), watch)->GetAsBoolean();
-        v.TitelColor = Subscribed(d->TitelColorMember(), watch)->GetAsString();
-        v.TitelFontColor = Subscribed(d->TitelFontColorMember(), watch)->GetAsString();
-        v.TitelFontName = Subscribed(d->TitelFontNameMember(), watch)->GetAsString();
-        v.TitelFontSize = Subscribed(d->TitelFontSizeMember(), watch)->GetAsInteger();
-        v.TitelFontStyle = Subscribed(d->TitelFontStyleMember(), watch)->GetAsString();
-        v.Color = Subscribed(d->ColorMember(), watch)->GetAsString();
-        v.FontColor = Subscribed(d->FontColorMember(), watch)->GetAsString();
-        v.FontName = Subscribed(d->FontNameMember(), watch)->GetAsString();
-        v.FontSize = Subscribed(d->FontSizeMember(), watch)->GetAsInteger();
-        v.FontStyle = Subscribed(d->FontStyleMember(), watch)->GetAsString();
-        v.ControlName = Subscribed(d->ControlNameMember(), watch)->GetAsString();
-        v.RendererName = Subscribed(d->RendererNameMember(), watch)->GetAsString();
-        values.push_back(std::move(v));
+        values.push_back(ReadGridColDef(d, watch));
     }
     const TGridPlan plan =
-        PlanGridColumns(values, definition->ColorMember()->GetAsString(), definition->FontColorMember()->GetAsString(),
-                        [this](const std::string& expression) { return MemberVisible(expression); });
+        PlanGridDef(definition, values, [this](const std::string& expression) { return MemberVisible(expression); });
 
     RemoveZusatzfeldCombos();
     xongrid::TKernGridColumns& columns = grid.Columns();
@@ -577,27 +497,13 @@ void TfrmQorKernGridList::queGridColsMakeKernCurrent(TKernSubscriber* subscriber
     int counter = fixed;
     for (const TGridColumnPlan& c : plan.Columns) {
         TKernGridColumn* column = counter < columns.Count() ? columns.GetItem(counter) : columns.Add();
-        column->SetOrder(coNone);
-        column->SetAlignment(AlignmentOf(c.Alignment));
-        column->Title().SetCaption(c.Caption);
-        column->SetWidth(c.Width);
+        ApplyShownColumn(*column, c,
+                         c.Renderer.Component.empty() ? nullptr
+                                                      : FindColumnRenderer(c.Renderer.Owner, c.Renderer.Component));
         column->SetSummed(c.Summed);
-        column->KernProperties().SetRepresentation(c.Representation);
         column->ColReadOnly = c.ReadOnly;
         column->TabStop = c.TabStop;
-        column->KernProperties().SetExpression(c.Expression);
         column->SetWriteableExpression(c.WriteableExpression);
-        column->Title().SetAlignment(AlignmentOf(c.TitleAlignment));
-        column->Title().SetColor(c.TitleColor);
-        column->Title().SetFont(c.TitleFont);
-        column->SetColor(c.Colour.Color);
-        column->KernProperties().SetColorExpression(c.Colour.Expression);
-        column->KernProperties().SetFontColorExpression(c.FontColour.Expression);
-        column->KernProperties().ColorEvaluation = ReadCheckedColour;
-        column->SetFont(c.Font);
-        column->KernProperties().SetRenderer(c.Renderer.Component.empty()
-                                                 ? nullptr
-                                                 : FindColumnRenderer(c.Renderer.Owner, c.Renderer.Component));
         if (c.ZusatzfeldCombo) AddZusatzfeldCombo(counter, c);
         else if (!c.ControlName.empty()) AttachNamedControl(counter, c.ControlName);
         ++counter;
@@ -624,13 +530,7 @@ TKernAsStringRenderer* TfrmQorKernGridList::FindColumnRenderer(const std::string
         if (text::SameText(component, "rndFirstColumn")) return &rndFirstColumn;
         return nullptr;
     }
-    TdbmQOR* module = dbmQOR();
-    if (!module || !text::SameText(owner, "dbmQOR")) return nullptr;
-    TQorStringRenderer* shared = module->FindRenderer(component);
-    if (!shared) return nullptr;
-    std::unique_ptr<TKernAsStringRenderer>& bridge = sharedRenderers_[shared->Name()];
-    if (!bridge) bridge = std::make_unique<TSharedColumnRenderer>(*shared);
-    return bridge.get();
+    return sharedRenderers_.Find(owner, component);
 }
 
 void TfrmQorKernGridList::RemoveZusatzfeldCombos() {
@@ -706,8 +606,8 @@ std::string TfrmQorKernGridList::RendererNameOf(TKernRenderer* renderer) {
     if (!renderer) return {};
     if (renderer == &rndZusatzfeld) return "rndZusatzfeld";
     if (renderer == &rndFirstColumn) return "rndFirstColumn";
-    if (auto* bridge = dynamic_cast<TSharedColumnRenderer*>(renderer))
-        return Format("%s.%s", {"dbmQOR", bridge->Shared().Name()});
+    if (TQorStringRenderer* shared = TSharedColumnRenderers::SharedOf(renderer))
+        return Format("%s.%s", {"dbmQOR", shared->Name()});
     return {};
 }
 

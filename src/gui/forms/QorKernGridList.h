@@ -39,6 +39,7 @@
 #include "binding/ToolkitServices.h"
 #include "binding/xonKernCtrl.h"
 #include "binding/xonKernHandles.h"
+#include "app/GridDefColumns.h"
 #include "gui/forms/BaseForms.h"
 #include "kern/KernAttributes.h"
 #include "kern/xonSortComparer.h"
@@ -209,7 +210,7 @@ private:
     void btnColEditClick();
 
     // Renderers of the main data module as grid columns use them, by name.
-    std::map<std::string, std::unique_ptr<TKernAsStringRenderer>> sharedRenderers_;
+    TSharedColumnRenderers sharedRenderers_;
     int searchColumn_ = -1;
     std::unique_ptr<TQtToolkit> toolkit_;
     struct TZusatzfeldControl {

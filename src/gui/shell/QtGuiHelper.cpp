@@ -20,6 +20,7 @@
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/dialogs/SelectOrdner.h"
 #include "gui/dialogs/SelectionDialog.h"
+#include "gui/forms/FolderProperties.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
@@ -48,6 +49,7 @@ void RegisterDesktopDialogs() {
     TRegisteredDialogs& dialogs = TRegisteredDialogs::Instance();
     if (!dialogs.Find(kLoginDialog)) dialogs.RegisterDialog(kLoginDialog, std::make_unique<TQorLoginDialogProxy>());
     if (!dialogs.Find("SelectOrdner")) dialogs.RegisterDialog("SelectOrdner", std::make_unique<TSelectOrdnerProxy>());
+    RegisterFolderDialogs();
 }
 
 TWinGuiHelper::TWinGuiHelper() { RegisterDesktopDialogs(); }

@@ -37,7 +37,8 @@ class QWidget;
 
 namespace kalmor {
 
-// Registers the desktop's dialogs once ("QorLoginDialog", "SelectOrdner").
+// Registers the desktop's dialogs once ("QorLoginDialog", "SelectOrdner",
+// "PropSqlOrdner", "OclExpressionEditor").
 void RegisterDesktopDialogs();
 
 class TWinGuiHelper : public TDummyGuiHelper {

@@ -1,12 +1,17 @@
 // The property dialogs of folders as a user meets them: which dialog a
 // folder kind opens (the SQL folder's through the dialog registry), the
 // ellipsis buttons that need the write right, the default folder chooser of
-// a folder without classes, and the query sources: their operator swaps the
-// folder edit for the expression edit, the order buttons renumber.
+// a folder without classes, the box "Inclusive" under its member's right,
+// the caption and icon that follow the folder, the dates through the main
+// data module, and the query sources: their operator swaps the folder edit
+// for the expression edit, the order buttons renumber.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QPlainTextEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -18,13 +23,23 @@
 #include <string>
 #include <vector>
 
+#include "app/dbmQorU.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectInterface.h"
 #include "foundation/AbstractGui.h"
+#include "gui/controls/EntryIcons.h"
+#include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernLabel.h"
 #include "gui/controls/xonAuswahlCombo.h"
+#include "gui/dialogs/ExpressionEdit.h"
 #include "gui/dialogs/SelectOrdner.h"
 #include "gui/forms/FolderProperties.h"
+#include "gui/forms/SelectClasses.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/PickerSpace.h"
 #include "kern/KernList.h"
@@ -32,30 +47,12 @@
 namespace kalmor::test {
 namespace {
 
-// The SQL folder's dialog as the registry holds it: notes the folder and
-// answers as told.
-class TSqlFolderStandIn : public TDlgProxy {
-public:
-    explicit TSqlFolderStandIn(std::vector<TKernObject*>& shown) : shown_(shown) {}
-    bool Execute(const Variant& arguments) override {
-        IDialogValues* values = DialogValuesOf(arguments);
-        shown_.push_back(values ? AdaptedObject(values->Item("folder").AsInterface().get()) : nullptr);
-        return true;
-    }
-
-private:
-    std::vector<TKernObject*>& shown_;
-};
-
-std::vector<TKernObject*>& SqlDialogShown() {
-    static std::vector<TKernObject*> shown;
-    if (!TRegisteredDialogs::Instance().Find(kSqlFolderDialog))
-        RegisterDialog(kSqlFolderDialog, std::make_unique<TSqlFolderStandIn>(shown));
-    return shown;
-}
-
 class FolderProperties : public PickerSpace {
 protected:
+    void SetUp() override {
+        PickerSpace::SetUp();
+        RegisterFolderDialogs();
+    }
     // The edit's button works in the active window only (the edit takes the
     // focus first).
     static void Activate(QWidget& control) {
@@ -66,6 +63,9 @@ protected:
     // object name, empty when none), which is cancelled.
     static std::string DialogOfButton(TKernEdit& edit) {
         Activate(edit);
+        return DialogOfClick(edit.Button());
+    }
+    static std::string DialogOfClick(QAbstractButton* button) {
         auto opened = std::make_shared<std::string>();
         QTimer::singleShot(0, [opened] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -73,25 +73,20 @@ protected:
                 static_cast<QDialog*>(modal)->reject();
             }
         });
-        QTest::mouseClick(edit.Button(), Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::processEvents();
         return *opened;
     }
 };
 
 TEST_F(FolderProperties, EachFolderKindOpensItsDialogAndTheSqlFolderTheRegisteredOne) {
-    std::vector<TKernObject*>& sqlShown = SqlDialogShown();
-    sqlShown.clear();
-    auto* sql = space->New<TSqlOrdner>("SqlOrdner");
-    EXPECT_EQ(ShowFolderProperties(sql, {}), QDialog::Accepted);
-    EXPECT_EQ(sqlShown, std::vector<TKernObject*>{sql});
-
     struct Case {
         const char* ClassName;
         const char* Dialog;
     };
-    for (const Case& c : {Case{"ExpressionOrdner", "frmPropExpressionOrdner"}, Case{"Ordner", "frmPropOrdner"},
-                          Case{"AbfrageOrdner", "frmPropAbfrageOrdner"}, Case{"GenericLinkContainer", "frmProperties"}}) {
+    for (const Case& c : {Case{"SqlOrdner", "frmPropSqlOrdner"}, Case{"ExpressionOrdner", "frmPropExpressionOrdner"},
+                          Case{"Ordner", "frmPropOrdner"}, Case{"AbfrageOrdner", "frmPropAbfrageOrdner"},
+                          Case{"GenericLinkContainer", "frmProperties"}}) {
         TKernObject* folder = space->New(c.ClassName);
         std::string shown;
         WhenModal([&shown, folder](QWidget& w) {
@@ -103,7 +98,139 @@ TEST_F(FolderProperties, EachFolderKindOpensItsDialogAndTheSqlFolderTheRegistere
         EXPECT_EQ(ShowFolderProperties(folder, {}), QDialog::Rejected);
         EXPECT_EQ(shown, c.Dialog) << c.ClassName;
     }
-    EXPECT_EQ(sqlShown.size(), 1u);
+}
+
+TEST_F(FolderProperties, TheSqlFolderChoosesOneClassAndDefinesItsSearchesUnderTheWriteRight) {
+    auto* folder = space->New<TSqlOrdner>("SqlOrdner");
+    folder->ExpressionMember()->SetAsString("Person");
+    std::unique_ptr<TfrmPropSqlOrdner> form(TfrmBase::Create<TfrmPropSqlOrdner>());
+    form->SetRootObject(folder);
+    form->show();
+    EventLoopRound();
+    auto* label = qobject_cast<QLabel*>(form->findChild<QFormLayout*>()->labelForField(form->edtexpression));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "Klasse:");
+    EXPECT_EQ(form->btnAbfragen->text().toStdString(), "Abfragen definieren...");
+
+    // The class selection of one class, preset with the class.
+    std::string opened;
+    WhenModal([&opened](QWidget& w) {
+        opened = w.objectName().toStdString();
+        auto& classes = static_cast<TfrmSelectClasses&>(w);
+        EXPECT_EQ(classes.CheckedClasses(), "Person");
+        for (int i = 0; i < classes.Classes().count(); ++i)
+            if (classes.Classes().item(i)->text() == "Firmen") classes.Classes().item(i)->setCheckState(Qt::Checked);
+        EXPECT_EQ(classes.CheckedClasses(), "Firma");
+        QTest::mouseClick(w.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    Activate(*form);
+    QTest::mouseClick(form->edtexpression->Button(), Qt::LeftButton);
+    EXPECT_EQ(opened, "frmSelectClasses");
+    EXPECT_EQ(form->edtexpression->Text(), "Firma");
+
+    // "Abfragen definieren..." opens the editor of the searches only with
+    // the right on WHEREFORMATS.
+    for (const char* refused : {"WHEREFORMATS", ""}) {
+        refusedMember = refused;
+        EXPECT_EQ(DialogOfClick(form->btnAbfragen), *refused ? "" : "dlgSqlSearchDefs") << refused;
+    }
+    refusedMember.clear();
+}
+
+TEST_F(FolderProperties, TheRegisteredExpressionEditorEditsTheFoldersExpression) {
+    auto* folder = space->New<TExpressionOrdner>("ExpressionOrdner");
+    folder->ExpressionMember()->SetAsString("Ordner.allInstances");
+    std::unique_ptr<TfrmPropExpressionOrdner> form(TfrmBase::Create<TfrmPropExpressionOrdner>());
+    form->SetRootObject(folder);
+    form->show();
+    EventLoopRound();
+    Activate(*form);
+    WhenModal([](QWidget& w) {
+        EXPECT_EQ(w.objectName().toStdString(), "frmExpressionEdit");
+        auto& editor = static_cast<TfrmExpressionEdit&>(w);
+        EXPECT_EQ(editor.Expression(), "Ordner.allInstances");
+        editor.Memo().setPlainText("Notiz.allInstances");
+        QTest::mouseClick(w.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(form->edtexpression->Button(), Qt::LeftButton);
+    EXPECT_EQ(folder->ExpressionMember()->GetAsString(), "Notiz.allInstances");
+    // Cancelled, the expression stays.
+    Activate(*form);
+    WhenModal([](QWidget& w) {
+        static_cast<TfrmExpressionEdit&>(w).Memo().setPlainText("Person.allInstances");
+        static_cast<QDialog&>(w).reject();
+    });
+    QTest::mouseClick(form->edtexpression->Button(), Qt::LeftButton);
+    EXPECT_EQ(folder->ExpressionMember()->GetAsString(), "Notiz.allInstances");
+}
+
+TEST_F(FolderProperties, TheCaptionAndTheIconFollowTheFolder) {
+    std::vector<int> asked;
+    SetEntryIconSource([&asked](int index, int size) {
+        asked.push_back(index);
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::darkYellow);
+        return pixmap;
+    });
+    auto* settings = space->New<TClassSettings>("ClassSettings");
+    settings->KlasseMember()->Add(space->System()->GetSystemRTInfo()->FindClassByModelName("Ordner"));
+    settings->classnameExpressionMember()->SetAsString("'Ablage ' + self.bezeichnung");
+    TOrdner* folder = RootFolder("Kunden", "");
+    std::unique_ptr<TfrmPropOrdner> form(TfrmBase::Create<TfrmPropOrdner>());
+    form->SetRootObject(folder);
+    form->show();
+    EventLoopRound();
+    EXPECT_EQ(form->windowTitle().toStdString(), "Ablage Kunden");
+    auto* icon = form->findChild<QLabel*>("imgIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+    EXPECT_EQ(icon->pixmap().width(), 32);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), folder->IconIndexMember()->GetAsInteger());
+
+    folder->BezeichnungMember()->SetAsString("Lieferanten");
+    folder->PersistentIconMember()->SetAsInteger(folder->IconIndexMember()->GetAsInteger() + 3);
+    EventLoopRound();
+    EXPECT_EQ(form->windowTitle().toStdString(), "Ablage Lieferanten");
+    EXPECT_EQ(asked.back(), folder->IconIndexMember()->GetAsInteger());
+    form.reset();
+    SetEntryIconSource(nullptr);
+}
+
+TEST_F(FolderProperties, InclusiveMayBeChangedUnderItsMembersWriteRight) {
+    TOrdner* folder = RootFolder("Kunden", "");
+    for (const char* refused : {"INCLUSIVE", ""}) {
+        refusedMember = refused;
+        std::unique_ptr<TfrmPropOrdner> form(TfrmBase::Create<TfrmPropOrdner>());
+        form->SetRootObject(folder);
+        form->PageControl().setCurrentIndex(1);
+        form->show();
+        EventLoopRound();
+        auto* box = form->findChild<TKernCheckBox*>("cbInclusive");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->IsReadOnly(), *refused != 0) << refused;
+        const bool before = folder->InclusiveMember()->GetAsBoolean();
+        box->click();
+        EventLoopRound();
+        EXPECT_EQ(folder->InclusiveMember()->GetAsBoolean(), *refused ? before : !before) << refused;
+        // Exclusive is not under that rule.
+        EXPECT_FALSE(form->findChild<TKernCheckBox*>("cbExclusive")->IsReadOnly());
+    }
+    refusedMember.clear();
+}
+
+TEST_F(FolderProperties, TheDatesGoThroughTheMainDataModulesDateAndTimeRenderer) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    TdbmQOR dbm;
+    TOrdner* folder = RootFolder("Kunden", "");
+    folder->CreationDateTimeMember()->SetAsDateTime(EncodeDate(2026, 3, 2) + EncodeTime(14, 5, 0, 0));
+    std::unique_ptr<TfrmPropOrdner> form(TfrmBase::Create<TfrmPropOrdner>());
+    form->SetRootObject(folder);
+    form->show();
+    EventLoopRound();
+    auto* created = form->findChild<TKernLabel*>("lblcreationDateTime");
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->Text(), "02.03.2026 14:05");
 }
 
 TEST_F(FolderProperties, TheFolderButtonsNeedTheWriteRightAndTheDefaultFolderFollowsTheClasses) {

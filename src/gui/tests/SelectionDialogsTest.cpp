@@ -207,6 +207,44 @@ TEST_F(ObjectPickers, TheFolderChooserEnablesOkOnlyForAFolderThatCanHoldTheClass
     EXPECT_EQ(extra.parent(), nullptr);  // the caller's button again
 }
 
+TEST_F(ObjectPickers, TheFolderChooserFollowsTheFoldersAndShowsTheirIcons) {
+    TfrmSelectOrdner chooser(nullptr, user, TFolderChoice(TFolderChoice::TMode::AbstractFolders, nullptr));
+    chooser.show();
+    EventLoopRound();
+    auto texts = [&chooser](QTreeWidgetItem* parent) {
+        std::vector<std::string> shown;
+        const int count = parent ? parent->childCount() : chooser.Tree().topLevelItemCount();
+        for (int i = 0; i < count; ++i)
+            shown.push_back((parent ? parent->child(i) : chooser.Tree().topLevelItem(i))->text(0).toStdString());
+        return shown;
+    };
+    EXPECT_EQ(texts(nullptr), (std::vector<std::string>{"Kunden", "Lieferanten", "Partner"}));
+    EXPECT_FALSE(chooser.ItemOf(folders[0])->icon(0).isNull());
+    chooser.Tree().expandItem(chooser.ItemOf(folders[0]));
+    EXPECT_TRUE(texts(chooser.ItemOf(folders[0])).empty());
+    chooser.Tree().setCurrentItem(chooser.ItemOf(folders[1]));
+    EXPECT_TRUE(chooser.OkButton().isEnabled());
+
+    // A subfolder below an opened folder, a renamed and a removed folder,
+    // another order: the tree shows them at once, the current node stays.
+    auto* sub = space->New<TOrdner>("Ordner");
+    sub->BezeichnungMember()->SetAsString("Inland");
+    folders[0]->AddSubOrdner(sub);
+    folders[1]->BezeichnungMember()->SetAsString("Zulieferer");
+    user->PersRootEintraegeMember()->Remove(folders[2]);
+    folders[0]->IdxMember()->SetAsInteger(5);
+    EventLoopRound();
+    EXPECT_EQ(texts(nullptr), (std::vector<std::string>{"Zulieferer", "Kunden"}));
+    EXPECT_EQ(texts(chooser.ItemOf(folders[0])), std::vector<std::string>{"Inland"});
+    EXPECT_TRUE(chooser.ItemOf(folders[0])->isExpanded());
+    EXPECT_EQ(chooser.Selected(), folders[1]);
+    EXPECT_TRUE(chooser.OkButton().isEnabled());
+    // A subfolder renamed too.
+    sub->BezeichnungMember()->SetAsString("Ausland");
+    EventLoopRound();
+    EXPECT_EQ(texts(chooser.ItemOf(folders[0])), std::vector<std::string>{"Ausland"});
+}
+
 TEST_F(ObjectPickers, AChoiceValueOutsideTheItemsShowsNoItemAndChoosingWritesTheIndex) {
     QWidget form;
     auto* combo = new TxonAuswahlCombo(&form, "cmbWahl");

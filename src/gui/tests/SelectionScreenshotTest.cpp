@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -18,16 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "app/dbmQorU.h"
 #include "binding/KernDisplayQueue.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernLabel.h"
+#include "gui/dialogs/SelectOrdner.h"
 #include "gui/dialogs/SelectionDialog.h"
 #include "gui/forms/FolderProperties.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "ocl/KernOcl.h"
+#include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 
 namespace kalmor::test {
@@ -84,10 +89,13 @@ TEST_F(SelectionScreenshot, FolderProperties) {
     SetQueuePosterFactory(toolkit.get());
     CreateQueueLists();
     {
+        TdbmQOR dbm;  // its date-and-time renderer shows the dates
         auto* folder = space->New<TOrdner>("Ordner");
         folder->BezeichnungMember()->SetAsString("Kunden Zürich");
         folder->TypesMember()->SetAsString("Firma,Person");
         folder->BemerkungMember()->SetStringRepresentation(1, "Alle Kunden mit Sitz im Kanton Zürich.");
+        folder->CreationDateTimeMember()->SetAsDateTime(EncodeDate(2026, 3, 2) + EncodeTime(14, 5, 0, 0));
+        folder->ModifiedDateTimeMember()->SetAsDateTime(EncodeDate(2026, 11, 30) + EncodeTime(8, 45, 0, 0));
         std::unique_ptr<TfrmPropOrdner> form(TfrmBase::Create<TfrmPropOrdner>());
         form->SetRootObject(folder);
         form->show();
@@ -100,8 +108,61 @@ TEST_F(SelectionScreenshot, FolderProperties) {
         EXPECT_EQ(form->findChild<QPlainTextEdit*>("memBemerkung")->toPlainText().toStdString(),
                   "Alle Kunden mit Sitz im Kanton Zürich.");
         EXPECT_EQ(form->PageControl().tabText(1).toStdString(), "Inclusion/Exclusion");
+        EXPECT_EQ(form->findChild<TKernLabel*>("lblcreationDateTime")->Text(), "02.03.2026 14:05");
+        EXPECT_EQ(form->findChild<TKernLabel*>("lblmodifiedDateTime")->Text(), "30.11.2026 08:45");
+        EXPECT_FALSE(form->findChild<QLabel*>("imgIcon")->pixmap().isNull());
         TextsFit(*form);
         EXPECT_TRUE(Grabbed(*form, "FolderProperties"));
+    }
+    FreeQueueLists();
+    SetQueuePosterFactory(nullptr);
+}
+
+TEST_F(SelectionScreenshot, FolderChooser) {
+    TKernOcl::RegisterAsSystemEvaluator();
+    auto space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
+    TProjektbearbeiter* user = LogIn(*space);
+    auto toolkit = std::make_unique<TQtToolkit>();
+    SetQueuePosterFactory(toolkit.get());
+    CreateQueueLists();
+    {
+        std::vector<TOrdner*> roots;
+        for (const char* caption : {"Kunden", "Lieferanten", "Projekte"}) {
+            auto* folder = space->New<TOrdner>("Ordner");
+            folder->BezeichnungMember()->SetAsString(caption);
+            folder->CanHaveSubOrdnerMember()->SetAsBoolean(true);
+            user->PersRootEintraegeMember()->AddKernObject(folder);
+            roots.push_back(folder);
+        }
+        for (const char* caption : {"Inland", "Ausland"}) {
+            auto* sub = space->New<TOrdner>("Ordner");
+            sub->BezeichnungMember()->SetAsString(caption);
+            roots[0]->AddSubOrdner(sub);
+        }
+        TfrmSelectOrdner chooser(nullptr, user, TFolderChoice(TFolderChoice::TMode::AbstractFolders, nullptr));
+        chooser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+        chooser.Tree().expandItem(chooser.ItemOf(roots[0]));
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        // A folder added while the chooser is open shows at once.
+        auto* added = space->New<TOrdner>("Ordner");
+        added->BezeichnungMember()->SetAsString("Partner");
+        added->IdxMember()->SetAsInteger(9);
+        user->PersRootEintraegeMember()->AddKernObject(added);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_NE(chooser.ItemOf(added), nullptr);
+        chooser.Tree().setCurrentItem(chooser.ItemOf(roots[0])->child(1));
+        EXPECT_EQ(chooser.Tree().currentItem()->text(0).toStdString(), "Ausland");
+        EXPECT_TRUE(chooser.OkButton().isEnabled());
+        EXPECT_FALSE(chooser.ItemOf(added)->icon(0).isNull());
+        TextsFit(chooser);
+        EXPECT_TRUE(Grabbed(chooser, "FolderChooser"));
     }
     FreeQueueLists();
     SetQueuePosterFactory(nullptr);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
 
 #include <algorithm>
 #include <string>
@@ -25,6 +29,10 @@
 #include "app/ExtensionDispatch.h"
 #include "app/ExtensionManager.h"
 #include "app/SearchManager.h"
+#include "app/ValueSelection.h"
+#include "app/dbmQorU.h"
+#include "base/Text.h"
+#include "binding/Color.h"
 #include "app/tests/SearchExtensionFake.h"
 #include "business/common/SettingsByName.h"
 #include "kerncore/KernInterfaced.h"
@@ -32,7 +40,10 @@
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/SearchPanel.h"
 #include "gui/dialogs/SqlOrdnerDlg.h"
+#include "gui/dialogs/ExpressionEdit.h"
 #include "gui/dialogs/SqlSearchDefsDlg.h"
+#include "gui/dialogs/ValueSelectors.h"
+#include "gui/tests/GuiTestSupport.h"
 #include "foundation/xonErrors.h"
 #include "testing/base/Messages.h"
 #include "gui/platform/QtText.h"
@@ -103,6 +114,145 @@ TEST_F(SqlSearchDialogs, TheAddressPickerFindsActiveNamesByTheirBeginning) {
         EXPECT_EQ(dialog.GetSelectedObject(), dialog.ResultList()->GetKernObject(0));
     }
     EXPECT_TRUE(gui->Messages.empty());
+}
+
+TEST_F(SqlSearchDialogs, TheAddressSearchFoldersGridDefinitionShapesTheResultWhole) {
+    TdbmQOR dbm;
+    Address("Ystad", "Bern");
+    Address("Yverdon", "Zürich");
+    TSqlOrdner* folder = Folder("Adresseintrag", "Name", "\"name like '\\1%' order by name\"");
+    auto definition = [&](const std::string& klasse) {
+        auto* d = New<TGridDef>("GridDef");
+        d->KlasseMember()->SetAsString(klasse);
+        d->ZeilenhoeheMember()->SetAsInteger(klasse.empty() ? 21 : 30);
+        folder->gridDefsMember()->AddKernObject(d);
+        return d;
+    };
+    definition("Person");  // for one class only: not the picker's
+    TGridDef* shown = definition("");
+    struct Column {
+        const char* Expression;
+        const char* Titel;
+        int OrderIdx, Alignment, SortOrder;
+        const char* Color;
+        const char* FontStyle;
+        const char* Renderer;
+    };
+    for (const Column& c : {Column{"name", "Name", 2, 0, 2, "clYellow", "0", ""},
+                            Column{"dpIntern", "Versteckt", 1, 0, 0, "", "", ""},  // a member the class hides
+                            Column{"zusatz", "Ort", 0, 1, 0, "self.aktiv", "1,2", "dbmQOR.MultilineRenderer"}}) {
+        auto* col = New<TGridColDef>("GridColDef");
+        col->SetgriddefObject(shown);
+        col->OrderIdxMember()->SetAsInteger(c.OrderIdx);
+        col->ExpressionMember()->SetAsString(c.Expression);
+        col->TitelMember()->SetAsString(c.Titel);
+        col->BreiteMember()->SetAsInteger(110);
+        col->AlignmentMember()->SetAsInteger(c.Alignment);
+        col->SortOrderMember()->SetAsInteger(c.SortOrder);
+        col->ColorMember()->SetAsString(c.Color);
+        col->FontStyleMember()->SetAsString(c.FontStyle);
+        col->FontSizeMember()->SetAsInteger(10);
+        col->TitelColorMember()->SetAsString("clRed");
+        col->RendererNameMember()->SetAsString(c.Renderer);
+    }
+    New<TObjectProperty>("ObjectProperty")->PropertyNameMember()->SetAsString("AdressenSuchOrdner");
+    GetUpdateDbTracker().UpdateDatabase();
+    SetObjectProperty("AdressenSuchOrdner", folder);
+
+    TfrmSqlAdressenDlg dialog;
+    dialog.Prepare("Kunde auswählen", "Adresseintrag", "", "", "", nullptr, true, false);
+    TxonKernGrid& grid = dialog.grdBoxResult->Grid();
+    EXPECT_EQ(grid.DefaultRowHeight, 21);
+    ASSERT_EQ(grid.Columns().Count(), 3);  // the fixed one, then the shown definitions in their order
+    xongrid::TKernGridColumn& ort = *grid.Columns().GetItem(1);
+    xongrid::TKernGridColumn& name = *grid.Columns().GetItem(2);
+    EXPECT_EQ(ort.KernProperties().GetExpression(), "zusatz");
+    EXPECT_EQ(ort.Title().GetCaption(), "Ort");
+    EXPECT_EQ(ort.GetWidth(), 110);
+    EXPECT_EQ(ort.GetAlignment(), TKernAlignment::Right);
+    EXPECT_EQ(ort.KernProperties().GetColorExpression(), "self.aktiv");
+    EXPECT_TRUE(ort.GetFont().Styles.Italic);
+    EXPECT_TRUE(ort.GetFont().Styles.Underline);
+    EXPECT_EQ(ort.GetFont().Size, 10);
+    EXPECT_NE(ort.KernProperties().GetRenderer(), nullptr);
+    EXPECT_TRUE(ort.ColReadOnly);
+    EXPECT_EQ(name.KernProperties().GetExpression(), "name");
+    EXPECT_EQ(name.GetColor(), *ColorFromText("clYellow"));
+    EXPECT_TRUE(name.GetFont().Styles.Bold);
+    EXPECT_EQ(name.Title().GetColor(), clRed);
+    EXPECT_EQ(name.KernProperties().GetRenderer(), nullptr);
+    EXPECT_EQ(name.GetOrder(), coDescending);
+
+    // The sort order of the definition orders the result.
+    emit dialog.cmbFields->activated(0);
+    Edits(dialog).front()->insert("Y");
+    dialog.btnSearch->click();
+    EventLoopRound();
+    std::vector<std::string> rows;
+    for (int i = 0; i < dialog.hdlSearch2.GetCount(); ++i)
+        rows.push_back(static_cast<TAdresseintrag*>(dialog.hdlSearch2.GetList()->GetElement(i))->NameMember()->GetAsString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Yverdon", "Ystad"}));
+}
+
+TEST_F(SqlSearchDialogs, TheAddressSelectionOfAFieldIsTheAddressPicker) {
+    InstallDesktopValueSelectors();
+    TPerson* found = Address("Huber", "AG");
+    GetUpdateDbTracker().UpdateDatabase();
+    auto* entry = New<TNotiz>("Notiz");
+    auto* field = New<TZusatzfeld>("Zusatzfeld");
+    field->SetUserEintragObject(entry);
+    WhenModal([this](QWidget& w) {
+        EXPECT_EQ(w.objectName().toStdString(), "frmSqlAdressenDlg");
+        EXPECT_EQ(FromQString(w.windowTitle()), "In Adressen suchen");
+        auto& dialog = static_cast<TfrmSqlAdressenDlg&>(w);
+        EXPECT_FALSE(dialog.chkAll->isHidden());
+        EXPECT_TRUE(dialog.chkShowInaktive->isHidden());
+        emit dialog.cmbFields->activated(2);
+        Edits(dialog).front()->insert("Hub");
+        dialog.btnSearch->click();
+        EventLoopRound();
+        ASSERT_EQ(dialog.ResultList()->Count(), 1);
+        dialog.btnGoto->click();
+    });
+    DoAuswahl(field->WertObjectMember(), "Lieferant", 2, "", entry);
+    SetValueSelectors(nullptr);
+    EXPECT_EQ(field->WertObjectMember()->GetKernObject(), found);
+}
+
+TEST_F(SqlSearchDialogs, TheDefaultExpressionsButtonOpensTheExpressionEditorOnTheUsersClass) {
+    TSqlOrdner* folder = Folder("Adresseintrag", "\"Ab Datum|Ab:date\"", "\"datum >= \\1\"");
+    TdlgSqlSearchDefs dialog(nullptr, folder);
+    ASSERT_EQ(FromQString(dialog.edtFeldExp->text()), "");
+    EXPECT_EQ(dialog.btnFeldExp->parentWidget(), dialog.edtFeldExp);
+    WhenModal([](QWidget& w) {
+        EXPECT_EQ(w.objectName().toStdString(), "frmExpressionEdit");
+        EXPECT_EQ(w.findChild<QLabel*>("lblContext")->text().toStdString(), "Projektbearbeiter");
+        static_cast<TfrmExpressionEdit&>(w).Memo().setPlainText("name");
+        QTest::mouseClick(w.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    dialog.btnFeldExp->click();
+    EXPECT_EQ(FromQString(dialog.edtFeldExp->text()), "name");
+    EXPECT_EQ(dialog.SearchDef().FieldDefault(), "name");
+}
+
+TEST_F(SqlSearchDialogs, TheInsertedComparisonGoesThroughTheClipboardWhichKeepsItsText) {
+    TSqlOrdner* folder = Folder("Notiz", "\"Bezeichnung|Text\"", "\"(1=1) and ()\"");
+    TdlgSqlSearchDefs dialog(nullptr, folder);
+    QGuiApplication::clipboard()->setText("vorher");
+    QTextCursor cursor = dialog.edtWhere->textCursor();
+    cursor.setPosition(11);  // inside the last parentheses
+    dialog.edtWhere->setTextCursor(cursor);
+    WhenModal([](QWidget& w) {
+        auto& popup = static_cast<TfrmPopupSqlwhere&>(w);
+        popup.lstFields->setCurrentItem(popup.lstFields->findItems("bezeichnung", Qt::MatchFixedString).front());
+        popup.rdoLike->setChecked(true);
+        QTest::mouseClick(popup.btnInsert, Qt::LeftButton);
+    });
+    dialog.btnSelectField->click();
+    const std::string where = FromQString(dialog.edtWhere->toPlainText());
+    EXPECT_EQ(text::LowerCase(where), "(1=1) and (bezeichnung like '\\1%')");
+    EXPECT_EQ(dialog.SearchDef().Template(), where);
+    EXPECT_EQ(FromQString(QGuiApplication::clipboard()->text()), "vorher");
 }
 
 TEST_F(SqlSearchDialogs, WithoutInputOrWithoutResultTheUserIsTold) {

@@ -228,3 +228,26 @@ TEST(KernStrings, AppendWrapsBeforeLinesLongerThanEighty) {
     EXPECT_TRUE(KernAnsiSameText("Überweisung", "üBERWEISUNG"));
     EXPECT_FALSE(KernAnsiSameText("Projekt", "Projekte"));
 }
+
+TEST(KernStrings, ACommaTextReadsBackAsItsItems) {
+    struct Case {
+        std::vector<std::string> Items;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {{"Projekt", "Firma"}, "Projekt,Firma"},
+        {{"mit Blank", "a,b", "sagt \"ja\""}, "\"mit Blank\",\"a,b\",\"sagt \"\"ja\"\"\""},
+        // Tabs and line breaks separate like blanks: quoted they stay.
+        {{"mit\tTab", "zwei\nZeilen"}, "\"mit\tTab\",\"zwei\nZeilen\""},
+        // An empty item stays one where empty items count.
+        {{"", "b", ""}, "\"\",b,\"\""},
+    };
+    for (const Case& c : cases) {
+        const std::string text = KernCommaText(c.Items);
+        EXPECT_EQ(text, c.Text);
+        EXPECT_EQ(KernCommaTextItems(text, true), c.Items) << text;
+    }
+    // What was written before quoting empty items reads as it did.
+    EXPECT_EQ(KernCommaTextItems("a,,b", true), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(KernCommaTextItems("a,,b"), (std::vector<std::string>{"a", "b"}));
+}

@@ -1,0 +1,32 @@
+#include "gui/controls/EntryIcons.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include "business/BusinessClasses.h"
+
+namespace kalmor {
+
+namespace {
+
+TEntryIconSource& Source() {
+    static TEntryIconSource source;
+    return source;
+}
+
+}  // namespace
+
+void SetEntryIconSource(TEntryIconSource source) { Source() = std::move(source); }
+
+QPixmap EntryIcon(TKernObject* object, int size, TKernSubscriber* subscriber) {
+    if (!object) return {};
+    auto* entry = dynamic_cast<TEintrag*>(object);
+    if (entry && subscriber) entry->IconIndexMember()->DefaultSubscribe(subscriber, RequestResubscribe);
+    if (entry && Source()) return Source()(entry->IconIndexMember()->GetAsInteger(), size);
+    QStyle::StandardPixmap standard = QStyle::SP_FileIcon;
+    if (dynamic_cast<TContainer*>(object)) standard = QStyle::SP_DirIcon;
+    else if (dynamic_cast<TProjektbearbeiter*>(object)) standard = QStyle::SP_DirHomeIcon;
+    return QApplication::style()->standardIcon(standard).pixmap(size, size);
+}
+
+}  // namespace kalmor
