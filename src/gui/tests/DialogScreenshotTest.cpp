@@ -81,10 +81,11 @@ TEST_F(DialogScreenshot, LoginDialog) {
     // The check box in the entries' column, the buttons below in a row.
     EXPECT_EQ(ButtonsInRow(dialog), (std::vector<std::string>{"Passwort speichern", "&OK", "&Abbrechen"}));
     EXPECT_EQ(dialog.SavePassword().x(), dialog.EditPassword().x());
-    EXPECT_LT(dialog.SavePassword().geometry().bottom(), dialog.findChild<QAbstractButton*>("btnOK")->y());
+    QAbstractButton* ok = dialog.findChild<QAbstractButton*>("btnOK");
+    EXPECT_LT(dialog.SavePassword().geometry().bottom(), ok->mapTo(&dialog, QPoint(0, 0)).y());
     EXPECT_EQ(dialog.Database().text().toStdString(), "Database");
     EXPECT_EQ(dialog.Database().x(), dialog.EditName().x());
-    EXPECT_TRUE(dialog.EditPassword().hasFocus());
+    EXPECT_EQ(dialog.focusWidget(), &dialog.EditPassword());
     EXPECT_TRUE(Grabbed(dialog, "LoginDialog"));
 }
 
