@@ -4,13 +4,17 @@
 #include <cmath>
 #include <thread>
 
+#include "app/AppState.h"
 #include "app/QorCommands.h"
 #include "app/ReportLabelHooks.h"
+#include "app/UserSettings.h"
 #include "app/dbmMultilizerU.h"
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "binding/KernCheckBoxPack.h"
 #include "binding/KernStringPack.h"
+#include "binding/KernViewerPack.h"
 #include "binding/xonKernCombo.h"
 #include "binding/xonKernCtrl.h"
 #include "binding/xonKernGrid.h"
@@ -304,6 +308,11 @@ void xonRendererSubscribe(TKernElement* element, int32_t representation, const s
         session->SubscribeToExpression("login.EffRights", subscriber, true);
 }
 
+bool xonRendererEvaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
+                         TKernSubscriber* subscriber) {
+    return TryEvaluateOcl(element, expression, result, subscriber != nullptr, subscriber);
+}
+
 void AssignStandardStringHandlers(TKernAsStringRenderer& renderer) {
     renderer.OnSetAsString = [](TKernDirectElement* element, const std::string& text, int32_t representation,
                                 const std::string& expression) {
@@ -372,6 +381,10 @@ TdbmQOR::TdbmQOR(TKernModel* model) {
 
 void TdbmQOR::InstallDefaultRenderers() {
     AssignStandardStringHandlers(*DefaultStringRenderer());
+    DefaultCheckBoxStateRenderer()->OnMayModify = xonRendererMayModify;
+    TKernAsViewerRenderer* viewer = DefaultViewerRenderer();
+    viewer->OnMayModify = xonRendererMayModify;
+    viewer->OnEvaluate = xonRendererEvaluate;
     SetEditMayModifyHook(MemberMayModify);
     SetComboMayModifyHook(MemberMayModify);
     SetComboSetAsLinkHook(ComboSetAsLink);
@@ -396,6 +409,10 @@ void TdbmQOR::RemoveDefaultRenderers() {
     strings->OnMayModify = nullptr;
     strings->OnGetAsString = nullptr;
     strings->OnSubscribe = nullptr;
+    DefaultCheckBoxStateRenderer()->OnMayModify = nullptr;
+    TKernAsViewerRenderer* viewer = DefaultViewerRenderer();
+    viewer->OnMayModify = nullptr;
+    viewer->OnEvaluate = nullptr;
     SetEditMayModifyHook(nullptr);
     SetComboMayModifyHook(nullptr);
     SetComboSetAsLinkHook(nullptr);
@@ -409,6 +426,7 @@ void TdbmQOR::SetUpLogin() {
         return session && session->DoLogin(name, password);
     };
     Sleep = [](std::chrono::seconds duration) { std::this_thread::sleep_for(duration); };
+    UserSettings = [] { return TUserSettings(); };
 }
 
 TdbmQOR::~TdbmQOR() {
@@ -881,26 +899,60 @@ void TdbmQOR::CreateRenderers() {
 bool TdbmQOR::LoginLoop() {
     const std::string title = GetTranslatedAppTitle() + " Login";
     std::string name, password;
+    bool save = RemembersPassword();
     int failures = 0;
     for (;;) {
         InterfacePtr<TDialogValues> values(new TDialogValues);
         values->SetItem("Title", Variant(title));
         values->SetItem("Name", Variant(name));
         values->SetItem("Password", Variant(password));
+        values->SetItem("Database", Variant(DbSectionName()));
+        values->SetItem("SavePassword", Variant(save));
         const Variant answer =
             GetGuiHelper()->ShowRegisteredDialog(kLoginDialog, {Variant(InterfacePtr<IInterface>(values))});
         if (answer.IsEmptyOrNull() || answer.AsInteger() == 0) return false;
         name = values->Item("Name").IsEmptyOrNull() ? std::string() : values->Item("Name").AsString();
         password = values->Item("Password").IsEmptyOrNull() ? std::string() : values->Item("Password").AsString();
+        const Variant saveItem = values->Item("SavePassword");
+        save = !saveItem.IsEmptyOrNull() && saveItem.AsBoolean();
         if (failures >= 5) Sleep(std::chrono::seconds(failures - 4));
         if (Login(name, password)) {
             LogInfo("login", "Login Dialog erfolgreich. Name = " + name);
+            KeepLogin(name, password, save);
             return true;
         }
         ++failures;
         LogWarn("login", "Login Dialog nicht erfolgreich. Name = " + name);
         GetGuiHelper()->MsgBox(
             Translate(kInvalidLogin), GetTranslatedAppTitle(), {TMsgButtons::Ok, TMsgIcon::Warning});
+    }
+}
+
+bool TdbmQOR::RemembersPassword() const {
+    try {
+        return !UserSettings().LoginPassword().empty();
+    } catch (const std::exception& error) {
+        LogWarn("login", std::string("the user's login settings cannot be read: ") + error.what());
+        return false;
+    }
+}
+
+void TdbmQOR::KeepLogin(const std::string& name, const std::string& password, bool save) {
+    if (!save && !RemembersPassword()) return;
+    try {
+        TUserSettings user = UserSettings();
+        if (save) {
+            user.SetLoginName(name);
+            user.SetLoginPassword(password);
+        } else {
+            user.SetLoginPassword({});
+        }
+    } catch (const std::exception& error) {
+        // The login stands; only the remembering failed (the message names
+        // the file, never the password).
+        LogWarn("login", std::string("the login password cannot be remembered: ") + error.what());
+        GetGuiHelper()->MsgBox(Format(Translate(kPasswordNotSaved), {std::string(error.what())}),
+                               GetTranslatedAppTitle(), {TMsgButtons::Ok, TMsgIcon::Warning});
     }
 }
 

@@ -9,8 +9,14 @@
 // write cannot be edited.
 //
 // The defaults go to the string renderer of controls without a renderer of
-// their own (binding/KernStringPack.h), the may-modify check of the edit with
-// buttons (binding/xonKernCtrl.h) and the translating renderer; the module
+// their own (binding/KernStringPack.h), the may-modify check of the check box
+// (binding/KernCheckBoxPack.h), the may-modify check and the evaluation of the
+// picture viewer (binding/KernViewerPack.h: a picture the user may not see
+// shows the placeholder), the may-modify check of the edit with buttons
+// (binding/xonKernCtrl.h), the lookup combo's may-modify check and link setter
+// (binding/xonKernCombo.h), the object grid's evaluation
+// (binding/xonKernGrid.h), the report labels' hooks (app/ReportLabelHooks.h)
+// and the translating renderer; the module
 // takes them away again when it goes. Text written through the defaults runs
 // as a string-change command (TCmdChangeString, app/QorCommands.h), under the
 // same rights checks as a menu command.
@@ -27,6 +33,7 @@
 #include <optional>
 #include <string>
 
+#include "app/UserSettings.h"
 #include "binding/Color.h"
 #include "binding/FormProvider.h"
 #include "binding/KernHandles.h"
@@ -103,6 +110,11 @@ bool xonRendererMayModify(TKernElement* element, int32_t representation, const s
 // The expression's value and its text, and the user's effective rights.
 void xonRendererSubscribe(TKernElement* element, int32_t representation, const std::string& expression,
                           TKernSubscriber* subscriber);
+// The read-checked evaluation of the expression on the element into result,
+// subscribing the subscriber: false, the result cleared, when the user may
+// not read the value (the viewer then shows its placeholder).
+bool xonRendererEvaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
+                         TKernSubscriber* subscriber);
 // Gives a string renderer the four handlers above: the read-checked text,
 // writing as a change command, the write right and the subscription.
 void AssignStandardStringHandlers(TKernAsStringRenderer& renderer);
@@ -120,8 +132,14 @@ inline constexpr const char* kInvalidLogin =
     "Sie haben einen ungültigen Namen oder ein ungültiges Passwort eingegeben. Geben Sie im folgend Dialogfeld "
     "gültige Namen und Passwort an oder klicken Sie auf Abbrechen.";
 
-// The registered dialog of the login loop; its named values "Title", "Name"
-// and "Password" (the last two hold the entries when it is confirmed).
+// The login loop's warning when a password to remember cannot be stored
+// (%s: why).
+inline constexpr const char* kPasswordNotSaved = "Das Passwort konnte nicht gespeichert werden: %s";
+
+// The registered dialog of the login loop; its named values "Title", "Name",
+// "Password", "Database" (the database section, shown only) and
+// "SavePassword" (a boolean); name, password and SavePassword hold the
+// entries when it is confirmed.
 inline constexpr const char* kLoginDialog = "QorLoginDialog";
 
 class TdbmQOR;
@@ -177,13 +195,20 @@ public:
 
     // Shows the login dialog until a login succeeds (true) or the user
     // cancels (false). After five wrong logins in a row each further one
-    // waits a second longer before it is tried.
+    // waits a second longer before it is tried. "Passwort speichern" starts
+    // checked while the user's settings remember a password; after a
+    // successful login with it checked they remember the name and the
+    // password (encrypted, app/UserSettings.h), unchecked they forget the
+    // password. A failure to store it is shown and the login stands.
     bool LoginLoop();
     // The login of a name and password; the session's DoLogin unless a
     // test puts another in.
     std::function<bool(const std::string& name, const std::string& password)> Login;
     // The waiting of the login loop (a test counts it instead).
     std::function<void(std::chrono::seconds)> Sleep;
+    // The user's settings that remember the login (the user's own unless a
+    // test gives a folder).
+    std::function<TUserSettings()> UserSettings;
 
     void BeginWait();
     void EndWait();
@@ -199,6 +224,8 @@ private:
     void InstallDefaultRenderers();
     void RemoveDefaultRenderers();
     void SetUpLogin();
+    bool RemembersPassword() const;
+    void KeepLogin(const std::string& name, const std::string& password, bool save);
     TQorStringRenderer& Add(const std::string& name);
     void SetCursor(TScreenCursor cursor);
 

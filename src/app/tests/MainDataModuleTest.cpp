@@ -12,7 +12,9 @@
 
 #include "base/Text.h"
 #include "binding/KernHandles.h"
+#include "binding/KernCheckBoxPack.h"
 #include "binding/KernStringPack.h"
+#include "binding/KernViewerPack.h"
 #include "binding/xonKernCombo.h"
 #include "binding/xonKernCtrl.h"
 #include "binding/xonKernGrid.h"
@@ -22,6 +24,7 @@
 #include "binding/ManualToolkit.h"
 #include "business/BusinessClasses.h"
 #include "business/common/WaitCursor.h"
+#include "business/common/glbProjekt.h"
 #include "business/common/dmModelU.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
@@ -31,6 +34,7 @@
 #include "kern/KernAttributes.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
+#include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
@@ -190,6 +194,27 @@ TEST_F(MainDataModule, ControlsWithoutARendererOfTheirOwnShowAndWriteUnderTheUse
     EXPECT_EQ(strings->GetAsStringAndSubscribe(service, 1, "minutenPause", nullptr), "45");
 }
 
+TEST_F(MainDataModule, CheckBoxesAndPictureViewersFollowTheUsersRights) {
+    TKernAsCheckBoxStateRenderer* boxes = DefaultCheckBoxStateRenderer();
+    TKernAsViewerRenderer* viewers = DefaultViewerRenderer();
+    auto* setting = qor.space.New<TBlobProperty>("BlobProperty");
+    EXPECT_TRUE(boxes->MayModify(service, 1, "verdeckt", nullptr));
+    EXPECT_TRUE(viewers->MayModify(setting, 1, "propertyValue", nullptr));
+    EXPECT_EQ(viewers->GetAsViewerAndSubscribe(setting, 1, "propertyValue", nullptr), nullptr) << "a null picture";
+    qor.refusedWrite = {"verdeckt", "propertyValue"};
+    EXPECT_FALSE(boxes->MayModify(service, 1, "verdeckt", nullptr));
+    EXPECT_FALSE(viewers->MayModify(setting, 1, "propertyValue", nullptr));
+    qor.refusedRead = {"propertyValue"};
+    std::unique_ptr<TKernAbstractViewAdapter> shown = viewers->GetAsViewerAndSubscribe(setting, 1, "propertyValue", nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(&shown->AdapterClass(), &TKernAccessDeniedViewAdapter::Class());
+
+    // The module takes its defaults with it.
+    { TdbmQOR second; }
+    EXPECT_FALSE(boxes->OnMayModify || viewers->OnMayModify || viewers->OnEvaluate);
+    EXPECT_TRUE(boxes->MayModify(service, 1, "verdeckt", nullptr));
+}
+
 TEST_F(MainDataModule, GridSumsCountOnlyWhatTheUserMayRead) {
     service->MinutenPauseMember()->SetAsInteger(90);
     ASSERT_TRUE(GridEvaluateHook());
@@ -340,11 +365,12 @@ TEST_F(MainDataModule, TheGridsFirstColumnColoursAnEntryByItsState) {
 }
 
 // The login dialog of the registry answers from a list (a text
-// "name\npassword", or empty for cancel) and keeps the values it was shown;
-// the GUI helper's stand-in counts the warnings.
+// "name\npassword", with "\nsave" to check "Passwort speichern" and
+// "\nforget" to uncheck it, or empty for cancel) and keeps the values it was
+// shown; the GUI helper's stand-in counts the warnings.
 struct LoginAnswers {
     std::vector<std::string> answers;
-    std::vector<std::vector<std::string>> shown;  // title, name, password
+    std::vector<std::vector<std::string>> shown;  // title, name, password, database, "save" or ""
 };
 
 LoginAnswers* currentLogin = nullptr;
@@ -354,9 +380,16 @@ struct LoginProxy : TDlgProxy {
         IDialogValues* values = DialogValuesOf(arguments);
         LoginAnswers& log = *currentLogin;
         log.shown.push_back({values->Item("Title").AsString(), values->Item("Name").AsString(),
-                             values->Item("Password").AsString()});
+                             values->Item("Password").AsString(), values->Item("Database").AsString(),
+                             values->Item("SavePassword").AsBoolean() ? "save" : ""});
         if (log.shown.size() > log.answers.size() || log.answers[log.shown.size() - 1].empty()) return false;
-        const std::string& text = log.answers[log.shown.size() - 1];
+        std::string text = log.answers[log.shown.size() - 1];
+        for (const char* flag : {"\nsave", "\nforget"}) {
+            const size_t at = text.find(flag);
+            if (at == std::string::npos) continue;
+            values->SetItem("SavePassword", Variant(std::string(flag) == "\nsave"));
+            text.erase(at);
+        }
         values->SetItem("Name", Variant(text.substr(0, text.find('\n'))));
         values->SetItem("Password", Variant(text.substr(text.find('\n') + 1)));
         return true;
@@ -374,6 +407,7 @@ struct LoginGui : TDummyGuiHelper {
 
 struct LoginLoop : MainDataModule {
     InterfacePtr<LoginGui> gui{new LoginGui};
+    TestDir folder;
     std::vector<std::pair<std::string, std::string>> tried;
     std::vector<std::chrono::seconds> waits;
     void SetUp() override {
@@ -386,6 +420,7 @@ struct LoginLoop : MainDataModule {
             return password == "richtig";
         };
         dbm.Sleep = [this](std::chrono::seconds s) { waits.push_back(s); };
+        dbm.UserSettings = [this] { return TUserSettings(folder.Path()); };
     }
 };
 
@@ -419,6 +454,43 @@ TEST_F(LoginLoop, AfterFiveWrongPasswordsEachFurtherAttemptWaitsLonger) {
     const std::vector<std::chrono::seconds> expected{std::chrono::seconds(1), std::chrono::seconds(2),
                                                      std::chrono::seconds(3)};
     EXPECT_EQ(waits, expected);
+}
+
+// "Passwort speichern" remembers name and password (encrypted) only after a
+// login that succeeded, starts checked while one is remembered, and forgets
+// it when unchecked; a failure to store it is shown and the login stands.
+TEST_F(LoginLoop, ThePasswordIsRememberedEncryptedOnlyAfterASuccessfulLogin) {
+    const TUserSettings user(folder.Path());
+    glbProjekt::ConfigSection() = "Archiv";
+    gui->log.answers = {"anna\nfalsch\nsave", "anna\nrichtig\nsave"};
+    EXPECT_TRUE(dbm.LoginLoop());
+    ASSERT_EQ(gui->log.shown.size(), 2u);
+    EXPECT_EQ(gui->log.shown[0][4], "") << "nothing remembered yet";
+    EXPECT_EQ(gui->log.shown[0][3], "Archiv");
+    EXPECT_EQ(gui->log.shown[1][4], "save") << "the box keeps what the user chose";
+    EXPECT_EQ(user.LoginName(), "anna");
+    EXPECT_EQ(user.LoginPassword(), "richtig");
+    EXPECT_EQ(TestDir::Read(user.FileName()).find("richtig"), std::string::npos);
+
+    gui->log.shown.clear();
+    gui->log.answers = {"anna\nrichtig\nforget"};
+    EXPECT_TRUE(dbm.LoginLoop());
+    EXPECT_EQ(gui->log.shown[0][4], "save");
+    EXPECT_EQ(user.LoginPassword(), "");
+    EXPECT_EQ(user.LoginName(), "anna");
+
+    // A folder that cannot hold the settings: the login stands, the user is told.
+    TestDir other;
+    other.Write("file", "no folder");
+    const std::string blocked = other.File("file");
+    dbm.UserSettings = [blocked] { return TUserSettings(blocked); };
+    gui->warnings.clear();
+    gui->log.shown.clear();
+    gui->log.answers = {"anna\nrichtig\nsave"};
+    EXPECT_TRUE(dbm.LoginLoop());
+    ASSERT_EQ(gui->warnings.size(), 1u);
+    EXPECT_EQ(gui->warnings[0].rfind("Das Passwort konnte nicht gespeichert werden: ", 0), 0u);
+    EXPECT_EQ(gui->warnings[0].find("richtig"), std::string::npos);
 }
 
 TEST_F(MainDataModule, TheHourglassStaysUntilEveryWaitEnded) {

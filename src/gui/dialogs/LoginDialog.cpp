@@ -1,6 +1,7 @@
 #include "gui/dialogs/LoginDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -32,12 +33,21 @@ QLabel* LabelFor(const char* text, QWidget* buddy) {
 }  // namespace
 
 TQorLoginDialog::TQorLoginDialog(QWidget* parent)
-    : QDialog(parent), name_(NamedEdit("EditName", false)), password_(NamedEdit("EditPassword", true)) {
+    : QDialog(parent),
+      name_(NamedEdit("EditName", false)),
+      password_(NamedEdit("EditPassword", true)),
+      database_(new QLabel),
+      save_(new QCheckBox(QString::fromUtf8("Passwort speichern"))) {
     setObjectName("frmQorLoginDialog");
     setWindowTitle("Login");
+    database_->setObjectName("lblDatabase");
+    database_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    save_->setObjectName("chkSavePassword");
     auto* form = new QFormLayout;
     form->addRow(LabelFor("Name:", name_), name_);
     form->addRow(LabelFor("Passwort:", password_), password_);
+    form->addRow(new QLabel(QString::fromUtf8("Datenbank:")), database_);
+    form->addRow(QString(), save_);
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
     QPushButton* cancel = buttons->addButton("&Abbrechen", QDialogButtonBox::RejectRole);
@@ -53,16 +63,21 @@ TQorLoginDialog::TQorLoginDialog(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TQorLoginDialog::Prepare(const std::string& title, const std::string& name, const std::string& password) {
+void TQorLoginDialog::Prepare(const std::string& title, const std::string& name, const std::string& password,
+                              const std::string& database, bool savePassword) {
     if (!title.empty()) setWindowTitle(ToQString(title));
     name_->setText(ToQString(name));
     password_->setText(ToQString(password));
+    database_->setText(ToQString(database));
+    save_->setChecked(savePassword);
     const bool passwordFirst = !name.empty() && password.empty();
     if (passwordFirst) {
         setTabOrder(password_, name_);
+        setTabOrder(name_, save_);
         password_->setFocus();
     } else {
         setTabOrder(name_, password_);
+        setTabOrder(password_, save_);
         name_->setFocus();
     }
 }
@@ -90,10 +105,13 @@ bool TQorLoginDialogProxy::Execute(const Variant& arguments) {
     IDialogValues* values = DialogValuesOf(arguments);
     if (!values) throw Exception("QorLoginDialog: no dialog values given");
     TQorLoginDialog dialog(QApplication::activeWindow());
-    std::string name = TextItem(*values, "Name"), password = TextItem(*values, "Password");
-    if (!dialog.Execute(TextItem(*values, "Title"), name, password)) return false;
-    values->SetItem("Name", Variant(name));
-    values->SetItem("Password", Variant(password));
+    const Variant save = values->Item("SavePassword");
+    dialog.Prepare(TextItem(*values, "Title"), TextItem(*values, "Name"), TextItem(*values, "Password"),
+                   TextItem(*values, "Database"), !save.IsEmptyOrNull() && save.AsBoolean());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    values->SetItem("Name", Variant(FromQString(dialog.EditName().text())));
+    values->SetItem("Password", Variant(FromQString(dialog.EditPassword().text())));
+    values->SetItem("SavePassword", Variant(dialog.SavePassword().isChecked()));
     return true;
 }
 

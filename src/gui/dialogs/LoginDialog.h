@@ -1,14 +1,18 @@
 #pragma once
 // The login dialog: caption "Login" (the title given when shown), "Name:"
 // and "Passwort:" with the edits EditName and EditPassword (the password
-// hidden), buttons "&OK" (default) and "&Abbrechen". When a name is given
-// but no password, the password edit comes first and has the focus.
+// hidden), "Datenbank:" with the database section in use (shown only), the
+// check box "Passwort speichern", buttons "&OK" (default) and "&Abbrechen".
+// When a name is given but no password, the password edit comes first and
+// has the focus.
 #include <QDialog>
 
 #include <string>
 
 #include "foundation/AbstractGui.h"
 
+class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace kalmor {
@@ -19,20 +23,27 @@ public:
     // Fills the edits and the title, shows the dialog modally; OK answers
     // true with the two texts, cancel false with both emptied.
     bool Execute(const std::string& title, std::string& name, std::string& password);
-    // Fills the edits and the title without showing (Execute's first step).
-    void Prepare(const std::string& title, const std::string& name, const std::string& password);
+    // Fills the edits, the database, the check box and the title without
+    // showing (Execute's first step).
+    void Prepare(const std::string& title, const std::string& name, const std::string& password,
+                 const std::string& database = {}, bool savePassword = false);
 
     QLineEdit& EditName() const { return *name_; }
     QLineEdit& EditPassword() const { return *password_; }
+    QLabel& Database() const { return *database_; }
+    QCheckBox& SavePassword() const { return *save_; }
 
 private:
     QLineEdit* name_;
     QLineEdit* password_;
+    QLabel* database_;
+    QCheckBox* save_;
 };
 
 // The login dialog of the dialog registry ("QorLoginDialog",
-// app/dbmQorU.h): named values "Title", "Name" and "Password"; confirmed,
-// the values hold the entries. Shown over the active window.
+// app/dbmQorU.h): named values "Title", "Name", "Password", "Database" and
+// "SavePassword"; confirmed, the values hold the entries. Shown over the
+// active window.
 class TQorLoginDialogProxy : public TDlgProxy {
 public:
     bool Execute(const Variant& arguments) override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/dialogs/LoginDialog.h"
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/tests/GuiTestSupport.h"
 
@@ -69,6 +71,22 @@ TEST_F(DialogScreenshot, MessageDialog) {
         QTest::keyClick(&w, Qt::Key_Escape);
     });
     EXPECT_EQ(dialog.Execute(), mrCancel);
+}
+
+TEST_F(DialogScreenshot, LoginDialog) {
+    TQorLoginDialog dialog;
+    dialog.Prepare("Kalmor Login", "Administrator", "", "Database", true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The check box in the entries' column, the buttons below in a row.
+    EXPECT_EQ(ButtonsInRow(dialog), (std::vector<std::string>{"Passwort speichern", "&OK", "&Abbrechen"}));
+    EXPECT_EQ(dialog.SavePassword().x(), dialog.EditPassword().x());
+    QAbstractButton* ok = dialog.findChild<QAbstractButton*>("btnOK");
+    EXPECT_LT(dialog.SavePassword().geometry().bottom(), ok->mapTo(&dialog, QPoint(0, 0)).y());
+    EXPECT_EQ(dialog.Database().text().toStdString(), "Database");
+    EXPECT_EQ(dialog.Database().x(), dialog.EditName().x());
+    EXPECT_EQ(dialog.focusWidget(), &dialog.EditPassword());
+    EXPECT_TRUE(Grabbed(dialog, "LoginDialog"));
 }
 
 TEST_F(DialogScreenshot, Prompt) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -69,15 +70,27 @@ TEST(LoginDialog, TheRegistryRunsItWithNamedValues) {
     InterfacePtr<TDialogValues> values(new TDialogValues);
     values->SetItem("Title", Variant("Kalmor Login"));
     values->SetItem("Name", Variant("Admin"));
+    values->SetItem("Database", Variant("Archiv"));
     const Variant held{InterfacePtr<IInterface>(values)};
     WhenModal([](QWidget& window) {
         EXPECT_EQ(window.windowTitle().toStdString(), "Kalmor Login");
+        EXPECT_EQ(window.findChild<QLabel*>("lblDatabase")->text().toStdString(), "Archiv");
+        auto* save = window.findChild<QCheckBox*>("chkSavePassword");
+        EXPECT_EQ(save->text().toStdString(), "Passwort speichern");
+        EXPECT_FALSE(save->isChecked());
         QTest::keyClicks(window.findChild<QLineEdit*>("EditPassword"), "geheim");
+        // The password first, the name, then the box.
+        QTest::keyClick(window.findChild<QLineEdit*>("EditPassword"), Qt::Key_Tab);
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(window.focusWidget(), save);
+        QTest::keyClick(window.focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(save->isChecked());
         QTest::keyClick(&window, Qt::Key_Return);
     });
     EXPECT_EQ(ExecuteDialog("qorlogindialog", held).AsInteger(), -1);
     EXPECT_EQ(values->Item("Name").AsString(), "Admin");
     EXPECT_EQ(values->Item("Password").AsString(), "geheim");
+    EXPECT_TRUE(values->Item("SavePassword").AsBoolean());
 
     values->SetItem("Password", Variant("alt"));
     WhenModal([](QWidget& window) { QTest::mouseClick(Button(window, "btnCancel"), Qt::LeftButton); });
