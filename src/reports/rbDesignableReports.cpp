@@ -14,14 +14,15 @@ std::unique_ptr<TReportLayout> DefaultDesignableLayout() {
     spec.Name = "RBQORDEFAULT";
     spec.Company = GetPropertyAsString("Firma");
     spec.ListExpression = "self";
+    spec.Margin = 6.35;
     TListColumn entry;
     entry.Name = "Eintrag";
     entry.Caption = "Eintrag";
     entry.Expression = "self";
-    entry.Width = 180;
+    entry.Width = 210 - 2 * spec.Margin;
     spec.Columns.push_back(entry);
     std::unique_ptr<TReportLayout> layout = BuildListReport(spec);
-    layout->Page.Left = layout->Page.Top = layout->Page.Right = layout->Page.Bottom = 6.35;
+    layout->Page.Top = layout->Page.Bottom = 6.35;
     // The title is the root's text.
     for (TReportLabel& label : layout->Title->Labels)
         if (label.Name == "Titel") label.Expression = "self";

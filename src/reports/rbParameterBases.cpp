@@ -125,7 +125,7 @@ TKernObject* TrbFaktVorschBase::ProjectTypeOfId(const std::string& id) {
     // Only an object id goes into the expression.
     if (!IsObjectIdText(id)) return nullptr;
     TKernIndirectElement result;
-    GetOclEngine().Evaluate("projekttyp->select(kernid=" + id + ")->first", nullptr, nullptr, false, &result);
+    GetOclEngine().Evaluate("ProjektTyp.allInstances->select(kernid=" + id + ")->first", nullptr, nullptr, false, &result);
     TKernElement* value = result.GetHeldValue();
     if (auto* reference = dynamic_cast<TKernObjectReference*>(value)) return reference->GetKernObject();
     return dynamic_cast<TKernObject*>(value);

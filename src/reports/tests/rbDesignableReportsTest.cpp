@@ -16,21 +16,12 @@
 #include "platform/DateTime.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
+#include "reports/tests/CommandOutput.h"
 #include "reports/tests/ReportSpace.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
-
-std::string Command(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-    return out;
-}
 
 TEST(rbDesignableReports, EveryClassIsRegisteredUnderItsNameOnItsBase) {
     ReportSpace r;
