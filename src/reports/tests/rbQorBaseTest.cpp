@@ -192,6 +192,11 @@ TEST_F(rbQorBaseForm, ARunWalksTheDataViewsOfItsLayoutAndAConditionOnANullBoolea
     form.SetReport(std::move(broken));
     EXPECT_EQ(test::MessageOf<EReportDataViewError>([&] { form.Generate(); }),
               "Datenquelle \"Selbe\": die Master-Datenquelle \"Fehlt\" fehlt");
+    std::unique_ptr<TReportLayout> circle = DataViewLayout();
+    circle->DataViews[0].Master = "Selbe";
+    form.SetReport(std::move(circle));
+    EXPECT_EQ(test::MessageOf<EReportDataViewError>([&] { form.Generate(); }),
+              "Datenquelle \"Leistungen\": die Master-Datenquellen bilden einen Kreis");
 }
 
 TEST_F(rbQorBaseForm, TheFormsEvaluatorRefusesWhatTheUserMayNotRead) {
