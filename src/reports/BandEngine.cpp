@@ -17,6 +17,7 @@
 #include "platform/LocaleText.h"
 #include "reports/DisplayFormat.h"
 #include "reports/EngineExpression.h"
+#include "reports/ConditionalComponents.h"
 #include "reports/KernPipeline.h"
 
 namespace kalmor {
@@ -304,8 +305,20 @@ TReportRecord TBandEngine::PrintRecord(const TReportBand& band, TKernElement* cu
     TReportRecord record;
     record.Band = &band;
     record.Fields.reserve(band.Labels.size());
-    for (const TReportLabel& label : band.Labels) record.Fields.push_back(PrintLabel(label, current));
+    for (const TReportLabel& label : band.Labels)
+        if (Shows(label)) record.Fields.push_back(PrintLabel(label, current));
     return record;
+}
+
+bool TBandEngine::Shows(const TReportLabel& label) const {
+    if (label.CondPipeline.empty()) return true;
+    TComponentCondition condition;
+    condition.ReadCondPipelineName(label.CondPipeline);
+    condition.SetCondField(label.CondField);
+    condition.ResolvePipelineReferences(pipelines_);
+    bool visible = true;
+    condition.PrepareForPrint(visible);
+    return visible;
 }
 
 TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* current) {

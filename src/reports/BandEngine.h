@@ -37,6 +37,7 @@ namespace kalmor {
 class TKernElement;
 class TKernIndirectElement;
 class TKernOcl;
+class TKernPipeline;
 
 class TBandEngine {
 public:
@@ -49,6 +50,10 @@ public:
     // publish their variables in) instead of the pool; its element filter
     // is the read check.
     void SetEvaluator(TKernOcl* evaluator) { evaluator_ = evaluator; }
+    // The pipelines that the labels' visibility conditions name
+    // (ConditionalComponents.h): a label whose condition hides it prints
+    // nothing and feeds no sum.
+    void SetPipelines(std::vector<TKernPipeline*> pipelines) { pipelines_ = std::move(pipelines); }
 
     // Every generation starts with cleared sums.
     TRecordStream Generate(TKernElement* root);
@@ -77,7 +82,10 @@ private:
     bool ReadAccess(TKernElement* value);
 
     const TReportLayout& layout_;
+    bool Shows(const TReportLabel& label) const;
+
     TKernOcl* evaluator_ = nullptr;
+    std::vector<TKernPipeline*> pipelines_;
     TRecordStream stream_;
     std::map<std::string, TKernElement*> current_;  // by upper-case band name
     std::map<std::string, std::vector<Sum*>> sumsOf_;  // by source label name

@@ -1,8 +1,7 @@
 #pragma once
-// The built-in reports of this layer: "RBQORDEFAULT", the designable
-// report without a name of its own, whose compiled layout lists the
-// entries of its root (a container's entries, or the entry itself) by
-// their display text.
+// The built-in reports of this layer: the designable reports
+// (rbDesignableReports.h), among them "RBQORDEFAULT", the report of a
+// designable definition without a name of its own.
 namespace kalmor {
 
 // Registers each report once; InstallReportService calls it.

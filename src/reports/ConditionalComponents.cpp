@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "reports/KernPipeline.h"
+#include "reports/ReportLayout.h"
 
 namespace kalmor {
 
@@ -20,6 +21,27 @@ const std::vector<TConditionalComponentClass>& ConditionalComponentClasses() {
         {"TppXonDBCalc", "data calculation", "Data Components", 3},
     };
     return classes;
+}
+
+std::vector<std::string> ConditionPipelineNames(const TReportLayout& layout) {
+    std::vector<std::string> names;
+    for (const TReportDataView& view : layout.DataViews) names.push_back(view.Name);
+    return names;
+}
+
+std::vector<std::string> ConditionFieldNames(const TReportLayout& layout, const std::string& pipeline) {
+    std::vector<std::string> names;
+    for (const TReportDataView& view : layout.DataViews)
+        if (text::SameText(view.Name, pipeline)) {
+            for (const TDataViewField& field : view.Fields) names.push_back(field.Name);
+            break;
+        }
+    return names;
+}
+
+void SetLabelCondition(TReportLabel& label, const std::string& pipeline, const std::string& field) {
+    label.CondPipeline = pipeline;
+    label.CondField = pipeline.empty() ? std::string() : field;
 }
 
 Variant ConditionDefault(const Variant& value, VarKind fieldType) {

@@ -21,6 +21,9 @@
 namespace kalmor {
 
 class TKernPipeline;
+struct TReportDataView;
+struct TReportLabel;
+struct TReportLayout;
 
 // The eleven conditional component classes and where the designer offers
 // them.
@@ -40,6 +43,15 @@ inline constexpr const char* kConditionItemCaption = "Bedingung...";
 // replaced a null or empty value).
 Variant ConditionDefault(const Variant& value, VarKind fieldType);
 bool ConditionShows(const Variant& value);
+
+// What the condition dialog ("Bedingungsfeld auswählen") offers and does
+// on a designable layout: the names of the pipelines the report can reach
+// (its data views), the field names of one of them (none for a name no
+// data view has), and the result taken over by a label on OK: an empty
+// pipeline text removes the condition (its field is then cleared too).
+std::vector<std::string> ConditionPipelineNames(const TReportLayout& layout);
+std::vector<std::string> ConditionFieldNames(const TReportLayout& layout, const std::string& pipeline);
+void SetLabelCondition(TReportLabel& label, const std::string& pipeline, const std::string& field);
 
 class TComponentCondition {
 public:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "business/common/AmountsAndTimes.h"
+#include "foundation/TranslationManager.h"
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
 
@@ -60,6 +61,76 @@ std::string FormatDisplayValue(const std::string& format, const Variant& value) 
         }
         default: return value.AsString();
     }
+}
+
+namespace {
+
+struct TFormatEntry {
+    const char* Caption;
+    bool TranslateCaption;
+    const char* Format;
+    bool TranslateFormat;
+};
+
+const TFormatEntry kBooleanFormats[] = {
+    {"Ja", true, "Ja;Nein", true},       {"J", true, "J;N", true}, {"Wahr", true, "Wahr;Falsch", true},
+    {"T", false, "T;F", false},          {"OK", false, "OK;", false}, {"Erledigt", true, "Erledigt;", true},
+};
+const TFormatEntry kDateFormats[] = {
+    {"4.3.02", false, "d/m/yy", false},
+    {"04.03.02", false, "dd/mm/yy", false},
+    {"04.03.2002", false, "dd/mm/yyyy", false},
+    {"4. Mrz 02 ", true, "d. mmm yy", true},
+    {"04. Mrz 02 ", true, "dd. mmm yy", true},
+    {"4. März 2002", true, "d. mmmm yyyy", true},
+    {"Mrz 02", true, "mmm yy", true},
+    {"März 02", true, "mmmm yy", true},
+};
+const TFormatEntry kTimeFormats[] = {{"13:30", false, "h:nn", false}, {"13:30:55", false, "h:nn:ss", false}};
+const TFormatEntry kDateTimeFormats[] = {{"04.03.02 13:30:55", true, "dd/mm/yy h:nn:ss", true}};
+const TFormatEntry kNumberFormats[] = {
+    {"Std, Min Standard", true, "hn", false},
+    {"Std:Min", true, "h:nn", false},
+    {"Std.Dezimal", true, "h.nn", false},
+    {"-1,234", false, "#,0;-#,0", false},
+    {"-1,234.40", false, "#,0.00;-#,0.00", false},
+    {"(1,234.40)", false, "#,0.00;(#,0.00)", false},
+    {"($1,234.40)", false, "$#,0.00;($#,0.00)", false},
+    {"-$1,234.40", false, "$#,0.00;-$#,0.00", false},
+    {"-$1,234", false, "$#,0;-$#,0", false},
+    {"($1,234)", false, "$#,0;($#,0)", false},
+    {"-1234.4 %", false, "0 %", false},
+    {"-1234.40 %", false, "0.00 %", false},
+};
+
+template <size_t N>
+void Append(std::vector<std::string>& list, const TFormatEntry (&entries)[N]) {
+    for (const TFormatEntry& e : entries)
+        list.push_back((e.TranslateCaption ? Translate(e.Caption) : std::string(e.Caption)) + '\x01' +
+                       (e.TranslateFormat ? Translate(e.Format) : std::string(e.Format)));
+}
+
+}  // namespace
+
+std::vector<std::string> DisplayFormatList(TFormatDataType type) {
+    std::vector<std::string> list;
+    switch (type) {
+        case TFormatDataType::Boolean: Append(list, kBooleanFormats); break;
+        case TFormatDataType::Date: Append(list, kDateFormats); break;
+        case TFormatDataType::Time: Append(list, kTimeFormats); break;
+        case TFormatDataType::DateTime:
+            Append(list, kDateTimeFormats);
+            Append(list, kDateFormats);
+            break;
+        case TFormatDataType::Integer:
+        case TFormatDataType::Single:
+        case TFormatDataType::Double:
+        case TFormatDataType::Extended:
+        case TFormatDataType::Currency:
+        case TFormatDataType::LongInteger: Append(list, kNumberFormats); break;
+        case TFormatDataType::Other: break;
+    }
+    return list;
 }
 
 }  // namespace kalmor

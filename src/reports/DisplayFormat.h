@@ -12,6 +12,7 @@
 // - Texts and booleans: "Ja;Nein"-style formats choose by truth; otherwise
 //   the text as it stands.
 #include <string>
+#include <vector>
 
 #include "base/Variant.h"
 
@@ -21,5 +22,14 @@ namespace kalmor {
 // format is no minutes format.
 int MinutesModeOf(const std::string& format, VarKind kind);
 std::string FormatDisplayValue(const std::string& format, const Variant& value);
+
+// The data types of the designer's lists of display formats.
+enum class TFormatDataType { Boolean, Date, Time, DateTime, Integer, Single, Double, Extended, Currency, LongInteger, Other };
+// The display formats the designer offers for a data type, each as one
+// text: the caption, the character 1, the format. German captions and
+// formats ("Ja;Nein", "d. mmmm yyyy", "Std:Min") pass Translate; the
+// numeric types share the minutes formats ("hn", "h:nn", "h.nn") and the
+// number pictures; other types have none.
+std::vector<std::string> DisplayFormatList(TFormatDataType type);
 
 }  // namespace kalmor

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -76,7 +79,7 @@ public:
         Indent(depth);
         out += "band kind=" + std::string(KindText(band.Kind)) + " name=" + Quote(band.Name) +
                " height=" + Number(band.Height) + " keepTogether=" + (band.KeepTogether ? "1" : "0") +
-               " expression=" + Quote(band.Expression) + " {\n";
+               " expression=" + Quote(band.Expression) + " pipeline=" + Quote(band.PipelineName) + " {\n";
         for (const TReportLabel& l : band.Labels) {
             Indent(depth + 1);
             const TLabelStyle& s = l.Style;
@@ -87,7 +90,8 @@ public:
                    " system=" + SystemText(l.System) + " x=" + Number(s.X) + " y=" + Number(s.Y) +
                    " width=" + Number(s.Width) + " height=" + Number(s.Height) + " align=" + AlignText(s.Align) +
                    " font=" + Quote(s.Font) + " size=" + Number(s.Size) + " bold=" + (s.Bold ? "1" : "0") +
-                   " rule=" + (s.Rule ? "1" : "0") + "\n";
+                   " rule=" + (s.Rule ? "1" : "0") + " condPipelineName=" + Quote(l.CondPipeline) +
+                   " condField=" + Quote(l.CondField) + "\n";
         }
         if (band.Header) Band(*band.Header, depth + 1);
         for (const TReportGroup& g : band.Groups) {
@@ -103,6 +107,14 @@ public:
         for (const auto& d : band.SubDetails) Band(*d, depth + 1);
         if (band.Footer) Band(*band.Footer, depth + 1);
         Indent(depth);
+        out += "}\n";
+    }
+
+    void DataView(const TReportDataView& view) {
+        out += "dataview name=" + Quote(view.Name) + " root=" + Quote(view.Root) + " master=" + Quote(view.Master) +
+               " expression=" + Quote(view.Expression) + " {\n";
+        for (const TDataViewField& f : view.Fields)
+            out += "  field name=" + Quote(f.Name) + " expression=" + Quote(f.Expression) + "\n";
         out += "}\n";
     }
 
@@ -125,13 +137,15 @@ public:
         if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string_view::npos)
             Fail("unknown version");
         const int version = std::stoi(std::string(digits));
-        if (version < kLayoutTextVersion)
-            Fail("version " + std::to_string(version) + " of an older program is no longer read (this program reads version " +
-                 std::to_string(kLayoutTextVersion) + "); the compiled layout is not replaced");
+        if (version < kOldestLayoutTextVersion)
+            Fail("version " + std::to_string(version) + " of an older program is no longer read (this program reads versions " +
+                 std::to_string(kOldestLayoutTextVersion) + " to " + std::to_string(kLayoutTextVersion) +
+                 "); the compiled layout is not replaced");
         if (version > kLayoutTextVersion)
-            Fail("version " + std::to_string(version) + " of a newer program (this program reads version " +
-                 std::to_string(kLayoutTextVersion) + ")");
+            Fail("version " + std::to_string(version) + " of a newer program (this program reads versions " +
+                 std::to_string(kOldestLayoutTextVersion) + " to " + std::to_string(kLayoutTextVersion) + ")");
         if (digits.size() > 1 && digits[0] == '0') Fail("unknown version");
+        version_ = version;
     }
 
     std::unique_ptr<TReportLayout> Read() {
@@ -151,6 +165,12 @@ public:
         layout->FirstPageHeader = a.Flag("firstPageHeader");
         a.Done();
         while (NextLine()) {
+            // Version 1 knew no data views.
+            if (version_ >= 2 && line_.rfind("dataview ", 0) == 0) {
+                if (layout->DataViews.size() >= kMaxBands) Fail("too many data views");
+                layout->DataViews.push_back(ReadDataView());
+                continue;
+            }
             std::unique_ptr<TReportBand> band = ReadBand(1);
             switch (band->Kind) {
                 case TBandKind::Title: Slot(layout->Title, std::move(band)); break;
@@ -312,6 +332,7 @@ private:
         band->Height = a.Num("height");
         band->KeepTogether = a.Flag("keepTogether");
         band->Expression = a.Text("expression");
+        if (version_ >= 2) band->PipelineName = a.Text("pipeline");
         a.Done();
         for (;;) {
             if (!NextLine()) Fail("} expected");
@@ -388,8 +409,33 @@ private:
         l.Style.Size = a.Num("size");
         l.Style.Bold = a.Flag("bold");
         l.Style.Rule = a.Flag("rule");
+        if (version_ >= 2) {
+            l.CondPipeline = a.Text("condPipelineName");
+            l.CondField = a.Text("condField");
+        }
         a.Done();
         return l;
+    }
+
+    TReportDataView ReadDataView() {
+        Attributes a = Parse("dataview", true);
+        TReportDataView view;
+        view.Name = a.Text("name");
+        view.Root = a.Text("root");
+        view.Master = a.Text("master");
+        view.Expression = a.Text("expression");
+        a.Done();
+        for (;;) {
+            if (!NextLine()) Fail("} expected");
+            if (line_ == "}") return view;
+            if (view.Fields.size() >= kMaxLabels) Fail("too many fields");
+            Attributes f = Parse("field", false);
+            TDataViewField field;
+            field.Name = f.Text("name");
+            field.Expression = f.Text("expression");
+            f.Done();
+            view.Fields.push_back(std::move(field));
+        }
     }
 
     void Slot(std::unique_ptr<TReportBand>& slot, std::unique_ptr<TReportBand> band) {
@@ -402,6 +448,7 @@ private:
     int32_t lineNumber_ = 0;
     std::string line_;
     size_t bands_ = 0;
+    int version_ = kLayoutTextVersion;
 };
 
 }  // namespace
@@ -416,6 +463,7 @@ std::string WriteLayoutText(const TReportLayout& layout) {
              (p.Orientation == TPageOrientation::Landscape ? "landscape" : "portrait") + " left=" + Number(p.Left) +
              " top=" + Number(p.Top) + " right=" + Number(p.Right) + " bottom=" + Number(p.Bottom) +
              " firstPageHeader=" + (layout.FirstPageHeader ? "1" : "0") + "\n";
+    for (const TReportDataView& view : layout.DataViews) w.DataView(view);
     if (layout.Title) w.Band(*layout.Title, 0);
     if (layout.PageHeader) w.Band(*layout.PageHeader, 0);
     for (const auto& d : layout.Details) w.Band(*d, 0);
@@ -427,6 +475,38 @@ std::string WriteLayoutText(const TReportLayout& layout) {
 std::unique_ptr<TReportLayout> ReadLayoutText(std::string_view text) {
     if (text.size() > kMaxText) throw ELayoutTextError("Berichtvorlage, Zeile 0: text over 1 MiB");
     return Reader(text).Read();
+}
+
+std::unique_ptr<TReportLayout> ReadLayoutFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ELayoutTextError(Format("Die Datei %s kann nicht gelesen werden.", {path}));
+    std::string text(kMaxText + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw ELayoutTextError(Format("Die Datei %s kann nicht gelesen werden.", {path}));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() <= kMaxText && !IsLayoutText(text))
+        throw ELayoutTextError(Format("Die Datei %s enthält keine Berichtvorlage dieses Programms.", {path}));
+    return ReadLayoutText(text);
+}
+
+void WriteLayoutFile(const std::string& path, const TReportLayout& layout) {
+    const std::string text = WriteLayoutText(layout);
+    const std::string temporary = path + ".tmp";
+    const auto fail = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw ELayoutTextError(Format("Die Berichtvorlage kann nicht in die Datei %s geschrieben werden.", {path}));
+    };
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) fail();
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) fail();
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) fail();
 }
 
 }  // namespace kalmor

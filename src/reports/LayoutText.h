@@ -26,10 +26,24 @@ public:
     using Exception::Exception;
 };
 
-inline constexpr int kLayoutTextVersion = 1;
+// The version the writer writes, and the oldest one the reader still reads
+// (version 1 had no data views, band pipelines and label conditions).
+inline constexpr int kLayoutTextVersion = 2;
+inline constexpr int kOldestLayoutTextVersion = 1;
 
 bool IsLayoutText(std::string_view text);
 std::string WriteLayoutText(const TReportLayout& layout);
 std::unique_ptr<TReportLayout> ReadLayoutText(std::string_view text);
+
+// Import and export of a layout as a file. Reading takes at most the
+// reader's limit (a larger file is refused like a larger text); a file that
+// cannot be opened raises ELayoutTextError "Die Datei %s kann nicht gelesen
+// werden.", one that holds no layout of ours "Die Datei %s enthält keine
+// Berichtvorlage dieses Programms.". Writing goes through a temporary file
+// beside the target that replaces it only when written whole; a failure
+// raises "Die Berichtvorlage kann nicht in die Datei %s geschrieben
+// werden." and leaves an existing file as it was.
+std::unique_ptr<TReportLayout> ReadLayoutFile(const std::string& path);
+void WriteLayoutFile(const std::string& path, const TReportLayout& layout);
 
 }  // namespace kalmor

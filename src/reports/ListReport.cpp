@@ -53,6 +53,7 @@ std::unique_ptr<TReportLayout> BuildListReport(const TListReportSpec& spec) {
     auto layout = std::make_unique<TReportLayout>();
     layout->Name = spec.Name;
     layout->Page.Orientation = spec.Orientation;
+    layout->Page.Left = layout->Page.Right = spec.Margin;
     const double width = layout->Page.PageWidth() - layout->Page.Left - layout->Page.Right;
     bool totals = false;
     for (const TListColumn& c : spec.Columns) totals = totals || c.Total;

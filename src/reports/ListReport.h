@@ -39,6 +39,7 @@ struct TListReportSpec {
     std::string Subtitle;
     std::string ListExpression = "eintraege";
     TPageOrientation Orientation = TPageOrientation::Portrait;
+    double Margin = 15;  // left and right, in mm; the lines span what is between
     std::vector<TListColumn> Columns;
     std::vector<TListGroup> Groups;
     std::string TotalCaption = "Total";

@@ -74,6 +74,11 @@ struct TReportLabel {
     bool ResetAfterPrint = false;
     TSystemData System = TSystemData::None;
     TLabelStyle Style;
+    // The visibility condition (ConditionalComponents.h): the name of a
+    // data view's pipeline and the name of one of its fields; no condition
+    // without a pipeline name.
+    std::string CondPipeline;
+    std::string CondField;
 };
 
 struct TReportBand;
@@ -108,6 +113,9 @@ struct TReportBand {
     // A designable report's band walks its pipeline instead (KernPipeline.h),
     // positioned on each record while it prints.
     TKernPipeline* Pipeline = nullptr;
+    // The data view whose pipeline the band walks (designable layouts);
+    // the form attaches the pipeline of that name before a run.
+    std::string PipelineName;
     std::unique_ptr<TReportBand> Header, Footer;
     std::vector<TReportGroup> Groups;           // outermost first
     std::vector<std::unique_ptr<TReportBand>> Children;    // print after this band, same element
@@ -126,9 +134,26 @@ struct TPageSetup {
     double PageHeight() const { return Orientation == TPageOrientation::Portrait ? 297 : 210; }
 };
 
+// A data view of a designable layout: a pipeline (KernPipeline.h) over the
+// objects of its expression on a handle of the form ("Eintraege", "Root",
+// "CurrentUser") or on the current object of its master data view, and its
+// fields (a field's expression is its name when empty).
+struct TDataViewField {
+    std::string Name;
+    std::string Expression;
+};
+struct TReportDataView {
+    std::string Name;
+    std::string Root;
+    std::string Master;
+    std::string Expression;
+    std::vector<TDataViewField> Fields;
+};
+
 struct TReportLayout {
     std::string Name;
     TPageSetup Page;
+    std::vector<TReportDataView> DataViews;
     std::unique_ptr<TReportBand> Title, PageHeader, PageFooter, Summary;
     std::vector<std::unique_ptr<TReportBand>> Details;
     // The page header prints on the first page too (below the title).

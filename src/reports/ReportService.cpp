@@ -96,6 +96,40 @@ bool TValuePrompts::AskYear(const std::string& name, const std::string&, int32_t
     return true;
 }
 
+bool TValuePrompts::AskMonth(const std::string& name, const std::string&, int32_t& month, int32_t& year) {
+    Variant v;
+    if (Take(name + "Month", v)) {
+        const int32_t given = v.AsInteger();
+        if (given < 1 || given > 12)
+            throw Exception(Format("Der Berichtparameter %s verlangt einen Monat von 1 bis 12.", {name + "Month"}));
+        month = given;
+    } else {
+        LogDefault(name + "Month", std::to_string(month));
+    }
+    if (Take(name + "Year", v)) year = v.AsInteger();
+    else LogDefault(name + "Year", std::to_string(year));
+    return true;
+}
+
+bool TValuePrompts::AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from,
+                                         TDateTime& to, std::string& projectType) {
+    AskPeriod(name, caption, from, to);
+    Variant v;
+    if (Take(name + "Projekttyp", v)) {
+        const std::string id = v.AsString();
+        if (!IsObjectIdText(id))
+            throw Exception(Format("Der Berichtparameter %s verlangt die Nummer eines Projekttyps.", {name + "Projekttyp"}));
+        projectType = id;
+    } else {
+        LogDefault(name + "Projekttyp", projectType.empty() ? "alle" : projectType);
+    }
+    return true;
+}
+
+bool IsObjectIdText(const std::string& text) {
+    return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // ------------------------------------------------------------------ registry
 
 void RegisterReport(const std::string& name, TReportFactory factory) {

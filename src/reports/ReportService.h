@@ -41,22 +41,39 @@ public:
     virtual bool AskPeriod(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to) = 0;
     virtual bool AskDate(const std::string& name, const std::string& caption, TDateTime& date) = 0;
     virtual bool AskYear(const std::string& name, const std::string& caption, int32_t& year) = 0;
+    // A month (1 to 12) of a year.
+    virtual bool AskMonth(const std::string& name, const std::string& caption, int32_t& month, int32_t& year) = 0;
+    // A period and a project type: the object id of one project type in
+    // decimal digits, or empty for all project types.
+    virtual bool AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from,
+                                      TDateTime& to, std::string& projectType) = 0;
 };
 
 // Answers from values by name ("<name>" for a date or year, "<name>From"
-// and "<name>To" for a period); a value that is not given keeps its
-// default, and every default used is logged.
+// and "<name>To" for a period, "<name>Month" and "<name>Year" for a month,
+// "<name>Projekttyp" for the project type's object id); a value that is not
+// given keeps its default, and every default used is logged. A month
+// outside 1 to 12 raises "Der Berichtparameter %s verlangt einen Monat von
+// 1 bis 12."; a project type that is not an object id (decimal digits)
+// raises "Der Berichtparameter %s verlangt die Nummer eines Projekttyps.".
 class TValuePrompts : public IReportPrompts {
 public:
     explicit TValuePrompts(std::map<std::string, Variant> values = {}) : values_(std::move(values)) {}
     bool AskPeriod(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to) override;
     bool AskDate(const std::string& name, const std::string& caption, TDateTime& date) override;
     bool AskYear(const std::string& name, const std::string& caption, int32_t& year) override;
+    bool AskMonth(const std::string& name, const std::string& caption, int32_t& month, int32_t& year) override;
+    bool AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                              std::string& projectType) override;
 
 private:
     bool Take(const std::string& name, Variant& value);
     std::map<std::string, Variant> values_;
 };
+
+// Whether the text is an object id as prompts answer it: 1 to 18 decimal
+// digits and nothing else.
+bool IsObjectIdText(const std::string& text);
 
 // A built-in report whose layout is built in C++: its layout for the root
 // (asking its prompts); answers nullptr when the run is cancelled.

@@ -3,7 +3,9 @@
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
+#include "kern/KernElement.h"
 #include "kern/KernList.h"
+#include "ocl/KernOcl.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
@@ -108,12 +110,36 @@ TrbFaktVorschBase::~TrbFaktVorschBase() = default;
 
 void TrbFaktVorschBase::SetDefaultParameters() { SetPeriod(0, 0); }
 
+void TrbFaktVorschBase::AskParameters() {
+    TDateTime from = VonDatum(), to = BisDatum();
+    std::string projectType;
+    if (!Prompts().AskPeriodProjectType("Periode", Translate(promptCaption_), from, to, projectType)) {
+        CancelReport();
+        return;
+    }
+    SetPeriod(from, to);
+    SetProjectType(ProjectTypeOfId(projectType));
+}
+
+TKernObject* TrbFaktVorschBase::ProjectTypeOfId(const std::string& id) {
+    // Only an object id goes into the expression.
+    if (!IsObjectIdText(id)) return nullptr;
+    TKernIndirectElement result;
+    GetOclEngine().Evaluate("ProjektTyp.allInstances->select(kernid=" + id + ")->first", nullptr, nullptr, false, &result);
+    TKernElement* value = result.GetHeldValue();
+    if (auto* reference = dynamic_cast<TKernObjectReference*>(value)) return reference->GetKernObject();
+    return dynamic_cast<TKernObject*>(value);
+}
+
 bool TrbFaktVorschBase::Auftrag() const { return auftrag_->GetAsBoolean(); }
 bool TrbFaktVorschBase::Intern() const { return intern_->GetAsBoolean(); }
 bool TrbFaktVorschBase::Produkt() const { return produkt_->GetAsBoolean(); }
 
 void TrbFaktVorschBase::SetProjectType(TKernObject* projectType) {
-    DefineVariable("varProjekttyp", projectType);
+    TKernMetaElement* type = nullptr;
+    if (TKernSystem* system = TKernSystem::FindDefaultSystem())
+        type = system->GetSystemTypeInfo()->GetClassTypeInfoByExpressionName("ProjektTyp");
+    DefineVariable("varProjekttyp", projectType, type);
     std::string id;
     if (projectType)
         if (TKernMember* entry = projectType->FindMemberByName("EintragID")) id = entry->GetStringRepresentation(1);
@@ -167,12 +193,13 @@ TDateTime TrbKreuztabelleBase::FirstDay() const { return firstDay_->GetAsDate();
 void TrbKreuztabelleBase::SetDefaultParameters() { promptCaption_ = "Monat auswählen"; }
 
 void TrbKreuztabelleBase::AskParameters() {
-    TDateTime day = FirstOfMonth(Today(), 0);
-    if (!Prompts().AskDate("Monat", Translate(promptCaption_), day)) {
+    const DateParts today = DecodeDate(Today());
+    int32_t month = today.Month, year = today.Year;
+    if (!Prompts().AskMonth("Monat", Translate(promptCaption_), month, year)) {
         CancelReport();
         return;
     }
-    CreateContainers(day);
+    CreateContainers(EncodeDate(year, month, 1));
 }
 
 void TrbKreuztabelleBase::CreateContainers(TDateTime day) {
@@ -199,29 +226,6 @@ void TrbKreuztabelleBase::CreateContainers(TDateTime day) {
         c->excludeFerienMember()->SetAsBoolean(employees);
         containers_.push_back(c);
     }
-}
-
-// -------------------------------------------------------- registration
-
-namespace {
-
-template <class T>
-void RegisterOnce() {
-    TReportManager& manager = GetReportManager();
-    const std::string name = text::UpperCase(std::string(T::StaticClass()->Name).substr(1));
-    if (!manager.IsRegistered(name)) manager.RegisterReport(ReportFormClassOf<T>());
-}
-
-}  // namespace
-
-void RegisterParameterBases() {
-    RegisterOnce<TrbVonBisBase>();
-    RegisterOnce<TrbVonBisJahr>();
-    RegisterOnce<TrbVonBisLastMonth>();
-    RegisterOnce<TrbVonBisNoMonth>();
-    RegisterOnce<TrbFaktVorschBase>();
-    RegisterOnce<TrbStichdatumBase>();
-    RegisterOnce<TrbKreuztabelleBase>();
 }
 
 }  // namespace kalmor

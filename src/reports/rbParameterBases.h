@@ -9,12 +9,15 @@
 //   it, the current year also when the prompt is declined.
 // - TrbVonBisLastMonth: the month before the current one.
 // - TrbVonBisNoMonth: no preset dates, no caption.
-// - TrbFaktVorschBase: no preset dates; "varAuftrag", "varIntern" and
+// - TrbFaktVorschBase: no preset dates, the period and the project type
+//   asked together ("varProjekttyp", typed ProjektTyp); "varAuftrag", "varIntern" and
 //   "varProdukt" follow the chosen project type ("ProjekttypProduktiv",
 //   "ProjekttypUnproduktiv", "ProjekttypProdukt"); all project types set
 //   all three.
 // - TrbStichdatumBase: "varStichDatum", today ("Stichdatum wählen").
-// - TrbKreuztabelleBase: the month ("Monat auswählen", its first day in
+// The designable reports register them (rbDesignableReports.h).
+// - TrbKreuztabelleBase: the month ("Monat auswählen", the current one
+//   preset; its first day in
 //   "varVonDatum"); one cross-table container per row (the entries of a
 //   container root, else the root) for the month by days, excluding
 //   holidays when the rows are employees; the containers are deleted with
@@ -73,9 +76,15 @@ public:
     TrbFaktVorschBase();
     ~TrbFaktVorschBase() override;
     void SetDefaultParameters() override;
+    // The period and the project type ("Alle": none).
+    void AskParameters() override;
     // The flags of the chosen project type (none: all project types), and
     // "varProjekttyp".
     void SetProjectType(TKernObject* projectType);
+    // The project type of an object id as the prompt answers it; none for
+    // an empty text, a text that is no object id, or an id of no project
+    // type.
+    TKernObject* ProjectTypeOfId(const std::string& id);
     bool Auftrag() const;
     bool Intern() const;
     bool Produkt() const;
@@ -99,12 +108,6 @@ private:
 };
 
 class TKreuztabellenContainer;
-
-// Registers the parameter bases with the report manager under their class
-// names (RBVONBISBASE, RBVONBISJAHR, RBVONBISLASTMONTH, RBVONBISNOMONTH,
-// RBFAKTVORSCHBASE, RBSTICHDATUMBASE, RBKREUZTABELLEBASE); a name already
-// registered stays.
-void RegisterParameterBases();
 
 class TrbKreuztabelleBase : public TrbQorBase {
     KERN_CLASS(TrbKreuztabelleBase, TrbQorBase)

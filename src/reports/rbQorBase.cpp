@@ -10,7 +10,10 @@
 #include "ocl/KernOcl.h"
 #include "platform/LocaleText.h"
 #include "app/DesktopSession.h"
+#include "base/Text.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "reports/BandEngine.h"
+#include "reports/ReportDataViews.h"
 #include "reports/LayoutText.h"
 #include "reports/Pagination.h"
 #include "reports/ReportRun.h"
@@ -43,9 +46,28 @@ void TrbQorBase::SetReport(std::unique_ptr<TReportLayout> layout) {
 }
 
 TKernOcl& TrbQorBase::GetOclEngine() {
-    if (!engine_) engine_ = std::make_unique<TKernOcl>();
+    if (!engine_) {
+        engine_ = std::make_unique<TKernOcl>();
+        engine_->SetElementFilter([](TKernElement* element) {
+            ReadCheck(element);
+            return true;
+        });
+    }
     return *engine_;
 }
+
+TKernElement* TrbQorBase::HandleValue(const std::string& name) const {
+    if (text::SameText(name, "Root")) return root_;
+    if (text::SameText(name, "Eintraege")) return eintraege_ ? eintraege_->GetHeldValue() : nullptr;
+    if (text::SameText(name, "CurrentUser")) return LoggedInUser();
+    return nullptr;
+}
+
+void TrbQorBase::ImportLayout(const std::string& path) {
+    layout_ = ReadLayoutFile(path);
+}
+
+void TrbQorBase::ExportLayout(const std::string& path) const { WriteLayoutFile(path, *layout_); }
 
 void TrbQorBase::DefineVariable(const std::string& name, TKernElement* object, TKernMetaElement* type) {
     GetOclEngine().DefineVariable(name, object, object ? nullptr : type, false);
@@ -130,9 +152,13 @@ std::shared_ptr<TReportRun> TrbQorBase::Run(TReportDevice device) {
     run->Title = caption_.empty() ? layout_->Name : caption_;
     if (cancelled_) return run;
     ApplyPrintOffsets(run->Layout->Page);
+    TReportDataViews views(*run->Layout, GetOclEngine(), [this](const std::string& name) { return HandleValue(name); });
+    views.Attach(*run->Layout);
     TBandEngine engine(*run->Layout);
     engine.SetEvaluator(&GetOclEngine());
+    engine.SetPipelines(views.Pipelines());
     run->Stream = engine.Generate(root_);
+    views.Attach(*run->Layout, true);
     run->Pages = Paginate(*run->Layout, run->Stream, DateToStr(Today()));
     return run;
 }

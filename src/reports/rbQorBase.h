@@ -67,7 +67,9 @@ public:
     TReportLayout& GetReport() { return *layout_; }
     void SetReport(std::unique_ptr<TReportLayout> layout);
     // The form's own evaluator, made on first use; the pipelines of the
-    // layout evaluate through it.
+    // layout evaluate through it. Its element check is the read check: an
+    // element the logged-in user may not read stops the evaluation with
+    // EXonReadCheckException "read-access check failed.".
     TKernOcl& GetOclEngine();
     // Declares the variable with the object as its value (not constant);
     // the type is used only without an object.
@@ -87,6 +89,17 @@ public:
     void SetTitle(const std::string& text) override { caption_ = text; }
     // A screen run's pages.
     std::shared_ptr<TReportRun> Generate() override;
+
+    // The designer's file menu: the layout from a layout text file (not
+    // saved into the definition until "&Speichern"; a refused or unreadable
+    // file raises and the layout stays), and the layout into a file (written
+    // whole or not at all).
+    void ImportLayout(const std::string& path);
+    void ExportLayout(const std::string& path) const;
+
+    // The value of the form's handle of that name ("Root", "Eintraege",
+    // "CurrentUser"; case-insensitive), which data views name as their root.
+    TKernElement* HandleValue(const std::string& name) const;
 
     // Whether the layout differs from the definition's stored text.
     bool LayoutChanged() const;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "business/common/SettingsByName.h"
+#include "gui/forms/ReportPrompts.h"
 #include "reports/ReportPainter.h"
 
 namespace kalmor {
@@ -217,6 +218,7 @@ private:
 }  // namespace
 
 void InstallReportPreview() {
+    SetDialogPrompts(std::make_shared<TDialogPrompts>());
     SetPreviewHook([](TrepXonKern& form, TOwnerWindow owner) -> std::unique_ptr<IReportPreviewWindow> {
         QWidget* parent = owner ? QWidget::find(static_cast<WId>(owner)) : QApplication::activeWindow();
         return std::make_unique<TPreviewWindow>(form, parent);

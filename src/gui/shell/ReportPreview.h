@@ -16,7 +16,8 @@
 //
 // InstallReportPreview makes it the preview of the report forms
 // (reports/Reports.h): a report run without saving or printing shows here,
-// modal.
+// modal; and the desktop's dialogs (forms/ReportPrompts.h) the prompts of
+// report runs.
 #include <memory>
 
 #include <QDialog>

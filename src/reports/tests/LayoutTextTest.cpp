@@ -3,6 +3,10 @@
 #include "reports/LayoutText.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "reports/ListReport.h"
 #include "testing/base/Messages.h"
@@ -32,6 +36,11 @@ std::unique_ptr<TReportLayout> RichLayout() {
     detail.SubDetails.back()->Expression = "spesen->select(betrag > 0)";
     detail.Header = MakeBand("Kopf", TBandKind::Header, 3);
     detail.Footer = MakeBand("Fuss", TBandKind::Footer, 3.25);
+    layout->DataViews.push_back({"Projekte", "Eintraege", "", "self->select(aktiv)", {{"Text", "text"}, {"aktiv", ""}}});
+    layout->DataViews.push_back({"Spesen", "", "Projekte", "spesen", {}});
+    detail.PipelineName = "Projekte";
+    detail.Labels[0].CondPipeline = "Projekte";
+    detail.Labels[0].CondField = "aktiv";
     return layout;
 }
 
@@ -53,6 +62,64 @@ TEST(LayoutText, ALayoutWrittenReadAndWrittenAgainIsByteIdentical) {
     EXPECT_DOUBLE_EQ(detail.Footer->Height, 3.25);
     EXPECT_EQ(read->Title->Labels[0].Caption, "Muster AG\nBern");
     EXPECT_EQ(read->PageFooter->Labels[2].System, TSystemData::PageOfPages);
+    ASSERT_EQ(read->DataViews.size(), 2u);
+    EXPECT_EQ(read->DataViews[0].Root, "Eintraege");
+    EXPECT_EQ(read->DataViews[0].Fields[0].Expression, "text");
+    EXPECT_EQ(read->DataViews[1].Master, "Projekte");
+    EXPECT_EQ(detail.PipelineName, "Projekte");
+    EXPECT_EQ(detail.Labels[0].CondField, "aktiv");
+}
+
+TEST(LayoutText, ALayoutOfTheOlderVersionOneIsReadWithoutDataViewsAndWrittenInTheNewVersion) {
+    const std::string older =
+        "KalmorReportLayout 1\n"
+        "layout name=\"alt\" orientation=portrait left=15 top=12 right=15 bottom=12 firstPageHeader=1\n"
+        "band kind=detail name=\"Zeile\" height=5 keepTogether=0 expression=\"eintraege\" {\n"
+        "  label name=\"Text\" caption=\"\" expression=\"text\" engine=\"\" representation=1 format=\"\" "
+        "sumOf=\"\" resetAfterPrint=0 system=none x=0 y=0 width=30 height=4.5 align=left font=\"Arial\" size=9 bold=0 "
+        "rule=0\n"
+        "}\n";
+    const std::unique_ptr<TReportLayout> read = ReadLayoutText(older);
+    ASSERT_EQ(read->Details.size(), 1u);
+    EXPECT_TRUE(read->DataViews.empty());
+    EXPECT_EQ(read->Details[0]->PipelineName, "");
+    EXPECT_EQ(read->Details[0]->Labels[0].Expression, "text");
+    const std::string written = WriteLayoutText(*read);
+    EXPECT_EQ(written.rfind("KalmorReportLayout 2\n", 0), 0u);
+    EXPECT_EQ(WriteLayoutText(*ReadLayoutText(written)), written);
+    // What version 1 did not know is refused in it, not half read.
+    std::string withPipeline = older;
+    withPipeline.replace(withPipeline.find("expression=\"eintraege\""), 22, "expression=\"eintraege\" pipeline=\"X\"");
+    EXPECT_EQ(test::MessageOf<ELayoutTextError>([&] { ReadLayoutText(withPipeline); }),
+              "Berichtvorlage, Zeile 3: unknown pipeline");
+}
+
+TEST(LayoutText, AFileIsImportedWhenItHoldsALayoutOfOursAndExportedWholeOrNotAtAll) {
+    const std::string folder = ::testing::TempDir() + "layout-files-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/Liste.txt";
+    WriteLayoutFile(path, *RichLayout());
+    EXPECT_EQ(WriteLayoutText(*ReadLayoutFile(path)), WriteLayoutText(*RichLayout()));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    EXPECT_EQ(test::MessageOf<ELayoutTextError>([&] { ReadLayoutFile(folder + "/fehlt.txt"); }),
+              "Die Datei " + folder + "/fehlt.txt kann nicht gelesen werden.");
+    {
+        std::ofstream foreign(folder + "/fremd.rtm");
+        foreign << "object ppReport: TppReport\nend\n";
+    }
+    EXPECT_EQ(test::MessageOf<ELayoutTextError>([&] { ReadLayoutFile(folder + "/fremd.rtm"); }),
+              "Die Datei " + folder + "/fremd.rtm enthält keine Berichtvorlage dieses Programms.");
+    {
+        std::ofstream large(folder + "/gross.txt");
+        large << "KalmorReportLayout 2\n" << std::string((1 << 20) + 10, ' ');
+    }
+    EXPECT_EQ(test::MessageOf<ELayoutTextError>([&] { ReadLayoutFile(folder + "/gross.txt"); }),
+              "Berichtvorlage, Zeile 0: text over 1 MiB");
+
+    EXPECT_EQ(test::MessageOf<ELayoutTextError>([&] { WriteLayoutFile(folder + "/fehlt/x.txt", *RichLayout()); }),
+              "Die Berichtvorlage kann nicht in die Datei " + folder + "/fehlt/x.txt geschrieben werden.");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(LayoutText, TheReaderRefusesWhatIsNoLayoutOfOursWithTheLineAndNothingHalfRead) {
@@ -68,10 +135,11 @@ TEST(LayoutText, TheReaderRefusesWhatIsNoLayoutOfOursWithTheLineAndNothingHalfRe
         const char* message;
     };
     const Case cases[] = {
-        {"KalmorReportLayout 2\n", "Berichtvorlage, Zeile 1: version 2 of a newer program (this program reads version 1)"},
+        {"KalmorReportLayout 3\n",
+         "Berichtvorlage, Zeile 1: version 3 of a newer program (this program reads versions 1 to 2)"},
         {"KalmorReportLayout 0\n" + head.substr(head.find('\n') + 1),
-         "Berichtvorlage, Zeile 1: version 0 of an older program is no longer read (this program reads version 1); the "
-         "compiled layout is not replaced"},
+         "Berichtvorlage, Zeile 1: version 0 of an older program is no longer read (this program reads versions 1 to 2); "
+         "the compiled layout is not replaced"},
         {"KalmorReportLayout 1.0\n", "Berichtvorlage, Zeile 1: unknown version"},
         {"KalmorReportLayout 01\n", "Berichtvorlage, Zeile 1: unknown version"},
         {"KalmorReportLayout \n", "Berichtvorlage, Zeile 1: unknown version"},

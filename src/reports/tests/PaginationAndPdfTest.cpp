@@ -15,21 +15,12 @@
 #include "reports/ListReport.h"
 #include "reports/Pagination.h"
 #include "reports/ReportPainter.h"
+#include "reports/tests/CommandOutput.h"
 #include "reports/tests/ReportSpace.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
-
-std::string Command(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
-    return out;
-}
 
 bool ByText(TKernObject* a, TKernObject* b) {
     return static_cast<TLeistung*>(a)->TextMember()->GetAsString() <

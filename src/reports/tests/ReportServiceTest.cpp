@@ -13,6 +13,7 @@
 #include "reports/DisplayFormat.h"
 #include "reports/LayoutText.h"
 #include "reports/ListReport.h"
+#include "kern/KernSystem.h"
 #include "reports/tests/ReportSpace.h"
 #include "testing/base/Messages.h"
 #include "testing/foundation/TestDir.h"
@@ -154,6 +155,42 @@ TEST(DisplayFormat, MinutesNumbersAmountsAndDatesByTheirFormat) {
     for (const Case& c : cases) EXPECT_EQ(FormatDisplayValue(c.format, c.value), c.text) << c.format;
     EXPECT_EQ(MinutesModeOf("", VarKind::Int32), 1);
     EXPECT_EQ(MinutesModeOf("", VarKind::Currency), 0) << "amounts are no minutes without a format";
+}
+
+TEST(DisplayFormat, HnAndNumbersWithoutAFormatShowMinutesAsTheSettingAnzeigeMinutenSays) {
+    ReportSpace r;
+    auto* setting = static_cast<TIntegerProperty*>(r.space.System()->CreateNewObjectByExpressionName("IntegerProperty"));
+    setting->PropertyNameMember()->SetAsString("AnzeigeMinuten");
+    setting->PropertyValueMember()->SetAsInteger(1);  // hours and minutes
+    EXPECT_EQ(FormatDisplayValue("hn", Variant(int32_t{90})), "1:30");
+    EXPECT_EQ(FormatDisplayValue("", Variant(int32_t{135})), "2:15");
+    EXPECT_EQ(FormatDisplayValue("", Variant(134.6)), "2:15");
+    EXPECT_EQ(FormatDisplayValue("hn", Variant(Currency::FromScaled(1200000))), "2:00");
+    EXPECT_EQ(FormatDisplayValue("", Variant(Currency::FromScaled(1200000))), "120.00") << "amounts are no minutes";
+    setting->PropertyValueMember()->SetAsInteger(2);  // decimal hours
+    EXPECT_EQ(FormatDisplayValue("hn", Variant(int32_t{90})), "1.50");
+}
+
+std::string Entry(const std::string& caption, const std::string& format) { return caption + '\x01' + format; }
+
+TEST(DisplayFormat, TheDesignerOffersTheFormatsOfEachDataType) {
+    const std::vector<std::string> booleans = DisplayFormatList(TFormatDataType::Boolean);
+    ASSERT_EQ(booleans.size(), 6u);
+    EXPECT_EQ(booleans[0], Entry("Ja", "Ja;Nein"));
+    EXPECT_EQ(booleans[4], Entry("OK", "OK;"));
+    const std::vector<std::string> dateTimes = DisplayFormatList(TFormatDataType::DateTime);
+    ASSERT_EQ(dateTimes.size(), 9u) << "its own entry, then the dates";
+    EXPECT_EQ(dateTimes[0], Entry("04.03.02 13:30:55", "dd/mm/yy h:nn:ss"));
+    EXPECT_EQ(dateTimes[6], Entry("4. März 2002", "d. mmmm yyyy"));
+    for (TFormatDataType numeric : {TFormatDataType::Integer, TFormatDataType::Double, TFormatDataType::Currency,
+                                    TFormatDataType::LongInteger}) {
+        const std::vector<std::string> numbers = DisplayFormatList(numeric);
+        ASSERT_EQ(numbers.size(), 12u);
+        EXPECT_EQ(numbers[0], Entry("Std, Min Standard", "hn"));
+        EXPECT_EQ(numbers[11], Entry("-1234.40 %", "0.00 %"));
+    }
+    EXPECT_EQ(DisplayFormatList(TFormatDataType::Time).size(), 2u);
+    EXPECT_TRUE(DisplayFormatList(TFormatDataType::Other).empty());
 }
 
 }  // namespace

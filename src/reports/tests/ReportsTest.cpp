@@ -22,6 +22,7 @@
 #include "reports/ReportService.h"
 #include "reports/repQorKern.h"
 #include "reports/tests/ReportSpace.h"
+#include "reports/rbDesignableReports.h"
 #include "testing/base/Messages.h"
 #include "testing/foundation/TestDir.h"
 
@@ -35,11 +36,6 @@ public:
         TQRKernLabel& text = detailBand.AddLabel<TQRKernLabel>("text");
         text.SetExpression("text");
     }
-};
-
-// The default designable report, registered without a name.
-class TrbQorDefault : public TrepQorKernSingle {
-    KERN_CLASS(TrbQorDefault, TrepQorKernSingle)
 };
 
 // The services of a folder grouped by their reference, with the sum of

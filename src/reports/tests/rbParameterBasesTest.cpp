@@ -10,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "reports/ReportService.h"
 #include "reports/tests/ReportSpace.h"
+#include "testing/base/Messages.h"
 
 namespace kalmor::test {
 namespace {
@@ -21,6 +22,10 @@ public:
     bool AskDate(const std::string&, const std::string&, TDateTime&) override { return false; }
     bool AskYear(const std::string&, const std::string&, int32_t& year) override {
         year = 1999;
+        return false;
+    }
+    bool AskMonth(const std::string&, const std::string&, int32_t&, int32_t&) override { return false; }
+    bool AskPeriodProjectType(const std::string&, const std::string&, TDateTime&, TDateTime&, std::string&) override {
         return false;
     }
 };
@@ -97,21 +102,43 @@ TEST_F(rbParameterBases, AllProjectTypesSetTheOrderInternalAndProductFlags) {
     EXPECT_EQ(form.VonDatum(), 0);
 }
 
-TEST_F(rbParameterBases, TheBasesAreRegisteredUnderTheirClassNames) {
-    RegisterParameterBases();
-    RegisterParameterBases();
-    const std::pair<const char*, TClass> cases[] = {
-        {"RBVONBISBASE", TrbVonBisBase::StaticClass()},           {"RBVONBISJAHR", TrbVonBisJahr::StaticClass()},
-        {"RBVONBISLASTMONTH", TrbVonBisLastMonth::StaticClass()}, {"RBVONBISNOMONTH", TrbVonBisNoMonth::StaticClass()},
-        {"RBFAKTVORSCHBASE", TrbFaktVorschBase::StaticClass()},   {"RBSTICHDATUMBASE", TrbStichdatumBase::StaticClass()},
-        {"RBKREUZTABELLEBASE", TrbKreuztabelleBase::StaticClass()},
-    };
-    for (const auto& [name, cls] : cases) {
-        std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName(name, r.user);
-        ASSERT_NE(report, nullptr) << name;
-        EXPECT_EQ(report->ReportForm->ClassType(), cls) << name;
-        EXPECT_TRUE(report->ReportForm->IsDesignable()) << name;
-    }
+TEST_F(rbParameterBases, TheProjectTypeSetsItsFlagAndOnlyAnObjectIdOfThePromptIsLookedUp) {
+    auto* product = r.space.New<TProjektTyp>("ProjektTyp");
+    product->EintragIDMember()->SetAsString("ProjekttypProdukt");
+    TrbFaktVorschBase form;
+    form.SetProjectType(product);
+    EXPECT_FALSE(form.Auftrag());
+    EXPECT_FALSE(form.Intern());
+    EXPECT_TRUE(form.Produkt());
+    TKernIndirectElement chosen;
+    form.GetOclEngine().Evaluate("varProjekttyp", nullptr, nullptr, false, &chosen);
+    EXPECT_EQ(chosen.GetHeldValue(), product);
+
+    // The prompt's answer: an id of no project type means all of them.
+    form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
+        {"PeriodeFrom", Variant::FromDateTime(EncodeDate(2026, 1, 1))},
+        {"PeriodeTo", Variant::FromDateTime(EncodeDate(2026, 6, 30))},
+        {"PeriodeProjekttyp", Variant(std::string("987654"))}}));
+    form.ReportBeforePrint(TReportDevice::Screen);
+    ASSERT_FALSE(form.Cancelled());
+    EXPECT_EQ(form.VonDatum(), EncodeDate(2026, 1, 1));
+    EXPECT_EQ(form.BisDatum(), EncodeDate(2026, 6, 30));
+    EXPECT_TRUE(form.Auftrag() && form.Intern() && form.Produkt());
+    form.GetOclEngine().Evaluate("varProjekttyp", nullptr, nullptr, false, &chosen);
+    EXPECT_EQ(chosen.GetHeldValue(), nullptr);
+
+    EXPECT_EQ(form.ProjectTypeOfId("1)->union(projekttyp"), nullptr) << "no expression is built from other text";
+    EXPECT_EQ(form.ProjectTypeOfId(""), nullptr);
+    form.SetPrompts(std::make_shared<TValuePrompts>(
+        std::map<std::string, Variant>{{"PeriodeProjekttyp", Variant(std::string("1 or true"))}}));
+    EXPECT_EQ(test::MessageOf([&] { form.ReportBeforePrint(TReportDevice::Screen); }),
+              "Der Berichtparameter PeriodeProjekttyp verlangt die Nummer eines Projekttyps.");
+    form.SetPrompts(std::make_shared<TValuePrompts>(
+        std::map<std::string, Variant>{{"MonatMonth", Variant(int32_t{13})}}));
+    TrbKreuztabelleBase month;
+    month.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{{"MonatMonth", Variant(int32_t{13})}}));
+    EXPECT_EQ(test::MessageOf([&] { month.ReportBeforePrint(TReportDevice::Screen); }),
+              "Der Berichtparameter MonatMonth verlangt einen Monat von 1 bis 12.");
 }
 
 TEST_F(rbParameterBases, ACrossTableHasOneContainerPerRowExcludingHolidaysForEmployees) {
@@ -127,7 +154,7 @@ TEST_F(rbParameterBases, ACrossTableHasOneContainerPerRowExcludingHolidaysForEmp
         TrbKreuztabelleBase form;
         form.SetRootObject(c.root);
         form.SetPrompts(std::make_shared<TValuePrompts>(
-            std::map<std::string, Variant>{{"Monat", Variant::FromDateTime(EncodeDate(2026, 11, 17))}}));
+            std::map<std::string, Variant>{{"MonatMonth", Variant(int32_t{11})}, {"MonatYear", Variant(int32_t{2026})}}));
         form.ReportBeforePrint(TReportDevice::Screen);
         EXPECT_EQ(form.FirstDay(), EncodeDate(2026, 11, 1));
         ASSERT_EQ(form.Containers().size(), c.count);

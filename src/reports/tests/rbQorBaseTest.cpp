@@ -8,9 +8,14 @@
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
 #include "ocl/KernOcl.h"
+#include "persistence/db/KernDataFields.h"
+#include "reports/KernPipeline.h"
 #include "reports/LayoutText.h"
+#include "reports/ReportDataViews.h"
 #include "reports/ReportRun.h"
 #include "reports/tests/ReportSpace.h"
+#include "testing/base/Messages.h"
+#include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
@@ -126,6 +131,103 @@ TEST_F(rbQorBaseForm, TheDesignerAsksToSaveAChangedLayoutAndDoesWhatTheAnswerSay
     EXPECT_TRUE(form.DesignerClose(answer(TSaveAnswer::No)));
     EXPECT_EQ(form.GetReport().Name, "Entwurf") << "the stored layout is loaded again";
     EXPECT_FALSE(form.LayoutChanged());
+}
+
+// A layout over three data views: the entries, below each the entry again
+// through its master, and the root folder; a label shown only when the
+// folder is a web folder.
+std::unique_ptr<TReportLayout> DataViewLayout() {
+    auto layout = std::make_unique<TReportLayout>();
+    layout->Name = "Ansichten";
+    layout->DataViews.push_back({"Leistungen", "Eintraege", "", "self", {{"Text", "text"}}});
+    layout->DataViews.push_back({"Selbe", "", "Leistungen", "self", {}});
+    layout->DataViews.push_back({"Ordner", "Root", "", "self", {{"web", ""}}});
+    TReportBand& row = layout->AddDetail("Zeile", "");
+    row.PipelineName = "LEISTUNGEN";
+    TReportLabel text;
+    text.Name = "Text";
+    text.Expression = "text";
+    row.Add(text);
+    TReportLabel hidden;
+    hidden.Name = "Markiert";
+    hidden.Caption = "web!";
+    hidden.CondPipeline = "Ordner";
+    hidden.CondField = "web";
+    row.Add(hidden);
+    row.SubDetails.push_back(MakeBand("Sub", TBandKind::Detail, 4));
+    row.SubDetails.back()->PipelineName = "Selbe";
+    TReportLabel reference;
+    reference.Name = "Referenz";
+    reference.Expression = "referenz";
+    row.SubDetails.back()->Add(reference);
+    return layout;
+}
+
+TEST_F(rbQorBaseForm, ARunWalksTheDataViewsOfItsLayoutAndAConditionOnANullBooleanHidesItsLabel) {
+    auto* folder = r.space.New<TOrdner>("Ordner");
+    folder->EintraegeMember()->AddKernObject(r.Service("a", "A", 1));
+    folder->EintraegeMember()->AddKernObject(r.Service("b", "B", 2));
+    folder->webMember()->SetToNull();
+    form.SetReport(DataViewLayout());
+    form.SetRootObject(folder);
+    std::shared_ptr<TReportRun> run = form.Generate();
+    EXPECT_EQ(run->Stream.Text(),
+              "Zeile: Text=a\n"
+              "Sub: Referenz=A\n"
+              "Zeile: Text=b\n"
+              "Sub: Referenz=B\n")
+        << "a null boolean is false";
+    folder->webMember()->SetAsBoolean(true);
+    run = form.Generate();
+    EXPECT_EQ(run->Stream.Text(),
+              "Zeile: Text=a | Markiert=web!\n"
+              "Sub: Referenz=A\n"
+              "Zeile: Text=b | Markiert=web!\n"
+              "Sub: Referenz=B\n");
+    EXPECT_EQ(run->Layout->Details.front()->Pipeline, nullptr) << "the run's pipelines are gone with the run";
+
+    // A data view whose master is missing is refused before anything runs.
+    std::unique_ptr<TReportLayout> broken = DataViewLayout();
+    broken->DataViews[1].Master = "Fehlt";
+    form.SetReport(std::move(broken));
+    EXPECT_EQ(test::MessageOf<EReportDataViewError>([&] { form.Generate(); }),
+              "Datenquelle \"Selbe\": die Master-Datenquelle \"Fehlt\" fehlt");
+    std::unique_ptr<TReportLayout> circle = DataViewLayout();
+    circle->DataViews[0].Master = "Selbe";
+    form.SetReport(std::move(circle));
+    EXPECT_EQ(test::MessageOf<EReportDataViewError>([&] { form.Generate(); }),
+              "Datenquelle \"Leistungen\": die Master-Datenquellen bilden einen Kreis");
+}
+
+TEST_F(rbQorBaseForm, TheFormsEvaluatorRefusesWhatTheUserMayNotRead) {
+    TLeistung* service = r.Service("geheim", "A", 1);
+    TKernPipeline pipeline{"Leistungen", &form.GetOclEngine()};
+    pipeline.SetRoot(service);
+    pipeline.SetExpression("self");
+    pipeline.AddField("Text", "text");
+    pipeline.Open({&pipeline});
+    pipeline.First();
+    EXPECT_EQ(pipeline.FieldAsText("Text"), "geheim");
+    r.refusedRead = {"text"};
+    pipeline.MoveBy(0);
+    pipeline.Close();
+    pipeline.Open({&pipeline});
+    pipeline.First();
+    EXPECT_EQ(test::MessageOf<EDatabaseError>([&] { pipeline.FieldAsText("Text"); }),
+              "Error on calculating field 'Text', expression 'text' (read-access check failed.)");
+}
+
+TEST_F(rbQorBaseForm, AnImportedLayoutReplacesTheDesignedOneUntilSavedAndAFailedImportKeepsIt) {
+    TestDir dir;
+    std::unique_ptr<TReportLayout> other = DataViewLayout();
+    WriteLayoutFile(dir.File("andere.txt"), *other);
+    form.ExportLayout(dir.File("entwurf.txt"));
+    EXPECT_EQ(ReadLayoutFile(dir.File("entwurf.txt"))->Name, "Entwurf");
+    form.ImportLayout(dir.File("andere.txt"));
+    EXPECT_EQ(form.GetReport().Name, "Ansichten");
+    EXPECT_TRUE(definition->reportDefMember()->IsNull()) << "imported, not saved";
+    EXPECT_THROW(form.ImportLayout(dir.File("fehlt.txt")), ELayoutTextError);
+    EXPECT_EQ(form.GetReport().Name, "Ansichten");
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "gui/forms/ReportPrompts.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QLabel>
+
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "foundation/TranslationManager.h"
+#include "gui/platform/QtText.h"
+#include "kern/KernElement.h"
+#include "kern/KernList.h"
+#include "kern/KernObject.h"
+#include "platform/DateTime.h"
+
+namespace kalmor {
+
+namespace {
+
+WindowHandle ActiveWindow() {
+    QWidget* active = QApplication::activeWindow();
+    return active ? WindowHandle{static_cast<std::uintptr_t>(active->winId())} : WindowHandle();
+}
+
+std::string ObjectIdOf(TKernObject* object) {
+    TKernIndirectElement id;
+    if (!TryEvaluateOcl(object, "kernId", &id)) return std::string();
+    auto* direct = dynamic_cast<TKernDirectElement*>(id.GetHeldValue());
+    return direct ? direct->GetStringRepresentation(1) : std::string();
+}
+
+}  // namespace
+
+TfrmPopUpDatumsintervallFaktVorsch::TfrmPopUpDatumsintervallFaktVorsch(QWidget* owner)
+    : TfrmPopUpDatumsintervall(owner), projectType_(new QComboBox) {
+    setObjectName("frmPopUpDatumsintervallFaktVorsch");
+    projectType_->setObjectName("cmbProjekttyp");
+    projectType_->setMinimumWidth(140);
+    auto* label = new QLabel(ToQString(Translate("Projekttyp:")));
+    label->setBuddy(projectType_);
+    const int row = Grid().rowCount();
+    Grid().addWidget(label, row, 0);
+    Grid().addWidget(projectType_, row, 1);
+}
+
+TfrmPopUpDatumsintervallFaktVorsch::~TfrmPopUpDatumsintervallFaktVorsch() = default;
+
+void TfrmPopUpDatumsintervallFaktVorsch::SetProjectType(const std::string& id) {
+    types_ = std::make_unique<TKernIndirectElement>();
+    typeList_.clear();
+    if (TryEvaluateOcl(nullptr, "ProjektTyp.allInstances->orderby(idx)", types_.get()))
+        if (auto* list = dynamic_cast<TKernObjectList*>(types_->GetHeldValue()))
+            for (int i = 0; i < list->Count(); ++i)
+                if (TKernObject* type = list->GetKernObject(i)) typeList_.push_back(type);
+    projectType_->clear();
+    projectType_->addItem(ToQString(Translate("Alle")));
+    projectType_->setCurrentIndex(0);
+    for (size_t i = 0; i < typeList_.size(); ++i) {
+        projectType_->addItem(ToQString(typeList_[i]->GetStringRepresentation(1)));
+        if (!id.empty() && ObjectIdOf(typeList_[i]) == id) projectType_->setCurrentIndex(static_cast<int>(i) + 1);
+    }
+}
+
+std::string TfrmPopUpDatumsintervallFaktVorsch::ProjectType() const {
+    const int index = projectType_->currentIndex();
+    if (index < 1 || static_cast<size_t>(index) > typeList_.size()) return std::string();
+    return ObjectIdOf(typeList_[static_cast<size_t>(index) - 1]);
+}
+
+bool AskDateIntervalProjectType(const std::string& caption, TDateTime& start, TDateTime& end, std::string& projectType,
+                                WindowHandle parent) {
+    std::unique_ptr<TfrmPopUpDatumsintervallFaktVorsch> form(
+        TfrmBase::CreateWithOwnerWindow<TfrmPopUpDatumsintervallFaktVorsch>(parent));
+    form->SetProjectType(projectType);
+    if (!form->Execute(caption, start, end)) return false;
+    projectType = form->ProjectType();
+    return true;
+}
+
+bool TDialogPrompts::AskPeriod(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to) {
+    return AskDateInterval(caption, from, to, ActiveWindow());
+}
+
+bool TDialogPrompts::AskDate(const std::string&, const std::string& caption, TDateTime& date) {
+    TfrmPopUpPickDateTime dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(ToQString(caption));
+    if (date > 0) {
+        const DateParts day = DecodeDate(date);
+        dialog.MonthCalendar1().setSelectedDate(QDate(day.Year, day.Month, day.Day));
+    }
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QDate chosen = dialog.MonthCalendar1().selectedDate();
+    date = EncodeDate(chosen.year(), chosen.month(), chosen.day());
+    return true;
+}
+
+bool TDialogPrompts::AskYear(const std::string&, const std::string& caption, int32_t& year) {
+    int chosen = year;
+    if (!kalmor::AskYear(caption, chosen, ActiveWindow())) return false;
+    year = chosen;
+    return true;
+}
+
+bool TDialogPrompts::AskMonth(const std::string&, const std::string& caption, int32_t& month, int32_t& year) {
+    int m = month, y = year;
+    if (!AskMonthYear(caption, m, y, ActiveWindow())) return false;
+    month = m;
+    year = y;
+    return true;
+}
+
+bool TDialogPrompts::AskPeriodProjectType(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to,
+                                          std::string& projectType) {
+    return AskDateIntervalProjectType(caption, from, to, projectType, ActiveWindow());
+}
+
+}  // namespace kalmor

@@ -1,0 +1,113 @@
+// The condition dialog of a layout component: the data sources and fields it
+// offers, what a change of source does, "Löschen", and what OK and
+// Abbrechen leave in the label. Under xvfb-run (ctest
+// EditConditionScreenshot) its picture goes to the build's screenshots/.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "gui/forms/EditCondition.h"
+#include "gui/platform/QtText.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "reports/ReportLayout.h"
+
+using namespace kalmor;
+using namespace kalmor::test;
+
+namespace {
+
+std::unique_ptr<TReportLayout> TwoViews() {
+    auto layout = std::make_unique<TReportLayout>();
+    layout->DataViews.push_back({"Rechnungen", "Eintraege", "", "self", {{"Fremdwaehrung", "waehrung <> 'CHF'"}, {"Text", ""}}});
+    layout->DataViews.push_back({"Adresse", "", "Rechnungen", "adresse", {{"Zusatz", "zusatz"}}});
+    return layout;
+}
+
+std::vector<std::string> Items(QComboBox& box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box.count(); ++i) items.push_back(FromQString(box.itemText(i)));
+    return items;
+}
+
+TEST(EditCondition, OffersTheDataViewsAndTheirFieldsAndOkTakesTheChoice) {
+    const std::unique_ptr<TReportLayout> layout = TwoViews();
+    TReportLabel label;
+    label.CondPipeline = "rechnungen";
+    label.CondField = "Text";
+    std::vector<std::string> pipelines, fields, fieldsAfter;
+    std::string title, shownPipeline, shownField;
+    WhenModal([&](QWidget& dialog) {
+        auto& form = static_cast<TfrmEditCondition&>(dialog);
+        title = FromQString(form.windowTitle());
+        pipelines = Items(form.cmbPipeline());
+        fields = Items(form.cmbField());
+        shownPipeline = FromQString(form.cmbPipeline().currentText());
+        shownField = FromQString(form.cmbField().currentText());
+        EXPECT_NE(form.findChild<QPushButton*>("btnClear"), nullptr);
+        form.cmbPipeline().setCurrentIndex(1);
+        fieldsAfter = Items(form.cmbField());
+        EXPECT_EQ(form.cmbField().currentIndex(), -1) << "a new source has no field chosen";
+        form.cmbField().setCurrentIndex(0);
+        QTest::mouseClick(&form.OkButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(EditCondition(*layout, label));
+    EXPECT_EQ(title, "Bedingungsfeld auswählen");
+    EXPECT_EQ(pipelines, (std::vector<std::string>{"Rechnungen", "Adresse"}));
+    EXPECT_EQ(shownPipeline, "Rechnungen") << "the present pipeline, whatever its case";
+    EXPECT_EQ(fields, (std::vector<std::string>{"Fremdwaehrung", "Text"}));
+    EXPECT_EQ(shownField, "Text");
+    EXPECT_EQ(fieldsAfter, (std::vector<std::string>{"Zusatz"}));
+    EXPECT_EQ(label.CondPipeline, "Adresse");
+    EXPECT_EQ(label.CondField, "Zusatz");
+}
+
+TEST(EditCondition, CancelChangesNothingAndClearThenOkRemovesTheCondition) {
+    const std::unique_ptr<TReportLayout> layout = TwoViews();
+    TReportLabel label;
+    label.CondPipeline = "Rechnungen";
+    label.CondField = "Fremdwaehrung";
+    WhenModal([](QWidget& dialog) {
+        auto& form = static_cast<TfrmEditCondition&>(dialog);
+        form.cmbPipeline().setCurrentIndex(1);
+        QTest::mouseClick(&form.CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditCondition(*layout, label));
+    EXPECT_EQ(label.CondPipeline, "Rechnungen");
+    EXPECT_EQ(label.CondField, "Fremdwaehrung");
+
+    WhenModal([](QWidget& dialog) {
+        auto& form = static_cast<TfrmEditCondition&>(dialog);
+        QTest::mouseClick(&form.btnClear(), Qt::LeftButton);
+        EXPECT_EQ(form.cmbPipeline().currentText(), "");
+        EXPECT_EQ(form.cmbField().currentText(), "");
+        QTest::keyClick(&form, Qt::Key_Return);
+    });
+    EXPECT_TRUE(EditCondition(*layout, label));
+    EXPECT_EQ(label.CondPipeline, "");
+    EXPECT_EQ(label.CondField, "");
+}
+
+TEST(EditCondition, Screenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest EditConditionScreenshot)";
+    const std::unique_ptr<TReportLayout> layout = TwoViews();
+    TReportLabel label;
+    label.CondPipeline = "Rechnungen";
+    label.CondField = "Fremdwaehrung";
+    WhenModal([](QWidget& dialog) {
+        for (QLabel* text : dialog.findChildren<QLabel*>())
+            EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_TRUE(SavedScreenshot(dialog, KALMOR_SCREENSHOT_FOLDER, "EditCondition"));
+        static_cast<TfrmEditCondition&>(dialog).OkButton().click();
+    });
+    EXPECT_TRUE(EditCondition(*layout, label));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "reports/ReportDataViews.h"
+
+#include "base/Text.h"
+#include "reports/KernPipeline.h"
+
+namespace kalmor {
+
+TReportDataViews::TReportDataViews(const TReportLayout& layout, TKernOcl& engine, const THandleValue& handles) {
+    for (const TReportDataView& view : layout.DataViews) {
+        auto pipeline = std::make_unique<TKernPipeline>(view.Name, &engine);
+        pipeline->SetExpression(view.Expression);
+        for (const TDataViewField& field : view.Fields) pipeline->AddField(field.Name, field.Expression);
+        pipelines_.push_back(pipeline.get());
+        owned_.push_back(std::move(pipeline));
+    }
+    for (size_t i = 0; i < layout.DataViews.size(); ++i) {
+        const TReportDataView& view = layout.DataViews[i];
+        if (view.Master.empty()) {
+            pipelines_[i]->SetRoot(handles ? handles(view.Root) : nullptr);
+            continue;
+        }
+        TKernPipeline* master = Find(view.Master);
+        if (!master)
+            throw EReportDataViewError(
+                Format("Datenquelle \"%s\": die Master-Datenquelle \"%s\" fehlt", {view.Name, view.Master}));
+        // A chain of masters must end at a handle.
+        const TReportDataView* step = &view;
+        for (size_t n = 0; !step->Master.empty(); ++n) {
+            if (n >= layout.DataViews.size())
+                throw EReportDataViewError(
+                    Format("Datenquelle \"%s\": die Master-Datenquellen bilden einen Kreis", {view.Name}));
+            const TReportDataView* next = nullptr;
+            for (const TReportDataView& v : layout.DataViews)
+                if (!next && text::SameText(v.Name, step->Master)) next = &v;
+            if (!next) break;
+            step = next;
+        }
+        pipelines_[i]->SetMaster(master);
+    }
+    for (TKernPipeline* p : pipelines_) p->Open(pipelines_);
+    // Each stands on its first record, so that a pipeline no band walks
+    // still answers the conditions and fields that name it.
+    for (TKernPipeline* p : pipelines_) p->First();
+}
+
+TReportDataViews::~TReportDataViews() {
+    // Details before their masters.
+    while (!owned_.empty()) owned_.pop_back();
+}
+
+TKernPipeline* TReportDataViews::Find(const std::string& name) const {
+    for (TKernPipeline* p : pipelines_)
+        if (text::SameText(p->Name(), name)) return p;
+    return nullptr;
+}
+
+void TReportDataViews::Attach(TReportBand* band, bool detach) const {
+    if (!band) return;
+    band->Pipeline = detach || band->PipelineName.empty() ? nullptr : Find(band->PipelineName);
+    Attach(band->Header.get(), detach);
+    Attach(band->Footer.get(), detach);
+    for (TReportGroup& g : band->Groups) {
+        Attach(g.Header.get(), detach);
+        Attach(g.Footer.get(), detach);
+    }
+    for (auto& c : band->Children) Attach(c.get(), detach);
+    for (auto& d : band->SubDetails) Attach(d.get(), detach);
+}
+
+void TReportDataViews::Attach(TReportLayout& layout, bool detach) const {
+    Attach(layout.Title.get(), detach);
+    Attach(layout.PageHeader.get(), detach);
+    Attach(layout.PageFooter.get(), detach);
+    Attach(layout.Summary.get(), detach);
+    for (auto& d : layout.Details) Attach(d.get(), detach);
+}
+
+}  // namespace kalmor
