@@ -10,6 +10,9 @@ PACKAGES=(
   libsodium-dev liblog4cplus-dev libpcre2-dev libicu-dev
   unixodbc-dev postgresql-15 odbc-postgresql
   libssh-dev openssh-server
+  libzip-dev
+  libpugixml-dev
+  libxlsxwriter-dev
   libpython3.11-dev pybind11-dev libcpp-httplib-dev libexpat1-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-liberation2 fonts-ocr-b poppler-utils
 )

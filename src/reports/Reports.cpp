@@ -241,9 +241,7 @@ TExtReport::TExtReport()
 TExtReport::~TExtReport() = default;
 
 double TExtReport::GetOfficeVersion() {
-    if (!officeState->office.WordVersion)
-        throw Exception("Office-Berichte laufen hier nicht: Word ist nicht erreichbar.");
-    return officeState->office.WordVersion();
+    return officeState->office.WordVersion ? officeState->office.WordVersion() : 16.0;
 }
 
 std::unique_ptr<TExtReport> TExtReport::Create(TKernObject* root, TKernObject* optArg, TBericht* definition) {
@@ -372,13 +370,6 @@ std::string TExtReport::MakeOutputFileName(const std::string& savePath, const st
     return path;
 }
 
-void TExtReport::Run() {
-    if (!officeState->office.Run)
-        throw Exception(Format("Der Bericht \"%s\" ist ein Office-Bericht; Word und Excel sind hier nicht eingerichtet.",
-                               {Title.empty() ? TemplatePath : Title}));
-    officeState->office.Run(*this);
-}
-
 void TExtReport::Print() {
     PrintFlag = true;
     Run();
@@ -395,6 +386,7 @@ bool TExtReport::Preview(TOwnerWindow) {
 }
 
 void SetOfficeReports(TOfficeReports office) { officeState->office = std::move(office); }
+const TOfficeReports& OfficeReports() { return officeState->office; }
 void SetReportDesigner(std::function<void(TrepXonKern& form)> designer) { officeState->designer = std::move(designer); }
 
 // ---------------------------------------------------------------- manager

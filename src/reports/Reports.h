@@ -9,9 +9,9 @@
 // Report objects: a TIntReport owns one instance of a registered report
 // form (TrepXonKern, the base of every built-in report form) and forwards
 // root, title, language, print and preview to it; a TExtReport fills an
-// Office template (Word, Excel) through the Office automation that the
-// desktop installs (without one it raises, as a failure to reach Word
-// does). A report object lives for one operation, except an internal
+// Office template (OOXML: Word .dotx/.dotm/.docx, Excel .xltx/.xltm/.xlsx)
+// with our own filler (reports/OfficeTemplate.h, the run in
+// reports/OfficeReport.cpp, docs/OfficeReports.md). A report object lives for one operation, except an internal
 // report previewed through ExecuteReport: its preview window holds it
 // (AddRef on show) and releases it when it closes.
 //
@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,8 +54,12 @@ class IReportPrompts;
 class TBAString;
 class TBAxonBlob;
 class TBericht;
+class TAktivitaet;
 class TBerichtWordDoc;
+class TFileDok;
 class TIntReport;
+class TKernElement;
+class TUserEintrag;
 class TKernObject;
 class TKernSubscriber;
 class TReport;
@@ -229,28 +234,63 @@ public:
     std::string ExpandPlaceholders(const std::string& text, TKernSubscriber* subscriber) const;
     std::string ResolveTemplatePath(const std::string& name) const;
     static std::string MakeOutputFileName(const std::string& savePath, const std::string& templateExtension);
-    // The running Word's version; raises when Word cannot be reached.
+    // The Office version the files are written for: 16 (the OOXML formats),
+    // unless the desktop installed another.
     static double GetOfficeVersion();
 
+    // The whole run: the records, the OCL variables, the template filled,
+    // the hooks, saving, showing or printing; on failure the records it
+    // created are deleted and the error raised again.
     void Run() override;
+    void RunWord(TAktivitaet* activity);
+    void RunExcel();
+    // Writes the filled document to the target (the document store's rules).
+    void SaveDocument(const std::string& documentPath, const std::string& target);
+    // A note on the entry, linked with the run's FileDok.
+    void CreateNotiz(TUserEintrag* entry);
     void Print() override;
     // Runs unless the file-report dialog is cancelled; answers true.
     bool Preview(TOwnerWindow ownerWindow) override;
 
 private:
     TExtReport();
+    // The filled document (a temporary file) and the hook script's answer.
+    std::string FillTemplate(bool word);
+    void SaveAndShow(const std::string& documentPath, bool word);
+    TFileDok* fileDok_ = nullptr;
+    std::vector<TKernObject*> createdNotes_;
     std::unique_ptr<TBAString> betreff_;
     std::unique_ptr<TBAxonBlob> kommentar_;
 };
 
-// What the Office reports need of Word and Excel, and the dialogs around
-// them (installed by the desktop where Office exists; empty here).
+// A report hook: a function of the Python script beside the template (the
+// template's name with ".py"), "DoReport", "DoReport2" or "AfterReport3",
+// called with the document (the filled file) and the run's objects.
+struct TOfficeMacroCall {
+    std::string ScriptPath;
+    std::string Function;
+    std::string DocumentPath;
+    TKernObject* Root = nullptr;
+    TKernObject* OptArg = nullptr;  // nil when it is no business object
+    TKernObject* Activity = nullptr;
+};
+
+// What the Office reports need from above (each may be empty).
 struct TOfficeReports {
-    std::function<double()> WordVersion;              // empty: Word cannot be reached
-    std::function<void(TExtReport& report)> Run;      // fills the template
+    std::function<double()> WordVersion;                       // empty: 16
     std::function<bool(TExtReport& report)> FileReportDialog;  // true on OK
+    // The OCL variables of the run on the automation's evaluator; a nil
+    // element defines the name as nil of the type named.
+    std::function<void(const std::string& name, TKernElement* element, const std::string& nilType)> SetVariable;
+    // Runs a hook with the user's rights; nullopt when the script has no
+    // such function, else the function's truth.
+    std::function<std::optional<bool>(const TOfficeMacroCall& call)> RunMacro;
+    // Prints the document file (default: a PDF made by LibreOffice, to the
+    // default printer).
+    std::function<void(const std::string& path)> PrintDocument;
 };
 void SetOfficeReports(TOfficeReports office);
+const TOfficeReports& OfficeReports();
 // Opens the designer on a designable report form.
 void SetReportDesigner(std::function<void(TrepXonKern& form)> designer);
 

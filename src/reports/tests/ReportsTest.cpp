@@ -21,6 +21,7 @@
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/repQorKern.h"
+#include "reports/tests/OfficePackages.h"
 #include "reports/tests/ReportSpace.h"
 #include "reports/rbDesignableReports.h"
 #include "testing/base/Messages.h"
@@ -233,8 +234,7 @@ TEST_F(Reports, TheReportLanguageOfAGermanProjectIsDdUnderDdOrTheDefaultCountryD
 }
 
 TEST_F(Reports, AnOfficeReportChoosesItsTemplateByLanguageAndJargonAndExpandsItsSavePattern) {
-    EXPECT_EQ(MessageOf([&] { TExtReport::Create(r.user, nullptr, nullptr); }),
-              "Office-Berichte laufen hier nicht: Word ist nicht erreichbar.");
+    EXPECT_EQ(TExtReport::Create(r.user, nullptr, nullptr)->OfficeVersion, 16) << "the OOXML formats";
     OfficeVersion(14);
     auto* word = r.space.New<TBerichtWord>("BerichtWord");
     TKernMultiLink* docs = word->DocsMember();
@@ -468,28 +468,19 @@ TEST_F(Reports, PrintingSkipsTheFormsBeforeRunWhichThePreviewRunsAndAnOfficePrin
     cancel = false;
     EXPECT_EQ(MessageOf([&] { report->Preview(0); }), "kein Fenster im Test");
 
-    OfficeVersion(14);
     TOfficeReports office;
-    office.WordVersion = [] { return 14.0; };
-    bool shown = true, printed = false;
-    std::string templatePath, savePath;
-    office.Run = [&](TExtReport& ext) {
-        shown = ext.ShowApplication;
-        printed = ext.PrintFlag;
-        templatePath = ext.TemplatePath;
-        savePath = ext.SavePath;
-    };
+    std::vector<std::string> printed;
+    office.PrintDocument = [&](const std::string& path) { printed.push_back(path); };
     SetOfficeReports(office);
+    std::ofstream(dir.File("brief.dotx"), std::ios::binary) << WritePackage(WordTemplate("<w:p/>", false));
     TReportRequest request;
     request.Object = Project("P-7", "DE");
     request.TemplateName = dir.File("brief.dotx");
     request.SaveAs = dir.File("%code%.docx");
     request.DoPrint = true;
     GetReportManager().ExecuteReport(request);
-    EXPECT_FALSE(shown);
-    EXPECT_TRUE(printed);
-    EXPECT_EQ(templatePath, dir.File("brief.dotx"));
-    EXPECT_EQ(savePath, dir.File("P-7.docx"));
+    EXPECT_EQ(printed.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("P-7.docx")));
 }
 
 }  // namespace
