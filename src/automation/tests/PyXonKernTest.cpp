@@ -342,9 +342,10 @@ TEST_F(PyObjectWrapper, TagsIgnoreCase) {
     EXPECT_EQ(Eval("p.hastag('mit')").cast<int>(), 0);
     Exec("p.removetag('MIT BLANK')");
     EXPECT_EQ(project->TagsMember()->GetAsString(), "dringend");
-    // A tab stays inside its tag; an empty tag is none.
+    // A tab stays inside its tag; an empty tag is none (and the present
+    // ones are written again in lower case).
     Exec("p.addtag('mit\\tTab')\np.addtag('')");
-    EXPECT_EQ(project->TagsMember()->GetAsString(), "dringend,\"mit\tTab\"");
+    EXPECT_EQ(project->TagsMember()->GetAsString(), "dringend,\"mit\ttab\"");
     EXPECT_EQ(Eval("p.hastag('mit\\tTab')").cast<int>(), 1);
     EXPECT_EQ(Eval("p.hastag('mit')").cast<int>(), 0);
 }

@@ -109,11 +109,11 @@ TfrmSelectOrdner::TfrmSelectOrdner(QWidget* owner, TProjektbearbeiter* user, TFo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tree_, 1);
     layout->addLayout(buttons);
-    for (TKernObject* root : choice_.Roots(user)) tree_->addTopLevelItem(MakeItem(root));
     resize(340, 420);
     queTree_.Name = "queTree";
     queTree_.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool) { Refresh(subscriber); };
     queTree_.SetActive(true);
+    Refresh(nullptr);
 }
 
 TfrmSelectOrdner::~TfrmSelectOrdner() {
@@ -128,7 +128,11 @@ void TfrmSelectOrdner::AddChildren(QTreeWidgetItem* parent) {
     if (parent->data(0, kFilledRole).toBool()) return;
     parent->setData(0, kFilledRole, true);
     const auto children = choice_.Children(ObjectOf(parent));
-    for (TKernObject* child : children) parent->addChild(MakeItem(child));
+    for (TKernObject* child : children) {
+        QTreeWidgetItem* item = MakeItem(child);
+        parent->addChild(item);
+        if (choice_.Children(child).empty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    }
     if (children.empty()) parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     // The queue watches the new level from its next pass on.
     queTree_.SetActive(true);
@@ -162,12 +166,11 @@ void TfrmSelectOrdner::Refresh(TKernSubscriber* subscriber) {
                 if (current) tree_->setCurrentItem(item);
             }
             ShowNode(item, subscriber);
-            if (item->data(0, kFilledRole).toBool()) {
-                const auto children = choice_.Children(ObjectOf(item), subscriber);
-                self(item, children, self);
-                item->setChildIndicatorPolicy(children.empty() ? QTreeWidgetItem::DontShowIndicator
-                                                               : QTreeWidgetItem::ShowIndicator);
-            }
+            // A node shows its arrow exactly while it has children.
+            const auto children = choice_.Children(ObjectOf(item), subscriber);
+            if (item->data(0, kFilledRole).toBool()) self(item, children, self);
+            item->setChildIndicatorPolicy(children.empty() ? QTreeWidgetItem::DontShowIndicator
+                                                           : QTreeWidgetItem::ShowIndicator);
         }
     };
     sync(nullptr, choice_.Roots(user_, subscriber), sync);

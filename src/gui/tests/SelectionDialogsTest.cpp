@@ -220,13 +220,13 @@ TEST_F(ObjectPickers, TheFolderChooserFollowsTheFoldersAndShowsTheirIcons) {
     };
     EXPECT_EQ(texts(nullptr), (std::vector<std::string>{"Kunden", "Lieferanten", "Partner"}));
     EXPECT_FALSE(chooser.ItemOf(folders[0])->icon(0).isNull());
-    chooser.Tree().expandItem(chooser.ItemOf(folders[0]));
-    EXPECT_TRUE(texts(chooser.ItemOf(folders[0])).empty());
+    // Without subfolders no arrow.
+    EXPECT_EQ(chooser.ItemOf(folders[0])->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
     chooser.Tree().setCurrentItem(chooser.ItemOf(folders[1]));
     EXPECT_TRUE(chooser.OkButton().isEnabled());
 
-    // A subfolder below an opened folder, a renamed and a removed folder,
-    // another order: the tree shows them at once, the current node stays.
+    // A subfolder, a renamed and a removed folder, another order: the tree
+    // shows them at once, the current node stays.
     auto* sub = space->New<TOrdner>("Ordner");
     sub->BezeichnungMember()->SetAsString("Inland");
     folders[0]->AddSubOrdner(sub);
@@ -235,11 +235,13 @@ TEST_F(ObjectPickers, TheFolderChooserFollowsTheFoldersAndShowsTheirIcons) {
     folders[0]->IdxMember()->SetAsInteger(5);
     EventLoopRound();
     EXPECT_EQ(texts(nullptr), (std::vector<std::string>{"Zulieferer", "Kunden"}));
-    EXPECT_EQ(texts(chooser.ItemOf(folders[0])), std::vector<std::string>{"Inland"});
-    EXPECT_TRUE(chooser.ItemOf(folders[0])->isExpanded());
+    EXPECT_EQ(chooser.ItemOf(folders[0])->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     EXPECT_EQ(chooser.Selected(), folders[1]);
     EXPECT_TRUE(chooser.OkButton().isEnabled());
-    // A subfolder renamed too.
+    chooser.Tree().expandItem(chooser.ItemOf(folders[0]));
+    EXPECT_EQ(texts(chooser.ItemOf(folders[0])), std::vector<std::string>{"Inland"});
+    EXPECT_EQ(chooser.ItemOf(sub)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    // An opened level follows too.
     sub->BezeichnungMember()->SetAsString("Ausland");
     EventLoopRound();
     EXPECT_EQ(texts(chooser.ItemOf(folders[0])), std::vector<std::string>{"Ausland"});

@@ -201,7 +201,7 @@ TEST_F(SqlSearchDialogs, TheAddressSelectionOfAFieldIsTheAddressPicker) {
     auto* entry = New<TNotiz>("Notiz");
     auto* field = New<TZusatzfeld>("Zusatzfeld");
     field->SetUserEintragObject(entry);
-    WhenModal([this](QWidget& w) {
+    WhenModal([](QWidget& w) {
         EXPECT_EQ(w.objectName().toStdString(), "frmSqlAdressenDlg");
         EXPECT_EQ(FromQString(w.windowTitle()), "In Adressen suchen");
         auto& dialog = static_cast<TfrmSqlAdressenDlg&>(w);
