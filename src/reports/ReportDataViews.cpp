@@ -1,5 +1,7 @@
 #include "reports/ReportDataViews.h"
 
+#include <map>
+
 #include "base/Text.h"
 #include "reports/KernPipeline.h"
 
@@ -13,29 +15,31 @@ TReportDataViews::TReportDataViews(const TReportLayout& layout, TKernOcl& engine
         pipelines_.push_back(pipeline.get());
         owned_.push_back(std::move(pipeline));
     }
-    for (size_t i = 0; i < layout.DataViews.size(); ++i) {
+    // The master of each data view by its index (none: -1), then every
+    // chain of masters must end at a handle.
+    const size_t count = layout.DataViews.size();
+    std::map<std::string, size_t> byName;
+    for (size_t i = 0; i < count; ++i) byName.emplace(text::UpperCase(layout.DataViews[i].Name), i);
+    std::vector<long> master(count, -1);
+    for (size_t i = 0; i < count; ++i) {
         const TReportDataView& view = layout.DataViews[i];
-        if (view.Master.empty()) {
-            pipelines_[i]->SetRoot(handles ? handles(view.Root) : nullptr);
-            continue;
-        }
-        TKernPipeline* master = Find(view.Master);
-        if (!master)
+        if (view.Master.empty()) continue;
+        const auto found = byName.find(text::UpperCase(view.Master));
+        if (found == byName.end())
             throw EReportDataViewError(
                 Format("Datenquelle \"%s\": die Master-Datenquelle \"%s\" fehlt", {view.Name, view.Master}));
-        // A chain of masters must end at a handle.
-        const TReportDataView* step = &view;
-        for (size_t n = 0; !step->Master.empty(); ++n) {
-            if (n >= layout.DataViews.size())
+        master[i] = static_cast<long>(found->second);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        long step = master[i];
+        for (size_t n = 0; step >= 0; ++n, step = master[static_cast<size_t>(step)])
+            if (n >= count)
                 throw EReportDataViewError(
-                    Format("Datenquelle \"%s\": die Master-Datenquellen bilden einen Kreis", {view.Name}));
-            const TReportDataView* next = nullptr;
-            for (const TReportDataView& v : layout.DataViews)
-                if (!next && text::SameText(v.Name, step->Master)) next = &v;
-            if (!next) break;
-            step = next;
-        }
-        pipelines_[i]->SetMaster(master);
+                    Format("Datenquelle \"%s\": die Master-Datenquellen bilden einen Kreis", {layout.DataViews[i].Name}));
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (master[i] < 0) pipelines_[i]->SetRoot(handles ? handles(layout.DataViews[i].Root) : nullptr);
+        else pipelines_[i]->SetMaster(pipelines_[static_cast<size_t>(master[i])]);
     }
     for (TKernPipeline* p : pipelines_) p->Open(pipelines_);
     // Each stands on its first record, so that a pipeline no band walks

@@ -179,6 +179,7 @@ TrbKreuztabelleBase::TrbKreuztabelleBase() : firstDay_(NewAttribute<TBADate>("Da
 }
 
 TrbKreuztabelleBase::~TrbKreuztabelleBase() {
+    containerList_.reset();
     glbProjekt::BeginSystemContext();
     try {
         for (TKreuztabellenContainer* c : containers_) c->Delete();
@@ -189,6 +190,11 @@ TrbKreuztabelleBase::~TrbKreuztabelleBase() {
 }
 
 TDateTime TrbKreuztabelleBase::FirstDay() const { return firstDay_->GetAsDate(); }
+
+TKernElement* TrbKreuztabelleBase::HandleValue(const std::string& name) const {
+    if (text::SameText(name, "hdlKreuztabellenContainer")) return containerList_ ? containerList_->GetHeldValue() : nullptr;
+    return TrbQorBase::HandleValue(name);
+}
 
 void TrbKreuztabelleBase::SetDefaultParameters() { promptCaption_ = "Monat auswählen"; }
 
@@ -213,6 +219,7 @@ void TrbKreuztabelleBase::CreateContainers(TDateTime day) {
     } else if (root) {
         rows.push_back(root);
     }
+    const size_t first = containers_.size();
     bool employees = !rows.empty();
     for (TKernObject* row : rows) employees = employees && dynamic_cast<TProjektbearbeiter*>(row);
     for (TKernObject* row : rows) {
@@ -226,6 +233,19 @@ void TrbKreuztabelleBase::CreateContainers(TDateTime day) {
         c->excludeFerienMember()->SetAsBoolean(employees);
         containers_.push_back(c);
     }
+    // The handle shows the month just chosen; the containers of an earlier
+    // choice stay until the form goes.
+    auto* list = new TKernObjectList(nullptr);
+    for (size_t i = first; i < containers_.size(); ++i) {
+        TKreuztabellenContainer* c = containers_[i];
+        if (i == first)
+            if (auto* type = dynamic_cast<TKernValueTypeInfo*>(c->GetKernType()))
+                if (TKernListTypeInfo* listType = c->GetKernSystem()->GetSystemTypeInfo()->GetListTypeInfoByElement(type))
+                    list->SetKernType(listType);
+        list->AddKernObject(c);
+    }
+    if (!containerList_) containerList_ = std::make_unique<TKernIndirectElement>();
+    containerList_->SetOwnedValue(list);
 }
 
 }  // namespace kalmor

@@ -21,7 +21,10 @@
 //   "varVonDatum"); one cross-table container per row (the entries of a
 //   container root, else the root) for the month by days, excluding
 //   holidays when the rows are employees; the containers are deleted with
-//   the form.
+//   the form. The containers of the month chosen last are the list of the
+//   handle "hdlKreuztabellenContainer" that data views may name as their
+//   root (a second choice on the same form appends a new set; the handle
+//   shows the new one).
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,10 +123,13 @@ public:
     void CreateContainers(TDateTime day);
     const std::vector<TKreuztabellenContainer*>& Containers() const { return containers_; }
     TDateTime FirstDay() const;
+    // "hdlKreuztabellenContainer": the list of the containers.
+    TKernElement* HandleValue(const std::string& name) const override;
 
 private:
     std::unique_ptr<TBADate> firstDay_;
     std::vector<TKreuztabellenContainer*> containers_;
+    std::unique_ptr<TKernIndirectElement> containerList_;
     std::string promptCaption_;
 };
 

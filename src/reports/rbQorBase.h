@@ -98,8 +98,9 @@ public:
     void ExportLayout(const std::string& path) const;
 
     // The value of the form's handle of that name ("Root", "Eintraege",
-    // "CurrentUser"; case-insensitive), which data views name as their root.
-    TKernElement* HandleValue(const std::string& name) const;
+    // "CurrentUser"; case-insensitive), which data views name as their root;
+    // a derived form adds its own handles.
+    virtual TKernElement* HandleValue(const std::string& name) const;
 
     // Whether the layout differs from the definition's stored text.
     bool LayoutChanged() const;

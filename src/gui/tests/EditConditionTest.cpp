@@ -1,10 +1,13 @@
 // The condition dialog of a layout component: the data sources and fields it
 // offers, what a change of source does, "Löschen", and what OK and
-// Abbrechen leave in the label. Under xvfb-run (ctest
-// EditConditionScreenshot) its picture goes to the build's screenshots/.
+// Abbrechen leave in the label; and the page setup of a layout. Under
+// xvfb-run (ctest EditConditionScreenshot) their pictures go to the build's
+// screenshots/.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +16,7 @@
 #include <memory>
 
 #include "gui/forms/EditCondition.h"
+#include "gui/forms/PageSetupDialog.h"
 #include "gui/platform/QtText.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "reports/ReportLayout.h"
@@ -108,6 +112,46 @@ TEST(EditCondition, Screenshot) {
         static_cast<TfrmEditCondition&>(dialog).OkButton().click();
     });
     EXPECT_TRUE(EditCondition(*layout, label));
+}
+
+}  // namespace
+
+// The page setup of a layout ("Seite einrichten").
+namespace {
+
+TEST(PageSetup, ShowsThePageAndOkWritesTheChangesWhileAbbrechenLeavesIt) {
+    TPageSetup page;
+    page.Left = 6.35;
+    std::string title;
+    double shownLeft = 0;
+    bool portrait = false;
+    WhenModal([&](QWidget& dialog) {
+        auto& form = static_cast<TfrmPageSetup&>(dialog);
+        title = FromQString(form.windowTitle());
+        shownLeft = form.edtLeft().value();
+        portrait = form.rbPortrait().isChecked();
+        QTest::mouseClick(&form.rbLandscape(), Qt::LeftButton);
+        form.edtBottom().setValue(20.5);
+        if (std::getenv("DISPLAY")) {
+            EXPECT_TRUE(SavedScreenshot(dialog, KALMOR_SCREENSHOT_FOLDER, "PageSetup"));
+        }
+        QTest::mouseClick(&form.OkButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(EditPageSetup(page));
+    EXPECT_EQ(title, "Seite einrichten");
+    EXPECT_DOUBLE_EQ(shownLeft, 6.35);
+    EXPECT_TRUE(portrait);
+    EXPECT_EQ(page.Orientation, TPageOrientation::Landscape);
+    EXPECT_DOUBLE_EQ(page.Bottom, 20.5);
+    EXPECT_DOUBLE_EQ(page.Top, 12);
+
+    WhenModal([](QWidget& dialog) {
+        auto& form = static_cast<TfrmPageSetup&>(dialog);
+        form.edtLeft().setValue(40);
+        QTest::mouseClick(&form.CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditPageSetup(page));
+    EXPECT_DOUBLE_EQ(page.Left, 6.35);
 }
 
 }  // namespace

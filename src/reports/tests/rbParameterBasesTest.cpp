@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kern/KernElement.h"
+#include "kern/KernList.h"
 #include "kern/KernValueSet.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
@@ -158,6 +159,9 @@ TEST_F(rbParameterBases, ACrossTableHasOneContainerPerRowExcludingHolidaysForEmp
         form.ReportBeforePrint(TReportDevice::Screen);
         EXPECT_EQ(form.FirstDay(), EncodeDate(2026, 11, 1));
         ASSERT_EQ(form.Containers().size(), c.count);
+        auto* handle = dynamic_cast<TKernObjectList*>(form.HandleValue("hdlKreuztabellenContainer"));
+        ASSERT_NE(handle, nullptr) << "the containers are the handle's list";
+        EXPECT_EQ(handle->Count(), static_cast<int>(c.count));
         for (size_t i = 0; i < c.count; ++i) {
             TKreuztabellenContainer* container = form.Containers()[i];
             EXPECT_EQ(container->excludeFerienMember()->GetAsBoolean(), c.excludeFerien);
@@ -167,6 +171,12 @@ TEST_F(rbParameterBases, ACrossTableHasOneContainerPerRowExcludingHolidaysForEmp
             EXPECT_EQ(container->ParentEintragMember()->GetKernObject(),
                       c.root == team ? team->EintraegeMember()->GetKernObject(static_cast<int>(i)) : c.root);
         }
+        form.CreateContainers(EncodeDate(2026, 12, 5));
+        EXPECT_EQ(form.Containers().size(), 2 * c.count) << "a second month appends its set";
+        handle = dynamic_cast<TKernObjectList*>(form.HandleValue("hdlKreuztabellenContainer"));
+        ASSERT_EQ(handle->Count(), static_cast<int>(c.count)) << "the handle shows the month chosen last";
+        EXPECT_EQ(static_cast<TKreuztabellenContainer*>(handle->GetKernObject(0))->startDateMember()->GetAsDate(),
+                  EncodeDate(2026, 12, 1));
     }
 }
 
