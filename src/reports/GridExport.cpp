@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -46,14 +45,9 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
-std::string RendererName(TKernRenderer* renderer) {
-    if (auto* named = dynamic_cast<TQorStringRenderer*>(renderer)) return named->Name();
-    return "";
-}
-
-std::string DisplayTextOf(TKernRenderer* renderer, TKernElement* element, int32_t representation,
+std::string DisplayTextOf(TQorStringRenderer* named, TKernElement* element, int32_t representation,
                           const std::string& expression, const std::string& fallback) {
-    if (auto* named = dynamic_cast<TQorStringRenderer*>(renderer)) {
+    if (named) {
         try {
             return named->GetAsString(element, representation, expression);
         } catch (const std::exception&) {
@@ -172,7 +166,7 @@ std::string ProposedExportName(const std::string& title) {
 }
 
 TExportTable TableOfGrid(TxonKernCustomGrid& grid, const std::string& title, const TGridCellValue& callback,
-                         int charWidth) {
+                         int charWidth, const TSharedRendererOf& sharedRenderer) {
     TExportTable table;
     table.Title = title;
     const int first = grid.GetFixedCols() >= 1 ? 1 : 0;
@@ -209,14 +203,16 @@ TExportTable TableOfGrid(TxonKernCustomGrid& grid, const std::string& title, con
             } else if (element) {
                 const TKernColumnFollowerController& controller = column->KernProperties();
                 TKernRenderer* renderer = const_cast<TKernColumnFollowerController&>(controller).GetEffectiveRenderer();
+                TQorStringRenderer* shared =
+                    sharedRenderer ? sharedRenderer(renderer) : dynamic_cast<TQorStringRenderer*>(renderer);
                 TKernIndirectElement result;
                 if (TryEvaluateOcl(element, controller.GetExpression(), &result)) {
                     Variant value;
                     std::string shown;
                     ValueOfElement(result.GetHeldValue(), controller.GetRepresentation(), value, shown);
-                    const std::string display = DisplayTextOf(renderer, element, controller.GetRepresentation(),
+                    const std::string display = DisplayTextOf(shared, element, controller.GetRepresentation(),
                                                               controller.GetExpression(), shown);
-                    cell = CellOfValue(value, display, UnitOfRenderer(RendererName(renderer)));
+                    cell = CellOfValue(value, display, UnitOfRenderer(shared ? shared->Name() : std::string()));
                     if (cell.Kind == TExportKind::Empty && value.IsEmptyOrNull() && !display.empty() &&
                         result.GetHeldValue() && !dynamic_cast<TKernAttribute*>(result.GetHeldValue())) {
                         cell.Kind = TExportKind::Text;  // an object: its text
@@ -354,21 +350,7 @@ std::string TextExport(const TExportTable& table) {
 }
 
 void WriteTextExport(const TExportTable& table, const std::string& path) {
-    const std::string text = TextExport(table);
-    const std::string temporary = path + ".part";
-    std::error_code error;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
-            std::filesystem::remove(temporary, error);
-            throw Exception(Format(Translate("Die Datei %s kann nicht geschrieben werden."), {path}));
-        }
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw Exception(Format(Translate("Die Datei %s kann nicht geschrieben werden."), {path}));
-    }
+    office::WriteFileAtomically(path, TextExport(table));
 }
 
 }  // namespace kalmor
