@@ -126,11 +126,21 @@ TfrmFileReport::TfrmFileReport(QWidget* owner) : QDialog(owner) {
     chkLinkToOptArg = named(new QCheckBox(Tr("auf Adresse"), grpLinks), "chkLinkToOptArg");
     chkLinkToRoot->setEnabled(false);
     chkLinkToOptArg->setEnabled(false);
-    links->addWidget(chkmakeHistory, 0, 0, 1, 2);
-    links->addWidget(chkMakeDocLinks, 1, 0, 1, 2);
-    links->addWidget(chkCreateAktivitaeten, 2, 0, 1, 2);
-    links->addWidget(chkLinkToRoot, 0, 2);
-    links->addWidget(chkLinkToOptArg, 1, 2);
+    // The records on the left, where they are linked to on the right; a
+    // hidden box leaves no gap.
+    auto* records = new QVBoxLayout;
+    records->addWidget(chkmakeHistory);
+    records->addWidget(chkMakeDocLinks);
+    records->addWidget(chkCreateAktivitaeten);
+    records->setAlignment(Qt::AlignTop);
+    auto* targets = new QVBoxLayout;
+    targets->addWidget(chkLinkToRoot);
+    targets->addWidget(chkLinkToOptArg);
+    targets->setAlignment(Qt::AlignTop);
+    auto* boxes = new QHBoxLayout;
+    boxes->addLayout(records, 1);
+    boxes->addLayout(targets, 1);
+    links->addLayout(boxes, 0, 0, 1, 3);
     lblBetreff = named(new QLabel(Tr("Betreff:"), grpLinks), "lblBetreff");
     edtBetreff = named(new QLineEdit(grpLinks), "edtBetreff");
     lblBetreff->setBuddy(edtBetreff);
@@ -141,12 +151,12 @@ TfrmFileReport::TfrmFileReport(QWidget* owner) : QDialog(owner) {
     lblAktivitaetstyp = named(new QLabel(Tr("Aktivitätstyp:"), grpLinks), "lblAktivitaetstyp");
     cmbAktivitaetstyp = named(new QComboBox(grpLinks), "cmbAktivitaetstyp");
     lblAktivitaetstyp->setBuddy(cmbAktivitaetstyp);
-    links->addWidget(lblBetreff, 3, 0);
-    links->addWidget(edtBetreff, 3, 1, 1, 2);
-    links->addWidget(lblComment, 4, 0, Qt::AlignTop);
-    links->addWidget(memComment, 4, 1, 1, 2);
-    links->addWidget(lblAktivitaetstyp, 5, 0);
-    links->addWidget(cmbAktivitaetstyp, 5, 1, 1, 2);
+    links->addWidget(lblBetreff, 1, 0);
+    links->addWidget(edtBetreff, 1, 1, 1, 2);
+    links->addWidget(lblComment, 2, 0, Qt::AlignTop);
+    links->addWidget(memComment, 2, 1, 1, 2);
+    links->addWidget(lblAktivitaetstyp, 3, 0);
+    links->addWidget(cmbAktivitaetstyp, 3, 1, 1, 2);
     links->setColumnStretch(1, 1);
     layout->addWidget(grpLinks);
 
@@ -160,7 +170,6 @@ TfrmFileReport::TfrmFileReport(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    resize(560, sizeHint().height());
 
     fileDokNotes_ = GetBoolProperty("UseWordFiledokNotizen");
     chkCreateAktivitaeten->setVisible(!fileDokNotes_);
@@ -168,6 +177,7 @@ TfrmFileReport::TfrmFileReport(QWidget* owner) : QDialog(owner) {
     cmbAktivitaetstyp->setVisible(!fileDokNotes_);
     chkMakeDocLinks->setVisible(fileDokNotes_);
     chkmakeHistory->setVisible(fileDokNotes_);
+    resize(560, sizeHint().height());
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -201,7 +211,7 @@ void TfrmFileReport::Prepare(TExtReport& report) {
     defaultAdresse_ = dynamic_cast<TAdresseintrag*>(report.OptArg) ? report.OptArg : nullptr;
     edtDefaultAdresse->setText(ToQString(DisplayText(defaultAdresse_)));
     SetAdresse(nullptr);
-    if (report.ActivityType) cmbAktivitaetstyp->setCurrentText(ToQString(DisplayText(report.ActivityType)));
+    cmbAktivitaetstyp->setCurrentIndex(report.ActivityType ? cmbAktivitaetstyp->findText(ToQString(DisplayText(report.ActivityType))) : -1);
     edtVorlage->setText(ToQString(report.TemplatePath));
     const bool fixed = !report.TemplatePath.empty() && FileExists(report.ResolveTemplatePath(report.TemplatePath));
     edtVorlage->setEnabled(!fixed);
