@@ -60,9 +60,10 @@ std::string DisplayTextOf(TQorStringRenderer* named, TKernElement* element, int3
 class Formats {
 public:
     explicit Formats(lxw_workbook* workbook) : workbook_(workbook) {}
-    lxw_format* Get(bool bold, bool top, const std::string& numberFormat, bool quote, double size = 0) {
+    lxw_format* Get(bool bold, bool top, const std::string& numberFormat, bool quote, double size = 0,
+                    bool wrap = false) {
         const std::string key = std::to_string(bold) + std::to_string(top) + std::to_string(quote) +
-                                std::to_string(size) + "|" + numberFormat;
+                                std::to_string(wrap) + std::to_string(size) + "|" + numberFormat;
         auto found = formats_.find(key);
         if (found != formats_.end()) return found->second;
         lxw_format* format = workbook_add_format(workbook_);
@@ -71,6 +72,7 @@ public:
         if (!numberFormat.empty()) format_set_num_format(format, numberFormat.c_str());
         if (quote) format_set_num_format(format, "@");  // made a quote prefix when the workbook is closed
         if (size > 0) format_set_font_size(format, size);
+        if (wrap) format_set_text_wrap(format);  // the row grows with the lines
         formats_.emplace(key, format);
         return format;
     }
@@ -254,6 +256,11 @@ void WriteWorkbook(const TExportTable& table, const std::string& path) {
         const std::string dateFormat = FormatSettings().ShortDateFormat;
         for (size_t r = 0; r < table.Rows.size(); ++r) {
             const auto row = static_cast<lxw_row_t>(headRow + 1 + r);
+            size_t lines = 1;
+            for (const TExportCell& cell : table.Rows[r])
+                if (cell.Kind == TExportKind::Text)
+                    lines = std::max<size_t>(lines, 1 + std::count(cell.Text.begin(), cell.Text.end(), '\n'));
+            if (lines > 1) Check(worksheet_set_row(sheet, row, 15.0 * static_cast<double>(std::min<size_t>(lines, 27)), nullptr));
             for (size_t c = 0; c < table.Rows[r].size(); ++c) {
                 const TExportCell& cell = table.Rows[r][c];
                 const auto col = static_cast<lxw_col_t>(c);
@@ -286,8 +293,10 @@ void WriteWorkbook(const TExportTable& table, const std::string& path) {
                         Check(worksheet_write_number(sheet, row, col, cell.Date, formats.Get(cell.Bold, true, dateFormat, false)));
                         break;
                     case TExportKind::Text:
-                        Check(worksheet_write_string(sheet, row, col, CellText(cell.Text).c_str(),
-                                                     formats.Get(cell.Bold, true, "", !cell.FromCallback)));
+                        Check(worksheet_write_string(
+                            sheet, row, col, CellText(cell.Text).c_str(),
+                            formats.Get(cell.Bold, true, "", !cell.FromCallback, 0,
+                                        cell.Text.find('\n') != std::string::npos)));
                         break;
                 }
             }
