@@ -26,7 +26,7 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
 #include "gui/dialogs/MessageDialogs.h"
-#include "gui/dialogs/SqlOrdnerDlg.h"
+#include "gui/dialogs/SelectOptArgDialog.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
@@ -267,8 +267,7 @@ void TfrmFileReport::AdresseEllipsisClick() {
     if (ChooseAddress) {
         chosen = ChooseAddress(context);
     } else {
-        TfrmSqlAdressenDlg picker(this);
-        chosen = picker.Execute(Translate("Adresse auswählen"), "Adresseintrag", "", "", "", nullptr, false, true);
+        chosen = ShowSelectOptArgDialog(this, Translate("Adresse auswählen"), "Adresseintrag", context);
     }
     if (dynamic_cast<TAbstractAdresseintrag*>(chosen)) SetAdresse(chosen);
     if (edtBetreff->isEnabled() && grpLinks->isEnabled()) edtBetreff->setFocus();

@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "gui/dialogs/FileReportDialog.h"
 #include "gui/dialogs/GridToExcelDialog.h"
 #include "gui/dialogs/MessageDialogs.h"
+#include "gui/dialogs/SelectOptArgDialog.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernSystem.h"
@@ -214,6 +217,45 @@ TEST_F(FileReportDialog, Screenshot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&exportDialog));
     EXPECT_EQ(exportDialog.btnExcelFile->text().toStdString(), "Excel-Datei schreiben");
     EXPECT_TRUE(SavedScreenshot(exportDialog, KALMOR_SCREENSHOT_FOLDER, "GridToExcelDialog"));
+
+    TdlgSelectOptArg select;
+    select.SetTreeRoot(project);
+    select.Prepare("Adresse auswählen", "Adresseintrag", "", "", "", nullptr, false, true);
+    select.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&select));
+    EXPECT_EQ(select.windowTitle().toStdString(), "Adresse auswählen");
+    EXPECT_TRUE(SavedScreenshot(select, KALMOR_SCREENSHOT_FOLDER, "SelectOptArgDialog"));
+}
+
+}  // namespace
+}  // namespace kalmor::test
+
+namespace kalmor::test {
+namespace {
+
+using SelectOptArgDialog = LoggedInSpace;
+
+TEST_F(SelectOptArgDialog, OnTheTreeTabOnlyAnAddressIsTaken) {
+    auto* project = space_->New<TProjekt>("Projekt");
+    project->CodeMember()->SetAsString("P-1");
+    auto* person = space_->New<TPerson>("Person");
+    person->NameMember()->SetAsString("Muster");
+    TdlgSelectOptArg dialog;
+    std::vector<std::string> informed;
+    dialog.Inform = [&](const std::string& text) { informed.push_back(text); };
+    EXPECT_EQ(dialog.PageControl->tabText(0).toStdString(), "Suchen");
+    EXPECT_EQ(dialog.PageControl->tabText(1).toStdString(), "Auswählen");
+    EXPECT_FALSE(dialog.btnGoto->isVisibleTo(&dialog));
+    for (TKernObject* root : {static_cast<TKernObject*>(project), static_cast<TKernObject*>(person)}) {
+        dialog.SetTreeRoot(root);
+        dialog.PageControl->setCurrentIndex(1);
+        dialog.TreeView->setCurrentItem(dialog.TreeView->topLevelItem(0));
+        EXPECT_EQ(dialog.GetSelectedObject(), root);
+        dialog.setResult(QDialog::Rejected);
+        dialog.btnOK->click();
+    }
+    EXPECT_EQ(informed, (std::vector<std::string>{"Bitte wählen Sie einen Adresseintrag aus"})) << "the project only";
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "the person";
 }
 
 }  // namespace
