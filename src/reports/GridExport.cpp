@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -46,14 +45,9 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
-std::string RendererName(TKernRenderer* renderer) {
-    if (auto* named = dynamic_cast<TQorStringRenderer*>(renderer)) return named->Name();
-    return "";
-}
-
-std::string DisplayTextOf(TKernRenderer* renderer, TKernElement* element, int32_t representation,
+std::string DisplayTextOf(TQorStringRenderer* named, TKernElement* element, int32_t representation,
                           const std::string& expression, const std::string& fallback) {
-    if (auto* named = dynamic_cast<TQorStringRenderer*>(renderer)) {
+    if (named) {
         try {
             return named->GetAsString(element, representation, expression);
         } catch (const std::exception&) {
@@ -66,9 +60,10 @@ std::string DisplayTextOf(TKernRenderer* renderer, TKernElement* element, int32_
 class Formats {
 public:
     explicit Formats(lxw_workbook* workbook) : workbook_(workbook) {}
-    lxw_format* Get(bool bold, bool top, const std::string& numberFormat, bool quote, double size = 0) {
+    lxw_format* Get(bool bold, bool top, const std::string& numberFormat, bool quote, double size = 0,
+                    bool wrap = false) {
         const std::string key = std::to_string(bold) + std::to_string(top) + std::to_string(quote) +
-                                std::to_string(size) + "|" + numberFormat;
+                                std::to_string(wrap) + std::to_string(size) + "|" + numberFormat;
         auto found = formats_.find(key);
         if (found != formats_.end()) return found->second;
         lxw_format* format = workbook_add_format(workbook_);
@@ -77,6 +72,7 @@ public:
         if (!numberFormat.empty()) format_set_num_format(format, numberFormat.c_str());
         if (quote) format_set_num_format(format, "@");  // made a quote prefix when the workbook is closed
         if (size > 0) format_set_font_size(format, size);
+        if (wrap) format_set_text_wrap(format);  // the row grows with the lines
         formats_.emplace(key, format);
         return format;
     }
@@ -172,7 +168,7 @@ std::string ProposedExportName(const std::string& title) {
 }
 
 TExportTable TableOfGrid(TxonKernCustomGrid& grid, const std::string& title, const TGridCellValue& callback,
-                         int charWidth) {
+                         int charWidth, const TSharedRendererOf& sharedRenderer) {
     TExportTable table;
     table.Title = title;
     const int first = grid.GetFixedCols() >= 1 ? 1 : 0;
@@ -209,14 +205,16 @@ TExportTable TableOfGrid(TxonKernCustomGrid& grid, const std::string& title, con
             } else if (element) {
                 const TKernColumnFollowerController& controller = column->KernProperties();
                 TKernRenderer* renderer = const_cast<TKernColumnFollowerController&>(controller).GetEffectiveRenderer();
+                TQorStringRenderer* shared =
+                    sharedRenderer ? sharedRenderer(renderer) : dynamic_cast<TQorStringRenderer*>(renderer);
                 TKernIndirectElement result;
                 if (TryEvaluateOcl(element, controller.GetExpression(), &result)) {
                     Variant value;
                     std::string shown;
                     ValueOfElement(result.GetHeldValue(), controller.GetRepresentation(), value, shown);
-                    const std::string display = DisplayTextOf(renderer, element, controller.GetRepresentation(),
+                    const std::string display = DisplayTextOf(shared, element, controller.GetRepresentation(),
                                                               controller.GetExpression(), shown);
-                    cell = CellOfValue(value, display, UnitOfRenderer(RendererName(renderer)));
+                    cell = CellOfValue(value, display, UnitOfRenderer(shared ? shared->Name() : std::string()));
                     if (cell.Kind == TExportKind::Empty && value.IsEmptyOrNull() && !display.empty() &&
                         result.GetHeldValue() && !dynamic_cast<TKernAttribute*>(result.GetHeldValue())) {
                         cell.Kind = TExportKind::Text;  // an object: its text
@@ -258,6 +256,11 @@ void WriteWorkbook(const TExportTable& table, const std::string& path) {
         const std::string dateFormat = FormatSettings().ShortDateFormat;
         for (size_t r = 0; r < table.Rows.size(); ++r) {
             const auto row = static_cast<lxw_row_t>(headRow + 1 + r);
+            size_t lines = 1;
+            for (const TExportCell& cell : table.Rows[r])
+                if (cell.Kind == TExportKind::Text)
+                    lines = std::max<size_t>(lines, 1 + std::count(cell.Text.begin(), cell.Text.end(), '\n'));
+            if (lines > 1) Check(worksheet_set_row(sheet, row, 15.0 * static_cast<double>(std::min<size_t>(lines, 27)), nullptr));
             for (size_t c = 0; c < table.Rows[r].size(); ++c) {
                 const TExportCell& cell = table.Rows[r][c];
                 const auto col = static_cast<lxw_col_t>(c);
@@ -290,8 +293,10 @@ void WriteWorkbook(const TExportTable& table, const std::string& path) {
                         Check(worksheet_write_number(sheet, row, col, cell.Date, formats.Get(cell.Bold, true, dateFormat, false)));
                         break;
                     case TExportKind::Text:
-                        Check(worksheet_write_string(sheet, row, col, CellText(cell.Text).c_str(),
-                                                     formats.Get(cell.Bold, true, "", !cell.FromCallback)));
+                        Check(worksheet_write_string(
+                            sheet, row, col, CellText(cell.Text).c_str(),
+                            formats.Get(cell.Bold, true, "", !cell.FromCallback, 0,
+                                        cell.Text.find('\n') != std::string::npos)));
                         break;
                 }
             }
@@ -354,21 +359,7 @@ std::string TextExport(const TExportTable& table) {
 }
 
 void WriteTextExport(const TExportTable& table, const std::string& path) {
-    const std::string text = TextExport(table);
-    const std::string temporary = path + ".part";
-    std::error_code error;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
-            std::filesystem::remove(temporary, error);
-            throw Exception(Format(Translate("Die Datei %s kann nicht geschrieben werden."), {path}));
-        }
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw Exception(Format(Translate("Die Datei %s kann nicht geschrieben werden."), {path}));
-    }
+    office::WriteFileAtomically(path, TextExport(table));
 }
 
 }  // namespace kalmor

@@ -43,6 +43,8 @@
 namespace kalmor {
 
 class TKernElement;
+class TKernRenderer;
+class TQorStringRenderer;
 class TxonKernCustomGrid;
 
 enum class TExportKind { Empty, Text, Amount, Float, Integer, Date };
@@ -76,10 +78,15 @@ TExportUnit UnitOfRenderer(const std::string& rendererName);
 // The cell of a value (an expression's result) under a renderer kind.
 TExportCell CellOfValue(const Variant& value, const std::string& displayText, TExportUnit unit);
 
+// The main data module's renderer behind a column's renderer (a form may
+// wrap the shared renderers); nullptr for one of its own.
+using TSharedRendererOf = std::function<TQorStringRenderer*(TKernRenderer* renderer)>;
+
 // The table of the grid; charWidth is the pixel width of "0" in the grid's
-// font.
+// font. Without sharedRenderer a column's renderer counts when it is a
+// shared renderer itself.
 TExportTable TableOfGrid(TxonKernCustomGrid& grid, const std::string& title, const TGridCellValue& callback,
-                         int charWidth);
+                         int charWidth, const TSharedRendererOf& sharedRenderer = nullptr);
 
 // The proposed file name: the title up to its first ":", else empty.
 std::string ProposedExportName(const std::string& title);

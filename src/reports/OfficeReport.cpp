@@ -196,6 +196,16 @@ void PrintWithLibreOffice(const std::string& path) {
     RunProgram(lp.toStdString(), {"--", QString::fromStdString(pdf)}, 60000);
 }
 
+// The filled document, removed at the end of the run unless it is kept
+// (an unsaved document that is shown).
+struct TemporaryDocument {
+    std::string path;
+    bool keep = false;
+    ~TemporaryDocument() {
+        if (!keep) RemoveQuietly(path);
+    }
+};
+
 void DeleteCreated(TKernObject* object) {
     if (!object) return;
     try {
@@ -300,13 +310,7 @@ void TExtReport::RunWord(TAktivitaet* activity) {
     if (!SavePath.empty() && activity) activity->SetPfad(SavePath);
     if (TemplatePath.empty()) throw Exception(Translate("BerichtWord: keine Vorlage angegeben."));
     const std::string document = FillTemplate(true);
-    struct Cleanup {
-        std::string path;
-        bool keep = false;
-        ~Cleanup() {
-            if (!keep) RemoveQuietly(path);
-        }
-    } cleanup{document};
+    TemporaryDocument cleanup{document};
     CallHook(TemplatePath, "DoReport", document, *this, nullptr);
     if (CallHook(TemplatePath, "AfterReport3", document, *this, activity).has_value() && activity)
         SavePath = activity->EffPfadMember()->GetAsString();
@@ -317,13 +321,7 @@ void TExtReport::RunWord(TAktivitaet* activity) {
 
 void TExtReport::RunExcel() {
     const std::string workbook = FillTemplate(false);
-    struct Cleanup {
-        std::string path;
-        bool keep = false;
-        ~Cleanup() {
-            if (!keep) RemoveQuietly(path);
-        }
-    } cleanup{workbook};
+    TemporaryDocument cleanup{workbook};
     std::optional<bool> used = CallHook(TemplatePath, "DoReport2", workbook, *this, nullptr);
     if (!used) used = CallHook(TemplatePath, "DoReport", workbook, *this, nullptr);
     if (used.has_value() && !*used) return;  // closed unsaved

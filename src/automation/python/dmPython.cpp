@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -755,6 +756,48 @@ bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TOb
         auto result = py::reinterpret_steal<py::object>(PyEval_EvalCode(code.ptr(), globals.ptr(), globals.ptr()));
         if (!result) throw ScriptErrorFromPending();
         return true;
+    } catch (py::error_already_set& e) {
+        e.restore();
+        throw ScriptErrorFromPending();
+    }
+}
+
+std::optional<bool> dmPythonU::CallScriptFunction(const std::string& path, const std::string& function,
+                                                  const std::vector<TScriptValue>& values) {
+    constexpr std::uintmax_t kMaxScript = 1u << 20;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxScript)
+        throw Exception(Format("Das Skript %s kann nicht gelesen werden.", {path}));
+    std::ifstream in(path, std::ios::binary);
+    std::string text(static_cast<size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+        throw Exception(Format("Das Skript %s kann nicht gelesen werden.", {path}));
+    TPythonEngine& engine = PythonEngine();
+    TdmPython& module = DataModule();
+    TInterpreterScope scope(module);
+    try {
+        TPyAdapterFactory& factory = PyAdapterFactory();
+        py::object globals = engine.EvalString("dict(_script_globals)");
+        py::object none = py::none();
+        SetScriptGlobals(globals, none, none, MakeScriptArgs("", ""), none);
+        PyErr_Clear();
+        auto code = py::reinterpret_steal<py::object>(Py_CompileString(text.c_str(), path.c_str(), Py_file_input));
+        if (!code) throw ScriptErrorFromPending();
+        if (module.GetRestricted()) engine.MainModule().attr("_check_names")(code);
+        auto ran = py::reinterpret_steal<py::object>(PyEval_EvalCode(code.ptr(), globals.ptr(), globals.ptr()));
+        if (!ran) throw ScriptErrorFromPending();
+        py::dict names = py::reinterpret_borrow<py::dict>(globals);
+        if (!names.contains(function.c_str())) return std::nullopt;
+        py::object callable = names[function.c_str()];
+        if (!PyCallable_Check(callable.ptr())) return std::nullopt;
+        py::tuple arguments(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (const auto* value = std::get_if<std::string>(&values[i])) arguments[i] = py::str(*value);
+            else arguments[i] = factory.GetAdapter(std::get<TObject*>(values[i]));
+        }
+        py::object result = callable(*arguments);
+        return PyObject_IsTrue(result.ptr()) == 1;
     } catch (py::error_already_set& e) {
         e.restore();
         throw ScriptErrorFromPending();

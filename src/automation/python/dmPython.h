@@ -30,7 +30,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "base/Exception.h"
 
@@ -160,6 +163,16 @@ TPythonEngine& PythonEngine();
 // traceback (empty: none).
 bool RunScript(const std::string& scriptText, TObject* argObject, TObject* form, const std::string& eventType,
                const std::string& eventMember, const std::string& sourceName = "");
+// A value handed to a script function: a text, or a program object (None
+// for nil).
+using TScriptValue = std::variant<std::string, TObject*>;
+// Runs the script file (at most 1 MB of text) with a fresh copy of the
+// script globals, as RunScript runs a text (the user's rights, the
+// restricted names check), then calls its function with the values:
+// nullopt when the file defines no such function, else the truth of what
+// it answers. A Python error raises EScriptError.
+std::optional<bool> CallScriptFunction(const std::string& path, const std::string& function,
+                                       const std::vector<TScriptValue>& values);
 // The argument object of the script that runs now (the innermost run of
 // RunScript); nullptr when no script runs or it has none.
 TKernObject* RunningScriptObject();

@@ -256,3 +256,25 @@ TEST(PythonRuntime, AMissingRuntimeLeavesNoEngine) {
     EXPECT_EQ(MessageOf<EPythonEngine>([] { dmPythonU::RunScript("# x", nullptr, nullptr, "", ""); }),
               "No Python engine was created");
 }
+
+TEST_F(PythonEngine, AScriptFilesFunctionIsCalledWithItsValuesAndAnswersItsTruth) {
+    TKernObject* project = space_->New("Projekt");
+    char folder[] = "/tmp/kalmor-hook-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/liste.py";
+    std::ofstream(path) << "def DoReport2(app, root, optarg, workbook):\n"
+                           "    print(root is None, optarg is None, workbook)\n"
+                           "    return workbook.endswith('.xlsx')\n"
+                           "Konstante = 1\n";
+    const std::vector<dmPythonU::TScriptValue> values{static_cast<TObject*>(nullptr), project,
+                                                      static_cast<TObject*>(nullptr), std::string("/tmp/a.xlsx")};
+    EXPECT_EQ(dmPythonU::CallScriptFunction(path, "DoReport2", values), std::optional<bool>(true));
+    EXPECT_EQ(output, "False True /tmp/a.xlsx\n");
+    EXPECT_EQ(dmPythonU::CallScriptFunction(path, "DoReport2", {nullptr, project, nullptr, std::string("a.xls")}),
+              std::optional<bool>(false));
+    EXPECT_EQ(dmPythonU::CallScriptFunction(path, "DoReport", {}), std::nullopt) << "no such function";
+    EXPECT_EQ(dmPythonU::CallScriptFunction(path, "Konstante", {}), std::nullopt) << "not a function";
+    EXPECT_THROW(dmPythonU::CallScriptFunction(path, "DoReport2", {}), EScriptError) << "wrong arguments";
+    EXPECT_THROW(dmPythonU::CallScriptFunction(std::string(folder) + "/fehlt.py", "DoReport", {}), std::exception);
+    std::filesystem::remove_all(folder);
+}

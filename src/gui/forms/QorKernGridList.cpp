@@ -1,12 +1,14 @@
 #include "gui/forms/QorKernGridList.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "app/ExceptionsGui.h"
 #include "app/QorCommands.h"
 #include "app/dbmQorU.h"
 #include "base/Exception.h"
@@ -27,6 +29,7 @@
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLinkEdit.h"
 #include "gui/dialogs/GridColEdit.h"
+#include "gui/dialogs/GridToExcelDialog.h"
 #include "gui/platform/QtToolkit.h"
 #include "kern/KernMLString.h"
 #include "kern/KernRTInfo.h"
@@ -168,6 +171,7 @@ TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner)
     edtSearch->installEventFilter(this);
     connect(edtSearch, &QLineEdit::textChanged, this, [this] { edtSearchChange(); });
     connect(btnColEdit, &QToolButton::clicked, this, [this] { btnColEditClick(); });
+    connect(btnExcelExport, &QToolButton::clicked, this, [this] { btnExcelExportClick(); });
 
     TxonKernGrid& grid = theGrid->Grid();
     hdlContainer.SetName("hdlContainer");
@@ -300,6 +304,20 @@ TEintrag* TfrmQorKernGridList::GetContainerOrdner() {
     if (auto* link = dynamic_cast<TLinkContainer*>(container)) return link->GetContainerParent();
     if (auto* folder = dynamic_cast<TAbstractOrdner*>(container)) return folder->ParentordnerObject();
     return nullptr;
+}
+
+void TfrmQorKernGridList::btnExcelExportClick() {
+    if (!UserHasRight(CurrentLogin(), kRightExport)) return;
+    try {
+        ExportGridToExcel(theGrid->Grid(), windowTitle().toStdString(), nullptr, this,
+                          QFontMetrics(theGrid->View().font()).horizontalAdvance(QLatin1Char('0')),
+                          [](TKernRenderer* renderer) -> TQorStringRenderer* {
+                              if (auto* bridge = dynamic_cast<TSharedColumnRenderer*>(renderer)) return &bridge->Shared();
+                              return dynamic_cast<TQorStringRenderer*>(renderer);
+                          });
+    } catch (...) {
+        ShowError(std::current_exception());
+    }
 }
 
 void TfrmQorKernGridList::btnColEditClick() {

@@ -208,6 +208,9 @@ private:
     // Opens the column editor on the definition in force (made from the
     // columns shown when there is none).
     void btnColEditClick();
+    // Exports the grid (the dialog of gui/dialogs/GridToExcelDialog.h), titled
+    // with the window's title; errors are shown.
+    void btnExcelExportClick();
 
     // Renderers of the main data module as grid columns use them, by name.
     TSharedColumnRenderers sharedRenderers_;

@@ -10,6 +10,7 @@
 #include "binding/KernStringPack.h"
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
+#include "gui/dialogs/FileReportDialog.h"
 #include "foundation/xonLoggerU.h"
 #include "gui/dialogs/LoginDialog.h"
 #include "gui/dialogs/MessageDialogs.h"
@@ -44,6 +45,8 @@ TDesktop::TDesktop() {
     InstallDesktopValueSelectors();
     // A report shown on the desktop opens in the preview window.
     InstallReportPreview();
+    // An Office report with its dialog flag asks in the file-report dialog.
+    InstallFileReportDialog();
 }
 
 TDesktop::~TDesktop() {

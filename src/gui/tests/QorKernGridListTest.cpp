@@ -11,6 +11,10 @@
 
 #include <cstdlib>
 #include <QPushButton>
+#include <QRadioButton>
+
+#include <fstream>
+#include <iterator>
 
 #include <map>
 #include <memory>
@@ -32,6 +36,7 @@
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernListBox.h"
 #include "gui/dialogs/GridColEdit.h"
+#include "gui/dialogs/GridToExcelDialog.h"
 #include "gui/forms/QorKernGridList.h"
 #include "gui/models/KernGridModel.h"
 #include "gui/platform/QtToolkit.h"
@@ -40,6 +45,8 @@
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "reports/OfficeTemplate.h"
+#include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
@@ -655,6 +662,62 @@ protected:
                 {"xWertExt", "Betrag", 100, right, true, coNone, ""}};
     }
 };
+
+TEST_F(GridList, TheExportButtonWritesTheShownColumnsMinutesInHoursAndTheTextFormat) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    TdbmQOR dbm;
+    Grant({24});
+    auto* hours = space_->New<TIntegerProperty>("IntegerProperty");
+    hours->PropertyNameMember()->SetAsString("AnzeigeMinuten");
+    hours->PropertyValueMember()->SetAsInteger(1);
+    folder->TypesMember()->SetAsString("Leistung");
+    for (int minutes : {90, 20}) {
+        auto* s = space_->New<TLeistung>("OffeneLeistung");
+        s->TextMember()->SetAsString("Beratung \"vor Ort\"\r\nZürich");
+        s->DatumMember()->SetAsDateTime(EncodeDate(2026, 3, 2));
+        s->xMinutenExtMember()->SetAsInteger(minutes);
+        s->xWertExtMember()->SetAsCurrency(Currency::FromScaled(12345000));
+        folder->Add(s);
+    }
+    std::unique_ptr<TfrmQorKernGridList> list(TfrmBase::Create<TfrmServiceList>());
+    list->SetRootObject(folder);
+    list->setWindowTitle("Leistungen: März");
+    list->show();
+    Round();
+    TestDir dir;
+    std::string choice = "btnExcelFile", proposed, opened;
+    TGridExportHooks hooks;
+    hooks.ShowDialog = [&](TfrmGridToExcel& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Liste exportieren");
+        EXPECT_TRUE(dialog.btnNewSheet->isChecked());
+        dialog.findChild<QRadioButton*>(QString::fromStdString(choice))->setChecked(true);
+        return true;
+    };
+    hooks.AskFile = [&](const std::string&, const std::string&, const std::string& suffix, const std::string& name) {
+        proposed = name;
+        return dir.File("export." + suffix);
+    };
+    hooks.Open = [&](const std::string& path) { opened = path; };
+    SetGridExportHooks(hooks);
+    list->btnExcelExport->click();
+    EXPECT_EQ(proposed, "Leistungen");
+    EXPECT_EQ(opened, dir.File("export.xlsx"));
+    office::TPackage book = office::ReadPackageFile(dir.File("export.xlsx"));
+    const std::string& sheet = book.Parts.at("xl/worksheets/sheet1.xml");
+    for (const char* cell : {"<c r=\"C4\" s=\"", "><v>1.5</v></c>", "<c r=\"D4\"", "><v>1234.5</v>"})
+        EXPECT_NE(sheet.find(cell), std::string::npos) << cell << "\n" << sheet;
+    EXPECT_NE(book.Parts.at("xl/sharedStrings.xml").find("Leistungen: März"), std::string::npos);
+
+    choice = "btnFileExport";
+    list->btnExcelExport->click();
+    std::ifstream in(dir.File("export.txt"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, text.find("\r\n", text.find("\r\n") + 2) + 2),
+              "\"Leistung\"\t\"Datum\"\t\"Zeit\"\t\"Betrag\"\r\n"
+              "\"Beratung \"\"vor Ort\"\"\nZürich\"\t02.03.2026\t1:30\t1234.50\r\n");
+    SetGridExportHooks({});
+    list.reset();
+}
 
 TEST_F(GridList, Screenshot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest QorKernGridListScreenshot)";

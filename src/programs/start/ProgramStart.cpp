@@ -32,6 +32,7 @@
 #include "automation/python/PyXonExtensions.h"
 #include "automation/python/PyXonTelephony.h"
 #include "automation/rpc/SyncManager.h"
+#include "automation/rpc/XonObjectAdapter.h"
 #include "automation/python/dmPython.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -40,6 +41,7 @@
 #include "binding/ManualToolkit.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SystemDatabase.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/common/dmModelU.h"
 #include "gui/platform/Display.h"
 #include "gui/shell/Desktop.h"
@@ -53,13 +55,16 @@
 #include "foundation/xonLoggerU.h"
 #include "kern/KernObject.h"
 #include "ocl/KernOcl.h"
+#include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
 #include "platform/SystemInfo.h"
 #include "reports/ReportService.h"
+#include "reports/Reports.h"
 
 extern char** environ;
 
@@ -229,6 +234,35 @@ void ChooseIniFile() {
     }
 }
 
+// The Office reports' run variables on the automation's evaluator and their
+// hook scripts on the Python engine (the user's rights).
+void InstallOfficeReportHooks() {
+    TOfficeReports office = OfficeReports();
+    office.SetVariable = [](const std::string& name, TKernElement* element, const std::string& nilType) {
+        TKernMetaElement* type = nullptr;
+        if (!element && !nilType.empty())
+            if (TKernSystem* system = TKernSystem::DefaultSystem())
+                if (TKernClassRTInfo* info = system->GetSystemRTInfo()->FindClassByExpressionName(nilType))
+                    type = info->GetClassTypeInfo();
+        ComOclEvaluator().DefineVariable(name, element, type, false);
+    };
+    office.RunMacro = [](const TOfficeMacroCall& call) -> std::optional<bool> {
+        using Value = dmPythonU::TScriptValue;
+        TObject* app = BusinessSession();
+        std::vector<Value> values;
+        if (call.Function == "DoReport2")
+            values = {Value(app), Value(static_cast<TObject*>(call.Root)), Value(static_cast<TObject*>(call.OptArg)),
+                      Value(call.DocumentPath)};
+        else if (call.Function == "AfterReport3")
+            values = {Value(app), Value(call.DocumentPath), Value(static_cast<TObject*>(call.Root)),
+                      Value(static_cast<TObject*>(call.OptArg)), Value(static_cast<TObject*>(call.Activity))};
+        else
+            values = {Value(app), Value(call.DocumentPath)};
+        return dmPythonU::CallScriptFunction(call.ScriptPath, call.Function, values);
+    };
+    SetOfficeReports(std::move(office));
+}
+
 void InstallProgramSeams() {
     // The dictionaries translate from the start on, the application title
     // of the windows and boxes included.
@@ -245,6 +279,7 @@ void InstallProgramSeams() {
     InstallPythonExtensionHooks();
     // Reports run through the report service, in batch mode and scripts too.
     InstallReportService();
+    InstallOfficeReportHooks();
 }
 
 // The scripts' telephony (module xontelephony) through the desktop's

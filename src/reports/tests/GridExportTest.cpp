@@ -109,6 +109,8 @@ TEST(GridExport, CellsAreTypedByTheirValueAndTheColumnsRenderer) {
     EXPECT_EQ(book.Value("A4"), "Zeile 1\nZeile 2");
     EXPECT_STREQ(book.Style("A4").attribute("quotePrefix").value(), "1") << "a text stays a text";
     EXPECT_STREQ(book.Style("A4").child("alignment").attribute("vertical").value(), "top");
+    EXPECT_STREQ(book.Style("A4").child("alignment").attribute("wrapText").value(), "1") << "its two lines shown";
+    EXPECT_STREQ(book.Cell("A4").parent().attribute("ht").value(), "30");
     EXPECT_EQ(book.Value("B4"), "1.5");
     EXPECT_EQ(book.NumberFormat("B4"), "0.00");
     EXPECT_DOUBLE_EQ(std::stod(book.Value("C4")), 90.0 / 1440);
