@@ -19,6 +19,7 @@
 #include "gui/shell/PlainMainWindow.h"
 #include "gui/shell/QtGuiHelper.h"
 #include "gui/shell/ReportPreview.h"
+#include "gui/shell/ScriptWindows.h"
 
 namespace kalmor {
 
@@ -38,9 +39,12 @@ TDesktop::TDesktop() {
     InstallDesktopValueSelectors();
     // A report shown on the desktop opens in the preview window.
     InstallReportPreview();
+    // The script editors, the console and the extension manager.
+    InstallScriptWindows();
 }
 
 TDesktop::~TDesktop() {
+    RemoveScriptWindows();
     SetValueSelectors(nullptr);
     SetPreviewHook({});
     SetPackSound(nullptr);

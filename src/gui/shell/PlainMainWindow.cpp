@@ -11,9 +11,11 @@
 #include <string>
 
 #include "app/DesktopSession.h"
+#include "app/ScriptWindows.h"
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
+#include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor {
@@ -48,6 +50,17 @@ TPlainMainWindow::TPlainMainWindow(TUserEintrag* user) {
     QAction* quit = file->addAction("&Beenden");
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
+    // The scripting windows.
+    QMenu* extras = menuBar()->addMenu("E&xtras");
+    extras->setObjectName("mnuExtras");
+    auto item = [&](const char* name, const char* caption, void (*show)()) {
+        QAction* action = extras->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [show] { Guarded(show); });
+    };
+    item("actVBScriptEditor", "VB Script Editor...", [] { ShowScriptEditor(); });
+    item("actPythonEditor", "Python Script Editor....", [] { ShowPythonEditor(); });
+    item("actExtensions", "Extensions...", [] { ShowExtensionManager(); });
 
     // A container list that cannot be derived leaves the window without a
     // start container; the error is logged, the window opens.

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's main window until the explorer exists: the program's title,
 // the logged-in user and his start container (app/DesktopSession.h), and
-// the menu "Datei" with "Beenden". Closing it ends the message loop.
+// the menu "Datei" with "Beenden", the menu "Extras" with the scripting windows
+// (app/ScriptWindows.h). Closing it ends the message loop.
 #include <QMainWindow>
 
 class QLabel;
