@@ -39,13 +39,6 @@ namespace kalmor {
 
 const char* const kConsolePrompt = ">>> ";
 
-namespace {
-
-constexpr int kPromptLength = 4;
-const char* const kNewTab = "<leer>";
-
-constinit ProcessValue<QPointer<TfrmPythonEditor>> editorWindow{"gui.PythonEditor"};
-
 QFont CodeFont() {
     QFont font("Courier New");
     font.setStyleHint(QFont::Monospace);
@@ -53,6 +46,13 @@ QFont CodeFont() {
     font.setPointSize(10);
     return font;
 }
+
+namespace {
+
+constexpr int kPromptLength = 4;
+const char* const kNewTab = "<leer>";
+
+constinit ProcessValue<QPointer<TfrmPythonEditor>> editorWindow{"gui.PythonEditor"};
 
 void SetTabWidth(QPlainTextEdit& edit, int characters) {
     edit.setTabStopDistance(characters * QFontMetricsF(edit.font()).horizontalAdvance(QLatin1Char(' ')));

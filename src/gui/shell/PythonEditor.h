@@ -43,6 +43,8 @@ namespace kalmor {
 class TKernObjectId;
 
 extern const char* const kConsolePrompt;  // ">>> "
+// The font of the code editors: Courier New, else the system's fixed font.
+QFont CodeFont();
 
 class TPythonConsole : public QPlainTextEdit {
 public:

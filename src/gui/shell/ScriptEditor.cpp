@@ -18,6 +18,7 @@
 #include "foundation/xonIniFile.h"
 #include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
+#include "gui/shell/PythonEditor.h"
 
 namespace kalmor {
 
@@ -48,10 +49,7 @@ TfrmScriptEditor::TfrmScriptEditor() : TfrmBase(nullptr) {
     label->setObjectName("lblCode");
     memCode_ = new QPlainTextEdit;
     memCode_->setObjectName("memCode");
-    QFont font("Courier New");
-    font.setStyleHint(QFont::Monospace);
-    if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    memCode_->setFont(font);
+    memCode_->setFont(CodeFont());
     memCode_->setTabChangesFocus(false);
     memCode_->setLineWrapMode(QPlainTextEdit::NoWrap);
     label->setBuddy(memCode_);
