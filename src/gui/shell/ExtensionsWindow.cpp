@@ -30,6 +30,7 @@
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
+#include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 
@@ -57,8 +58,15 @@ QPushButton* Button(const char* name, const std::string& caption) {
     return button;
 }
 
+// The entry a check box writes: the element itself, its value, or the
+// object that owns the member.
 TExtensionEintrag* EntryOf(TKernElement* element) {
-    return dynamic_cast<TExtensionEintrag*>(element ? element->GetValue() : nullptr);
+    if (!element) return nullptr;
+    if (auto* entry = dynamic_cast<TExtensionEintrag*>(element)) return entry;
+    if (auto* entry = dynamic_cast<TExtensionEintrag*>(element->GetValue())) return entry;
+    if (auto* member = dynamic_cast<TKernMember*>(element->GetValue()))
+        return dynamic_cast<TExtensionEintrag*>(member->GetOwningObject());
+    return nullptr;
 }
 
 bool AnyEntry() {
@@ -135,11 +143,13 @@ TfrmExtensions::TfrmExtensions() : TfrmBase(nullptr) {
     chkAutoload_->setText(ToQString(Translate("Auto Load")));
     chkAutoload_->KernProperties().SetExpression("autoload");
     chkAutoload_->KernProperties().SetRenderer(&rndAutoload_);
+    chkAutoload_->KernProperties().ApplyPolicy = TKernApplyPolicy::bapChange;
     chkAutoload_->Binding().SetKernHandle(&hdlExtensionList_);
     chkLogging_ = new TKernCheckBox(nullptr, "chkLogging");
     chkLogging_->setText(ToQString(Translate("Logging")));
     chkLogging_->KernProperties().SetExpression("logging");
     chkLogging_->KernProperties().SetRenderer(&rndLogging_);
+    chkLogging_->KernProperties().ApplyPolicy = TKernApplyPolicy::bapChange;
     chkLogging_->Binding().SetKernHandle(&hdlExtensionList_);
     auto* installedDetails = new QFormLayout;
     installedDetails->addRow(ToQString(Translate("Typ:")), lblKind_);

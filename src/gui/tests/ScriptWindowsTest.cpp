@@ -37,6 +37,7 @@
 #include "binding/KernHandles.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernListBox.h"
 #include "gui/platform/QtText.h"
@@ -555,6 +556,27 @@ TEST_F(ExtensionWindow, AnotherSearchExtensionMayBeInstalledAnotherOfAnyOtherKin
     EXPECT_TRUE(window->RemoveButton().isEnabled());
     // The installed entry of an available id got its version.
     EXPECT_EQ(TExtensionEintrag::ExtensionById("suche1.Ext")->versionMember()->GetAsString(), "2.1");
+    EXPECT_TRUE(errors.texts.empty());
+}
+
+}  // namespace
+}  // namespace kalmor
+
+namespace kalmor {
+namespace {
+
+TEST_F(ExtensionWindow, TheCheckBoxesWriteTheCurrentEntry) {
+    window->show();
+    window->ExtensionList().SetCurrentIndex(1);
+    EventLoopRound();
+    TExtensionEintrag* konto = TExtensionEintrag::ExtensionById("konto1.Ext");
+    auto* logging = window->findChild<TKernCheckBox*>("chkLogging");
+    ASSERT_NE(logging, nullptr);
+    EXPECT_FALSE(logging->isChecked());
+    QTest::mouseClick(logging, Qt::LeftButton);
+    EventLoopRound();
+    EXPECT_TRUE(konto->LoggingMember()->GetAsBoolean());
+    EXPECT_FALSE(TExtensionEintrag::ExtensionById("suche1.Ext")->LoggingMember()->GetAsBoolean());
     EXPECT_TRUE(errors.texts.empty());
 }
 
