@@ -16,6 +16,7 @@
 #include "app/Debitoren.h"
 #include "app/ExtensionManager.h"
 #include "app/Notif.h"
+#include "app/ScriptWindows.h"
 #include "app/Scripting.h"
 #include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
@@ -231,8 +232,12 @@ bool TAppManagerBase::CheckDbVersion() {
         LogInfo("appmanager", "upgrade lock released");
         return false;
     }
-    if (glbProjekt::FindCmdLineSwitch("DC"))
-        throw EGuiError(Translate("Der Datenbank Converter ist in diesem Programm nicht enthalten."));
+    if (glbProjekt::FindCmdLineSwitch("DC")) {
+        if (!services_.ConversionDialog || glbProjekt::BatchMode())
+            throw EGuiError(Translate("Der Datenbank Converter ist in diesem Programm nicht enthalten."));
+        services_.ConversionDialog(settings_, modules_.Model);
+        return false;
+    }
     if (services_.CreateMissingDatabase) services_.CreateMissingDatabase(settings_);
     if (services_.UpgradeLock) services_.UpgradeLock(settings_, TUpgradeLockMode::Check);
     LogDebug("AppManager", "before CheckDBVersion");
@@ -434,6 +439,7 @@ void TAppManagerBase::Stop() {
     if (modules_.Multilizer) modules_.Multilizer->CloseDictionaries();
     // 10.
     LogDebug("AppManager", "Stop, before dmPython.Free");
+    CloseScriptEditors();
     if (services_.FreePython) services_.FreePython();
     // 11.
     if (comServerStarted_ && services_.StopComServer) services_.StopComServer();

@@ -19,7 +19,8 @@
 //   the reason), so other users are not locked out; the version stays, and
 //   the next start runs the update again.
 // - A database whose version differs is never converted here: the start
-//   ends with a message that says so (the conversion is a tool of its own).
+//   ends with a message that says so (the conversion is the dialog of the
+//   switch DC, after which the program ends).
 //
 // Logger categories: "appmanager" (the start line), "AppManager" (debug
 // trace of the steps), "dbmqor", "login", "scripting", "bm".
@@ -67,6 +68,10 @@ struct TAppStartServices {
     std::function<void(const std::string& text, const std::string& fileName)> RunPythonScript;
     // Frees the Python engine's data module.
     std::function<void()> FreePython;
+    // The switch DC: the conversion dialog on the settings as the target,
+    // with the model, until the user closes it (none: the program has no
+    // converter).
+    std::function<void(const std::vector<std::string>& settings, TdmModel* model)> ConversionDialog;
 };
 
 // The data modules the program entry creates before the controller.

@@ -1,5 +1,7 @@
 #include "app/ScriptWindows.h"
 
+#include "app/ScriptConsole.h"
+
 #include <utility>
 
 #include "base/ProcessValue.h"
@@ -11,6 +13,7 @@ namespace kalmor {
 namespace {
 
 constinit ProcessValue<TScriptWindows> windows{"app.ScriptWindows"};
+constinit ProcessValue<TScriptConsoleEngine> consoleEngine{"app.ScriptConsoleEngine"};
 
 [[noreturn]] void NoWindows() { throw EGuiError(Translate("Dieses Programm hat keine Fenster für Skripte.")); }
 
@@ -40,6 +43,15 @@ void CloseScriptEditors() {
     const TScriptWindows current = *windows;
     if (current.CloseScriptEditor) current.CloseScriptEditor();
     if (current.ClosePythonEditor) current.ClosePythonEditor();
+}
+
+void SetScriptConsoleEngine(TScriptConsoleEngine engine) { *consoleEngine = std::move(engine); }
+
+bool HasScriptConsoleEngine() { return static_cast<bool>(consoleEngine->ExecuteCommand); }
+
+const TScriptConsoleEngine& ScriptConsoleEngine() {
+    if (!HasScriptConsoleEngine()) throw EGuiError(Translate("Kein Skript-Interpreter vorhanden."));
+    return *consoleEngine;
 }
 
 }  // namespace kalmor

@@ -1,5 +1,5 @@
 // The start-up controller without a database: what a failed start shows,
-// the version cut to three parts and the password arguments of the command
+// the switch DC, the version cut to three parts and the password arguments of the command
 // line. The whole start runs in the program's own tests (kalmor as a
 // process, src/programs/start/tests).
 #include <gtest/gtest.h>
@@ -47,6 +47,48 @@ TEST(AppManagerTest, FailedStartShowsTheErrorBoxOnlyOutsideBatchMode) {
             EXPECT_NE(gui->shown[0].find("|16"), std::string::npos) << gui->shown[0];
         }
         manager.Stop();
+    }
+}
+
+// /DC: the conversion dialog on the configured database takes the place
+// of the whole start, which then ends; without a dialog (or in batch mode)
+// the start says that the converter is not there.
+TEST(AppManagerTest, TheSwitchDCRunsTheConversionDialogInsteadOfTheStart) {
+    TestDir home;
+    const ScopedEnv data("XDG_DATA_HOME", home.Path());
+    home.Write("Kalmor.ini", "[Datenbank]\nServerName=/daten/kalmor.fdb\n");
+    InterfacePtr<RecordingGui> gui(new RecordingGui);
+    SetGuiHelper(gui);
+    struct Case {
+        std::vector<std::string> line;
+        bool withDialog;
+        bool shown;
+    } cases[] = {{{"/DC"}, true, true}, {{"/DC"}, false, false}, {{"/DC", "/BATCH"}, true, false}};
+    for (const Case& c : cases) {
+        glbProjekt::SetCommandLine(c.line);
+        glbProjekt::BatchMode() = c.line.size() > 1;
+        std::vector<std::vector<std::string>> dialogs;
+        bool versionChecked = false;
+        TAppStartServices services;
+        services.CheckDbVersion = [&](std::vector<std::string>&, std::string&) { return versionChecked = true; };
+        if (c.withDialog)
+            services.ConversionDialog = [&](const std::vector<std::string>& settings, TdmModel*) {
+                dialogs.push_back(settings);
+            };
+        TAppManagerClassic manager(TAppModules{}, services);
+        EXPECT_FALSE(manager.Start());
+        EXPECT_FALSE(versionChecked);
+        EXPECT_EQ(dialogs.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_FALSE(manager.StartFailed());
+            ASSERT_FALSE(dialogs.empty());
+            EXPECT_EQ(dialogs[0], manager.Settings());
+        } else {
+            EXPECT_EQ(manager.StartError().rfind("Der Datenbank Converter ist in diesem Programm nicht enthalten", 0), 0u)
+                << manager.StartError();
+        }
+        manager.Stop();
+        glbProjekt::BatchMode() = false;
     }
 }
 

@@ -193,6 +193,18 @@ private:
     bool isError_;
 };
 
+// Python's standard input: the listener's line when one is attached (the
+// console's input), else the process's standard input.
+std::string ReadInputLine() {
+    if (dmPythonU::DataModuleExists()) {
+        TPythonEngine* engine = dmPythonU::DataModule().GetEngine();
+        if (engine && engine->GetInputListener()) return engine->GetInputListener()() + "\n";
+    }
+    py::object stdinStream = py::module_::import("sys").attr("__stdin__");
+    if (stdinStream.is_none()) return std::string();
+    return py::cast<std::string>(stdinStream.attr("readline")());
+}
+
 // The initialisation script: what both modes share, then the importer of
 // script entries (normal mode) or the replaced import and builtins
 // (restricted mode). It runs at every creation of the data module; the
@@ -219,6 +231,7 @@ class PyArgs:
 _main_thread_id = _thread.get_ident()
 sys.stdout = _xonengine.Output(False)
 sys.stderr = _xonengine.Output(True)
+sys.stdin = _xonengine.Input()
 )PY";
 
 const char* const kInitNormal = R"PY(
@@ -497,6 +510,11 @@ PYBIND11_EMBEDDED_MODULE(_xonengine, module) {
             return text.size();
         })
         .def("flush", &TPythonOutput::Flush);
+    struct TPythonInput {};
+    py::class_<TPythonInput>(module, "Input")
+        .def(py::init<>())
+        .def("readline", [](const TPythonInput&, py::args) { return ReadInputLine(); })
+        .def("isatty", [](const TPythonInput&) { return false; });
 }
 
 // ------------------------------------------------------------ registry
@@ -525,6 +543,7 @@ py::object TPythonEngine::EvalString(const std::string& text) const {
 }
 
 void TPythonEngine::SetOutputListener(TPyOutputListener listener) { output_ = std::move(listener); }
+void TPythonEngine::SetInputListener(TPyInputListener listener) { input_ = std::move(listener); }
 
 TPythonRuntimeFolder LocatePythonRuntime(const std::string& programDir, const std::string& installedStdlib) {
     const std::filesystem::path program(programDir);
@@ -638,6 +657,7 @@ TdmPython::~TdmPython() {
         for (const py::object& key : scripts) PyDict_DelItem(modules.ptr(), key.ptr());
         sys.attr("stdout") = sys.attr("__stdout__");
         sys.attr("stderr") = sys.attr("__stderr__");
+        sys.attr("stdin") = sys.attr("__stdin__");
         PyErr_Clear();
     } catch (const std::exception& e) {
         PyErr_Clear();

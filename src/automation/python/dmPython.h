@@ -60,6 +60,10 @@ void RegisterPythonModule(const std::string& name, TPyModuleInit init);
 // The standard output and error of Python: written to the listener when one
 // is attached (the Python console), else to the process's streams.
 using TPyOutputListener = std::function<void(const std::string& text, bool isError)>;
+// The standard input of Python (input()): a line from the listener when one
+// is attached (the Python console), without its line feed; else from the
+// process's standard input.
+using TPyInputListener = std::function<std::string()>;
 
 class TPythonEngine {
 public:
@@ -71,9 +75,12 @@ public:
     pybind11::object EvalString(const std::string& text) const;
     void SetOutputListener(TPyOutputListener listener);
     const TPyOutputListener& GetOutputListener() const { return output_; }
+    void SetInputListener(TPyInputListener listener);
+    const TPyInputListener& GetInputListener() const { return input_; }
 
 private:
     TPyOutputListener output_;
+    TPyInputListener input_;
 };
 
 // Finds the folder of the runtime: programDir + "Python" when it holds the

@@ -24,6 +24,7 @@
 #include "gui/shell/QtGuiHelper.h"
 #include "gui/shell/ReportPreview.h"
 #include "kern/KernObject.h"
+#include "gui/shell/ScriptWindows.h"
 
 namespace kalmor {
 
@@ -47,9 +48,12 @@ TDesktop::TDesktop() {
     InstallReportPreview();
     // An Office report with its dialog flag asks in the file-report dialog.
     InstallFileReportDialog();
+    // The script editors, the console and the extension manager.
+    InstallScriptWindows();
 }
 
 TDesktop::~TDesktop() {
+    RemoveScriptWindows();
     SetValueSelectors(nullptr);
     SetPreviewHook({});
     SetPackSound(nullptr);

@@ -21,12 +21,14 @@
 #include "app/Scripting.h"
 #include "app/UserFolders.h"
 #include "app/dmTapi.h"
+#include "app/DbConversion.h"
 #include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
 #include "app/qorBuchhaltungCommands.h"
 #include "app/qorProjektCommands.h"
 #include "app/qorRechnungCommands.h"
 #include "automation/python/EventScriptRunner.h"
+#include "automation/python/PyConsole.h"
 #include "automation/rpc/KalmorApp.h"
 #include "automation/rpc/KernComRpc.h"
 #include "automation/python/PyXonExtensions.h"
@@ -44,21 +46,25 @@
 #include "business/common/qorSessionAccess.h"
 #include "business/common/dmModelU.h"
 #include "gui/platform/Display.h"
+#include "gui/shell/DBConvertDialog.h"
 #include "gui/shell/Desktop.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "dbsetup/DatabaseOpen.h"
+#include "dbsetup/DbConverter.h"
 #include "dbsetup/DefaultData.h"
 #include "dbsetup/ModelSchema.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
+#include "foundation/xonUtils.h"
 #include "kern/KernObject.h"
 #include "ocl/KernOcl.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
 #include "persistence/db/KernDBInterfaces.h"
+#include "persistence/db/KernSecret.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
@@ -216,6 +222,9 @@ TAppStartServices ProgramServices() {
     services.RunPythonScript = [](const std::string& text, const std::string& fileName) {
         dmPythonU::RunScript(text, nullptr, nullptr, "", "", fileName);
     };
+    services.ConversionDialog = [](const std::vector<std::string>& settings, TdmModel* model) {
+        RunConversionDialog(settings, model, VersionCutToThreeParts(GetFileVersionString()));
+    };
     services.FreePython = [] {
         FinalizeSyncManager();
         if (dmPythonU::DataModuleExists()) dmPythonU::FreeDataModule();
@@ -263,6 +272,33 @@ void InstallOfficeReportHooks() {
     SetOfficeReports(std::move(office));
 }
 
+// The conversion dialog's converter: the stored password of a parameter
+// list and the run of the database converter.
+void InstallDbConversion() {
+    TDbConversionService service;
+    service.PasswordMatches = [](const std::vector<std::string>& params) {
+        std::string stored = DescrambleSetting(DBManager::ParamValue(params, "Password"), DBManager::kDatabasePasswordKey);
+        const bool same = stored == DBManager::ParamValue(params, "PlainPassword");
+        WipeString(stored);
+        return same;
+    };
+    service.Run = [](const TDbConvertRequest& request) {
+        TqorDBConverter converter;
+        converter.SourceParams = request.SourceParams;
+        converter.TargetParams = request.TargetParams;
+        converter.CopyData = request.Options.CopyData;
+        converter.InPlace = request.Options.InPlace;
+        converter.CreateTables = request.Options.CreateTables;
+        converter.UseDTS = request.UseDTS();
+        converter.UseIBO = request.Options.UseIBO;
+        converter.UseSQL = request.Options.UseSQL;
+        converter.NewVersion = request.NewVersion;
+        converter.OnLog = request.OnLog;
+        converter.Execute();
+    };
+    SetDbConversionService(std::move(service));
+}
+
 void InstallProgramSeams() {
     // The dictionaries translate from the start on, the application title
     // of the windows and boxes included.
@@ -276,6 +312,8 @@ void InstallProgramSeams() {
     DocStore::InstallExtensionRouting();
     scripting::InstallEventScriptService();
     InstallPythonScriptRunner();
+    InstallPythonConsole();
+    InstallDbConversion();
     InstallPythonExtensionHooks();
     // Reports run through the report service, in batch mode and scripts too.
     InstallReportService();
