@@ -22,6 +22,7 @@
 #include "foundation/xonLoggerU.h"
 #include "server/NotifServer.h"
 #include "server/ServerArgs.h"
+#include "server/ServerWindowSteps.h"
 #include "server/ServiceUnit.h"
 #include "server/dmWebserver.h"
 
@@ -149,14 +150,16 @@ std::vector<std::string> StopServerParts(TdmWebserver& web, TdmNotifServer& rela
 
 int RunServerProgram(const TServerRun& run) {
     const TServerMode mode = ServerModeOf(run.args);
-    if (mode == TServerMode::Window) {
+    const bool window = mode == TServerMode::Window;
+    if (window && !run.runWindow) {
         std::fprintf(stderr, "KalmorServer: the window mode (NOSERVICE) needs the desktop, which this build does not "
                              "contain; use CONSOLE or run it as a service.\n");
         return 1;
     }
     const bool console = mode == TServerMode::Console;
+    const bool service = !console && !window;
     TServiceCommand command;
-    if (!console) {
+    if (service) {
         command = ServiceCommandOf(run.args);
         if (command.kind != TServiceCommand::Run) {
             try {
@@ -171,11 +174,12 @@ int RunServerProgram(const TServerRun& run) {
         CPU_SET(0, &first);
         sched_setaffinity(0, sizeof(first), &first);
     }
-    glbProjekt::ApplicationMode() = console ? 1 : 2;
-    InitLogging(!console);
+    glbProjekt::ApplicationMode() = service ? 2 : 1;
+    InitLogging(service);
     if (console) AttachConsoleLog(run.args);
     TServerExceptionHandlerObj errorHandler;
-    InstallStopHandlers();
+    // The window closes the program; a signal ends it as any program.
+    if (!window) InstallStopHandlers();
     TSteppedEventLoop ownLoop;
     TSteppedEventLoop& loop = run.loop ? *run.loop : ownLoop;
     // Open for jobs from the start on: the web servers may hand over work
@@ -186,16 +190,21 @@ int RunServerProgram(const TServerRun& run) {
     int code = 0;
     {
         // In service mode the arguments are the service's start parameters ("/DB" and a section).
-        TdmWebserver web(run.system, console ? std::vector<std::string>{} : run.args);
+        TdmWebserver web(run.system, service ? run.args : std::vector<std::string>{});
         TdmNotifServer relay;
-        try {
-            StartServerParts(console, web, relay, run.args);
-            if (run.onRunning) run.onRunning(web, relay);
-            ServeUntilStopSignal(loop);
-        } catch (const std::exception& error) {
-            LogError("server", std::string("Service failed on start: ") + error.what());
-            if (console) std::fprintf(stderr, "KalmorServer: %s\n", error.what());
-            code = 1;
+        if (window) {
+            TServerWindowSteps steps(web, relay, run.args, loop);
+            code = run.runWindow(steps);
+        } else {
+            try {
+                StartServerParts(console, web, relay, run.args);
+                if (run.onRunning) run.onRunning(web, relay);
+                ServeUntilStopSignal(loop);
+            } catch (const std::exception& error) {
+                LogError("server", std::string("Service failed on start: ") + error.what());
+                if (console) std::fprintf(stderr, "KalmorServer: %s\n", error.what());
+                code = 1;
+            }
         }
         // No job runs any more: a request thread that hands one over while
         // its server stops gets an error instead of waiting for ever.
@@ -210,7 +219,7 @@ int RunServerProgram(const TServerRun& run) {
             if (code == 0) code = 2;
         }
     }
-    RestoreStopHandlers();
+    if (!window) RestoreStopHandlers();
     if (console) RemoveLogEventAppender("stdoutappender");
     return code;
 }

@@ -2,7 +2,10 @@
 // The server program's run: the mode from the command line (ServerArgs.h),
 // INSTALL and UNINSTALL of the systemd unit, the start of the web and XML
 // host and then the relay, the main loop until SIGTERM (or SIGINT), and the
-// stop in order (docs/ServerService.md).
+// stop in order (docs/ServerService.md). In window mode (NOSERVICE) the
+// program's window runs instead of the main loop (runWindow): it starts the
+// servers itself (server/ServerWindowSteps.h) and the stop follows when it
+// closes.
 //
 // The main loop runs the jobs that other threads (the Python web servers'
 // request threads) hand to the main thread (automation/rpc/SyncManager.h) and the
@@ -16,6 +19,7 @@
 namespace kalmor {
 
 class IServerSystem;
+class TServerWindowSteps;
 class TSteppedEventLoop;
 class TdmNotifServer;
 class TdmWebserver;
@@ -31,6 +35,10 @@ struct TServerRun {
     std::function<int(const std::vector<std::string>&)> runCommand;
     // Called on the main thread once everything runs, before the main loop (tests).
     std::function<void(TdmWebserver&, TdmNotifServer&)> onRunning;
+    // The window mode: shows the server's window over the steps and runs its
+    // loop until it closes; answers the exit code. Without it the window mode
+    // is refused with a message.
+    std::function<int(TServerWindowSteps&)> runWindow;
 };
 
 // The program's exit code: 0 after a stop by signal or a done INSTALL or

@@ -12,6 +12,7 @@
 #include "automation/python/dmPython.h"
 #include "business/common/glbProjekt.h"
 #include "server/dmWebserver.h"
+#include "server/tests/FakeWebserver.h"
 #include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
@@ -21,50 +22,10 @@ namespace py = pybind11;
 
 namespace {
 
-// A stand-in for the outside web server module: it records its calls.
-const char* const kWebserverModule = R"(calls = []
-fail_start = False
-def clearServers():
-    calls.append("clear")
-def addServer(name):
-    calls.append("add:" + name)
-def start():
-    calls.append("start")
-    if fail_start:
-        raise RuntimeError("port in use")
-def stop():
-    calls.append("stop")
-activations = 0
-results = []
-def from_thread(f):
-    # A request thread of the web server: its work reaches the main thread.
-    import threading
-    def run():
-        try:
-            results.append(xonserverhost.syncexec(f, (), {}))
-        except Exception as error:
-            results.append("error: " + str(error))
-    threading.Thread(target=run).start()
-)";
-
-class TFakeSystem : public IServerSystem {
-public:
-    bool IsActive() const override { return active; }
-    void Activate(const std::string& dbSection) override {
-        sections.push_back(dbSection);
-        if (!failure.empty()) throw std::runtime_error(failure);
-        active = true;
-    }
-    void Deactivate() override { active = false; }
-    bool active = false;
-    std::string failure;
-    std::vector<std::string> sections;
-};
-
 class WebserverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_.Write("webserver.py", kWebserverModule);
+        dir_.Write("webserver.py", kFakeWebserverModule);
         dir_.Write("tunnel.sh", "#!/bin/sh\necho $$ >> \"" + dir_.File("tunnel.pids") + "\"\nexec sleep 30\n");
         chmod(dir_.File("tunnel.sh").c_str(), 0755);
         TInterpreterScope scope(dmPythonU::DataModule());
