@@ -875,7 +875,7 @@ void AddTextRenderers(const TAddRenderer& add) {
             TBABoolean* valid = entry->IsValidMember();
             if (subscriber) {
                 if (aktiv) entry->SubscribeToExpression("aktiv", subscriber, true);
-                entry->SubscribeToExpression("IsValid", subscriber, true);
+                entry->SubscribeToExpression("isValid", subscriber, true);
             }
             const bool isValid = !valid->IsNull() && valid->GetAsBoolean();
             const bool active = !aktiv || aktiv->IsNull() || aktiv->GetAsBoolean();

@@ -32,6 +32,7 @@
 #include "foundation/xonErrors.h"
 #include "kern/KernList.h"
 #include "kern/KernAttributes.h"
+#include "kern/KernSubscription.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
 #include "testing/foundation/TestDir.h"
@@ -357,6 +358,16 @@ TEST_F(MainDataModule, TheGridsFirstColumnColoursAnEntryByItsState) {
         EXPECT_EQ(r.GetColor(other), c.colour) << c.aktiv << " '" << c.loginName << "' "
                                                << other->HintIsValidMember()->GetAsString();
     }
+    // As a list paints it, with a subscriber: the colour follows the state.
+    int told = 0;
+    TKernPassthroughSubscriber watch;
+    watch.SetMethod([&](TObject*, int32_t, int32_t) { ++told; });
+    other->AktivMember()->SetAsBoolean(true);
+    other->loginNameMember()->SetAsString("anna");
+    EXPECT_EQ(r.GetColor(other, &watch), clBtnFace);
+    other->loginNameMember()->SetAsString("");
+    EXPECT_GT(told, 0);
+    EXPECT_EQ(r.GetColor(other, &watch), TColor{0x0000FF});
     // An entry without "aktiv" counts as active: a new service lacks what it needs.
     ASSERT_FALSE(service->IsValidMember()->GetAsBoolean());
     EXPECT_EQ(r.GetColor(service), TColor{0x0000FF});

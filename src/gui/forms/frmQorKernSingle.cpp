@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "business/BusinessClasses.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
@@ -247,6 +249,12 @@ void TfrmDefaultSingle::SetRootObject(TKernObject* object) {
 }
 
 TfrmDefaultList::TfrmDefaultList() { setObjectName("frmDefaultList"); }
+
+std::vector<TDesignColumn> TfrmDefaultList::DesignColumns() {
+    std::vector<TDesignColumn> columns = TfrmQorKernGridList::DesignColumns();
+    for (TDesignColumn& column : columns) column.Width = std::max(column.Width, 260);
+    return columns;
+}
 
 void RegisterDefaultForms(TFormProvider& provider) {
     provider.RegisterForm(TBusinessClassesRoot::StaticClass(), ProvidedFormClass<TfrmDefaultSingle>(), nullptr, false);

@@ -129,6 +129,10 @@ class TfrmDefaultList : public TProvidedFrm<TfrmQorKernGridList> {
     KERN_CLASS(TfrmDefaultList, TProvidedForm)
 public:
     TfrmDefaultList();
+
+protected:
+    // The entry column wide enough for the entries' texts.
+    std::vector<TDesignColumn> DesignColumns() override;
 };
 
 void RegisterDefaultForms(TFormProvider& provider);

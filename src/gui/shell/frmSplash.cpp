@@ -84,8 +84,9 @@ TfrmSplash::TfrmSplash(bool about, QWidget* owner)
         text->setFont(font);
         text->setStyleSheet("color: " + colour + ";");
     }
-    label->setGeometry(36, kHeight - 44, 80, 18);
-    lblVersion->setGeometry(120, kHeight - 44, 200, 18);
+    const int labelWidth = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    label->setGeometry(36, kHeight - 44, labelWidth, 18);
+    lblVersion->setGeometry(36 + labelWidth + 6, kHeight - 44, 200, 18);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);

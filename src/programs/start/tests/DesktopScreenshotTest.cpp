@@ -141,6 +141,14 @@ TEST(DesktopScreenshot, Windows) {
     };
     steps.Steps["MessageForm"] = [&](QWidget& window) {
         auto* text = window.findChild<QLabel*>("Message");
+        // The projects made below are incomplete: closing offers to delete
+        // them, and the test agrees.
+        if (text && text->text().contains("unvollständigen")) {
+            check(Grabbed(window, "incomplete-entries"), "the question of the incomplete entries is blank");
+            for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+                if (button->text() == "&Ja") QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
         if (text && text->text().contains("wirklich beenden")) {
             exitAsked = true;
             check(Grabbed(window, "exit-question"), "the exit question is blank");
@@ -163,9 +171,11 @@ TEST(DesktopScreenshot, Windows) {
         check(explorer.DockedForm() != nullptr, "the start container shows no form");
         // A few projects, then the folder that lists them.
         TKernSystem* system = CurrentLogin()->GetKernSystem();
+        std::vector<std::string> shown;
         for (const char* name : {"Umbau Schulhaus", "Neubau Werkhof", "Sanierung Brücke"}) {
             auto* project = static_cast<TProjekt*>(system->CreateNewObjectByExpressionName("Projekt"));
             project->CodeMember()->SetAsString(name);
+            shown.push_back(project->GetStringRepresentation(0));
         }
         TAbstractOrdner* projects = nullptr;
         TKernIndirectElement found;
@@ -184,8 +194,8 @@ TEST(DesktopScreenshot, Windows) {
             TKernGridModel& model = list->theGrid->View().Model();
             for (int r = 0; r < model.rowCount(); ++r)
                 for (int c = 0; c < model.columnCount(); ++c) rows.push_back(model.index(r, c).data().toString().toStdString());
-            for (const char* name : {"Umbau Schulhaus", "Neubau Werkhof", "Sanierung Brücke"})
-                check(std::find(rows.begin(), rows.end(), name) != rows.end(), std::string("the list without ") + name);
+            for (const std::string& name : shown)
+                check(std::find(rows.begin(), rows.end(), name) != rows.end(), "the list without " + name);
         }
         check(window.windowTitle().endsWith("Ordner Projekte"), "caption " + window.windowTitle().toStdString());
         TfrmSplash* about = ShowAbout(&window);
@@ -202,7 +212,7 @@ TEST(DesktopScreenshot, Windows) {
     app.removeEventFilter(&steps);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmSplash", "frmQorLoginDialog", "MessageForm", "frmExplorer",
-                                                    "frmSplash", "MessageForm"}));
+                                                    "frmSplash", "MessageForm", "MessageForm"}));
     EXPECT_TRUE(exitAsked);
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
