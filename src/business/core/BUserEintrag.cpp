@@ -19,6 +19,7 @@
 #include "business/common/SettingsByName.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
+#include "foundation/xonLoggerU.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
@@ -616,6 +617,20 @@ TLinkContainer* HeldContainerOf(TKernObjectList* containers, TLinkRolle* role) {
     return nullptr;
 }
 
+// Whether the role shows a container on the entry. A role that cannot
+// answer (a stored entries expression that names no member of the entry,
+// such as "betreuteadressen" on a user, whose role is not navigable) shows
+// none: the entry's other containers stay, and the error is logged.
+bool RoleHasContainer(TLinkRolle* role, TUserEintrag* entry, TKernSubscriber* subscriber) {
+    try {
+        return role->HasContainer(entry, subscriber);
+    } catch (const std::exception& error) {
+        LogError("bm", "containers of " + entry->ClassName() + ": the role " +
+                           role->BezeichnungMember()->GetStringRepresentation(1) + " cannot answer: " + error.what());
+        return false;
+    }
+}
+
 TLinkContainer* MakeLinkContainer(TUserEintrag* entry, TLinkRolle* role) {
     TKernClassRTInfo* info = nullptr;
     if (TClass cls = role->GetContainerClass()) {
@@ -659,14 +674,14 @@ void TUserEintrag::DeriveContainers(TKernElement*, bool subscribe) {
         TLinkRolle* role = container ? container->RolleObject() : nullptr;
         TLinkTyp* type = role ? role->GetLinkTyp() : nullptr;
         if (type) Subscribe(type->AktivMember(), subscriber, RequestResubscribe);
-        if (role && role->HasContainer(this, subscriber) && type && type->AktivMember()->GetAsBoolean())
+        if (role && RoleHasContainer(role, this, subscriber) && type && type->AktivMember()->GetAsBoolean())
             result.push_back(container);
     }
     std::unique_ptr<TKernObjectList> roles(TKernObjectList::CreateTypedList(GetKernSystem(), TLinkRolle::StaticClass()));
     GetLinkRollen(nullptr, roles.get(), subscriber);
     for (int i = 0; i < roles->Count(); ++i) {
         auto* role = static_cast<TLinkRolle*>(roles->GetKernObject(i));
-        if (dynamic_cast<TGenericLinkRolle*>(role) || !role->HasContainer(this, subscriber)) continue;
+        if (dynamic_cast<TGenericLinkRolle*>(role) || !RoleHasContainer(role, this, subscriber)) continue;
         TLinkContainer* container = HeldContainerOf(containers, role);
         if (!container) container = MakeLinkContainer(this, role);
         if (container) result.push_back(container);

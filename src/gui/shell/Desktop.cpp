@@ -1,6 +1,7 @@
 #include "gui/shell/Desktop.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include "app/DesktopSession.h"
 #include "app/ExceptionsGui.h"
@@ -16,9 +17,12 @@
 #include "gui/dialogs/ValueSelectors.h"
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtToolkit.h"
-#include "gui/shell/PlainMainWindow.h"
+#include "gui/platform/dmIcons.h"
+#include "gui/shell/frmExplorer.h"
+#include "gui/shell/frmSplash.h"
 #include "gui/shell/QtGuiHelper.h"
 #include "gui/shell/ReportPreview.h"
+#include "kern/KernObject.h"
 
 namespace kalmor {
 
@@ -31,6 +35,8 @@ TDesktop::TDesktop() {
     QApplication::setApplicationName("Kalmor");
     QApplication::setWindowIcon(ProgramIcon());
     toolkit_ = std::make_unique<TQtToolkit>();
+    // The icon module comes before the main data module.
+    icons_ = std::make_unique<TdmIcons>();
     SetPackSound(toolkit_.get());
     auto* helper = new TWinGuiHelper;
     helper_ = helper;
@@ -45,8 +51,12 @@ TDesktop::~TDesktop() {
     SetPreviewHook({});
     SetPackSound(nullptr);
     helper_->SetMainWindow(nullptr);
+    CloseSplash();
+    icons_.reset();
     toolkit_.reset();
 }
+
+void TDesktop::ShowSplash() { kalmor::ShowSplash(); }
 
 IEventLoop& TDesktop::Loop() { return *toolkit_; }
 IQueuePosterFactory& TDesktop::PosterFactory() { return *toolkit_; }
@@ -70,12 +80,29 @@ void TDesktop::OfferPassword() {
 
 int TDesktop::Run() {
     OfferPassword();
-    TPlainMainWindow window(LoggedInUser());
-    helper_->SetMainWindow(&window);
+    QElapsedTimer shown;
+    shown.start();
+    std::unique_ptr<TfrmExplorer> window(TfrmBase::Create<TfrmExplorer>(true));
+    helper_->SetMainWindow(window.get());
     // The call journal belongs to the main window.
-    InstallTapiJournal(&window);
-    window.show();
+    InstallTapiJournal(window.get());
+    window->InstallMenus();
+    helper_->SetDetailFormOpener(
+        [](TObject* object) { TfrmExplorer::ShowExplorerFor(dynamic_cast<TKernObject*>(object)); });
+    window->RestoreWindowPos();
+    try {
+        window->ShowStartContainer();
+    } catch (...) {
+        ApplicationErrorHandler(std::current_exception(), 0);
+    }
+    window->show();
+    QApplication::processEvents();
+    LogInfo("gui", Format("main window shown, %d ms after the login", {static_cast<int>(shown.elapsed())}));
     const int code = QApplication::exec();
+    // The further windows end with the main window.
+    helper_->SetDetailFormOpener(nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* further = dynamic_cast<TfrmExplorer*>(widget); further && further != window.get()) delete further;
     SetCallItemGetter(nullptr);
     helper_->SetMainWindow(nullptr);
     return code;

@@ -1,12 +1,14 @@
 #pragma once
 // The desktop program's windows around the start-up controller:
 // - TDesktop (before the start): makes the QApplication unless one exists
-//   (a test makes its own), the toolkit services on Qt (gui/platform), and
+//   (a test makes its own), the toolkit services on Qt (gui/platform), the
+//   icon module (gui/platform/dmIcons.h), and
 //   registers the desktop's GUI helper, which shows the login dialog and
 //   the message boxes of the start;
 // - Run (after a successful start): when the logged-in user has no
-//   password, says so and offers to set one; then the main window on the
-//   user's start container and the message loop until it closes. The main
+//   password, says so and offers to set one; then the explorer
+//   (gui/shell/frmExplorer.h) at the user's stored position on his start
+//   container, and the message loop until it closes. The main
 //   window is gone when Run returns; the start-up controller's Stop
 //   follows.
 // The toolkit stays the display queue's poster factory and the loop of the
@@ -19,6 +21,7 @@ class QApplication;
 
 namespace kalmor {
 
+class TdmIcons;
 class TQtToolkit;
 class TWinGuiHelper;
 
@@ -34,6 +37,8 @@ public:
 
     IEventLoop& Loop();
     IQueuePosterFactory& PosterFactory();
+    // The splash window until the main window shows (gui/shell/frmSplash.h).
+    void ShowSplash();
     // Answers the exit code of the message loop.
     int Run();
     // Delivers the window messages that wait (a script's ProcessMessages).
@@ -47,6 +52,7 @@ private:
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> ownApp_;
     std::unique_ptr<TQtToolkit> toolkit_;
+    std::unique_ptr<TdmIcons> icons_;
     TWinGuiHelper* helper_ = nullptr;
 };
 

@@ -386,6 +386,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     int code = 0;
     {
         TAppManagerClassic manager(modules, ProgramServices());
+        if (windows && ComStartMode(arguments) == TComStartMode::Normal) windows->ShowSplash();
         AppStarted() = manager.Start();
         if (manager.StartFailed()) {
             std::fprintf(stderr, "kalmor: %s\n", manager.StartError().c_str());

@@ -111,6 +111,24 @@ TEST(EntryLinks, AnEntryShowsTheContainersOfItsLinkedRolesInRoleOrder) {
     EXPECT_EQ(RolesOf(containers), std::vector<TLinkRolle*>{generic->RolleAObject()});
 }
 
+// A stored role whose entries expression names no member of the entry (the
+// default "betreute Adressen" on a user, whose role is not navigable) shows
+// no container; the entry's other containers are still there.
+TEST(EntryLinks, ARoleThatCannotAnswerLeavesTheOtherContainersOfTheEntry) {
+    LinkSpace space;
+    TWrapperLinkTyp* notes = NotesOfTheTextBlock(space, "Notizen", 2);
+    TWrapperLinkTyp* broken = NotesOfTheTextBlock(space, "betreute Adressen", 1);
+    static_cast<TWrapperLinkRolle*>(broken->RolleAObject())->EintraegeExpMember()->SetAsString("betreuteadressen");
+    auto* block = space.New<TUserEintrag>("Textbaustein");
+    auto* note = space.New<TUserEintrag>("Notiz");
+    notes->MakeLink(block, note);
+
+    TKernObjectList* containers = block->ContainersMember();
+    ASSERT_EQ(RolesOf(containers), std::vector<TLinkRolle*>{notes->RolleAObject()});
+    EXPECT_EQ(Objects(static_cast<TLinkContainer*>(containers->GetKernObject(0))->EintraegeMember()),
+              std::vector<TKernObject*>{note});
+}
+
 TEST(EntryLinks, ARoleWithoutAShownContainerGetsANewOneAndAGenericRoleNone) {
     LinkSpace space;
     TWrapperLinkTyp* wrapper = NotesOfTheTextBlock(space, "Notizen", 0);

@@ -1,9 +1,13 @@
 // The desktop as a user meets it, under a real X server (xvfb-run, ctest
 // DesktopScreenshot.Windows): the program's run on a filled database shows
-// the login dialog, the offer to set a password for the Administrator
-// without one, and the main window. Each window is grabbed to a PNG in the
-// build folder's screenshots/ and checked through its widget tree (captions)
-// and for not being blank; the test then answers it as a user would.
+// the splash window, the login dialog, the offer to set a password for the
+// Administrator without one, and the explorer on the user's start
+// container; the test makes a few projects, shows the folder of projects
+// and the about window, and closes the explorer through its question. Each
+// window is grabbed to a PNG in the build folder's screenshots/ and checked
+// through its widget tree (captions, the tree's and the list's rows) and for
+// not being blank; the test answers it as a user would. The time from the
+// login to the shown explorer is written to the output.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,8 +30,22 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
+#include <QTreeWidget>
+
+#include "business/BusinessClasses.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "business/common/qorSessionAccess.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/controls/KernTreeWidget.h"
 #include "gui/dialogs/LoginDialog.h"
-#include "gui/shell/PlainMainWindow.h"
+#include "gui/forms/FormPanel.h"
+#include "gui/forms/QorKernGridList.h"
+#include "gui/models/KernGridModel.h"
+#include "gui/shell/frmExplorer.h"
+#include "gui/shell/frmSplash.h"
+#include "kern/KernList.h"
+#include "kern/KernSystem.h"
 #include "programs/start/ProgramStart.h"
 #include "programs/start/tests/ProgramRun.h"
 #include "testing/foundation/ScopedEnv.h"
@@ -104,6 +124,11 @@ TEST(DesktopScreenshot, Windows) {
     auto check = [&](bool ok, const std::string& what) {
         if (!ok) failures.push_back(what);
     };
+    QElapsedTimer sinceLogin;
+    bool exitAsked = false;
+    steps.Steps["frmSplash"] = [&](QWidget& window) {
+        if (window.windowFlags() & Qt::FramelessWindowHint) check(Grabbed(window, "splash"), "the splash window is blank");
+    };
     steps.Steps["frmQorLoginDialog"] = [&](QWidget& window) {
         const std::vector<std::string> captions = Captions(window);
         check(Grabbed(window, "login"), "the login dialog is blank");
@@ -111,10 +136,18 @@ TEST(DesktopScreenshot, Windows) {
             check(HasCaption(captions, caption), std::string("login dialog without ") + caption);
         auto& dialog = static_cast<TQorLoginDialog&>(window);
         dialog.EditName().setText("Administrator");
+        sinceLogin.start();
         QTest::mouseClick(window.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     };
     steps.Steps["MessageForm"] = [&](QWidget& window) {
         auto* text = window.findChild<QLabel*>("Message");
+        if (text && text->text().contains("wirklich beenden")) {
+            exitAsked = true;
+            check(Grabbed(window, "exit-question"), "the exit question is blank");
+            for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+                if (button->text() == "&Ja") QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
         check(Grabbed(window, "no-password"), "the password offer is blank");
         check(text && text->text().contains("ist kein Passwort gesetzt"), "offer without its text");
         check(HasCaption(Captions(window), "&Ja") && HasCaption(Captions(window), "&Nein"), "offer without Ja/Nein");
@@ -122,12 +155,45 @@ TEST(DesktopScreenshot, Windows) {
             if (button->text() == "&Nein") QTest::mouseClick(button, Qt::LeftButton);
     };
     steps.Steps["frmExplorer"] = [&](QWidget& window) {
-        auto& main = static_cast<TPlainMainWindow&>(window);
+        const qint64 shownAfter = sinceLogin.elapsed();
+        std::printf("the explorer was shown %lld ms after the login\n", static_cast<long long>(shownAfter));
+        auto& explorer = static_cast<TfrmExplorer&>(window);
+        check(window.windowTitle().startsWith("Kalmor (Administrator): "),
+              "main window titled " + window.windowTitle().toStdString());
+        check(explorer.DockedForm() != nullptr, "the start container shows no form");
+        // A few projects, then the folder that lists them.
+        TKernSystem* system = CurrentLogin()->GetKernSystem();
+        for (const char* name : {"Umbau Schulhaus", "Neubau Werkhof", "Sanierung Brücke"}) {
+            auto* project = static_cast<TProjekt*>(system->CreateNewObjectByExpressionName("Projekt"));
+            project->CodeMember()->SetAsString(name);
+        }
+        TAbstractOrdner* projects = nullptr;
+        TKernIndirectElement found;
+        if (TryEvaluateOcl(CurrentLogin(), "ExpressionOrdner.allInstances->select(bezeichnung = 'Projekte')", &found))
+            if (auto* folders = dynamic_cast<TKernObjectList*>(found.GetValue()))
+                if (folders->Count() > 0) projects = dynamic_cast<TAbstractOrdner*>(folders->GetKernObject(0));
+        check(projects != nullptr, "no folder Projekte");
+        if (projects) explorer.ShowSearchResult(projects);
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        QTest::qWait(300);
         check(Grabbed(window, "main"), "the main window is blank");
-        check(main.UserLabel().text().contains("Administrator"), "main window without the user");
-        check(!main.ContainerLabel().text().isEmpty(), "main window without the start container");
-        check(HasCaption(Captions(window), "Angemeldet als:"), "main window without its captions");
-        check(window.windowTitle() == "Kalmor", "main window titled " + window.windowTitle().toStdString());
+        auto* list = dynamic_cast<TfrmQorKernGridList*>(explorer.DockedForm());
+        check(list != nullptr, "the folder of projects shows no list");
+        if (list) {
+            std::vector<std::string> rows;
+            TKernGridModel& model = list->theGrid->View().Model();
+            for (int r = 0; r < model.rowCount(); ++r)
+                for (int c = 0; c < model.columnCount(); ++c) rows.push_back(model.index(r, c).data().toString().toStdString());
+            for (const char* name : {"Umbau Schulhaus", "Neubau Werkhof", "Sanierung Brücke"})
+                check(std::find(rows.begin(), rows.end(), name) != rows.end(), std::string("the list without ") + name);
+        }
+        check(window.windowTitle().endsWith("Ordner Projekte"), "caption " + window.windowTitle().toStdString());
+        TfrmSplash* about = ShowAbout(&window);
+        QTest::qWait(100);
+        check(Grabbed(*about, "about"), "the about window is blank");
+        check(about->windowTitle() == "Über Kalmor", "about titled " + about->windowTitle().toStdString());
+        check(!about->lblVersion->text().isEmpty(), "about without the version");
+        about->close();
         window.close();
     };
     app.installEventFilter(&steps);
@@ -135,7 +201,9 @@ TEST(DesktopScreenshot, Windows) {
     const int code = RunKalmor({});
     app.removeEventFilter(&steps);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmQorLoginDialog", "MessageForm", "frmExplorer"}));
+    EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmSplash", "frmQorLoginDialog", "MessageForm", "frmExplorer",
+                                                    "frmSplash", "MessageForm"}));
+    EXPECT_TRUE(exitAsked);
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
 

@@ -1,0 +1,136 @@
+#pragma once
+// The single-object form and the forms the explorer docks until the forms of
+// the business classes exist.
+// - TfrmQorKernSingle: the base of the detail forms that show one object: a
+//   title bar (pnlTitle) with the object's large icon (imgIcon, 34 x 34, the
+//   image of its "iconindex" from the icon module, gui/platform/dmIcons.h)
+//   and its title (lblTitle), above a page control with tabs at the bottom
+//   whose first page is tabStandard ("Standard"). The title of a
+//   TUserEintrag is "<translated class name>: <translated text>", of another
+//   business object its translated text, of a date-filter container its
+//   translated object text, and "####" for an object the user may not read;
+//   it follows the object's text. Each new object resets the form to its
+//   first page. GetSubForm answers the form a TFormPanel hosts as the first
+//   control of the active page.
+// - TProvidedFrm<F>: a form of class F that the form provider hands out
+//   (binding/FormProvider.h): closing it runs the provider's close, which
+//   releases it after the event that closed it (deleteLater).
+// - TfrmDefaultSingle: the single-object form whose pages are the auto form
+//   of the object's class (gui/forms/KernFormHandler.h): the fields on the
+//   first page, the lists of its multi-valued roles on the next; another
+//   object of the same class only re-roots them, another class builds them
+//   anew.
+// - TfrmDefaultList: the generic list view (gui/forms/QorKernGridList.h) of
+//   a container as a provided form.
+// - RegisterDefaultForms: registers both for every business class (the
+//   single form for objects, the list view for containers, and the list view
+//   as the list form of every class); the registrations of the business
+//   forms go ahead of them by the provider's order rule.
+#include <QCloseEvent>
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binding/FormProvider.h"
+#include "binding/KernHandles.h"
+#include "binding/KernStringPack.h"
+#include "binding/xonKernCtrl.h"
+#include "gui/forms/BaseForms.h"
+#include "gui/forms/KernFormHandler.h"
+#include "gui/forms/QorKernGridList.h"
+
+class QCloseEvent;
+class QLabel;
+class QTabWidget;
+
+namespace kalmor {
+
+class TKernLabel;
+
+// The title of an element as the single form's title shows it; empty for
+// anything that is no business object.
+std::string SingleFormTitle(TKernElement* element, int32_t representation = 0);
+
+class TfrmQorKernSingle : public TfrmObjectBase {
+public:
+    explicit TfrmQorKernSingle(QWidget* owner = nullptr);
+    ~TfrmQorKernSingle() override;
+
+    // ---- components
+    QWidget* pnlTitle;
+    QLabel* imgIcon;
+    TKernLabel* lblTitle;
+    QTabWidget* PageControl;
+    QWidget* tabStandard;
+    TKernExpressionHandle KernExpressionHandle;
+    TKernPlaceableSubscriber FormHandleSubscriber;
+    TxonKernIntegerAdapter aptIconImage;
+    TKernAsStringRenderer titleRenderer;
+
+    // ---- TfrmObjectBase
+    void SetRootObject(TKernObject* object) override;
+    TKernObject* GetRootObject() override;
+    TKernElement* GetDropTarget(QWidget* control, QPoint position) override;
+    TfrmBase* GetSubForm(TKernSubscriber* subscriber = nullptr) override;
+    void FocusFirstControl() override;
+
+    int ActivePage() const { return activePage_; }
+    int DesignPageCount() const { return designPages_; }
+    // The image index the icon shows (-1: none).
+    int IconIndex() const { return iconIndex_; }
+
+protected:
+    void FormCreate() override;
+    void aptIconImageKernChanged(int32_t index);
+    void PageControlChange(int index);
+
+private:
+    int activePage_ = -1;
+    int designPages_ = 0;
+    int iconIndex_ = -1;
+    bool loading_ = true;
+};
+
+template <class F>
+class TProvidedFrm : public F, public TProvidedForm {
+public:
+    using F::F;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        F::closeEvent(event);
+        if (event->isAccepted()) TProvidedForm::Close();
+    }
+    void Release() override { this->deleteLater(); }
+};
+
+class TfrmDefaultSingle : public TProvidedFrm<TfrmQorKernSingle> {
+    KERN_CLASS(TfrmDefaultSingle, TProvidedForm)
+public:
+    TfrmDefaultSingle();
+    ~TfrmDefaultSingle() override;
+    void SetRootObject(TKernObject* object) override;
+    // The auto form whose pages the form shows; nullptr before an object.
+    TKernAutoForm* AutoForm() const { return auto_; }
+
+private:
+    void BuildPages(TKernObject* object);
+    void RemovePages();
+
+    QPointer<TKernAutoForm> auto_;
+    std::vector<QPointer<QWidget>> pages_;
+    TKernRootedHandle* autoRoot_ = nullptr;
+    TClass shownClass_ = nullptr;
+};
+
+class TfrmDefaultList : public TProvidedFrm<TfrmQorKernGridList> {
+    KERN_CLASS(TfrmDefaultList, TProvidedForm)
+public:
+    TfrmDefaultList();
+};
+
+void RegisterDefaultForms(TFormProvider& provider);
+
+}  // namespace kalmor

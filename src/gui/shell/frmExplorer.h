@@ -1,0 +1,182 @@
+#pragma once
+// The explorer: the desktop's main window and the window of every further
+// object window ("in eigenem Fenster zeigen").
+//
+// On the left the navigation, the object tree (TreeView) or the shortcut
+// bar (OutlookBar), both over the same node descriptions: the current user
+// (main window only), then the window's root (the user's root entries, or
+// the object of a further window); a folder shows its subfolders and its
+// entries, an entry its link containers, a container its entries. On the
+// right pnlDetail docks the form of the selected object, which the form
+// provider answers (binding/FormProvider.h, app/dbmQorU.h MainFormProvider;
+// gui/forms/frmQorKernSingle.h registers the default forms): a container
+// always gets a fresh form, another object keeps the docked form of the same
+// class and only receives the new root; without right 20 the panel stays
+// empty. An SQL folder opens its search dialog when it has ShowDialog (not
+// when reached as a search result), else it is refreshed.
+//
+// Above them the menu bar, which the menus fill (InstallMenus: the one
+// place where the menus and the tool bar's commands are installed), the
+// tool bar with the history and the two views, and the search field
+// (gui/controls/SearchPanel.h; F6 goes there when it is shown, else the key
+// goes to the docked form).
+//
+// The caption: "%s %s(%s)%s: %s" with the application title, the instance
+// name and a blank, the logged-in user's name, " SUPER " in super-user
+// mode, and the selected object's kind and name ("####" when it may not be
+// read); a further window shows only the kind and name. The position is
+// stored per user in FormPosMain as "%d,%d,%d,%d,%d" (left, top, width,
+// height, navigation width) when the main window closes.
+//
+// Closing: pending edits are applied; an incomplete new entry of the user
+// asks dlgNotValid and is deleted on Yes; the main window asks msgExitOK
+// ("Wollen Sie %s wirklich beenden ?"), the running timer's stop and the
+// deletion of the session's incomplete entries; only when closing goes
+// ahead are the position and the pending changes saved. Main thread only.
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binding/KernCaptionController.h"
+#include "binding/KernHandles.h"
+#include "binding/KernStringPack.h"
+#include "gui/forms/BaseForms.h"
+
+class QMenuBar;
+class QSplitter;
+class QToolBar;
+class QAction;
+
+namespace kalmor {
+
+class TFormPanel;
+class TKernCaptionTarget;
+class TKernTreeNode;
+class TProjektbearbeiter;
+class TSearchPanel;
+class TSqlOrdner;
+class TUserEintrag;
+class TxonKernShortCutBarWidget;
+class TxonKernTreeWidget;
+
+class TfrmExplorer : public TfrmObjectBase {
+public:
+    // isMain: the main window (the program's one), else a further window.
+    explicit TfrmExplorer(bool isMain, QWidget* owner = nullptr);
+    ~TfrmExplorer() override;
+
+    // A further window on the object (not shown); nullptr for none or
+    // without right 20 on a business object.
+    static TfrmExplorer* CreateExplorerFor(TKernObject* object);
+    static TfrmExplorer* ShowExplorerFor(TKernObject* object);
+
+    // ---- components
+    QMenuBar* MainMenu1;
+    QWidget* pnlTop;
+    QToolBar* ToolBar1;
+    TSearchPanel* pnlSearch;
+    QSplitter* MainPanel;
+    QWidget* pnlMaster;
+    TxonKernTreeWidget* TreeView;
+    TxonKernShortCutBarWidget* OutlookBar;
+    TFormPanel* pnlDetail;
+    QAction* actHistoryPrev;
+    QAction* actHistoryNext;
+    QAction* actBrowserTree;
+    QAction* actBrowserOutlook;
+    TKernExpressionHandle Expressionhandle;
+    TKernExpressionHandle hdlTreeViewSelected;
+    TKernAsStringRenderer rndCaptionController;
+    TKernCaptionController ExplorerCaptioncontroller;
+    // A further window closes when its object is deleted.
+    TKernPlaceableSubscriber FormCloseSubscriber;
+    TxonMessageDlg msgExitOK;
+    TxonMessageDlg dlgNotValid;
+
+    // ---- state
+    bool IsMain() const { return isMain_; }
+    bool DetailVisible = true;
+    bool NavigationVisible = true;
+    bool ShortcutBarMode = false;
+    bool TreeViewAllowed = false;
+    bool SkipSqlFolderStep = false;
+
+    // ---- operations
+    void ShowObject(TKernObject* object);
+    void SetDetailVisible(bool visible);
+    void SetNavigationVisible(bool visible);
+    void SetShortcutBarMode(bool on);
+    void ApplyLayout();
+    void RestoreWindowPos();
+    void SaveWindowPos();
+    void ShowStartContainer();
+    void SelectInNavigation(TKernObject* object);
+    void ShowSearchResult(TKernObject* object);
+    void RebuildSearchMenu();
+    TKernObject* GetSelectedEntry();
+    // The navigation panel's width (the stored one while it is hidden).
+    int NavigationPanelWidth() const { return navigationWidth_; }
+    // The form docked in pnlDetail; nullptr for none.
+    QWidget* DockedForm() const;
+    // The caption's text part for the selected object ("" without one).
+    static std::string CaptionText(TKernElement* element);
+    // The main window's caption around that text.
+    static std::string MainCaption(const std::string& text);
+    // Whether the window may close now (FormCloseQuery); saves when it may.
+    bool FormCloseQuery();
+    // A key the window's controls left: answers whether it was handled.
+    bool FormShortCut(QKeyEvent* key);
+
+    // Where the menu bar and the tool bar's commands are installed: the
+    // installer fills MainMenu1 and ToolBar1 of the window (the view
+    // actions and the history are there before it runs). Set once for the
+    // program; each new window runs it.
+    using TMenuInstaller = std::function<void(TfrmExplorer& window)>;
+    static void SetMenuInstaller(TMenuInstaller installer);
+    void InstallMenus();
+
+    // What the window leaves to others: the screen's size for the position
+    // (the primary screen's without it), the SQL folder dialog, the stop of
+    // the running service timer, the question before deleting the session's
+    // incomplete entries (Yes: true).
+    std::function<QSize()> ScreenSize;
+    std::function<void(TSqlOrdner* folder)> OpenSqlFolderDialog;
+    std::function<bool()> StopRunningTimer;
+    std::function<bool(const std::vector<TKernObject*>& entries)> ConfirmDeleteInvalidObjects;
+
+    // ---- TfrmObjectBase
+    void SetRootObject(TKernObject* object) override;
+    TKernObject* GetRootObject() override;
+    TfrmBase* GetSubForm(TKernSubscriber* subscriber = nullptr) override;
+    void StartQuickSearch(QObject* sender) override;
+    TKernElement* GetObjectAt(QWidget* control, QPoint position) override;
+    void AddContextObjects(TObjects& list, TKernSubscriber* subscriber) override;
+    void FocusFirstControl() override;
+
+protected:
+    void FormCreate() override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Escape never closes the explorer; other keys: FormShortCut.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void DescribeNavigation();
+    void TreeViewChange();
+    void OutlookBarItemClick();
+    void FocusTimer();
+    // The width of the navigation area (panel and splitter, visible ones).
+    int NavigationWidth() const;
+
+    bool isMain_;
+    bool shownOnce_ = false;
+    bool forwarding_ = false;
+    int navigationWidth_ = 220;
+    int detailWidth_ = 0;
+    std::unique_ptr<TKernCaptionTarget> captionTarget_;
+};
+
+}  // namespace kalmor

@@ -1,0 +1,403 @@
+// The explorer over an object space in memory with a logged-in user: which
+// form it docks for what is selected, the SQL folder step, the caption, the
+// stored position, the close query and F6; the single-object form's title,
+// icon and pages; the icon module's strips; the splash and about window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dbmQorU.h"
+#include "base/Text.h"
+#include "kerncore/KernInterfaced.h"
+#include "binding/KernDisplayQueue.h"
+#include "business/BusinessClasses.h"
+#include "business/common/IconModule.h"
+#include "business/core/UpdateDbTracker.h"
+#include "business/tests/EntryTestSupport.h"
+#include "business/tests/LoggedInSpace.h"
+#include "business/users/RightKinds.h"
+#include "foundation/TranslationManager.h"
+#include "foundation/xonUtils.h"
+#include "gui/controls/KernLabel.h"
+#include "gui/controls/SearchPanel.h"
+#include "gui/forms/FormPanel.h"
+#include "gui/forms/KernFormHandler.h"
+#include "gui/forms/frmQorKernSingle.h"
+#include "gui/platform/QtToolkit.h"
+#include "gui/platform/dmIcons.h"
+#include "gui/shell/frmExplorer.h"
+#include "gui/shell/frmSplash.h"
+#include "gui/tests/GuiTestSupport.h"
+
+namespace kalmor::test {
+namespace {
+
+void Round() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCoreApplication::processEvents();
+}
+
+// Answers the next modal message with the button of that caption and
+// records its text.
+void Answer(const QString& button, std::string* text = nullptr) {
+    WhenModal([button, text](QWidget& modal) {
+        if (text)
+            if (auto* label = modal.findChild<QLabel*>("Message")) *text = label->text().toStdString();
+        for (QPushButton* b : modal.findChildren<QPushButton*>())
+            if (b->text() == button) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << button.toStdString();
+    });
+}
+
+// Counts the saves of the object space.
+class SaveCounter : public TKernRefCountedObject, public IUpdateDbListener {
+public:
+    IInterface* QueryInterface(const InterfaceId& iid) override {
+        if (iid == IID_IUpdateDbListener) return static_cast<IUpdateDbListener*>(this);
+        return TKernRefCountedObject::QueryInterface(iid);
+    }
+    int Saves = 0;
+    void BeforeUpdate() override {}
+    void ObjectCreated(TKernObject*) override {}
+    void ObjectModified(TKernObject*) override {}
+    void ObjectDeleted(TKernObject*) override {}
+    void AfterUpdate() override { ++Saves; }
+};
+
+class Explorer : public LoggedInSpace {
+protected:
+    void SetUp() override {
+        LoggedInSpace::SetUp();
+        toolkit = std::make_unique<TQtToolkit>();
+        SetQueuePosterFactory(toolkit.get());
+        CreateQueueLists();
+        SetQueueErrorHandler([this](const std::exception& error, TObject*) { errors.push_back(error.what()); });
+        dbm = std::make_unique<TdbmQOR>();
+        // The program's system handle holds the space's system, as after
+        // the login.
+        TKernSystemHandle::DefaultKernSystemHandle()->GetValueElement()->SetReferenceValue(space_->System());
+        icons = std::make_unique<TdmIcons>();
+        Grant({kRightView, kRightTreeView});
+        user_->NameMember()->SetAsString("Meier");
+    }
+    void TearDown() override {
+        window.reset();
+        Round();
+        // The errors, but those of the lists that only a database computes
+        // (the space here has none).
+        std::vector<std::string> unexpected;
+        for (const std::string& e : errors)
+            if (e.find("no BDE PMapper") == std::string::npos) unexpected.push_back(e);
+        EXPECT_EQ(unexpected, std::vector<std::string>{});
+        icons.reset();
+        FinalizeKernFormHandler();
+        TKernSystemHandle::DefaultKernSystemHandle()->GetValueElement()->SetReferenceValue(nullptr);
+        dbm.reset();
+        SetQueueErrorHandler(nullptr);
+        FreeQueueLists();
+        SetQueuePosterFactory(nullptr);
+        toolkit.reset();
+        LoggedInSpace::TearDown();
+    }
+    TfrmExplorer& Open(bool main = true) {
+        window.reset(TfrmBase::Create<TfrmExplorer>(main));
+        window->ScreenSize = [] { return QSize(1280, 1024); };
+        Round();
+        return *window;
+    }
+    TProjekt* Project(const std::string& name) {
+        auto* p = space_->New<TProjekt>("Projekt");
+        p->CodeMember()->SetAsString(name);
+        return p;
+    }
+    TOrdner* Folder(const std::string& name) {
+        auto* f = space_->New<TOrdner>("Ordner");
+        f->BezeichnungMember()->SetAsString(name);
+        return f;
+    }
+
+    std::unique_ptr<TQtToolkit> toolkit;
+    std::unique_ptr<TdbmQOR> dbm;
+    std::vector<std::string> errors;
+    std::unique_ptr<TdmIcons> icons;
+    std::unique_ptr<TfrmExplorer> window;
+};
+
+TEST_F(Explorer, ProjectsReuseTheDetailFormFoldersGetAFreshOneAndWithoutRight20ThePanelStaysEmpty) {
+    TfrmExplorer& explorer = Open();
+    TProjekt* first = Project("Umbau");
+    TProjekt* second = Project("Neubau");
+    explorer.ShowObject(first);
+    Round();
+    auto* projectForm = dynamic_cast<TfrmDefaultSingle*>(explorer.DockedForm());
+    ASSERT_NE(projectForm, nullptr);
+    EXPECT_EQ(projectForm->GetRootObject(), first);
+    explorer.ShowObject(second);
+    Round();
+    EXPECT_EQ(explorer.DockedForm(), projectForm);
+    EXPECT_EQ(projectForm->GetRootObject(), second);
+
+    explorer.ShowObject(Folder("Eins"));
+    Round();
+    QPointer<QWidget> firstFolderForm = explorer.DockedForm();
+    ASSERT_NE(dynamic_cast<TfrmDefaultList*>(firstFolderForm.data()), nullptr);
+    TOrdner* two = Folder("Zwei");
+    explorer.ShowObject(two);
+    Round();
+    EXPECT_TRUE(firstFolderForm.isNull()) << "the first folder's form was released";
+    auto* list = dynamic_cast<TfrmDefaultList*>(explorer.DockedForm());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetRootObject(), two);
+
+    Grant({kRightTreeView});
+    explorer.ShowObject(first);
+    Round();
+    EXPECT_EQ(explorer.DockedForm(), nullptr);
+    EXPECT_EQ(explorer.GetSelectedEntry(), first);
+}
+
+TEST_F(Explorer, AnSqlFolderWithShowDialogOpensItsDialogWhenSelectedButNotAsASearchResult) {
+    TfrmExplorer& explorer = Open();
+    std::vector<TSqlOrdner*> dialogs;
+    explorer.OpenSqlFolderDialog = [&](TSqlOrdner* folder) { dialogs.push_back(folder); };
+    auto* folder = space_->New<TSqlOrdner>("SqlOrdner");
+    folder->BezeichnungMember()->SetAsString("Suche");
+    folder->ExpressionMember()->SetAsString("Projekt");
+    folder->ShowDialogMember()->SetAsBoolean(true);
+    explorer.ShowObject(folder);
+    EXPECT_EQ(dialogs, std::vector<TSqlOrdner*>{folder});
+    explorer.ShowSearchResult(folder);
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_FALSE(explorer.SkipSqlFolderStep);
+    // A selection after the search result opens it again.
+    explorer.ShowObject(folder);
+    EXPECT_EQ(dialogs.size(), 2u);
+}
+
+TEST_F(Explorer, TheStoredPositionIsKeptOnTheScreenAndTheCaptionNamesUserAndSelection) {
+    struct Case {
+        const char* stored;
+        QRect expected;
+        int navigation;
+    };
+    const std::vector<Case> cases{
+        {"10,10,2000,900,220", QRect(0, 10, 2000, 900), 220},
+        {"100,300,800,900,180", QRect(100, 124, 800, 900), 180},
+        {"-5,-7,600,500,200", QRect(0, 0, 600, 500), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TfrmExplorer& explorer = Open();
+        user_->FormPosMainMember()->SetAsString(c.stored);
+        explorer.RestoreWindowPos();
+        EXPECT_EQ(explorer.geometry(), c.expected);
+        EXPECT_EQ(explorer.NavigationPanelWidth(), c.navigation);
+    }
+    // Four values are ignored; a value that is no number raises.
+    TfrmExplorer& explorer = Open();
+    const QRect before = explorer.geometry();
+    user_->FormPosMainMember()->SetAsString("1,2,3,4");
+    explorer.RestoreWindowPos();
+    EXPECT_EQ(explorer.geometry(), before);
+    user_->FormPosMainMember()->SetAsString("1,2,x,4,5");
+    EXPECT_THROW(explorer.RestoreWindowPos(), std::exception);
+
+    explorer.ShowObject(Project("Umbau"));
+    Round();
+    const std::string expected = GetTranslatedAppTitle() + " (Meier): Projekt Umbau";
+    EXPECT_EQ(explorer.windowTitle().toStdString(), expected);
+    EXPECT_EQ(TfrmExplorer::MainCaption("x"), GetTranslatedAppTitle() + " (Meier): x");
+}
+
+TEST_F(Explorer, ClosingAsksAndSavesOnlyWhenItGoesAhead) {
+    auto* saves = new SaveCounter;
+    InterfacePtr<IUpdateDbListener> listener(saves);
+    GetUpdateDbTracker().AddListener(listener);
+    TfrmExplorer& explorer = Open();
+    explorer.show();
+    Round();
+
+    std::string question;
+    Answer("&Nein", &question);
+    EXPECT_FALSE(explorer.close());
+    EXPECT_EQ(question, "Wollen Sie " + GetTranslatedAppTitle() + " wirklich beenden ?");
+    EXPECT_EQ(saves->Saves, 0) << "a refused close saves nothing";
+    EXPECT_TRUE(explorer.isVisible());
+
+    Answer("&Ja");
+    EXPECT_TRUE(explorer.close());
+    EXPECT_FALSE(explorer.isVisible());
+    EXPECT_EQ(saves->Saves, 1);
+    EXPECT_EQ(user_->FormPosMainMember()->GetAsString(),
+              Format("%d,%d,%d,%d,%d", {explorer.x(), explorer.y(), explorer.width(), explorer.height(),
+                                        explorer.NavigationPanelWidth()}));
+    GetUpdateDbTracker().RemoveListener(listener.get());
+}
+
+TEST_F(Explorer, AnIncompleteNewEntryOfTheUserAsksThroughDlgNotValid) {
+    TfrmExplorer& explorer = Open(false);
+    // A constraint that no person meets makes a new person incomplete.
+    AddConstraint(space_->System(), "Person", "1 = 2", "Name");
+    auto* person = space_->New<TPerson>("Person");
+    person->SetnewlyCreatedByObject(user_);
+    explorer.ShowObject(person);
+    explorer.show();
+    Round();
+    ASSERT_FALSE(person->IsValidMember()->GetAsBoolean());
+    const std::string hint = person->HintIsValidMember()->GetAsString();
+    EXPECT_EQ(hint, "Name");
+    std::string text;
+    Answer("&Nein", &text);
+    EXPECT_FALSE(explorer.FormCloseQuery());
+    EXPECT_EQ(text, "Dieser Eintrag ist unvollständig. Fehlende Elemente: " + hint +
+                        ". Soll der Eintrag gelöscht werden ?");
+    EXPECT_EQ(explorer.GetSelectedEntry(), person) << "a refused close keeps the entry";
+    Answer("&Ja");
+    EXPECT_TRUE(explorer.FormCloseQuery());
+    EXPECT_FALSE(KernBelongsToQueryResult(person->GetPersistenceState())) << "Yes deletes the entry";
+}
+
+TEST_F(Explorer, F6GoesToTheSearchFieldWhenItIsShownElseToTheDockedForm) {
+    TfrmExplorer& explorer = Open();
+    explorer.show();
+    explorer.ShowObject(Project("Umbau"));
+    Round();
+    QWidget* docked = explorer.DockedForm();
+    ASSERT_NE(docked, nullptr);
+    struct KeyCounter : QObject {
+        int F6 = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F6) ++F6;
+            return false;
+        }
+    } counter;
+    docked->installEventFilter(&counter);
+    explorer.pnlSearch->hide();
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+    explorer.FormShortCut(&f6);
+    EXPECT_EQ(counter.F6, 1);
+    // Escape does not close the window.
+    QTest::keyClick(&explorer, Qt::Key_Escape);
+    EXPECT_TRUE(explorer.isVisible());
+
+    explorer.pnlSearch->show();
+    explorer.activateWindow();
+    explorer.FormShortCut(&f6);
+    EXPECT_EQ(counter.F6, 1);
+    EXPECT_TRUE(explorer.pnlSearch->edtSearch->hasFocus() || QApplication::focusWidget() == nullptr);
+    docked->removeEventFilter(&counter);
+}
+
+// ------------------------------------------------------------ the single form
+
+TEST_F(Explorer, TheSingleFormTitlesItsObjectShowsItsIconAndStartsOnTheFirstPage) {
+    std::unique_ptr<TfrmDefaultSingle> form(TfrmBase::Create<TfrmDefaultSingle>());
+    auto* anna = space_->New<TPerson>("Person");
+    anna->NameMember()->SetAsString("Muster");
+    form->SetRootObject(anna);
+    form->resize(480, 400);
+    form->show();
+    Round();
+    EXPECT_EQ(form->lblTitle->Text(), SingleFormTitle(anna));
+    EXPECT_NE(form->lblTitle->Text().find("Muster"), std::string::npos);
+    EXPECT_EQ(form->lblTitle->Text().rfind(Translate(anna->GetDisplayClassName(nullptr, 0)) + ": ", 0), 0u);
+    EXPECT_EQ(form->IconIndex(), anna->IconIndexMember()->GetAsInteger());
+    ASSERT_GE(form->PageControl->count(), 2) << "the fields and the lists";
+    EXPECT_EQ(form->PageControl->tabText(0), "Standard");
+
+    form->PageControl->setCurrentIndex(1);
+    auto* bruno = space_->New<TPerson>("Person");
+    bruno->NameMember()->SetAsString("Beispiel");
+    form->SetRootObject(bruno);
+    Round();
+    EXPECT_EQ(form->PageControl->currentIndex(), 0);
+    EXPECT_NE(form->lblTitle->Text().find("Beispiel"), std::string::npos);
+
+    // An object that may not be read: a person while nobody is logged in.
+    space_->Session()->SetLoginObject(nullptr);
+    EXPECT_EQ(SingleFormTitle(bruno), "####");
+    space_->Session()->SetLoginObject(user_);
+    form.reset();
+    Round();
+}
+
+// ------------------------------------------------------------ icons, splash
+
+TEST(IconModule, StripsMakeFourBlocksAndAMissingLargeStripIsScaledFromTheSmallOne) {
+    {
+        TdmIcons icons;
+        EXPECT_EQ(icons.Count(), 4 * kIconsPerBlock);
+        EXPECT_EQ(IconBlockSize(), kIconsPerBlock);
+        EXPECT_EQ(icons.LargeImages().size(), icons.TreeImages().size());
+        EXPECT_EQ(icons.TreeImages()[6].size(), QSize(17, 17));
+        EXPECT_EQ(icons.LargeImages()[6].size(), QSize(34, 34));
+        EXPECT_EQ(icons.TinyImages()[6].size(), QSize(13, 13));
+        EXPECT_FALSE(IconByIndex(6).isNull());
+        EXPECT_TRUE(IconByIndex(4 * kIconsPerBlock).isNull());
+        EXPECT_TRUE(IconByIndex(-1).isNull());
+        // The blocks differ: invalid, inactive.
+        const QImage normal = icons.TreeImages()[6].toImage();
+        for (int block = 1; block < 4; ++block)
+            EXPECT_NE(icons.TreeImages()[static_cast<size_t>(block * kIconsPerBlock + 6)].toImage(), normal);
+    }
+    EXPECT_EQ(IconBlockSize(), 0);
+
+    // A strip of 8 images without alpha, its bottom-left colour clear, and
+    // no large strip.
+    TdmIcons scaled([](const std::string& name) {
+        if (name != "ICONS_SMALL") return QImage();
+        QImage strip(8 * 17, 17, QImage::Format_RGB32);
+        strip.fill(QColor(0, 128, 128));
+        for (int i = 0; i < 8; ++i)
+            for (int y = 4; y < 12; ++y)
+                for (int x = 4; x < 12; ++x) strip.setPixel(i * 17 + x, y, qRgb(200, 20, i * 30));
+        return strip;
+    });
+    ASSERT_EQ(scaled.Count(), 8);
+    EXPECT_EQ(scaled.BlockSize(), 2);
+    EXPECT_EQ(IconBlockSize(), 2);
+    ASSERT_EQ(scaled.LargeImages().size(), 8u);
+    const QImage large = scaled.LargeImages()[3].toImage();
+    EXPECT_EQ(large.size(), QSize(34, 34));
+    EXPECT_EQ(qAlpha(large.pixel(1, 1)), 0) << "the mask colour is clear";
+    EXPECT_EQ(QColor(large.pixel(16, 16)).red(), 200);
+    EXPECT_TRUE(scaled.TinyImages().empty());
+}
+
+TEST(SplashWindow, ShowsTheVersionTheAboutCaptionAndClosesOnce) {
+    CloseSplash();  // nothing open: nothing happens
+    EXPECT_EQ(SplashWindow(), nullptr);
+    QPointer<TfrmSplash> splash = ShowSplash();
+    ASSERT_FALSE(splash.isNull());
+    EXPECT_EQ(SplashWindow(), splash.data());
+    EXPECT_EQ(splash->lblVersion->text().toStdString(), GetFileVersionString());
+    EXPECT_FALSE(GetFileVersionString().empty());
+    QPointer<TfrmSplash> about = ShowAbout();
+    Round();
+    EXPECT_TRUE(splash.isNull()) << "the about window replaces the splash";
+    EXPECT_EQ(about->windowTitle().toStdString(), Translate("Über ") + GetTranslatedAppTitle());
+    CloseSplash();
+    Round();
+    EXPECT_TRUE(about.isNull());
+    EXPECT_EQ(SplashWindow(), nullptr);
+    CloseSplash();
+}
+
+}  // namespace
+}  // namespace kalmor::test
