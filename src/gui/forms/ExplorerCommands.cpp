@@ -361,7 +361,7 @@ void TExplorerCommands::BuildProxies() {
         const std::string upper = text::UpperCase(id);
         if (upper == "CMDFORMEDIT")
             return [this, contextObject](TCmdProxy* p, TCommand*) {
-                if (auto* object = dynamic_cast<TKernObject*>(contextObject(p))) host_.ShowExplorerFor(object);
+                if (auto* object = dynamic_cast<TKernObject*>(contextObject(p))) host_.OpenFurtherWindow(object);
                 return false;
             };
         if (upper == "CMDPROPERTYEDIT")
@@ -569,7 +569,7 @@ void TExplorerCommands::BuildMainMenu() {
     AddItem(*optionen, "itmZahlungsabgleich", "Zahlungsabgleich", [] { app::Debitoren::SynchronizeAllPayments(); });
     QMenu* import = AddMenu(optionen, "itmAdressenImport", "Adressen Import");
     AddItem(*import, "einzelneAdresseimportieren1", "einzelne Adresse importieren...", [this] {
-        if (TAdresseintrag* imported = app::AdressenImportExport::ImportSingleAddress()) host_.ShowExplorerFor(imported);
+        if (TAdresseintrag* imported = app::AdressenImportExport::ImportSingleAddress()) host_.OpenFurtherWindow(imported);
     });
     AddItem(*import, "itmAlleAdressenimportieren", "alle Adressen importieren", [] { app::AdressenImportExport::ImportAllAddresses(); });
     AddItem(*import, "itmUpdateAdressen", "importierte Adressen aktualisieren", [] { app::AdressenImportExport::UpdateAllAddresses(); });
@@ -666,12 +666,12 @@ void TExplorerCommands::UpdateMenus() {
                      (admin || UserHasRight(user, kRightBenchmarking) ||
                       UserHasRight(user, kRightBenchmarkingNoUsers)));
     const bool treeAllowed = UserHasRight(user, kRightTreeView);
-    const bool navigation = host_.NavigationVisible();
+    const bool navigation = host_.IsNavigationShown();
     QAction* tree = Item("itmBrowserTree");
     QAction* outlook = Item("itmBrowserOutLook");
-    tree->setChecked(navigation && !host_.ShortcutBarMode());
+    tree->setChecked(navigation && !host_.IsShortcutBarMode());
     tree->setVisible(treeAllowed);
-    outlook->setChecked(host_.ShortcutBarMode());
+    outlook->setChecked(host_.IsShortcutBarMode());
     outlook->setVisible(navigation && main);
     for (bool next : {false, true})
         if (QAction* history = host_.HistoryAction(next)) history->setVisible(navigation);
@@ -1093,7 +1093,7 @@ void TExplorerCommands::DefaultCmdNewAfterDoIt(TCommand* command) {
     if (dynamic_cast<TAbstractOrdner*>(creation->Created))
         ShowFolderProperties(creation->Created, WindowHandle{});
     else
-        host_.ShowExplorerFor(creation->Created);
+        host_.OpenFurtherWindow(creation->Created);
 }
 
 namespace {
@@ -1131,16 +1131,29 @@ void TExplorerCommands::NewOfSelectedClass() {
     if (created) {
         TKernObject* selected = host_.SelectedEntry();
         const bool sameClass = selected && selected->GetKernClassRTInfo() == entry->GetKernClassRTInfo();
-        if (!host_.NavigationVisible() && sameClass)
+        if (!host_.IsNavigationShown() && sameClass)
             host_.MakeRootAndFocus(created);
         else
-            host_.ShowExplorerFor(created);
+            host_.OpenFurtherWindow(created);
     }
     host_.AttachCloseSubscriber();
     if (deleteOld && !IsGone(entry)) {
         TSystemContext system;
         static_cast<TUserEintrag*>(entry)->DeleteEintrag();
     }
+}
+
+void TExplorerCommands::UpdateNeuThis(TKernObject* object) {
+    QAction* item = Item("itmNeuThis");
+    auto* entry = dynamic_cast<TUserEintrag*>(object);
+    const bool offered = entry && TBusinessClassesRoot::CheckCreate(entry->ClassType(), Session());
+    item->setVisible(offered);
+    item->setEnabled(offered);
+    if (!offered) return;
+    QString caption = item->text();
+    const qsizetype colon = caption.indexOf(':');
+    caption = colon < 0 ? Tr("Neu:") : caption.left(colon + 1);
+    item->setText(caption + " " + Tr(entry->GetDisplayClassName(nullptr, RequestReevaluate)));
 }
 
 bool TExplorerCommands::StopRunningTimer() {
@@ -1184,7 +1197,7 @@ void TExplorerCommands::ChangeUser() {
     if (CurrentLogin() == before) return;
     host_.RootOnUser();
     UpdateMenus();
-    host_.ShowStartContainer();
+    host_.ShowUserStartContainer();
 }
 
 }  // namespace kalmor

@@ -80,8 +80,8 @@ public:
     virtual TKernObject* SelectedEntry() = 0;
     // The context objects of the innermost docked object form.
     virtual std::vector<TKernObject*> DetailContextObjects(TKernSubscriber* subscriber) = 0;
-    virtual bool NavigationVisible() = 0;
-    virtual bool ShortcutBarMode() = 0;
+    virtual bool IsNavigationShown() = 0;
+    virtual bool IsShortcutBarMode() = 0;
     // The actions "als Baum" and "als Outlookbar".
     virtual void ViewAsTree() = 0;
     virtual void ViewAsShortcutBar() = 0;
@@ -91,7 +91,7 @@ public:
     // over ViewAsTree and ViewAsShortcutBar.
     virtual QAction* ViewAction(bool tree) = 0;
     // A further window for the object.
-    virtual void ShowExplorerFor(TKernObject* object) = 0;
+    virtual void OpenFurtherWindow(TKernObject* object) = 0;
     // The object becomes the window's root and the docked form gets the
     // focus.
     virtual void MakeRootAndFocus(TKernObject* object) = 0;
@@ -99,7 +99,7 @@ public:
     virtual void AttachCloseSubscriber() = 0;
     // Roots the window on the logged-in user's root entries.
     virtual void RootOnUser() = 0;
-    virtual void ShowStartContainer() = 0;
+    virtual void ShowUserStartContainer() = 0;
     virtual void QuickSearch() = 0;
     // Closes the window ("Fenster Schliessen", "Be&enden").
     virtual void CloseWindow() = 0;
@@ -181,6 +181,9 @@ public:
 
     // "Neu:" (Ctrl+N).
     void NewOfSelectedClass();
+    // After the window showed an object: "Neu:" is offered, as "Neu: <the
+    // class's display name>", for an entry of a class the user may create.
+    void UpdateNeuThis(TKernObject* object);
     // "&Benutzer wechseln...".
     void ChangeUser();
     // True when nobody runs a service timer or the user let it be stopped.

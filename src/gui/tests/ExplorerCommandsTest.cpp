@@ -73,17 +73,17 @@ public:
     TKernElementHandle& DetailObjectHandle() override { return detail; }
     TKernObject* SelectedEntry() override { return dynamic_cast<TKernObject*>(selected.GetValue()); }
     std::vector<TKernObject*> DetailContextObjects(TKernSubscriber*) override { return context; }
-    bool NavigationVisible() override { return navigation; }
-    bool ShortcutBarMode() override { return false; }
+    bool IsNavigationShown() override { return navigation; }
+    bool IsShortcutBarMode() override { return false; }
     void ViewAsTree() override {}
     void ViewAsShortcutBar() override {}
     QAction* HistoryAction(bool) override { return nullptr; }
     QAction* ViewAction(bool) override { return nullptr; }
-    void ShowExplorerFor(TKernObject* object) override { furtherWindows.push_back(object); }
+    void OpenFurtherWindow(TKernObject* object) override { furtherWindows.push_back(object); }
     void MakeRootAndFocus(TKernObject* object) override { rooted.push_back(object); }
     void AttachCloseSubscriber() override {}
     void RootOnUser() override { steps.push_back("root"); }
-    void ShowStartContainer() override { steps.push_back("start"); }
+    void ShowUserStartContainer() override { steps.push_back("start"); }
     void QuickSearch() override {}
     void CloseWindow() override {}
     void AddContextObjects(TObjects& list, TKernSubscriber*) override {
