@@ -34,6 +34,9 @@ public:
     void SetBaseFont(const TFontSpec& font);
     void SetBaseColor(TColor color);
     int MaxLength = 0;
+    // The length the memo admits: the renderer's, else MaxLength (0: no
+    // limit).
+    int ShownMaxLength();
     std::string Text() const;
 
     // As the edit's, without the replace drop.
@@ -49,7 +52,6 @@ protected:
 private:
     void Display();
     void TextChanged();
-    int ShownMaxLength();
 
     TKernSingleControl<TKernStringFollowerController> control_;
     TKernSingleDragDrop dragDrop_;

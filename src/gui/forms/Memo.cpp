@@ -78,14 +78,16 @@ QFileDialog* TfrmMemo::MakeSaveDialog() {
     return dialog;
 }
 
-void TfrmMemo::SaveTo(const std::string& path) const {
+void SaveTextToFile(const std::string& path, const std::string& text) {
     const std::string refused = Format(Translate("Die Datei %s kann nicht geschrieben werden."), {path});
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file.is_open()) throw EGuiError(refused);
-    file << FromQString(memValues_->toPlainText()) << "\n";
+    file << text << "\n";
     file.close();
     if (!file) throw EGuiError(refused);
 }
+
+void TfrmMemo::SaveTo(const std::string& path) const { SaveTextToFile(path, FromQString(memValues_->toPlainText())); }
 
 void TfrmMemo::btnSaveClick() {
     std::unique_ptr<QFileDialog> dialog(MakeSaveDialog());

@@ -38,6 +38,10 @@ private:
     std::string saveFileName_;
 };
 
+// Writes the text and a line break to the file (replaced); raises "Die Datei
+// %s kann nicht geschrieben werden." when it cannot.
+void SaveTextToFile(const std::string& path, const std::string& text);
+
 // The system information (business/common/Environment.h) in a TfrmMemo
 // owned by the owner, shown modally and freed.
 void ShowSystemInfo(QWidget* owner);

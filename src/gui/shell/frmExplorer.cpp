@@ -251,6 +251,8 @@ TfrmExplorer::TfrmExplorer(bool isMain, QWidget* owner)
     Expressionhandle.SetExpression("self");
     hdlTreeViewSelected.SetName("hdlTreeViewSelected");
     hdlTreeViewSelected.SetExpression("self");
+    hdlDetailObject.SetName("hdlDetailObject");
+    hdlDetailObject.SetExpression("self");
     // rndCaptionController: the caption of the selected object.
     rndCaptionController.OnGetAsString = [this](TKernDirectElement* element, int32_t, const std::string&) {
         const std::string text = CaptionText(element);
@@ -319,6 +321,7 @@ TfrmExplorer::TfrmExplorer(bool isMain, QWidget* owner)
 }
 
 TfrmExplorer::~TfrmExplorer() {
+    Commands.reset();
     FormCloseSubscriber.SetKernHandle(nullptr);
     pnlDetail->SetForm(nullptr);
     ExplorerCaptioncontroller.SetKernHandle(nullptr);
@@ -415,7 +418,36 @@ void TfrmExplorer::FormCreate() {
 }
 
 void TfrmExplorer::InstallMenus() {
-    if (MenuInstaller()) MenuInstaller()(*this);
+    if (MenuInstaller()) {
+        MenuInstaller()(*this);
+        return;
+    }
+    if (Commands) return;
+    Commands = std::make_unique<TExplorerCommands>(*this, MainMenu1, ToolBar1);
+    StopRunningTimer = [this] { return Commands->StopRunningTimer(); };
+    for (QWidget* navigation : {static_cast<QWidget*>(TreeView), static_cast<QWidget*>(OutlookBar)}) {
+        navigation->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(navigation, &QWidget::customContextMenuRequested, this,
+                [this, navigation](const QPoint& position) { Commands->PopupAt(navigation, position); });
+    }
+    Commands->UpdateMenus();
+    Commands->UpdateNeuThis(GetSelectedEntry());
+}
+
+std::vector<TKernObject*> TfrmExplorer::DetailContextObjects(TKernSubscriber* subscriber) {
+    auto* docked = dynamic_cast<TfrmObjectBase*>(pnlDetail->GetForm());
+    TfrmObjectBase* inner = docked ? GetInnermostSubForm(docked, subscriber) : nullptr;
+    const TObjects& objects = inner ? inner->GetCurrentContextObjects(subscriber) : GetContextObjects(subscriber);
+    return {objects.begin(), objects.end()};
+}
+
+void TfrmExplorer::MakeRootAndFocus(TKernObject* object) {
+    SetRootObject(object);
+    FocusFirstControl();
+}
+
+void TfrmExplorer::RootOnUser() {
+    if (TProjektbearbeiter* login = CurrentLogin()) Expressionhandle.SetRoot(login->RootEintraegeMember());
 }
 
 void TfrmExplorer::SetMenuInstaller(TMenuInstaller installer) { MenuInstaller() = std::move(installer); }
@@ -430,6 +462,7 @@ TfrmExplorer* TfrmExplorer::CreateExplorerFor(TKernObject* object) {
     const bool tree = dynamic_cast<TProjekt*>(object) || dynamic_cast<TProjektbearbeiter*>(object) ||
                       dynamic_cast<TAdresseintrag*>(object);
     window->SetNavigationVisible(tree && GetBoolProperty("TreeViewDetailform"));
+    window->InstallMenus();
     return window;
 }
 
@@ -537,7 +570,13 @@ void TfrmExplorer::ShowObject(TKernObject* object) {
     } else {
         pnlDetail->SetForm(nullptr);
     }
+    // The docked form's current object, which the delete button acts on.
+    TKernElement* current = object;
+    if (auto* form = dynamic_cast<TfrmObjectBase*>(pnlDetail->GetForm()))
+        current = TfrmObjectBase::GetInnermostSubForm(form)->GetCurrentObject();
+    hdlDetailObject.SetRoot(current);
     if (failure) std::rethrow_exception(failure);
+    if (Commands) Commands->UpdateNeuThis(object);
 }
 
 QWidget* TfrmExplorer::DockedForm() const { return pnlDetail->GetForm(); }

@@ -44,6 +44,7 @@
 #include "binding/KernHandles.h"
 #include "binding/KernStringPack.h"
 #include "gui/forms/BaseForms.h"
+#include "gui/forms/ExplorerCommands.h"
 
 class QMenuBar;
 class QSplitter;
@@ -62,7 +63,7 @@ class TUserEintrag;
 class TxonKernShortCutBarWidget;
 class TxonKernTreeWidget;
 
-class TfrmExplorer : public TfrmObjectBase {
+class TfrmExplorer : public TfrmObjectBase, public IExplorerHost {
 public:
     // isMain: the main window (the program's one), else a further window.
     explicit TfrmExplorer(bool isMain, QWidget* owner = nullptr);
@@ -89,6 +90,8 @@ public:
     QAction* actBrowserOutlook;
     TKernExpressionHandle Expressionhandle;
     TKernExpressionHandle hdlTreeViewSelected;
+    // The current object of the docked form (the delete button acts on it).
+    TKernExpressionHandle hdlDetailObject;
     TKernAsStringRenderer rndCaptionController;
     TKernCaptionController ExplorerCaptioncontroller;
     // A further window closes when its object is deleted.
@@ -137,6 +140,31 @@ public:
     using TMenuInstaller = std::function<void(TfrmExplorer& window)>;
     static void SetMenuInstaller(TMenuInstaller installer);
     void InstallMenus();
+    // The menus, the tool bar's commands and the context menu of the
+    // navigation (gui/forms/ExplorerCommands.h); the installer's when one is
+    // set, else these.
+    std::unique_ptr<TExplorerCommands> Commands;
+
+    // ---- IExplorerHost
+    TfrmObjectBase& ExplorerForm() override { return *this; }
+    bool IsMainWindow() override { return isMain_; }
+    TKernElementHandle& SelectedHandle() override { return hdlTreeViewSelected; }
+    TKernElementHandle& DetailObjectHandle() override { return hdlDetailObject; }
+    TKernObject* SelectedEntry() override { return GetSelectedEntry(); }
+    std::vector<TKernObject*> DetailContextObjects(TKernSubscriber* subscriber) override;
+    bool IsNavigationShown() override { return NavigationVisible; }
+    bool IsShortcutBarMode() override { return ShortcutBarMode; }
+    void ViewAsTree() override { actBrowserTree->trigger(); }
+    void ViewAsShortcutBar() override { actBrowserOutlook->trigger(); }
+    QAction* HistoryAction(bool next) override { return next ? actHistoryNext : actHistoryPrev; }
+    QAction* ViewAction(bool tree) override { return tree ? actBrowserTree : actBrowserOutlook; }
+    void OpenFurtherWindow(TKernObject* object) override { ShowExplorerFor(object); }
+    void MakeRootAndFocus(TKernObject* object) override;
+    void AttachCloseSubscriber() override {}
+    void RootOnUser() override;
+    void ShowUserStartContainer() override { ShowStartContainer(); }
+    void QuickSearch() override { StartQuickSearch(nullptr); }
+    void CloseWindow() override { close(); }
 
     // What the window leaves to others: the screen's size for the position
     // (the primary screen's without it), the SQL folder dialog, the stop of
