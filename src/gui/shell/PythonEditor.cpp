@@ -23,9 +23,11 @@
 #include <sstream>
 
 #include "app/ScriptConsole.h"
+#include "app/dbmQorU.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "business/core/Sync.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
@@ -106,7 +108,8 @@ private:
     QTextCharFormat keyword_, text_, number_, comment_;
 };
 
-// The script entry of the designation (letter case ignored), or nullptr.
+// The script entry of the designation (letter case ignored) that the user
+// may read, or nullptr.
 TScriptEintrag* ScriptEntry(const std::string& designation) {
     TKernSystem* system = TKernSystem::FindDefaultSystem();
     TKernClass* entries = system ? system->FindClassByExpressionName("ScriptEintrag") : nullptr;
@@ -114,7 +117,9 @@ TScriptEintrag* ScriptEntry(const std::string& designation) {
     const int count = entries->GetCount();
     for (int i = 0; i < count; ++i) {
         auto* entry = dynamic_cast<TScriptEintrag*>(entries->GetKernObject(i));
-        if (entry && text::SameText(entry->BezeichnungMember()->GetAsString(), designation)) return entry;
+        if (entry && text::SameText(entry->BezeichnungMember()->GetAsString(), designation) && ReadAllowed(entry) &&
+            ReadAllowed(entry->ScriptTextMember()))
+            return entry;
     }
     return nullptr;
 }
@@ -510,6 +515,8 @@ void TfrmPythonEditor::SaveAs(int tab, const std::string& name) {
             throw ExonBusinessRuleError(nullptr, "", nullptr, Format(Translate("Der Skripteintrag \"%s\" existiert nicht mehr oder heisst jetzt "
                                                          "anders: das Skript wurde nicht gespeichert."),
                                                {designation}));
+        if (!MemberMayModify(entry, "scriptText"))
+            throw EGuiError(Format(Translate("Sie dürfen das Skript des Skripteintrags \"%s\" nicht ändern."), {designation}));
         entry->ScriptTextMember()->SetStringRepresentation(1, text);
         GetSyncManager().UpdateDatabase();
         entries_[index] = entry->GetId();

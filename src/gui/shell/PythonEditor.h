@@ -6,8 +6,10 @@
 // of app/ScriptConsole.h.
 //
 // A tab's name is its file path, "<" + designation + ">" for a script entry,
-// or "<leer>" for a new tab. Saving a script entry's tab writes the text into
-// the entry's ScriptText and saves; when the entry the tab was opened from
+// or "<leer>" for a new tab. Only entries the user may read open; saving a
+// script entry's tab needs the write right on its script ("Sie dürfen das
+// Skript des Skripteintrags "<designation>" nicht ändern."), writes the text
+// into the entry's ScriptText and saves; when the entry the tab was opened from
 // is gone or has another designation since, saving raises
 // "Der Skripteintrag "<designation>" existiert nicht mehr oder heisst jetzt
 // anders: das Skript wurde nicht gespeichert." and writes nothing.

@@ -35,6 +35,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/dmModelU.h"
 #include "binding/KernHandles.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "gui/controls/KernCheckBox.h"
@@ -270,14 +271,22 @@ class ScriptEntryTabs : public PythonEditorTest {
 protected:
     void SetUp() override {
         PythonEditorTest::SetUp();
+        test::LogIn(space);
+        test::AnswerRights([this](int, TClass, TKernObject*, const std::string&, bool) { return mayWrite; });
         entry = space.New<TScriptEintrag>("ScriptEintrag");
         entry->BezeichnungMember()->SetAsString("Rechnungen");
         entry->ScriptTextMember()->SetStringRepresentation(1, "# alt\n");
     }
     std::string Text() const { return entry->ScriptTextMember()->GetStringRepresentation(1); }
 
-    test::BusinessSpace space;
+    // The rights of the logged-in user are expressions: the evaluator comes
+    // before the space.
+    struct Evaluator {
+        Evaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
+    } evaluator;
+    test::BusinessSpace space{test::AnsweredUserInstaller()};
     TScriptEintrag* entry = nullptr;
+    bool mayWrite = true;
 };
 
 TEST_F(ScriptEntryTabs, AnEntryOpensByItsDesignationAndSavesIntoIt) {
@@ -293,6 +302,15 @@ TEST_F(ScriptEntryTabs, AnEntryOpensByItsDesignationAndSavesIntoIt) {
     EXPECT_EQ(editor->TabNames().back(), "<leer>");
     EXPECT_TRUE(editor->ActiveEditor()->toPlainText().isEmpty());
     EXPECT_EQ(FromQString(editor->Tabs().tabText(2)), "<leer>");
+}
+
+TEST_F(ScriptEntryTabs, WithoutTheWriteRightNothingIsWritten) {
+    editor->OpenFile("<Rechnungen>");
+    editor->ActiveEditor()->setPlainText("# neu\n");
+    mayWrite = false;
+    EXPECT_EQ(test::MessageOf<Exception>([&] { editor->Save(); }),
+              "Sie dürfen das Skript des Skripteintrags \"Rechnungen\" nicht ändern.");
+    EXPECT_EQ(Text(), "# alt\n");
 }
 
 TEST_F(ScriptEntryTabs, AnEntryRenamedOrDeletedSinceOpeningIsNotWritten) {
