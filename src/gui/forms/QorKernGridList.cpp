@@ -312,7 +312,7 @@ void TfrmQorKernGridList::btnExcelExportClick() {
         ExportGridToExcel(theGrid->Grid(), windowTitle().toStdString(), nullptr, this,
                           QFontMetrics(theGrid->View().font()).horizontalAdvance(QLatin1Char('0')),
                           [](TKernRenderer* renderer) -> TQorStringRenderer* {
-                              if (auto* bridge = dynamic_cast<TSharedColumnRenderer*>(renderer)) return &bridge->Shared();
+                              if (TQorStringRenderer* shared = TSharedColumnRenderers::SharedOf(renderer)) return shared;
                               return dynamic_cast<TQorStringRenderer*>(renderer);
                           });
     } catch (...) {
