@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "business/BusinessClasses.h"
+#include "gui/platform/dmIcons.h"
 
 namespace kalmor {
 
@@ -23,6 +24,11 @@ QPixmap EntryIcon(TKernObject* object, int size, TKernSubscriber* subscriber) {
     auto* entry = dynamic_cast<TEintrag*>(object);
     if (entry && subscriber) entry->IconIndexMember()->DefaultSubscribe(subscriber, RequestResubscribe);
     if (entry && Source()) return Source()(entry->IconIndexMember()->GetAsInteger(), size);
+    if (entry && Icons()) {
+        const int index = entry->IconIndexMember()->GetAsInteger();
+        QPixmap picture = size > 16 ? LargeIconByIndex(index) : IconByIndex(index).pixmap(size, size);
+        if (!picture.isNull()) return size > 16 ? picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation) : picture;
+    }
     QStyle::StandardPixmap standard = QStyle::SP_FileIcon;
     if (dynamic_cast<TContainer*>(object)) standard = QStyle::SP_DirIcon;
     else if (dynamic_cast<TProjektbearbeiter*>(object)) standard = QStyle::SP_DirHomeIcon;

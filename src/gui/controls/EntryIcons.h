@@ -1,9 +1,11 @@
 #pragma once
 // The icons of the explorer's entries by their IconIndex, for the windows
 // that show entries outside the explorer (the folder chooser, the property
-// dialogs). The icon module plugs its image lists in with one call of
-// SetEntryIconSource; until then a container shows the style's folder icon,
-// a user the home icon and any other entry the file icon.
+// dialogs). A source set by SetEntryIconSource answers first; else the
+// program's icon module (gui/platform/dmIcons.h) by the entry's IconIndex;
+// without either, or for an index the module has no picture of, a container
+// shows the style's folder icon, a user the home icon and any other entry the
+// file icon.
 #include <QPixmap>
 
 #include <functional>

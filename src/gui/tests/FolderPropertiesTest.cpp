@@ -35,6 +35,7 @@
 #include "gui/dialogs/ExpressionEdit.h"
 #include "gui/dialogs/SelectOrdner.h"
 #include "gui/forms/FolderProperties.h"
+#include "gui/platform/dmIcons.h"
 #include "gui/forms/SelectClasses.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
@@ -195,6 +196,26 @@ TEST_F(FolderProperties, TheCaptionAndTheIconFollowTheFolder) {
     EXPECT_EQ(asked.back(), folder->IconIndexMember()->GetAsInteger());
     form.reset();
     SetEntryIconSource(nullptr);
+}
+
+TEST_F(FolderProperties, WithoutASourceTheIconComesFromTheProgramsIconModule) {
+    TOrdner* folder = RootFolder("Kunden", "");
+    const auto shown = [&] {
+        std::unique_ptr<TfrmPropOrdner> form(TfrmBase::Create<TfrmPropOrdner>());
+        form->SetRootObject(folder);
+        form->show();
+        EventLoopRound();
+        auto* icon = form->findChild<QLabel*>("imgIcon");
+        return icon ? icon->pixmap().toImage() : QImage();
+    };
+    const QImage standard = shown();
+    TdmIcons icons;
+    const QImage own = shown();
+    ASSERT_FALSE(own.isNull());
+    EXPECT_NE(own, standard);
+    EXPECT_EQ(own, LargeIconByIndex(folder->IconIndexMember()->GetAsInteger())
+                       .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       .toImage());
 }
 
 TEST_F(FolderProperties, InclusiveMayBeChangedUnderItsMembersWriteRight) {
