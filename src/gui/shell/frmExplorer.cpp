@@ -749,8 +749,7 @@ void TfrmExplorer::closeEvent(QCloseEvent* event) {
     }
     pnlDetail->SetForm(nullptr);
     TfrmObjectBase::closeEvent(event);
-    // The program ends with the main window (further windows may be open).
-    if (isMain_) QCoreApplication::quit();
+    if (isMain_ && OnMainWindowClosed) OnMainWindowClosed();
 }
 
 bool TfrmExplorer::FormShortCut(QKeyEvent* key) {

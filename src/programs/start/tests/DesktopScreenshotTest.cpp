@@ -141,8 +141,7 @@ TEST(DesktopScreenshot, Windows) {
     };
     steps.Steps["MessageForm"] = [&](QWidget& window) {
         auto* text = window.findChild<QLabel*>("Message");
-        // The projects made below are incomplete: closing offers to delete
-        // them, and the test agrees.
+        // Should closing offer to delete incomplete entries, the test agrees.
         if (text && text->text().contains("unvollständigen")) {
             check(Grabbed(window, "incomplete-entries"), "the question of the incomplete entries is blank");
             for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
@@ -212,7 +211,7 @@ TEST(DesktopScreenshot, Windows) {
     app.removeEventFilter(&steps);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmSplash", "frmQorLoginDialog", "MessageForm", "frmExplorer",
-                                                    "frmSplash", "MessageForm", "MessageForm"}));
+                                                    "frmSplash", "MessageForm"}));
     EXPECT_TRUE(exitAsked);
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
