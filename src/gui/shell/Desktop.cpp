@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "app/DesktopSession.h"
 #include "app/ExceptionsGui.h"
@@ -94,6 +95,9 @@ int TDesktop::Run() {
     // The call journal belongs to the main window.
     InstallTapiJournal(window.get());
     window->InstallMenus();
+    // The program ends with the main window; the loop is left without
+    // asking the other windows to close.
+    window->OnMainWindowClosed = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); };
     helper_->SetDetailFormOpener(
         [](TObject* object) { TfrmExplorer::ShowExplorerFor(dynamic_cast<TKernObject*>(object)); });
     window->RestoreWindowPos();

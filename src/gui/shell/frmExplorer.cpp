@@ -655,7 +655,10 @@ void TfrmExplorer::RestoreWindowPos() {
     const std::string stored = login->FormPosMainMember()->GetAsString();
     if (stored.empty() || CommaParts(stored).size() != 5) return;
     const std::vector<int> v = IntegersOf(stored);
-    int left = v[0], top = v[1], width = v[2], height = v[3];
+    // A stored value is outside input: sizes beyond a widget's largest are
+    // cut, and the sums cannot overflow.
+    const auto bounded = [](int value) { return std::clamp(value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
+    int left = bounded(v[0]), top = bounded(v[1]), width = bounded(v[2]), height = bounded(v[3]);
     const QSize screen = ScreenSize();
     if (top + height > screen.height()) top = screen.height() - height;
     if (left + width > screen.width()) left = screen.width() - width;
@@ -663,7 +666,7 @@ void TfrmExplorer::RestoreWindowPos() {
     top = std::max(top, 0);
     width = std::max(width, 0);
     height = std::max(height, 0);
-    navigationWidth_ = std::max(v[4], 0);
+    navigationWidth_ = std::clamp(v[4], 0, QWIDGETSIZE_MAX);
     setGeometry(left, top, width, height);
     if (NavigationVisible && DetailVisible)
         MainPanel->setSizes({navigationWidth_, std::max(width - navigationWidth_ - kSplitterWidth, 10)});
@@ -788,8 +791,7 @@ void TfrmExplorer::closeEvent(QCloseEvent* event) {
     }
     pnlDetail->SetForm(nullptr);
     TfrmObjectBase::closeEvent(event);
-    // The program ends with the main window (further windows may be open).
-    if (isMain_) QCoreApplication::quit();
+    if (isMain_ && OnMainWindowClosed) OnMainWindowClosed();
 }
 
 bool TfrmExplorer::FormShortCut(QKeyEvent* key) {

@@ -174,6 +174,9 @@ public:
     std::function<void(TSqlOrdner* folder)> OpenSqlFolderDialog;
     std::function<bool()> StopRunningTimer;
     std::function<bool(const std::vector<TKernObject*>& entries)> ConfirmDeleteInvalidObjects;
+    // After the main window closed (the desktop ends its message loop there,
+    // also while further windows are open).
+    std::function<void()> OnMainWindowClosed;
 
     // ---- TfrmObjectBase
     void SetRootObject(TKernObject* object) override;

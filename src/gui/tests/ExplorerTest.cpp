@@ -200,6 +200,8 @@ TEST_F(Explorer, TheStoredPositionIsKeptOnTheScreenAndTheCaptionNamesUserAndSele
         {"10,10,2000,900,220", QRect(0, 10, 2000, 900), 220},
         {"100,300,800,900,180", QRect(100, 124, 800, 900), 180},
         {"-5,-7,600,500,200", QRect(0, 0, 600, 500), 200},
+        // The largest numbers do not overflow.
+        {"2147483647,2147483647,600,500,2147483647", QRect(680, 524, 600, 500), QWIDGETSIZE_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

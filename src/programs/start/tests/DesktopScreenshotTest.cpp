@@ -40,7 +40,9 @@
 #include "gui/controls/KernTreeWidget.h"
 #include "gui/dialogs/LoginDialog.h"
 #include "gui/forms/FormPanel.h"
+#include "gui/controls/KernLabel.h"
 #include "gui/forms/QorKernGridList.h"
+#include "gui/forms/frmQorKernSingle.h"
 #include "gui/models/KernGridModel.h"
 #include "gui/shell/frmExplorer.h"
 #include "gui/shell/frmSplash.h"
@@ -141,8 +143,7 @@ TEST(DesktopScreenshot, Windows) {
     };
     steps.Steps["MessageForm"] = [&](QWidget& window) {
         auto* text = window.findChild<QLabel*>("Message");
-        // The projects made below are incomplete: closing offers to delete
-        // them, and the test agrees.
+        // Should closing offer to delete incomplete entries, the test agrees.
         if (text && text->text().contains("unvollständigen")) {
             check(Grabbed(window, "incomplete-entries"), "the question of the incomplete entries is blank");
             for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
@@ -177,6 +178,18 @@ TEST(DesktopScreenshot, Windows) {
             project->CodeMember()->SetAsString(name);
             shown.push_back(project->GetStringRepresentation(0));
         }
+        // One project in the single-object form.
+        TKernObject* first = nullptr;
+        TKernIndirectElement made;
+        if (TryEvaluateOcl(CurrentLogin(), "Projekt.allInstances->select(code = '" + shown[0] + "')", &made))
+            if (auto* list = dynamic_cast<TKernObjectList*>(made.GetValue()); list && list->Count() > 0)
+                first = list->GetKernObject(0);
+        explorer.ShowObject(first);
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        QTest::qWait(200);
+        check(Grabbed(window, "project"), "the project's form is blank");
+        auto* single = dynamic_cast<TfrmQorKernSingle*>(explorer.DockedForm());
+        check(single && single->lblTitle->Text().find(shown[0]) != std::string::npos, "the project's form without its title");
         TAbstractOrdner* projects = nullptr;
         TKernIndirectElement found;
         if (TryEvaluateOcl(CurrentLogin(), "ExpressionOrdner.allInstances->select(bezeichnung = 'Projekte')", &found))
@@ -212,7 +225,7 @@ TEST(DesktopScreenshot, Windows) {
     app.removeEventFilter(&steps);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmSplash", "frmQorLoginDialog", "MessageForm", "frmExplorer",
-                                                    "frmSplash", "MessageForm", "MessageForm"}));
+                                                    "frmSplash", "MessageForm"}));
     EXPECT_TRUE(exitAsked);
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
