@@ -21,6 +21,9 @@
 #include "gui/platform/Display.h"
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtText.h"
+#include "app/ScriptWindows.h"
+#include "automation/python/PyConsole.h"
+#include "gui/shell/ScriptWindows.h"
 #include "server/ServerWindowSteps.h"
 
 namespace kalmor {
@@ -130,6 +133,17 @@ void TfrmServerMain::keyPressEvent(QKeyEvent* event) {
     TfrmBase::keyPressEvent(event);
 }
 
+void InstallServerScriptWindows() {
+    InstallPythonConsole();
+    InstallScriptWindows();
+    SetServerPythonEditor([](QWidget*) { ShowPythonEditor(); });
+}
+
+void RemoveServerScriptWindows() {
+    SetServerPythonEditor(nullptr);
+    RemoveScriptWindows();
+}
+
 int RunServerWindow(TServerWindowSteps& steps) {
     if (!DesktopDisplayAvailable()) {
         std::fprintf(stderr, "KalmorServer: the window mode (NOSERVICE) needs a display (DISPLAY or "
@@ -142,9 +156,12 @@ int RunServerWindow(TServerWindowSteps& steps) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kalmor Webserver");
     QApplication::setWindowIcon(ProgramIcon());
+    InstallServerScriptWindows();
     std::unique_ptr<TfrmServerMain> window(TfrmBase::Create<TfrmServerMain>(steps));
     window->show();
     QApplication::exec();
+    window.reset();
+    RemoveServerScriptWindows();
     return 0;
 }
 

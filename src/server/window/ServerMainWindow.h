@@ -11,7 +11,9 @@
 // and the object space's timers while the window's loop runs.
 //
 // "Python Editor" opens the editor that the program installs
-// (SetServerPythonEditor); without one the button is disabled.
+// (SetServerPythonEditor; the window mode installs the desktop's Python
+// script editor, InstallServerScriptWindows); without one the button is
+// disabled.
 #include <functional>
 #include <string>
 
@@ -30,6 +32,11 @@ class TServerWindowSteps;
 using TServerPythonEditor = std::function<void(QWidget* owner)>;
 void SetServerPythonEditor(TServerPythonEditor editor);
 const TServerPythonEditor& ServerPythonEditor();
+// The window mode's scripting: the Python engine as the console's engine,
+// the desktop's scripting windows (gui/shell/ScriptWindows.h) and "Python
+// Editor" opening their Python script editor; Remove takes them away again.
+void InstallServerScriptWindows();
+void RemoveServerScriptWindows();
 
 class TfrmServerMain : public TfrmBase {
 public:

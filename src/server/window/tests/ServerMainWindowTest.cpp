@@ -144,6 +144,21 @@ TEST_F(ServerMainWindow, WithoutTheLogNoNewLinesArriveAndClearEmptiesTheView) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(ServerMainWindow, TheWindowModesPythonEditorIsTheDesktopsScriptEditor) {
+    InstallServerScriptWindows();
+    Run([&](TfrmServerMain& window) {
+        ASSERT_TRUE(window.btnPythonEdit().isEnabled());
+        QTest::mouseClick(&window.btnPythonEdit(), Qt::LeftButton);
+        QWidget* editor = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmPythonEditor" && w->isVisible()) editor = w;
+        ASSERT_NE(editor, nullptr);
+        EXPECT_NE(editor->findChild<QWidget*>("edtShell"), nullptr);
+    });
+    RemoveServerScriptWindows();
+    EXPECT_FALSE(ServerPythonEditor());
+}
+
 TEST_F(ServerMainWindow, Screenshot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest ServerWindowScreenshot)";
     dir.Write("Kalmor.ini", "[WebServer]\nx=1\n[Notif]\nPort=0\n");
