@@ -118,6 +118,9 @@ protected:
     TProjekt* Project(const std::string& code) {
         auto* project = New<TProjekt>("Projekt");
         project->CodeMember()->SetAsString(code);
+        // Not an incomplete new entry of the user ("Neu:" would offer to
+        // delete it first).
+        project->SetnewlyCreatedByObject(nullptr);
         space_->System()->UpdateDatabase();
         return project;
     }
@@ -129,14 +132,6 @@ protected:
     static TfrmExplorer* FurtherWindow(TfrmExplorer* main) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* explorer = dynamic_cast<TfrmExplorer*>(widget); explorer && explorer != main) return explorer;
-        return nullptr;
-    }
-    static QAction* Find(const QMenu& menu, const QString& name) {
-        for (QAction* action : menu.actions()) {
-            if (action->objectName().compare(name, Qt::CaseInsensitive) == 0) return action;
-            if (action->menu())
-                if (QAction* inner = Find(*action->menu(), name)) return inner;
-        }
         return nullptr;
     }
 
@@ -162,6 +157,7 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     // further window; it is stored at once.
     neu->trigger();
     Round();
+
     TfrmExplorer* further = FurtherWindow(&main);
     ASSERT_NE(further, nullptr);
     auto* made = dynamic_cast<TProjekt*>(further->GetRootObject());
@@ -173,7 +169,7 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     // form; the code typed there is saved with "Daten &speichern".
     held = Qt::ControlModifier;
     further->Commands->FillEintragMenu();
-    QAction* sysEdit = Find(*further->Commands->Menu("itmEintrag"), "CmdSysEdit");
+    QAction* sysEdit = FindAction(*further->Commands->Menu("itmEintrag"), "CmdSysEdit");
     ASSERT_NE(sysEdit, nullptr);
     ASSERT_TRUE(sysEdit->isVisible());
     sysEdit->trigger();
@@ -193,8 +189,6 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     EXPECT_EQ(StoredCodes(made), (std::vector<std::string>{"P-Neu"}));
 
     // The tool bar's "Löschen" on the shown project, confirmed, then saved.
-    further->close();
-    Round();
     main.ShowObject(made);
     Round();
     QAction* remove = nullptr;
