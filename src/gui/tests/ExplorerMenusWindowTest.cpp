@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -92,8 +93,12 @@ protected:
         HeldModifiers() = [this] { return held; };
     }
     void TearDown() override {
+        std::vector<QPointer<QWidget>> further;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != window.get() && dynamic_cast<TfrmExplorer*>(widget)) delete widget;
+            if (widget != window.get() && dynamic_cast<TfrmExplorer*>(widget)) further.emplace_back(widget);
+        for (const QPointer<QWidget>& widget : further)
+            if (widget) widget->deleteLater();
+        Round();
         window.reset();
         Round();
         FinalizeKernFormHandler();
@@ -178,8 +183,9 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     ASSERT_NE(form, nullptr);
     TKernEdit* code = nullptr;
     for (TKernEdit* edit : form->findChildren<TKernEdit*>())
-        if (edit->objectName().endsWith("codeEdit", Qt::CaseInsensitive)) code = edit;
+        if (edit->objectName().compare("ProjektcodeEdit", Qt::CaseInsensitive) == 0) code = edit;
     ASSERT_NE(code, nullptr);
+    ASSERT_FALSE(code->isReadOnly());
     code->setFocus();
     code->selectAll();
     QTest::keyClicks(code, "P-Neu");
