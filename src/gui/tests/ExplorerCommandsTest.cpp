@@ -29,6 +29,7 @@
 #include "business/tests/FakeReportManager.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
+#include "foundation/AbstractGui.h"
 #include "gui/forms/BaseForms.h"
 #include "gui/forms/ExplorerCommands.h"
 #include "gui/platform/QtToolkit.h"
@@ -437,6 +438,20 @@ TEST_F(ExplorerMenus, AChangeOfUserReRootsTheWindowAndShowsTheStartContainer) {
     ExplorerOpeners().LoginLoop = [] { return true; };
     Commands().ChangeUser();
     EXPECT_TRUE(window->steps.empty());
+}
+
+TEST(ExplorerHelp, OnlyAnHttpOrHttpsAddressIsOpened) {
+    struct Opened : TDummyGuiHelper {
+        void ExecuteUrl(const std::string& url) override { urls.push_back(url); }
+        std::vector<std::string> urls;
+    };
+    auto* gui = new Opened;
+    SetGuiHelper(InterfacePtr<IGuiHelper>(gui));
+    for (const char* refused : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", ""})
+        EXPECT_FALSE(OpenHelpAddress(refused)) << refused;
+    EXPECT_TRUE(OpenHelpAddress(" HTTPS://support.kalmor.ch/ "));
+    EXPECT_TRUE(OpenHelpAddress("http://hilfe.example/"));
+    EXPECT_EQ(gui->urls, (std::vector<std::string>{"HTTPS://support.kalmor.ch/", "http://hilfe.example/"}));
 }
 
 }  // namespace
