@@ -34,6 +34,7 @@
 #include "app/qorProjektCommands.h"
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "binding/KernDisplayQueue.h"
 #include "binding/KernHandles.h"
 #include "business/BusinessClasses.h"
 #include "business/common/CmdFactory.h"
@@ -124,11 +125,21 @@ const TCreationButton kCreationButtons[] = {
     {"actNeuVorschuss", "Vorschuss", "neuen Vorschuss erzeugen", "V", true, 14},
 };
 
+// The categories the menus ask for: the creation commands, the others. The
+// lists' enabling of their proxies asks with any other set (app/
+// xonCommands.h: {1}), and then every id the object offers counts.
+constexpr int32_t kMenuCreation = 101;
+constexpr int32_t kMenuOthers = 100;
+
 void AddIds(TKernElement* element, std::vector<std::string>& ids, const std::set<int32_t>& categories,
             TKernSubscriber* subscriber, int32_t requestedEvent, bool entriesOnly) {
     auto* object = entriesOnly ? dynamic_cast<TEintrag*>(element) : dynamic_cast<TBusinessClassesRoot*>(element);
     if (!object) return;
-    for (int32_t category : categories) object->GetCommandNames(ids, category, subscriber, requestedEvent);
+    // The business classes' categories: 1 creation, 0 the others, 2 all.
+    int32_t category = 2;
+    if (categories == std::set<int32_t>{kMenuCreation}) category = 1;
+    if (categories == std::set<int32_t>{kMenuOthers}) category = 0;
+    object->GetCommandNames(ids, category, subscriber, requestedEvent);
 }
 
 void Append(TContextList& context, const std::vector<TKernObject*>& objects) {
@@ -462,6 +473,9 @@ void TExplorerCommands::WireLists() {
                     action->setEnabled(each->Enabled);
         };
     }
+    // The context menu's list has no handle: a display pass must not disable
+    // the proxies of the items it placed.
+    cmlPopups.SetTrackKern(false);
     cmlMain.SetKernHandle(&host_.SelectedHandle());
     cmlDetail.SetKernHandle(&host_.DetailObjectHandle());
 }
@@ -487,7 +501,11 @@ QAction* TExplorerCommands::ActionOf(TCmdProxy* proxy) {
 void TExplorerCommands::BuildMainMenu() {
     QWidget* window = &host_.ExplorerForm();
     QMenu* datei = AddMenu(nullptr, "itmDatei", "&Datei");
-    AddItem(*datei, "itmSaveData", "Daten &speichern", [] { GetUpdateDbTracker().UpdateDatabase(); },
+    AddItem(*datei, "itmSaveData", "Daten &speichern", [] {
+        // What the user typed and has not left yet is saved too.
+        TKernQueueable::ApplyAll();
+        GetUpdateDbTracker().UpdateDatabase();
+    },
             QKeySequence("Ctrl+S"));
     AddItem(*datei, "itmChangeUser", "&Benutzer wechseln...", [this] { ChangeUser(); });
     AddItem(*datei, "itmChangeDB", "Datenbank wechseln...", nullptr)->setVisible(false);
@@ -716,7 +734,8 @@ void TExplorerCommands::PlaceItems(QMenu& menu, const TMenuItem& model, QAction*
         }
         if (item->Action) {
             action->setObjectName(ToQString(item->Action->CmdName));
-            action->setVisible(item->Action->Visible);
+            // A command without a caption offers nothing to read.
+            action->setVisible(item->Action->Visible && !action->text().isEmpty());
         }
         action->setProperty(kAdded, true);
         menu.insertAction(before, action);
@@ -811,7 +830,7 @@ void TExplorerCommands::FillEintragMenu() {
     Append(context, host_.ExplorerForm().GetContextObjects());
     ClearAdded(neu);
     ClearAdded(eintrag);
-    CommandsOf(cmlMain, selected, 1, false, context, neu, nullptr);
+    CommandsOf(cmlMain, selected, kMenuCreation, false, context, neu, nullptr);
     neu.menuAction()->setVisible(HasVisibleItems(neu));
     // The items after "Neu": the scripts right after it, then the commands.
     const QList<QAction*> actions = eintrag.actions();
@@ -822,7 +841,7 @@ void TExplorerCommands::FillEintragMenu() {
     scriptsEnd->setVisible(false);
     eintrag.insertAction(afterNeu, scriptsEnd);
     if (selected) AddScriptItems(selected, eintrag, scriptsEnd, true);
-    CommandsOf(cmlMain, selected, 0, false, context, eintrag, nullptr);
+    CommandsOf(cmlMain, selected, kMenuOthers, false, context, eintrag, nullptr);
     SetCtrlItems(eintrag);
 }
 
@@ -976,19 +995,19 @@ void TExplorerCommands::PreparePopup(QWidget* control, QPoint position) {
     if (inSelection) {
         TMenuItem root;
         TMenuItem* anchor = root.Add(std::make_unique<TMenuItem>());
-        cmlPopups.AddCommandMenuItems(anchor, &selection, {0}, false, context);
+        cmlPopups.AddCommandMenuItems(anchor, &selection, {kMenuOthers}, false, context);
         PlaceItems(*popExplorerContext_, root, nullptr);
     } else {
         printObject_ = scriptObject_;
         const bool grid = dynamic_cast<TKernGridView*>(control) != nullptr;
         if (!grid) {
-            if (clicked) CommandsOf(cmlPopups, clicked, 1, false, context, neu, nullptr);
+            if (clicked) CommandsOf(cmlPopups, clicked, kMenuCreation, false, context, neu, nullptr);
         } else if (container) {
-            CommandsOf(cmlPopups, container, 1, false, context, neu, nullptr);
-            if (!clicked) CommandsOf(cmlPopups, container, 0, true, context, *popExplorerContext_, nullptr);
+            CommandsOf(cmlPopups, container, kMenuCreation, false, context, neu, nullptr);
+            if (!clicked) CommandsOf(cmlPopups, container, kMenuOthers, true, context, *popExplorerContext_, nullptr);
         }
         if (clicked) {
-            CommandsOf(cmlPopups, clicked, 0, true, context, *popExplorerContext_, nullptr);
+            CommandsOf(cmlPopups, clicked, kMenuOthers, true, context, *popExplorerContext_, nullptr);
             AddReportItems(clicked, drucken, nullptr);
             AddScriptItems(clicked, *popExplorerContext_, nullptr, false);
         }

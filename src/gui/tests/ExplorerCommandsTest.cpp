@@ -29,6 +29,7 @@
 #include "business/tests/FakeReportManager.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
+#include "foundation/AbstractGui.h"
 #include "gui/forms/BaseForms.h"
 #include "gui/forms/ExplorerCommands.h"
 #include "gui/platform/QtToolkit.h"
@@ -174,14 +175,6 @@ protected:
             if (action->isVisible()) shown.push_back(action->isSeparator() ? "-" : action->text().toStdString());
         return shown;
     }
-    static QAction* Find(const QMenu& menu, const QString& name) {
-        for (QAction* action : menu.actions()) {
-            if (action->objectName().compare(name, Qt::CaseInsensitive) == 0) return action;
-            if (action->menu())
-                if (QAction* inner = Find(*action->menu(), name)) return inner;
-        }
-        return nullptr;
-    }
     TProjekt* Project(const std::string& code) {
         auto* project = New<TProjekt>("Projekt");
         project->CodeMember()->SetAsString(code);
@@ -225,12 +218,12 @@ TEST_F(ExplorerMenus, CtrlShowsTheDebugItemsAndAdministratorItemsNeedRightSix) {
     window->Select(project);
     held = Qt::NoModifier;
     commands.FillEintragMenu();
-    QAction* sysEdit = Find(*commands.Menu("itmEintrag"), "CmdSysEdit");
+    QAction* sysEdit = FindAction(*commands.Menu("itmEintrag"), "CmdSysEdit");
     ASSERT_NE(sysEdit, nullptr);
     EXPECT_FALSE(sysEdit->isVisible());
     held = Qt::ControlModifier;
     commands.FillEintragMenu();
-    sysEdit = Find(*commands.Menu("itmEintrag"), "CmdSysEdit");
+    sysEdit = FindAction(*commands.Menu("itmEintrag"), "CmdSysEdit");
     ASSERT_NE(sysEdit, nullptr);
     EXPECT_TRUE(sysEdit->isVisible());
 }
@@ -276,7 +269,7 @@ TEST_F(ExplorerMenus, ReportsAreSortedByGroupOrderAndNameWithOneSeparatorWhereTh
               (std::vector<std::string>{"Adressliste", "Offene Posten", "-", "Zeitrapport", "-",
                                         "&Vorlage auswählen..."}));
 
-    Find(*commands.Menu("itmDrucken"), "itmReport")->trigger();
+    FindAction(*commands.Menu("itmDrucken"), "itmReport")->trigger();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].Object, project);
     EXPECT_EQ(runs[0].Definition->BerichtNameMember()->GetAsString(), "Adressliste");
@@ -314,17 +307,28 @@ TEST_F(ExplorerMenus, DeletingAnAddressInAFolderOffersReferenceRemovalOrDeletion
     EXPECT_NE(person->GetPersistenceState(), bpsToDelete);
 
     // "Eintrag &löschen" asks once more; No keeps it, Yes deletes it.
-    folder->Add(person);
     for (const char* answer : {"&Nein", "&Ja"}) {
-        offer();
-        WhenShown([answer](QWidget& shown) {
+        auto* entry = New<TPerson>("Person");
+        entry->NameMember()->SetAsString(answer);
+        folder->Add(entry);
+        space_->System()->UpdateDatabase();
+        remove->Element = entry;
+        remove->Context = {entry, folder};
+        std::vector<std::string> asked;
+        WhenShown([answer, &asked](QWidget& shown) {
             if (!Click(shown, "Eintrag &löschen")) return false;
-            WhenShown([answer](QWidget& confirm) { return Click(confirm, answer); });
+            asked.push_back("Referenz oder Eintrag");
+            WhenShown([answer, &asked](QWidget& confirm) {
+                if (!Click(confirm, answer)) return false;
+                asked.push_back(answer);
+                return true;
+            });
             return true;
         });
         remove->Execute();
-        EXPECT_EQ(person->GetPersistenceState() == bpsToDelete, std::string(answer) == "&Ja")
-            << answer << " " << int(person->GetPersistenceState());
+        EXPECT_EQ(asked, (std::vector<std::string>{"Referenz oder Eintrag", answer}));
+        EXPECT_EQ(entry->GetPersistenceState() == bpsToDelete, std::string(answer) == "&Ja")
+            << answer << " " << int(entry->GetPersistenceState());
     }
 }
 
@@ -434,6 +438,20 @@ TEST_F(ExplorerMenus, AChangeOfUserReRootsTheWindowAndShowsTheStartContainer) {
     ExplorerOpeners().LoginLoop = [] { return true; };
     Commands().ChangeUser();
     EXPECT_TRUE(window->steps.empty());
+}
+
+TEST(ExplorerHelp, OnlyAnHttpOrHttpsAddressIsOpened) {
+    struct Opened : TDummyGuiHelper {
+        void ExecuteUrl(const std::string& url) override { urls.push_back(url); }
+        std::vector<std::string> urls;
+    };
+    auto* gui = new Opened;
+    SetGuiHelper(InterfacePtr<IGuiHelper>(gui));
+    for (const char* refused : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", ""})
+        EXPECT_FALSE(OpenHelpAddress(refused)) << refused;
+    EXPECT_TRUE(OpenHelpAddress(" HTTPS://support.kalmor.ch/ "));
+    EXPECT_TRUE(OpenHelpAddress("http://hilfe.example/"));
+    EXPECT_EQ(gui->urls, (std::vector<std::string>{"HTTPS://support.kalmor.ch/", "http://hilfe.example/"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -92,8 +93,12 @@ protected:
         HeldModifiers() = [this] { return held; };
     }
     void TearDown() override {
+        std::vector<QPointer<QWidget>> further;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != window.get() && dynamic_cast<TfrmExplorer*>(widget)) delete widget;
+            if (widget != window.get() && dynamic_cast<TfrmExplorer*>(widget)) further.emplace_back(widget);
+        for (const QPointer<QWidget>& widget : further)
+            if (widget) widget->deleteLater();
+        Round();
         window.reset();
         Round();
         FinalizeKernFormHandler();
@@ -118,6 +123,9 @@ protected:
     TProjekt* Project(const std::string& code) {
         auto* project = New<TProjekt>("Projekt");
         project->CodeMember()->SetAsString(code);
+        // Not an incomplete new entry of the user ("Neu:" would offer to
+        // delete it first).
+        project->SetnewlyCreatedByObject(nullptr);
         space_->System()->UpdateDatabase();
         return project;
     }
@@ -129,14 +137,6 @@ protected:
     static TfrmExplorer* FurtherWindow(TfrmExplorer* main) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* explorer = dynamic_cast<TfrmExplorer*>(widget); explorer && explorer != main) return explorer;
-        return nullptr;
-    }
-    static QAction* Find(const QMenu& menu, const QString& name) {
-        for (QAction* action : menu.actions()) {
-            if (action->objectName().compare(name, Qt::CaseInsensitive) == 0) return action;
-            if (action->menu())
-                if (QAction* inner = Find(*action->menu(), name)) return inner;
-        }
         return nullptr;
     }
 
@@ -162,6 +162,7 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     // further window; it is stored at once.
     neu->trigger();
     Round();
+
     TfrmExplorer* further = FurtherWindow(&main);
     ASSERT_NE(further, nullptr);
     auto* made = dynamic_cast<TProjekt*>(further->GetRootObject());
@@ -173,7 +174,7 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     // form; the code typed there is saved with "Daten &speichern".
     held = Qt::ControlModifier;
     further->Commands->FillEintragMenu();
-    QAction* sysEdit = Find(*further->Commands->Menu("itmEintrag"), "CmdSysEdit");
+    QAction* sysEdit = FindAction(*further->Commands->Menu("itmEintrag"), "CmdSysEdit");
     ASSERT_NE(sysEdit, nullptr);
     ASSERT_TRUE(sysEdit->isVisible());
     sysEdit->trigger();
@@ -182,8 +183,9 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     ASSERT_NE(form, nullptr);
     TKernEdit* code = nullptr;
     for (TKernEdit* edit : form->findChildren<TKernEdit*>())
-        if (edit->objectName().endsWith("codeEdit", Qt::CaseInsensitive)) code = edit;
+        if (edit->objectName().compare("ProjektcodeEdit", Qt::CaseInsensitive) == 0) code = edit;
     ASSERT_NE(code, nullptr);
+    ASSERT_FALSE(code->isReadOnly());
     code->setFocus();
     code->selectAll();
     QTest::keyClicks(code, "P-Neu");
@@ -193,8 +195,6 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     EXPECT_EQ(StoredCodes(made), (std::vector<std::string>{"P-Neu"}));
 
     // The tool bar's "Löschen" on the shown project, confirmed, then saved.
-    further->close();
-    Round();
     main.ShowObject(made);
     Round();
     QAction* remove = nullptr;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +23,17 @@ inline void WhenModal(const std::function<void(QWidget&)>& step) {
         ASSERT_NE(modal, nullptr);
         step(*modal);
     });
+}
+
+// The action of the object name (ignoring case) in the menu or its
+// submenus; nullptr when none.
+inline QAction* FindAction(const QMenu& menu, const QString& name) {
+    for (QAction* action : menu.actions()) {
+        if (action->objectName().compare(name, Qt::CaseInsensitive) == 0) return action;
+        if (action->menu())
+            if (QAction* inner = FindAction(*action->menu(), name)) return inner;
+    }
+    return nullptr;
 }
 
 // Grabs the window to <folder>/<name>.png; answers whether it was saved and

@@ -114,6 +114,7 @@ TEST_F(LogViewerWindow, SavesTheLinesToTheChosenFile) {
     viewer->Collect("zwei");
     viewer->TransferPending();
     const std::string path = ::testing::TempDir() + "kalmordebug-test.txt";
+    QFile::remove(QString::fromStdString(path));  // else the dialog asks before overwriting
     WhenModal([path](QWidget& dialog) {
         auto* file = dynamic_cast<QFileDialog*>(&dialog);
         ASSERT_NE(file, nullptr);
