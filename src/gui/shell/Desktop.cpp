@@ -17,6 +17,8 @@
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/dialogs/TapiJournal.h"
 #include "gui/dialogs/ValueSelectors.h"
+#include "app/ScriptWindows.h"
+#include "gui/forms/ExplorerCommands.h"
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
@@ -32,6 +34,24 @@ namespace kalmor {
 const char* const kNoPasswordText =
     "Für den Benutzer %s ist kein Passwort gesetzt. Jeder, der diesen Computer benutzt, kann sich unter "
     "diesem Namen anmelden.\nWollen Sie jetzt ein Passwort setzen?";
+
+void InstallExplorerOpeners() {
+    TExplorerOpeners& openers = ExplorerOpeners();
+    openers.Extensions = [](QWidget*) { ShowExtensionManager(); };
+    openers.ScriptEditor = [](QWidget*) { ShowScriptEditor(); };
+    openers.PythonEditor = [](QWidget*) { ShowPythonEditor(); };
+    openers.About = [](QWidget* owner) { ShowAbout(owner); };
+    openers.Icon = [](int index) { return IconByIndex(index); };
+}
+
+void RemoveExplorerOpeners() {
+    TExplorerOpeners& openers = ExplorerOpeners();
+    openers.Extensions = nullptr;
+    openers.ScriptEditor = nullptr;
+    openers.PythonEditor = nullptr;
+    openers.About = nullptr;
+    openers.Icon = nullptr;
+}
 
 TDesktop::TDesktop() {
     if (!QCoreApplication::instance()) ownApp_ = std::make_unique<QApplication>(argc_, argv_);
@@ -51,9 +71,12 @@ TDesktop::TDesktop() {
     InstallFileReportDialog();
     // The script editors, the console and the extension manager.
     InstallScriptWindows();
+    // What the explorer's menus open.
+    InstallExplorerOpeners();
 }
 
 TDesktop::~TDesktop() {
+    RemoveExplorerOpeners();
     RemoveScriptWindows();
     SetValueSelectors(nullptr);
     SetPreviewHook({});

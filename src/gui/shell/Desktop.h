@@ -28,6 +28,14 @@ class TWinGuiHelper;
 // "Für den Benutzer %s ist kein Passwort gesetzt. ..." (the offer's text).
 extern const char* const kNoPasswordText;
 
+// The windows the explorer's menus open (gui/forms/ExplorerCommands.h,
+// TExplorerOpeners): the extension manager, the VB and Python script editors
+// (app/ScriptWindows.h), the about window (gui/shell/frmSplash.h) and the
+// pictures of the program's icon module (gui/platform/dmIcons.h). The desktop
+// installs them when it starts and removes them when it ends.
+void InstallExplorerOpeners();
+void RemoveExplorerOpeners();
+
 class TDesktop {
 public:
     TDesktop();

@@ -32,6 +32,8 @@
 #include "foundation/AbstractGui.h"
 #include "gui/forms/BaseForms.h"
 #include "gui/forms/ExplorerCommands.h"
+#include "gui/shell/Desktop.h"
+#include "gui/shell/frmSplash.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "kern/KernClassFactory.h"
@@ -226,6 +228,31 @@ TEST_F(ExplorerMenus, CtrlShowsTheDebugItemsAndAdministratorItemsNeedRightSix) {
     sysEdit = FindAction(*commands.Menu("itmEintrag"), "CmdSysEdit");
     ASSERT_NE(sysEdit, nullptr);
     EXPECT_TRUE(sysEdit->isVisible());
+}
+
+TEST_F(ExplorerMenus, TheDesktopsOpenersOfferTheScriptingWindowsAndOpenTheAboutWindow) {
+    TExplorerCommands& commands = Commands();
+    kinds = {kRightAdmin};
+    commands.UpdateMenus();
+    for (const char* item : {"itmScriptEditor", "itmPythonEditor", "itmExtensions"})
+        EXPECT_FALSE(commands.Item(item)->isVisible()) << item;
+    commands.FillHelpMenu();
+    EXPECT_FALSE(commands.Item("itmAbout")->isVisible());
+
+    InstallExplorerOpeners();
+    commands.UpdateMenus();
+    for (const char* item : {"itmScriptEditor", "itmPythonEditor", "itmExtensions"})
+        EXPECT_TRUE(commands.Item(item)->isVisible()) << item;
+    commands.FillHelpMenu();
+    ASSERT_TRUE(commands.Item("itmAbout")->isVisible());
+    commands.Item("itmAbout")->trigger();
+    EventLoopRound();
+    ASSERT_NE(SplashWindow(), nullptr);
+    EXPECT_TRUE(SplashWindow()->isVisible());
+    CloseSplash();
+    RemoveExplorerOpeners();
+    commands.UpdateMenus();
+    EXPECT_FALSE(commands.Item("itmPythonEditor")->isVisible());
 }
 
 struct ListingReports : FakeReportManager {
