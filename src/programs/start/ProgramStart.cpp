@@ -47,6 +47,7 @@
 #include "business/common/dmModelU.h"
 #include "gui/platform/Display.h"
 #include "gui/shell/DBConvertDialog.h"
+#include "programs/start/ConvertProgressWindow.h"
 #include "gui/shell/Desktop.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/AbstractGui.h"
@@ -294,6 +295,8 @@ void InstallDbConversion() {
         converter.UseSQL = request.Options.UseSQL;
         converter.NewVersion = request.NewVersion;
         converter.OnLog = request.OnLog;
+        TConvertProgressWindow progress;
+        converter.Progress = &progress;
         converter.Execute();
     };
     SetDbConversionService(std::move(service));
