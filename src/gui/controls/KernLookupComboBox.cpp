@@ -1,6 +1,7 @@
 #include "gui/controls/KernLookupComboBox.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -206,6 +207,25 @@ void TKernLookupComboBox::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     TKernEdit::mouseDoubleClickEvent(event);
+}
+
+void TKernLookupComboBox::focusInEvent(QFocusEvent* event) {
+    TKernEdit::focusInEvent(event);
+    if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::PopupFocusReason) return;
+    if (AutoSelect && !SelectionOnly())
+        selectAll();
+    else
+        deselect();
+}
+
+void TKernLookupComboBox::enterEvent(QEnterEvent* event) {
+    TKernEdit::enterEvent(event);
+    update();
+}
+
+void TKernLookupComboBox::leaveEvent(QEvent* event) {
+    TKernEdit::leaveEvent(event);
+    update();
 }
 
 void TKernLookupComboBox::focusOutEvent(QFocusEvent* event) {

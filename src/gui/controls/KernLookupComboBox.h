@@ -61,6 +61,9 @@ public:
     int DropDownCount = 8;
     int DropDownWidth = 0;
     TKernLookupComboStyle Style = TKernLookupComboStyle::bcsDropDown;
+    // Entering the combo other than by a mouse click selects its whole
+    // text, unless in selection-only mode.
+    bool AutoSelect = true;
     std::function<void()> OnDropDown;
 
     bool ListVisible() const;
@@ -79,7 +82,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;

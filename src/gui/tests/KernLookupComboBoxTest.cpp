@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QScreen>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -207,6 +208,52 @@ TEST_F(QtLookupComboBox, APressOnAnotherWidgetClosesTheList) {
 
 // Cut and paste leave the combo's text alone; the combo never gets lower
 // than its font needs.
+// Entering by the keyboard or from code selects the whole text when
+// AutoSelect is on; a mouse click, AutoSelect off or the selection-only mode
+// leave it unselected.
+TEST_F(QtLookupComboBox, EnteringSelectsTheWholeTextOnlyWithAutoSelectAndNotByAClick) {
+    struct Case {
+        bool autoSelect;
+        bool selectionOnly;
+        Qt::FocusReason reason;
+        bool selected;
+    };
+    const Case cases[] = {
+        {true, false, Qt::TabFocusReason, true},        {true, false, Qt::OtherFocusReason, true},
+        {true, false, Qt::MouseFocusReason, false},     {false, false, Qt::TabFocusReason, false},
+        {false, false, Qt::OtherFocusReason, false},    {true, true, Qt::TabFocusReason, false},
+        {true, true, Qt::OtherFocusReason, false},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        form.resize(300, 200);
+        auto* before = new QLineEdit(&form);
+        before->setGeometry(10, 50, 100, 25);
+        auto* combo = new TKernLookupComboBox(&form);
+        combo->setGeometry(10, 10, 180, 25);
+        combo->KernRowProperties().SetExpression("name");
+        combo->SetKernListHandle(&bosses);
+        if (c.selectionOnly)
+            combo->Style = TKernLookupComboStyle::bcsDropDownList;
+        else
+            Bind(*combo);
+        combo->AutoSelect = c.autoSelect;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        Pass();
+        ASSERT_EQ(combo->SelectionOnly(), c.selectionOnly);
+        combo->setText("Bob");
+        combo->deselect();
+        before->setFocus();
+        Pass();
+        combo->setFocus(c.reason);
+        Pass();
+        EXPECT_EQ(combo->hasSelectedText(), c.selected)
+            << "AutoSelect " << c.autoSelect << ", selection-only " << c.selectionOnly << ", reason " << c.reason;
+    }
+}
+
 TEST_F(QtLookupComboBox, CutAndPasteChangeNothingAndTheHeightFollowsTheFont) {
     QWidget form;
     auto* combo = new TKernLookupComboBox(&form);
