@@ -705,7 +705,7 @@ void TKernGrid::AdjustColumnWidth(int column) {
     TKernGridColumn& adjusted = Column(column);
     const TKernCWAdjustSet& adjust = adjusted.GetCWAdjust();
     if (adjust.empty()) return;
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(ToQFont(adjusted.GetFont()));
     int wanted = 0;
     const auto [top, bottom] = VisibleRows();
     for (int row = top; row <= bottom; ++row) {
@@ -714,7 +714,7 @@ void TKernGrid::AdjustColumnWidth(int column) {
                 wanted, metrics.horizontalAdvance(ToQString(adjusted.KernProperties().GetCurrentAsString(cell))) + 4);
     }
     if (adjust.count(TKernCWAdjust::caIncludeTitle))
-        wanted = std::max(wanted, QFontMetrics(horizontalHeader()->font())
+        wanted = std::max(wanted, QFontMetrics(ToQFont(adjusted.Title().GetFont()))
                                           .horizontalAdvance(ToQString(adjusted.GetTitleCaption())) + 4);
     const int width = columnWidth(column);
     if ((adjust.count(TKernCWAdjust::caAllowGrow) && width < wanted) ||

@@ -177,6 +177,27 @@ TEST_F(QtKernGrid, AColumnThatMayOnlyGrowWidensWhileScrollingAndNeverNarrows) {
     EXPECT_LT(name.GetWidth(), longWidth);
 }
 
+TEST_F(QtKernGrid, TheAutomaticWidthMeasuresWithTheColumnsOwnFont) {
+    NewPerson("Maximiliane von Sonnenberg");
+    grid.AddColumn("name");
+    grid.SetKernHandle(&persons);
+    grid.resize(600, 120);
+    grid.show();
+    Pass();
+    TKernGridColumn& name = grid.Column(1);
+    name.SetWidth(500);
+    name.SetCWAdjust({TKernCWAdjust::caAllowShrink});
+    const int inGridFont = name.GetWidth();
+    ASSERT_LT(inGridFont, 500);
+
+    TFontSpec large = name.GetFont();
+    large.Size *= 3;
+    name.SetFont(large);
+    name.SetWidth(500);
+    name.SetCWAdjust({TKernCWAdjust::caAllowShrink});
+    EXPECT_GT(name.GetWidth(), inGridFont * 2) << "the text in three times the size needs about three times the width";
+}
+
 TEST_F(QtKernGrid, TheTitleMenuChoosesTheAutomaticWidthOfItsColumn) {
     grid.AddColumn("name", "Name");
     grid.AddColumn("alter", "Alter");
