@@ -74,9 +74,16 @@ int64_t ScaledFromFloat(double value) {
 
 // The currency type of a result: the node's static type when it is a
 // currency type (the program's own currency class), else "Currency".
-TKernValueTypeInfo* CurrencyTypeOf(TKernOclNode* result, TKernOclSymbolHelp& h) {
+// The result node's own type where it is a kind of the base type (a
+// currency of its own, a string type of the model), else the base type: the
+// value an operation computes then has the type the node was checked for.
+TKernValueTypeInfo* OwnTypeOf(TKernOclNode* result, TKernValueTypeInfo* base) {
     auto* t = dynamic_cast<TKernValueTypeInfo*>(result->GetKernType());
-    return t && h.CurrencyType && t->ConformsTo(h.CurrencyType) ? t : h.CurrencyType;
+    return t && base && t->ConformsTo(base) ? t : base;
+}
+
+TKernValueTypeInfo* CurrencyTypeOf(TKernOclNode* result, TKernOclSymbolHelp& h) {
+    return OwnTypeOf(result, h.CurrencyType);
 }
 
 // Hands the argument's value to the result by the value's own rule (an
@@ -301,7 +308,7 @@ EVALUATE(Add) {
     UNUSED_ARGS;
     TKernOclSymbolHelp& h = *GetHelp();
     if (TypeIs(result, h.StringType)) {
-        h.SetStringResult(result, ElementAsString(a0) + ElementAsString(a1));
+        h.SetStringResult(result, OwnTypeOf(result, h.StringType), ElementAsString(a0) + ElementAsString(a1));
     } else if (TypeIs(result, h.IntegerType)) {
         h.SetIntegerResult(result, CheckedInt32(int64_t{ArgAsInteger(a0)} + ArgAsInteger(a1)));
     } else if (TypeIs(result, h.CurrencyType)) {

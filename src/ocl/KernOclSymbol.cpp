@@ -74,6 +74,11 @@ void TKernOclSymbolHelp::SetStringResult(TKernOclNode* result, const std::string
     SetAttributeResult(result, StringType, Variant(value));
 }
 
+void TKernOclSymbolHelp::SetStringResult(TKernOclNode* result, TKernValueTypeInfo* stringType,
+                                         const std::string& value) {
+    SetAttributeResult(result, stringType ? stringType : StringType, Variant(value));
+}
+
 void TKernOclSymbolHelp::SetIntegerResult(TKernOclNode* result, int32_t value) {
     SetAttributeResult(result, IntegerType, Variant(value));
 }

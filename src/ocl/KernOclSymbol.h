@@ -71,6 +71,8 @@ public:
     // program's own currency class).
     void SetFloatResult(TKernOclNode* result, double value);
     void SetStringResult(TKernOclNode* result, const std::string& value);
+    // A string of that kind of String (the plain String without one).
+    void SetStringResult(TKernOclNode* result, TKernValueTypeInfo* stringType, const std::string& value);
     void SetIntegerResult(TKernOclNode* result, int32_t value);
     void SetBooleanResult(TKernOclNode* result, bool value);
     void SetDateTimeResult(TKernOclNode* result, TDateTime value);

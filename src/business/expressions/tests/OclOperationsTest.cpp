@@ -125,6 +125,17 @@ TEST(ProgramOperationRegistration, EveryDictionaryHoldsThemAfterAProcessReset) {
 
 // -------------------------------------------------------------- key values
 
+TEST_F(ProgramOperations, ReportRowsSortByAJoinedTextOfTheirFields) {
+    const char* rows[][2] = {{"B", "1"}, {"A", "2"}, {"A", "1"}};
+    for (const auto& r : rows) {
+        auto* d = space.New<TReportDetail>("ReportDetail");
+        d->string1Member()->SetAsString(r[0]);
+        d->string3Member()->SetAsString(r[1]);
+    }
+    EXPECT_EQ(Eval("ReportDetail.allInstances->orderby(string1 + string3).string3"), "1|2|1");
+    EXPECT_EQ(Eval("ReportDetail.allInstances->orderby(d | d.string1.concat(d.string3)).string1"), "A|A|B");
+}
+
 TEST_F(ProgramOperations, KeyValuesReadTheirNamedItemOfKeys) {
     user->KeysMember()->SetAsString("a=1,b=FALSE,c=0.00001,d=yes,e=2024-03-05,f=12.50,\"g=zwei Worte\"");
     struct Case {
