@@ -185,7 +185,9 @@ plain = [Plain("Skript %d" % i) for i in range(count)]
 )",
              scope, scope);
     // The program's wrapper and plain objects, interleaved.
+    PerfEnable();
     const Interleaved measured = Loops(scope, {"real", "plain"}, runs);
+    PerfDisable();
     // The stand-in: new wrappers of its type for the same objects.
     scope["real"] = py::none();
     wrappers = py::list();
