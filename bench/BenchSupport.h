@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +63,21 @@ CpuTimes CpuTimesOf(F&& f) {
     f();
     return {CpuSeconds() - process, ThreadCpuSeconds() - thread};
 }
+
+// Profiling one part of a run: with KALMOR_BENCH_PERF_FD naming the control
+// descriptor of a recording started paused (perf record -D -1 --control
+// fd:CTL,ACK), the part between PerfEnable() and PerfDisable() is recorded
+// alone. Without it both do nothing.
+inline void PerfControl(const char* command) {
+    static const int fd = [] {
+        const char* text = std::getenv("KALMOR_BENCH_PERF_FD");
+        return text ? std::atoi(text) : -1;
+    }();
+    if (fd < 0) return;
+    if (::write(fd, command, std::strlen(command)) < 0) std::perror("perf control");
+}
+inline void PerfEnable() { PerfControl("enable\n"); }
+inline void PerfDisable() { PerfControl("disable\n"); }
 
 inline double Median(std::vector<double> values) {
     if (values.empty()) return 0;

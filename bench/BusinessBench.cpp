@@ -300,8 +300,10 @@ RatingFigures MeasureRating(const std::string& schema, const std::string& folder
                         services.push_back(s);
                     }
                 } else {
+                    PerfEnable();
                     for (long i = 0; i < n; ++i) services.push_back(NewService(space, g, i));
                     for (TOffeneLeistung* s : services) s->UpdateSatz();
+                    PerfDisable();
                 }
                 const double t1 = CpuSeconds();
                 space.System()->UpdateDatabase();

@@ -175,6 +175,7 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
     space.Session()->SetLoginObject(static_cast<TProjektbearbeiter*>(FetchOne(system, "Projektbearbeiter", employeeId)));
     f.baseline = ByHand(system, projektId, projektId);  // no invoice exists yet: any id will do for the write
     const int64_t prepared0 = fb::TFbDataSet::PreparedCount();
+    PerfEnable();
     const double t0 = CpuSeconds();
     TRechnung* invoice = New<TRechnung>(system);
     invoice->SetProjektObject(projekt);
@@ -185,6 +186,7 @@ Figures Propose(const std::string& file, int32_t projektId, int32_t employeeId) 
     static_cast<TKernObjectList*>(invoice->PhasenAufRechnungMember())->Count();
     system->UpdateDatabase();
     f.propose = CpuSeconds() - t0;
+    PerfDisable();
     f.prepared = fb::TFbDataSet::PreparedCount() - prepared0;
     f.entries = invoice->LeistungenMember()->Count() + invoice->SpesenMember()->Count();
     return f;

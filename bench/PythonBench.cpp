@@ -143,10 +143,12 @@ int main(int argc, char** argv) {
         if (n > max) break;
         while (alive.size() < static_cast<size_t>(n)) alive.push_back(factory.GetAdapter(objects[alive.size()]));
         // The same keys in a standard hash table: what memory alone costs;
-        // the two interleaved run by run, processor time.
-        std::unordered_map<const void*, const void*> reference;
+        // and that table's lookup taking a reference to the wrapper it finds,
+        // as a lookup that answers the wrapper must. Interleaved run by run,
+        // processor time.
+        std::unordered_map<const void*, PyObject*> reference;
         for (int i = 0; i < n; ++i) reference[objects[static_cast<size_t>(i)]] = alive[static_cast<size_t>(i)].ptr();
-        std::vector<double> times, referenceTimes;
+        std::vector<double> times, referenceTimes, referencedTimes;
         volatile uintptr_t sink = 0;
         for (int r = 0; r < runs; ++r) {
             double start = CpuSeconds();
@@ -158,9 +160,15 @@ int main(int argc, char** argv) {
             start = CpuSeconds();
             for (int i = 0; i < n; ++i) sink = sink ^ reinterpret_cast<uintptr_t>(reference.find(objects[static_cast<size_t>(i)])->second);
             referenceTimes.push_back((CpuSeconds() - start) / n * 1e9);
+            start = CpuSeconds();
+            for (int i = 0; i < n; ++i) {
+                py::object found = py::reinterpret_borrow<py::object>(reference.find(objects[static_cast<size_t>(i)])->second);
+                (void)found;
+            }
+            referencedTimes.push_back((CpuSeconds() - start) / n * 1e9);
         }
-        std::printf("  N=%7d  %8.1f ns   (std::unordered_map of the same keys %6.1f ns)\n", n, Median(times),
-                    Median(referenceTimes));
+        std::printf("  N=%7d  %8.1f ns   (std::unordered_map of the same keys %6.1f ns, taking a reference %6.1f ns)\n", n,
+                    Median(times), Median(referenceTimes), Median(referencedTimes));
     }
 
     py::dict scope;
@@ -177,7 +185,9 @@ plain = [Plain("Skript %d" % i) for i in range(count)]
 )",
              scope, scope);
     // The program's wrapper and plain objects, interleaved.
+    PerfEnable();
     const Interleaved measured = Loops(scope, {"real", "plain"}, runs);
+    PerfDisable();
     // The stand-in: new wrappers of its type for the same objects.
     scope["real"] = py::none();
     wrappers = py::list();

@@ -234,35 +234,91 @@ std::string TPyAdapter::Representation() const {
 
 // ------------------------------------------------------------ the list
 
-const void* TAdaptedObjectIndex::ItemAsKeyObject(TObject* item) const {
-    return static_cast<TPyAdapterBase*>(item)->GetAdaptedObject();
+size_t TAdapterList::HomeOf(const TObject* key) const {
+    // Addresses are multiples of 16. Objects made one after the other lie
+    // near each other and get slots near each other (a run of lookups reads
+    // the table in order, as it reads the objects); the bits above the
+    // table's size are folded in, so that strides of the table's size do
+    // not pile up on one slot.
+    const size_t h = reinterpret_cast<uintptr_t>(key) >> 4;
+    return (h ^ (h >> slotBits_) ^ (h >> (2 * slotBits_))) & (slots_.size() - 1);
+}
+
+size_t TAdapterList::SlotOf(const TObject* key) const {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = HomeOf(key);
+    while (slots_[slot].key && slots_[slot].key != key) slot = (slot + 1) & mask;
+    return slot;
+}
+
+void TAdapterList::Place(const Entry& entry) {
+    const size_t slot = SlotOf(entry.key);
+    if (!slots_[slot].key) ++used_;
+    slots_[slot] = entry;
+}
+
+void TAdapterList::Rehash(size_t capacity) {
+    std::vector<Entry> old = std::move(slots_);
+    slots_.assign(capacity, Entry{});
+    slotBits_ = 0;
+    while ((size_t{1} << slotBits_) < capacity) ++slotBits_;
+    used_ = 0;
+    for (const Entry& e : old)
+        if (e.key) Place(e);
+}
+
+void TAdapterList::EraseSlot(size_t slot) {
+    // Linear probing without markers: the entries after the gap that would
+    // no longer be reached move back into it.
+    const size_t mask = slots_.size() - 1;
+    slots_[slot] = Entry{};
+    --used_;
+    for (size_t next = (slot + 1) & mask; slots_[next].key; next = (next + 1) & mask) {
+        const size_t home = HomeOf(slots_[next].key);
+        // Whether home lies cyclically in (slot, next]: then the entry stays.
+        const bool stays = slot <= next ? (slot < home && home <= next) : (slot < home || home <= next);
+        if (stays) continue;
+        slots_[slot] = slots_[next];
+        slots_[next] = Entry{};
+        slot = next;
+    }
 }
 
 void TAdapterList::Add(TPyAdapterBase* adapter) {
     if (adapter->listPlace_ >= 0) return;
+    const Entry entry{adapter->GetAdaptedObject(), adapter};
     adapter->listPlace_ = Count();
-    entries_.push_back(adapter);
-    adapterIndex_.Add(adapter);
-    objectIndex_.Add(adapter);
+    entries_.push_back(entry);
+    if (!entry.key) return;
+    if (slots_.empty()) Rehash(16);
+    else if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+    Place(entry);
 }
 
 void TAdapterList::Remove(TPyAdapterBase* adapter) {
-    const int32_t place = adapter->listPlace_;
-    if (place < 0 || place >= Count() || entries_[static_cast<size_t>(place)] != adapter) return;
-    adapterIndex_.Remove(adapter);
-    objectIndex_.Remove(adapter);
+    if (!Includes(adapter)) return;
+    const auto place = static_cast<size_t>(adapter->listPlace_);
+    const TObject* key = entries_[place].key;
+    if (key) {
+        const size_t slot = SlotOf(key);
+        if (slots_[slot].adapter == adapter) EraseSlot(slot);
+    }
     // The last entry takes the place: no scan of the list.
-    TPyAdapterBase* last = entries_.back();
-    entries_[static_cast<size_t>(place)] = last;
-    last->listPlace_ = place;
+    const Entry last = entries_.back();
+    entries_[place] = last;
+    last.adapter->listPlace_ = static_cast<int32_t>(place);
     entries_.pop_back();
     adapter->listPlace_ = -1;
 }
 
+bool TAdapterList::Includes(TPyAdapterBase* adapter) const {
+    const int32_t place = adapter->listPlace_;
+    return place >= 0 && place < Count() && entries_[static_cast<size_t>(place)].adapter == adapter;
+}
+
 TPyAdapterBase* TAdapterList::FindByAdaptedObject(const TObject* object) const {
-    TObject* found = objectIndex_.FindByObject(object);
-    assert(!found || found->InheritsFrom(TPyAdapterBase::StaticClass()));
-    return static_cast<TPyAdapterBase*>(found);
+    if (!object || slots_.empty()) return nullptr;
+    return slots_[SlotOf(object)].adapter;
 }
 
 // ------------------------------------------------------------ the factory

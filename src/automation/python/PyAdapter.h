@@ -165,30 +165,35 @@ public:
     virtual std::string Representation() const;
 };
 
-// The list of live wrappers: index 0 by the wrapper, index 1 by its adapted
-// object. It does not own its entries.
-class TAdapterIndex : public TKernObjectHashIndex {
-public:
-    const void* ItemAsKeyObject(TObject* item) const override { return item; }
-};
-class TAdaptedObjectIndex : public TKernObjectHashIndex {
-public:
-    const void* ItemAsKeyObject(TObject* item) const override;
-};
-
+// The list of live wrappers, found by their adapted object through a table
+// of its own (open addressing, the adapted object and its wrapper side by side
+// in one slot), so that a lookup reads few slots, however many wrappers live.
+// An object has at most one wrapper in the list: a later one takes the place.
+// It does not own its entries.
 class TAdapterList {
 public:
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
-    TPyAdapterBase* Items(int32_t i) const { return entries_[static_cast<size_t>(i)]; }
+    TPyAdapterBase* Items(int32_t i) const { return entries_[static_cast<size_t>(i)].adapter; }
     void Add(TPyAdapterBase* adapter);
     void Remove(TPyAdapterBase* adapter);
-    bool Includes(TPyAdapterBase* adapter) const { return adapterIndex_.Includes(adapter); }
+    bool Includes(TPyAdapterBase* adapter) const;
     TPyAdapterBase* FindByAdaptedObject(const TObject* object) const;
 
 private:
-    std::vector<TPyAdapterBase*> entries_;
-    TAdapterIndex adapterIndex_;
-    TAdaptedObjectIndex objectIndex_;
+    struct Entry {
+        const TObject* key = nullptr;  // nil: a free slot
+        TPyAdapterBase* adapter = nullptr;
+    };
+    size_t HomeOf(const TObject* key) const;
+    size_t SlotOf(const TObject* key) const;
+    void Place(const Entry& entry);
+    void EraseSlot(size_t slot);
+    void Rehash(size_t capacity);
+
+    std::vector<Entry> entries_;  // in the order added; the key each was filed under
+    std::vector<Entry> slots_;    // 2^slotBits_ long, at most half used
+    size_t slotBits_ = 0;
+    size_t used_ = 0;
 };
 
 class TPyAdapterFactory {

@@ -192,10 +192,21 @@ constinit ProcessValue<TElementDispatches> elementDispatches{"automation.Element
 
 TElementDispatch DispatchOf(TKernElement* element) {
     const std::type_info* type = &typeid(*element);
+    // A loop reads the same member of many objects: the type of the last
+    // element answers first. What a type dispatches to never changes.
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local TElementDispatch last{};
+    if (type == lastType) return last;
     TElementDispatches& known = *elementDispatches;
-    if (const auto found = known.find(type); found != known.end()) return found->second;
-    const TElementDispatch d = DispatchByCasts(element);
-    known.emplace(type, d);
+    TElementDispatch d;
+    if (const auto found = known.find(type); found != known.end()) {
+        d = found->second;
+    } else {
+        d = DispatchByCasts(element);
+        known.emplace(type, d);
+    }
+    lastType = type;
+    last = d;
     return d;
 }
 
@@ -456,11 +467,11 @@ private:
 TPyKernObjectAdapter::TPyKernObjectAdapter() = default;
 TPyKernObjectAdapter::~TPyKernObjectAdapter() = default;
 
-void TPyKernObjectAdapter::CheckReadAccessOnce(TKernMember* member) {
-    auto* owner = dynamic_cast<TBusinessClassesRoot*>(member->GetOwningObject());
-    if (!owner) return;
+void TPyKernObjectAdapter::CheckReadAccessOnce(TKernObject* owner, TKernMember* member) {
+    // By the class token: no run-time type search per read.
+    if (!owner || !owner->InheritsFrom(TBusinessClassesRoot::StaticClass())) return;
     if (!readChecks_) readChecks_ = std::make_unique<TReadChecks>();
-    readChecks_->Check(owner, member);
+    readChecks_->Check(static_cast<TBusinessClassesRoot*>(owner), member);
 }
 
 void TPyKernObjectAdapter::CheckWriteAccess(TKernMember* member) {
@@ -810,7 +821,7 @@ PyObject* TPyKernObjectAdapter::GetAttrEx(std::string_view name, bool& handled) 
     TKernObject* object = Object();
     const std::string key(name);
     if (TKernMember* member = object->FindMemberByName(key)) {
-        CheckReadAccessOnce(member);
+        CheckReadAccessOnce(object, member);
         handled = true;
         return PyXonKern::ElementToPython(member, false).release().ptr();
     }

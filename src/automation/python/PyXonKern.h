@@ -119,7 +119,8 @@ private:
     // once until the login, the rights or the object change (PyXonKern.cpp).
     class TReadChecks;
     std::unique_ptr<TReadChecks> readChecks_;
-    void CheckReadAccessOnce(TKernMember* member);
+    // owner: the object the member belongs to.
+    void CheckReadAccessOnce(TKernObject* owner, TKernMember* member);
 };
 
 // The text of an object wrapper: the object's display text ("" when there

@@ -3,7 +3,9 @@
 #include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "automation/python/PyAdapter.h"
 #include "automation/rpc/SyncManager.h"
@@ -70,6 +72,55 @@ TEST_F(PyAdapters, OneWrapperPerObjectWhileItLives) {
     EXPECT_EQ(factory.Adapters().Count(), before + 1);
     EXPECT_EQ(factory.GetAdaptedObject(again.ptr()), object);
     EXPECT_TRUE(factory.GetAdapter(nullptr).is_none());
+}
+
+// Wrappers dropped in different patterns out of a crowded list: every object
+// that keeps its wrapper finds that one, a dropped one finds none, and asking
+// again gives a dropped object a new wrapper that is found in turn.
+TEST_F(PyAdapters, TheListFindsEveryLiveWrapperAfterOthersWent) {
+    TPyAdapterFactory& factory = PyAdapterFactory();
+    struct Pattern {
+        int every, from;
+    };
+    for (const Pattern pattern : {Pattern{2, 0}, Pattern{3, 1}, Pattern{7, 3}, Pattern{1, 0}}) {
+        SCOPED_TRACE(testing::Message() << "every " << pattern.every << " from " << pattern.from);
+        const int32_t before = factory.Adapters().Count();
+        constexpr int kObjects = 3000;
+        auto freed = std::make_unique<bool[]>(kObjects);
+        std::vector<std::unique_ptr<TProbe>> objects;
+        std::vector<py::object> wrappers;
+        for (int i = 0; i < kObjects; ++i) {
+            objects.push_back(std::make_unique<TProbe>(&freed[static_cast<size_t>(i)]));
+            wrappers.push_back(factory.GetAdapter(objects.back().get()));
+        }
+        auto dropped = [&](int i) { return i >= pattern.from && (i - pattern.from) % pattern.every == 0; };
+        for (int i = 0; i < kObjects; ++i)
+            if (dropped(i)) wrappers[static_cast<size_t>(i)] = py::object();
+        int kept = 0;
+        for (int i = 0; i < kObjects; ++i) {
+            TPyAdapterBase* found = factory.Adapters().FindByAdaptedObject(objects[static_cast<size_t>(i)].get());
+            if (dropped(i)) {
+                EXPECT_EQ(found, nullptr) << i;
+            } else {
+                ++kept;
+                ASSERT_NE(found, nullptr) << i;
+                EXPECT_EQ(found->GetPyObject(), wrappers[static_cast<size_t>(i)].ptr()) << i;
+            }
+        }
+        EXPECT_EQ(factory.Adapters().Count(), before + kept);
+        for (int i = 0; i < kObjects; ++i) {
+            py::object again = factory.GetAdapter(objects[static_cast<size_t>(i)].get());
+            if (!dropped(i)) {
+                EXPECT_TRUE(again.is(wrappers[static_cast<size_t>(i)])) << i;
+            }
+            wrappers[static_cast<size_t>(i)] = again;
+        }
+        EXPECT_EQ(factory.Adapters().Count(), before + kObjects);
+        for (int i = 0; i < kObjects; ++i)
+            EXPECT_EQ(factory.GetAdaptedObject(wrappers[static_cast<size_t>(i)].ptr()), objects[static_cast<size_t>(i)].get());
+        wrappers.clear();
+        EXPECT_EQ(factory.Adapters().Count(), before);
+    }
 }
 
 TEST_F(PyAdapters, TheNearestRegisteredClassChoosesTheType) {
