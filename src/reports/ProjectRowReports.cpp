@@ -1,0 +1,278 @@
+#include "reports/ProjectRowReports.h"
+
+#include <cmath>
+
+#include "business/BusinessClasses.h"
+#include "business/common/SettingsByName.h"
+#include "foundation/CurrencyMath.h"
+#include "foundation/TranslationManager.h"
+#include "foundation/xonUtils.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernElement.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernSystem.h"
+#include "kern/xonAttributes.h"
+#include "persistence/sql/SqlUtils.h"
+#include "platform/DateTime.h"
+#include "platform/LocaleText.h"
+#include "reports/ReportService.h"
+
+namespace kalmor::projectrows {
+
+TDateTime OpenEnd() { return EncodeDate(2899, 12, 30); }
+
+std::string TReportPeriod::Text() const {
+    return (Start == 0 ? std::string() : DateTimeToStr(Start)) + " - " +
+           (End == OpenEnd() ? std::string() : DateTimeToStr(End));
+}
+
+bool TReportPeriod::Contains(TDateTime date) const {
+    const TDateTime day = std::floor(date);
+    return day >= std::floor(Start) && day <= std::floor(End);
+}
+
+bool AskPeriod(IReportPrompts& prompts, TReportPeriod& period) {
+    period.Start = 0;
+    period.End = Today();
+    if (!prompts.AskPeriod("Periode", Translate("Datumsintervall"), period.Start, period.End)) return false;
+    period.Condition = SqlHelper().BetweenDates("datum", period.Start, period.End);
+    return true;
+}
+
+TDateTime BilledValueDate(TRechnung* invoice) {
+    if (!invoice || !invoice->VerrechnetMember()->GetAsBoolean()) return 0;
+    return DateOf(invoice->ValutaDatumMember()->GetAsDateTime());
+}
+
+bool BilledBy(TRechnung* invoice, const TReportPeriod& period) {
+    const TDateTime valuta = BilledValueDate(invoice);
+    return valuta != 0 && valuta <= std::floor(period.End);
+}
+
+void AppendInPeriod(TKernMultiLink* link, const TReportPeriod& period, std::vector<TKernObject*>& entries) {
+    if (!link) return;
+    if (link->GetMemberPersistenceMapper()) {
+        TKernObjectList found(link->GetKernSystem());
+        link->FetchBySQLCondition(&found, period.Condition, "");
+        for (int i = 0; i < found.Count(); ++i)
+            if (TKernObject* entry = found.GetKernObject(i)) entries.push_back(entry);
+        return;
+    }
+    for (int i = 0; i < link->Count(); ++i) {
+        TKernObject* entry = link->GetKernObject(i);
+        auto* datum = entry ? dynamic_cast<TBADateTime*>(entry->FindMemberByName("datum")) : nullptr;
+        if (datum && period.Contains(datum->GetAsDateTime())) entries.push_back(entry);
+    }
+}
+
+Currency SumOf(const std::vector<TKernObject*>& entries, const std::string& member) {
+    Currency sum;
+    for (TKernObject* entry : entries)
+        if (auto* value = dynamic_cast<TBACurrency*>(entry->FindMemberByName(member)))
+            sum = curr::Add(sum, value->GetAsCurrency());
+    return sum;
+}
+
+void DeleteRows(TUserEintrag* entry) {
+    TKernMultiLink* rows = entry->ReportDetailMember();
+    for (int i = rows->Count(); i-- > 0;) {
+        TKernObject* row = rows->GetKernObject(i);
+        if (!row) continue;
+        row->UnlinkAll();
+        row->Delete();
+    }
+}
+
+TReportDetail* NewRow(TProjekt* project, bool total) {
+    auto* row = static_cast<TReportDetail*>(project->GetKernSystem()->CreateNewObjectByExpressionName("ReportDetail"));
+    const std::string text = project->GetStringRepresentation(1);
+    row->string1Member()->SetAsString(total ? Translate("Total für Projekt ") + text : text);
+    TProjektbearbeiter* leader = project->projektleiterObject();
+    row->string4Member()->SetAsString(leader ? leader->GetStringRepresentation(1) : std::string());
+    return row;
+}
+
+TReportDetail* KeepRow(TReportDetail* row, TProjekt* project, bool keep) {
+    if (keep) {
+        project->ReportDetailMember()->AddKernObject(row);
+        return row;
+    }
+    row->Delete();
+    return nullptr;
+}
+
+bool IsLastRow(TKernElement* element) {
+    auto* row = dynamic_cast<TReportDetail*>(element);
+    TUserEintrag* owner = row ? row->EintragObject() : nullptr;
+    if (!owner) return false;
+    TKernMultiLink* rows = owner->ReportDetailMember();
+    return rows->Count() > 0 && rows->GetKernObject(rows->Count() - 1) == row;
+}
+
+namespace {
+
+bool IsProductive(TProjekt* project) {
+    TProjektTyp* type = project->typObject();
+    return type && type->ProduktivMember()->GetAsBoolean();
+}
+
+}  // namespace
+
+TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjekt*)>& fill) {
+    if (auto* container = dynamic_cast<TContainer*>(root)) {
+        TClass type = container->GetEintraegeType();
+        if (!type || !type->InheritsFrom(TProjekt::StaticClass())) return nullptr;
+        TKernObjectList* entries = container->EintraegeMember();
+        for (int i = 0; i < entries->Count(); ++i)
+            if (auto* project = dynamic_cast<TProjekt*>(entries->GetKernObject(i)); project && IsProductive(project))
+                fill(project);
+        return entries;
+    }
+    if (auto* project = dynamic_cast<TProjekt*>(root)) {
+        if (IsProductive(project)) fill(project);
+        return project;
+    }
+    return nullptr;
+}
+
+std::vector<TReportDetail*> LastRows(TKernElement* projects) {
+    std::vector<TReportDetail*> rows;
+    auto add = [&rows](TKernObject* object) {
+        auto* entry = dynamic_cast<TUserEintrag*>(object);
+        TKernMultiLink* details = entry ? entry->ReportDetailMember() : nullptr;
+        if (details && details->Count() > 0)
+            if (auto* row = dynamic_cast<TReportDetail*>(details->GetKernObject(details->Count() - 1))) rows.push_back(row);
+    };
+    if (auto* list = dynamic_cast<TKernObjectList*>(projects))
+        for (int i = 0; i < list->Count(); ++i) add(list->GetKernObject(i));
+    else if (auto* object = dynamic_cast<TKernObject*>(projects))
+        add(object);
+    return rows;
+}
+
+namespace {
+
+TKernObject* CustomerOf(TKernElement* element) {
+    auto* row = dynamic_cast<TReportDetail*>(element);
+    auto* project = row ? dynamic_cast<TProjekt*>(row->EintragObject()) : nullptr;
+    return project ? project->KundeObject() : nullptr;
+}
+
+}  // namespace
+
+Currency CustomerSum(const std::vector<TReportDetail*>& rows, TKernElement* row, const std::string& member) {
+    Currency sum;
+    auto* current = dynamic_cast<TReportDetail*>(row);
+    if (!current || !dynamic_cast<TProjekt*>(current->EintragObject())) return sum;
+    TKernObject* customer = CustomerOf(row);
+    for (TReportDetail* other : rows)
+        if (dynamic_cast<TProjekt*>(other->EintragObject()) && CustomerOf(other) == customer)
+            if (auto* value = dynamic_cast<TBACurrency*>(other->FindMemberByName(member)))
+                sum = curr::Add(sum, value->GetAsCurrency());
+    return sum;
+}
+
+void SetCurrencyResult(TKernIndirectElement* result, Currency value) {
+    auto* owned = new TxonCurrency(nullptr);
+    owned->SetAsCurrency(value);
+    result->SetOwnedValue(owned);
+}
+
+// ----------------------------------------------------------------- layout
+
+void LayOutFrame(TrepQorKernList& form, TQRKernLabel*& periodLabel) {
+    form.theReport.Page.Orientation = TPageOrientation::Landscape;
+    TQRKernSimpleBand& title = form.titleBand;
+    title.Height = 22;
+    TQRKernLabel& firma = title.AddLabel<TQRKernLabel>("lblFirma");
+    firma.Caption = GetPropertyAsString("Firma");
+    firma.Style.Width = kPageWidth / 2;
+    firma.Style.Size = 9;
+    TQRKernLabel& lblTitle = form.lblTitle;
+    lblTitle.Style.Y = 5;
+    lblTitle.Style.Width = kPageWidth;
+    for (const auto& label : title.Labels())
+        if (label->Name == "shpTitle") {
+            label->Style.Y = 14;
+            label->Style.Width = kPageWidth;
+        }
+    Fixed(title, "lblPeriodeCaption", "Periode: ", 0, 16, TLabelAlign::Left, false).Style.Y = 16;
+    TQRKernLabel& period = Fixed(title, "lblPeriode", "", 16, 60, TLabelAlign::Left, false);
+    period.Style.Y = 16;
+    periodLabel = &period;
+    for (const auto& label : form.pageFooterBand.Labels()) {
+        if (label->Name == "lblSeite") label->Style.X = kPageWidth - 30;
+        if (label->Name == "sysPage") label->Style.X = kPageWidth - 17;
+    }
+}
+
+TQRKernLabel& Fixed(TQRCustomBand& band, const std::string& name, const std::string& caption, double x,
+                      double width, TLabelAlign align, bool bold) {
+    TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
+    label.Caption = caption;
+    label.Style.X = x;
+    label.Style.Width = width;
+    label.Style.Align = align;
+    label.Style.Size = 8;
+    label.Style.Bold = bold;
+    return label;
+}
+
+TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::string& expression, double x,
+                    double width, bool bold) {
+    TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
+    label.SetExpression(expression);
+    label.Style.X = x;
+    label.Style.Width = width;
+    label.Style.Size = 8;
+    label.Style.Bold = bold;
+    return label;
+}
+
+TQRKernLabel& Amount(TQRCustomBand& band, const std::string& name, const std::string& expression, double x,
+                     bool bold) {
+    TQRKernLabel& label = Field(band, name, expression, x, kAmountWidth, bold);
+    label.Style.Align = TLabelAlign::Right;
+    label.DisplayFormat = "#,##0.00";
+    return label;
+}
+
+TxonQRSumLabel& AmountSum(TQRCustomBand& band, const std::string& name, TQRKernLabel& of, double x, bool reset) {
+    TxonQRSumLabel& sum = band.AddLabel<TxonQRSumLabel>(name);
+    sum.SetKernLabel(&of);
+    sum.ResetAfterPrint = reset;
+    sum.DisplayFormat = "#,##0.00";
+    sum.Style.X = x;
+    sum.Style.Width = kAmountWidth;
+    sum.Style.Size = 8;
+    sum.Style.Bold = true;
+    sum.Style.Align = TLabelAlign::Right;
+    return sum;
+}
+
+void Rule(TQRCustomBand& band, const std::string& name, double y, double x, double width) {
+    TQRShape& line = band.AddLabel<TQRShape>(name);
+    line.Style.X = x;
+    line.Style.Y = y;
+    line.Style.Width = width;
+    line.Style.Height = 0;
+}
+
+void OnTotalRowNegated(TQRKernLabel& label) {
+    label.OnEvaluate = [](TKernElement* element, const std::string& expression, TKernSubscriber*,
+                          TKernIndirectElement* result) {
+        if (!IsLastRow(element)) return;
+        auto* value = dynamic_cast<TBACurrency*>(static_cast<TKernObject*>(element)->FindMemberByName(expression));
+        if (value) SetCurrencyResult(result, RoundCurrency05(curr::Neg(value->GetAsCurrency())));
+    };
+}
+
+void OnTotalRowOnly(TQRKernLabel& label) {
+    label.OnEvaluate = [](TKernElement* element, const std::string& expression, TKernSubscriber*,
+                          TKernIndirectElement* result) {
+        if (!IsLastRow(element)) return;
+        if (auto* row = dynamic_cast<TKernObject*>(element)) result->SetReferenceValue(row->FindMemberByName(expression));
+    };
+}
+
+}  // namespace kalmor::projectrows

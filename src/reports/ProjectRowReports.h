@@ -1,0 +1,111 @@
+#pragma once
+// What the built-in reports over report rows of projects share (the
+// work-in-progress reports, repAngefArb.h, and the invoiced turnover
+// reports, repProjektUmsatz.h): the period of a run, the entries of a
+// project member that lie in it, the rows (TReportDetail) linked to a
+// project, the productive projects of a root, the sums per customer over
+// the projects' total rows and the pieces of their landscape layout.
+//
+// Rows are transient objects of the space linked to their project
+// (ReportDetail); a run deletes a project's old rows before it builds new
+// ones, so the rows of the last run survive the report form.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Variant.h"
+#include "reports/repQorKern.h"
+
+namespace kalmor {
+
+class IReportPrompts;
+class TKernMultiLink;
+class TProjekt;
+class TRechnung;
+class TReportDetail;
+class TUserEintrag;
+
+namespace projectrows {
+
+// The open end the period prompt gives: 30 December 2899.
+TDateTime OpenEnd();
+
+struct TReportPeriod {
+    TDateTime Start = 0;  // 0: open start
+    TDateTime End = 0;
+    // The SQL condition that "datum" lies in the period (date literals).
+    std::string Condition;
+    // "<start> - <end>", each empty when open.
+    std::string Text() const;
+    bool Contains(TDateTime date) const;
+};
+
+// Asks for the period ("Datumsintervall", start 0 and end today); false
+// when the user declines.
+bool AskPeriod(IReportPrompts& prompts, TReportPeriod& period);
+
+// The date part of the value date of a billed invoice; 0 for no invoice or
+// one not billed.
+TDateTime BilledValueDate(TRechnung* invoice);
+// Whether the invoice is billed with a value date up to the period end.
+bool BilledBy(TRechnung* invoice, const TReportPeriod& period);
+
+// The entries of the link whose "datum" lies in the period, appended: from
+// the database with the period's condition when the link is stored, else
+// from the link in memory.
+void AppendInPeriod(TKernMultiLink* link, const TReportPeriod& period, std::vector<TKernObject*>& entries);
+// The exact sum of a currency member (by name) over the entries.
+Currency SumOf(const std::vector<TKernObject*>& entries, const std::string& member);
+
+// Unlinks and deletes the entry's rows, the last first.
+void DeleteRows(TUserEintrag* entry);
+// A new row of the project's texts: string1 the project (or "Total für
+// Projekt " and the project when total), string4 its leader or empty.
+TReportDetail* NewRow(TProjekt* project, bool total);
+// Links the row to its project when keep, else deletes it; answers the
+// row or nullptr.
+TReportDetail* KeepRow(TReportDetail* row, TProjekt* project, bool keep);
+// Whether the row is the last row of its project (its total row).
+bool IsLastRow(TKernElement* element);
+
+// Runs fill on each productive project of the root (a container of
+// projects, in list order, or a project) and answers what the root list
+// is rooted on: the container's entries, the project, or nullptr.
+TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjekt*)>& fill);
+// The last row ("reportdetail->last") of each project of the list.
+std::vector<TReportDetail*> LastRows(TKernElement* projects);
+
+// Sum of a currency member of the rows whose project has the same customer
+// (object identity; no customer equals no customer) as the row's project.
+Currency CustomerSum(const std::vector<TReportDetail*>& rows, TKernElement* row, const std::string& member);
+// Hands a new currency value to the result (which owns it).
+void SetCurrencyResult(TKernIndirectElement* result, Currency value);
+
+// ----------------------------------------------------------------- layout
+
+// Column geometry of a landscape page, in millimetres.
+constexpr double kPageWidth = 267;
+constexpr double kAmountWidth = 22;
+
+// Lays the inherited title and page footer out on the landscape page and
+// adds the company ("Firma" setting) above the title and the period line.
+void LayOutFrame(TrepQorKernList& form, TQRKernLabel*& periodLabel);
+TQRKernLabel& Fixed(TQRCustomBand& band, const std::string& name, const std::string& caption, double x,
+                      double width, TLabelAlign align = TLabelAlign::Left, bool bold = true);
+TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::string& expression, double x,
+                    double width, bool bold = false);
+// Right-aligned, "#,##0.00".
+TQRKernLabel& Amount(TQRCustomBand& band, const std::string& name, const std::string& expression, double x,
+                     bool bold = false);
+TxonQRSumLabel& AmountSum(TQRCustomBand& band, const std::string& name, TQRKernLabel& of, double x, bool reset);
+// A line over the band's width at the height.
+void Rule(TQRCustomBand& band, const std::string& name, double y, double x = 0, double width = kPageWidth);
+// An evaluation that gives, on a project's total row only, the currency
+// member's value negated and rounded to 0.05 (a discount stored positive
+// prints negative; sums over the label add what it printed).
+void OnTotalRowNegated(TQRKernLabel& label);
+// An evaluation that gives the member's value on a project's total row only.
+void OnTotalRowOnly(TQRKernLabel& label);
+
+}  // namespace projectrows
+}  // namespace kalmor

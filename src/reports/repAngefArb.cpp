@@ -1,0 +1,430 @@
+#include "reports/repAngefArb.h"
+
+#include <algorithm>
+
+#include "base/Exception.h"
+#include "business/BusinessClasses.h"
+#include "foundation/CurrencyMath.h"
+#include "foundation/TranslationManager.h"
+#include "foundation/xonUtils.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernElement.h"
+#include "kern/KernMultiLink.h"
+#include "reports/ReportService.h"
+
+namespace kalmor {
+
+using namespace projectrows;
+
+namespace {
+
+constexpr double kStep = kAmountWidth + 1;
+
+TRechnung* OwnInvoice(TKernObject* entry) {
+    auto* link = dynamic_cast<TKernObjectReference*>(entry->FindMemberByName("Rechnung"));
+    return link ? dynamic_cast<TRechnung*>(link->GetKernObject()) : nullptr;
+}
+
+// The invoice that decides whether an entry is billed: the phase's for a
+// closed phase billed at a flat rate of the entry's kind, else its own.
+TRechnung* DecidingInvoice(TKernObject* entry, bool expense) {
+    auto* projectEntry = dynamic_cast<TProjektEintrag*>(entry);
+    TProjektPhase* phase = projectEntry ? projectEntry->GetPhase() : nullptr;
+    if (phase && phase->AbgeschlossenMember()->GetAsBoolean() &&
+        (expense ? phase->PauschalSpesenMember() : phase->PauschalMember())->GetAsBoolean())
+        return phase->RechnungObject();
+    return OwnInvoice(entry);
+}
+
+// Drops, from the last to the first, the entries billed up to the period end.
+void DropBilled(std::vector<TKernObject*>& entries, const TReportPeriod& period, bool byPhase, bool expense) {
+    for (size_t i = entries.size(); i-- > 0;) {
+        TRechnung* invoice = byPhase ? DecidingInvoice(entries[i], expense) : OwnInvoice(entries[i]);
+        if (BilledBy(invoice, period)) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// The not yet invoiced entries of a project without phases: the billed
+// ones of the period without those billed up to its end, then the open ones.
+std::vector<TKernObject*> ProjectEntries(TKernMultiLink* billed, TKernMultiLink* open, const TReportPeriod& period) {
+    std::vector<TKernObject*> entries;
+    AppendInPeriod(billed, period, entries);
+    DropBilled(entries, period, false, false);
+    AppendInPeriod(open, period, entries);
+    return entries;
+}
+
+// The same on a phase: open ones first, and the deciding invoice decides.
+std::vector<TKernObject*> PhaseEntries(TKernMultiLink* open, TKernMultiLink* billed, const TReportPeriod& period,
+                                       bool expense) {
+    std::vector<TKernObject*> entries;
+    AppendInPeriod(open, period, entries);
+    AppendInPeriod(billed, period, entries);
+    DropBilled(entries, period, true, expense);
+    return entries;
+}
+
+// The project's advances of the period (the amount member) less what
+// invoices billed with a value date up to the period end set off, rounded
+// to 0.05.
+Currency OpenAdvances(TProjekt* project, const TReportPeriod& period, const std::string& amount) {
+    if (!project) return {};
+    std::vector<TKernObject*> advances;
+    AppendInPeriod(project->VorschuesseMember(), period, advances);
+    Currency sum;
+    for (TKernObject* object : advances) {
+        auto* advance = dynamic_cast<TVorschuss*>(object);
+        if (!advance) continue;
+        if (auto* value = dynamic_cast<TBACurrency*>(advance->FindMemberByName(amount)))
+            sum = curr::Add(sum, value->GetAsCurrency());
+        TKernMultiLink* invoices = advance->RechnungenMember();
+        for (int i = 0; i < invoices->Count(); ++i) {
+            if (!BilledBy(dynamic_cast<TRechnung*>(invoices->GetKernObject(i)), period)) continue;
+            if (auto* link = dynamic_cast<TRechnungVorschussLink*>(invoices->GetLinkObject(i)))
+                sum = curr::Sub(sum, link->BetragMember()->GetAsCurrency());
+        }
+    }
+    return RoundCurrency05(sum);
+}
+
+Currency CurrOf(TReportDetail* row, int n) {
+    auto* value = dynamic_cast<TBACurrency*>(row->FindMemberByName("curr" + std::to_string(n)));
+    return value ? value->GetAsCurrency() : Currency{};
+}
+
+void SetCurr(TReportDetail* row, int n, Currency value) {
+    static_cast<TBACurrency*>(row->FindMemberByName("curr" + std::to_string(n)))->SetAsCurrency(value);
+}
+
+// Texts of phase rows only: the total row's project text spans them.
+void OnPhaseRowOnly(TQRKernLabel& label) {
+    label.OnEvaluate = [](TKernElement* element, const std::string& expression, TKernSubscriber*,
+                          TKernIndirectElement* result) {
+        if (IsLastRow(element)) return;
+        if (auto* row = dynamic_cast<TKernObject*>(element)) result->SetReferenceValue(row->FindMemberByName(expression));
+    };
+}
+
+struct TColumns {
+    double Projekt, Phase, Leiter, Amounts;
+    explicit TColumns(int amounts) {
+        Amounts = kPageWidth - amounts * kStep + 1;
+        Projekt = 0;
+        Phase = Amounts * 0.42;
+        Leiter = Amounts * 0.72;
+    }
+    double At(int i) const { return Amounts + i * kStep; }
+};
+
+void AmountCaptions(TQRCustomBand& band, const std::string& prefix, const std::vector<std::string>& captions,
+                    const TColumns& c, double y) {
+    for (size_t i = 0; i < captions.size(); ++i)
+        Fixed(band, prefix + std::to_string(i + 1), captions[i], c.At(static_cast<int>(i)), kAmountWidth,
+                TLabelAlign::Right)
+            .Style.Y = y;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ TrepAngefArb
+
+TrepAngefArb::TrepAngefArb(bool withCosts)
+    : grpKunde(theReport.NewGroup("grpKunde")),
+      bndgrpKundeFooter(theReport.NewSimpleBand(TBandKind::GroupFooter, "bndgrpKundeFooter")),
+      bndSummary(theReport.NewSimpleBand(TBandKind::Summary, "bndSummary")) {
+    hdlProjekt.SetName("hdlProjekt");
+    theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
+    LayOutFrame(*this, lblPeriode);
+    lblTitle.Caption = "Angefangene Arbeiten";
+    std::vector<std::string> amounts{"Leistungen:", "Spesen:", "Subtotal:", "Vorschüsse:", "Total:"};
+    if (withCosts) amounts.push_back("Kosten:");
+    const TColumns c(static_cast<int>(amounts.size()));
+    AmountCaptions(titleBand, "lblTitel", amounts, c, 16);
+
+    detailBand.Expression = "reportdetail";
+    grpKunde.OCLExpression =
+        "' '+eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).kundennr+' '+"
+        "eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).name";
+    grpKunde.SetMaster(&detailBand);
+    grpKunde.Height = 12;
+    Fixed(grpKunde, "lblKunde", "Kunde:", 0, 14).Style.Y = 1;
+    Field(grpKunde, "lblKundeWert", "eintrag.oclAsType(Projekt).kunde", 14, c.Amounts - 15, true).Style.Y = 1;
+    Fixed(grpKunde, "lblKopfProjekt", "Projekt:", c.Projekt, c.Phase - 1).Style.Y = 6;
+    Fixed(grpKunde, "lblKopfPhase", "Phase:", c.Phase, c.Leiter - c.Phase - 1).Style.Y = 6;
+    Fixed(grpKunde, "lblKopfLeiter", "Projektleiter:", c.Leiter, c.Amounts - c.Leiter - 1).Style.Y = 6;
+    AmountCaptions(grpKunde, "lblKopf", amounts, c, 6);
+    Rule(grpKunde, "shpKopf", 11);
+
+    detailBand.Height = 5;
+    OnPhaseRowOnly(Field(detailBand, "lblProjekt", "string1", c.Projekt, c.Phase - 1));
+    OnTotalRowOnly(Field(detailBand, "lblProjektTotal", "string1", c.Projekt, c.Amounts - 1, true));
+    OnPhaseRowOnly(Field(detailBand, "lblPhase", "string3", c.Phase, c.Leiter - c.Phase - 1));
+    OnPhaseRowOnly(Field(detailBand, "lblLeiter", "string4", c.Leiter, c.Amounts - c.Leiter - 1));
+    Amount(detailBand, "lblLeistungen", "curr1", c.At(0));
+    Amount(detailBand, "lblSpesen", "curr2", c.At(1));
+    Amount(detailBand, "lblSubtotal", "curr3", c.At(2));
+    TQRKernLabel& vorschuss = Amount(detailBand, "lblbldVorschuss", "curr4", c.At(3), true);
+    OnTotalRowOnly(vorschuss);
+    TQRKernLabel& total = Amount(detailBand, "lblbldTotal", "curr5", c.At(4), true);
+    OnTotalRowOnly(total);
+    if (withCosts) Amount(detailBand, "lblKosten", "curr6", c.At(5));
+
+    grpKunde.FooterBand = &bndgrpKundeFooter;
+    bndgrpKundeFooter.MasterBand = &detailBand;
+    bndgrpKundeFooter.Height = 10;
+    Rule(bndgrpKundeFooter, "shpFuss", 0.5, c.Amounts, kPageWidth - c.Amounts);
+    Fixed(bndgrpKundeFooter, "lblTotalKunde", "Total für Kunde", 0, 28).Style.Y = 1.5;
+    Field(bndgrpKundeFooter, "lblTotalKundeWert", "eintrag.oclAsType(Projekt).kunde", 28, c.Amounts - 29, true)
+        .Style.Y = 1.5;
+    std::vector<TQRKernLabel*> customer;
+    std::vector<std::pair<std::string, int>> evaluated{{"curr1", 0}, {"curr2", 1}, {"curr3", 2}};
+    if (withCosts) evaluated.push_back({"curr6", 5});
+    for (const auto& [expression, column] : evaluated) {
+        TQRKernLabel& label = Amount(bndgrpKundeFooter, "lblSumKunde" + expression, expression, c.At(column), true);
+        label.Style.Y = 1.5;
+        label.OnEvaluate = [this](TKernElement* element, const std::string& expr, TKernSubscriber*,
+                                  TKernIndirectElement* result) {
+            SetCurrencyResult(result, CustomerSum(totals_, element, expr));
+        };
+        customer.push_back(&label);
+    }
+    AmountSum(bndgrpKundeFooter, "lblSumKundeVorschuss", vorschuss, c.At(3), true).Style.Y = 1.5;
+    AmountSum(bndgrpKundeFooter, "lblSumKundeTotal", total, c.At(4), true).Style.Y = 1.5;
+
+    bndSummary.Height = 10;
+    Rule(bndSummary, "shpSumme", 1, c.Amounts, kPageWidth - c.Amounts);
+    Fixed(bndSummary, "lblGesamttotal", "Gesamttotal:", 0, 40).Style.Y = 2;
+    for (size_t i = 0; i < customer.size(); ++i)
+        AmountSum(bndSummary, "lblGesamt" + customer[i]->GetExpression(), *customer[i], customer[i]->Style.X, false)
+            .Style.Y = 2;
+    AmountSum(bndSummary, "lblGesamtVorschuss", vorschuss, c.At(3), false).Style.Y = 2;
+    AmountSum(bndSummary, "lblGesamtTotal", total, c.At(4), false).Style.Y = 2;
+}
+
+TrepAngefArb::~TrepAngefArb() = default;
+
+Currency TrepAngefArb::CalcSum(const std::vector<TKernObject*>& entries, const std::string& member) {
+    return RoundCurrency05(SumOf(entries, member));
+}
+
+Currency TrepAngefArb::CalcVorschuesse(TProjekt* project) const { return OpenAdvances(project, period_, "Betrag"); }
+
+void TrepAngefArb::FillReportDetails(TProjekt* project) {
+    DeleteRows(project);
+    TKernMultiLink* phases = project->PhasenMember();
+    if (phases->Count() == 0) {
+        const auto services =
+            ProjectEntries(project->VerrechneteLeistungenMember(), project->OffeneLeistungenMember(), period_);
+        const auto expenses = ProjectEntries(project->VerrechneteSpesenMember(), project->OffeneSpesenMember(), period_);
+        TReportDetail* row = NewRow(project, true);
+        SetCurr(row, 1, CalcSum(services, "wertExt"));
+        SetCurr(row, 2, CalcSum(expenses, "wertExt"));
+        SetCurr(row, 3, curr::Add(CurrOf(row, 1), CurrOf(row, 2)));
+        SetCurr(row, 6, CalcSum(services, "wertKosten"));
+        SetCurr(row, 4, CalcVorschuesse(project));
+        SetCurr(row, 5, curr::Sub(CurrOf(row, 3), CurrOf(row, 4)));
+        KeepRow(row, project, CurrOf(row, 3) != Currency{} || CurrOf(row, 5) != Currency{});
+        return;
+    }
+    Currency services, expenses, costs;
+    for (int i = 0; i < phases->Count(); ++i) {
+        auto* phase = dynamic_cast<TProjektPhase*>(phases->GetKernObject(i));
+        if (!phase) continue;
+        const auto phaseServices =
+            PhaseEntries(phase->offeneLeistungenMember(), phase->verrechneteLeistungenMember(), period_, false);
+        const auto phaseExpenses =
+            PhaseEntries(phase->offeneSpesenMember(), phase->verrechneteSpesenMember(), period_, true);
+        TReportDetail* row = NewRow(project, false);
+        row->string3Member()->SetAsString(phase->GetStringRepresentation(1));
+        SetCurr(row, 1, CalcSum(phaseServices, "wertExt"));
+        SetCurr(row, 2, CalcSum(phaseExpenses, "wertExt"));
+        SetCurr(row, 3, curr::Add(CurrOf(row, 1), CurrOf(row, 2)));
+        SetCurr(row, 6, CalcSum(phaseServices, "wertKosten"));
+        services = curr::Add(services, CurrOf(row, 1));
+        expenses = curr::Add(expenses, CurrOf(row, 2));
+        costs = curr::Add(costs, CurrOf(row, 6));
+        KeepRow(row, project, CurrOf(row, 3) != Currency{});
+    }
+    TReportDetail* total = NewRow(project, true);
+    SetCurr(total, 1, services);
+    SetCurr(total, 2, expenses);
+    SetCurr(total, 6, costs);
+    SetCurr(total, 3, curr::Add(services, expenses));
+    SetCurr(total, 4, CalcVorschuesse(project));
+    SetCurr(total, 5, curr::Sub(CurrOf(total, 3), CurrOf(total, 4)));
+    KeepRow(total, project, CurrOf(total, 3) != Currency{} || CurrOf(total, 5) != Currency{});
+}
+
+void TrepAngefArb::theReportCreateReport(TObject*, bool& cancel) {
+    cancel = true;
+    if (!projectrows::AskPeriod(Prompts(), period_)) return;
+    lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
+    lblPeriode->Caption = period_.Text();
+    totals_.clear();
+    TKernElement* projects =
+        FillProductive(dynamic_cast<TKernObject*>(hdlProjekt.GetRoot()), [this](TProjekt* p) { FillReportDetails(p); });
+    hdlRootList.SetExpression(
+        "self->oclAsType(Projekt)->orderby(' '+kunde->oclAsType(Adresseintrag).kundennr+' '+"
+        "kunde->oclAsType(Adresseintrag).name+' '+code)");
+    hdlRootList.SetRoot(projects);
+    totals_ = LastRows(hdlRootList.GetList());
+    cancel = false;
+}
+
+// ------------------------------------------------------ per-project variant
+
+TrepAngefArbNachProjekt::TrepAngefArbNachProjekt()
+    : grpProjekt(theReport.NewGroup("grpProjekt")),
+      bndgrpProjektFooter(theReport.NewSimpleBand(TBandKind::GroupFooter, "bndgrpProjektFooter")),
+      bndSummary(theReport.NewSimpleBand(TBandKind::Summary, "bndSummary")) {
+    hdlProjekt.SetName("hdlProjekt");
+    theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
+    LayOutFrame(*this, lblPeriode);
+    lblTitle.Caption = "Angefangene Arbeiten";
+    const std::vector<std::string> amounts{"Leistungen:", "Spesen:", "Subtotal:", "Vorschüsse:", "Total:"};
+    const TColumns c(static_cast<int>(amounts.size()));
+    AmountCaptions(titleBand, "lblTitel", amounts, c, 16);
+
+    detailBand.Expression = "reportdetail";
+    grpProjekt.OCLExpression = "eintrag->oclAsType(Projekt).code";
+    grpProjekt.SetMaster(&detailBand);
+    grpProjekt.Height = 12;
+    Fixed(grpProjekt, "lblProjekt", "Projekt:", 0, 16).Style.Y = 1;
+    Field(grpProjekt, "lblProjektCode", "eintrag.oclAsType(Projekt).code", 16, 24, true).Style.Y = 1;
+    Field(grpProjekt, "lblProjektBeschrieb", "eintrag.oclAsType(Projekt).beschrieb", 40, c.Amounts - 41, true).Style.Y =
+        1;
+    Fixed(grpProjekt, "lblLeiter", "Projektleiter:", c.Amounts, 24).Style.Y = 1;
+    Field(grpProjekt, "lblLeiterWert", "string4", c.Amounts + 24, kPageWidth - c.Amounts - 24).Style.Y = 1;
+    Fixed(grpProjekt, "lblKopfPhase", "Phase:", 0, c.Amounts - 1).Style.Y = 6;
+    AmountCaptions(grpProjekt, "lblKopf", amounts, c, 6);
+    Rule(grpProjekt, "shpKopf", 11);
+
+    detailBand.Height = 5;
+    Field(detailBand, "lblPhase", "string3", 0, c.Amounts - 1);
+    TQRKernLabel& leistungen = Amount(detailBand, "lblLeistungen", "curr1", c.At(0));
+    TQRKernLabel& spesen = Amount(detailBand, "lblSpesen", "curr2", c.At(1));
+    TQRKernLabel& subtotal = Amount(detailBand, "lblSubtotal", "curr3", c.At(2));
+    Amount(detailBand, "lblVorschuss", "curr4", c.At(3));
+    Amount(detailBand, "lblTotal", "curr5", c.At(4));
+
+    grpProjekt.FooterBand = &bndgrpProjektFooter;
+    bndgrpProjektFooter.MasterBand = &detailBand;
+    bndgrpProjektFooter.Height = 10;
+    Rule(bndgrpProjektFooter, "shpFuss", 0.5, c.Amounts, kPageWidth - c.Amounts);
+    Fixed(bndgrpProjektFooter, "lblTotalProjekt", "Total für Projekt", 0, 30).Style.Y = 1.5;
+    Field(bndgrpProjektFooter, "lblTotalProjektCode", "eintrag.oclAsType(Projekt).code", 30, c.Amounts - 31, true)
+        .Style.Y = 1.5;
+    AmountSum(bndgrpProjektFooter, "lblSumLeistungen", leistungen, c.At(0), true).Style.Y = 1.5;
+    AmountSum(bndgrpProjektFooter, "lblSumSpesen", spesen, c.At(1), true).Style.Y = 1.5;
+    AmountSum(bndgrpProjektFooter, "lblSumSubtotal", subtotal, c.At(2), true).Style.Y = 1.5;
+    // The project's advances once, and its subtotal less them.
+    auto projectSum = [this](TKernElement* element, const std::string& expression, TKernSubscriber*,
+                             TKernIndirectElement* result) {
+        auto* row = dynamic_cast<TReportDetail*>(element);
+        auto* project = row ? dynamic_cast<TProjekt*>(row->EintragObject()) : nullptr;
+        Currency sum;
+        bool any = false;
+        for (TReportDetail* other : rows_)
+            if (project && other->EintragObject() == project) {
+                any = true;
+                if (auto* value = dynamic_cast<TBACurrency*>(other->FindMemberByName(expression)))
+                    sum = curr::Add(sum, value->GetAsCurrency());
+            }
+        const Currency advances = any ? CalcVorschuesse(project) : Currency{};
+        SetCurrencyResult(result, expression == "curr6" ? advances : curr::Sub(sum, advances));
+    };
+    TQRKernLabel& vorschuss = Amount(bndgrpProjektFooter, "lblSumVorschuss", "curr6", c.At(3), true);
+    vorschuss.Style.Y = 1.5;
+    vorschuss.OnEvaluate = projectSum;
+    TQRKernLabel& total = Amount(bndgrpProjektFooter, "lblSumTotal", "curr7", c.At(4), true);
+    total.Style.Y = 1.5;
+    total.OnEvaluate = projectSum;
+
+    bndSummary.Height = 10;
+    Rule(bndSummary, "shpSumme", 1, c.Amounts, kPageWidth - c.Amounts);
+    Fixed(bndSummary, "lblGesamttotal", "Gesamttotal:", 0, 40).Style.Y = 2;
+    AmountSum(bndSummary, "lblGesamtLeistungen", leistungen, c.At(0), false).Style.Y = 2;
+    AmountSum(bndSummary, "lblGesamtSpesen", spesen, c.At(1), false).Style.Y = 2;
+    AmountSum(bndSummary, "lblGesamtSubtotal", subtotal, c.At(2), false).Style.Y = 2;
+    AmountSum(bndSummary, "lblGesamtVorschuss", vorschuss, c.At(3), false).Style.Y = 2;
+    AmountSum(bndSummary, "lblGesamtTotal", total, c.At(4), false).Style.Y = 2;
+}
+
+TrepAngefArbNachProjekt::~TrepAngefArbNachProjekt() = default;
+
+Currency TrepAngefArbNachProjekt::CalcVorschuesse(TProjekt* project) const {
+    return OpenAdvances(project, period_, "NettoBetrag");
+}
+
+void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
+    DeleteRows(project);
+    TKernObjectList* phases = project->AllePhasenMember();
+    if (phases->Count() == 0) {
+        const auto services =
+            ProjectEntries(project->VerrechneteLeistungenMember(), project->OffeneLeistungenMember(), period_);
+        const auto expenses = ProjectEntries(project->VerrechneteSpesenMember(), project->OffeneSpesenMember(), period_);
+        TReportDetail* row = NewRow(project, false);
+        SetCurr(row, 1, TrepAngefArb::CalcSum(services, "wertExt"));
+        SetCurr(row, 2, TrepAngefArb::CalcSum(expenses, "wertExt"));
+        SetCurr(row, 3, curr::Add(CurrOf(row, 1), CurrOf(row, 2)));
+        SetCurr(row, 4, CalcVorschuesse(project));
+        SetCurr(row, 5, curr::Sub(CurrOf(row, 3), CurrOf(row, 4)));
+        SetCurr(row, 6, CurrOf(row, 4));
+        SetCurr(row, 7, CurrOf(row, 3));
+        KeepRow(row, project, CurrOf(row, 3) != Currency{} || CurrOf(row, 5) != Currency{});
+        return;
+    }
+    // The rows in the order of their phase texts, as the detail band lists them.
+    std::vector<std::pair<std::string, TProjektPhase*>> ordered;
+    for (int i = 0; i < phases->Count(); ++i)
+        if (auto* phase = dynamic_cast<TProjektPhase*>(phases->GetKernObject(i)))
+            ordered.emplace_back(phase->GetStringRepresentation(1), phase);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [text, phase] : ordered) {
+        const auto phaseServices =
+            PhaseEntries(phase->offeneLeistungenMember(), phase->verrechneteLeistungenMember(), period_, false);
+        const auto phaseExpenses =
+            PhaseEntries(phase->offeneSpesenMember(), phase->verrechneteSpesenMember(), period_, true);
+        TReportDetail* row = NewRow(project, false);
+        row->string3Member()->SetAsString(text);
+        SetCurr(row, 1, TrepAngefArb::CalcSum(phaseServices, "wertExt"));
+        SetCurr(row, 2, TrepAngefArb::CalcSum(phaseExpenses, "wertExt"));
+        SetCurr(row, 3, curr::Add(CurrOf(row, 1), CurrOf(row, 2)));
+        SetCurr(row, 6, TrepAngefArb::CalcSum(phaseServices, "wertKosten"));
+        SetCurr(row, 5, CurrOf(row, 3));
+        SetCurr(row, 7, CurrOf(row, 3));
+        KeepRow(row, project, CurrOf(row, 3) != Currency{} || CurrOf(row, 5) != Currency{});
+    }
+}
+
+void TrepAngefArbNachProjekt::theReportCreateReport(TObject*, bool& cancel) {
+    cancel = true;
+    if (!projectrows::AskPeriod(Prompts(), period_)) return;
+    lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
+    lblPeriode->Caption = period_.Text();
+    rows_.clear();
+    TKernElement* projects =
+        FillProductive(dynamic_cast<TKernObject*>(hdlProjekt.GetRoot()), [this](TProjekt* p) { FillReportDetails(p); });
+    hdlRootList.SetExpression("self->oclAsType(Projekt)->orderby(code)");
+    hdlRootList.SetRoot(projects);
+    if (auto* list = dynamic_cast<TKernObjectList*>(hdlRootList.GetList()))
+        for (int i = 0; i < list->Count(); ++i)
+            if (auto* project = dynamic_cast<TUserEintrag*>(list->GetKernObject(i)))
+                for (int j = 0; j < project->ReportDetailMember()->Count(); ++j)
+                    if (auto* row = dynamic_cast<TReportDetail*>(project->ReportDetailMember()->GetKernObject(j)))
+                        rows_.push_back(row);
+    cancel = false;
+}
+
+// ------------------------------------------------------------ registration
+
+void RegisterWorkInProgressReports() {
+    TReportManager& manager = GetReportManager();
+    if (!manager.IsRegistered("REPANGEFARB")) manager.RegisterReport(ReportFormClassOf<TrepAngefArb>());
+    if (!manager.IsRegistered("REPANGEFARBKOST")) manager.RegisterReport(ReportFormClassOf<TrepAngefArbKost>());
+    if (!manager.IsRegistered("REPANGEFARBNACHPROJEKT"))
+        manager.RegisterReport(ReportFormClassOf<TrepAngefArbNachProjekt>());
+}
+
+}  // namespace kalmor
