@@ -276,3 +276,102 @@ void OnTotalRowOnly(TQRKernLabel& label) {
 }
 
 }  // namespace kalmor::projectrows
+
+namespace kalmor::projectrows {
+
+namespace {
+
+constexpr double kStep = kAmountWidth + 1;
+
+// Texts of phase rows only: the total row's project text spans them.
+void OnPhaseRowOnly(TQRKernLabel& label) {
+    label.OnEvaluate = [](TKernElement* element, const std::string& expression, TKernSubscriber*,
+                          TKernIndirectElement* result) {
+        if (IsLastRow(element)) return;
+        if (auto* row = dynamic_cast<TKernObject*>(element)) result->SetReferenceValue(row->FindMemberByName(expression));
+    };
+}
+
+}  // namespace
+
+TColumns::TColumns(int amounts) {
+    Amounts = kPageWidth - amounts * kStep + 1;
+    Projekt = 0;
+    Phase = Amounts * 0.42;
+    Leiter = Amounts * 0.72;
+}
+
+double TColumns::At(int i) const { return Amounts + i * kStep; }
+
+void AmountCaptions(TQRCustomBand& band, const std::string& prefix, const std::vector<std::string>& captions,
+                    const TColumns& c, double y) {
+    for (size_t i = 0; i < captions.size(); ++i)
+        Fixed(band, prefix + std::to_string(i + 1), captions[i], c.At(static_cast<int>(i)), kAmountWidth,
+              TLabelAlign::Right)
+            .Style.Y = y;
+}
+
+void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpleBand& footer,
+                         TQRKernSimpleBand& summary, const std::vector<TAmountColumn>& columns,
+                         const std::vector<TReportDetail*>& totals) {
+    std::vector<std::string> captions;
+    for (const TAmountColumn& column : columns) captions.push_back(column.Caption);
+    const TColumns c(static_cast<int>(columns.size()));
+    AmountCaptions(form.titleBand, "lblTitel", captions, c, 16);
+
+    TQRKernBand& detail = form.detailBand;
+    detail.Expression = "reportdetail";
+    group.OCLExpression =
+        "' '+eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).kundennr+' '+"
+        "eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).name";
+    group.SetMaster(&detail);
+    group.Height = 12;
+    Fixed(group, "lblKunde", "Kunde:", 0, 14).Style.Y = 1;
+    Field(group, "lblKundeWert", "eintrag.oclAsType(Projekt).kunde", 14, c.Amounts - 15, true).Style.Y = 1;
+    Fixed(group, "lblKopfProjekt", "Projekt:", c.Projekt, c.Phase - 1).Style.Y = 6;
+    Fixed(group, "lblKopfPhase", "Phase:", c.Phase, c.Leiter - c.Phase - 1).Style.Y = 6;
+    Fixed(group, "lblKopfLeiter", "Projektleiter:", c.Leiter, c.Amounts - c.Leiter - 1).Style.Y = 6;
+    AmountCaptions(group, "lblKopf", captions, c, 6);
+    Rule(group, "shpKopf", 11);
+
+    detail.Height = 5;
+    OnPhaseRowOnly(Field(detail, "lblProjekt", "string1", c.Projekt, c.Phase - 1));
+    OnTotalRowOnly(Field(detail, "lblProjektTotal", "string1", c.Projekt, c.Amounts - 1, true));
+    OnPhaseRowOnly(Field(detail, "lblPhase", "string3", c.Phase, c.Leiter - c.Phase - 1));
+    OnPhaseRowOnly(Field(detail, "lblLeiter", "string4", c.Leiter, c.Amounts - c.Leiter - 1));
+
+    group.FooterBand = &footer;
+    footer.MasterBand = &detail;
+    footer.Height = 10;
+    Rule(footer, "shpFuss", 0.5, c.Amounts, kPageWidth - c.Amounts);
+    Fixed(footer, "lblTotalKunde", "Total für Kunde", 0, 28).Style.Y = 1.5;
+    Field(footer, "lblTotalKundeWert", "eintrag.oclAsType(Projekt).kunde", 28, c.Amounts - 29, true).Style.Y = 1.5;
+
+    summary.Height = 10;
+    Rule(summary, "shpSumme", 1, c.Amounts, kPageWidth - c.Amounts);
+    Fixed(summary, "lblGesamttotal", "Gesamttotal:", 0, 40).Style.Y = 2;
+
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TAmountColumn& column = columns[i];
+        const double x = c.At(static_cast<int>(i));
+        const bool everyRow = column.Kind == TAmountColumn::AllRows;
+        TQRKernLabel& printed = Amount(detail, (everyRow ? "lbl" : "lblbld") + column.Name, column.Expression, x);
+        if (column.Kind == TAmountColumn::TotalRows) OnTotalRowOnly(printed);
+        if (column.Kind == TAmountColumn::TotalNegated) OnTotalRowNegated(printed);
+        TQRKernLabel* summed = &printed;
+        if (everyRow) {
+            TQRKernLabel& customer = Amount(footer, "lblSumKunde" + column.Name, column.Expression, x, true);
+            customer.OnEvaluate = [&totals](TKernElement* element, const std::string& expression, TKernSubscriber*,
+                                            TKernIndirectElement* result) {
+                SetCurrencyResult(result, CustomerSum(totals, element, expression));
+            };
+            customer.Style.Y = 1.5;
+            summed = &customer;
+        } else {
+            AmountSum(footer, "lblSumKunde" + column.Name, printed, x, true).Style.Y = 1.5;
+        }
+        AmountSum(summary, "lblGesamt" + column.Name, *summed, x, false).Style.Y = 2;
+    }
+}
+
+}  // namespace kalmor::projectrows

@@ -107,5 +107,40 @@ void OnTotalRowNegated(TQRKernLabel& label);
 // An evaluation that gives the member's value on a project's total row only.
 void OnTotalRowOnly(TQRKernLabel& label);
 
+// Where the columns of a landscape line begin: project, phase, leader and
+// the amounts (At: the left edge of the i-th amount).
+struct TColumns {
+    double Projekt, Phase, Leiter, Amounts;
+    explicit TColumns(int amounts);
+    double At(int i) const;
+};
+// Right-aligned captions over the amount columns (names prefix1, prefix2, ...).
+void AmountCaptions(TQRCustomBand& band, const std::string& prefix, const std::vector<std::string>& captions,
+                    const TColumns& c, double y);
+
+// An amount column of the per-customer layout.
+struct TAmountColumn {
+    enum TKind {
+        AllRows,       // printed on every row; the customer footer sums the total rows
+        TotalRows,     // printed on total rows only; the footer sums what printed
+        TotalNegated,  // the same, negated and rounded to 0.05 (OnTotalRowNegated)
+    };
+    std::string Name;  // the labels: lbl<Name> (lblbld<Name> when on total rows), lblSumKunde<Name>, lblGesamt<Name>
+    std::string Caption;
+    std::string Expression;
+    TKind Kind = AllRows;
+};
+
+// The common layout of the reports per customer: title captions, the
+// customer group (a new group when customer number and name change) with
+// "Kunde:" and the column captions, the detail line of a row (project,
+// phase and leader on phase rows; the project text over those columns on
+// total rows), the customer footer "Total für Kunde" and the summary
+// "Gesamttotal:". Columns of every row sum per customer over the rows of
+// totals (the projects' total rows); the others sum what printed.
+void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpleBand& footer,
+                         TQRKernSimpleBand& summary, const std::vector<TAmountColumn>& columns,
+                         const std::vector<TReportDetail*>& totals);
+
 }  // namespace projectrows
 }  // namespace kalmor

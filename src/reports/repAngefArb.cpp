@@ -18,8 +18,6 @@ using namespace projectrows;
 
 namespace {
 
-constexpr double kStep = kAmountWidth + 1;
-
 TRechnung* OwnInvoice(TKernObject* entry) {
     auto* link = dynamic_cast<TKernObjectReference*>(entry->FindMemberByName("Rechnung"));
     return link ? dynamic_cast<TRechnung*>(link->GetKernObject()) : nullptr;
@@ -96,34 +94,6 @@ void SetCurr(TReportDetail* row, int n, Currency value) {
     static_cast<TBACurrency*>(row->FindMemberByName("curr" + std::to_string(n)))->SetAsCurrency(value);
 }
 
-// Texts of phase rows only: the total row's project text spans them.
-void OnPhaseRowOnly(TQRKernLabel& label) {
-    label.OnEvaluate = [](TKernElement* element, const std::string& expression, TKernSubscriber*,
-                          TKernIndirectElement* result) {
-        if (IsLastRow(element)) return;
-        if (auto* row = dynamic_cast<TKernObject*>(element)) result->SetReferenceValue(row->FindMemberByName(expression));
-    };
-}
-
-struct TColumns {
-    double Projekt, Phase, Leiter, Amounts;
-    explicit TColumns(int amounts) {
-        Amounts = kPageWidth - amounts * kStep + 1;
-        Projekt = 0;
-        Phase = Amounts * 0.42;
-        Leiter = Amounts * 0.72;
-    }
-    double At(int i) const { return Amounts + i * kStep; }
-};
-
-void AmountCaptions(TQRCustomBand& band, const std::string& prefix, const std::vector<std::string>& captions,
-                    const TColumns& c, double y) {
-    for (size_t i = 0; i < captions.size(); ++i)
-        Fixed(band, prefix + std::to_string(i + 1), captions[i], c.At(static_cast<int>(i)), kAmountWidth,
-                TLabelAlign::Right)
-            .Style.Y = y;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ TrepAngefArb
@@ -136,69 +106,15 @@ TrepAngefArb::TrepAngefArb(bool withCosts)
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
     LayOutFrame(*this, lblPeriode);
     lblTitle.Caption = "Angefangene Arbeiten";
-    std::vector<std::string> amounts{"Leistungen:", "Spesen:", "Subtotal:", "Vorschüsse:", "Total:"};
-    if (withCosts) amounts.push_back("Kosten:");
-    const TColumns c(static_cast<int>(amounts.size()));
-    AmountCaptions(titleBand, "lblTitel", amounts, c, 16);
-
-    detailBand.Expression = "reportdetail";
-    grpKunde.OCLExpression =
-        "' '+eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).kundennr+' '+"
-        "eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).name";
-    grpKunde.SetMaster(&detailBand);
-    grpKunde.Height = 12;
-    Fixed(grpKunde, "lblKunde", "Kunde:", 0, 14).Style.Y = 1;
-    Field(grpKunde, "lblKundeWert", "eintrag.oclAsType(Projekt).kunde", 14, c.Amounts - 15, true).Style.Y = 1;
-    Fixed(grpKunde, "lblKopfProjekt", "Projekt:", c.Projekt, c.Phase - 1).Style.Y = 6;
-    Fixed(grpKunde, "lblKopfPhase", "Phase:", c.Phase, c.Leiter - c.Phase - 1).Style.Y = 6;
-    Fixed(grpKunde, "lblKopfLeiter", "Projektleiter:", c.Leiter, c.Amounts - c.Leiter - 1).Style.Y = 6;
-    AmountCaptions(grpKunde, "lblKopf", amounts, c, 6);
-    Rule(grpKunde, "shpKopf", 11);
-
-    detailBand.Height = 5;
-    OnPhaseRowOnly(Field(detailBand, "lblProjekt", "string1", c.Projekt, c.Phase - 1));
-    OnTotalRowOnly(Field(detailBand, "lblProjektTotal", "string1", c.Projekt, c.Amounts - 1, true));
-    OnPhaseRowOnly(Field(detailBand, "lblPhase", "string3", c.Phase, c.Leiter - c.Phase - 1));
-    OnPhaseRowOnly(Field(detailBand, "lblLeiter", "string4", c.Leiter, c.Amounts - c.Leiter - 1));
-    Amount(detailBand, "lblLeistungen", "curr1", c.At(0));
-    Amount(detailBand, "lblSpesen", "curr2", c.At(1));
-    Amount(detailBand, "lblSubtotal", "curr3", c.At(2));
-    TQRKernLabel& vorschuss = Amount(detailBand, "lblbldVorschuss", "curr4", c.At(3), true);
-    OnTotalRowOnly(vorschuss);
-    TQRKernLabel& total = Amount(detailBand, "lblbldTotal", "curr5", c.At(4), true);
-    OnTotalRowOnly(total);
-    if (withCosts) Amount(detailBand, "lblKosten", "curr6", c.At(5));
-
-    grpKunde.FooterBand = &bndgrpKundeFooter;
-    bndgrpKundeFooter.MasterBand = &detailBand;
-    bndgrpKundeFooter.Height = 10;
-    Rule(bndgrpKundeFooter, "shpFuss", 0.5, c.Amounts, kPageWidth - c.Amounts);
-    Fixed(bndgrpKundeFooter, "lblTotalKunde", "Total für Kunde", 0, 28).Style.Y = 1.5;
-    Field(bndgrpKundeFooter, "lblTotalKundeWert", "eintrag.oclAsType(Projekt).kunde", 28, c.Amounts - 29, true)
-        .Style.Y = 1.5;
-    std::vector<TQRKernLabel*> customer;
-    std::vector<std::pair<std::string, int>> evaluated{{"curr1", 0}, {"curr2", 1}, {"curr3", 2}};
-    if (withCosts) evaluated.push_back({"curr6", 5});
-    for (const auto& [expression, column] : evaluated) {
-        TQRKernLabel& label = Amount(bndgrpKundeFooter, "lblSumKunde" + expression, expression, c.At(column), true);
-        label.Style.Y = 1.5;
-        label.OnEvaluate = [this](TKernElement* element, const std::string& expr, TKernSubscriber*,
-                                  TKernIndirectElement* result) {
-            SetCurrencyResult(result, CustomerSum(totals_, element, expr));
-        };
-        customer.push_back(&label);
-    }
-    AmountSum(bndgrpKundeFooter, "lblSumKundeVorschuss", vorschuss, c.At(3), true).Style.Y = 1.5;
-    AmountSum(bndgrpKundeFooter, "lblSumKundeTotal", total, c.At(4), true).Style.Y = 1.5;
-
-    bndSummary.Height = 10;
-    Rule(bndSummary, "shpSumme", 1, c.Amounts, kPageWidth - c.Amounts);
-    Fixed(bndSummary, "lblGesamttotal", "Gesamttotal:", 0, 40).Style.Y = 2;
-    for (size_t i = 0; i < customer.size(); ++i)
-        AmountSum(bndSummary, "lblGesamt" + customer[i]->GetExpression(), *customer[i], customer[i]->Style.X, false)
-            .Style.Y = 2;
-    AmountSum(bndSummary, "lblGesamtVorschuss", vorschuss, c.At(3), false).Style.Y = 2;
-    AmountSum(bndSummary, "lblGesamtTotal", total, c.At(4), false).Style.Y = 2;
+    std::vector<TAmountColumn> columns{
+        {"Leistungen", "Leistungen:", "curr1", TAmountColumn::AllRows},
+        {"Spesen", "Spesen:", "curr2", TAmountColumn::AllRows},
+        {"Subtotal", "Subtotal:", "curr3", TAmountColumn::AllRows},
+        {"Vorschuss", "Vorschüsse:", "curr4", TAmountColumn::TotalRows},
+        {"Total", "Total:", "curr5", TAmountColumn::TotalRows},
+    };
+    if (withCosts) columns.push_back({"Kosten", "Kosten:", "curr6", TAmountColumn::AllRows});
+    BuildCustomerLayout(*this, grpKunde, bndgrpKundeFooter, bndSummary, columns, totals_);
 }
 
 TrepAngefArb::~TrepAngefArb() = default;

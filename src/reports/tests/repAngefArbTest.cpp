@@ -125,8 +125,8 @@ TEST_F(AngefArb, AProjectWithOnlyOpenAdvancesPrintsATotalRowOfMinusTheAdvances) 
               "detailBand: lblProjekt= | lblProjektTotal=Total für Projekt " + p->GetStringRepresentation(1) +
                   " | lblPhase= | lblLeiter= | lblLeistungen=0.00 | lblSpesen=0.00 | lblSubtotal=0.00 | "
                   "lblbldVorschuss=300.00 | lblbldTotal=-300.00\n");
-    EXPECT_EQ(Lines(*run, "bndSummary"), "bndSummary: lblGesamttotal=Gesamttotal: | lblGesamtcurr1=0.00 | "
-                                         "lblGesamtcurr2=0.00 | lblGesamtcurr3=0.00 | lblGesamtVorschuss=300.00 | "
+    EXPECT_EQ(Lines(*run, "bndSummary"), "bndSummary: lblGesamttotal=Gesamttotal: | lblGesamtLeistungen=0.00 | "
+                                         "lblGesamtSpesen=0.00 | lblGesamtSubtotal=0.00 | lblGesamtVorschuss=300.00 | "
                                          "lblGesamtTotal=-300.00\n");
 }
 
@@ -173,16 +173,16 @@ TEST_F(AngefArb, CustomerFootersSumTheTotalRowsOfTheCustomersProjectsAndTheSumma
               "lblKopfLeiter=Projektleiter: | lblKopf1=Leistungen: | lblKopf2=Spesen: | lblKopf3=Subtotal: | "
               "lblKopf4=Vorschüsse: | lblKopf5=Total:\n");
     EXPECT_EQ(Lines(*run, "bndgrpKundeFooter"),
-              "bndgrpKundeFooter: lblTotalKunde=Total für Kunde | lblTotalKundeWert= | lblSumKundecurr1=3.00 | "
-              "lblSumKundecurr2=0.00 | lblSumKundecurr3=3.00 | lblSumKundeVorschuss=0.00 | lblSumKundeTotal=3.00\n"
+              "bndgrpKundeFooter: lblTotalKunde=Total für Kunde | lblTotalKundeWert= | lblSumKundeLeistungen=3.00 | "
+              "lblSumKundeSpesen=0.00 | lblSumKundeSubtotal=3.00 | lblSumKundeVorschuss=0.00 | lblSumKundeTotal=3.00\n"
               "bndgrpKundeFooter: lblTotalKunde=Total für Kunde | lblTotalKundeWert=Muster AG | "
-              "lblSumKundecurr1=80.05 | lblSumKundecurr2=25.00 | lblSumKundecurr3=105.05 | "
+              "lblSumKundeLeistungen=80.05 | lblSumKundeSpesen=25.00 | lblSumKundeSubtotal=105.05 | "
               "lblSumKundeVorschuss=10.00 | lblSumKundeTotal=95.05\n"
               "bndgrpKundeFooter: lblTotalKunde=Total für Kunde | lblTotalKundeWert=Beispiel GmbH | "
-              "lblSumKundecurr1=0.00 | lblSumKundecurr2=7.75 | lblSumKundecurr3=7.75 | lblSumKundeVorschuss=0.00 | "
+              "lblSumKundeLeistungen=0.00 | lblSumKundeSpesen=7.75 | lblSumKundeSubtotal=7.75 | lblSumKundeVorschuss=0.00 | "
               "lblSumKundeTotal=7.75\n");
-    EXPECT_EQ(Lines(*run, "bndSummary"), "bndSummary: lblGesamttotal=Gesamttotal: | lblGesamtcurr1=83.05 | "
-                                         "lblGesamtcurr2=32.75 | lblGesamtcurr3=115.80 | lblGesamtVorschuss=10.00 | "
+    EXPECT_EQ(Lines(*run, "bndSummary"), "bndSummary: lblGesamttotal=Gesamttotal: | lblGesamtLeistungen=83.05 | "
+                                         "lblGesamtSpesen=32.75 | lblGesamtSubtotal=115.80 | lblGesamtVorschuss=10.00 | "
                                          "lblGesamtTotal=105.80\n");
 }
 
@@ -230,8 +230,8 @@ TEST_F(AngefArb, TheCostVariantAddsTheCostOfTheServicesPerRowCustomerAndReport) 
     EXPECT_EQ(Rows(p, 6).substr(Rows(p, 6).find('\n') + 1),
               "Total für Projekt " + p->GetStringRepresentation(1) + "||150.00|0.00|150.00|0.00|150.00|120.00\n");
     const std::string footer = Lines(*run, "bndgrpKundeFooter") + Lines(*run, "bndSummary");
-    EXPECT_NE(footer.find("lblSumKundecurr6=120.00"), std::string::npos) << footer;
-    EXPECT_NE(footer.find("lblGesamtcurr6=120.00"), std::string::npos) << footer;
+    EXPECT_NE(footer.find("lblSumKundeKosten=120.00"), std::string::npos) << footer;
+    EXPECT_NE(footer.find("lblGesamtKosten=120.00"), std::string::npos) << footer;
     EXPECT_NE(Lines(*run, "titleBand").find("lblTitel6=Kosten:"), std::string::npos);
 }
 
@@ -279,7 +279,10 @@ TEST_F(AngefArb, ThePrintedReportShowsCompanyTitleAlignedAmountsAndPageNumbers) 
     Advance(p, 50000, 2);
     TProjekt* q = Project("P-2026-02", Customer("200", "Beispiel GmbH"));
     Service(q, nullptr, 98765, 3);
-    std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName("REPANGEFARB", p);
+    auto* folder = r.space.New<TOrdner>("Ordner");
+    for (TProjekt* each : {q, p}) folder->EintraegeMember()->AddKernObject(each);
+    folder->TypesMember()->Add(r.space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName("REPANGEFARB", folder);
     ASSERT_TRUE(report);
     TrepXonKern& form = *report->ReportForm;
     form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
@@ -293,7 +296,7 @@ TEST_F(AngefArb, ThePrintedReportShowsCompanyTitleAlignedAmountsAndPageNumbers) 
     const std::string printed = Command("pdftotext -layout " + pdf + " -");
     for (const char* expected : {"Muster Treuhand AG", "Angefangene Arbeiten / 01.03.2026 - 31.03.2026",
                                  "Kunde:", "Muster AG", "1'234.55", "45.20", "1'279.75", "500.00", "779.75",
-                                 "Total für Kunde", "Gesamttotal:", "Seite"})
+                                 "Total für Kunde", "Beispiel GmbH", "987.65", "2'267.40", "1'767.40", "Gesamttotal:", "Seite 1"})
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
     if (const char* keep = std::getenv("KALMOR_REPORT_PDF"))
         std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
