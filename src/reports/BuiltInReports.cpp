@@ -2,12 +2,14 @@
 
 #include "reports/rbDesignableReports.h"
 #include "reports/repAngefArb.h"
+#include "reports/repProjektUmsatz.h"
 
 namespace kalmor {
 
 void RegisterBuiltInReports() {
     RegisterDesignableReports();
     RegisterWorkInProgressReports();
+    RegisterTurnoverReports();
 }
 
 }  // namespace kalmor

@@ -101,6 +101,15 @@ TReportDetail* KeepRow(TReportDetail* row, TProjekt* project, bool keep) {
     return nullptr;
 }
 
+Currency RowAmount(TReportDetail* row, int n) {
+    auto* value = dynamic_cast<TBACurrency*>(row->FindMemberByName("curr" + std::to_string(n)));
+    return value ? value->GetAsCurrency() : Currency{};
+}
+
+void SetRowAmount(TReportDetail* row, int n, Currency value) {
+    static_cast<TBACurrency*>(row->MemberByName("curr" + std::to_string(n)))->SetAsCurrency(value);
+}
+
 bool IsLastRow(TKernElement* element) {
     auto* row = dynamic_cast<TReportDetail*>(element);
     TUserEintrag* owner = row ? row->EintragObject() : nullptr;
@@ -311,34 +320,54 @@ void AmountCaptions(TQRCustomBand& band, const std::string& prefix, const std::v
             .Style.Y = y;
 }
 
-void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpleBand& footer,
-                         TQRKernSimpleBand& summary, const std::vector<TAmountColumn>& columns,
-                         const std::vector<TReportDetail*>& totals) {
+std::vector<TQRKernLabel*> BuildDetailLine(TrepQorKernList& form, const std::vector<TAmountColumn>& columns) {
     std::vector<std::string> captions;
     for (const TAmountColumn& column : columns) captions.push_back(column.Caption);
     const TColumns c(static_cast<int>(columns.size()));
     AmountCaptions(form.titleBand, "lblTitel", captions, c, 16);
-
     TQRKernBand& detail = form.detailBand;
     detail.Expression = "reportdetail";
-    group.OCLExpression =
-        "' '+eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).kundennr+' '+"
-        "eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).name";
-    group.SetMaster(&detail);
-    group.Height = 12;
-    Fixed(group, "lblKunde", "Kunde:", 0, 14).Style.Y = 1;
-    Field(group, "lblKundeWert", "eintrag.oclAsType(Projekt).kunde", 14, c.Amounts - 15, true).Style.Y = 1;
-    Fixed(group, "lblKopfProjekt", "Projekt:", c.Projekt, c.Phase - 1).Style.Y = 6;
-    Fixed(group, "lblKopfPhase", "Phase:", c.Phase, c.Leiter - c.Phase - 1).Style.Y = 6;
-    Fixed(group, "lblKopfLeiter", "Projektleiter:", c.Leiter, c.Amounts - c.Leiter - 1).Style.Y = 6;
-    AmountCaptions(group, "lblKopf", captions, c, 6);
-    Rule(group, "shpKopf", 11);
-
     detail.Height = 5;
     OnPhaseRowOnly(Field(detail, "lblProjekt", "string1", c.Projekt, c.Phase - 1));
     OnTotalRowOnly(Field(detail, "lblProjektTotal", "string1", c.Projekt, c.Amounts - 1, true));
     OnPhaseRowOnly(Field(detail, "lblPhase", "string3", c.Phase, c.Leiter - c.Phase - 1));
     OnPhaseRowOnly(Field(detail, "lblLeiter", "string4", c.Leiter, c.Amounts - c.Leiter - 1));
+    std::vector<TQRKernLabel*> printed;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TAmountColumn& column = columns[i];
+        const bool everyRow = column.Kind == TAmountColumn::AllRows;
+        TQRKernLabel& label = Amount(detail, (everyRow ? "lbl" : "lblbld") + column.Name, column.Expression,
+                                     c.At(static_cast<int>(i)));
+        if (column.Kind == TAmountColumn::TotalRows) OnTotalRowOnly(label);
+        if (column.Kind == TAmountColumn::TotalNegated) OnTotalRowNegated(label);
+        printed.push_back(&label);
+    }
+    return printed;
+}
+
+void ColumnCaptions(TQRCustomBand& band, const std::vector<TAmountColumn>& columns, double y) {
+    std::vector<std::string> captions;
+    for (const TAmountColumn& column : columns) captions.push_back(column.Caption);
+    const TColumns c(static_cast<int>(columns.size()));
+    Fixed(band, "lblKopfProjekt", "Projekt:", c.Projekt, c.Phase - 1).Style.Y = y;
+    Fixed(band, "lblKopfPhase", "Phase:", c.Phase, c.Leiter - c.Phase - 1).Style.Y = y;
+    Fixed(band, "lblKopfLeiter", "Projektleiter:", c.Leiter, c.Amounts - c.Leiter - 1).Style.Y = y;
+    AmountCaptions(band, "lblKopf", captions, c, y);
+    Rule(band, "shpKopf", y + 5);
+}
+
+void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpleBand& footer,
+                         TQRKernSimpleBand& summary, const std::vector<TAmountColumn>& columns,
+                         const std::vector<TReportDetail*>& totals) {
+    const TColumns c(static_cast<int>(columns.size()));
+    const std::vector<TQRKernLabel*> printed = BuildDetailLine(form, columns);
+    TQRKernBand& detail = form.detailBand;
+    group.OCLExpression = kCustomerGroup;
+    group.SetMaster(&detail);
+    group.Height = 12;
+    Fixed(group, "lblKunde", "Kunde:", 0, 14).Style.Y = 1;
+    Field(group, "lblKundeWert", "eintrag.oclAsType(Projekt).kunde", 14, c.Amounts - 15, true).Style.Y = 1;
+    ColumnCaptions(group, columns, 6);
 
     group.FooterBand = &footer;
     footer.MasterBand = &detail;
@@ -354,12 +383,8 @@ void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpl
     for (size_t i = 0; i < columns.size(); ++i) {
         const TAmountColumn& column = columns[i];
         const double x = c.At(static_cast<int>(i));
-        const bool everyRow = column.Kind == TAmountColumn::AllRows;
-        TQRKernLabel& printed = Amount(detail, (everyRow ? "lbl" : "lblbld") + column.Name, column.Expression, x);
-        if (column.Kind == TAmountColumn::TotalRows) OnTotalRowOnly(printed);
-        if (column.Kind == TAmountColumn::TotalNegated) OnTotalRowNegated(printed);
-        TQRKernLabel* summed = &printed;
-        if (everyRow) {
+        TQRKernLabel* summed = printed[i];
+        if (column.Kind == TAmountColumn::AllRows) {
             TQRKernLabel& customer = Amount(footer, "lblSumKunde" + column.Name, column.Expression, x, true);
             customer.OnEvaluate = [&totals](TKernElement* element, const std::string& expression, TKernSubscriber*,
                                             TKernIndirectElement* result) {
@@ -368,10 +393,30 @@ void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpl
             customer.Style.Y = 1.5;
             summed = &customer;
         } else {
-            AmountSum(footer, "lblSumKunde" + column.Name, printed, x, true).Style.Y = 1.5;
+            AmountSum(footer, "lblSumKunde" + column.Name, *printed[i], x, true).Style.Y = 1.5;
         }
         AmountSum(summary, "lblGesamt" + column.Name, *summed, x, false).Style.Y = 2;
     }
+}
+
+Currency AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, const std::string& amount) {
+    if (!project) return {};
+    std::vector<TKernObject*> advances;
+    AppendInPeriod(project->VorschuesseMember(), period, advances);
+    Currency sum;
+    for (TKernObject* object : advances) {
+        auto* advance = dynamic_cast<TVorschuss*>(object);
+        if (!advance) continue;
+        if (auto* value = dynamic_cast<TBACurrency*>(advance->FindMemberByName(amount)))
+            sum = curr::Add(sum, value->GetAsCurrency());
+        TKernMultiLink* invoices = advance->RechnungenMember();
+        for (int i = 0; i < invoices->Count(); ++i) {
+            if (!BilledBy(dynamic_cast<TRechnung*>(invoices->GetKernObject(i)), period)) continue;
+            if (auto* link = dynamic_cast<TRechnungVorschussLink*>(invoices->GetLinkObject(i)))
+                sum = curr::Sub(sum, link->BetragMember()->GetAsCurrency());
+        }
+    }
+    return sum;
 }
 
 }  // namespace kalmor::projectrows

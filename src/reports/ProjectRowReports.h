@@ -65,6 +65,9 @@ TReportDetail* NewRow(TProjekt* project, bool total);
 // Links the row to its project when keep, else deletes it; answers the
 // row or nullptr.
 TReportDetail* KeepRow(TReportDetail* row, TProjekt* project, bool keep);
+// The row's curr<n> and setting it.
+Currency RowAmount(TReportDetail* row, int n);
+void SetRowAmount(TReportDetail* row, int n, Currency value);
 // Whether the row is the last row of its project (its total row).
 bool IsLastRow(TKernElement* element);
 
@@ -131,6 +134,20 @@ struct TAmountColumn {
     TKind Kind = AllRows;
 };
 
+// The group expression of a customer: its number and name.
+inline constexpr const char* kCustomerGroup =
+    "' '+eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).kundennr+' '+"
+    "eintrag->oclAsType(Projekt).kunde->oclAsType(Adresseintrag).name";
+
+// The detail line of the reports over project rows and the amount captions
+// of the title: project, phase and leader on phase rows, the project text
+// over those columns on total rows, the amount columns; answers the amount
+// labels in column order.
+std::vector<TQRKernLabel*> BuildDetailLine(TrepQorKernList& form, const std::vector<TAmountColumn>& columns);
+// "Projekt:", "Phase:", "Projektleiter:" and the amount captions at the
+// height, with a line below.
+void ColumnCaptions(TQRCustomBand& band, const std::vector<TAmountColumn>& columns, double y);
+
 // The common layout of the reports per customer: title captions, the
 // customer group (a new group when customer number and name change) with
 // "Kunde:" and the column captions, the detail line of a row (project,
@@ -141,6 +158,11 @@ struct TAmountColumn {
 void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpleBand& footer,
                          TQRKernSimpleBand& summary, const std::vector<TAmountColumn>& columns,
                          const std::vector<TReportDetail*>& totals);
+
+// The project's advances of the period (the amount member, summed exactly)
+// less the amounts set off on invoices billed with a value date up to the
+// period end; not rounded.
+Currency AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, const std::string& amount);
 
 }  // namespace projectrows
 }  // namespace kalmor

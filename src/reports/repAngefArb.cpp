@@ -62,38 +62,6 @@ std::vector<TKernObject*> PhaseEntries(TKernMultiLink* open, TKernMultiLink* bil
     return entries;
 }
 
-// The project's advances of the period (the amount member) less what
-// invoices billed with a value date up to the period end set off, rounded
-// to 0.05.
-Currency OpenAdvances(TProjekt* project, const TReportPeriod& period, const std::string& amount) {
-    if (!project) return {};
-    std::vector<TKernObject*> advances;
-    AppendInPeriod(project->VorschuesseMember(), period, advances);
-    Currency sum;
-    for (TKernObject* object : advances) {
-        auto* advance = dynamic_cast<TVorschuss*>(object);
-        if (!advance) continue;
-        if (auto* value = dynamic_cast<TBACurrency*>(advance->FindMemberByName(amount)))
-            sum = curr::Add(sum, value->GetAsCurrency());
-        TKernMultiLink* invoices = advance->RechnungenMember();
-        for (int i = 0; i < invoices->Count(); ++i) {
-            if (!BilledBy(dynamic_cast<TRechnung*>(invoices->GetKernObject(i)), period)) continue;
-            if (auto* link = dynamic_cast<TRechnungVorschussLink*>(invoices->GetLinkObject(i)))
-                sum = curr::Sub(sum, link->BetragMember()->GetAsCurrency());
-        }
-    }
-    return RoundCurrency05(sum);
-}
-
-Currency CurrOf(TReportDetail* row, int n) {
-    auto* value = dynamic_cast<TBACurrency*>(row->FindMemberByName("curr" + std::to_string(n)));
-    return value ? value->GetAsCurrency() : Currency{};
-}
-
-void SetCurr(TReportDetail* row, int n, Currency value) {
-    static_cast<TBACurrency*>(row->FindMemberByName("curr" + std::to_string(n)))->SetAsCurrency(value);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ TrepAngefArb
@@ -123,7 +91,7 @@ Currency TrepAngefArb::CalcSum(const std::vector<TKernObject*>& entries, const s
     return RoundCurrency05(SumOf(entries, member));
 }
 
-Currency TrepAngefArb::CalcVorschuesse(TProjekt* project) const { return OpenAdvances(project, period_, "Betrag"); }
+Currency TrepAngefArb::CalcVorschuesse(TProjekt* project) const { return RoundCurrency05(AdvancesNotSetOff(project, period_, "Betrag")); }
 
 void TrepAngefArb::FillReportDetails(TProjekt* project) {
     DeleteRows(project);
@@ -133,13 +101,13 @@ void TrepAngefArb::FillReportDetails(TProjekt* project) {
             ProjectEntries(project->VerrechneteLeistungenMember(), project->OffeneLeistungenMember(), period_);
         const auto expenses = ProjectEntries(project->VerrechneteSpesenMember(), project->OffeneSpesenMember(), period_);
         TReportDetail* row = NewRow(project, true);
-        SetCurr(row, 1, CalcSum(services, "wertExt"));
-        SetCurr(row, 2, CalcSum(expenses, "wertExt"));
-        SetCurr(row, 3, curr::Add(CurrOf(row, 1), CurrOf(row, 2)));
-        SetCurr(row, 6, CalcSum(services, "wertKosten"));
-        SetCurr(row, 4, CalcVorschuesse(project));
-        SetCurr(row, 5, curr::Sub(CurrOf(row, 3), CurrOf(row, 4)));
-        KeepRow(row, project, CurrOf(row, 3) != Currency{} || CurrOf(row, 5) != Currency{});
+        SetRowAmount(row, 1, CalcSum(services, "wertExt"));
+        SetRowAmount(row, 2, CalcSum(expenses, "wertExt"));
+        SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
+        SetRowAmount(row, 6, CalcSum(services, "wertKosten"));
+        SetRowAmount(row, 4, CalcVorschuesse(project));
+        SetRowAmount(row, 5, curr::Sub(RowAmount(row, 3), RowAmount(row, 4)));
+        KeepRow(row, project, RowAmount(row, 3) != Currency{} || RowAmount(row, 5) != Currency{});
         return;
     }
     Currency services, expenses, costs;
@@ -152,23 +120,23 @@ void TrepAngefArb::FillReportDetails(TProjekt* project) {
             PhaseEntries(phase->offeneSpesenMember(), phase->verrechneteSpesenMember(), period_, true);
         TReportDetail* row = NewRow(project, false);
         row->string3Member()->SetAsString(phase->GetStringRepresentation(1));
-        SetCurr(row, 1, CalcSum(phaseServices, "wertExt"));
-        SetCurr(row, 2, CalcSum(phaseExpenses, "wertExt"));
-        SetCurr(row, 3, curr::Add(CurrOf(row, 1), CurrOf(row, 2)));
-        SetCurr(row, 6, CalcSum(phaseServices, "wertKosten"));
-        services = curr::Add(services, CurrOf(row, 1));
-        expenses = curr::Add(expenses, CurrOf(row, 2));
-        costs = curr::Add(costs, CurrOf(row, 6));
-        KeepRow(row, project, CurrOf(row, 3) != Currency{});
+        SetRowAmount(row, 1, CalcSum(phaseServices, "wertExt"));
+        SetRowAmount(row, 2, CalcSum(phaseExpenses, "wertExt"));
+        SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
+        SetRowAmount(row, 6, CalcSum(phaseServices, "wertKosten"));
+        services = curr::Add(services, RowAmount(row, 1));
+        expenses = curr::Add(expenses, RowAmount(row, 2));
+        costs = curr::Add(costs, RowAmount(row, 6));
+        KeepRow(row, project, RowAmount(row, 3) != Currency{});
     }
     TReportDetail* total = NewRow(project, true);
-    SetCurr(total, 1, services);
-    SetCurr(total, 2, expenses);
-    SetCurr(total, 6, costs);
-    SetCurr(total, 3, curr::Add(services, expenses));
-    SetCurr(total, 4, CalcVorschuesse(project));
-    SetCurr(total, 5, curr::Sub(CurrOf(total, 3), CurrOf(total, 4)));
-    KeepRow(total, project, CurrOf(total, 3) != Currency{} || CurrOf(total, 5) != Currency{});
+    SetRowAmount(total, 1, services);
+    SetRowAmount(total, 2, expenses);
+    SetRowAmount(total, 6, costs);
+    SetRowAmount(total, 3, curr::Add(services, expenses));
+    SetRowAmount(total, 4, CalcVorschuesse(project));
+    SetRowAmount(total, 5, curr::Sub(RowAmount(total, 3), RowAmount(total, 4)));
+    KeepRow(total, project, RowAmount(total, 3) != Currency{} || RowAmount(total, 5) != Currency{});
 }
 
 void TrepAngefArb::theReportCreateReport(TObject*, bool& cancel) {
@@ -269,7 +237,7 @@ TrepAngefArbNachProjekt::TrepAngefArbNachProjekt()
 TrepAngefArbNachProjekt::~TrepAngefArbNachProjekt() = default;
 
 Currency TrepAngefArbNachProjekt::CalcVorschuesse(TProjekt* project) const {
-    return OpenAdvances(project, period_, "NettoBetrag");
+    return RoundCurrency05(AdvancesNotSetOff(project, period_, "NettoBetrag"));
 }
 
 void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
@@ -280,14 +248,14 @@ void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
             ProjectEntries(project->VerrechneteLeistungenMember(), project->OffeneLeistungenMember(), period_);
         const auto expenses = ProjectEntries(project->VerrechneteSpesenMember(), project->OffeneSpesenMember(), period_);
         TReportDetail* row = NewRow(project, false);
-        SetCurr(row, 1, TrepAngefArb::CalcSum(services, "wertExt"));
-        SetCurr(row, 2, TrepAngefArb::CalcSum(expenses, "wertExt"));
-        SetCurr(row, 3, curr::Add(CurrOf(row, 1), CurrOf(row, 2)));
-        SetCurr(row, 4, CalcVorschuesse(project));
-        SetCurr(row, 5, curr::Sub(CurrOf(row, 3), CurrOf(row, 4)));
-        SetCurr(row, 6, CurrOf(row, 4));
-        SetCurr(row, 7, CurrOf(row, 3));
-        KeepRow(row, project, CurrOf(row, 3) != Currency{} || CurrOf(row, 5) != Currency{});
+        SetRowAmount(row, 1, TrepAngefArb::CalcSum(services, "wertExt"));
+        SetRowAmount(row, 2, TrepAngefArb::CalcSum(expenses, "wertExt"));
+        SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
+        SetRowAmount(row, 4, CalcVorschuesse(project));
+        SetRowAmount(row, 5, curr::Sub(RowAmount(row, 3), RowAmount(row, 4)));
+        SetRowAmount(row, 6, RowAmount(row, 4));
+        SetRowAmount(row, 7, RowAmount(row, 3));
+        KeepRow(row, project, RowAmount(row, 3) != Currency{} || RowAmount(row, 5) != Currency{});
         return;
     }
     // The rows in the order of their phase texts, as the detail band lists them.
@@ -304,13 +272,13 @@ void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
             PhaseEntries(phase->offeneSpesenMember(), phase->verrechneteSpesenMember(), period_, true);
         TReportDetail* row = NewRow(project, false);
         row->string3Member()->SetAsString(text);
-        SetCurr(row, 1, TrepAngefArb::CalcSum(phaseServices, "wertExt"));
-        SetCurr(row, 2, TrepAngefArb::CalcSum(phaseExpenses, "wertExt"));
-        SetCurr(row, 3, curr::Add(CurrOf(row, 1), CurrOf(row, 2)));
-        SetCurr(row, 6, TrepAngefArb::CalcSum(phaseServices, "wertKosten"));
-        SetCurr(row, 5, CurrOf(row, 3));
-        SetCurr(row, 7, CurrOf(row, 3));
-        KeepRow(row, project, CurrOf(row, 3) != Currency{} || CurrOf(row, 5) != Currency{});
+        SetRowAmount(row, 1, TrepAngefArb::CalcSum(phaseServices, "wertExt"));
+        SetRowAmount(row, 2, TrepAngefArb::CalcSum(phaseExpenses, "wertExt"));
+        SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
+        SetRowAmount(row, 6, TrepAngefArb::CalcSum(phaseServices, "wertKosten"));
+        SetRowAmount(row, 5, RowAmount(row, 3));
+        SetRowAmount(row, 7, RowAmount(row, 3));
+        KeepRow(row, project, RowAmount(row, 3) != Currency{} || RowAmount(row, 5) != Currency{});
     }
 }
 
