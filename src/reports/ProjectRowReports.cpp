@@ -210,8 +210,12 @@ void LayOutFrame(TrepQorKernList& form, TQRKernLabel*& periodLabel) {
     period.Style.Y = 16;
     periodLabel = &period;
     for (const auto& label : form.pageFooterBand.Labels()) {
-        if (label->Name == "lblSeite") label->Style.X = kPageWidth - 30;
-        if (label->Name == "sysPage") label->Style.X = kPageWidth - 17;
+        if (label->Name == "lblSeite") label->Style.X = kPageWidth - 22;
+        if (label->Name == "sysPage") {
+            label->Style.X = kPageWidth - 9;
+            label->Style.Width = 9;
+            label->Style.Align = TLabelAlign::Right;
+        }
     }
 }
 
