@@ -144,6 +144,16 @@ TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjek
     return nullptr;
 }
 
+bool StartRun(TrepQorKernList& form, TKernRootedHandle& root, TReportPeriod& period, TQRKernLabel& periodLabel,
+              const std::function<void(TProjekt*)>& fill, const std::string& listExpression) {
+    if (!AskPeriod(form.Prompts(), period)) return false;
+    periodLabel.Caption = period.Text();
+    TKernElement* projects = FillProductive(dynamic_cast<TKernObject*>(root.GetRoot()), fill);
+    form.hdlRootList.SetExpression(listExpression);
+    form.hdlRootList.SetRoot(projects);
+    return true;
+}
+
 std::vector<TReportDetail*> LastRows(TKernElement* projects) {
     std::vector<TReportDetail*> rows;
     auto add = [&rows](TKernObject* object) {
@@ -189,32 +199,34 @@ void SetCurrencyResult(TKernIndirectElement* result, Currency value) {
 
 // ----------------------------------------------------------------- layout
 
-void LayOutFrame(TrepQorKernList& form, TQRKernLabel*& periodLabel) {
+void LayOutFrame(TrepQorKernList& form, const std::string& title, TQRKernLabel*& periodLabel,
+                 std::function<void(TObject* sender, bool& cancel)> create) {
+    form.theReport.OnCreateReport = std::move(create);
+    form.lblTitle.Caption = title;
     form.theReport.Page.Orientation = TPageOrientation::Landscape;
-    TQRKernSimpleBand& title = form.titleBand;
-    title.Height = 22;
-    TQRKernLabel& firma = title.AddLabel<TQRKernLabel>("lblFirma");
+    TQRKernSimpleBand& band = form.titleBand;
+    band.Height = 22;
+    TQRKernLabel& firma = band.AddLabel<TQRKernLabel>("lblFirma");
     firma.Caption = GetPropertyAsString("Firma");
     firma.Style.Width = kPageWidth / 2;
     firma.Style.Size = 9;
     TQRKernLabel& lblTitle = form.lblTitle;
     lblTitle.Style.Y = 5;
     lblTitle.Style.Width = kPageWidth;
-    for (const auto& label : title.Labels())
+    for (const auto& label : band.Labels())
         if (label->Name == "shpTitle") {
             label->Style.Y = 14;
             label->Style.Width = kPageWidth;
         }
-    Fixed(title, "lblPeriodeCaption", "Periode: ", 0, 16, TLabelAlign::Left, false).Style.Y = 16;
-    TQRKernLabel& period = Fixed(title, "lblPeriode", "", 16, 60, TLabelAlign::Left, false);
+    Fixed(band, "lblPeriodeCaption", "Periode: ", 0, 16, TLabelAlign::Left, false).Style.Y = 16;
+    TQRKernLabel& period = Fixed(band, "lblPeriode", "", 16, 60, TLabelAlign::Left, false);
     period.Style.Y = 16;
     periodLabel = &period;
     for (const auto& label : form.pageFooterBand.Labels()) {
-        if (label->Name == "lblSeite") label->Style.X = kPageWidth - 22;
+        if (label->Name == "lblSeite") label->Style.X = kPageWidth - 17;
         if (label->Name == "sysPage") {
-            label->Style.X = kPageWidth - 9;
-            label->Style.Width = 9;
-            label->Style.Align = TLabelAlign::Right;
+            label->Style.X = kPageWidth - 4.5;
+            label->Style.Width = 10;
         }
     }
 }

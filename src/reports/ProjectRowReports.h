@@ -71,6 +71,12 @@ void SetRowAmount(TReportDetail* row, int n, Currency value);
 // Whether the row is the last row of its project (its total row).
 bool IsLastRow(TKernElement* element);
 
+// The start of a run: asks for the period (false when declined), prints it
+// in the period label, runs fill on the productive projects of the root
+// handle's root and roots the form's list on them with the expression.
+bool StartRun(TrepQorKernList& form, TKernRootedHandle& root, TReportPeriod& period, TQRKernLabel& periodLabel,
+              const std::function<void(TProjekt*)>& fill, const std::string& listExpression);
+
 // Runs fill on each productive project of the root (a container of
 // projects, in list order, or a project) and answers what the root list
 // is rooted on: the container's entries, the project, or nullptr.
@@ -90,9 +96,11 @@ void SetCurrencyResult(TKernIndirectElement* result, Currency value);
 constexpr double kPageWidth = 267;
 constexpr double kAmountWidth = 22;
 
-// Lays the inherited title and page footer out on the landscape page and
-// adds the company ("Firma" setting) above the title and the period line.
-void LayOutFrame(TrepQorKernList& form, TQRKernLabel*& periodLabel);
+// Lays the inherited title (its caption the title) and page footer out on
+// the landscape page and adds the company ("Firma" setting) above the title
+// and the period line; the form's report calls create on OnCreateReport.
+void LayOutFrame(TrepQorKernList& form, const std::string& title, TQRKernLabel*& periodLabel,
+                 std::function<void(TObject* sender, bool& cancel)> create);
 TQRKernLabel& Fixed(TQRCustomBand& band, const std::string& name, const std::string& caption, double x,
                       double width, TLabelAlign align = TLabelAlign::Left, bool bold = true);
 TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::string& expression, double x,
@@ -133,6 +141,12 @@ struct TAmountColumn {
     std::string Expression;
     TKind Kind = AllRows;
 };
+
+// The root lists: projects by customer number, customer name and code; by code.
+inline constexpr const char* kByCustomer =
+    "self->oclAsType(Projekt)->orderby(' '+kunde->oclAsType(Adresseintrag).kundennr+' '+"
+    "kunde->oclAsType(Adresseintrag).name+' '+code)";
+inline constexpr const char* kByCode = "self->oclAsType(Projekt)->orderby(code)";
 
 // The group expression of a customer: its number and name.
 inline constexpr const char* kCustomerGroup =

@@ -71,9 +71,8 @@ TrepAngefArb::TrepAngefArb(bool withCosts)
       bndgrpKundeFooter(theReport.NewSimpleBand(TBandKind::GroupFooter, "bndgrpKundeFooter")),
       bndSummary(theReport.NewSimpleBand(TBandKind::Summary, "bndSummary")) {
     hdlProjekt.SetName("hdlProjekt");
-    theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
-    LayOutFrame(*this, lblPeriode);
-    lblTitle.Caption = "Angefangene Arbeiten";
+    LayOutFrame(*this, "Angefangene Arbeiten", lblPeriode,
+                [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); });
     std::vector<TAmountColumn> columns{
         {"Leistungen", "Leistungen:", "curr1", TAmountColumn::AllRows},
         {"Spesen", "Spesen:", "curr2", TAmountColumn::AllRows},
@@ -141,16 +140,11 @@ void TrepAngefArb::FillReportDetails(TProjekt* project) {
 
 void TrepAngefArb::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
-    if (!projectrows::AskPeriod(Prompts(), period_)) return;
-    lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
-    lblPeriode->Caption = period_.Text();
     totals_.clear();
-    TKernElement* projects =
-        FillProductive(dynamic_cast<TKernObject*>(hdlProjekt.GetRoot()), [this](TProjekt* p) { FillReportDetails(p); });
-    hdlRootList.SetExpression(
-        "self->oclAsType(Projekt)->orderby(' '+kunde->oclAsType(Adresseintrag).kundennr+' '+"
-        "kunde->oclAsType(Adresseintrag).name+' '+code)");
-    hdlRootList.SetRoot(projects);
+    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, [this](TProjekt* p) { FillReportDetails(p); },
+                  kByCustomer))
+        return;
+    lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
     totals_ = LastRows(hdlRootList.GetList());
     cancel = false;
 }
@@ -162,9 +156,8 @@ TrepAngefArbNachProjekt::TrepAngefArbNachProjekt()
       bndgrpProjektFooter(theReport.NewSimpleBand(TBandKind::GroupFooter, "bndgrpProjektFooter")),
       bndSummary(theReport.NewSimpleBand(TBandKind::Summary, "bndSummary")) {
     hdlProjekt.SetName("hdlProjekt");
-    theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
-    LayOutFrame(*this, lblPeriode);
-    lblTitle.Caption = "Angefangene Arbeiten";
+    LayOutFrame(*this, "Angefangene Arbeiten", lblPeriode,
+                [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); });
     const std::vector<std::string> amounts{"Leistungen:", "Spesen:", "Subtotal:", "Vorschüsse:", "Total:"};
     const TColumns c(static_cast<int>(amounts.size()));
     AmountCaptions(titleBand, "lblTitel", amounts, c, 16);
@@ -284,14 +277,10 @@ void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
 
 void TrepAngefArbNachProjekt::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
-    if (!projectrows::AskPeriod(Prompts(), period_)) return;
-    lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
-    lblPeriode->Caption = period_.Text();
     rows_.clear();
-    TKernElement* projects =
-        FillProductive(dynamic_cast<TKernObject*>(hdlProjekt.GetRoot()), [this](TProjekt* p) { FillReportDetails(p); });
-    hdlRootList.SetExpression("self->oclAsType(Projekt)->orderby(code)");
-    hdlRootList.SetRoot(projects);
+    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, [this](TProjekt* p) { FillReportDetails(p); }, kByCode))
+        return;
+    lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
     if (auto* list = dynamic_cast<TKernObjectList*>(hdlRootList.GetList()))
         for (int i = 0; i < list->Count(); ++i)
             if (auto* project = dynamic_cast<TUserEintrag*>(list->GetKernObject(i)))

@@ -104,9 +104,8 @@ TrepProjKundenUmsatz::TrepProjKundenUmsatz()
       bndgrpKundeFooter(theReport.NewSimpleBand(TBandKind::GroupFooter, "bndgrpKundeFooter")),
       bndSummary(theReport.NewSimpleBand(TBandKind::Summary, "bndSummary")) {
     hdlProjekt.SetName("hdlProjekt");
-    theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
-    LayOutFrame(*this, lblPeriode);
-    lblTitle.Caption = "Kundenumsatz fakturiert";
+    LayOutFrame(*this, "Kundenumsatz fakturiert", lblPeriode,
+                [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); });
     BuildCustomerLayout(*this, grpKunde, bndgrpKundeFooter, bndSummary, Columns(), totals_);
 }
 
@@ -118,16 +117,11 @@ void TrepProjKundenUmsatz::FillReportDetails(TProjekt* project) { FillTurnover(p
 
 void TrepProjKundenUmsatz::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
-    if (!projectrows::AskPeriod(Prompts(), period_)) return;
-    lblPeriode->Caption = period_.Text();
     totals_.clear();
-    TKernElement* projects =
-        FillProductive(dynamic_cast<TKernObject*>(hdlProjekt.GetRoot()), [this](TProjekt* p) { FillReportDetails(p); });
-    hdlRootList.SetExpression(
-        "self->oclAsType(Projekt)->orderby(' '+kunde->oclAsType(Adresseintrag).kundennr+' '+"
-        "kunde->oclAsType(Adresseintrag).name+' '+code)");
-    hdlRootList.SetRoot(projects);
-    if (projects) totals_ = LastRows(hdlRootList.GetList());
+    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, [this](TProjekt* p) { FillReportDetails(p); },
+                  kByCustomer))
+        return;
+    if (hdlRootList.GetRoot()) totals_ = LastRows(hdlRootList.GetList());
     cancel = false;
 }
 
@@ -136,9 +130,8 @@ void TrepProjKundenUmsatz::theReportCreateReport(TObject*, bool& cancel) {
 TrepProjektUmsatz::TrepProjektUmsatz()
     : grpKunde(theReport.NewGroup("grpKunde")), bndSummary(theReport.NewSimpleBand(TBandKind::Summary, "bndSummary")) {
     hdlProjekt.SetName("hdlProjekt");
-    theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
-    LayOutFrame(*this, lblPeriode);
-    lblTitle.Caption = "Kundenumsatz fakturiert";
+    LayOutFrame(*this, "Kundenumsatz fakturiert", lblPeriode,
+                [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); });
     const std::vector<TQRKernLabel*> printed = BuildDetailLine(*this, Columns());
     const TColumns c(static_cast<int>(Columns().size()));
 
@@ -188,12 +181,8 @@ void TrepProjektUmsatz::FillReportDetails(TProjekt* project) {
 void TrepProjektUmsatz::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
     services_ = expenses_ = Currency{};
-    if (!projectrows::AskPeriod(Prompts(), period_)) return;
-    lblPeriode->Caption = period_.Text();
-    TKernElement* projects =
-        FillProductive(dynamic_cast<TKernObject*>(hdlProjekt.GetRoot()), [this](TProjekt* p) { FillReportDetails(p); });
-    hdlRootList.SetExpression("self->oclAsType(Projekt)->orderby(code)");
-    hdlRootList.SetRoot(projects);
+    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, [this](TProjekt* p) { FillReportDetails(p); }, kByCode))
+        return;
     cancel = false;
 }
 

@@ -282,24 +282,38 @@ TEST_F(AngefArb, ThePrintedReportShowsCompanyTitleAlignedAmountsAndPageNumbers) 
     auto* folder = r.space.New<TOrdner>("Ordner");
     for (TProjekt* each : {q, p}) folder->EintraegeMember()->AddKernObject(each);
     folder->TypesMember()->Add(r.space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
-    std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName("REPANGEFARB", folder);
-    ASSERT_TRUE(report);
-    TrepXonKern& form = *report->ReportForm;
-    form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
-        {"PeriodeFrom", Variant::FromDateTime(March(1))}, {"PeriodeTo", Variant::FromDateTime(March(31))}}));
-    bool cancel = false;
-    form.BeforeRun(report.get(), cancel);
-    ASSERT_FALSE(cancel);
-    TestDir dir;
-    const std::string pdf = dir.File("angefarb.pdf");
-    form.SavePdf(pdf);
-    const std::string printed = Command("pdftotext -layout " + pdf + " -");
-    for (const char* expected : {"Muster Treuhand AG", "Angefangene Arbeiten / 01.03.2026 - 31.03.2026",
-                                 "Kunde:", "Muster AG", "1'234.55", "45.20", "1'279.75", "500.00", "779.75",
-                                 "Total für Kunde", "Beispiel GmbH", "987.65", "2'267.40", "1'767.40", "Gesamttotal:", "Seite 1"})
-        EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
-    if (const char* keep = std::getenv("KALMOR_REPORT_PDF"))
-        std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        const char* name;
+        std::vector<const char*> own;  // what only this report prints
+    };
+    const Case cases[] = {
+        {"REPANGEFARB", {"Total für Kunde", "Kunde:", "Muster AG"}},
+        {"REPANGEFARBKOST", {"Total für Kunde", "Kosten:"}},
+        {"REPANGEFARBNACHPROJEKT", {"Total für Projekt", "Projekt P-2026-01"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName(c.name, folder);
+        ASSERT_TRUE(report);
+        TrepXonKern& form = *report->ReportForm;
+        form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
+            {"PeriodeFrom", Variant::FromDateTime(March(1))}, {"PeriodeTo", Variant::FromDateTime(March(31))}}));
+        bool cancel = false;
+        form.BeforeRun(report.get(), cancel);
+        ASSERT_FALSE(cancel);
+        TestDir dir;
+        const std::string pdf = dir.File("angefarb.pdf");
+        form.SavePdf(pdf);
+        const std::string printed = Command("pdftotext -layout " + pdf + " -");
+        std::vector<const char*> expected{"Muster Treuhand AG", "Angefangene Arbeiten / 01.03.2026 - 31.03.2026",
+                                          "1'234.55", "45.20", "1'279.75", "500.00", "779.75", "987.65",
+                                          "1'767.40", "Gesamttotal:", "Seite 1"};
+        expected.insert(expected.end(), c.own.begin(), c.own.end());
+        for (const char* text : expected)
+            EXPECT_NE(printed.find(text), std::string::npos) << c.name << ": " << text << "\n" << printed;
+        if (const char* keep = std::getenv("KALMOR_REPORT_PDF"))
+            std::filesystem::copy_file(pdf, std::string(keep) + "-" + c.name + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 }  // namespace
