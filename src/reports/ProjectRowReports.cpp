@@ -1,6 +1,7 @@
 #include "reports/ProjectRowReports.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
@@ -10,6 +11,7 @@
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "kern/xonAttributes.h"
 #include "persistence/sql/SqlUtils.h"
@@ -63,6 +65,51 @@ void AppendInPeriod(TKernMultiLink* link, const TReportPeriod& period, std::vect
         auto* datum = entry ? dynamic_cast<TBADateTime*>(entry->FindMemberByName("datum")) : nullptr;
         if (datum && period.Contains(datum->GetAsDateTime())) entries.push_back(entry);
     }
+}
+
+struct TPeriodEntries::TClassEntries {
+    std::unique_ptr<TKernObjectList> loaded;
+    // By the name of the back link: the entries of each owner.
+    std::map<std::string, std::unordered_map<TKernObject*, std::vector<TKernObject*>>> byOwner;
+};
+
+TPeriodEntries::TPeriodEntries() = default;
+TPeriodEntries::~TPeriodEntries() = default;
+
+void TPeriodEntries::Start(const TReportPeriod& period, bool bulk) {
+    period_ = &period;
+    bulk_ = bulk;
+    classes_.clear();
+}
+
+void TPeriodEntries::Append(TKernMultiLink* link, std::vector<TKernObject*>& entries) {
+    if (!link || !period_) return;
+    TKernRoleRTInfo* role = link->GetRoleRTInfo();
+    TKernRoleRTInfo* back = role ? role->GetRoleRTInfoOfOtherEnd() : nullptr;
+    TKernClassRTInfo* cls = role ? role->GetClassOfOtherEnd() : nullptr;
+    if (!bulk_ || !link->GetMemberPersistenceMapper() || !back || !cls || role->GetIsIndirect()) {
+        AppendInPeriod(link, *period_, entries);
+        return;
+    }
+    std::unique_ptr<TClassEntries>& known = classes_[cls];
+    if (!known) {
+        known = std::make_unique<TClassEntries>();
+        TKernSystem* system = link->GetKernSystem();
+        known->loaded = std::make_unique<TKernObjectList>(system);
+        system->FetchObjectsBySQLCondition(known->loaded.get(), cls, period_->Condition, "");
+    }
+    const std::string& name = back->GetExpressionName();
+    auto index = known->byOwner.find(name);
+    if (index == known->byOwner.end()) {
+        index = known->byOwner.emplace(name, std::unordered_map<TKernObject*, std::vector<TKernObject*>>()).first;
+        for (int i = 0; i < known->loaded->Count(); ++i) {
+            TKernObject* entry = known->loaded->GetKernObject(i);
+            auto* owner = entry ? dynamic_cast<TKernObjectReference*>(entry->FindMemberByName(name)) : nullptr;
+            if (owner && owner->GetKernObject()) index->second[owner->GetKernObject()].push_back(entry);
+        }
+    }
+    auto found = index->second.find(link->GetOwningObject());
+    if (found != index->second.end()) entries.insert(entries.end(), found->second.begin(), found->second.end());
 }
 
 Currency SumOf(const std::vector<TKernObject*>& entries, const std::string& member) {
@@ -145,10 +192,13 @@ TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjek
 }
 
 bool StartRun(TrepQorKernList& form, TKernRootedHandle& root, TReportPeriod& period, TQRKernLabel& periodLabel,
-              const std::function<void(TProjekt*)>& fill, const std::string& listExpression) {
+              TPeriodEntries& entries, const std::function<void(TProjekt*)>& fill, const std::string& listExpression) {
     if (!AskPeriod(form.Prompts(), period)) return false;
     periodLabel.Caption = period.Text();
+    auto* container = dynamic_cast<TContainer*>(root.GetRoot());
+    entries.Start(period, container && container->EintraegeMember()->Count() >= kBulkProjects);
     TKernElement* projects = FillProductive(dynamic_cast<TKernObject*>(root.GetRoot()), fill);
+    entries.Start(period, false);  // what was loaded for the run is let go
     form.hdlRootList.SetExpression(listExpression);
     form.hdlRootList.SetRoot(projects);
     return true;
@@ -179,16 +229,29 @@ TKernObject* CustomerOf(TKernElement* element) {
 
 }  // namespace
 
-Currency CustomerSum(const std::vector<TReportDetail*>& rows, TKernElement* row, const std::string& member) {
-    Currency sum;
+TCustomerTotals::TCustomerTotals() = default;
+TCustomerTotals::~TCustomerTotals() = default;
+
+void TCustomerTotals::Reset(std::vector<TReportDetail*> rows) {
+    rows_ = std::move(rows);
+    sums_.clear();
+}
+
+Currency TCustomerTotals::Of(TKernElement* row, const std::string& member) {
     auto* current = dynamic_cast<TReportDetail*>(row);
-    if (!current || !dynamic_cast<TProjekt*>(current->EintragObject())) return sum;
-    TKernObject* customer = CustomerOf(row);
-    for (TReportDetail* other : rows)
-        if (dynamic_cast<TProjekt*>(other->EintragObject()) && CustomerOf(other) == customer)
-            if (auto* value = dynamic_cast<TBACurrency*>(other->FindMemberByName(member)))
-                sum = curr::Add(sum, value->GetAsCurrency());
-    return sum;
+    if (!current || !dynamic_cast<TProjekt*>(current->EintragObject())) return {};
+    auto sums = sums_.find(member);
+    if (sums == sums_.end()) {
+        sums = sums_.emplace(member, std::unordered_map<TKernObject*, Currency>()).first;
+        for (TReportDetail* other : rows_)
+            if (dynamic_cast<TProjekt*>(other->EintragObject()))
+                if (auto* value = dynamic_cast<TBACurrency*>(other->FindMemberByName(member))) {
+                    Currency& sum = sums->second[CustomerOf(other)];
+                    sum = curr::Add(sum, value->GetAsCurrency());
+                }
+    }
+    auto found = sums->second.find(CustomerOf(row));
+    return found == sums->second.end() ? Currency{} : found->second;
 }
 
 void SetCurrencyResult(TKernIndirectElement* result, Currency value) {
@@ -374,7 +437,7 @@ void ColumnCaptions(TQRCustomBand& band, const std::vector<TAmountColumn>& colum
 
 void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpleBand& footer,
                          TQRKernSimpleBand& summary, const std::vector<TAmountColumn>& columns,
-                         const std::vector<TReportDetail*>& totals) {
+                         TCustomerTotals& totals) {
     const TColumns c(static_cast<int>(columns.size()));
     const std::vector<TQRKernLabel*> printed = BuildDetailLine(form, columns);
     TQRKernBand& detail = form.detailBand;
@@ -404,7 +467,7 @@ void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpl
             TQRKernLabel& customer = Amount(footer, "lblSumKunde" + column.Name, column.Expression, x, true);
             customer.OnEvaluate = [&totals](TKernElement* element, const std::string& expression, TKernSubscriber*,
                                             TKernIndirectElement* result) {
-                SetCurrencyResult(result, CustomerSum(totals, element, expression));
+                SetCurrencyResult(result, totals.Of(element, expression));
             };
             customer.Style.Y = 1.5;
             summed = &customer;
@@ -415,10 +478,11 @@ void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpl
     }
 }
 
-Currency AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, const std::string& amount) {
+Currency AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, TPeriodEntries& entries,
+                           const std::string& amount) {
     if (!project) return {};
     std::vector<TKernObject*> advances;
-    AppendInPeriod(project->VorschuesseMember(), period, advances);
+    entries.Append(project->VorschuesseMember(), advances);
     Currency sum;
     for (TKernObject* object : advances) {
         auto* advance = dynamic_cast<TVorschuss*>(object);

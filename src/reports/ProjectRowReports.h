@@ -10,6 +10,9 @@
 // (ReportDetail); a run deletes a project's old rows before it builds new
 // ones, so the rows of the last run survive the report form.
 #include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,29 @@ bool BilledBy(TRechnung* invoice, const TReportPeriod& period);
 // the database with the period's condition when the link is stored, else
 // from the link in memory.
 void AppendInPeriod(TKernMultiLink* link, const TReportPeriod& period, std::vector<TKernObject*>& entries);
+// The entries of project and phase links in a period for a run over many
+// projects: the first link of a role loads the period's entries of its
+// class with one statement (the period's condition), and every link of the
+// role takes its own from them; a run over a few projects (or a link not
+// stored) loads link by link (AppendInPeriod). Either way only stored
+// entries of the period are read.
+class TPeriodEntries {
+public:
+    TPeriodEntries();
+    ~TPeriodEntries();
+    // Starts a run: forgets what was loaded.
+    void Start(const TReportPeriod& period, bool bulk);
+    void Append(TKernMultiLink* link, std::vector<TKernObject*>& entries);
+
+private:
+    struct TClassEntries;
+    const TReportPeriod* period_ = nullptr;
+    bool bulk_ = false;
+    std::map<const void*, std::unique_ptr<TClassEntries>> classes_;
+};
+// From this many projects on, a run loads its entries class by class.
+constexpr int kBulkProjects = 20;
+
 // The exact sum of a currency member (by name) over the entries.
 Currency SumOf(const std::vector<TKernObject*>& entries, const std::string& member);
 
@@ -72,10 +98,10 @@ void SetRowAmount(TReportDetail* row, int n, Currency value);
 bool IsLastRow(TKernElement* element);
 
 // The start of a run: asks for the period (false when declined), prints it
-// in the period label, runs fill on the productive projects of the root
+// in the period label, starts the entries of the period, runs fill on the productive projects of the root
 // handle's root and roots the form's list on them with the expression.
 bool StartRun(TrepQorKernList& form, TKernRootedHandle& root, TReportPeriod& period, TQRKernLabel& periodLabel,
-              const std::function<void(TProjekt*)>& fill, const std::string& listExpression);
+              TPeriodEntries& entries, const std::function<void(TProjekt*)>& fill, const std::string& listExpression);
 
 // Runs fill on each productive project of the root (a container of
 // projects, in list order, or a project) and answers what the root list
@@ -84,9 +110,23 @@ TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjek
 // The last row ("reportdetail->last") of each project of the list.
 std::vector<TReportDetail*> LastRows(TKernElement* projects);
 
-// Sum of a currency member of the rows whose project has the same customer
-// (object identity; no customer equals no customer) as the row's project.
-Currency CustomerSum(const std::vector<TReportDetail*>& rows, TKernElement* row, const std::string& member);
+// The projects' total rows of a run and their sums per customer (object
+// identity; no customer equals no customer), each member summed in one
+// pass over the rows when first asked.
+class TCustomerTotals {
+public:
+    TCustomerTotals();
+    ~TCustomerTotals();
+    void Reset(std::vector<TReportDetail*> rows);
+    const std::vector<TReportDetail*>& Rows() const { return rows_; }
+    // The sum of the currency member over the rows of the customer of the
+    // row's project; 0 for a row without project.
+    Currency Of(TKernElement* row, const std::string& member);
+
+private:
+    std::vector<TReportDetail*> rows_;
+    std::map<std::string, std::unordered_map<TKernObject*, Currency>> sums_;
+};
 // Hands a new currency value to the result (which owns it).
 void SetCurrencyResult(TKernIndirectElement* result, Currency value);
 
@@ -171,12 +211,13 @@ void ColumnCaptions(TQRCustomBand& band, const std::vector<TAmountColumn>& colum
 // totals (the projects' total rows); the others sum what printed.
 void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpleBand& footer,
                          TQRKernSimpleBand& summary, const std::vector<TAmountColumn>& columns,
-                         const std::vector<TReportDetail*>& totals);
+                         TCustomerTotals& totals);
 
 // The project's advances of the period (the amount member, summed exactly)
 // less the amounts set off on invoices billed with a value date up to the
 // period end; not rounded.
-Currency AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, const std::string& amount);
+Currency AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, TPeriodEntries& entries,
+                           const std::string& amount);
 
 }  // namespace projectrows
 }  // namespace kalmor

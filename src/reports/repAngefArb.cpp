@@ -44,20 +44,21 @@ void DropBilled(std::vector<TKernObject*>& entries, const TReportPeriod& period,
 
 // The not yet invoiced entries of a project without phases: the billed
 // ones of the period without those billed up to its end, then the open ones.
-std::vector<TKernObject*> ProjectEntries(TKernMultiLink* billed, TKernMultiLink* open, const TReportPeriod& period) {
+std::vector<TKernObject*> ProjectEntries(TKernMultiLink* billed, TKernMultiLink* open, const TReportPeriod& period,
+                                         TPeriodEntries& inPeriod) {
     std::vector<TKernObject*> entries;
-    AppendInPeriod(billed, period, entries);
+    inPeriod.Append(billed, entries);
     DropBilled(entries, period, false, false);
-    AppendInPeriod(open, period, entries);
+    inPeriod.Append(open, entries);
     return entries;
 }
 
 // The same on a phase: open ones first, and the deciding invoice decides.
 std::vector<TKernObject*> PhaseEntries(TKernMultiLink* open, TKernMultiLink* billed, const TReportPeriod& period,
-                                       bool expense) {
+                                       TPeriodEntries& inPeriod, bool expense) {
     std::vector<TKernObject*> entries;
-    AppendInPeriod(open, period, entries);
-    AppendInPeriod(billed, period, entries);
+    inPeriod.Append(open, entries);
+    inPeriod.Append(billed, entries);
     DropBilled(entries, period, true, expense);
     return entries;
 }
@@ -90,15 +91,15 @@ Currency TrepAngefArb::CalcSum(const std::vector<TKernObject*>& entries, const s
     return RoundCurrency05(SumOf(entries, member));
 }
 
-Currency TrepAngefArb::CalcVorschuesse(TProjekt* project) const { return RoundCurrency05(AdvancesNotSetOff(project, period_, "Betrag")); }
+Currency TrepAngefArb::CalcVorschuesse(TProjekt* project) const { return RoundCurrency05(AdvancesNotSetOff(project, period_, entries_, "Betrag")); }
 
 void TrepAngefArb::FillReportDetails(TProjekt* project) {
     DeleteRows(project);
     TKernMultiLink* phases = project->PhasenMember();
     if (phases->Count() == 0) {
         const auto services =
-            ProjectEntries(project->VerrechneteLeistungenMember(), project->OffeneLeistungenMember(), period_);
-        const auto expenses = ProjectEntries(project->VerrechneteSpesenMember(), project->OffeneSpesenMember(), period_);
+            ProjectEntries(project->VerrechneteLeistungenMember(), project->OffeneLeistungenMember(), period_, entries_);
+        const auto expenses = ProjectEntries(project->VerrechneteSpesenMember(), project->OffeneSpesenMember(), period_, entries_);
         TReportDetail* row = NewRow(project, true);
         SetRowAmount(row, 1, CalcSum(services, "wertExt"));
         SetRowAmount(row, 2, CalcSum(expenses, "wertExt"));
@@ -114,9 +115,9 @@ void TrepAngefArb::FillReportDetails(TProjekt* project) {
         auto* phase = dynamic_cast<TProjektPhase*>(phases->GetKernObject(i));
         if (!phase) continue;
         const auto phaseServices =
-            PhaseEntries(phase->offeneLeistungenMember(), phase->verrechneteLeistungenMember(), period_, false);
+            PhaseEntries(phase->offeneLeistungenMember(), phase->verrechneteLeistungenMember(), period_, entries_, false);
         const auto phaseExpenses =
-            PhaseEntries(phase->offeneSpesenMember(), phase->verrechneteSpesenMember(), period_, true);
+            PhaseEntries(phase->offeneSpesenMember(), phase->verrechneteSpesenMember(), period_, entries_, true);
         TReportDetail* row = NewRow(project, false);
         row->string3Member()->SetAsString(phase->GetStringRepresentation(1));
         SetRowAmount(row, 1, CalcSum(phaseServices, "wertExt"));
@@ -140,12 +141,12 @@ void TrepAngefArb::FillReportDetails(TProjekt* project) {
 
 void TrepAngefArb::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
-    totals_.clear();
-    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, [this](TProjekt* p) { FillReportDetails(p); },
+    totals_.Reset({});
+    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, entries_, [this](TProjekt* p) { FillReportDetails(p); },
                   kByCustomer))
         return;
     lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
-    totals_ = LastRows(hdlRootList.GetList());
+    totals_.Reset(LastRows(hdlRootList.GetList()));
     cancel = false;
 }
 
@@ -230,7 +231,7 @@ TrepAngefArbNachProjekt::TrepAngefArbNachProjekt()
 TrepAngefArbNachProjekt::~TrepAngefArbNachProjekt() = default;
 
 Currency TrepAngefArbNachProjekt::CalcVorschuesse(TProjekt* project) const {
-    return RoundCurrency05(AdvancesNotSetOff(project, period_, "NettoBetrag"));
+    return RoundCurrency05(AdvancesNotSetOff(project, period_, entries_, "NettoBetrag"));
 }
 
 void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
@@ -238,8 +239,8 @@ void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
     TKernObjectList* phases = project->AllePhasenMember();
     if (phases->Count() == 0) {
         const auto services =
-            ProjectEntries(project->VerrechneteLeistungenMember(), project->OffeneLeistungenMember(), period_);
-        const auto expenses = ProjectEntries(project->VerrechneteSpesenMember(), project->OffeneSpesenMember(), period_);
+            ProjectEntries(project->VerrechneteLeistungenMember(), project->OffeneLeistungenMember(), period_, entries_);
+        const auto expenses = ProjectEntries(project->VerrechneteSpesenMember(), project->OffeneSpesenMember(), period_, entries_);
         TReportDetail* row = NewRow(project, false);
         SetRowAmount(row, 1, TrepAngefArb::CalcSum(services, "wertExt"));
         SetRowAmount(row, 2, TrepAngefArb::CalcSum(expenses, "wertExt"));
@@ -260,9 +261,9 @@ void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [text, phase] : ordered) {
         const auto phaseServices =
-            PhaseEntries(phase->offeneLeistungenMember(), phase->verrechneteLeistungenMember(), period_, false);
+            PhaseEntries(phase->offeneLeistungenMember(), phase->verrechneteLeistungenMember(), period_, entries_, false);
         const auto phaseExpenses =
-            PhaseEntries(phase->offeneSpesenMember(), phase->verrechneteSpesenMember(), period_, true);
+            PhaseEntries(phase->offeneSpesenMember(), phase->verrechneteSpesenMember(), period_, entries_, true);
         TReportDetail* row = NewRow(project, false);
         row->string3Member()->SetAsString(text);
         SetRowAmount(row, 1, TrepAngefArb::CalcSum(phaseServices, "wertExt"));
@@ -278,7 +279,7 @@ void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
 void TrepAngefArbNachProjekt::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
     rows_.clear();
-    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, [this](TProjekt* p) { FillReportDetails(p); }, kByCode))
+    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, entries_, [this](TProjekt* p) { FillReportDetails(p); }, kByCode))
         return;
     lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
     if (auto* list = dynamic_cast<TKernObjectList*>(hdlRootList.GetList()))

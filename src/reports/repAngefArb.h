@@ -64,7 +64,8 @@ protected:
 
 private:
     projectrows::TReportPeriod period_;
-    std::vector<TReportDetail*> totals_;
+    mutable projectrows::TPeriodEntries entries_;
+    projectrows::TCustomerTotals totals_;
 };
 
 // REPANGEFARB with the cost column "Kosten:" (curr6).
@@ -94,6 +95,7 @@ public:
 
 private:
     projectrows::TReportPeriod period_;
+    mutable projectrows::TPeriodEntries entries_;
     std::vector<TReportDetail*> rows_;
 };
 

@@ -46,7 +46,8 @@ struct TProjectTurnover {
 
 // The rows of one project: a row per phase (all phases or the direct
 // ones) with invoiced services or expenses, and the total row.
-TProjectTurnover FillTurnover(TProjekt* project, const TReportPeriod& period, bool allPhases, bool withCode) {
+TProjectTurnover FillTurnover(TProjekt* project, const TReportPeriod& period, TPeriodEntries& entries, bool allPhases,
+                              bool withCode) {
     DeleteRows(project);
     std::vector<TKernObject*> services, expenses;
     Currency discount;
@@ -59,7 +60,7 @@ TProjectTurnover FillTurnover(TProjekt* project, const TReportPeriod& period, bo
         AppendAll(invoice->SpesenMember(), expenses);
         discount = curr::Add(discount, invoice->TotalRabattBetragMember()->GetAsCurrency());
     }
-    const Currency advances = AdvancesNotSetOff(project, period, "NettoBetrag");
+    const Currency advances = AdvancesNotSetOff(project, period, entries, "NettoBetrag");
     const std::string code = withCode ? project->CodeMember()->GetAsString() : std::string();
 
     TProjectTurnover sums;
@@ -113,15 +114,15 @@ TrepProjKundenUmsatz::~TrepProjKundenUmsatz() = default;
 
 void TrepProjKundenUmsatz::SetTitle(const std::string& text) { TrepQorKern::SetTitle(text); }
 
-void TrepProjKundenUmsatz::FillReportDetails(TProjekt* project) { FillTurnover(project, period_, false, false); }
+void TrepProjKundenUmsatz::FillReportDetails(TProjekt* project) { FillTurnover(project, period_, entries_, false, false); }
 
 void TrepProjKundenUmsatz::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
-    totals_.clear();
-    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, [this](TProjekt* p) { FillReportDetails(p); },
+    totals_.Reset({});
+    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, entries_, [this](TProjekt* p) { FillReportDetails(p); },
                   kByCustomer))
         return;
-    if (hdlRootList.GetRoot()) totals_ = LastRows(hdlRootList.GetList());
+    if (hdlRootList.GetRoot()) totals_.Reset(LastRows(hdlRootList.GetList()));
     cancel = false;
 }
 
@@ -173,7 +174,7 @@ TrepProjektUmsatz::~TrepProjektUmsatz() = default;
 void TrepProjektUmsatz::SetTitle(const std::string& text) { TrepQorKern::SetTitle(text); }
 
 void TrepProjektUmsatz::FillReportDetails(TProjekt* project) {
-    const TProjectTurnover sums = FillTurnover(project, period_, true, true);
+    const TProjectTurnover sums = FillTurnover(project, period_, entries_, true, true);
     services_ = curr::Add(services_, sums.Services);
     expenses_ = curr::Add(expenses_, sums.Expenses);
 }
@@ -181,7 +182,7 @@ void TrepProjektUmsatz::FillReportDetails(TProjekt* project) {
 void TrepProjektUmsatz::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
     services_ = expenses_ = Currency{};
-    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, [this](TProjekt* p) { FillReportDetails(p); }, kByCode))
+    if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, entries_, [this](TProjekt* p) { FillReportDetails(p); }, kByCode))
         return;
     cancel = false;
 }

@@ -49,7 +49,8 @@ public:
 
 private:
     projectrows::TReportPeriod period_;
-    std::vector<TReportDetail*> totals_;
+    projectrows::TPeriodEntries entries_;
+    projectrows::TCustomerTotals totals_;
 };
 
 class TrepProjektUmsatz : public TrepQorKernList {
@@ -75,6 +76,7 @@ public:
 
 private:
     projectrows::TReportPeriod period_;
+    projectrows::TPeriodEntries entries_;
     Currency services_, expenses_;
 };
 
