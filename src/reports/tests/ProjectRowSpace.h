@@ -18,12 +18,17 @@ namespace kalmor::test {
 inline Currency Cents(int64_t cents) { return Currency::FromScaled(cents * 100); }
 inline TDateTime March(int day) { return EncodeDate(2026, 3, day); }
 
+// On the in-memory space of a report space, or on a given one (whose
+// user, rights and format settings the caller sets up).
 struct ProjectRowSpace {
-    ReportSpace r;
+    std::unique_ptr<ReportSpace> own;
+    BusinessSpace& space;
     TProjektTyp* productive = nullptr;
 
-    ProjectRowSpace() {
-        productive = r.space.New<TProjektTyp>("ProjektTyp");
+    ProjectRowSpace() : own(std::make_unique<ReportSpace>()), space(own->space) { Init(); }
+    explicit ProjectRowSpace(BusinessSpace& onSpace) : space(onSpace) { Init(); }
+    void Init() {
+        productive = space.New<TProjektTyp>("ProjektTyp");
         productive->ProduktivMember()->SetAsBoolean(true);
     }
 
@@ -33,27 +38,27 @@ struct ProjectRowSpace {
     }
 
     TAdresseintrag* Customer(const std::string& number, const std::string& name) {
-        auto* c = r.space.New<TAdresseintrag>("Firma");
+        auto* c = space.New<TAdresseintrag>("Firma");
         M<TBAString>(c, "KundenNR")->SetAsString(number);
         M<TBAString>(c, "Name")->SetAsString(name);
         return c;
     }
     TProjekt* Project(const std::string& code, TAdresseintrag* customer, bool isProductive = true) {
-        auto* p = r.space.New<TProjekt>("Projekt");
+        auto* p = space.New<TProjekt>("Projekt");
         p->CodeMember()->SetAsString(code);
         p->BeschriebMember()->SetAsString("Projekt " + code);
         if (customer) p->SetKundeObject(customer);
         if (isProductive) {
             p->SettypObject(productive);
         } else {
-            auto* other = r.space.New<TProjektTyp>("ProjektTyp");
+            auto* other = space.New<TProjektTyp>("ProjektTyp");
             other->ProduktivMember()->SetAsBoolean(false);
             p->SettypObject(other);
         }
         return p;
     }
     TProjektPhase* Phase(TProjekt* p, const std::string& code, TProjektPhase* parent = nullptr) {
-        auto* ph = r.space.New<TProjektPhase>("ProjektPhase");
+        auto* ph = space.New<TProjektPhase>("ProjektPhase");
         ph->CodeMember()->SetAsString(code);
         if (parent) ph->SetParentPhaseObject(parent);
         else ph->SetProjektObject(p);
@@ -67,7 +72,7 @@ struct ProjectRowSpace {
     }
     // valuta 0: not billed.
     TRechnung* Invoice(TProjekt* p, int valutaDay, int64_t discountCents = 0) {
-        auto* inv = r.space.New<TRechnung>("Rechnung");
+        auto* inv = space.New<TRechnung>("Rechnung");
         inv->SetProjektObject(p);
         inv->xValutaDatumMember()->SetAsDateTime(March(valutaDay == 0 ? 1 : valutaDay));
         inv->VerrechnetMember()->SetAsBoolean(valutaDay != 0);
@@ -79,7 +84,7 @@ struct ProjectRowSpace {
     }
     TKernObject* Entry(const std::string& cls, TProjekt* p, TProjektPhase* ph, int64_t cents, int day,
                        TRechnung* invoice) {
-        TKernObject* e = r.space.New(cls);
+        TKernObject* e = space.New(cls);
         M(e, "Projekt")->SetKernObject(p);
         if (ph) M(e, "phase")->SetKernObject(ph);
         if (invoice) M(e, "Rechnung")->SetKernObject(invoice);
@@ -98,7 +103,7 @@ struct ProjectRowSpace {
         return Entry(invoice ? "VerrechneteSpesen" : "OffeneSpesen", p, ph, cents, day, invoice);
     }
     TVorschuss* Advance(TProjekt* p, int64_t cents, int day) {
-        auto* a = r.space.New<TVorschuss>("Vorschuss");
+        auto* a = space.New<TVorschuss>("Vorschuss");
         a->SetProjektObject(p);
         a->BetragMember()->SetAsCurrency(Cents(cents));
         a->DatumMember()->SetAsDateTime(March(day));

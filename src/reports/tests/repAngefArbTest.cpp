@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "app/ReportLabelHooks.h"
+#include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "kern/KernSystem.h"
 #include "reports/tests/CommandOutput.h"
 #include "reports/tests/ProjectRowSpace.h"
 #include "testing/foundation/TestDir.h"
@@ -151,9 +153,9 @@ TEST_F(AngefArb, CustomerFootersSumTheTotalRowsOfTheCustomersProjectsAndTheSumma
     Service(loose1, nullptr, 100, 3);
     TProjekt* loose2 = Project("E", nullptr);
     Service(loose2, nullptr, 200, 3);
-    auto* folder = r.space.New<TOrdner>("Ordner");
+    auto* folder = space.New<TOrdner>("Ordner");
     for (TProjekt* p : {c, loose2, b, a, loose1}) folder->EintraegeMember()->AddKernObject(p);
-    folder->TypesMember()->Add(r.space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
 
     std::unique_ptr<TReportRun> run = Report("REPANGEFARB", folder, 1, 15);
     ASSERT_TRUE(run);
@@ -248,9 +250,9 @@ TEST_F(AngefArb, PerProjectTheRowsCoverSubPhasesAndTheFooterShowsTheAdvancesOnce
     TProjekt* q = Project("Q", kunde);
     Service(q, nullptr, 2000, 3);
     Advance(q, 500, 2);
-    auto* folder = r.space.New<TOrdner>("Ordner");
+    auto* folder = space.New<TOrdner>("Ordner");
     for (TProjekt* each : {q, p}) folder->EintraegeMember()->AddKernObject(each);
-    folder->TypesMember()->Add(r.space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
 
     std::unique_ptr<TReportRun> run = Report("REPANGEFARBNACHPROJEKT", folder, 1, 15);
     ASSERT_TRUE(run);
@@ -271,7 +273,7 @@ TEST_F(AngefArb, PerProjectTheRowsCoverSubPhasesAndTheFooterShowsTheAdvancesOnce
 }
 
 TEST_F(AngefArb, ThePrintedReportShowsCompanyTitleAlignedAmountsAndPageNumbers) {
-    SetStringSetting(r.space.System(), "Firma", "Muster Treuhand AG");
+    SetStringSetting(space.System(), "Firma", "Muster Treuhand AG");
     TProjekt* p = Project("P-2026-01", kunde);
     TProjektPhase* phase = Phase(p, "Konzept");
     Service(p, phase, 123456, 3);
@@ -279,9 +281,9 @@ TEST_F(AngefArb, ThePrintedReportShowsCompanyTitleAlignedAmountsAndPageNumbers) 
     Advance(p, 50000, 2);
     TProjekt* q = Project("P-2026-02", Customer("200", "Beispiel GmbH"));
     Service(q, nullptr, 98765, 3);
-    auto* folder = r.space.New<TOrdner>("Ordner");
+    auto* folder = space.New<TOrdner>("Ordner");
     for (TProjekt* each : {q, p}) folder->EintraegeMember()->AddKernObject(each);
-    folder->TypesMember()->Add(r.space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
     struct Case {
         const char* name;
         std::vector<const char*> own;  // what only this report prints
@@ -314,6 +316,69 @@ TEST_F(AngefArb, ThePrintedReportShowsCompanyTitleAlignedAmountsAndPageNumbers) 
             std::filesystem::copy_file(pdf, std::string(keep) + "-" + c.name + ".pdf",
                                        std::filesystem::copy_options::overwrite_existing);
     }
+}
+
+// Stored projects: a run over many loads the period's entries class by
+// class, a run over one project link by link; both count the same.
+constexpr int kBulkProjectsForTest = projectrows::kBulkProjects + 4;
+
+struct AngefArbStored : ::testing::Test {
+    BusinessDatabase database;
+    std::unique_ptr<BusinessSpace> stored;
+
+    void SetUp() override {
+        SetFormatSettings(SwissGermanFormatSettings());
+        InstallFIBInterfaces();
+        TKernOcl::RegisterAsSystemEvaluator();
+        stored = std::make_unique<BusinessSpace>(database.File(), false, AnsweredUserInstaller());
+        stored->Session()->SetLoginObject(stored->New<TProjektbearbeiter>("Projektbearbeiter"));
+        SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
+        InstallReportLabelHooks();
+        InstallReportService();
+    }
+    void TearDown() override {
+        stored.reset();
+        SetAnsweredRights(nullptr);
+    }
+};
+
+TEST_F(AngefArbStored, ARunOverManyProjectsCountsAsRunsProjectByProject) {
+    ProjectRowSpace s(*stored);
+    std::vector<TAdresseintrag*> customers{s.Customer("1", "Alpha AG"), s.Customer("2", "Beta AG"), nullptr};
+    std::vector<TProjekt*> projects;
+    std::vector<TProjektPhase*> phases;
+    for (int i = 0; i < kBulkProjectsForTest; ++i) {
+        TProjekt* p = s.Project("P" + std::to_string(100 + i), customers[static_cast<size_t>(i % 3)]);
+        TProjektPhase* main = i % 2 ? s.Phase(p, "10") : nullptr;
+        TProjektPhase* sub = main ? s.Phase(p, "11", main) : nullptr;
+        s.Service(p, main, 1000 + i, 3);
+        s.Service(p, sub, 2000 + i, 4);
+        s.Service(p, main, 9900, 20);                    // after the period
+        s.Service(p, main, 4400, 5, s.Invoice(p, 10));   // billed up to the end
+        s.Service(p, sub, 300 + i, 5, s.Invoice(p, 16));  // valued after the end
+        s.Expense(p, main, 700 + i, 6);
+        s.SetOff(s.Advance(p, 5000 + i, 2), s.Invoice(p, 12), 1000);
+        projects.push_back(p);
+    }
+    auto* folder = stored->New<TOrdner>("Ordner");
+    for (TProjekt* p : projects) folder->EintraegeMember()->AddKernObject(p);
+    folder->TypesMember()->Add(stored->System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    stored->System()->UpdateDatabase();
+
+    for (const char* name : {"REPANGEFARB", "REPANGEFARBNACHPROJEKT"}) {
+        ASSERT_TRUE(s.Report(name, folder, 1, 15)) << name;
+        std::vector<std::string> together;
+        for (TProjekt* p : projects) together.push_back(Rows(p, 7));
+        for (size_t i = 0; i < projects.size(); ++i) {
+            ASSERT_TRUE(s.Report(name, projects[i], 1, 15));
+            EXPECT_EQ(Rows(projects[i], 7), together[i]) << name << " " << i;
+        }
+    }
+    // The first project: 10.00 + 20.00 + 3.00 open or valued after the end, 7.00 expenses,
+    // the advance less what the invoice valued on the 12th set off.
+    ASSERT_TRUE(s.Report("REPANGEFARB", folder, 1, 15));
+    EXPECT_EQ(Rows(projects[0], 5),
+              "Total für Projekt P100||33.00|7.00|40.00|40.00|0.00\n");
 }
 
 }  // namespace

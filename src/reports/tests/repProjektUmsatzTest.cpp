@@ -32,9 +32,9 @@ struct ProjektUmsatz : ::testing::Test, ProjectRowSpace {
         return all;
     }
     TOrdner* Folder(std::initializer_list<TProjekt*> projects) {
-        auto* folder = r.space.New<TOrdner>("Ordner");
+        auto* folder = space.New<TOrdner>("Ordner");
         for (TProjekt* p : projects) folder->EintraegeMember()->AddKernObject(p);
-        folder->TypesMember()->Add(r.space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+        folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
         return folder;
     }
 };
@@ -149,7 +149,7 @@ TEST_F(ProjektUmsatz, PerCustomerSubPhasesAreLeftOutAndTheReportTotalsCoverThemA
 }
 
 TEST_F(ProjektUmsatz, ThePrintedReportsShowCompanyTitleNegatedDiscountsAndTotals) {
-    SetStringSetting(r.space.System(), "Firma", "Muster Treuhand AG");
+    SetStringSetting(space.System(), "Firma", "Muster Treuhand AG");
     TProjekt* p = Project("P-2026-01", kunde);
     TProjektPhase* phase = Phase(p, "Konzept");
     TRechnung* invoice = Invoice(p, 10, 10000);
