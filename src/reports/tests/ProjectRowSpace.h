@@ -4,11 +4,13 @@
 // in hundredths, dates as days of March 2026 (0: none).
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "business/BusinessClasses.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernSystem.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/tests/ReportSpace.h"
@@ -116,6 +118,14 @@ struct ProjectRowSpace {
         link->BetragMember()->SetAsCurrency(Cents(cents));
     }
 
+    // A folder of the projects, in this order.
+    TOrdner* Folder(std::initializer_list<TProjekt*> projects) {
+        auto* folder = space.New<TOrdner>("Ordner");
+        for (TProjekt* p : projects) folder->EintraegeMember()->AddKernObject(p);
+        folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+        return folder;
+    }
+
     // The report on the root for the period (day 0: open).
     std::unique_ptr<TReportRun> Report(const std::string& name, TKernObject* root, int fromDay, int toDay) {
         std::map<std::string, Variant> values;
@@ -125,6 +135,15 @@ struct ProjectRowSpace {
         return RunReport(name, nullptr, root, prompts);
     }
 };
+
+// The lines of the record stream whose bands' names begin with the prefix.
+inline std::string Lines(const TReportRun& run, const std::string& prefix) {
+    std::string all;
+    std::istringstream in(run.Stream.Text());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) all += line + "\n";
+    return all;
+}
 
 // The rows of a project: one line each, "string1|string3|curr1|...|curr<n>".
 inline std::string Rows(TUserEintrag* entry, int currencies) {

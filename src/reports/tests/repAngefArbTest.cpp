@@ -25,14 +25,6 @@ struct AngefArb : ::testing::Test, ProjectRowSpace {
         InstallReportService();
         kunde = Customer("100", "Muster AG");
     }
-    // The lines of the bands whose names begin with the prefix.
-    static std::string Lines(const TReportRun& run, const std::string& prefix) {
-        std::string all;
-        std::istringstream in(run.Stream.Text());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) all += line + "\n";
-        return all;
-    }
 };
 
 // Services of March 2026 in the period of the 1st to the 15th, on a
@@ -153,9 +145,7 @@ TEST_F(AngefArb, CustomerFootersSumTheTotalRowsOfTheCustomersProjectsAndTheSumma
     Service(loose1, nullptr, 100, 3);
     TProjekt* loose2 = Project("E", nullptr);
     Service(loose2, nullptr, 200, 3);
-    auto* folder = space.New<TOrdner>("Ordner");
-    for (TProjekt* p : {c, loose2, b, a, loose1}) folder->EintraegeMember()->AddKernObject(p);
-    folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    TOrdner* folder = Folder({c, loose2, b, a, loose1});
 
     std::unique_ptr<TReportRun> run = Report("REPANGEFARB", folder, 1, 15);
     ASSERT_TRUE(run);
@@ -250,9 +240,7 @@ TEST_F(AngefArb, PerProjectTheRowsCoverSubPhasesAndTheFooterShowsTheAdvancesOnce
     TProjekt* q = Project("Q", kunde);
     Service(q, nullptr, 2000, 3);
     Advance(q, 500, 2);
-    auto* folder = space.New<TOrdner>("Ordner");
-    for (TProjekt* each : {q, p}) folder->EintraegeMember()->AddKernObject(each);
-    folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    TOrdner* folder = Folder({q, p});
 
     std::unique_ptr<TReportRun> run = Report("REPANGEFARBNACHPROJEKT", folder, 1, 15);
     ASSERT_TRUE(run);
@@ -281,9 +269,7 @@ TEST_F(AngefArb, ThePrintedReportShowsCompanyTitleAlignedAmountsAndPageNumbers) 
     Advance(p, 50000, 2);
     TProjekt* q = Project("P-2026-02", Customer("200", "Beispiel GmbH"));
     Service(q, nullptr, 98765, 3);
-    auto* folder = space.New<TOrdner>("Ordner");
-    for (TProjekt* each : {q, p}) folder->EintraegeMember()->AddKernObject(each);
-    folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    TOrdner* folder = Folder({q, p});
     struct Case {
         const char* name;
         std::vector<const char*> own;  // what only this report prints

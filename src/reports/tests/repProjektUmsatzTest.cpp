@@ -24,19 +24,6 @@ struct ProjektUmsatz : ::testing::Test, ProjectRowSpace {
         InstallReportService();
         kunde = Customer("100", "Muster AG");
     }
-    static std::string Lines(const TReportRun& run, const std::string& prefix) {
-        std::string all;
-        std::istringstream in(run.Stream.Text());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) all += line + "\n";
-        return all;
-    }
-    TOrdner* Folder(std::initializer_list<TProjekt*> projects) {
-        auto* folder = space.New<TOrdner>("Ordner");
-        for (TProjekt* p : projects) folder->EintraegeMember()->AddKernObject(p);
-        folder->TypesMember()->Add(space.System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
-        return folder;
-    }
 };
 
 // The period of the 5th to the 15th.
