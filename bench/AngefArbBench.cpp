@@ -14,7 +14,6 @@
 //
 //   kalmor_bench_angefarb [--runs=3] [--projects=1000] [--services=100]
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,7 +27,6 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernList.h"
-#include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 #include "persistence/db/KernDBInterfaces.h"
@@ -169,49 +167,6 @@ void Measure(long runs, long projects, long services) {
     folder->TypesMember()->Add(system->GetSystemRTInfo()->FindClassByModelName("Projekt"));
     for (int i = 0; i < all->Count(); ++i) folder->EintraegeMember()->AddKernObject(all->GetKernObject(i));
 
-    if (std::getenv("ANGEFARB_PROBE")) {
-        const std::string where = SqlHelper().BetweenDates("datum", kStart, kEnd);
-        for (int pass = 0; pass < 2; ++pass) {
-            double start = CpuSeconds();
-            size_t n = 0;
-            for (int i = 0; i < all->Count(); ++i) {
-                auto* p = static_cast<TProjekt*>(all->GetKernObject(i));
-                TKernObjectList found(system);
-                p->OffeneLeistungenMember()->FetchBySQLCondition(&found, where, "");
-                n += static_cast<size_t>(found.Count());
-            }
-            std::printf("PROBE fetch %zu in %.3f s\n", n, CpuSeconds() - start);
-            start = CpuSeconds();
-            for (int i = 0; i < all->Count(); ++i) {
-                auto* p = static_cast<TProjekt*>(all->GetKernObject(i));
-                TKernMultiLink* link = p->ReportDetailMember();
-                for (int j = link->Count(); j-- > 0;) {
-                    TKernObject* row = link->GetKernObject(j);
-                    row->UnlinkAll();
-                    row->Delete();
-                }
-                auto* row = static_cast<TReportDetail*>(system->CreateNewObjectByExpressionName("ReportDetail"));
-                link->AddKernObject(row);
-            }
-            std::printf("PROBE rows in %.3f s\n", CpuSeconds() - start);
-            start = CpuSeconds();
-            n = 0;
-            for (int i = 0; i < all->Count(); ++i) {
-                auto* p = static_cast<TProjekt*>(all->GetKernObject(i));
-                TKernMultiLink* link = p->OffeneLeistungenMember();
-                for (int j = 0; j < link->Count(); ++j)
-                    if (static_cast<TBADateTime*>(link->GetKernObject(j)->FindMemberByName("datum"))->GetAsDateTime() <= kEnd) ++n;
-            }
-            std::printf("PROBE memory %zu in %.3f s\n", n, CpuSeconds() - start);
-            start = CpuSeconds();
-            {
-                TKernObjectList found(system);
-                system->FetchObjectsBySQLCondition(&found, system->GetSystemRTInfo()->FindClassByExpressionName("OffeneLeistung"), where, "");
-                n = static_cast<size_t>(found.Count());
-            }
-            std::printf("PROBE one class fetch %zu in %.3f s\n", n, CpuSeconds() - start);
-        }
-    }
     size_t rows = 0;
     Currency total;
     std::vector<double> sql;
