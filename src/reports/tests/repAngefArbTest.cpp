@@ -112,6 +112,7 @@ TEST_F(AngefArb, AProjectWithOnlyOpenAdvancesPrintsATotalRowOfMinusTheAdvances) 
     SetOff(advance, Invoice(p, 16), 5000);   // valued after the end: still open
     SetOff(advance, Invoice(p, 0), 7000);    // not billed: still open
     Advance(p, 10000, 20);                   // after the period
+    Advance(p, 2, 3);                        // 300.02: the open advances are rounded to 0.05
     std::unique_ptr<TReportRun> run = Report("REPANGEFARB", p, 1, 15);
     ASSERT_TRUE(run);
     EXPECT_EQ(Rows(p, 5), "Total für Projekt " + p->GetStringRepresentation(1) + "||0.00|0.00|0.00|300.00|-300.00\n");

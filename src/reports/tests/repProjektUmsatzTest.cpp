@@ -96,11 +96,12 @@ TEST_F(ProjektUmsatz, AdvancesCountUntilSetOffOnAnInvoiceValuedUpToThePeriodEnd)
     TVorschuss* other = Advance(p, 4000, 7);
     SetOff(other, Invoice(p, 9), 1500);
     Advance(p, 99900, 2);  // before the period
+    Advance(p, 3, 8);      // the advances are summed exactly, not rounded
     std::unique_ptr<TReportRun> run = Report("REPPROJKUNDENUMSATZ", p, 5, 15);
     ASSERT_TRUE(run);
     // The invoice valued on the 9th bills nothing and gives no discount.
-    EXPECT_EQ(Rows(p, 6), "Total für Projekt " + p->GetStringRepresentation(1) + "||0.00|0.00|0.00|0.00|275.00|275.00\n");
-    EXPECT_NE(Lines(*run, "detailBand").find("lblbldVorschuss=275.00 | lblbldTotal=275.00"), std::string::npos);
+    EXPECT_EQ(Rows(p, 6), "Total für Projekt " + p->GetStringRepresentation(1) + "||0.00|0.00|0.00|0.00|275.03|275.03\n");
+    EXPECT_NE(Lines(*run, "detailBand").find("lblbldVorschuss=275.03 | lblbldTotal=275.03"), std::string::npos);
 }
 
 // Services on a sub-phase match no direct phase.
