@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "reports/rbParameterBases.h"
+#include "reports/rbMonatsuebersicht.h"
 
 namespace kalmor {
 
@@ -58,8 +59,6 @@ KALMOR_DESIGNABLE_REPORT(TrbProjektAuswertung, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbVerkaufsUebersicht, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbProjektBudgetEasy, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbProjektanzeige, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjMonatsuebersicht, TrbKreuztabelleBase)
-KALMOR_DESIGNABLE_REPORT(TrbBearbMonatsuebersicht, TrbKreuztabelleBase)
 
 #undef KALMOR_DESIGNABLE_REPORT
 
