@@ -247,8 +247,12 @@ void TBandEngine::RunDetail(const TReportBand& band, TKernElement* root) {
             broke = EvaluateGroups(groups, element, true);
         } else {
             broke = EvaluateGroups(groups, element, false);
+            // The footers print on the previous element, the pipeline's
+            // fields and conditions with them.
             current_[key] = previous;
+            if (band.Pipeline) band.Pipeline->GotoBookmark(static_cast<int>(n));
             printFooters(broke, previous);
+            if (band.Pipeline) band.Pipeline->GotoBookmark(static_cast<int>(n) + 1);
             current_[key] = element;
         }
         for (size_t i = broke; i < groups.size(); ++i) {

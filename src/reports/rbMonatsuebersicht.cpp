@@ -224,7 +224,12 @@ std::unique_ptr<TReportLayout> BearbMonatsuebersichtLayout() {
     employees.Fields.push_back({"bed_Komp", Absences("typ=2")});
     employees.Fields.push_back({"bed_Abw_Komp", Absences("(typ=0) or (typ=2)")});
     // The days a shorter month lacks.
-    for (int d = 29; d <= 31; ++d) employees.Fields.push_back({"Tag" + Day(d), kLast + ".day>=" + Day(d)});
+    for (int d = 29; d <= 31; ++d) {
+        const std::string exists = "(" + kLast + ".day>=" + Day(d) + ")";
+        employees.Fields.push_back({"Tag" + Day(d), exists});
+        employees.Fields.push_back({"Komp" + Day(d), exists + " and " + Absences("typ=2")});
+        employees.Fields.push_back({"Abw" + Day(d), exists + " and " + Absences("typ=0")});
+    }
     layout->DataViews.push_back(employees);
     layout->DataViews.push_back(CrossTableView(true));
 
@@ -243,14 +248,14 @@ std::unique_ptr<TReportLayout> BearbMonatsuebersichtLayout() {
     // A field of a data view in the cells of a line; the days a month lacks
     // stay empty.
     const auto fieldCell = [](const TReportDataView& view, const std::string& prefix, const std::string& total,
-                              const std::string& format) {
-        return [&view, prefix, total, format](int d) {
+                              const std::string& format, const std::string& day = "Tag") {
+        return [&view, prefix, total, format, day](int d) {
             const std::string name = d <= 31 ? prefix + Day(d) : total;
             std::string expression;
             for (const TDataViewField& f : view.Fields)
                 if (f.Name == name) expression = f.Expression;
             TReportLabel label = Value(name, expression, 0, 0, 0, TLabelAlign::Right, format);
-            if (d >= 29 && d <= 31) When(label, "Bearbeiter", "Tag" + Day(d));
+            if (d >= 29 && d <= 31) When(label, "Bearbeiter", day + Day(d));
             return label;
         };
     };
@@ -304,7 +309,7 @@ std::unique_ptr<TReportLayout> BearbMonatsuebersichtLayout() {
 
     auto& compensation = *month.Children.emplace_back(MakeBand("Kompensation", TBandKind::Child, kRow));
     AddDayLine(compensation, Caption("KompensationCaption", "Kompensation", 0, 0, 0),
-               fieldCell(employees, "K", "KSumme", ""));
+               fieldCell(employees, "K", "KSumme", "", "Komp"));
     for (TReportLabel& label : compensation.Labels) {
         label.Style.Align = label.Name == "KompensationCaption" ? TLabelAlign::Left : TLabelAlign::Right;
         if (label.CondPipeline.empty()) When(label, "Bearbeiter", "bed_Komp");
@@ -315,7 +320,7 @@ std::unique_ptr<TReportLayout> BearbMonatsuebersichtLayout() {
 
     auto& types = *employee.SubDetails.emplace_back(MakeBand("Abwesenheiten", TBandKind::Detail, kRow));
     types.PipelineName = "Abwesenheiten";
-    AddDayLine(types, Value("beschrieb", "beschrieb", 0, 0, 0), fieldCell(absences, "a", "aTotal", kMinutes));
+    AddDayLine(types, Value("beschrieb", "beschrieb", 0, 0, 0), fieldCell(absences, "a", "aTotal", kMinutes, "Abw"));
     for (TReportLabel& label : types.Labels)
         if (label.CondPipeline.empty()) When(label, "Bearbeiter", "bed_Abw");
     return layout;

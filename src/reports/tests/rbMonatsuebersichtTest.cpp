@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -51,6 +52,7 @@ protected:
         SetStringSetting(space.System(), "Firma", "Muster Ingenieure AG");
         space.Setting<TIntegerProperty>("AnzeigeMinuten")->PropertyValueMember()->SetAsInteger(1);
         team = space.New<TOrdner>("Ordner");
+        space.New<TNormalGruppe>("NormalGruppe");
     }
     ~MonthTables() override { SetAnsweredRights(nullptr); }
 
@@ -60,6 +62,7 @@ protected:
         e->NameMember()->SetAsString(name);
         e->KuerzelMember()->SetAsString(code);
         e->SetStufeObject(level);
+        e->EintrittPerMember()->SetAsDate(EncodeDate(2020, 1, 1));
         if (inTeam) team->EintraegeMember()->AddKernObject(e);
         return e;
     }
@@ -96,6 +99,7 @@ protected:
         auto* type = space.New<TAbwesenheitsTyp>("AbwesenheitsTyp");
         type->CodeMember()->SetAsString(kind == 2 ? "KOMP" : "FREI");
         type->BeschriebMember()->SetAsString(kind == 2 ? "Kompensation" : "Militär");
+        type->ArtMember()->SetAsInteger(kind);
         auto* a = space.New<TAbwesenheit>("Abwesenheit");
         a->SetbearbeiterObject(e);
         a->SettyplinkObject(type);
@@ -166,6 +170,99 @@ TEST_F(MonthTables, TheProjectTableSumsTheEntryTypesOfAnEmployeeIntoOneLineAndTo
     for (const char* expected : {"Muster Ingenieure AG", "Monats-Leistungsübersicht", "Projekt:", "P-100 Projekt P-100",
                                  "März 2026", "Mitarbeiter:", "31.", "Summe:", "Tagessummen", "Seite 1 von 1"})
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
+}
+
+TEST_F(MonthTables, TheEmployeeTableHasAPagePerEmployeeWithTimeOrAbsenceAndHisProjectsOnly) {
+    TProjekt* p1 = Project("P-1");
+    TProjekt* p2 = Project("P-2");
+    TProjektbearbeiter* anna = Employee("Anna Amrein", "AA", true);
+    TProjektbearbeiter* beat = Employee("Beat Brunner", "BB", true);
+    TProjektbearbeiter* carla = Employee("Carla Christen", "CC", true);
+    TProjektbearbeiter* dora = Employee("Dora Dubach", "DD", true);
+    for (TProjektbearbeiter* e : {anna, beat, carla, dora}) Target(e);
+    Service(anna, p1, 3, 60, Activity("PLAN"));
+    Service(anna, p1, 3, 30, Activity("BAU"));
+    Service(anna, p1, 3, 15, Activity("ADM"));
+    Service(anna, p2, 5, 90);
+    Service(beat, p1, 4, 45);
+    // Tuesday the 10th has a target time, Saturday the 14th none.
+    Absence(dora, 2, EncodeDate(2026, 3, 10), EncodeDate(2026, 3, 10));
+    Absence(dora, 2, EncodeDate(2026, 3, 14), EncodeDate(2026, 3, 14));
+    Absence(dora, 0, EncodeDate(2026, 3, 16), EncodeDate(2026, 3, 17));
+    TrbBearbMonatsuebersicht form;
+    std::shared_ptr<TReportRun> run = Run(form, team);
+    const std::string text = run->Stream.Text();
+    std::vector<std::string> pages;
+    for (const std::string& head : Lines(text, "Kopf"))
+        pages.push_back(head.substr(head.find("ownervalue=") + 11, head.find(" | Periode") - head.find("ownervalue=") - 11));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Anna Amrein", "Beat Brunner", "Dora Dubach"}))
+        << "a target time alone gives no page";
+
+    // The lines between a page's head and its month: the employee's projects,
+    // the three entry types of P-1 as one.
+    std::vector<std::string> projects;
+    std::istringstream in(text);
+    std::string owner;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Kopf:", 0) == 0) owner = line.substr(line.find("ownervalue=") + 11, 4);
+        if (line.rfind("Projekt: detailValue=", 0) == 0) {
+            const size_t day = line.find("_d3=1:45") != std::string::npos ? 3 : line.find("_d4=0:45") != std::string::npos ? 4
+                             : line.find("_d5=1:30") != std::string::npos ? 5 : 0;
+            projects.push_back(owner + " " + line.substr(21, 3) + " day " + std::to_string(day));
+        }
+    }
+    EXPECT_EQ(projects, (std::vector<std::string>{"Anna P-1 day 3", "Anna P-2 day 5", "Beat P-1 day 4"})) << text;
+
+    const std::vector<std::string> months = Lines(text, "Monat");
+    ASSERT_EQ(months.size(), 3u);
+    EXPECT_TRUE(Has(months[0], "sollzeit=176:00") && Has(months[0], "arbeitszeit=3:15") && Has(months[0], "TS3=1:45") &&
+                Has(months[0], "TStotal=3:15")) << months[0];
+    // Compensation on Tuesday the 10th; Saturday the 14th has no target time.
+    const std::vector<std::string> compensation = Lines(text, "Kompensation");
+    ASSERT_EQ(compensation.size(), 3u);
+    EXPECT_EQ(compensation[0], "Kompensation:") << "no compensation, no line";
+    EXPECT_TRUE(Has(compensation[2], "K10=X | K11=") && Has(compensation[2], "K14= |")) << compensation[2];
+    const std::vector<std::string> heads = Lines(text, "AbwesenheitenKopf");
+    EXPECT_EQ(heads[0], "AbwesenheitenKopf:");
+    EXPECT_TRUE(Has(heads[2], "Spalte=Abwesenheiten")) << heads[2];
+    const std::vector<std::string> types = Lines(text, "Abwesenheiten");
+    ASSERT_EQ(types.size(), 1u) << text;
+    EXPECT_TRUE(Has(types[0], "beschrieb=Militär") && Has(types[0], "a16=8:00 | a17=8:00 | a18=0:00") &&
+                Has(types[0], "aTotal=16:00")) << types[0];
+}
+
+TEST_F(MonthTables, AnAbsenceGivesAPageWhenItBeginsInTheMonthOrBeginsBeforeAndEndsInIt) {
+    const TDateTime none = 0;
+    const struct {
+        const char* name;
+        int kind;
+        TDateTime from, to;
+        bool active, page;
+    } cases[] = {
+        {"Frei im Monat ohne Ende", 0, EncodeDate(2026, 3, 20), none, true, true},
+        {"Kompensation im Monat", 2, EncodeDate(2026, 3, 5), EncodeDate(2026, 3, 6), true, true},
+        {"Frei bis in den Monat", 0, EncodeDate(2026, 2, 20), EncodeDate(2026, 3, 2), true, true},
+        {"Frei bis zum Ersten", 0, EncodeDate(2026, 2, 20), EncodeDate(2026, 3, 1), true, true},
+        {"Frei vor dem Monat", 0, EncodeDate(2026, 2, 20), EncodeDate(2026, 2, 28), true, false},
+        {"Frei seit Februar ohne Ende", 0, EncodeDate(2026, 2, 20), none, true, false},
+        {"Frei im April", 0, EncodeDate(2026, 4, 1), none, true, false},
+        {"Frei inaktiv", 0, EncodeDate(2026, 3, 10), EncodeDate(2026, 3, 10), false, false},
+        // Holidays drawn count as working time.
+        {"Ferien im Monat", 1, EncodeDate(2026, 3, 10), EncodeDate(2026, 3, 10), true, true},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        TProjektbearbeiter* e = Employee(c.name, "X", true);
+        Target(e);
+        Absence(e, c.kind, c.from, c.to, c.active);
+        if (c.page) expected.push_back(c.name);
+    }
+    TrbBearbMonatsuebersicht form;
+    std::shared_ptr<TReportRun> run = Run(form, team);
+    std::vector<std::string> pages;
+    for (const std::string& head : Lines(run->Stream.Text(), "Kopf"))
+        pages.push_back(head.substr(head.find("ownervalue=") + 11, head.find(" | Periode") - head.find("ownervalue=") - 11));
+    EXPECT_EQ(pages, expected);
 }
 
 }  // namespace
