@@ -10,15 +10,17 @@ namespace {
 
 using namespace layoutparts;
 
-// The columns on A4 landscape between margins of 10 mm: the line's text,
-// 31 days and the month.
-constexpr double kMargin = 10;
+// The columns on A4 landscape between margins of 8 mm: the line's text,
+// 31 days and the month; totals of a day in a smaller bold type, so that
+// "555:40" fits its column.
+constexpr double kMargin = 8;
 constexpr double kWidth = 297 - 2 * kMargin;
 constexpr double kTextWidth = 33;
-constexpr double kDayWidth = 7.4;
+constexpr double kDayWidth = 7.5;
 constexpr double kSumX = kTextWidth + 31 * kDayWidth;
 constexpr double kSumWidth = kWidth - kSumX;
 constexpr double kSize = 7;
+constexpr double kTotalSize = 6.5;
 constexpr double kRow = 3.8;
 constexpr const char* kMinutes = "hn";
 
@@ -70,7 +72,7 @@ void AddDayLine(TReportBand& band, TReportLabel first, MakeCell cell, bool bold 
         label.Style.X = d <= 31 ? DayX(d) : kSumX;
         label.Style.Width = d <= 31 ? kDayWidth : kSumWidth;
         label.Style.Height = kRow;
-        label.Style.Size = kSize;
+        label.Style.Size = bold ? kTotalSize : kSize;
         label.Style.Bold = bold;
         label.Style.Align = TLabelAlign::Right;
         band.Add(std::move(label));

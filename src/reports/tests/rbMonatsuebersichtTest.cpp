@@ -265,5 +265,24 @@ TEST_F(MonthTables, AnAbsenceGivesAPageWhenItBeginsInTheMonthOrBeginsBeforeAndEn
     EXPECT_EQ(pages, expected);
 }
 
+TEST_F(MonthTables, FiftyEmployeesOnEveryDayOfAMonthOfThirtyOneDaysPrintOnLandscapePagesWithoutCutFigures) {
+    TProjekt* p = Project("P-500");
+    p->BeschriebMember()->SetAsString("Umbau Werkhof");
+    for (int i = 1; i <= 50; ++i) {
+        TProjektbearbeiter* e = Employee("Mitarbeiterin Nummer " + std::to_string(i), "M" + std::to_string(i));
+        for (int day = 1; day <= 31; ++day) Service(e, p, day, 600 + (i * 7 + day * 13) % 145);
+    }
+    TrbProjMonatsuebersicht form;
+    std::shared_ptr<TReportRun> run = Run(form, p);
+    EXPECT_EQ(Lines(run->Stream.Text(), "Zeile").size(), 50u);
+    KeepPdf(form, "KALMOR_MONTH_FIFTY_PDF");
+    EXPECT_EQ(printed.find("…"), std::string::npos) << "a figure was cut\n" << printed;
+    for (int i = 1; i <= 50; ++i)
+        EXPECT_NE(printed.find("Mitarbeiterin Nummer " + std::to_string(i) + " "), std::string::npos) << i;
+    EXPECT_NE(printed.find("Seite 2 von 2"), std::string::npos) << printed;
+    const std::string info = Command("pdfinfo " + dir.File("Monat.pdf"));
+    EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
+}
+
 }  // namespace
 }  // namespace kalmor::test
