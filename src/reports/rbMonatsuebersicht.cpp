@@ -146,6 +146,12 @@ TReportDataView CrossTableView(bool employees) {
     return view;
 }
 
+std::string FieldExpression(const TReportDataView& view, const std::string& field) {
+    for (const TDataViewField& f : view.Fields)
+        if (f.Name == field) return f.Expression;
+    return {};
+}
+
 // The groups of the cross-table rows: the owner (outer) and the detail; a
 // change of the owner breaks the detail as well.
 TReportGroup Group(const std::string& name, const std::string& expression) {
@@ -253,10 +259,7 @@ std::unique_ptr<TReportLayout> BearbMonatsuebersichtLayout() {
                               const std::string& format, const std::string& day = "Tag") {
         return [&view, prefix, total, format, day](int d) {
             const std::string name = d <= 31 ? prefix + Day(d) : total;
-            std::string expression;
-            for (const TDataViewField& f : view.Fields)
-                if (f.Name == name) expression = f.Expression;
-            TReportLabel label = Value(name, expression, 0, 0, 0, TLabelAlign::Right, format);
+            TReportLabel label = Value(name, FieldExpression(view, name), 0, 0, 0, TLabelAlign::Right, format);
             if (d >= 29 && d <= 31) When(label, "Bearbeiter", day + Day(d));
             return label;
         };
@@ -285,16 +288,14 @@ std::unique_ptr<TReportLayout> BearbMonatsuebersichtLayout() {
     // The month of the employee.
     auto& month = *employee.SubDetails.emplace_back(MakeBand("Monat", TBandKind::Detail, 22));
     month.Add(Rule(0, 0.5, kWidth));
-    const char* figures[][3] = {{"Soll-Stunden:", "sollzeit", "0"},
-                                {"Ist-Stunden:", "arbeitszeit", "60"},
-                                {"Überzeit:", "ueberzeit", "120"}};
-    for (const auto& [caption, field, x] : figures) {
-        const double at = std::stod(x);
-        month.Add(Caption(std::string(field) + "Caption", caption, at, 2, 25, TLabelAlign::Left, 8, true));
-        std::string expression;
-        for (const TDataViewField& f : employees.Fields)
-            if (f.Name == field) expression = f.Expression;
-        month.Add(Value(field, expression, at + 25, 2, 25, TLabelAlign::Right, kMinutes, 8, true));
+    const struct {
+        const char* caption;
+        const char* field;
+        double at;
+    } figures[] = {{"Soll-Stunden:", "sollzeit", 0}, {"Ist-Stunden:", "arbeitszeit", 50}, {"Überzeit:", "ueberzeit", 100}};
+    for (const auto& [caption, field, at] : figures) {
+        month.Add(Caption(std::string(field) + "Caption", caption, at, 2, 24, TLabelAlign::Left, 8, true));
+        month.Add(Value(field, FieldExpression(employees, field), at + 22, 2, 18, TLabelAlign::Right, kMinutes, 8, true));
     }
     TReportBand lines;
     AddDayCaptions(lines, "", 0);

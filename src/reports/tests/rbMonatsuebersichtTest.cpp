@@ -229,6 +229,11 @@ TEST_F(MonthTables, TheEmployeeTableHasAPagePerEmployeeWithTimeOrAbsenceAndHisPr
     ASSERT_EQ(types.size(), 1u) << text;
     EXPECT_TRUE(Has(types[0], "beschrieb=Militär") && Has(types[0], "a16=8:00 | a17=8:00 | a18=0:00") &&
                 Has(types[0], "aTotal=16:00")) << types[0];
+
+    KeepPdf(form, "KALMOR_MONTH_EMPLOYEE_PDF");
+    for (const char* expected : {"Mitarbeiter:", "Dora Dubach", "Soll-Stunden:", "Ist-Stunden:", "Überzeit:", "Ferien",
+                                 "Tagessummen", "Kompensation", "Abwesenheiten", "Militär", "Seite 3 von 3"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
 }
 
 TEST_F(MonthTables, AnAbsenceGivesAPageWhenItBeginsInTheMonthOrBeginsBeforeAndEndsInIt) {
