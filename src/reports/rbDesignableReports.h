@@ -21,6 +21,7 @@
 
 #include "reports/rbParameterBases.h"
 #include "reports/rbMonatsuebersicht.h"
+#include "reports/rbProjektReports.h"
 
 namespace kalmor {
 
@@ -55,10 +56,6 @@ KALMOR_DESIGNABLE_REPORT(TrbBearbSpesTyp, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbBearbZeitabrechnung, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbBearbUeberstunden, TrbVonBisJahr)
 KALMOR_DESIGNABLE_REPORT(TrbBearbFerien, TrbStichdatumBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjektAuswertung, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbVerkaufsUebersicht, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjektBudgetEasy, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjektanzeige, TrbQorBase)
 
 #undef KALMOR_DESIGNABLE_REPORT
 

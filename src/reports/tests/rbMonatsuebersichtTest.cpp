@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -15,54 +12,23 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/EntryTestSupport.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/SystemSpace.h"
 #include "kern/KernList.h"
-#include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
 #include "reports/ReportRun.h"
-#include "reports/ReportService.h"
-#include "reports/tests/CommandOutput.h"
-#include "testing/foundation/TestDir.h"
+#include "reports/tests/StoredReports.h"
 
 namespace kalmor::test {
 namespace {
 
-Currency Money(int64_t units) { return Currency{units * 10000}; }
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
-
-class MonthTables : public ::testing::Test {
+class MonthTables : public StoredReports {
 protected:
-    MonthTables() : space(AnsweredUserInstaller()) {
-        TKernOcl::RegisterAsSystemEvaluator();
-        SetFormatSettings(SwissGermanFormatSettings());
-        SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        lead = space.New<TWaehrung>("Waehrung");
-        lead->BezeichnungMember()->SetAsString("CHF");
-        lead->SetLeitwaehrungObject(lead);
-        space.New<TTarifstufe>("Tarifstufe");
-        level = space.New<TBearbeiterStufe>("BearbeiterStufe");
-        user = Employee("Admin", "ADM");
-        space.Session()->SetLoginObject(user);
-        SetStringSetting(space.System(), "Firma", "Muster Ingenieure AG");
-        space.Setting<TIntegerProperty>("AnzeigeMinuten")->PropertyValueMember()->SetAsInteger(1);
+    MonthTables() {
         team = space.New<TOrdner>("Ordner");
         space.New<TNormalGruppe>("NormalGruppe");
     }
-    ~MonthTables() override { SetAnsweredRights(nullptr); }
 
     TProjektbearbeiter* Employee(const std::string& name, const std::string& code, bool inTeam = false) {
-        auto* e = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        e->AktivMember()->SetAsBoolean(true);
-        e->NameMember()->SetAsString(name);
-        e->KuerzelMember()->SetAsString(code);
-        e->SetStufeObject(level);
-        e->EintrittPerMember()->SetAsDate(EncodeDate(2020, 1, 1));
+        TProjektbearbeiter* e = NewEmployee(name, code);
         if (inTeam) team->EintraegeMember()->AddKernObject(e);
         return e;
     }
@@ -73,27 +39,9 @@ protected:
         record->datumMember()->SetAsDate(EncodeDate(2026, 1, 1));
         record->WTageMember()->SetAsString("480,480,480,480,480,0,0");
     }
-    TProjekt* Project(const std::string& code) {
-        auto* p = space.New<TProjekt>("Projekt");
-        p->CodeMember()->SetAsString(code);
-        p->BeschriebMember()->SetAsString("Projekt " + code);
-        p->SetWaehrungObject(lead);
-        return p;
-    }
-    TTaetigkeit* Activity(const std::string& code) {
-        auto* a = space.New<TTaetigkeit>("Taetigkeit");
-        a->CodeMember()->SetAsString(code);
-        return a;
-    }
+    // A service in March 2026.
     void Service(TProjektbearbeiter* e, TProjekt* p, int day, int minutes, TTaetigkeit* type = nullptr) {
-        auto* s = space.New<TOffeneLeistung>("OffeneLeistung");
-        Link(s, "Bearbeiter", e);
-        Link(s, "Projekt", p);
-        if (type) Link(s, "typ", type);
-        s->DatumMember()->SetAsDate(EncodeDate(2026, 3, day));
-        s->AnsatzIntMember()->SetAsCurrency(Money(60));
-        s->AnsatzExtMember()->SetAsCurrency(Money(60));
-        s->MinutenIntMember()->SetAsInteger(minutes);
+        ServiceOn(e, p, EncodeDate(2026, 3, day), minutes, type);
     }
     TAbwesenheit* Absence(TProjektbearbeiter* e, int kind, TDateTime from, TDateTime to, bool active = true) {
         auto* type = space.New<TAbwesenheitsTyp>("AbwesenheitsTyp");
@@ -111,38 +59,11 @@ protected:
         return a;
     }
     // March 2026 on the root.
-    template <class Form>
-    std::shared_ptr<TReportRun> Run(Form& form, TKernObject* root) {
-        space.Save();
-        form.SetRootObject(root);
-        form.SetPrompts(std::make_shared<TValuePrompts>(
-            std::map<std::string, Variant>{{"MonatMonth", Variant(int32_t{3})}, {"MonatYear", Variant(int32_t{2026})}}));
-        return form.Generate();
-    }
-    // The lines of the stream of the band.
-    static std::vector<std::string> Lines(const std::string& text, const std::string& band) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(band + ":", 0) == 0) lines.push_back(line);
-        return lines;
-    }
-    static bool Has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
-    void KeepPdf(TrepXonKern& form, const char* variable) {
-        const std::string pdf = dir.File("Monat.pdf");
-        form.SavePdf(pdf);
-        printed = Command("pdftotext -layout " + pdf + " -");
-        if (const char* keep = std::getenv(variable))
-            std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+    std::shared_ptr<TReportRun> Run(TrepXonKern& form, TKernObject* root) {
+        return RunOn(form, root, {{"MonatMonth", Variant(int32_t{3})}, {"MonatYear", Variant(int32_t{2026})}});
     }
 
-    SystemSpace space;
-    TestDir dir;
-    TWaehrung* lead = nullptr;
-    TBearbeiterStufe* level = nullptr;
-    TProjektbearbeiter* user = nullptr;
     TOrdner* team = nullptr;
-    std::string printed;
 };
 
 TEST_F(MonthTables, TheProjectTableSumsTheEntryTypesOfAnEmployeeIntoOneLineAndTotalsTheDays) {
@@ -285,7 +206,7 @@ TEST_F(MonthTables, FiftyEmployeesOnEveryDayOfAMonthOfThirtyOneDaysPrintOnLandsc
     for (int i = 1; i <= 50; ++i)
         EXPECT_NE(printed.find("Mitarbeiterin Nummer " + std::to_string(i) + " "), std::string::npos) << i;
     EXPECT_NE(printed.find("Seite 2 von 2"), std::string::npos) << printed;
-    const std::string info = Command("pdfinfo " + dir.File("Monat.pdf"));
+    const std::string info = Command("pdfinfo " + dir.File("Bericht.pdf"));
     EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
 }
 
