@@ -44,12 +44,23 @@ struct TBandEngine::Sum {
         VarKind kind = value.Kind();
         if (kind == VarKind::Int64 || kind == VarKind::UInt32) kind = VarKind::Int32;
         if (kind != VarKind::Currency && kind != VarKind::Int32 && kind != VarKind::Double) return;
-        if (Kind != kind) {
-            Clear();
-            Kind = kind;
+        // Values of different kinds add up in the widest of them: whole
+        // numbers join amounts as whole units, and an amount makes the sum an
+        // amount (a number joins it rounded to four decimals).
+        if (Kind == VarKind::Empty) Kind = kind;
+        if (Kind != kind && (Kind == VarKind::Currency || kind == VarKind::Currency)) {
+            if (Kind == VarKind::Int32) Amount = Currency::FromScaled(Whole * 10000);
+            else if (Kind == VarKind::Double) Amount = Currency::FromDouble(Float);
+            Kind = VarKind::Currency;
+        } else if (Kind != kind) {
+            if (Kind == VarKind::Int32) Float = static_cast<double>(Whole);
+            Kind = VarKind::Double;
         }
-        if (kind == VarKind::Currency) Amount = curr::Add(Amount, value.AsCurrency());
-        else if (kind == VarKind::Int32) Whole += value.AsInt64();
+        if (Kind == VarKind::Currency)
+            Amount = curr::Add(Amount, kind == VarKind::Currency ? value.AsCurrency()
+                                       : kind == VarKind::Int32  ? Currency::FromScaled(value.AsInt64() * 10000)
+                                                                 : Currency::FromDouble(value.AsDouble()));
+        else if (Kind == VarKind::Int32) Whole += value.AsInt64();
         else Float += value.AsDouble();
     }
     Variant Value() const {

@@ -111,8 +111,8 @@ struct TColumn {
 };
 std::vector<TColumn> EvaluationColumns() {
     std::vector<TColumn> columns;
-    double x = 25;
-    const double widths[] = {19, 19, 19, 19, 19, 15, 15, 19, 19, 17.5, 17.5, 17.5, 17.5, 14.5};
+    double x = 33;
+    const double widths[] = {18, 18, 18, 18, 18, 14, 14, 18, 18, 16.5, 16.5, 16.5, 16.5, 15};
     for (double w : widths) {
         columns.push_back({x, w});
         x += w + 0.5;
@@ -145,7 +145,7 @@ std::unique_ptr<TReportLayout> ProjektAuswertungLayout() {
             fields.push_back({f.Unproduktiv, Split(f, false)});
         }
     layout->DataViews.push_back(View("Projektsummen", "Eintraege",
-                                     "self->groupLeistungenP(varVonDatum.asstring, varBisDatum.asstring,'PROJEKT')", fields));
+                                     "self->oclAsType(Projekt)->groupLeistungenP(varVonDatum.asstring, varBisDatum.asstring,'PROJEKT')", fields));
 
     layout->Title = MakeBand("Titel", TBandKind::Title, 34);
     TReportBand& title = *layout->Title;
@@ -177,7 +177,7 @@ std::unique_ptr<TReportLayout> ProjektAuswertungLayout() {
     span("KostenKopf", "Kosten", 7, 7);
     span("DBKopf", "DB", 8, 8);
     span("Kennzahlen", "Kennzahlen", 9, 13);
-    head.Add(Caption("ProjektKopf", "Projekt", 0, 4.8, 24, TLabelAlign::Left, 7, true));
+    head.Add(Caption("ProjektKopf", "Projekt", 0, 4.8, 32, TLabelAlign::Left, 7, true));
     const char* captions[][2] = {{"erfasst", ""},       {"offen", ""},        {"verrechnet", ""}, {"vorgesehen", ""},
                                  {"abgeschr.", ""},     {"erfasst", ""},      {"verrechnet", ""}, {"", ""},
                                  {"", ""},              {"Kosten /", "je verrechnete"}, {"DB /", "Stunde"},
@@ -195,7 +195,7 @@ std::unique_ptr<TReportLayout> ProjektAuswertungLayout() {
     TReportBand& line = layout->AddDetail("Projektsummen", "");
     line.PipelineName = "Projektsummen";
     line.Height = 4;
-    line.Add(Value("Code", "projekt.oclAsType(Projekt).code", 0, 0, 24, TLabelAlign::Left, "", 7.5));
+    line.Add(Value("Code", "projekt.oclAsType(Projekt).code", 0, 0, 32, TLabelAlign::Left, "", 7.5));
     for (size_t i = 0; i < columns.size(); ++i) {
         const TFigure& f = kFigures[i];
         line.Add(Value(f.Name, f.Expression, columns[i].X, 0, columns[i].Width, TLabelAlign::Right, f.Format, 7.5));
@@ -221,7 +221,7 @@ std::unique_ptr<TReportLayout> ProjektAuswertungLayout() {
                  {"Extern_", "- auf externe Projekte:", " <> 1", 10.5}};
     for (const auto& l : lines) {
         const bool all = !*l.kind;
-        total.Add(Caption(std::string(l.prefix) + "Caption", l.caption, 0, l.y, 25, TLabelAlign::Left, 7.5, all));
+        total.Add(Caption(std::string(l.prefix) + "Caption", l.caption, 0, l.y, 32, TLabelAlign::Left, 7.5, all));
         for (size_t i = 0; i < columns.size(); ++i) {
             const TFigure& f = kFigures[i];
             const std::string name = std::string(l.prefix) + f.Name;
@@ -279,16 +279,16 @@ std::unique_ptr<TReportLayout> ProjektBudgetEasyLayout() {
         const char* format;
         double x, width;
     };
-    const TBudgetColumn columns[] = {{"planMinutenInt", kHours, 44, 17},     {"planWertExt", kAmount, 62, 22},
-                                     {"sumMinutenInt", kHours, 85, 17},      {"sumWertext", kAmount, 103, 22},
-                                     {"RestbudgetAufwand", kHours, 126, 17}, {"RestbudgetHonorar", kAmount, 144, 22},
-                                     {"%Aufwand", kPercent, 167, 0},         {"%Honorar", kPercent, 0, 0}};
-    // The percentages share what is left of the line.
-    const double percentWidth = (width - 167 - 1) / 2;
-    std::vector<TBudgetColumn> placed(std::begin(columns), std::end(columns));
-    placed[6].width = percentWidth;
-    placed[7].x = 167 + percentWidth + 1;
-    placed[7].width = percentWidth;
+    std::vector<TBudgetColumn> placed = {{"planMinutenInt", kHours, 0, 16},    {"planWertExt", kAmount, 0, 21},
+                                         {"sumMinutenInt", kHours, 0, 16},     {"sumWertext", kAmount, 0, 21},
+                                         {"RestbudgetAufwand", kHours, 0, 16}, {"RestbudgetHonorar", kAmount, 0, 21},
+                                         {"%Aufwand", kPercent, 0, 17},        {"%Honorar", kPercent, 0, 17}};
+    // The columns end at the right margin.
+    double x = width;
+    for (auto c = placed.rbegin(); c != placed.rend(); ++c) {
+        c->x = x - c->width;
+        x = c->x - 1;
+    }
 
     layout->PageHeader = MakeBand("Kopf", TBandKind::PageHeader, 10.5);
     TReportBand& head = *layout->PageHeader;
@@ -362,10 +362,11 @@ std::unique_ptr<TReportLayout> ProjektanzeigeLayout() {
         {"Kundenemail", "kunde->oclAsType(Adresseintrag).standardemail"},
         {"Rechnungsstellung", "rechnungsintervall.asstring"},
         {"Liste der Bearbeiter",
-         "bearbeiter->select(kuerzel.regexpmatch('[A-Z].*'))->orderby(kuerzel)->union(bearbeiter->select(kuerzel."
-         "regexpmatch('[a-z].*'))->orderby(kuerzel)).kuerzel->listToString(',')"},
+         "bearbeiter->select(kuerzel.regexpmatch('^[A-Z]'))->orderby(kuerzel)->union(bearbeiter->select(kuerzel."
+         "regexpmatch('^[a-z]'))->orderby(kuerzel)).kuerzel->listToString(',')"},
     };
-    const TReportDataView& liste = layout->DataViews.emplace_back(View("Liste", "Eintraege", "self", fields));
+    const TReportDataView liste = View("Liste", "Eintraege", "self", fields);
+    layout->DataViews.push_back(liste);
     layout->DataViews.push_back(
         View("Gegenparteien", "", "gegenparteien->oclAsType(Adresseintrag)", {{"self.asstring", "self.asstring"}}, "Liste"));
 
@@ -384,17 +385,18 @@ std::unique_ptr<TReportLayout> ProjektanzeigeLayout() {
     // caption continues the one above.
     double y = 0;
     const auto row = [&](TReportBand& band, const std::string& caption, const std::string& field,
-                         const std::string& format = "", double x = 0, double w = 0, bool next = true) {
+                         const std::string& format = "", double x = 0, double w = 0, bool next = true,
+                         double captionWidth = 21) {
         const double at = x == 0 ? label : x;
         if (!caption.empty())
-            band.Add(Caption(field + "Caption", caption, x == 0 ? 0 : x - 22, y, x == 0 ? label - 1 : 21,
-                             TLabelAlign::Left, 9, x == 0));
+            band.Add(Caption(field + "Caption", caption, x == 0 ? 0 : x - captionWidth - 1, y,
+                             x == 0 ? label - 1 : captionWidth, TLabelAlign::Left, 9, x == 0));
         band.Add(Value(field, ExpressionOf(liste, field), at, y, w == 0 ? value : w, TLabelAlign::Left, format, 9));
         if (next) y += 5;
     };
     y = 1;
     row(sheet, "Code:", "code", "", 0, 40, false);
-    row(sheet, "Erfassungsdatum:", "Erfassungsdatum", "dd/mm/yyyy", 110, 30, false);
+    row(sheet, "Erfassungsdatum:", "Erfassungsdatum", "dd/mm/yyyy", 135, 30, false, 30);
     y += 5;
     row(sheet, "erstellt durch:", "creator.asstring");
     y += 2;
@@ -455,21 +457,21 @@ std::unique_ptr<TReportLayout> VerkaufsUebersichtLayout() {
     SetPage(*layout, "RBVERKAUFSUEBERSICHT", TPageOrientation::Landscape, 10);
     const double width = WidthOf(*layout);
     const auto phaseFields = [](const char* currencyName) {
-        std::vector<TDataViewField> f = {{"Projektcode", "projekt.code"},
+        std::vector<TDataViewField> f = {{"Projektcode", "self.phaseGetProjekt.code"},
                                          {"Phasencode", "code"},
-                                         {"Projektbeschrieb", "projekt.beschrieb"},
+                                         {"Projektbeschrieb", "self.phaseGetProjekt.beschrieb"},
                                          {"Phasenbeschreibung", "beschreibung"},
-                                         {"Projektleiter", "projekt.projektleiter.name"},
-                                         {"Hauptbearbeiter", "projekt.hB.name"},
+                                         {"Projektleiter", "self.phaseGetProjekt.projektleiter.name"},
+                                         {"Hauptbearbeiter", "self.phaseGetProjekt.hB.name"},
                                          {"Phasenverantwortlicher", "verantwortlicher.name"},
-                                         {currencyName, "projekt.waehrung.bezeichnung"},
-                                         {"Kurs", "projekt.waehrung.kurs"}};
+                                         {currencyName, "self.phaseGetProjekt.waehrung.bezeichnung"},
+                                         {"Kurs", "self.phaseGetProjekt.waehrung.kurs"}};
         for (const char* v : {"Planwertext", "Planspesenwert", "Planauslagenwert", "Sumwertext", "Sumspesenwert", "Sumauslagenwert"})
             f.push_back({v, text::LowerCase(v)});
         for (const char* v : {"Planwertext", "Planspesenwert", "Planauslagenwert", "Sumwertext", "Sumspesenwert", "Sumauslagenwert"})
-            f.push_back({std::string(v) + "LW", text::LowerCase(v) + "/projekt.waehrung.kurs"});
-        f.push_back({"BudgetTotalLW", "(planwertext+planspesenwert+planauslagenwert)/projekt.waehrung.kurs"});
-        f.push_back({"EffektivTotalLW", "(sumwertext+sumspesenwert+sumauslagenwert)/projekt.waehrung.kurs"});
+            f.push_back({std::string(v) + "LW", text::LowerCase(v) + "/self.phaseGetProjekt.waehrung.kurs"});
+        f.push_back({"BudgetTotalLW", "(planwertext+planspesenwert+planauslagenwert)/self.phaseGetProjekt.waehrung.kurs"});
+        f.push_back({"EffektivTotalLW", "(sumwertext+sumspesenwert+sumauslagenwert)/self.phaseGetProjekt.waehrung.kurs"});
         return f;
     };
     const struct {
@@ -482,7 +484,7 @@ std::unique_ptr<TReportLayout> VerkaufsUebersichtLayout() {
                     {"Abgelehnt", "abgelehntdatum", "Abgelehnte Phasen"}};
     for (const auto& s : sections)
         layout->DataViews.push_back(View(s.view, "Eintraege",
-                                         "self->collect(allephasen.list->oclAsType(Projektphase))->asset->select(" +
+                                         "self->oclAsType(Projekt)->collect(allephasen.list->oclAsType(Projektphase))->asset->select(" +
                                              std::string(s.member) + ">=varVonDatum)->select(" + s.member + "<=varBisDatum)",
                                          phaseFields(std::string(s.view) == "Abgelehnt" ? "Waehrung" : "Währung")));
     const std::string leitwaehrung = "Waehrung.allinstances->first.leitwaehrung.bezeichnung";
@@ -496,6 +498,7 @@ std::unique_ptr<TReportLayout> VerkaufsUebersichtLayout() {
     layout->PageHeader->Add(Value("periode", kPeriode, 22, 12, 80, TLabelAlign::Left, "", 9, true));
     layout->PageHeader->Add(Rule(0, 17.5, width));
 
+    // A sub-phase's project is the one of its top phase.
     // Phase, description, responsible, three planned and three actual values
     // and the two totals.
     const double valueWidth = 20, gap = 0.8;
@@ -516,11 +519,11 @@ std::unique_ptr<TReportLayout> VerkaufsUebersichtLayout() {
 
         TReportGroup& project = line.Groups.emplace_back();
         project.Name = prefix + "Projekt";
-        project.Expression = "projekt";
+        project.Expression = "self.phaseGetProjekt";
         project.Header = MakeBand(prefix + "Projekt", TBandKind::GroupHeader, 19);
         project.Header->KeepTogether = true;
         TReportBand& ph = *project.Header;
-        ph.Add(Value(prefix + "Projektcode", "projekt.code + ' ' + projekt.beschrieb", 0, 1, width, TLabelAlign::Left, "", 9, true));
+        ph.Add(Value(prefix + "Projektcode", "self.phaseGetProjekt.code + ' ' + self.phaseGetProjekt.beschrieb", 0, 1, width, TLabelAlign::Left, "", 9, true));
         const struct {
             const char* caption;
             const char* field;

@@ -2,7 +2,7 @@
 // Designable reports on an embedded database: a logged-in user with every
 // right, the lead currency CHF, the company "Muster Ingenieure AG", minutes
 // shown as hours and minutes, and employees, projects and services at 60 an
-// hour (a service's value is its minutes); the record stream's lines by
+// hour (a service's value is its minutes) and costs of 30 an hour; the record stream's lines by
 // band, and the printed text of a run's PDF.
 #include <gtest/gtest.h>
 
@@ -84,7 +84,11 @@ protected:
         s->DatumMember()->SetAsDate(day);
         s->AnsatzIntMember()->SetAsCurrency(Money(60));
         s->AnsatzExtMember()->SetAsCurrency(Money(60));
+        s->AnsatzKostenMember()->SetAsCurrency(Money(30));
         s->MinutenIntMember()->SetAsInteger(minutes);
+        s->sqlMinutenExtMember()->SetAsInteger(minutes);
+        s->xWertExtMember()->SetAsCurrency(Money(minutes));
+        s->sqlWertExtMember()->SetAsCurrency(Money(minutes));
         return s;
     }
     std::shared_ptr<TReportRun> RunOn(TrepXonKern& form, TKernObject* root, std::map<std::string, Variant> prompts) {
