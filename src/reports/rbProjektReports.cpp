@@ -370,7 +370,7 @@ std::unique_ptr<TReportLayout> ProjektanzeigeLayout() {
     layout->DataViews.push_back(
         View("Gegenparteien", "", "gegenparteien->oclAsType(Adresseintrag)", {{"self.asstring", "self.asstring"}}, "Liste"));
 
-    const double label = 38, value = width - label;
+    const double label = 48, value = width - label;
     TReportBand& sheet = layout->AddDetail("Liste", "");
     sheet.PipelineName = "Liste";
     TReportGroup& page = sheet.Groups.emplace_back();
@@ -390,7 +390,7 @@ std::unique_ptr<TReportLayout> ProjektanzeigeLayout() {
         const double at = x == 0 ? label : x;
         if (!caption.empty())
             band.Add(Caption(field + "Caption", caption, x == 0 ? 0 : x - captionWidth - 1, y,
-                             x == 0 ? label - 1 : captionWidth, TLabelAlign::Left, 9, x == 0));
+                             x == 0 ? label - 1 : captionWidth, TLabelAlign::Left, 9, true));
         band.Add(Value(field, ExpressionOf(liste, field), at, y, w == 0 ? value : w, TLabelAlign::Left, format, 9));
         if (next) y += 5;
     };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
+#include "business/links/BLinks.h"
 #include "kern/KernList.h"
 #include "platform/DateTime.h"
 #include "reports/ReportRun.h"
@@ -183,6 +184,14 @@ TEST_F(ProjectReports, TheProjectSheetListsTheEmployeesCapitalsFirstAndTheCounte
     p->BemerkungMember()->SetStringRepresentation(1, "Etappe 2 folgt");
     p->SetprojektleiterObject(NewEmployee("Lea Leiter", "LL"));
     for (const char* code : {"mb", "Zb", "Ab", "ax"}) p->AddBearbeiter(NewEmployee(std::string("Person ") + code, code));
+    const auto company = [&](const std::string& name) {
+        auto* firma = space.New<TFirma>("Firma");
+        firma->NameMember()->SetAsString(name);
+        return firma;
+    };
+    p->SetKundeObject(company("Gemeinde Musterdorf"));
+    for (const char* name : {"Gegen AG", "Zweite Partei GmbH"})
+        LinkTypInstance<TProjektGegenparteiLinkTyp>()->MakeLink(p, company(name));
     TrbProjektanzeige form;
     const std::string text = RunOn(form, folder, {})->Stream.Text();
     const std::vector<std::string> sheet = Lines(text, "Liste");
@@ -191,10 +200,14 @@ TEST_F(ProjectReports, TheProjectSheetListsTheEmployeesCapitalsFirstAndTheCounte
     EXPECT_EQ(Field(sheet[0], "Liste der Bearbeiter"), "Ab,ADM,LL,Zb,ax,mb");
     EXPECT_EQ(Field(sheet[0], "code"), "P-9");
     EXPECT_EQ(Field(sheet[0], "projektleiter.asstring"), "Lea Leiter");
+    std::vector<std::string> parties;
+    for (const std::string& line : Lines(text, "Gegenparteien")) parties.push_back(Field(line, "Gegenpartei"));
+    EXPECT_EQ(parties, (std::vector<std::string>{"Gegen AG", "Zweite Partei GmbH"}));
     KeepPdf(form, "KALMOR_PROJECT_SHEET_PDF");
     for (const char* expected : {"Projektanzeige", "Code:", "P-9", "Erfassungsdatum:", "Betreffend:", "Neubau Schulhaus",
                                  "Projektleiter:", "Lea Leiter", "Bearbeiter:", "Ab,ADM,LL,Zb,ax,mb", "Gegenparteien:",
-                                 "Bemerkung:", "Etappe 2 folgt", "Visum:"})
+                                 "Gemeinde Musterdorf", "Zweite Partei GmbH", "Verflechtungen Gegenpartei:", "Bemerkung:",
+                                 "Etappe 2 folgt", "Visum:"})
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
 }
 
