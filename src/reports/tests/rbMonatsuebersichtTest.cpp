@@ -14,6 +14,7 @@
 #include "business/BusinessClasses.h"
 #include "kern/KernList.h"
 #include "platform/DateTime.h"
+#include "reports/LayoutText.h"
 #include "reports/ReportRun.h"
 #include "reports/tests/StoredReports.h"
 
@@ -208,6 +209,24 @@ TEST_F(MonthTables, FiftyEmployeesOnEveryDayOfAMonthOfThirtyOneDaysPrintOnLandsc
     EXPECT_NE(printed.find("Seite 2 von 2"), std::string::npos) << printed;
     const std::string info = Command("pdfinfo " + dir.File("Bericht.pdf"));
     EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
+}
+
+TEST_F(MonthTables, AShorterMonthLeavesTheMissingDaysEmptyAndTheLayoutsSurviveTheirText) {
+    TProjektbearbeiter* anna = Employee("Anna Amrein", "AA", true);
+    TProjekt* p = Project("P-2");
+    ServiceOn(anna, p, EncodeDate(2026, 2, 27), 60);
+    TrbBearbMonatsuebersicht form;
+    const std::string text =
+        RunOn(form, team, {{"MonatMonth", Variant(int32_t{2})}, {"MonatYear", Variant(int32_t{2026})}})->Stream.Text();
+    const std::vector<std::string> months = Lines(text, "Monat");
+    ASSERT_EQ(months.size(), 1u) << text;
+    EXPECT_TRUE(Has(months[0], "TS27=1:00 | TS28=0:00 | TStotal=1:00")) << "no 29th to 31st February\n" << months[0];
+    EXPECT_TRUE(Has(months[0], "F28=0:00 | monatssumme=")) << months[0];
+
+    for (const auto& layout : {ProjMonatsuebersichtLayout(), BearbMonatsuebersichtLayout()}) {
+        const std::string written = WriteLayoutText(*layout);
+        EXPECT_EQ(WriteLayoutText(*ReadLayoutText(written)), written) << layout->Name;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "business/links/BLinks.h"
 #include "kern/KernList.h"
 #include "platform/DateTime.h"
+#include "reports/LayoutText.h"
 #include "reports/ReportRun.h"
 #include "reports/tests/StoredReports.h"
 
@@ -209,6 +210,14 @@ TEST_F(ProjectReports, TheProjectSheetListsTheEmployeesCapitalsFirstAndTheCounte
                                  "Gemeinde Musterdorf", "Zweite Partei GmbH", "Verflechtungen Gegenpartei:", "Bemerkung:",
                                  "Etappe 2 folgt", "Visum:"})
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
+}
+
+TEST(ProjectReportLayouts, SurviveTheirLayoutText) {
+    for (const auto& layout :
+         {ProjektAuswertungLayout(), ProjektBudgetEasyLayout(), ProjektanzeigeLayout(), VerkaufsUebersichtLayout()}) {
+        const std::string written = WriteLayoutText(*layout);
+        EXPECT_EQ(WriteLayoutText(*ReadLayoutText(written)), written) << layout->Name;
+    }
 }
 
 }  // namespace
