@@ -160,7 +160,7 @@ TFormatSettings SwissGermanFormatSettings() {
     s.ShortDateFormat = "dd.mm.yyyy";
     s.LongTimeFormat = "hh:nn:ss";
     s.CollationLocale = "de_CH";
-    s.ShortMonthNames = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+    s.ShortMonthNames = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
     s.LongMonthNames = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
                         "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     return s;
