@@ -24,11 +24,13 @@ const std::string kPeriode =
     "if varVonDatum->datetofloat > 0 then varVonDatum.asstring else '' endif + ' - ' + if varBisDatum->datetofloat < "
     "300000 then varBisDatum.asstring else '' endif";
 
-void SetPage(TReportLayout& layout, const std::string& name, TPageOrientation orientation, double margin) {
-    layout.Name = name;
-    layout.Page.Orientation = orientation;
-    layout.Page.Left = layout.Page.Right = margin;
-    layout.Page.Top = layout.Page.Bottom = 10;
+std::unique_ptr<TReportLayout> NewLayout(const std::string& name, TPageOrientation orientation, double margin) {
+    auto layout = std::make_unique<TReportLayout>();
+    layout->Name = name;
+    layout->Page.Orientation = orientation;
+    layout->Page.Left = layout->Page.Right = margin;
+    layout->Page.Top = layout->Page.Bottom = 10;
+    return layout;
 }
 
 double WidthOf(const TReportLayout& layout) { return layout.Page.PageWidth() - layout.Page.Left - layout.Page.Right; }
@@ -131,8 +133,7 @@ std::string AverageShare(const std::string& kind) {
 }  // namespace
 
 std::unique_ptr<TReportLayout> ProjektAuswertungLayout() {
-    auto layout = std::make_unique<TReportLayout>();
-    SetPage(*layout, "RBPROJEKTAUSWERTUNG", TPageOrientation::Landscape, 10);
+    auto layout = NewLayout("RBPROJEKTAUSWERTUNG", TPageOrientation::Landscape, 10);
     const double width = WidthOf(*layout);
     std::vector<TDataViewField> fields = {{"Code", "projekt.oclAsType(Projekt).code"},
                                           {"Beschrieb", "projekt.oclAsType(Projekt).beschrieb"}};
@@ -252,8 +253,7 @@ std::unique_ptr<TReportLayout> ProjektAuswertungLayout() {
 // ------------------------------------------------------------ budget evaluation
 
 std::unique_ptr<TReportLayout> ProjektBudgetEasyLayout() {
-    auto layout = std::make_unique<TReportLayout>();
-    SetPage(*layout, "RBPROJEKTBUDGETEASY", TPageOrientation::Portrait, 12);
+    auto layout = NewLayout("RBPROJEKTBUDGETEASY", TPageOrientation::Portrait, 12);
     const double width = WidthOf(*layout);
     const TReportDataView& view = layout->DataViews.emplace_back(View(
         "Liste", "Eintraege", "self",
@@ -330,8 +330,7 @@ std::unique_ptr<TReportLayout> ProjektBudgetEasyLayout() {
 // ------------------------------------------------------------ project sheet
 
 std::unique_ptr<TReportLayout> ProjektanzeigeLayout() {
-    auto layout = std::make_unique<TReportLayout>();
-    SetPage(*layout, "RBPROJEKTANZEIGE", TPageOrientation::Portrait, 15);
+    auto layout = NewLayout("RBPROJEKTANZEIGE", TPageOrientation::Portrait, 15);
     const double width = WidthOf(*layout);
     const std::vector<TDataViewField> fields = {
         {"code", "code"},
@@ -453,8 +452,7 @@ std::unique_ptr<TReportLayout> ProjektanzeigeLayout() {
 // ------------------------------------------------------------ offer overview
 
 std::unique_ptr<TReportLayout> VerkaufsUebersichtLayout() {
-    auto layout = std::make_unique<TReportLayout>();
-    SetPage(*layout, "RBVERKAUFSUEBERSICHT", TPageOrientation::Landscape, 10);
+    auto layout = NewLayout("RBVERKAUFSUEBERSICHT", TPageOrientation::Landscape, 10);
     const double width = WidthOf(*layout);
     const auto phaseFields = [](const char* currencyName) {
         std::vector<TDataViewField> f = {{"Projektcode", "self.phaseGetProjekt.code"},
