@@ -308,7 +308,11 @@ void TBandEngine::Print(const TReportBand* band, TKernElement* current, bool new
     current_[key] = current;
     TReportRecord record = PrintRecord(*band, current);
     record.NewPage = newPage;
-    stream_.Records.push_back(std::move(record));
+    // A band whose labels all have conditions that hide them takes no room.
+    const bool hidden = !newPage && record.Fields.empty() && !band->Labels.empty() &&
+                        std::all_of(band->Labels.begin(), band->Labels.end(),
+                                    [](const TReportLabel& label) { return !label.CondPipeline.empty(); });
+    if (!hidden) stream_.Records.push_back(std::move(record));
     if (band->Kind != TBandKind::Detail) {
         for (const auto& child : band->Children) Print(child.get(), current);
     }

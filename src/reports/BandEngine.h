@@ -24,7 +24,9 @@
 // numbers as whole numbers, mixed kinds in the widest of them: whole numbers
 // join amounts as whole units; "#" once a summed value could not be read, or
 // the read-access hook refuses it);
-// with ResetAfterPrint a sum starts again after it printed. An object
+// with ResetAfterPrint a sum starts again after it printed. A band whose
+// labels all have visibility conditions and are all hidden prints no record
+// (it takes no room), unless it begins a page. An object
 // prints its display text in the label's representation.
 #include <map>
 #include <memory>

@@ -134,6 +134,7 @@ TEST_F(MonthTables, TheEmployeeTableHasAPagePerEmployeeWithTimeOrAbsenceAndHisPr
         }
     }
     EXPECT_EQ(projects, (std::vector<std::string>{"Anna P-1 day 3", "Anna P-2 day 5", "Beat P-1 day 4"})) << text;
+    EXPECT_EQ(Lines(text, "Projekt").size(), 3u) << "the other employees' lines take no room\n" << text;
 
     const std::vector<std::string> months = Lines(text, "Monat");
     ASSERT_EQ(months.size(), 3u);
@@ -141,12 +142,11 @@ TEST_F(MonthTables, TheEmployeeTableHasAPagePerEmployeeWithTimeOrAbsenceAndHisPr
                 Has(months[0], "TStotal=3:15")) << months[0];
     // Compensation on Tuesday the 10th; Saturday the 14th has no target time.
     const std::vector<std::string> compensation = Lines(text, "Kompensation");
-    ASSERT_EQ(compensation.size(), 3u);
-    EXPECT_EQ(compensation[0], "Kompensation:") << "no compensation, no line";
-    EXPECT_TRUE(Has(compensation[2], "K10=X | K11=") && Has(compensation[2], "K14= |")) << compensation[2];
+    ASSERT_EQ(compensation.size(), 1u) << "no compensation, no line";
+    EXPECT_TRUE(Has(compensation[0], "K10=X | K11=") && Has(compensation[0], "K14= |")) << compensation[0];
     const std::vector<std::string> heads = Lines(text, "AbwesenheitenKopf");
-    EXPECT_EQ(heads[0], "AbwesenheitenKopf:");
-    EXPECT_TRUE(Has(heads[2], "Spalte=Abwesenheiten")) << heads[2];
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_TRUE(Has(heads[0], "Spalte=Abwesenheiten")) << heads[0];
     const std::vector<std::string> types = Lines(text, "Abwesenheiten");
     ASSERT_EQ(types.size(), 1u) << text;
     EXPECT_TRUE(Has(types[0], "beschrieb=Militär") && Has(types[0], "a16=8:00 | a17=8:00 | a18=0:00") &&
