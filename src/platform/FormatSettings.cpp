@@ -132,6 +132,12 @@ TFormatSettings ProcessLocaleFormatSettings() {
         if (tf && *tf) s.LongTimeFormat = DateFormatFromStrftime(tf);
         const char* am = nl_langinfo_l(AM_STR, timeLocale);
         const char* pm = nl_langinfo_l(PM_STR, timeLocale);
+        for (int m = 0; m < 12; ++m) {
+            const char* shortName = nl_langinfo_l(static_cast<nl_item>(ABMON_1 + m), timeLocale);
+            const char* longName = nl_langinfo_l(static_cast<nl_item>(MON_1 + m), timeLocale);
+            if (shortName && *shortName) s.ShortMonthNames[static_cast<size_t>(m)] = shortName;
+            if (longName && *longName) s.LongMonthNames[static_cast<size_t>(m)] = longName;
+        }
         if (s.LongTimeFormat.find("ampm") != std::string::npos) {
             s.TimeAMString = am ? am : "";
             s.TimePMString = pm ? pm : "";
@@ -154,6 +160,9 @@ TFormatSettings SwissGermanFormatSettings() {
     s.ShortDateFormat = "dd.mm.yyyy";
     s.LongTimeFormat = "hh:nn:ss";
     s.CollationLocale = "de_CH";
+    s.ShortMonthNames = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+    s.LongMonthNames = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     return s;
 }
 

@@ -447,6 +447,7 @@ std::string FormatDateTime(std::string_view picture, TDateTime value, const TFor
             break;
         case 'M':
             if (afterHour) out += run == 1 ? std::to_string(time.Minute) : Pad(time.Minute, 2);
+            else if (run >= 3) out += (run == 3 ? fs.ShortMonthNames : fs.LongMonthNames)[static_cast<size_t>(date.Month - 1)];
             else out += run == 1 ? std::to_string(date.Month) : Pad(date.Month, 2);
             afterHour = false;
             break;

@@ -44,12 +44,23 @@ struct TBandEngine::Sum {
         VarKind kind = value.Kind();
         if (kind == VarKind::Int64 || kind == VarKind::UInt32) kind = VarKind::Int32;
         if (kind != VarKind::Currency && kind != VarKind::Int32 && kind != VarKind::Double) return;
-        if (Kind != kind) {
-            Clear();
-            Kind = kind;
+        // Values of different kinds add up in the widest of them: whole
+        // numbers join amounts as whole units, and an amount makes the sum an
+        // amount (a number joins it rounded to four decimals).
+        if (Kind == VarKind::Empty) Kind = kind;
+        if (Kind != kind && (Kind == VarKind::Currency || kind == VarKind::Currency)) {
+            if (Kind == VarKind::Int32) Amount = Currency::FromScaled(Whole * 10000);
+            else if (Kind == VarKind::Double) Amount = Currency::FromDouble(Float);
+            Kind = VarKind::Currency;
+        } else if (Kind != kind) {
+            if (Kind == VarKind::Int32) Float = static_cast<double>(Whole);
+            Kind = VarKind::Double;
         }
-        if (kind == VarKind::Currency) Amount = curr::Add(Amount, value.AsCurrency());
-        else if (kind == VarKind::Int32) Whole += value.AsInt64();
+        if (Kind == VarKind::Currency)
+            Amount = curr::Add(Amount, kind == VarKind::Currency ? value.AsCurrency()
+                                       : kind == VarKind::Int32  ? Currency::FromScaled(value.AsInt64() * 10000)
+                                                                 : Currency::FromDouble(value.AsDouble()));
+        else if (Kind == VarKind::Int32) Whole += value.AsInt64();
         else Float += value.AsDouble();
     }
     Variant Value() const {
@@ -247,8 +258,12 @@ void TBandEngine::RunDetail(const TReportBand& band, TKernElement* root) {
             broke = EvaluateGroups(groups, element, true);
         } else {
             broke = EvaluateGroups(groups, element, false);
+            // The footers print on the previous element, the pipeline's
+            // fields and conditions with them.
             current_[key] = previous;
+            if (band.Pipeline) band.Pipeline->GotoBookmark(static_cast<int>(n));
             printFooters(broke, previous);
+            if (band.Pipeline) band.Pipeline->GotoBookmark(static_cast<int>(n) + 1);
             current_[key] = element;
         }
         for (size_t i = broke; i < groups.size(); ++i) {
@@ -293,7 +308,11 @@ void TBandEngine::Print(const TReportBand* band, TKernElement* current, bool new
     current_[key] = current;
     TReportRecord record = PrintRecord(*band, current);
     record.NewPage = newPage;
-    stream_.Records.push_back(std::move(record));
+    // A band whose labels all have conditions that hide them takes no room.
+    const bool hidden = !newPage && record.Fields.empty() && !band->Labels.empty() &&
+                        std::all_of(band->Labels.begin(), band->Labels.end(),
+                                    [](const TReportLabel& label) { return !label.CondPipeline.empty(); });
+    if (!hidden) stream_.Records.push_back(std::move(record));
     if (band->Kind != TBandKind::Detail) {
         for (const auto& child : band->Children) Print(child.get(), current);
     }

@@ -21,9 +21,12 @@
 // not read prints empty; a value its display renderer writes); the
 // engine's own expression (EngineExpression.h); a sum of the values another
 // label printed (amounts summed exactly in their fixed-point units, whole
-// numbers as whole numbers; "#" once a summed value could not be read, or
+// numbers as whole numbers, mixed kinds in the widest of them: whole numbers
+// join amounts as whole units; "#" once a summed value could not be read, or
 // the read-access hook refuses it);
-// with ResetAfterPrint a sum starts again after it printed. An object
+// with ResetAfterPrint a sum starts again after it printed. A band whose
+// labels all have visibility conditions and are all hidden prints no record
+// (it takes no room), unless it begins a page. An object
 // prints its display text in the label's representation.
 #include <map>
 #include <memory>

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "reports/rbParameterBases.h"
+#include "reports/rbMonatsuebersicht.h"
+#include "reports/rbProjektReports.h"
 
 namespace kalmor {
 
@@ -54,12 +56,6 @@ KALMOR_DESIGNABLE_REPORT(TrbBearbSpesTyp, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbBearbZeitabrechnung, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbBearbUeberstunden, TrbVonBisJahr)
 KALMOR_DESIGNABLE_REPORT(TrbBearbFerien, TrbStichdatumBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjektAuswertung, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbVerkaufsUebersicht, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjektBudgetEasy, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjektanzeige, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjMonatsuebersicht, TrbKreuztabelleBase)
-KALMOR_DESIGNABLE_REPORT(TrbBearbMonatsuebersicht, TrbKreuztabelleBase)
 
 #undef KALMOR_DESIGNABLE_REPORT
 

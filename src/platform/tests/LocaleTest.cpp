@@ -187,6 +187,21 @@ TEST_F(SwissGerman, WritesDatesAndTimesInTheLocaleFormats) {
     EXPECT_EQ(DateToStr(d), "01.01.2000");
 }
 
+TEST_F(SwissGerman, WritesTheMonthsShortAndLongName) {
+    const struct {
+        const char* picture;
+        TDateTime value;
+        const char* text;
+    } cases[] = {
+        {"MMMM yyyy", EncodeDate(2026, 3, 1), "März 2026"},
+        {"d. mmmm yyyy", EncodeDate(2026, 12, 24), "24. Dezember 2026"},
+        {"dd mmm yy", EncodeDate(2026, 5, 9), "09 Mai 26"},
+        {"h:mm mmm", EncodeDate(2026, 10, 1) + EncodeTime(7, 3, 0, 0), "7:03 Okt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.picture, c.value), c.text) << c.picture;
+    EXPECT_EQ(FormatDateTime("mmmm", EncodeDate(2026, 3, 1), TFormatSettings{}), "March");
+}
+
 TEST_F(SwissGerman, ReadsDatesAndTimes) {
     struct Case {
         const char* text;
