@@ -19,11 +19,15 @@ namespace {
 // A master chain longer than this comes back to itself.
 constexpr int kMaxMasterDepth = 32;
 
+// With an empty new name the conditions naming the old one go.
 void RenameIn(TReportBand* band, const std::string& from, const std::string& to) {
     if (!band) return;
     if (band->PipelineName == from) band->PipelineName = to;
     for (TReportLabel& label : band->Labels)
-        if (label.CondPipeline == from) label.CondPipeline = to;
+        if (label.CondPipeline == from) {
+            label.CondPipeline = to;
+            if (to.empty()) label.CondField.clear();
+        }
     RenameIn(band->Header.get(), from, to);
     RenameIn(band->Footer.get(), from, to);
     for (TReportGroup& group : band->Groups) {
@@ -35,6 +39,8 @@ void RenameIn(TReportBand* band, const std::string& from, const std::string& to)
 }
 
 }  // namespace
+
+static void RenameInLayout(TReportLayout& layout, const std::string& from, const std::string& to);
 
 const std::vector<std::string>& FormHandleNames() {
     static const std::vector<std::string> names = {"Root", "Eintraege", "CurrentUser"};
@@ -117,13 +123,23 @@ void TdaKernDataView::SetName(const std::string& name) {
     const std::string old = View().Name;
     if (old == name) return;
     View().Name = name;
-    for (TReportDataView& other : layout_->DataViews)
-        if (other.Master == old) other.Master = name;
-    for (TReportBand* band : {layout_->Title.get(), layout_->PageHeader.get(), layout_->PageFooter.get(),
-                              layout_->Summary.get()})
-        RenameIn(band, old, name);
-    for (auto& band : layout_->Details) RenameIn(band.get(), old, name);
+    RenameInLayout(*layout_, old, name);
     changed_ = true;
+}
+
+static void RenameInLayout(TReportLayout& layout, const std::string& from, const std::string& to) {
+    for (TReportDataView& other : layout.DataViews)
+        if (other.Master == from) other.Master = to;
+    for (TReportBand* band :
+         {layout.Title.get(), layout.PageHeader.get(), layout.PageFooter.get(), layout.Summary.get()})
+        RenameIn(band, from, to);
+    for (auto& band : layout.Details) RenameIn(band.get(), from, to);
+}
+
+void RemoveDataView(TReportLayout& layout, size_t index) {
+    const std::string name = layout.DataViews.at(index).Name;
+    layout.DataViews.erase(layout.DataViews.begin() + static_cast<std::ptrdiff_t>(index));
+    RenameInLayout(layout, name, "");
 }
 
 std::string TdaKernDataView::MasterText() const {

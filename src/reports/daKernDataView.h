@@ -113,6 +113,11 @@ private:
     bool changed_ = false;
 };
 
+// Removes the data view at the index with its pipeline and fields: the
+// conditions that named it are cleared, bands that walked it walk their
+// own expression again, data views under it lose their master.
+void RemoveDataView(TReportLayout& layout, size_t index);
+
 // Types a field from the type of its expression (see above); answers whether
 // the type was an attribute type.
 bool TypeFieldFrom(TDataViewField& field, TKernValueTypeInfo* type);

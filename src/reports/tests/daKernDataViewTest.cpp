@@ -140,6 +140,16 @@ TEST_F(DataViews, RenamingTheDataViewRenamesWhatNamesIt) {
     EXPECT_EQ(layout.DataViews[1].Master, "Kunden");
     // The renamed layout still checks: its master is found by the new name.
     EXPECT_EQ(ocltypes::ExpressionName(Wrap(1).ElementType()), "Rechnung");
+
+    // Removing it clears what named it: no condition, no pipeline, no master.
+    RemoveDataView(layout, 0);
+    ASSERT_EQ(layout.DataViews.size(), 1u);
+    EXPECT_EQ(layout.DataViews[0].Name, "Unter");
+    EXPECT_EQ(layout.DataViews[0].Master, "");
+    EXPECT_EQ(band.PipelineName, "");
+    EXPECT_EQ(band.SubDetails[0]->PipelineName, "");
+    EXPECT_EQ(band.Labels[0].CondPipeline, "");
+    EXPECT_EQ(band.Labels[0].CondField, "");
 }
 
 TEST_F(DataViews, ImportingAttributesTwiceAddsThemTwiceWithoutOverridesOrObjects) {
