@@ -265,6 +265,8 @@ TfrmRbKernToolWin::TfrmRbKernToolWin(QWidget* parent, TdaKernDataView& view, std
     caption_->setCursor(Qt::SizeAllCursor);
     caption_->installEventFilter(this);
     expression_->setWordWrap(false);
+    // The field list gets the content height of a data view window.
+    fields_->setMinimumHeight(100);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

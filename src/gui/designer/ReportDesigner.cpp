@@ -573,6 +573,9 @@ void TfrmRbDesigner::RebuildDataViews() {
         TDataViewPlace place = view.View().Place;
         place = place.Width > 0 ? PlaceStoredDataViewWindow(place, width, height)
                                 : PlaceNewDataViewWindow(places, width, height);
+        // The window's caption, facts and buttons come on top of the
+        // content height the place leaves for the field list.
+        place.Height = std::max(place.Height, window->minimumSizeHint().height());
         window->setGeometry(place.Left, place.Top, place.Width, place.Height);
         places.push_back(place);
         window->show();
