@@ -97,6 +97,7 @@ TfrmBerichtIntern::TfrmBerichtIntern(QWidget* owner) : TfrmQorKernSingle(owner),
     resize(560, 520);
     auto* layout = new QVBoxLayout(tabStandard);
     layout->addLayout(fields_);
+    layout->addStretch(1);
     QWidget* tab = tabStandard;
     edtName = Bound(new TKernEdit(tab, "edtName"), "berichtName");
     edtKlassen = Bound(new TKernEdit(tab, "edtKlassen"), "klassen");

@@ -24,7 +24,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "binding/KernDisplayQueue.h"
 #include "gui/designer/DataDialogs.h"
+#include "gui/forms/BerichtForms.h"
+#include "gui/platform/QtToolkit.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernTypeInfo.h"
 #include "gui/platform/QtText.h"
 #include "gui/shell/ReportPreview.h"
 #include "gui/tests/GuiTestSupport.h"
@@ -348,6 +353,80 @@ TEST_F(Designer, Screenshot) {
     QApplication::processEvents();
     EXPECT_TRUE(SavedScreenshot(designer, KALMOR_SCREENSHOT_FOLDER, "ReportDesignerSource"));
     answer = TMsgAnswer::No;
+}
+
+// The definition form, the template-document dialog and the data dialogs,
+// filled as a user meets them.
+TEST_F(Designer, ScreenshotOfTheFormsAndDialogs) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest ReportDesignerScreenshot)";
+    TQtToolkit toolkit;
+    SetQueuePosterFactory(&toolkit);
+    const bool ownLists = !QueueListsExist();
+    if (ownLists) CreateQueueLists();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    definition->BerichtNameMember()->SetAsString("Leistungsliste");
+    definition->BemerkungMember()->SetStringRepresentation(1, "Die offenen Leistungen des Ordners mit ihren Beträgen.");
+    definition->AktivMember()->SetAsBoolean(true);
+    definition->ListReportMember()->SetAsBoolean(true);
+    definition->OrderIdxMember()->SetAsInteger(10);
+    definition->CondExpressionMember()->SetAsString("not verrechnet");
+    {
+        std::unique_ptr<TfrmBerichtRb> form(TfrmBase::Create<TfrmBerichtRb>());
+        form->SetRootObject(definition);
+        form->show();
+        settle();
+        EXPECT_TRUE(SavedScreenshot(*form, KALMOR_SCREENSHOT_FOLDER, "BerichtRb"));
+    }
+    {
+        auto* jargon = r.space.New<TAuswahlProperty>("AuswahlProperty");
+        jargon->PropertyNameMember()->SetAsString("Jargon");
+        jargon->AuswahllisteMember()->SetAsString("Projekte,Mandate");
+        auto* document = r.space.New<TBerichtWordDoc>("BerichtWordDoc");
+        document->DocPfadMember()->SetAsString("Briefe/Offerte");
+        document->SaveNameMember()->SetAsString("Offerte <Projekt>");
+        document->JargonMember()->SetAsInteger(1);
+        TfrmBerichtWordDoc dialog;
+        dialog.SetDocument(document);
+        dialog.show();
+        settle();
+        EXPECT_EQ(dialog.cmbJargon->currentText().toStdString(), "Mandate");
+        EXPECT_TRUE(SavedScreenshot(dialog, KALMOR_SCREENSHOT_FOLDER, "BerichtWordDoc"));
+    }
+    TdaKernDataView view(form.GetReport(), 0, form.GetOclEngine(), [this](const std::string& handle) -> TKernValueTypeInfo* {
+        if (handle != "Eintraege") return nullptr;
+        return definition->KlassenMember()->Items(0)->GetClassTypeInfo();
+    });
+    const int amount = view.AddField();
+    view.SetFieldExpression(amount, "wertExt");
+    view.SetFieldAlias(amount, "Betrag");
+    view.SetDisplayFormat(amount, "#,0.00;-#,0.00");
+    {
+        TfrmRbEditField dialog(nullptr, view.Engine());
+        dialog.edtAlias().setText("Betrag");
+        dialog.edtFormat().setText("#,0.00;-#,0.00");
+        dialog.edtWidth().setText("30");
+        dialog.cmbAlignment().setCurrentIndex(2);
+        dialog.SetExpression("wertExt");
+        dialog.SetContext(view.ElementType());
+        dialog.show();
+        settle();
+        EXPECT_EQ(dialog.lblStatus1().text().toStdString(), "Expression ist OK");
+        EXPECT_TRUE(SavedScreenshot(dialog, KALMOR_SCREENSHOT_FOLDER, "RbEditField"));
+    }
+    {
+        TfrmRbEditPipelineExpression dialog(nullptr, view);
+        dialog.show();
+        settle();
+        EXPECT_EQ(dialog.cmbMaster().currentText().toStdString(), "Eintraege");
+        EXPECT_TRUE(SavedScreenshot(dialog, KALMOR_SCREENSHOT_FOLDER, "RbEditPipelineExpression"));
+    }
+    SetQueuePosterFactory(nullptr);
+    if (ownLists) FreeQueueLists();
 }
 
 }  // namespace
