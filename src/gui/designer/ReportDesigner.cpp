@@ -851,6 +851,9 @@ void TfrmRbDesigner::closeEvent(QCloseEvent* event) {
         }
     });
     if (!may) return event->ignore();
+    // "Nein" loaded the stored layout: nothing may point into the old one.
+    canvas_->SetLayout(&Layout());
+    RebuildDataViews();
     closing_ = true;
     event->accept();
 }
