@@ -437,11 +437,22 @@ void TfrmRbDesigner::BuildMenu() {
     connect(preview, &QAction::triggered, this, [this] { Preview(); });
 }
 
-void TfrmRbDesigner::BuildDataPage(QWidget* page) {
+namespace {
+
+// A page of the designer: a bar of buttons above its content.
+QVBoxLayout* PageWithBar(QWidget* page, QHBoxLayout*& bar) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
+    bar = new QHBoxLayout;
     bar->setContentsMargins(6, 6, 6, 0);
+    return layout;
+}
+
+}  // namespace
+
+void TfrmRbDesigner::BuildDataPage(QWidget* page) {
+    QHBoxLayout* bar = nullptr;
+    QVBoxLayout* layout = PageWithBar(page, bar);
     auto* add = new QPushButton(Tr("Neue Datenansicht"));
     add->setObjectName("btnNewDataView");
     connect(add, &QPushButton::clicked, this, [this] { NewDataView(); });
@@ -462,10 +473,8 @@ void TfrmRbDesigner::BuildDataPage(QWidget* page) {
 }
 
 void TfrmRbDesigner::BuildLayoutPage(QWidget* page) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(6, 6, 6, 0);
+    QHBoxLayout* bar = nullptr;
+    QVBoxLayout* layout = PageWithBar(page, bar);
     auto* text = new QPushButton(Tr("Neuer Text"));
     text->setObjectName("btnNewText");
     fieldChoice_ = new QComboBox;

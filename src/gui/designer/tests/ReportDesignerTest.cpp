@@ -87,6 +87,14 @@ protected:
             if (band.Labels[i].Name == name) return static_cast<int>(i);
         return -1;
     }
+    // The page header's caption label "KopfEintrag": its band and index.
+    static std::pair<TReportBand*, int> HeaderCaption(TfrmRbDesigner& designer) {
+        for (const TDesignBandRow& row : designer.Canvas().Rows()) {
+            const int index = LabelIndex(*row.Band, "KopfEintrag");
+            if (index >= 0 && row.Band->Kind != TBandKind::Detail) return {row.Band, index};
+        }
+        return {nullptr, -1};
+    }
     static void Drag(QWidget& widget, QPoint from, QPoint to) {
         QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, from);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), widget.mapToGlobal(QPointF(to)), Qt::NoButton,
@@ -101,13 +109,7 @@ TEST_F(Designer, ALabelIsSelectedMovedAndResizedByMouseAndKeys) {
     TfrmRbDesigner designer(form);
     designer.show();
     TRbLayoutCanvas& canvas = designer.Canvas();
-    TReportBand* header = nullptr;
-    int index = -1;
-    for (const TDesignBandRow& row : canvas.Rows())
-        if ((index = LabelIndex(*row.Band, "KopfEintrag")) >= 0 && row.Band->Kind != TBandKind::Detail) {
-            header = row.Band;
-            break;
-        }
+    const auto [header, index] = HeaderCaption(designer);
     ASSERT_NE(header, nullptr);
     TReportLabel& label = header->Labels[static_cast<size_t>(index)];
     label.Style.Width = 40;
@@ -161,13 +163,7 @@ TEST_F(Designer, AnEditedPropertyIsSavedLoadedAgainAndShownInThePreview) {
         TfrmRbDesigner designer(form);
         designer.show();
         TRbLayoutCanvas& canvas = designer.Canvas();
-        TReportBand* header = nullptr;
-        int index = -1;
-        for (const TDesignBandRow& row : canvas.Rows())
-            if (row.Band->Kind != TBandKind::Detail && (index = LabelIndex(*row.Band, "KopfEintrag")) >= 0) {
-                header = row.Band;
-                break;
-            }
+        const auto [header, index] = HeaderCaption(designer);
         ASSERT_NE(header, nullptr);
         canvas.Select(header, index);
         auto* caption = dynamic_cast<QLineEdit*>(designer.Property("Text:"));
