@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 #include "reports/rbQorBase.h"
 #include "business/tests/EntryTestSupport.h"
 #include "reports/tests/ReportSpace.h"
+#include "gui/tests/GuiTestSupport.h"
 
 namespace kalmor::test {
 namespace {
@@ -197,6 +199,26 @@ TEST_F(BerichtForms, OriginalzustandAsksAndOnJaDropsTheStoredLayout) {
     QTest::mouseClick(form->btnReset, Qt::LeftButton);
     EXPECT_TRUE(definition->reportDefMember()->IsNull());
     EXPECT_FALSE(form->btnReset->isEnabled());
+}
+
+TEST_F(BerichtForms, QuelltextShowsTheStoredLayoutText) {
+    auto* definition = r.space.New<TBerichtRb>("BerichtRb");
+    const std::string text = WriteLayoutText(*DefaultDesignableLayout());
+    definition->reportDefMember()->SetStringRepresentation(1, text);
+    std::unique_ptr<TfrmBerichtRb> form(TfrmBase::Create<TfrmBerichtRb>());
+    form->SetRootObject(definition);
+    std::string shown;
+    bool readOnly = false;
+    WhenModal([&](QWidget& window) {
+        if (auto* memo = window.findChild<QPlainTextEdit*>("memQuelltext")) {
+            shown = memo->toPlainText().toStdString();
+            readOnly = memo->isReadOnly();
+        }
+        window.close();
+    });
+    form->btnSourceClick();
+    EXPECT_EQ(shown, text);
+    EXPECT_TRUE(readOnly);
 }
 
 TEST_F(BerichtForms, BearbeitenOpensTheDesignerForDesignAndDropsTheReportAfterwards) {
