@@ -61,6 +61,19 @@ const char* AlignText(TLabelAlign a) {
     return a == TLabelAlign::Right ? "right" : a == TLabelAlign::Center ? "center" : "left";
 }
 
+constexpr std::pair<const char*, TFieldDataType> kFieldTypes[] = {
+    {"string", TFieldDataType::String},     {"boolean", TFieldDataType::Boolean},
+    {"date", TFieldDataType::Date},         {"time", TFieldDataType::Time},
+    {"datetime", TFieldDataType::DateTime}, {"integer", TFieldDataType::Integer},
+    {"double", TFieldDataType::Double},     {"currency", TFieldDataType::Currency},
+};
+
+const char* FieldTypeText(TFieldDataType type) {
+    for (const auto& [name, t] : kFieldTypes)
+        if (t == type) return name;
+    return "string";
+}
+
 const char* SystemText(TSystemData s) {
     switch (s) {
         case TSystemData::PageNumber: return "pagenumber";
@@ -112,9 +125,21 @@ public:
 
     void DataView(const TReportDataView& view) {
         out += "dataview name=" + Quote(view.Name) + " root=" + Quote(view.Root) + " master=" + Quote(view.Master) +
-               " expression=" + Quote(view.Expression) + " {\n";
-        for (const TDataViewField& f : view.Fields)
-            out += "  field name=" + Quote(f.Name) + " expression=" + Quote(f.Expression) + "\n";
+               " expression=" + Quote(view.Expression);
+        const TDataViewPlace& p = view.Place;
+        if (p.Width > 0)
+            out += " left=" + std::to_string(p.Left) + " top=" + std::to_string(p.Top) +
+                   " width=" + std::to_string(p.Width) + " height=" + std::to_string(p.Height);
+        out += " {\n";
+        const TDataViewField plain;
+        for (const TDataViewField& f : view.Fields) {
+            out += "  field name=" + Quote(f.Name) + " expression=" + Quote(f.Expression);
+            if (f.DataType != plain.DataType || !f.DisplayFormat.empty() || f.DisplayWidth != plain.DisplayWidth ||
+                f.Align != plain.Align)
+                out += std::string(" type=") + FieldTypeText(f.DataType) + " format=" + Quote(f.DisplayFormat) +
+                       " displayWidth=" + std::to_string(f.DisplayWidth) + " align=" + AlignText(f.Align);
+            out += "\n";
+        }
         out += "}\n";
     }
 
@@ -198,6 +223,7 @@ private:
             used.push_back(key);
             return found->second;
         }
+        bool Has(const std::string& key) const { return values.count(key) != 0; }
         std::string Text(const std::string& key) { return Raw(key, true); }
         std::string Word(const std::string& key) { return Raw(key, false); }
         double Num(const std::string& key) {
@@ -424,6 +450,16 @@ private:
         view.Root = a.Text("root");
         view.Master = a.Text("master");
         view.Expression = a.Text("expression");
+        if (a.Has("left")) {
+            view.Place.Left = a.Int("left");
+            view.Place.Top = a.Int("top");
+            view.Place.Width = a.Int("width");
+            view.Place.Height = a.Int("height");
+            if (view.Place.Width <= 0 || view.Place.Height <= 0 || view.Place.Width > 10000 ||
+                view.Place.Height > 10000 || view.Place.Left < -10000 || view.Place.Left > 10000 ||
+                view.Place.Top < -10000 || view.Place.Top > 10000)
+                Fail("place out of range");
+        }
         a.Done();
         for (;;) {
             if (!NextLine()) Fail("} expected");
@@ -433,6 +469,24 @@ private:
             TDataViewField field;
             field.Name = f.Text("name");
             field.Expression = f.Text("expression");
+            if (f.Has("type")) {
+                const std::string type = f.Word("type");
+                bool known = false;
+                for (const auto& [name, t] : kFieldTypes)
+                    if (type == name) {
+                        field.DataType = t;
+                        known = true;
+                    }
+                if (!known) Fail("unknown field type");
+                field.DisplayFormat = f.Text("format");
+                field.DisplayWidth = f.Int("displayWidth");
+                if (field.DisplayWidth < 0 || field.DisplayWidth > 10000) Fail("displayWidth out of range");
+                const std::string align = f.Word("align");
+                if (align == "left") field.Align = TLabelAlign::Left;
+                else if (align == "right") field.Align = TLabelAlign::Right;
+                else if (align == "center") field.Align = TLabelAlign::Center;
+                else Fail("unknown align");
+            }
             f.Done();
             view.Fields.push_back(std::move(field));
         }

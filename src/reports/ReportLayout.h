@@ -138,9 +138,21 @@ struct TPageSetup {
 // objects of its expression on a handle of the form ("Eintraege", "Root",
 // "CurrentUser") or on the current object of its master data view, and its
 // fields (a field's expression is its name when empty).
+// A field's data type, display format, display width and alignment are
+// what the designer gives a label made from it (daKernDataView.h).
+enum class TFieldDataType { String, Boolean, Date, Time, DateTime, Integer, Double, Currency };
 struct TDataViewField {
     std::string Name;
     std::string Expression;
+    TFieldDataType DataType = TFieldDataType::String;
+    std::string DisplayFormat{};
+    int DisplayWidth = 50;
+    TLabelAlign Align = TLabelAlign::Left;
+};
+// The place of a data view's window on the designer's data page (pixels;
+// none while Width is 0).
+struct TDataViewPlace {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 struct TReportDataView {
     std::string Name;
@@ -148,6 +160,7 @@ struct TReportDataView {
     std::string Master;
     std::string Expression;
     std::vector<TDataViewField> Fields;
+    TDataViewPlace Place{};
 };
 
 struct TReportLayout {

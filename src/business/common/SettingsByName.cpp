@@ -10,6 +10,38 @@ namespace kalmor {
 
 // ---------------------------------------------------------------- settings
 
+std::vector<std::string> ChoiceEntries(const std::string& text) {
+    std::vector<std::string> entries;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        std::string entry;
+        if (text[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        entry += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                entry += text[i++];
+            }
+            while (i < n && text[i] != ',') ++i;
+        } else {
+            while (i < n && text[i] != ',') entry += text[i++];
+        }
+        entries.push_back(entry);
+        if (i < n) ++i;  // the comma
+        if (i == n && !text.empty() && text.back() == ',') entries.emplace_back();
+    }
+    return entries;
+}
+
+
 namespace {
 
 // The setting of that name that applies to the logged-in user, subscribed.

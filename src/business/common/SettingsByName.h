@@ -4,6 +4,7 @@
 // per-user setting where one exists.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Variant.h"
 #include "kern/KernSubscription.h"
@@ -12,6 +13,11 @@ namespace kalmor {
 
 class TKernObject;
 class TKernSubscriber;
+
+// The choices of a choice setting's list (its comma text): entries
+// separated by commas, an entry in double quotes may hold commas and blanks
+// ("" is one quote).
+std::vector<std::string> ChoiceEntries(const std::string& text);
 
 // --- Settings by name ----------------------------------------------------
 // The setting found by name, the logged-in user's copy of a per-user setting

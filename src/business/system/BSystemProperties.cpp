@@ -127,39 +127,6 @@ TPropertyIndex& PropertyIndex() {
 
 TKernAttribute* ValueMember(TProperty* p) { return dynamic_cast<TKernAttribute*>(p->FindMemberByName("PropertyValue")); }
 
-// The choices of a comma text: entries separated by commas, an entry in
-// double quotes may hold commas and blanks ("" is one quote).
-std::vector<std::string> CommaTextEntries(const std::string& text) {
-    std::vector<std::string> entries;
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        std::string entry;
-        if (text[i] == '"') {
-            ++i;
-            while (i < n) {
-                if (text[i] == '"') {
-                    if (i + 1 < n && text[i + 1] == '"') {
-                        entry += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                entry += text[i++];
-            }
-            while (i < n && text[i] != ',') ++i;
-        } else {
-            while (i < n && text[i] != ',') entry += text[i++];
-        }
-        entries.push_back(entry);
-        if (i < n) ++i;  // the comma
-        if (i == n && !text.empty() && text.back() == ',') entries.emplace_back();
-    }
-    return entries;
-}
-
 bool IsMasked(TProperty* p) {
     auto* s = dynamic_cast<TStringProperty*>(p);
     return s && IsTrue(s->MaskedMember());
@@ -304,7 +271,7 @@ std::string TProperty::GetStringRepresentation(int32_t representation) {
     if (auto* a = dynamic_cast<TAuswahlProperty*>(this)) {
         if (a->PropertyValueMember()->IsNull()) return "";
         const int32_t index = a->PropertyValueMember()->GetAsInteger();
-        const std::vector<std::string> choices = CommaTextEntries(a->AuswahllisteMember()->GetAsString());
+        const std::vector<std::string> choices = ChoiceEntries(a->AuswahllisteMember()->GetAsString());
         return index >= 0 && index < static_cast<int32_t>(choices.size()) ? choices[static_cast<size_t>(index)] : "";
     }
     if (auto* o = dynamic_cast<TObjectProperty*>(this)) {
@@ -335,7 +302,7 @@ void TProperty::SetStringRepresentation(int32_t representation, const std::strin
     if (auto* a = dynamic_cast<TAuswahlProperty*>(this)) {
         int32_t index = 0;
         if (!TryStrToInt(text::Trim(text), index)) return;
-        const auto count = static_cast<int32_t>(CommaTextEntries(a->AuswahllisteMember()->GetAsString()).size());
+        const auto count = static_cast<int32_t>(ChoiceEntries(a->AuswahllisteMember()->GetAsString()).size());
         if (index < 0 || index >= count)
             throw Exception("TAuswahlProperty.SetStringRepresentation: Value liegt nicht innerhalb des Auswahlbereichs.");
         a->PropertyValueMember()->SetAsInteger(index);

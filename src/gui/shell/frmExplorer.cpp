@@ -35,6 +35,7 @@
 #include "gui/controls/SearchPanel.h"
 #include "gui/controls/ShortcutWidgets.h"
 #include "gui/dialogs/SqlOrdnerDlg.h"
+#include "gui/forms/BerichtForms.h"
 #include "gui/forms/FormPanel.h"
 #include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/QtText.h"
@@ -317,7 +318,10 @@ TfrmExplorer::TfrmExplorer(bool isMain, QWidget* owner)
                                         [](const TFrmRegEntry& entry) {
                                             return entry.FormClass.Class == TfrmDefaultSingle::StaticClass();
                                         });
-    if (!registered) RegisterDefaultForms(provider);
+    if (!registered) {
+        RegisterBerichtForms(provider);
+        RegisterDefaultForms(provider);
+    }
 }
 
 TfrmExplorer::~TfrmExplorer() {

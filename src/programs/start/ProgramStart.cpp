@@ -45,6 +45,7 @@
 #include "business/common/SystemDatabase.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/common/dmModelU.h"
+#include "gui/designer/ReportDesigner.h"
 #include "gui/platform/Display.h"
 #include "gui/shell/DBConvertDialog.h"
 #include "programs/start/ConvertProgressWindow.h"
@@ -434,6 +435,8 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     TSteppedEventLoop loop;
     std::unique_ptr<TDesktop> windows;
     if (desktop) windows = std::make_unique<TDesktop>();
+    // The designer of the designable reports opens from their definitions.
+    if (desktop) InstallReportDesigner();
     SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);
     // The window messages: the desktop's event loop, or the passes posted
     // of a program without windows.
