@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/rbInvoiceProposalReports.h"
 #include "reports/rbParameterBases.h"
 
 namespace kalmor {
@@ -45,9 +46,6 @@ KALMOR_DESIGNABLE_REPORT(TrbRechLeistList, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechLeistListBearb, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechAuslagenList, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechSpesenList, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbFaktVorschlag, TrbFaktVorschBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjRekapBuchungen, TrbVonBisLastMonth)
-KALMOR_DESIGNABLE_REPORT(TrbProjVorschuesse, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbBearbMonat, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbBearbAuswertung, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbBearbSpesTyp, TrbVonBisBase)
