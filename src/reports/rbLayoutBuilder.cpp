@@ -23,6 +23,31 @@ std::unique_ptr<TBABoolean> NewTypedBoolean() {
     return std::make_unique<TBABoolean>(nullptr);
 }
 
+namespace {
+TReportLabel* FindIn(TReportBand* band, const std::string& name) {
+    if (!band) return nullptr;
+    for (TReportLabel& l : band->Labels)
+        if (text::SameText(l.Name, name)) return &l;
+    for (TReportBand* inner : {band->Header.get(), band->Footer.get()})
+        if (TReportLabel* l = FindIn(inner, name)) return l;
+    for (TReportGroup& g : band->Groups)
+        for (TReportBand* inner : {g.Header.get(), g.Footer.get()})
+            if (TReportLabel* l = FindIn(inner, name)) return l;
+    for (auto& list : {&band->Children, &band->SubDetails})
+        for (auto& inner : *list)
+            if (TReportLabel* l = FindIn(inner.get(), name)) return l;
+    return nullptr;
+}
+}  // namespace
+
+TReportLabel* FindLabel(TReportLayout& layout, const std::string& name) {
+    for (TReportBand* band : {layout.Title.get(), layout.PageHeader.get(), layout.PageFooter.get(), layout.Summary.get()})
+        if (TReportLabel* l = FindIn(band, name)) return l;
+    for (auto& band : layout.Details)
+        if (TReportLabel* l = FindIn(band.get(), name)) return l;
+    return nullptr;
+}
+
 TLayoutBuilder::TLayoutBuilder(const std::string& name, TPageOrientation orientation, double margin)
     : layout_(std::make_unique<TReportLayout>()) {
     layout_->Name = name;

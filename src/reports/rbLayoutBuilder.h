@@ -90,6 +90,9 @@ private:
     double width_;
 };
 
+// The label of that name anywhere in the layout; nullptr without one.
+TReportLabel* FindLabel(TReportLayout& layout, const std::string& name);
+
 // Amounts, hours and percentages as the reports print them.
 inline constexpr const char* kAmount = "#,0.00;-#,0.00";
 inline constexpr const char* kHours = "hn";
