@@ -154,6 +154,9 @@ TReportBand& TLayoutBuilder::Child(TReportBand& band, const std::string& name, d
 
 TReportGroup& TLayoutBuilder::Group(TReportBand& detail, const std::string& name, const std::string& expression,
                                     bool newPage, double headerHeight, double footerHeight) {
+    // The groups of a band stay in place while more are added (the layout
+    // text allows at most 16 levels of nesting anyway).
+    if (detail.Groups.capacity() < 16) detail.Groups.reserve(16);
     TReportGroup& group = detail.Groups.emplace_back();
     group.Name = name;
     group.Expression = expression;
