@@ -5,8 +5,10 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/OrderIndexesAndTexts.h"
 #include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
+#include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
@@ -139,6 +141,8 @@ std::unique_ptr<TReportLayout> BearbMonatLayout() {
 }
 
 TrbBearbMonat::TrbBearbMonat() : services_(std::make_unique<TKernIndirectElement>()) {
+    for (const char* variable : {"varTitelText", "varVonText", "varBisText"})
+        texts_[variable] = NewTypedString();
     services_->SetOwnedValue(NewTypedList("Leistung"));
     SetReport(BearbMonatLayout());
 }
@@ -159,22 +163,24 @@ void TrbBearbMonat::DoCalcReport() {
         const DateParts f = DecodeDate(from), t = DecodeDate(to);
         const bool wholeMonth = from != 0 && f.Day == 1 && f.Year == t.Year && f.Month == t.Month &&
                                 t.Day == DaysInMonth(t.Year, t.Month);
-        title_ = wholeMonth ? title->Caption + " " + Translate(FormatDateTime("mmmm", from)) + " " +
+        title_ = wholeMonth ? title->Caption + " " + MonthName(f.Month) + " " +
                                   std::to_string(f.Year)
                             : title->Caption;
     }
     const std::string condition = SqlHelper().BetweenDates("datum", from, to);
-    von_ = from == 0 ? std::string() : FormatDateTime("c", from);
-    bis_ = to >= IncMonth(0, 12000) ? std::string() : FormatDateTime("c", to);
-    const auto show = [this](const char* name, const std::string* text) {
-        if (TReportLabel* label = FindLabel(GetReport(), name)) {
-            label->Expression = "self";
-            label->Renderer = [text](TKernElement*, int32_t, const std::string&) { return *text; };
-        }
+    // The date, and its time unless it is midnight.
+    von_ = from == 0 ? std::string() : DateTimeToStr(from);
+    bis_ = to >= IncMonth(0, 12000) ? std::string() : DateTimeToStr(to);
+    // The labels print the texts through variables of the form.
+    const auto show = [this](const char* name, const char* variable, const std::string& text) {
+        TBAString* value = texts_[variable].get();
+        value->SetAsString(text);
+        DefineVariable(variable, value);
+        if (TReportLabel* label = FindLabel(GetReport(), name)) label->Expression = variable;
     };
-    if (title) show("lblTitel", &title_);
-    show("lblVonDatum", &von_);
-    show("lblBisDatum", &bis_);
+    if (title) show("lblTitel", "varTitelText", title_);
+    show("lblVonDatum", "varVonText", von_);
+    show("lblBisDatum", "varBisText", bis_);
 
     TKernObjectList* list = Services();
     list->Clear();
@@ -244,33 +250,41 @@ std::unique_ptr<TReportLayout> BearbAuswertungLayout() {
         const char* format;
         double x, w;
     };
-    const Col cols[] = {{"erfasst", "sumWertInt", kAmount, 40, 19},       {"offen", "wertextOffen", kAmount, 60, 19},
-                        {"verrechnet", "wertExtVerrechnet", kAmount, 80, 19}, {"vorgesehen", "wertIntVerrechnet", kAmount, 100, 19},
-                        {"abgeschr.", "WertAbgeschrieben", kAmount, 120, 17}, {"Produktiv", "produktiv", kAmount, 140, 19},
-                        {"Unproduktiv", "unproduktiv", kAmount, 160, 19},  {"% Produktiv", "% produktiv", kPercent, 180, 16},
-                        {"erfasst", "Stunden", kHoursMinutes, 197, 13},    {"verrechnet", "StundenVerrechnet", kHoursMinutes, 211, 14},
-                        {"Kosten", "Kosten", kAmount, 226, 17},           {"DB 1", "DB1", kAmount, 244, 17},
-                        {"Kosten /", "KostenproverrStunde", kAmount, 262, 7.5}, {"DB1 /", "DB1proverrStunde", kAmount, 270, 7}};
+    // The columns side by side from 30 mm on; the groups of the page header
+    // span them.
+    Col cols[] = {{"erfasst", "sumWertInt", kAmount, 0, 17},          {"offen", "wertextOffen", kAmount, 0, 17},
+                  {"verrechnet", "wertExtVerrechnet", kAmount, 0, 17},  {"vorgesehen", "wertIntVerrechnet", kAmount, 0, 17},
+                  {"abgeschr.", "WertAbgeschrieben", kAmount, 0, 17},   {"Produktiv", "produktiv", kAmount, 0, 17},
+                  {"Unproduktiv", "unproduktiv", kAmount, 0, 17},      {"% Produktiv", "% produktiv", kPercent, 0, 16},
+                  {"erfasst", "Stunden", kHoursMinutes, 0, 14},        {"verrechnet", "StundenVerrechnet", kHoursMinutes, 0, 15},
+                  {"", "Kosten", kAmount, 0, 18},                     {"", "DB1", kAmount, 0, 18},
+                  {"Kosten /", "KostenproverrStunde", kAmount, 0, 18}, {"DB1 /", "DB1proverrStunde", kAmount, 0, 18}};
+    double x = 30;
+    for (Col& c : cols) {
+        c.x = x;
+        x += c.w + 1;
+    }
     TReportBand& head = b.PageHeader(15);
-    b.Caption(head, "Name", At(0, 9, 38, TLabelAlign::Left, true, 7));
+    b.Caption(head, "Name", At(0, 9, 29, TLabelAlign::Left, true, 7));
     struct GroupHead {
         const char* caption;
-        double x, w;
+        int first, last;
     };
-    for (const GroupHead& g : {GroupHead{"Umsatz", 40, 97}, GroupHead{"Produktivität", 140, 56}, GroupHead{"Stunden", 197, 28},
-                               GroupHead{"Kosten", 226, 17}, GroupHead{"DB 1", 244, 17}, GroupHead{"Kennzahlen", 262, 15}}) {
-        b.Caption(head, g.caption, At(g.x, 1, g.w, TLabelAlign::Center, true, 7));
-        b.Rule(head, g.x, 5, g.w);
+    for (const GroupHead& g : {GroupHead{"Umsatz", 0, 4}, GroupHead{"Produktivität", 5, 7}, GroupHead{"Stunden", 8, 9},
+                               GroupHead{"Kosten", 10, 10}, GroupHead{"DB 1", 11, 11}, GroupHead{"Kennzahlen", 12, 13}}) {
+        const double gx = cols[g.first].x, gw = cols[g.last].x + cols[g.last].w - gx;
+        b.Caption(head, g.caption, At(gx, 1, gw, TLabelAlign::Center, true, 7));
+        b.Rule(head, gx, 5, gw);
     }
-    b.Caption(head, "je verrechnete Stunde", At(240, 5, 37, TLabelAlign::Right, false, 6));
+    b.Caption(head, "je verrechnete Stunde", At(cols[12].x, 5.5, cols[13].x + cols[13].w - cols[12].x, TLabelAlign::Center, false, 6));
     for (const Col& c : cols) b.Caption(head, c.caption, At(c.x, 9, c.w, TLabelAlign::Right, true, 7));
     b.Rule(head, 0, 13.5, b.Width());
 
     TReportBand& line = b.Detail("LeistSummen", "LeistSummen", 4.5);
-    b.Value(line, "LeistSummen", "name", At(0, 0, 38, TLabelAlign::Left, false, 7));
+    b.Value(line, "LeistSummen", "name", At(0, 0, 29, TLabelAlign::Left, false, 7));
     TReportBand& summary = b.Summary(8);
     b.Rule(summary, 0, 0.5, b.Width());
-    b.Caption(summary, "Total:", At(0, 1.5, 38, TLabelAlign::Left, true, 7));
+    b.Caption(summary, "Total:", At(0, 1.5, 29, TLabelAlign::Left, true, 7));
     for (const Col& c : cols) {
         b.Value(line, "LeistSummen", c.field, At(c.x, 0, c.w, TLabelAlign::Right, false, 7), c.format);
         if (std::string(c.field) != "% produktiv")
@@ -290,9 +304,11 @@ std::unique_ptr<TReportLayout> BearbSpesTypLayout() {
     const std::string due =
         "->select(ruckerstatten)->select(not ausbezahlt)->select(datum>=varvondatum)->select(datum<=varbisdatum)";
     b.View("Liste", "Eintraege", "",
-           std::string(kEmployees) + "->orderby(name)->select((offenespesen" + due + "->size > 0) or (verrechnetespesen" +
-               due + "->size > 0))");
-    b.View("Spesen", "", "Liste", "offeneSpesen->union(verrechnetespesen)" + due + "->ordermulti('typ.code;datum;kernid')");
+           std::string(kEmployees) + "->orderby(name)->select((offenespesen" + due +
+               "->size > 0) or (verrechnetespesen" + due + "->size > 0))");
+    // "self." names the employee's lists, not the classes of the same names.
+    b.View("Spesen", "", "Liste",
+           "self.offeneSpesen->union(self.verrechnetespesen)" + due + "->ordermulti('typ.code;datum;kernid')");
     b.Field("Liste", "Name", "name");
     b.Field("Liste", "Zeitraum", kPeriodExpression);
     b.Field("Liste", "leitwaehrung", "Waehrung.allinstances->first.leitwaehrung.bezeichnung");
@@ -355,8 +371,9 @@ std::unique_ptr<TReportLayout> BearbSpesTypLayout() {
     b.Rule(total, 0, 1, b.Width());
     b.Rule(total, 0, 1.6, b.Width());
     b.Caption(total, "Total ", At(0, 3, 12, TLabelAlign::Left, true, 9));
-    b.Value(total, "Liste", "Name", At(12, 3, 80, TLabelAlign::Left, true, 9)).Name = "TotalName";
-    b.Value(total, "Liste", "bearbeiterwaehrung", Right(120, 3, 30, true)).Name = "TotalWaehrung";
+    // The footer prints on the last expense: the employee is the current one of Liste.
+    b.Expression(total, "TotalName", "varListe.name", At(12, 3, 80, TLabelAlign::Left, true, 9));
+    b.Expression(total, "TotalWaehrung", "varListe.waehrung->oclAsType(Waehrung).asString", Right(120, 3, 30, true));
     b.Sum(total, "MitarbeiterTotal", "SpesenWertIntBrutto", Right(155, 3, 25, true), kAmount, true);
     b.PageFooter();
     return b.Take();
@@ -441,7 +458,7 @@ std::unique_ptr<TReportLayout> BearbFerienLayout() {
     b.Value(statement, "Bearbeiter", "stichdatum", At(60, 43.5, 20, TLabelAlign::Left, true), "dd.mm.yyyy");
     b.Value(statement, "Bearbeiter", "feriensaldo", Right(130, 43.5, 25, true), kHours);
     b.Caption(statement, "Datum:", At(0, 55, 15, TLabelAlign::Left, true));
-    b.Expression(statement, "Heute", "today", At(15, 55, 30), "dd.mm.yyyy");
+    b.Caption(statement, "", At(15, 55, 30)).System = TSystemData::Date;
     b.PageFooter();
     return b.Take();
 }
@@ -503,7 +520,7 @@ TrbBearbUeberstunden::TrbBearbUeberstunden() { SetReport(BearbUeberstundenLayout
 std::unique_ptr<TReportLayout> BearbUeberzeitLayout() {
     TLayoutBuilder b("RBBEARBUEBERZEIT", TPageOrientation::Landscape, 12);
     b.View("AuswertJahr", "AuswertJahre", "", "self");
-    const std::string employee = "bearbeiter->oclAsType(Projektbearbeiter)";
+    const std::string employee = "bearbeiter.oclAsType(Projektbearbeiter)";
     for (const char* own : {"jahr", "mehrzeitVortrag", "ueberzeitVortrag", "wochenSollZeit", "wochenUeberzeitSchwelle"})
         b.Field("AuswertJahr", own);
     std::string saldoM = "mehrzeitVortrag", saldoU = "ueberzeitVortrag";
@@ -520,7 +537,7 @@ std::unique_ptr<TReportLayout> BearbUeberzeitLayout() {
         b.Field("AuswertJahr", "ferienSaldo" + n, employee + "->getFerienSaldo(" + first + ".lastOfMonth)");
         b.Field("AuswertJahr", "ferienbezug" + n, employee + "->getFerienbezug(" + first + ", " + first + "->lastOfMonth)");
     }
-    b.Field("AuswertJahr", "BearbId", "bearbeiter->kernid");
+    b.Field("AuswertJahr", "BearbId", employee + ".kernid");
     b.Field("AuswertJahr", "bearbname", employee + ".name");
     b.Field("AuswertJahr", "ferienvortrag", employee + "->getFerienSaldo(encodedate(jahr, 1, 1))+" + employee +
                                                 "->getFerienbezug(encodedate(jahr,1,1),encodedate(jahr,1,1))");

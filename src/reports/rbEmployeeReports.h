@@ -25,6 +25,7 @@
 // - TrbBearbZeitabrechnung (RBBEARBZEITABRECHNUNG): the yearly time
 //   statement of the year of the end date; the months after the end date's
 //   month show no target or working time.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,7 @@
 
 namespace kalmor {
 
+class TBAString;
 class TKernObjectList;
 
 class TrbBearbMonat : public TrbVonBisBase {
@@ -51,6 +53,7 @@ public:
 private:
     std::unique_ptr<TKernIndirectElement> services_;
     std::string title_, von_, bis_;
+    std::map<std::string, std::unique_ptr<TBAString>> texts_;
 };
 
 class TrbBearbAuswertung : public TrbVonBisBase {

@@ -11,17 +11,23 @@
 
 namespace kalmor {
 
-std::unique_ptr<TBABoolean> NewTypedBoolean() {
+namespace {
+template <class T>
+std::unique_ptr<T> NewTyped(const char* typeName) {
     if (TKernSystem* system = TKernSystem::FindDefaultSystem())
-        if (TKernValueTypeInfo* type = system->GetSystemTypeInfo()->GetAttributeTypeInfoByName("Boolean")) {
+        if (TKernValueTypeInfo* type = system->GetSystemTypeInfo()->GetAttributeTypeInfoByName(typeName)) {
             std::unique_ptr<TKernDirectElement> element(type->NewDirectElementWithType(nullptr));
-            if (auto* flag = dynamic_cast<TBABoolean*>(element.get())) {
+            if (auto* value = dynamic_cast<T*>(element.get())) {
                 element.release();
-                return std::unique_ptr<TBABoolean>(flag);
+                return std::unique_ptr<T>(value);
             }
         }
-    return std::make_unique<TBABoolean>(nullptr);
+    return std::make_unique<T>(nullptr);
 }
+}  // namespace
+
+std::unique_ptr<TBABoolean> NewTypedBoolean() { return NewTyped<TBABoolean>("Boolean"); }
+std::unique_ptr<TBAString> NewTypedString() { return NewTyped<TBAString>("XonString"); }
 
 namespace {
 TReportLabel* FindIn(TReportBand* band, const std::string& name) {

@@ -14,10 +14,12 @@
 namespace kalmor {
 
 class TBABoolean;
+class TBAString;
 
-// A boolean attribute of the object space's type "Boolean" (so that a
-// variable holding it is typed), untyped without an object space.
+// A boolean and a text attribute of the object space's types (so that a
+// variable holding them is typed), untyped without an object space.
 std::unique_ptr<TBABoolean> NewTypedBoolean();
+std::unique_ptr<TBAString> NewTypedString();
 
 // Label styles.
 struct TLabelAt {
