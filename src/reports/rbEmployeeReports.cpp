@@ -108,21 +108,10 @@ std::unique_ptr<TReportLayout> BearbMonatLayout() {
     b.Caption(head, "bis:", At(140, 13.5, 10, TLabelAlign::Left, true));
     b.Caption(head, "", At(150, 13.5, 30)).Name = "lblBisDatum";
     TReportGroup& day = b.Group(lines, "Tag", "datum", false, 9, 7);
-    struct Col {
-        const char* caption;
-        const char* field;
-        double x, w;
-        bool right;
-    };
-    const Col cols[] = {{"Projekt:", "Projektcode", 0, 24, false},  {"Datum:", "datum", 25, 18, false},
-                        {"Tätigkeit:", "typ.code", 44, 18, false},  {"Text:", "textvoll", 63, 82, false},
-                        {"Verrechnet:", "verrechnet", 146, 16, false}, {"Aufwand:", "minutenint", 162, 18, true}};
-    for (const Col& c : cols) {
-        b.Caption(*day.Header, c.caption,
-                  c.right ? Right(c.x, 3, c.w, true) : At(c.x, 3, c.w, TLabelAlign::Left, true));
-        b.Value(lines, "Leistungen", c.field, c.right ? Right(c.x, 0, c.w) : At(c.x, 0, c.w),
-                std::string(c.field) == "minutenint" ? kHours : std::string(c.field) == "datum" ? "dd.mm.yyyy" : "");
-    }
+    const TColumn cols[] = {{"Projekt:", "Projektcode", 0, 24, false, ""},   {"Datum:", "datum", 25, 18, false, "dd.mm.yyyy"},
+                            {"Tätigkeit:", "typ.code", 44, 18, false, ""},   {"Text:", "textvoll", 63, 82, false, ""},
+                            {"Verrechnet:", "verrechnet", 146, 16, false, ""}, {"Aufwand:", "minutenint", 162, 18, true, kHours}};
+    b.Columns(*day.Header, 3, lines, "Leistungen", cols);
     b.Rule(*day.Header, 0, 8, b.Width());
     TReportBand& dayFoot = *day.Footer;
     b.Rule(dayFoot, 130, 0.5, 50);
@@ -343,25 +332,15 @@ std::unique_ptr<TReportLayout> BearbSpesTypLayout() {
     TReportGroup& type = b.Group(lines, "Spesentyp", "typ.code", false, 15, 8);
     b.Caption(*type.Header, "Spesentyp: ", At(0, 1, 20, TLabelAlign::Left, true, 9));
     b.Value(*type.Header, "Spesen", "SpesenTyp", At(20, 1, 60, TLabelAlign::Left, true, 9)).Name = "TypKopf";
-    struct Col {
-        const char* caption;
-        const char* field;
-        double x, w;
-        bool right;
-        const char* format;
-    };
-    const Col cols[] = {{"Datum:", "Datum", 0, 15, false, "dd.mm.yy"},
-                        {"Projekt:", "ProjektCode", 16, 20, false, ""},
-                        {"Phase:", "PhaseCode", 37, 14, false, ""},
-                        {"Text:", "SpesenText", 52, 50, false, ""},
-                        {"Betrag/Anzahl:", "SpesenAnzahl", 103, 22, true, ""},
-                        {"Netto:", "SpesenWertIntNetto", 126, 18, true, kAmount},
-                        {"MwSt:", "SpesenMwStBetragInt", 145, 15, true, kAmount},
-                        {"Total:", "SpesenWertIntBrutto", 161, 19, true, kAmount}};
-    for (const Col& c : cols) {
-        b.Caption(*type.Header, c.caption, c.right ? Right(c.x, 9, c.w, true) : At(c.x, 9, c.w, TLabelAlign::Left, true));
-        b.Value(lines, "Spesen", c.field, c.right ? Right(c.x, 0, c.w) : At(c.x, 0, c.w), c.format);
-    }
+    const TColumn cols[] = {{"Datum:", "Datum", 0, 15, false, "dd.mm.yy"},
+                            {"Projekt:", "ProjektCode", 16, 20, false, ""},
+                            {"Phase:", "PhaseCode", 37, 14, false, ""},
+                            {"Text:", "SpesenText", 52, 50, false, ""},
+                            {"Betrag/Anzahl:", "SpesenAnzahl", 103, 22, true, ""},
+                            {"Netto:", "SpesenWertIntNetto", 126, 18, true, kAmount},
+                            {"MwSt:", "SpesenMwStBetragInt", 145, 15, true, kAmount},
+                            {"Total:", "SpesenWertIntBrutto", 161, 19, true, kAmount}};
+    b.Columns(*type.Header, 9, lines, "Spesen", cols);
     b.Rule(*type.Header, 0, 14, b.Width());
     b.Rule(*type.Footer, 0, 0.5, b.Width());
     b.Caption(*type.Footer, "Total", At(0, 1.5, 12, TLabelAlign::Left, true));
@@ -414,7 +393,7 @@ std::unique_ptr<TReportLayout> BearbFerienLayout() {
     TReportBand& employee = b.Detail("Bearbeiter", "Bearbeiter", 0);
     TReportGroup& group = b.Group(employee, "Mitarbeiter", "name", true, 28, 0);
     b.Caption(*group.Header, GetPropertyAsString("Firma"), At(0, 0, b.Width(), TLabelAlign::Left, false, 9)).Name = "Firma";
-    b.Caption(*group.Header, "Ferienabrechnung", At(0, 5, 100, TLabelAlign::Left, true, 14)).Style.Height = 7;
+    b.Caption(*group.Header, "Ferienübersicht", At(0, 5, 100, TLabelAlign::Left, true, 14)).Style.Height = 7;
     b.Caption(*group.Header, "Mitarbeiter:", At(0, 14, 24, TLabelAlign::Left, true, 9));
     b.Value(*group.Header, "Bearbeiter", "name", At(24, 14, 90, TLabelAlign::Left, true, 9));
     b.Caption(*group.Header, "Jahr", At(0, 23, t.CaptionWidth, TLabelAlign::Left, true));

@@ -393,22 +393,15 @@ std::unique_ptr<TReportLayout> ProjRekapBuchungenLayout() {
     b.Caption(title, "offene Rechnungen:", At(0, 20, 30, TLabelAlign::Left, true));
     b.Expression(title, "OffeneRechnungen", b.FieldExpression("Rechungen", "varOffeneRechnungen"), At(30, 20, 10));
 
-    struct Col {
-        const char* caption;
-        const char* field;
-        double x, w;
-        bool right;
-        const char* format;
-    };
-    const Col cols[] = {{"Datum:", "RechDatum", 0, 18, false, ""},
-                        {"Projekt:", "ProjektCode", 19, 24, false, ""},
-                        {"Rechnungs-Nr.:", "RechungNr", 44, 24, false, ""},
-                        {"Verrechnet:", "Verrechnet", 69, 17, false, ""},
-                        {"Netto:", "betrag", 87, 22, true, kAmount},
-                        {"Code:", "mWSTCode", 111, 14, false, ""},
-                        {"MwSt:", "betragSteuer", 127, 18, true, kAmount},
-                        {"Brutto:", "betragBrutto", 146, 22, true, kAmount},
-                        {"Haben:", "istHaben", 170, 10, false, ""}};
+    const TColumn cols[] = {{"Datum:", "RechDatum", 0, 18, false, ""},
+                            {"Projekt:", "ProjektCode", 19, 24, false, ""},
+                            {"Rechnungs-Nr.:", "RechungNr", 44, 24, false, ""},
+                            {"Verrechnet:", "Verrechnet", 69, 17, false, ""},
+                            {"Netto:", "betrag", 87, 22, true, kAmount},
+                            {"Code:", "mWSTCode", 111, 14, false, ""},
+                            {"MwSt:", "betragSteuer", 127, 18, true, kAmount},
+                            {"Brutto:", "betragBrutto", 146, 22, true, kAmount},
+                            {"Haben:", "istHaben", 170, 10, false, ""}};
     TReportBand& lines = b.Detail("Buchungen", "Rechungen", 4.5);
     TReportGroup& account = b.Group(lines, "Konto", "konto", false, 12, 8);
     b.Caption(*account.Header, "Konto:", At(0, 0, 14, TLabelAlign::Left, true, 9));
@@ -420,14 +413,12 @@ std::unique_ptr<TReportLayout> ProjRekapBuchungenLayout() {
     b.Rule(summary, 0, 1, b.Width());
     b.Rule(summary, 0, 1.6, b.Width());
     b.Caption(summary, "Total:", At(0, 2.5, 30, TLabelAlign::Left, true, 9));
-    for (const Col& c : cols) {
-        b.Caption(*account.Header, c.caption, c.right ? Right(c.x, 6.5, c.w, true) : At(c.x, 6.5, c.w, TLabelAlign::Left, true));
-        b.Value(lines, "Rechungen", c.field, c.right ? Right(c.x, 0, c.w) : At(c.x, 0, c.w), c.format);
-        if (c.right) {
-            b.Sum(*account.Footer, std::string("Konto") + c.field, c.field, Right(c.x, 1.5, c.w, true), c.format, true);
-            b.Sum(summary, std::string("Total") + c.field, c.field, Right(c.x, 2.5, c.w, true), c.format, false);
+    b.Columns(*account.Header, 6.5, lines, "Rechungen", cols);
+    for (const TColumn& c : cols)
+        if (c.Right) {
+            b.Sum(*account.Footer, std::string("Konto") + c.Field, c.Field, Right(c.X, 1.5, c.Width, true), c.Format, true);
+            b.Sum(summary, std::string("Total") + c.Field, c.Field, Right(c.X, 2.5, c.Width, true), c.Format, false);
         }
-    }
     b.Caption(*account.Header, "MwSt", At(111, 3, 14, TLabelAlign::Left, true));
     b.Rule(*account.Header, 0, 11, b.Width());
     b.PageFooter();

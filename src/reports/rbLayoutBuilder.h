@@ -36,6 +36,18 @@ inline TLabelAt Right(double x, double y, double width, bool bold = false) {
     return At(x, y, width, TLabelAlign::Right, bold);
 }
 
+// A column of a table: its caption in a head band, the field of a data view
+// in the line band.
+struct TColumn {
+    const char* Caption;
+    const char* Field;
+    double X, Width;
+    bool Right;
+    const char* Format;
+    TLabelAt Head(double y) const { return At(X, y, Width, Right ? TLabelAlign::Right : TLabelAlign::Left, true); }
+    TLabelAt Line(double y) const { return At(X, y, Width, Right ? TLabelAlign::Right : TLabelAlign::Left); }
+};
+
 class TLayoutBuilder {
 public:
     TLayoutBuilder(const std::string& name, TPageOrientation orientation = TPageOrientation::Portrait,
@@ -71,6 +83,15 @@ public:
                         double headerHeight, double footerHeight);
 
     static TReportLabel& Caption(TReportBand& band, const std::string& text, const TLabelAt& at);
+    // The captions of the columns in the head band at y, their fields in the
+    // line band (labels named after the fields).
+    template <size_t N>
+    void Columns(TReportBand& head, double y, TReportBand& line, const std::string& view, const TColumn (&columns)[N]) {
+        for (const TColumn& c : columns) {
+            Caption(head, c.Caption, c.Head(y));
+            Value(line, view, c.Field, c.Line(0), c.Format);
+        }
+    }
     // A label printing the data view's field (the label is named after it).
     TReportLabel& Value(TReportBand& band, const std::string& view, const std::string& field, const TLabelAt& at,
                         const std::string& format = "");

@@ -25,6 +25,7 @@
 #include "reports/ReportService.h"
 #include "reports/rbDesignableReports.h"
 #include "reports/tests/CommandOutput.h"
+#include "reports/tests/RecordLines.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
@@ -32,20 +33,6 @@ namespace {
 
 Currency M(int64_t cents) { return Currency::FromScaled(cents * 100); }
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
-
-// The lines of the record stream of one band.
-std::vector<std::string> Lines(const std::string& text, const std::string& band) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.rfind(band + ":", 0) == 0) lines.push_back(line);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return lines;
-}
 
 class InvoicingReports : public InvoicingFixture {
 protected:
