@@ -62,6 +62,8 @@ protected:
         s->DatumMember()->SetAsDate(day);
         s->TextMember()->SetAsString(text);
         s->MinutenIntMember()->SetAsInteger(minutes);
+        s->AnsatzKostenMember()->SetAsCurrency(Amount("90.00"));
+        if (charged) s->sqlMinutenExtMember()->SetAsInteger(minutes);
         return s;
     }
     std::string Run(TrbQorBase& form, std::map<std::string, Variant> answers, TKernObject* root = nullptr) {
@@ -298,8 +300,11 @@ TEST_F(EmployeeMonths, HolidaysExpensesAndTheEvaluationPrintTheirFigures) {
     const std::string sums = Run(evaluation, Period(D(2026, 3, 1), D(2026, 3, 31)));
     const std::vector<std::string> line = Lines(sums, "LeistSummen");
     ASSERT_EQ(line.size(), 1u) << sums;
+    // Costs of 6 hours at 90.00 (540.00) per charged hour (0:30), and the
+    // contribution margin of nothing charged less them.
     for (const char* expected : {"name=Meier |", "wertextOffen=180.00 |", "Stunden=6:00 |", "StundenVerrechnet=0:30 |",
-                                 "% produktiv=100.00 % |", "KostenproverrStunde=0.00"})
+                                 "% produktiv=100.00 % |", "Kosten=540.00 |", "DB1=-540.00 |",
+                                 "KostenproverrStunde=1'080.00 |", "DB1proverrStunde=-1'080.00"})
         EXPECT_TRUE(Has(line[0], expected)) << expected << "\n" << line[0];
     const std::string printed = Pdf(evaluation, "Auswertung");
     for (const char* expected : {"Bearbeiter-Auswertung", "Produktivität", "Kennzahlen", "je verrechnete Stunde", "Total:"})
