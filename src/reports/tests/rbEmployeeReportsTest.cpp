@@ -29,7 +29,7 @@
 #include "platform/FormatSettings.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
-#include "reports/tests/CommandOutput.h"
+#include "reports/tests/PdfText.h"
 #include "reports/tests/RecordLines.h"
 #include "testing/foundation/TestDir.h"
 
@@ -73,12 +73,7 @@ protected:
         return run ? run->Stream.Text() : std::string();
     }
     std::string Pdf(TrbQorBase& form, const std::string& name) {
-        const std::string pdf = dir.File(name + ".pdf");
-        form.SavePdf(pdf);
-        if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
-            std::filesystem::copy_file(pdf, std::string(keep) + "/" + name + ".pdf",
-                                       std::filesystem::copy_options::overwrite_existing);
-        return Command("pdftotext -layout " + pdf + " -");
+        return PdfText(form, std::filesystem::path(dir.File(name + ".pdf")).parent_path().string(), name);
     }
     static std::map<std::string, Variant> Period(TDateTime from, TDateTime to) {
         return {{"PeriodeFrom", Variant(from)}, {"PeriodeTo", Variant(to)}};
