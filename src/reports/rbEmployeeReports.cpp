@@ -485,8 +485,8 @@ std::unique_ptr<TReportLayout> BearbUeberstundenLayout() {
     b.Value(employee, "List", "ueberzeitTotal", Right(t.Column(13), 11, t.ColumnWidth - 1, true), kHours);
     b.Rule(employee, 0, 16, b.Width());
     MonthRow(b, employee, t, 17, "Überzeitsaldo (Std.)", "List", Names("ueberzeitsaldo", "", true), kHours);
-    b.Caption(employee, "Überzeitvortrag per", At(0, 25, 40, TLabelAlign::Left, true));
-    b.Expression(employee, "VortragDatum", "encodedate(varVonDatum.year,01,01)", At(40, 25, 25), "dd.mm.yyyy");
+    b.Caption(employee, "Überzeitvortrag per", At(0, 25, 29, TLabelAlign::Left, true));
+    b.Expression(employee, "VortragDatum", "encodedate(varVonDatum.year,01,01)", At(29, 25, 16), "dd.mm.yyyy");
     b.Value(employee, "List", "ueberzeitvortrag", Right(t.Column(1), 25, t.ColumnWidth - 1), kHours);
     b.PageFooter();
     return b.Take();
