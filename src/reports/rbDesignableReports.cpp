@@ -46,15 +46,6 @@ void TrbAngefArb::SetDefaultParameters() {
     SetPeriod(0, EncodeDate(today.Year, today.Month, 1) - 1);
 }
 
-void TrbBearbUeberzeit::AskParameters() {
-    int32_t year = DecodeDate(Today()).Year;
-    if (!Prompts().AskYear("Jahr", Translate("Jahr für Arbeitszeitauswertung"), year)) {
-        CancelReport();
-        return;
-    }
-    year_ = year;
-}
-
 namespace {
 
 struct TDesignable {

@@ -13,12 +13,12 @@
 //
 // A few reports ask more than their base:
 // - TrbAngefArb: all time up to the end of the previous month (start none);
-// - TrbBearbUeberzeit: a year ("Jahr für Arbeitszeitauswertung", preset with
-//   the current year; declined, the run is cancelled), kept in the form.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "reports/rbEmployeeReports.h"
+#include "reports/rbInvoiceProposalReports.h"
 #include "reports/rbParameterBases.h"
 #include "reports/rbMonatsuebersicht.h"
 #include "reports/rbProjektReports.h"
@@ -47,15 +47,6 @@ KALMOR_DESIGNABLE_REPORT(TrbRechLeistList, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechLeistListBearb, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechAuslagenList, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechSpesenList, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbFaktVorschlag, TrbFaktVorschBase)
-KALMOR_DESIGNABLE_REPORT(TrbProjRekapBuchungen, TrbVonBisLastMonth)
-KALMOR_DESIGNABLE_REPORT(TrbProjVorschuesse, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbBearbMonat, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbBearbAuswertung, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbBearbSpesTyp, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbBearbZeitabrechnung, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbBearbUeberstunden, TrbVonBisJahr)
-KALMOR_DESIGNABLE_REPORT(TrbBearbFerien, TrbStichdatumBase)
 
 #undef KALMOR_DESIGNABLE_REPORT
 
@@ -63,16 +54,6 @@ class TrbAngefArb : public TrbProjektSum {
     KERN_CLASS(TrbAngefArb, TrbProjektSum)
 public:
     void SetDefaultParameters() override;
-};
-
-class TrbBearbUeberzeit : public TrbQorBase {
-    KERN_CLASS(TrbBearbUeberzeit, TrbQorBase)
-public:
-    void AskParameters() override;
-    int32_t Year() const { return year_; }
-
-private:
-    int32_t year_ = 0;
 };
 
 // The registered names of the designable reports, in the order of
