@@ -38,7 +38,8 @@ int WholeNumber(const std::string& part) {
 
 }  // namespace
 
-std::optional<TWindowPosition> ReadWindowPosition(const std::string& stored, int screenWidth, int screenHeight) {
+std::optional<TWindowPosition> ReadWindowPosition(const std::string& stored, int screenWidth, int screenHeight,
+                                                  int minimumWidth, int minimumHeight) {
     const std::vector<std::string> parts = CommaParts(stored);
     if (stored.empty() || parts.size() != 5) return std::nullopt;
     int v[5];
@@ -46,12 +47,12 @@ std::optional<TWindowPosition> ReadWindowPosition(const std::string& stored, int
     TWindowPosition p{v[0], v[1], v[2], v[3], v[4]};
     screenWidth = std::clamp(screenWidth, 0, kMaxWindowSide);
     screenHeight = std::clamp(screenHeight, 0, kMaxWindowSide);
+    p.Width = std::max(p.Width, std::clamp(minimumWidth, 0, kMaxWindowSide));
+    p.Height = std::max(p.Height, std::clamp(minimumHeight, 0, kMaxWindowSide));
     if (p.Top + p.Height > screenHeight) p.Top = screenHeight - p.Height;
     if (p.Left + p.Width > screenWidth) p.Left = screenWidth - p.Width;
     p.Left = std::max(p.Left, 0);
     p.Top = std::max(p.Top, 0);
-    p.Width = std::max(p.Width, 0);
-    p.Height = std::max(p.Height, 0);
     p.Navigation = std::max(p.Navigation, 0);
     return p;
 }

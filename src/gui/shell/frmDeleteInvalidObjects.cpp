@@ -17,7 +17,9 @@
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtText.h"
 #include "gui/shell/frmExplorer.h"
+#include "kern/KernList.h"
 #include "kern/KernObject.h"
+#include "kern/KernSubscription.h"
 
 namespace kalmor {
 
@@ -49,6 +51,21 @@ TfrmDeleteInvalidObjects::TfrmDeleteInvalidObjects(QWidget* owner) : QDialog(own
 
     hdlInvalidObjects.SetName("hdlInvalidObjects");
     hdlInvalidObjects.SetExpression("invalidobjects.list");
+    hdlInvalidObjects.SetOnMakeKernCurrent([](TObject*, TKernElement* root, const std::string&,
+                                              TKernSubscriber* subscriber, TKernIndirectElement* result,
+                                              bool resubscribe) {
+        TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
+        if (watch && root) root->AddSubscription(watch, KernEventSet({EventValueChanged}), RequestResubscribe);
+        auto* session = dynamic_cast<TQorSession*>(root ? root->GetValue() : nullptr);
+        if (!session) {
+            result->SetReferenceValue(nullptr);
+            return;
+        }
+        TKernObjectList* invalid = session->InvalidObjectsMember();
+        if (watch) invalid->DefaultSubscribe(watch, RequestResubscribe);
+        invalid->Count();
+        result->SetReferenceValue(invalid);
+    });
     KernGrid1 = new TKernObjectGrid(this, "KernGrid1");
     KernGrid1->setObjectName("KernGrid1");
     TxonKernGrid& grid = KernGrid1->Grid();
@@ -102,7 +119,10 @@ TfrmDeleteInvalidObjects::TfrmDeleteInvalidObjects(QWidget* owner) : QDialog(own
     resize(480, 300);
 }
 
-TfrmDeleteInvalidObjects::~TfrmDeleteInvalidObjects() { KernGrid1->Grid().SetKernHandle(nullptr); }
+TfrmDeleteInvalidObjects::~TfrmDeleteInvalidObjects() {
+    KernGrid1->Grid().SetKernHandle(nullptr);
+    hdlInvalidObjects.SetOnMakeKernCurrent(nullptr);
+}
 
 void TfrmDeleteInvalidObjects::SetSwitchingUser(bool switchingUser) {
     lblComment->setVisible(!switchingUser);

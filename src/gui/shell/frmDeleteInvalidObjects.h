@@ -12,7 +12,7 @@
 // only.
 #include <QDialog>
 
-#include "binding/KernListHandles.h"
+#include "binding/xonKernHandles.h"
 
 class QLabel;
 class QPushButton;
@@ -34,7 +34,10 @@ public:
     TKernObjectGrid* KernGrid1;
     QPushButton* btnYes;
     QPushButton* btnNo;
-    TKernListHandle hdlInvalidObjects;
+    // The session's incomplete entries, taken from the session's member
+    // itself: the member checks each entry's constraints with the
+    // expression evaluator, so it is never derived inside an evaluation.
+    TxonListHandle hdlInvalidObjects;
 
     // The variant for a change of user: its comment and question instead of
     // those for the end of the program.

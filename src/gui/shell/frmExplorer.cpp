@@ -658,7 +658,8 @@ void TfrmExplorer::RestoreWindowPos() {
     if (!login) return;
     const QSize screen = ScreenSize();
     const std::optional<TWindowPosition> stored =
-        ReadWindowPosition(login->FormPosMainMember()->GetAsString(), screen.width(), screen.height());
+        ReadWindowPosition(login->FormPosMainMember()->GetAsString(), screen.width(), screen.height(), minimumWidth(),
+                           minimumHeight());
     if (!stored) return;
     navigationWidth_ = stored->Navigation;
     setGeometry(stored->Left, stored->Top, stored->Width, stored->Height);

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "binding/KernGUIHandler.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLabel.h"
+#include "gui/controls/KernTreeWidget.h"
 #include "gui/controls/SearchPanel.h"
 #include "gui/forms/FormPanel.h"
 #include "gui/forms/KernFormHandler.h"
@@ -214,6 +216,8 @@ TEST_F(Explorer, TheStoredPositionIsKeptOnTheScreenAndTheCaptionNamesUserAndSele
         {"10,10,2000,900,220", QRect(0, 10, 2000, 900), 220},
         {"100,300,800,900,180", QRect(100, 124, 800, 900), 180},
         {"-5,-7,600,500,200", QRect(0, 0, 600, 500), 200},
+        // A negative width is the window's smallest, on the screen.
+        {"1300,10,-100,500,200", QRect(1280 - 550, 10, 550, 500), 200},
         // The largest numbers do not overflow.
         {"2147483647,2147483647,600,500,2147483647", QRect(680, 524, 600, 500), QWIDGETSIZE_MAX},
     };
@@ -512,7 +516,7 @@ TEST_F(Explorer, TheIncompleteEntriesWindowListsThemAndAsksForTheEndOrTheChangeO
         person->SetnewlyCreatedByObject(user_);
         people.push_back(person);
     }
-    ASSERT_EQ(space_->Session()->InvalidObjectsMember()->Count(), 2);
+    // The session's list is derived only when the window asks for it.
     const std::string title = GetTranslatedAppTitle();
     struct Case {
         bool switchingUser;
@@ -597,6 +601,58 @@ TEST_F(Explorer, TheMainWindowClosesOnlyWhenTheIncompleteEntriesWindowAgreesAndT
         EXPECT_EQ(KernBelongsToQueryResult(person->GetPersistenceState()), !closed)
             << "the entry is deleted only when closing goes ahead";
     }
+}
+
+TEST_F(Explorer, Screenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest ExplorerScreenshot)";
+    // Folders in the user's root, projects in one of them.
+    TOrdner* projects = Folder("Projekte");
+    for (const char* name : {"Adressen", "Projekte", "Leistungen"}) {
+        TOrdner* folder = std::string(name) == "Projekte" ? projects : Folder(name);
+        folder->IdxMember()->SetAsInteger(static_cast<int32_t>(user_->PersRootEintraegeMember()->Count()));
+        user_->PersRootEintraegeMember()->AddKernObject(folder);
+    }
+    TProjekt* shown = nullptr;
+    for (const auto& [code, text] : std::vector<std::pair<const char*, const char*>>{
+             {"P-2024-01", "Umbau Schulhaus Riedmatt"}, {"P-2024-02", "Neubau Werkhof"}, {"P-2025-01", "Sanierung Bad"}}) {
+        TProjekt* project = Project(code);
+        project->BeschriebMember()->SetAsString(text);
+        projects->EintraegeMember()->AddKernObject(project);
+        if (!shown) shown = project;
+    }
+    TfrmExplorer& explorer = Open();
+    explorer.actBrowserTree->trigger();
+    explorer.setGeometry(20, 20, 900, 600);
+    explorer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+    Round();
+    if (!explorer.TreeView->ExplorerTree().SelectPath({shown, projects})) explorer.ShowObject(shown);
+    Round();
+    QTest::qWait(200);
+    Round();
+    auto* single = dynamic_cast<TfrmQorKernSingle*>(explorer.DockedForm());
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->GetRootObject(), shown);
+    EXPECT_EQ(single->lblTitle->Text(), SingleFormTitle(shown));
+    EXPECT_EQ(explorer.GetSelectedEntry(), shown);
+    EXPECT_TRUE(SavedScreenshot(explorer, KALMOR_SCREENSHOT_FOLDER, "explorer-single-form"));
+
+    // The window of the incomplete entries before the end.
+    AddConstraint(space_->System(), "Person", "1 = 2", "Name");
+    for (const char* name : {"Muster", "Beispiel"}) {
+        auto* person = space_->New<TPerson>("Person");
+        person->NameMember()->SetAsString(name);
+        person->SetnewlyCreatedByObject(user_);
+    }
+    TfrmDeleteInvalidObjects window(&explorer);
+    window.SetSession(space_->Session());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Round();
+    QTest::qWait(100);
+    EXPECT_EQ(window.KernGrid1->Grid().RowCount(), 1 + space_->Session()->InvalidObjectsMember()->Count())
+        << "the titles and the entries";
+    EXPECT_TRUE(SavedScreenshot(window, KALMOR_SCREENSHOT_FOLDER, "incomplete-entries"));
 }
 
 // ------------------------------------------------------------ icons, splash
