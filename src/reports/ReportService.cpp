@@ -222,8 +222,18 @@ std::unique_ptr<TReportRun> RunReport(const std::string& name, TBericht* definit
     auto answer = std::make_unique<TReportRun>();
     answer->Title = run->Title;
     answer->Layout = std::move(run->Layout);
+    const TReportRecord* header = &run->Stream.PageHeader;
+    const TReportRecord* footer = &run->Stream.PageFooter;
     answer->Stream = std::move(run->Stream);
     answer->Pages = std::move(run->Pages);
+    // The page header and footer records moved with the stream: the pages
+    // point at them where they are now (the other records stay where they
+    // were).
+    for (TReportPage& page : answer->Pages.Pages)
+        for (TPlacedBand& band : page.Bands) {
+            if (band.Record == header) band.Record = &answer->Stream.PageHeader;
+            else if (band.Record == footer) band.Record = &answer->Stream.PageFooter;
+        }
     return answer;
 }
 

@@ -1,0 +1,128 @@
+// The employee list and the employee overview: which employees they print,
+// in what order, the amounts with two decimals, the translated flags and
+// the company, read from the record stream and the PDF.
+#include "reports/repBearbeiter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "business/tests/EntryTestSupport.h"
+#include "kern/KernList.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportService.h"
+#include "reports/tests/CommandOutput.h"
+#include "reports/tests/ReportSpace.h"
+#include "testing/foundation/TestDir.h"
+
+namespace kalmor::test {
+namespace {
+
+struct BearbeiterReports : ::testing::Test {
+    ReportSpace r;
+    TestDir dir;
+    TValuePrompts prompts;
+    TBearbeiterStufe* stufe = nullptr;
+
+    void SetUp() override {
+        InstallReportService();
+        SetStringSetting(r.space.System(), "Firma", "Muster Ingenieure AG");
+        stufe = r.space.New<TBearbeiterStufe>("BearbeiterStufe");
+        stufe->BezeichnungMember()->SetAsString("Projektleiter");
+    }
+    // rates in hundredths.
+    TProjektbearbeiter* Employee(const std::string& name, const std::string& number, bool active, int64_t daily,
+                                 int64_t internal, int64_t external, int64_t cost) {
+        auto* e = r.space.New<TProjektbearbeiter>("Projektbearbeiter");
+        e->NameMember()->SetAsString(name);
+        e->LohnNRMember()->SetAsString(number);
+        e->loginNameMember()->SetAsString(name.substr(0, 4));
+        e->AktivMember()->SetAsBoolean(active);
+        e->SetStufeObject(stufe);
+        e->TagespauschaleExtMember()->SetAsCurrency(Currency::FromScaled(daily * 100));
+        e->AnsatzBearbeiterMember()->SetAsCurrency(Currency::FromScaled(internal * 100));
+        e->AnsatzExtMember()->SetAsCurrency(Currency::FromScaled(external * 100));
+        e->AnsatzKostenMember()->SetAsCurrency(Currency::FromScaled(cost * 100));
+        return e;
+    }
+    // The field texts of the records of a band, one line per record.
+    static std::vector<std::string> Lines(const TReportRun& run, const std::string& band,
+                                          const std::vector<std::string>& labels) {
+        std::vector<std::string> lines;
+        for (const TReportRecord& record : run.Stream.Records) {
+            if (!record.Band || record.Band->Name != band) continue;
+            std::string line;
+            for (const std::string& name : labels)
+                for (const TReportField& field : record.Fields)
+                    if (field.Label && field.Label->Name == name) line += (line.empty() ? "" : " | ") + field.Text;
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    std::string PdfText(const TReportRun& run, const std::string& name) {
+        const std::string pdf = dir.File(name + ".pdf");
+        WritePdf(run.Pages, pdf, run.Title);
+        if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
+            std::filesystem::copy_file(pdf, std::string(keep) + "/" + name + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+        return Command("pdftotext -layout " + pdf + " -");
+    }
+};
+
+TEST_F(BearbeiterReports, TheListPrintsTheEmployeesOfTheRootByNameWithTheirRates) {
+    TProjektbearbeiter* meier = Employee("Meier Hans", "17", true, 80000, 12000, 15050, 9500);
+    TProjektbearbeiter* ammann = Employee("Ammann Eva", "3", false, 123450, 11000, 14000, 9000);
+    auto* folder = r.space.New<TOrdner>("Ordner");
+    folder->BezeichnungMember()->SetAsString("Mitarbeiter");
+    folder->EintraegeMember()->AddKernObject(meier);
+    folder->EintraegeMember()->AddKernObject(ammann);
+    auto* project = r.space.New<TProjekt>("Projekt");
+    project->CodeMember()->SetAsString("P-1");
+    folder->EintraegeMember()->AddKernObject(project);
+
+    struct Case {
+        TKernObject* root;
+        std::vector<std::string> rows;
+    };
+    const std::string ammannRow = "3 | Ammann Eva | Projektleiter | Amma | 1'234.50 | Nein | 110.00 | 140.00 | 90.00";
+    const std::string meierRow = "17 | Meier Hans | Projektleiter | Meie | 800.00 | Ja | 120.00 | 150.50 | 95.00";
+    for (const Case& c : std::vector<Case>{{folder, {ammannRow, meierRow}}, {meier, {meierRow}}}) {
+        SCOPED_TRACE(c.rows.size());
+        std::unique_ptr<TReportRun> run = RunReport("REPBEARBLIST", nullptr, c.root, prompts);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(Lines(*run, "Zeile",
+                        {"Nr", "Name", "Stufe", "Login", "Tagespauschale", "Aktiv", "AnsatzInt", "AnsatzExt",
+                         "Kostensatz"}),
+                  c.rows)
+            << "employees only, by name; the project of the folder is left out";
+    }
+    std::unique_ptr<TReportRun> run = RunReport("REPBEARBLIST", nullptr, folder, prompts);
+    const std::string text = PdfText(*run, "bearbeiterliste");
+    for (const char* expected : {"Muster Ingenieure AG", "Bearbeiters", "Bearbeiterstufe:", "Tagespauschale:",
+                                 "int. Ansatz:", "ext. Ansatz:", "Kostensatz:", "1'234.50", "Seite 1 von 1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(BearbeiterReports, TheOverviewShowsTheMasterDataOfTheEmployeeInSections) {
+    TProjektbearbeiter* meier = Employee("Meier Hans", "17", true, 80000, 12000, 15050, 9500);
+    meier->KostenstelleLeistungenMember()->SetAsString("4000");
+    meier->ErtragskontoSpesenMember()->SetAsString("3400");
+    std::unique_ptr<TReportRun> run = RunReport("REPBEARBDET", nullptr, meier, prompts);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(Lines(*run, "Bearbeiter",
+                    {"Name", "Login", "Aktiv", "AnsatzExt", "AnsatzKosten", "AnsatzBearbeiter", "Tagespauschale",
+                     "LohnNR", "KostenstelleLeistungen", "ErtragskontoSpesen"}),
+              std::vector<std::string>{"Meier Hans | Meie | Ja | 150.50 | 95.00 | 120.00 | 800.00 | 17 | 4000 | 3400"});
+    const std::string text = PdfText(*run, "bearbeiteruebersicht");
+    for (const char* expected : {"Muster Ingenieure AG", "Übersicht Bearbeiter",
+                                 "Stundensätze bei Verwendung das Ansatztyps 'Bearbeiter':", "Externe Lohnbuchhaltung:",
+                                 "Buchhaltungsdaten für Leistungen:", "Buchhhaltungsdaten für Spesen:", "Projektleiter"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+}  // namespace
+}  // namespace kalmor::test
