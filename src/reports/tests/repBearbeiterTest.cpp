@@ -13,6 +13,8 @@
 
 #include "business/tests/EntryTestSupport.h"
 #include "kern/KernList.h"
+#include "reports/BandEngine.h"
+#include "reports/Pagination.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportService.h"
 #include "reports/tests/CommandOutput.h"
@@ -122,6 +124,90 @@ TEST_F(BearbeiterReports, TheOverviewShowsTheMasterDataOfTheEmployeeInSections) 
                                  "Stundensätze bei Verwendung das Ansatztyps 'Bearbeiter':", "Externe Lohnbuchhaltung:",
                                  "Buchhaltungsdaten für Leistungen:", "Buchhhaltungsdaten für Spesen:", "Projektleiter"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+// The turnover statement over rows as the turnover evaluation derives them:
+// an employee row (carry-over, month, total) with its phase rows.
+TEST_F(BearbeiterReports, TheTurnoverStatementPrintsAPagePerEmployeeWithPhaseLinesAndProjectSubtotals) {
+    auto* lead = r.space.New<TWaehrung>("Waehrung");
+    lead->ZeichenMember()->SetAsString("CHF");
+    lead->BezeichnungMember()->SetAsString("Schweizer Franken");
+    lead->SetLeitwaehrungObject(lead);
+    auto* project = r.space.New<TProjekt>("Projekt");
+    project->CodeMember()->SetAsString("P-7");
+    project->BeschriebMember()->SetAsString("Umbau Schulhaus");
+    project->BetreffendMember()->SetAsString("Etappe 2");
+    auto* phase = r.space.New<TProjektPhase>("ProjektPhase");
+    phase->SetProjektObject(project);
+    phase->CodeMember()->SetAsString("A");
+    phase->BeschreibungMember()->SetAsString("Vorprojekt");
+    auto money = [](int64_t cents) { return Currency::FromScaled(cents * 100); };
+    auto* holder = r.space.New<TReportDetail>("ReportDetail");
+    struct Line {
+        TProjektPhase* phase;
+        int64_t amount, success;
+        const char* mark;
+    };
+    for (const auto& [name, lines] : std::vector<std::pair<std::string, std::vector<Line>>>{
+             {"Meier Hans", {{phase, 120000, 0, "*"}, {nullptr, 30050, -5000, ""}}},
+             {"Ammann Eva", {{phase, 10000, 0, "#"}}}}) {
+        auto* employee = Employee(name, "1", true, 0, 0, 0, 0);
+        auto* row = r.space.New<TReportDetail>("ReportDetail");
+        row->obj1Member()->SetKernObject(employee);
+        int64_t month = 0;
+        for (const Line& line : lines) {
+            auto* phaseRow = r.space.New<TReportDetail>("ReportDetail");
+            phaseRow->obj2Member()->SetKernObject(project);
+            if (line.phase) phaseRow->obj3Member()->SetKernObject(line.phase);
+            phaseRow->curr2Member()->SetAsCurrency(money(line.amount));
+            phaseRow->curr4Member()->SetAsCurrency(money(line.success));
+            phaseRow->string1Member()->SetAsString(line.mark);
+            row->subdetailsMember()->AddKernObject(phaseRow);
+            month += line.amount + line.success;
+        }
+        row->curr1Member()->SetAsCurrency(money(50000));
+        row->curr2Member()->SetAsCurrency(money(month));
+        row->curr3Member()->SetAsCurrency(money(50000 + month));
+        holder->subdetailsMember()->AddKernObject(row);
+    }
+    std::unique_ptr<TReportLayout> layout = BearbeiterUmsatzLayout(holder, "subdetails", 5, 2026);
+    TReportRun run;
+    run.Title = "Umsatz";
+    TBandEngine engine(*layout);
+    run.Stream = engine.Generate(holder);
+    run.Pages = Paginate(*layout, run.Stream, "31.05.2026");
+    run.Layout = std::move(layout);
+
+    const std::string chf = lead->GetStringRepresentation(0);
+    ASSERT_FALSE(chf.empty());
+    EXPECT_EQ(Lines(run, "BearbHeader", {"Name", "Monat", "Jahr", "Uebertrag", "UebertragWaehrung"}),
+              (std::vector<std::string>{"Meier Hans | Mai | 2026 | 500.00 | " + chf,
+                                        "Ammann Eva | Mai | 2026 | 500.00 | " + chf}));
+    EXPECT_EQ(Lines(run, "Detail", {"Phase", "Bezeichnung", "Betrag", "Marke"}),
+              (std::vector<std::string>{"A | Vorprojekt | 1'200.00 | *", "<keine> |  | 300.50 | ", "A | Vorprojekt | 100.00 | #"}))
+        << "a row without phase prints <keine>";
+    EXPECT_EQ(Lines(run, "Spesenerfolg", {"SpesenerfolgCaption", "Spesenerfolg"}),
+              std::vector<std::string>{"abzüglich Spesenerfolg | -50.00"})
+        << "only the row whose expense success is not 0 has the second line";
+    EXPECT_EQ(Lines(run, "grpProjektFooter", {"Subtotal"}), (std::vector<std::string>{"1'450.50", "100.00"}))
+        << "the subtotal adds the expense success, per employee";
+    EXPECT_EQ(Lines(run, "BearbFooter", {"Monatstotal", "Total", "TotalWaehrung"}),
+              (std::vector<std::string>{"1'450.50 | 1'950.50 | " + chf, "100.00 | 600.00 | " + chf}));
+    ASSERT_EQ(run.Pages.Pages.size(), 2u) << "a page per employee";
+    EXPECT_NE(run.Pages.Text().find("Pauschale Phasen: * : abgeschlossen,  # : ohne Bearbeiterbudget"),
+              std::string::npos);
+    const std::string text = PdfText(run, "umsatz");
+    for (const char* expected : {"Pers. Umsatzabrechnung für:", "Umbau Schulhaus / Etappe 2", "Subtotal",
+                                 "Monatstotal", "Seite", "5/2026"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(BearbeiterReports, TheTurnoverStatementAsksForTheMonthAndACancelRunsNothing) {
+    struct Declining : TValuePrompts {
+        bool AskMonth(const std::string&, const std::string&, int32_t&, int32_t&) override { return false; }
+    } declining;
+    TProjektbearbeiter* meier = Employee("Meier Hans", "17", true, 0, 0, 0, 0);
+    EXPECT_EQ(RunReport("REPBEARBUMSATZ", nullptr, meier, declining), nullptr);
 }
 
 }  // namespace
