@@ -1,6 +1,7 @@
 #include "reports/BuiltInReports.h"
 
 #include "reports/rbDesignableReports.h"
+#include "reports/repBearbRueckList.h"
 #include "reports/repBearbeiter.h"
 
 namespace kalmor {
@@ -8,6 +9,7 @@ namespace kalmor {
 void RegisterBuiltInReports() {
     RegisterDesignableReports();
     RegisterBearbeiterReports();
+    RegisterRueckListReports();
 }
 
 }  // namespace kalmor
