@@ -14,6 +14,7 @@
 #include "persistence/sql/SqlUtils.h"
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
+#include "reports/LayoutLabels.h"
 #include "reports/ReportService.h"
 
 namespace kalmor {
@@ -26,27 +27,10 @@ constexpr double kOpenEnd = 365242.0;
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double y, double width,
                   bool bold = false, double size = 9, TLabelAlign align = TLabelAlign::Left) {
-    TReportLabel l;
-    l.Name = name;
-    l.Caption = caption;
-    l.Style.X = x;
-    l.Style.Y = y;
-    l.Style.Width = width;
-    l.Style.Height = kLine;
-    l.Style.Size = size;
-    l.Style.Bold = bold;
-    l.Style.Align = align;
-    return l;
+    return PlacedText(name, caption, x, y, width, kLine, size, bold, align);
 }
 
-TReportLabel Line(double y, double width) {
-    TReportLabel l;
-    l.Style.Rule = true;
-    l.Style.Y = y;
-    l.Style.Width = width;
-    l.Style.Height = 0;
-    return l;
-}
+TReportLabel Line(double y, double width) { return PlacedRule(y, width); }
 
 TSpesen* ExpenseOf(TKernElement* element) { return dynamic_cast<TSpesen*>(element); }
 

@@ -8,6 +8,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
+#include "reports/LayoutLabels.h"
 #include "reports/ListReport.h"
 #include "reports/ReportService.h"
 
@@ -21,16 +22,7 @@ constexpr double kLine = 4.5;
 
 TReportLabel Caption(const std::string& name, const std::string& text, double x, double y, double width,
                      bool bold = false, double size = 9) {
-    TReportLabel l;
-    l.Name = name;
-    l.Caption = text;
-    l.Style.X = x;
-    l.Style.Y = y;
-    l.Style.Width = width;
-    l.Style.Height = kLine;
-    l.Style.Size = size;
-    l.Style.Bold = bold;
-    return l;
+    return PlacedText(name, text, x, y, width, kLine, size, bold, TLabelAlign::Left);
 }
 
 TReportLabel Value(const std::string& name, const std::string& expression, double x, double y, double width,
@@ -42,14 +34,7 @@ TReportLabel Value(const std::string& name, const std::string& expression, doubl
     return l;
 }
 
-TReportLabel RuleAt(double y, double width) {
-    TReportLabel l;
-    l.Style.Rule = true;
-    l.Style.Y = y;
-    l.Style.Width = width;
-    l.Style.Height = 0;
-    return l;
-}
+TReportLabel RuleAt(double y, double width) { return PlacedRule(y, width); }
 
 // "Seite x von y" at the right end of a page footer.
 void AddPageOfPages(TReportBand& footer, double width) {

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +21,8 @@
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "reports/ReportPainter.h"
 #include "reports/ReportService.h"
-#include "reports/tests/CommandOutput.h"
+#include "reports/tests/RunText.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
@@ -114,27 +111,7 @@ struct RueckList : ::testing::Test {
         std::sort(texts.begin(), texts.end());
         return texts;
     }
-    static std::vector<std::string> Lines(const TReportRun& run, const std::string& band,
-                                          const std::vector<std::string>& labels) {
-        std::vector<std::string> lines;
-        for (const TReportRecord& record : run.Stream.Records) {
-            if (!record.Band || record.Band->Name != band) continue;
-            std::string line;
-            for (const std::string& name : labels)
-                for (const TReportField& field : record.Fields)
-                    if (field.Label && field.Label->Name == name) line += (line.empty() ? "" : " | ") + field.Text;
-            lines.push_back(line);
-        }
-        return lines;
-    }
-    std::string PdfText(const TReportRun& run, const std::string& name) {
-        const std::string pdf = dir.File(name + ".pdf");
-        WritePdf(run.Pages, pdf, run.Title);
-        if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
-            std::filesystem::copy_file(pdf, std::string(keep) + "/" + name + ".pdf",
-                                       std::filesystem::copy_options::overwrite_existing);
-        return Command("pdftotext -layout " + pdf + " -");
-    }
+    std::string PdfText(const TReportRun& run, const std::string& name) { return PdfTextOf(run, dir.Path(), name); }
 };
 
 TEST_F(RueckList, TheConditionHoldsOnlyDateLiteralsAndTheFixedFilters) {
@@ -195,17 +172,17 @@ TEST_F(RueckList, ForeignAmountsAreConvertedAtTheirDateAndRoundedTo5RappenLineBy
                            {"PeriodeAuswahl", Variant(int32_t(2))}});
     std::unique_ptr<TReportRun> run = RunReport("REPBEARBRUECKLIST", nullptr, folder, prompts);
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(Lines(*run, "Zeile", {"Datum", "Projekt", "Code", "Text", "Betrag", "Verrechnet"}),
+    EXPECT_EQ(BandLines(*run, "Zeile", {"Datum", "Projekt", "Code", "Text", "Betrag", "Verrechnet"}),
               (std::vector<std::string>{"12.03.2026 | P-1 | KM | Taxi | 43.10 | ",
                                         "02.03.2026 | P-2 | KM | Bahn | 11.10 | ",
                                         "10.03.2026 | P-1 | KM | Parkhaus | 10.00 | ",
                                         "20.03.2026 | P-2 | KM | Hotel | 12.50 | "}))
         << "by employee, then by date";
-    EXPECT_EQ(Lines(*run, "bndGroupFooter", {"TotalCaption", "BetragTotal", "Waehrung"}),
+    EXPECT_EQ(BandLines(*run, "bndGroupFooter", {"TotalCaption", "BetragTotal", "Waehrung"}),
               (std::vector<std::string>{"Total des Bearbeiters Ammann Eva | 43.10 | CHF",
                                         "Total des Bearbeiters Meier Hans | 33.65 | CHF"}))
         << "the total rounds the exact sum once";
-    EXPECT_EQ(Lines(*run, "bndGroupHeader", {"Bearbeiter", "Zeitraum", "Filter"}),
+    EXPECT_EQ(BandLines(*run, "bndGroupHeader", {"Bearbeiter", "Zeitraum", "Filter"}),
               (std::vector<std::string>{
                   "Ammann Eva | 01.03.2026 - 31.03.2026 | nur freigebene und noch nicht ausbezahlte Spesen",
                   "Meier Hans | 01.03.2026 - 31.03.2026 | nur freigebene und noch nicht ausbezahlte Spesen"}));

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +13,9 @@
 #include "kern/KernList.h"
 #include "reports/BandEngine.h"
 #include "reports/Pagination.h"
-#include "reports/ReportPainter.h"
 #include "reports/ReportService.h"
-#include "reports/tests/CommandOutput.h"
 #include "reports/tests/ReportSpace.h"
+#include "reports/tests/RunText.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
@@ -51,28 +48,7 @@ struct BearbeiterReports : ::testing::Test {
         e->AnsatzKostenMember()->SetAsCurrency(Currency::FromScaled(cost * 100));
         return e;
     }
-    // The field texts of the records of a band, one line per record.
-    static std::vector<std::string> Lines(const TReportRun& run, const std::string& band,
-                                          const std::vector<std::string>& labels) {
-        std::vector<std::string> lines;
-        for (const TReportRecord& record : run.Stream.Records) {
-            if (!record.Band || record.Band->Name != band) continue;
-            std::string line;
-            for (const std::string& name : labels)
-                for (const TReportField& field : record.Fields)
-                    if (field.Label && field.Label->Name == name) line += (line.empty() ? "" : " | ") + field.Text;
-            lines.push_back(line);
-        }
-        return lines;
-    }
-    std::string PdfText(const TReportRun& run, const std::string& name) {
-        const std::string pdf = dir.File(name + ".pdf");
-        WritePdf(run.Pages, pdf, run.Title);
-        if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
-            std::filesystem::copy_file(pdf, std::string(keep) + "/" + name + ".pdf",
-                                       std::filesystem::copy_options::overwrite_existing);
-        return Command("pdftotext -layout " + pdf + " -");
-    }
+    std::string PdfText(const TReportRun& run, const std::string& name) { return PdfTextOf(run, dir.Path(), name); }
 };
 
 TEST_F(BearbeiterReports, TheListPrintsTheEmployeesOfTheRootByNameWithTheirRates) {
@@ -96,7 +72,7 @@ TEST_F(BearbeiterReports, TheListPrintsTheEmployeesOfTheRootByNameWithTheirRates
         SCOPED_TRACE(c.rows.size());
         std::unique_ptr<TReportRun> run = RunReport("REPBEARBLIST", nullptr, c.root, prompts);
         ASSERT_NE(run, nullptr);
-        EXPECT_EQ(Lines(*run, "Zeile",
+        EXPECT_EQ(BandLines(*run, "Zeile",
                         {"Nr", "Name", "Stufe", "Login", "Tagespauschale", "Aktiv", "AnsatzInt", "AnsatzExt",
                          "Kostensatz"}),
                   c.rows)
@@ -115,7 +91,7 @@ TEST_F(BearbeiterReports, TheOverviewShowsTheMasterDataOfTheEmployeeInSections) 
     meier->ErtragskontoSpesenMember()->SetAsString("3400");
     std::unique_ptr<TReportRun> run = RunReport("REPBEARBDET", nullptr, meier, prompts);
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(Lines(*run, "Bearbeiter",
+    EXPECT_EQ(BandLines(*run, "Bearbeiter",
                     {"Name", "Login", "Aktiv", "AnsatzExt", "AnsatzKosten", "AnsatzBearbeiter", "Tagespauschale",
                      "LohnNR", "KostenstelleLeistungen", "ErtragskontoSpesen"}),
               std::vector<std::string>{"Meier Hans | Meie | Ja | 150.50 | 95.00 | 120.00 | 800.00 | 17 | 4000 | 3400"});
@@ -180,18 +156,18 @@ TEST_F(BearbeiterReports, TheTurnoverStatementPrintsAPagePerEmployeeWithPhaseLin
 
     const std::string chf = lead->GetStringRepresentation(0);
     ASSERT_FALSE(chf.empty());
-    EXPECT_EQ(Lines(run, "BearbHeader", {"Name", "Monat", "Jahr", "Uebertrag", "UebertragWaehrung"}),
+    EXPECT_EQ(BandLines(run, "BearbHeader", {"Name", "Monat", "Jahr", "Uebertrag", "UebertragWaehrung"}),
               (std::vector<std::string>{"Meier Hans | Mai | 2026 | 500.00 | " + chf,
                                         "Ammann Eva | Mai | 2026 | 500.00 | " + chf}));
-    EXPECT_EQ(Lines(run, "Detail", {"Phase", "Bezeichnung", "Betrag", "Marke"}),
+    EXPECT_EQ(BandLines(run, "Detail", {"Phase", "Bezeichnung", "Betrag", "Marke"}),
               (std::vector<std::string>{"A | Vorprojekt | 1'200.00 | *", "<keine> |  | 300.50 | ", "A | Vorprojekt | 100.00 | #"}))
         << "a row without phase prints <keine>";
-    EXPECT_EQ(Lines(run, "Spesenerfolg", {"SpesenerfolgCaption", "Spesenerfolg"}),
+    EXPECT_EQ(BandLines(run, "Spesenerfolg", {"SpesenerfolgCaption", "Spesenerfolg"}),
               std::vector<std::string>{"abzüglich Spesenerfolg | -50.00"})
         << "only the row whose expense success is not 0 has the second line";
-    EXPECT_EQ(Lines(run, "grpProjektFooter", {"Subtotal"}), (std::vector<std::string>{"1'450.50", "100.00"}))
+    EXPECT_EQ(BandLines(run, "grpProjektFooter", {"Subtotal"}), (std::vector<std::string>{"1'450.50", "100.00"}))
         << "the subtotal adds the expense success, per employee";
-    EXPECT_EQ(Lines(run, "BearbFooter", {"Monatstotal", "Total", "TotalWaehrung"}),
+    EXPECT_EQ(BandLines(run, "BearbFooter", {"Monatstotal", "Total", "TotalWaehrung"}),
               (std::vector<std::string>{"1'450.50 | 1'950.50 | " + chf, "100.00 | 600.00 | " + chf}));
     ASSERT_EQ(run.Pages.Pages.size(), 2u) << "a page per employee";
     EXPECT_NE(run.Pages.Text().find("Pauschale Phasen: * : abgeschlossen,  # : ohne Bearbeiterbudget"),
