@@ -1,4 +1,6 @@
-// The report prompts of the desktop: the period with a project type offers
+// The report prompts of the desktop (with KALMOR_SCREENSHOTS naming a folder,
+// the reimbursement selection's dialog is saved there as
+// PeriodReimbursementSelection.png): the period with a project type offers
 // "Alle" and the project types, and answers none for "Alle"; the period with
 // the reimbursement selection checks the given one and answers the checked
 // one.
@@ -9,6 +11,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +86,10 @@ TEST(ReportPrompts, ThePeriodWithTheReimbursementSelectionChecksTheGivenOneAndAn
             auto* panel = dialog.findChild<QWidget*>("pnlAusbezahlt");
             auto* year = dialog.findChild<QWidget*>("cmbYear");
             panelAbove = panel && year && panel->mapToGlobal(QPoint(0, panel->height())).y() <= year->mapToGlobal(QPoint()).y();
+            if (const char* folder = std::getenv("KALMOR_SCREENSHOTS"); folder && c.given == 1) {
+                std::filesystem::create_directories(folder);
+                dialog.grab().save(QString::fromStdString(std::string(folder) + "/PeriodReimbursementSelection.png"));
+            }
             if (c.click) dialog.findChild<QRadioButton*>(c.click)->click();
             dialog.findChild<QPushButton*>(c.ok ? "btnOK" : "btnCancel")->click();
         });
