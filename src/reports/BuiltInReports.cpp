@@ -2,6 +2,8 @@
 
 #include "reports/rbDesignableReports.h"
 #include "reports/repAngefArb.h"
+#include "reports/repBearbeiter.h"
+#include "reports/repBearbRueckList.h"
 #include "reports/repProjektUmsatz.h"
 
 namespace kalmor {
@@ -10,6 +12,8 @@ void RegisterBuiltInReports() {
     RegisterDesignableReports();
     RegisterWorkInProgressReports();
     RegisterTurnoverReports();
+    RegisterBearbeiterReports();
+    RegisterRueckListReports();
 }
 
 }  // namespace kalmor

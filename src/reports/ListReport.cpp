@@ -1,5 +1,7 @@
 #include "reports/ListReport.h"
 
+#include "reports/LayoutLabels.h"
+
 namespace kalmor {
 namespace {
 
@@ -7,26 +9,10 @@ constexpr double kRow = 5;
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double width, TLabelAlign align,
                   double size = 9, bool bold = false) {
-    TReportLabel l;
-    l.Name = name;
-    l.Caption = caption;
-    l.Style.X = x;
-    l.Style.Width = width;
-    l.Style.Height = kRow;
-    l.Style.Align = align;
-    l.Style.Size = size;
-    l.Style.Bold = bold;
-    return l;
+    return PlacedText(name, caption, x, 0, width, kRow, size, bold, align);
 }
 
-TReportLabel Rule(double y, double width) {
-    TReportLabel l;
-    l.Style.Rule = true;
-    l.Style.Y = y;
-    l.Style.Width = width;
-    l.Style.Height = 0;
-    return l;
-}
+TReportLabel Rule(double y, double width) { return PlacedRule(y, width); }
 
 // The totals of the summed columns in a band; the caption before the first
 // column that is summed.

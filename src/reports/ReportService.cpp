@@ -111,6 +111,22 @@ bool TValuePrompts::AskMonth(const std::string& name, const std::string&, int32_
     return true;
 }
 
+bool TValuePrompts::AskPeriodSelection(const std::string& name, const std::string& caption, TDateTime& from,
+                                       TDateTime& to, int32_t& selection, const std::vector<std::string>& choices) {
+    AskPeriod(name, caption, from, to);
+    Variant v;
+    if (Take(name + "Auswahl", v)) {
+        const int32_t given = v.AsInteger();
+        const int32_t last = static_cast<int32_t>(choices.size()) - 1;
+        if (given < 0 || given > last)
+            throw Exception(Format("Der Berichtparameter %s verlangt eine Auswahl von 0 bis %d.", {name + "Auswahl", last}));
+        selection = given;
+    } else {
+        LogDefault(name + "Auswahl", std::to_string(selection));
+    }
+    return true;
+}
+
 bool TValuePrompts::AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from,
                                          TDateTime& to, std::string& projectType) {
     AskPeriod(name, caption, from, to);
@@ -222,8 +238,18 @@ std::unique_ptr<TReportRun> RunReport(const std::string& name, TBericht* definit
     auto answer = std::make_unique<TReportRun>();
     answer->Title = run->Title;
     answer->Layout = std::move(run->Layout);
+    const TReportRecord* header = &run->Stream.PageHeader;
+    const TReportRecord* footer = &run->Stream.PageFooter;
     answer->Stream = std::move(run->Stream);
     answer->Pages = std::move(run->Pages);
+    // The page header and footer records moved with the stream: the pages
+    // point at them where they are now (the other records stay where they
+    // were).
+    for (TReportPage& page : answer->Pages.Pages)
+        for (TPlacedBand& band : page.Bands) {
+            if (band.Record == header) band.Record = &answer->Stream.PageHeader;
+            else if (band.Record == footer) band.Record = &answer->Stream.PageFooter;
+        }
     return answer;
 }
 

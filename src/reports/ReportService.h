@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Variant.h"
 #include "business/common/ReportsInterface.h"
@@ -47,15 +48,26 @@ public:
     // decimal digits, or empty for all project types.
     virtual bool AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from,
                                       TDateTime& to, std::string& projectType) = 0;
+    // A period and one of the choices (selection: its index); without a
+    // dialog of its own, the period alone is asked and the selection kept.
+    virtual bool AskPeriodSelection(const std::string& name, const std::string& caption, TDateTime& from,
+                                    TDateTime& to, int32_t& selection, const std::vector<std::string>& choices) {
+        (void)choices;
+        (void)selection;
+        return AskPeriod(name, caption, from, to);
+    }
 };
 
 // Answers from values by name ("<name>" for a date or year, "<name>From"
 // and "<name>To" for a period, "<name>Month" and "<name>Year" for a month,
-// "<name>Projekttyp" for the project type's object id); a value that is not
+// "<name>Projekttyp" for the project type's object id, "<name>Auswahl" for
+// the index of a choice); a value that is not
 // given keeps its default, and every default used is logged. A month
 // outside 1 to 12 raises "Der Berichtparameter %s verlangt einen Monat von
 // 1 bis 12."; a project type that is not an object id (decimal digits)
-// raises "Der Berichtparameter %s verlangt die Nummer eines Projekttyps.".
+// raises "Der Berichtparameter %s verlangt die Nummer eines Projekttyps.";
+// a choice outside the choices raises "Der Berichtparameter %s verlangt eine
+// Auswahl von 0 bis %d.".
 class TValuePrompts : public IReportPrompts {
 public:
     explicit TValuePrompts(std::map<std::string, Variant> values = {}) : values_(std::move(values)) {}
@@ -65,6 +77,8 @@ public:
     bool AskMonth(const std::string& name, const std::string& caption, int32_t& month, int32_t& year) override;
     bool AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
                               std::string& projectType) override;
+    bool AskPeriodSelection(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                            int32_t& selection, const std::vector<std::string>& choices) override;
 
 private:
     bool Take(const std::string& name, Variant& value);

@@ -17,13 +17,17 @@ const char* const KernDragFormat = "application/x-kalmor-objects";
 
 bool KernIsObjectDrag(const QMimeData* data) { return data && data->hasFormat(KernDragFormat); }
 
-void KernRunDrag(QWidget* source, TKernFollowerController& controller, TKernFollower* follower) {
-    if (!RunReported([&] { controller.StartDrag(follower); })) return;
+void KernExecObjectDrag(QWidget* source) {
     auto* drag = new QDrag(source);
     auto* data = new QMimeData;
     data->setData(KernDragFormat, QByteArray());
     drag->setMimeData(data);
     drag->exec(Qt::MoveAction | Qt::CopyAction);
+}
+
+void KernRunDrag(QWidget* source, TKernFollowerController& controller, TKernFollower* follower) {
+    if (!RunReported([&] { controller.StartDrag(follower); })) return;
+    KernExecObjectDrag(source);
     RunReported([&] { controller.EndDrag(); });
 }
 

@@ -31,6 +31,9 @@ class TKernFollowerController;
 extern const char* const KernDragFormat;
 
 bool KernIsObjectDrag(const QMimeData* data);
+// Carries a drag of objects from source (the dragged objects are already
+// the GUI handler's) until it ends.
+void KernExecObjectDrag(QWidget* source);
 // Runs a drag from source between the controller's StartDrag and EndDrag;
 // nothing when StartDrag raises (the error is reported).
 void KernRunDrag(QWidget* source, TKernFollowerController& controller, TKernFollower* follower);

@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
@@ -69,6 +72,50 @@ std::string TfrmPopUpDatumsintervallFaktVorsch::ProjectType() const {
     return ObjectIdOf(typeList_[static_cast<size_t>(index) - 1]);
 }
 
+TfrmPopupDatumRueck::TfrmPopupDatumRueck(QWidget* owner) : TfrmPopUpDatumsintervall(owner) {
+    setObjectName("frmPopupDatumRueck");
+    auto* panel = new QGroupBox;
+    panel->setObjectName("pnlAusbezahlt");
+    auto* column = new QVBoxLayout(panel);
+    const char* names[] = {"rdoAlle", "rdoNichtAusbezahlt", "rdoFreigegebene"};
+    const char* captions[] = {"alle ", "noch nicht ausbezahlt", "freigegeben und noch nicht ausbezahlt "};
+    for (int i = 0; i < 3; ++i) {
+        buttons_[i] = new QRadioButton(ToQString(Translate(captions[i])));
+        buttons_[i]->setObjectName(names[i]);
+        column->addWidget(buttons_[i]);
+    }
+    buttons_[0]->setChecked(true);
+    // The panel goes above the year and month: the grid's rows move down one.
+    QGridLayout& grid = Grid();
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rows, columns;
+    };
+    std::vector<Placed> placed;
+    while (grid.count() > 0) {
+        Placed p{};
+        grid.getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+        p.item = grid.takeAt(0);
+        placed.push_back(p);
+    }
+    grid.addWidget(panel, 0, 0, 1, 2);
+    for (const Placed& p : placed) grid.addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+}
+
+bool TfrmPopupDatumRueck::Execute(const std::string& caption, TDateTime& start, int32_t& selection, TDateTime& end) {
+    if (selection >= 0 && selection <= 2) buttons_[selection]->setChecked(true);
+    else buttons_[0]->setChecked(true);
+    if (!TfrmPopUpDatumsintervall::Execute(caption, start, end)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (buttons_[i]->isChecked()) selection = i;
+    return true;
+}
+
+bool PopUpDatumRueck(const std::string& caption, TDateTime& start, TDateTime& end, int32_t& selection) {
+    TfrmPopupDatumRueck form;
+    return form.Execute(caption, start, selection, end);
+}
+
 bool AskDateIntervalProjectType(const std::string& caption, TDateTime& start, TDateTime& end, std::string& projectType,
                                 WindowHandle parent) {
     std::unique_ptr<TfrmPopUpDatumsintervallFaktVorsch> form(
@@ -114,6 +161,11 @@ bool TDialogPrompts::AskMonth(const std::string&, const std::string& caption, in
 bool TDialogPrompts::AskPeriodProjectType(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to,
                                           std::string& projectType) {
     return AskDateIntervalProjectType(caption, from, to, projectType, ActiveWindow());
+}
+
+bool TDialogPrompts::AskPeriodSelection(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to,
+                                        int32_t& selection, const std::vector<std::string>&) {
+    return PopUpDatumRueck(caption, from, to, selection);
 }
 
 }  // namespace kalmor

@@ -8,6 +8,11 @@
 // (cmbProjekttyp): "Alle" first, then the project types ordered by their
 // order index ("ProjektTyp.allInstances->orderby(idx)"), the given one selected by its
 // object id; OK answers the id of the chosen one, empty for "Alle".
+// The period with the reimbursement selection: TfrmPopupDatumRueck, the
+// period dialog with the panel pnlAusbezahlt above the year and month, its
+// radio buttons rdoAlle ("alle ", 0), rdoNichtAusbezahlt ("noch nicht
+// ausbezahlt", 1) and rdoFreigegebene ("freigegeben und noch nicht
+// ausbezahlt ", 2).
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "reports/ReportService.h"
 
 class QComboBox;
+class QRadioButton;
 
 namespace kalmor {
 
@@ -38,6 +44,24 @@ private:
     std::vector<TKernObject*> typeList_;
 };
 
+class TfrmPopupDatumRueck : public TfrmPopUpDatumsintervall {
+public:
+    explicit TfrmPopupDatumRueck(QWidget* owner = nullptr);
+    // Checks the button of the selection (another value: "alle "), shows
+    // the dialog and on OK answers the period and the checked button's
+    // value; cancelled, nothing is changed.
+    bool Execute(const std::string& caption, TDateTime& start, int32_t& selection, TDateTime& end);
+    QRadioButton& rdoAlle() const { return *buttons_[0]; }
+    QRadioButton& rdoNichtAusbezahlt() const { return *buttons_[1]; }
+    QRadioButton& rdoFreigegebene() const { return *buttons_[2]; }
+
+private:
+    QRadioButton* buttons_[3];
+};
+
+// The dialog without an owner window.
+bool PopUpDatumRueck(const std::string& caption, TDateTime& start, TDateTime& end, int32_t& selection);
+
 bool AskDateIntervalProjectType(const std::string& caption, TDateTime& start, TDateTime& end, std::string& projectType,
                                 WindowHandle parent = WindowHandle());
 
@@ -49,6 +73,9 @@ public:
     bool AskMonth(const std::string& name, const std::string& caption, int32_t& month, int32_t& year) override;
     bool AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
                               std::string& projectType) override;
+    // The reimbursement selection's dialog, whatever the choices' texts.
+    bool AskPeriodSelection(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                            int32_t& selection, const std::vector<std::string>& choices) override;
 };
 
 }  // namespace kalmor

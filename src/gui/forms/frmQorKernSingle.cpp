@@ -1,6 +1,8 @@
 #include "gui/forms/frmQorKernSingle.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,15 +12,20 @@
 
 #include <algorithm>
 
+#include "binding/KernGUIHandler.h"
 #include "business/BusinessClasses.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
+#include "gui/controls/KernControlDrag.h"
+#include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/forms/FormPanel.h"
 #include "gui/forms/KernFormHandler.h"
 #include "gui/platform/QtText.h"
 #include "gui/platform/dmIcons.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernTypeInfo.h"
 #include "kern/KernSubscription.h"
@@ -65,7 +72,8 @@ void SubscribeTitle(TKernElement* element, int32_t representation, TKernSubscrib
 }  // namespace
 
 TfrmQorKernSingle::TfrmQorKernSingle(QWidget* owner)
-    : TfrmObjectBase(owner), aptIconImage(this, "aptIconImage") {
+    : TfrmObjectBase(owner), aptIconImage(this, "aptIconImage"), activePage_(std::make_unique<TBAInteger>(nullptr)) {
+    activePage_->SetAsInteger(-1);
     setObjectName("frmQorKernSingle");
     resize(480, 400);
     auto* layout = new QVBoxLayout(this);
@@ -82,6 +90,8 @@ TfrmQorKernSingle::TfrmQorKernSingle(QWidget* owner)
     imgIcon = new QLabel(pnlTitle);
     imgIcon->setObjectName("imgIcon");
     imgIcon->setFixedSize(34, 34);
+    imgIcon->installEventFilter(this);
+    RunIconDrag = [](QWidget* source) { KernExecObjectDrag(source); };
     title->addWidget(imgIcon);
     lblTitle = new TKernLabel(pnlTitle, "lblTitle");
     lblTitle->setObjectName("lblTitle");
@@ -114,6 +124,19 @@ TfrmQorKernSingle::TfrmQorKernSingle(QWidget* owner)
     lblTitle->KernProperties().SetRenderer(&titleRenderer);
     lblTitle->Binding().SetKernHandle(&KernExpressionHandle);
     aptIconImage.GetKernProperties().SetExpression("iconindex");
+    aptIconImage.GetKernProperties().SetDragMode(TKernDragMode::bdgSelection);
+    // The icon's follower holds the object's icon index: its drag is the
+    // drag of the object that owns it (the shown one).
+    rndIconImage.OnStartDrag = [this](TKernElement* element, TKernDragMode, TKernRendererData*) {
+        TKernObjectList& dragged = KernGUIHandler().DraggedObjects();
+        if (dragged.GetCount() > 0)
+            throw EKern(Translate("TKernRenderer.DefaultStartDrag: KernGUIHandler.DraggedObjects not cleared"));
+        TKernObject* object = nullptr;
+        if (auto* member = dynamic_cast<TKernMember*>(element)) object = member->GetOwningObject();
+        if (!object) object = GetRootObject();
+        if (object) dragged.AddKernObject(object);
+    };
+    aptIconImage.GetKernProperties().SetRenderer(&rndIconImage);
     aptIconImage.OnKernChanged = [this](int32_t index) { aptIconImageKernChanged(index); };
     aptIconImage.SetKernHandle(&KernExpressionHandle);
     FormHandleSubscriber.OnSubscribeToElement = [this](TKernDirectElement*, TKernSubscriber*) {
@@ -126,12 +149,13 @@ TfrmQorKernSingle::~TfrmQorKernSingle() {
     lblTitle->Binding().SetKernHandle(nullptr);
     lblTitle->KernProperties().SetRenderer(nullptr);
     aptIconImage.SetKernHandle(nullptr);
+    aptIconImage.GetKernProperties().SetRenderer(nullptr);
     FormHandleSubscriber.SetKernHandle(nullptr);
 }
 
 void TfrmQorKernSingle::FormCreate() {
     TfrmObjectBase::FormCreate();
-    activePage_ = -1;
+    activePage_->SetAsInteger(-1);
     designPages_ = PageControl->count();
     QPixmap blank(34, 34);
     blank.fill(pnlTitle->palette().color(QPalette::Window));
@@ -155,7 +179,10 @@ TKernElement* TfrmQorKernSingle::GetDropTarget(QWidget* control, QPoint position
     return TfrmObjectBase::GetDropTarget(control, position);
 }
 
-TfrmBase* TfrmQorKernSingle::GetSubForm(TKernSubscriber*) {
+int TfrmQorKernSingle::ActivePage() const { return activePage_->GetAsInteger(); }
+
+TfrmBase* TfrmQorKernSingle::GetSubForm(TKernSubscriber* subscriber) {
+    if (subscriber) activePage_->AddSubscription(subscriber, KernEventSet({EventValueChanged}), RequestResubscribe);
     QWidget* page = PageControl->currentWidget();
     if (!page) return nullptr;
     for (QObject* child : page->children())
@@ -182,7 +209,43 @@ void TfrmQorKernSingle::aptIconImageKernChanged(int32_t index) {
     imgIcon->setPixmap(picture);
 }
 
-void TfrmQorKernSingle::PageControlChange(int index) { activePage_ = index; }
+void TfrmQorKernSingle::PageControlChange(int index) { activePage_->SetAsInteger(index); }
+
+void TfrmQorKernSingle::imgIconStartDrag() {
+    aptIconImage.GetKernProperties().StartDrag(aptIconImage.GetFollower());
+}
+
+void TfrmQorKernSingle::imgIconEndDrag() { aptIconImage.GetKernProperties().EndDrag(); }
+
+bool TfrmQorKernSingle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != imgIcon) return TfrmObjectBase::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            iconPressed_ = mouse->button() == Qt::LeftButton;
+            pressPosition_ = mouse->position().toPoint();
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!iconPressed_ || !(mouse->buttons() & Qt::LeftButton)) break;
+            if ((mouse->position().toPoint() - pressPosition_).manhattanLength() < QApplication::startDragDistance())
+                break;
+            iconPressed_ = false;
+            if (!GetRootObject()) break;
+            if (!RunReported([this] { imgIconStartDrag(); })) return true;
+            if (RunIconDrag) RunIconDrag(imgIcon);
+            RunReported([this] { imgIconEndDrag(); });
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            iconPressed_ = false;
+            break;
+        default:
+            break;
+    }
+    return TfrmObjectBase::eventFilter(watched, event);
+}
 
 // ------------------------------------------------------------ the defaults
 

@@ -10,8 +10,15 @@
 //   business object its translated text, of a date-filter container its
 //   translated object text, and "####" for an object the user may not read;
 //   it follows the object's text. Each new object resets the form to its
-//   first page. GetSubForm answers the form a TFormPanel hosts as the first
-//   control of the active page.
+//   first page. The active page's index is a whole-number attribute of the
+//   object space (ActivePageAttribute; -1 until a page is made active), so
+//   that it can be followed: GetSubForm answers the form a TFormPanel hosts
+//   as the first control of the active page and subscribes the subscriber
+//   it is given to that attribute for re-subscription, so that whoever asks
+//   through the form for its embedded form hears of every page change.
+//   The title icon is a drag source and a drop target: dragging it drags
+//   the shown object (the icon adapter's follower starts and ends the drag),
+//   and objects dropped on it are dropped on the shown object.
 // - TProvidedFrm<F>: a form of class F that the form provider hands out
 //   (binding/FormProvider.h): closing it runs the provider's close, which
 //   releases it after the event that closed it (deleteLater).
@@ -29,6 +36,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +61,8 @@ class TKernLabel;
 // anything that is no business object.
 std::string SingleFormTitle(TKernElement* element, int32_t representation = 0);
 
+class TBAInteger;
+
 class TfrmQorKernSingle : public TfrmObjectBase {
 public:
     explicit TfrmQorKernSingle(QWidget* owner = nullptr);
@@ -76,18 +86,32 @@ public:
     TfrmBase* GetSubForm(TKernSubscriber* subscriber = nullptr) override;
     void FocusFirstControl() override;
 
-    int ActivePage() const { return activePage_; }
+    int ActivePage() const;
+    TBAInteger* ActivePageAttribute() const { return activePage_.get(); }
     int DesignPageCount() const { return designPages_; }
     // The image index the icon shows (-1: none).
     int IconIndex() const { return iconIndex_; }
+
+    // The drag of the shown object from the title icon: the icon adapter's
+    // follower starts it (the object becomes the dragged one) and ends it.
+    void imgIconStartDrag();
+    void imgIconEndDrag();
+    // Runs the drag between imgIconStartDrag and imgIconEndDrag once the
+    // mouse moved far enough on the pressed icon; the widget library's
+    // drag unless a test put another in.
+    std::function<void(QWidget* source)> RunIconDrag;
 
 protected:
     void FormCreate() override;
     void aptIconImageKernChanged(int32_t index);
     void PageControlChange(int index);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int activePage_ = -1;
+    TKernAsIntegerRenderer rndIconImage;
+    std::unique_ptr<TBAInteger> activePage_;
+    bool iconPressed_ = false;
+    QPoint pressPosition_;
     int designPages_ = 0;
     int iconIndex_ = -1;
     bool loading_ = true;

@@ -10,6 +10,7 @@
 #include "base/Exception.h"
 #include "binding/KernStringPack.h"
 #include "business/BusinessClasses.h"
+#include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "gui/dialogs/FileReportDialog.h"
 #include "foundation/xonLoggerU.h"
@@ -22,6 +23,7 @@
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
+#include "gui/shell/frmDeleteInvalidObjects.h"
 #include "gui/shell/frmExplorer.h"
 #include "gui/shell/frmSplash.h"
 #include "gui/shell/QtGuiHelper.h"
@@ -42,6 +44,9 @@ void InstallExplorerOpeners() {
     openers.PythonEditor = [](QWidget*) { ShowPythonEditor(); };
     openers.About = [](QWidget* owner) { ShowAbout(owner); };
     openers.Icon = [](int index) { return IconByIndex(index); };
+    openers.ConfirmDeleteInvalidObjects = [](QWidget* owner) {
+        return ConfirmDeleteInvalidObjects(glbProjekt::Session(), true, owner);
+    };
 }
 
 void RemoveExplorerOpeners() {
@@ -51,6 +56,7 @@ void RemoveExplorerOpeners() {
     openers.PythonEditor = nullptr;
     openers.About = nullptr;
     openers.Icon = nullptr;
+    openers.ConfirmDeleteInvalidObjects = nullptr;
 }
 
 TDesktop::TDesktop() {

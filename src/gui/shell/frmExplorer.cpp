@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/DesktopSession.h"
 #include "app/ExceptionsGui.h"
 #include "app/dbmQorU.h"
 #include "base/Exception.h"
-#include "base/Text.h"
 #include "binding/FormProvider.h"
 #include "binding/KernDisplayQueue.h"
 #include "business/BusinessClasses.h"
@@ -40,6 +40,8 @@
 #include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/QtText.h"
 #include "gui/platform/dmIcons.h"
+#include "gui/shell/WindowPosition.h"
+#include "gui/shell/frmDeleteInvalidObjects.h"
 #include "gui/shell/frmSplash.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
@@ -86,36 +88,6 @@ bool IsIncomplete(TKernObject* object) {
     if (entry->IsValidMember()->GetAsBoolean()) return false;
     TProjektbearbeiter* login = CurrentLogin();
     return login && entry->newlyCreatedByObject() == login;
-}
-
-std::vector<std::string> CommaParts(const std::string& text) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == ',')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
-// A value that is no integer raises the conversion error.
-std::vector<int> IntegersOf(const std::string& text) {
-    std::vector<int> values;
-    for (const std::string& part : CommaParts(text)) {
-        const std::string trimmed = text::Trim(part);
-        size_t used = 0;
-        int value = 0;
-        try {
-            value = std::stoi(trimmed, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || used != trimmed.size())
-            throw Exception(Format("'%s' ist kein gültiger Integerwert", {trimmed}));
-        values.push_back(value);
-    }
-    return values;
 }
 
 }  // namespace
@@ -252,8 +224,18 @@ TfrmExplorer::TfrmExplorer(bool isMain, QWidget* owner)
     Expressionhandle.SetExpression("self");
     hdlTreeViewSelected.SetName("hdlTreeViewSelected");
     hdlTreeViewSelected.SetExpression("self");
+    hdlDetailForm.SetName("hdlDetailForm");
+    hdlDetailForm.SetKernHandle(&hdlTreeViewSelected);
+    hdlDetailForm.SetOnMakeKernCurrent([this](TKernElement* root, TKernIndirectElement* result, const std::string&,
+                                              TKernSubscriber* subscriber, bool resubscribe) {
+        hdlDetailFormMakeKernCurrent(root, result, subscriber, resubscribe);
+    });
     hdlDetailObject.SetName("hdlDetailObject");
-    hdlDetailObject.SetExpression("self");
+    hdlDetailObject.SetOnMakeKernCurrent([this](TKernElement*, TKernIndirectElement* result, const std::string&,
+                                                TKernSubscriber* subscriber, bool resubscribe) {
+        hdlDetailObjectMakeKernCurrent(result, subscriber, resubscribe);
+    });
+    pnlDetail->AfterShowForm = [this](TFormPanel*) { pnlDetailAfterShowForm(); };
     // rndCaptionController: the caption of the selected object.
     rndCaptionController.OnGetAsString = [this](TKernDirectElement* element, int32_t, const std::string&) {
         const std::string text = CaptionText(element);
@@ -292,14 +274,8 @@ TfrmExplorer::TfrmExplorer(bool isMain, QWidget* owner)
         dialog.exec();
     };
     StopRunningTimer = [] { return true; };
-    ConfirmDeleteInvalidObjects = [this](const std::vector<TKernObject*>& entries) {
-        std::string list;
-        for (TKernObject* entry : entries) list += "\n" + entry->GetStringRepresentation(0);
-        TxonMessageDlg ask(this);
-        ask.DlgType = TMsgDlgType::mtConfirmation;
-        ask.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-        ask.Caption = Translate("Unvollständige Einträge löschen");
-        return ask.Execute(Translate("Die folgenden unvollständigen Einträge werden gelöscht:") + list) == mrYes;
+    ConfirmDeleteInvalidObjects = [this] {
+        return kalmor::ConfirmDeleteInvalidObjects(glbProjekt::Session(), false, this) == mrYes;
     };
 
     DescribeNavigation();
@@ -326,11 +302,14 @@ TfrmExplorer::TfrmExplorer(bool isMain, QWidget* owner)
 
 TfrmExplorer::~TfrmExplorer() {
     Commands.reset();
+    pnlDetail->AfterShowForm = nullptr;
     FormCloseSubscriber.SetKernHandle(nullptr);
     pnlDetail->SetForm(nullptr);
     ExplorerCaptioncontroller.SetKernHandle(nullptr);
     ExplorerCaptioncontroller.KernProperties().SetRenderer(nullptr);
     captionTarget_.reset();
+    hdlDetailObject.SetOnMakeKernCurrent(nullptr);
+    hdlDetailForm.SetOnMakeKernCurrent(nullptr);
     TreeView->ExplorerTree().OnChange = nullptr;
     TreeView->ExplorerTree().SetKernHandle(nullptr);
     OutlookBar->ObjectBar().SetKernHandle(nullptr);
@@ -573,12 +552,8 @@ void TfrmExplorer::ShowObject(TKernObject* object) {
             if (form->GetRootObject() != object) form->SetRootObject(object);
     } else {
         pnlDetail->SetForm(nullptr);
+        pnlDetailAfterShowForm();
     }
-    // The docked form's current object, which the delete button acts on.
-    TKernElement* current = object;
-    if (auto* form = dynamic_cast<TfrmObjectBase*>(pnlDetail->GetForm()))
-        current = TfrmObjectBase::GetInnermostSubForm(form)->GetCurrentObject();
-    hdlDetailObject.SetRoot(current);
     if (failure) std::rethrow_exception(failure);
     if (Commands) Commands->UpdateNeuThis(object);
 }
@@ -595,7 +570,37 @@ TKernObject* TfrmExplorer::GetRootObject() { return ObjectOf(Expressionhandle.Ge
 
 TKernObject* TfrmExplorer::GetSelectedEntry() { return ObjectOf(hdlTreeViewSelected.GetValue()); }
 
-TfrmBase* TfrmExplorer::GetSubForm(TKernSubscriber*) { return dynamic_cast<TfrmBase*>(pnlDetail->GetForm()); }
+TfrmBase* TfrmExplorer::GetSubForm(TKernSubscriber* subscriber) {
+    if (subscriber) {
+        hdlDetailForm.GetValueElement()->AddSubscription(subscriber, KernEventSet({EventValueChanged}),
+                                                         RequestResubscribe);
+        // Derived now, so that its next change is told.
+        hdlDetailForm.GetValue();
+    }
+    return dynamic_cast<TfrmBase*>(pnlDetail->GetForm());
+}
+
+void TfrmExplorer::hdlDetailFormMakeKernCurrent(TKernElement* root, TKernIndirectElement* result,
+                                                TKernSubscriber* subscriber, bool resubscribe) {
+    if (resubscribe && subscriber && root)
+        root->AddSubscription(subscriber, KernEventSet({EventValueChanged}), RequestResubscribe);
+    TKernObject* selected = ObjectOf(root);
+    result->SetReferenceValue(selected && HasViewRight(selected) ? selected : nullptr);
+}
+
+void TfrmExplorer::hdlDetailObjectMakeKernCurrent(TKernIndirectElement* result, TKernSubscriber* subscriber,
+                                                  bool resubscribe) {
+    TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
+    // Through this window's own GetSubForm, so that another selection is
+    // heard too.
+    TfrmObjectBase* inner = GetInnermostSubForm(this, watch);
+    TKernElement* current = inner != this ? inner->GetCurrentObject(watch, resubscribe) : nullptr;
+    result->SetReferenceValue(current ? current->GetValue() : nullptr);
+}
+
+void TfrmExplorer::pnlDetailAfterShowForm() {
+    static_cast<TxonExpressionElement*>(hdlDetailObject.GetValueElement())->Invalidate();
+}
 
 void TfrmExplorer::StartQuickSearch(QObject* sender) {
     if (auto* form = dynamic_cast<TfrmObjectBase*>(pnlDetail->GetForm())) form->StartQuickSearch(sender);
@@ -649,31 +654,21 @@ void TfrmExplorer::SaveWindowPos() {
     TProjektbearbeiter* login = CurrentLogin();
     if (!login) return;
     const int navigation = pnlMaster->isHidden() ? navigationWidth_ : pnlMaster->width();
-    login->FormPosMainMember()->SetAsString(
-        Format("%d,%d,%d,%d,%d", {x(), y(), width(), height(), navigation}));
+    login->FormPosMainMember()->SetAsString(WriteWindowPosition({x(), y(), width(), height(), navigation}));
 }
 
 void TfrmExplorer::RestoreWindowPos() {
     TProjektbearbeiter* login = CurrentLogin();
     if (!login) return;
-    const std::string stored = login->FormPosMainMember()->GetAsString();
-    if (stored.empty() || CommaParts(stored).size() != 5) return;
-    const std::vector<int> v = IntegersOf(stored);
-    // A stored value is outside input: sizes beyond a widget's largest are
-    // cut, and the sums cannot overflow.
-    const auto bounded = [](int value) { return std::clamp(value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
-    int left = bounded(v[0]), top = bounded(v[1]), width = bounded(v[2]), height = bounded(v[3]);
     const QSize screen = ScreenSize();
-    if (top + height > screen.height()) top = screen.height() - height;
-    if (left + width > screen.width()) left = screen.width() - width;
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    navigationWidth_ = std::clamp(v[4], 0, QWIDGETSIZE_MAX);
-    setGeometry(left, top, width, height);
+    const std::optional<TWindowPosition> stored =
+        ReadWindowPosition(login->FormPosMainMember()->GetAsString(), screen.width(), screen.height(), minimumWidth(),
+                           minimumHeight());
+    if (!stored) return;
+    navigationWidth_ = stored->Navigation;
+    setGeometry(stored->Left, stored->Top, stored->Width, stored->Height);
     if (NavigationVisible && DetailVisible)
-        MainPanel->setSizes({navigationWidth_, std::max(width - navigationWidth_ - kSplitterWidth, 10)});
+        MainPanel->setSizes({navigationWidth_, std::max(stored->Width - navigationWidth_ - kSplitterWidth, 10)});
 }
 
 // ------------------------------------------------------------ navigation
@@ -769,9 +764,7 @@ bool TfrmExplorer::FormCloseQuery() {
             if (invalid->Count() == 0) {
                 session->DeleteInvalidObjects();
             } else {
-                std::vector<TKernObject*> entries;
-                for (int i = 0; i < invalid->Count(); ++i) entries.push_back(invalid->GetKernObject(i));
-                if (!ConfirmDeleteInvalidObjects || !ConfirmDeleteInvalidObjects(entries)) return false;
+                if (!ConfirmDeleteInvalidObjects || !ConfirmDeleteInvalidObjects()) return false;
                 session->DeleteInvalidObjects();
             }
         }

@@ -21,6 +21,12 @@
 // (gui/controls/SearchPanel.h; F6 goes there when it is shown, else the key
 // goes to the docked form).
 //
+// hdlDetailForm follows the selection (the object when it gets a form) and
+// hdlDetailObject the current object of the innermost docked object form:
+// it asks through GetSubForm with its subscriber, so a new selection, a new
+// docked form (AfterShowForm), a page change of a single-object form and a
+// new current row of a list form each derive it again.
+//
 // The caption: "%s %s(%s)%s: %s" with the application title, the instance
 // name and a blank, the logged-in user's name, " SUPER " in super-user
 // mode, and the selected object's kind and name ("####" when it may not be
@@ -43,6 +49,7 @@
 #include "binding/KernCaptionController.h"
 #include "binding/KernHandles.h"
 #include "binding/KernStringPack.h"
+#include "binding/xonKernHandles.h"
 #include "gui/forms/BaseForms.h"
 #include "gui/forms/ExplorerCommands.h"
 
@@ -90,8 +97,14 @@ public:
     QAction* actBrowserOutlook;
     TKernExpressionHandle Expressionhandle;
     TKernExpressionHandle hdlTreeViewSelected;
-    // The current object of the docked form (the delete button acts on it).
-    TKernExpressionHandle hdlDetailObject;
+    // The selected object when the user holds right 20 on it, else none:
+    // it changes whenever another object gets a form, and GetSubForm
+    // subscribes its subscriber to it for re-subscription.
+    TxonExpressionHandle hdlDetailForm;
+    // The current object of the innermost docked object form (none without
+    // one), following what that form and the forms around it answer to the
+    // subscriber; the delete button acts on it.
+    TxonExpressionHandle hdlDetailObject;
     TKernAsStringRenderer rndCaptionController;
     TKernCaptionController ExplorerCaptioncontroller;
     // A further window closes when its object is deleted.
@@ -169,11 +182,12 @@ public:
     // What the window leaves to others: the screen's size for the position
     // (the primary screen's without it), the SQL folder dialog, the stop of
     // the running service timer, the question before deleting the session's
-    // incomplete entries (Yes: true).
+    // incomplete entries (Yes: true; the window of
+    // gui/shell/frmDeleteInvalidObjects.h unless a test put another in).
     std::function<QSize()> ScreenSize;
     std::function<void(TSqlOrdner* folder)> OpenSqlFolderDialog;
     std::function<bool()> StopRunningTimer;
-    std::function<bool(const std::vector<TKernObject*>& entries)> ConfirmDeleteInvalidObjects;
+    std::function<bool()> ConfirmDeleteInvalidObjects;
     // After the main window closed (the desktop ends its message loop there,
     // also while further windows are open).
     std::function<void()> OnMainWindowClosed;
@@ -199,6 +213,10 @@ private:
     void TreeViewChange();
     void OutlookBarItemClick();
     void FocusTimer();
+    void hdlDetailFormMakeKernCurrent(TKernElement* root, TKernIndirectElement* result, TKernSubscriber* subscriber,
+                                      bool resubscribe);
+    void hdlDetailObjectMakeKernCurrent(TKernIndirectElement* result, TKernSubscriber* subscriber, bool resubscribe);
+    void pnlDetailAfterShowForm();
     // The width of the navigation area (panel and splitter, visible ones).
     int NavigationWidth() const;
 

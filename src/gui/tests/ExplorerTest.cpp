@@ -7,11 +7,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,14 +34,20 @@
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
+#include "binding/KernGUIHandler.h"
+#include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLabel.h"
+#include "gui/controls/KernTreeWidget.h"
 #include "gui/controls/SearchPanel.h"
 #include "gui/forms/FormPanel.h"
 #include "gui/forms/KernFormHandler.h"
+#include "gui/forms/QorKernGridList.h"
+#include "gui/dialogs/MessageDialogs.h"
 #include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/shell/frmExplorer.h"
+#include "gui/shell/frmDeleteInvalidObjects.h"
 #include "gui/shell/frmSplash.h"
 #include "gui/tests/GuiTestSupport.h"
 
@@ -63,6 +75,10 @@ void Answer(const QString& button, std::string* text = nullptr) {
             }
         ADD_FAILURE() << "no button " << button.toStdString();
     });
+}
+
+TKernObject* ObjectOfElement(TKernElement* element) {
+    return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr);
 }
 
 // Counts the saves of the object space.
@@ -200,6 +216,8 @@ TEST_F(Explorer, TheStoredPositionIsKeptOnTheScreenAndTheCaptionNamesUserAndSele
         {"10,10,2000,900,220", QRect(0, 10, 2000, 900), 220},
         {"100,300,800,900,180", QRect(100, 124, 800, 900), 180},
         {"-5,-7,600,500,200", QRect(0, 0, 600, 500), 200},
+        // A negative width is the window's smallest, on the screen.
+        {"1300,10,-100,500,200", QRect(1280 - 550, 10, 550, 500), 200},
         // The largest numbers do not overflow.
         {"2147483647,2147483647,600,500,2147483647", QRect(680, 524, 600, 500), QWIDGETSIZE_MAX},
     };
@@ -337,6 +355,304 @@ TEST_F(Explorer, TheSingleFormTitlesItsObjectShowsItsIconAndStartsOnTheFirstPage
     space_->Session()->SetLoginObject(user_);
     form.reset();
     Round();
+}
+
+// A single form whose second page hosts a list form, as the forms of the
+// business classes embed their lists.
+class PagedSingle : public TfrmQorKernSingle {
+public:
+    PagedSingle() {
+        auto* page = new QWidget;
+        page->setObjectName("tabListe");
+        auto* layout = new QVBoxLayout(page);
+        panel = new TFormPanel(page);
+        layout->addWidget(panel);
+        PageControl->addTab(page, "Liste");
+        list = TfrmBase::Create<TfrmQorKernGridList>();
+        panel->SetForm(list);
+    }
+    ~PagedSingle() override {
+        panel->SetForm(nullptr);
+        delete list.data();
+    }
+    TFormPanel* panel;
+    QPointer<TfrmQorKernGridList> list;
+};
+
+// Records whether anything told it to subscribe anew.
+class Resubscribed : public TKernPassthroughSubscriber {
+public:
+    Resubscribed()
+        : TKernPassthroughSubscriber([this](TObject*, int32_t, int32_t requested) {
+              if (requested == RequestResubscribe) ++Count;
+          }) {}
+    int Count = 0;
+};
+
+TEST_F(Explorer, APageChangeOfTheDockedSingleFormIsHeardByTheDetailObject) {
+    TfrmExplorer& explorer = Open();
+    explorer.show();
+    TOrdner* folder = Folder("Adressen");
+    auto* anna = space_->New<TPerson>("Person");
+    anna->NameMember()->SetAsString("Muster");
+    folder->EintraegeMember()->AddKernObject(anna);
+    auto* single = TfrmBase::Create<PagedSingle>();
+    single->list->SetRootObject(folder);
+    single->SetRootObject(anna);
+    explorer.pnlDetail->SetForm(single);
+    Round();
+    single->list->KernListHandle.SetCurrentIndex(0);
+    ASSERT_EQ(ObjectOfElement(single->list->KernListHandle.GetCurrentElement()), anna);
+    // Another object for the single form, so that it differs from the list's row.
+    auto* project = Project("Umbau");
+    single->SetRootObject(project);
+    Round();
+    EXPECT_EQ(ObjectOfElement(explorer.hdlDetailObject.GetValue()), project);
+
+    Resubscribed told;
+    EXPECT_EQ(single->GetSubForm(&told), nullptr) << "the first page hosts no form";
+    struct Step {
+        int page;
+        TKernObject* detail;
+    };
+    for (const Step& step : std::vector<Step>{{1, anna}, {0, project}, {1, anna}}) {
+        SCOPED_TRACE(step.page);
+        const int before = told.Count;
+        single->PageControl->setCurrentIndex(step.page);
+        Round();
+        EXPECT_EQ(single->ActivePage(), step.page);
+        EXPECT_EQ(single->ActivePageAttribute()->GetAsInteger(), step.page);
+        EXPECT_GT(told.Count, before) << "the subscriber given to GetSubForm hears the page change";
+        told.CancelAllSubscriptions();
+        EXPECT_EQ(single->GetSubForm(&told) != nullptr, step.page == 1);
+        EXPECT_EQ(ObjectOfElement(explorer.hdlDetailObject.GetValue()), step.detail);
+    }
+    // Without right 20 the panel is emptied: no detail object.
+    Grant({kRightTreeView});
+    explorer.ShowObject(project);
+    Round();
+    EXPECT_EQ(explorer.DockedForm(), nullptr);
+    EXPECT_EQ(ObjectOfElement(explorer.hdlDetailObject.GetValue()), nullptr);
+    delete single;
+    Round();
+}
+
+TEST_F(Explorer, TheDetailFormHandleFollowsTheSelectionWhereTheUserMaySeeTheObject) {
+    TfrmExplorer& explorer = Open();
+    TProjekt* first = Project("Umbau");
+    TProjekt* second = Project("Neubau");
+    Resubscribed told;
+    explorer.GetSubForm(&told);
+    for (TProjekt* project : {first, second}) {
+        const int before = told.Count;
+        explorer.ShowObject(project);
+        Round();
+        EXPECT_GT(told.Count, before) << "a subscriber of GetSubForm hears that another object gets a form";
+        EXPECT_EQ(ObjectOfElement(explorer.hdlDetailForm.GetValue()), project);
+        EXPECT_EQ(ObjectOfElement(explorer.hdlDetailObject.GetValue()), project);
+        told.CancelAllSubscriptions();
+        explorer.GetSubForm(&told);
+    }
+    Grant({kRightTreeView});
+    explorer.ShowObject(first);
+    Round();
+    EXPECT_EQ(ObjectOfElement(explorer.hdlDetailForm.GetValue()), nullptr) << "without right 20";
+    EXPECT_EQ(ObjectOfElement(explorer.hdlDetailObject.GetValue()), nullptr);
+}
+
+TEST_F(Explorer, DraggingTheTitleIconDragsTheShownObject) {
+    std::unique_ptr<TfrmDefaultSingle> form(TfrmBase::Create<TfrmDefaultSingle>());
+    auto* anna = space_->New<TPerson>("Person");
+    anna->NameMember()->SetAsString("Muster");
+    form->show();
+    Round();
+    std::vector<std::vector<TKernObject*>> drags;
+    form->RunIconDrag = [&drags](QWidget* source) {
+        EXPECT_EQ(source->objectName(), "imgIcon");
+        std::vector<TKernObject*> dragged;
+        TKernObjectList& list = KernGUIHandler().DraggedObjects();
+        for (int i = 0; i < list.Count(); ++i) dragged.push_back(list.GetKernObject(i));
+        drags.push_back(dragged);
+    };
+    auto pressAndMove = [&form](int distance) {
+        QWidget* icon = form->imgIcon;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), icon->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(icon, &press);
+        const QPointF to(5 + distance, 5);
+        QMouseEvent move(QEvent::MouseMove, to, icon->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(icon, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, icon->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(icon, &release);
+    };
+    const int far = QApplication::startDragDistance() + 2;
+    pressAndMove(far);
+    EXPECT_TRUE(drags.empty()) << "no object, no drag";
+
+    form->SetRootObject(anna);
+    Round();
+    pressAndMove(1);
+    EXPECT_TRUE(drags.empty()) << "a move shorter than the drag distance";
+    pressAndMove(far);
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(drags[0], std::vector<TKernObject*>{anna});
+    EXPECT_EQ(KernGUIHandler().DraggedObjects().Count(), 0) << "the drag's end empties the dragged objects";
+    // A drop anywhere on the form goes onto the shown object.
+    EXPECT_EQ(form->GetDropTarget(form->imgIcon, QPoint(3, 3)), anna);
+    form.reset();
+    Round();
+}
+
+// ------------------------------------------------------------ incomplete entries
+
+TEST_F(Explorer, TheIncompleteEntriesWindowListsThemAndAsksForTheEndOrTheChangeOfUser) {
+    // A constraint that no person meets makes new persons incomplete.
+    AddConstraint(space_->System(), "Person", "1 = 2", "Name");
+    std::vector<TPerson*> people;
+    for (const char* name : {"Muster", "Beispiel"}) {
+        auto* person = space_->New<TPerson>("Person");
+        person->NameMember()->SetAsString(name);
+        person->SetnewlyCreatedByObject(user_);
+        people.push_back(person);
+    }
+    // The session's list is derived only when the window asks for it.
+    const std::string title = GetTranslatedAppTitle();
+    struct Case {
+        bool switchingUser;
+        const char* press;  // a button's name, or "Escape"
+        int result;
+        std::string question;
+        std::string comment;
+    };
+    const std::vector<Case> cases{
+        {false, "btnYes", mrYes, "Wollen Sie " + title + " wirklich beenden ?",
+         "Die folgenden neu erfassten Einträge sind unvollständig und werden beim Beenden von " + title +
+             " gelöscht."},
+        {false, "btnNo", mrNo, "Wollen Sie " + title + " wirklich beenden ?", ""},
+        {true, "btnYes", mrYes, "Wollen Sie den Benutzer wechseln ?",
+         "Die folgenden neu erfassten Einträge sind unvollständig und werden beim Wechseln des Benutzers gelöscht."},
+        {true, "Escape", mrNo, "Wollen Sie den Benutzer wechseln ?", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.press) + (c.switchingUser ? " switching" : " exit"));
+        std::string caption, question, comment;
+        std::vector<std::string> rows;
+        bool resizable = true;
+        WhenModal([&](QWidget& modal) {
+            Round();
+            caption = modal.windowTitle().toStdString();
+            for (QLabel* label : modal.findChildren<QLabel*>())
+                if (label->isVisible()) {
+                    if (label->objectName().startsWith("lblQuestion")) question = label->text().toStdString();
+                    if (label->objectName().startsWith("lblComment")) comment = label->text().toStdString();
+                }
+            auto* grid = modal.findChild<TKernObjectGrid*>("KernGrid1");
+            ASSERT_NE(grid, nullptr);
+            for (int row = 0; row < grid->Grid().RowCount() - 1; ++row)
+                rows.push_back(grid->Grid().GetCellText(1, row) + " | " + grid->Grid().GetCellText(2, row));
+            resizable = (grid->Grid().GetOptions() & goColSizing) != 0;
+            if (std::string(c.press) == "Escape") {
+                QTest::keyClick(&modal, Qt::Key_Escape);
+            } else {
+                auto* button = modal.findChild<QPushButton*>(c.press);
+                ASSERT_NE(button, nullptr);
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        EXPECT_EQ(ConfirmDeleteInvalidObjects(space_->Session(), c.switchingUser), c.result);
+        EXPECT_EQ(caption, "Unvollständige Einträge löschen");
+        EXPECT_EQ(question, c.question);
+        if (!c.comment.empty()) {
+            EXPECT_EQ(comment, c.comment);
+        }
+        EXPECT_FALSE(resizable) << "the columns keep their widths";
+        std::vector<std::string> expected;
+        for (TPerson* person : people)
+            expected.push_back(Translate("Person") + " | " + person->GetStringRepresentation(0));
+        std::sort(rows.begin(), rows.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+TEST_F(Explorer, TheMainWindowClosesOnlyWhenTheIncompleteEntriesWindowAgreesAndThenDeletesThem) {
+    AddConstraint(space_->System(), "Person", "1 = 2", "Name");
+    auto* person = space_->New<TPerson>("Person");
+    person->NameMember()->SetAsString("Muster");
+    person->SetnewlyCreatedByObject(user_);
+    TfrmExplorer& explorer = Open();
+    explorer.show();
+    Round();
+    for (const char* answer : {"btnNo", "btnYes"}) {
+        SCOPED_TRACE(answer);
+        std::string shown;
+        // First the question of the end, then the window of the entries.
+        Answer("&Ja");
+        QTimer::singleShot(50, [&shown, answer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            shown = modal->objectName().toStdString();
+            if (auto* button = modal->findChild<QPushButton*>(answer)) QTest::mouseClick(button, Qt::LeftButton);
+        });
+        const bool closed = explorer.FormCloseQuery();
+        EXPECT_EQ(shown, "frmDeleteInvalidObjects");
+        EXPECT_EQ(closed, std::string(answer) == "btnYes");
+        EXPECT_EQ(KernBelongsToQueryResult(person->GetPersistenceState()), !closed)
+            << "the entry is deleted only when closing goes ahead";
+    }
+}
+
+TEST_F(Explorer, Screenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest ExplorerScreenshot)";
+    // Folders in the user's root, projects in one of them.
+    TOrdner* projects = Folder("Projekte");
+    for (const char* name : {"Adressen", "Projekte", "Leistungen"}) {
+        TOrdner* folder = std::string(name) == "Projekte" ? projects : Folder(name);
+        folder->IdxMember()->SetAsInteger(static_cast<int32_t>(user_->PersRootEintraegeMember()->Count()));
+        user_->PersRootEintraegeMember()->AddKernObject(folder);
+    }
+    TProjekt* shown = nullptr;
+    for (const auto& [code, text] : std::vector<std::pair<const char*, const char*>>{
+             {"P-2024-01", "Umbau Schulhaus Riedmatt"}, {"P-2024-02", "Neubau Werkhof"}, {"P-2025-01", "Sanierung Bad"}}) {
+        TProjekt* project = Project(code);
+        project->BeschriebMember()->SetAsString(text);
+        projects->EintraegeMember()->AddKernObject(project);
+        if (!shown) shown = project;
+    }
+    TfrmExplorer& explorer = Open();
+    explorer.actBrowserTree->trigger();
+    explorer.setGeometry(20, 20, 900, 600);
+    explorer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+    Round();
+    if (!explorer.TreeView->ExplorerTree().SelectPath({shown, projects})) explorer.ShowObject(shown);
+    Round();
+    QTest::qWait(200);
+    Round();
+    auto* single = dynamic_cast<TfrmQorKernSingle*>(explorer.DockedForm());
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->GetRootObject(), shown);
+    EXPECT_EQ(single->lblTitle->Text(), SingleFormTitle(shown));
+    EXPECT_EQ(explorer.GetSelectedEntry(), shown);
+    EXPECT_TRUE(SavedScreenshot(explorer, KALMOR_SCREENSHOT_FOLDER, "explorer-single-form"));
+
+    // The window of the incomplete entries before the end.
+    AddConstraint(space_->System(), "Person", "1 = 2", "Name");
+    for (const char* name : {"Muster", "Beispiel"}) {
+        auto* person = space_->New<TPerson>("Person");
+        person->NameMember()->SetAsString(name);
+        person->SetnewlyCreatedByObject(user_);
+    }
+    TfrmDeleteInvalidObjects window(&explorer);
+    window.SetSession(space_->Session());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Round();
+    QTest::qWait(100);
+    EXPECT_EQ(window.KernGrid1->Grid().RowCount(), 1 + space_->Session()->InvalidObjectsMember()->Count())
+        << "the titles and the entries";
+    EXPECT_TRUE(SavedScreenshot(window, KALMOR_SCREENSHOT_FOLDER, "incomplete-entries"));
 }
 
 // ------------------------------------------------------------ icons, splash

@@ -1,11 +1,18 @@
-// The report prompts of the desktop: the period with a project type offers
-// "Alle" and the project types, and answers none for "Alle".
+// The report prompts of the desktop (with KALMOR_SCREENSHOTS naming a folder,
+// the reimbursement selection's dialog is saved there as
+// PeriodReimbursementSelection.png): the period with a project type offers
+// "Alle" and the project types, and answers none for "Alle"; the period with
+// the reimbursement selection checks the given one and answers the checked
+// one.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +59,51 @@ TEST(ReportPrompts, ThePeriodWithAProjectTypeOffersAlleFirstAndAnswersNoneForIt)
     EXPECT_EQ(from, EncodeDate(2026, 1, 1));
     EXPECT_EQ(to, EncodeDate(2026, 1, 31));
     SetAnsweredRights(nullptr);
+}
+
+TEST(ReportPrompts, ThePeriodWithTheReimbursementSelectionChecksTheGivenOneAndAnswersTheCheckedOne) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    struct Case {
+        int32_t given;
+        const char* checked;  // when the dialog shows
+        const char* click;    // then, or nullptr
+        bool ok;
+        int32_t answered;
+    };
+    for (const Case& c : std::vector<Case>{{0, "rdoAlle", nullptr, true, 0},
+                                           {1, "rdoNichtAusbezahlt", nullptr, true, 1},
+                                           {2, "rdoFreigegebene", "rdoAlle", true, 0},
+                                           {7, "rdoAlle", "rdoFreigegebene", true, 2},
+                                           {-1, "rdoAlle", "rdoNichtAusbezahlt", true, 1},
+                                           {1, "rdoNichtAusbezahlt", "rdoFreigegebene", false, 1}}) {
+        SCOPED_TRACE(c.given);
+        std::string checked, title;
+        bool panelAbove = false;
+        WhenModal([&](QWidget& dialog) {
+            title = FromQString(dialog.windowTitle());
+            for (auto* button : dialog.findChildren<QRadioButton*>())
+                if (button->isChecked()) checked += FromQString(button->objectName());
+            auto* panel = dialog.findChild<QWidget*>("pnlAusbezahlt");
+            auto* year = dialog.findChild<QWidget*>("cmbYear");
+            panelAbove = panel && year && panel->mapToGlobal(QPoint(0, panel->height())).y() <= year->mapToGlobal(QPoint()).y();
+            if (const char* folder = std::getenv("KALMOR_SCREENSHOTS"); folder && c.given == 1) {
+                std::filesystem::create_directories(folder);
+                dialog.grab().save(QString::fromStdString(std::string(folder) + "/PeriodReimbursementSelection.png"));
+            }
+            if (c.click) dialog.findChild<QRadioButton*>(c.click)->click();
+            dialog.findChild<QPushButton*>(c.ok ? "btnOK" : "btnCancel")->click();
+        });
+        TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
+        int32_t selection = c.given;
+        TDialogPrompts prompts;
+        EXPECT_EQ(prompts.AskPeriodSelection("Periode", "Spesen", from, to, selection, {"a", "b", "c"}), c.ok);
+        EXPECT_EQ(title, "Spesen");
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_TRUE(panelAbove);
+        EXPECT_EQ(selection, c.ok ? c.answered : c.given);
+        EXPECT_EQ(from, EncodeDate(2026, 3, 1));
+        EXPECT_EQ(to, EncodeDate(2026, 3, 31));
+    }
 }
 
 }  // namespace

@@ -142,6 +142,38 @@ TEST_F(rbParameterBases, TheProjectTypeSetsItsFlagAndOnlyAnObjectIdOfThePromptIs
               "Der Berichtparameter MonatMonth verlangt einen Monat von 1 bis 12.");
 }
 
+TEST(ReportPrompts, AChoiceIsTakenByItsIndexAndOneOutsideTheChoicesIsRefused) {
+    const std::vector<std::string> choices{"alle", "offene", "freigegebene"};
+    struct Case {
+        std::map<std::string, Variant> values;
+        int32_t selection;    // after the prompt, from 1 before it
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{"PeriodeAuswahl", Variant(int32_t{0})}}, 0, "(no error)"},
+             {{{"PeriodeAuswahl", Variant(int32_t{2})}}, 2, "(no error)"},
+             {{}, 1, "(no error)"},
+             {{{"PeriodeAuswahl", Variant(int32_t{3})}}, 1,
+              "Der Berichtparameter PeriodeAuswahl verlangt eine Auswahl von 0 bis 2."},
+             {{{"PeriodeAuswahl", Variant(int32_t{-1})}}, 1,
+              "Der Berichtparameter PeriodeAuswahl verlangt eine Auswahl von 0 bis 2."}}) {
+        SCOPED_TRACE(c.selection);
+        TValuePrompts prompts(c.values);
+        TDateTime from = 0, to = 0;
+        int32_t selection = 1;
+        EXPECT_EQ(test::MessageOf([&] { prompts.AskPeriodSelection("Periode", "", from, to, selection, choices); }),
+                  c.message);
+        EXPECT_EQ(selection, c.selection);
+    }
+    // Prompts without a choice of their own ask the period and keep the
+    // selection.
+    TDecliningPrompts declining;
+    TDateTime from = 0, to = 0;
+    int32_t selection = 2;
+    EXPECT_FALSE(declining.AskPeriodSelection("Periode", "", from, to, selection, choices));
+    EXPECT_EQ(selection, 2);
+}
+
 TEST_F(rbParameterBases, ACrossTableHasOneContainerPerRowExcludingHolidaysForEmployees) {
     auto* team = r.space.New<TOrdner>("Ordner");
     for (int i = 0; i < 3; ++i) team->EintraegeMember()->AddKernObject(r.space.New<TProjektbearbeiter>("Projektbearbeiter"));
