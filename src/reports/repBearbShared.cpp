@@ -17,6 +17,8 @@
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
 #include "reports/repBearbFerienU.h"
+#include "reports/repQorKern.h"
+#include "reports/repBearbZeitabrechnungU.h"
 #include "reports/xonKernRep.h"
 
 namespace kalmor {
@@ -28,6 +30,7 @@ void RegisterEmployeeTimeReports() {
     };
     add(ReportFormClassOf<TrepBearbJahr>(), "REPBEARBJAHR");
     add(ReportFormClassOf<TrepBearbFerien>(), "REPBEARBFERIEN");
+    add(ReportFormClassOf<TrepBearbZeitabrechnung>(), "REPBEARBZEITABRECHNUNG");
 }
 
 TEmployeeRoot EmployeeRootOf(TKernObject* root) {
@@ -122,6 +125,14 @@ void PlaceRule(TQRCustomBand& band, double x, double y, double width) {
     line.Style.Y = y;
     line.Style.Width = width;
     line.Style.Height = 0;
+}
+
+void FitToWidth(TrepQorKernList& form, double width) {
+    for (const auto& label : form.titleBand.Labels()) label->Style.Width = width;
+    for (const auto& label : form.pageFooterBand.Labels()) {
+        if (label->Name == "lblSeite") label->Style.X = width - 30;
+        if (label->Name == "sysPage") label->Style.X = width - 17;
+    }
 }
 
 void AddCompanyLine(TQRCustomBand& band, double width) {

@@ -17,6 +17,7 @@
 namespace kalmor {
 
 class TContainer;
+class TrepQorKernList;
 class TKernIndirectElement;
 class TKernObject;
 class TProjektbearbeiter;
@@ -71,6 +72,9 @@ TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std
                          double y, double width, TLabelAlign align = TLabelAlign::Left, bool bold = false);
 // A line across the band at y.
 void PlaceRule(TQRCustomBand& band, double x, double y, double width);
+// The title and the page number of a list form across the width (a
+// landscape page).
+void FitToWidth(TrepQorKernList& form, double width);
 // The company line (the address of the setting "Firma") at the top left of
 // the band; empty without the setting.
 void AddCompanyLine(TQRCustomBand& band, double width);

@@ -91,6 +91,36 @@ protected:
         if (activity) Ref(s, "typ")->SetKernObject(activity);
         return s;
     }
+    TProjektTyp* ProjectType(const std::string& code, bool productive) {
+        auto* t = space.New<TProjektTyp>("ProjektTyp");
+        t->BezeichnungMember()->SetAsString(code);
+        t->ProduktivMember()->SetAsBoolean(productive);
+        return t;
+    }
+    TProjekt* Project(const std::string& code, TProjektTyp* type = nullptr, TKernObject* customer = nullptr) {
+        auto* p = space.New<TProjekt>("Projekt");
+        p->CodeMember()->SetAsString(code);
+        if (type) Ref(p, "typ")->SetKernObject(type);
+        if (customer) Ref(p, "Kunde")->SetKernObject(customer);
+        return p;
+    }
+    TProjektPhase* Phase(TProjekt* project, const std::string& code) {
+        auto* phase = space.New<TProjektPhase>("ProjektPhase");
+        phase->CodeMember()->SetAsString(code);
+        Ref(phase, "Projekt")->SetKernObject(project);
+        return phase;
+    }
+    TTaetigkeit* Activity(const std::string& code) {
+        auto* a = space.New<TTaetigkeit>("Taetigkeit");
+        a->CodeMember()->SetAsString(code);
+        return a;
+    }
+    TOrdner* Folder(const std::string& types, std::initializer_list<TUserEintrag*> entries) {
+        auto* folder = space.New<TOrdner>("Ordner");
+        folder->TypesMember()->SetAsString(types);
+        for (TUserEintrag* e : entries) folder->Add(e);
+        return folder;
+    }
     static TKernObjectReference* Ref(TKernObject* o, const char* name) {
         return static_cast<TKernObjectReference*>(o->MemberByName(name));
     }

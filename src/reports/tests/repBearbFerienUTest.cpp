@@ -16,12 +16,6 @@ protected:
         anzeigeMinuten->PropertyValueMember()->SetAsInteger(anzeige);
         rundenMinuten->PropertyValueMember()->SetAsInteger(runden);
     }
-    TOrdner* Folder(const std::string& types, std::initializer_list<TUserEintrag*> entries) {
-        auto* folder = space.New<TOrdner>("Ordner");
-        folder->TypesMember()->SetAsString(types);
-        for (TUserEintrag* e : entries) folder->Add(e);
-        return folder;
-    }
     TIntegerProperty* anzeigeMinuten = nullptr;
     TIntegerProperty* rundenMinuten = nullptr;
 };
