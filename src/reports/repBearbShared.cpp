@@ -5,6 +5,7 @@
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
 #include "foundation/CurrencyMath.h"
+#include "foundation/TranslationManager.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
@@ -18,6 +19,7 @@
 #include "reports/Reports.h"
 #include "reports/repBearbFerienU.h"
 #include "reports/repQorKern.h"
+#include "reports/repBearbIstZeitU.h"
 #include "reports/repBearbZeitabrechnungU.h"
 #include "reports/xonKernRep.h"
 
@@ -31,6 +33,8 @@ void RegisterEmployeeTimeReports() {
     add(ReportFormClassOf<TrepBearbJahr>(), "REPBEARBJAHR");
     add(ReportFormClassOf<TrepBearbFerien>(), "REPBEARBFERIEN");
     add(ReportFormClassOf<TrepBearbZeitabrechnung>(), "REPBEARBZEITABRECHNUNG");
+    add(ReportFormClassOf<TrepBearbIstZeit>(), "REPBEARBISTZEIT");
+    add(ReportFormClassOf<TrepBearbIstZeitNachProjekt>(), "REPBEARBISTZEITNACHPROJEKT");
 }
 
 TEmployeeRoot EmployeeRootOf(TKernObject* root) {
@@ -89,6 +93,7 @@ TMinutesRenderer::TMinutesRenderer() {
         if (!attribute || attribute->IsNull()) return {};
         const Variant v = attribute->GetAsVariant();
         if (v.Kind() == VarKind::Currency) return CurrToStrNumber(v.AsCurrency(), 2);
+        if (v.Kind() == VarKind::String) return v.AsString();
         return MinutesText(v.AsInt64());
     };
 }
@@ -97,7 +102,11 @@ TDateTime FirstOfMonth(int year, int month) { return EncodeDate(year, month, 1);
 
 TDateTime LastOfMonth(int year, int month) { return EncodeDate(year, month, DaysInMonth(year, month)); }
 
-std::string LongMonthName(int month) { return FormatDateTime("mmmm", EncodeDate(2000, month, 1)); }
+std::string LongMonthName(int month) {
+    static const char* const names[12] = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
+                                          "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    return month >= 1 && month <= 12 ? Translate(names[month - 1]) : std::string();
+}
 
 std::string DateText(TDateTime date) { return DateToStr(date); }
 

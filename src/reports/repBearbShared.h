@@ -49,7 +49,7 @@ void HoldString(TKernIndirectElement* result, const std::string& value);
 // Whole minutes as the setting "AnzeigeMinuten" shows them.
 std::string MinutesText(int64_t minutes);
 // A display renderer that writes an integer value as minutes (MinutesText),
-// a currency value with two decimals.
+// a currency value with two decimals, a text as it is.
 class TMinutesRenderer : public TKernAsStringRenderer {
 public:
     TMinutesRenderer();
@@ -58,7 +58,7 @@ public:
 // The day of a date (its time part dropped) and calendar helpers.
 TDateTime FirstOfMonth(int year, int month);
 TDateTime LastOfMonth(int year, int month);
-// The long name of the month in the user's locale ("März").
+// The long name of the month, translated ("März").
 std::string LongMonthName(int month);
 // The date as the short date format writes it ("c" without a time).
 std::string DateText(TDateTime date);

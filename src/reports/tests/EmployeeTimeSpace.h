@@ -153,10 +153,14 @@ protected:
         std::string text;
         for (const TReportRecord& record : run.Stream.Records) {
             std::string line;
+            bool any = false;
             for (const char* name : labels)
                 for (const TReportField& field : record.Fields)
-                    if (field.Label->Name == name) line += (line.empty() ? "" : "|") + field.Text;
-            if (!line.empty()) text += line + "\n";
+                    if (field.Label->Name == name) {
+                        line += (any ? "|" : "") + field.Text;
+                        any = true;
+                    }
+            if (any) text += line + "\n";
         }
         return text;
     }
