@@ -47,11 +47,19 @@ public:
     // decimal digits, or empty for all project types.
     virtual bool AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from,
                                       TDateTime& to, std::string& projectType) = 0;
+    // A period and whether fees show ("Honorar anzeigen"); without a
+    // dialog of its own, the period alone and the flag as it came in.
+    virtual bool AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                              bool& showFee) {
+        (void)showFee;
+        return AskPeriod(name, caption, from, to);
+    }
 };
 
 // Answers from values by name ("<name>" for a date or year, "<name>From"
 // and "<name>To" for a period, "<name>Month" and "<name>Year" for a month,
-// "<name>Projekttyp" for the project type's object id); a value that is not
+// "<name>Projekttyp" for the project type's object id, "<name>Honorar" for
+// whether fees show); a value that is not
 // given keeps its default, and every default used is logged. A month
 // outside 1 to 12 raises "Der Berichtparameter %s verlangt einen Monat von
 // 1 bis 12."; a project type that is not an object id (decimal digits)
@@ -65,6 +73,8 @@ public:
     bool AskMonth(const std::string& name, const std::string& caption, int32_t& month, int32_t& year) override;
     bool AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
                               std::string& projectType) override;
+    bool AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                      bool& showFee) override;
 
 private:
     bool Take(const std::string& name, Variant& value);

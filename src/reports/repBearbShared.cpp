@@ -19,6 +19,7 @@
 #include "reports/Reports.h"
 #include "reports/repBearbFerienU.h"
 #include "reports/repQorKern.h"
+#include "reports/repBearbArbZeitU.h"
 #include "reports/repBearbIstZeitU.h"
 #include "reports/repBearbZeitabrechnungU.h"
 #include "reports/xonKernRep.h"
@@ -35,6 +36,12 @@ void RegisterEmployeeTimeReports() {
     add(ReportFormClassOf<TrepBearbZeitabrechnung>(), "REPBEARBZEITABRECHNUNG");
     add(ReportFormClassOf<TrepBearbIstZeit>(), "REPBEARBISTZEIT");
     add(ReportFormClassOf<TrepBearbIstZeitNachProjekt>(), "REPBEARBISTZEITNACHPROJEKT");
+    add(ReportFormClassOf<TrepBearbArbZeitPhase>(), "REPBEARBARBZEITPHASE");
+    add(ReportFormClassOf<TrepBearbArbZeitPhaseMin>(), "REPBEARBARBZEITPHASEMIN");
+    add(ReportFormClassOf<TrepBearbMonat>(), "REPBEARBMONAT");
+    add(ReportFormClassOf<TrepBearbArbzeitKavrin>(), "REPBEARBARBZEITKAVRIN");
+    add(ReportFormClassOf<TrepBearbArbZeitKavrinDef>(), "REPBEARBARBZEITKAVRINDEF");
+    add(ReportFormClassOf<TrepBearbSpesPhase>(), "REPBEARBSPESPHASE");
 }
 
 TEmployeeRoot EmployeeRootOf(TKernObject* root) {

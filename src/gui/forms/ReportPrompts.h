@@ -49,6 +49,8 @@ public:
     bool AskMonth(const std::string& name, const std::string& caption, int32_t& month, int32_t& year) override;
     bool AskPeriodProjectType(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
                               std::string& projectType) override;
+    bool AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                      bool& showFee) override;
 };
 
 }  // namespace kalmor
