@@ -217,11 +217,11 @@ void TrepBearbArbZeitList::Build(const std::vector<TColumn>& columns) {
         if (definitive_) {
             // Signatures.
             y += 8;
-            for (const auto& [label, at] : std::vector<std::pair<const char*, double>>{{"Visum MA:", 0}, {"Visum Vorgesetzter:", 95}}) {
-                PlaceLabel(employeeFooter, "", "Datum:", at, y, 14);
-                PlaceRule(employeeFooter, at + 14, y + 4, 25);
-                PlaceLabel(employeeFooter, "", label, at + 42, y, 28);
-                PlaceRule(employeeFooter, at + 70, y + 4, 20);
+            for (const auto& [label, at] : std::vector<std::pair<const char*, double>>{{"Visum MA:", 0}, {"Visum Vorgesetzter:", 92}}) {
+                PlaceLabel(employeeFooter, "", "Datum:", at, y, 12);
+                PlaceRule(employeeFooter, at + 12, y + 4, 22);
+                PlaceLabel(employeeFooter, "", label, at + 37, y, 30);
+                PlaceRule(employeeFooter, at + 67, y + 4, 20);
             }
             employeeFooter.Height = y + 8;
         }
@@ -345,7 +345,10 @@ void TrepBearbArbZeitList::Evaluate(TKernElement* element, const std::string& ex
     if (expression == "TextVoll") return HoldString(result, AttributeText(entry, "TextVoll"));
     if (expression == "Text") return HoldString(result, AttributeText(entry, "Text"));
     if (expression == "SpesenText")
-        return HoldString(result, AttributeText(entry, "TypText") + " " + AttributeText(entry, "Text"));
+    {
+        const std::string type = AttributeText(entry, "TypText"), text = AttributeText(entry, "Text");
+        return HoldString(result, type.empty() ? text : text.empty() ? type : type + " " + text);
+    }
     if (expression == "Verrechnet") return HoldString(result, IsCharged(entry) ? "x" : "");
     if (expression == "Minuten") return HoldInteger(result, AttributeValue(entry, "MinutenInt").IsEmptyOrNull() ? 0 : AttributeValue(entry, "MinutenInt").AsInt64());
     if (expression == "Von") return HoldString(result, TimeOfDay(AttributeValue(entry, "MinutenIntVon")));
@@ -498,8 +501,8 @@ TrepBearbSpesPhase::TrepBearbSpesPhase() : TrepBearbArbZeitList("Spesenkontrolle
     Build({{"Datum:", "Datum", 0, 18, TLabelAlign::Left, false},
            {"Projekt:", "ProjektCode", 19, 22, TLabelAlign::Left, false},
            {"Phase:", "PhaseCode", 42, 18, TLabelAlign::Left, false},
-           {"Text:", "SpesenText", 61, 60, TLabelAlign::Left, false},
-           {"Anzahl/Kosten:", "Anzahl", 122, 20, TLabelAlign::Right, true},
+           {"Text:", "SpesenText", 61, 52, TLabelAlign::Left, false},
+           {"Anzahl/Kosten:", "Anzahl", 114, 28, TLabelAlign::Right, true},
            {"Total:", "WertInt", 143, 18, TLabelAlign::Right, true},
            {"Verrechnet:", "Verrechnet", 162, 18, TLabelAlign::Center, false}});
 }

@@ -130,8 +130,8 @@ void TrepBearbIstZeitBase::BuildSection(const char* kind, const char* caption, c
     group.OCLExpression = "' ' + string6.asstring + ' ' + string1.asstring";
     group.SetMaster(&rows);
     group.Height = 5.5;
-    PlaceLabel(group, "lblGruppe" + k, "", 0, 1, 120, TLabelAlign::Left, true).SetExpression("string1");
-    if (byProject_) PlaceLabel(group, "lblKunde" + k, "", 124, 1, 120).SetExpression("string5");
+    PlaceLabel(group, "lblGruppe" + k, "", 0, 1, byProject_ ? 60 : 120, TLabelAlign::Left, true).SetExpression("string1");
+    if (byProject_) PlaceLabel(group, "lblKunde" + k, "", 62, 1, 120).SetExpression("string5");
     // A row.
     if (!byProject_) {
         computed(rows, "lblbldProjekt" + k, "Projekt", 0, 22, TLabelAlign::Left, false);
