@@ -80,21 +80,24 @@ std::string TeamOf(TProjektbearbeiter* employee) {
     return attribute && !attribute->IsNull() ? attribute->GetStringRepresentation(1) : std::string();
 }
 
+// Appends the entries of the link that match the condition.
+void AppendFetched(TKernMultiLink* link, TClass entryClass, const std::string& condition,
+                   std::vector<TProjektEintrag*>& entries) {
+    std::unique_ptr<TKernObjectList> found(TKernObjectList::CreateTypedList(TKernSystem::DefaultSystem(), entryClass));
+    link->FetchBySQLCondition(found.get(), condition, "");
+    for (int i = 0; i < found->Count(); ++i)
+        if (auto* entry = dynamic_cast<TProjektEintrag*>(found->GetKernObject(i))) entries.push_back(entry);
+}
+
 }  // namespace
 
 // -------------------------------------------------------------- the lists
 
 TrepBearbArbZeitList::TrepBearbArbZeitList(const std::string& title, bool timeRecord, bool definitive)
     : title_(title), timeRecord_(timeRecord), definitive_(definitive) {
-    hdlBearbeiter.SetName("hdlBearbeiter");
-    hdlBearbeiter.SetExpression("self");
+    SetUpListForm(*this, hdlBearbeiter, list_);
     hdlRootList.SetExpression("");
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
-    detailBand.OnMakeCurrent = [this](TKernElement*, TKernIndirectElement* result, const std::string&) {
-        if (list_) result->SetReferenceValue(list_.get());
-    };
-    AddCompanyLine(pageHeaderBand, 120);
-    pageHeaderBand.Height = 5;
     if (timeRecord_) {
         // The title band of the time records is empty.
         for (const auto& label : titleBand.Labels()) label->Enabled = false;
@@ -239,13 +242,8 @@ bool TrepBearbArbZeitList::Ask(TDateTime& from, TDateTime& to) {
 }
 
 void TrepBearbArbZeitList::Load(TProjektbearbeiter* employee, std::vector<TProjektEintrag*>& entries) {
-    for (TKernMultiLink* link : {employee->OffeneLeistungenMember(), employee->VerrechneteLeistungenMember()}) {
-        std::unique_ptr<TKernObjectList> found(
-            TKernObjectList::CreateTypedList(TKernSystem::DefaultSystem(), TLeistung::StaticClass()));
-        link->FetchBySQLCondition(found.get(), periodCondition_, "");
-        for (int i = 0; i < found->Count(); ++i)
-            if (auto* entry = dynamic_cast<TProjektEintrag*>(found->GetKernObject(i))) entries.push_back(entry);
-    }
+    for (TKernMultiLink* link : {employee->OffeneLeistungenMember(), employee->VerrechneteLeistungenMember()})
+        AppendFetched(link, TLeistung::StaticClass(), periodCondition_, entries);
 }
 
 void TrepBearbArbZeitList::theReportCreateReport(TObject*, bool& cancel) {
@@ -490,11 +488,7 @@ TrepBearbArbZeitKavrinDef::TrepBearbArbZeitKavrinDef() : TrepBearbArbzeitKavrin(
 TrepBearbArbZeitKavrinDef::~TrepBearbArbZeitKavrinDef() = default;
 
 void TrepBearbArbZeitKavrinDef::Load(TProjektbearbeiter* employee, std::vector<TProjektEintrag*>& entries) {
-    std::unique_ptr<TKernObjectList> found(
-        TKernObjectList::CreateTypedList(TKernSystem::DefaultSystem(), TLeistung::StaticClass()));
-    employee->VerrechneteLeistungenMember()->FetchBySQLCondition(found.get(), periodCondition_, "");
-    for (int i = 0; i < found->Count(); ++i)
-        if (auto* entry = dynamic_cast<TProjektEintrag*>(found->GetKernObject(i))) entries.push_back(entry);
+    AppendFetched(employee->VerrechneteLeistungenMember(), TLeistung::StaticClass(), periodCondition_, entries);
 }
 
 TrepBearbSpesPhase::TrepBearbSpesPhase() : TrepBearbArbZeitList("Spesenkontrolle", false) {
@@ -510,13 +504,8 @@ TrepBearbSpesPhase::TrepBearbSpesPhase() : TrepBearbArbZeitList("Spesenkontrolle
 TrepBearbSpesPhase::~TrepBearbSpesPhase() = default;
 
 void TrepBearbSpesPhase::Load(TProjektbearbeiter* employee, std::vector<TProjektEintrag*>& entries) {
-    for (TKernMultiLink* link : {employee->OffeneSpesenMember(), employee->VerrechneteSpesenMember()}) {
-        std::unique_ptr<TKernObjectList> found(
-            TKernObjectList::CreateTypedList(TKernSystem::DefaultSystem(), TSpesen::StaticClass()));
-        link->FetchBySQLCondition(found.get(), periodCondition_, "");
-        for (int i = 0; i < found->Count(); ++i)
-            if (auto* entry = dynamic_cast<TProjektEintrag*>(found->GetKernObject(i))) entries.push_back(entry);
-    }
+    for (TKernMultiLink* link : {employee->OffeneSpesenMember(), employee->VerrechneteSpesenMember()})
+        AppendFetched(link, TSpesen::StaticClass(), periodCondition_, entries);
 }
 
 int TrepBearbSpesPhase::cmpLeistungenSortCompare(TProjektEintrag* a, TProjektEintrag* b) const {

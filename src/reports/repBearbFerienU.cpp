@@ -48,14 +48,8 @@ std::unique_ptr<TKernObjectList> ListOf(const TEmployeeRoot& root) {
 // ------------------------------------------------------------ TrepBearbJahr
 
 TrepBearbJahr::TrepBearbJahr() {
-    hdlBearbeiter.SetName("hdlBearbeiter");
-    hdlBearbeiter.SetExpression("self");
+    SetUpListForm(*this, hdlBearbeiter, list_);
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
-    detailBand.OnMakeCurrent = [this](TKernElement*, TKernIndirectElement* result, const std::string&) {
-        if (list_) result->SetReferenceValue(list_.get());
-    };
-    pageHeaderBand.Height = 5;
-    AddCompanyLine(pageHeaderBand, 120);
 }
 
 TrepBearbJahr::~TrepBearbJahr() = default;

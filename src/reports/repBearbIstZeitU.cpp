@@ -49,18 +49,12 @@ int64_t MinutesOf(Currency minutes) { return curr::MulDiv(minutes, 1, 10000).Sca
 }  // namespace
 
 TrepBearbIstZeitBase::TrepBearbIstZeitBase(bool byProject) : byProject_(byProject) {
-    hdlBearbeiter.SetName("hdlBearbeiter");
-    hdlBearbeiter.SetExpression("self");
+    SetUpListForm(*this, hdlBearbeiter, employees_);
     hdlRootList.SetExpression("");
     theReport.Page.Orientation = TPageOrientation::Landscape;
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
     FitToWidth(*this, 267);
     lblTitle.Caption = "IST-Zeitkontrollen";
-    AddCompanyLine(pageHeaderBand, 180);
-    pageHeaderBand.Height = 5;
-    detailBand.OnMakeCurrent = [this](TKernElement*, TKernIndirectElement* result, const std::string&) {
-        if (employees_) result->SetReferenceValue(employees_.get());
-    };
     // The employee: the title with the period and the employee.
     detailBand.Height = 16;
     lblTitel_ = &PlaceLabel(detailBand, "lblTitel", "IST-Zeitkontrolle", 0, 0, 200, TLabelAlign::Left, true);

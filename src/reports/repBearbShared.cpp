@@ -143,6 +143,17 @@ void PlaceRule(TQRCustomBand& band, double x, double y, double width) {
     line.Style.Height = 0;
 }
 
+void SetUpListForm(TrepQorKernList& form, TxonExpressionHandle& rootHandle,
+                   const std::unique_ptr<TKernObjectList>& listed) {
+    rootHandle.SetName("hdlBearbeiter");
+    rootHandle.SetExpression("self");
+    AddCompanyLine(form.pageHeaderBand, 120);
+    form.pageHeaderBand.Height = 5;
+    form.detailBand.OnMakeCurrent = [&listed](TKernElement*, TKernIndirectElement* result, const std::string&) {
+        if (listed) result->SetReferenceValue(listed.get());
+    };
+}
+
 void FitToWidth(TrepQorKernList& form, double width) {
     for (const auto& label : form.titleBand.Labels()) label->Style.Width = width;
     for (const auto& label : form.pageFooterBand.Labels()) {

@@ -19,6 +19,8 @@ namespace kalmor {
 class TContainer;
 class TrepQorKernList;
 class TKernIndirectElement;
+class TKernObjectList;
+class TxonExpressionHandle;
 class TKernObject;
 class TProjektbearbeiter;
 class TQRCustomBand;
@@ -72,6 +74,11 @@ TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std
                          double y, double width, TLabelAlign align = TLabelAlign::Left, bool bold = false);
 // A line across the band at y.
 void PlaceRule(TQRCustomBand& band, double x, double y, double width);
+// Sets up a list form of these reports: its root handle on the root itself
+// (a single employee or a container), the company line in the page header
+// and the detail band over the form's own list of what it prints.
+void SetUpListForm(TrepQorKernList& form, TxonExpressionHandle& rootHandle,
+                   const std::unique_ptr<TKernObjectList>& listed);
 // The title and the page number of a list form across the width (a
 // landscape page).
 void FitToWidth(TrepQorKernList& form, double width);

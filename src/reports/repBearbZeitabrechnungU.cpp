@@ -49,17 +49,11 @@ int64_t IntegerOf(TKernObject* object, const char* member) {
 }  // namespace
 
 TrepBearbZeitabrechnung::TrepBearbZeitabrechnung() {
-    hdlBearbeiter.SetName("hdlBearbeiter");
-    hdlBearbeiter.SetExpression("self");
+    SetUpListForm(*this, hdlBearbeiter, employees_);
     hdlRootList.SetExpression("self->oclAsType(Projektbearbeiter)->orderby('name')");
     theReport.Page.Orientation = TPageOrientation::Landscape;
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
     FitToWidth(*this, 267);
-    AddCompanyLine(pageHeaderBand, 180);
-    pageHeaderBand.Height = 5;
-    detailBand.OnMakeCurrent = [this](TKernElement*, TKernIndirectElement* result, const std::string&) {
-        if (employees_) result->SetReferenceValue(employees_.get());
-    };
     detailBand.Height = 132;
 
     PlaceLabel(detailBand, "", "Name", 0, 0, kCaptionWidth, TLabelAlign::Left, true).Style.Size = 10;

@@ -13,6 +13,7 @@
 
 #include "base/Variant.h"
 #include "business/BusinessClasses.h"
+#include "business/common/AmountsAndTimes.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "kern/KernAttributes.h"
@@ -28,6 +29,8 @@
 namespace kalmor::test {
 
 inline TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+// Minutes as hours and minutes.
+inline std::string M(int64_t minutes) { return FormatMinutes(3, static_cast<double>(minutes)); }
 
 class EmployeeTimeSpace : public ::testing::Test {
 protected:

@@ -12,8 +12,6 @@
 namespace kalmor::test {
 namespace {
 
-std::string M(int64_t minutes) { return FormatMinutes(3, static_cast<double>(minutes)); }
-
 class TimeStatement : public EmployeeTimeSpace {
 protected:
     TimeStatement() {
