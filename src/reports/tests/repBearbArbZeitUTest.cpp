@@ -36,6 +36,8 @@ protected:
 
 TEST_F(WorkingTimeLists, AWholeCalendarMonthNamesItsMonthInTheTitle) {
     Line(e, D(2024, 3, 4), 60, false, alpha, "a");
+    Line(e, D(2024, 5, 6), 30, true, alpha, "mai");
+    Line(e, D(2024, 6, 3), 30, false, alpha, "juni");
     space.Save();
     struct Case {
         const char* report;
@@ -51,9 +53,12 @@ TEST_F(WorkingTimeLists, AWholeCalendarMonthNamesItsMonthInTheTitle) {
         {"REPBEARBSPESPHASE", D(2024, 3, 1), D(2024, 3, 31), "lblTitle", "Spesenkontrolle März/2024"},
         {"REPBEARBARBZEITKAVRIN", D(2024, 3, 1), D(2024, 3, 31), "lblUntertitel", "Provisorischer Zeitbeleg März/2024"},
         {"REPBEARBARBZEITKAVRIN", D(2024, 3, 1), D(2024, 3, 30), "lblUntertitel", "Provisorischer Zeitbeleg"},
+        // Without an answer: the current month, the time records the previous one.
+        {"REPBEARBARBZEITPHASE", 0, 0, "lblTitle", "Arbeitszeitkontrolle Juni/2024"},
+        {"REPBEARBARBZEITKAVRINDEF", 0, 0, "lblUntertitel", "Definitiver Zeitbeleg Mai/2024"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<TReportRun> run = Run(c.report, e, Period(c.from, c.to));
+        std::unique_ptr<TReportRun> run = Run(c.report, e, c.from == 0 ? std::map<std::string, Variant>{} : Period(c.from, c.to));
         ASSERT_TRUE(run) << c.report;
         const std::string where = std::string(c.report) + " " + DateToStr(c.from) + "-" + DateToStr(c.to);
         EXPECT_EQ(Field(*run, c.label), c.title) << where;
