@@ -1,7 +1,9 @@
 // The report prompts of the desktop: the period with a project type offers
-// "Alle" and the project types, and answers none for "Alle".
+// "Alle" and the project types, and answers none for "Alle"; the period with
+// fees answers the tick of "Honorar anzeigen".
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +54,32 @@ TEST(ReportPrompts, ThePeriodWithAProjectTypeOffersAlleFirstAndAnswersNoneForIt)
     EXPECT_EQ(from, EncodeDate(2026, 1, 1));
     EXPECT_EQ(to, EncodeDate(2026, 1, 31));
     SetAnsweredRights(nullptr);
+}
+
+TEST(ReportPrompts, ThePeriodWithFeesAnswersWhetherHonorarAnzeigenWasTicked) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    for (bool tick : {true, false}) {
+        bool shownUnticked = false;
+        WhenModal([&](QWidget& dialog) {
+            auto* form = dynamic_cast<TfrmPopUpMonatHonorar*>(&dialog);
+            if (!form) {
+                ADD_FAILURE() << "not the period dialog with fees";
+                dialog.findChild<QPushButton*>("btnOK")->click();
+                return;
+            }
+            shownUnticked = !form->chkHonorar().isChecked();
+            if (tick) QTest::mouseClick(&form->chkHonorar(), Qt::LeftButton);
+            form->findChild<QPushButton*>("btnOK")->click();
+        });
+        TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
+        bool showFee = false;
+        TDialogPrompts prompts;
+        ASSERT_TRUE(prompts.AskPeriodFee("Periode", "Datumsintervall", from, to, showFee));
+        EXPECT_TRUE(shownUnticked);
+        EXPECT_EQ(showFee, tick);
+        EXPECT_EQ(from, EncodeDate(2026, 3, 1));
+        EXPECT_EQ(to, EncodeDate(2026, 3, 31));
+    }
 }
 
 }  // namespace
