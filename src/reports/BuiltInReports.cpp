@@ -4,6 +4,7 @@
 #include "reports/repAngefArb.h"
 #include "reports/repBearbeiter.h"
 #include "reports/repBearbRueckList.h"
+#include "reports/repBearbShared.h"
 #include "reports/repProjektUmsatz.h"
 
 namespace kalmor {
@@ -14,6 +15,7 @@ void RegisterBuiltInReports() {
     RegisterTurnoverReports();
     RegisterBearbeiterReports();
     RegisterRueckListReports();
+    RegisterEmployeeTimeReports();
 }
 
 }  // namespace kalmor

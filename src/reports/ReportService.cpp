@@ -82,6 +82,15 @@ bool TValuePrompts::AskPeriod(const std::string& name, const std::string&, TDate
     return true;
 }
 
+bool TValuePrompts::AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                                 bool& showFee) {
+    AskPeriod(name, caption, from, to);
+    Variant v;
+    if (Take(name + "Honorar", v)) showFee = v.AsBoolean();
+    else LogDefault(name + "Honorar", showFee ? "ja" : "nein");
+    return true;
+}
+
 bool TValuePrompts::AskDate(const std::string& name, const std::string&, TDateTime& date) {
     Variant v;
     if (Take(name, v)) date = v.AsDateTime();

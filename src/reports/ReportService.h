@@ -56,13 +56,20 @@ public:
         (void)selection;
         return AskPeriod(name, caption, from, to);
     }
+    // A period and whether fees show ("Honorar anzeigen"); without a
+    // dialog of its own, the period alone and the flag as it came in.
+    virtual bool AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                              bool& showFee) {
+        (void)showFee;
+        return AskPeriod(name, caption, from, to);
+    }
 };
 
 // Answers from values by name ("<name>" for a date or year, "<name>From"
 // and "<name>To" for a period, "<name>Month" and "<name>Year" for a month,
 // "<name>Projekttyp" for the project type's object id, "<name>Auswahl" for
-// the index of a choice); a value that is not
-// given keeps its default, and every default used is logged. A month
+// the index of a choice, "<name>Honorar" for whether fees show); a value
+// that is not given keeps its default, and every default used is logged. A month
 // outside 1 to 12 raises "Der Berichtparameter %s verlangt einen Monat von
 // 1 bis 12."; a project type that is not an object id (decimal digits)
 // raises "Der Berichtparameter %s verlangt die Nummer eines Projekttyps.";
@@ -79,6 +86,8 @@ public:
                               std::string& projectType) override;
     bool AskPeriodSelection(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
                             int32_t& selection, const std::vector<std::string>& choices) override;
+    bool AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                      bool& showFee) override;
 
 private:
     bool Take(const std::string& name, Variant& value);

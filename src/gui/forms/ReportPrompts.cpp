@@ -130,6 +130,11 @@ bool TDialogPrompts::AskPeriod(const std::string&, const std::string& caption, T
     return AskDateInterval(caption, from, to, ActiveWindow());
 }
 
+bool TDialogPrompts::AskPeriodFee(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to,
+                                  bool& showFee) {
+    return AskDateIntervalWithFee(caption, from, to, showFee);
+}
+
 bool TDialogPrompts::AskDate(const std::string&, const std::string& caption, TDateTime& date) {
     TfrmPopUpPickDateTime dialog(QApplication::activeWindow());
     dialog.setWindowTitle(ToQString(caption));

@@ -76,6 +76,8 @@ public:
     // The reimbursement selection's dialog, whatever the choices' texts.
     bool AskPeriodSelection(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
                             int32_t& selection, const std::vector<std::string>& choices) override;
+    bool AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                      bool& showFee) override;
 };
 
 }  // namespace kalmor

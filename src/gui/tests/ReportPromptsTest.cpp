@@ -3,9 +3,10 @@
 // PeriodReimbursementSelection.png): the period with a project type offers
 // "Alle" and the project types, and answers none for "Alle"; the period with
 // the reimbursement selection checks the given one and answers the checked
-// one.
+// one; the period with fees answers the tick of "Honorar anzeigen".
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -101,6 +102,32 @@ TEST(ReportPrompts, ThePeriodWithTheReimbursementSelectionChecksTheGivenOneAndAn
         EXPECT_EQ(checked, c.checked);
         EXPECT_TRUE(panelAbove);
         EXPECT_EQ(selection, c.ok ? c.answered : c.given);
+        EXPECT_EQ(from, EncodeDate(2026, 3, 1));
+        EXPECT_EQ(to, EncodeDate(2026, 3, 31));
+    }
+}
+
+TEST(ReportPrompts, ThePeriodWithFeesAnswersWhetherHonorarAnzeigenWasTicked) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    for (bool tick : {true, false}) {
+        bool shownUnticked = false;
+        WhenModal([&](QWidget& dialog) {
+            auto* form = dynamic_cast<TfrmPopUpMonatHonorar*>(&dialog);
+            if (!form) {
+                ADD_FAILURE() << "not the period dialog with fees";
+                dialog.findChild<QPushButton*>("btnOK")->click();
+                return;
+            }
+            shownUnticked = !form->chkHonorar().isChecked();
+            if (tick) QTest::mouseClick(&form->chkHonorar(), Qt::LeftButton);
+            form->findChild<QPushButton*>("btnOK")->click();
+        });
+        TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
+        bool showFee = false;
+        TDialogPrompts prompts;
+        ASSERT_TRUE(prompts.AskPeriodFee("Periode", "Datumsintervall", from, to, showFee));
+        EXPECT_TRUE(shownUnticked);
+        EXPECT_EQ(showFee, tick);
         EXPECT_EQ(from, EncodeDate(2026, 3, 1));
         EXPECT_EQ(to, EncodeDate(2026, 3, 31));
     }
