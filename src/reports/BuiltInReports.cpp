@@ -1,9 +1,14 @@
 #include "reports/BuiltInReports.h"
 
+#include "reports/Reports.h"
 #include "reports/rbDesignableReports.h"
+#include "reports/repSimpleLists.h"
 
 namespace kalmor {
 
-void RegisterBuiltInReports() { RegisterDesignableReports(); }
+void RegisterBuiltInReports() {
+    RegisterDesignableReports();
+    RegisterSimpleListReports(GetReportManager());
+}
 
 }  // namespace kalmor

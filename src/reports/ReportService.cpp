@@ -224,6 +224,13 @@ std::unique_ptr<TReportRun> RunReport(const std::string& name, TBericht* definit
     answer->Layout = std::move(run->Layout);
     answer->Stream = std::move(run->Stream);
     answer->Pages = std::move(run->Pages);
+    // The placed bands point into the stream: the page header and footer
+    // moved with it to new addresses.
+    for (TReportPage& page : answer->Pages.Pages)
+        for (TPlacedBand& band : page.Bands) {
+            if (band.Record == &run->Stream.PageHeader) band.Record = &answer->Stream.PageHeader;
+            else if (band.Record == &run->Stream.PageFooter) band.Record = &answer->Stream.PageFooter;
+        }
     return answer;
 }
 
