@@ -9,7 +9,9 @@
 #include "binding/KernStringPack.h"
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
+#include "business/common/SettingsByName.h"
 #include "kern/KernAttributes.h"
+#include "kern/KernValueSet.h"
 #include "reports/Reports.h"
 
 namespace kalmor {
@@ -136,6 +138,17 @@ TKernAsStringRenderer* MinuteDisplay() {
     return renderer;
 }
 
+// Yes or no in German; other values as they display.
+TKernAsStringRenderer* YesNoDisplay() {
+    static TKernAsStringRenderer* renderer =
+        MakeRenderer([](TKernDirectElement* value, int32_t representation, const std::string&) {
+            if (!value) return std::string();
+            if (auto* flag = dynamic_cast<TBABoolean*>(value)) return std::string(flag->GetAsBoolean() ? "Ja" : "Nein");
+            return value->GetStringRepresentation(representation);
+        });
+    return renderer;
+}
+
 // ------------------------------------------------------------ components
 
 struct TColumn {
@@ -162,6 +175,8 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
                     double width, TLabelAlign align = TLabelAlign::Left) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
     label.SetExpression(expression);
+    for (const char* flag : {"verdeckt", "ruckerstatten", "aktiv", "verdecken", "useTagespauschale"})
+        if (expression == flag) label.DispRenderer = YesNoDisplay();
     label.Style.X = x;
     label.Style.Y = y;
     label.Style.Width = width;
@@ -276,7 +291,22 @@ void GroupCaptions(TrepQorKernList& form, const std::vector<TGroupCaption>& grou
 
 // ----------------------------------------------------------------- bases
 
-TrepSimpleList::TrepSimpleList(const std::string& title) {
+namespace {
+
+// The company of the settings above the title, the title lower.
+TQRKernLabel& CompanyHeader(TQRKernSimpleBand& band, TQRKernLabel& title) {
+    TQRKernLabel& company = FixedText(band, "", 0, 0, kWidth, TLabelAlign::Left, false);
+    company.Name = "lblFirma";
+    title.Style.Y = 5;
+    for (const auto& label : band.Labels())
+        if (label->Name == "shpTitle") label->Style.Y = 15.5;
+    band.Height = 18;
+    return company;
+}
+
+}  // namespace
+
+TrepSimpleList::TrepSimpleList(const std::string& title) : company_(CompanyHeader(titleBand, lblTitle)) {
     theReport.FirstPageHeader = false;
     lblTitle.Caption = title;
     theReport.ReportTitle = title;
@@ -284,7 +314,12 @@ TrepSimpleList::TrepSimpleList(const std::string& title) {
 
 void TrepSimpleList::SetTitle(const std::string& text) { TrepQorKern::SetTitle(text); }
 
-TrepSimpleSingle::TrepSimpleSingle(const std::string& title) {
+void TrepSimpleList::BeforeRun(TReport* report, bool& cancel) {
+    company_.Caption = GetPropertyAsString("Firma");
+    TrepQorKernList::BeforeRun(report, cancel);
+}
+
+TrepSimpleSingle::TrepSimpleSingle(const std::string& title) : company_(CompanyHeader(bndHeader, lblTitle)) {
     lblTitle.Caption = title;
     theReport.ReportTitle = title;
     bndDetail.SetKernHandle(&hdlRoot);
@@ -292,6 +327,11 @@ TrepSimpleSingle::TrepSimpleSingle(const std::string& title) {
 }
 
 void TrepSimpleSingle::SetTitle(const std::string& text) { TrepQorKern::SetTitle(text); }
+
+void TrepSimpleSingle::BeforeRun(TReport* report, bool& cancel) {
+    company_.Caption = GetPropertyAsString("Firma");
+    TrepQorKernSingle::BeforeRun(report, cancel);
+}
 
 // ----------------------------------------------------------------- lists
 
@@ -313,11 +353,11 @@ TrepLeistungList::TrepLeistungList() : TrepSimpleList("Leistungsübersicht") {
     std::vector<TQRKernLabel*> labels = Columns(*this, {{"Projektcode:", "projekt.code", 0, 20},
                                                         {"Datum:", "datum", 21, 17},
                                                         {"Bearbeiter:", "bearbeiter", 39, 22},
-                                                        {"Tätigkeit:", kTypText, 62, 52},
-                                                        {"Aufwand:", "minutenint", 115, 15, TLabelAlign::Right},
-                                                        {"Ansatz:", "ansatzInt", 131, 15, TLabelAlign::Right},
-                                                        {"Honorar:", "wertInt", 147, 18, TLabelAlign::Right},
-                                                        {"verdeckt:", "verdeckt", 166, 14}});
+                                                        {"Tätigkeit:", kTypText, 62, 46},
+                                                        {"Aufwand:", "minutenint", 109, 15, TLabelAlign::Right},
+                                                        {"Ansatz:", "ansatzInt", 125, 15, TLabelAlign::Right},
+                                                        {"Honorar:", "wertInt", 141, 20, TLabelAlign::Right},
+                                                        {"verdeckt:", "verdeckt", 164, 16}});
     labels[4]->DispRenderer = MinuteDisplay();
     Summary(*this, {labels[4], labels[6]}, true);
 }
@@ -441,8 +481,8 @@ TrepProjektDetail::TrepProjektDetail() : TrepSimpleSingle("Übersicht Einzelproj
     y = Fact(band, "Kostenstelle Leistungen:", "kstL", "kostenstelleLeistungen", y);
     y = Fact(band, "Kostenstelle Spesen:", "kstS", "kostenstelleSpesen", y);
     y = Section(band, "weitere Daten:", y);
-    y = Fact(band, "Aktiv:", "aktiv", "aktiv", y, 0, 75, 105);
-    y = Fact(band, "Kontaktperson:", "kontaktPerson", "kontaktPerson", y, 0, 75, 105);
+    y = Fact(band, "Aktiv:", "aktiv", "aktiv", y);
+    y = Fact(band, "Kontaktperson:", "kontaktPerson", "kontaktPerson", y);
     band.Height = y + 1;
 }
 

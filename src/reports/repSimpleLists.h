@@ -27,13 +27,18 @@ namespace kalmor {
 
 class TReportManager;
 
-// The family's common ground: its own title, no page header on the first
-// page (the title band carries the captions there).
+// The family's common ground: the company above its own title, no page
+// header on the first page (the title band carries the captions there).
 class TrepSimpleList : public TrepQorKernList {
     KERN_CLASS(TrepSimpleList, TrepQorKernList)
 public:
     explicit TrepSimpleList(const std::string& title = "");
     void SetTitle(const std::string& text) override;
+    // Reads the company of the settings ("Firma") for the header.
+    void BeforeRun(TReport* report, bool& cancel) override;
+
+private:
+    TQRKernLabel& company_;
 };
 
 class TrepSimpleSingle : public TrepQorKernSingle {
@@ -41,6 +46,11 @@ class TrepSimpleSingle : public TrepQorKernSingle {
 public:
     explicit TrepSimpleSingle(const std::string& title = "");
     void SetTitle(const std::string& text) override;
+    // Reads the company of the settings ("Firma") for the header.
+    void BeforeRun(TReport* report, bool& cancel) override;
+
+private:
+    TQRKernLabel& company_;
 };
 
 class TrepAdressenList : public TrepSimpleList {

@@ -12,10 +12,12 @@
 #include <map>
 
 #include "app/ReportLabelHooks.h"
+#include "binding/KernStringPack.h"
 #include "business/tests/EntryTestSupport.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernValueSet.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
@@ -63,6 +65,7 @@ struct SimpleLists : ::testing::Test {
 
 TEST_F(SimpleLists, TheServiceListPrintsOnlyTheServicesOfAMixedFolderByDateWithTheirTotal) {
     InstallReportService();
+    SetStringSetting(r.space.System(), "Firma", "Muster AG");
     auto* late = r.Service("Entwurf", "A", 0, 20);
     auto* early = r.Service("Beratung", "A", 0, 3);
     late->MinutenIntMember()->SetAsInteger(90);
@@ -80,7 +83,7 @@ TEST_F(SimpleLists, TheServiceListPrintsOnlyTheServicesOfAMixedFolderByDateWithT
     EXPECT_EQ(records.find("Bahn"), std::string::npos) << records;
 
     const std::string printed = Pdf(*run, "Leistungsliste");
-    for (const char* expected : {"Leistungsübersicht", "Projektcode:", "Tätigkeit:", "Honorar:", "Total:", "Seite 1"})
+    for (const char* expected : {"Muster AG", "Leistungsübersicht", "Projektcode:", "Tätigkeit:", "Honorar:", "Total:", "Seite 1"})
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
 }
 
@@ -113,6 +116,42 @@ TEST_F(SimpleLists, TheAddressSheetShowsTheFieldsOfTheAddressesClass) {
         EXPECT_NE(printed.find(c.shown), std::string::npos) << c.className << "\n" << printed;
         EXPECT_EQ(printed.find(c.hidden), std::string::npos) << c.className << "\n" << printed;
         EXPECT_NE(printed.find("Übersicht Einzeladresse"), std::string::npos) << printed;
+    }
+}
+
+TEST_F(SimpleLists, AnExpenseTypeIsMarkedUnderTheProjectTypesItsListNames) {
+    InstallReportService();
+    auto* type = Make<TSpesentyp>("Spesentyp", {{"code", "BA"}, {"text", "Bahn"}});
+    // A productive project type (kind 0) and the product type (kind 2).
+    auto* auftrag = Make<TProjektTyp>("ProjektTyp");
+    static_cast<TBABoolean*>(auftrag->MemberByName("produktiv"))->SetAsBoolean(true);
+    auto* produkt = Make<TProjektTyp>("ProjektTyp");
+    static_cast<TKernDirectElement*>(produkt->MemberByName("eintragID"))->SetStringRepresentation(1, "ProjekttypProdukt");
+    for (TProjektTyp* projectType : {auftrag, produkt}) {
+        auto* link = Make<TProjekttypSpesentypLink>("ProjekttypSpesentypLink");
+        link->SetspesentypObject(type);
+        link->SetprojekttypObject(projectType);
+    }
+    ASSERT_EQ(TKernAsStringRenderer().DefaultGetAsStringAndSubscribe(type, 1, "projektTypen", nullptr), "0,2");
+    std::unique_ptr<TReportRun> run = Run("REPSPESTYPLIST", Folder({type}));
+    ASSERT_TRUE(run);
+    const std::string records = run->Stream.Text();
+    EXPECT_NE(records.find("lbl3=x | lbl4= | lbl5=x"), std::string::npos) << records;
+    const std::string printed = Pdf(*run, "Spesentypen");
+    for (const char* expected : {"Übersicht Spesentypen", "Projekttypen:", "Buchhaltung:", "Bahn"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
+}
+
+TEST_F(SimpleLists, ThePhaseOverviewOfAProjectWithoutPhasesPrintsOnlyTheProject) {
+    InstallReportService();
+    auto* project = Make<TProjekt>("Projekt", {{"code", "P-7"}});
+    for (const char* name : {"REPPROJEKTPHASEN", "REPPOMPROJEKTPHASEN"}) {
+        std::unique_ptr<TReportRun> run = Run(name, project);
+        ASSERT_TRUE(run) << name;
+        const std::string printed = Pdf(*run, name);
+        EXPECT_NE(printed.find("P-7"), std::string::npos) << printed;
+        for (const char* absent : {"Kostendach:", "Totale:"})
+            EXPECT_EQ(printed.find(absent), std::string::npos) << name << " " << absent << "\n" << printed;
     }
 }
 
