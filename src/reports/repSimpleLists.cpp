@@ -1,5 +1,6 @@
 #include "reports/repSimpleLists.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -157,6 +158,7 @@ struct TColumn {
     double X;
     double Width;
     TLabelAlign Align = TLabelAlign::Left;
+    int Line = 0;  // the line of a row of two
 };
 
 TQRKernLabel& FixedText(TQRCustomBand& band, const std::string& text, double x, double y, double width,
@@ -193,10 +195,18 @@ void Rule(TQRCustomBand& band, double x, double y, double width) {
 }
 
 // The captions of the columns at y, a line below them; answers the height.
+int Lines(const std::vector<TColumn>& columns) {
+    int lines = 1;
+    for (const TColumn& column : columns) lines = std::max(lines, column.Line + 1);
+    return lines;
+}
+
 double Captions(TQRCustomBand& band, const std::vector<TColumn>& columns, double y) {
-    for (const TColumn& column : columns) FixedText(band, column.Caption, column.X, y, column.Width, column.Align);
-    Rule(band, 0, y + kRow + 0.5, kWidth);
-    return y + kRow + 1.5;
+    for (const TColumn& column : columns)
+        FixedText(band, column.Caption, column.X, y + column.Line * kRow, column.Width, column.Align);
+    const double height = Lines(columns) * kRow;
+    Rule(band, 0, y + height + 0.5, kWidth);
+    return y + height + 1.5;
 }
 
 // The captions below the title and at the top of later pages, the values in
@@ -208,11 +218,11 @@ std::vector<TQRKernLabel*> Columns(TrepQorKernList& form, const std::vector<TCol
     form.pageHeaderBand.Height =
         Captions(form.pageHeaderBand, columns, belowGroups ? form.pageHeaderBand.Height : 0);
     std::vector<TQRKernLabel*> labels;
-    form.detailBand.Height = kRow + 0.5;
+    form.detailBand.Height = Lines(columns) * kRow + 0.5;
     int n = 0;
     for (const TColumn& column : columns)
-        labels.push_back(&Field(form.detailBand, "lbl" + std::to_string(++n), column.Expression, column.X, 0,
-                                column.Width, column.Align));
+        labels.push_back(&Field(form.detailBand, "lbl" + std::to_string(++n), column.Expression, column.X,
+                                column.Line * kRow, column.Width, column.Align));
     return labels;
 }
 
@@ -258,10 +268,30 @@ const char* const kTypText =
 // and activities.
 std::vector<TColumn> TypeColumns() {
     return {{"Code:", "code", 0, 16},
-            {"Text:", "text", 17, 43},
-            {"Auftr.:", "projektTypen", 61, 10, TLabelAlign::Center},
-            {"Intern:", "projektTypen", 72, 10, TLabelAlign::Center},
-            {"Prod.:", "projektTypen", 83, 10, TLabelAlign::Center}};
+            {"Text:", "text", 17, 50},
+            {"Auftragsprojekte", "projektTypen", 68, 27, TLabelAlign::Center},
+            {"Interne Projekte", "projektTypen", 96, 26, TLabelAlign::Center},
+            {"Produktprojekte", "projektTypen", 123, 26, TLabelAlign::Center}};
+}
+
+// The accounting block on the second line of each row.
+void AccountingColumns(std::vector<TColumn>& columns) {
+    columns.push_back({"Kostenstelle:", "kostenstelle", 24, 28, TLabelAlign::Left, 1});
+    columns.push_back({"Ertragskonto:", "ertragskonto", 53, 29, TLabelAlign::Left, 1});
+    columns.push_back({"MWSt-Kürzel:", "mWSTTyp.bezeichnung", 83, 30, TLabelAlign::Left, 1});
+    columns.push_back({"Lohn-Art:", "lohnArt", 114, 30, TLabelAlign::Left, 1});
+}
+
+// "Buchhaltung:" before the accounting captions of the second line.
+void Buchhaltung(TrepQorKernList& form) {
+    for (TQRCustomBand* band : {static_cast<TQRCustomBand*>(&form.titleBand),
+                                static_cast<TQRCustomBand*>(&form.pageHeaderBand)})
+        for (const auto& label : band->Labels())
+            if (label->Caption == "Kostenstelle:") {
+                const double y = label->Style.Y;
+                FixedText(*band, "Buchhaltung:", 0, y, 23);
+                break;
+            }
 }
 
 void MarkTypes(std::vector<TQRKernLabel*>& labels) {
@@ -377,30 +407,26 @@ TrepSpesenList::TrepSpesenList() : TrepSimpleList("Spesenübersicht") {
 TrepSpesTypList::TrepSpesTypList() : TrepSimpleList("Übersicht Spesentypen") {
     detailBand.Expression = "self->select(oclIsKindOf(Spesentyp))->oclAsType(Spesentyp)->orderby(code)";
     std::vector<TColumn> columns = TypeColumns();
-    columns.push_back({"int.:", "wertProEinheitInt", 94, 13, TLabelAlign::Right});
-    columns.push_back({"ext.:", "wertProEinheitExt", 108, 13, TLabelAlign::Right});
-    columns.push_back({"Rückerst.:", "ruckerstatten", 122, 13});
-    columns.push_back({"Kostenst.:", "kostenstelle", 136, 11});
-    columns.push_back({"Ertragsk.:", "ertragskonto", 148, 11});
-    columns.push_back({"MWSt:", "mWSTTyp.bezeichnung", 160, 10});
-    columns.push_back({"Lohn-Art:", "lohnArt", 171, 9});
-    GroupCaptions(*this, {{"Projekttypen:", 61, 32}, {"Kosten/Einheit:", 94, 27}, {"Buchhaltung:", 136, 44}});
+    columns.push_back({"int.:", "wertProEinheitInt", 150, 14, TLabelAlign::Right});
+    columns.push_back({"ext.:", "wertProEinheitExt", 166, 14, TLabelAlign::Right});
+    AccountingColumns(columns);
+    columns.push_back({"Rückerstatten:", "ruckerstatten", 150, 30, TLabelAlign::Left, 1});
+    GroupCaptions(*this, {{"Projekttypen:", 68, 81}, {"Kosten/Einheit:", 150, 30}});
     std::vector<TQRKernLabel*> labels = Columns(*this, columns, true);
     MarkTypes(labels);
+    Buchhaltung(*this);
 }
 
 TrepTaetigkeitenList::TrepTaetigkeitenList() : TrepSimpleList("Übersicht Tätigkeiten") {
     detailBand.Expression = "self->select(oclIsKindOf(Taetigkeit))->oclAsType(Taetigkeit)->orderby(code)";
     std::vector<TColumn> columns = TypeColumns();
-    columns.push_back({"Kostenst.:", "kostenstelle", 94, 14});
-    columns.push_back({"Ertragsk.:", "ertragskonto", 109, 14});
-    columns.push_back({"MWSt:", "mWSTTyp.bezeichnung", 124, 12});
-    columns.push_back({"Lohn-Art:", "lohnArt", 137, 12});
-    columns.push_back({"Verdecken:", "verdecken", 150, 15});
-    columns.push_back({"Pauschale:", "useTagespauschale", 166, 14});
-    GroupCaptions(*this, {{"Projekttypen:", 61, 32}, {"Buchhaltung:", 94, 55}});
+    columns.push_back({"Leist. verdecken:", "verdecken", 150, 30});
+    AccountingColumns(columns);
+    columns.push_back({"Tagespauschale:", "useTagespauschale", 150, 30, TLabelAlign::Left, 1});
+    GroupCaptions(*this, {{"Projekttypen:", 68, 81}});
     std::vector<TQRKernLabel*> labels = Columns(*this, columns, true);
     MarkTypes(labels);
+    Buchhaltung(*this);
 }
 
 TrepProjektList::TrepProjektList() : TrepSimpleList("Projekte") {
@@ -415,32 +441,32 @@ TrepProjektList::TrepProjektList() : TrepSimpleList("Projekte") {
 TrepProjektuebersicht::TrepProjektuebersicht() : TrepSimpleList("Kostenübersicht nach Projekten") {
     detailBand.Expression = "self->select(oclIsKindOf(Projekt))->oclAsType(Projekt)->orderby(code)";
     const std::vector<TColumn> captions = {{"Projekt:", "", 0, 20},
-                                           {"Betreffend:", "", 21, 55},
-                                           {"", "", 77, 20},
-                                           {"Kostendach:", "", 98, 26, TLabelAlign::Right},
-                                           {"Aufgelaufene Kosten:", "", 125, 30, TLabelAlign::Right},
-                                           {"Rest Kostendach:", "", 156, 24, TLabelAlign::Right}};
+                                           {"Betreffend:", "", 21, 45},
+                                           {"", "", 67, 20},
+                                           {"Kostendach:", "", 88, 26, TLabelAlign::Right},
+                                           {"Aufgelaufene Kosten:", "", 115, 34, TLabelAlign::Right},
+                                           {"Rest Kostendach:", "", 150, 30, TLabelAlign::Right}};
     titleBand.Height = Captions(titleBand, captions, titleBand.Height + 2);
     pageHeaderBand.Height = Captions(pageHeaderBand, captions, 0);
     detailBand.Height = 2 * kRow + 1.5;
     Field(detailBand, "code", "code", 0, 0, 20);
-    Field(detailBand, "betreffend", "betreffend", 21, 0, 55);
-    FixedText(detailBand, "Leistungen:", 77, 0, 20, TLabelAlign::Left, false);
-    FixedText(detailBand, "Spesen:", 77, kRow, 20, TLabelAlign::Left, false);
+    Field(detailBand, "betreffend", "betreffend", 21, 0, 45);
+    FixedText(detailBand, "Leistungen:", 67, 0, 20, TLabelAlign::Left, false);
+    FixedText(detailBand, "Spesen:", 67, kRow, 20, TLabelAlign::Left, false);
     TQRKernLabel* values[] = {
-        &Field(detailBand, "planL", "planWertExt", 98, 0, 26, TLabelAlign::Right),
-        &Field(detailBand, "sumL", "sumWertExt", 125, 0, 30, TLabelAlign::Right),
-        &Field(detailBand, "restL", "planwertExt - sumWertExt", 156, 0, 24, TLabelAlign::Right),
-        &Field(detailBand, "planS", "planSpesenWert", 98, kRow, 26, TLabelAlign::Right),
-        &Field(detailBand, "sumS", "sumSpesenWert", 125, kRow, 30, TLabelAlign::Right),
-        &Field(detailBand, "restS", "planSpesenWert - sumSpesenWert", 156, kRow, 24, TLabelAlign::Right)};
+        &Field(detailBand, "planL", "planWertExt", 88, 0, 26, TLabelAlign::Right),
+        &Field(detailBand, "sumL", "sumWertExt", 115, 0, 34, TLabelAlign::Right),
+        &Field(detailBand, "restL", "planwertExt - sumWertExt", 150, 0, 30, TLabelAlign::Right),
+        &Field(detailBand, "planS", "planSpesenWert", 88, kRow, 26, TLabelAlign::Right),
+        &Field(detailBand, "sumS", "sumSpesenWert", 115, kRow, 34, TLabelAlign::Right),
+        &Field(detailBand, "restS", "planSpesenWert - sumSpesenWert", 150, kRow, 30, TLabelAlign::Right)};
     TQRKernSimpleBand& footer = theReport.NewSimpleBand(TBandKind::Summary, "footerBand");
     footer.KernHandle = &hdlRootList;
     footer.Height = 2 * kRow + 3;
     Rule(footer, 0, 0.5, kWidth);
     FixedText(footer, "Totale:", 0, 1.5, 30);
-    FixedText(footer, "Leistungen:", 77, 1.5, 20, TLabelAlign::Left, false);
-    FixedText(footer, "Spesen:", 77, 1.5 + kRow, 20, TLabelAlign::Left, false);
+    FixedText(footer, "Leistungen:", 67, 1.5, 20, TLabelAlign::Left, false);
+    FixedText(footer, "Spesen:", 67, 1.5 + kRow, 20, TLabelAlign::Left, false);
     for (int i = 0; i < 6; ++i) Sum(footer, *values[i], false, 1.5 + (i < 3 ? 0 : kRow));
 }
 
@@ -551,30 +577,30 @@ TrepProjektphasen::TrepProjektphasen(const std::string& title, const std::string
     TQRCustomBand& header = *phases.GetHeaderBand();
     header.Height = Captions(header,
                              {{codeCaption.c_str(), "", 0, 20},
-                              {phaseCaption.c_str(), "", 21, 55},
-                              {"", "", 77, 20},
-                              {"Kostendach:", "", 98, 26, TLabelAlign::Right},
-                              {"Aufgelaufene Kosten:", "", 125, 30, TLabelAlign::Right},
-                              {"Rest Kostendach:", "", 156, 24, TLabelAlign::Right}},
+                              {phaseCaption.c_str(), "", 21, 45},
+                              {"", "", 67, 20},
+                              {"Kostendach:", "", 88, 26, TLabelAlign::Right},
+                              {"Aufgelaufene Kosten:", "", 115, 34, TLabelAlign::Right},
+                              {"Rest Kostendach:", "", 150, 30, TLabelAlign::Right}},
                              0);
     Field(phases, "code", "code", 0, 0, 20);
-    Field(phases, "beschreibung", "beschreibung", 21, 0, 55);
-    FixedText(phases, "Leistungen:", 77, 0, 20, TLabelAlign::Left, false);
-    FixedText(phases, "Spesen:", 77, kRow, 20, TLabelAlign::Left, false);
+    Field(phases, "beschreibung", "beschreibung", 21, 0, 45);
+    FixedText(phases, "Leistungen:", 67, 0, 20, TLabelAlign::Left, false);
+    FixedText(phases, "Spesen:", 67, kRow, 20, TLabelAlign::Left, false);
     TQRKernLabel* values[] = {
-        &Field(phases, "planL", "planWertExt", 98, 0, 26, TLabelAlign::Right),
-        &Field(phases, "sumL", "sumWertExt", 125, 0, 30, TLabelAlign::Right),
-        &Field(phases, "restL", "planwertExt - sumWertExt", 156, 0, 24, TLabelAlign::Right),
-        &Field(phases, "planS", "planSpesenWert", 98, kRow, 26, TLabelAlign::Right),
-        &Field(phases, "sumS", "sumSpesenWert", 125, kRow, 30, TLabelAlign::Right),
-        &Field(phases, "restS", "planSpesenWert - sumSpesenWert", 156, kRow, 24, TLabelAlign::Right)};
+        &Field(phases, "planL", "planWertExt", 88, 0, 26, TLabelAlign::Right),
+        &Field(phases, "sumL", "sumWertExt", 115, 0, 34, TLabelAlign::Right),
+        &Field(phases, "restL", "planwertExt - sumWertExt", 150, 0, 30, TLabelAlign::Right),
+        &Field(phases, "planS", "planSpesenWert", 88, kRow, 26, TLabelAlign::Right),
+        &Field(phases, "sumS", "sumSpesenWert", 115, kRow, 34, TLabelAlign::Right),
+        &Field(phases, "restS", "planSpesenWert - sumSpesenWert", 150, kRow, 30, TLabelAlign::Right)};
     phases.Bands.SetHasFooter(true);
     TQRCustomBand& footer = *phases.GetFooterBand();
     footer.Height = 2 * kRow + 3;
     Rule(footer, 0, 0.5, kWidth);
     FixedText(footer, "Totale:", 0, 1.5, 30);
-    FixedText(footer, "Leistungen:", 77, 1.5, 20, TLabelAlign::Left, false);
-    FixedText(footer, "Spesen:", 77, 1.5 + kRow, 20, TLabelAlign::Left, false);
+    FixedText(footer, "Leistungen:", 67, 1.5, 20, TLabelAlign::Left, false);
+    FixedText(footer, "Spesen:", 67, 1.5 + kRow, 20, TLabelAlign::Left, false);
     for (int i = 0; i < 6; ++i) Sum(footer, *values[i], false, 1.5 + (i < 3 ? 0 : kRow));
 }
 
