@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binding/KernStringPack.h"
@@ -317,6 +318,47 @@ void GroupCaptions(TrepQorKernList& form, const std::vector<TGroupCaption>& grou
     form.pageHeaderBand.Height = kRow;
 }
 
+// The captions of the cost overviews: the code and text columns, then the
+// cost columns.
+std::vector<TColumn> CostCaptions(const char* code, const char* text) {
+    return {{code, "", 0, 20},
+            {text, "", 21, 45},
+            {"", "", 67, 20},
+            {"Kostendach:", "", 88, 26, TLabelAlign::Right},
+            {"Aufgelaufene Kosten:", "", 115, 34, TLabelAlign::Right},
+            {"Rest Kostendach:", "", 150, 30, TLabelAlign::Right}};
+}
+
+// The two lines of a project or phase: code, text and the six costs; the
+// footer "Totale:" sums the costs over the whole pass.
+void CostLines(TQRCustomBand& band, const char* textExpression, TQRCustomBand& footer) {
+    band.Height = 2 * kRow + 1.5;
+    Field(band, "code", "code", 0, 0, 20);
+    Field(band, textExpression, textExpression, 21, 0, 45);
+    footer.Height = 2 * kRow + 3;
+    Rule(footer, 0, 0.5, kWidth);
+    FixedText(footer, "Totale:", 0, 1.5, 30);
+    for (auto [target, y] : {std::pair<TQRCustomBand*, double>{&band, 0}, {&footer, 1.5}}) {
+        FixedText(*target, "Leistungen:", 67, y, 20, TLabelAlign::Left, false);
+        FixedText(*target, "Spesen:", 67, y + kRow, 20, TLabelAlign::Left, false);
+    }
+    const struct {
+        const char* name;
+        const char* expression;
+        double x, width;
+        int line;
+    } values[] = {{"planL", "planWertExt", 88, 26, 0},
+                  {"sumL", "sumWertExt", 115, 34, 0},
+                  {"restL", "planwertExt - sumWertExt", 150, 30, 0},
+                  {"planS", "planSpesenWert", 88, 26, 1},
+                  {"sumS", "sumSpesenWert", 115, 34, 1},
+                  {"restS", "planSpesenWert - sumSpesenWert", 150, 30, 1}};
+    for (const auto& v : values) {
+        TQRKernLabel& value = Field(band, v.name, v.expression, v.x, v.line * kRow, v.width, TLabelAlign::Right);
+        Sum(footer, value, false, 1.5 + v.line * kRow);
+    }
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------- bases
@@ -440,34 +482,12 @@ TrepProjektList::TrepProjektList() : TrepSimpleList("Projekte") {
 
 TrepProjektuebersicht::TrepProjektuebersicht() : TrepSimpleList("Kostenübersicht nach Projekten") {
     detailBand.Expression = "self->select(oclIsKindOf(Projekt))->oclAsType(Projekt)->orderby(code)";
-    const std::vector<TColumn> captions = {{"Projekt:", "", 0, 20},
-                                           {"Betreffend:", "", 21, 45},
-                                           {"", "", 67, 20},
-                                           {"Kostendach:", "", 88, 26, TLabelAlign::Right},
-                                           {"Aufgelaufene Kosten:", "", 115, 34, TLabelAlign::Right},
-                                           {"Rest Kostendach:", "", 150, 30, TLabelAlign::Right}};
+    const std::vector<TColumn> captions = CostCaptions("Projekt:", "Betreffend:");
     titleBand.Height = Captions(titleBand, captions, titleBand.Height + 2);
     pageHeaderBand.Height = Captions(pageHeaderBand, captions, 0);
-    detailBand.Height = 2 * kRow + 1.5;
-    Field(detailBand, "code", "code", 0, 0, 20);
-    Field(detailBand, "betreffend", "betreffend", 21, 0, 45);
-    FixedText(detailBand, "Leistungen:", 67, 0, 20, TLabelAlign::Left, false);
-    FixedText(detailBand, "Spesen:", 67, kRow, 20, TLabelAlign::Left, false);
-    TQRKernLabel* values[] = {
-        &Field(detailBand, "planL", "planWertExt", 88, 0, 26, TLabelAlign::Right),
-        &Field(detailBand, "sumL", "sumWertExt", 115, 0, 34, TLabelAlign::Right),
-        &Field(detailBand, "restL", "planwertExt - sumWertExt", 150, 0, 30, TLabelAlign::Right),
-        &Field(detailBand, "planS", "planSpesenWert", 88, kRow, 26, TLabelAlign::Right),
-        &Field(detailBand, "sumS", "sumSpesenWert", 115, kRow, 34, TLabelAlign::Right),
-        &Field(detailBand, "restS", "planSpesenWert - sumSpesenWert", 150, kRow, 30, TLabelAlign::Right)};
     TQRKernSimpleBand& footer = theReport.NewSimpleBand(TBandKind::Summary, "footerBand");
     footer.KernHandle = &hdlRootList;
-    footer.Height = 2 * kRow + 3;
-    Rule(footer, 0, 0.5, kWidth);
-    FixedText(footer, "Totale:", 0, 1.5, 30);
-    FixedText(footer, "Leistungen:", 67, 1.5, 20, TLabelAlign::Left, false);
-    FixedText(footer, "Spesen:", 67, 1.5 + kRow, 20, TLabelAlign::Left, false);
-    for (int i = 0; i < 6; ++i) Sum(footer, *values[i], false, 1.5 + (i < 3 ? 0 : kRow));
+    CostLines(detailBand, "betreffend", footer);
 }
 
 // ------------------------------------------------------------ fact sheets
@@ -572,36 +592,11 @@ TrepProjektphasen::TrepProjektphasen(const std::string& title, const std::string
     TQRKernBand& phases = theReport.NewKernBand("bndPhasen");
     phases.SetKernHandle(&hdlRoot);
     phases.Expression = "phasen->orderby(code)";
-    phases.Height = 2 * kRow + 1.5;
     phases.Bands.SetHasHeader(true);
     TQRCustomBand& header = *phases.GetHeaderBand();
-    header.Height = Captions(header,
-                             {{codeCaption.c_str(), "", 0, 20},
-                              {phaseCaption.c_str(), "", 21, 45},
-                              {"", "", 67, 20},
-                              {"Kostendach:", "", 88, 26, TLabelAlign::Right},
-                              {"Aufgelaufene Kosten:", "", 115, 34, TLabelAlign::Right},
-                              {"Rest Kostendach:", "", 150, 30, TLabelAlign::Right}},
-                             0);
-    Field(phases, "code", "code", 0, 0, 20);
-    Field(phases, "beschreibung", "beschreibung", 21, 0, 45);
-    FixedText(phases, "Leistungen:", 67, 0, 20, TLabelAlign::Left, false);
-    FixedText(phases, "Spesen:", 67, kRow, 20, TLabelAlign::Left, false);
-    TQRKernLabel* values[] = {
-        &Field(phases, "planL", "planWertExt", 88, 0, 26, TLabelAlign::Right),
-        &Field(phases, "sumL", "sumWertExt", 115, 0, 34, TLabelAlign::Right),
-        &Field(phases, "restL", "planwertExt - sumWertExt", 150, 0, 30, TLabelAlign::Right),
-        &Field(phases, "planS", "planSpesenWert", 88, kRow, 26, TLabelAlign::Right),
-        &Field(phases, "sumS", "sumSpesenWert", 115, kRow, 34, TLabelAlign::Right),
-        &Field(phases, "restS", "planSpesenWert - sumSpesenWert", 150, kRow, 30, TLabelAlign::Right)};
+    header.Height = Captions(header, CostCaptions(codeCaption.c_str(), phaseCaption.c_str()), 0);
     phases.Bands.SetHasFooter(true);
-    TQRCustomBand& footer = *phases.GetFooterBand();
-    footer.Height = 2 * kRow + 3;
-    Rule(footer, 0, 0.5, kWidth);
-    FixedText(footer, "Totale:", 0, 1.5, 30);
-    FixedText(footer, "Leistungen:", 67, 1.5, 20, TLabelAlign::Left, false);
-    FixedText(footer, "Spesen:", 67, 1.5 + kRow, 20, TLabelAlign::Left, false);
-    for (int i = 0; i < 6; ++i) Sum(footer, *values[i], false, 1.5 + (i < 3 ? 0 : kRow));
+    CostLines(phases, "beschreibung", *phases.GetFooterBand());
 }
 
 TrepPOMProjektphasen::TrepPOMProjektphasen() : TrepProjektphasen("Kostenübersicht nach Modulen", "Nr.:", "Modul:") {}
