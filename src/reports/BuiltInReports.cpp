@@ -5,7 +5,9 @@
 #include "reports/repBearbeiter.h"
 #include "reports/repBearbRueckList.h"
 #include "reports/repBearbShared.h"
+#include "reports/Reports.h"
 #include "reports/repProjektUmsatz.h"
+#include "reports/repSimpleLists.h"
 
 namespace kalmor {
 
@@ -16,6 +18,7 @@ void RegisterBuiltInReports() {
     RegisterBearbeiterReports();
     RegisterRueckListReports();
     RegisterEmployeeTimeReports();
+    RegisterSimpleListReports(GetReportManager());
 }
 
 }  // namespace kalmor

@@ -406,6 +406,13 @@ const TReportFormClass* TReportManager::Find(const std::string& name) const {
 
 bool TReportManager::IsRegistered(const std::string& name) const { return Find(name) != nullptr; }
 
+std::vector<std::string> TReportManager::RegisteredNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : registry_)
+        if (std::find(names.begin(), names.end(), entry.first) == names.end()) names.push_back(entry.first);
+    return names;
+}
+
 std::string TReportManager::ReportNameOf(TBericht* definition) {
     auto* internal = dynamic_cast<TBerichtIntern*>(definition);
     if (!internal) return "";

@@ -317,6 +317,8 @@ public:
     // twice is not refused; the first is found.
     void RegisterReport(TReportFormClass formClass, const std::string& name = "");
     bool IsRegistered(const std::string& name) const;
+    // Every registered name once, in the order of first registration.
+    std::vector<std::string> RegisteredNames() const;
     std::unique_ptr<TReport> CreateReport(TKernObject* root, TKernObject* optArg, TBericht* definition,
                                           bool forDesign);
     // An internal report by its registered name (no definition).

@@ -30,10 +30,10 @@
 namespace kalmor {
 
 // A list report of the addresses of a container, registered without a name.
-class TrepAdressenList : public TrepQorKernList {
-    KERN_CLASS(TrepAdressenList, TrepQorKernList)
+class TrepTestAdressen : public TrepQorKernList {
+    KERN_CLASS(TrepTestAdressen, TrepQorKernList)
 public:
-    TrepAdressenList() {
+    TrepTestAdressen() {
         TQRKernLabel& text = detailBand.AddLabel<TQRKernLabel>("text");
         text.SetExpression("text");
     }
@@ -169,17 +169,17 @@ struct Reports : ::testing::Test {
 
 TEST_F(Reports, FormsRegisteredWithoutANameAreFoundByTheirClassNameAndUnknownNamesRaise) {
     TReportManager manager;
-    manager.RegisterReport(ReportFormClassOf<TrepAdressenList>());
+    manager.RegisterReport(ReportFormClassOf<TrepTestAdressen>());
     manager.RegisterReport(ReportFormClassOf<TrbQorDefault>());
-    EXPECT_TRUE(manager.IsRegistered("REPADRESSENLIST"));
+    EXPECT_TRUE(manager.IsRegistered("REPTESTADRESSEN"));
 
     auto* list = r.space.New<TBerichtIntern>("BerichtIntern");
-    list->InternalNameMember()->SetAsString("repAdressenList");
+    list->InternalNameMember()->SetAsString("repTestAdressen");
     list->BerichtNameMember()->SetAsString("Adressen");
     std::unique_ptr<TReport> report = manager.CreateReport(r.user, nullptr, list, false);
     auto* internal = dynamic_cast<TIntReport*>(report.get());
     ASSERT_TRUE(internal);
-    EXPECT_EQ(internal->ReportForm->ClassName(), "TrepAdressenList");
+    EXPECT_EQ(internal->ReportForm->ClassName(), "TrepTestAdressen");
     EXPECT_EQ(internal->ReportForm->Report, internal);
     EXPECT_EQ(internal->ReportForm->Definition, list);
     EXPECT_EQ(internal->Title, "Adressen");
@@ -365,7 +365,7 @@ struct HoldingWindow : IReportPreviewWindow {
 };
 
 TEST_F(Reports, APreviewedReportLivesUntilItsWindowReleasesIt) {
-    GetReportManager().RegisterReport(ReportFormClassOf<TrepAdressenList>());
+    GetReportManager().RegisterReport(ReportFormClassOf<TrepTestAdressen>());
     InstallReportService();
     std::shared_ptr<TReportRun> shown;
     int windows = 0;
@@ -378,7 +378,7 @@ TEST_F(Reports, APreviewedReportLivesUntilItsWindowReleasesIt) {
     container->Add(r.Service("a1", "A", 10));
     TReportRequest request;
     request.Object = container;
-    request.TemplateName = "repAdressenList";
+    request.TemplateName = "repTestAdressen";
     ReportsInterface::ExecuteReport(request);
     ASSERT_TRUE(shown);
     EXPECT_NE(shown->Pages.Text().find("a1"), std::string::npos) << shown->Pages.Text();
@@ -389,7 +389,7 @@ TEST_F(Reports, APreviewedReportLivesUntilItsWindowReleasesIt) {
 
     // A preview through the menu is freed when the modal window returns.
     auto* definition = r.space.New<TBerichtIntern>("BerichtIntern");
-    definition->InternalNameMember()->SetAsString("REPADRESSENLIST");
+    definition->InternalNameMember()->SetAsString("REPTESTADRESSEN");
     GetReportManager().PreviewReport(container, nullptr, definition, 0);
     EXPECT_EQ(windows, 0);
     // Windows still open when the program ends are purged.
@@ -443,7 +443,7 @@ namespace kalmor::test {
 namespace {
 
 TEST_F(Reports, PrintingSkipsTheFormsBeforeRunWhichThePreviewRunsAndAnOfficePrintHidesTheApplication) {
-    GetReportManager().RegisterReport(ReportFormClassOf<TrepAdressenList>(), "Zaehler");
+    GetReportManager().RegisterReport(ReportFormClassOf<TrepTestAdressen>(), "Zaehler");
     auto* definition = r.space.New<TBerichtIntern>("BerichtIntern");
     definition->InternalNameMember()->SetAsString("Zaehler");
     int created = 0;
