@@ -1,0 +1,110 @@
+#include "reports/repFaktVorschlagTeile.h"
+
+#include <cmath>
+
+#include "binding/KernStringPack.h"
+#include "business/BusinessClasses.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
+#include "kern/KernValueSet.h"
+#include "kern/xonAttributes.h"
+#include "platform/DateTime.h"
+
+namespace kalmor::faktvorschlag {
+
+TDateTime OpenEnd() { return EncodeDate(2899, 12, 30); }
+
+bool SameDay(TDateTime a, TDateTime b) { return std::floor(a) == std::floor(b); }
+
+bool DatedBetween(TKernObject* entry, TDateTime start, TDateTime end) {
+    if (!entry) return false;
+    auto* datum = dynamic_cast<TBADateTime*>(entry->FindMemberByName("datum"));
+    if (!datum || datum->IsNull()) return false;
+    const double day = std::floor(datum->GetAsDateTime());
+    return day >= std::floor(start) && day <= std::floor(end);
+}
+
+bool IsProject(TKernObject* object) { return dynamic_cast<TProjekt*>(object) != nullptr; }
+
+bool IsClass(TKernObject* object, const char* expressionName) {
+    const std::string name = expressionName;
+    if (name == "OffeneLeistung") return dynamic_cast<TOffeneLeistung*>(object);
+    if (name == "OffeneSpesen") return dynamic_cast<TOffeneSpesen*>(object);
+    if (name == "OffeneAuslage") return dynamic_cast<TOffeneAuslage*>(object);
+    if (name == "Vorschuss") return dynamic_cast<TVorschuss*>(object);
+    return false;
+}
+
+TKernObject* LinkedObject(TKernObject* object, const char* member) {
+    auto* link = object ? dynamic_cast<TKernObjectReference*>(object->FindMemberByName(member)) : nullptr;
+    return link ? link->GetKernObject() : nullptr;
+}
+
+bool BoolOf(TKernObject* object, const char* member) {
+    auto* b = object ? dynamic_cast<TBABoolean*>(object->FindMemberByName(member)) : nullptr;
+    return b && !b->IsNull() && b->GetAsBoolean();
+}
+
+int64_t IntOf(TKernObject* object, const char* member) {
+    auto* i = object ? dynamic_cast<TBAInteger*>(object->FindMemberByName(member)) : nullptr;
+    return i && !i->IsNull() ? i->GetAsInteger() : 0;
+}
+
+Currency CurrOf(TKernObject* object, const char* member) {
+    auto* c = object ? dynamic_cast<TBACurrency*>(object->FindMemberByName(member)) : nullptr;
+    return c && !c->IsNull() ? c->GetAsCurrency() : Currency{};
+}
+
+TQRKernLabel& Text(TQRCustomBand& band, const std::string& caption, double x, double y, double width, bool bold,
+                   TLabelAlign align) {
+    TQRKernLabel& label = band.AddLabel<TQRKernLabel>();
+    label.Caption = caption;
+    label.Style.X = x;
+    label.Style.Y = y;
+    label.Style.Width = width;
+    label.Style.Size = 8;
+    label.Style.Bold = bold;
+    label.Style.Align = align;
+    return label;
+}
+
+TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::string& expression, double x, double y,
+                    double width, TLabelAlign align, TKernAsStringRenderer* renderer) {
+    TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
+    label.SetExpression(expression);
+    label.Style.X = x;
+    label.Style.Y = y;
+    label.Style.Width = width;
+    label.Style.Size = 8;
+    label.Style.Align = align;
+    label.Renderer = renderer;
+    return label;
+}
+
+TxonQRSumLabel& SumOf(TQRCustomBand& band, const std::string& name, TQRKernLabel& of, double x, double y,
+                      double width, TKernAsStringRenderer* renderer) {
+    TxonQRSumLabel& sum = band.AddLabel<TxonQRSumLabel>(name);
+    sum.SetKernLabel(&of);
+    sum.ResetAfterPrint = true;
+    sum.DispRenderer = renderer;
+    sum.Style.X = x;
+    sum.Style.Y = y;
+    sum.Style.Width = width;
+    sum.Style.Size = 8;
+    sum.Style.Bold = true;
+    sum.Style.Align = TLabelAlign::Right;
+    return sum;
+}
+
+void Line(TQRCustomBand& band, double x, double y, double width) {
+    TQRShape& line = band.AddLabel<TQRShape>();
+    line.Style.X = x;
+    line.Style.Y = y;
+    line.Style.Width = width;
+    line.Style.Height = 0;
+}
+
+void Box(TQRCustomBand& band, double x, double y) { Text(band, "[   ]", x, y, 6); }
+
+}  // namespace kalmor::faktvorschlag
