@@ -454,10 +454,10 @@ void TFaktVorschlagKern::BuildHeader(TQRKernBand& project) {
         single ? "übertragen auf Mandat:" : "übertragen auf Projekt:", "Einträge gemäss Korrektur bearbeiten",
         "detaillierte Spesenübersicht beilegen", single ? "Mandat abschliessen" : "Projekt abschliessen"};
     for (size_t i = 0; i < boxes.size(); ++i) {
-        const double bx = 28 + static_cast<double>(i % 3) * 51;
+        const double bx = 20 + static_cast<double>(i % 3) * 54;
         const double by = y + static_cast<double>(i / 3) * 5;
         Box(project, bx, by);
-        Text(project, boxes[i], bx + 6, by, 45);
+        Text(project, boxes[i], bx + 5, by, 49).Style.Size = 7.5;
     }
     project.Height = y + 17;
 }
@@ -593,13 +593,13 @@ void TFaktVorschlagKern::BuildSection(TQRKernBand& project, int section) {
         cols.push_back({"Bearbeiter", "Bearbeiter:", "bearbeiter", 24, false, false, nullptr});
         if (codes) cols.push_back({"Code", "Code:", "typ.code", 14, false, false, nullptr});
         cols.push_back({"Text", "Text:", "typ.text + ' ' + text", 0, false, false, nullptr});
-        cols.push_back({"Anzahl", "Anzahl/Kosten:", "anzahl", 20, true, false, nullptr});
+        cols.push_back({"Anzahl", "Anzahl/Kosten:", "anzahl", 23, true, false, nullptr});
         cols.push_back({"Betrag", "Betrag:", "wertExt", 17, true, true, nullptr});
         if (HasVat()) {
             cols.push_back({"Mwst", "MWSt:", "mwstBetrag", 14, true, true, nullptr});
             cols.push_back({"Inkl", "Inkl.MWSt:", "wertExt+mwstbetrag", 17, true, true, nullptr});
         }
-        cols.push_back({"Rueck", "Rückerstatten ?", "ruckerstatten", 20, false, false, &rndBoolean});
+        cols.push_back({"Rueck", "Rückerstatten ?", "ruckerstatten", 23, false, false, &rndBoolean});
         break;
     case 2:
         title = "Auslagen:";
@@ -609,7 +609,7 @@ void TFaktVorschlagKern::BuildSection(TQRKernBand& project, int section) {
         cols.push_back({"Bearbeiter", "Bearbeiter:", "bearbeiter", 24, false, false, nullptr});
         cols.push_back({"Code", "Code:", "typ.code", 14, false, false, nullptr});
         cols.push_back({"Text", "Text:", "text", 0, false, false, nullptr});
-        cols.push_back({"Einkauf", "Betrag Einkauf:", "anzahl", 22, true, false, nullptr});
+        cols.push_back({"Einkauf", "Betrag Einkauf:", "anzahl", 24, true, false, nullptr});
         cols.push_back({"Weiter", "weiterleiten?", "if weiterleiten then 'x' else '' endif", 18, false, false, nullptr});
         cols.push_back({"Betrag", "Betrag:", "wertExt", 17, true, true, nullptr});
         break;
@@ -624,7 +624,7 @@ void TFaktVorschlagKern::BuildSection(TQRKernBand& project, int section) {
             cols.push_back({"Inkl", "Inkl.MWSt:", "bruttobetragoffen", 17, true, true, nullptr});
             cols.push_back({"Mwst", "MWSt:", "bruttobetragoffen-betragoffen", 14, true, true, nullptr});
         }
-        cols.push_back({"Verrechnen", "Verrechnen?", "", 17, false, false, nullptr, true});
+        cols.push_back({"Verrechnen", "Verrechnen?", "", 19, false, false, nullptr, true});
         break;
     }
     const std::string base = std::string("bnd") + names[section];
@@ -677,7 +677,11 @@ TrepFakturavorschlagP::TrepFakturavorschlagP(A art) : kern_(std::make_unique<TFa
                                                     : "Fakturavorschläge nach Projektleitern");
     detailBand.Filter = &kern_->fltProjekte;
     detailBand.Comparer = &kern_->cmpProjekte;
-    theReport.OnCreateReport = [this](TObject*, bool& cancel) { cancel = !kern_->CreateReport(Prompts()); };
+    theReport.OnCreateReport = [this, art](TObject*, bool& cancel) {
+        cancel = !kern_->CreateReport(Prompts());
+        SetTitle(art == A::PHBStv || art == A::PHBStvOK ? "Fakturavorschläge nach Hauptbearbeitern Stv"
+                                                        : "Fakturavorschläge nach Projektleitern");
+    };
     kern_->BuildBands(detailBand);
 }
 
@@ -688,7 +692,10 @@ TrepFakturavorschlagPDet::TrepFakturavorschlagPDet(A art)
     SetTitle("Fakturavorschlag");
     bndDetail.SetKernHandle(&hdlRoot);
     bndDetail.Expression = "self";
-    theReport.OnCreateReport = [this](TObject*, bool& cancel) { cancel = !kern_->CreateReport(Prompts()); };
+    theReport.OnCreateReport = [this](TObject*, bool& cancel) {
+        cancel = !kern_->CreateReport(Prompts());
+        SetTitle("Fakturavorschlag");
+    };
     kern_->BuildBands(bndDetail);
 }
 

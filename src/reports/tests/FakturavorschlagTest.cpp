@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
 #include "business/BusinessClasses.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
@@ -12,16 +17,20 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
+#include "reports/Pagination.h"
+#include "reports/ReportPainter.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
 #include "reports/tests/ReportSpace.h"
+#include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
 
 struct Fakturavorschlag : ::testing::Test {
     ReportSpace r;
+    TestDir dir;
     TOrdner* folder = nullptr;
 
     void SetUp() override {
@@ -90,6 +99,27 @@ struct Fakturavorschlag : ::testing::Test {
         std::unique_ptr<TReportRun> run = RunReport(name, nullptr, root, prompts);
         return run ? run->Stream.Text() : "<cancelled>";
     }
+    // The report as a PDF file's text (KALMOR_SCREENSHOTS keeps a copy).
+    std::string PdfText(const std::string& name, TKernObject* root, const std::string& file) {
+        TValuePrompts prompts({{"DatumsintervallFrom", Day(3, 1)}, {"DatumsintervallTo", Day(3, 31)}});
+        std::unique_ptr<TReportRun> run = RunReport(name, nullptr, root, prompts);
+        if (!run) return "<cancelled>";
+        const std::string pdf = dir.File(file);
+        // The pages of the run as handed over point into the stream it was
+        // moved from: paginate the stream again.
+        WritePdf(Paginate(*run->Layout, run->Stream, "17.03.2026"), pdf, run->Title);
+        if (const char* keep = std::getenv("KALMOR_SCREENSHOTS")) {
+            std::filesystem::create_directories(keep);
+            std::filesystem::copy_file(pdf, std::string(keep) + "/" + file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        std::string text;
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout " + pdf + " -").c_str(), "r"), pclose);
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
+        return text;
+    }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
 
@@ -151,6 +181,28 @@ TEST_F(Fakturavorschlag, TheLevelOverviewCountsOnlyServicesWithALevelAndTheTotal
     }
     EXPECT_TRUE(Has(Run("REPFAKTURAVORSCHLAGPDET", p), "33.00")) << "the single report lists every open outlay";
     EXPECT_FALSE(Has(Run("REPFAKTURAVORSCHLAGP", folder), "33.00")) << "the list report only the period's";
+}
+
+TEST_F(Fakturavorschlag, TheSingleReportWithVatPrintsItsSectionsAndTotalsOnThePage) {
+    TKernObject* senior = Level("Senior", 2);
+    TKernObject* leader = Employee("Leiterin", senior);
+    TProjekt* p = Project("P-1", leader);
+    p->BetreffendMember()->SetAsString("Umbau Schulhaus");
+    Service(p, leader, 3, 3, 90, 27000);
+    Service(p, Employee("Jung", Level("Junior", 1)), 3, 4, 60, 10050);
+    Entry("OffeneSpesen", p, 3, 6, 1525);
+    Entry("OffeneAuslage", p, 3, 7, 2000);
+    Advance(p, 3, 8, 5000);
+    for (const char* report : {"REPFAKTURAVORSCHLAGPDETMWST", "REPFAKTURAVORSCHLAGP"}) {
+        const std::string text =
+            PdfText(report, std::string(report) == "REPFAKTURAVORSCHLAGP" ? static_cast<TKernObject*>(folder) : p,
+                    std::string(report) + ".pdf");
+        SCOPED_TRACE(text);
+        for (const char* expected : {"Fakturavorschl", "Übersicht der Rechnungsbeträge:", "Senior", "Junior", "370.50",
+                                     "Leistungen:", "Spesen:", "Auslagen:", "Vorschüsse:", "Total:", "355.75",
+                                     "Umbau Schulhaus", "Rechnung stellen"})
+            EXPECT_TRUE(Has(text, expected)) << report << ": " << expected;
+    }
 }
 
 struct PeriodCase {
