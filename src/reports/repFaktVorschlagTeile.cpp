@@ -1,10 +1,13 @@
 #include "reports/repFaktVorschlagTeile.h"
 
 #include <cmath>
+#include <memory>
 
 #include "binding/KernStringPack.h"
 #include "business/BusinessClasses.h"
 #include "kern/KernAttributes.h"
+#include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernValueSet.h"
@@ -56,6 +59,27 @@ Currency CurrOf(TKernObject* object, const char* member) {
     return c && !c->IsNull() ? c->GetAsCurrency() : Currency{};
 }
 
+// The entries of a link dated in the period: through the database where the
+// link has a mapper, else from memory with the same condition.
+std::vector<TKernObject*> FetchDated(TKernObject* owner, const char* link, const std::string& condition, TDateTime start,
+                                TDateTime end) {
+    std::vector<TKernObject*> found;
+    auto* multi = dynamic_cast<TKernMultiLink*>(owner->FindMemberByName(link));
+    if (!multi) return found;
+    if (multi->GetMemberPersistenceMapper()) {
+        std::unique_ptr<TKernObjectList> list(new TKernObjectList(nullptr));
+        multi->FetchBySQLCondition(list.get(), condition, "");
+        for (int i = 0; i < list->Count(); ++i)
+            if (TKernObject* o = list->GetKernObject(i)) found.push_back(o);
+        return found;
+    }
+    for (int i = 0; i < multi->Count(); ++i) {
+        TKernObject* o = multi->GetKernObject(i);
+        if (DatedBetween(o, start, end)) found.push_back(o);
+    }
+    return found;
+}
+
 TQRKernLabel& Text(TQRCustomBand& band, const std::string& caption, double x, double y, double width, bool bold,
                    TLabelAlign align) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>();
@@ -83,11 +107,11 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
 }
 
 TxonQRSumLabel& SumOf(TQRCustomBand& band, const std::string& name, TQRKernLabel& of, double x, double y,
-                      double width, TKernAsStringRenderer* renderer) {
+                      double width, bool minutes) {
     TxonQRSumLabel& sum = band.AddLabel<TxonQRSumLabel>(name);
     sum.SetKernLabel(&of);
     sum.ResetAfterPrint = true;
-    sum.DispRenderer = renderer;
+    if (minutes) sum.DisplayFormat = "hn";
     sum.Style.X = x;
     sum.Style.Y = y;
     sum.Style.Width = width;

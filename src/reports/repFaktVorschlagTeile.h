@@ -4,6 +4,7 @@
 // labels of their layouts (columns, sums, captions, boxes to tick).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Variant.h"
 #include "reports/xonKernRep.h"
@@ -21,6 +22,11 @@ bool SameDay(TDateTime a, TDateTime b);
 // The entry's "datum" is not null and lies between the two days, both
 // inclusive (the time of day does not count).
 bool DatedBetween(TKernObject* entry, TDateTime start, TDateTime end);
+// The entries of the object's link dated in the period: through the
+// database (the SQL condition) where the link has a mapper, else from
+// memory with the same test.
+std::vector<TKernObject*> FetchDated(TKernObject* owner, const char* link, const std::string& condition,
+                                     TDateTime start, TDateTime end);
 bool IsProject(TKernObject* object);
 bool IsClass(TKernObject* object, const char* expressionName);
 TKernObject* LinkedObject(TKernObject* object, const char* member);
@@ -35,8 +41,10 @@ TQRKernLabel& Text(TQRCustomBand& band, const std::string& caption, double x, do
                    bool bold = false, TLabelAlign align = TLabelAlign::Left);
 TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::string& expression, double x, double y,
                     double width, TLabelAlign align = TLabelAlign::Left, TKernAsStringRenderer* renderer = nullptr);
+// A sum reset after each print; minutes as the setting "AnzeigeMinuten"
+// shows them.
 TxonQRSumLabel& SumOf(TQRCustomBand& band, const std::string& name, TQRKernLabel& of, double x, double y,
-                      double width, TKernAsStringRenderer* renderer = nullptr);
+                      double width, bool minutes = false);
 // An empty box to tick, 3 mm wide.
 void Box(TQRCustomBand& band, double x, double y);
 void Line(TQRCustomBand& band, double x, double y, double width);

@@ -88,27 +88,6 @@ std::vector<std::string> LocalModel(A art) {
     return lines;
 }
 
-// The entries of a link dated in the period: through the database where the
-// link has a mapper, else from memory with the same condition.
-std::vector<TKernObject*> Fetch(TKernObject* owner, const char* link, const std::string& condition, TDateTime start,
-                                TDateTime end) {
-    std::vector<TKernObject*> found;
-    auto* multi = dynamic_cast<TKernMultiLink*>(owner->FindMemberByName(link));
-    if (!multi) return found;
-    if (multi->GetMemberPersistenceMapper()) {
-        std::unique_ptr<TKernObjectList> list(new TKernObjectList(nullptr));
-        multi->FetchBySQLCondition(list.get(), condition, "");
-        for (int i = 0; i < list->Count(); ++i)
-            if (TKernObject* o = list->GetKernObject(i)) found.push_back(o);
-        return found;
-    }
-    for (int i = 0; i < multi->Count(); ++i) {
-        TKernObject* o = multi->GetKernObject(i);
-        if (DatedBetween(o, start, end)) found.push_back(o);
-    }
-    return found;
-}
-
 // The value of a sum or difference of member names ("honorar+mwst") on an
 // object of the report's own space, as text: amounts with the currency's
 // decimals, efforts as minutes when asked. The program's expression
@@ -200,9 +179,6 @@ TFaktVorschlagKern::TFaktVorschlagKern(TrepQorKern& form, A art) : form_(form), 
     };
     rndMinuten.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string& expression) -> std::string {
         return e ? MinutesText(e->EvaluateExpressionAsDirectElement(expression)) : "";
-    };
-    rndMinutenSumme.OnGetAsString = [](TKernDirectElement* value, int32_t, const std::string&) -> std::string {
-        return MinutesText(value);
     };
     rndPeriode.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string&) { return PeriodeText(); };
     rndTotal.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string& expression) {
@@ -296,7 +272,7 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
     if (!project || !IsProject(project)) throw Exception("kein Projekt");
     auto* rows = new TKernObjectList(nullptr);
     result->SetOwnedValue(rows);
-    const std::vector<TKernObject*> services = Fetch(project, "OffeneLeistungen", DateCondition, Start, End);
+    const std::vector<TKernObject*> services = FetchDated(project, "OffeneLeistungen", DateCondition, Start, End);
     // The distinct levels of the services' employees by their order index.
     struct Sums {
         int64_t ext = 0, internal = 0;
@@ -346,16 +322,16 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
     SetCurr(total_, "HonorarMwst", all.mwst);
 
     Currency spesen, spesenMwst, auslagen, auslagenMwst, vorschuss, vorschussMwst;
-    for (TKernObject* e : Fetch(project, "OffeneSpesen", DateCondition, Start, End)) {
+    for (TKernObject* e : FetchDated(project, "OffeneSpesen", DateCondition, Start, End)) {
         spesen = Add(spesen, CurrOf(e, "wertExt"));
         spesenMwst = Add(spesenMwst, CurrOf(e, "mwstBetrag"));
     }
     if (HasOutlays())
-        for (TKernObject* e : Fetch(project, "offeneAuslagen", DateCondition, Start, End)) {
+        for (TKernObject* e : FetchDated(project, "offeneAuslagen", DateCondition, Start, End)) {
             auslagen = Add(auslagen, CurrOf(e, "wertExt"));
             auslagenMwst = Add(auslagenMwst, CurrOf(e, "mwstBetrag"));
         }
-    for (TKernObject* a : Fetch(project, "Vorschuesse", DateCondition, Start, End)) {
+    for (TKernObject* a : FetchDated(project, "Vorschuesse", DateCondition, Start, End)) {
         const Currency net = CurrOf(a, "betragoffen");
         vorschuss = Add(vorschuss, net);
         vorschussMwst = Add(vorschussMwst, Sub(CurrOf(a, "bruttobetragoffen"), net));
@@ -662,7 +638,7 @@ void TFaktVorschlagKern::BuildSection(TQRKernBand& project, int section) {
                 }
                 Line(footer, x, 0.8, width);
                 SumOf(footer, std::string("sum") + names[section] + std::string(c.name), value, x, 1.5, width,
-                      c.renderer == &rndMinuten ? &rndMinutenSumme : nullptr);
+                      c.renderer == &rndMinuten);
             }
         }
         x += width + 1;

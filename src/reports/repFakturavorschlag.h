@@ -66,9 +66,9 @@ public:
     // name and code; a project without one sorts first.
     TKernComparer cmpProjekte;
     TKernAsStringRenderer rndBoolean, rndMinus;
-    // Minutes of the expression (rndMinuten) or of a held sum (rndMinutenSumme)
-    // as the setting "AnzeigeMinuten" shows them; the period (lblPeriode).
-    TKernAsStringRenderer rndMinuten, rndMinutenSumme, rndPeriode;
+    // Minutes of the expression as the setting "AnzeigeMinuten" shows them;
+    // the period (lblPeriode).
+    TKernAsStringRenderer rndMinuten, rndPeriode;
     // The overview footer: its expressions on the Total object (as text,
     // with "- " in front, as minutes).
     TKernAsStringRenderer rndTotal, rndTotalMinus, rndTotalMinuten;
