@@ -70,6 +70,16 @@ TrepProjFaktvorschBase::TrepProjFaktvorschBase(A art) : art_(art) {
         if (auto* b = dynamic_cast<TBABoolean*>(v)) return !b->IsNull() && b->GetAsBoolean() ? "x" : "";
         return v ? v->GetStringRepresentation(rep) : "";
     };
+    // The flags of a phase block ("x" for a true one); nothing on a project.
+    static const char* const flagMembers[4] = {"aktiv", "pauschal", "abgeschlossen", "verrechenbar"};
+    for (int i = 0; i < 4; ++i) {
+        const char* member = flagMembers[i];
+        rndFlag[i].OnGetAsString = [member](TKernDirectElement* e, int32_t, const std::string&) -> std::string {
+            auto* block = dynamic_cast<TKernObject*>(e);
+            if (!block || IsProject(block)) return "";
+            return BoolOf(block, member) ? "x" : "";
+        };
+    }
     auto minutesText = [](TKernDirectElement* v) -> std::string {
         if (auto* c = dynamic_cast<TBACurrency*>(v))
             return FormatMinutes(1, static_cast<double>(c->GetAsCurrency().Scaled / 10000));
@@ -321,33 +331,34 @@ void TrepProjFaktvorschBase::Build() {
                 {"Spesen:", "curr2", 25, true, true, false},
                 {"Total:", "curr3", 25, true, true, false}};
     } else {
-        cols.push_back({"Phase:", "string2", 16, false, false, false});
+        cols.push_back({"Phase:", "string2", 10, false, false, false});
         if (art_ != A::Taet) {
-            cols.push_back({"Beschreibung:", "string3", 30, false, false, false});
+            cols.push_back({"Beschreibung:", "string3", 20, false, false, false});
             cols.push_back({"aktiv", "string4", 8, false, false, false});
             cols.push_back({"pauschal", "string5", 11, false, false, false});
-            cols.push_back({"abgeschl.", "string6", 11, false, false, false});
-            cols.push_back({"verrech.", "string7", 10, false, false, false});
+            cols.push_back({"abgeschl.", "string6", 12, false, false, false});
+            cols.push_back({"verrech.", "string7", 11, false, false, false});
         }
-        cols.push_back({erfasst, "curr4", 18, true, true, true});
+        cols.push_back({erfasst, "curr4", 20, true, true, true});
         cols.push_back({"verrechnet:", "curr5", 15, true, true, true});
-        cols.push_back({"Honorar:", "curr1", 16, true, true, false});
-        cols.push_back({"Spesen:", "curr2", 14, true, true, false});
+        cols.push_back({"Honorar:", "curr1", 15, true, true, false});
+        cols.push_back({"Spesen:", "curr2", 13, true, true, false});
         if (art_ == A::Vorsch2) cols.push_back({"Auslagen:", "curr6", 14, true, true, false});
-        cols.push_back({"Total:", "curr3", 16, true, true, false});
+        cols.push_back({"Total:", "curr3", 15, true, true, false});
     }
     double fixed = 0;
     for (const TCol& c : cols) fixed += c.width + 1;
     double x = 180 - fixed + 1;
     if (x > 0 && art_ != A::Vorsch3) {
-        cols.front().width += x;  // the phase column takes what is left
+        // The description (the phase in the report without one) takes what is left.
+        cols[art_ == A::Taet ? 0 : 1].width += x;
     }
     x = 0;
     Text(foot, "Total:", 0, 1.5, 30, true);
     double lastX = 0, lastWidth = 0;
     for (const TCol& c : cols) {
         const TLabelAlign align = c.right ? TLabelAlign::Right : TLabelAlign::Left;
-        Text(head, c.caption, x, 10, c.width, true, align);
+        Text(head, c.caption, x, 10, c.width, true, align).Style.Size = 7;
         if (std::string(c.caption) == erfasst) Text(head, "Leistungen:", x, 5.5, 40, true);
         TQRKernLabel& value = Field(recap, std::string("lblRekap_") + c.expression, c.expression, x, 0, c.width, align,
                                     c.minutes ? &rndMinuten : nullptr);
@@ -435,10 +446,20 @@ void TrepProjFaktvorschBase::Build() {
     Text(phasen, "Details zu:", 0, 2, 20, true);
     Field(phasen, "lblPhase", "code", 21, 2, 90, TLabelAlign::Left, &rndPhase).Style.Bold = true;
     if (art_ == A::Vorsch2 || art_ == A::Abgesch) {
-        Text(phasen, "aktiv :", 112, 2, 10);
-        Text(phasen, "pauschal :", 127, 2, 14);
-        Text(phasen, "abgeschlossen :", 144, 2, 20);
-        Text(phasen, "verrechenbar :", 165, 2, 15);
+        const struct {
+            const char* caption;
+            const char* member;
+            double x, width;
+        } flags[] = {{"aktiv :", "aktiv", 98, 9},
+                     {"pauschal :", "pauschal", 112, 13},
+                     {"abgeschlossen :", "abgeschlossen", 130, 20},
+                     {"verrechenbar :", "verrechenbar", 155, 19}};
+        for (int i = 0; i < 4; ++i) {
+            const auto& f = flags[i];
+            Text(phasen, f.caption, f.x, 2, f.width).Style.Size = 7.5;
+            Field(phasen, std::string("lblFlag_") + f.member, "self", f.x + f.width, 2, 4, TLabelAlign::Left,
+                  &rndFlag[i]);
+        }
     }
     struct TSection {
         const char* name;
@@ -473,7 +494,7 @@ void TrepProjFaktvorschBase::Build() {
         c.push_back({"Text:", services ? "textVoll" : "text", 0, false, false, false});
         if (services) {
             c.push_back({"erfasst:", "minutenInt", 14, true, true, true});
-            c.push_back({"verrechnet:", "minutenExt", 15, true, true, true});
+            c.push_back({"verrechnet:", "minutenExt", 17, true, true, true});
             c.push_back({"Ansatz:", "ansatzExt", 14, true, false, false});
             c.push_back({"Honorar:", "wertExt", 17, true, true, false});
         } else {

@@ -58,6 +58,8 @@ public:
     std::string PeriodeText() const;
 
     TKernAsStringRenderer rndMinus, rndX, rndMinuten, rndPeriode, rndVorschuss, rndPhase;
+    // The four flags of a phase block: aktiv, pauschal, abgeschlossen, verrechenbar.
+    TKernAsStringRenderer rndFlag[4];
     // bndPhasenBeforePrint: a phase block prints when its line counted an
     // entry.
     TKernFilter fltPhasen;

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "business/BusinessClasses.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMember.h"
 #include "kern/KernSystem.h"
+#include "reports/ReportPainter.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
@@ -108,8 +112,13 @@ TEST_F(ProjFaktvorsch, AClosedFlatRatePhaseCountsZeroInTheEffectiveVariantWhileI
         bool cancel = true;
         form.BeforeRun(report.get(), cancel);
         ASSERT_FALSE(cancel);
-        const std::string text = form.Generate()->Stream.Text();
+        std::shared_ptr<TReportRun> run = form.Generate();
+        const std::string text = run->Stream.Text();
         SCOPED_TRACE(std::string(c.report) + "\n" + text);
+        if (const char* keep = std::getenv("KALMOR_SCREENSHOTS")) {
+            std::filesystem::create_directories(keep);
+            WritePdf(run->Pages, std::string(keep) + "/" + c.report + ".pdf", run->Title);
+        }
         ASSERT_EQ(form.DetailsOf(p).size(), 3u);
         TReportDetail* lineA = form.DetailsOf(p)[0];
         EXPECT_EQ(lineA->string2Member()->GetAsString(), "A");
@@ -118,6 +127,9 @@ TEST_F(ProjFaktvorsch, AClosedFlatRatePhaseCountsZeroInTheEffectiveVariantWhileI
         EXPECT_TRUE(Has(text, "sumRekap_curr3=150.00"));
         EXPECT_TRUE(Has(text, "lblRekap_string2=C")) << "a phase without entries keeps its line";
         EXPECT_TRUE(Has(text, "lblPhase=A - Phase A")) << "the closed phase's entries are listed";
+        if (std::string(c.report) != "repProjFaktvorsch3") {
+            EXPECT_TRUE(Has(text, "lblFlag_pauschal=x | QRLabel")) << "the flags of the phase block";
+        }
         EXPECT_TRUE(Has(text, "lblLeist_textVoll=Arbeit 30000"));
         EXPECT_TRUE(Has(text, "lblSpes_text=Bahn"));
         EXPECT_FALSE(Has(text, "lblPhase=C - Phase C")) << "a phase with nothing open prints no block";
