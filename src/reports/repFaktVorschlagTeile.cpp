@@ -12,6 +12,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernValueSet.h"
 #include "kern/xonAttributes.h"
+#include "business/common/AmountsAndTimes.h"
 #include "platform/DateTime.h"
 
 namespace kalmor::faktvorschlag {
@@ -78,6 +79,13 @@ std::vector<TKernObject*> FetchDated(TKernObject* owner, const char* link, const
         if (DatedBetween(o, start, end)) found.push_back(o);
     }
     return found;
+}
+
+// Whole minutes as the setting "AnzeigeMinuten" shows them.
+std::string MinutesText(TKernDirectElement* value) {
+    if (auto* c = dynamic_cast<TBACurrency*>(value)) return FormatMinutes(1, static_cast<double>(c->GetAsCurrency().Scaled / 10000));
+    if (auto* n = dynamic_cast<TBANumeric*>(value)) return FormatMinutes(1, n->IsNull() ? 0 : n->GetAsFloat());
+    return value ? value->GetStringRepresentation(1) : "";
 }
 
 TQRKernLabel& Text(TQRCustomBand& band, const std::string& caption, double x, double y, double width, bool bold,

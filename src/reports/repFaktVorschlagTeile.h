@@ -13,6 +13,7 @@ namespace kalmor {
 
 class TKernObject;
 class TKernAsStringRenderer;
+class TKernDirectElement;
 
 namespace faktvorschlag {
 
@@ -27,6 +28,9 @@ bool DatedBetween(TKernObject* entry, TDateTime start, TDateTime end);
 // memory with the same test.
 std::vector<TKernObject*> FetchDated(TKernObject* owner, const char* link, const std::string& condition,
                                      TDateTime start, TDateTime end);
+// Whole minutes (a number, or an amount holding minutes) as the setting
+// "AnzeigeMinuten" shows them.
+std::string MinutesText(TKernDirectElement* value);
 bool IsProject(TKernObject* object);
 bool IsClass(TKernObject* object, const char* expressionName);
 TKernObject* LinkedObject(TKernObject* object, const char* member);

@@ -134,13 +134,6 @@ std::string LocalText(TKernObject* o, const std::string& expression, bool minute
     return word;
 }
 
-// Whole minutes as the setting "AnzeigeMinuten" shows them.
-std::string MinutesText(TKernDirectElement* value) {
-    if (auto* c = dynamic_cast<TBACurrency*>(value)) return FormatMinutes(1, static_cast<double>(c->GetAsCurrency().Scaled / 10000));
-    if (auto* n = dynamic_cast<TBANumeric*>(value)) return FormatMinutes(1, n->IsNull() ? 0 : n->GetAsFloat());
-    return value ? value->GetStringRepresentation(1) : "";
-}
-
 void SetCurr(TKernObject* o, const char* name, Currency value) {
     if (auto* a = dynamic_cast<TBACurrency*>(o->FindMemberByName(name))) a->SetAsCurrency(value);
 }

@@ -80,14 +80,8 @@ TrepProjFaktvorschBase::TrepProjFaktvorschBase(A art) : art_(art) {
             return BoolOf(block, member) ? "x" : "";
         };
     }
-    auto minutesText = [](TKernDirectElement* v) -> std::string {
-        if (auto* c = dynamic_cast<TBACurrency*>(v))
-            return FormatMinutes(1, static_cast<double>(c->GetAsCurrency().Scaled / 10000));
-        if (auto* n = dynamic_cast<TBANumeric*>(v)) return FormatMinutes(1, n->IsNull() ? 0 : n->GetAsFloat());
-        return v ? v->GetStringRepresentation(1) : "";
-    };
-    rndMinuten.OnGetAsString = [minutesText](TKernDirectElement* e, int32_t, const std::string& expression) {
-        return e ? minutesText(e->EvaluateExpressionAsDirectElement(expression)) : std::string();
+    rndMinuten.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string& expression) {
+        return e ? MinutesText(e->EvaluateExpressionAsDirectElement(expression)) : std::string();
     };
     rndVorschuss.OnGetAsString = [this](TKernDirectElement* e, int32_t, const std::string&) -> std::string {
         // The footer reads the project, or the last line of its project.

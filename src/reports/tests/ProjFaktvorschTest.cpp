@@ -17,28 +17,20 @@
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
-#include "reports/tests/ReportSpace.h"
+#include "reports/tests/ProposalSpace.h"
 
 namespace kalmor::test {
 namespace {
 
 struct ProjFaktvorsch : ::testing::Test {
-    ReportSpace r;
-    TOrdner* folder = nullptr;
+    ProposalSpace r;
+    TOrdner* folder = r.folder;
 
-    void SetUp() override {
-        RegisterProjFaktvorschReports();
-        folder = r.space.New<TOrdner>("Ordner");
-        folder->TypesMember()->SetAsString("Projekt");
-    }
-    static void Set(TKernObject* o, const char* member, const Variant& value) {
-        static_cast<TKernAttribute*>(o->MemberByName(member))->SetAsVariant(value);
-    }
-    static void Link(TKernObject* o, const char* member, TKernObject* target) {
-        static_cast<TKernObjectReference*>(o->MemberByName(member))->SetKernObject(target);
-    }
-    static Variant Chf(int64_t cents) { return Variant(Currency::FromScaled(cents * 100)); }
-    static Variant Day(int month, int day) { return Variant::FromDateTime(EncodeDate(2026, month, day)); }
+    void SetUp() override { RegisterProjFaktvorschReports(); }
+    static void Set(TKernObject* o, const char* member, const Variant& value) { ProposalSpace::Set(o, member, value); }
+    static void Link(TKernObject* o, const char* member, TKernObject* target) { ProposalSpace::Link(o, member, target); }
+    static Variant Chf(int64_t cents) { return ProposalSpace::Chf(cents); }
+    static Variant Day(int month, int day) { return ProposalSpace::Day(month, day); }
 
     TProjekt* Project(const std::string& code) {
         auto* p = r.space.New<TProjekt>("Projekt");
