@@ -222,10 +222,8 @@ TEST_F(Fakturavorschlag, ThePeriodLabelLeavesOutAMissingStartAndTheOpenEnd) {
         const Variant from = c.fromMonth ? Day(c.fromMonth, 1) : Variant::FromDateTime(0);
         const Variant to = c.openEnd ? Variant::FromDateTime(EncodeDate(2899, 12, 30)) : Day(3, 31);
         const std::string text = Run(c.report, single ? static_cast<TKernObject*>(p) : folder, from, to);
-        const std::string expected = std::string("lblPeriode=") + c.label + (*c.label ? " |" : "");
-        EXPECT_TRUE(Has(text, expected) || (!*c.label && Has(text, "lblPeriode= |")) ||
-                    (!*c.label && !Has(text, "lblPeriode=")))
-            << c.report << " " << c.fromMonth << " " << c.openEnd << "\n"
+        const std::string expected = std::string("lblPeriode=") + c.label + " |";
+        EXPECT_TRUE(Has(text, expected)) << c.report << " " << c.fromMonth << " " << c.openEnd << "\n"
             << text;
     }
 }
