@@ -13,6 +13,7 @@
 #include "kern/KernValueSet.h"
 #include "kern/xonAttributes.h"
 #include "business/common/AmountsAndTimes.h"
+#include "business/common/SettingsByName.h"
 #include "platform/DateTime.h"
 
 namespace kalmor::faktvorschlag {
@@ -135,6 +136,19 @@ void Line(TQRCustomBand& band, double x, double y, double width) {
     line.Style.Y = y;
     line.Style.Width = width;
     line.Style.Height = 0;
+}
+
+void CompanyHeader(TQRCustomBand& titleBand) {
+    for (const auto& label : titleBand.Labels())
+        if (label->Name == "lblFirma") {  // a run again: the setting anew
+            label->Caption = GetPropertyAsString("Firma");
+            return;
+        }
+    for (const auto& label : titleBand.Labels()) label->Style.Y += 6;
+    titleBand.Height += 6;
+    TQRKernLabel& company = Text(titleBand, GetPropertyAsString("Firma"), 0, 0, 120, true);
+    company.Name = "lblFirma";
+    company.Style.Size = 9;
 }
 
 void Box(TQRCustomBand& band, double x, double y) { Text(band, "[   ]", x, y, 6); }

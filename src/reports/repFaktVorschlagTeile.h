@@ -49,6 +49,9 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
 // shows them.
 TxonQRSumLabel& SumOf(TQRCustomBand& band, const std::string& name, TQRKernLabel& of, double x, double y,
                       double width, bool minutes = false);
+// The company of the setting "Firma" above the title (read when the report
+// is created), the title and its line moved down below it.
+void CompanyHeader(TQRCustomBand& titleBand);
 // An empty box to tick, 3 mm wide.
 void Box(TQRCustomBand& band, double x, double y);
 void Line(TQRCustomBand& band, double x, double y, double width);

@@ -648,6 +648,7 @@ TrepFakturavorschlagP::TrepFakturavorschlagP(A art) : kern_(std::make_unique<TFa
     detailBand.Comparer = &kern_->cmpProjekte;
     theReport.OnCreateReport = [this, art](TObject*, bool& cancel) {
         cancel = !kern_->CreateReport(Prompts());
+        CompanyHeader(titleBand);
         SetTitle(art == A::PHBStv || art == A::PHBStvOK ? "Fakturavorschläge nach Hauptbearbeitern Stv"
                                                         : "Fakturavorschläge nach Projektleitern");
     };
@@ -659,10 +660,18 @@ TrepFakturavorschlagP::~TrepFakturavorschlagP() = default;
 TrepFakturavorschlagPDet::TrepFakturavorschlagPDet(A art)
     : kern_(std::make_unique<TFaktVorschlagKern>(*this, art)) {
     SetTitle("Fakturavorschlag");
+    // The page number beside the date of the base's footer.
+    Text(bndPageFooter, "Seite", 150, 0, 12, false, TLabelAlign::Right);
+    TQRSysData& page = bndPageFooter.AddLabel<TQRSysData>("sysPage");
+    page.Data = TSystemData::PageNumber;
+    page.Style.X = 163;
+    page.Style.Width = 17;
+    page.Style.Size = 8;
     bndDetail.SetKernHandle(&hdlRoot);
     bndDetail.Expression = "self";
     theReport.OnCreateReport = [this](TObject*, bool& cancel) {
         cancel = !kern_->CreateReport(Prompts());
+        CompanyHeader(bndHeader);
         SetTitle("Fakturavorschlag");
     };
     kern_->BuildBands(bndDetail);

@@ -106,6 +106,7 @@ TrepProjFaktvorschBase::TrepProjFaktvorschBase(A art) : art_(art) {
     rndPeriode.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string&) { return PeriodeText(); };
     theReport.OnCreateReport = [this](TObject*, bool& cancel) {
         cancel = !CreateReport(Prompts());
+        CompanyHeader(titleBand);
         SetTitle(TitleOf(art_));
     };
     Build();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "business/BusinessClasses.h"
+#include "business/tests/EntryTestSupport.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
@@ -185,14 +186,15 @@ TEST_F(Fakturavorschlag, TheSingleReportWithVatPrintsItsSectionsAndTotalsOnThePa
     Entry("OffeneSpesen", p, 3, 6, 1525);
     Entry("OffeneAuslage", p, 3, 7, 2000);
     Advance(p, 3, 8, 5000);
+    SetStringSetting(r.space.System(), "Firma", "Muster Treuhand AG");
     for (const char* report : {"REPFAKTURAVORSCHLAGPDETMWST", "REPFAKTURAVORSCHLAGP"}) {
         const std::string text =
             PdfText(report, std::string(report) == "REPFAKTURAVORSCHLAGP" ? static_cast<TKernObject*>(folder) : p,
                     std::string(report) + ".pdf");
         SCOPED_TRACE(text);
-        for (const char* expected : {"Fakturavorschl", "Übersicht der Rechnungsbeträge:", "Senior", "Junior", "370.50",
+        for (const char* expected : {"Muster Treuhand AG", "Fakturavorschl", "Übersicht der Rechnungsbeträge:", "Senior", "Junior", "370.50",
                                      "Leistungen:", "Spesen:", "Auslagen:", "Vorschüsse:", "Total:", "355.75",
-                                     "Umbau Schulhaus", "Rechnung stellen"})
+                                     "Umbau Schulhaus", "Rechnung stellen", "Seite 1"})
             EXPECT_TRUE(Has(text, expected)) << report << ": " << expected;
     }
 }
