@@ -224,6 +224,13 @@ std::unique_ptr<TReportRun> RunReport(const std::string& name, TBericht* definit
     answer->Layout = std::move(run->Layout);
     answer->Stream = std::move(run->Stream);
     answer->Pages = std::move(run->Pages);
+    // The placed page header and footer point at the records of the stream
+    // they were paginated from: point them at the moved ones.
+    for (TReportPage& page : answer->Pages.Pages)
+        for (TPlacedBand& band : page.Bands) {
+            if (band.Record == &run->Stream.PageHeader) band.Record = &answer->Stream.PageHeader;
+            else if (band.Record == &run->Stream.PageFooter) band.Record = &answer->Stream.PageFooter;
+        }
     return answer;
 }
 

@@ -18,7 +18,6 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
-#include "reports/Pagination.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
@@ -98,9 +97,8 @@ struct Fakturavorschlag : ::testing::Test {
         std::unique_ptr<TReportRun> run = RunReport(name, nullptr, root, prompts);
         if (!run) return "<cancelled>";
         const std::string pdf = dir.File(file);
-        // The pages of the run as handed over point into the stream it was
-        // moved from: paginate the stream again.
-        WritePdf(Paginate(*run->Layout, run->Stream, "17.03.2026"), pdf, run->Title);
+        // The pages as the run hands them over, page header and footer included.
+        WritePdf(run->Pages, pdf, run->Title);
         if (const char* keep = std::getenv("KALMOR_SCREENSHOTS")) {
             std::filesystem::create_directories(keep);
             std::filesystem::copy_file(pdf, std::string(keep) + "/" + file,
