@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Exception.h"
+#include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
 #include "foundation/TranslationManager.h"
@@ -421,6 +422,25 @@ void TrepProjFaktvorschBase::Build() {
         if (blocks.empty() && p) blocks.push_back(p);
         Hand(blocks, result);
     };
+    // cmpLeistCompare: services with an employee by activity code and
+    // employee (without regard to case), then by date; others are equal.
+    cmpLeist.OnCompare = [](TKernDirectElement* a, TKernDirectElement* b) {
+        auto* x = dynamic_cast<TKernObject*>(a);
+        auto* y = dynamic_cast<TKernObject*>(b);
+        TKernObject* ex = LinkedObject(x, "bearbeiter");
+        TKernObject* ey = LinkedObject(y, "bearbeiter");
+        if (!ex || !ey) return 0;
+        auto key = [](TKernObject* service, TKernObject* employee) {
+            TKernObject* type = LinkedObject(service, "typ");
+            auto* code = type ? dynamic_cast<TKernAttribute*>(type->FindMemberByName("code")) : nullptr;
+            return text::UpperCase((code ? code->GetStringRepresentation(1) : std::string(" ")) +
+                                   employee->GetStringRepresentation(1));
+        };
+        const int order = key(x, ex).compare(key(y, ey));
+        if (order != 0) return order < 0 ? -1 : 1;
+        const TDateTime dx = DateOf(x), dy = DateOf(y);
+        return dx < dy ? -1 : (dx > dy ? 1 : 0);
+    };
     // bndPhasenBeforePrint: a phase prints only when its line counted entries.
     phasen.Filter = &fltPhasen;
     fltPhasen.OnFilter = [this](TKernDirectElement* e) {
@@ -482,10 +502,13 @@ void TrepProjFaktvorschBase::Build() {
         f.Height = 7;
         Text(f, "Total:", 0, 1.5, 30, true);
         const bool services = list == &services_;
+        const bool grouped = services && art_ == A::Taet;
         std::vector<TCol> c;
         c.push_back({"Datum:", "datum", 16, false, false, false});
-        c.push_back({"Bearbeiter:", "bearbeiter", 24, false, false, false});
-        c.push_back({services ? "Tätigkeit:" : "Code:", "typ.code", 14, false, false, false});
+        if (!grouped) {
+            c.push_back({"Bearbeiter:", "bearbeiter", 24, false, false, false});
+            c.push_back({services ? "Tätigkeit:" : "Code:", "typ.code", 14, false, false, false});
+        }
         c.push_back({"Text:", services ? "textVoll" : "text", 0, false, false, false});
         if (services) {
             c.push_back({"erfasst:", "minutenInt", 14, true, true, true});
@@ -499,6 +522,12 @@ void TrepProjFaktvorschBase::Build() {
         double used = 0;
         for (const TCol& col : c) used += col.width + 1;
         double cx = 0;
+        struct TSummed {
+            TQRKernLabel* label;
+            double x, width;
+            bool minutes;
+        };
+        std::vector<TSummed> summed;
         for (const TCol& col : c) {
             const double w = col.width > 0 ? col.width : 180 - used;
             const TLabelAlign align = col.right ? TLabelAlign::Right : TLabelAlign::Left;
@@ -510,10 +539,41 @@ void TrepProjFaktvorschBase::Build() {
                 Line(f, cx, 0.8, w);
                 SumOf(f, std::string("sum") + s.name + "_" + col.expression, v, cx, 1.5, w,
                       col.minutes);
+                summed.push_back({&v, cx, w, col.minutes});
             }
             cx += w + 1;
         }
         Line(h, 0, 11, 180);
+        if (grouped) {
+            // By activity, then by employee within it (cmpLeist), each group
+            // with its sums of recorded and billable minutes and fees.
+            band.Comparer = &cmpLeist;
+            const struct {
+                const char* name;
+                const char* expression;
+                const char* caption;
+            } groups[] = {{"Taetigkeit", "typ.code.asstring", "Tätigkeitsart : "},
+                          {"Bearbeiter", "bearbeiter.asstring", "Bearbeiter:"}};
+            for (const auto& g : groups) {
+                TxonQRGroup& group = theReport.NewGroup(std::string("grp") + g.name);
+                group.OCLExpression = g.expression;
+                group.Height = 5.5;
+                Text(group, g.caption, 0, 1, 28, true);
+                Field(group, std::string("lblGrp") + g.name, g.expression, 28, 1, 100).Style.Bold = true;
+                group.SetMaster(&band);
+                TQRKernSimpleBand& footer = theReport.NewSimpleBand(TBandKind::GroupFooter, std::string("grp") + g.name + "Total");
+                footer.Height = 6;
+                Text(footer, "Total ", 0, 1, 10, true);
+                Field(footer, std::string("lblGrpTotal") + g.name, g.expression, 10, 1, 80).Style.Bold = true;
+                int n = 0;
+                for (const TSummed& sum : summed) {
+                    Line(footer, sum.x, 0.5, sum.width);
+                    SumOf(footer, std::string("sumGrp") + g.name + std::to_string(n++), *sum.label, sum.x, 1, sum.width,
+                          sum.minutes);
+                }
+                group.FooterBand = &footer;
+            }
+        }
     }
 }
 

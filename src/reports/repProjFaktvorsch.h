@@ -25,6 +25,7 @@
 #include "binding/KernListHandles.h"
 #include "binding/KernStringPack.h"
 #include "binding/xonKernHandles.h"
+#include "kern/KernComparer.h"
 #include "platform/DateTime.h"
 #include "reports/repQorKern.h"
 
@@ -63,6 +64,8 @@ public:
     // bndPhasenBeforePrint: a phase block prints when its line counted an
     // entry.
     TKernFilter fltPhasen;
+    // The order of the services of REPFAKTURAVORSCHLAGTAET.
+    TKernComparer cmpLeist;
 
 protected:
     explicit TrepProjFaktvorschBase(TProjFaktArt art);

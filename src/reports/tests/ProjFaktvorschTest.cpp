@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "business/BusinessClasses.h"
 #include "kern/KernAttributes.h"
@@ -158,6 +159,51 @@ TEST_F(ProjFaktvorsch, OnlyProjectsWithSomethingOpenAreSelectedAndTheirLinesGoWi
     }
     EXPECT_EQ(early->ReportDetailMember()->Count(), 0) << "the lines are deleted with the report";
     EXPECT_EQ(plain->ReportDetailMember()->Count(), 0);
+}
+
+TEST_F(ProjFaktvorsch, TheProposalByActivityGroupsTheServicesByActivityAndEmployeeWithTheirSums) {
+    TProjekt* p = Project("P-1");  // without phases: one block of the project
+    auto employee = [&](const char* name) {
+        auto* e = r.space.New<TProjektbearbeiter>("Projektbearbeiter");
+        e->NameMember()->SetAsString(name);
+        return e;
+    };
+    TKernObject* berta = employee("Berta");
+    TKernObject* anna = employee("Anna");
+    auto activity = [&](const char* code) {
+        TKernObject* t = r.space.New("Taetigkeit");
+        Set(t, "code", Variant(code));
+        return t;
+    };
+    TKernObject* planung = activity("PLAN");
+    TKernObject* bau = activity("BAU");
+    struct Entry {
+        TKernObject* who;
+        TKernObject* what;
+        int day;
+        int64_t cents;
+    };
+    for (const Entry& e : std::vector<Entry>{{berta, planung, 9, 1000},
+                                             {anna, planung, 12, 2000},
+                                             {anna, bau, 3, 4000},
+                                             {anna, planung, 2, 8000}}) {
+        TKernObject* s = Service(p, nullptr, 3, e.day, 30, e.cents);
+        Link(s, "bearbeiter", e.who);
+        Link(s, "typ", e.what);
+    }
+    const std::string text = Run("REPFAKTURAVORSCHLAGTAET", folder);
+    // BAU before PLAN, Anna before Berta, by date within.
+    const std::vector<std::string> order = {"lblGrpTaetigkeit=BAU", "Arbeit 4000",     "sumGrpBearbeiter2=40.00",
+                                            "sumGrpTaetigkeit2=40.00", "lblGrpTaetigkeit=PLAN", "Arbeit 8000",
+                                            "Arbeit 2000",             "sumGrpBearbeiter2=100.00",
+                                            "Arbeit 1000",             "sumGrpBearbeiter2=10.00",
+                                            "sumGrpTaetigkeit2=110.00"};
+    size_t at = 0;
+    for (const std::string& part : order) {
+        const size_t found = text.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << " after position " << at << "\n" << text;
+        at = found;
+    }
 }
 
 }  // namespace
