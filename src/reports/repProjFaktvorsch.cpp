@@ -104,6 +104,16 @@ TrepProjFaktvorschBase::TrepProjFaktvorschBase(A art) : art_(art) {
         };
         return IsProject(block) ? text("code") : text("code") + " - " + text("beschreibung");
     };
+    rndBlockCode.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string&) -> std::string {
+        auto* element = dynamic_cast<TKernObject*>(e);
+        TKernObject* block = element;
+        if (element && !IsProject(element) && !dynamic_cast<TProjektPhase*>(element)) {
+            block = LinkedObject(element, "phase");
+            if (!block) block = LinkedObject(element, "projekt");
+        }
+        auto* code = block ? dynamic_cast<TKernAttribute*>(block->FindMemberByName("code")) : nullptr;
+        return code ? code->GetStringRepresentation(1) : "";
+    };
     rndPeriode.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string&) { return PeriodeText(); };
     theReport.OnCreateReport = [this](TObject*, bool& cancel) {
         cancel = !CreateReport(Prompts());
@@ -500,8 +510,15 @@ void TrepProjFaktvorschBase::Build() {
         TQRCustomBand& f = *band.GetFooterBand();
         f.Name = std::string("bnd") + s.name + "Total";
         f.Height = 7;
-        Text(f, "Total:", 0, 1.5, 30, true);
         const bool services = list == &services_;
+        if (art_ == A::Taet) {
+            // QRKernLabel5Evaluate: the code of the block the rows belong to.
+            Text(f, services ? "Total Leistungen:" : "Total Spesen:", 0, 1.5, 30, true);
+            Field(f, std::string("lblBlock") + s.name, "self", 30, 1.5, 40, TLabelAlign::Left, &rndBlockCode)
+                .Style.Bold = true;
+        } else {
+            Text(f, "Total:", 0, 1.5, 30, true);
+        }
         const bool grouped = services && art_ == A::Taet;
         std::vector<TCol> c;
         c.push_back({"Datum:", "datum", 16, false, false, false});

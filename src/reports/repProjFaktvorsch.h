@@ -61,6 +61,9 @@ public:
     TKernAsStringRenderer rndMinus, rndX, rndMinuten, rndPeriode, rndVorschuss, rndPhase;
     // The four flags of a phase block: aktiv, pauschal, abgeschlossen, verrechenbar.
     TKernAsStringRenderer rndFlag[4];
+    // The code of the phase block in the section footers of
+    // REPFAKTURAVORSCHLAGTAET.
+    TKernAsStringRenderer rndBlockCode;
     // bndPhasenBeforePrint: a phase block prints when its line counted an
     // entry.
     TKernFilter fltPhasen;

@@ -197,7 +197,7 @@ TEST_F(ProjFaktvorsch, TheProposalByActivityGroupsTheServicesByActivityAndEmploy
                                             "sumGrpTaetigkeit2=40.00", "lblGrpTaetigkeit=PLAN", "Arbeit 8000",
                                             "Arbeit 2000",             "sumGrpBearbeiter2=100.00",
                                             "Arbeit 1000",             "sumGrpBearbeiter2=10.00",
-                                            "sumGrpTaetigkeit2=110.00"};
+                                            "sumGrpTaetigkeit2=110.00", "lblBlockLeist=P-1"};
     size_t at = 0;
     for (const std::string& part : order) {
         const size_t found = text.find(part, at);
