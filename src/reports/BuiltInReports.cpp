@@ -5,8 +5,10 @@
 #include "reports/repBearbeiter.h"
 #include "reports/repBearbRueckList.h"
 #include "reports/repBearbShared.h"
+#include "reports/repFakturavorschlag.h"
 #include "reports/Reports.h"
 #include "reports/repProjektUmsatz.h"
+#include "reports/repProjFaktvorsch.h"
 #include "reports/repSimpleLists.h"
 
 namespace kalmor {
@@ -19,6 +21,8 @@ void RegisterBuiltInReports() {
     RegisterRueckListReports();
     RegisterEmployeeTimeReports();
     RegisterSimpleListReports(GetReportManager());
+    RegisterFakturavorschlagReports();
+    RegisterProjFaktvorschReports();
 }
 
 }  // namespace kalmor

@@ -1,0 +1,262 @@
+// The invoice proposals per project: which projects and entries they
+// print, the level overview and its totals, the period label, and the
+// report's own object space.
+#include "reports/repFakturavorschlag.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "business/BusinessClasses.h"
+#include "business/tests/EntryTestSupport.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernList.h"
+#include "kern/KernMember.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportRun.h"
+#include "reports/ReportService.h"
+#include "reports/Reports.h"
+#include "reports/tests/ProposalSpace.h"
+#include "testing/foundation/TestDir.h"
+
+namespace kalmor::test {
+namespace {
+
+struct Fakturavorschlag : ::testing::Test {
+    ProposalSpace r;
+    TestDir dir;
+    TOrdner* folder = r.folder;
+
+    void SetUp() override { RegisterFakturavorschlagReports(); }
+    static void Set(TKernObject* o, const char* member, const Variant& value) { ProposalSpace::Set(o, member, value); }
+    static void Link(TKernObject* o, const char* member, TKernObject* target) { ProposalSpace::Link(o, member, target); }
+    static Variant Chf(int64_t cents) { return ProposalSpace::Chf(cents); }
+    static Variant Day(int month, int day) { return ProposalSpace::Day(month, day); }
+
+    TProjekt* Project(const std::string& code, TKernObject* leader = nullptr) {
+        auto* p = r.space.New<TProjekt>("Projekt");
+        p->CodeMember()->SetAsString(code);
+        p->BeschriebMember()->SetAsString("Beschrieb " + code);
+        if (leader) Link(p, "projektleiter", leader);
+        folder->Add(p);
+        return p;
+    }
+    TKernObject* Employee(const std::string& name, TKernObject* level) {
+        auto* e = r.space.New<TProjektbearbeiter>("Projektbearbeiter");
+        e->NameMember()->SetAsString(name);
+        if (level) Link(e, "Stufe", level);
+        return e;
+    }
+    TKernObject* Level(const std::string& name, int idx) {
+        auto* l = r.space.New<TBearbeiterStufe>("BearbeiterStufe");
+        l->BezeichnungMember()->SetAsString(name);
+        l->IdxMember()->SetAsInteger(idx);
+        return l;
+    }
+    TKernObject* Service(TProjekt* p, TKernObject* employee, int month, int day, int minutes, int64_t cents) {
+        TKernObject* s = r.space.New("OffeneLeistung");
+        Set(s, "text", Variant("Arbeit " + std::to_string(minutes)));
+        Set(s, "datum", Day(month, day));
+        Set(s, "xMinutenExt", Variant(int32_t(minutes)));
+        Set(s, "xWertExt", Chf(cents));
+        if (employee) Link(s, "bearbeiter", employee);
+        Link(s, "projekt", p);
+        return s;
+    }
+    TKernObject* Entry(const char* cls, TProjekt* p, int month, int day, int64_t cents) {
+        TKernObject* e = r.space.New(cls);
+        Set(e, "datum", Day(month, day));
+        Set(e, "xWertExt", Chf(cents));
+        Link(e, "projekt", p);
+        return e;
+    }
+    TKernObject* Advance(TProjekt* p, int month, int day, int64_t cents, bool billed = false) {
+        TKernObject* a = r.space.New("Vorschuss");
+        Set(a, "datum", Day(month, day));
+        Set(a, "bezeichnung", Variant("Vorschuss " + std::to_string(cents)));
+        Set(a, "betrag", Chf(cents));
+        if (billed) Set(a, "verrechnet", Variant(true));
+        Link(a, "projekt", p);
+        return a;
+    }
+    // The report's record stream for March 2026 (or the given period).
+    std::string Run(const std::string& name, TKernObject* root, Variant from = Day(3, 1), Variant to = Day(3, 31)) {
+        TValuePrompts prompts({{"DatumsintervallFrom", from}, {"DatumsintervallTo", to}});
+        std::unique_ptr<TReportRun> run = RunReport(name, nullptr, root, prompts);
+        return run ? run->Stream.Text() : "<cancelled>";
+    }
+    // The report as a PDF file's text (KALMOR_SCREENSHOTS keeps a copy).
+    std::string PdfText(const std::string& name, TKernObject* root, const std::string& file) {
+        TValuePrompts prompts({{"DatumsintervallFrom", Day(3, 1)}, {"DatumsintervallTo", Day(3, 31)}});
+        std::unique_ptr<TReportRun> run = RunReport(name, nullptr, root, prompts);
+        if (!run) return "<cancelled>";
+        const std::string pdf = dir.File(file);
+        // The pages as the run hands them over, page header and footer included.
+        WritePdf(run->Pages, pdf, run->Title);
+        if (const char* keep = std::getenv("KALMOR_SCREENSHOTS")) {
+            std::filesystem::create_directories(keep);
+            std::filesystem::copy_file(pdf, std::string(keep) + "/" + file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        std::string text;
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout " + pdf + " -").c_str(), "r"), pclose);
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
+        return text;
+    }
+    static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(Fakturavorschlag, ListReportsSkipProjectsWithEntriesOnlyOutsideThePeriodAndSingleReportsPrintThem) {
+    TProjekt* inside = Project("P-IN");
+    Service(inside, nullptr, 3, 10, 60, 12000);
+    TProjekt* outside = Project("P-OUT");
+    Service(outside, nullptr, 4, 2, 30, 5000);
+    Entry("OffeneSpesen", outside, 2, 27, 700);
+    TProjekt* advanceOnly = Project("P-VOR");
+    Advance(advanceOnly, 3, 5, 10000, true);  // billed: still selects the project
+    for (const char* report : {"REPFAKTURAVORSCHLAGP", "REPFAKTURAVORSCHLAGPINT", "REPFAKTURAVORSCHLAGPHBSTV",
+                               "REPFAKTURAVORSCHLAGPHBSTVOK"}) {
+        const std::string text = Run(report, folder);
+        EXPECT_TRUE(Has(text, "lblCode=P-IN")) << report << "\n" << text;
+        EXPECT_TRUE(Has(text, "lblCode=P-VOR")) << report;
+        EXPECT_FALSE(Has(text, "lblCode=P-OUT")) << report;
+        EXPECT_FALSE(Has(text, "Vorschuss 10000")) << report << ": a billed advance is not listed";
+    }
+    for (const char* report : {"REPFAKTURAVORSCHLAGPDET", "REPFAKTURAVORSCHLAGPDETOK", "REPFAKTURAVORSCHLAGPDETMWST"}) {
+        const std::string text = Run(report, outside);
+        EXPECT_TRUE(Has(text, "lblCode=P-OUT")) << report << "\n" << text;
+        EXPECT_FALSE(Has(text, "bndLeistungen:")) << report << ": no service of the period";
+        EXPECT_FALSE(Has(text, "bndSpesen:")) << report;
+    }
+}
+
+TEST_F(Fakturavorschlag, TheLevelOverviewCountsOnlyServicesWithALevelAndTheTotalSubtractsTheAdvances) {
+    TKernObject* senior = Level("Senior", 2);
+    TKernObject* junior = Level("Junior", 1);
+    TKernObject* leader = Employee("Leiterin", senior);
+    TProjekt* p = Project("P-1", leader);
+    Service(p, leader, 3, 3, 90, 27000);
+    Service(p, Employee("Jung", junior), 3, 4, 60, 10050);
+    Service(p, Employee("Ohne Stufe", nullptr), 3, 5, 30, 4000);
+    Service(p, leader, 4, 1, 600, 99900);  // outside
+    Entry("OffeneSpesen", p, 3, 6, 1525);
+    Entry("OffeneAuslage", p, 3, 7, 2000);
+    Entry("OffeneAuslage", p, 1, 7, 3300);  // outside: listed by the single report, not counted
+    Advance(p, 3, 8, 5000, true);           // billed: not listed, still subtracted
+    for (const char* report : {"REPFAKTURAVORSCHLAGP", "REPFAKTURAVORSCHLAGPDET"}) {
+        const std::string text = Run(report, std::string(report) == "REPFAKTURAVORSCHLAGP" ? static_cast<TKernObject*>(folder) : p);
+        SCOPED_TRACE(std::string(report) + "\n" + text);
+        const size_t juniorAt = text.find("lblStufe=Junior");
+        const size_t seniorAt = text.find("lblStufe=Senior");
+        ASSERT_NE(juniorAt, std::string::npos);
+        ASSERT_NE(seniorAt, std::string::npos);
+        EXPECT_LT(juniorAt, seniorAt) << "levels by their order index";
+        EXPECT_TRUE(Has(text, "lblStufe_honorar=270.00"));
+        EXPECT_TRUE(Has(text, "lblStufe_honorar=100.50"));
+        EXPECT_TRUE(Has(text, "lblLeistungenText=Arbeit 30")) << "listed though it has no level";
+        EXPECT_TRUE(Has(text, "lblTotHonorare1=370.50")) << "the service without level counts in no line";
+        EXPECT_TRUE(Has(text, "lblTotSpesen=15.25"));
+        EXPECT_TRUE(Has(text, "lblTotAuslagen=20.00"));
+        EXPECT_TRUE(Has(text, "lblTotVorschuss=- 50.00"));
+        // 370.50 + 15.25 + 20.00 - 50.00
+        EXPECT_TRUE(Has(text, "lblTotGesamt=355.75"));
+        EXPECT_FALSE(Has(text, "Vorschuss 5000")) << "a billed advance is not listed";
+    }
+    EXPECT_TRUE(Has(Run("REPFAKTURAVORSCHLAGPDET", p), "33.00")) << "the single report lists every open outlay";
+    EXPECT_FALSE(Has(Run("REPFAKTURAVORSCHLAGP", folder), "33.00")) << "the list report only the period's";
+}
+
+TEST_F(Fakturavorschlag, TheSingleReportWithVatPrintsItsSectionsAndTotalsOnThePage) {
+    TKernObject* senior = Level("Senior", 2);
+    TKernObject* leader = Employee("Leiterin", senior);
+    TProjekt* p = Project("P-1", leader);
+    p->BetreffendMember()->SetAsString("Umbau Schulhaus");
+    Service(p, leader, 3, 3, 90, 27000);
+    Service(p, Employee("Jung", Level("Junior", 1)), 3, 4, 60, 10050);
+    Entry("OffeneSpesen", p, 3, 6, 1525);
+    Entry("OffeneAuslage", p, 3, 7, 2000);
+    Advance(p, 3, 8, 5000);
+    SetStringSetting(r.space.System(), "Firma", "Muster Treuhand AG");
+    for (const char* report : {"REPFAKTURAVORSCHLAGPDETMWST", "REPFAKTURAVORSCHLAGP"}) {
+        const std::string text =
+            PdfText(report, std::string(report) == "REPFAKTURAVORSCHLAGP" ? static_cast<TKernObject*>(folder) : p,
+                    std::string(report) + ".pdf");
+        SCOPED_TRACE(text);
+        for (const char* expected : {"Muster Treuhand AG", "Fakturavorschl", "Übersicht der Rechnungsbeträge:", "Senior", "Junior", "370.50",
+                                     "Leistungen:", "Spesen:", "Auslagen:", "Vorschüsse:", "Total:", "355.75",
+                                     "Umbau Schulhaus", "Rechnung stellen", "Seite 1"})
+            EXPECT_TRUE(Has(text, expected)) << report << ": " << expected;
+    }
+}
+
+struct PeriodCase {
+    const char* report;
+    int fromMonth;  // 0: no start
+    bool openEnd;
+    const char* label;
+};
+
+TEST_F(Fakturavorschlag, ThePeriodLabelLeavesOutAMissingStartAndTheOpenEnd) {
+    TProjekt* p = Project("P-1");
+    Advance(p, 3, 8, 5000);
+    const PeriodCase cases[] = {
+        {"REPFAKTURAVORSCHLAGP", 3, false, "01.03.2026 - 31.03.2026"},
+        {"REPFAKTURAVORSCHLAGP", 3, true, "ab 01.03.2026"},
+        {"REPFAKTURAVORSCHLAGP", 0, false, "bis 31.03.2026"},
+        {"REPFAKTURAVORSCHLAGPINT", 0, true, ""},
+        {"REPFAKTURAVORSCHLAGPHBSTV", 0, true, ""},
+        {"REPFAKTURAVORSCHLAGPHBSTV", 0, false, " - 31.03.2026"},
+        {"REPFAKTURAVORSCHLAGPDET", 0, true, " - "},
+        {"REPFAKTURAVORSCHLAGPDETOK", 3, true, "01.03.2026 - "},
+    };
+    for (const PeriodCase& c : cases) {
+        const bool single = std::string(c.report).find("DET") != std::string::npos;
+        const Variant from = c.fromMonth ? Day(c.fromMonth, 1) : Variant::FromDateTime(0);
+        const Variant to = c.openEnd ? Variant::FromDateTime(EncodeDate(2899, 12, 30)) : Day(3, 31);
+        const std::string text = Run(c.report, single ? static_cast<TKernObject*>(p) : folder, from, to);
+        const std::string expected = std::string("lblPeriode=") + c.label + " |";
+        EXPECT_TRUE(Has(text, expected)) << c.report << " " << c.fromMonth << " " << c.openEnd << "\n"
+            << text;
+    }
+}
+
+TEST_F(Fakturavorschlag, TheOverviewLivesInTheReportsOwnSpaceFreedWithTheReport) {
+    TKernObject* level = Level("Senior", 1);
+    TProjekt* p = Project("P-1");
+    Service(p, Employee("A", level), 3, 3, 60, 10000);
+    TKernSystem* session = r.space.System();
+    auto count = [&](const char* cls) {
+        return session->EvaluateExpressionAsString(std::string(cls) + ".allInstances->size", 1);
+    };
+    const std::string before = count("BusinessClassesRoot");
+    {
+        TrepFakturavorschlagPDet form;
+        TKernSystem* local = form.Kern().LocalSystem();
+        ASSERT_NE(local, nullptr);
+        EXPECT_NE(local, session);
+        EXPECT_EQ(session->FindClassByExpressionName("Stufenzeile"), nullptr);
+        TKernIndirectElement rows;
+        form.Kern().Start = EncodeDate(2026, 3, 1);
+        form.Kern().End = EncodeDate(2026, 3, 31);
+        form.Kern().BearbeiterstufenMakeCurrent(p, &rows);
+        auto* list = dynamic_cast<TKernObjectList*>(rows.GetValue());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->Count(), 1);
+        EXPECT_EQ(list->GetKernObject(0)->GetKernSystem(), local);
+        EXPECT_EQ(form.Kern().Total()->GetKernSystem(), local);
+        EXPECT_EQ(count("BusinessClassesRoot"), before);
+        EXPECT_THROW(form.Kern().BearbeiterstufenMakeCurrent(level, &rows), std::exception);
+    }
+    EXPECT_EQ(count("BusinessClassesRoot"), before);
+}
+
+}  // namespace
+}  // namespace kalmor::test
