@@ -134,6 +134,8 @@ TEST_F(ProgramOperations, ReportRowsSortByAJoinedTextOfTheirFields) {
     }
     EXPECT_EQ(Eval("ReportDetail.allInstances->orderby(string1 + string3).string3"), "1|2|1");
     EXPECT_EQ(Eval("ReportDetail.allInstances->orderby(d | d.string1.concat(d.string3)).string1"), "A|A|B");
+    // Without a parent its text is empty: the keys are the own texts alone.
+    EXPECT_EQ(Eval("ReportDetail.allInstances->orderby(parent.string1 + string3 + string1).string1"), "A|B|A");
 }
 
 TEST_F(ProgramOperations, KeyValuesReadTheirNamedItemOfKeys) {
