@@ -3,6 +3,7 @@
 #include "reports/rbDesignableReports.h"
 #include "reports/repBearbRueckList.h"
 #include "reports/repBearbeiter.h"
+#include "reports/repProjektstand.h"
 
 namespace kalmor {
 
@@ -10,6 +11,7 @@ void RegisterBuiltInReports() {
     RegisterDesignableReports();
     RegisterBearbeiterReports();
     RegisterRueckListReports();
+    RegisterProjektstandReport();
 }
 
 }  // namespace kalmor
