@@ -113,6 +113,7 @@ private:
     std::map<TKernElement*, std::unique_ptr<TKernObjectList>> rows_;
     std::vector<std::unique_ptr<TKernObjectList>> lists_;
     std::map<std::pair<TKernElement*, bool>, TKernObjectList*> entries_;
+    std::map<TKernElement*, TKernObjectList*> advancesOf_;
 };
 
 namespace {
@@ -217,7 +218,7 @@ void TProjektstandData::AddRow(TProjekt* project, TProjektPhase* phase) {
 }
 
 TKernObjectList* TProjektstandData::AdvancesOf(TKernElement* project) {
-    auto& list = entries_[{project, false}];
+    auto& list = advancesOf_[project];
     if (list) return list;
     list = NewList(TVorschuss::StaticClass());
     for (int i = 0; i < advances->Count(); ++i)
@@ -227,7 +228,7 @@ TKernObjectList* TProjektstandData::AdvancesOf(TKernElement* project) {
 }
 
 TKernObjectList* TProjektstandData::ElementsOf(TKernElement* element) {
-    TKernObjectList* list = NewList(TKernObject::StaticClass());
+    TKernObjectList* list = NewList(TUserEintrag::StaticClass());
     auto* project = dynamic_cast<TProjekt*>(element);
     if (!project) return list;
     std::vector<TProjektPhase*> phases;
@@ -384,7 +385,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     }
     head.Add(PlacedRule(35, width));
     // The recapitulation's heads in the project's header.
-    constexpr double phaseX = 0, descX = 17, flagX = 57, flagW = 10, minX = 97, openX = 113, chargedX = 130,
+    constexpr double phaseX = 0, descX = 17, flagX = 53, flagW = 11, minX = 97, openX = 113, chargedX = 130,
                      spesX = 147, totalX = 164, amountW = 16;
     head.Add(Text("RekapCaption", "Rekapitulation:", 0, 36.5, 40, true, 9));
     const double capY = 41.5;
