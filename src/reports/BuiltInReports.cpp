@@ -3,6 +3,7 @@
 #include "reports/rbDesignableReports.h"
 #include "reports/repBearbRueckList.h"
 #include "reports/repBearbeiter.h"
+#include "reports/repKreuztabelle.h"
 #include "reports/repProjektstand.h"
 
 namespace kalmor {
@@ -12,6 +13,7 @@ void RegisterBuiltInReports() {
     RegisterBearbeiterReports();
     RegisterRueckListReports();
     RegisterProjektstandReport();
+    RegisterKreuztabelleReport();
 }
 
 }  // namespace kalmor
