@@ -530,6 +530,17 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
         phases->Add(mark);
     }
 
+    // The charged value of a service or expense, 0.00 for an open one.
+    auto charged = [data](const std::string& name, double x, double w) {
+        TReportLabel c = Value(name, "wertExt", x, w, TLabelAlign::Right);
+        c.Renderer = [data](TKernElement* element, int32_t, const std::string&) {
+            auto* entry = dynamic_cast<TProjektEintrag*>(element);
+            const Currency value =
+                entry && data->charged.count(entry) ? entry->WertExtMember()->GetAsCurrency() : Currency{};
+            return FormatFloat(kAmount, value);
+        };
+        return c;
+    };
     // The services and the expenses of the element.
     for (const bool ofServices : {true, false}) {
         auto band = std::make_unique<TReportBand>();
@@ -566,14 +577,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
             band->Add(Value("LeistMinuten", "minutenInt", mX, 13, TLabelAlign::Right, kMinutes));
             band->Add(Value("LeistAnsatz", "ansatzExt", rX, 13, TLabelAlign::Right, kAmount));
             band->Add(Value("LeistWert", "wertExt", vX, 14, TLabelAlign::Right, kAmount));
-            TReportLabel c = Value(chargedName, "wertExt", cX, 14, TLabelAlign::Right);
-            c.Renderer = [data](TKernElement* element, int32_t, const std::string&) {
-                auto* entry = dynamic_cast<TProjektEintrag*>(element);
-                const Currency value = entry && data->charged.count(entry) ? entry->WertExtMember()->GetAsCurrency()
-                                                                           : Currency{};
-                return FormatFloat(kAmount, value);
-            };
-            band->Add(c);
+            band->Add(charged(chargedName, cX, 14));
         } else {
             constexpr double nX = 133, vX = 149, cX = 165;
             h.Add(Text("AnzahlCaption", "Anzahl/Kosten:", nX - 5, capY1, 20, true, 7, TLabelAlign::Right));
@@ -582,14 +586,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
             band->Add(Rendered<TSpesen>("SpesText", xX, nX - xX - 1, ExpenseText));
             band->Add(Value("SpesAnzahl", "anzahl", nX, 15, TLabelAlign::Right, kAmount));
             band->Add(Value("SpesWert", "wertExt", vX, 15, TLabelAlign::Right, kAmount));
-            TReportLabel c = Value(chargedName, "wertExt", cX, 15, TLabelAlign::Right);
-            c.Renderer = [data](TKernElement* element, int32_t, const std::string&) {
-                auto* entry = dynamic_cast<TProjektEintrag*>(element);
-                const Currency value = entry && data->charged.count(entry) ? entry->WertExtMember()->GetAsCurrency()
-                                                                           : Currency{};
-                return FormatFloat(kAmount, value);
-            };
-            band->Add(c);
+            band->Add(charged(chargedName, cX, 15));
         }
         h.Add(PlacedRule(13.5, width));
         band->Footer = MakeBand("bnd" + n + "Total", TBandKind::Footer, kLine + 3);
