@@ -142,5 +142,22 @@ TEST_F(Kreuztabelle, LinesDayTotalsAndTheEmployeesOwnLines) {
     }
 }
 
+// The target and the overtime show only where the user may read the month
+// sum of the rows.
+TEST_F(Kreuztabelle, TargetAndOvertimeNeedTheReadRightOnTheMonthSum) {
+    Service(meier, Project("P-1"), EncodeDate(2026, 2, 2), 90);
+    space.Save();
+    TValuePrompts prompts({{"MonatMonth", Variant(int32_t(2))}, {"MonatYear", Variant(int32_t(2026))}});
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        SetAnsweredRights([allowed](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& member,
+                                    bool) { return allowed || kind != 1 || member != "DSUM"; });  // asked by its upper-case name
+        std::unique_ptr<TReportRun> run = RunReport("REPKREUZTABELLE", nullptr, meier, prompts);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(BandLines(*run, "bndSummary", {"lblValUeberzeit"}),
+                  std::vector<std::string>{allowed ? "90" : ""});
+    }
+}
+
 }  // namespace
 }  // namespace kalmor::test
