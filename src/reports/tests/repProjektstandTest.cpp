@@ -14,6 +14,7 @@
 #include "business/tests/EntryTestSupport.h"
 #include "business/tests/SystemSpace.h"
 #include "kern/KernList.h"
+#include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
@@ -165,6 +166,38 @@ TEST_F(Projektstand, ListsProjectsWithEntriesOrOpenAdvancesAndDetailsOnlyForPhas
                                  "Vorschüsse des Projekts: P-2", "übertragen auf Phase", "Details zu:",
                                  "Periode:", "01.03.2026 - 31.03.2026", "Seite 1 von 2", "Seite 2 von 2"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(Projektstand, AChosenProjectTypeListsOnlyProjectsOfThatType) {
+    auto* building = space.New<TProjektTyp>("ProjektTyp");
+    auto* study = space.New<TProjektTyp>("ProjektTyp");
+    TProjekt* p1 = Project("P-1", meier);
+    p1->SettypObject(building);
+    TProjekt* p2 = Project("P-2", meier);
+    p2->SettypObject(study);
+    TProjekt* p3 = Project("P-3", meier);
+    p3->SettypObject(nullptr);  // a new project takes a type by default
+    auto* folder = space.New<TOrdner>("Ordner");
+    for (TProjekt* p : {p1, p2, p3}) {
+        Service(p, nullptr, 10, 60, false);
+        folder->EintraegeMember()->AddKernObject(p);
+    }
+    space.Save();
+    struct Case {
+        std::string type;
+        std::vector<std::string> projects;
+    };
+    for (const Case& c : std::vector<Case>{{"", {"P-1", "P-2", "P-3"}},
+                                           {building->GetId()->AsString(), {"P-1"}},
+                                           {study->GetId()->AsString(), {"P-2"}}}) {
+        SCOPED_TRACE(c.type);
+        TValuePrompts prompts({{"PeriodeFrom", Variant(EncodeDate(2026, 3, 1))},
+                               {"PeriodeTo", Variant(EncodeDate(2026, 3, 31))},
+                               {"PeriodeProjekttyp", c.type.empty() ? Variant() : Variant(c.type)}});
+        std::unique_ptr<TReportRun> run = RunReport("REPPROJEKTSTAND", nullptr, folder, prompts);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(BandLines(*run, "Projektkopf", {"Projekt"}), c.projects);
+    }
 }
 
 }  // namespace
