@@ -385,8 +385,8 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     }
     head.Add(PlacedRule(35, width));
     // The recapitulation's heads in the project's header.
-    constexpr double phaseX = 0, descX = 17, flagX = 50, flagW = 11.5, minX = 97, openX = 113, chargedX = 131,
-                     spesX = 149, totalX = 165, amountW = 15;
+    constexpr double phaseX = 0, descX = 17, flagX = 46, flagW = 11.5, minX = 93, openX = 111, chargedX = 129,
+                     spesX = 147, totalX = 166, amountW = 14;
     head.Add(Text("RekapCaption", "Rekapitulation:", 0, 36.5, 40, true, 9));
     const double capY = 41.5;
     head.Add(Text("PhaseCaption", "Phase:", phaseX, capY, descX - phaseX - 1, true, 7));
@@ -402,7 +402,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     } amounts[] = {{"curr5", "Std. erfasst:", minX}, {"curr1", "Honorar offen:", openX},
                    {"curr4", "verrechnet:", chargedX}, {"curr2", "Spesen:", spesX}, {"curr3", "Total:", totalX}};
     for (const auto& a : amounts)
-        head.Add(Text(std::string(a.name) + "Caption", a.caption, a.x - 3, capY, amountW + 3, true, 6.5,
+        head.Add(Text(std::string(a.name) + "Caption", a.caption, a.x - 4, capY, amountW + 4, true, 6.5,
                       TLabelAlign::Right));
     head.Add(PlacedRule(capY + kLine + 0.3, width));
 
