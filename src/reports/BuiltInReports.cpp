@@ -6,7 +6,9 @@
 #include "reports/repBearbRueckList.h"
 #include "reports/repBearbShared.h"
 #include "reports/repFakturavorschlag.h"
+#include "reports/repKreuztabelle.h"
 #include "reports/Reports.h"
+#include "reports/repProjektstand.h"
 #include "reports/repProjektUmsatz.h"
 #include "reports/repProjFaktvorsch.h"
 #include "reports/repSimpleLists.h"
@@ -23,6 +25,8 @@ void RegisterBuiltInReports() {
     RegisterSimpleListReports(GetReportManager());
     RegisterFakturavorschlagReports();
     RegisterProjFaktvorschReports();
+    RegisterProjektstandReport();
+    RegisterKreuztabelleReport();
 }
 
 }  // namespace kalmor
