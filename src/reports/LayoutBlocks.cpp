@@ -64,6 +64,12 @@ TReportLabel& When(TReportLabel& label, const std::string& pipeline, const std::
     return label;
 }
 
+TReportBand& Walk(TReportBand& band, const std::string& name, const std::string& pipeline, double height) {
+    auto walk = MakeBand(name, TBandKind::Detail, height);
+    walk->PipelineName = pipeline;
+    return *band.SubDetails.emplace_back(std::move(walk));
+}
+
 TReportDataView DataView(const std::string& name, const std::string& root, const std::string& master,
                          const std::string& expression,
                          std::initializer_list<std::pair<const char*, const char*>> fields) {

@@ -33,6 +33,9 @@ TReportLabel Rule(double x, double y, double width);
 // The label prints only when the data view's field holds.
 TReportLabel& When(TReportLabel& label, const std::string& pipeline, const std::string& field);
 
+// A detail band below the band, walking the data view's pipeline.
+TReportBand& Walk(TReportBand& band, const std::string& name, const std::string& pipeline, double height);
+
 // A data view on a handle of the form or on the current object of its
 // master data view, with fields (name, expression; an empty expression is
 // the name).

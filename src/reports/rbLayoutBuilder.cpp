@@ -124,10 +124,7 @@ TReportBand& TLayoutBuilder::Detail(const std::string& name, const std::string& 
 
 TReportBand& TLayoutBuilder::SubDetail(TReportBand& master, const std::string& name, const std::string& view,
                                        double height) {
-    master.SubDetails.push_back(MakeBand(name, TBandKind::Detail, height));
-    TReportBand& band = *master.SubDetails.back();
-    band.PipelineName = view;
-    return band;
+    return blocks::Walk(master, name, view, height);
 }
 
 TReportBand& TLayoutBuilder::Header(TReportBand& detail, double height) {

@@ -266,11 +266,11 @@ std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectL
     foot.Add(Text("Waehrung", lead, chargedX, 1.5, width - chargedX, true));
     if (visum) {
         foot.Add(Text("OrtDatumCaption", "Ort, Datum:", 0, 14, 25));
-        foot.Add(Line(18.5, 45)).Style.X = 25;
+        foot.Add(blocks::Rule(25, 18.5, 45));
         foot.Add(Text("DenCaption", ", den", 72, 14, 12));
-        foot.Add(Line(18.5, 30)).Style.X = 84;
+        foot.Add(blocks::Rule(84, 18.5, 30));
         foot.Add(Text("UnterschriftCaption", "Unterschrift des Mitarbeiters:", 0, 23, 50));
-        foot.Add(Line(27.5, 60)).Style.X = 52;
+        foot.Add(blocks::Rule(52, 27.5, 60));
     }
     if (byType) {
         TReportGroup& type = lines.Groups.emplace_back();

@@ -98,10 +98,7 @@ TrepQorKernList::TrepQorKernList()
     pageFooterBand.Height = 6;
     TQRKernLabel& seite = pageFooterBand.AddLabel<TQRKernLabel>("lblSeite");
     seite.Caption = "Seite";
-    seite.Style.X = 150;
-    seite.Style.Width = 12;
-    seite.Style.Size = 8;
-    seite.Style.Align = TLabelAlign::Right;
+    seite.Style = blocks::Place(150, 0, 12, 4.5, 8, false, TLabelAlign::Right);
     SysData(pageFooterBand, "sysPage", TSystemData::PageNumber, 163, 17, TLabelAlign::Left);
     SysData(pageFooterBand, "sysDate", TSystemData::Date, 0, 40, TLabelAlign::Left);
 }
