@@ -120,7 +120,8 @@ std::unique_ptr<TReportBand> PageFooterBand(const std::string& name, double heig
 
 std::unique_ptr<TReportBand> PageFooter(double width, const TFooterLook& look) {
     auto band = PageFooterBand(look.Band, look.Height, width);
-    band->Add(DateLabel("Datum", Place(0, 2, look.DateWidth, look.LabelHeight, look.Size, false, TLabelAlign::Left)));
+    const TLabelStyle date = Place(0, 2, look.DateWidth, look.LabelHeight, look.Size, false, TLabelAlign::Left);
+    band->Add(look.DateText.empty() ? DateLabel("Datum", date) : Text("DatumText", look.DateText, date));
     band->Add(PageOfPagesLabel(look.PageCaption, Place(width - look.PageWidth, 2, look.PageWidth, look.LabelHeight,
                                                       look.Size, false, TLabelAlign::Right)));
     return band;

@@ -72,6 +72,8 @@ struct TFooterLook {
     double LabelHeight = 4.5;
     double Size = 8;
     std::string PageCaption = "Seite";
+    // When set, this fixed text (a label named "DatumText") instead of the date.
+    std::string DateText;
 };
 std::unique_ptr<TReportBand> PageFooter(double width, const TFooterLook& look);
 

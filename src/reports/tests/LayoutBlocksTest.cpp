@@ -34,9 +34,13 @@ TEST(LayoutBlocks, EveryPageFooterPutsThePageOfPagesAtTheRightMarginUnderItsRule
     blocks::TFooterLook narrowPage;
     narrowPage.PageWidth = 34;
     narrowPage.PageCaption = "";
+    blocks::TFooterLook leftText;
+    leftText.DateWidth = leftText.PageWidth = 60;
+    leftText.DateText = "Stand: 31.03.2026";
     const FooterCase cases[] = {
         {"look of the lists", [](double w) { return blocks::PageFooter(w, blocks::TFooterLook{}); }, true},
         {"narrow page label", [&](double w) { return blocks::PageFooter(w, narrowPage); }, true},
+        {"fixed text for the date", [&](double w) { return blocks::PageFooter(w, leftText); }, false},
         {"builder",
          [](double w) {
              TLayoutBuilder b("Test", w > 200 ? TPageOrientation::Landscape : TPageOrientation::Portrait);
