@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "reports/rbParameterBases.h"
+#include "reports/rbProjektSum.h"
 
 namespace kalmor {
 
@@ -37,7 +38,6 @@ std::unique_ptr<TReportLayout> DefaultDesignableLayout();
         KERN_CLASS(Name, Base)                 \
     };
 
-KALMOR_DESIGNABLE_REPORT(TrbProjektSum, TrbVonBisBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechnungRechts, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechnungLinks, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbVesrBase, TrbQorBase)
@@ -62,12 +62,6 @@ KALMOR_DESIGNABLE_REPORT(TrbProjMonatsuebersicht, TrbKreuztabelleBase)
 KALMOR_DESIGNABLE_REPORT(TrbBearbMonatsuebersicht, TrbKreuztabelleBase)
 
 #undef KALMOR_DESIGNABLE_REPORT
-
-class TrbAngefArb : public TrbProjektSum {
-    KERN_CLASS(TrbAngefArb, TrbProjektSum)
-public:
-    void SetDefaultParameters() override;
-};
 
 class TrbBearbUeberzeit : public TrbQorBase {
     KERN_CLASS(TrbBearbUeberzeit, TrbQorBase)
