@@ -21,6 +21,7 @@
 
 #include "reports/rbParameterBases.h"
 #include "reports/rbProjektSum.h"
+#include "reports/rbRechnung.h"
 
 namespace kalmor {
 
@@ -38,9 +39,6 @@ std::unique_ptr<TReportLayout> DefaultDesignableLayout();
         KERN_CLASS(Name, Base)                 \
     };
 
-KALMOR_DESIGNABLE_REPORT(TrbRechnungRechts, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechnungLinks, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbVesrBase, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechLeistList, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechLeistListBearb, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbRechAuslagenList, TrbQorBase)
