@@ -70,7 +70,7 @@ TReportDataView DataView(const std::string& name, const std::string& root, const
 
 TReportBand& Region(TReportBand& band, const std::string& name, const std::string& condition, double height) {
     auto region = MakeBand(name, TBandKind::Detail, height);
-    region->Expression = "self->select(" + condition + ")";
+    region->Expression = condition.empty() ? "self" : "self->select(" + condition + ")";
     return *band.SubDetails.emplace_back(std::move(region));
 }
 

@@ -39,7 +39,7 @@ TReportDataView DataView(const std::string& name, const std::string& root, const
                          std::initializer_list<std::pair<const char*, const char*>> fields);
 
 // A region of the band: a sub-detail band over the band's current element
-// that prints when the condition holds on it.
+// that prints when the condition holds on it (always without one).
 TReportBand& Region(TReportBand& band, const std::string& name, const std::string& condition, double height);
 // A sub-detail band walking a data view.
 TReportBand& Walk(TReportBand& band, const std::string& name, const std::string& pipeline, double height);

@@ -297,7 +297,7 @@ std::unique_ptr<TReportLayout> RechnungLayout(bool addressRight) {
     // The vorschussEffektivMitMWST amount prints as a deduction.
     detail.SubDetails.back()->Labels.back().DisplayFormat = "-#,0.00";
     {
-        TReportBand& close = Region(detail, "Schluss", "true", 52);
+        TReportBand& close = Region(detail, "Schluss", "", 52);
         close.Add(Rule(kAmountX, 0.5, kAmountW));
         TotalLine(close, "Total", "Total", "", "", "total", 1.5, true);
         close.Add(Caption("AlleBetraege", "Alle Beträge in", 0, 7, 25, TLabelAlign::Left, 8));
@@ -328,7 +328,7 @@ std::unique_ptr<TReportLayout> RechnungLayout(bool addressRight) {
                   "PauschalSpesenPhase", "Spesen pauschal", "", "", "planSpesenWert", 0);
         TotalLine(Region(phases, "PauschalAuslagen", "pauschalAuslagen and (planAuslagenWert>0)", kLine + 0.5),
                   "PauschalAuslagen", "Auslagen pauschal", "", "", "planAuslagenWert", 0);
-        TReportBand& phaseTotal = Region(phases, "TotalPhase", "true", 8);
+        TReportBand& phaseTotal = Region(phases, "TotalPhase", "", 8);
         phaseTotal.Add(Rule(kAmountX, 1, kAmountW));
         phaseTotal.Add(Caption("TotalPhaseText", "Total Phase", 0, 2, 25, TLabelAlign::Left, 9, true));
         phaseTotal.Add(Value("TotalPhaseName", "if beschreibung = '' then code else beschreibung endif", 25, 2, 100,
@@ -410,9 +410,9 @@ std::unique_ptr<TReportLayout> VesrLayout() {
     detail.Add(When(Value("von", "von", 50, 97, 20, TLabelAlign::Left, "dd.mm.yyyy"), "Liste", "vonbisEval"));
     detail.Add(When(Caption("PeriodeBis", "-", 70, 97, 4, TLabelAlign::Center), "Liste", "vonbisEval"));
     detail.Add(When(Value("bis", "bis", 74, 97, 20, TLabelAlign::Left, "dd.mm.yyyy"), "Liste", "vonbisEval"));
-    detail.Add(Caption("BetragText", "Rechnungsbetrag:", 20, 103, 30, TLabelAlign::Left, 10, true));
-    detail.Add(Amount("Rechnungstotal", "total", 50, 103, 30, true));
-    detail.Add(Value("Waehrung", "waehrung.bezeichnung", 82, 103, 40, TLabelAlign::Left, "", 10, true));
+    detail.Add(Caption("BetragText", "Rechnungsbetrag:", 20, 103, 35, TLabelAlign::Left, 10, true));
+    detail.Add(Amount("Rechnungstotal", "total", 55, 103, 30, true));
+    detail.Add(Value("Waehrung", "waehrung.bezeichnung", 87, 103, 40, TLabelAlign::Left, "", 10, true));
 
     // The slip: 106 mm high at the foot of the page; the receipt part on
     // the left (62 mm), the payment part on the right.

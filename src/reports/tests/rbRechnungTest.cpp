@@ -1,0 +1,193 @@
+// The invoice documents over an invoice of a space in memory: what the
+// letter and the payment form print (record stream and PDF text), the
+// regions that apply, the amount split on the slip and the OCR-B font
+// found by name and embedded in the PDF.
+#include "reports/rbRechnung.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "business/BusinessClasses.h"
+#include "business/tests/EntryTestSupport.h"
+#include "kern/KernMember.h"
+#include "reports/LayoutText.h"
+#include "reports/ReportRun.h"
+#include "reports/tests/CommandOutput.h"
+#include "reports/tests/ReportSpace.h"
+#include "testing/foundation/TestDir.h"
+
+namespace kalmor::test {
+namespace {
+
+Currency Chf(int64_t hundredths) { return Currency::FromScaled(hundredths * 100); }
+
+void Set(TKernObject* object, const char* member, TKernObject* value) {
+    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(value);
+}
+
+class InvoiceDocuments : public ::testing::Test {
+protected:
+    InvoiceDocuments() {
+        company = Address("Muster Treuhand AG", "Bahnhofstrasse 1", "3011", "Bern");
+        company->BankverbindungMember()->SetAsString("PC 30-12345-6");
+        company->MWSTNRMember()->SetAsString("CHE-123.456.789 MWST");
+        customer = Address("Beispiel GmbH", "Seestrasse 12", "8002", "Zürich");
+        chf = r.space.New<TWaehrung>("Waehrung");
+        chf->SetLeitwaehrungObject(chf);
+        chf->BezeichnungMember()->SetAsString("CHF");
+        r.space.New<TTarifstufe>("Tarifstufe");
+        r.user->SetStufeObject(r.space.New<TBearbeiterStufe>("BearbeiterStufe"));
+        r.user->NameMember()->SetAsString("Meier");
+        projekt = r.space.New<TProjekt>("Projekt");
+        projekt->CodeMember()->SetAsString("P-100");
+        projekt->SetWaehrungObject(chf);
+        projekt->BetreffendMember()->SetAsString("Umbau Lager Ost");
+        invoice = r.space.New<TRechnung>("Rechnung");
+        invoice->SetProjektObject(projekt);
+        invoice->NummerMember()->SetAsString("2026-017");
+        invoice->DatumMember()->SetAsDate(EncodeDate(2026, 3, 31));
+        invoice->SetxRechnungsadresseObject(customer);
+    }
+    TFirma* Address(const std::string& name, const std::string& street, const std::string& zip,
+                    const std::string& town) {
+        auto* firma = r.space.New<TFirma>("Firma");
+        firma->NameMember()->SetAsString(name);
+        TAdresse* address = firma->DefaultAdresseObject()->AdresseObject();
+        address->AdresseMember()->SetAsString(street);
+        address->PlzMember()->SetAsString(zip);
+        address->OrtMember()->SetAsString(town);
+        if (firma->AdresstextMember()->GetAsString().empty())
+            firma->AdresstextMember()->SetAsString(name + "\n" + street + "\n" + zip + " " + town);
+        if (firma->DefaultAdresseObject()->AdressTextMember()->GetAsString().empty())
+            firma->DefaultAdresseObject()->AdressTextMember()->SetAsString(firma->AdresstextMember()->GetAsString());
+        return firma;
+    }
+    TOffeneLeistung* Service(const std::string& what, int day, int32_t minutes, int64_t rateHundredths) {
+        auto* s = r.space.New<TOffeneLeistung>("OffeneLeistung");
+        Set(s, "Projekt", projekt);
+        Set(s, "Bearbeiter", r.user);
+        s->DatumMember()->SetAsDate(EncodeDate(2026, 3, day));
+        s->TextMember()->SetAsString(what);
+        s->AnsatzExtMember()->SetAsCurrency(Chf(rateHundredths));
+        s->AnsatzIntMember()->SetAsCurrency(Chf(rateHundredths));
+        s->MinutenIntMember()->SetAsInteger(minutes);
+        Set(s, "Rechnung", invoice);
+        return s;
+    }
+    // The company of the setting "Firma" (an object setting needs stored
+    // objects: the space here keeps none).
+    void Prepare(TrbQorBase& form) {
+        form.DefineVariable("varFirma", company);
+        form.SetRootObject(invoice);
+    }
+    std::string Printed(TrbQorBase& form, const std::string& file) {
+        Prepare(form);
+        const std::string pdf = dir.File(file);
+        form.SavePdf(pdf);
+        if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
+            std::filesystem::copy_file(pdf, std::string(keep) + "/" + file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        return Command("pdftotext -layout " + pdf + " -");
+    }
+
+    ReportSpace r;
+    TestDir dir;
+    TFirma* company = nullptr;
+    TFirma* customer = nullptr;
+    TWaehrung* chf = nullptr;
+    TProjekt* projekt = nullptr;
+    TRechnung* invoice = nullptr;
+};
+
+TEST_F(InvoiceDocuments, TheLetterPrintsTheAddressesEveryServiceAndTheTotal) {
+    Service("Bestandesaufnahme vor Ort", 3, 90, 15000);
+    Service("Planung Regalsystem", 10, 240, 15000);
+    Service("Nicht verrechenbar", 11, 0, 15000);  // zero: not listed
+    TrbRechnungRechts letter;
+    const std::string text = Printed(letter, "RechnungRechts.pdf");
+    for (const char* expected :
+         {"Muster Treuhand AG", "Bahnhofstrasse 1", "3011 Bern", "Beispiel GmbH", "Seestrasse 12", "8002 Zürich",
+          "Bern, 31.03.2026", "Rechnung Nr.", "2026-017", "Umbau Lager Ost", "Bestandesaufnahme vor Ort",
+          "Planung Regalsystem", "1:30", "4:00", "Total Leistungen", "825.00", "Zahlbar innert 10 Tagen netto auf",
+          "PC 30-12345-6", "CHE-123.456.789 MWST", "Seite 1 von 1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("Nicht verrechenbar"), std::string::npos) << text;
+    // No phases: the whole invoice's lists; the flat-rate region is hidden.
+    EXPECT_EQ(text.find("Pauschal"), std::string::npos) << text;
+}
+
+TEST_F(InvoiceDocuments, AFlatRateInvoiceShowsItsAmountAndHidesTheServices) {
+    Service("Beratung", 3, 60, 15000);
+    invoice->PauschalMember()->SetAsBoolean(true);
+    invoice->PauschalBetragMember()->SetAsCurrency(Chf(123405));
+    TrbRechnungLinks letter;
+    Prepare(letter);
+    const std::string stream = letter.Generate()->Stream.Text();
+    EXPECT_NE(stream.find("PauschalText=Pauschal"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("Pauschal=1'234.05"), std::string::npos) << stream;
+    EXPECT_EQ(stream.find("LeistungenText=Leistungen"), std::string::npos) << stream;
+}
+
+TEST_F(InvoiceDocuments, TheSlipSplitsTheAmountAndPrintsTheCodingLineInTheOcrFont) {
+    invoice->PauschalMember()->SetAsBoolean(true);
+    invoice->PauschalBetragMember()->SetAsCurrency(Chf(123405));
+    TrbVesrBase slip;
+    const std::string text = Printed(slip, "Einzahlungsschein.pdf");
+    const std::string stream = slip.Generate()->Stream.Text();
+    EXPECT_NE(stream.find("TotalGZZ=1234"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("TotalKZZ=05"), std::string::npos) << stream;
+    const std::string coding = invoice->VESRKodierzeileMember()->GetAsString();
+    ASSERT_FALSE(coding.empty());
+    for (const std::string& expected : {std::string("Rechnung Nr:"), std::string("2026-017"), std::string("Beispiel GmbH"),
+                                        coding, std::string("Muster Treuhand AG")})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const std::string fonts = Command("pdffonts " + dir.File("Einzahlungsschein.pdf"));
+    EXPECT_NE(fonts.find("OCRB"), std::string::npos) << fonts;
+}
+
+TEST(InvoiceDocumentsFont, TheOcrFontIsFoundByItsNameOrByAPartOfIt) {
+    struct Case {
+        const char* wanted;
+        std::vector<std::string> families;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"OCR-B", {"Liberation Sans", "OCR-B"}, "OCR-B"},
+        {"OCR-B", {"Liberation Sans", "OCR B", "OCR-B 10 BT"}, "OCR B"},
+        {"OCR-B", {"DejaVu Sans", "ocr-b 10 bt"}, "ocr-b 10 bt"},
+        {"OCR-B", {"Liberation Sans", "OCR A"}, "OCR-B"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindOcrFamily(c.wanted, c.families), c.found) << c.families.size();
+
+    ReportSpace r;
+    TrbVesrBase slip;
+    slip.UseOcrFont({"Liberation Sans", "OCR B Sharp", "OCR B"});
+    int ocr = 0;
+    for (const auto& band : slip.GetReport().Details)
+        for (const TReportLabel& label : band->Labels) {
+            if (label.Name == "vESRKodierzeile" || label.Name == "TotalKZZ") {
+                EXPECT_EQ(label.Style.Font, "OCR B Sharp");
+            }
+            if (label.Style.Font == "OCR B Sharp") ++ocr;
+            if (label.Name == "Betreffend") {
+                EXPECT_EQ(label.Style.Font, "Arial");
+            }
+        }
+    EXPECT_GT(ocr, 2);
+}
+
+TEST(InvoiceDocumentsLayout, TheCompiledLayoutsReadBackFromTheirText) {
+    ReportSpace r;
+    for (auto make : {+[] { return RechnungLayout(false); }, +[] { return RechnungLayout(true); }, +[] { return VesrLayout(); }}) {
+        std::unique_ptr<TReportLayout> layout = make();
+        const std::string text = WriteLayoutText(*layout);
+        EXPECT_EQ(WriteLayoutText(*ReadLayoutText(text)), text) << layout->Name;
+    }
+}
+
+}  // namespace
+}  // namespace kalmor::test
