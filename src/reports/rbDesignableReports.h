@@ -21,6 +21,7 @@
 
 #include "reports/rbParameterBases.h"
 #include "reports/rbProjektSum.h"
+#include "reports/rbRechListen.h"
 #include "reports/rbRechnung.h"
 
 namespace kalmor {
@@ -39,10 +40,6 @@ std::unique_ptr<TReportLayout> DefaultDesignableLayout();
         KERN_CLASS(Name, Base)                 \
     };
 
-KALMOR_DESIGNABLE_REPORT(TrbRechLeistList, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechLeistListBearb, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechAuslagenList, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechSpesenList, TrbQorBase)
 KALMOR_DESIGNABLE_REPORT(TrbFaktVorschlag, TrbFaktVorschBase)
 KALMOR_DESIGNABLE_REPORT(TrbProjRekapBuchungen, TrbVonBisLastMonth)
 KALMOR_DESIGNABLE_REPORT(TrbProjVorschuesse, TrbQorBase)

@@ -80,6 +80,15 @@ TReportBand& Walk(TReportBand& band, const std::string& name, const std::string&
     return *band.SubDetails.emplace_back(std::move(walk));
 }
 
+void PagePerElement(TReportBand& band) {
+    TReportGroup& group = band.Groups.emplace_back();
+    group.Name = band.Name + "JeSeite";
+    group.Expression = "self";
+    group.NewPage = true;
+    // The break of a page comes with the group's head.
+    group.Header = MakeBand(band.Name + "Seitenwechsel", TBandKind::GroupHeader, 0);
+}
+
 std::unique_ptr<TReportBand> PageFooter(double width, const std::string& datePrefix) {
     auto footer = MakeBand("Fuss", TBandKind::PageFooter, 8);
     footer->Add(Rule(0, 1, width));

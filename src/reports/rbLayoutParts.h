@@ -44,6 +44,9 @@ TReportBand& Region(TReportBand& band, const std::string& name, const std::strin
 // A sub-detail band walking a data view.
 TReportBand& Walk(TReportBand& band, const std::string& name, const std::string& pipeline, double height);
 
+// Every element of the band after the first begins a new page.
+void PagePerElement(TReportBand& band);
+
 // The page foot: the date on the left, "Seite x von y" on the right.
 std::unique_ptr<TReportBand> PageFooter(double width, const std::string& datePrefix = "");
 

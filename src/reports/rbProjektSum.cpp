@@ -305,7 +305,7 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
 
     TReportGroup& projekt = detail.Groups.emplace_back();
     projekt.Name = "ProjektId";
-    projekt.Expression = "obj1.kernid";
+    projekt.Expression = "obj1";
     projekt.Header = MakeBand("ProjektKopf", TBandKind::GroupHeader, 7);
     projekt.Header->KeepTogether = true;
     projekt.Header->Add(Value("Projekt", "obj1.asstring", 0, 2, xLeader - 2, TLabelAlign::Left, "", 9, true));
@@ -317,7 +317,7 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
 
     TReportGroup& phase = detail.Groups.emplace_back();
     phase.Name = "PhasenId";
-    phase.Expression = "obj2.kernid";
+    phase.Expression = "obj2";
     phase.Footer = MakeBand("PhasenFuss", TBandKind::GroupFooter, 5);
     phase.Footer->Add(Value("Phase", "obj2.asstring", 4, 0, xAmounts - 6, TLabelAlign::Left, "", 9, false));
     for (int i = 0; i < 6; ++i)

@@ -236,10 +236,7 @@ std::unique_ptr<TReportLayout> RechnungLayout(bool addressRight) {
     TReportBand& detail = l->AddDetail("Rechnung", "");
     detail.PipelineName = "Rechnung";
     detail.Height = 124;
-    TReportGroup& perInvoice = detail.Groups.emplace_back();
-    perInvoice.Name = "JeRechnung";
-    perInvoice.Expression = "self";
-    perInvoice.NewPage = true;
+    PagePerElement(detail);
     TReportLabel company = Value("Firma", "varFirma->oclAsType(Adresseintrag).defaultadresse.adresstext", 0, 0, 90);
     company.Style.Height = 22;
     detail.Add(company);
@@ -300,8 +297,8 @@ std::unique_ptr<TReportLayout> RechnungLayout(bool addressRight) {
         TReportBand& close = Region(detail, "Schluss", "", 52);
         close.Add(Rule(kAmountX, 0.5, kAmountW));
         TotalLine(close, "Total", "Total", "", "", "total", 1.5, true);
-        close.Add(Caption("AlleBetraege", "Alle Beträge in", 0, 7, 25, TLabelAlign::Left, 8));
-        close.Add(Value("Waehrung", "waehrung.asstring", 25, 7, 40, TLabelAlign::Left, "", 8));
+        close.Add(Caption("AlleBetraege", "Alle Beträge in", 0, 7, 21, TLabelAlign::Left, 8));
+        close.Add(Value("Waehrung", "waehrung.asstring", 21, 7, 40, TLabelAlign::Left, "", 8));
         close.Add(Value("rechnungsGrussFormel", "rechnungsGrussFormel", 0, 16, kWidth));
         close.Add(Value("Projektleiter", "projekt.projektleiter.briefname", 0, 26, 90));
         close.Add(Caption("Zahlbar", "Zahlbar innert 10 Tagen netto auf ", 0, 38, 55, TLabelAlign::Left, 8));
@@ -391,10 +388,7 @@ std::unique_ptr<TReportLayout> VesrLayout() {
     TReportBand& detail = l->AddDetail("Liste", "");
     detail.PipelineName = "Liste";
     detail.Height = 297;
-    TReportGroup& perInvoice = detail.Groups.emplace_back();
-    perInvoice.Name = "JeRechnung";
-    perInvoice.Expression = "self";
-    perInvoice.NewPage = true;
+    PagePerElement(detail);
     TReportLabel company = Value("Firma", "varFirma->oclAsType(Adresseintrag).defaultadresse.adresstext", 20, 12, 90);
     company.Style.Height = 22;
     detail.Add(company);
@@ -411,7 +405,7 @@ std::unique_ptr<TReportLayout> VesrLayout() {
     detail.Add(When(Caption("PeriodeBis", "-", 70, 97, 4, TLabelAlign::Center), "Liste", "vonbisEval"));
     detail.Add(When(Value("bis", "bis", 74, 97, 20, TLabelAlign::Left, "dd.mm.yyyy"), "Liste", "vonbisEval"));
     detail.Add(Caption("BetragText", "Rechnungsbetrag:", 20, 103, 35, TLabelAlign::Left, 10, true));
-    detail.Add(Amount("Rechnungstotal", "total", 55, 103, 30, true));
+    detail.Add(Value("Rechnungstotal", "total", 55, 103, 30, TLabelAlign::Right, kAmount, 10, true));
     detail.Add(Value("Waehrung", "waehrung.bezeichnung", 87, 103, 40, TLabelAlign::Left, "", 10, true));
 
     // The slip: 106 mm high at the foot of the page; the receipt part on

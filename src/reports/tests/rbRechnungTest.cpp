@@ -17,91 +17,14 @@
 #include "reports/LayoutText.h"
 #include "reports/ReportRun.h"
 #include "reports/tests/CommandOutput.h"
+#include "reports/tests/InvoiceSpace.h"
 #include "reports/tests/ReportSpace.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
 
-Currency Chf(int64_t hundredths) { return Currency::FromScaled(hundredths * 100); }
-
-void Set(TKernObject* object, const char* member, TKernObject* value) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(value);
-}
-
-class InvoiceDocuments : public ::testing::Test {
-protected:
-    InvoiceDocuments() {
-        company = Address("Muster Treuhand AG", "Bahnhofstrasse 1", "3011", "Bern");
-        company->BankverbindungMember()->SetAsString("PC 30-12345-6");
-        company->MWSTNRMember()->SetAsString("CHE-123.456.789 MWST");
-        customer = Address("Beispiel GmbH", "Seestrasse 12", "8002", "Zürich");
-        chf = r.space.New<TWaehrung>("Waehrung");
-        chf->SetLeitwaehrungObject(chf);
-        chf->BezeichnungMember()->SetAsString("CHF");
-        r.space.New<TTarifstufe>("Tarifstufe");
-        r.user->SetStufeObject(r.space.New<TBearbeiterStufe>("BearbeiterStufe"));
-        r.user->NameMember()->SetAsString("Meier");
-        projekt = r.space.New<TProjekt>("Projekt");
-        projekt->CodeMember()->SetAsString("P-100");
-        projekt->SetWaehrungObject(chf);
-        projekt->BetreffendMember()->SetAsString("Umbau Lager Ost");
-        invoice = r.space.New<TRechnung>("Rechnung");
-        invoice->SetProjektObject(projekt);
-        invoice->NummerMember()->SetAsString("2026-017");
-        invoice->DatumMember()->SetAsDate(EncodeDate(2026, 3, 31));
-        invoice->SetxRechnungsadresseObject(customer);
-    }
-    TFirma* Address(const std::string& name, const std::string& street, const std::string& zip,
-                    const std::string& town) {
-        auto* firma = r.space.New<TFirma>("Firma");
-        firma->NameMember()->SetAsString(name);
-        TAdresse* address = firma->DefaultAdresseObject()->AdresseObject();
-        address->AdresseMember()->SetAsString(street);
-        address->PlzMember()->SetAsString(zip);
-        address->OrtMember()->SetAsString(town);
-        if (firma->AdresstextMember()->GetAsString().empty())
-            firma->AdresstextMember()->SetAsString(name + "\n" + street + "\n" + zip + " " + town);
-        if (firma->DefaultAdresseObject()->AdressTextMember()->GetAsString().empty())
-            firma->DefaultAdresseObject()->AdressTextMember()->SetAsString(firma->AdresstextMember()->GetAsString());
-        return firma;
-    }
-    TOffeneLeistung* Service(const std::string& what, int day, int32_t minutes, int64_t rateHundredths) {
-        auto* s = r.space.New<TOffeneLeistung>("OffeneLeistung");
-        Set(s, "Projekt", projekt);
-        Set(s, "Bearbeiter", r.user);
-        s->DatumMember()->SetAsDate(EncodeDate(2026, 3, day));
-        s->TextMember()->SetAsString(what);
-        s->AnsatzExtMember()->SetAsCurrency(Chf(rateHundredths));
-        s->AnsatzIntMember()->SetAsCurrency(Chf(rateHundredths));
-        s->MinutenIntMember()->SetAsInteger(minutes);
-        Set(s, "Rechnung", invoice);
-        return s;
-    }
-    // The company of the setting "Firma" (an object setting needs stored
-    // objects: the space here keeps none).
-    void Prepare(TrbQorBase& form) {
-        form.DefineVariable("varFirma", company);
-        form.SetRootObject(invoice);
-    }
-    std::string Printed(TrbQorBase& form, const std::string& file) {
-        Prepare(form);
-        const std::string pdf = dir.File(file);
-        form.SavePdf(pdf);
-        if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
-            std::filesystem::copy_file(pdf, std::string(keep) + "/" + file,
-                                       std::filesystem::copy_options::overwrite_existing);
-        return Command("pdftotext -layout " + pdf + " -");
-    }
-
-    ReportSpace r;
-    TestDir dir;
-    TFirma* company = nullptr;
-    TFirma* customer = nullptr;
-    TWaehrung* chf = nullptr;
-    TProjekt* projekt = nullptr;
-    TRechnung* invoice = nullptr;
-};
+using InvoiceDocuments = InvoiceSpace;
 
 TEST_F(InvoiceDocuments, TheLetterPrintsTheAddressesEveryServiceAndTheTotal) {
     Service("Bestandesaufnahme vor Ort", 3, 90, 15000);
