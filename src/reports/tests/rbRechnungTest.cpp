@@ -43,6 +43,29 @@ TEST_F(InvoiceDocuments, TheLetterPrintsTheAddressesEveryServiceAndTheTotal) {
     EXPECT_EQ(text.find("Pauschal"), std::string::npos) << text;
 }
 
+TEST_F(InvoiceDocuments, AnInvoiceWithPhasesListsItsEntriesPerPhase) {
+    TProjektPhase* design = Phase("A", "Entwurf", false);
+    TProjektPhase* flat = Phase("B", "Bauleitung", true);
+    flat->xPlanWertExtMember()->SetAsCurrency(Chf(200000));
+    flat->SetRechnungObject(invoice);
+    Service("Skizzen Variante 1", 3, 120, 15000, design);
+    Service("Besprechung Bauherr", 4, 60, 15000, design);
+    Service("Baustellenbesuch", 8, 90, 15000, flat);
+    TrbRechnungLinks letter;
+    Prepare(letter);
+    const std::string stream = letter.Generate()->Stream.Text();
+    for (const char* expected : {"Phasenbeschreibung=Entwurf", "LeistungenText=Skizzen Variante 1",
+                                 "LeistungenTotalText=Total Leistungen Phase", "PauschalLeistungenText=Leistungen pauschal",
+                                 "PauschalLeistungen=2'000.00", "Phasenbeschreibung=Bauleitung", "TotalPhaseText=Total Phase"})
+        EXPECT_NE(stream.find(expected), std::string::npos) << expected << "\n" << stream;
+    // The lists of the whole invoice are for invoices without phases; the
+    // services of the flat-rate phase print no list of their own.
+    for (const char* absent : {"LeistungenOPTitel", "LeistungenText=Baustellenbesuch"})
+        EXPECT_EQ(stream.find(absent), std::string::npos) << absent << "\n" << stream;
+    const std::string text = Printed(letter, "RechnungPhasen.pdf");
+    EXPECT_NE(text.find("Total Leistungen Phase"), std::string::npos) << text;
+}
+
 TEST_F(InvoiceDocuments, AFlatRateInvoiceShowsItsAmountAndHidesTheServices) {
     Service("Beratung", 3, 60, 15000);
     invoice->PauschalMember()->SetAsBoolean(true);
