@@ -312,7 +312,7 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
     projekt.Header->Add(Value("Projektleiter", "obj1->oclAsType(Projekt).projektleiter.asstring", xLeader, 2, 34));
     projekt.Footer = MakeBand("ProjektFuss", TBandKind::GroupFooter, 7);
     projekt.Footer->Add(Rule(xAmounts, 0.5, width - xAmounts));
-    projekt.Footer->Add(Value("ProjektTotal", "obj1.asstring + ' - Total:'", 0, 1, xAmounts - 2, TLabelAlign::Left, "", 9, true));
+    projekt.Footer->Add(Value("ProjektTotalText", "obj1.asstring + ' - Total:'", 0, 1, xAmounts - 2, TLabelAlign::Left, "", 9, true));
     for (int i = 0; i < 6; ++i) projekt.Footer->Add(Sum(std::string("Projekt") + amounts[i], amounts[i], col(i), 1, w));
 
     TReportGroup& phase = detail.Groups.emplace_back();
@@ -325,7 +325,7 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
 
     l->Summary = MakeBand("Zusammenfassung", TBandKind::Summary, 16);
     l->Summary->Add(Rule(0, 1, width));
-    l->Summary->Add(Caption("Gesamttotal", "Gesamttotal:", 0, 2, 60, TLabelAlign::Left, 10, true));
+    l->Summary->Add(Caption("GesamttotalText", "Gesamttotal:", 0, 2, 60, TLabelAlign::Left, 10, true));
     for (int i : {0, 2, 3, 4, 5})
         l->Summary->Add(Sum(std::string("Gesamt") + amounts[i], amounts[i], col(i), 2, w, kAmount, false));
     l->Summary->Add(Caption("Hinweis", "(Alle Angaben in Leitwährung. Währungsumrechnungen erfolgen anhand aktueller Kurse.)",

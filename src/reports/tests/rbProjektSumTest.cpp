@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "business/tests/EntryTestSupport.h"
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernSystem.h"
+#include "platform/DateTime.h"
 #include "reports/LayoutText.h"
 #include "reports/ReportRun.h"
 #include "reports/tests/CommandOutput.h"
@@ -183,6 +188,66 @@ TEST_F(ProjektSum, RowsAreKeyedByProjectPhaseFourthKeyAndEmployeeAsTheGroupingSa
     EXPECT_EQ(Text(b.Rows()[1]->curr5Member()), "0.00");
     for (TProjektSumRows* rows : {&a, &b})
         for (TReportDetail* row : rows->Rows()) row->Delete();
+}
+
+// The work-in-progress form over rows given by the test instead of the
+// database.
+class GivenWork : public TrbAngefArb {
+public:
+    std::function<void(TrbProjektSum&, TProjektSumRows&)> fill;
+    void DoCalcReport() override {
+        TProjektSumRows rows(TKernSystem::FindDefaultSystem());
+        fill(*this, rows);
+        TakeRows(rows);
+    }
+};
+
+TEST_F(ProjektSum, TheWorkInProgressListsProductiveProjectsWithTheirSumsAndTotals) {
+    SetClock([] { return EncodeDate(2026, 4, 15) + 0.5; });
+    auto* productive = r.space.New<TProjektTyp>("ProjektTyp");
+    productive->ProduktivMember()->SetAsBoolean(true);
+    projekt->SettypObject(productive);
+    projekt->BeschriebMember()->SetAsString("Umbau Lager Ost");
+    auto* intern = r.space.New<TProjekt>("Projekt");
+    intern->CodeMember()->SetAsString("INTERN");
+    intern->SetWaehrungObject(chf);
+    intern->SettypObject(r.space.New<TProjektTyp>("ProjektTyp"));
+    auto* phase = r.space.New<TProjektPhase>("ProjektPhase");
+    phase->SetProjektObject(projekt);
+    phase->CodeMember()->SetAsString("A");
+    GivenWork work;
+    work.fill = [&](TrbProjektSum& form, TProjektSumRows& rows) {
+        TProjektSumServices s;
+        s.Projekt = projekt;
+        s.Phase = phase;
+        s.WertExt = Chf(120000);
+        s.WertInt = Chf(90000);
+        form.AddServices(rows, s);
+        s.Projekt = intern;  // not productive: not listed
+        s.Phase = nullptr;
+        form.AddServices(rows, s);
+        TVorschuss* advance = Advance(30000);
+        form.AddAdvance(rows, advance);
+    };
+    work.SetRootObject(projekt);
+    const std::string stream = work.Generate()->Stream.Text();
+    for (const char* expected : {"Titel=Angefangene Arbeiten", "BisDatum=31.03.2026", "LeistWertExt=1'200.00",
+                                 "LeistWertInt=900.00", "Vorschuss=300.00", "Total=-300.00",
+                                 "ProjektTotalText=P1 - Total:", "ProjektLeistWertExt=1'200.00", "ProjektVorschuss=300.00",
+                                 "ProjektTotal=900.00", "GesamtTotal=900.00"})
+        EXPECT_NE(stream.find(expected), std::string::npos) << expected << "\n" << stream;
+    EXPECT_EQ(stream.find("INTERN"), std::string::npos) << stream;
+    TestDir dir;
+    const std::string pdf = dir.File("AngefangeneArbeiten.pdf");
+    work.SavePdf(pdf);
+    if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
+        std::filesystem::copy_file(pdf, std::string(keep) + "/AngefangeneArbeiten.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string text = Command("pdftotext -layout " + pdf + " -");
+    for (const char* expected : {"Angefangene Arbeiten", "Periode:", "Projekt / Phase:", "Vorschüsse:", "Gesamttotal:",
+                                 "(Alle Angaben in Leitwährung.", "Seite 1 von 1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    SetClock({});
 }
 
 TEST_F(ProjektSum, TheProjectsAreTheRootOrTheEntriesOfAContainerOfExactlyProjects) {
