@@ -249,7 +249,7 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
     l->Page.Left = l->Page.Right = 15;
     const double width = l->Page.PageWidth() - 30;
     // Columns: project and phase, project leader, six amounts, invoice date.
-    const double xLeader = 64, xAmounts = 100, w = 24, xDate = xAmounts + 6 * (w + 2);
+    const double xLeader = 64, xAmounts = 100, w = 22, xDate = xAmounts + 6 * (w + 2);
     const auto col = [&](int i) { return xAmounts + i * (w + 2); };
 
     l->DataViews.push_back(DataView(
@@ -276,10 +276,11 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
     l->Title = MakeBand("Titel", TBandKind::Title, 22);
     l->Title->Add(Caption("Firma", GetPropertyAsString("Firma"), 0, 0, width));
     l->Title->Add(Caption("Titel", "Angefangene Arbeiten", 0, 6, width, TLabelAlign::Left, 14, true));
-    l->Title->Add(Caption("PeriodeText", "Periode:", 0, 14, 20));
-    l->Title->Add(Value("VonDatum", "if varVonDatum.datetofloat=0 then '' else varVonDatum.asString endif", 20, 14, 22));
-    l->Title->Add(Caption("Bis", "-", 42, 14, 4, TLabelAlign::Center));
-    l->Title->Add(Value("BisDatum", "varBisDatum", 46, 14, 22));
+    l->Title->Add(Caption("PeriodeText", "Periode:", 0, 14, 16));
+    l->Title->Add(Value("VonDatum", "if varVonDatum.datetofloat=0 then '' else varVonDatum.asString endif", 16, 14, 20,
+                        TLabelAlign::Right));
+    l->Title->Add(Caption("Bis", "-", 36, 14, 4, TLabelAlign::Center));
+    l->Title->Add(Value("BisDatum", "varBisDatum", 40, 14, 22));
 
     l->PageHeader = MakeBand("Kopf", TBandKind::PageHeader, 11);
     TReportBand& head = *l->PageHeader;
