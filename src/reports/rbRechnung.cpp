@@ -6,6 +6,8 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
 #include "reports/ReportPainter.h"
 #include "reports/rbLayoutParts.h"
 
@@ -20,9 +22,14 @@ constexpr double kAmountX = 140;   // the amount column of the totals block
 constexpr double kAmountW = 35;
 constexpr double kMiddleX = 100;   // rates and texts between caption and amount
 
+// The variable of an address entry setting; without one it still has its
+// type, so that the expressions on it evaluate on no object.
 void DeclareSetting(TrbQorBase& form, const std::string& variable, const std::string& setting) {
     TKernObject* entry = dynamic_cast<TAdresseintrag*>(GetObjectProperty(setting));
-    form.DefineVariable(variable, entry, nullptr);
+    TKernMetaElement* type = nullptr;
+    if (TKernSystem* system = TKernSystem::FindDefaultSystem())
+        type = system->GetSystemTypeInfo()->GetClassTypeInfoByExpressionName("Adresseintrag");
+    form.DefineVariable(variable, entry, type);
 }
 
 // One line of the totals block: caption, an optional middle text, the amount.

@@ -95,6 +95,18 @@ TEST_F(InvoiceDocuments, TheSlipSplitsTheAmountAndPrintsTheCodingLineInTheOcrFon
     EXPECT_NE(fonts.find("OCRB"), std::string::npos) << fonts;
 }
 
+TEST_F(InvoiceDocuments, WithoutTheCompanySettingTheCompanyFieldsPrintEmpty) {
+    Service("Beratung", 3, 60, 15000);
+    for (auto make : {+[]() -> std::unique_ptr<TrbQorBase> { return std::make_unique<TrbRechnungLinks>(); },
+                      +[]() -> std::unique_ptr<TrbQorBase> { return std::make_unique<TrbVesrBase>(); }}) {
+        std::unique_ptr<TrbQorBase> form = make();
+        form->SetRootObject(invoice);
+        const std::string stream = form->Generate()->Stream.Text();
+        EXPECT_NE(stream.find("Firma= |"), std::string::npos) << stream;
+        EXPECT_NE(stream.find("Beispiel GmbH"), std::string::npos) << stream;
+    }
+}
+
 TEST(InvoiceDocumentsFont, TheOcrFontIsFoundByItsNameOrByAPartOfIt) {
     struct Case {
         const char* wanted;
