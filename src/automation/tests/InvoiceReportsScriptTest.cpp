@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +62,14 @@ protected:
         p->SettypObject(productive);
         return p;
     }
+    // The address of the entry, written in three lines by its layout.
+    static void Place(TAdresseintrag* entry, const std::string& street, const std::string& zip, const std::string& town) {
+        TAdresse* address = entry->DefaultAdresseObject()->AdresseObject();
+        address->AdresseMember()->SetAsString(street);
+        address->PlzMember()->SetAsString(zip);
+        address->OrtMember()->SetAsString(town);
+        entry->DefaultAdresseObject()->AdressLayoutMember()->SetAsString("%name%\r\n%adresse%\r\n%plz% %ort%");
+    }
     TOffeneLeistung* Service(TProjekt* projekt, const std::string& what, int day, int32_t minutes, TRechnung* invoice) {
         auto* s = space->New<TOffeneLeistung>("OffeneLeistung");
         Set(s, "Projekt", projekt);
@@ -84,13 +94,14 @@ TEST_F(InvoiceReports, AScriptPrintsTheLetterAndThePaymentFormOfAnInvoice) {
     InstallReportService();
     auto* customer = space->New<TFirma>("Firma");
     customer->NameMember()->SetAsString("Beispiel GmbH");
-    TAdresse* address = customer->DefaultAdresseObject()->AdresseObject();
-    address->AdresseMember()->SetAsString("Seestrasse 12");
-    address->PlzMember()->SetAsString("8002");
-    address->OrtMember()->SetAsString("Zürich");
-    // The address text as the address layouts of the settings would write it.
-    if (customer->AdresstextMember()->GetAsString().empty())
-        customer->AdresstextMember()->SetAsString("Beispiel GmbH\nSeestrasse 12\n8002 Zürich");
+    Place(customer, "Seestrasse 12", "8002", "Zürich");
+    auto* company = space->New<TFirma>("Firma");
+    company->NameMember()->SetAsString("Muster Treuhand AG");
+    Place(company, "Bahnhofstrasse 1", "3011", "Bern");
+    space->Save();
+    auto* setting = space->New<TObjectProperty>("ObjectProperty");
+    setting->PropertyNameMember()->SetAsString("Firma");
+    setting->SetObject(company);
     TProjekt* projekt = Project("P-100");
     projekt->BetreffendMember()->SetAsString("Umbau Lager Ost");
     auto* invoice = space->New<TRechnung>("Rechnung");
@@ -110,15 +121,19 @@ TEST_F(InvoiceReports, AScriptPrintsTheLetterAndThePaymentFormOfAnInvoice) {
     Exec("import xonapp\n"
          "xonapp.executereport(rechnung, None, 'rbrechnungrechts', saveAs='" + letter + "')\n"
          "xonapp.executereport(rechnung, None, 'RBVESRBASE', saveAs='" + slip + "')\n");
+    if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
+        for (const std::string& pdf : {letter, slip})
+            std::filesystem::copy_file(pdf, std::string(keep) + "/script-" + std::filesystem::path(pdf).filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
     const std::string text = PdfText(letter);
-    for (const char* expected : {"Beispiel GmbH", "Seestrasse 12", "8002 Zürich", "Rechnung Nr.", "2026-017",
+    for (const char* expected : {"Muster Treuhand AG", "Bahnhofstrasse 1", "Bern, ", "Beispiel GmbH", "Seestrasse 12", "8002 Zürich", "Rechnung Nr.", "2026-017",
                                  "Bestandesaufnahme vor Ort", "Planung Regalsystem", "Leistungen", "825.00", "Total",
                                  "Total Leistungen", "Seite 1 von 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     const std::string coding = invoice->VESRKodierzeileMember()->GetAsString();
     ASSERT_FALSE(coding.empty());
     const std::string slipText = PdfText(slip);
-    for (const std::string& expected : {std::string("Beispiel GmbH"), std::string("825"), coding})
+    for (const std::string& expected : {std::string("Muster Treuhand AG"), std::string("Beispiel GmbH"), std::string("825"), coding})
         EXPECT_NE(slipText.find(expected), std::string::npos) << expected << "\n" << slipText;
 }
 
