@@ -70,6 +70,35 @@ TEST_F(InvoiceLists, TheListByEmployeeTotalsEachEmployee) {
     EXPECT_NE(stream.find("GesamtHonorar=465.00"), std::string::npos) << stream;
 }
 
+TEST_F(InvoiceLists, TheExpenseAndOutlayListsTotalTheirEntriesByPhase) {
+    TProjektPhase* design = Phase("A", "Entwurf", false);
+    const auto entry = [&](const char* cls, const char* what, int64_t hundredths) {
+        auto* e = static_cast<TProjektEintrag*>(r.space.New(cls));
+        Set(e, "Projekt", projekt);
+        Set(e, "Bearbeiter", r.user);
+        Set(e, "Phase", design);
+        e->DatumMember()->SetAsDate(EncodeDate(2026, 3, 9));
+        static_cast<TBAString*>(e->MemberByName("Text"))->SetAsString(what);
+        static_cast<TBACurrency*>(e->MemberByName("Anzahl"))->SetAsCurrency(Chf(hundredths));
+        if (auto* outlay = dynamic_cast<TOffeneAuslage*>(e)) outlay->StatusMember()->SetAsInteger(2);  // received
+        Set(e, "Rechnung", invoice);
+        return e;
+    };
+    entry("OffeneSpesen", "Bahnbillett Bern-Zürich", 8800);
+    entry("OffeneSpesen", "Parkgebühr", 1250);
+    entry("OffeneAuslage", "Planplot A0", 4500);
+    TrbRechSpesenList expenses;
+    const std::string text = Printed(expenses, "Spesen.pdf");
+    for (const char* expected : {"Spesen", "Entwurf", "Bahnbillett Bern-Zürich", "Parkgebühr", "Gesamttotal:", "100.50"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("Planplot"), std::string::npos) << text;
+    TrbRechAuslagenList outlays;
+    const std::string printed = Printed(outlays, "Auslagen.pdf");
+    for (const char* expected : {"Auslagen", "Planplot A0", "MWST:", "Gesamttotal:", "45.00"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
+    EXPECT_EQ(printed.find("Parkgebühr"), std::string::npos) << printed;
+}
+
 TEST(InvoiceListsLayout, TheCompiledLayoutsReadBackFromTheirText) {
     ReportSpace r;
     for (auto make : {&RechLeistListLayout, &RechLeistListBearbLayout, &RechAuslagenListLayout, &RechSpesenListLayout}) {
