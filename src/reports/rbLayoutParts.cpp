@@ -1,5 +1,9 @@
 #include "reports/rbLayoutParts.h"
 
+#include "base/Text.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+
 namespace kalmor::layout {
 
 TReportLabel Caption(const std::string& name, const std::string& caption, double x, double y, double width,
@@ -66,6 +70,21 @@ TReportDataView DataView(const std::string& name, const std::string& root, const
     view.Expression = expression;
     for (const auto& [field, expr] : fields) view.Fields.push_back({field, expr});
     return view;
+}
+
+void ImportAttributes(TReportDataView& view, const std::string& className) {
+    TKernSystem* system = TKernSystem::FindDefaultSystem();
+    TKernClassRTInfo* info = system ? system->GetSystemRTInfo()->FindClassByExpressionName(className) : nullptr;
+    if (!info) return;
+    TKernMemberRTInfoList& members = info->GetMembers();
+    for (int32_t i = 0; i < members.Count(); ++i) {
+        TKernMemberRTInfo* member = members.GetMember(i);
+        if (!member || !member->IsAttribute()) continue;
+        const std::string& name = member->GetExpressionName();
+        bool present = name.empty();
+        for (const TDataViewField& f : view.Fields) present = present || text::SameText(f.Name, name);
+        if (!present) view.Fields.push_back({name, ""});
+    }
 }
 
 TReportBand& Region(TReportBand& band, const std::string& name, const std::string& condition, double height) {

@@ -38,6 +38,11 @@ TReportDataView DataView(const std::string& name, const std::string& root, const
                          const std::string& expression,
                          std::initializer_list<std::pair<const char*, const char*>> fields);
 
+// Adds a field for every attribute of the model class (by its expression
+// name) that the data view has no field of yet, named and computed as the
+// attribute; nothing without an object space.
+void ImportAttributes(TReportDataView& view, const std::string& className);
+
 // A region of the band: a sub-detail band over the band's current element
 // that prints when the condition holds on it (always without one).
 TReportBand& Region(TReportBand& band, const std::string& name, const std::string& condition, double height);

@@ -191,6 +191,7 @@ std::unique_ptr<TReportLayout> RechnungLayout(bool addressRight) {
          {"MWSTNr", "varFirma->oclAsType(Adresseintrag).mWSTNr"},
          {"HasNoLeistungen", noLeistungen},
          {"SpesenExtNotPauschal", "spesenext - pauschalSpesenBetragEff"}}));
+    ImportAttributes(l->DataViews.back(), "Rechnung");
     l->DataViews.push_back(DataView(
         "Phasen", "", "Rechnung", "phasenAufRechnung.list.oclAsType(Projektphase)",
         {{"Total", "phasentotal.totalWertExtLeist + phasentotal.totalWertExtSpesen + phasentotal.totalWertExtAuslagen"},

@@ -13,6 +13,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/tests/EntryTestSupport.h"
+#include "base/Text.h"
 #include "kern/KernMember.h"
 #include "reports/LayoutText.h"
 #include "reports/ReportRun.h"
@@ -144,6 +145,15 @@ TEST(InvoiceDocumentsLayout, TheCompiledLayoutsReadBackFromTheirText) {
         std::unique_ptr<TReportLayout> layout = make();
         const std::string text = WriteLayoutText(*layout);
         EXPECT_EQ(WriteLayoutText(*ReadLayoutText(text)), text) << layout->Name;
+    }
+    // The letter's invoice view has a field per attribute of the invoice,
+    // beside its computed ones, each once.
+    std::unique_ptr<TReportLayout> letter = RechnungLayout(false);
+    const TReportDataView& rechnung = letter->DataViews.front();
+    for (const char* name : {"leistWertExt", "vorschussEffektivMitMWST", "pauschalBetrag", "HasLeistungen", "nummer"}) {
+        int count = 0;
+        for (const TDataViewField& f : rechnung.Fields) count += text::SameText(f.Name, name) ? 1 : 0;
+        EXPECT_EQ(count, 1) << name;
     }
 }
 
