@@ -19,7 +19,8 @@ struct Column {
     TLabelAlign Align;
 };
 
-// The heads of the columns at y in the band, under a rule.
+// The heads of the columns at y in the band, under a rule; with a field,
+// the heads but the fee's show only when it says so.
 void Heads(TReportBand& band, const std::string& prefix, const std::vector<Column>& columns, double y,
            const std::string& pipeline = "", const std::string& field = "") {
     for (const Column& c : columns) {
@@ -127,9 +128,9 @@ TReportBand& Frame(TReportLayout& l, const std::string& name, const std::string&
 }
 
 // The page head of the following pages repeats the columns.
-void PageHeads(TReportLayout& l, const std::vector<Column>& columns) {
+void PageHeads(TReportLayout& l, const std::vector<Column>& columns, const std::string& field = "") {
     l.PageHeader = MakeBand("Kopf", TBandKind::PageHeader, 8);
-    Heads(*l.PageHeader, "Seitenkopf", columns, 1);
+    Heads(*l.PageHeader, "Seitenkopf", columns, 1, "Liste", field);
 }
 
 // A label that feeds the sums of its column without printing (the entries
@@ -254,7 +255,7 @@ std::unique_ptr<TReportLayout> RechLeistListBearbLayout() {
     const std::vector<Column> columns = {{"Datum:", 0, 18, TLabelAlign::Left},     {"Tätigkeit:", 20, 106, TLabelAlign::Left},
                                          {"Aufwand:", 128, 16, TLabelAlign::Right}, {"Ansatz:", 146, 16, TLabelAlign::Right},
                                          {"Honorar:", 164, 16, TLabelAlign::Right}};
-    PageHeads(*l, columns);
+    PageHeads(*l, columns, "NichtNurPauschalphasen");
     TReportBand& region = Region(invoice, "Leistungen", notOnlyFlat, 0);
     TReportBand& services = Walk(region, "LeistungenNachBearbeiter", "Leistungen", kLine);
     services.Header = MakeBand("LeistungenKopf", TBandKind::Header, 8);

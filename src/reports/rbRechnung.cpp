@@ -55,45 +55,11 @@ void VatRegion(TReportBand& detail, const std::string& name, const std::string& 
     TotalLine(region, name + "Total", totalCaption, "", "", total, kLine + 0.5);
 }
 
-// The column heads and lines of a service list over the pipeline; totals
-// in its footer.
-void ServiceList(TReportBand& parent, const std::string& pipeline, const std::string& totalCaption,
-                 const std::string& totalSuffix) {
-    TReportBand& list = Walk(parent, pipeline, pipeline, kLine);
-    list.Header = MakeBand(pipeline + "Kopf", TBandKind::Header, 12);
-    list.Header->KeepTogether = true;
-    list.Header->Add(Caption(pipeline + "Titel", "Leistungen", 0, 1, 60, TLabelAlign::Left, 10, true));
-    const struct {
-        const char* caption;
-        double x, w;
-        TLabelAlign align;
-    } heads[] = {{"Datum:", 0, 18, TLabelAlign::Left},       {"Bearbeiter:", 20, 25, TLabelAlign::Left},
-                 {"Text:", 47, 73, TLabelAlign::Left},       {"Aufwand:", 120, 16, TLabelAlign::Right},
-                 {"Ansatz:", 138, 17, TLabelAlign::Right},   {"Honorar:", 157, 18, TLabelAlign::Right}};
-    for (const auto& h : heads)
-        list.Header->Add(Caption(pipeline + h.caption, h.caption, h.x, 6.5, h.w, h.align, 8, true));
-    list.Header->Add(Rule(0, 11.5, kWidth));
-    list.Add(Value(pipeline + "Datum", "datum", 0, 0, 18, TLabelAlign::Left, "dd.mm.yyyy", 8));
-    TReportLabel who = Value(pipeline + "Bearbeiter", "bearbeiter", 20, 0, 25, TLabelAlign::Left, "", 8);
-    who.Representation = 3;
-    list.Add(who);
-    list.Add(Value(pipeline + "Text", "textvoll", 47, 0, 73, TLabelAlign::Left, "", 8));
-    list.Add(Value(pipeline + "Aufwand", "minutenext", 120, 0, 16, TLabelAlign::Right, "h:nn", 8));
-    list.Add(When(Value(pipeline + "Ansatz", "ansatzext", 138, 0, 17, TLabelAlign::Right, kAmount, 8), pipeline,
-                  "NichtPauschal"));
-    list.Add(Value(pipeline + "Honorar", "wertext", 157, 0, 18, TLabelAlign::Right, kAmount, 8));
-    list.Footer = MakeBand(pipeline + "Fuss", TBandKind::Footer, 8);
-    list.Footer->Add(Rule(120, 0.5, kWidth - 120));
-    list.Footer->Add(Caption(pipeline + "TotalText", totalCaption, 0, 1, 60, TLabelAlign::Left, 8, true));
-    if (!totalSuffix.empty())
-        list.Footer->Add(Value(pipeline + "TotalPhase", totalSuffix, 47, 1, 73, TLabelAlign::Left, "", 8, true));
-    list.Footer->Add(Sum(pipeline + "SummeAufwand", pipeline + "Aufwand", 120, 1, 16, "h:nn"));
-    list.Footer->Add(Sum(pipeline + "SummeHonorar", pipeline + "Honorar", 157, 1, 18, "#,0.00;(#,0.00)"));
-}
-
-// An expense or outlay list over the pipeline.
-void EntryList(TReportBand& parent, const std::string& pipeline, const std::string& title,
-               const std::string& totalCaption) {
+// A list over the pipeline: its title and the column heads before the
+// first entry, the date and the employee of each, a rule and the total's
+// caption after the last.
+TReportBand& EntryWalk(TReportBand& parent, const std::string& pipeline, const std::string& title,
+                       const char* const (&heads)[3], const std::string& totalCaption) {
     TReportBand& list = Walk(parent, pipeline, pipeline, kLine);
     list.Header = MakeBand(pipeline + "Kopf", TBandKind::Header, 12);
     list.Header->KeepTogether = true;
@@ -102,16 +68,41 @@ void EntryList(TReportBand& parent, const std::string& pipeline, const std::stri
         const char* caption;
         double x, w;
         TLabelAlign align;
-    } heads[] = {{"Datum:", 0, 18, TLabelAlign::Left},     {"Bearbeiter:", 20, 25, TLabelAlign::Left},
-                 {"Text:", 47, 73, TLabelAlign::Left},     {"Menge:", 120, 16, TLabelAlign::Right},
-                 {"Preis:", 138, 17, TLabelAlign::Right},  {"Total:", 157, 18, TLabelAlign::Right}};
-    for (const auto& h : heads)
-        list.Header->Add(Caption(pipeline + h.caption, h.caption, h.x, 6.5, h.w, h.align, 8, true));
+    } columns[] = {{"Datum:", 0, 18, TLabelAlign::Left}, {"Bearbeiter:", 20, 25, TLabelAlign::Left},
+                   {"Text:", 47, 73, TLabelAlign::Left}, {heads[0], 120, 16, TLabelAlign::Right},
+                   {heads[1], 138, 17, TLabelAlign::Right}, {heads[2], 157, 18, TLabelAlign::Right}};
+    for (const auto& c : columns)
+        list.Header->Add(Caption(pipeline + c.caption, c.caption, c.x, 6.5, c.w, c.align, 8, true));
     list.Header->Add(Rule(0, 11.5, kWidth));
     list.Add(Value(pipeline + "Datum", "datum", 0, 0, 18, TLabelAlign::Left, "dd.mm.yyyy", 8));
     TReportLabel who = Value(pipeline + "Bearbeiter", "bearbeiter", 20, 0, 25, TLabelAlign::Left, "", 8);
     who.Representation = 3;
     list.Add(who);
+    list.Footer = MakeBand(pipeline + "Fuss", TBandKind::Footer, 8);
+    list.Footer->Add(Rule(120, 0.5, kWidth - 120));
+    list.Footer->Add(Caption(pipeline + "TotalText", totalCaption, 0, 1, 60, TLabelAlign::Left, 8, true));
+    return list;
+}
+
+// A service list over the pipeline, with the sums of time and fees.
+void ServiceList(TReportBand& parent, const std::string& pipeline, const std::string& totalCaption,
+                 const std::string& totalSuffix) {
+    TReportBand& list = EntryWalk(parent, pipeline, "Leistungen", {"Aufwand:", "Ansatz:", "Honorar:"}, totalCaption);
+    list.Add(Value(pipeline + "Text", "textvoll", 47, 0, 73, TLabelAlign::Left, "", 8));
+    list.Add(Value(pipeline + "Aufwand", "minutenext", 120, 0, 16, TLabelAlign::Right, "h:nn", 8));
+    list.Add(When(Value(pipeline + "Ansatz", "ansatzext", 138, 0, 17, TLabelAlign::Right, kAmount, 8), pipeline,
+                  "NichtPauschal"));
+    list.Add(Value(pipeline + "Honorar", "wertext", 157, 0, 18, TLabelAlign::Right, kAmount, 8));
+    if (!totalSuffix.empty())
+        list.Footer->Add(Value(pipeline + "TotalPhase", totalSuffix, 47, 1, 73, TLabelAlign::Left, "", 8, true));
+    list.Footer->Add(Sum(pipeline + "SummeAufwand", pipeline + "Aufwand", 120, 1, 16, "h:nn"));
+    list.Footer->Add(Sum(pipeline + "SummeHonorar", pipeline + "Honorar", 157, 1, 18, "#,0.00;(#,0.00)"));
+}
+
+// An expense or outlay list over the pipeline, with the sum of the values.
+void EntryList(TReportBand& parent, const std::string& pipeline, const std::string& title,
+               const std::string& totalCaption) {
+    TReportBand& list = EntryWalk(parent, pipeline, title, {"Menge:", "Preis:", "Total:"}, totalCaption);
     list.Add(Value(pipeline + "Text", "if typtext <> '' then typtext + ', ' + text else text endif", 47, 0, 73,
                    TLabelAlign::Left, "", 8));
     list.Add(When(Value(pipeline + "Menge", "anzahl", 120, 0, 16, TLabelAlign::Right, kAmount, 8), pipeline,
@@ -119,9 +110,6 @@ void EntryList(TReportBand& parent, const std::string& pipeline, const std::stri
     list.Add(When(Value(pipeline + "Preis", "typ.wertproeinheitext", 138, 0, 17, TLabelAlign::Right, kAmount, 8),
                   pipeline, "hasPreis"));
     list.Add(Value(pipeline + "Wert", "wertext", 157, 0, 18, TLabelAlign::Right, kAmount, 8));
-    list.Footer = MakeBand(pipeline + "Fuss", TBandKind::Footer, 8);
-    list.Footer->Add(Rule(120, 0.5, kWidth - 120));
-    list.Footer->Add(Caption(pipeline + "TotalText", totalCaption, 0, 1, 60, TLabelAlign::Left, 8, true));
     list.Footer->Add(Sum(pipeline + "Summe", pipeline + "Wert", 157, 1, 18));
 }
 
