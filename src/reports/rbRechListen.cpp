@@ -177,7 +177,8 @@ std::unique_ptr<TReportLayout> RechLeistListLayout() {
     services.Header->KeepTogether = true;
     Heads(*services.Header, "Spalten", columns, 1);
     services.Add(Source("Honorar", "wertext"));
-    services.Add(Source("Aufwand", "if pauschal or phase.pauschal then 0 else minutenext endif"));
+    // The time of a flat-rate phase is no part of its total: nothing to sum.
+    services.Add(Source("Aufwand", "self->reject(phase.pauschal)->collect(if pauschal then 0 else minutenext endif)->first"));
     TReportGroup& phase = services.Groups.emplace_back();
     phase.Name = "PhaseCode";
     phase.Expression = "phase.code";

@@ -40,6 +40,9 @@ TEST_F(InvoiceLists, TheServicesListGroupsByPhaseAndHidesTheLinesOfFlatRatePhase
     EXPECT_NE(stream.find("PhaseHonorar=525.00"), std::string::npos) << stream;
     EXPECT_NE(stream.find("PhaseHonorar=225.00"), std::string::npos) << stream;
     EXPECT_NE(stream.find("GesamtHonorar=750.00"), std::string::npos) << stream;
+    // The flat-rate phase sums no time; the others theirs.
+    EXPECT_NE(stream.find("PhaseAufwand=210 | PhaseHonorar=525.00"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("PhaseAufwand= | PhaseHonorar=225.00"), std::string::npos) << stream;
 }
 
 TEST_F(InvoiceLists, AnInvoiceWithDatesPrintsItsPeriod) {
