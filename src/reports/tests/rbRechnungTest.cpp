@@ -40,6 +40,14 @@ TEST_F(InvoiceDocuments, TheLetterPrintsTheAddressesEveryServiceAndTheTotal) {
           "PC 30-12345-6", "CHE-123.456.789 MWST", "Seite 1 von 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("Nicht verrechenbar"), std::string::npos) << text;
+    // The address prints line under line, in the window of the envelope.
+    const size_t name = text.find("Beispiel GmbH");
+    ASSERT_NE(name, std::string::npos);
+    const size_t lineEnd = text.find('\n', name);
+    EXPECT_EQ(text.substr(name, lineEnd - name), "Beispiel GmbH") << text;
+    EXPECT_NE(text.substr(lineEnd + 1, text.find('\n', lineEnd + 1) - lineEnd - 1).find("Seestrasse 12"),
+              std::string::npos)
+        << text;
     // No phases: the whole invoice's lists; the flat-rate region is hidden.
     EXPECT_EQ(text.find("Pauschal"), std::string::npos) << text;
 }
