@@ -16,6 +16,7 @@
 #include "business/tests/EntryTestSupport.h"
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
 #include "reports/LayoutText.h"
@@ -256,6 +257,16 @@ TEST_F(ProjektSum, TheProjectsAreTheRootOrTheEntriesOfAContainerOfExactlyProject
     EXPECT_EQ(sum.ProjectsOfRoot(), std::vector<TProjekt*>{projekt});
     sum.SetRootObject(Invoice(false));
     EXPECT_TRUE(sum.ProjectsOfRoot().empty());
+    // A folder of projects gives its entries; a folder of more general
+    // entries gives none, even when it holds projects only.
+    TKernSystemRTInfo* info = r.space.System()->GetSystemRTInfo();
+    for (const char* type : {"Projekt", "UserEintrag"}) {
+        auto* folder = r.space.New<TOrdner>("Ordner");
+        folder->TypesMember()->Add(info->FindClassByModelName(type));
+        folder->EintraegeMember()->AddKernObject(projekt);
+        sum.SetRootObject(folder);
+        EXPECT_EQ(sum.ProjectsOfRoot().size(), std::string(type) == "Projekt" ? 1u : 0u) << type;
+    }
 }
 
 }  // namespace
