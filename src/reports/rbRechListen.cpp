@@ -77,7 +77,7 @@ TReportBand& Frame(TReportLayout& l, const std::string& name, const std::string&
     l.Title = MakeBand("Titel", TBandKind::Title, 0);
     TReportBand& detail = l.AddDetail("Liste", "");
     detail.PipelineName = "Liste";
-    detail.Height = 36;
+    detail.Height = 32;
     PagePerElement(detail);
     detail.Add(Caption("Titel", title, 0, 0, kWidth, TLabelAlign::Left, 14, true));
     const struct {
