@@ -40,12 +40,6 @@ std::unique_ptr<TReportLayout> DefaultDesignableLayout() {
 
 TrbQorDefault::TrbQorDefault() { SetReport(DefaultDesignableLayout()); }
 
-void TrbAngefArb::SetDefaultParameters() {
-    TrbProjektSum::SetDefaultParameters();
-    const DateParts today = DecodeDate(Today());
-    SetPeriod(0, EncodeDate(today.Year, today.Month, 1) - 1);
-}
-
 namespace {
 
 struct TDesignable {
