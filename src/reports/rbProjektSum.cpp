@@ -5,7 +5,6 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
-#include "business/common/SettingsByName.h"
 #include "business/evaluations/LeistungSumIterator.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernElement.h"
@@ -16,6 +15,7 @@
 #include "kern/KernTypeInfo.h"
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/rbLayoutParts.h"
 
 namespace kalmor {
@@ -274,7 +274,7 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
          {"LeistWertInt", "curr2/(obj1->oclasType(Projekt).waehrung->oclastype(Waehrung).kurs)"}}));
 
     l->Title = MakeBand("Titel", TBandKind::Title, 22);
-    l->Title->Add(Caption("Firma", GetPropertyAsString("Firma"), 0, 0, width));
+    l->Title->Add(blocks::CompanyLabel(width, kLine, 9));
     l->Title->Add(Caption("Titel", "Angefangene Arbeiten", 0, 6, width, TLabelAlign::Left, 14, true));
     l->Title->Add(Caption("PeriodeText", "Periode:", 0, 14, 16));
     l->Title->Add(Value("VonDatum", "if varVonDatum.datetofloat=0 then '' else varVonDatum.asString endif", 16, 14, 20,

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/LayoutBlocks.h"
 #include "reports/rbLayoutParts.h"
 
 namespace kalmor {
@@ -116,13 +117,11 @@ TReportBand& Frame(TReportLayout& l, const std::string& name, const std::string&
                         shown));
     }
 
-    auto footer = MakeBand("Fuss", TBandKind::PageFooter, 8);
-    footer->Add(Rule(0, 1, kWidth));
+    auto footer = blocks::PageFooterBand("Fuss", 8, kWidth);
     footer->Add(Caption("RechnungsdatumText", "Rechnungsdatum:", 0, 2, 28));
     footer->Add(Value("Rechnungsdatum", "varListe->oclAsType(Rechnung).datum", 28, 2, 30, TLabelAlign::Left,
                       "dd.mm.yyyy"));
-    TReportLabel& page = footer->Add(Caption("Seite", "", kWidth - 60, 2, 60, TLabelAlign::Right));
-    page.System = TSystemData::PageOfPages;
+    footer->Add(blocks::PageOfPagesLabel("", blocks::Place(kWidth - 60, 2, 60, kLine, 9, false, TLabelAlign::Right)));
     l.PageFooter = std::move(footer);
     return detail;
 }

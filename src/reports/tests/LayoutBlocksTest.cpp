@@ -10,6 +10,7 @@
 
 #include "business/tests/EntryTestSupport.h"
 #include "reports/rbLayoutBuilder.h"
+#include "reports/rbLayoutParts.h"
 #include "reports/tests/ReportSpace.h"
 
 namespace kalmor::test {
@@ -41,6 +42,8 @@ TEST(LayoutBlocks, EveryPageFooterPutsThePageOfPagesAtTheRightMarginUnderItsRule
         {"look of the lists", [](double w) { return blocks::PageFooter(w, blocks::TFooterLook{}); }, true},
         {"narrow page label", [&](double w) { return blocks::PageFooter(w, narrowPage); }, true},
         {"fixed text for the date", [&](double w) { return blocks::PageFooter(w, leftText); }, false},
+        {"invoice reports", [](double w) { return layout::PageFooter(w); }, true},
+        {"invoice reports with a text", [](double w) { return layout::PageFooter(w, "Stand: 31.03.2026"); }, false},
         {"builder",
          [](double w) {
              TLayoutBuilder b("Test", w > 200 ? TPageOrientation::Landscape : TPageOrientation::Portrait);
