@@ -1,6 +1,6 @@
 #include "reports/ListReport.h"
 
-#include "reports/LayoutLabels.h"
+#include "reports/LayoutBlocks.h"
 
 namespace kalmor {
 namespace {
@@ -9,10 +9,10 @@ constexpr double kRow = 5;
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double width, TLabelAlign align,
                   double size = 9, bool bold = false) {
-    return PlacedText(name, caption, x, 0, width, kRow, size, bold, align);
+    return blocks::Text(name, caption, blocks::Place(x, 0, width, kRow, size, bold, align));
 }
 
-TReportLabel Rule(double y, double width) { return PlacedRule(y, width); }
+TReportLabel Rule(double y, double width) { return blocks::Rule(0, y, width); }
 
 // The totals of the summed columns in a band; the caption before the first
 // column that is summed.
@@ -91,16 +91,9 @@ std::unique_ptr<TReportLayout> BuildListReport(const TListReportSpec& spec) {
         AddTotals(*layout->Summary, spec, "Total", false, width);
     }
 
-    layout->PageFooter = MakeBand("Fuss", TBandKind::PageFooter, 8);
-    layout->PageFooter->Add(Rule(1, width));
-    TReportLabel date = Text("Datum", "", 0, 40, TLabelAlign::Left, 8);
-    date.System = TSystemData::Date;
-    date.Style.Y = 2;
-    layout->PageFooter->Add(date);
-    TReportLabel page = Text("Seite", "Seite", width - 40, 40, TLabelAlign::Right, 8);
-    page.System = TSystemData::PageOfPages;
-    page.Style.Y = 2;
-    layout->PageFooter->Add(page);
+    blocks::TFooterLook foot;
+    foot.LabelHeight = kRow;
+    layout->PageFooter = blocks::PageFooter(width, foot);
     return layout;
 }
 

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "business/BusinessClasses.h"
-#include "business/common/SettingsByName.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
@@ -17,6 +16,7 @@
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportService.h"
 
 namespace kalmor::projectrows {
@@ -270,9 +270,8 @@ void LayOutFrame(TrepQorKernList& form, const std::string& title, TQRKernLabel*&
     TQRKernSimpleBand& band = form.titleBand;
     band.Height = 22;
     TQRKernLabel& firma = band.AddLabel<TQRKernLabel>("lblFirma");
-    firma.Caption = GetPropertyAsString("Firma");
-    firma.Style.Width = kPageWidth / 2;
-    firma.Style.Size = 9;
+    firma.Caption = blocks::CompanyName();
+    firma.Style = blocks::Place(0, 0, kPageWidth / 2, 4.5, 9, false, TLabelAlign::Left);
     TQRKernLabel& lblTitle = form.lblTitle;
     lblTitle.Style.Y = 5;
     lblTitle.Style.Width = kPageWidth;
@@ -298,11 +297,7 @@ TQRKernLabel& Fixed(TQRCustomBand& band, const std::string& name, const std::str
                       double width, TLabelAlign align, bool bold) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
     label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Width = width;
-    label.Style.Align = align;
-    label.Style.Size = 8;
-    label.Style.Bold = bold;
+    label.Style = blocks::Place(x, 0, width, 4.5, 8, bold, align);
     return label;
 }
 
@@ -310,10 +305,7 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
                     double width, bool bold) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
     label.SetExpression(expression);
-    label.Style.X = x;
-    label.Style.Width = width;
-    label.Style.Size = 8;
-    label.Style.Bold = bold;
+    label.Style = blocks::Place(x, 0, width, 4.5, 8, bold, TLabelAlign::Left);
     return label;
 }
 
@@ -330,20 +322,12 @@ TxonQRSumLabel& AmountSum(TQRCustomBand& band, const std::string& name, TQRKernL
     sum.SetKernLabel(&of);
     sum.ResetAfterPrint = reset;
     sum.DisplayFormat = "#,##0.00";
-    sum.Style.X = x;
-    sum.Style.Width = kAmountWidth;
-    sum.Style.Size = 8;
-    sum.Style.Bold = true;
-    sum.Style.Align = TLabelAlign::Right;
+    sum.Style = blocks::Place(x, 0, kAmountWidth, 4.5, 8, true, TLabelAlign::Right);
     return sum;
 }
 
 void Rule(TQRCustomBand& band, const std::string& name, double y, double x, double width) {
-    TQRShape& line = band.AddLabel<TQRShape>(name);
-    line.Style.X = x;
-    line.Style.Y = y;
-    line.Style.Width = width;
-    line.Style.Height = 0;
+    band.AddLabel<TQRShape>(name).Style = blocks::RulePlace(x, y, width);
 }
 
 void OnTotalRowNegated(TQRKernLabel& label) {

@@ -4,12 +4,14 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -112,13 +114,22 @@ void PaintPage(QPainter& painter, const TPagedReport& report, size_t page, doubl
             font.setPointSizeF(style.Size * fontScale);
             painter.setFont(font);
             painter.setPen(Qt::black);
-            QString shown = QString::fromStdString(text);
             // A text wider than its label ends in an ellipsis instead of
-            // running into its neighbour.
+            // running into its neighbour. A text of several lines (an
+            // address) prints line under line from the label's top, as far
+            // as the label reaches.
             const QFontMetricsF metrics(font, painter.device());
-            if (metrics.horizontalAdvance(shown) > rect.width())
-                shown = metrics.elidedText(shown, Qt::ElideRight, rect.width());
-            painter.drawText(rect, static_cast<int>(AlignmentOf(style.Align)) | Qt::TextSingleLine, shown);
+            const QStringList lines = QString::fromStdString(text).split('\n');
+            QRectF line = rect;
+            if (lines.size() > 1) line.setHeight(std::min(rect.height(), metrics.lineSpacing()));
+            for (QString shown : lines) {
+                if (line.bottom() > rect.bottom() + 0.5) break;
+                shown.remove('\r');
+                if (metrics.horizontalAdvance(shown) > rect.width())
+                    shown = metrics.elidedText(shown, Qt::ElideRight, rect.width());
+                painter.drawText(line, static_cast<int>(AlignmentOf(style.Align)) | Qt::TextSingleLine, shown);
+                line.translate(0, metrics.lineSpacing());
+            }
         }
     }
     painter.restore();

@@ -1,9 +1,9 @@
 #include "reports/rbDesignableReports.h"
 
 #include "base/Text.h"
-#include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "platform/DateTime.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ListReport.h"
 #include "reports/ReportService.h"
 
@@ -12,7 +12,7 @@ namespace kalmor {
 std::unique_ptr<TReportLayout> DefaultDesignableLayout() {
     TListReportSpec spec;
     spec.Name = "RBQORDEFAULT";
-    spec.Company = GetPropertyAsString("Firma");
+    spec.Company = blocks::CompanyName();
     spec.ListExpression = "self";
     spec.Margin = 6.35;
     TListColumn entry;
@@ -39,12 +39,6 @@ std::unique_ptr<TReportLayout> DefaultDesignableLayout() {
 }
 
 TrbQorDefault::TrbQorDefault() { SetReport(DefaultDesignableLayout()); }
-
-void TrbAngefArb::SetDefaultParameters() {
-    TrbProjektSum::SetDefaultParameters();
-    const DateParts today = DecodeDate(Today());
-    SetPeriod(0, EncodeDate(today.Year, today.Month, 1) - 1);
-}
 
 namespace {
 

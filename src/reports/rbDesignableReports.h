@@ -22,6 +22,9 @@
 #include "reports/rbParameterBases.h"
 #include "reports/rbMonatsuebersicht.h"
 #include "reports/rbProjektReports.h"
+#include "reports/rbProjektSum.h"
+#include "reports/rbRechListen.h"
+#include "reports/rbRechnung.h"
 
 namespace kalmor {
 
@@ -33,28 +36,6 @@ public:
 
 // The compiled layout of TrbQorDefault.
 std::unique_ptr<TReportLayout> DefaultDesignableLayout();
-
-#define KALMOR_DESIGNABLE_REPORT(Name, Base) \
-    class Name : public Base {                 \
-        KERN_CLASS(Name, Base)                 \
-    };
-
-KALMOR_DESIGNABLE_REPORT(TrbProjektSum, TrbVonBisBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechnungRechts, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechnungLinks, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbVesrBase, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechLeistList, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechLeistListBearb, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechAuslagenList, TrbQorBase)
-KALMOR_DESIGNABLE_REPORT(TrbRechSpesenList, TrbQorBase)
-
-#undef KALMOR_DESIGNABLE_REPORT
-
-class TrbAngefArb : public TrbProjektSum {
-    KERN_CLASS(TrbAngefArb, TrbProjektSum)
-public:
-    void SetDefaultParameters() override;
-};
 
 // The registered names of the designable reports, in the order of
 // registration.

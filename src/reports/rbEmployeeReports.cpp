@@ -6,7 +6,6 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/OrderIndexesAndTexts.h"
-#include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
@@ -98,7 +97,7 @@ std::unique_ptr<TReportLayout> BearbMonatLayout() {
     TReportBand& lines = b.Detail("Leistungen", "Leistungen", 4.5);
     TReportGroup& employee = b.Group(lines, "Bearbeiter", b.FieldExpression("Leistungen", "Bearbeitername"), true, 24, 9);
     TReportBand& head = *employee.Header;
-    b.Caption(head, GetPropertyAsString("Firma"), At(0, 0, b.Width(), TLabelAlign::Left, false, 9)).Name = "Firma";
+    b.Company(head);
     TReportLabel& title = b.Caption(head, "Monatskontrolle", At(0, 5, b.Width(), TLabelAlign::Left, true, 14));
     title.Name = "lblTitel";
     title.Style.Height = 7;
@@ -322,7 +321,7 @@ std::unique_ptr<TReportLayout> BearbSpesTypLayout() {
 
     TReportBand& employee = b.Detail("Liste", "Liste", 0);
     TReportGroup& group = b.Group(employee, "Mitarbeiter", "name", true, 22, 0);
-    b.Caption(*group.Header, GetPropertyAsString("Firma"), At(0, 0, b.Width(), TLabelAlign::Left, false, 9)).Name = "Firma";
+    b.Company(*group.Header);
     b.Caption(*group.Header, "Rückzuerstattende Spesen nach Mitarbeiter und Typ",
               At(0, 5, b.Width(), TLabelAlign::Left, true, 13)).Style.Height = 7;
     b.Value(*group.Header, "Liste", "Name", At(0, 14, 90, TLabelAlign::Left, true, 10));
@@ -392,7 +391,7 @@ std::unique_ptr<TReportLayout> BearbFerienLayout() {
     const TMonthTable t{16, 12.5, 0};
     TReportBand& employee = b.Detail("Bearbeiter", "Bearbeiter", 0);
     TReportGroup& group = b.Group(employee, "Mitarbeiter", "name", true, 28, 0);
-    b.Caption(*group.Header, GetPropertyAsString("Firma"), At(0, 0, b.Width(), TLabelAlign::Left, false, 9)).Name = "Firma";
+    b.Company(*group.Header);
     b.Caption(*group.Header, "Ferienübersicht", At(0, 5, 100, TLabelAlign::Left, true, 14)).Style.Height = 7;
     b.Caption(*group.Header, "Mitarbeiter:", At(0, 14, 24, TLabelAlign::Left, true, 9));
     b.Value(*group.Header, "Bearbeiter", "name", At(24, 14, 90, TLabelAlign::Left, true, 9));
@@ -471,7 +470,7 @@ std::unique_ptr<TReportLayout> BearbUeberstundenLayout() {
     const TMonthTable t{45, 17.5, 0};
     TReportBand& employee = b.Detail("List", "List", 36);
     TReportGroup& group = b.Group(employee, "Mitarbeiter", "kernid", true, 24, 0);
-    b.Caption(*group.Header, GetPropertyAsString("Firma"), At(0, 0, b.Width(), TLabelAlign::Left, false, 9)).Name = "Firma";
+    b.Company(*group.Header);
     b.Caption(*group.Header, "Überstundenkontrolle", At(0, 5, 80, TLabelAlign::Left, true, 14)).Style.Height = 7;
     b.Value(*group.Header, "List", "jahr", At(80, 5.5, 30, TLabelAlign::Left, true, 12), "#0;-#0");
     b.Value(*group.Header, "List", "bearbeiter", At(0, 14, 120, TLabelAlign::Left, true, 10));
@@ -524,7 +523,7 @@ std::unique_ptr<TReportLayout> BearbUeberzeitLayout() {
     const TMonthTable t{45, 17.5, 0};
     TReportBand& year = b.Detail("AuswertJahr", "AuswertJahr", 46);
     TReportGroup& person = b.Group(year, "Mitarbeiter", b.FieldExpression("AuswertJahr", "BearbId"), true, 20, 0);
-    b.Caption(*person.Header, GetPropertyAsString("Firma"), At(0, 0, b.Width(), TLabelAlign::Left, false, 9)).Name = "Firma";
+    b.Company(*person.Header);
     b.Caption(*person.Header, "Überzeitauswertung", At(0, 5, 80, TLabelAlign::Left, true, 14)).Style.Height = 7;
     b.Value(*person.Header, "AuswertJahr", "bearbname", At(80, 5.5, 120, TLabelAlign::Left, true, 12));
     TReportGroup& jahr = b.Group(year, "Jahr", "jahr", false, 8, 0);
@@ -677,7 +676,7 @@ std::unique_ptr<TReportLayout> BearbZeitabrechnungLayout() {
     TReportBand& employee = b.Detail("MA", "MA", 0);
     TReportGroup& group = b.Group(employee, "Mitarbeiter", "name", true, 34, 0);
     TReportBand& head = *group.Header;
-    b.Caption(head, GetPropertyAsString("Firma"), At(0, 0, b.Width(), TLabelAlign::Left, false, 9)).Name = "Firma";
+    b.Company(head);
     b.Caption(head, "Mitarbeiter-Zeitabrechnung", At(0, 5, 90, TLabelAlign::Left, true, 14)).Style.Height = 7;
     b.Value(head, "MA", "Jahr", At(90, 5.5, 30, TLabelAlign::Left, true, 12));
     b.Caption(head, "Name:", At(0, 14, 20, TLabelAlign::Left, true));

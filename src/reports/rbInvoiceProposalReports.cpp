@@ -1,7 +1,6 @@
 #include "reports/rbInvoiceProposalReports.h"
 
 #include "foundation/TranslationManager.h"
-#include "business/common/SettingsByName.h"
 #include "kern/KernValueSet.h"
 #include "reports/ReportService.h"
 #include "reports/rbLayoutBuilder.h"
@@ -222,9 +221,7 @@ std::unique_ptr<TReportLayout> FaktVorschlagLayout() {
     TReportBand& project = b.Detail("Projekte", "Projekte", 0);
     TReportGroup& group = b.Group(project, "Projekt", "code", true, 66, 0);
     TReportBand& head = *group.Header;
-    TReportLabel& company = b.Caption(head, "", At(0, 0, b.Width(), TLabelAlign::Left, false, 9));
-    company.Name = "Firma";
-    company.Caption = GetPropertyAsString("Firma");
+    b.Company(head);
     b.Caption(head, "Fakturavorschlag", At(0, 5, 100, TLabelAlign::Left, true, 14)).Style.Height = 7;
     const double captionWidth = 24;
     struct Line {

@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "base/Text.h"
-#include "business/common/SettingsByName.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernSystem.h"
 #include "kern/KernTypeInfo.h"
 #include "kern/KernValueSet.h"
+#include "reports/LayoutBlocks.h"
 
 namespace kalmor {
 
@@ -54,6 +54,13 @@ TReportLabel* FindLabel(TReportLayout& layout, const std::string& name) {
     return nullptr;
 }
 
+namespace {
+// The builder's labels are 4.5 mm high.
+TLabelStyle Place(const TLabelAt& at) {
+    return blocks::Place(at.X, at.Y, at.Width, 4.5, at.Size, at.Bold, at.Align);
+}
+}  // namespace
+
 TLayoutBuilder::TLayoutBuilder(const std::string& name, TPageOrientation orientation, double margin)
     : layout_(std::make_unique<TReportLayout>()) {
     layout_->Name = name;
@@ -65,30 +72,17 @@ TLayoutBuilder::TLayoutBuilder(const std::string& name, TPageOrientation orienta
 
 TReportDataView& TLayoutBuilder::View(const std::string& name, const std::string& root, const std::string& master,
                                       const std::string& expression) {
-    TReportDataView& view = layout_->DataViews.emplace_back();
-    view.Name = name;
-    view.Root = root;
-    view.Master = master;
-    view.Expression = expression;
-    return view;
+    return layout_->DataViews.emplace_back(blocks::DataView(name, root, master, expression));
 }
-
-namespace {
-TReportDataView* FindView(TReportLayout& layout, const std::string& name) {
-    for (TReportDataView& view : layout.DataViews)
-        if (text::SameText(view.Name, name)) return &view;
-    return nullptr;
-}
-}  // namespace
 
 void TLayoutBuilder::Field(const std::string& view, const std::string& name, const std::string& expression) {
-    TReportDataView* v = FindView(*layout_, view);
+    TReportDataView* v = blocks::FindDataView(*layout_, view);
     if (!v) throw std::logic_error("no data view " + view);
     v->Fields.push_back({name, expression});
 }
 
 std::string TLayoutBuilder::FieldExpression(const std::string& view, const std::string& name) const {
-    if (TReportDataView* v = FindView(*layout_, view))
+    if (TReportDataView* v = blocks::FindDataView(*layout_, view))
         for (const TDataViewField& f : v->Fields)
             if (text::SameText(f.Name, name)) return f.Expression.empty() ? f.Name : f.Expression;
     throw std::logic_error("no field " + view + "." + name);
@@ -97,7 +91,7 @@ std::string TLayoutBuilder::FieldExpression(const std::string& view, const std::
 TReportBand& TLayoutBuilder::Title(const std::string& caption, double height) {
     layout_->Title = MakeBand("Titel", TBandKind::Title, height);
     TReportBand& title = *layout_->Title;
-    Caption(title, GetPropertyAsString("Firma"), At(0, 0, width_, TLabelAlign::Left, false, 9)).Name = "Firma";
+    Company(title);
     TReportLabel& t = Caption(title, caption, At(0, 6, width_, TLabelAlign::Left, true, 14));
     t.Name = "Titel";
     t.Style.Height = 7;
@@ -110,16 +104,10 @@ TReportBand& TLayoutBuilder::PageHeader(double height) {
 }
 
 TReportBand& TLayoutBuilder::PageFooter() {
-    layout_->PageFooter = MakeBand("Seitenfuss", TBandKind::PageFooter, 8);
-    TReportBand& foot = *layout_->PageFooter;
-    Rule(foot, 0, 1, width_);
-    TReportLabel& date = Caption(foot, "", At(0, 2, 40));
-    date.Name = "Datum";
-    date.System = TSystemData::Date;
-    TReportLabel& page = Caption(foot, "Seite", At(width_ - 40, 2, 40, TLabelAlign::Right));
-    page.Name = "Seite";
-    page.System = TSystemData::PageOfPages;
-    return foot;
+    blocks::TFooterLook look;
+    look.Band = "Seitenfuss";
+    layout_->PageFooter = blocks::PageFooter(width_, look);
+    return *layout_->PageFooter;
 }
 
 TReportBand& TLayoutBuilder::Summary(double height) {
@@ -136,10 +124,7 @@ TReportBand& TLayoutBuilder::Detail(const std::string& name, const std::string& 
 
 TReportBand& TLayoutBuilder::SubDetail(TReportBand& master, const std::string& name, const std::string& view,
                                        double height) {
-    master.SubDetails.push_back(MakeBand(name, TBandKind::Detail, height));
-    TReportBand& band = *master.SubDetails.back();
-    band.PipelineName = view;
-    return band;
+    return blocks::Walk(master, name, view, height);
 }
 
 TReportBand& TLayoutBuilder::Header(TReportBand& detail, double height) {
@@ -176,16 +161,11 @@ TReportGroup& TLayoutBuilder::Group(TReportBand& detail, const std::string& name
 }
 
 TReportLabel& TLayoutBuilder::Caption(TReportBand& band, const std::string& text, const TLabelAt& at) {
-    TReportLabel l;
-    l.Caption = text;
-    l.Style.X = at.X;
-    l.Style.Y = at.Y;
-    l.Style.Width = at.Width;
-    l.Style.Height = 4.5;
-    l.Style.Align = at.Align;
-    l.Style.Size = at.Size;
-    l.Style.Bold = at.Bold;
-    return band.Add(std::move(l));
+    return band.Add(blocks::Text("", text, Place(at)));
+}
+
+TReportLabel& TLayoutBuilder::Company(TReportBand& band) const {
+    return band.Add(blocks::CompanyLabel(width_, 4.5, 9));
 }
 
 TReportLabel& TLayoutBuilder::Value(TReportBand& band, const std::string& view, const std::string& field,
@@ -195,36 +175,20 @@ TReportLabel& TLayoutBuilder::Value(TReportBand& band, const std::string& view, 
 
 TReportLabel& TLayoutBuilder::Expression(TReportBand& band, const std::string& name, const std::string& expression,
                                          const TLabelAt& at, const std::string& format) {
-    TReportLabel& l = Caption(band, "", at);
-    l.Name = name;
-    l.Expression = expression;
-    l.DisplayFormat = format;
-    return l;
+    return band.Add(blocks::Value(name, expression, Place(at), format));
 }
 
 TReportLabel& TLayoutBuilder::Sum(TReportBand& band, const std::string& name, const std::string& of,
                                   const TLabelAt& at, const std::string& format, bool reset) {
-    TReportLabel& l = Caption(band, "", at);
-    l.Name = name;
-    l.SumOf = of;
-    l.DisplayFormat = format;
-    l.ResetAfterPrint = reset;
-    return l;
+    return band.Add(blocks::Sum(name, of, Place(at), format, reset));
 }
 
 TReportLabel& TLayoutBuilder::Rule(TReportBand& band, double x, double y, double width) {
-    TReportLabel l;
-    l.Style.Rule = true;
-    l.Style.X = x;
-    l.Style.Y = y;
-    l.Style.Width = width;
-    l.Style.Height = 0;
-    return band.Add(std::move(l));
+    return band.Add(blocks::Rule(x, y, width));
 }
 
 void TLayoutBuilder::Condition(TReportLabel& label, const std::string& view, const std::string& field) {
-    label.CondPipeline = view;
-    label.CondField = field;
+    blocks::When(label, view, field);
 }
 
 }  // namespace kalmor

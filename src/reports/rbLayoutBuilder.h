@@ -83,6 +83,8 @@ public:
                         double headerHeight, double footerHeight);
 
     static TReportLabel& Caption(TReportBand& band, const std::string& text, const TLabelAt& at);
+    // The company of the settings ("Firma") at the top left of the band, 9 pt.
+    TReportLabel& Company(TReportBand& band) const;
     // The captions of the columns in the head band at y, their fields in the
     // line band (labels named after the fields).
     template <size_t N>

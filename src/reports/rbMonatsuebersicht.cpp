@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "reports/rbLayoutParts.h"
+#include "reports/LayoutBlocks.h"
 
 namespace kalmor {
 

@@ -7,7 +7,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
-#include "reports/rbLayoutParts.h"
+#include "reports/LayoutBlocks.h"
 
 namespace kalmor {
 
@@ -556,12 +556,11 @@ std::unique_ptr<TReportLayout> VerkaufsUebersichtLayout() {
                                     kAmount, 7.5, true));
     }
 
-    layout->PageFooter = MakeBand("Fuss", TBandKind::PageFooter, 7);
-    layout->PageFooter->Add(Rule(0, 1, width));
+    layout->PageFooter = blocks::PageFooterBand("Fuss", 7, width);
     layout->PageFooter->Add(Caption("Umrechnung", "Währungsumrechungen zum Tageskurs", 0, 2, 70, TLabelAlign::Left, 8));
     layout->PageFooter->Add(Caption("LeitwaehrungCaption", "Leitwährung:", 80, 2, 22, TLabelAlign::Left, 8));
     layout->PageFooter->Add(Value("Leitwaehrung", leitwaehrung, 102, 2, 40, TLabelAlign::Left, "", 8));
-    layout->PageFooter->Add(Caption("Seite", "", width - 50, 2, 50, TLabelAlign::Right, 8)).System = TSystemData::PageOfPages;
+    layout->PageFooter->Add(PageOfPages(width));
     return layout;
 }
 

@@ -4,7 +4,6 @@
 
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
-#include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernAttributes.h"
@@ -14,7 +13,7 @@
 #include "persistence/sql/SqlUtils.h"
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
-#include "reports/LayoutLabels.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportService.h"
 
 namespace kalmor {
@@ -27,10 +26,10 @@ constexpr double kOpenEnd = 365242.0;
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double y, double width,
                   bool bold = false, double size = 9, TLabelAlign align = TLabelAlign::Left) {
-    return PlacedText(name, caption, x, y, width, kLine, size, bold, align);
+    return blocks::Text(name, caption, blocks::Place(x, y, width, kLine, size, bold, align));
 }
 
-TReportLabel Line(double y, double width) { return PlacedRule(y, width); }
+TReportLabel Line(double y, double width) { return blocks::Rule(0, y, width); }
 
 TSpesen* ExpenseOf(TKernElement* element) { return dynamic_cast<TSpesen*>(element); }
 
@@ -162,13 +161,12 @@ std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectL
     const double width = layout->Page.PageWidth() - layout->Page.Left - layout->Page.Right;
     TWaehrung* leadCurrency = TWaehrung::GetLeitwaehrung();
     const std::string lead = leadCurrency ? leadCurrency->GetStringRepresentation(0) : std::string();
-    const std::string company = GetPropertyAsString("Firma");
     // The columns: date, project, code (or the project's description), text,
     // count, amount, charged.
     constexpr double dateX = 0, projectX = 20, codeX = 42, textX = 70, countX = 112, amountX = 132, chargedX = 164;
 
     layout->Title = MakeBand("Titel", TBandKind::Title, 16);
-    if (!company.empty()) layout->Title->Add(Text("Firma", company, 0, 0, width));
+    blocks::AddCompany(*layout->Title, width);
     TReportLabel title = Text("Titel",
                               byType ? "Rückzuerstattende Spesen nach Bearbeiter und Typ"
                                      : "Rückzuerstattende Spesen nach Bearbeiter",
@@ -268,11 +266,11 @@ std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectL
     foot.Add(Text("Waehrung", lead, chargedX, 1.5, width - chargedX, true));
     if (visum) {
         foot.Add(Text("OrtDatumCaption", "Ort, Datum:", 0, 14, 25));
-        foot.Add(Line(18.5, 45)).Style.X = 25;
+        foot.Add(blocks::Rule(25, 18.5, 45));
         foot.Add(Text("DenCaption", ", den", 72, 14, 12));
-        foot.Add(Line(18.5, 30)).Style.X = 84;
+        foot.Add(blocks::Rule(84, 18.5, 30));
         foot.Add(Text("UnterschriftCaption", "Unterschrift des Mitarbeiters:", 0, 23, 50));
-        foot.Add(Line(27.5, 60)).Style.X = 52;
+        foot.Add(blocks::Rule(52, 27.5, 60));
     }
     if (byType) {
         TReportGroup& type = lines.Groups.emplace_back();
@@ -302,14 +300,10 @@ std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectL
         type.Footer->Add(Text("TypWaehrung", lead, chargedX, 1, width - chargedX));
     }
 
-    layout->PageFooter = MakeBand("Fuss", TBandKind::PageFooter, 8);
-    layout->PageFooter->Add(Line(1, width));
-    TReportLabel date = Text("Datum", "", 0, 2, 40, false, 8);
-    date.System = TSystemData::Date;
-    layout->PageFooter->Add(date);
-    TReportLabel page = Text("Seite", "", width - 34, 2, 34, false, 8, TLabelAlign::Right);
-    page.System = TSystemData::PageOfPages;
-    layout->PageFooter->Add(page);
+    blocks::TFooterLook pageFoot;
+    pageFoot.PageWidth = 34;
+    pageFoot.PageCaption = "";
+    layout->PageFooter = blocks::PageFooter(width, pageFoot);
     return layout;
 }
 

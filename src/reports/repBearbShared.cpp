@@ -14,6 +14,7 @@
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
 #include "reports/BandEngine.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
@@ -125,22 +126,12 @@ TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std
                          double y, double width, TLabelAlign align, bool bold) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
     label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Height = 4;
-    label.Style.Size = 8;
-    label.Style.Align = align;
-    label.Style.Bold = bold;
+    label.Style = blocks::Place(x, y, width, 4, 8, bold, align);
     return label;
 }
 
 void PlaceRule(TQRCustomBand& band, double x, double y, double width) {
-    TQRShape& line = band.AddLabel<TQRShape>();
-    line.Style.X = x;
-    line.Style.Y = y;
-    line.Style.Width = width;
-    line.Style.Height = 0;
+    band.AddLabel<TQRShape>().Style = blocks::RulePlace(x, y, width);
 }
 
 void SetUpListForm(TrepQorKernList& form, TxonExpressionHandle& rootHandle,

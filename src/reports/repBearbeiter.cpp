@@ -2,13 +2,12 @@
 
 #include "business/BusinessClasses.h"
 #include "business/common/OrderIndexesAndTexts.h"
-#include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
-#include "reports/LayoutLabels.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ListReport.h"
 #include "reports/ReportService.h"
 
@@ -22,26 +21,19 @@ constexpr double kLine = 4.5;
 
 TReportLabel Caption(const std::string& name, const std::string& text, double x, double y, double width,
                      bool bold = false, double size = 9) {
-    return PlacedText(name, text, x, y, width, kLine, size, bold, TLabelAlign::Left);
+    return blocks::Text(name, text, blocks::Place(x, y, width, kLine, size, bold, TLabelAlign::Left));
 }
 
 TReportLabel Value(const std::string& name, const std::string& expression, double x, double y, double width,
                    TLabelAlign align = TLabelAlign::Left, const std::string& format = "") {
-    TReportLabel l = Caption(name, "", x, y, width);
-    l.Expression = expression;
-    l.Style.Align = align;
-    l.DisplayFormat = format;
-    return l;
+    return blocks::Value(name, expression, blocks::Place(x, y, width, kLine, 9, false, align), format);
 }
 
-TReportLabel RuleAt(double y, double width) { return PlacedRule(y, width); }
+TReportLabel RuleAt(double y, double width) { return blocks::Rule(0, y, width); }
 
 // "Seite x von y" at the right end of a page footer.
 void AddPageOfPages(TReportBand& footer, double width) {
-    TReportLabel page = Caption("Seite", "", width - 34, 2, 34, false, 8);
-    page.System = TSystemData::PageOfPages;
-    page.Style.Align = TLabelAlign::Right;
-    footer.Add(page);
+    footer.Add(blocks::PageOfPagesLabel("", blocks::Place(width - 34, 2, 34, kLine, 8, false, TLabelAlign::Right)));
 }
 
 bool IsEmployee(TKernObject* object) { return dynamic_cast<TProjektbearbeiter*>(object) != nullptr; }
@@ -108,7 +100,7 @@ public:
 std::unique_ptr<TReportLayout> BearbeiterListLayout(TKernObject* root) {
     TListReportSpec spec;
     spec.Name = "REPBEARBLIST";
-    spec.Company = GetPropertyAsString("Firma");
+    spec.Company = blocks::CompanyName();
     spec.Title = "Bearbeiters";
     spec.ListExpression = dynamic_cast<TContainer*>(root) ? "eintraege" : "self";
     spec.Columns = {
@@ -151,8 +143,7 @@ std::unique_ptr<TReportLayout> BearbeiterDetailLayout() {
     layout->Name = "REPBEARBDET";
     const double width = layout->Page.PageWidth() - layout->Page.Left - layout->Page.Right;
     layout->Title = MakeBand("Titel", TBandKind::Title, 20);
-    const std::string company = GetPropertyAsString("Firma");
-    if (!company.empty()) layout->Title->Add(Caption("Firma", company, 0, 0, width));
+    blocks::AddCompany(*layout->Title, width);
     TReportLabel title = Caption("Titel", "Übersicht Bearbeiter", 0, 7, width, true, 14);
     title.Style.Height = 8;
     title.Style.Align = TLabelAlign::Center;
@@ -194,12 +185,10 @@ std::unique_ptr<TReportLayout> BearbeiterDetailLayout() {
     field("ErtragskontoSpesen", "Ertragskonto:", "ertragskontoSpesen");
     detail.Height = y + 2;
 
-    layout->PageFooter = MakeBand("Fuss", TBandKind::PageFooter, 8);
-    layout->PageFooter->Add(RuleAt(1, width));
-    TReportLabel date = Caption("Datum", "", 0, 2, 40, false, 8);
-    date.System = TSystemData::Date;
-    layout->PageFooter->Add(date);
-    AddPageOfPages(*layout->PageFooter, width);
+    blocks::TFooterLook foot;
+    foot.PageWidth = 34;
+    foot.PageCaption = "";
+    layout->PageFooter = blocks::PageFooter(width, foot);
     return layout;
 }
 
@@ -210,7 +199,6 @@ std::unique_ptr<TReportLayout> BearbeiterUmsatzLayout(TKernObject* rows, const s
     const double width = layout->Page.PageWidth() - layout->Page.Left - layout->Page.Right;
     const std::string monthName = MonthName(month);
     const std::string lead = LeadCurrencyText();
-    const std::string company = GetPropertyAsString("Firma");
     constexpr double codeX = 0, textX = 30, amountX = 108, amountWidth = 30, markX = 140, currencyX = 140;
 
     // One pass per employee row; each employee begins a page.
@@ -223,7 +211,7 @@ std::unique_ptr<TReportLayout> BearbeiterUmsatzLayout(TKernObject* rows, const s
     perEmployee.NewPage = true;
     perEmployee.Header = MakeBand("BearbHeader", TBandKind::GroupHeader, 34);
     TReportBand& head = *perEmployee.Header;
-    if (!company.empty()) head.Add(Caption("Firma", company, 0, 0, width));
+    blocks::AddCompany(head, width);
     head.Add(Caption("TitelCaption", "Pers. Umsatzabrechnung für:", 0, 7, 75, true, 13)).Style.Height = 7;
     TReportLabel name = Value("Name", "obj1", 75, 7, width - 75);
     name.Style.Height = 7;
@@ -334,13 +322,10 @@ std::unique_ptr<TReportLayout> BearbeiterUmsatzLayout(TKernObject* rows, const s
     projectFoot.Add(subtotal);
     employees.SubDetails.push_back(std::move(phases));
 
-    layout->PageFooter = MakeBand("Fuss", TBandKind::PageFooter, 8);
-    layout->PageFooter->Add(RuleAt(1, width));
+    layout->PageFooter = blocks::PageFooterBand("Fuss", 8, width);
     layout->PageFooter->Add(
         Caption("Legende", "Pauschale Phasen: * : abgeschlossen,  # : ohne Bearbeiterbudget", 0, 2, 100, false, 8));
-    TReportLabel date = Caption("Datum", "", 102, 2, 22, false, 8);
-    date.System = TSystemData::Date;
-    layout->PageFooter->Add(date);
+    layout->PageFooter->Add(blocks::DateLabel("Datum", blocks::Place(102, 2, 22, kLine, 8, false, TLabelAlign::Left)));
     layout->PageFooter->Add(
         Caption("JahrMonat", std::to_string(month) + "/" + std::to_string(year), 126, 2, 20, false, 8));
     AddPageOfPages(*layout->PageFooter, width);

@@ -7,6 +7,7 @@
 #include "kern/KernObject.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 
@@ -70,16 +71,8 @@ namespace {
 TQRKernLabel& TitleLabel(TQRKernSimpleBand& band) {
     band.Height = 14;
     TQRKernLabel& title = band.AddLabel<TQRKernLabel>("lblTitle");
-    title.Style.X = 0;
-    title.Style.Width = 180;
-    title.Style.Height = 8;
-    title.Style.Size = 14;
-    title.Style.Bold = true;
-    title.Style.Align = TLabelAlign::Center;
-    TQRShape& line = band.AddLabel<TQRShape>("shpTitle");
-    line.Style.Y = 11;
-    line.Style.Width = 180;
-    line.Style.Height = 0;
+    title.Style = blocks::Place(0, 0, 180, 8, 14, true, TLabelAlign::Center);
+    band.AddLabel<TQRShape>("shpTitle").Style = blocks::RulePlace(0, 11, 180);
     return title;
 }
 
@@ -87,10 +80,7 @@ TQRSysData& SysData(TQRKernSimpleBand& band, const std::string& name, TSystemDat
                     TLabelAlign align) {
     TQRSysData& label = band.AddLabel<TQRSysData>(name);
     label.Data = data;
-    label.Style.X = x;
-    label.Style.Width = width;
-    label.Style.Align = align;
-    label.Style.Size = 8;
+    label.Style = blocks::Place(x, 0, width, 4.5, 8, false, align);
     return label;
 }
 
@@ -108,10 +98,7 @@ TrepQorKernList::TrepQorKernList()
     pageFooterBand.Height = 6;
     TQRKernLabel& seite = pageFooterBand.AddLabel<TQRKernLabel>("lblSeite");
     seite.Caption = "Seite";
-    seite.Style.X = 150;
-    seite.Style.Width = 12;
-    seite.Style.Size = 8;
-    seite.Style.Align = TLabelAlign::Right;
+    seite.Style = blocks::Place(150, 0, 12, 4.5, 8, false, TLabelAlign::Right);
     SysData(pageFooterBand, "sysPage", TSystemData::PageNumber, 163, 17, TLabelAlign::Left);
     SysData(pageFooterBand, "sysDate", TSystemData::Date, 0, 40, TLabelAlign::Left);
 }
