@@ -3,6 +3,7 @@
 #include "reports/rbDesignableReports.h"
 #include "reports/repRechLeistList.h"
 #include "reports/repVesr.h"
+#include "reports/repVorschuesse.h"
 
 namespace kalmor {
 
@@ -10,6 +11,7 @@ void RegisterBuiltInReports() {
     RegisterDesignableReports();
     RegisterServiceListReports();
     RegisterVesrReports();
+    RegisterAdvanceListReports();
 }
 
 }  // namespace kalmor
