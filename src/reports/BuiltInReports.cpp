@@ -2,6 +2,7 @@
 
 #include "reports/rbDesignableReports.h"
 #include "reports/repRechLeistList.h"
+#include "reports/repRechSpesList.h"
 #include "reports/repVesr.h"
 #include "reports/repVorschuesse.h"
 
@@ -10,6 +11,7 @@ namespace kalmor {
 void RegisterBuiltInReports() {
     RegisterDesignableReports();
     RegisterServiceListReports();
+    RegisterExpenseListReports();
     RegisterVesrReports();
     RegisterAdvanceListReports();
 }

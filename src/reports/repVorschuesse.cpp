@@ -45,10 +45,10 @@ struct TColumn {
     TLabelAlign align;
 };
 constexpr TColumn kColumns[] = {
-    {"Projekt:", 0, 22, TLabelAlign::Left},         {"Datum:", 23, 18, TLabelAlign::Left},
-    {"Bezeichnung:", 42, 42, TLabelAlign::Left},    {"Betrag:", 85, 20, TLabelAlign::Right},
-    {"MWSt-Satz:", 106, 16, TLabelAlign::Right},    {"Brutto:", 123, 20, TLabelAlign::Right},
-    {"Betrag offen:", 144, 20, TLabelAlign::Right}, {"Verrechnet:", 165, 15, TLabelAlign::Right},
+    {"Projekt:", 0, 20, TLabelAlign::Left},         {"Datum:", 21, 18, TLabelAlign::Left},
+    {"Bezeichnung:", 40, 35, TLabelAlign::Left},    {"Betrag:", 76, 18, TLabelAlign::Right},
+    {"MWSt-Satz:", 95, 19, TLabelAlign::Right},     {"Brutto:", 115, 19, TLabelAlign::Right},
+    {"Betrag offen:", 135, 23, TLabelAlign::Right}, {"Verrechnet:", 159, 21, TLabelAlign::Right},
 };
 
 std::vector<TKernObject*> ProjectsOf(TKernObject* root) {
@@ -117,13 +117,13 @@ TrepVorschuesseList::TrepVorschuesseList()
     bndVorschuesse.SetMaster(&detailBand);
     bndVorschuesse.Expression = "vorschuesse->orderby(datum)";
     bndVorschuesse.Height = 5;
-    Put(bndVorschuesse, "lblDatum", "datum", "", 23, 18, TLabelAlign::Left, "dd.mm.yyyy");
-    Put(bndVorschuesse, "lblBezeichnung", "bezeichnung", "", 42, 42);
-    Put(bndVorschuesse, "lblBetrag", "betrag", "", 85, 20, TLabelAlign::Right, kAmount);
-    Put(bndVorschuesse, "lblMWSTSatz", "mWSTSatz", "", 106, 16, TLabelAlign::Right).Renderer = &rndMWSTSatz;
-    Put(bndVorschuesse, "lblBrutto", "bruttobetrag", "", 123, 20, TLabelAlign::Right, kAmount);
-    Put(bndVorschuesse, "lblOffen", "betragoffen", "", 144, 20, TLabelAlign::Right, kAmount);
-    Put(bndVorschuesse, "lblVerrechnet", "verrechnet", "", 165, 15, TLabelAlign::Right).Renderer = &rndTranslate;
+    Put(bndVorschuesse, "lblDatum", "datum", "", kColumns[1].x, kColumns[1].width, TLabelAlign::Left, "dd.mm.yyyy");
+    Put(bndVorschuesse, "lblBezeichnung", "bezeichnung", "", kColumns[2].x, kColumns[2].width);
+    Put(bndVorschuesse, "lblBetrag", "betrag", "", kColumns[3].x, kColumns[3].width, TLabelAlign::Right, kAmount);
+    Put(bndVorschuesse, "lblMWSTSatz", "mWSTSatz", "", kColumns[4].x, kColumns[4].width, TLabelAlign::Right).Renderer = &rndMWSTSatz;
+    Put(bndVorschuesse, "lblBrutto", "bruttobetrag", "", kColumns[5].x, kColumns[5].width, TLabelAlign::Right, kAmount);
+    Put(bndVorschuesse, "lblOffen", "betragoffen", "", kColumns[6].x, kColumns[6].width, TLabelAlign::Right, kAmount);
+    Put(bndVorschuesse, "lblVerrechnet", "verrechnet", "", kColumns[7].x, kColumns[7].width, TLabelAlign::Right).Renderer = &rndTranslate;
 
     bndTotal.KernHandle = &hdlRootList;
     bndTotal.Height = 8;
@@ -132,9 +132,9 @@ TrepVorschuesseList::TrepVorschuesseList()
     line.Style.Y = 1;
     line.Style.Height = 0;
     Put(bndTotal, "lblTotalText", "", "Total:", 0, 40, TLabelAlign::Left, "", true, 2);
-    Put(bndTotal, "lblTotalBetrag", "betrag", "", 85, 20, TLabelAlign::Right, "", true, 2).Renderer = &rndTotalBetrag;
-    Put(bndTotal, "lblTotalBrutto", "bruttobetrag", "", 123, 20, TLabelAlign::Right, "", true, 2).Renderer = &rndTotalBetrag;
-    Put(bndTotal, "lblTotalOffen", "betragOffen", "", 144, 20, TLabelAlign::Right, "", true, 2).Renderer = &rndTotalBetrag;
+    Put(bndTotal, "lblTotalBetrag", "betrag", "", kColumns[3].x, kColumns[3].width, TLabelAlign::Right, "", true, 2).Renderer = &rndTotalBetrag;
+    Put(bndTotal, "lblTotalBrutto", "bruttobetrag", "", kColumns[5].x, kColumns[5].width, TLabelAlign::Right, "", true, 2).Renderer = &rndTotalBetrag;
+    Put(bndTotal, "lblTotalOffen", "betragOffen", "", kColumns[6].x, kColumns[6].width, TLabelAlign::Right, "", true, 2).Renderer = &rndTotalBetrag;
 }
 
 TrepVorschuesseList::~TrepVorschuesseList() = default;
