@@ -1,6 +1,7 @@
 #include "reports/BuiltInReports.h"
 
 #include "reports/rbDesignableReports.h"
+#include "reports/repFakturajournal.h"
 #include "reports/repRechLeistList.h"
 #include "reports/repRechSpesList.h"
 #include "reports/repVesr.h"
@@ -10,6 +11,7 @@ namespace kalmor {
 
 void RegisterBuiltInReports() {
     RegisterDesignableReports();
+    RegisterInvoiceJournalReports();
     RegisterServiceListReports();
     RegisterExpenseListReports();
     RegisterVesrReports();
