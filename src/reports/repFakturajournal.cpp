@@ -62,8 +62,8 @@ void Rule(TQRCustomBand& band, double y) {
 }
 
 // x of the amount columns: services, expenses, discount, advances, net, VAT, total.
-constexpr double kX[] = {55, 73, 91, 109, 127, 145, 163};
-constexpr double kW = 17;
+constexpr double kX[] = {38, 58, 78, 98, 118, 138, 158};
+constexpr double kW = 21;
 
 std::string CustomerAndCode(TKernObject* object) {
     TProjekt* project = nullptr;
@@ -89,7 +89,7 @@ TrepFakturajournal::TrepFakturajournal() {
     theReport.FirstPageHeader = true;
     Put(pageHeaderBand, "lblFaktNr", "", "Fakt.nr.", 0, 0, 18, TLabelAlign::Left, "", true);
     Put(pageHeaderBand, "lblKundeProjekt", "", "Kunde/Projekt", 19, 0, 60, TLabelAlign::Left, "", true);
-    Put(pageHeaderBand, "lblDatumKopf", "", "Datum:", 19, 4.5, 30, TLabelAlign::Left, "", true);
+    Put(pageHeaderBand, "lblDatumKopf", "", "Datum:", 19, 4.5, 18, TLabelAlign::Left, "", true);
     const char* heads[] = {"Leistungen:", "Spesen:", "Zu-/Abschlag:", "Vorschüsse:", "Total:", "MWST:", "Fakturatotal:"};
     for (int i = 0; i < 7; ++i)
         Put(pageHeaderBand, std::string("lblKopf") + char('1' + i), "", heads[i], kX[i], 4.5, kW, TLabelAlign::Right, "", true);
@@ -114,7 +114,7 @@ TrepFakturajournal::TrepFakturajournal() {
         rows.Height = 9;
         Put(rows, "lblNummer", "nummer", "", 0, 0, 18);
         Put(rows, "lblKunde", "self", "", 19, 0, 100).Renderer = &rndKundeProjekt;
-        Put(rows, "lblValuta", "valutadatum", "", 19, 4.5, 30, TLabelAlign::Left, "dd.mm.yyyy");
+        Put(rows, "lblValuta", "valutadatum", "", 19, 4.5, 18, TLabelAlign::Left, "dd.mm.yyyy");
         const char* exprs[] = {"leistWertExt", "spesenExt", "totalRabattBetrag", "vorschussEffektiv",
                                "total - leistMWST - spesenMWST + vorschusseffektivMWST",
                                "leistMWST + spesenMWST - vorschusseffektivMWST", "total"};
@@ -151,7 +151,7 @@ TrepFakturajournal::TrepFakturajournal() {
     };
     adv.Height = 9;
     Put(adv, "lblKunde", "self", "", 19, 0, 100).Renderer = &rndKundeProjekt;
-    Put(adv, "lblDatum", "datum", "", 19, 4.5, 30, TLabelAlign::Left, "dd.mm.yyyy");
+    Put(adv, "lblDatum", "datum", "", 19, 4.5, 18, TLabelAlign::Left, "dd.mm.yyyy");
     const char* advExprs[] = {"nettobetrag", "mwstbetrag", "bruttobetrag"};
     std::vector<TQRKernLabel*> advAmounts;
     for (int i = 0; i < 3; ++i)
