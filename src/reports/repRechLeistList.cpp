@@ -465,7 +465,7 @@ void TrepRechLeistListTaet::theReportCreateReport(TObject*, bool&) {
             lines_.push_back(line);
             current = code;
             line->string1Member()->SetAsString(code);
-            line->string2Member()->SetAsString(activity ? service->EvaluateExpressionAsString("TypText", 1) : "");
+            line->string2Member()->SetAsString(activity ? service->TypTextMember()->GetAsString() : "");
             char key[16];
             std::snprintf(key, sizeof key, "%06zu", lines_.size());
             line->string3Member()->SetAsString(key);
