@@ -41,15 +41,7 @@ constexpr const char* kAmount = "#,##0.00";
 TQRKernLabel& Put(TQRCustomBand& band, const std::string& name, const std::string& expression,
                   const std::string& caption, double x, double y, double width, TLabelAlign align = TLabelAlign::Left,
                   const std::string& format = "", bool bold = false) {
-    TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
-    if (!expression.empty()) label.SetExpression(expression);
-    else label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Align = align;
-    label.Style.Bold = bold;
-    label.DisplayFormat = format;
+    TQRKernLabel& label = PlaceLabel(band, name, expression, caption, x, y, width, align, format, bold);
     label.Style.Size = 8;
     return label;
 }

@@ -23,16 +23,7 @@ constexpr const char* kEffortTotal = "leistungen->select(not pauschal).minutenex
 TQRKernLabel& Put(TQRCustomBand& band, const std::string& name, const std::string& expression,
                   const std::string& caption, double x, double y, double width, TLabelAlign align = TLabelAlign::Left,
                   const std::string& format = "", bool bold = false) {
-    TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
-    if (!expression.empty()) label.SetExpression(expression);
-    else label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Align = align;
-    label.Style.Bold = bold;
-    label.DisplayFormat = format;
-    return label;
+    return PlaceLabel(band, name, expression, caption, x, y, width, align, format, bold);
 }
 
 TxonQRSumLabel& SumOf(TQRCustomBand& band, TQRKernLabel& of, double y, bool reset) {
@@ -65,6 +56,29 @@ void HideForFlatRate(TQRKernLabel& label) {
 }
 
 }  // namespace
+
+TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std::string& expression,
+                         const std::string& caption, double x, double y, double width, TLabelAlign align,
+                         const std::string& format, bool bold) {
+    TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
+    if (!expression.empty()) label.SetExpression(expression);
+    else label.Caption = caption;
+    label.Style.X = x;
+    label.Style.Y = y;
+    label.Style.Width = width;
+    label.Style.Align = align;
+    label.Style.Bold = bold;
+    label.DisplayFormat = format;
+    return label;
+}
+
+void DeleteReportLines(std::vector<TKernObject*>& lines) {
+    for (TKernObject* line : lines) {
+        static_cast<TReportDetail*>(line)->SetEintragObject(nullptr);
+        line->Delete();
+    }
+    lines.clear();
+}
 
 TKernObject* ObjectAt(TKernList* list, int index) {
     if (auto* objects = dynamic_cast<TKernObjectList*>(list)) return objects->GetKernObject(index);
@@ -430,13 +444,7 @@ TrepRechLeistListTaet::TrepRechLeistListTaet()
 
 TrepRechLeistListTaet::~TrepRechLeistListTaet() { FreeLines(); }
 
-void TrepRechLeistListTaet::FreeLines() {
-    for (TKernObject* line : lines_) {
-        static_cast<TReportDetail*>(line)->SetEintragObject(nullptr);
-        line->Delete();
-    }
-    lines_.clear();
-}
+void TrepRechLeistListTaet::FreeLines() { DeleteReportLines(lines_); }
 
 void TrepRechLeistListTaet::theReportCreateReport(TObject*, bool&) {
     FreeLines();

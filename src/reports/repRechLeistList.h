@@ -44,6 +44,12 @@ void AdjustInvoicePeriod(TInvoicePeriodLabels& labels, TKernObject* root);
 // Adds "Seite" and the page number to the page footer of the date.
 void AddPageNumber(TQRKernSimpleBand& footer);
 
+// A label of the band: the value of the expression, else the caption.
+TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std::string& expression,
+                         const std::string& caption, double x, double y, double width,
+                         TLabelAlign align = TLabelAlign::Left, const std::string& format = "", bool bold = false);
+// Unlinks and deletes the transient report lines and empties the list.
+void DeleteReportLines(std::vector<TKernObject*>& lines);
 // The object at the index of an object list or a link.
 TKernObject* ObjectAt(TKernList* list, int index);
 // Whether a service is listed: not hidden, and its value not zero or to be

@@ -50,16 +50,7 @@ constexpr const char* kAmount = "#,##0.00";
 TQRKernLabel& Put(TQRCustomBand& band, const std::string& name, const std::string& expression,
                   const std::string& caption, double x, double y, double width, TLabelAlign align = TLabelAlign::Left,
                   const std::string& format = "", bool bold = false) {
-    TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
-    if (!expression.empty()) label.SetExpression(expression);
-    else label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Align = align;
-    label.Style.Bold = bold;
-    label.DisplayFormat = format;
-    return label;
+    return PlaceLabel(band, name, expression, caption, x, y, width, align, format, bold);
 }
 
 Currency CurrencyOf(TKernObject* object, const char* member) {
@@ -190,13 +181,7 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
 
 TrepRechSpesList::~TrepRechSpesList() { FreeLines(); }
 
-void TrepRechSpesList::FreeLines() {
-    for (TKernObject* line : lines_) {
-        static_cast<TReportDetail*>(line)->SetEintragObject(nullptr);
-        line->Delete();
-    }
-    lines_.clear();
-}
+void TrepRechSpesList::FreeLines() { DeleteReportLines(lines_); }
 
 void TrepRechSpesList::theReportCreateReport(TObject*, bool&) {
     FreeLines();

@@ -26,16 +26,7 @@ bool HasAdvances(TKernObject* object) {
 TQRKernLabel& Put(TQRCustomBand& band, const std::string& name, const std::string& expression,
                   const std::string& caption, double x, double width, TLabelAlign align = TLabelAlign::Left,
                   const std::string& format = "", bool bold = false, double y = 0) {
-    TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
-    if (!expression.empty()) label.SetExpression(expression);
-    else label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Align = align;
-    label.Style.Bold = bold;
-    label.DisplayFormat = format;
-    return label;
+    return PlaceLabel(band, name, expression, caption, x, y, width, align, format, bold);
 }
 
 // The columns: caption, x, width, alignment.
