@@ -170,6 +170,8 @@ TEST_F(Slip, BankLinesAndPrintOffsetsFollowTheSettings) {
     std::shared_ptr<TReportRun> after = moved.Generate();
     EXPECT_DOUBLE_EQ(after->Pages.Page.Left - before->Pages.Page.Left, 2.5);
     EXPECT_DOUBLE_EQ(before->Pages.Page.Bottom - after->Pages.Page.Bottom, 4.0);
+    EXPECT_DOUBLE_EQ(after->Pages.Page.OffsetX, 0) << "the offset moves the slip once, in tenths of a millimetre";
+    EXPECT_DOUBLE_EQ(after->Pages.Page.OffsetY, 0);
     EXPECT_EQ(Field(*after, "lblBank"), "###Adresse###\r\n###fehlt###") << "the bank setting is missing";
 }
 
