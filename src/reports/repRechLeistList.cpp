@@ -519,12 +519,12 @@ TrepRechProjektphasen::TrepRechProjektphasen(const char* title, const char* code
     bndDetail.Expression = "self";
     period_ = AddInvoiceHead(bndDetail);
     bndDetail.Height = 35;
-    const double xs[] = {70, 98, 126, 154};
+    const double xs[] = {58, 88, 118, 148};
     const char* titles[] = {"Kostendach:", "Kosten:", "Kosten kumuliert:", "Rest Kostendach:"};
     Put(bndDetail, "lblCodeTitel", "", codeCaption, 0, 27.5, 14, TLabelAlign::Left, "", true);
-    Put(bndDetail, "lblPhaseTitel", "", phaseCaption, 15, 27.5, 50, TLabelAlign::Left, "", true);
+    Put(bndDetail, "lblPhaseTitel", "", phaseCaption, 15, 27.5, 42, TLabelAlign::Left, "", true);
     for (int i = 0; i < 4; ++i)
-        Put(bndDetail, std::string("lblTitel") + char('1' + i), "", titles[i], xs[i], 27.5, 26, TLabelAlign::Right, "",
+        Put(bndDetail, std::string("lblTitel") + char('1' + i), "", titles[i], xs[i], 27.5, 32, TLabelAlign::Right, "",
             true);
     Rule(bndDetail, 0, 32.5, 180);
     AddPageNumber(bndPageFooter);
@@ -563,18 +563,18 @@ TrepRechProjektphasen::TrepRechProjektphasen(const char* title, const char* code
                           Line{"Spesen:", "planSpesenWert", "spesen", "sumSpesenWertRech", "planSpesenWert - sumSpesenWertRech", "S"}}) {
         const double y = 6 + row++ * 5;
         Put(bndSubDetail, std::string("lblText") + l.name, "", l.caption, 15, y, 50);
-        summed.push_back(&Put(bndSubDetail, std::string("lblPlan") + l.name, l.plan, "", xs[0], y, 26, TLabelAlign::Right, kAmount));
-        Put(bndSubDetail, std::string("lblKosten") + l.name, l.kosten, "", xs[1], y, 26, TLabelAlign::Right).Renderer = &rndKosten;
-        summed.push_back(&Put(bndSubDetail, std::string("lblKumuliert") + l.name, l.kumuliert, "", xs[2], y, 26, TLabelAlign::Right, kAmount));
-        summed.push_back(&Put(bndSubDetail, std::string("lblRest") + l.name, l.rest, "", xs[3], y, 26, TLabelAlign::Right, kAmount));
+        summed.push_back(&Put(bndSubDetail, std::string("lblPlan") + l.name, l.plan, "", xs[0], y, 32, TLabelAlign::Right, kAmount));
+        Put(bndSubDetail, std::string("lblKosten") + l.name, l.kosten, "", xs[1], y, 32, TLabelAlign::Right).Renderer = &rndKosten;
+        summed.push_back(&Put(bndSubDetail, std::string("lblKumuliert") + l.name, l.kumuliert, "", xs[2], y, 32, TLabelAlign::Right, kAmount));
+        summed.push_back(&Put(bndSubDetail, std::string("lblRest") + l.name, l.rest, "", xs[3], y, 32, TLabelAlign::Right, kAmount));
     }
     bndTotal.KernHandle = &hdlRoot;
     bndTotal.Height = 13;
     Rule(bndTotal, 0, 1, 180);
     Put(bndTotal, "lblTotalText", "", "Totale:", 0, 2, 40, TLabelAlign::Left, "", true);
     for (size_t i = 0; i < summed.size(); ++i) SumOf(bndTotal, *summed[i], i < 3 ? 2 : 7, false);
-    Put(bndTotal, "lblKostenTotalL", "leistungen", "", xs[1], 2, 26, TLabelAlign::Right).Renderer = &rndKostenTotal;
-    Put(bndTotal, "lblKostenTotalS", "spesen", "", xs[1], 7, 26, TLabelAlign::Right).Renderer = &rndKostenTotal;
+    Put(bndTotal, "lblKostenTotalL", "leistungen", "", xs[1], 2, 32, TLabelAlign::Right, "", true).Renderer = &rndKostenTotal;
+    Put(bndTotal, "lblKostenTotalS", "spesen", "", xs[1], 7, 32, TLabelAlign::Right, "", true).Renderer = &rndKostenTotal;
 }
 
 TrepRechProjektphasen::~TrepRechProjektphasen() = default;
