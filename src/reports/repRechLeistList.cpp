@@ -339,7 +339,7 @@ void TrepRechLeistList::Build(const TLeistListVariant& v) {
         if (phase) Put(footer, "lblGruppeTotalText", "", "Total:", 0, 1, 60, TLabelAlign::Left, "", true);
         else {
             Put(footer, "lblGruppeTotalText", "", "Total für ", 0, 1, 17, TLabelAlign::Left, "", true);
-            Put(footer, "lblGruppeTotalWer", "bearbeiter", "", 17, 1, 60, TLabelAlign::Left, "", true);
+            Put(footer, "lblGruppeTotalWer", "bearbeiter", "", 15.5, 1, 60, TLabelAlign::Left, "", true);
         }
         for (TQRKernLabel* label : printed) SumOf(footer, *label, 1, true);
         if (phase) {
