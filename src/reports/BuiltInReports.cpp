@@ -5,13 +5,18 @@
 #include "reports/repBearbeiter.h"
 #include "reports/repBearbRueckList.h"
 #include "reports/repBearbShared.h"
+#include "reports/repFakturajournal.h"
 #include "reports/repFakturavorschlag.h"
 #include "reports/repKreuztabelle.h"
 #include "reports/Reports.h"
 #include "reports/repProjektstand.h"
 #include "reports/repProjektUmsatz.h"
 #include "reports/repProjFaktvorsch.h"
+#include "reports/repRechLeistList.h"
+#include "reports/repRechSpesList.h"
 #include "reports/repSimpleLists.h"
+#include "reports/repVesr.h"
+#include "reports/repVorschuesse.h"
 
 namespace kalmor {
 
@@ -27,6 +32,11 @@ void RegisterBuiltInReports() {
     RegisterProjFaktvorschReports();
     RegisterProjektstandReport();
     RegisterKreuztabelleReport();
+    RegisterInvoiceJournalReports();
+    RegisterServiceListReports();
+    RegisterExpenseListReports();
+    RegisterVesrReports();
+    RegisterAdvanceListReports();
 }
 
 }  // namespace kalmor
