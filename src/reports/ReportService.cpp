@@ -178,12 +178,14 @@ void SaveLayout(TBericht* definition, const TReportLayout& layout) {
 }
 
 void ApplyPrintOffsets(TPageSetup& page) {
+    // The settings hold tenths of a millimetre; more than 5 cm either way
+    // is taken for a slip of the pen and moves nothing.
     const auto mm = [](const std::string& name) {
         const std::string value = GetPropertyAsString(name);
         double v = 0;
         TFormatSettings fs;
         fs.DecimalSeparator = ".";
-        return !value.empty() && TryStrToFloat(value, v, fs) && v > -50 && v < 50 ? v : 0.0;
+        return !value.empty() && TryStrToFloat(value, v, fs) && v > -500 && v < 500 ? v / 10 : 0.0;
     };
     page.OffsetX = mm("PrintOffsetHorizontal");
     page.OffsetY = mm("PrintOffsetVertical");

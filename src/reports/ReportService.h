@@ -157,7 +157,7 @@ std::unique_ptr<TReportLayout> StoredLayout(TBericht* definition);
 // next save of the object space).
 void SaveLayout(TBericht* definition, const TReportLayout& layout);
 // Moves the page by the settings "PrintOffsetHorizontal" and
-// "PrintOffsetVertical" (millimetres).
+// "PrintOffsetVertical" (tenths of a millimetre: 25 moves by 2.5 mm).
 void ApplyPrintOffsets(TPageSetup& page);
 
 // The desktop's prompt dialogs; empty in batch mode and the server.

@@ -33,8 +33,13 @@ std::pair<std::string, std::string> SplitSlipAmount(const std::string& amount, c
 }
 
 std::string SlipRefusal(const std::string& reference, const std::string& codingLine) {
-    if (codingLine.empty()) return "VESR-Kodierzeile konnte nicht berechnet werden.";
-    if (reference.empty()) return "VESR-Referenznummer konnte nicht berechnet werden.";
+    // An invoice whose number could not be built answers the error's text
+    // in its place ("#FEHLER#:...#"): no slip is printed with it.
+    const auto missing = [](const std::string& text) {
+        return text.empty() || text.rfind("#FEHLER#", 0) == 0;
+    };
+    if (missing(codingLine)) return "VESR-Kodierzeile konnte nicht berechnet werden.";
+    if (missing(reference)) return "VESR-Referenznummer konnte nicht berechnet werden.";
     return {};
 }
 

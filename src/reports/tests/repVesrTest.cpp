@@ -17,6 +17,7 @@
 #include "platform/FormatSettings.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportRun.h"
+#include "reports/ReportService.h"
 #include "reports/tests/CommandOutput.h"
 #include "reports/tests/InvoiceSpace.h"
 
@@ -143,6 +144,8 @@ TEST(SlipRefusal, NamesTheMissingPartTheCodingLineFirst) {
     for (const Case& c : {Case{"", "0100001234505>000000000000020260170000>011628+", "VESR-Referenznummer konnte nicht berechnet werden."},
                           Case{"00 00000 00000 00000 20260 17006", "", "VESR-Kodierzeile konnte nicht berechnet werden."},
                           Case{"", "", "VESR-Kodierzeile konnte nicht berechnet werden."},
+                          Case{"#FEHLER#:Keine Teilnehmernummer#", "0100001234505>", "VESR-Referenznummer konnte nicht berechnet werden."},
+                          Case{"00 00000 00000 00000 20260 17006", "#FEHLER#:Keine Teilnehmernummer#", "VESR-Kodierzeile konnte nicht berechnet werden."},
                           Case{"00 00000 00000 00000 20260 17006", "0100001234505>", ""}})
         EXPECT_EQ(SlipRefusal(c.reference, c.coding), c.message) << c.reference << " / " << c.coding;
 }
@@ -173,6 +176,23 @@ TEST_F(Slip, BankLinesAndPrintOffsetsFollowTheSettings) {
     EXPECT_DOUBLE_EQ(after->Pages.Page.OffsetX, 0) << "the offset moves the slip once, in tenths of a millimetre";
     EXPECT_DOUBLE_EQ(after->Pages.Page.OffsetY, 0);
     EXPECT_EQ(Field(*after, "lblBank"), "###Adresse###\r\n###fehlt###") << "the bank setting is missing";
+}
+
+TEST_F(Slip, EveryReportIsMovedByThePrintOffsetsInTenthsOfAMillimetre) {
+    struct Case {
+        int horizontal, vertical;
+        double x, y;
+    };
+    auto* horizontal = Setting<TIntegerProperty>("PrintOffsetHorizontal", "IntegerProperty");
+    auto* vertical = Setting<TIntegerProperty>("PrintOffsetVertical", "IntegerProperty");
+    for (const Case& c : {Case{25, 40, 2.5, 4.0}, Case{-15, 0, -1.5, 0}, Case{600, 499, 0, 49.9}}) {
+        horizontal->PropertyValueMember()->SetAsInteger(c.horizontal);
+        vertical->PropertyValueMember()->SetAsInteger(c.vertical);
+        TPageSetup page;
+        ApplyPrintOffsets(page);
+        EXPECT_DOUBLE_EQ(page.OffsetX, c.x) << c.horizontal;
+        EXPECT_DOUBLE_EQ(page.OffsetY, c.y) << c.vertical;
+    }
 }
 
 }  // namespace
