@@ -13,7 +13,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
 #include "platform/LocaleText.h"
-#include "reports/LayoutLabels.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportService.h"
 
 namespace kalmor {
@@ -28,7 +28,7 @@ double SumX() { return DayX(32) + 1; }
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double y, double width,
                   bool bold = false, double size = 8, TLabelAlign align = TLabelAlign::Left) {
-    return PlacedText(name, caption, x, y, width, kLine, size, bold, align);
+    return blocks::Text(name, caption, blocks::Place(x, y, width, kLine, size, bold, align));
 }
 
 std::string MonthText(TDateTime start) {
@@ -135,7 +135,7 @@ std::unique_ptr<TReportLayout> KreuztabelleLayout(TUserEintrag* root, std::share
         band.Add(Text(prefix + "Summe", "Summe:", SumX(), 0, kSumWidth, bold, 8, TLabelAlign::Right));
     };
     captions(*lines.Header, "lblTag", Translate(month->Employee ? "Projekt" : "Mitarbeiter"), true);
-    lines.Header->Add(PlacedRule(kLine + 1, width));
+    lines.Header->Add(blocks::Rule(0, kLine + 1, width));
     TReportLabel detail = Text("detailelement", "", 0, 0, kNameWidth);
     detail.Expression = "detailelement";
     detail.Renderer = [](TKernElement* element, int32_t, const std::string&) { return DetailText(element); };
@@ -153,7 +153,7 @@ std::unique_ptr<TReportLayout> KreuztabelleLayout(TUserEintrag* root, std::share
 
     layout->Summary = MakeBand("bndSummary", TBandKind::Summary, month->Employee ? 5 * kLine + 6 : 2 * kLine + 3);
     TReportBand& summary = *layout->Summary;
-    summary.Add(PlacedRule(0.5, width));
+    summary.Add(blocks::Rule(0, 0.5, width));
     double y = 1.5;
     if (month->Employee) {
         summary.Add(Text("lblFerien", "Ferien", 0, y, kNameWidth, true));
@@ -182,7 +182,7 @@ std::unique_ptr<TReportLayout> KreuztabelleLayout(TUserEintrag* root, std::share
     }
 
     layout->PageFooter = MakeBand("bndPageFooter", TBandKind::PageFooter, 8);
-    layout->PageFooter->Add(PlacedRule(1, width));
+    layout->PageFooter->Add(blocks::Rule(0, 1, width));
     TReportLabel date = Text("Datum", "", 0, 2, 30);
     date.System = TSystemData::Date;
     layout->PageFooter->Add(date);

@@ -17,7 +17,7 @@
 #include "persistence/sql/SqlUtils.h"
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
-#include "reports/LayoutLabels.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportService.h"
 
 namespace kalmor {
@@ -32,7 +32,7 @@ constexpr const char* kMinutes = "hn";
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double y, double width,
                   bool bold = false, double size = 8, TLabelAlign align = TLabelAlign::Left) {
-    return PlacedText(name, caption, x, y, width, kLine, size, bold, align);
+    return blocks::Text(name, caption, blocks::Place(x, y, width, kLine, size, bold, align));
 }
 
 TReportLabel Value(const std::string& name, const std::string& expression, double x, double width,
@@ -378,12 +378,12 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
         const double x = 25 + (i % 3) * 52, y = 16 + (i / 3) * 6;
         head.Add(Text("Anweisung" + std::to_string(i + 1) + "Nr", std::to_string(i + 1), x, y, 4, false, 8,
                       TLabelAlign::Right));
-        head.Add(PlacedRule(y + 3.8, 5)).Style.X = x + 5;
+        head.Add(blocks::Rule(x + 5, y + 3.8, 5));
         const std::string what = instructions[i];
-        if (what.empty()) head.Add(PlacedRule(y + 3.8, 38)).Style.X = x + 12;
+        if (what.empty()) head.Add(blocks::Rule(x + 12, y + 3.8, 38));
         else head.Add(Text("Anweisung" + std::to_string(i + 1), what, x + 12, y, 40));
     }
-    head.Add(PlacedRule(35, width));
+    head.Add(blocks::Rule(0, 35, width));
     // The recapitulation's heads in the project's header.
     constexpr double phaseX = 0, descX = 17, flagX = 46, flagW = 11.5, minX = 93, openX = 111, chargedX = 129,
                      spesX = 147, totalX = 166, amountW = 14;
@@ -404,7 +404,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     for (const auto& a : amounts)
         head.Add(Text(std::string(a.name) + "Caption", a.caption, a.x - 4, capY, amountW + 4, true, 6.5,
                       TLabelAlign::Right));
-    head.Add(PlacedRule(capY + kLine + 0.3, width));
+    head.Add(blocks::Rule(0, capY + kLine + 0.3, width));
 
     auto rekap = std::make_unique<TReportBand>();
     rekap->Name = "bndRekap";
@@ -420,7 +420,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
         rekap->Add(Value(a.name, a.name, a.x, amountW, TLabelAlign::Right,
                          std::string(a.name) == "curr5" ? kMinutes : kAmount));
     rekap->Footer = MakeBand("bndRekapTotal", TBandKind::Footer, kLine + 3);
-    rekap->Footer->Add(PlacedRule(0.5, width));
+    rekap->Footer->Add(blocks::Rule(0, 0.5, width));
     rekap->Footer->Add(Text("RekapTotalCaption", "Total:", descX, 1, 30, true));
     for (const auto& a : amounts) {
         TReportLabel sum = Text(std::string("Summe") + a.name, "", a.x, 1, amountW, true, 8, TLabelAlign::Right);
@@ -454,13 +454,13 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     advances->Header->Add(Text("VBezeichnungCaption", "Bezeichnung:", aTextX, 7, 60, true, 7));
     advances->Header->Add(Text("VBetragCaption", "Betrag:", aAmountX, 7, aAmountW, true, 7, TLabelAlign::Right));
     advances->Header->Add(Text("VOffenCaption", "noch offen:", aOpenX, 7, aAmountW, true, 7, TLabelAlign::Right));
-    advances->Header->Add(PlacedRule(11.5, width));
+    advances->Header->Add(blocks::Rule(0, 11.5, width));
     advances->Add(Value("VDatum", "datum", aDateX, 19));
     advances->Add(Value("VBezeichnung", "bezeichnung", aTextX, aAmountX - aTextX - 2));
     advances->Add(Value("VBetrag", "betrag", aAmountX, aAmountW, TLabelAlign::Right, kAmount));
     advances->Add(Value("VOffen", "betragOffen", aOpenX, aAmountW, TLabelAlign::Right, kAmount));
     advances->Footer = MakeBand("bndVorschTotal", TBandKind::Footer, kLine + 3);
-    advances->Footer->Add(PlacedRule(0.5, width));
+    advances->Footer->Add(blocks::Rule(0, 0.5, width));
     advances->Footer->Add(Text("VTotalCaption", "Total:", aTextX, 1, 30, true));
     for (const char* name : {"VBetrag", "VOffen"}) {
         TReportLabel sum = Text(std::string("Summe") + name, "", std::string(name) == "VBetrag" ? aAmountX : aOpenX, 1,
@@ -480,7 +480,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     phases->KeepTogether = true;
     phases->Root = [data](TKernElement* project) -> TKernElement* { return data->ElementsOf(project); };
     phases->Filter = [data](TKernObject* element) { return data->HasDetails(element); };
-    phases->Add(PlacedRule(1.5, width));
+    phases->Add(blocks::Rule(0, 1.5, width));
     phases->Add(Text("DetailsCaption", "Details zu:", 0, 2.5, 22, true, 9));
     TReportLabel detailsTitle = Value("Details", "self", 22, 90);
     detailsTitle.Style.Y = 2.5;
@@ -588,10 +588,10 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
             band->Add(Value("SpesWert", "wertExt", vX, 15, TLabelAlign::Right, kAmount));
             band->Add(charged(chargedName, cX, 15));
         }
-        h.Add(PlacedRule(13.5, width));
+        h.Add(blocks::Rule(0, 13.5, width));
         band->Footer = MakeBand("bnd" + n + "Total", TBandKind::Footer, kLine + 3);
         TReportBand& f = *band->Footer;
-        f.Add(PlacedRule(0.5, width));
+        f.Add(blocks::Rule(0, 0.5, width));
         f.Add(Text(n + "TotalCaption", "Total:", xX, 1, 30, true));
         const std::vector<std::pair<std::string, std::pair<double, double>>> sums =
             ofServices ? std::vector<std::pair<std::string, std::pair<double, double>>>{{"LeistMinuten", {123, 13}},
@@ -618,7 +618,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     projects.SubDetails.push_back(std::move(phases));
 
     layout->PageFooter = MakeBand("Fuss", TBandKind::PageFooter, 8);
-    layout->PageFooter->Add(PlacedRule(1, width));
+    layout->PageFooter->Add(blocks::Rule(0, 1, width));
     TReportLabel date = Text("Datum", "", 0, 2, 40);
     date.System = TSystemData::Date;
     layout->PageFooter->Add(date);

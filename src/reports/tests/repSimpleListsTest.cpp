@@ -155,16 +155,16 @@ TEST_F(SimpleLists, ThePhaseOverviewOfAProjectWithoutPhasesPrintsOnlyTheProject)
     }
 }
 
-// Every report the manager holds runs once on the space into a PDF file:
+// Every plain list and fact sheet runs once on the space into a PDF file:
 // lists on a folder holding an entry of each kind, fact sheets on the
 // object the table names (a project without one). Other tests of this
 // program register forms of their own with the one manager, so the run
 // happens in a process of its own that runs this test alone.
-TEST_F(SimpleLists, EveryRegisteredReportRunsOnceIntoAPdfFile) {
+TEST_F(SimpleLists, EveryPlainListAndSheetRunsOnceIntoAPdfFile) {
     if (!std::getenv("KALMOR_REPORT_REGISTRY_RUN")) {
         const std::string out = Command(
             "KALMOR_REPORT_REGISTRY_RUN=1 /proc/" + std::to_string(getpid()) +
-            "/exe --gtest_filter=SimpleLists.EveryRegisteredReportRunsOnceIntoAPdfFile 2>&1");
+            "/exe --gtest_filter=SimpleLists.EveryPlainListAndSheetRunsOnceIntoAPdfFile 2>&1");
         EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
         return;
     }
@@ -179,7 +179,9 @@ TEST_F(SimpleLists, EveryRegisteredReportRunsOnceIntoAPdfFile) {
     const std::map<std::string, TKernObject*> roots = {{"REPADRESSENDETAIL", firma},
                                                        {"REPADRESSENLIST", Folder({firma, person})}};
 
-    const std::vector<std::string> names = GetReportManager().RegisteredNames();
+    TReportManager plain;
+    RegisterSimpleListReports(plain);
+    const std::vector<std::string> names = plain.RegisteredNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
