@@ -282,6 +282,11 @@ public:
     // Statements prepared in the process, by every dataset and thread
     // (diagnostics: how often a text reached the server to be prepared).
     static int64_t PreparedCount();
+    // Statements the server ran for a dataset (a cursor opened or a
+    // statement executed, whether its statement was prepared anew or kept),
+    // by every dataset and thread; a run the server refused is not counted
+    // (diagnostics: how often the program went to the database).
+    static int64_t ExecutedCount();
     // Releases the prepared statement (the connection closes or the text changed).
     void Unprepare() noexcept;
     // A closed dataset whose text was emptied (a query back in its pool)

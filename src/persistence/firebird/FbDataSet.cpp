@@ -23,6 +23,7 @@ using namespace api;
 namespace {
 
 std::atomic<int64_t> preparedCount{0};
+std::atomic<int64_t> executedCount{0};
 
 struct Column {
     unsigned Index = 0;  // in the output message
@@ -352,6 +353,8 @@ bool TFbDataSet::GetPrepared() const { return impl_->Statement != nullptr; }
 
 int64_t TFbDataSet::PreparedCount() { return preparedCount.load(std::memory_order_relaxed); }
 
+int64_t TFbDataSet::ExecutedCount() { return executedCount.load(std::memory_order_relaxed); }
+
 void TFbDataSet::Unprepare() noexcept {
     ResolveRowsAffected();
     Impl& m = *impl_;
@@ -482,12 +485,14 @@ void TFbDataSet::RunStatement() {
             IResultSet* rs = m.Statement->openCursor(&run, tra, withInput ? in.Meta : nullptr,
                                                      withInput ? in.Buffer.data() : nullptr, out, 0);
             run.Check();
+            executedCount.fetch_add(1, std::memory_order_relaxed);
             m.Cursor = rs;
             m.CursorTransaction = tra;
         } else {
             m.Statement->execute(&run, tra, withInput ? in.Meta : nullptr, withInput ? in.Buffer.data() : nullptr,
                                  outCount ? out : nullptr, outCount ? m.OutBuffer.data() : nullptr);
             run.Check();
+            executedCount.fetch_add(1, std::memory_order_relaxed);
             m.RowsAffectedPending = true;
         }
     }

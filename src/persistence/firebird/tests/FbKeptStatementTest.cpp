@@ -129,6 +129,42 @@ TEST_P(FbKeptStatementTest, TheKeepIsBoundedAndFreesTheLeastRecentlyKeptFirst) {
     EXPECT_EQ(Kept(), bound);
 }
 
+// Every statement the server runs counts once as executed, whether it was
+// prepared anew or taken from the keep and however many rows it fetches; a
+// run the server refuses does not count.
+TEST_P(FbKeptStatementTest, EveryRunOfAStatementCountsOnceAsExecuted) {
+    const std::string select = "SELECT NAME FROM T WHERE ID >= ?";
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        int64_t executed, prepared;
+    } cases[] = {
+        {"a select of two rows", [&] { EXPECT_EQ(Pooled(select, 1).size(), 2u); }, 1, 1},
+        {"the same select, its statement kept", [&] { EXPECT_EQ(Pooled(select, 2).size(), 1u); }, 1, 0},
+        {"one query opened twice",
+         [&] {
+             fbtest::OwnQuery own(*db_);
+             own->GetSQL() = {select};
+             own->GetParam(0)->SetAsInteger(1);
+             own->Open();
+             own->Close();
+             own->Open();
+         },
+         2, 0},
+        {"an insert", [&] { fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (5, 'fünf')"}); }, 1, 1},
+        {"an insert the key refuses",
+         [&] { EXPECT_ANY_THROW(fbtest::Exec(*db_, {"INSERT INTO T (ID, NAME) VALUES (1, 'doppelt')"})); }, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t executed = fb::TFbDataSet::ExecutedCount();
+        const int64_t prepared = fb::TFbDataSet::PreparedCount();
+        c.run();
+        EXPECT_EQ(fb::TFbDataSet::ExecutedCount() - executed, c.executed);
+        EXPECT_EQ(fb::TFbDataSet::PreparedCount() - prepared, c.prepared);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Access, FbKeptStatementTest, ::testing::Values(Access::Embedded, Access::Server),
                          [](const auto& info) { return std::string(fbtest::AccessName(info.param)); });
 
