@@ -266,11 +266,16 @@ void TBandEngine::RunDetail(const TReportBand& band, TKernElement* root) {
             if (band.Pipeline) band.Pipeline->GotoBookmark(static_cast<int>(n) + 1);
             current_[key] = element;
         }
+        // A band that begins a page per element: the element's first record
+        // begins it, after the footers of the element before.
+        bool pageBreak = band.NewPage && n > 0;
         for (size_t i = broke; i < groups.size(); ++i) {
             groups[i].First = element;
-            Print(groups[i].Group->Header.get(), element, groups[i].Group->NewPage && n > 0);
+            const TReportBand* header = groups[i].Group->Header.get();
+            Print(header, element, (groups[i].Group->NewPage && n > 0) || pageBreak);
+            if (header) pageBreak = false;
         }
-        Print(&band, element);
+        Print(&band, element, pageBreak);
         for (const auto& child : band.Children) Print(child.get(), element);
         for (const auto& sub : band.SubDetails) RunDetail(*sub, element);
         previous = element;

@@ -12,7 +12,10 @@
 // breaks every group inside it, even when their values are equal. After
 // the last element the remaining group footers print, then the footer. A
 // list without elements prints neither header nor footer; a single element
-// prints once with its header.
+// prints once with its header. A band with NewPage begins a page with each
+// element after the first (the first record of the element: the header of
+// a group that breaks, else the band; the group footers of the element
+// before stay on its page).
 //
 // Labels: a caption; an expression evaluated on the band's current element
 // (through the label's renderer or its own evaluation when it has one, else

@@ -4,9 +4,9 @@
 // title on the first page, the page header at the top of every page (of
 // the first one too, below the title, when the layout says so), the page
 // footer at the bottom; a band that does not fit below the last one begins
-// a new page, and so does a record marked as beginning one (a group that
-// begins a new page); a header band that keeps together moves with the
-// band after it. The second pass writes the page data ("Seite 2 von 3",
+// a new page, and so does a record marked as beginning one (a group or a
+// detail band that begins a new page); a header band that keeps together
+// moves with the band after it. The second pass writes the page data ("Seite 2 von 3",
 // page number, page count, the date) now that the count is known.
 #include <string>
 #include <vector>

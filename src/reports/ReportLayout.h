@@ -104,6 +104,9 @@ struct TReportBand {
     // master's current element for a band below another; a single element
     // prints once.
     std::string Expression;
+    // Detail bands: every element after the first begins a page (its first
+    // record, a group header when a group breaks with it).
+    bool NewPage = false;
     // Not stored: the band's own root from the root it would have (the
     // report's, or the master's current element): a handle's value or list;
     // title, summary and page bands print on it too.

@@ -18,7 +18,7 @@ struct TReportField {
 
 struct TReportRecord {
     const TReportBand* Band = nullptr;
-    bool NewPage = false;  // begins a page (a group with NewPage)
+    bool NewPage = false;  // begins a page (a group or a detail band with NewPage)
     std::vector<TReportField> Fields;
 };
 

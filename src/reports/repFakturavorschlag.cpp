@@ -646,6 +646,8 @@ TrepFakturavorschlagP::TrepFakturavorschlagP(A art) : kern_(std::make_unique<TFa
                                                     : "Fakturavorschläge nach Projektleitern");
     detailBand.Filter = &kern_->fltProjekte;
     detailBand.Comparer = &kern_->cmpProjekte;
+    // Each project begins a page, its bands below it with it.
+    detailBand.ForceNewPage = true;
     theReport.OnCreateReport = [this, art](TObject*, bool& cancel) {
         cancel = !kern_->CreateReport(Prompts());
         CompanyHeader(titleBand);

@@ -22,8 +22,9 @@
 // mapper), the sections filter the project's lists in memory.
 //
 // The list reports print only the projects with an entry dated in the
-// period (and of the chosen project type); the single reports print their
-// project with whatever sections it has.
+// period (and of the chosen project type), each project on a page of its
+// own (the title on the first); the single reports print their project
+// with whatever sections it has.
 #include <memory>
 #include <string>
 

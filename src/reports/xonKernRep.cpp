@@ -191,6 +191,7 @@ std::unique_ptr<TReportBand> TQRKernBand::Compile() const {
     std::unique_ptr<TReportBand> band = CompileBand();
     band->Kind = TBandKind::Detail;
     band->Expression = Expression;
+    band->NewPage = ForceNewPage;
     if (Filter) {
         TKernFilter* filter = Filter;
         band->Filter = [filter](TKernObject* object) { return filter->Filter(object); };

@@ -232,6 +232,8 @@ public:
     std::string DesignTypeExpression;
     TKernComparer* Comparer = nullptr;
     TKernFilter* Filter = nullptr;
+    // Every element after the first begins a page.
+    bool ForceNewPage = false;
     // Computes the band's data from its root instead of Expression.
     TMakeCurrentEvent OnMakeCurrent;
     TQRKernGroupBands Bands{*this};

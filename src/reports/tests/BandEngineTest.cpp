@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/EngineExpression.h"
+#include "reports/Pagination.h"
 #include "reports/tests/ReportSpace.h"
 
 namespace kalmor::test {
@@ -133,6 +134,62 @@ TEST_F(BandEngine, ChildAndSubDetailBandsFollowTheirElement) {
     r.Service("b1", "B", 10, 3);
     EXPECT_EQ(Run(), "Zeile: text=a1\nNotiz: ref=A\nUnter: datum=02.03.2026\n"
                      "Zeile: text=b1\nNotiz: ref=B\nUnter: datum=03.03.2026\n");
+}
+
+// Each page as the names of its bands with their texts, one band a line.
+std::vector<std::string> PageTexts(const TPagedReport& paged) {
+    std::vector<std::string> pages;
+    for (const TReportPage& page : paged.Pages) {
+        std::string text;
+        for (const TPlacedBand& band : page.Bands) {
+            text += band.Record->Band->Name;
+            for (const std::string& t : band.Texts)
+                if (!t.empty()) text += " " + t;
+            text += "\n";
+        }
+        pages.push_back(text);
+    }
+    return pages;
+}
+
+TEST_F(BandEngine, ABandThatBeginsAPagePerElementBreaksBeforeTheElementsFirstRecord) {
+    TReportBand& band = Services();
+    band.Header = MakeBand("Kopf", TBandKind::Header, 5);
+    band.Footer = MakeBand("Fuss", TBandKind::Footer, 5);
+    TReportGroup& g = band.Groups.emplace_back();
+    g.Name = "Referenz";
+    g.Expression = "referenz";
+    g.Header = MakeBand("RefKopf", TBandKind::GroupHeader, 5);
+    g.Header->Add(Label("ref", "referenz"));
+    g.Footer = MakeBand("RefFuss", TBandKind::GroupFooter, 5);
+    layout.Title = MakeBand("Titel", TBandKind::Title, 10);
+    layout.PageFooter = MakeBand("Seitenfuss", TBandKind::PageFooter, 5);
+    TReportLabel page;
+    page.Name = "seite";
+    page.System = TSystemData::PageNumber;
+    layout.PageFooter->Add(page);
+    r.Service("a1", "A", 10);
+    r.Service("a2", "A", 10);
+    r.Service("b1", "B", 10);
+    const struct {
+        bool newPage;
+        std::vector<std::string> pages;
+    } cases[] = {
+        {false,
+         {"Titel\nKopf\nRefKopf A\nZeile a1\nZeile a2\nRefFuss\nRefKopf B\nZeile b1\nRefFuss\nFuss\nSeitenfuss 1\n"}},
+        // Within a group the band itself begins the page; where a group
+        // breaks, its header does, and the footer of the group before stays
+        // on the page before. The page footer and its number on every page.
+        {true,
+         {"Titel\nKopf\nRefKopf A\nZeile a1\nSeitenfuss 1\n", "Zeile a2\nRefFuss\nSeitenfuss 2\n",
+          "RefKopf B\nZeile b1\nRefFuss\nFuss\nSeitenfuss 3\n"}},
+    };
+    for (const auto& c : cases) {
+        band.NewPage = c.newPage;
+        TBandEngine engine(layout);
+        const TRecordStream stream = engine.Generate(r.user);
+        EXPECT_EQ(PageTexts(Paginate(layout, stream, "17.12.2026")), c.pages) << c.newPage;
+    }
 }
 
 TEST_F(BandEngine, TheEngineFunctionOclReadsTheCurrentElementOfTheNamedBand) {

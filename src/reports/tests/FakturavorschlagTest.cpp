@@ -1,6 +1,7 @@
 // The invoice proposals per project: which projects and entries they
-// print, the level overview and its totals, the period label, and the
-// report's own object space.
+// print, a page per project, the level overview and its totals, the period
+// label, and the report's own object space (on the embedded database: what
+// it costs the database).
 #include "reports/repFakturavorschlag.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,15 @@
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
+#include "persistence/firebird/FbClient.h"
+#include "persistence/sql/SqlUtils.h"
 #include "ocl/KernOcl.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
 #include "reports/tests/ProposalSpace.h"
+#include "reports/tests/StoredReports.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
@@ -112,6 +116,15 @@ struct Fakturavorschlag : ::testing::Test {
         return text;
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    // The pages of a PDF file's text.
+    static std::vector<std::string> Pages(const std::string& text) {
+        std::vector<std::string> pages;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
+            pages.push_back(text.substr(start, end - start));
+        if (start < text.size()) pages.push_back(text.substr(start));
+        return pages;
+    }
 };
 
 TEST_F(Fakturavorschlag, ListReportsSkipProjectsWithEntriesOnlyOutsideThePeriodAndSingleReportsPrintThem) {
@@ -197,6 +210,34 @@ TEST_F(Fakturavorschlag, TheSingleReportWithVatPrintsItsSectionsAndTotalsOnThePa
     }
 }
 
+TEST_F(Fakturavorschlag, TheListReportsBeginEachProjectOnAPageOfItsOwn) {
+    TKernObject* level = Level("Senior", 1);
+    TKernObject* zeller = Employee("Zeller", level);
+    TKernObject* amrein = Employee("Amrein", level);
+    TProjekt* b = Project("P-B", zeller);
+    Link(b, "hBStv", zeller);
+    TProjekt* a = Project("P-A", amrein);
+    Link(a, "hBStv", amrein);
+    Service(a, amrein, 3, 3, 60, 12000);
+    Entry("OffeneSpesen", a, 3, 4, 700);
+    Service(b, zeller, 3, 5, 30, 4500);
+    Advance(b, 3, 6, 2000);
+    for (const char* report : {"REPFAKTURAVORSCHLAGP", "REPFAKTURAVORSCHLAGPINT", "REPFAKTURAVORSCHLAGPHBSTV",
+                               "REPFAKTURAVORSCHLAGPHBSTVOK"}) {
+        const std::vector<std::string> pages = Pages(PdfText(report, folder, std::string(report) + ".pdf"));
+        ASSERT_EQ(pages.size(), 2u) << report;
+        SCOPED_TRACE(std::string(report) + "\n" + pages[0] + "\f" + pages[1]);
+        // Each project with its sections and totals on its own page, the
+        // title on the first, the page footer with its number on both.
+        for (const char* first : {"Fakturavorschl", "P-A", "Beschrieb P-A", "Arbeit 60", "Spesen:", "Seite 1"})
+            EXPECT_TRUE(Has(pages[0], first)) << first;
+        for (const char* second : {"P-B", "Beschrieb P-B", "Arbeit 30", "Vorschuss 2000", "Seite 2"})
+            EXPECT_TRUE(Has(pages[1], second)) << second;
+        EXPECT_FALSE(Has(pages[0], "P-B"));
+        EXPECT_FALSE(Has(pages[1], "P-A"));
+    }
+}
+
 struct PeriodCase {
     const char* report;
     int fromMonth;  // 0: no start
@@ -256,6 +297,86 @@ TEST_F(Fakturavorschlag, TheOverviewLivesInTheReportsOwnSpaceFreedWithTheReport)
         EXPECT_THROW(form.Kern().BearbeiterstufenMakeCurrent(level, &rows), std::exception);
     }
     EXPECT_EQ(count("BusinessClassesRoot"), before);
+}
+
+// On the embedded database: the overview's own object space costs the
+// database nothing and leaves nothing in the session's.
+struct FakturavorschlagStored : StoredReports {
+    void SetUp() override { RegisterFakturavorschlagReports(); }
+    // An entry of the class on the project: its date and amount member.
+    void Entry(const char* cls, TProjekt* p, TDateTime day, const char* amount, int64_t units) {
+        TKernObject* e = space.New<TKernObject>(cls);
+        ProposalSpace::Set(e, "datum", Variant::FromDateTime(day));
+        ProposalSpace::Set(e, amount, Variant(Money(units)));
+        Link(e, "projekt", p);
+    }
+};
+
+TEST_F(FakturavorschlagStored, TheOverviewCostsOnlyTheSessionsFetchesAndLeavesTheSessionAsItWas) {
+    auto* folder = space.New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Projekt");
+    TProjekt* a = Project("P-A");
+    TProjekt* b = Project("P-B");
+    const TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
+    for (TProjekt* p : {a, b}) {
+        folder->Add(p);
+        ServiceOn(user, p, EncodeDate(2026, 3, 3), 90);
+        ServiceOn(user, p, EncodeDate(2026, 4, 3), 30);  // outside the period
+        Entry("OffeneSpesen", p, EncodeDate(2026, 3, 4), "xWertExt", 15);
+        Entry("OffeneAuslage", p, EncodeDate(2026, 3, 5), "xWertExt", 20);
+        Entry("Vorschuss", p, EncodeDate(2026, 3, 6), "betrag", 50);
+    }
+    space.ReopenWith(folder, a, b);
+    TKernSystem* session = space.System();
+    const std::map<std::string, Variant> period = {{"DatumsintervallFrom", Variant::FromDateTime(from)},
+                                                   {"DatumsintervallTo", Variant::FromDateTime(to)}};
+    const struct {
+        const char* report;
+        TKernObject* root;
+        std::vector<TProjekt*> printed;
+    } cases[] = {{"REPFAKTURAVORSCHLAGP", folder, {a, b}}, {"REPFAKTURAVORSCHLAGPDET", a, {a}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        // A first run reads what the sections show into the session.
+        TValuePrompts prompts(period);
+        ASSERT_NE(RunReport(c.report, nullptr, c.root, prompts), nullptr);
+        // What the overview asks of the session: the period's entries of
+        // each printed project's lists, through their mappers.
+        int64_t executed = fb::TFbDataSet::ExecutedCount();
+        const std::string condition = SqlHelper().BetweenDates("datum", from, to);
+        for (TProjekt* p : c.printed)
+            for (const char* link : {"OffeneLeistungen", "OffeneSpesen", "offeneAuslagen", "Vorschuesse"}) {
+                TKernObjectList fetched(nullptr);
+                static_cast<TKernMultiLink*>(p->MemberByName(link))->FetchBySQLCondition(&fetched, condition, "");
+                EXPECT_GT(fetched.Count(), 0) << link;
+            }
+        const int64_t fetches = fb::TFbDataSet::ExecutedCount() - executed;
+        EXPECT_GT(fetches, 0);
+        const size_t loaded = session->GetLoadedObjects().size();
+        const std::vector<TKernObject*> dirty = session->GetDirtyObjects();
+
+        // The run with its level lines and Total in the report's own space:
+        // the statements of those fetches, not one more.
+        std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName(c.report, c.root);
+        ASSERT_NE(report, nullptr);
+        report->ReportForm->SetPrompts(std::make_shared<TValuePrompts>(period));
+        executed = fb::TFbDataSet::ExecutedCount();
+        bool cancel = false;
+        report->ReportForm->BeforeRun(report.get(), cancel);
+        ASSERT_FALSE(cancel);
+        const std::shared_ptr<TReportRun> run = report->ReportForm->Generate();
+        EXPECT_EQ(fb::TFbDataSet::ExecutedCount() - executed, fetches);
+        const std::string text = run->Stream.Text();
+        EXPECT_EQ(Lines(text, "bndBearbeiterstufen").size(), c.printed.size()) << text;
+        EXPECT_TRUE(Has(text, "lblTotGesamt=")) << text;
+        EXPECT_EQ(session->GetLoadedObjects().size(), loaded) << "no object of the report in the session";
+        EXPECT_EQ(session->GetDirtyObjects(), dirty) << "nothing of the report to save";
+        // Freed with the report, which costs the database nothing either.
+        executed = fb::TFbDataSet::ExecutedCount();
+        report.reset();
+        EXPECT_EQ(session->GetLoadedObjects().size(), loaded);
+        EXPECT_EQ(fb::TFbDataSet::ExecutedCount() - executed, 0);
+    }
 }
 
 }  // namespace
