@@ -397,24 +397,26 @@ void TFaktVorschlagKern::BuildBands(TQRKernBand& project) {
 void TFaktVorschlagKern::BuildHeader(TQRKernBand& project) {
     project.Height = 50;
     double y = 0;
+    // The values right of the widest caption ("Hauptbearbeiter Stv.:").
+    constexpr double valueX = 35;
     if (art_ == A::P || art_ == A::PInt) {
-        Text(project, "Projektleiter:", 0, y, 28, true);
-        Field(project, "lblProjektleiter", "projektleiter", 28, y, 80);
+        Text(project, "Projektleiter:", 0, y, valueX, true);
+        Field(project, "lblProjektleiter", "projektleiter", valueX, y, 80);
     } else if (art_ == A::PHBStv || art_ == A::PHBStvOK) {
-        Text(project, "Hauptbearbeiter Stv.:", 0, y, 28, true);
-        Field(project, "lblHBStv", "hBStv.name", 28, y, 80);
+        Text(project, "Hauptbearbeiter Stv.:", 0, y, valueX, true);
+        Field(project, "lblHBStv", "hBStv.name", valueX, y, 80);
     }
     Text(project, "Periode: ", 115, y, 14, true);
     Field(project, "lblPeriode", "self", 129, y, 51, TLabelAlign::Left, &rndPeriode);
     y += 5;
-    Text(project, "Projekt:", 0, y, 28, true);
-    Field(project, "lblCode", "code", 28, y, 152);
+    Text(project, "Projekt:", 0, y, valueX, true);
+    Field(project, "lblCode", "code", valueX, y, 180 - valueX);
     y += 4.5;
-    Text(project, "Beschrieb:", 0, y, 28, true);
-    Field(project, "lblBeschrieb", "beschrieb", 28, y, 152);
+    Text(project, "Beschrieb:", 0, y, valueX, true);
+    Field(project, "lblBeschrieb", "beschrieb", valueX, y, 180 - valueX);
     y += 4.5;
-    Text(project, "Betreffend:", 0, y, 28, true);
-    Field(project, "lblBetreffend", "betreffend", 28, y, 152);
+    Text(project, "Betreffend:", 0, y, valueX, true);
+    Field(project, "lblBetreffend", "betreffend", valueX, y, 180 - valueX);
     y += 7;
     Text(project, "Bearbeitung:", 0, y, 28, true);
     const bool single = !IsList();
@@ -542,7 +544,7 @@ void TFaktVorschlagKern::BuildSection(TQRKernBand& project, int section) {
         if (codes) cols.push_back({"Code", "Tätigkeit:", "typ.code", 14, false, false, nullptr});
         cols.push_back({"Text", "Text:", "textVoll", 0, false, false, nullptr});
         if (art_ == A::PInt) {
-            cols.push_back({"MinInt", "Aufwand erf:", "minutenInt", 15, true, true, &rndMinuten});
+            cols.push_back({"MinInt", "Aufwand erf:", "minutenInt", 18, true, true, &rndMinuten});
             cols.push_back({"MinExt", "verr:", "minutenExt", 12, true, true, &rndMinuten});
         } else {
             cols.push_back({"MinExt", "Aufwand:", "minutenExt", 14, true, true, &rndMinuten});
@@ -611,11 +613,17 @@ void TFaktVorschlagKern::BuildSection(TQRKernBand& project, int section) {
     TQRCustomBand& footer = *band.GetFooterBand();
     footer.Name = base + "Total";
     footer.Height = 7;
+    // 1 mm between columns, 3 mm where a left-aligned one follows a
+    // right-aligned amount (its caption would touch the amount's).
+    const auto gapAfter = [&cols](size_t i) {
+        return i + 1 < cols.size() && cols[i].right && !cols[i + 1].right ? 3.0 : 1.0;
+    };
     double fixed = 0;
-    for (const TColumn& c : cols) fixed += c.width + 1;
+    for (size_t i = 0; i < cols.size(); ++i) fixed += cols[i].width + gapAfter(i);
     double x = 0;
     bool totalWritten = false;
-    for (const TColumn& c : cols) {
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const TColumn& c = cols[i];
         const double width = c.width > 0 ? c.width : 180 - fixed;
         Text(header, c.caption, x, 6.5, width, true, c.right ? TLabelAlign::Right : TLabelAlign::Left);
         if (c.box) Box(band, x, 0);
@@ -634,7 +642,7 @@ void TFaktVorschlagKern::BuildSection(TQRKernBand& project, int section) {
                       c.renderer == &rndMinuten);
             }
         }
-        x += width + 1;
+        x += width + gapAfter(i);
     }
     Line(header, 0, 11, 180);
 }

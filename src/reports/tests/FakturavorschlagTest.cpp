@@ -312,6 +312,12 @@ struct FakturavorschlagStored : StoredReports {
     }
 };
 
+TKernSystem* LocalSpaceOf(TrepXonKern& form) {
+    if (auto* list = dynamic_cast<TrepFakturavorschlagP*>(&form)) return list->Kern().LocalSystem();
+    if (auto* single = dynamic_cast<TrepFakturavorschlagPDet*>(&form)) return single->Kern().LocalSystem();
+    return nullptr;
+}
+
 TEST_F(FakturavorschlagStored, TheOverviewCostsOnlyTheSessionsFetchesAndLeavesTheSessionAsItWas) {
     auto* folder = space.New<TOrdner>("Ordner");
     folder->TypesMember()->SetAsString("Projekt");
@@ -371,6 +377,11 @@ TEST_F(FakturavorschlagStored, TheOverviewCostsOnlyTheSessionsFetchesAndLeavesTh
         EXPECT_TRUE(Has(text, "lblTotGesamt=")) << text;
         EXPECT_EQ(session->GetLoadedObjects().size(), loaded) << "no object of the report in the session";
         EXPECT_EQ(session->GetDirtyObjects(), dirty) << "nothing of the report to save";
+        // Nor in its own space: nothing of it waits for a database.
+        TKernSystem* local = LocalSpaceOf(*report->ReportForm);
+        ASSERT_NE(local, nullptr);
+        ASSERT_NE(local, session);
+        EXPECT_TRUE(local->GetDirtyObjects().empty());
         // Freed with the report, which costs the database nothing either.
         executed = fb::TFbDataSet::ExecutedCount();
         report.reset();
