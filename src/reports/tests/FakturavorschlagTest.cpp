@@ -374,7 +374,10 @@ TEST_F(FakturavorschlagStored, TheOverviewCostsOnlyTheSessionsFetchesAndLeavesTh
         EXPECT_EQ(fb::TFbDataSet::ExecutedCount() - executed, fetches);
         const std::string text = run->Stream.Text();
         EXPECT_EQ(Lines(text, "bndBearbeiterstufen").size(), c.printed.size()) << text;
-        EXPECT_TRUE(Has(text, "lblTotGesamt=")) << text;
+        // 90 fee + 15 expenses + 20 outlays - 50 advance of the period.
+        EXPECT_EQ(Lines(text, "bndBearbeiterstufenFuss").size(), c.printed.size());
+        for (const std::string& line : Lines(text, "bndBearbeiterstufenFuss"))
+            EXPECT_TRUE(Has(line, "lblTotGesamt=75.00")) << line;
         EXPECT_EQ(session->GetLoadedObjects().size(), loaded) << "no object of the report in the session";
         EXPECT_EQ(session->GetDirtyObjects(), dirty) << "nothing of the report to save";
         // Nor in its own space: nothing of it waits for a database.
