@@ -1,6 +1,7 @@
 #include "reports/repFakturajournal.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "business/BusinessClasses.h"
 #include "foundation/CurrencyMath.h"
@@ -10,6 +11,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
+#include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleCompare.h"
 #include "platform/LocaleText.h"
@@ -209,20 +211,24 @@ void TrepFakturajournal::theReportCreateReport(TObject*, bool& cancel) {
                     projects.push_back(p);
                 }
     }
-    const auto inPeriod = [this](TDateTime d) { return d >= Start && d < End + 1; };
+    // The invoices and advances dated in the period, as the database holds
+    // them (by date, which stays the order of invoices that compare equal).
+    const std::string dated = SqlHelper().BetweenDates("datum", Start, End);
     std::vector<TRechnung*> invoices[3];
     std::vector<TVorschuss*> advances;
     for (TProjekt* p : projects) {
-        for (int i = 0; i < p->RechnungenMember()->GetCount(); ++i) {
-            auto* r = dynamic_cast<TRechnung*>(p->RechnungenMember()->GetKernObject(i));
-            if (!r || !inPeriod(r->DatumMember()->GetAsDateTime())) continue;
+        std::unique_ptr<TKernObjectList> found(TKernObjectList::CreateTypedList(system, TRechnung::StaticClass()));
+        p->RechnungenMember()->FetchBySQLCondition(found.get(), dated, "datum");
+        for (int i = 0; i < found->GetCount(); ++i) {
+            auto* r = dynamic_cast<TRechnung*>(found->GetKernObject(i));
+            if (!r) continue;
             const bool billed = r->VerrechnetMember()->GetAsBoolean();
             invoices[billed ? (r->IsGebuchtMember()->GetAsBoolean() ? 0 : 1) : 2].push_back(r);
         }
-        for (int i = 0; i < p->VorschuesseMember()->GetCount(); ++i) {
-            auto* v = dynamic_cast<TVorschuss*>(p->VorschuesseMember()->GetKernObject(i));
-            if (v && inPeriod(v->DatumMember()->GetAsDateTime())) advances.push_back(v);
-        }
+        found.reset(TKernObjectList::CreateTypedList(system, TVorschuss::StaticClass()));
+        p->VorschuesseMember()->FetchBySQLCondition(found.get(), dated, "datum");
+        for (int i = 0; i < found->GetCount(); ++i)
+            if (auto* v = dynamic_cast<TVorschuss*>(found->GetKernObject(i))) advances.push_back(v);
     }
     for (int s = 0; s < 3; ++s) {
         std::stable_sort(invoices[s].begin(), invoices[s].end(),
