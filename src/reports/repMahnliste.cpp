@@ -21,14 +21,6 @@ std::string TextOrBlank(TKernObject* object) {
     return text.empty() ? std::string(" ") : text;
 }
 
-TQRKernLabel& Put(TQRCustomBand& band, const std::string& name, const std::string& expression,
-                  const std::string& caption, double x, double y, double width, TLabelAlign align = TLabelAlign::Left,
-                  const std::string& format = "", bool bold = false) {
-    TQRKernLabel& label = PlaceLabel(band, name, expression, caption, x, y, width, align, format, bold);
-    label.Style.Size = 8;
-    return label;
-}
-
 TQRShape& Shape(TQRCustomBand& band, const std::string& name, const TLabelStyle& place, TQRShape::TShape shape) {
     TQRShape& line = band.AddLabel<TQRShape>(name);
     line.Style = place;
@@ -85,38 +77,46 @@ TrepMahnliste::TrepMahnliste()
 
     // The rows.
     detailBand.Height = 6;
-    Put(detailBand, "lblNummer", "nummer", "", kNummer.x, 0.5, kNummer.width);
-    Put(detailBand, "lblDatum", "datum", "", kDatum.x, 0.5, kDatum.width, TLabelAlign::Left, "dd.mm.yyyy");
-    Put(detailBand, "lblKunde", "if projekt.kunde->notempty then projekt.kunde.asstring else '' endif", "", kKunde.x,
-        0.5, kKunde.width);
+    SmallLabel(detailBand, "lblNummer", "nummer", "", kNummer.x, 0.5, kNummer.width);
+    SmallLabel(detailBand, "lblDatum", "datum", "", kDatum.x, 0.5, kDatum.width, TLabelAlign::Left, "dd.mm.yyyy");
+    SmallLabel(detailBand, "lblKunde", "if projekt.kunde->notempty then projekt.kunde.asstring else '' endif", "",
+               kKunde.x, 0.5, kKunde.width);
     TQRKernLabel& total =
-        Put(detailBand, "lblTotal", "total", "", kTotal.x, 0.5, kTotal.width, TLabelAlign::Right, kAmount);
-    TQRKernLabel& outstanding = Put(detailBand, "lblAusstehend", "total-betragbezahlt", "", kAusstehend.x, 0.5,
-                                    kAusstehend.width, TLabelAlign::Right, kAmount);
-    Put(detailBand, "lblMahnstufe", "mahnstufe", "", kAktuell.x, 0.5, kAktuell.width, TLabelAlign::Center);
+        SmallLabel(detailBand, "lblTotal", "total", "", kTotal.x, 0.5, kTotal.width, TLabelAlign::Right, kAmount);
+    TQRKernLabel& outstanding = SmallLabel(detailBand, "lblAusstehend", "total-betragbezahlt", "", kAusstehend.x,
+                                           0.5, kAusstehend.width, TLabelAlign::Right, kAmount);
+    SmallLabel(detailBand, "lblMahnstufe", "mahnstufe", "", kAktuell.x, 0.5, kAktuell.width, TLabelAlign::Center);
     Shape(detailBand, "shpNeu", blocks::RulePlace(kNeu.x + 1, 4.8, kNeu.width - 2), TQRShape::TShape::HorLine);
-    Shape(detailBand, "shpMahnen", blocks::Place(kMahnen.x + kMahnen.width / 2 - 2, 0.6, 4, 4, 8, false, TLabelAlign::Left),
+    Shape(detailBand, "shpMahnen",
+          blocks::Place(kMahnen.x + kMahnen.width / 2 - 2, 0.6, 4, 4, 8, false, TLabelAlign::Left),
           TQRShape::TShape::Rectangle);
 
-    // A group per deputy main employee, each on a page of its own.
+    // A group per deputy main employee, each on a page of its own: the
+    // deputy, then the column captions ("Mahnstufe:" over its two columns).
     grpHBStv.OCLExpression = "if (projekt.hbstv->notempty) then (projekt.hbstv.name) else ' ' endif";
     grpHBStv.ForceNewPage = true;
     grpHBStv.SetMaster(&detailBand);
     grpHBStv.Height = 20;
-    TQRKernLabel& deputy = Put(grpHBStv, "lblHBStv", kDeputy, "", 0, 1, 180, TLabelAlign::Left, "", true);
+    TQRKernLabel& deputy = SmallLabel(grpHBStv, "lblHBStv", kDeputy, "", 0, 1, 180, TLabelAlign::Left, "", true);
     deputy.Style.Size = 10;
     deputy.Style.Height = 5.5;
-    Put(grpHBStv, "lblKopfNummer", "", "Rech.-Nr.:", kNummer.x, 13, kNummer.width, TLabelAlign::Left, "", true);
-    Put(grpHBStv, "lblKopfDatum", "", "Datum:", kDatum.x, 13, kDatum.width, TLabelAlign::Left, "", true);
-    Put(grpHBStv, "lblKopfKunde", "", "Kunde:", kKunde.x, 13, kKunde.width, TLabelAlign::Left, "", true);
-    Put(grpHBStv, "lblKopfTotal", "", "Total:", kTotal.x, 13, kTotal.width, TLabelAlign::Right, "", true);
-    Put(grpHBStv, "lblKopfAusstehend", "", "Ausstehend:", kAusstehend.x, 13, kAusstehend.width, TLabelAlign::Right,
-        "", true);
-    Put(grpHBStv, "lblKopfMahnstufe", "", "Mahnstufe:", kAktuell.x, 8.5, kNeu.x + kNeu.width - kAktuell.x,
-        TLabelAlign::Center, "", true);
-    Put(grpHBStv, "lblKopfAktuell", "", "aktuell:", kAktuell.x, 13, kAktuell.width, TLabelAlign::Center, "", true);
-    Put(grpHBStv, "lblKopfNeu", "", "neu:", kNeu.x, 13, kNeu.width, TLabelAlign::Center, "", true);
-    Put(grpHBStv, "lblKopfMahnen", "", "Mahnen?", kMahnen.x, 13, kMahnen.width, TLabelAlign::Center, "", true);
+    struct TCaption {
+        const char* name;
+        const char* text;
+        TColumn column;
+        TLabelAlign align;
+    };
+    for (const TCaption& c : {TCaption{"lblKopfNummer", "Rech.-Nr.:", kNummer, TLabelAlign::Left},
+                              TCaption{"lblKopfDatum", "Datum:", kDatum, TLabelAlign::Left},
+                              TCaption{"lblKopfKunde", "Kunde:", kKunde, TLabelAlign::Left},
+                              TCaption{"lblKopfTotal", "Total:", kTotal, TLabelAlign::Right},
+                              TCaption{"lblKopfAusstehend", "Ausstehend:", kAusstehend, TLabelAlign::Right},
+                              TCaption{"lblKopfAktuell", "aktuell:", kAktuell, TLabelAlign::Center},
+                              TCaption{"lblKopfNeu", "neu:", kNeu, TLabelAlign::Center},
+                              TCaption{"lblKopfMahnen", "Mahnen?", kMahnen, TLabelAlign::Center}})
+        SmallLabel(grpHBStv, c.name, "", c.text, c.column.x, 13, c.column.width, c.align, "", true);
+    SmallLabel(grpHBStv, "lblKopfMahnstufe", "", "Mahnstufe:", kAktuell.x, 8.5, kNeu.x + kNeu.width - kAktuell.x,
+               TLabelAlign::Center, "", true);
     Shape(grpHBStv, "shpKopf", blocks::RulePlace(0, 18, 180), TQRShape::TShape::HorLine);
 
     grpHBStv.FooterBand = &bndHBStvFooter;
@@ -124,8 +124,8 @@ TrepMahnliste::TrepMahnliste()
     bndHBStvFooter.Height = 10;
     Shape(bndHBStvFooter, "shpFuss", blocks::RulePlace(kTotal.x, 0.5, kAusstehend.x + kAusstehend.width - kTotal.x),
           TQRShape::TShape::HorLine);
-    Put(bndHBStvFooter, "lblTotalFuer", "", "Total für", 0, 1.5, 14, TLabelAlign::Left, "", true);
-    Put(bndHBStvFooter, "lblTotalHBStv", kDeputy, "", 14, 1.5, kTotal.x - 15, TLabelAlign::Left, "", true);
+    SmallLabel(bndHBStvFooter, "lblTotalFuer", "", "Total für", 0, 1.5, 14, TLabelAlign::Left, "", true);
+    SmallLabel(bndHBStvFooter, "lblTotalHBStv", kDeputy, "", 14, 1.5, kTotal.x - 15, TLabelAlign::Left, "", true);
     GroupSum(bndHBStvFooter, "lblSummeTotal", total, 1.5);
     GroupSum(bndHBStvFooter, "lblSummeAusstehend", outstanding, 1.5);
 

@@ -33,6 +33,17 @@ protected:
         i->DatumMember()->SetAsDate(EncodeDate(2026, month, day));
         return i;
     }
+    // Saves, and lets the journal collect what it lists of March 2026 on the root.
+    void CollectMarch(TrepFakturajournal& form, TKernObject* root) {
+        space.Save();
+        form.SetRootObject(root);
+        form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
+            {"DatumsintervallFrom", Variant(EncodeDate(2026, 3, 1))},
+            {"DatumsintervallTo", Variant(EncodeDate(2026, 3, 31))}}));
+        bool cancel = true;
+        form.BeforeRun(nullptr, cancel);
+        ASSERT_FALSE(cancel);
+    }
     std::vector<std::string> Numbers(TKernObjectList* list) {
         std::vector<std::string> numbers;
         for (int i = 0; i < list->GetCount(); ++i)
@@ -58,14 +69,8 @@ TEST_F(Journal, ListsTheInvoicesOfThePeriodTheOpenOnesByProject) {
     Invoice(alpha, "R-4", 3, 20);
     Invoice(zebra, "R-5", 3, 10);
     Invoice(alpha, "R-1", 1, 15);  // outside the period
-    space.Save();
     TrepFakturajournal form;
-    form.SetRootObject(folder);
-    form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
-        {"DatumsintervallFrom", Variant(EncodeDate(2026, 3, 1))}, {"DatumsintervallTo", Variant(EncodeDate(2026, 3, 31))}}));
-    bool cancel = true;
-    form.BeforeRun(nullptr, cancel);
-    ASSERT_FALSE(cancel);
+    ASSERT_NO_FATAL_FAILURE(CollectMarch(form, folder));
     EXPECT_TRUE(Numbers(form.Section(0)).empty());
     EXPECT_TRUE(Numbers(form.Section(1)).empty());
     const std::vector<std::string> open = Numbers(form.Section(2));
@@ -106,14 +111,8 @@ TEST_F(Journal, TheDateDecidesThePeriodNotTheValueDate) {
         v->BezeichnungMember()->SetAsString("Akonto");
         v->BetragMember()->SetAsCurrency(Chf(amount * 100));
     }
-    space.Save();
     TrepFakturajournal form;
-    form.SetRootObject(p);
-    form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
-        {"DatumsintervallFrom", Variant(EncodeDate(2026, 3, 1))}, {"DatumsintervallTo", Variant(EncodeDate(2026, 3, 31))}}));
-    bool cancel = true;
-    form.BeforeRun(nullptr, cancel);
-    ASSERT_FALSE(cancel);
+    ASSERT_NO_FATAL_FAILURE(CollectMarch(form, p));
     EXPECT_EQ(Numbers(form.Section(0)), std::vector<std::string>{"R-12"});
     EXPECT_EQ(Numbers(form.Section(1)), std::vector<std::string>{"R-11"});
     EXPECT_TRUE(Numbers(form.Section(2)).empty());
