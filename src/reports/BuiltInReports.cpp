@@ -8,6 +8,7 @@
 #include "reports/repFakturajournal.h"
 #include "reports/repFakturavorschlag.h"
 #include "reports/repKreuztabelle.h"
+#include "reports/repMahnliste.h"
 #include "reports/Reports.h"
 #include "reports/repProjektstand.h"
 #include "reports/repProjektUmsatz.h"
@@ -33,6 +34,7 @@ void RegisterBuiltInReports() {
     RegisterProjektstandReport();
     RegisterKreuztabelleReport();
     RegisterInvoiceJournalReports();
+    RegisterDunningListReports();
     RegisterServiceListReports();
     RegisterExpenseListReports();
     RegisterVesrReports();

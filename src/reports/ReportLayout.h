@@ -45,6 +45,7 @@ struct TLabelStyle {
     double Size = 9;             // points
     bool Bold = false;
     bool Rule = false;           // a line along the label's top instead of text
+    bool Frame = false;          // with Rule: a frame around the label's place instead of the line
 };
 
 // A label's own way to its text (the Renderer of TReportLabel): the text

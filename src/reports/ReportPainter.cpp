@@ -105,7 +105,9 @@ void PaintPage(QPainter& painter, const TPagedReport& report, size_t page, doubl
                 QPen pen(Qt::black);
                 pen.setWidthF(0.25 * pixelsPerMm);
                 painter.setPen(pen);
-                painter.drawLine(rect.topLeft(), rect.topRight());
+                painter.setBrush(Qt::NoBrush);
+                if (style.Frame) painter.drawRect(rect);
+                else painter.drawLine(rect.topLeft(), rect.topRight());
                 continue;
             }
             const std::string& text = band.Texts[i];

@@ -1,6 +1,7 @@
 #include "reports/repFakturajournal.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "business/BusinessClasses.h"
 #include "foundation/CurrencyMath.h"
@@ -10,6 +11,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
+#include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleCompare.h"
 #include "platform/LocaleText.h"
@@ -37,14 +39,6 @@ int CompareJournalInvoices(TRechnung* a, TRechnung* b) {
 namespace {
 
 constexpr const char* kAmount = "#,##0.00";
-
-TQRKernLabel& Put(TQRCustomBand& band, const std::string& name, const std::string& expression,
-                  const std::string& caption, double x, double y, double width, TLabelAlign align = TLabelAlign::Left,
-                  const std::string& format = "", bool bold = false) {
-    TQRKernLabel& label = PlaceLabel(band, name, expression, caption, x, y, width, align, format, bold);
-    label.Style.Size = 8;
-    return label;
-}
 
 void Rule(TQRCustomBand& band, double y) {
     TQRShape& line = band.AddLabel<TQRShape>();
@@ -75,16 +69,16 @@ TrepFakturajournal::TrepFakturajournal() {
     theReport.Page.Orientation = TPageOrientation::Portrait;
     hdlRootList.SetExpression("self");
     titleBand.Height = 20;
-    TQRKernLabel& periode = Put(titleBand, "lblPeriode", "", "", 0, 14, 180, TLabelAlign::Center);
+    TQRKernLabel& periode = SmallLabel(titleBand, "lblPeriode", "", "", 0, 14, 180, TLabelAlign::Center);
     (void)periode;
     pageHeaderBand.Height = 10;
     theReport.FirstPageHeader = true;
-    Put(pageHeaderBand, "lblFaktNr", "", "Fakt.nr.", 0, 0, 18, TLabelAlign::Left, "", true);
-    Put(pageHeaderBand, "lblKundeProjekt", "", "Kunde/Projekt", 19, 0, 60, TLabelAlign::Left, "", true);
-    Put(pageHeaderBand, "lblDatumKopf", "", "Datum:", 19, 4.5, 18, TLabelAlign::Left, "", true);
+    SmallLabel(pageHeaderBand, "lblFaktNr", "", "Fakt.nr.", 0, 0, 18, TLabelAlign::Left, "", true);
+    SmallLabel(pageHeaderBand, "lblKundeProjekt", "", "Kunde/Projekt", 19, 0, 60, TLabelAlign::Left, "", true);
+    SmallLabel(pageHeaderBand, "lblDatumKopf", "", "Datum:", 19, 4.5, 18, TLabelAlign::Left, "", true);
     const char* heads[] = {"Leistungen:", "Spesen:", "Zu-/Abschlag:", "Vorschüsse:", "Total:", "MWST:", "Fakturatotal:"};
     for (int i = 0; i < 7; ++i)
-        Put(pageHeaderBand, std::string("lblKopf") + char('1' + i), "", heads[i], kX[i], 4.5, kW, TLabelAlign::Right, "", true);
+        SmallLabel(pageHeaderBand, std::string("lblKopf") + char('1' + i), "", heads[i], kX[i], 4.5, kW, TLabelAlign::Right, "", true);
     Rule(pageHeaderBand, 9.5);
 
     rndRabatt.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string&) {
@@ -104,15 +98,15 @@ TrepFakturajournal::TrepFakturajournal() {
             result->SetReferenceValue(sections_[s]);
         };
         rows.Height = 9;
-        Put(rows, "lblNummer", "nummer", "", 0, 0, 18);
-        Put(rows, "lblKunde", "self", "", 19, 0, 100).Renderer = &rndKundeProjekt;
-        Put(rows, "lblValuta", "valutadatum", "", 19, 4.5, 18, TLabelAlign::Left, "dd.mm.yyyy");
+        SmallLabel(rows, "lblNummer", "nummer", "", 0, 0, 18);
+        SmallLabel(rows, "lblKunde", "self", "", 19, 0, 100).Renderer = &rndKundeProjekt;
+        SmallLabel(rows, "lblValuta", "valutadatum", "", 19, 4.5, 18, TLabelAlign::Left, "dd.mm.yyyy");
         const char* exprs[] = {"leistWertExt", "spesenExt", "totalRabattBetrag", "vorschussEffektiv",
                                "total - leistMWST - spesenMWST + vorschusseffektivMWST",
                                "leistMWST + spesenMWST - vorschusseffektivMWST", "total"};
         std::vector<TQRKernLabel*> amounts;
         for (int i = 0; i < 7; ++i) {
-            TQRKernLabel& a = Put(rows, std::string("lblBetrag") + char('1' + i), exprs[i], "", kX[i], 4.5, kW,
+            TQRKernLabel& a = SmallLabel(rows, std::string("lblBetrag") + char('1' + i), exprs[i], "", kX[i], 4.5, kW,
                                   TLabelAlign::Right, kAmount);
             if (i == 2 || i == 3) a.DispRenderer = &rndRabatt;
             amounts.push_back(&a);
@@ -121,11 +115,11 @@ TrepFakturajournal::TrepFakturajournal() {
         rows.Bands.SetHasFooter(true);
         TQRCustomBand& head = *rows.GetHeaderBand();
         head.Height = 7;
-        Put(head, "lblSection", "", titles[s], 0, 1.5, 60, TLabelAlign::Left, "", true).Style.Size = 9;
+        SmallLabel(head, "lblSection", "", titles[s], 0, 1.5, 60, TLabelAlign::Left, "", true).Style.Size = 9;
         TQRCustomBand& foot = *rows.GetFooterBand();
         foot.Height = 8;
         Rule(foot, 0.5);
-        Put(foot, "lblTotalText", "", "Total:", 0, 1.5, 40, TLabelAlign::Left, "", true);
+        SmallLabel(foot, "lblTotalText", "", "Total:", 0, 1.5, 40, TLabelAlign::Left, "", true);
         for (int i = 0; i < 7; ++i) {
             TxonQRSumLabel& sum = foot.AddLabel<TxonQRSumLabel>(std::string("lblSumme") + char('1' + i));
             sum.SetKernLabel(amounts[i]);
@@ -142,25 +136,25 @@ TrepFakturajournal::TrepFakturajournal() {
         result->SetReferenceValue(advances_);
     };
     adv.Height = 9;
-    Put(adv, "lblKunde", "self", "", 19, 0, 100).Renderer = &rndKundeProjekt;
-    Put(adv, "lblDatum", "datum", "", 19, 4.5, 18, TLabelAlign::Left, "dd.mm.yyyy");
+    SmallLabel(adv, "lblKunde", "self", "", 19, 0, 100).Renderer = &rndKundeProjekt;
+    SmallLabel(adv, "lblDatum", "datum", "", 19, 4.5, 18, TLabelAlign::Left, "dd.mm.yyyy");
     const char* advExprs[] = {"nettobetrag", "mwstbetrag", "bruttobetrag"};
     std::vector<TQRKernLabel*> advAmounts;
     for (int i = 0; i < 3; ++i)
-        advAmounts.push_back(&Put(adv, std::string("lblVorschuss") + char('1' + i), advExprs[i], "", kX[4 + i], 4.5, kW,
+        advAmounts.push_back(&SmallLabel(adv, std::string("lblVorschuss") + char('1' + i), advExprs[i], "", kX[4 + i], 4.5, kW,
                                   TLabelAlign::Right, kAmount));
     adv.Bands.SetHasHeader(true);
     adv.Bands.SetHasFooter(true);
     TQRCustomBand& advHead = *adv.GetHeaderBand();
     advHead.Height = 12;
-    Put(advHead, "lblSection", "", "Vorschüsse:", 0, 1.5, 60, TLabelAlign::Left, "", true).Style.Size = 9;
+    SmallLabel(advHead, "lblSection", "", "Vorschüsse:", 0, 1.5, 60, TLabelAlign::Left, "", true).Style.Size = 9;
     const char* advHeads[] = {"Betrag o. MWSt:", "MWST:", "Betrag:"};
     for (int i = 0; i < 3; ++i)
-        Put(advHead, std::string("lblVorschussKopf") + char('1' + i), "", advHeads[i], kX[4 + i], 7, kW, TLabelAlign::Right, "", true);
+        SmallLabel(advHead, std::string("lblVorschussKopf") + char('1' + i), "", advHeads[i], kX[4 + i], 7, kW, TLabelAlign::Right, "", true);
     TQRCustomBand& advFoot = *adv.GetFooterBand();
     advFoot.Height = 8;
     Rule(advFoot, 0.5);
-    Put(advFoot, "lblTotalText", "", "Total:", 0, 1.5, 40, TLabelAlign::Left, "", true);
+    SmallLabel(advFoot, "lblTotalText", "", "Total:", 0, 1.5, 40, TLabelAlign::Left, "", true);
     for (int i = 0; i < 3; ++i) {
         TxonQRSumLabel& sum = advFoot.AddLabel<TxonQRSumLabel>(std::string("lblVorschussSumme") + char('1' + i));
         sum.SetKernLabel(advAmounts[i]);
@@ -209,20 +203,24 @@ void TrepFakturajournal::theReportCreateReport(TObject*, bool& cancel) {
                     projects.push_back(p);
                 }
     }
-    const auto inPeriod = [this](TDateTime d) { return d >= Start && d < End + 1; };
+    // The invoices and advances dated in the period, as the database holds
+    // them (by date, which stays the order of invoices that compare equal).
+    const std::string dated = SqlHelper().BetweenDates("datum", Start, End);
     std::vector<TRechnung*> invoices[3];
     std::vector<TVorschuss*> advances;
     for (TProjekt* p : projects) {
-        for (int i = 0; i < p->RechnungenMember()->GetCount(); ++i) {
-            auto* r = dynamic_cast<TRechnung*>(p->RechnungenMember()->GetKernObject(i));
-            if (!r || !inPeriod(r->DatumMember()->GetAsDateTime())) continue;
+        std::unique_ptr<TKernObjectList> found(TKernObjectList::CreateTypedList(system, TRechnung::StaticClass()));
+        p->RechnungenMember()->FetchBySQLCondition(found.get(), dated, "datum");
+        for (int i = 0; i < found->GetCount(); ++i) {
+            auto* r = dynamic_cast<TRechnung*>(found->GetKernObject(i));
+            if (!r) continue;
             const bool billed = r->VerrechnetMember()->GetAsBoolean();
             invoices[billed ? (r->IsGebuchtMember()->GetAsBoolean() ? 0 : 1) : 2].push_back(r);
         }
-        for (int i = 0; i < p->VorschuesseMember()->GetCount(); ++i) {
-            auto* v = dynamic_cast<TVorschuss*>(p->VorschuesseMember()->GetKernObject(i));
-            if (v && inPeriod(v->DatumMember()->GetAsDateTime())) advances.push_back(v);
-        }
+        found.reset(TKernObjectList::CreateTypedList(system, TVorschuss::StaticClass()));
+        p->VorschuesseMember()->FetchBySQLCondition(found.get(), dated, "datum");
+        for (int i = 0; i < found->GetCount(); ++i)
+            if (auto* v = dynamic_cast<TVorschuss*>(found->GetKernObject(i))) advances.push_back(v);
     }
     for (int s = 0; s < 3; ++s) {
         std::stable_sort(invoices[s].begin(), invoices[s].end(),

@@ -72,6 +72,14 @@ TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std
     return label;
 }
 
+TQRKernLabel& SmallLabel(TQRCustomBand& band, const std::string& name, const std::string& expression,
+                         const std::string& caption, double x, double y, double width, TLabelAlign align,
+                         const std::string& format, bool bold) {
+    TQRKernLabel& label = PlaceLabel(band, name, expression, caption, x, y, width, align, format, bold);
+    label.Style.Size = 8;
+    return label;
+}
+
 void DeleteReportLines(std::vector<TKernObject*>& lines) {
     for (TKernObject* line : lines) {
         static_cast<TReportDetail*>(line)->SetEintragObject(nullptr);

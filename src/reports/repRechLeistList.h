@@ -48,6 +48,10 @@ void AddPageNumber(TQRKernSimpleBand& footer);
 TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std::string& expression,
                          const std::string& caption, double x, double y, double width,
                          TLabelAlign align = TLabelAlign::Left, const std::string& format = "", bool bold = false);
+// PlaceLabel in 8 points (the invoice journal and the dunning list).
+TQRKernLabel& SmallLabel(TQRCustomBand& band, const std::string& name, const std::string& expression,
+                         const std::string& caption, double x, double y, double width,
+                         TLabelAlign align = TLabelAlign::Left, const std::string& format = "", bool bold = false);
 // Unlinks and deletes the transient report lines and empties the list.
 void DeleteReportLines(std::vector<TKernObject*>& lines);
 // The object at the index of an object list or a link.

@@ -80,6 +80,7 @@ void TQRExpr::Compile(TReportLabel& label) const {
 void TQRShape::Compile(TReportLabel& label) const {
     TxonQRLabel::Compile(label);
     label.Style.Rule = true;
+    label.Style.Frame = Shape == TShape::Rectangle;
 }
 
 // ------------------------------------------------------------------- bands
@@ -221,6 +222,7 @@ std::unique_ptr<TReportBand> TQRKernBand::Compile() const {
         TReportGroup compiled;
         compiled.Name = group->Name;
         compiled.Expression = group->OCLExpression;
+        compiled.NewPage = group->ForceNewPage;
         compiled.Header = group->CompileBand();
         compiled.Header->Kind = TBandKind::GroupHeader;
         compiled.Footer = CompileSimple(group->FooterBand, TBandKind::GroupFooter);

@@ -118,10 +118,13 @@ public:
     void Compile(TReportLabel& label) const override;
 };
 
-// A line along the top of the label's place.
+// A line along the top of the label's place, or a frame around it (an
+// empty box to tick or to write in).
 class TQRShape : public TxonQRLabel {
     KERN_CLASS(TQRShape, TxonQRLabel)
 public:
+    enum class TShape { HorLine, Rectangle };
+    TShape Shape = TShape::HorLine;
     void Compile(TReportLabel& label) const override;
 };
 
@@ -181,6 +184,8 @@ class TxonQRGroup : public TQRCustomBand {
 public:
     explicit TxonQRGroup(TxonKernQuickRep* report) : TQRCustomBand(report) { BandType = TBandKind::GroupHeader; }
     std::string OCLExpression;
+    // Every group after the first begins a new page.
+    bool ForceNewPage = false;
     TQRKernBand* GetMaster() const { return master_; }
     // Attaches the group to the detail band, after its other groups.
     void SetMaster(TQRKernBand* band);
