@@ -12,6 +12,9 @@
 #include "reports/repProjektstand.h"
 #include "reports/repProjektUmsatz.h"
 #include "reports/repProjFaktvorsch.h"
+#include "reports/repProjOffLSVList.h"
+#include "reports/repProjRekapBuchung.h"
+#include "reports/repProjSpesennachTyp.h"
 #include "reports/repRechLeistList.h"
 #include "reports/repRechSpesList.h"
 #include "reports/repSimpleLists.h"
@@ -37,6 +40,9 @@ void RegisterBuiltInReports() {
     RegisterExpenseListReports();
     RegisterVesrReports();
     RegisterAdvanceListReports();
+    RegisterOpenEntriesListReport();
+    RegisterExpensesByTypeReport();
+    RegisterBookingRecapReport();
 }
 
 }  // namespace kalmor

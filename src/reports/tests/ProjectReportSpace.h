@@ -1,0 +1,64 @@
+#pragma once
+// The ground of the report tests over stored projects and their invoices:
+// the invoicing space on an embedded database (InvoicingFixture) with the
+// OCL evaluator, Swiss German formats, the company "Muster AG", a folder
+// "Projekte" of the projects made with Project, and the PDF text of a form.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "business/BusinessClasses.h"
+#include "business/invoicing/tests/InvoicingFixture.h"
+#include "business/tests/EntryTestSupport.h"
+#include "ocl/KernOcl.h"
+#include "platform/FormatSettings.h"
+#include "reports/Reports.h"
+#include "reports/tests/PdfText.h"
+#include "testing/foundation/TestDir.h"
+
+namespace kalmor::test {
+
+class ProjectReportSpace : public InvoicingFixture {
+protected:
+    ProjectReportSpace() {
+        TKernOcl::RegisterAsSystemEvaluator();
+        SetFormatSettings(SwissGermanFormatSettings());
+        SetStringSetting(space.System(), "Firma", "Muster AG");
+        user->NameMember()->SetAsString("Meier");
+        folder = space.New<TOrdner>("Ordner");
+        folder->BezeichnungMember()->SetAsString("Projekte");
+    }
+    // A project in francs in the folder.
+    TProjekt* Project(const std::string& code) {
+        TProjekt* p = NewProjekt(code);
+        p->BeschriebMember()->SetAsString("Projekt " + code);
+        p->SetWaehrungObject(chf);
+        folder->EintraegeMember()->AddKernObject(p);
+        return p;
+    }
+    using InvoicingFixture::Invoice;
+    // An invoice of the project "P" of that day with a service of the minutes
+    // at 120 an hour on it; charged or not.
+    TRechnung* Invoice(const std::string& number, TDateTime day, int minutes, bool charged) {
+        TRechnung* r = NewInvoice(projekt);
+        r->NummerMember()->SetAsString(number);
+        r->DatumMember()->SetAsDate(day);
+        Bill(Service(minutes, "120", day), r);
+        if (charged) {
+            // A charged invoice keeps the rows it had when it was charged.
+            r->TotaleLeistungenMember()->Count();
+            r->VerrechnetMember()->SetAsBoolean(true);
+        }
+        return r;
+    }
+    // The form's pages as <name>.pdf read back with pdftotext -layout.
+    std::string Pdf(TrepXonKern& form, const std::string& name) {
+        return PdfText(form, std::filesystem::path(dir.File(name + ".pdf")).parent_path().string(), name);
+    }
+
+    TestDir dir;
+    TOrdner* folder = nullptr;
+};
+
+}  // namespace kalmor::test
