@@ -31,15 +31,20 @@ struct TColumn {
 };
 const TColumn kColumns[] = {
     {"Datum", "Datum:", "beleg.valutadatum", 0, 16, false},
-    {"Projekt", "Projekt:", std::string(kInvoice) + ".projekt", 17, 20, false},
-    {"Nummer", "Rechnungsnr.:", std::string(kInvoice) + ".nummer", 38, 20, false},
-    {"Text", "Text:", "buchungstext", 59, 32, false},
-    {"Verrechnet", "Verrechnet :", std::string(kInvoice) + ".verrechnet", 92, 16, false},
-    {"Netto", "Netto:", "betrag", 109, 18, true},
-    {"MwstCode", "MwSt Code:", "mwstcode", 130, 14, false},
-    {"Mwst", "MwSt:", "betragsteuer", 145, 15, true},
-    {"Brutto", "Brutto:", "betragbrutto", 161, 19, true},
+    {"Projekt", "Projekt:", std::string(kInvoice) + ".projekt", 17, 16, false},
+    {"Nummer", "Rechnungsnr.:", std::string(kInvoice) + ".nummer", 34, 20, false},
+    {"Text", "Text:", "buchungstext", 55, 30, false},
+    {"Verrechnet", "Verrechnet :", std::string(kInvoice) + ".verrechnet", 86, 18, false},
+    {"Netto", "Netto:", "betrag", 105, 18, true},
+    {"MwstCode", "MwSt Code:", "mwstcode", 125, 17, false},
+    {"Mwst", "MwSt:", "betragsteuer", 143, 15, true},
+    {"Brutto", "Brutto:", "betragbrutto", 159, 21, true},
 };
+
+TLabelAlign Align(const TColumn& c) {
+    if (c.amount) return TLabelAlign::Right;
+    return std::string(c.name) == "Verrechnet" ? TLabelAlign::Center : TLabelAlign::Left;
+}
 
 void Sum(TQRCustomBand& band, const std::string& name, TQRKernLabel* of, double y, bool reset) {
     TxonQRSumLabel& sum = band.AddLabel<TxonQRSumLabel>(name);
@@ -81,8 +86,7 @@ TrepProjRekapBuchung::TrepProjRekapBuchung()
     detailBand.Height = 4.5;
     std::vector<TQRKernLabel*> amounts;
     for (const TColumn& c : kColumns) {
-        TQRKernLabel& label = PlaceLabel(detailBand, std::string("lbl") + c.name, "", c.x, 0.25, c.width,
-                                         c.amount ? TLabelAlign::Right : TLabelAlign::Left);
+        TQRKernLabel& label = PlaceLabel(detailBand, std::string("lbl") + c.name, "", c.x, 0.25, c.width, Align(c));
         label.SetExpression(c.expression);
         label.Caption.clear();
         if (c.amount) {
@@ -103,8 +107,7 @@ TrepProjRekapBuchung::TrepProjRekapBuchung()
     konto.Caption.clear();
     konto.Style.Size = 9;
     for (const TColumn& c : kColumns)
-        PlaceLabel(group, std::string("lblKopf") + c.name, c.caption, c.x, 7, c.width,
-                   c.amount ? TLabelAlign::Right : TLabelAlign::Left, true);
+        PlaceLabel(group, std::string("lblKopf") + c.name, c.caption, c.x, 7, c.width, Align(c), true);
     PlaceRule(group, 0, 11.5, kWidth);
     TQRKernSimpleBand& footer = theReport.NewSimpleBand(TBandKind::GroupFooter, "bndKontoFooter");
     group.FooterBand = &footer;

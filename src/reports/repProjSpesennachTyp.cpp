@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
@@ -22,26 +21,28 @@ namespace {
 constexpr const char* kTitle = "Kostenübersicht";
 constexpr const char* kAmount = "#,##0.00";
 
-// The columns: name, caption, expression, x, width, right-aligned.
+// The columns: name, caption, expression, x, width, alignment.
 struct TColumn {
     const char* name;
     const char* caption;
     const char* expression;
     double x, width;
-    bool right;
+    TLabelAlign align = TLabelAlign::Left;
 };
 constexpr TColumn kColumns[] = {
-    {"Projekt", "Projekt:", "projekt.code", 0, 22, false},  {"Datum", "Datum:", "datum", 23, 17, false},
-    {"Bearbeiter", "Bearb.:", "bearbeiter", 41, 28, false}, {"Text", "Text:", "text", 70, 44, false},
-    {"Anzahl", "Anzahl/Kosten:", "anzahl", 115, 23, true},  {"Wert", "Total:", "wertInt", 139, 22, true},
-    {"Verrechnet", "Verrechnet:", "self", 163, 17, false},
+    {"Projekt", "Projekt:", "projekt.code", 0, 22},
+    {"Datum", "Datum:", "datum", 23, 17},
+    {"Bearbeiter", "Bearb.:", "bearbeiter", 41, 28},
+    {"Text", "Text:", "text", 70, 44},
+    {"Anzahl", "Anzahl/Kosten:", "anzahl", 115, 23, TLabelAlign::Right},
+    {"Wert", "Total:", "wertInt", 139, 22, TLabelAlign::Right},
+    {"Verrechnet", "Verrechnet:", "self", 163, 17, TLabelAlign::Center},
 };
 constexpr double kWidth = 180;
 
 void Titles(TQRCustomBand& band, const std::string& prefix, double y) {
     for (const TColumn& c : kColumns)
-        PlaceLabel(band, prefix + c.name, c.caption, c.x, y, c.width, c.right ? TLabelAlign::Right : TLabelAlign::Left,
-                   true);
+        PlaceLabel(band, prefix + c.name, c.caption, c.x, y, c.width, c.align, true);
     PlaceRule(band, 0, y + 4.5, kWidth);
 }
 
@@ -50,11 +51,10 @@ TQRKernLabel* Rows(TQRKernBand& band, const std::string& prefix, TKernAsStringRe
     band.Height = 4.5;
     TQRKernLabel* value = nullptr;
     for (const TColumn& c : kColumns) {
-        TQRKernLabel& label = PlaceLabel(band, prefix + c.name, "", c.x, 0.25, c.width,
-                                         c.right ? TLabelAlign::Right : TLabelAlign::Left);
+        TQRKernLabel& label = PlaceLabel(band, prefix + c.name, "", c.x, 0.25, c.width, c.align);
         label.SetExpression(c.expression);
         label.Caption.clear();
-        if (c.right) label.DisplayFormat = kAmount;
+        if (c.align == TLabelAlign::Right) label.DisplayFormat = kAmount;
         if (std::string(c.name) == "Datum") label.DisplayFormat = "dd.mm.yyyy";
         if (std::string(c.name) == "Verrechnet") label.Renderer = &verrechnet;
         if (std::string(c.name) == "Wert") value = &label;
@@ -143,15 +143,9 @@ TrepProjSpesennachTyp::TrepProjSpesennachTyp()
     PlaceLabel(bndSummary, "lblTotalText", "Total", 0, 2.5, 40, TLabelAlign::Left, true);
     TQRKernLabel& grand = PlaceLabel(bndSummary, "lblTotal", "", value->Style.X, 2.5, value->Style.Width,
                                      TLabelAlign::Right, true);
+    grand.SetExpression("self->oclAsType(Spesen).wertInt->sum");
+    grand.Caption.clear();
     grand.DisplayFormat = kAmount;
-    grand.OnEvaluate = [this](TKernElement*, const std::string&, TKernSubscriber*, TKernIndirectElement* result) {
-        Currency sum;
-        if (spesen_)
-            for (int i = 0; i < spesen_->Count(); ++i)
-                if (auto* e = dynamic_cast<TSpesen*>(spesen_->GetKernObject(i)))
-                    sum = curr::Add(sum, e->WertIntMember()->GetAsCurrency());
-        HoldCurrency(result, sum);
-    };
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
 }
 

@@ -28,6 +28,7 @@ protected:
         user->NameMember()->SetAsString("Meier");
         folder = space.New<TOrdner>("Ordner");
         folder->BezeichnungMember()->SetAsString("Projekte");
+        folder->TypesMember()->SetAsString("Projekt");
     }
     // A project in francs in the folder.
     TProjekt* Project(const std::string& code) {
