@@ -2,7 +2,9 @@
 // The ground of the report tests over stored projects and their invoices:
 // the invoicing space on an embedded database (InvoicingFixture) with the
 // OCL evaluator, Swiss German formats, the company "Muster AG", a folder
-// "Projekte" of the projects made with Project, and the PDF text of a form.
+// "Projekte" for projects holding those made with Project, the project "P"
+// ready to post, invoices with a service, the prompt of invoice periods with
+// the flag of open invoices, and the PDF text of a form.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,11 +15,33 @@
 #include "business/tests/EntryTestSupport.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
+#include "reports/ReportService.h"
 #include "reports/Reports.h"
+#include "reports/rbInvoiceProposalReports.h"
 #include "reports/tests/PdfText.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
+
+// Answers the period of invoices with the flag of open invoices (checking
+// that the flag starts unchecked), or declines.
+class ChargedPeriodPrompts : public TValuePrompts, public IChargedPeriodPrompt {
+public:
+    ChargedPeriodPrompts(TDateTime from, TDateTime to, bool withOpen, bool answer = true)
+        : from_(from), to_(to), withOpen_(withOpen), answer_(answer) {}
+    bool AskPeriodCharged(const std::string&, const std::string&, TDateTime& from, TDateTime& to,
+                          bool& withOpenInvoices) override {
+        EXPECT_FALSE(withOpenInvoices) << "the flag starts unchecked";
+        from = from_;
+        to = to_;
+        withOpenInvoices = withOpen_;
+        return answer_;
+    }
+
+private:
+    TDateTime from_, to_;
+    bool withOpen_, answer_;
+};
 
 class ProjectReportSpace : public InvoicingFixture {
 protected:
@@ -37,6 +61,14 @@ protected:
         p->SetWaehrungObject(chf);
         folder->EintraegeMember()->AddKernObject(p);
         return p;
+    }
+    // The project "P" in the folder, posting its services to the income
+    // account 3000 and its debts to 1100; the user may post.
+    void PostingProject() {
+        Grant({6, 7, 19});
+        projekt->xDebitorKontoMember()->SetAsString("1100");
+        projekt->xErtragskontoLeistungenMember()->SetAsString("3000");
+        folder->EintraegeMember()->AddKernObject(projekt);
     }
     using InvoicingFixture::Invoice;
     // An invoice of the project "P" of that day with a service of the minutes

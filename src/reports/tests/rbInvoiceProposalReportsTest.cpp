@@ -188,33 +188,9 @@ TEST_F(InvoicingReports, AnOpenPeriodPrintsItsOpenEndsEmpty) {
     }
 }
 
-// Answers the period of invoices with the flag of open invoices.
-class ChargedPeriodPrompts : public TValuePrompts, public IChargedPeriodPrompt {
-public:
-    ChargedPeriodPrompts(TDateTime from, TDateTime to, bool withOpen) : from_(from), to_(to), withOpen_(withOpen) {}
-    bool AskPeriodCharged(const std::string&, const std::string&, TDateTime& from, TDateTime& to,
-                          bool& withOpenInvoices) override {
-        // The flag starts unchecked.
-        EXPECT_FALSE(withOpenInvoices);
-        from = from_;
-        to = to_;
-        withOpenInvoices = withOpen_;
-        return true;
-    }
-
-private:
-    TDateTime from_, to_;
-    bool withOpen_;
-};
-
 class BookingReports : public InvoicingReports {
 protected:
-    BookingReports() {
-        Grant({6, 7, 19});
-        projekt->xDebitorKontoMember()->SetAsString("1100");
-        projekt->xErtragskontoLeistungenMember()->SetAsString("3000");
-        folder->EintraegeMember()->AddKernObject(projekt);
-    }
+    BookingReports() { PostingProject(); }
 };
 
 TEST_F(BookingReports, TheBookingsOfThePeriodsInvoicesAreSummedByAccountWithCreditsNegative) {

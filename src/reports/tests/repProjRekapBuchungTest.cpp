@@ -13,7 +13,6 @@
 #include "business/BusinessClasses.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
-#include "reports/rbInvoiceProposalReports.h"
 #include "reports/tests/ProjectReportSpace.h"
 #include "reports/tests/RunText.h"
 
@@ -21,25 +20,6 @@ namespace kalmor::test {
 namespace {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
-
-// Answers the period with the flag of open invoices, or declines.
-class ChargedPeriod : public TValuePrompts, public IChargedPeriodPrompt {
-public:
-    ChargedPeriod(TDateTime from, TDateTime to, bool withOpen, bool answer = true)
-        : from_(from), to_(to), withOpen_(withOpen), answer_(answer) {}
-    bool AskPeriodCharged(const std::string&, const std::string&, TDateTime& from, TDateTime& to,
-                          bool& withOpenInvoices) override {
-        EXPECT_FALSE(withOpenInvoices) << "the flag starts unchecked";
-        from = from_;
-        to = to_;
-        withOpenInvoices = withOpen_;
-        return answer_;
-    }
-
-private:
-    TDateTime from_, to_;
-    bool withOpen_, answer_;
-};
 
 TEST(BookingRecapPeriod, LeavesAnAbsentStartOrOpenEndEmpty) {
     SetFormatSettings(SwissGermanFormatSettings());
@@ -51,14 +31,9 @@ TEST(BookingRecapPeriod, LeavesAnAbsentStartOrOpenEndEmpty) {
 
 class BookingRecap : public ProjectReportSpace {
 protected:
-    BookingRecap() {
-        Grant({6, 7, 19});
-        projekt->xDebitorKontoMember()->SetAsString("1100");
-        projekt->xErtragskontoLeistungenMember()->SetAsString("3000");
-        folder->EintraegeMember()->AddKernObject(projekt);
-    }
+    BookingRecap() { PostingProject(); }
     std::shared_ptr<TReportRun> Run(TrepProjRekapBuchung& form, bool withOpen, bool answer = true) {
-        form.SetPrompts(std::make_shared<ChargedPeriod>(D(2026, 3, 1), D(2026, 3, 31), withOpen, answer));
+        form.SetPrompts(std::make_shared<ChargedPeriodPrompts>(D(2026, 3, 1), D(2026, 3, 31), withOpen, answer));
         form.SetRootObject(folder);
         bool cancel = true;
         form.BeforeRun(nullptr, cancel);
