@@ -18,7 +18,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr const char* kTitle = "Kostenübersicht";
 constexpr const char* kAmount = "#,##0.00";
 
 // The columns: name, caption, expression, x, width, alignment.
@@ -88,7 +87,7 @@ std::string MonthTitle(const std::string& title, TDateTime from, TDateTime to) {
 TrepProjSpesennachTyp::TrepProjSpesennachTyp()
     : bndOhneTyp(theReport.NewKernBand("bndOhneTyp")),
       bndSummary(theReport.NewSimpleBand(TBandKind::Summary, "bndSummary")) {
-    SetTitle(kTitle);
+    SetTitle("Kostenübersicht");
     hdlRootList.SetExpression("self");
     hdlSpesen.SetName("hdlSpesen");
     hdlSpesen.SetExpression("self");
@@ -151,13 +150,18 @@ TrepProjSpesennachTyp::TrepProjSpesennachTyp()
 
 TrepProjSpesennachTyp::~TrepProjSpesennachTyp() { hdlSpesen.SetRoot(nullptr); }
 
+void TrepProjSpesennachTyp::SetTitle(const std::string& text) {
+    title_ = text;
+    TrepQorKernList::SetTitle(text);
+}
+
 void TrepProjSpesennachTyp::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
     const DateParts today = DecodeDate(Today());
     Start = FirstOfMonth(today.Year, today.Month);
     End = LastOfMonth(today.Year, today.Month);
     if (!Prompts().AskPeriod("Datumsintervall", Translate("Datumsintervall"), Start, End)) return;
-    SetTitle(MonthTitle(Translate(kTitle), Start, End));
+    TrepQorKernList::SetTitle(MonthTitle(Translate(title_), Start, End));
     const std::string condition = SqlHelper().BetweenDates("datum", Start, End);
     vom_->Caption = Start == 0 ? std::string() : DateText(Start);
     bis_->Caption = End >= projectrows::OpenEnd() ? std::string() : DateText(End);

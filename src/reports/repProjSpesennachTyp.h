@@ -39,11 +39,14 @@ public:
     TxonMessageDlg dlgOhneProjekt;
     TDateTime Start = 0, End = 0;
 
+    // The title before a period names its month.
+    void SetTitle(const std::string& text) override;
     void theReportCreateReport(TObject* sender, bool& cancel);
     // The expenses of the last creation.
     TKernObjectList* Spesen() const { return spesen_.get(); }
 
 private:
+    std::string title_;
     std::unique_ptr<TKernObjectList> spesen_;
     TQRKernLabel* vom_ = nullptr;
     TQRKernLabel* bis_ = nullptr;

@@ -12,6 +12,7 @@
 #include "business/BusinessClasses.h"
 #include "business/invoicing/tests/AdvanceSupport.h"
 #include "reports/ReportRun.h"
+#include "reports/ReportService.h"
 #include "reports/tests/ProjectReportSpace.h"
 #include "reports/tests/RunText.h"
 
@@ -78,7 +79,15 @@ TEST_F(OpenEntriesList, ListsActiveProductiveProjectsWithOpenEntriesOrAdvancesAn
                          "lblVorschussSumme", "lblTotalNachVorschussSumme"}),
               std::vector<std::string>{"120.00 | 42.10 | 150.05 | 312.15 | 800.00 | -487.85"});
 
-    const std::string text = Pdf(form, "OffeneLeistungenSpesenVorschuesse");
+    InstallReportService();
+    TValuePrompts none;
+    std::unique_ptr<TReportRun> byName = RunReport("REPPROJOFFLSVLIST", nullptr, folder, none);
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(BandLines(*byName, "detailBand", columns), BandLines(*run, "detailBand", columns))
+        << "registered under its name";
+
+    EXPECT_EQ(run->Pages.Page.Orientation, TPageOrientation::Landscape);
+    const std::string text = PdfTextOf(*run, dir.Path(), "OffeneLeistungenSpesenVorschuesse");
     for (const char* expected : {"Offene Leistungen, Spesen und Vorschüsse nach Projekt", "Total nach Vorschuss:",
                                  "Verrechnen:", "Abrechnen:", "-187.85", "-487.85", "Seite"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

@@ -99,6 +99,11 @@ TEST_F(BookingRecap, ListsTheBookingsWithAccountOfBilledInvoicesPerAccountOpenOn
                 EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
         }
     }
+    InstallReportService();
+    ChargedPeriodPrompts billedOnly(D(2026, 3, 1), D(2026, 3, 31), false);
+    std::unique_ptr<TReportRun> byName = RunReport("REPPROJREKAPBUCHUNG", nullptr, folder, billedOnly);
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(BandLines(*byName, "detailBand", kRow), cases[0].rows) << "registered under its name";
     TrepProjRekapBuchung declined;
     EXPECT_FALSE(Run(declined, true, false)) << "a declined prompt cancels the report";
 }

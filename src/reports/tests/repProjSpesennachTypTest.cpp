@@ -115,6 +115,13 @@ TEST_F(ExpensesByType, ListsTheExpensesOfThePeriodPerTypeThenThoseWithoutTypeWit
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("April"), std::string::npos) << text;
 
+    InstallReportService();
+    TValuePrompts march({{"DatumsintervallFrom", Variant(D(2026, 3, 1))}, {"DatumsintervallTo", Variant(D(2026, 3, 31))}});
+    std::unique_ptr<TReportRun> byName = RunReport("REPPROJSPESENNACHTYP", nullptr, folder, march);
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(BandLines(*byName, "bndSummary", {"lblTotal"}), std::vector<std::string>{"179.60"})
+        << "registered under its name";
+
     // Not a calendar month: the title stays, the period is printed.
     run = Run(form, D(2026, 3, 1), D(2026, 3, 30));
     ASSERT_TRUE(run);
