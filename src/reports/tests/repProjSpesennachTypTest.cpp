@@ -145,6 +145,8 @@ TEST_F(ExpensesByType, ExpensesWithoutProjectAreLeftOutWithTheInformation) {
     EXPECT_EQ(form.dlgOhneProjekt.Icon, TMsgIcon::Information);
     EXPECT_EQ(form.Spesen()->Count(), 1);
     EXPECT_TRUE(BandLines(*run, "bndOhneTyp", kUntypedRow).empty()) << run->Stream.Text();
+    EXPECT_EQ(run->Stream.Text().find("Spesen ohne Angabe eines Spesentyps"), std::string::npos)
+        << "no section without expenses\n" << run->Stream.Text();
     EXPECT_EQ(BandLines(*run, "bndSummary", {"lblTotal"}), std::vector<std::string>{"42.10"});
 }
 
