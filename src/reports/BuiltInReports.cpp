@@ -13,6 +13,9 @@
 #include "reports/repProjektstand.h"
 #include "reports/repProjektUmsatz.h"
 #include "reports/repProjFaktvorsch.h"
+#include "reports/repProjOffLSVList.h"
+#include "reports/repProjRekapBuchung.h"
+#include "reports/repProjSpesennachTyp.h"
 #include "reports/repRechLeistList.h"
 #include "reports/repRechSpesList.h"
 #include "reports/repSimpleLists.h"
@@ -39,6 +42,9 @@ void RegisterBuiltInReports() {
     RegisterExpenseListReports();
     RegisterVesrReports();
     RegisterAdvanceListReports();
+    RegisterOpenEntriesListReport();
+    RegisterExpensesByTypeReport();
+    RegisterBookingRecapReport();
 }
 
 }  // namespace kalmor

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/TranslationManager.h"
@@ -167,28 +168,39 @@ bool IsLastRow(TKernElement* element) {
 
 namespace {
 
-bool IsProductive(TProjekt* project) {
-    TProjektTyp* type = project->typObject();
-    return type && type->ProduktivMember()->GetAsBoolean();
+// The entries of a container of projects; nullptr for any other container.
+TKernObjectList* ProjectEntries(TContainer* container) {
+    TClass type = nullptr;
+    try {
+        type = container->GetEintraegeType();
+    } catch (const Exception&) {
+        type = nullptr;  // a container that names no entry class holds no projects
+    }
+    return type && type->InheritsFrom(TProjekt::StaticClass()) ? container->EintraegeMember() : nullptr;
 }
 
 }  // namespace
 
-TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjekt*)>& fill) {
-    if (auto* container = dynamic_cast<TContainer*>(root)) {
-        TClass type = container->GetEintraegeType();
-        if (!type || !type->InheritsFrom(TProjekt::StaticClass())) return nullptr;
-        TKernObjectList* entries = container->EintraegeMember();
+std::vector<TProjekt*> ProjectsOf(TKernObject* root) {
+    std::vector<TProjekt*> projects;
+    if (auto* project = dynamic_cast<TProjekt*>(root)) return {project};
+    auto* container = dynamic_cast<TContainer*>(root);
+    if (TKernObjectList* entries = container ? ProjectEntries(container) : nullptr)
         for (int i = 0; i < entries->Count(); ++i)
-            if (auto* project = dynamic_cast<TProjekt*>(entries->GetKernObject(i)); project && IsProductive(project))
-                fill(project);
-        return entries;
-    }
-    if (auto* project = dynamic_cast<TProjekt*>(root)) {
+            if (auto* p = dynamic_cast<TProjekt*>(entries->GetKernObject(i))) projects.push_back(p);
+    return projects;
+}
+
+bool IsProductive(TProjekt* project) {
+    TProjektTyp* type = project ? project->typObject() : nullptr;
+    return type && type->ProduktivMember()->GetAsBoolean();
+}
+
+TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjekt*)>& fill) {
+    for (TProjekt* project : ProjectsOf(root))
         if (IsProductive(project)) fill(project);
-        return project;
-    }
-    return nullptr;
+    if (auto* container = dynamic_cast<TContainer*>(root)) return ProjectEntries(container);
+    return dynamic_cast<TProjekt*>(root);
 }
 
 bool StartRun(TrepQorKernList& form, TKernRootedHandle& root, TReportPeriod& period, TQRKernLabel& periodLabel,

@@ -103,6 +103,13 @@ bool IsLastRow(TKernElement* element);
 bool StartRun(TrepQorKernList& form, TKernRootedHandle& root, TReportPeriod& period, TQRKernLabel& periodLabel,
               TPeriodEntries& entries, const std::function<void(TProjekt*)>& fill, const std::string& listExpression);
 
+// The projects of the root: the entries of a container whose entry class
+// is the project's or derives from it (in list order), or the project
+// itself; none for any other root.
+std::vector<TProjekt*> ProjectsOf(TKernObject* root);
+// Whether the project has a type and the type is productive.
+bool IsProductive(TProjekt* project);
+
 // Runs fill on each productive project of the root (a container of
 // projects, in list order, or a project) and answers what the root list
 // is rooted on: the container's entries, the project, or nullptr.

@@ -52,7 +52,7 @@ std::string WithoutEmptyLines(std::string text) {
 
 void TxonMessageDlg::Show(const std::string& text) {
     Message = text;
-    GetGuiHelper()->MsgBox(text, GetTranslatedAppTitle(), TMsgStyle{TMsgButtons::Ok, TMsgIcon::Error, 0});
+    GetGuiHelper()->MsgBox(text, GetTranslatedAppTitle(), TMsgStyle{TMsgButtons::Ok, Icon, 0});
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "binding/KernStringPack.h"
+#include "foundation/AbstractGui.h"
 #include "reports/repQorKern.h"
 
 namespace kalmor {
@@ -32,9 +33,11 @@ std::string SlipRefusal(const std::string& reference, const std::string& codingL
 // The text without empty lines.
 std::string WithoutEmptyLines(std::string text);
 
-// The error dialog of a form: its text is kept for whoever asks afterwards.
+// A message dialog of a form (an error unless told otherwise): its text is
+// kept for whoever asks afterwards.
 struct TxonMessageDlg {
     std::string Message;
+    TMsgIcon Icon = TMsgIcon::Error;
     void Show(const std::string& text);
 };
 

@@ -24,7 +24,7 @@
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/rbDesignableReports.h"
-#include "reports/tests/PdfText.h"
+#include "reports/tests/ProjectReportSpace.h"
 #include "reports/tests/RecordLines.h"
 #include "testing/foundation/TestDir.h"
 
@@ -34,23 +34,8 @@ namespace {
 Currency M(int64_t cents) { return Currency::FromScaled(cents * 100); }
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-class InvoicingReports : public InvoicingFixture {
+class InvoicingReports : public ProjectReportSpace {
 protected:
-    InvoicingReports() {
-        TKernOcl::RegisterAsSystemEvaluator();
-        SetFormatSettings(SwissGermanFormatSettings());
-        SetStringSetting(space.System(), "Firma", "Muster AG");
-        user->NameMember()->SetAsString("Meier");
-        folder = space.New<TOrdner>("Ordner");
-        folder->BezeichnungMember()->SetAsString("Projekte");
-    }
-    TProjekt* Project(const std::string& code) {
-        TProjekt* p = NewProjekt(code);
-        p->BeschriebMember()->SetAsString("Projekt " + code);
-        p->SetWaehrungObject(chf);
-        folder->EintraegeMember()->AddKernObject(p);
-        return p;
-    }
     // An open service with its value given.
     TOffeneLeistung* Work(TProjekt* p, TProjektPhase* on, TDateTime day, int minutes, int64_t cents,
                           const std::string& text) {
@@ -87,15 +72,10 @@ protected:
         run = form.Generate();
         return run ? run->Stream.Text() : std::string();
     }
-    std::string Pdf(TrbQorBase& form, const std::string& name) {
-        return PdfText(form, std::filesystem::path(dir.File(name + ".pdf")).parent_path().string(), name);
-    }
     static std::map<std::string, Variant> March() {
         return {{"PeriodeFrom", Variant(D(2026, 3, 1))}, {"PeriodeTo", Variant(D(2026, 3, 31))}};
     }
 
-    TestDir dir;
-    TOrdner* folder = nullptr;
     std::shared_ptr<TReportRun> run;
 };
 
@@ -208,45 +188,9 @@ TEST_F(InvoicingReports, AnOpenPeriodPrintsItsOpenEndsEmpty) {
     }
 }
 
-// Answers the period of invoices with the flag of open invoices.
-class ChargedPeriodPrompts : public TValuePrompts, public IChargedPeriodPrompt {
-public:
-    ChargedPeriodPrompts(TDateTime from, TDateTime to, bool withOpen) : from_(from), to_(to), withOpen_(withOpen) {}
-    bool AskPeriodCharged(const std::string&, const std::string&, TDateTime& from, TDateTime& to,
-                          bool& withOpenInvoices) override {
-        // The flag starts unchecked.
-        EXPECT_FALSE(withOpenInvoices);
-        from = from_;
-        to = to_;
-        withOpenInvoices = withOpen_;
-        return true;
-    }
-
-private:
-    TDateTime from_, to_;
-    bool withOpen_;
-};
-
 class BookingReports : public InvoicingReports {
 protected:
-    BookingReports() {
-        Grant({6, 7, 19});
-        projekt->xDebitorKontoMember()->SetAsString("1100");
-        projekt->xErtragskontoLeistungenMember()->SetAsString("3000");
-        folder->EintraegeMember()->AddKernObject(projekt);
-    }
-    TRechnung* Invoice(const std::string& number, TDateTime day, int minutes, bool charged) {
-        TRechnung* r = NewInvoice(projekt);
-        r->NummerMember()->SetAsString(number);
-        r->DatumMember()->SetAsDate(day);
-        Bill(Service(minutes, "120", day), r);
-        if (charged) {
-            // A charged invoice keeps the rows it had when it was charged.
-            r->TotaleLeistungenMember()->Count();
-            r->VerrechnetMember()->SetAsBoolean(true);
-        }
-        return r;
-    }
+    BookingReports() { PostingProject(); }
 };
 
 TEST_F(BookingReports, TheBookingsOfThePeriodsInvoicesAreSummedByAccountWithCreditsNegative) {
