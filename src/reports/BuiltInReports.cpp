@@ -9,9 +9,11 @@
 #include "reports/repFakturavorschlag.h"
 #include "reports/repKreuztabelle.h"
 #include "reports/Reports.h"
+#include "reports/repProjAufwKost.h"
 #include "reports/repProjektstand.h"
 #include "reports/repProjektUmsatz.h"
 #include "reports/repProjFaktvorsch.h"
+#include "reports/repProjLeistListPhasBearb.h"
 #include "reports/repRechLeistList.h"
 #include "reports/repRechSpesList.h"
 #include "reports/repSimpleLists.h"
@@ -31,6 +33,8 @@ void RegisterBuiltInReports() {
     RegisterFakturavorschlagReports();
     RegisterProjFaktvorschReports();
     RegisterProjektstandReport();
+    RegisterProjAufwKostReports();
+    RegisterProjLeistListPhasBearbReport();
     RegisterKreuztabelleReport();
     RegisterInvoiceJournalReports();
     RegisterServiceListReports();
