@@ -183,6 +183,7 @@ std::string TrepProjAufwKost::PeriodText() const {
 
 void TrepProjAufwKost::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
+    SetTitle(InfoOf(art_).title);
     rows_->Clear();
     local_->Clear();
     auto* project = dynamic_cast<TProjekt*>(GetRootObject());
