@@ -38,12 +38,12 @@ struct TSumColumn {
     double x;
     bool minutes;
 };
-constexpr double kSumWidth = 17;
+constexpr double kSumWidth = 20;
 constexpr TSumColumn kSums[] = {
-    {"MinutenInt", "Aufwand int.:", "minutenInt", 108, true},
-    {"MinutenExt", "Aufwand ext.:", "minutenExt", 126, true},
-    {"WertInt", "Honorar int.:", "wertInt", 144, false},
-    {"WertExt", "Honorar ext.:", "wertExt", 163, false},
+    {"MinutenInt", "Aufwand int.:", "minutenInt", 96, true},
+    {"MinutenExt", "Aufwand ext.:", "minutenExt", 117, true},
+    {"WertInt", "Honorar int.:", "wertInt", 138, false},
+    {"WertExt", "Honorar ext.:", "wertExt", 160, false},
 };
 
 // The groups from the outermost: name, expression, header caption, footer
@@ -92,8 +92,12 @@ TQRKernLabel& Value(TQRCustomBand& band, const std::string& name, const std::str
 
 }  // namespace
 
+namespace {
+constexpr const char* kTitle = "Leistungen gruppiert nach Phasen und Mitarbeitern";
+}  // namespace
+
 TrepProjLeistListPhasBearb::TrepProjLeistListPhasBearb() {
-    SetTitle("Leistungen gruppiert nach Phasen und Mitarbeitern");
+    SetTitle(kTitle);
     hdlProjekt.SetName("hdlProjekt");
     hdlProjekt.SetExpression("self");
     hdlRootList.SetExpression("");
@@ -128,7 +132,7 @@ TrepProjLeistListPhasBearb::TrepProjLeistListPhasBearb() {
         Value(group, std::string("lbl") + g.name, g.member, headerX, 2, 160 - headerX, TLabelAlign::Left, true);
         if (employee) {
             for (const TSumColumn& c : kSums)
-                PlaceLabel(group, "", c.caption, c.x - 2, 6, kSumWidth + 2, TLabelAlign::Right, true);
+                PlaceLabel(group, "", c.caption, c.x, 6, kSumWidth, TLabelAlign::Right, true);
             PlaceRule(group, 0, 10.5, 180);
         }
 
@@ -136,7 +140,7 @@ TrepProjLeistListPhasBearb::TrepProjLeistListPhasBearb() {
         group.FooterBand = &footer;
         footer.Height = employee ? 7 : 8;
         PlaceRule(footer, kSums[0].x, 0.5, 180 - kSums[0].x);
-        const double captionWidth = employee ? 18 : 30;
+        constexpr double captionWidth = 28;
         PlaceLabel(footer, "", g.footer, 0, 1.5, captionWidth, TLabelAlign::Left, true);
         Value(footer, std::string("lblTotal") + g.name, g.member, captionWidth, 1.5, kSums[0].x - captionWidth - 1,
               TLabelAlign::Left, true);
@@ -162,6 +166,7 @@ int TrepProjLeistListPhasBearb::cmpProjekteCompare(TLeistung* a, TLeistung* b) c
 
 void TrepProjLeistListPhasBearb::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
+    SetTitle(kTitle);
     period_ = projectrows::TReportPeriod{};
     period_.Start = FirstDayOfMonth(Today());
     period_.End = Today();

@@ -81,7 +81,7 @@ struct ProjectServiceSpace : ::testing::Test {
     }
     TProjektPhase* Phase(TProjekt* project, const std::string& code, TProjektPhase* parent = nullptr) {
         auto* f = space.New<TProjektPhase>("ProjektPhase");
-        if (parent) Link(f, "Parent", parent);
+        if (parent) f->SetParentPhaseObject(parent);
         else f->SetProjektObject(project);
         f->CodeMember()->SetAsString(code);
         f->BeschreibungMember()->SetAsString("Phase " + code);
