@@ -24,10 +24,8 @@ namespace kalmor {
 
 namespace {
 
-// Minutes as the shared MinuteRenderer shows them (the setting
-// "AnzeigeMinuten"), amounts as the TwoDigitCurrencyRenderer does.
-constexpr const char* kMinutes = "hn";
-constexpr const char* kAmount = "#,##0.00";
+using blocks::kMinutesFormat;
+using blocks::kTwoDigitsFormat;
 
 // What differs between the two reports: the title, the members of a row
 // that name it (the key and its text) with their captions and widths.
@@ -152,7 +150,7 @@ TrepProjAufwKost::TrepProjAufwKost(TAufwKostArt art)
     PlaceLabel(footer, "", "Total:", 0, 1.5, 30, TLabelAlign::Left, true);
     for (size_t i = 0; i < std::size(kValues); ++i) {
         const TValueColumn& c = kValues[i];
-        const char* format = c.minutes ? kMinutes : kAmount;
+        const char* format = c.minutes ? kMinutesFormat : kTwoDigitsFormat;
         TQRKernLabel& value =
             local(std::string("lbl") + c.name, c.expression, ValueX(i), kValueWidth, TLabelAlign::Right, format);
         TxonQRSumLabel& sum = footer.AddLabel<TxonQRSumLabel>(std::string("sum") + c.name);

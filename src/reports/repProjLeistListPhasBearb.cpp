@@ -25,10 +25,8 @@ namespace kalmor {
 
 namespace {
 
-// Minutes as the shared MinuteRenderer shows them (the setting
-// "AnzeigeMinuten"), amounts as the TwoDigitCurrencyRenderer does.
-constexpr const char* kMinutes = "hn";
-constexpr const char* kAmount = "#,##0.00";
+using blocks::kMinutesFormat;
+using blocks::kTwoDigitsFormat;
 
 // The summed columns of a line: caption, member, x, width, minutes.
 struct TSumColumn {
@@ -115,7 +113,7 @@ TrepProjLeistListPhasBearb::TrepProjLeistListPhasBearb() {
     for (const TSumColumn& c : kSums) {
         TQRKernLabel& label = Value(detailBand, std::string("lbl") + c.name, c.expression, c.x, 0.3, kSumWidth,
                                     TLabelAlign::Right);
-        label.DisplayFormat = c.minutes ? kMinutes : kAmount;
+        label.DisplayFormat = c.minutes ? kMinutesFormat : kTwoDigitsFormat;
         summed.push_back(&label);
     }
 
@@ -149,7 +147,7 @@ TrepProjLeistListPhasBearb::TrepProjLeistListPhasBearb() {
             TxonQRSumLabel& sum = footer.AddLabel<TxonQRSumLabel>(std::string("sum") + g.name + c.name);
             sum.SetKernLabel(summed[i]);
             sum.ResetAfterPrint = true;
-            sum.DisplayFormat = c.minutes ? kMinutes : kAmount;
+            sum.DisplayFormat = c.minutes ? kMinutesFormat : kTwoDigitsFormat;
             sum.Style = blocks::Place(c.x, 1.5, kSumWidth, 4, 8, true, TLabelAlign::Right);
         }
     }
