@@ -1,6 +1,7 @@
 #include "reports/repProjAufwKost.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "business/BusinessClasses.h"

@@ -1,6 +1,7 @@
 #include "reports/repProjLeistListPhasBearb.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <set>
 #include <vector>
