@@ -129,6 +129,13 @@ struct ProjectServiceSpace : ::testing::Test {
                                                                                  : EncodeDate(2899, 12, 30))}});
         return RunReport(name, nullptr, root, prompts);
     }
+    // The report when the user declines the period.
+    std::unique_ptr<TReportRun> RunDeclined(const std::string& name, TKernObject* root) {
+        struct Declining : TValuePrompts {
+            bool AskPeriod(const std::string&, const std::string&, TDateTime&, TDateTime&) override { return false; }
+        } prompts;
+        return RunReport(name, nullptr, root, prompts);
+    }
 };
 
 }  // namespace kalmor::test

@@ -87,7 +87,7 @@ TEST_F(ProjAufwKost, RowsSplitOpenFromBilledAndLeaveOutServicesWithoutTheirKey) 
     }
 }
 
-TEST_F(ProjAufwKost, WithoutManagerAccessTheMessageShowsAndNothingPrints) {
+TEST_F(ProjAufwKost, WithoutManagerAccessOrPeriodNothingPrints) {
     ManagerAccess(false);
     for (const char* report : {"REPPROJAUFWKOSTBEARB", "REPPROJAUFWKOSTTAET"}) {
         SCOPED_TRACE(report);
@@ -100,7 +100,11 @@ TEST_F(ProjAufwKost, WithoutManagerAccessTheMessageShowsAndNothingPrints) {
                   std::to_string(MsgStyleCode(TMsgStyle{TMsgButtons::Ok, TMsgIcon::Information, 0})));
     }
     ManagerAccess(true);
+    gui->shown.clear();
     EXPECT_NE(Run("REPPROJAUFWKOSTBEARB", project, 1, 31), nullptr);
+    for (const char* report : {"REPPROJAUFWKOSTBEARB", "REPPROJAUFWKOSTTAET"})
+        EXPECT_EQ(RunDeclined(report, project), nullptr) << report << ": declining the period cancels";
+    EXPECT_TRUE(gui->shown.empty());
 }
 
 TEST_F(ProjAufwKost, ThePeriodLabelLeavesOutAnOpenStartOrEnd) {

@@ -89,6 +89,7 @@ TEST_F(ProjLeistListPhasBearb, ThePeriodRunsFromTheFirstOfTheMonthToToday) {
     EXPECT_EQ(BandLines(*run, "detailBand", {"lblDatum"}),
               (std::vector<std::string>{"05.03.2026", "04.03.2026", "06.03.2026"}));
     SetClock(nullptr);
+    EXPECT_EQ(RunDeclined("REPPROJLEISTLISTPHASBEARB", p1), nullptr) << "declining the period cancels";
 }
 
 TEST_F(ProjLeistListPhasBearb, ThePagePrintsTheGroupsAndTheirTotals) {
