@@ -10,12 +10,14 @@
 #include "reports/repKreuztabelle.h"
 #include "reports/repMahnliste.h"
 #include "reports/Reports.h"
+#include "reports/repProjAufwKost.h"
 #include "reports/repProjektstand.h"
 #include "reports/repProjektUmsatz.h"
 #include "reports/repProjFaktvorsch.h"
 #include "reports/repProjOffLSVList.h"
 #include "reports/repProjRekapBuchung.h"
 #include "reports/repProjSpesennachTyp.h"
+#include "reports/repProjLeistListPhasBearb.h"
 #include "reports/repRechLeistList.h"
 #include "reports/repRechSpesList.h"
 #include "reports/repSimpleLists.h"
@@ -35,6 +37,8 @@ void RegisterBuiltInReports() {
     RegisterFakturavorschlagReports();
     RegisterProjFaktvorschReports();
     RegisterProjektstandReport();
+    RegisterProjAufwKostReports();
+    RegisterProjLeistListPhasBearbReport();
     RegisterKreuztabelleReport();
     RegisterInvoiceJournalReports();
     RegisterDunningListReports();

@@ -14,6 +14,12 @@
 
 namespace kalmor::blocks {
 
+// The display formats (DisplayFormat.h) that write minutes as the shared
+// MinuteRenderer does (the setting "AnzeigeMinuten") and amounts as the
+// TwoDigitCurrencyRenderer does (two decimals, thousands separated).
+inline constexpr const char* kMinutesFormat = "hn";
+inline constexpr const char* kTwoDigitsFormat = "#,##0.00";
+
 // Where and how a label prints in its band (the font stays the default).
 TLabelStyle Place(double x, double y, double width, double height, double size, bool bold, TLabelAlign align);
 // A line along the top of the place.

@@ -10,7 +10,6 @@
 #include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
-#include "kern/KernModel.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
@@ -21,6 +20,7 @@
 #include "persistence/sql/SqlUtils.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
+#include "reports/ReportLocalSpace.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
 #include "reports/repFaktVorschlagTeile.h"
@@ -34,111 +34,46 @@ using A = TFaktVorschlagArt;
 namespace {
 
 // The model of the report's own object space.
-std::vector<std::string> LocalModel(A art) {
-    auto attr = [](const char* name, const char* type) {
-        return std::string("( Attribute \"") + name + "\" \"<Name>\" \"" + type +
-               "\" TRUE FALSE FALSE FALSE 0 \"<Name>\" \"<default>\" )";
-    };
-    std::vector<std::string> zeile = {attr("Stufe", "XonString"), attr("Honorar", "XonCurrency")};
-    std::vector<std::string> total = {attr("Honorar", "XonCurrency"), attr("Spesen", "XonCurrency"),
-                                      attr("Gesamt", "XonCurrency"), attr("Vorschuss", "XonCurrency")};
+std::vector<TLocalClass> LocalModel(A art) {
+    std::vector<TLocalAttribute> zeile = {{"Stufe", "XonString"}, {"Honorar", "XonCurrency"}};
+    std::vector<TLocalAttribute> total = {{"Honorar", "XonCurrency"}, {"Spesen", "XonCurrency"},
+                                          {"Gesamt", "XonCurrency"}, {"Vorschuss", "XonCurrency"}};
     if (art == A::PInt) {
         for (auto* v : {&zeile, &total}) {
-            v->push_back(attr("AufwandInt", "Integer"));
-            v->push_back(attr("AufwandExt", "Integer"));
+            v->push_back({"AufwandInt", "Integer"});
+            v->push_back({"AufwandExt", "Integer"});
         }
     } else {
-        zeile.push_back(attr("Aufwand", "Integer"));
-        total.push_back(attr("Aufwand", "Integer"));
+        zeile.push_back({"Aufwand", "Integer"});
+        total.push_back({"Aufwand", "Integer"});
     }
-    if (art == A::P || art == A::PDet || art == A::PDetMwst) total.push_back(attr("Auslagen", "XonCurrency"));
+    if (art == A::P || art == A::PDet || art == A::PDetMwst) total.push_back({"Auslagen", "XonCurrency"});
     if (art == A::PDet || art == A::PDetMwst) {
-        zeile.push_back(attr("Mwst", "XonCurrency"));
+        zeile.push_back({"Mwst", "XonCurrency"});
         for (const char* name : {"HonorarMwst", "SpesenMwst", "VorschussMwst", "AuslagenMwst"})
-            total.push_back(attr(name, "XonCurrency"));
+            total.push_back({name, "XonCurrency"});
     }
-    auto join = [](const std::vector<std::string>& v) {
-        std::string s;
-        for (const std::string& line : v) s += "    " + line + "\n";
-        return s;
-    };
-    const std::string text =
-        "VERSION 16\n"
-        "( Model \"FaktVorschlagLocal\" \"\" \"\" \"BusinessClassesRoot\" \"<default>\" \"\" 1\n"
-        " ( Classes\n"
-        "  ( Class \"BusinessClassesRoot\" \"KERN_OBJECT\" 0 1 \"<NONE>\" FALSE FALSE FALSE \"T<Name>\" \"<Name>\" "
-        "\"\" \"<default>\" ( Attributes ) ( Methods ) )\n"
-        "  ( Class \"Stufenzeile\" \"<Name>\" 0 2 \"BusinessClassesRoot\" FALSE FALSE FALSE \"T<Name>\" \"<Name>\" "
-        "\"\" \"<default>\"\n   ( Attributes\n" +
-        join(zeile) +
-        "   ) ( Methods ) )\n"
-        "  ( Class \"Total\" \"<Name>\" 0 3 \"BusinessClassesRoot\" FALSE FALSE FALSE \"T<Name>\" \"<Name>\" \"\" "
-        "\"<default>\"\n   ( Attributes\n" +
-        join(total) +
-        "   ) ( Methods ) ) )\n"
-        " ( Associations ) )\n";
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    return {{"BusinessClassesRoot", {}}, {"Stufenzeile", zeile}, {"Total", total}};
 }
 
 // The value of a sum or difference of member names ("honorar+mwst") on an
 // object of the report's own space, as text: amounts with the currency's
-// decimals, efforts as minutes when asked. The program's expression
-// language knows only the business model, so the local objects are read
-// by their members.
+// decimals, efforts as minutes when asked.
 std::string LocalText(TKernObject* o, const std::string& expression, bool minutes) {
-    if (!o) return "";
-    Currency amount;
-    int64_t number = 0;
-    bool isAmount = false, isNumber = false;
-    std::string word;
-    int sign = 1;
-    auto take = [&]() {
-        std::string name;
-        for (char ch : word)
-            if (ch != ' ') name += ch;
-        word.clear();
-        if (name.empty()) return;
-        TKernMember* m = o->FindMemberByName(name);
-        if (auto* c = dynamic_cast<TBACurrency*>(m)) {
-            isAmount = true;
-            const Currency v = c->IsNull() ? Currency{} : c->GetAsCurrency();
-            amount = sign > 0 ? Add(amount, v) : Sub(amount, v);
-        } else if (auto* n = dynamic_cast<TBAInteger*>(m)) {
-            isNumber = true;
-            number += sign * (n->IsNull() ? 0 : n->GetAsInteger());
-        } else if (auto* a = dynamic_cast<TKernAttribute*>(m)) {
-            word = a->GetStringRepresentation(1);
-        }
-    };
-    for (char ch : expression) {
-        if (ch == '+' || ch == '-') {
-            take();
-            sign = ch == '+' ? 1 : -1;
-        } else {
-            word += ch;
-        }
+    const Variant value = LocalValue(o, expression);
+    if (value.Kind() == VarKind::Currency) return CurrToStrNumber(value.AsCurrency(), FormatSettings().CurrencyDecimals);
+    if (value.Kind() == VarKind::Int32 || value.Kind() == VarKind::Int64) {
+        const int64_t number = value.AsInt64();
+        return minutes ? FormatMinutes(1, static_cast<double>(number)) : std::to_string(number);
     }
-    const std::string single = word;
-    take();
-    if (isAmount) return CurrToStrNumber(amount, FormatSettings().CurrencyDecimals);
-    if (isNumber) return minutes ? FormatMinutes(1, static_cast<double>(number)) : std::to_string(number);
-    (void)single;
-    return word;
+    return value.IsEmptyOrNull() ? std::string() : value.AsString();
 }
 
 void SetCurr(TKernObject* o, const char* name, Currency value) {
-    if (auto* a = dynamic_cast<TBACurrency*>(o->FindMemberByName(name))) a->SetAsCurrency(value);
+    if (o->FindMemberByName(name)) SetLocal(o, name, Variant(value));
 }
 void SetInt(TKernObject* o, const char* name, int64_t value) {
-    if (auto* a = dynamic_cast<TBAInteger*>(o->FindMemberByName(name))) a->SetAsInteger(static_cast<int32_t>(value));
+    if (o->FindMemberByName(name)) SetLocal(o, name, Variant(static_cast<int32_t>(value)));
 }
 
 }  // namespace
@@ -190,19 +125,14 @@ TFaktVorschlagKern::TFaktVorschlagKern(TrepQorKern& form, A art) : form_(form), 
         return LocalText(dynamic_cast<TKernObject*>(e), expression, true);
     };
     if (HasOverview()) {
-        mdlLocal_ = std::make_unique<TKernModel>();
-        mdlLocal_->SetModelAsStrings(LocalModel(art));
-        sysLocal_ = TKernSystem::CreateWithRTInfo(nullptr, nullptr, mdlLocal_->CreateRTModel(false, false));
-        total_ = sysLocal_->CreateNewObjectByExpressionName("Total");
+        local_ = std::make_unique<TReportLocalSpace>("FaktVorschlagLocal", LocalModel(art));
+        total_ = local_->New("Total");
     }
 }
 
-TFaktVorschlagKern::~TFaktVorschlagKern() {
-    if (sysLocal_) {
-        sysLocal_->Discard();
-        delete sysLocal_;
-    }
-}
+TFaktVorschlagKern::~TFaktVorschlagKern() = default;
+
+TKernSystem* TFaktVorschlagKern::LocalSystem() const { return local_ ? local_->System() : nullptr; }
 
 bool TFaktVorschlagKern::IsList() const {
     return art_ == A::P || art_ == A::PInt || art_ == A::PHBStv || art_ == A::PHBStvOK;
@@ -289,8 +219,8 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
     Sums all;
     for (TKernObject* level : levels) {
         const Sums& s = sums[level];
-        TKernObject* row = sysLocal_->CreateNewObjectByExpressionName("Stufenzeile");
-        static_cast<TKernAttribute*>(row->MemberByName("Stufe"))->SetAsVariant(Variant(level->GetStringRepresentation(1)));
+        TKernObject* row = local_->New("Stufenzeile");
+        SetLocal(row, "Stufe", Variant(level->GetStringRepresentation(1)));
         if (art_ == A::PInt) {
             SetInt(row, "AufwandInt", s.internal);
             SetInt(row, "AufwandExt", s.ext);
@@ -362,18 +292,8 @@ namespace {
 // A column of a section: caption, expression, width (0: the text column,
 // which takes what the others leave), right-aligned, summed in the footer.
 // A label of the overview reads the members of the local objects itself
-// (lblbldTotEvaluate for the footer: on the Total object): the value it holds
-// is the member of a single name, nothing for a sum of several.
-void LocalLabel(TQRKernLabel& label, TKernObject* on) {
-    label.OnEvaluate = [on](TKernElement* element, const std::string& expression, TKernSubscriber*,
-                            TKernIndirectElement* result) {
-        auto* object = on ? on : dynamic_cast<TKernObject*>(element);
-        TKernMember* m = object && expression.find_first_of("+-") == std::string::npos
-                             ? object->FindMemberByName(expression)
-                             : nullptr;
-        result->SetReferenceValue(m);
-    };
-}
+// (lblbldTotEvaluate for the footer: on the Total object).
+void LocalLabel(TQRKernLabel& label, TKernObject* on) { ReadLocally(label, on); }
 
 struct TColumn {
     const char* name;

@@ -36,9 +36,9 @@
 
 namespace kalmor {
 
-class TKernModel;
 class TKernSystem;
 class TKernObject;
+class TReportLocalSpace;
 
 // What differs between the seven reports.
 enum class TFaktVorschlagArt { P, PInt, PHBStv, PHBStvOK, PDet, PDetOK, PDetMwst };
@@ -78,7 +78,7 @@ public:
 
     // The report's own object space (nullptr for the reports without
     // overview) and its Total object.
-    TKernSystem* LocalSystem() const { return sysLocal_; }
+    TKernSystem* LocalSystem() const;
     TKernObject* Total() const { return total_; }
 
     // Asks for the period; false cancels.
@@ -101,8 +101,7 @@ private:
     void BuildSection(TQRKernBand& project, int section);
     TrepQorKern& form_;
     TFaktVorschlagArt art_;
-    std::unique_ptr<TKernModel> mdlLocal_;
-    TKernSystem* sysLocal_ = nullptr;
+    std::unique_ptr<TReportLocalSpace> local_;
     TKernObject* total_ = nullptr;
 };
 
