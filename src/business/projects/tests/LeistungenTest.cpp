@@ -1,5 +1,6 @@
 // Services: minutes from times, values from minutes and rates, piece
-// services, validity and link rules, on an embedded database.
+// services, validity and link rules, on an embedded database; the order in
+// which a new service is linked also in memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
