@@ -181,21 +181,27 @@ int CompareStr(std::string_view a, std::string_view b) {
 
 namespace {
 bool IsSpace(unsigned char c) { return c <= ' '; }
-}  // namespace
 
-std::string TrimLeft(std::string_view s) {
+// The text without its leading, respectively trailing, blanks and control
+// characters, as a view into it: the trims copy only the part they keep.
+std::string_view WithoutLeadingSpace(std::string_view s) {
     size_t b = 0;
     while (b < s.size() && IsSpace(static_cast<unsigned char>(s[b]))) ++b;
-    return std::string(s.substr(b));
+    return s.substr(b);
 }
 
-std::string TrimRight(std::string_view s) {
+std::string_view WithoutTrailingSpace(std::string_view s) {
     size_t e = s.size();
     while (e > 0 && IsSpace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(0, e));
+    return s.substr(0, e);
 }
+}  // namespace
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string TrimLeft(std::string_view s) { return std::string(WithoutLeadingSpace(s)); }
+
+std::string TrimRight(std::string_view s) { return std::string(WithoutTrailingSpace(s)); }
+
+std::string Trim(std::string_view s) { return std::string(WithoutTrailingSpace(WithoutLeadingSpace(s))); }
 
 void AppendUtf16(std::u16string& out, std::string_view utf8) {
     out.reserve(out.size() + utf8.size());

@@ -46,6 +46,27 @@ TEST(Text, RecognisesMalformedUtf8) {
     EXPECT_FALSE(text::IsValidUtf8("\xED\xA0\x80"));  // surrogate
 }
 
+// Blanks and control characters go at the ends only; letters beyond ASCII
+// (their bytes are above the blank) and inner blanks stay.
+TEST(Text, TrimsBlanksAndControlCharactersAtTheEnds) {
+    struct Case {
+        std::string text, both, left, right;
+    };
+    const Case cases[] = {
+        {"  Grüße \t", "Grüße", "Grüße \t", "  Grüße"},
+        {"\r\n a b \x01", "a b", "a b \x01", "\r\n a b"},
+        {"   ", "", "", ""},
+        {"", "", "", ""},
+        {"\xc3\xa4", "\xc3\xa4", "\xc3\xa4", "\xc3\xa4"},
+        {std::string("x\0", 2), "x", std::string("x\0", 2), "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::Trim(c.text), c.both) << c.text;
+        EXPECT_EQ(text::TrimLeft(c.text), c.left) << c.text;
+        EXPECT_EQ(text::TrimRight(c.text), c.right) << c.text;
+    }
+}
+
 // UTF-16 both ways: ASCII, Latin-1, the euro sign, a code point beyond
 // U+FFFF as a surrogate pair; malformed UTF-8 reads as U+FFFD, a lone
 // surrogate is written as the code point it names.

@@ -327,14 +327,34 @@ const char* const kUnlinkedConditions[] = {
 
 using projekte::IsTrue;
 
+// The links of project types to the entry type.
+TKernMultiLink* ProjektTypLinksOf(TProjektEintragsTyp* type) {
+    if (auto* activity = dynamic_cast<TTaetigkeit*>(type)) return activity->projekttyplinksMember();
+    if (auto* expense = dynamic_cast<TSpesentyp*>(type)) return expense->projekttyplinksMember();
+    if (auto* outlay = dynamic_cast<TAuslageTyp*>(type)) return outlay->projekttyplinksMember();
+    return nullptr;
+}
+
 // The entry types of each kind that no project type links, as the database
 // holds them. What the object space reads from its database changes only
 // when the space ends an update step, so a fetch is kept until then (or
 // until the space goes); whether a kept object still belongs to a query's
-// result is asked at each use.
+// result is asked at each use. A type the database does not hold yet (a new
+// one, and every one of a space without a database) is answered by its own
+// links in the object space.
 class TUnlinkedEntryTypes : public TKernSubscriber {
 public:
-    bool Includes(TKernSystem* system, int32_t kind, TProjektEintragsTyp* type) {
+    bool Includes(TKernSystem* system, int32_t kind, TProjektEintragsTyp* type, TKernSubscriber* subscriber) {
+        if (KernIsNewState(type->GetPersistenceState())) {
+            TKernMultiLink* links = ProjektTypLinksOf(type);
+            if (!links) return false;
+            WatchMember(links, subscriber, RequestResubscribe);
+            for (int i = 0; i < links->Count(); ++i) {
+                TKernObject* link = links->GetKernObject(i);
+                if (link && KernBelongsToQueryResult(link->GetPersistenceState())) return false;
+            }
+            return true;
+        }
         if (system != system_) {
             Forget();
             CancelAllSubscriptions();
@@ -415,7 +435,7 @@ void TProjekt::GetEntryTypeLookup(int32_t typeidx, TProjektPhase* phase, TProjek
     WatchMember(typMember(), subscriber, RequestResubscribe);
     if (TProjektTyp* type = typObject()) AddTypesOfProjektTyp(type, typeidx, allowed, subscriber);
     const auto allowedByType = [&](TProjektEintragsTyp* type) {
-        return allowed.count(type) > 0 || UnlinkedEntryTypes().Includes(system, typeidx, type);
+        return allowed.count(type) > 0 || UnlinkedEntryTypes().Includes(system, typeidx, type, subscriber);
     };
 
     // The phases looked at: the given one, else all of the project.

@@ -23,8 +23,9 @@ TEST(FlatRateExpenses, RoundTheVatToFiveCents) {
     struct Case {
         int64_t net, rateTenths, vat, total;  // hundredths, tenths of a percent
     };
+    // 12.50 at 2.6% is 0.325: a half of five cents goes to the even multiple.
     for (const Case& c : {Case{10000, 77, 770, 10770}, Case{12345, 77, 950, 13295}, Case{10000, 0, 0, 10000},
-                          Case{3333, 81, 270, 3603}}) {
+                          Case{3333, 81, 270, 3603}, Case{1250, 26, 30, 1280}}) {
         const TFlatRateExpenses f = FlatRateExpenses(Chf(c.net), Currency::FromScaled(c.rateTenths * 1000));
         EXPECT_EQ(f.Vat, Chf(c.vat)) << c.net << " " << c.rateTenths;
         EXPECT_EQ(f.Total, Chf(c.total)) << c.net << " " << c.rateTenths;

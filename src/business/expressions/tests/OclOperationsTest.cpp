@@ -448,6 +448,41 @@ TEST_F(ProgramOperations, AnEntryLeadsToItsProjectPhaseAndEmployee) {
     EXPECT_EQ(Eval("self.getLinks('keine solche Rolle')->size", service), "0");
 }
 
+// A service's external value compares by its amount with integers, floats
+// (to the amount's four decimals) and other amounts, on either side.
+TEST_F(ProgramOperations, AServicesValueComparesWithNumbersOfEveryKind) {
+    auto* projekt = space.New<TProjekt>("Projekt");
+    auto service = [&](const char* text, int64_t scaled) {
+        auto* s = space.New<TOffeneLeistung>("OffeneLeistung");
+        s->SetProjektObject(projekt);
+        s->SetBearbeiterObject(user);
+        s->TextMember()->SetAsString(text);
+        s->xWertExtMember()->SetAsCurrency(Currency::FromScaled(scaled));
+        return s;
+    };
+    TOffeneLeistung* paid = service("bezahlt", 25000);  // 2.50
+    service("gratis", 0);
+    struct Case {
+        const char* expression;
+        const char* value;
+    };
+    const Case onService[] = {
+        {"wertext <> 0", "Y"}, {"wertext = 0", "N"}, {"wertext > 2", "Y"}, {"wertext < 3", "Y"},
+        {"wertext = 2.5", "Y"}, {"wertext <> 2.5", "N"}, {"wertext > 2.4", "Y"}, {"wertext < 2.6", "Y"},
+        {"0 <> wertext", "Y"}, {"3 > wertext", "Y"}, {"2.5 = wertext", "Y"}, {"2 < wertext", "Y"},
+        {"wertext = 2.50004", "Y"}, {"wertext < 2.50006", "Y"}, {"wertext >= 2.5", "Y"},
+        {"wertext = xwertext", "Y"}, {"wertext > wertint", "Y"},
+    };
+    for (const Case& c : onService) EXPECT_EQ(Eval(c.expression, paid), c.value) << c.expression;
+    const Case onProject[] = {
+        {"offeneLeistungen->select(wertext<>0).text", "bezahlt"},
+        {"offeneLeistungen->select(wertext=0).text", "gratis"},
+        {"offeneLeistungen->select(wertext>0.0).text", "bezahlt"},
+        {"offeneLeistungen->select(wertext<1).text", "gratis"},
+    };
+    for (const Case& c : onProject) EXPECT_EQ(Eval(c.expression, projekt), c.value) << c.expression;
+}
+
 // ------------------------------------------------------------------ rights
 
 TEST_F(ProgramOperations, MembersAndObjectsAreTestedAgainstTheLoggedInUser) {

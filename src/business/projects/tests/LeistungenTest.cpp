@@ -1,14 +1,17 @@
 // Services: minutes from times, values from minutes and rates, piece
-// services, validity and link rules, on an embedded database.
+// services, validity and link rules, on an embedded database; the order in
+// which a new service is linked also in memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "business/BusinessClasses.h"
 #include "business/projects/tests/ProjectTestSupport.h"
 #include "business/tests/AnsweredUser.h"
+#include "business/tests/BusinessSpace.h"
 #include "business/tests/SystemSpace.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
@@ -316,6 +319,54 @@ TEST_F(LeistungenAufPhase, ABilledServiceTakesTheCurrencyAndDateOfItsInvoice) {
     billed->SetRechnungObject(nullptr);
     EXPECT_EQ(billed->WaehrungMember()->GetKernObject(), chf);
     EXPECT_EQ(billed->UmrechnungsDatumMember()->GetAsDate(), EncodeDate(2026, 3, 2));
+}
+
+// The employee, the activity and the phase of a new service, linked in any
+// order, are all kept: an activity that no project type links may be
+// recorded on every open phase, before anything is stored and in a space
+// without a database.
+template <class Space>
+void LinkEmployeeActivityAndPhaseInEveryOrder(Space& space) {
+    auto* user = space.template New<TProjektbearbeiter>("Projektbearbeiter");
+    user->AktivMember()->SetAsBoolean(true);
+    space.Session()->SetLoginObject(user);
+    GrantKinds({6, 7});
+    auto* projekt = space.template New<TProjekt>("Projekt");
+    projekt->CodeMember()->SetAsString("P");
+    for (const char* code : {"A", "B"}) {
+        auto* phase = space.template New<TProjektPhase>("ProjektPhase");
+        phase->CodeMember()->SetAsString(code);
+        phase->SetProjektObject(projekt);
+    }
+    auto* second = static_cast<TProjektPhase*>(projekt->PhasenMember()->GetKernObject(1));
+    auto* activity = space.template New<TTaetigkeit>("Taetigkeit");
+    activity->CodeMember()->SetAsString("BER");
+    std::array<int, 3> order{0, 1, 2};
+    do {
+        auto* service = space.template New<TOffeneLeistung>("OffeneLeistung");
+        service->SetProjektObject(projekt);
+        std::string steps;
+        for (int step : order) {
+            if (step == 0) service->SetBearbeiterObject(user);
+            if (step == 1) service->SettypObject(activity);
+            if (step == 2) service->SetphaseObject(second);
+            steps += std::string(step == 0 ? "Bearbeiter " : step == 1 ? "typ " : "phase ");
+        }
+        EXPECT_EQ(service->BearbeiterObject(), user) << steps;
+        EXPECT_EQ(service->typObject(), activity) << steps;
+        EXPECT_EQ(service->phaseObject(), second) << steps;
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(LeistungenVerknuepfen, InMemoryNothingLinkedIsDropped) {
+    BusinessSpace space(AnsweredUserInstaller());
+    LinkEmployeeActivityAndPhaseInEveryOrder(space);
+}
+
+TEST(LeistungenVerknuepfen, OnADatabaseANewActivityIsKeptBeforeTheSave) {
+    SystemSpace space(AnsweredUserInstaller());
+    LinkEmployeeActivityAndPhaseInEveryOrder(space);
+    space.Save();
 }
 
 }  // namespace

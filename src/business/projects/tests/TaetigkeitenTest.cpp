@@ -244,6 +244,9 @@ protected:
     }
     std::vector<TKernObject*> Offered(TProjektPhase* phase = nullptr, TProjektbearbeiter* bearbeiter = nullptr) {
         space->Save();
+        return OfferedUnsaved(phase, bearbeiter);
+    }
+    std::vector<TKernObject*> OfferedUnsaved(TProjektPhase* phase = nullptr, TProjektbearbeiter* bearbeiter = nullptr) {
         TKernObjectList list(space->System());
         projekt->GetEntryTypeLookup(0, phase, bearbeiter, &list, nullptr);
         std::vector<TKernObject*> offered;
@@ -305,6 +308,20 @@ TEST_F(EntryTypeLookup, TheTypesNoProjectTypeLinksFollowEachSave) {
     TTaetigkeit* neu = NewTaetigkeit("NEU");
     EXPECT_EQ(Offered(), Types({neu, verwaltung}));
     link->SettaetigkeitObject(neu);
+    EXPECT_EQ(Offered(), Types({offen, verwaltung}));
+}
+
+// A type the database does not hold yet answers by its own links, and the
+// lists that show the lookup follow them.
+TEST_F(EntryTypeLookup, ANewTypeIsOfferedByItsOwnLinksBeforeTheSave) {
+    Offered();
+    TTaetigkeit* neu = NewTaetigkeit("NEU");
+    Allow(NewTaetigkeit("GEBUNDEN"), produktiv);
+    EXPECT_EQ(OfferedUnsaved(), Types({offen, neu, verwaltung}));
+    EXPECT_TRUE(projekt->TaetigkeitenMember()->Includes(neu));
+    Allow(neu, produktiv);
+    EXPECT_FALSE(projekt->TaetigkeitenMember()->Includes(neu));
+    EXPECT_EQ(OfferedUnsaved(), Types({offen, verwaltung}));
     EXPECT_EQ(Offered(), Types({offen, verwaltung}));
 }
 
