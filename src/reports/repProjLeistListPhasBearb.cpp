@@ -17,6 +17,7 @@
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ProjectRowReports.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
 #include "reports/repBearbShared.h"
@@ -65,21 +66,6 @@ std::string TextOf(TKernObject* object) { return object ? object->GetStringRepre
 std::string KeyOf(TLeistung* service) {
     return " " + TextOf(service->GetProjekt()) + " " + TextOf(service->GetPhase()) + " " +
            TextOf(service->GetBearbeiter());
-}
-
-// The projects of the root: a container of projects (its entries), or the
-// project itself.
-std::vector<TProjekt*> ProjectsOf(TKernObject* root) {
-    std::vector<TProjekt*> projects;
-    if (auto* container = dynamic_cast<TContainer*>(root)) {
-        if (!container->ContainsClass(TProjekt::StaticClass())) return projects;
-        TKernObjectList* entries = container->EintraegeMember();
-        for (int i = 0; i < entries->Count(); ++i)
-            if (auto* project = dynamic_cast<TProjekt*>(entries->GetKernObject(i))) projects.push_back(project);
-    } else if (auto* project = dynamic_cast<TProjekt*>(root)) {
-        projects.push_back(project);
-    }
-    return projects;
 }
 
 TQRKernLabel& Value(TQRCustomBand& band, const std::string& name, const std::string& expression, double x, double y,
@@ -174,7 +160,7 @@ void TrepProjLeistListPhasBearb::theReportCreateReport(TObject*, bool& cancel) {
     TKernObject* root = GetRootObject();
     std::vector<TLeistung*> services;
     std::set<TLeistung*> taken;
-    for (TProjekt* project : ProjectsOf(root)) {
+    for (TProjekt* project : projectrows::ProjectsOf(root)) {
         TKernObjectList* phases = project->AllePhasenMember();
         for (int i = 0; i < phases->Count(); ++i) {
             auto* phase = dynamic_cast<TProjektPhase*>(phases->GetKernObject(i));
