@@ -17,6 +17,7 @@
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ReportRoots.h"
 #include "reports/ReportService.h"
 
 namespace kalmor::projectrows {
@@ -175,9 +176,7 @@ bool IsProductive(TProjekt* project) {
 }  // namespace
 
 TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjekt*)>& fill) {
-    if (auto* container = dynamic_cast<TContainer*>(root)) {
-        TClass type = container->GetEintraegeType();
-        if (!type || !type->InheritsFrom(TProjekt::StaticClass())) return nullptr;
+    if (TContainer* container = ContainerOfClass(root, TProjekt::StaticClass())) {
         TKernObjectList* entries = container->EintraegeMember();
         for (int i = 0; i < entries->Count(); ++i)
             if (auto* project = dynamic_cast<TProjekt*>(entries->GetKernObject(i)); project && IsProductive(project))
