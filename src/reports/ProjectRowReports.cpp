@@ -18,6 +18,7 @@
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ReportRoots.h"
 #include "reports/ReportService.h"
 
 namespace kalmor::projectrows {
@@ -168,15 +169,10 @@ bool IsLastRow(TKernElement* element) {
 
 namespace {
 
-// The entries of a container of projects; nullptr for any other container.
-TKernObjectList* ProjectEntries(TContainer* container) {
-    TClass type = nullptr;
-    try {
-        type = container->GetEintraegeType();
-    } catch (const Exception&) {
-        type = nullptr;  // a container that names no entry class holds no projects
-    }
-    return type && type->InheritsFrom(TProjekt::StaticClass()) ? container->EintraegeMember() : nullptr;
+// The entries of a container of projects; nullptr for any other root.
+TKernObjectList* ProjectEntries(TKernObject* root) {
+    TContainer* container = ContainerOfClass(root, TProjekt::StaticClass());
+    return container ? container->EintraegeMember() : nullptr;
 }
 
 }  // namespace
@@ -184,8 +180,7 @@ TKernObjectList* ProjectEntries(TContainer* container) {
 std::vector<TProjekt*> ProjectsOf(TKernObject* root) {
     std::vector<TProjekt*> projects;
     if (auto* project = dynamic_cast<TProjekt*>(root)) return {project};
-    auto* container = dynamic_cast<TContainer*>(root);
-    if (TKernObjectList* entries = container ? ProjectEntries(container) : nullptr)
+    if (TKernObjectList* entries = ProjectEntries(root))
         for (int i = 0; i < entries->Count(); ++i)
             if (auto* p = dynamic_cast<TProjekt*>(entries->GetKernObject(i))) projects.push_back(p);
     return projects;
@@ -199,7 +194,7 @@ bool IsProductive(TProjekt* project) {
 TKernElement* FillProductive(TKernObject* root, const std::function<void(TProjekt*)>& fill) {
     for (TProjekt* project : ProjectsOf(root))
         if (IsProductive(project)) fill(project);
-    if (auto* container = dynamic_cast<TContainer*>(root)) return ProjectEntries(container);
+    if (TKernObjectList* entries = ProjectEntries(root)) return entries;
     return dynamic_cast<TProjekt*>(root);
 }
 

@@ -1,6 +1,5 @@
 #include "reports/repBearbShared.h"
 
-#include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
@@ -15,6 +14,7 @@
 #include "platform/LocaleText.h"
 #include "reports/BandEngine.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ReportRoots.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
@@ -51,13 +51,7 @@ TEmployeeRoot EmployeeRootOf(TKernObject* root) {
         result.Employee = employee;
     } else if (auto* container = dynamic_cast<TContainer*>(root)) {
         result.Container = container;
-        TClass type = nullptr;
-        try {
-            type = container->GetEintraegeType();
-        } catch (const Exception&) {
-            type = nullptr;  // a container that names no entry class holds no employees
-        }
-        result.ContainerOfEmployees = type && type->InheritsFrom(TProjektbearbeiter::StaticClass());
+        result.ContainerOfEmployees = ContainerOfClass(container, TProjektbearbeiter::StaticClass()) != nullptr;
     }
     return result;
 }

@@ -16,6 +16,7 @@
 #include "platform/LocaleCompare.h"
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
+#include "reports/ReportRoots.h"
 #include "reports/ReportService.h"
 #include "reports/repRechLeistList.h"
 
@@ -188,20 +189,16 @@ void TrepFakturajournal::theReportCreateReport(TObject*, bool& cancel) {
     TKernElement* system = root ? static_cast<TKernElement*>(root->GetKernSystem()) : nullptr;
     for (TKernObjectList*& list : sections_) list = TKernObjectList::CreateTypedList(system, TRechnung::StaticClass());
     advances_ = TKernObjectList::CreateTypedList(system, TVorschuss::StaticClass());
+    // A container of projects gives its entries (of the type chosen), a
+    // project itself; any other root runs with empty lists.
     std::vector<TProjekt*> projects;
-    if (auto* project = dynamic_cast<TProjekt*>(root)) projects.push_back(project);
-    else if (root) {
-        TKernIndirectElement result;
-        root->EvaluateExpression("eintraege", &result);
-        if (auto* list = dynamic_cast<TKernList*>(result.GetHeldValue()))
-            for (int i = 0; i < list->GetCount(); ++i)
-                if (auto* p = dynamic_cast<TProjekt*>(ObjectAt(list, i))) {
-                    if (!ProjectType.empty()) {
-                        auto* type = dynamic_cast<TKernObject*>(p->EvaluateExpressionAsDirectElement("projekttyp"));
-                        if (!type || !type->GetId() || type->GetId()->AsString() != ProjectType) continue;
-                    }
-                    projects.push_back(p);
-                }
+    if (TContainer* container = ContainerOfClass(root, TProjekt::StaticClass())) {
+        TKernObjectList* entries = container->EintraegeMember();
+        for (int i = 0; i < entries->GetCount(); ++i)
+            if (auto* p = dynamic_cast<TProjekt*>(entries->GetKernObject(i)); p && IsOfProjectType(p, ProjectType))
+                projects.push_back(p);
+    } else if (auto* project = dynamic_cast<TProjekt*>(root)) {
+        projects.push_back(project);
     }
     // The invoices and advances dated in the period, as the database holds
     // them (by date, which stays the order of invoices that compare equal).

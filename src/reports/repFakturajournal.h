@@ -1,10 +1,11 @@
 #pragma once
 // The invoice journal (TrepFakturajournal): the invoices and advances of a
-// project or of the projects of a container, dated in the period asked for
-// (and of the project type chosen), in three sections – posted, billed and
-// open – with services, expenses, discount, advances, net, VAT and total,
-// each with its sums, then the advances. Discounts and advances print with
-// the opposite sign, rounded to 0.05.
+// project or of the projects of a container of projects (of the project type
+// chosen), dated in the period asked for; any other root runs with nothing
+// listed. In three sections – posted, billed and open – with services,
+// expenses, discount, advances, net, VAT and total, each with its sums, then
+// the advances. Discounts and advances print with the opposite sign, rounded
+// to 0.05.
 #include <memory>
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 #include "kern/KernObject.h"
 #include "platform/LocaleCompare.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ReportRoots.h"
 #include "reports/ReportService.h"
 #include "reports/repRechLeistList.h"
 
@@ -137,9 +138,7 @@ TrepMahnliste::~TrepMahnliste() = default;
 void TrepMahnliste::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
     TKernObject* root = GetRootObject();
-    if (auto* container = dynamic_cast<TContainer*>(root)) {
-        TClass entries = container->GetEintraegeType();
-        if (!entries || !entries->InheritsFrom(TRechnung::StaticClass())) return;
+    if (TContainer* container = ContainerOfClass(root, TRechnung::StaticClass())) {
         hdlRootList.SetRoot(container->EintraegeMember());
     } else if (auto* invoice = dynamic_cast<TRechnung*>(root)) {
         hdlRootList.SetRoot(invoice->BezahltMember()->GetAsBoolean() ? nullptr : invoice);

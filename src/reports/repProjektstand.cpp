@@ -18,6 +18,7 @@
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ReportRoots.h"
 #include "reports/ReportService.h"
 
 namespace kalmor {
@@ -290,11 +291,7 @@ std::shared_ptr<TProjektstandData> CollectProjektstand(TKernObject* root, TDateT
         TKernObjectList* entries = container->EintraegeMember();
         for (int i = 0; i < entries->Count(); ++i) {
             auto* project = dynamic_cast<TProjekt*>(entries->GetKernObject(i));
-            if (!project) continue;
-            if (!projectType.empty()) {
-                TProjektTyp* type = project->typObject();
-                if (!type || !type->GetId() || type->GetId()->AsString() != projectType) continue;
-            }
+            if (!project || !IsOfProjectType(project, projectType)) continue;
             if (data->FillProject(project, period, advancePeriod)) data->projects->AddKernObject(project);
         }
     } else if (auto* project = dynamic_cast<TProjekt*>(root)) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,13 +34,15 @@ protected:
         i->DatumMember()->SetAsDate(EncodeDate(2026, month, day));
         return i;
     }
-    // Saves, and lets the journal collect what it lists of March 2026 on the root.
-    void CollectMarch(TrepFakturajournal& form, TKernObject* root) {
+    // Saves, and lets the journal collect what it lists of March 2026 on the
+    // root (of the project type when one is given).
+    void CollectMarch(TrepFakturajournal& form, TKernObject* root, const std::string& projectType = "") {
         space.Save();
         form.SetRootObject(root);
-        form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
-            {"DatumsintervallFrom", Variant(EncodeDate(2026, 3, 1))},
-            {"DatumsintervallTo", Variant(EncodeDate(2026, 3, 31))}}));
+        std::map<std::string, Variant> answers{{"DatumsintervallFrom", Variant(EncodeDate(2026, 3, 1))},
+                                               {"DatumsintervallTo", Variant(EncodeDate(2026, 3, 31))}};
+        if (!projectType.empty()) answers["DatumsintervallProjekttyp"] = Variant(projectType);
+        form.SetPrompts(std::make_shared<TValuePrompts>(std::move(answers)));
         bool cancel = true;
         form.BeforeRun(nullptr, cancel);
         ASSERT_FALSE(cancel);
@@ -85,6 +88,66 @@ TEST_F(Journal, ListsTheInvoicesOfThePeriodTheOpenOnesByProject) {
     if (const char* keep = std::getenv("KALMOR_REPORT_PDF_DIR"))
         std::filesystem::copy_file(dir.File("Fakturajournal.pdf"), std::string(keep) + "/Fakturajournal.pdf",
                                    std::filesystem::copy_options::overwrite_existing);
+}
+
+// Only a container of projects gives its projects; a project gives itself;
+// any other root, even one that holds projects, runs with nothing listed.
+TEST_F(Journal, TheRootDecidesWhichProjectsAreListed) {
+    auto* building = space.New<TProjektTyp>("ProjektTyp");
+    auto* study = space.New<TProjektTyp>("ProjektTyp");
+    TProjekt* p1 = Project("P-1");
+    p1->SettypObject(building);
+    TProjekt* p2 = Project("P-2");
+    p2->SettypObject(study);
+    TProjekt* p3 = Project("P-3");
+    p3->SettypObject(nullptr);  // a new project takes a type by default
+    auto* customer = space.New<TFirma>("Firma");
+    customer->NameMember()->SetAsString("Beispiel AG");
+    p1->SetKundeObject(customer);
+    const auto folder = [&](const char* types, const std::vector<TKernObject*>& entries) {
+        auto* f = space.New<TOrdner>("Ordner");
+        f->TypesMember()->SetAsString(types);
+        for (TKernObject* e : entries) f->Add(static_cast<TUserEintrag*>(e));
+        return f;
+    };
+    std::vector<TKernObject*> invoices;
+    for (auto [p, number] : std::vector<std::pair<TProjekt*, const char*>>{{p1, "R-1"}, {p2, "R-2"}, {p3, "R-3"}}) {
+        invoices.push_back(Invoice(p, number, 3, 5));
+        auto* v = space.New<TVorschuss>("Vorschuss");
+        v->SetProjektObject(p);
+        v->DatumMember()->SetAsDate(EncodeDate(2026, 3, 6));
+        v->BezeichnungMember()->SetAsString("Akonto");
+        v->BetragMember()->SetAsCurrency(Chf(10000));
+    }
+    TOrdner* projects = folder("Projekt", {p1, p2, p3});
+    TOrdner* invoiceFolder = folder("Rechnung", invoices);
+    TOrdner* mixed = folder("Notiz,Projekt", {p1, p2});
+    space.Save();
+    struct Case {
+        const char* what;
+        TKernObject* root;
+        std::string type;
+        std::vector<std::string> numbers;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a folder of projects", projects, "", {"R-1", "R-2", "R-3"}},
+             {"a project", p2, "", {"R-2"}},
+             {"a folder of projects, one type chosen", projects, building->GetId()->AsString(), {"R-1"}},
+             {"a folder of projects, the other type", projects, study->GetId()->AsString(), {"R-2"}},
+             {"a folder of invoices", invoiceFolder, "", {}},
+             {"an address", customer, "", {}},
+             {"a folder of notes and projects", mixed, "", {}},
+         }) {
+        SCOPED_TRACE(c.what);
+        TrepFakturajournal form;
+        ASSERT_NO_FATAL_FAILURE(CollectMarch(form, c.root, c.type));
+        std::vector<std::string> numbers;
+        for (int s = 0; s < 3; ++s)
+            for (const std::string& n : Numbers(form.Section(s))) numbers.push_back(n);
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(form.Advances()->GetCount(), static_cast<int>(c.numbers.size())) << "an advance per project listed";
+    }
 }
 
 // Billed invoices dated just outside the period with a value date inside,
