@@ -279,9 +279,9 @@ TEST_F(EmployeeMonths, HolidaysExpensesAndTheEvaluationPrintTheirFigures) {
     const std::string due = Run(expenses, Period(D(2026, 3, 1), D(2026, 3, 31)));
     EXPECT_EQ(Lines(due, "Spesen"),
               (std::vector<std::string>{
-                  "Spesen: Datum=03.03.26 | ProjektCode=P | PhaseCode= | SpesenText=Zug | SpesenAnzahl=42.10 | "
+                  "Spesen: Datum=03.03.26 | ProjektCode=P | PhaseCode=A | SpesenText=Zug | SpesenAnzahl=42.10 | "
                   "SpesenWertIntNetto=42.10 | SpesenMwStBetragInt=0.00 | SpesenWertIntBrutto=42.10",
-                  "Spesen: Datum=04.03.26 | ProjektCode=P | PhaseCode= | SpesenText=Zug | SpesenAnzahl=18.35 | "
+                  "Spesen: Datum=04.03.26 | ProjektCode=P | PhaseCode=A | SpesenText=Zug | SpesenAnzahl=18.35 | "
                   "SpesenWertIntNetto=18.35 | SpesenMwStBetragInt=0.00 | SpesenWertIntBrutto=18.35"}))
         << due;
     EXPECT_EQ(Lines(due, "SpesentypFuss"), std::vector<std::string>{"SpesentypFuss: TypFuss=BAHN | TypTotal=60.45"});
