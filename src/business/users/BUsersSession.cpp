@@ -1,5 +1,6 @@
 // The session: login by name and by reference, the derived facts of the
-// client and the validation of the objects the login created.
+// client and the validation of the objects the login created (at each save
+// only those that came or whose validity changed since the last one).
 //
 // The session (BUsersSession.cpp): DoLogin reads the ids and login names of the active users with
 // a fixed statement and compares the names in the program (text::UpperCase, one folding for every
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/users/BUsers.h"
 #include "business/BusinessClasses.h"
@@ -21,7 +23,6 @@
 #include "business/core/SystemContext.h"
 #include "business/common/glbProjekt.h"
 #include "business/common/ObjectValues.h"
-#include "base/ProcessValue.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
@@ -102,7 +103,8 @@ bool IsValidEntry(TKernObject* object, TKernSubscriber* subscriber) {
 // one and at those whose validity changed since, instead of the whole list
 // at every save. Whatever else the list does (a fetch that replaces entries,
 // an insertion or move, an entry of it freed) makes the next validation walk
-// the whole list, as the first one does.
+// the whole list, as the first one does. Like the object space it serves, a
+// watch is used by one thread.
 class TNewlyCreatedWatch : public TKernSubscriber {
     KERN_CLASS(TNewlyCreatedWatch, TKernSubscriber)
 public:
@@ -182,11 +184,13 @@ constinit ProcessValue<std::unordered_map<const TKernMultiLink*, std::unique_ptr
     "Session.NewlyCreatedWatches"};
 
 TNewlyCreatedWatch& WatchOf(TKernMultiLink* list) {
-    std::unique_ptr<TNewlyCreatedWatch>& watch = (*newlyCreatedWatches)[list];
-    // A list freed since, and another one made at its address, is watched
-    // afresh.
-    if (!watch || watch->List() != list) watch = std::make_unique<TNewlyCreatedWatch>(list);
-    return *watch;
+    auto& watches = *newlyCreatedWatches;
+    auto found = watches.find(list);
+    if (found != watches.end() && found->second->List() == list) return *found->second;
+    // A list seen for the first time, or another one made at the address of
+    // a list freed since: the watches of freed lists go.
+    std::erase_if(watches, [](const auto& watch) { return !watch.second->List(); });
+    return *(watches[list] = std::make_unique<TNewlyCreatedWatch>(list));
 }
 
 }  // namespace
@@ -230,10 +234,12 @@ void TQorSession::ValidateObjects() {
             }
             return;
         }
-        // The entries noted since, from the last to the first; one that left
-        // the list meanwhile is passed over.
+        // The entries noted since, from the last to the first. One that left
+        // the list meanwhile is passed over; its id is looked up in the list
+        // only, since it may be freed with its object.
         const std::vector<TKernObjectId*> pending = watch.TakePending();
         for (size_t i = pending.size(); i-- > 0;) {
+            if (created->InternalCountOfId(pending[i]) == 0) continue;
             pending[i]->EnsureKernObject();
             auto* entry = dynamic_cast<TUserEintrag*>(pending[i]->GetKernObject());
             if (!entry || entry->newlyCreatedByObject() != login) continue;
