@@ -89,12 +89,14 @@ int main(int argc, char** argv) {
             report.push_back(CpuSeconds() - t0);
             if (!result || result->Stream.Records.empty()) throw std::runtime_error("no report");
             t0 = CpuSeconds();
+            PerfEnable();
             Currency sum;
             for (TProjekt* project : all) {
                 auto* invoice = space.New<TRechnung>("Rechnung");
                 invoice->SetProjektObject(project);
                 sum.Scaled += invoice->TotalMember()->GetAsCurrency().Scaled;
             }
+            PerfDisable();
             invoices.push_back(CpuSeconds() - t0);
             test::SetAnsweredRights(nullptr);
         }

@@ -1,5 +1,6 @@
 // The session: login by name and by reference, the derived facts of the
-// client and the validation of the objects the login created.
+// client and the validation of the objects the login created (at each save
+// only those that came or whose validity changed since the last one).
 //
 // The session (BUsersSession.cpp): DoLogin reads the ids and login names of the active users with
 // a fixed statement and compares the names in the program (text::UpperCase, one folding for every
@@ -8,8 +9,12 @@
 // database log at DoRefLogin.
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "base/ProcessValue.h"
 #include "base/Text.h"
 #include "business/users/BUsers.h"
 #include "business/BusinessClasses.h"
@@ -20,6 +25,9 @@
 #include "business/common/ObjectValues.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
 #include "persistence/db/KernDBInterfaces.h"
@@ -88,6 +96,103 @@ bool IsValidEntry(TKernObject* object, TKernSubscriber* subscriber) {
     return IsTrue(valid);
 }
 
+// What the validation of a login's newly created objects has to look at
+// again. An entry found invalid keeps that answer until its validity changes,
+// and reading it again would only read the same answer; so the login's list
+// is watched, and a validation looks at the entries that came since the last
+// one and at those whose validity changed since, instead of the whole list
+// at every save. Whatever else the list does (a fetch that replaces entries,
+// an insertion or move, an entry of it freed) makes the next validation walk
+// the whole list, as the first one does. Like the object space it serves, a
+// watch is used by one thread.
+class TNewlyCreatedWatch : public TKernSubscriber {
+    KERN_CLASS(TNewlyCreatedWatch, TKernSubscriber)
+public:
+    explicit TNewlyCreatedWatch(TKernMultiLink* list) : list_(list) {
+        list->AddSubscription(this, KernEventSet({EventItemAdded, EventItemReplaced, EventOrderChanged, EventValueChanged}),
+                              RequestReevaluate);
+        list->AddEventSubscription(this, EventDestroying, RequestReevaluate);
+    }
+    TNewlyCreatedWatch(const TNewlyCreatedWatch&) = delete;
+    TNewlyCreatedWatch& operator=(const TNewlyCreatedWatch&) = delete;
+    ~TNewlyCreatedWatch() override { CancelAllSubscriptions(); }
+
+    void Receive(TObject* originator, int32_t event, int32_t) override {
+        if (originator == static_cast<TObject*>(list_)) {
+            if (event == EventDestroying) {
+                list_ = nullptr;
+                whole_ = true;
+                pending_.clear();
+            } else if (event == EventItemAdded && list_->InternalCount() > 0) {
+                // An entry comes at the end of the list (an insertion tells
+                // its new order too, and that makes the next walk whole).
+                Note(list_->InternalId(list_->InternalCount() - 1));
+            } else {
+                whole_ = true;
+            }
+            return;
+        }
+        if (event == EventDestroying) {
+            // An entry's object is freed (deleted or unloaded): its id may
+            // stand in the list still, or be freed with it.
+            whole_ = true;
+            pending_.clear();
+            return;
+        }
+        // The validity of a watched entry changed or is to be derived again.
+        if (auto* member = dynamic_cast<TKernMember*>(originator))
+            if (TKernObject* owner = member->GetOwningObject()) Note(owner->GetId());
+    }
+
+    // The list this watch follows; nullptr once that list is freed.
+    TKernMultiLink* List() const { return list_; }
+    // The next validation walks the whole list.
+    bool Whole() const { return whole_; }
+    // The ids to look at, in the order they were noted; the watch starts
+    // noting afresh. A validation that fails on the way makes the next one
+    // walk the whole list (Restart).
+    std::vector<TKernObjectId*> TakePending() {
+        whole_ = false;
+        noted_.clear();
+        return std::exchange(pending_, {});
+    }
+    void Restart() {
+        whole_ = true;
+        pending_.clear();
+        noted_.clear();
+    }
+    // An entry found invalid: a change of its validity brings it back.
+    void Watch(TUserEintrag* entry) {
+        entry->IsValidMember()->AddSubscription(this, KernEventSet({EventValueChanged, EventDestroying}),
+                                                RequestReevaluate);
+    }
+
+private:
+    void Note(TKernObjectId* id) {
+        if (whole_ || !id) return;
+        if (noted_.insert(id).second) pending_.push_back(id);
+    }
+
+    TKernMultiLink* list_;
+    bool whole_ = true;
+    std::vector<TKernObjectId*> pending_;
+    std::unordered_set<TKernObjectId*> noted_;
+};
+
+// The watches of the logins' lists of newly created objects, by list.
+constinit ProcessValue<std::unordered_map<const TKernMultiLink*, std::unique_ptr<TNewlyCreatedWatch>>> newlyCreatedWatches{
+    "Session.NewlyCreatedWatches"};
+
+TNewlyCreatedWatch& WatchOf(TKernMultiLink* list) {
+    auto& watches = *newlyCreatedWatches;
+    auto found = watches.find(list);
+    if (found != watches.end() && found->second->List() == list) return *found->second;
+    // A list seen for the first time, or another one made at the address of
+    // a list freed since: the watches of freed lists go.
+    std::erase_if(watches, [](const auto& watch) { return !watch.second->List(); });
+    return *(watches[list] = std::make_unique<TNewlyCreatedWatch>(list));
+}
+
 }  // namespace
 
 bool TQorSession::DoLogin(const std::string& loginName, const std::string& password) {
@@ -114,10 +219,36 @@ void TQorSession::ValidateObjects() {
     if (!login) return;
     TSystemContext context(*this);
     TKernMultiLink* created = login->newlyCreatedObjectsMember();
-    for (int i = created->Count() - 1; i >= 0; --i) {
-        if (i >= created->Count()) continue;
-        auto* entry = dynamic_cast<TUserEintrag*>(created->GetKernObject(i));
-        if (entry && IsValidEntry(entry, nullptr)) entry->SetnewlyCreatedByObject(nullptr);
+    TNewlyCreatedWatch& watch = WatchOf(created);
+    // Brought up to date first: what a fetch brings comes now.
+    created->Count();
+    try {
+        if (watch.Whole()) {
+            watch.TakePending();
+            for (int i = created->Count() - 1; i >= 0; --i) {
+                if (i >= created->Count()) continue;
+                auto* entry = dynamic_cast<TUserEintrag*>(created->GetKernObject(i));
+                if (!entry) continue;
+                if (IsValidEntry(entry, nullptr)) entry->SetnewlyCreatedByObject(nullptr);
+                else watch.Watch(entry);
+            }
+            return;
+        }
+        // The entries noted since, from the last to the first. One that left
+        // the list meanwhile is passed over; its id is looked up in the list
+        // only, since it may be freed with its object.
+        const std::vector<TKernObjectId*> pending = watch.TakePending();
+        for (size_t i = pending.size(); i-- > 0;) {
+            if (created->InternalCountOfId(pending[i]) == 0) continue;
+            pending[i]->EnsureKernObject();
+            auto* entry = dynamic_cast<TUserEintrag*>(pending[i]->GetKernObject());
+            if (!entry || entry->newlyCreatedByObject() != login) continue;
+            if (IsValidEntry(entry, nullptr)) entry->SetnewlyCreatedByObject(nullptr);
+            else watch.Watch(entry);
+        }
+    } catch (...) {
+        watch.Restart();
+        throw;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -380,6 +382,62 @@ TEST_F(SessionNewObjects, TheSaveValidatesTheNewObjectsAndLeavesTheInvalidOnesMa
     GetSyncManager().UpdateDatabase();
     EXPECT_EQ(first->newlyCreatedByObject(), nullptr);
     EXPECT_EQ(second->newlyCreatedByObject(), user);
+}
+
+// Between two saves each entry meets one of these; the second save clears
+// the mark of every entry valid by then, however it came to be marked or
+// valid, and leaves every invalid one marked.
+TEST_F(SessionNewObjects, EachSaveClearsTheMarksOfWhatCameOrBecameValidSinceTheLastOne) {
+    const struct {
+        const char* what;
+        const char* before;  // Landcode at the first save; nullptr: created after it
+        std::function<void(TFirma*)> between;
+        bool markedAfter;
+    } cases[] = {
+        {"stays invalid", "XX", [](TFirma*) {}, true},
+        {"mended, unread", "XX", [](TFirma* f) { f->LandcodeMember()->SetAsString("DE"); }, false},
+        {"mended and read", "XX",
+         [](TFirma* f) {
+             f->LandcodeMember()->SetAsString("AT");
+             EXPECT_TRUE(f->IsValidMember()->GetAsBoolean());
+         },
+         false},
+        // validated at the first save, an entry is no longer newly created
+        {"spoilt after its validation", "CH", [](TFirma* f) { f->LandcodeMember()->SetAsString("XX"); }, false},
+        {"marked again at the end", "CH",
+         [this](TFirma* f) { user->newlyCreatedObjectsMember()->AddKernObject(f); }, false},
+        {"new and invalid", nullptr, [](TFirma* f) { f->LandcodeMember()->SetAsString("XX"); }, true},
+        {"new and valid", nullptr, [](TFirma* f) { f->LandcodeMember()->SetAsString("FR"); }, false},
+    };
+    std::vector<TFirma*> firmen;
+    for (const auto& c : cases) firmen.push_back(c.before ? NewFirma(c.before) : nullptr);
+    for (int save = 0; save < 3; ++save) GetSyncManager().UpdateDatabase();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (!firmen[i]) firmen[i] = NewFirma("");
+        cases[i].between(firmen[i]);
+    }
+    GetSyncManager().UpdateDatabase();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(firmen[i]->newlyCreatedByObject() == user, cases[i].markedAfter) << cases[i].what;
+
+    // Marked again before the others, a valid entry loses its mark too.
+    TFirma* mended = firmen[2];
+    user->newlyCreatedObjectsMember()->InsertKernObject(0, mended);
+    GetSyncManager().UpdateDatabase();
+    EXPECT_EQ(mended->newlyCreatedByObject(), nullptr);
+
+    // Stored and read again with the same login, the entries still marked
+    // are validated as well.
+    std::vector<TFirma*> marked;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].markedAfter) marked.push_back(firmen[i]);
+    space.ReopenWith(marked);
+    for (TFirma* f : marked) {
+        ASSERT_EQ(f->newlyCreatedByObject(), space.Session()->LoginObject());
+        f->LandcodeMember()->SetAsString("IT");
+    }
+    GetSyncManager().UpdateDatabase();
+    for (TFirma* f : marked) EXPECT_EQ(f->newlyCreatedByObject(), nullptr);
 }
 
 TEST_F(SessionNewObjects, DeletingTheInvalidObjectsDeletesThemAndClearsEveryMark) {
