@@ -47,6 +47,24 @@ enum class Root {
     Mixed,       // a folder of entries of several classes
 };
 
+// The classes an administrator names in a definition of a report for that
+// root, and whether it is offered for a container of them (else for one).
+struct Kind {
+    Root Of;
+    const char* Klassen;
+    bool List;
+};
+const Kind kKinds[] = {
+    {Root::Project, "Projekt", false},          {Root::Projects, "Projekt", true},
+    {Root::Invoice, "Rechnung", false},         {Root::Invoices, "Rechnung", true},
+    {Root::Advance, "Vorschuss", false},        {Root::Employee, "Projektbearbeiter", false},
+    {Root::Employees, "Projektbearbeiter", true}, {Root::Address, "Adresseintrag", false},
+    {Root::Addresses, "Adresseintrag", true},   {Root::Mixed, "UserEintrag", true},
+};
+const Kind& KindOf(Root root) {
+    return *std::find_if(std::begin(kKinds), std::end(kKinds), [root](const Kind& k) { return k.Of == root; });
+}
+
 struct Row {
     const char* Name;
     Root Takes;
@@ -280,7 +298,8 @@ struct ReportRegistry : ::testing::Test {
                  {Root::Employees, Folder("Projektbearbeiter", {meier})},
                  {Root::Address, firma},
                  {Root::Addresses, Folder("Adresseintrag", {firma, person})},
-                 {Root::Mixed, Folder("", {service, expense, expenseType, activity, project, firma})}};
+                 {Root::Mixed, Folder("Leistung,Spesen,Spesentyp,Taetigkeit,Projekt,Firma",
+                                      {service, expense, expenseType, activity, project, firma})}};
         space.Save();
     }
     void TearDown() override {
@@ -290,8 +309,8 @@ struct ReportRegistry : ::testing::Test {
 
     TOrdner* Folder(const std::string& types, std::initializer_list<TKernObject*> entries) {
         auto* folder = space.New<TOrdner>("Ordner");
-        folder->BezeichnungMember()->SetAsString(types.empty() ? "Gemischt" : types);
-        if (!types.empty()) folder->TypesMember()->SetAsString(types);
+        folder->BezeichnungMember()->SetAsString(types);
+        folder->TypesMember()->SetAsString(types);
         for (TKernObject* e : entries) folder->EintraegeMember()->AddKernObject(e);
         return folder;
     }
@@ -343,6 +362,41 @@ TEST_F(ReportRegistry, EveryRegisteredReportRunsOnceOnItsRootIntoAPdfFile) {
         }
         EXPECT_FALSE(run->Pages.Pages.empty()) << name;
         EXPECT_FALSE(PdfTextOf(*run, dir.Path(), name).empty()) << name;
+    }
+}
+
+// For every report of the table an internal definition naming it, with the
+// classes of its root: the print menu's list of an object offers it for
+// that root only (a definition for a container of user entries for every
+// folder of the space), and never one whose name is not registered.
+TEST_F(ReportRegistry, ADefinitionOfEachReportIsOfferedForTheObjectsOfItsClassOnly) {
+    for (const Row& row : kRows) {
+        const Kind& kind = KindOf(row.Takes);
+        const bool designable = std::string(row.Name).starts_with("RB");
+        auto* definition = space.New<TBericht>(designable ? "BerichtRb" : "BerichtIntern");
+        static_cast<TBerichtIntern*>(definition)->InternalNameMember()->SetAsString(row.Name);
+        definition->BerichtNameMember()->SetAsString(row.Name);
+        definition->KlassenMember()->SetAsString(kind.Klassen);
+        definition->ListReportMember()->SetAsBoolean(kind.List);
+        definition->SingleReportMember()->SetAsBoolean(!kind.List);
+    }
+    auto* unknown = space.New<TBerichtIntern>("BerichtIntern");
+    unknown->InternalNameMember()->SetAsString("REPNICHTREGISTRIERT");
+    unknown->KlassenMember()->SetAsString("UserEintrag");
+    unknown->ListReportMember()->SetAsBoolean(true);
+
+    for (const auto& [root, object] : roots) {
+        SCOPED_TRACE(KindOf(root).Klassen + std::string(KindOf(root).List ? " (list)" : ""));
+        std::vector<std::string> expected;
+        for (const Row& row : kRows)
+            if (row.Takes == root || (row.Takes == Root::Mixed && KindOf(root).List)) expected.push_back(row.Name);
+        std::vector<TBericht*> offered;
+        GetReportManager().GetReports(object, nullptr, offered);
+        std::vector<std::string> names;
+        for (TBericht* definition : offered) names.push_back(definition->BerichtNameMember()->GetAsString());
+        std::sort(expected.begin(), expected.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, expected);
     }
 }
 
