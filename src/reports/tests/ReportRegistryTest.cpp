@@ -27,6 +27,7 @@
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
 #include "reports/tests/CommandOutput.h"
+#include "reports/tests/InvoiceSpace.h"
 #include "reports/tests/RunText.h"
 #include "testing/foundation/TestDir.h"
 
@@ -188,12 +189,6 @@ const Row kRows[] = {
     {"REPVORSCHUESSEDETAIL", Root::Advance},
 };
 
-Currency Cents(int64_t cents) { return Currency::FromScaled(cents * 100); }
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
-
 // A project with a phase, its leader with a level, open and billed
 // services, expenses and outlays in the clock's month and the month
 // before, an advance, a billed invoice, a company and a person, and the
@@ -234,8 +229,8 @@ struct ReportRegistry : ::testing::Test {
         project->BeschriebMember()->SetAsString("Umbau");
         project->SetWaehrungObject(chf);
         project->AktivMember()->SetAsBoolean(true);
-        Link(project, "projektleiter", meier);
-        Link(project, "kunde", firma);
+        Set(project, "projektleiter", meier);
+        Set(project, "kunde", firma);
         auto* phase = space.New<TProjektPhase>("ProjektPhase");
         phase->SetProjektObject(project);
         phase->CodeMember()->SetAsString("A");
@@ -254,20 +249,20 @@ struct ReportRegistry : ::testing::Test {
 
         const auto entry = [&](const char* cls, TDateTime date, const char* text, int64_t cents) {
             auto* e = static_cast<TProjektEintrag*>(space.New<TKernObject>(cls));
-            Link(e, "Projekt", project);
-            Link(e, "Phase", phase);
-            Link(e, "Bearbeiter", meier);
+            Set(e, "Projekt", project);
+            Set(e, "Phase", phase);
+            Set(e, "Bearbeiter", meier);
             e->DatumMember()->SetAsDate(date);
             static_cast<TBAString*>(e->MemberByName("Text"))->SetAsString(text);
             if (auto* service = dynamic_cast<TLeistung*>(e)) {
                 service->MinutenIntMember()->SetAsInteger(90);
                 service->MinutenExtMember()->SetAsInteger(90);
-                service->AnsatzIntMember()->SetAsCurrency(Cents(12000));
-                service->AnsatzExtMember()->SetAsCurrency(Cents(12000));
+                service->AnsatzIntMember()->SetAsCurrency(Chf(12000));
+                service->AnsatzExtMember()->SetAsCurrency(Chf(12000));
             } else {
-                static_cast<TBACurrency*>(e->MemberByName("Anzahl"))->SetAsCurrency(Cents(cents));
+                static_cast<TBACurrency*>(e->MemberByName("Anzahl"))->SetAsCurrency(Chf(cents));
             }
-            if (std::string(cls).starts_with("Verrechnet")) Link(e, "Rechnung", invoice);
+            if (std::string(cls).starts_with("Verrechnet")) Set(e, "Rechnung", invoice);
             return e;
         };
         TKernObject* service = entry("OffeneLeistung", EncodeDate(2026, 3, 3), "Beratung", 0);
@@ -281,8 +276,8 @@ struct ReportRegistry : ::testing::Test {
         advance->SetProjektObject(project);
         advance->DatumMember()->SetAsDate(EncodeDate(2026, 1, 15));
         advance->BezeichnungMember()->SetAsString("Akonto");
-        advance->BetragMember()->SetAsCurrency(Cents(50000));
-        advance->BetragOffenMember()->SetAsCurrency(Cents(50000));
+        advance->BetragMember()->SetAsCurrency(Chf(50000));
+        advance->BetragOffenMember()->SetAsCurrency(Chf(50000));
 
         auto* expenseType = space.New<TSpesentyp>("Spesentyp");
         expenseType->CodeMember()->SetAsString("BA");
