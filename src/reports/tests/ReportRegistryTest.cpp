@@ -189,9 +189,9 @@ const Row kRows[] = {
     {"REPVORSCHUESSEDETAIL", Root::Advance},
 };
 
-// A project with a phase, its leader with a level, open and billed
-// services, expenses and outlays in the clock's month and the month
-// before, an advance, a billed invoice, a company and a person, and the
+// A project with a phase, its leader with a level, services, expenses and
+// outlays of the clock's month, open or billed by the invoice (charged as
+// the billing does it), an advance, a company and a person, and the
 // folders that hold them.
 struct ReportRegistry : ::testing::Test {
     bool evaluator = (TKernOcl::RegisterAsSystemEvaluator(), true);
@@ -215,6 +215,7 @@ struct ReportRegistry : ::testing::Test {
         meier->NameMember()->SetAsString("Meier Hans");
         meier->AktivMember()->SetAsBoolean(true);
         meier->SetStufeObject(level);
+        meier->EintrittPerMember()->SetAsDate(EncodeDate(2020, 1, 1));
         space.Session()->SetLoginObject(meier);
 
         auto* firma = space.New<TFirma>("Firma");
@@ -241,11 +242,9 @@ struct ReportRegistry : ::testing::Test {
         invoice->SetProjektObject(project);
         invoice->NummerMember()->SetAsString("2026-017");
         invoice->DatumMember()->SetAsDate(EncodeDate(2026, 3, 10));
-        invoice->VonMember()->SetAsDate(EncodeDate(2026, 2, 1));
-        invoice->BisMember()->SetAsDate(EncodeDate(2026, 2, 28));
+        invoice->VonMember()->SetAsDate(EncodeDate(2026, 3, 1));
+        invoice->BisMember()->SetAsDate(EncodeDate(2026, 3, 2));
         invoice->SetxRechnungsadresseObject(firma);
-        invoice->VerrechnetMember()->SetAsBoolean(true);
-        invoice->verrESRTeilnehmerMember()->SetAsString("01-162-8");  // the slip's account, kept by the billing
 
         const auto entry = [&](const char* cls, TDateTime date, const char* text, int64_t cents) {
             auto* e = static_cast<TProjektEintrag*>(space.New<TKernObject>(cls));
@@ -262,15 +261,20 @@ struct ReportRegistry : ::testing::Test {
             } else {
                 static_cast<TBACurrency*>(e->MemberByName("Anzahl"))->SetAsCurrency(Chf(cents));
             }
-            if (std::string(cls).starts_with("Verrechnet")) Set(e, "Rechnung", invoice);
             return e;
         };
+        const auto billed = [&](const char* cls, TDateTime date, const char* text, int64_t cents) {
+            Set(entry(cls, date, text, cents), "Rechnung", invoice);
+        };
         TKernObject* service = entry("OffeneLeistung", EncodeDate(2026, 3, 3), "Beratung", 0);
-        entry("VerrechneteLeistung", EncodeDate(2026, 2, 12), "Entwurf Grundriss", 0);
+        billed("OffeneLeistung", EncodeDate(2026, 3, 2), "Entwurf Grundriss", 0);
         TKernObject* expense = entry("OffeneSpesen", EncodeDate(2026, 3, 4), "Bahn", 2350);
-        entry("VerrechneteSpesen", EncodeDate(2026, 2, 13), "Parkgebühr", 1250);
+        billed("OffeneSpesen", EncodeDate(2026, 3, 2), "Parkgebühr", 1250);
         entry("OffeneAuslage", EncodeDate(2026, 3, 5), "Planplot", 4500);
-        entry("VerrechneteAuslage", EncodeDate(2026, 2, 14), "Kopien", 800);
+        billed("OffeneAuslage", EncodeDate(2026, 3, 2), "Kopien", 800);
+
+        SetStringSetting(space.System(), "VESRKndnNr", "01-162-8");  // the account of the payment slips
+        invoice->MakeVerrechnet();
 
         auto* advance = space.New<TVorschuss>("Vorschuss");
         advance->SetProjektObject(project);
@@ -397,3 +401,7 @@ TEST_F(ReportRegistry, ADefinitionOfEachReportIsOfferedForTheObjectsOfItsClassOn
 
 }  // namespace
 }  // namespace kalmor::test
+
+
+
+
