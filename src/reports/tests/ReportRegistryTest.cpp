@@ -356,7 +356,8 @@ TEST_F(ReportRegistry, EveryRegisteredReportRunsOnceOnItsRootIntoAPdfFile) {
             continue;
         }
         if (!raised.empty() || !run) {
-            ADD_FAILURE() << name << (raised.empty() ? std::string(" declined with the default answers") : " raised: " + raised);
+            ADD_FAILURE() << name
+                          << (raised.empty() ? std::string(" declined with the default answers") : " raised: " + raised);
             continue;
         }
         EXPECT_FALSE(run->Pages.Pages.empty()) << name;
@@ -401,7 +402,4 @@ TEST_F(ReportRegistry, ADefinitionOfEachReportIsOfferedForTheObjectsOfItsClassOn
 
 }  // namespace
 }  // namespace kalmor::test
-
-
-
 
