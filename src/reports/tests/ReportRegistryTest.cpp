@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,42 +190,54 @@ const Row kRows[] = {
     {"REPVORSCHUESSEDETAIL", Root::Advance},
 };
 
+// Other tests of this program register forms of their own with the one
+// manager, so the run over the registry happens in a process of its own:
+// the first process of that test builds nothing and launches it.
+constexpr const char* kRegistryRun = "ReportRegistry.EveryRegisteredReportRunsOnceOnItsRootIntoAPdfFile";
+bool Launches() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return !std::getenv("KALMOR_REPORT_REGISTRY_RUN") &&
+           std::string(test->test_suite_name()) + "." + test->name() == kRegistryRun;
+}
+
 // A project with a phase, its leader with a level, services, expenses and
 // outlays of the clock's month, open or billed by the invoice (charged as
 // the billing does it), an advance, a company and a person, and the
 // folders that hold them.
 struct ReportRegistry : ::testing::Test {
     bool evaluator = (TKernOcl::RegisterAsSystemEvaluator(), true);
-    SystemSpace space{AnsweredUserInstaller()};
+    std::optional<SystemSpace> space;
     TestDir dir;
     std::map<Root, TKernObject*> roots;
 
     void SetUp() override {
+        if (Launches()) return;
+        space.emplace(AnsweredUserInstaller());
         PinClock(EncodeDate(2026, 3, 20) + EncodeTime(10, 0, 0, 0));
         SetFormatSettings(SwissGermanFormatSettings());
         SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
         InstallReportService();
-        SetStringSetting(space.System(), "Firma", "Muster Ingenieure AG");
-        auto* chf = space.New<TWaehrung>("Waehrung");
+        SetStringSetting(space->System(), "Firma", "Muster Ingenieure AG");
+        auto* chf = space->New<TWaehrung>("Waehrung");
         chf->BezeichnungMember()->SetAsString("CHF");
         chf->SetLeitwaehrungObject(chf);
-        space.New<TTarifstufe>("Tarifstufe");
-        auto* level = space.New<TBearbeiterStufe>("BearbeiterStufe");
+        space->New<TTarifstufe>("Tarifstufe");
+        auto* level = space->New<TBearbeiterStufe>("BearbeiterStufe");
         level->BezeichnungMember()->SetAsString("Senior");
-        auto* meier = space.New<TProjektbearbeiter>("Projektbearbeiter");
+        auto* meier = space->New<TProjektbearbeiter>("Projektbearbeiter");
         meier->NameMember()->SetAsString("Meier Hans");
         meier->AktivMember()->SetAsBoolean(true);
         meier->SetStufeObject(level);
         meier->EintrittPerMember()->SetAsDate(EncodeDate(2020, 1, 1));
-        space.Session()->SetLoginObject(meier);
+        space->Session()->SetLoginObject(meier);
 
-        auto* firma = space.New<TFirma>("Firma");
+        auto* firma = space->New<TFirma>("Firma");
         firma->NameMember()->SetAsString("Beispiel GmbH");
-        auto* person = space.New<TPerson>("Person");
+        auto* person = space->New<TPerson>("Person");
         person->NameMember()->SetAsString("Ammann");
         person->VornameMember()->SetAsString("Eva");
 
-        auto* project = space.New<TProjekt>("Projekt");
+        auto* project = space->New<TProjekt>("Projekt");
         project->CodeMember()->SetAsString("P-100");
         project->BetreffendMember()->SetAsString("Umbau Lager Ost");
         project->BeschriebMember()->SetAsString("Umbau");
@@ -232,13 +245,13 @@ struct ReportRegistry : ::testing::Test {
         project->AktivMember()->SetAsBoolean(true);
         Set(project, "projektleiter", meier);
         Set(project, "kunde", firma);
-        auto* phase = space.New<TProjektPhase>("ProjektPhase");
+        auto* phase = space->New<TProjektPhase>("ProjektPhase");
         phase->SetProjektObject(project);
         phase->CodeMember()->SetAsString("A");
         phase->BeschreibungMember()->SetAsString("Entwurf");
         phase->AktivMember()->SetAsBoolean(true);
 
-        auto* invoice = space.New<TRechnung>("Rechnung");
+        auto* invoice = space->New<TRechnung>("Rechnung");
         invoice->SetProjektObject(project);
         invoice->NummerMember()->SetAsString("2026-017");
         invoice->DatumMember()->SetAsDate(EncodeDate(2026, 3, 10));
@@ -247,7 +260,7 @@ struct ReportRegistry : ::testing::Test {
         invoice->SetxRechnungsadresseObject(firma);
 
         const auto entry = [&](const char* cls, TDateTime date, const char* text, int64_t cents) {
-            auto* e = static_cast<TProjektEintrag*>(space.New<TKernObject>(cls));
+            auto* e = static_cast<TProjektEintrag*>(space->New<TKernObject>(cls));
             Set(e, "Projekt", project);
             Set(e, "Phase", phase);
             Set(e, "Bearbeiter", meier);
@@ -273,19 +286,19 @@ struct ReportRegistry : ::testing::Test {
         entry("OffeneAuslage", EncodeDate(2026, 3, 5), "Planplot", 4500);
         billed("OffeneAuslage", EncodeDate(2026, 3, 2), "Kopien", 800);
 
-        SetStringSetting(space.System(), "VESRKndnNr", "01-162-8");  // the account of the payment slips
+        SetStringSetting(space->System(), "VESRKndnNr", "01-162-8");  // the account of the payment slips
         invoice->MakeVerrechnet();
 
-        auto* advance = space.New<TVorschuss>("Vorschuss");
+        auto* advance = space->New<TVorschuss>("Vorschuss");
         advance->SetProjektObject(project);
         advance->DatumMember()->SetAsDate(EncodeDate(2026, 1, 15));
         advance->BezeichnungMember()->SetAsString("Akonto");
         advance->BetragMember()->SetAsCurrency(Chf(50000));
         advance->BetragOffenMember()->SetAsCurrency(Chf(50000));
 
-        auto* expenseType = space.New<TSpesentyp>("Spesentyp");
+        auto* expenseType = space->New<TSpesentyp>("Spesentyp");
         expenseType->CodeMember()->SetAsString("BA");
-        auto* activity = space.New<TKernObject>("Taetigkeit");
+        auto* activity = space->New<TKernObject>("Taetigkeit");
         static_cast<TBAString*>(activity->MemberByName("code"))->SetAsString("BE");
 
         roots = {{Root::Project, project},
@@ -299,31 +312,22 @@ struct ReportRegistry : ::testing::Test {
                  {Root::Addresses, Folder("Adresseintrag", {firma, person})},
                  {Root::Mixed, Folder("Leistung,Spesen,Spesentyp,Taetigkeit,Projekt,Firma",
                                       {service, expense, expenseType, activity, project, firma})}};
-        space.Save();
+        space->Save();
     }
     void TearDown() override {
+        if (!space) return;
         SetAnsweredRights(nullptr);
         SetClock({});
     }
 
     TOrdner* Folder(const std::string& types, std::initializer_list<TKernObject*> entries) {
-        auto* folder = space.New<TOrdner>("Ordner");
+        auto* folder = space->New<TOrdner>("Ordner");
         folder->BezeichnungMember()->SetAsString(types);
         folder->TypesMember()->SetAsString(types);
         for (TKernObject* e : entries) folder->EintraegeMember()->AddKernObject(e);
         return folder;
     }
 };
-
-// Other tests of this program register forms of their own with the one
-// manager, so the run over the registry happens in a process of its own.
-bool RunsAlone(const char* test) {
-    if (std::getenv("KALMOR_REPORT_REGISTRY_RUN")) return true;
-    const std::string out = Command("KALMOR_REPORT_REGISTRY_RUN=1 /proc/" + std::to_string(getpid()) +
-                                    "/exe --gtest_filter=" + test + " 2>&1");
-    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
-    return false;
-}
 
 const Row* RowOf(const std::string& name) {
     for (const Row& row : kRows)
@@ -332,7 +336,12 @@ const Row* RowOf(const std::string& name) {
 }
 
 TEST_F(ReportRegistry, EveryRegisteredReportRunsOnceOnItsRootIntoAPdfFile) {
-    if (!RunsAlone("ReportRegistry.EveryRegisteredReportRunsOnceOnItsRootIntoAPdfFile")) return;
+    if (Launches()) {
+        const std::string out = Command("KALMOR_REPORT_REGISTRY_RUN=1 /proc/" + std::to_string(getpid()) +
+                                        "/exe --gtest_filter=" + kRegistryRun + " 2>&1");
+        EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+        return;
+    }
     const std::vector<std::string> names = GetReportManager().RegisteredNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
@@ -373,14 +382,14 @@ TEST_F(ReportRegistry, ADefinitionOfEachReportIsOfferedForTheObjectsOfItsClassOn
     for (const Row& row : kRows) {
         const Kind& kind = KindOf(row.Takes);
         const bool designable = std::string(row.Name).starts_with("RB");
-        auto* definition = space.New<TBericht>(designable ? "BerichtRb" : "BerichtIntern");
+        auto* definition = space->New<TBericht>(designable ? "BerichtRb" : "BerichtIntern");
         static_cast<TBerichtIntern*>(definition)->InternalNameMember()->SetAsString(row.Name);
         definition->BerichtNameMember()->SetAsString(row.Name);
         definition->KlassenMember()->SetAsString(kind.Klassen);
         definition->ListReportMember()->SetAsBoolean(kind.List);
         definition->SingleReportMember()->SetAsBoolean(!kind.List);
     }
-    auto* unknown = space.New<TBerichtIntern>("BerichtIntern");
+    auto* unknown = space->New<TBerichtIntern>("BerichtIntern");
     unknown->InternalNameMember()->SetAsString("REPNICHTREGISTRIERT");
     unknown->KlassenMember()->SetAsString("UserEintrag");
     unknown->ListReportMember()->SetAsBoolean(true);
