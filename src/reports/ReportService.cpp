@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "binding/DatePopUpRules.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
@@ -77,8 +78,11 @@ bool TValuePrompts::AskPeriod(const std::string& name, const std::string&, TDate
     Variant v;
     if (Take(name + "From", v)) from = v.AsDateTime();
     else LogDefault(name + "From", DateText(from));
-    if (Take(name + "To", v)) to = v.AsDateTime();
-    else LogDefault(name + "To", DateText(to));
+    const bool given = Take(name + "To", v);
+    if (given) to = v.AsDateTime();
+    // A period without end is open to the end, as the period dialog answers it.
+    if (to == 0) to = OpenEndDate();
+    if (!given) LogDefault(name + "To", DateText(to));
     return true;
 }
 

@@ -69,7 +69,9 @@ public:
 // and "<name>To" for a period, "<name>Month" and "<name>Year" for a month,
 // "<name>Projekttyp" for the project type's object id, "<name>Auswahl" for
 // the index of a choice, "<name>Honorar" for whether fees show); a value
-// that is not given keeps its default, and every default used is logged. A month
+// that is not given keeps its default, and every default used is logged; a
+// period's end of zero is the open end (30 December 2899), as the period
+// dialog answers it. A month
 // outside 1 to 12 raises "Der Berichtparameter %s verlangt einen Monat von
 // 1 bis 12."; a project type that is not an object id (decimal digits)
 // raises "Der Berichtparameter %s verlangt die Nummer eines Projekttyps.";

@@ -506,8 +506,10 @@ std::unique_ptr<TReportLayout> BearbUeberzeitLayout() {
         const std::string n = std::to_string(m);
         for (const char* own : {"arbeitszeit", "sollzeit", "mehrzeit", "ueberzeit"}) b.Field("AuswertJahr", own + n);
         const std::string first = "encodeDate(jahr, " + n + ", 1)";
+        // An employee without a weekly target has no threshold.
         b.Field("AuswertJahr", "Schwelle" + n,
-                "sollzeit" + n + "/wochenSollZeit*wochenUeberzeitSchwelle* " + employee + ".getBeschaeftigungsgrad(" + first + ")");
+                "if (wochenSollZeit = 0) then (0) else (sollzeit" + n + "/wochenSollZeit*wochenUeberzeitSchwelle* " +
+                    employee + ".getBeschaeftigungsgrad(" + first + ")) endif");
         saldoM += " + mehrzeit" + n;
         saldoU += " + ueberzeit" + n;
         b.Field("AuswertJahr", "SaldoM" + n, saldoM);

@@ -522,9 +522,9 @@ std::unique_ptr<TReportLayout> ProjVorschuesseLayout() {
     b.Rule(summary, 0, 1, b.Width());
     b.Rule(summary, 0, 1.6, b.Width());
     b.Caption(summary, "Betrag offen Total", At(0, 3, 80, TLabelAlign::Left, true, 9));
-    b.Expression(summary, "BruttoBetragOffenTotal",
-                 "vorschuesse.bruttobetragoffen->sum - (vorschuesse." + pending + ")", Right(xBrutto - 10, 3, 30, true),
-                 kAmount);
+    // Over all listed projects, whatever the root.
+    b.Expression(summary, "BruttoBetragOffenTotal", b.FieldExpression("Projekt", "BruttoBetragOffenTotal"),
+                 Right(xBrutto - 10, 3, 30, true), kAmount);
     b.PageFooter();
     return b.Take();
 }

@@ -268,6 +268,19 @@ TRechnung* TRechnung::MakeVerrechnet() {
         verrRechnungsAdressTextMember()->SetAsString(RechnungsAdressTextMember()->GetAsString());
         verrRechnungsBriefanredeMember()->SetAsString(RechnungsBriefanredeMember()->GetAsString());
         verrRechnungsGrussformelMember()->SetAsString(RechnungsGrussformelMember()->GetAsString());
+        // The payment slip's parameters as they are now: a billed invoice
+        // prints its slip from these.
+        std::string esrTeilnehmer, besrBank, besrKunde;
+        bool esrReferenz27 = false, esrPlus = false, besr = false;
+        int32_t esrPKStellen = 0;
+        GetESRParams(esrTeilnehmer, esrReferenz27, esrPKStellen, esrPlus, besr, besrBank, besrKunde);
+        verrESRTeilnehmerMember()->SetAsString(esrTeilnehmer);
+        verrESRReferenz27Member()->SetAsBoolean(esrReferenz27);
+        verrESRPKStellenMember()->SetAsInteger(esrPKStellen);
+        verrESRPlusMember()->SetAsBoolean(esrPlus);
+        verrBESRMember()->SetAsBoolean(besr);
+        verrBESRBankMember()->SetAsString(besrBank);
+        verrBESRKundeMember()->SetAsString(besrKunde);
         TProjekt* projekt = ProjektObject();
         verrProjektleiterMember()->SetAsInteger(IdOrNone(projekt ? projekt->projektleiterObject() : nullptr));
         verrHBMember()->SetAsInteger(IdOrNone(projekt ? projekt->HBMember()->GetKernObject() : nullptr));

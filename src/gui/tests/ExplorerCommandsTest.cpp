@@ -29,6 +29,7 @@
 #include "business/tests/FakeReportManager.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
+#include "foundation/TranslationManager.h"
 #include "foundation/AbstractGui.h"
 #include "gui/forms/BaseForms.h"
 #include "gui/forms/ExplorerCommands.h"
@@ -39,6 +40,7 @@
 #include "kern/KernClassFactory.h"
 #include "kern/KernList.h"
 #include "ocl/KernOcl.h"
+#include "reports/ReportService.h"
 
 namespace kalmor::test {
 namespace {
@@ -301,6 +303,51 @@ TEST_F(ExplorerMenus, ReportsAreSortedByGroupOrderAndNameWithOneSeparatorWhereTh
     EXPECT_EQ(runs[0].Object, project);
     EXPECT_EQ(runs[0].Definition->BerichtNameMember()->GetAsString(), "Adressliste");
     EXPECT_EQ(runs[0].ShowDialog, false);
+}
+
+// The report manager of the program: the print menu of a project lists the
+// definitions of its registered reports for projects, by translated name;
+// a list report, one for addresses and one of a report that is not
+// registered stay out.
+TEST_F(ExplorerMenus, ThePrintMenuOfAProjectListsItsRegisteredReportsByTranslatedName) {
+    struct Texts : TTranslationMgr {
+        std::string Translate(const std::string& text) override {
+            return text == "Projektanzeige" ? "Anzeige des Projekts" : text;
+        }
+        void SetLanguage(const std::string&, bool) override {}
+        std::string GetLanguage(int) override { return "Deutsch"; }
+        std::string GetLanguageCode() override { return "DE"; }
+        void SubscribeToLanguage(TKernSubscriber*, int) override {}
+    };
+    RegisterTranslationMgr(std::make_unique<Texts>());
+    InstallReportService();
+    struct Definition {
+        const char* name;
+        const char* report;
+        const char* classes;
+        bool list;
+    };
+    for (const Definition& d : {Definition{"Übersicht Einzelprojekt", "repProjektDetail", "Projekt", false},
+                                Definition{"Projektanzeige", "repProjektanzeige", "Projekt", false},
+                                Definition{"Fakturavorschlag", "repFakturavorschlagPDet", "Projekt", false},
+                                Definition{"Projektliste", "repProjektList", "Projekt", true},
+                                Definition{"Adresse", "repAdressenDetail", "Adresseintrag", false},
+                                Definition{"Verschwunden", "repGibtEsNicht", "Projekt", false}}) {
+        auto* made = New<TBerichtIntern>("BerichtIntern");
+        made->BerichtNameMember()->SetAsString(d.name);
+        made->InternalNameMember()->SetAsString(d.report);
+        made->KlassenMember()->SetAsString(d.classes);
+        made->ListReportMember()->SetAsBoolean(d.list);
+        made->SingleReportMember()->SetAsBoolean(!d.list);
+    }
+    kinds = {kRightExecute};
+    window->Select(Project("P-3"));
+
+    TExplorerCommands& commands = Commands();
+    commands.FillDruckenMenu();
+    EXPECT_EQ(Shown(*commands.Menu("itmDrucken")),
+              (std::vector<std::string>{"Anzeige des Projekts", "Fakturavorschlag", "Übersicht Einzelprojekt"}));
+    RegisterTranslationMgr(nullptr);
 }
 
 TEST_F(ExplorerMenus, DeletingAnAddressInAFolderOffersReferenceRemovalOrDeletion) {

@@ -262,6 +262,18 @@ TEST_F(EmployeeMonths, TheOvertimeControlAndEvaluationFollowTheCalculatorsAndASe
     EXPECT_TRUE(Has(Pdf(evaluation, "Ueberzeit"), "Überzeitauswertung"));
 }
 
+TEST_F(EmployeeReports, TheOvertimeEvaluationOfAnEmployeeWithoutAWeeklyTargetHasNoThreshold) {
+    auto* freelancer = space.New<TProjektbearbeiter>("Projektbearbeiter");
+    freelancer->NameMember()->SetAsString("Frei");
+    freelancer->EintrittPerMember()->SetAsDate(D(2026, 1, 1));
+    TrbBearbUeberzeit evaluation;
+    const std::string years = Run(evaluation, {{"Jahr", Variant(int32_t{2026})}}, freelancer);
+    const std::vector<std::string> lines = Lines(years, "AuswertJahr");
+    ASSERT_EQ(lines.size(), 1u) << years;
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_NE(lines[0].find("Schwelle" + std::to_string(m) + "=0:00 |"), std::string::npos) << m << "\n" << lines[0];
+}
+
 TEST_F(EmployeeMonths, HolidaysExpensesAndTheEvaluationPrintTheirFigures) {
     TrbBearbFerien holidays;
     const std::string statement = Run(holidays, {{"Stichdatum", Variant(D(2026, 6, 30))}});

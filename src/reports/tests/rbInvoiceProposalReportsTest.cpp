@@ -297,5 +297,18 @@ TEST_F(BookingReports, AdvancesShowTheirDeductionsAndWhatStaysOpenAfterInvoicesN
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
 }
 
+TEST_F(BookingReports, TheOpenAdvancesOfAFolderAreTotalledOverAllItsProjects) {
+    Advance(projekt, D(2026, 1, 10), 100000, true, "Anzahlung");
+    Advance(Project("Q"), D(2026, 2, 10), 50000, true, "Rate");
+    TrbProjVorschuesse form;
+    form.SetRootObject(folder);
+    run = form.Generate();
+    const std::string text = run->Stream.Text();
+    EXPECT_EQ(Lines(text, "ProjektOffen"),
+              (std::vector<std::string>{"ProjektOffen: projektzeile=Betrag offen P | prBruttobetragoffen=1'000.00",
+                                        "ProjektOffen: projektzeile=Betrag offen Q | prBruttobetragoffen=500.00"}));
+    EXPECT_EQ(Lines(text, "Zusammenfassung"), std::vector<std::string>{"Zusammenfassung: BruttoBetragOffenTotal=1'500.00"});
+}
+
 }  // namespace
 }  // namespace kalmor::test

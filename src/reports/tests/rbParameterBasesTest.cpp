@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
 #include "kern/KernValueSet.h"
@@ -172,6 +176,27 @@ TEST(ReportPrompts, AChoiceIsTakenByItsIndexAndOneOutsideTheChoicesIsRefused) {
     int32_t selection = 2;
     EXPECT_FALSE(declining.AskPeriodSelection("Periode", "", from, to, selection, choices));
     EXPECT_EQ(selection, 2);
+}
+
+TEST(ReportPrompts, APeriodWithoutEndIsOpenToTheEndAsTheDialogAnswersIt) {
+    const TDateTime march = EncodeDate(2026, 3, 1), april = EncodeDate(2026, 4, 30), open = EncodeDate(2899, 12, 30);
+    struct Case {
+        std::map<std::string, Variant> values;
+        TDateTime presetTo, from, to;
+    };
+    for (const Case& c : std::vector<Case>{{{}, 0, 0, open},
+                                           {{}, april, 0, april},
+                                           {{{"PeriodeFrom", Variant(march)}}, 0, march, open},
+                                           {{{"PeriodeTo", Variant(TDateTime{0})}}, april, 0, open},
+                                           {{{"PeriodeTo", Variant(april)}}, 0, 0, april}}) {
+        SCOPED_TRACE(c.values.size());
+        TValuePrompts prompts(c.values);
+        TDateTime from = 0, to = c.presetTo;
+        std::string projectType;
+        ASSERT_TRUE(prompts.AskPeriodProjectType("Periode", "", from, to, projectType));
+        EXPECT_EQ(from, c.from);
+        EXPECT_EQ(to, c.to);
+    }
 }
 
 TEST_F(rbParameterBases, ACrossTableHasOneContainerPerRowExcludingHolidaysForEmployees) {

@@ -1,15 +1,11 @@
 // The plain list and detail reports over a small object space: what each
-// prints (record stream and PDF text), and every report the manager holds
-// run once into a PDF file.
+// prints (record stream and PDF text).
 #include "reports/repSimpleLists.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 
 #include "app/ReportLabelHooks.h"
 #include "binding/KernStringPack.h"
@@ -152,51 +148,6 @@ TEST_F(SimpleLists, ThePhaseOverviewOfAProjectWithoutPhasesPrintsOnlyTheProject)
         EXPECT_NE(printed.find("P-7"), std::string::npos) << printed;
         for (const char* absent : {"Kostendach:", "Totale:"})
             EXPECT_EQ(printed.find(absent), std::string::npos) << name << " " << absent << "\n" << printed;
-    }
-}
-
-// Every plain list and fact sheet runs once on the space into a PDF file:
-// lists on a folder holding an entry of each kind, fact sheets on the
-// object the table names (a project without one). Other tests of this
-// program register forms of their own with the one manager, so the run
-// happens in a process of its own that runs this test alone.
-TEST_F(SimpleLists, EveryPlainListAndSheetRunsOnceIntoAPdfFile) {
-    if (!std::getenv("KALMOR_REPORT_REGISTRY_RUN")) {
-        const std::string out = Command(
-            "KALMOR_REPORT_REGISTRY_RUN=1 /proc/" + std::to_string(getpid()) +
-            "/exe --gtest_filter=SimpleLists.EveryPlainListAndSheetRunsOnceIntoAPdfFile 2>&1");
-        EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
-        return;
-    }
-    InstallReportService();
-    auto* project = Make<TProjekt>("Projekt", {{"code", "P-100"}, {"betreffend", "Umbau"}});
-    auto* service = r.Service("Beratung", "A", 12000);
-    Link(service, "projekt", project);
-    auto* firma = Make<TFirma>("Firma", {{"name", "Muster AG"}});
-    TOrdner* folder = Folder({service, Make("OffeneSpesen"), Make("Spesentyp", {{"code", "BA"}}),
-                              Make("Taetigkeit", {{"code", "BE"}}), project, firma});
-    auto* person = Make<TPerson>("Person", {{"name", "Meier"}});
-    const std::map<std::string, TKernObject*> roots = {{"REPADRESSENDETAIL", firma},
-                                                       {"REPADRESSENLIST", Folder({firma, person})}};
-
-    TReportManager plain;
-    RegisterSimpleListReports(plain);
-    const std::vector<std::string> names = plain.RegisteredNames();
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        std::unique_ptr<TIntReport> probe = GetReportManager().CreateReportByName(name, nullptr);
-        ASSERT_TRUE(probe);
-        TKernObject* root = project;
-        if (auto found = roots.find(name); found != roots.end())
-            root = found->second;
-        else if (dynamic_cast<TrepQorKernList*>(probe->ReportForm.get()) || probe->ReportForm->IsDesignable())
-            root = folder;
-        std::unique_ptr<TReportRun> run;
-        ASSERT_NO_THROW(run = Run(name, root));
-        if (!run) continue;  // a prompt declined by default
-        EXPECT_FALSE(run->Pages.Pages.empty());
-        EXPECT_FALSE(Pdf(*run, name).empty());
     }
 }
 

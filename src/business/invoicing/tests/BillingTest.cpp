@@ -143,6 +143,21 @@ TEST_F(Billing, BillingMovesEveryEntryToItsBilledClassAndReopeningMovesThemBack)
     EXPECT_EQ(invoice->verrHBMember()->GetAsInteger(), -1);
 }
 
+TEST_F(Billing, BillingFreezesThePaymentSlipsParametersThatALaterSettingDoesNotChange) {
+    auto* account = Setting<TStringProperty>("StringProperty", "VESRKndnNr");
+    account->PropertyValueMember()->SetAsString("01-162-8");
+    Setting<TIntegerProperty>("IntegerProperty", "PKNrLaenge")->PropertyValueMember()->SetAsInteger(6);
+    OnInvoice(60);
+    Save();
+    invoice->MakeVerrechnet();
+    EXPECT_EQ(invoice->verrESRTeilnehmerMember()->GetAsString(), "01-162-8");
+    EXPECT_EQ(invoice->verrESRPKStellenMember()->GetAsInteger(), 6);
+    account->PropertyValueMember()->SetAsString("30-999999-9");
+    EXPECT_EQ(invoice->ESRTeilnehmerMember()->GetAsString(), "01-162-8");
+    EXPECT_EQ(invoice->VESRKodierzeileMember()->GetAsString().find("#FEHLER#"), std::string::npos)
+        << invoice->VESRKodierzeileMember()->GetAsString();
+}
+
 TEST_F(Billing, AFailingMoveLeavesTheInvoiceAndEveryEntryAsTheyWere) {
     std::vector<TOffeneLeistung*> services{OnInvoice(60), OnInvoice(30), OnInvoice(45), OnInvoice(15)};
     Save();
