@@ -161,8 +161,16 @@ const Row kRows[] = {
     {"REPPROJFAKTVORSCH3", Root::Projects},
     {"REPFAKTURAVORSCHLAGTAET", Root::Projects},
     {"REPPROJEKTSTAND", Root::Projects},
+    // project effort, cost and booking reports
+    {"REPPROJAUFWKOSTBEARB", Root::Project},
+    {"REPPROJAUFWKOSTTAET", Root::Project},
+    {"REPPROJLEISTLISTPHASBEARB", Root::Projects},
+    {"REPPROJOFFLSVLIST", Root::Projects},
+    {"REPPROJSPESENNACHTYP", Root::Projects},
+    {"REPPROJREKAPBUCHUNG", Root::Projects},
     // invoices and advances
     {"REPFAKTURAJOURNAL", Root::Projects},
+    {"REPMAHNLISTE", Root::Invoices},
     {"REPRECHLEISTLIST", Root::Invoice},
     {"REPRECHLEISTLISTBS", Root::Invoice},
     {"REPRECHLEISTLISTAS", Root::Invoice},
