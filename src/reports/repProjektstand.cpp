@@ -18,6 +18,7 @@
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ProjectRowReports.h"
 #include "reports/ReportRoots.h"
 #include "reports/ReportService.h"
 
@@ -286,14 +287,10 @@ std::shared_ptr<TProjektstandData> CollectProjektstand(TKernObject* root, TDateT
     auto data = std::make_shared<TProjektstandData>(root->GetKernSystem());
     const std::string period = SqlHelper().BetweenDates("datum", from, to);
     const std::string advancePeriod = SqlHelper().BetweenDates("datum", 0, to);
-    if (auto* container = dynamic_cast<TContainer*>(root)) {
-        TKernObjectList* entries = container->EintraegeMember();
-        for (int i = 0; i < entries->Count(); ++i) {
-            auto* project = dynamic_cast<TProjekt*>(entries->GetKernObject(i));
-            if (!project || !IsOfProjectType(project, projectType)) continue;
-            if (data->FillProject(project, period, advancePeriod)) data->projects->AddKernObject(project);
-        }
-    } else if (auto* project = dynamic_cast<TProjekt*>(root)) {
+    for (TProjekt* project : projectrows::ProjectsOf(root)) {
+        // The chosen type picks among the projects of a container; a single
+        // project is listed whatever its type.
+        if (project != root && !IsOfProjectType(project, projectType)) continue;
         if (data->FillProject(project, period, advancePeriod)) data->projects->AddKernObject(project);
     }
     return data;
