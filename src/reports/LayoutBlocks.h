@@ -19,6 +19,9 @@ namespace kalmor::blocks {
 // TwoDigitCurrencyRenderer does (two decimals, thousands separated).
 inline constexpr const char* kMinutesFormat = "hn";
 inline constexpr const char* kTwoDigitsFormat = "#,##0.00";
+// Two decimals with thousands separated and the sign written before a
+// negative amount: the amounts of the invoice and project layouts.
+inline constexpr const char* kSignedTwoDigitsFormat = "#,0.00;-#,0.00";
 
 // Where and how a label prints in its band (the font stays the default).
 TLabelStyle Place(double x, double y, double width, double height, double size, bool bold, TLabelAlign align);

@@ -320,7 +320,7 @@ TQRKernLabel& Amount(TQRCustomBand& band, const std::string& name, const std::st
                      bool bold) {
     TQRKernLabel& label = Field(band, name, expression, x, kAmountWidth, bold);
     label.Style.Align = TLabelAlign::Right;
-    label.DisplayFormat = "#,##0.00";
+    label.DisplayFormat = blocks::kTwoDigitsFormat;
     return label;
 }
 
@@ -328,7 +328,7 @@ TxonQRSumLabel& AmountSum(TQRCustomBand& band, const std::string& name, TQRKernL
     TxonQRSumLabel& sum = band.AddLabel<TxonQRSumLabel>(name);
     sum.SetKernLabel(&of);
     sum.ResetAfterPrint = reset;
-    sum.DisplayFormat = "#,##0.00";
+    sum.DisplayFormat = blocks::kTwoDigitsFormat;
     sum.Style = blocks::Place(x, 0, kAmountWidth, 4.5, 8, true, TLabelAlign::Right);
     return sum;
 }

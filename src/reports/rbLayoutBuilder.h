@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportLayout.h"
 
 namespace kalmor {
@@ -119,7 +120,7 @@ private:
 TReportLabel* FindLabel(TReportLayout& layout, const std::string& name);
 
 // Amounts, hours and percentages as the reports print them.
-inline constexpr const char* kAmount = "#,0.00;-#,0.00";
+inline constexpr const char* kAmount = blocks::kSignedTwoDigitsFormat;
 inline constexpr const char* kHours = "hn";
 inline constexpr const char* kHoursMinutes = "h:nn";
 inline constexpr const char* kPercent = "0.00 %";

@@ -9,11 +9,12 @@
 #include <string>
 #include <utility>
 
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportLayout.h"
 
 namespace kalmor::layout {
 
-inline constexpr const char* kAmount = "#,0.00;-#,0.00";
+inline constexpr const char* kAmount = blocks::kSignedTwoDigitsFormat;
 inline constexpr double kLine = 4.5;
 
 // A fixed text.

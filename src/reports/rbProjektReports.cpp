@@ -15,7 +15,7 @@ namespace {
 
 using namespace layoutparts;
 
-constexpr const char* kAmount = "#,0.00;-#,0.00";
+constexpr const char* kAmount = blocks::kSignedTwoDigitsFormat;
 constexpr const char* kHours = "h:nn";
 constexpr const char* kPercent = "0.00 %";
 

@@ -128,6 +128,7 @@ void TrepBearbArbZeitList::Build(const std::vector<TColumn>& columns) {
     TxonQRGroup& employee = theReport.NewGroup(kEmployeeGroup);
     grpBearbeiter_ = &employee;
     employee.OCLExpression = "bearbeiter";
+    employee.ForceNewPage = true;
     employee.SetMaster(&detailBand);
     if (timeRecord_) {
         employee.Height = 22;
@@ -373,7 +374,6 @@ void TrepBearbArbZeitList::Evaluate(TKernElement* element, const std::string& ex
 
 std::shared_ptr<TReportRun> TrepBearbArbZeitList::Generate() {
     TRunAdjustments adjustments;
-    adjustments.Layout = [](TReportLayout& layout) { NewPagePerGroup(layout, kEmployeeGroup); };
     if (timeRecord_)
         adjustments.Pages = [](TPagedReport& pages) { RestartPageNumbers(pages, kEmployeeFooter, "sysPage"); };
     return GenerateAdjusted(theReport, caption_, adjustments);

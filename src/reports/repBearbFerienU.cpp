@@ -49,6 +49,7 @@ std::unique_ptr<TKernObjectList> ListOf(const TEmployeeRoot& root) {
 
 TrepBearbJahr::TrepBearbJahr() {
     SetUpListForm(*this, hdlBearbeiter, list_);
+    detailBand.ForceNewPage = true;  // each employee begins a page
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
 }
 
@@ -97,9 +98,7 @@ std::string TrepBearbJahr::FormatHolidayMinutes(Currency minutes) const {
 }
 
 std::shared_ptr<TReportRun> TrepBearbJahr::Generate() {
-    TRunAdjustments adjustments;
-    adjustments.NewPageBand = detailBand.Name;
-    return GenerateAdjusted(theReport, caption_, adjustments);
+    return GenerateAdjusted(theReport, caption_, {});
 }
 
 // ---------------------------------------------------------- TrepBearbFerien

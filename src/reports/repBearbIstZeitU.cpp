@@ -57,6 +57,7 @@ TrepBearbIstZeitBase::TrepBearbIstZeitBase(bool byProject) : byProject_(byProjec
     lblTitle.Caption = "IST-Zeitkontrollen";
     // The employee: the title with the period and the employee.
     detailBand.Height = 16;
+    detailBand.ForceNewPage = true;  // each employee begins a page
     lblTitel_ = &PlaceLabel(detailBand, "lblTitel", "IST-Zeitkontrolle", 0, 0, 200, TLabelAlign::Left, true);
     lblTitel_->Style.Size = 12;
     lblTitel_->Style.Height = 6;
@@ -318,9 +319,7 @@ void TrepBearbIstZeitBase::Evaluate(TKernElement* element, const std::string& ex
 }
 
 std::shared_ptr<TReportRun> TrepBearbIstZeitBase::Generate() {
-    TRunAdjustments adjustments;
-    adjustments.NewPageBand = detailBand.Name;
-    return GenerateAdjusted(theReport, caption_, adjustments);
+    return GenerateAdjusted(theReport, caption_, {});
 }
 
 // -------------------------------------------------------- TrepBearbIstZeit

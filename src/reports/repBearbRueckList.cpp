@@ -33,7 +33,7 @@ TReportLabel Line(double y, double width) { return blocks::Rule(0, y, width); }
 
 TSpesen* ExpenseOf(TKernElement* element) { return dynamic_cast<TSpesen*>(element); }
 
-std::string Amount05(Currency amount) { return FormatFloat("#,##0.00", RoundCurrency05(amount)); }
+std::string Amount05(Currency amount) { return FormatFloat(blocks::kTwoDigitsFormat, RoundCurrency05(amount)); }
 
 std::string PeriodText(TDateTime from, TDateTime to) {
     const std::string start = from == 0 ? std::string() : DateToStr(from);
@@ -197,7 +197,7 @@ std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectL
     if (byType) lines.Add(value("Beschrieb", "projekt.beschrieb", codeX, textX - codeX - 2));
     else lines.Add(value("Code", "typ.code", codeX, textX - codeX - 2));
     lines.Add(value("Text", "text", textX, countX - textX - 2));
-    lines.Add(value("Anzahl", "anzahl", countX, amountX - countX - 2, TLabelAlign::Right, "#,##0.00"));
+    lines.Add(value("Anzahl", "anzahl", countX, amountX - countX - 2, TLabelAlign::Right, blocks::kTwoDigitsFormat));
     TReportLabel amount = value("Betrag", "wertInt + mwstBetragEK", amountX, chargedX - amountX - 2, TLabelAlign::Right);
     amount.Renderer = [](TKernElement* element, int32_t, const std::string&) {
         TSpesen* expense = ExpenseOf(element);

@@ -176,34 +176,11 @@ std::shared_ptr<TReportRun> GenerateAdjusted(TxonKernQuickRep& report, const std
     const std::string company = CompanyText();
     FillCompany(run->Layout->PageHeader.get(), company);
     FillCompany(run->Layout->Title.get(), company);
-    if (adjustments.Layout) adjustments.Layout(*run->Layout);
     TBandEngine engine(*run->Layout);
     run->Stream = engine.Generate(nullptr);
-    if (!adjustments.NewPageBand.empty()) {
-        bool first = true;
-        for (TReportRecord& record : run->Stream.Records) {
-            if (record.Band->Name != adjustments.NewPageBand) continue;
-            record.NewPage = !first;
-            first = false;
-        }
-    }
     run->Pages = Paginate(*run->Layout, run->Stream, DateToStr(Today()));
     if (adjustments.Pages) adjustments.Pages(run->Pages);
     return run;
-}
-
-namespace {
-
-void NewPageIn(TReportBand& band, const std::string& groupName) {
-    for (TReportGroup& group : band.Groups)
-        if (group.Name == groupName) group.NewPage = true;
-    for (auto& sub : band.SubDetails) NewPageIn(*sub, groupName);
-}
-
-}  // namespace
-
-void NewPagePerGroup(TReportLayout& layout, const std::string& groupName) {
-    for (auto& band : layout.Details) NewPageIn(*band, groupName);
 }
 
 void RestartPageNumbers(TPagedReport& pages, const std::string& endBand, const std::string& pageLabel) {

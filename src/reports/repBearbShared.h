@@ -3,7 +3,7 @@
 // of employees they run on, the value elements their computed labels hand
 // to the engine, the texts of minutes, the company line of their page
 // headers, and a generation whose layout and pages the form may adjust
-// (a new page per employee, page numbers that restart per employee).
+// (page numbers that restart per employee).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,19 +86,13 @@ void FitToWidth(TrepQorKernList& form, double width);
 // the band; empty without the setting.
 void AddCompanyLine(TQRCustomBand& band, double width);
 
-// Generates the report's pages like the base does, letting the form set up
-// the compiled layout before the engine runs and rewrite the page data
-// afterwards.
+// Generates the report's pages like the base does, with the company line
+// filled in, letting the form rewrite the page data afterwards.
 struct TRunAdjustments {
-    std::function<void(TReportLayout& layout)> Layout;
-    // A band whose every record after the first begins a new page.
-    std::string NewPageBand;
     std::function<void(TPagedReport& pages)> Pages;
 };
 std::shared_ptr<TReportRun> GenerateAdjusted(TxonKernQuickRep& report, const std::string& title,
                                              const TRunAdjustments& adjustments);
-// Every group of the band that breaks on the expression begins a new page.
-void NewPagePerGroup(TReportLayout& layout, const std::string& groupName);
 // Page numbers that restart at 1 after every page holding a record of the
 // band named endBand: the text of the page footer's label pageLabel.
 void RestartPageNumbers(TPagedReport& pages, const std::string& endBand, const std::string& pageLabel);

@@ -55,6 +55,7 @@ TrepBearbZeitabrechnung::TrepBearbZeitabrechnung() {
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
     FitToWidth(*this, 267);
     detailBand.Height = 132;
+    detailBand.ForceNewPage = true;  // each employee begins a page
 
     PlaceLabel(detailBand, "", "Name", 0, 0, kCaptionWidth, TLabelAlign::Left, true).Style.Size = 10;
     TQRKernLabel& name = PlaceLabel(detailBand, "lblName", "", kFirstColumn, 0, 150, TLabelAlign::Left, true);
@@ -374,9 +375,7 @@ void TrepBearbZeitabrechnung::Evaluate(TKernElement* element, const std::string&
 }
 
 std::shared_ptr<TReportRun> TrepBearbZeitabrechnung::Generate() {
-    TRunAdjustments adjustments;
-    adjustments.NewPageBand = detailBand.Name;
-    return GenerateAdjusted(theReport, caption_, adjustments);
+    return GenerateAdjusted(theReport, caption_, {});
 }
 
 }  // namespace kalmor

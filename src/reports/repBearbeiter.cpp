@@ -15,7 +15,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr const char* kAmount = "#,##0.00";
 constexpr const char* kYesNo = "Ja;Nein";
 constexpr double kLine = 4.5;
 
@@ -108,8 +107,8 @@ std::unique_ptr<TReportLayout> BearbeiterListLayout(TKernObject* root) {
         {"Name", "Name:", "name", 42, TLabelAlign::Left, "", nullptr, 1, false},
         {"Stufe", "Bearbeiterstufe:", "stufe.bezeichnung", 32, TLabelAlign::Left, "", nullptr, 1, false},
         {"Login", "Login-Name:", "loginname", 30, TLabelAlign::Left, "", nullptr, 1, false},
-        {"Tagespauschale", "Tagespauschale:", "tagespauschaleExt", 28, TLabelAlign::Right, kAmount, nullptr, 1,
-         false},
+        {"Tagespauschale", "Tagespauschale:", "tagespauschaleExt", 28, TLabelAlign::Right, blocks::kTwoDigitsFormat,
+         nullptr, 1, false},
         {"Aktiv", "Aktiv?", "aktiv", 22, TLabelAlign::Left, kYesNo, nullptr, 1, false},
     };
     std::unique_ptr<TReportLayout> layout = BuildListReport(spec);
@@ -130,7 +129,7 @@ std::unique_ptr<TReportLayout> BearbeiterListLayout(TKernObject* root) {
                              Rate{"AnsatzExt", "ext. Ansatz:", "ansatzExt"},
                              Rate{"Kostensatz", "Kostensatz:", "ansatzKosten"}}) {
         detail.Add(Caption(std::string(rate.name) + "Caption", rate.caption, captionX, y, 32));
-        detail.Add(Value(rate.name, rate.expression, valueX, y, 30, TLabelAlign::Right, kAmount));
+        detail.Add(Value(rate.name, rate.expression, valueX, y, 30, TLabelAlign::Right, blocks::kTwoDigitsFormat));
         y += kLine;
     }
     detail.Add(RuleAt(y + 1, width));
@@ -171,10 +170,10 @@ std::unique_ptr<TReportLayout> BearbeiterDetailLayout() {
     field("Stufe", "Stufe:", "stufe");
     field("Aktiv", "Aktiv:", "aktiv", TLabelAlign::Left, kYesNo);
     section("Ansaetze", "Stundensätze bei Verwendung das Ansatztyps 'Bearbeiter':");
-    field("AnsatzExt", "Extern:", "ansatzExt", TLabelAlign::Right, kAmount);
-    field("AnsatzKosten", "Kostensatz:", "ansatzKosten", TLabelAlign::Right, kAmount);
-    field("AnsatzBearbeiter", "Bearbeiter:", "ansatzBearbeiter", TLabelAlign::Right, kAmount);
-    field("Tagespauschale", "Tagespauschale:", "tagespauschaleExt", TLabelAlign::Right, kAmount);
+    field("AnsatzExt", "Extern:", "ansatzExt", TLabelAlign::Right, blocks::kTwoDigitsFormat);
+    field("AnsatzKosten", "Kostensatz:", "ansatzKosten", TLabelAlign::Right, blocks::kTwoDigitsFormat);
+    field("AnsatzBearbeiter", "Bearbeiter:", "ansatzBearbeiter", TLabelAlign::Right, blocks::kTwoDigitsFormat);
+    field("Tagespauschale", "Tagespauschale:", "tagespauschaleExt", TLabelAlign::Right, blocks::kTwoDigitsFormat);
     section("Lohn", "Externe Lohnbuchhaltung:");
     field("LohnNR", "Mitarbeiter-Nr.:", "lohnNR");
     section("Leistungen", "Buchhaltungsdaten für Leistungen:");
@@ -228,17 +227,20 @@ std::unique_ptr<TReportLayout> BearbeiterUmsatzLayout(TKernObject* rows, const s
     head.Add(Caption("JahrCaption", "Jahr:", 65, 16, 15));
     head.Add(Caption("Jahr", std::to_string(year), 80, 16, 20));
     head.Add(Caption("UebertragCaption", "Übertrag", 0, 23, 40, true));
-    head.Add(Value("Uebertrag", "curr1", amountX, 23, amountWidth, TLabelAlign::Right, kAmount)).Style.Bold = true;
+    head.Add(Value("Uebertrag", "curr1", amountX, 23, amountWidth, TLabelAlign::Right, blocks::kTwoDigitsFormat))
+        .Style.Bold = true;
     head.Add(Caption("UebertragWaehrung", lead, currencyX, 23, width - currencyX, true));
     head.Add(RuleAt(30, width));
     perEmployee.Footer = MakeBand("BearbFooter", TBandKind::GroupFooter, 16);
     TReportBand& foot = *perEmployee.Footer;
     foot.Add(RuleAt(1, width));
     foot.Add(Caption("MonatstotalCaption", "Monatstotal", 0, 2, 40, true));
-    foot.Add(Value("Monatstotal", "curr2", amountX, 2, amountWidth, TLabelAlign::Right, kAmount)).Style.Bold = true;
+    foot.Add(Value("Monatstotal", "curr2", amountX, 2, amountWidth, TLabelAlign::Right, blocks::kTwoDigitsFormat))
+        .Style.Bold = true;
     foot.Add(Caption("MonatstotalWaehrung", lead, currencyX, 2, width - currencyX, true));
     foot.Add(Caption("TotalCaption", "Total", 0, 8, 40, true));
-    foot.Add(Value("Total", "curr3", amountX, 8, amountWidth, TLabelAlign::Right, kAmount)).Style.Bold = true;
+    foot.Add(Value("Total", "curr3", amountX, 8, amountWidth, TLabelAlign::Right, blocks::kTwoDigitsFormat))
+        .Style.Bold = true;
     foot.Add(Caption("TotalWaehrung", lead, currencyX, 8, width - currencyX, true));
 
     // The phase rows of the employee, by project.
@@ -261,7 +263,7 @@ std::unique_ptr<TReportLayout> BearbeiterUmsatzLayout(TKernObject* rows, const s
         return phase ? phase->BeschreibungMember()->GetAsString() : std::string();
     };
     phases->Add(description);
-    phases->Add(Value("Betrag", "curr2", amountX, 0, amountWidth, TLabelAlign::Right, kAmount));
+    phases->Add(Value("Betrag", "curr2", amountX, 0, amountWidth, TLabelAlign::Right, blocks::kTwoDigitsFormat));
     phases->Add(Value("Marke", "string1", markX, 0, 10));
     // What the project's subtotal adds: the amount and the expense success.
     TReportLabel both = Value("BetragUndErfolg", "curr2 + curr4", 0, 0, 1);
@@ -276,7 +278,7 @@ std::unique_ptr<TReportLayout> BearbeiterUmsatzLayout(TKernObject* rows, const s
         return RowAmount(given, &TReportDetail::curr4Member) != Currency{} ? given : nullptr;
     };
     success->Add(Caption("SpesenerfolgCaption", "abzüglich Spesenerfolg", textX, 0, amountX - textX - 2));
-    success->Add(Value("Spesenerfolg", "curr4", amountX, 0, amountWidth, TLabelAlign::Right, kAmount));
+    success->Add(Value("Spesenerfolg", "curr4", amountX, 0, amountWidth, TLabelAlign::Right, blocks::kTwoDigitsFormat));
     phases->SubDetails.push_back(std::move(success));
 
     TReportGroup& perProject = phases->Groups.emplace_back();
@@ -318,7 +320,7 @@ std::unique_ptr<TReportLayout> BearbeiterUmsatzLayout(TKernObject* rows, const s
     subtotal.Style.Align = TLabelAlign::Right;
     subtotal.SumOf = "BetragUndErfolg";
     subtotal.ResetAfterPrint = true;
-    subtotal.DisplayFormat = kAmount;
+    subtotal.DisplayFormat = blocks::kTwoDigitsFormat;
     projectFoot.Add(subtotal);
     employees.SubDetails.push_back(std::move(phases));
 

@@ -16,13 +16,16 @@
 #include "platform/LocaleCompare.h"
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportRoots.h"
 #include "reports/ReportService.h"
 #include "reports/repRechLeistList.h"
 
 namespace kalmor {
 
-std::string JournalDiscountText(Currency v) { return FormatFloat("#,##0.00", RoundCurrency05(curr::Neg(v))); }
+std::string JournalDiscountText(Currency v) {
+    return FormatFloat(blocks::kTwoDigitsFormat, RoundCurrency05(curr::Neg(v)));
+}
 
 int CompareJournalInvoices(TRechnung* a, TRechnung* b) {
     if (!a || !b) return 0;
@@ -38,8 +41,6 @@ int CompareJournalInvoices(TRechnung* a, TRechnung* b) {
 }
 
 namespace {
-
-constexpr const char* kAmount = "#,##0.00";
 
 void Rule(TQRCustomBand& band, double y) {
     TQRShape& line = band.AddLabel<TQRShape>();
@@ -108,7 +109,7 @@ TrepFakturajournal::TrepFakturajournal() {
         std::vector<TQRKernLabel*> amounts;
         for (int i = 0; i < 7; ++i) {
             TQRKernLabel& a = SmallLabel(rows, std::string("lblBetrag") + char('1' + i), exprs[i], "", kX[i], 4.5, kW,
-                                  TLabelAlign::Right, kAmount);
+                                         TLabelAlign::Right, blocks::kTwoDigitsFormat);
             if (i == 2 || i == 3) a.DispRenderer = &rndRabatt;
             amounts.push_back(&a);
         }
@@ -127,7 +128,7 @@ TrepFakturajournal::TrepFakturajournal() {
             sum.Style = amounts[i]->Style;
             sum.Style.Y = 1.5;
             sum.Style.Bold = true;
-            sum.DisplayFormat = kAmount;
+            sum.DisplayFormat = blocks::kTwoDigitsFormat;
             if (i == 2 || i == 3) sum.DispRenderer = &rndRabatt;
         }
     }
@@ -142,8 +143,8 @@ TrepFakturajournal::TrepFakturajournal() {
     const char* advExprs[] = {"nettobetrag", "mwstbetrag", "bruttobetrag"};
     std::vector<TQRKernLabel*> advAmounts;
     for (int i = 0; i < 3; ++i)
-        advAmounts.push_back(&SmallLabel(adv, std::string("lblVorschuss") + char('1' + i), advExprs[i], "", kX[4 + i], 4.5, kW,
-                                  TLabelAlign::Right, kAmount));
+        advAmounts.push_back(&SmallLabel(adv, std::string("lblVorschuss") + char('1' + i), advExprs[i], "", kX[4 + i],
+                                         4.5, kW, TLabelAlign::Right, blocks::kTwoDigitsFormat));
     adv.Bands.SetHasHeader(true);
     adv.Bands.SetHasFooter(true);
     TQRCustomBand& advHead = *adv.GetHeaderBand();
@@ -162,7 +163,7 @@ TrepFakturajournal::TrepFakturajournal() {
         sum.Style = advAmounts[i]->Style;
         sum.Style.Y = 1.5;
         sum.Style.Bold = true;
-        sum.DisplayFormat = kAmount;
+        sum.DisplayFormat = blocks::kTwoDigitsFormat;
     }
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
 }

@@ -12,7 +12,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr const char* kAmount = "#,##0.00";
 constexpr const char* kDeputy =
     "if (projekt.hbstv->notempty) then (projekt.hbstv.asstring) else 'kein HBStv' endif";
 
@@ -36,7 +35,7 @@ TxonQRSumLabel& GroupSum(TQRCustomBand& band, const std::string& name, TQRKernLa
     sum.Style = of.Style;
     sum.Style.Y = y;
     sum.Style.Bold = true;
-    sum.DisplayFormat = kAmount;
+    sum.DisplayFormat = blocks::kTwoDigitsFormat;
     return sum;
 }
 
@@ -82,10 +81,10 @@ TrepMahnliste::TrepMahnliste()
     SmallLabel(detailBand, "lblDatum", "datum", "", kDatum.x, 0.5, kDatum.width, TLabelAlign::Left, "dd.mm.yyyy");
     SmallLabel(detailBand, "lblKunde", "if projekt.kunde->notempty then projekt.kunde.asstring else '' endif", "",
                kKunde.x, 0.5, kKunde.width);
-    TQRKernLabel& total =
-        SmallLabel(detailBand, "lblTotal", "total", "", kTotal.x, 0.5, kTotal.width, TLabelAlign::Right, kAmount);
-    TQRKernLabel& outstanding = SmallLabel(detailBand, "lblAusstehend", "total-betragbezahlt", "", kAusstehend.x,
-                                           0.5, kAusstehend.width, TLabelAlign::Right, kAmount);
+    TQRKernLabel& total = SmallLabel(detailBand, "lblTotal", "total", "", kTotal.x, 0.5, kTotal.width,
+                                     TLabelAlign::Right, blocks::kTwoDigitsFormat);
+    TQRKernLabel& outstanding = SmallLabel(detailBand, "lblAusstehend", "total-betragbezahlt", "", kAusstehend.x, 0.5,
+                                           kAusstehend.width, TLabelAlign::Right, blocks::kTwoDigitsFormat);
     SmallLabel(detailBand, "lblMahnstufe", "mahnstufe", "", kAktuell.x, 0.5, kAktuell.width, TLabelAlign::Center);
     Shape(detailBand, "shpNeu", blocks::RulePlace(kNeu.x + 1, 4.8, kNeu.width - 2), TQRShape::TShape::HorLine);
     Shape(detailBand, "shpMahnen",

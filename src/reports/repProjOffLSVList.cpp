@@ -5,6 +5,7 @@
 
 #include "business/BusinessClasses.h"
 #include "kern/KernMultiLink.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ProjectRowReports.h"
 #include "reports/repBearbShared.h"
 
@@ -12,7 +13,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr const char* kAmount = "#,##0.00";
 constexpr double kLandscape = 267;
 
 // The columns: caption, the expression of its value (empty: a field left
@@ -80,7 +80,7 @@ TrepProjOffLSVList::TrepProjOffLSVList() : bndSummary(theReport.NewSimpleBand(TB
         value.SetExpression(c.expression);
         value.Caption.clear();
         if (c.amount) {
-            value.DisplayFormat = kAmount;
+            value.DisplayFormat = blocks::kTwoDigitsFormat;
             amounts.push_back(&value);
         }
     }
@@ -94,7 +94,7 @@ TrepProjOffLSVList::TrepProjOffLSVList() : bndSummary(theReport.NewSimpleBand(TB
         sum.Style = amount->Style;
         sum.Style.Y = 2;
         sum.Style.Bold = true;
-        sum.DisplayFormat = kAmount;
+        sum.DisplayFormat = blocks::kTwoDigitsFormat;
     }
 }
 

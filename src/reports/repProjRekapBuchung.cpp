@@ -8,6 +8,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ProjectRowReports.h"
 #include "reports/ReportService.h"
 #include "reports/rbInvoiceProposalReports.h"
@@ -17,7 +18,6 @@ namespace kalmor {
 
 namespace {
 
-constexpr const char* kAmount = "#,##0.00";
 constexpr double kWidth = 180;
 constexpr const char* kInvoice = "beleg.rechnung.oclAsType(Rechnung)";
 
@@ -53,7 +53,7 @@ void Sum(TQRCustomBand& band, const std::string& name, TQRKernLabel* of, double 
     sum.Style = of->Style;
     sum.Style.Y = y;
     sum.Style.Bold = true;
-    sum.DisplayFormat = kAmount;
+    sum.DisplayFormat = blocks::kTwoDigitsFormat;
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ TrepProjRekapBuchung::TrepProjRekapBuchung()
         label.SetExpression(c.expression);
         label.Caption.clear();
         if (c.amount) {
-            label.DisplayFormat = kAmount;
+            label.DisplayFormat = blocks::kTwoDigitsFormat;
             amounts.push_back(&label);
         }
         if (std::string(c.name) == "Datum") label.DisplayFormat = "dd.mm.yyyy";

@@ -10,6 +10,7 @@
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlUtils.h"
 #include "platform/LocaleText.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ProjectRowReports.h"
 #include "reports/ReportService.h"
 #include "reports/repBearbShared.h"
@@ -17,8 +18,6 @@
 namespace kalmor {
 
 namespace {
-
-constexpr const char* kAmount = "#,##0.00";
 
 // The columns: name, caption, expression, x, width, alignment.
 struct TColumn {
@@ -53,7 +52,7 @@ TQRKernLabel* Rows(TQRKernBand& band, const std::string& prefix, TKernAsStringRe
         TQRKernLabel& label = PlaceLabel(band, prefix + c.name, "", c.x, 0.25, c.width, c.align);
         label.SetExpression(c.expression);
         label.Caption.clear();
-        if (c.align == TLabelAlign::Right) label.DisplayFormat = kAmount;
+        if (c.align == TLabelAlign::Right) label.DisplayFormat = blocks::kTwoDigitsFormat;
         if (std::string(c.name) == "Datum") label.DisplayFormat = "dd.mm.yyyy";
         if (std::string(c.name) == "Verrechnet") label.Renderer = &verrechnet;
         if (std::string(c.name) == "Wert") value = &label;
@@ -72,7 +71,7 @@ void Total(TQRCustomBand& band, const std::string& name, TQRKernLabel* value) {
     sum.Style = value->Style;
     sum.Style.Y = 1.5;
     sum.Style.Bold = true;
-    sum.DisplayFormat = kAmount;
+    sum.DisplayFormat = blocks::kTwoDigitsFormat;
 }
 
 }  // namespace
@@ -144,7 +143,7 @@ TrepProjSpesennachTyp::TrepProjSpesennachTyp()
                                      TLabelAlign::Right, true);
     grand.SetExpression("self->oclAsType(Spesen).wertInt->sum");
     grand.Caption.clear();
-    grand.DisplayFormat = kAmount;
+    grand.DisplayFormat = blocks::kTwoDigitsFormat;
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
 }
 

@@ -18,6 +18,7 @@
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ProjectRowReports.h"
 #include "reports/ReportRoots.h"
 #include "reports/ReportService.h"
 
@@ -28,7 +29,6 @@ namespace {
 constexpr double kLine = 4.2;
 // The open end of a period (30 December 2899).
 constexpr double kOpenEnd = 365242.0;
-constexpr const char* kAmount = "#,##0.00";
 constexpr const char* kMinutes = "hn";
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double y, double width,
@@ -287,14 +287,10 @@ std::shared_ptr<TProjektstandData> CollectProjektstand(TKernObject* root, TDateT
     auto data = std::make_shared<TProjektstandData>(root->GetKernSystem());
     const std::string period = SqlHelper().BetweenDates("datum", from, to);
     const std::string advancePeriod = SqlHelper().BetweenDates("datum", 0, to);
-    if (auto* container = dynamic_cast<TContainer*>(root)) {
-        TKernObjectList* entries = container->EintraegeMember();
-        for (int i = 0; i < entries->Count(); ++i) {
-            auto* project = dynamic_cast<TProjekt*>(entries->GetKernObject(i));
-            if (!project || !IsOfProjectType(project, projectType)) continue;
-            if (data->FillProject(project, period, advancePeriod)) data->projects->AddKernObject(project);
-        }
-    } else if (auto* project = dynamic_cast<TProjekt*>(root)) {
+    for (TProjekt* project : projectrows::ProjectsOf(root)) {
+        // The chosen type picks among the projects of a container; a single
+        // project is listed whatever its type.
+        if (project != root && !IsOfProjectType(project, projectType)) continue;
         if (data->FillProject(project, period, advancePeriod)) data->projects->AddKernObject(project);
     }
     return data;
@@ -415,7 +411,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
         rekap->Add(Value(std::string("Flag") + flags[i], flagFields[i], flagX + i * flagW, flagW, TLabelAlign::Center));
     for (const auto& a : amounts)
         rekap->Add(Value(a.name, a.name, a.x, amountW, TLabelAlign::Right,
-                         std::string(a.name) == "curr5" ? kMinutes : kAmount));
+                         std::string(a.name) == "curr5" ? kMinutes : blocks::kTwoDigitsFormat));
     rekap->Footer = MakeBand("bndRekapTotal", TBandKind::Footer, kLine + 3);
     rekap->Footer->Add(blocks::Rule(0, 0.5, width));
     rekap->Footer->Add(Text("RekapTotalCaption", "Total:", descX, 1, 30, true));
@@ -423,7 +419,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
         TReportLabel sum = Text(std::string("Summe") + a.name, "", a.x, 1, amountW, true, 8, TLabelAlign::Right);
         sum.SumOf = a.name;
         sum.ResetAfterPrint = true;
-        sum.DisplayFormat = std::string(a.name) == "curr5" ? kMinutes : kAmount;
+        sum.DisplayFormat = std::string(a.name) == "curr5" ? kMinutes : blocks::kTwoDigitsFormat;
         rekap->Footer->Add(sum);
     }
     projects.SubDetails.push_back(std::move(rekap));
@@ -454,8 +450,8 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     advances->Header->Add(blocks::Rule(0, 11.5, width));
     advances->Add(Value("VDatum", "datum", aDateX, 19));
     advances->Add(Value("VBezeichnung", "bezeichnung", aTextX, aAmountX - aTextX - 2));
-    advances->Add(Value("VBetrag", "betrag", aAmountX, aAmountW, TLabelAlign::Right, kAmount));
-    advances->Add(Value("VOffen", "betragOffen", aOpenX, aAmountW, TLabelAlign::Right, kAmount));
+    advances->Add(Value("VBetrag", "betrag", aAmountX, aAmountW, TLabelAlign::Right, blocks::kTwoDigitsFormat));
+    advances->Add(Value("VOffen", "betragOffen", aOpenX, aAmountW, TLabelAlign::Right, blocks::kTwoDigitsFormat));
     advances->Footer = MakeBand("bndVorschTotal", TBandKind::Footer, kLine + 3);
     advances->Footer->Add(blocks::Rule(0, 0.5, width));
     advances->Footer->Add(Text("VTotalCaption", "Total:", aTextX, 1, 30, true));
@@ -464,7 +460,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
                                 aAmountW, true, 8, TLabelAlign::Right);
         sum.SumOf = name;
         sum.ResetAfterPrint = true;
-        sum.DisplayFormat = kAmount;
+        sum.DisplayFormat = blocks::kTwoDigitsFormat;
         advances->Footer->Add(sum);
     }
     projects.SubDetails.push_back(std::move(advances));
@@ -534,7 +530,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
             auto* entry = dynamic_cast<TProjektEintrag*>(element);
             const Currency value =
                 entry && data->charged.count(entry) ? entry->WertExtMember()->GetAsCurrency() : Currency{};
-            return FormatFloat(kAmount, value);
+            return FormatFloat(blocks::kTwoDigitsFormat, value);
         };
         return c;
     };
@@ -572,8 +568,8 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
             h.Add(Text("LeistVerrechnetCaption", "verrechnet:", cX, capY1, 14, true, 7, TLabelAlign::Right));
             band->Add(Value("LeistText", "textVoll", xX, mX - xX - 1));
             band->Add(Value("LeistMinuten", "minutenInt", mX, 13, TLabelAlign::Right, kMinutes));
-            band->Add(Value("LeistAnsatz", "ansatzExt", rX, 13, TLabelAlign::Right, kAmount));
-            band->Add(Value("LeistWert", "wertExt", vX, 14, TLabelAlign::Right, kAmount));
+            band->Add(Value("LeistAnsatz", "ansatzExt", rX, 13, TLabelAlign::Right, blocks::kTwoDigitsFormat));
+            band->Add(Value("LeistWert", "wertExt", vX, 14, TLabelAlign::Right, blocks::kTwoDigitsFormat));
             band->Add(charged(chargedName, cX, 14));
         } else {
             constexpr double nX = 133, vX = 149, cX = 165;
@@ -581,8 +577,8 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
             h.Add(Text("BetragCaption", "Betrag:", vX, capY1, 15, true, 7, TLabelAlign::Right));
             h.Add(Text("SpesVerrechnetCaption", "verrechnet:", cX, capY1, 15, true, 7, TLabelAlign::Right));
             band->Add(Rendered<TSpesen>("SpesText", xX, nX - xX - 1, ExpenseText));
-            band->Add(Value("SpesAnzahl", "anzahl", nX, 15, TLabelAlign::Right, kAmount));
-            band->Add(Value("SpesWert", "wertExt", vX, 15, TLabelAlign::Right, kAmount));
+            band->Add(Value("SpesAnzahl", "anzahl", nX, 15, TLabelAlign::Right, blocks::kTwoDigitsFormat));
+            band->Add(Value("SpesWert", "wertExt", vX, 15, TLabelAlign::Right, blocks::kTwoDigitsFormat));
             band->Add(charged(chargedName, cX, 15));
         }
         h.Add(blocks::Rule(0, 13.5, width));
@@ -598,7 +594,7 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
             TReportLabel sum = Text("Summe" + name, "", at.first, 1, at.second, true, 8, TLabelAlign::Right);
             sum.SumOf = name;
             sum.ResetAfterPrint = true;
-            sum.DisplayFormat = name == "LeistMinuten" ? kMinutes : kAmount;
+            sum.DisplayFormat = name == "LeistMinuten" ? kMinutes : blocks::kTwoDigitsFormat;
             f.Add(sum);
         }
         TReportLabel chargedSum = Value("Summe" + chargedName, "wertExt", ofServices ? 166 : 165, ofServices ? 14 : 15,
@@ -607,7 +603,8 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
         chargedSum.Style.Bold = true;
         chargedSum.Renderer = [data, ofServices](TKernElement* element, int32_t, const std::string&) {
             auto* entry = dynamic_cast<TKernObject*>(element);
-            return FormatFloat(kAmount, entry ? data->ChargedOfListWith(entry, ofServices) : Currency{});
+            return FormatFloat(blocks::kTwoDigitsFormat,
+                               entry ? data->ChargedOfListWith(entry, ofServices) : Currency{});
         };
         f.Add(chargedSum);
         phases->SubDetails.push_back(std::move(band));

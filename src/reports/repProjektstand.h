@@ -31,7 +31,9 @@ class TProjekt;
 class TProjektstandData;
 
 // Collects the data of the root for the period and the chosen project type
-// (the object id as text, empty for all).
+// (the object id as text, empty for all): the projects of a container whose
+// entry class is the project's or derives from it, or the project itself;
+// none for any other root.
 std::shared_ptr<TProjektstandData> CollectProjektstand(TKernObject* root, TDateTime from, TDateTime to,
                                                        const std::string& projectType);
 std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandData> data, TDateTime from,

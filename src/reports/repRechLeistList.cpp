@@ -10,13 +10,13 @@
 #include "kern/KernSystem.h"
 #include "platform/LocaleCompare.h"
 #include "platform/NumberFormat.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportRun.h"
 
 namespace kalmor {
 
 namespace {
 
-constexpr const char* kAmount = "#,##0.00";
 constexpr const char* kMinutes = "hn";
 constexpr const char* kEffortTotal = "leistungen->select(not pauschal).minutenext->sum";
 
@@ -222,8 +222,9 @@ std::vector<TColumn> ColumnsOf(const TLeistListVariant& v) {
                      true});
     if (v.nichtVerr)
         c.push_back({"NichtVerr", "nicht verrechnet:", "", "minutenInt-minutenExt", 24, R, kMinutes, false, true});
-    if (v.ansatz) c.push_back({"Ansatz", "Ansatz:", "", "ansatzExt", 18, R, kAmount, v.hideRate, false});
-    if (v.honorar) c.push_back({"Honorar", "Honorar:", "", "wertExt", 22, R, kAmount, false, true});
+    if (v.ansatz)
+        c.push_back({"Ansatz", "Ansatz:", "", "ansatzExt", 18, R, blocks::kTwoDigitsFormat, v.hideRate, false});
+    if (v.honorar) c.push_back({"Honorar", "Honorar:", "", "wertExt", 22, R, blocks::kTwoDigitsFormat, false, true});
     double fixed = 0;
     for (const TColumn& col : c) fixed += col.width + 1;
     for (TColumn& col : c)
@@ -356,7 +357,8 @@ void TrepRechLeistList::Build(const TLeistListVariant& v) {
             flat.Expression = "pauschalphasen";
             flat.Height = 5;
             Put(flat, "lblPauschalphase", "beschreibung", "", 0, 0, 120);
-            Put(flat, "lblPauschalphaseWert", "planWertExt", "", 158, 0, 22, TLabelAlign::Right, kAmount);
+            Put(flat, "lblPauschalphaseWert", "planWertExt", "", 158, 0, 22, TLabelAlign::Right,
+                blocks::kTwoDigitsFormat);
         }
     }
 
@@ -374,7 +376,8 @@ void TrepRechLeistList::Build(const TLeistListVariant& v) {
         for (const TColumn& c : columns)
             if (c.name == column) width = c.width;
         const bool minutes = column != "Honorar";
-        Put(bndTotal, name, expression, "", cx, 2, width, TLabelAlign::Right, minutes ? kMinutes : kAmount, true);
+        Put(bndTotal, name, expression, "", cx, 2, width, TLabelAlign::Right,
+            minutes ? kMinutes : blocks::kTwoDigitsFormat, true);
     };
     if (v.effortTotal) total("lblTotalAufwand", "Aufwand", kEffortTotal);
     if (v.erfasst) {
@@ -384,8 +387,12 @@ void TrepRechLeistList::Build(const TLeistListVariant& v) {
     if (v.erfasstVorg) total("lblTotalErfasst", "Erfasst", "leistMinutenInt");
     if (v.nichtVerr) total("lblTotalNichtVerr", "NichtVerr", "leistMinutenInt-leistMinutenExt");
     if (v.feeTotal) {
-        if (XOf(columns, "Honorar") >= 0) total("lblTotalHonorar", "Honorar", "leistWertExt");
-        else Put(bndTotal, "lblTotalHonorar", "leistWertExt", "", 156, 2, 24, TLabelAlign::Right, kAmount, true);
+        if (XOf(columns, "Honorar") >= 0) {
+            total("lblTotalHonorar", "Honorar", "leistWertExt");
+        } else {
+            Put(bndTotal, "lblTotalHonorar", "leistWertExt", "", 156, 2, 24, TLabelAlign::Right,
+                blocks::kTwoDigitsFormat, true);
+        }
     }
     if (v.diffLine) {
         Put(bndTotal, "lblTotalNichtVerrText", "", "Total nicht verrechneter Leistungen:", 0, 7.5, 80);
@@ -441,7 +448,8 @@ TrepRechLeistListTaet::TrepRechLeistListTaet()
     (void)code;
     Put(bndSubDetail, "lblTaetigkeit", "string2", "", 21, 0, 110);
     TQRKernLabel& effort = Put(bndSubDetail, "lblAufwand", "curr1", "", 134, 0, 20, TLabelAlign::Right, kMinutes);
-    TQRKernLabel& fee = Put(bndSubDetail, "lblHonorar", "curr2", "", 156, 0, 24, TLabelAlign::Right, kAmount);
+    TQRKernLabel& fee =
+        Put(bndSubDetail, "lblHonorar", "curr2", "", 156, 0, 24, TLabelAlign::Right, blocks::kTwoDigitsFormat);
     bndTotal.Height = 8;
     Rule(bndTotal, 0, 1, 180);
     Put(bndTotal, "lblTotalText", "", "Total:", 0, 2, 40, TLabelAlign::Left, "", true);
@@ -539,8 +547,9 @@ TrepRechProjektphasen::TrepRechProjektphasen(const char* title, const char* code
 
     rndKosten.OnGetAsString = [this](TKernDirectElement* e, int32_t, const std::string& expression) {
         auto* invoice = dynamic_cast<TRechnung*>(GetRootObject());
-        return invoice ? FormatFloat(kAmount, InvoiceCostsOfPhase(invoice, dynamic_cast<TKernObject*>(e), expression))
-                       : FormatFloat(kAmount, Currency{});
+        return invoice ? FormatFloat(blocks::kTwoDigitsFormat,
+                                     InvoiceCostsOfPhase(invoice, dynamic_cast<TKernObject*>(e), expression))
+                       : FormatFloat(blocks::kTwoDigitsFormat, Currency{});
     };
     rndKostenTotal.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string& expression) {
         TKernObject* invoice = GetRootObject();
@@ -549,7 +558,7 @@ TrepRechProjektphasen::TrepRechProjektphasen(const char* title, const char* code
             if (auto* phases = dynamic_cast<TKernList*>(r->EvaluateExpressionAsDirectElement("projekt.phasen")))
                 for (int i = 0; i < phases->GetCount(); ++i)
                     sum = curr::Add(sum, InvoiceCostsOfPhase(r, ObjectAt(phases, i), expression));
-        return FormatFloat(kAmount, sum);
+        return FormatFloat(blocks::kTwoDigitsFormat, sum);
     };
 
     bndSubDetail.SetMaster(&bndDetail);
@@ -571,10 +580,13 @@ TrepRechProjektphasen::TrepRechProjektphasen(const char* title, const char* code
                           Line{"Spesen:", "planSpesenWert", "spesen", "sumSpesenWertRech", "planSpesenWert - sumSpesenWertRech", "S"}}) {
         const double y = 6 + row++ * 5;
         Put(bndSubDetail, std::string("lblText") + l.name, "", l.caption, 15, y, 50);
-        summed.push_back(&Put(bndSubDetail, std::string("lblPlan") + l.name, l.plan, "", xs[0], y, 32, TLabelAlign::Right, kAmount));
+        summed.push_back(&Put(bndSubDetail, std::string("lblPlan") + l.name, l.plan, "", xs[0], y, 32,
+                              TLabelAlign::Right, blocks::kTwoDigitsFormat));
         Put(bndSubDetail, std::string("lblKosten") + l.name, l.kosten, "", xs[1], y, 32, TLabelAlign::Right).Renderer = &rndKosten;
-        summed.push_back(&Put(bndSubDetail, std::string("lblKumuliert") + l.name, l.kumuliert, "", xs[2], y, 32, TLabelAlign::Right, kAmount));
-        summed.push_back(&Put(bndSubDetail, std::string("lblRest") + l.name, l.rest, "", xs[3], y, 32, TLabelAlign::Right, kAmount));
+        summed.push_back(&Put(bndSubDetail, std::string("lblKumuliert") + l.name, l.kumuliert, "", xs[2], y, 32,
+                              TLabelAlign::Right, blocks::kTwoDigitsFormat));
+        summed.push_back(&Put(bndSubDetail, std::string("lblRest") + l.name, l.rest, "", xs[3], y, 32,
+                              TLabelAlign::Right, blocks::kTwoDigitsFormat));
     }
     bndTotal.KernHandle = &hdlRoot;
     bndTotal.Height = 13;

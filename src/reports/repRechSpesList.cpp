@@ -12,6 +12,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "platform/NumberFormat.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/ReportRun.h"
 
 namespace kalmor {
@@ -44,8 +45,6 @@ constexpr TSpesListVariant kG         {TSpesRows::WithValue, true,  false, true,
 constexpr TSpesListVariant kSatz      {TSpesRows::Lines,     false, false, false, false, true,  true,  false, true};
 constexpr TSpesListVariant kArt       {TSpesRows::Lines,     false, true,  false, false, false, false, false, false};
 // clang-format on
-
-constexpr const char* kAmount = "#,##0.00";
 
 TQRKernLabel& Put(TQRCustomBand& band, const std::string& name, const std::string& expression,
                   const std::string& caption, double x, double y, double width, TLabelAlign align = TLabelAlign::Left,
@@ -99,9 +98,12 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
                         TLabelAlign::Left, ""});
     if (v.rows == TSpesRows::Types) cols.push_back({"Spesentyp", "Spesentyp:", "self", 0, TLabelAlign::Left, ""});
     if (v.satz) cols.push_back({"Satz", "MWSt-Satz:", lines ? "string1" : "mWSTSatz", 18, TLabelAlign::Right, ""});
-    cols.push_back({"Betrag", "Betrag:", lines ? "curr1" : "wertExt", 22, TLabelAlign::Right, kAmount});
-    cols.push_back({"MWSTBetrag", "MWSt-Betrag:", lines ? "curr2" : "mWSTBetrag", 22, TLabelAlign::Right, kAmount});
-    cols.push_back({"Total", "Total:", lines ? "curr3" : "mWstbetrag + wertExt", 22, TLabelAlign::Right, kAmount});
+    cols.push_back(
+        {"Betrag", "Betrag:", lines ? "curr1" : "wertExt", 22, TLabelAlign::Right, blocks::kTwoDigitsFormat});
+    cols.push_back({"MWSTBetrag", "MWSt-Betrag:", lines ? "curr2" : "mWSTBetrag", 22, TLabelAlign::Right,
+                    blocks::kTwoDigitsFormat});
+    cols.push_back({"Total", "Total:", lines ? "curr3" : "mWstbetrag + wertExt", 22, TLabelAlign::Right,
+                    blocks::kTwoDigitsFormat});
     double fixed = 0;
     int flexible = 0;
     for (const Col& c : cols) {
@@ -149,7 +151,7 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
         if (!invoice) return std::string();
         const TFlatRateExpenses f = FlatRateExpenses(invoice->PauschalSpesenBetragEffMember()->GetAsCurrency(),
                                                      invoice->SpesenMWSTSatzMember()->GetAsCurrency());
-        return FormatFloat(kAmount, expression == "vat" ? f.Vat : f.Total);
+        return FormatFloat(blocks::kTwoDigitsFormat, expression == "vat" ? f.Vat : f.Total);
     };
     bndPauschale.SetMaster(&bndDetail);
     bndPauschale.Expression = "self";
@@ -157,7 +159,7 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
     if (v.flatBand) {
         Put(bndPauschale, "lblSpesenpauschale", "", "Spesenpauschale:", 0, 1, xBetrag - (v.flatVat ? 20 : 1));
         Put(bndPauschale, "lblPauschaleBetrag", "pauschalSpesenBetragEff", "", xBetrag, 1, 22, TLabelAlign::Right,
-            kAmount);
+            blocks::kTwoDigitsFormat);
         if (v.flatVat) {
             Put(bndPauschale, "lblPauschaleSatz", "spesenMWSTSatz", "", xBetrag - 19, 1, 18, TLabelAlign::Right)
                 .Renderer = &rndMWSTSatz;
@@ -173,9 +175,10 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
     line.Style.Width = 180;
     line.Style.Height = 0;
     Put(bndTotal, "lblTotalText", "", "Total (gerundet):", 0, 2, 60, TLabelAlign::Left, "", true);
-    Put(bndTotal, "lblSpesenExt", "spesenExt", "", xBetrag, 2, 22, TLabelAlign::Right, kAmount, true);
-    Put(bndTotal, "lblSpesenMWST", "spesenMWST", "", xMwst, 2, 22, TLabelAlign::Right, kAmount, true);
-    Put(bndTotal, "lblSpesenExtMitMWST", "spesenExtMitMWST", "", xTotal, 2, 22, TLabelAlign::Right, kAmount, true);
+    Put(bndTotal, "lblSpesenExt", "spesenExt", "", xBetrag, 2, 22, TLabelAlign::Right, blocks::kTwoDigitsFormat, true);
+    Put(bndTotal, "lblSpesenMWST", "spesenMWST", "", xMwst, 2, 22, TLabelAlign::Right, blocks::kTwoDigitsFormat, true);
+    Put(bndTotal, "lblSpesenExtMitMWST", "spesenExtMitMWST", "", xTotal, 2, 22, TLabelAlign::Right,
+        blocks::kTwoDigitsFormat, true);
     theReport.OnCreateReport = [this](TObject* sender, bool& cancel) { theReportCreateReport(sender, cancel); };
 }
 

@@ -10,13 +10,12 @@
 #include "kern/KernObject.h"
 #include "platform/LocaleCompare.h"
 #include "platform/NumberFormat.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/repRechLeistList.h"
 
 namespace kalmor {
 
 namespace {
-
-constexpr const char* kAmount = "#,##0.00";
 
 bool HasAdvances(TKernObject* object) {
     auto* project = dynamic_cast<TProjekt*>(object);
@@ -103,17 +102,20 @@ TrepVorschuesseList::TrepVorschuesseList()
         return flag ? Translate(flag->GetAsBoolean() ? "Ja" : "Nein") : std::string();
     };
     rndTotalBetrag.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string& expression) {
-        return FormatFloat(kAmount, AdvanceGrandTotal(ProjectsOf(GetRootObject()), expression));
+        return FormatFloat(blocks::kTwoDigitsFormat, AdvanceGrandTotal(ProjectsOf(GetRootObject()), expression));
     };
     bndVorschuesse.SetMaster(&detailBand);
     bndVorschuesse.Expression = "vorschuesse->orderby(datum)";
     bndVorschuesse.Height = 5;
     Put(bndVorschuesse, "lblDatum", "datum", "", kColumns[1].x, kColumns[1].width, TLabelAlign::Left, "dd.mm.yyyy");
     Put(bndVorschuesse, "lblBezeichnung", "bezeichnung", "", kColumns[2].x, kColumns[2].width);
-    Put(bndVorschuesse, "lblBetrag", "betrag", "", kColumns[3].x, kColumns[3].width, TLabelAlign::Right, kAmount);
+    Put(bndVorschuesse, "lblBetrag", "betrag", "", kColumns[3].x, kColumns[3].width, TLabelAlign::Right,
+        blocks::kTwoDigitsFormat);
     Put(bndVorschuesse, "lblMWSTSatz", "mWSTSatz", "", kColumns[4].x, kColumns[4].width, TLabelAlign::Right).Renderer = &rndMWSTSatz;
-    Put(bndVorschuesse, "lblBrutto", "bruttobetrag", "", kColumns[5].x, kColumns[5].width, TLabelAlign::Right, kAmount);
-    Put(bndVorschuesse, "lblOffen", "betragoffen", "", kColumns[6].x, kColumns[6].width, TLabelAlign::Right, kAmount);
+    Put(bndVorschuesse, "lblBrutto", "bruttobetrag", "", kColumns[5].x, kColumns[5].width, TLabelAlign::Right,
+        blocks::kTwoDigitsFormat);
+    Put(bndVorschuesse, "lblOffen", "betragoffen", "", kColumns[6].x, kColumns[6].width, TLabelAlign::Right,
+        blocks::kTwoDigitsFormat);
     Put(bndVorschuesse, "lblVerrechnet", "verrechnet", "", kColumns[7].x, kColumns[7].width, TLabelAlign::Right).Renderer = &rndTranslate;
 
     bndTotal.KernHandle = &hdlRootList;

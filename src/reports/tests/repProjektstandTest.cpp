@@ -116,6 +116,14 @@ struct Projektstand : ::testing::Test {
         v->BetragOffenMember()->SetAsCurrency(Cents(openCents));
         return v;
     }
+    // A folder whose entry class is the one named (or several, comma
+    // separated), holding the entries in this order.
+    TOrdner* Folder(const char* types, const std::vector<TKernObject*>& entries) {
+        auto* folder = space.New<TOrdner>("Ordner");
+        folder->TypesMember()->SetAsString(types);
+        for (TKernObject* e : entries) folder->EintraegeMember()->AddKernObject(e);
+        return folder;
+    }
     TValuePrompts March() {
         return TValuePrompts({{"PeriodeFrom", Variant(EncodeDate(2026, 3, 1))},
                               {"PeriodeTo", Variant(EncodeDate(2026, 3, 31))}});
@@ -135,9 +143,8 @@ TEST_F(Projektstand, ListsProjectsWithEntriesOrOpenAdvancesAndDetailsOnlyForPhas
     TProjekt* p2 = Project("P-2", ammann);
     Advance(p2, EncodeDate(2025, 12, 1), 50000, 50000);
     TProjekt* p3 = Project("P-3", ammann);
-    auto* folder = space.New<TOrdner>("Ordner");
+    TOrdner* folder = Folder("Projekt", {p1, p2, p3});
     folder->BezeichnungMember()->SetAsString("Projekte");
-    for (TProjekt* p : {p1, p2, p3}) folder->EintraegeMember()->AddKernObject(p);
     space.Save();
     TValuePrompts prompts = March();
     std::unique_ptr<TReportRun> run = RunReport("REPPROJEKTSTAND", nullptr, folder, prompts);
@@ -177,11 +184,8 @@ TEST_F(Projektstand, AChosenProjectTypeListsOnlyProjectsOfThatType) {
     p2->SettypObject(study);
     TProjekt* p3 = Project("P-3", meier);
     p3->SettypObject(nullptr);  // a new project takes a type by default
-    auto* folder = space.New<TOrdner>("Ordner");
-    for (TProjekt* p : {p1, p2, p3}) {
-        Service(p, nullptr, 10, 60, false);
-        folder->EintraegeMember()->AddKernObject(p);
-    }
+    for (TProjekt* p : {p1, p2, p3}) Service(p, nullptr, 10, 60, false);
+    TOrdner* folder = Folder("Projekt", {p1, p2, p3});
     space.Save();
     struct Case {
         std::string type;
@@ -195,6 +199,36 @@ TEST_F(Projektstand, AChosenProjectTypeListsOnlyProjectsOfThatType) {
                                {"PeriodeTo", Variant(EncodeDate(2026, 3, 31))},
                                {"PeriodeProjekttyp", c.type.empty() ? Variant() : Variant(c.type)}});
         std::unique_ptr<TReportRun> run = RunReport("REPPROJEKTSTAND", nullptr, folder, prompts);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(BandLines(*run, "Projektkopf", {"Projekt"}), c.projects);
+    }
+}
+
+// The root decides which projects are listed: the projects of a container
+// of projects, a single project, and none for any other container even
+// when projects were put into it.
+TEST_F(Projektstand, ListsTheProjectsOfAContainerOfProjectsOrTheProjectItself) {
+    TProjekt* p1 = Project("P-1", meier);
+    TProjekt* p2 = Project("P-2", ammann);
+    for (TProjekt* p : {p1, p2}) Service(p, nullptr, 10, 60, false);
+    auto* customer = space.New<TFirma>("Firma");
+    customer->NameMember()->SetAsString("Beispiel AG");
+    TOrdner* projects = Folder("Projekt", {p1, p2});
+    TOrdner* addresses = Folder("Firma", {customer, p1});
+    TOrdner* untyped = Folder("", {p1, p2});
+    space.Save();
+    struct Case {
+        const char* what;
+        TKernObject* root;
+        std::vector<std::string> projects;
+    };
+    for (const Case& c : std::vector<Case>{{"a folder of projects", projects, {"P-2", "P-1"}},
+                                           {"a project", p2, {"P-2"}},
+                                           {"a folder of addresses holding a project", addresses, {}},
+                                           {"a folder that names no entry class", untyped, {}}}) {
+        SCOPED_TRACE(c.what);
+        TValuePrompts prompts = March();
+        std::unique_ptr<TReportRun> run = RunReport("REPPROJEKTSTAND", nullptr, c.root, prompts);
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(BandLines(*run, "Projektkopf", {"Projekt"}), c.projects);
     }
