@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
@@ -51,18 +53,42 @@ bool OnlyFrozenSumsChanged(TOffeneLeistung* service) {
     return frozen;
 }
 
-// The copies for the sums of the database of every open service to be
-// written, up to date: one whose value was never read has no derivation yet
-// that the deferred queue would repeat (a new one, say).
+bool ToBeWritten(TKernObject* object) {
+    const TKernPersistenceState state = object->GetPersistenceState();
+    return state != bpsToDelete && state != bpsDeletedNew && state != bpsDeletedOld;
+}
+
+// The copies of derived values that an expense or outlay keeps for database
+// queries (sqlWertExt, sqlWertInt, sqlRabattBetrag), brought up to date by
+// deriving their values. A value that cannot be derived (a currency without
+// a rate on the day) leaves its copy as it was and does not stop the save.
+void DeriveStoredCopies(TAuslageBase* entry) {
+    for (TxonCurrency* value : {entry->WertExtMember(), entry->WertIntMember(), entry->RabattBetragMember()}) {
+        try {
+            value->GetAsCurrency();
+        } catch (const Exception& e) {
+            LogWarn("updatedbtracker", "Stored copy not derived: " + std::string(e.what()));
+        }
+    }
+}
+
+// The stored copies of derived values of every entry to be written, up to
+// date: one whose value was never read has no derivation yet that the
+// deferred queue would repeat (a new one, or one saved while a form showed
+// only some of its amounts). Written with the entry, they make a later read
+// of the loaded entry change nothing.
 void DeriveFrozenSums(TKernSystem* system) {
-    for (TKernObject* object : system->GetDirtyObjects()) {
-        const TKernPersistenceState state = object->GetPersistenceState();
-        if (!object->InheritsFrom(TOffeneLeistung::StaticClass()) || state == bpsToDelete || state == bpsDeletedNew ||
-            state == bpsDeletedOld)
-            continue;
-        auto* service = static_cast<TOffeneLeistung*>(object);
-        service->WertExtMember()->GetAsCurrency();
-        service->MinutenExtMember()->GetAsInteger();
+    // A copy: a derivation may make further objects dirty.
+    const std::vector<TKernObject*> dirty = system->GetDirtyObjects();
+    for (TKernObject* object : dirty) {
+        if (!ToBeWritten(object)) continue;
+        if (object->InheritsFrom(TOffeneLeistung::StaticClass())) {
+            auto* service = static_cast<TOffeneLeistung*>(object);
+            service->WertExtMember()->GetAsCurrency();
+            service->MinutenExtMember()->GetAsInteger();
+        } else if (object->InheritsFrom(TAuslageBase::StaticClass())) {
+            DeriveStoredCopies(static_cast<TAuslageBase*>(object));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // the reactions to discounts, approval and creditor invoices.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/core/SystemContext.h"
+#include "business/core/UpdateDbTracker.h"
 #include "business/common/ObjectValues.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
@@ -567,3 +569,39 @@ TEST_F(Auslagen, DiscountsApprovalAndCreditorInvoicesReactOnTheEntry) {
 
 }  // namespace
 }  // namespace kalmor::test
+
+namespace kalmor::test {
+namespace {
+using kalmor::test::A;
+
+TEST_F(Auslagen, ReproDirtyAfterReading) {
+    TOffeneSpesen* read = NewSpesen();
+    read->AnzahlMember()->SetAsCurrency(A("100"));
+    (void)read->WertExtMember()->GetAsCurrency();
+    TOffeneSpesen* unread = NewSpesen();
+    unread->AnzahlMember()->SetAsCurrency(A("80"));
+    TOffeneSpesen* fixed = NewSpesen();
+    fixed->xWertExtMember()->SetAsCurrency(A("55.55"));
+    TOffeneAuslage* outlay = NewAuslage();
+    outlay->AnzahlMember()->SetAsCurrency(A("70"));
+    outlay->RabattProzentMember()->SetAsCurrency(A("10"));
+    TOffeneAuslage* fixedOutlay = NewAuslage();
+    fixedOutlay->xWertExtMember()->SetAsCurrency(A("44.40"));
+    GetUpdateDbTracker().UpdateDatabase();
+    space->ReopenWith(read, unread, fixed, outlay, fixedOutlay);
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
+    std::vector<TAuslageBase*> all{read, unread, fixed, outlay, fixedOutlay};
+    for (TAuslageBase* e : all) {
+        std::cout << "stored " << e->sqlWertExtMember()->IsNull() << " " << Of(e->sqlWertExtMember()).Scaled << " " << Of(e->sqlWertIntMember()).Scaled << "\n";
+        std::cout << e->GetRTInfo()->GetExpressionName() << " ext " << Of(e->WertExtMember()).Scaled << " int " << Of(e->WertIntMember()).Scaled
+                  << " mwst " << Of(e->MWSTBetragMember()).Scaled << " kost " << Of(e->WertKostenMember()).Scaled
+                  << " rab " << Of(e->RabattBetragMember()).Scaled << "\n";
+        for (int i = 0; i < e->GetKernMemberCount(); ++i) {
+            TKernMember* m = e->InternalMember(i);
+            if (m && m->GetPersistent() && m->GetPersistenceState() == bpsModified) std::cout << "  modified " << m->GetRTInfo()->GetExpressionName() << "\n";
+        }
+    }
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty()) << space->System()->GetDirtyObjects().size();
+}
+}
+}
