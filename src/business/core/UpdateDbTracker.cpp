@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
@@ -58,26 +57,12 @@ bool ToBeWritten(TKernObject* object) {
     return state != bpsToDelete && state != bpsDeletedNew && state != bpsDeletedOld;
 }
 
-// The copies of derived values that an expense or outlay keeps for database
-// queries (sqlWertExt, sqlWertInt, sqlRabattBetrag), brought up to date by
-// deriving their values. A value that cannot be derived (a currency without
-// a rate on the day) leaves its copy as it was and does not stop the save.
-void DeriveStoredCopies(TAuslageBase* entry) {
-    for (TxonCurrency* value : {entry->WertExtMember(), entry->WertIntMember(), entry->RabattBetragMember()}) {
-        try {
-            value->GetAsCurrency();
-        } catch (const Exception& e) {
-            LogWarn("updatedbtracker", "Stored copy not derived: " + std::string(e.what()));
-        }
-    }
-}
-
 // The stored copies of derived values of every entry to be written, up to
 // date: one whose value was never read has no derivation yet that the
 // deferred queue would repeat (a new one, or one saved while a form showed
 // only some of its amounts). Written with the entry, they make a later read
 // of the loaded entry change nothing.
-void DeriveFrozenSums(TKernSystem* system) {
+void DeriveStoredCopies(TKernSystem* system) {
     // A copy: a derivation may make further objects dirty.
     const std::vector<TKernObject*> dirty = system->GetDirtyObjects();
     for (TKernObject* object : dirty) {
@@ -87,7 +72,11 @@ void DeriveFrozenSums(TKernSystem* system) {
             service->WertExtMember()->GetAsCurrency();
             service->MinutenExtMember()->GetAsInteger();
         } else if (object->InheritsFrom(TAuslageBase::StaticClass())) {
-            DeriveStoredCopies(static_cast<TAuslageBase*>(object));
+            // sqlWertExt, sqlWertInt, sqlRabattBetrag.
+            auto* entry = static_cast<TAuslageBase*>(object);
+            entry->WertExtMember()->GetAsCurrency();
+            entry->WertIntMember()->GetAsCurrency();
+            entry->RabattBetragMember()->GetAsCurrency();
         }
     }
 }
@@ -131,7 +120,7 @@ void TUpdateDbTracker::UpdateDatabase() {
         if (validate_) validate_(*session);
         else session->ValidateObjects();
     }
-    DeriveFrozenSums(system);
+    DeriveStoredCopies(system);
     RenewStoredPasswords(system->GetDirtyObjects());
     TKernDerivedElementQueue::Flush();
     if (suppressStamps_ <= 0) StampEntries();

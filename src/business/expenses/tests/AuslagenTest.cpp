@@ -6,7 +6,7 @@
 // the reactions to discounts, approval and creditor invoices.
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -567,41 +567,90 @@ TEST_F(Auslagen, DiscountsApprovalAndCreditorInvoicesReactOnTheEntry) {
     EXPECT_EQ(defaultOf(), nullptr);
 }
 
+
+// The amounts a form or a report reads of an entry loaded from the database
+// leave it unchanged: the program's save wrote the stored copies that those
+// derivations keep (sqlWertExt, sqlWertInt, sqlRabattBetrag) with the entry,
+// whichever of its amounts had been read before.
+TEST_F(Auslagen, ReadingTheAmountsOfASavedEntryChangesNothing) {
+    TMWSTTyp* vat = NewVat("8.1");
+    struct Case {
+        const char* name;
+        std::function<TAuslageBase*()> make;
+        const char* wertExt;
+        const char* wertInt;
+        const char* rabatt;
+        const char* mwst;
+    };
+    const Case cases[] = {
+        {"expense entered in a form that showed its external value",
+         [&]() -> TAuslageBase* {
+             TOffeneSpesen* e = NewSpesen();
+             e->xMWSTTypMember()->SetKernObject(vat);
+             e->AnzahlMember()->SetAsCurrency(A("100"));
+             (void)e->WertExtMember()->GetAsCurrency();
+             return e;
+         },
+         "100", "100", "0", "8.10"},
+        {"expense of a fixed external value, nothing read",
+         [&]() -> TAuslageBase* {
+             TOffeneSpesen* e = NewSpesen();
+             e->xWertExtMember()->SetAsCurrency(A("55.55"));
+             return e;
+         },
+         "55.55", "55.55", "0", "0"},
+        {"outlay with a discount, nothing read",
+         [&]() -> TAuslageBase* {
+             TOffeneAuslage* e = NewAuslage();
+             e->AnzahlMember()->SetAsCurrency(A("70"));
+             e->RabattProzentMember()->SetAsCurrency(A("10"));
+             return e;
+         },
+         "63", "70", "7", "0"},
+        {"outlay of a fixed external value, nothing read",
+         [&]() -> TAuslageBase* {
+             TOffeneAuslage* e = NewAuslage();
+             e->xMWSTTypMember()->SetKernObject(vat);
+             e->xWertExtMember()->SetAsCurrency(A("44.40"));
+             return e;
+         },
+         "44.40", "44.40", "0", "3.60"},
+        {"billed expense",
+         [&]() -> TAuslageBase* {
+             TOffeneSpesen* e = NewSpesen();
+             e->AnzahlMember()->SetAsCurrency(A("20.005"));
+             return dynamic_cast<TAuslageBase*>(e->MakeVerrechnet());
+         },
+         "20.00", "20.00", "0", "0"},
+    };
+    std::vector<TAuslageBase*> entries;
+    for (const Case& c : cases) entries.push_back(c.make());
+    GetUpdateDbTracker().UpdateDatabase();  // the program's save
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(entries[i]);
+        const std::string row = " FROM " + entries[i]->GetRTInfo()->GetExpressionName() +
+                                " WHERE KERN_ID = " + std::to_string(SystemSpace::IdOf(entries[i]));
+        EXPECT_EQ(space->Scalar("SELECT SQLWERTEXT" + row).AsCurrency(), A(cases[i].wertExt));
+        EXPECT_EQ(space->Scalar("SELECT SQLWERTINT" + row).AsCurrency(), A(cases[i].wertInt));
+        EXPECT_EQ(space->Scalar("SELECT SQLRABATTBETRAG" + row).AsCurrency(), A(cases[i].rabatt));
+    }
+    space->ReopenWith(entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TAuslageBase* e = entries[i];
+        EXPECT_EQ(Of(e->WertExtMember()), A(cases[i].wertExt));
+        EXPECT_EQ(Of(e->WertIntMember()), A(cases[i].wertInt));
+        EXPECT_EQ(Of(e->RabattBetragMember()), A(cases[i].rabatt));
+        EXPECT_EQ(Of(e->MWSTBetragMember()), A(cases[i].mwst));
+        (void)e->WertKostenMember()->GetAsCurrency();
+        (void)e->WertExtLWMember()->GetAsCurrency();
+        (void)e->WertIntBWBruttoMember()->GetAsCurrency();
+    }
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
+}
+
 }  // namespace
 }  // namespace kalmor::test
-
-namespace kalmor::test {
-namespace {
-using kalmor::test::A;
-
-TEST_F(Auslagen, ReproDirtyAfterReading) {
-    TOffeneSpesen* read = NewSpesen();
-    read->AnzahlMember()->SetAsCurrency(A("100"));
-    (void)read->WertExtMember()->GetAsCurrency();
-    TOffeneSpesen* unread = NewSpesen();
-    unread->AnzahlMember()->SetAsCurrency(A("80"));
-    TOffeneSpesen* fixed = NewSpesen();
-    fixed->xWertExtMember()->SetAsCurrency(A("55.55"));
-    TOffeneAuslage* outlay = NewAuslage();
-    outlay->AnzahlMember()->SetAsCurrency(A("70"));
-    outlay->RabattProzentMember()->SetAsCurrency(A("10"));
-    TOffeneAuslage* fixedOutlay = NewAuslage();
-    fixedOutlay->xWertExtMember()->SetAsCurrency(A("44.40"));
-    GetUpdateDbTracker().UpdateDatabase();
-    space->ReopenWith(read, unread, fixed, outlay, fixedOutlay);
-    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
-    std::vector<TAuslageBase*> all{read, unread, fixed, outlay, fixedOutlay};
-    for (TAuslageBase* e : all) {
-        std::cout << "stored " << e->sqlWertExtMember()->IsNull() << " " << Of(e->sqlWertExtMember()).Scaled << " " << Of(e->sqlWertIntMember()).Scaled << "\n";
-        std::cout << e->GetRTInfo()->GetExpressionName() << " ext " << Of(e->WertExtMember()).Scaled << " int " << Of(e->WertIntMember()).Scaled
-                  << " mwst " << Of(e->MWSTBetragMember()).Scaled << " kost " << Of(e->WertKostenMember()).Scaled
-                  << " rab " << Of(e->RabattBetragMember()).Scaled << "\n";
-        for (int i = 0; i < e->GetKernMemberCount(); ++i) {
-            TKernMember* m = e->InternalMember(i);
-            if (m && m->GetPersistent() && m->GetPersistenceState() == bpsModified) std::cout << "  modified " << m->GetRTInfo()->GetExpressionName() << "\n";
-        }
-    }
-    EXPECT_TRUE(space->System()->GetDirtyObjects().empty()) << space->System()->GetDirtyObjects().size();
-}
-}
-}
