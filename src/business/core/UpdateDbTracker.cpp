@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
@@ -51,18 +52,32 @@ bool OnlyFrozenSumsChanged(TOffeneLeistung* service) {
     return frozen;
 }
 
-// The copies for the sums of the database of every open service to be
-// written, up to date: one whose value was never read has no derivation yet
-// that the deferred queue would repeat (a new one, say).
-void DeriveFrozenSums(TKernSystem* system) {
-    for (TKernObject* object : system->GetDirtyObjects()) {
-        const TKernPersistenceState state = object->GetPersistenceState();
-        if (!object->InheritsFrom(TOffeneLeistung::StaticClass()) || state == bpsToDelete || state == bpsDeletedNew ||
-            state == bpsDeletedOld)
-            continue;
-        auto* service = static_cast<TOffeneLeistung*>(object);
-        service->WertExtMember()->GetAsCurrency();
-        service->MinutenExtMember()->GetAsInteger();
+bool ToBeWritten(TKernObject* object) {
+    const TKernPersistenceState state = object->GetPersistenceState();
+    return state != bpsToDelete && state != bpsDeletedNew && state != bpsDeletedOld;
+}
+
+// The stored copies of derived values of every entry to be written, up to
+// date: one whose value was never read has no derivation yet that the
+// deferred queue would repeat (a new one, or one saved while a form showed
+// only some of its amounts). Written with the entry, they make a later read
+// of the loaded entry change nothing.
+void DeriveStoredCopies(TKernSystem* system) {
+    // A copy: a derivation may make further objects dirty.
+    const std::vector<TKernObject*> dirty = system->GetDirtyObjects();
+    for (TKernObject* object : dirty) {
+        if (!ToBeWritten(object)) continue;
+        if (object->InheritsFrom(TOffeneLeistung::StaticClass())) {
+            auto* service = static_cast<TOffeneLeistung*>(object);
+            service->WertExtMember()->GetAsCurrency();
+            service->MinutenExtMember()->GetAsInteger();
+        } else if (object->InheritsFrom(TAuslageBase::StaticClass())) {
+            // sqlWertExt, sqlWertInt, sqlRabattBetrag.
+            auto* entry = static_cast<TAuslageBase*>(object);
+            entry->WertExtMember()->GetAsCurrency();
+            entry->WertIntMember()->GetAsCurrency();
+            entry->RabattBetragMember()->GetAsCurrency();
+        }
     }
 }
 
@@ -105,7 +120,7 @@ void TUpdateDbTracker::UpdateDatabase() {
         if (validate_) validate_(*session);
         else session->ValidateObjects();
     }
-    DeriveFrozenSums(system);
+    DeriveStoredCopies(system);
     RenewStoredPasswords(system->GetDirtyObjects());
     TKernDerivedElementQueue::Flush();
     if (suppressStamps_ <= 0) StampEntries();

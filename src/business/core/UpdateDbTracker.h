@@ -12,7 +12,8 @@
 // Saving (business/core/UpdateDbTracker.h, business/core/Sync.h): business code saves through
 // GetSyncManager().UpdateDatabase(), which is GetUpdateDbTracker().UpdateDatabase(): the session
 // of the process re-validates its new objects (its ValidateObjects, or the step set with
-// SetNewObjectsValidation), the derived-element queue is flushed
+// SetNewObjectsValidation), the copies of derived values that the entries to be written keep for
+// database queries are derived, the derived-element queue is flushed
 // (TKernDerivedElementQueue::Flush), dirty entries are stamped (ModifiedDateTime, Modifier; not
 // while BeginSuppressStamps holds, and not an open service whose only changes are its frozen
 // sums), the IUpdateDbListeners hear every object the save writes, then the default object
@@ -69,10 +70,14 @@ public:
     //    Count=<n>" and goes on;
     // 2. the session of the process re-validates the login's newly created
     //    objects;
-    // 3. the accounting passwords of older forms among the objects to be
-    //    written are stored sealed (RenewStoredPasswords,
-    //    business/common/AccountingPasswords.h), then the derived-element queue
-    //    is flushed (kern/KernDerivedElementQueue.h);
+    // 3. the copies of derived values that entries to be written keep for
+    //    database queries are derived (open services: sqlWertExt,
+    //    sqlMinutenExt; expenses and outlays: sqlWertExt, sqlWertInt,
+    //    sqlRabattBetrag), so that a later read of the loaded entry finds them
+    //    in step and changes nothing; the accounting passwords of older forms
+    //    among the objects to be written are stored sealed
+    //    (RenewStoredPasswords, business/common/AccountingPasswords.h), then
+    //    the derived-element queue is flushed (kern/KernDerivedElementQueue.h);
     // 4. unless stamps are suppressed, every dirty entry that is not to be
     //    deleted gets the time of the save as ModifiedDateTime and the
     //    logged-in user (none without login) as Modifier; an open service

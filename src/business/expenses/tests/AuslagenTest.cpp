@@ -6,6 +6,7 @@
 // the reactions to discounts, approval and creditor invoices.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/core/SystemContext.h"
+#include "business/core/UpdateDbTracker.h"
 #include "business/common/ObjectValues.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
@@ -563,6 +565,91 @@ TEST_F(Auslagen, DiscountsApprovalAndCreditorInvoicesReactOnTheEntry) {
     EXPECT_EQ(defaultOf(), creditor);
     creditor->gebuchtMember()->SetAsBoolean(true);
     EXPECT_EQ(defaultOf(), nullptr);
+}
+
+
+// The amounts a form or a report reads of an entry loaded from the database
+// leave it unchanged: the program's save wrote the stored copies that those
+// derivations keep (sqlWertExt, sqlWertInt, sqlRabattBetrag) with the entry,
+// whichever of its amounts had been read before.
+TEST_F(Auslagen, ReadingTheAmountsOfASavedEntryChangesNothing) {
+    TMWSTTyp* vat = NewVat("8.1");
+    struct Case {
+        const char* name;
+        std::function<TAuslageBase*()> make;
+        const char* wertExt;
+        const char* wertInt;
+        const char* rabatt;
+        const char* mwst;
+    };
+    const Case cases[] = {
+        {"expense entered in a form that showed its external value",
+         [&]() -> TAuslageBase* {
+             TOffeneSpesen* e = NewSpesen();
+             e->xMWSTTypMember()->SetKernObject(vat);
+             e->AnzahlMember()->SetAsCurrency(A("100"));
+             (void)e->WertExtMember()->GetAsCurrency();
+             return e;
+         },
+         "100", "100", "0", "8.10"},
+        {"expense of a fixed external value, nothing read",
+         [&]() -> TAuslageBase* {
+             TOffeneSpesen* e = NewSpesen();
+             e->xWertExtMember()->SetAsCurrency(A("55.55"));
+             return e;
+         },
+         "55.55", "55.55", "0", "0"},
+        {"outlay with a discount, nothing read",
+         [&]() -> TAuslageBase* {
+             TOffeneAuslage* e = NewAuslage();
+             e->AnzahlMember()->SetAsCurrency(A("70"));
+             e->RabattProzentMember()->SetAsCurrency(A("10"));
+             return e;
+         },
+         "63", "70", "7", "0"},
+        {"outlay of a fixed external value, nothing read",
+         [&]() -> TAuslageBase* {
+             TOffeneAuslage* e = NewAuslage();
+             e->xMWSTTypMember()->SetKernObject(vat);
+             e->xWertExtMember()->SetAsCurrency(A("44.40"));
+             return e;
+         },
+         "44.40", "44.40", "0", "3.60"},
+        {"billed expense",
+         [&]() -> TAuslageBase* {
+             TOffeneSpesen* e = NewSpesen();
+             e->AnzahlMember()->SetAsCurrency(A("20.005"));
+             return dynamic_cast<TAuslageBase*>(e->MakeVerrechnet());
+         },
+         "20.00", "20.00", "0", "0"},
+    };
+    std::vector<TAuslageBase*> entries;
+    for (const Case& c : cases) entries.push_back(c.make());
+    GetUpdateDbTracker().UpdateDatabase();  // the program's save
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(entries[i]);
+        const std::string row = " FROM " + entries[i]->GetRTInfo()->GetExpressionName() +
+                                " WHERE KERN_ID = " + std::to_string(SystemSpace::IdOf(entries[i]));
+        EXPECT_EQ(space->Scalar("SELECT SQLWERTEXT" + row).AsCurrency(), A(cases[i].wertExt));
+        EXPECT_EQ(space->Scalar("SELECT SQLWERTINT" + row).AsCurrency(), A(cases[i].wertInt));
+        EXPECT_EQ(space->Scalar("SELECT SQLRABATTBETRAG" + row).AsCurrency(), A(cases[i].rabatt));
+    }
+    space->ReopenWith(entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TAuslageBase* e = entries[i];
+        EXPECT_EQ(Of(e->WertExtMember()), A(cases[i].wertExt));
+        EXPECT_EQ(Of(e->WertIntMember()), A(cases[i].wertInt));
+        EXPECT_EQ(Of(e->RabattBetragMember()), A(cases[i].rabatt));
+        EXPECT_EQ(Of(e->MWSTBetragMember()), A(cases[i].mwst));
+        (void)e->WertKostenMember()->GetAsCurrency();
+        (void)e->WertExtLWMember()->GetAsCurrency();
+        (void)e->WertIntBWBruttoMember()->GetAsCurrency();
+    }
+    EXPECT_TRUE(space->System()->GetDirtyObjects().empty());
 }
 
 }  // namespace
