@@ -42,15 +42,10 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
 
 const TDateTime kStart = EncodeDate(2025, 1, 1);
 const TDateTime kEnd = EncodeDate(2025, 12, 31);

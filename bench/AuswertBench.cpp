@@ -32,15 +32,10 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
 
 std::vector<TAuswertPeriode*> Periods(TKernSystem* system) {
     std::vector<TAuswertPeriode*> periods;

@@ -1,15 +1,27 @@
 #pragma once
 // Database files of the business benchmarks: an empty embedded Firebird file,
-// or one that holds the schema of the whole business model.
+// or one that holds the schema of the whole business model; members of
+// business objects set by name.
 #include <string>
 
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/BusinessSpace.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
 #include "persistence/db/KernDBInterfaces.h"
 #include "persistence/firebird/DbFIBInterfaces.h"
 
 namespace kalmor::bench {
+
+using test::BusinessSpace;
+
+inline void Set(TKernObject* object, const char* member, const Variant& value) {
+    static_cast<TKernAttribute*>(object->MemberByName(member))->SetAsVariant(value);
+}
+inline void Link(TKernObject* object, const char* member, TKernObject* target) {
+    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
+}
 
 inline void CreateEmptyDatabase(const std::string& file) {
     IKernDataBase* db = AcquireDatabase(file);

@@ -32,15 +32,10 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
 
 // The processor's time for one grouping; the entries it made go.
 double Processor(TKernSystem* system, TKernObjectList* projects, const char* groupBy, size_t& groups) {
