@@ -14,6 +14,7 @@
 #include "business/common/SettingsByName.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernValueSet.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/Reports.h"
 
 namespace kalmor {
@@ -188,11 +189,7 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
 }
 
 void Rule(TQRCustomBand& band, double x, double y, double width) {
-    TQRShape& line = band.AddLabel<TQRShape>();
-    line.Style.X = x;
-    line.Style.Y = y;
-    line.Style.Width = width;
-    line.Style.Height = 0;
+    band.AddLabel<TQRShape>().Style = blocks::RulePlace(x, y, width);
 }
 
 // The captions of the columns at y, a line below them; answers the height.
