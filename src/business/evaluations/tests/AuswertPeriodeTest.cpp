@@ -46,13 +46,7 @@ public:
 
 TKernGeneratedClassInstaller DiscountedInvoices() {
     RegisterKernClassFactory(KernObjectClassFactory<TDiscountedInvoice>());
-    return AnsweredUserInstaller([](TKernGeneratedClassList& classes) {
-        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
-        for (int i = 0; i < classes.Count(); ++i) {
-            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
-            if (d->ModelClassName == "Rechnung") d->Class = TDiscountedInvoice::StaticClass();
-        }
-    });
+    return AnsweredUserInstaller(ReplacedClasses({{"Rechnung", TDiscountedInvoice::StaticClass()}}));
 }
 
 void Link(TKernObject* object, const char* member, TKernObject* target) {

@@ -184,15 +184,9 @@ TKernGeneratedClassInstaller NamedAmounts() {
     RegisterKernClassFactory(KernObjectClassFactory<TNamedInvoice>());
     RegisterKernClassFactory(KernObjectClassFactory<TNamedPhase>());
     RegisterKernClassFactory(KernObjectClassFactory<TNamedOpenExpense>());
-    return AnsweredUserInstaller([](TKernGeneratedClassList& classes) {
-        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
-        for (int i = 0; i < classes.Count(); ++i) {
-            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
-            if (d->ModelClassName == "Rechnung") d->Class = TNamedInvoice::StaticClass();
-            if (d->ModelClassName == "OffeneSpesen") d->Class = TNamedOpenExpense::StaticClass();
-            if (d->ModelClassName == "ProjektPhase") d->Class = TNamedPhase::StaticClass();
-        }
-    });
+    return AnsweredUserInstaller(ReplacedClasses({{"Rechnung", TNamedInvoice::StaticClass()},
+                                                  {"OffeneSpesen", TNamedOpenExpense::StaticClass()},
+                                                  {"ProjektPhase", TNamedPhase::StaticClass()}}));
 }
 
 void Link(TKernObject* object, const char* member, TKernObject* target) {
