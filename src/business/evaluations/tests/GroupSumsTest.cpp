@@ -16,6 +16,7 @@
 #include "business/evaluations/GroupProcessor.h"
 #include "business/evaluations/GroupQuery.h"
 #include "business/evaluations/LeistungSumIterator.h"
+#include "business/evaluations/tests/NamedInvoice.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "business/users/RightKinds.h"
@@ -144,19 +145,8 @@ TEST(GroupProcessorKeys, PeriodsStartOnTheirFirstDay) {
 
 // ------------------------------------------------------------ the database
 
-// Invoices, phases and expenses whose derived amounts the test names.
-class TNamedInvoice : public TRechnung {
-    KERN_CLASS(TNamedInvoice, TRechnung)
-public:
-    using TRechnung::TRechnung;
-    Currency LeistWertExt{}, TotalRabatt{};
-    void DeriveLeistWertExt(TKernElement*, bool) override { LeistWertExtMember()->SetAsCurrency(LeistWertExt); }
-    void DeriveTotalRabattBetrag(TKernElement*, bool) override { TotalRabattBetragMember()->SetAsCurrency(TotalRabatt); }
-    void DeriveValutaDatum(TKernElement*, bool) override {
-        ValutaDatumMember()->SetAsDateTime(xValutaDatumMember()->IsNull() ? 0 : xValutaDatumMember()->GetAsDateTime());
-    }
-};
-
+// Phases and expenses whose derived amounts the test names (invoices:
+// NamedInvoice.h).
 template <class Base>
 class TNamedExpense : public Base {
 public:
