@@ -255,6 +255,42 @@ TEST_F(AuswertPeriode, FlatRateWorkWithoutServicesAddsItsPlannedValueLessTheDisc
     EXPECT_EQ(Text(billed->WertExtOffenMember()->GetAsCurrency()), "0");
 }
 
+// A closed flat-rate phase without services of its own: on a flat-rate
+// invoice that holds no service it counts with that invoice, not as a row
+// of its own.
+TEST_F(AuswertPeriode, AFlatRatePhaseOnAFlatRateInvoiceWithoutServicesHasNoRowOfItsOwn) {
+    struct Case {
+        const char* what;
+        bool flatInvoice;
+        bool phaseRow;
+        TProjektPhase* phase = nullptr;
+    };
+    Case cases[] = {
+        {"an invoice that is no flat-rate invoice", false, true},
+        {"a flat-rate invoice without services", true, false},
+    };
+    for (Case& c : cases) {
+        TProjekt* p = NewProjekt(c.what);
+        TNamedInvoice* invoice = NewInvoice(p, false);
+        invoice->PauschalMember()->SetAsBoolean(c.flatInvoice);
+        c.phase = space.New<TProjektPhase>("ProjektPhase");
+        c.phase->SetProjektObject(p);
+        c.phase->PauschalMember()->SetAsBoolean(true);
+        c.phase->AbgeschlossenMember()->SetAsBoolean(true);
+        c.phase->AbschlussDatumMember()->SetAsDate(EncodeDate(2024, 3, 10));
+        c.phase->xPlanWertExtMember()->SetAsCurrency(Amount("500"));
+        c.phase->SetRechnungObject(invoice);
+    }
+    space.Save();
+    TAuswertProcessor(periode).Calculate(false);
+    for (const Case& c : cases) {
+        bool phaseRow = false;
+        for (TAuswertSumme* row : Rows())
+            if (row->PhaseMember()->GetAsInteger() == SystemSpace::IdOf(c.phase)) phaseRow = true;
+        EXPECT_EQ(phaseRow, c.phaseRow) << c.what;
+    }
+}
+
 TEST_F(AuswertPeriode, SalaryAndOverheadAreSpreadOverTheRowsOfTheEmployeeByTheirMinutes) {
     auto* setting = space.Setting<TAuswahlProperty>("Kostenberechnung");
     setting->AuswahllisteMember()->SetAsString("Normkosten,Lohn-/Gemeinkosten");
