@@ -14,7 +14,6 @@
 //
 //   kalmor_bench_angefarb [--runs=3] [--projects=1000] [--services=100]
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,15 +41,8 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
 
 const TDateTime kStart = EncodeDate(2025, 1, 1);
 const TDateTime kEnd = EncodeDate(2025, 12, 31);
@@ -59,8 +51,7 @@ void Fill(const std::string& file, long projects, long services) {
     BusinessSpace space(file, true, test::AnsweredUserInstaller());
     TKernSystem* system = space.System();
     const RatingGround ground = NewRatingGround(space);
-    auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
-    employee->SetStufeObject(ground.level);
+    TProjektbearbeiter* employee = NewEmployee(space, ground.level);
     auto* type = static_cast<TProjektTyp*>(space.New("ProjektTyp"));
     type->ProduktivMember()->SetAsBoolean(true);
     for (long p = 0; p < projects; ++p) {
@@ -145,13 +136,10 @@ double Statement(TKernSystem* system, size_t& rows, Currency& total) {
 
 void Measure(long runs, long projects, long services) {
     ResetProcessState();
-    const TempFolder temp;
-    const std::string file = temp.File("angefarb.fdb");
-    InstallFIBInterfaces();
-    CreateEmptyDatabase(file);
+    const BenchDatabase database("angefarb.fdb");
+    const std::string& file = database.File();
     Fill(file, projects, services);
-    ResetProcessState();
-    InstallFIBInterfaces();
+    RestartProcess();
     TKernOcl::RegisterAsSystemEvaluator();
     SetFormatSettings(SwissGermanFormatSettings());
     BusinessSpace space(file, false, test::AnsweredUserInstaller());
@@ -161,8 +149,7 @@ void Measure(long runs, long projects, long services) {
     InstallReportLabelHooks();
     InstallReportService();
     TKernSystem* system = space.System();
-    std::unique_ptr<TKernObjectList> all(TKernObjectList::CreateTypedList(system, TProjekt::StaticClass()));
-    system->FetchAllObjectsOfClass(all.get(), system->GetSystemRTInfo()->FindClassByExpressionName("Projekt"));
+    const std::unique_ptr<TKernObjectList> all = LoadAll<TProjekt>(system, "Projekt");
     auto* folder = space.New<TOrdner>("Ordner");
     folder->TypesMember()->Add(system->GetSystemRTInfo()->FindClassByModelName("Projekt"));
     for (int i = 0; i < all->Count(); ++i) folder->EintraegeMember()->AddKernObject(all->GetKernObject(i));

@@ -11,7 +11,6 @@
 //
 //   kalmor_bench_auswert [--runs=3] [--services=100000] [--projects=200] [--employees=20]
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,15 +31,8 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
 
 std::vector<TAuswertPeriode*> Periods(TKernSystem* system) {
     std::vector<TAuswertPeriode*> periods;
@@ -93,23 +85,15 @@ int main(int argc, char** argv) {
     const long services = Option(argc, argv, "services", 100000);
     const long projectCount = Option(argc, argv, "projects", 200);
     const long employeeCount = Option(argc, argv, "employees", 20);
-    const TempFolder temp;
-    const fs::path dir = temp.Path();
-    const std::string file = (dir / "auswert.fdb").string();
-    InstallFIBInterfaces();
-    CreateEmptyDatabase(file);
+    const BenchDatabase database("auswert.fdb");
+    const std::string& file = database.File();
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();
         const RatingGround ground = NewRatingGround(space);
         TWaehrung* lead = ground.lead;
-        TBearbeiterStufe* level = ground.level;
         std::vector<TKernObject*> employees, projects, invoices;
-        for (long e = 0; e < employeeCount; ++e) {
-            auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
-            employee->SetStufeObject(level);
-            employees.push_back(employee);
-        }
+        for (long e = 0; e < employeeCount; ++e) employees.push_back(NewEmployee(space, ground.level));
         for (long p = 0; p < projectCount; ++p) {
             auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));
             projekt->CodeMember()->SetAsString("P" + std::to_string(p));
@@ -129,7 +113,6 @@ int main(int argc, char** argv) {
             periode->bisDatumMember()->SetAsDate(LastDayOfMonth(EncodeDate(2024, month, 1)));
         }
         system->UpdateDatabase();
-        const TDateTime first = EncodeDate(2024, 1, 1);
         for (long i = 0; i < services; ++i) {
             // One service in five is billed.
             const bool billed = i % 5 == 4;
@@ -138,23 +121,16 @@ int main(int argc, char** argv) {
             Link(s, "Projekt", projects[p]);
             Link(s, "Bearbeiter", employees[static_cast<size_t>((i / projectCount) % employeeCount)]);
             if (billed) Link(s, "Rechnung", invoices[p]);
-            s->DatumMember()->SetAsDate(first + static_cast<double>((i / projectCount) % 366));
-            s->MinutenIntMember()->SetAsInteger(static_cast<int32_t>(15 + i % 600));
-            s->sqlMinutenExtMember()->SetAsInteger(static_cast<int32_t>(15 + i % 600));
-            s->WertIntMember()->SetAsCurrency(Currency::FromScaled(1000000 + (i % 997) * 125));
-            s->sqlWertExtMember()->SetAsCurrency(Currency::FromScaled(1200000 + (i % 991) * 125));
-            s->AnsatzKostenMember()->SetAsCurrency(Currency::FromScaled(800000));
+            SetYearService(s, i, projectCount);
             if (i % 5000 == 4999) system->UpdateDatabase();
         }
         system->UpdateDatabase();
     }
-    ResetProcessState();
-    InstallFIBInterfaces();
+    RestartProcess();
     {
         BusinessSpace space(file, false);
         TKernSystem* system = space.System();
-        std::unique_ptr<TKernObjectList> periods(TKernObjectList::CreateTypedList(system, TAuswertPeriode::StaticClass()));
-        system->FetchAllObjectsOfClass(periods.get(), system->GetSystemRTInfo()->FindClassByExpressionName("AuswertPeriode"));
+        const std::unique_ptr<TKernObjectList> periods = LoadAll<TAuswertPeriode>(system, "AuswertPeriode");
         TWaehrung* lead = TWaehrung::GetLeitwaehrung();
         std::printf("%ld services (one in five billed) of %ld projects and %ld employees over 2024, %d monthly periods, "
                     "%ld runs (medians, processor seconds)\n",

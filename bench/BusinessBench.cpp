@@ -46,15 +46,10 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Set(TKernObject* o, const char* member, const Variant& value) {
-    static_cast<TKernAttribute*>(o->MemberByName(member))->SetAsVariant(value);
-}
 
 // Gives a new object of the class the values that tell it from the others.
 void Fill(TKernObject* o, const std::string& cls, long i) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
@@ -48,12 +49,10 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
 
 namespace fs = std::filesystem;
-
 
 std::vector<std::string> Params(const std::string& file) { return {"ServerName=" + file, "User Name=SYSDBA"}; }
 
@@ -114,10 +113,6 @@ std::string Joined(const std::vector<std::string>& items, const std::string& pre
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + prefix + items[i];
     return out;
-}
-
-void Set(TKernObject* o, const char* member, const Variant& value) {
-    static_cast<TKernAttribute*>(o->MemberByName(member))->SetAsVariant(value);
 }
 
 struct Prototypes {

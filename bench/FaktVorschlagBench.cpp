@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
@@ -29,17 +30,6 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-
-namespace {
-
-void Set(TKernObject* o, const char* member, const Variant& value) {
-    static_cast<TKernAttribute*>(o->MemberByName(member))->SetAsVariant(value);
-}
-void Link(TKernObject* o, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(o->MemberByName(member))->SetKernObject(target);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const long runs = Option(argc, argv, "runs", 3);

@@ -12,7 +12,6 @@
 //
 //   kalmor_bench_groupsums [--runs=3] [--services=100000] [--projects=20]
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,15 +31,8 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
 
 // The processor's time for one grouping; the entries it made go.
 double Processor(TKernSystem* system, TKernObjectList* projects, const char* groupBy, size_t& groups) {
@@ -112,49 +104,35 @@ int main(int argc, char** argv) {
     const long runs = Option(argc, argv, "runs", 3);
     const long services = Option(argc, argv, "services", 100000);
     const long projectCount = Option(argc, argv, "projects", 20);
-    const TempFolder temp;
-    const fs::path dir = temp.Path();
-    const std::string file = (dir / "groupsums.fdb").string();
-    InstallFIBInterfaces();
-    CreateEmptyDatabase(file);
+    const BenchDatabase database("groupsums.fdb");
+    const std::string& file = database.File();
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();
         const RatingGround ground = NewRatingGround(space);
-        TWaehrung* lead = ground.lead;
-        TBearbeiterStufe* level = ground.level;
-        auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
-        employee->SetStufeObject(level);
+        TProjektbearbeiter* employee = NewEmployee(space, ground.level);
         std::vector<TKernObject*> projects;
         for (long p = 0; p < projectCount; ++p) {
             auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));
             projekt->CodeMember()->SetAsString("P" + std::to_string(p));
-            projekt->SetWaehrungObject(lead);
+            projekt->SetWaehrungObject(ground.lead);
             projects.push_back(projekt);
         }
         system->UpdateDatabase();
-        const TDateTime first = EncodeDate(2024, 1, 1);
         for (long i = 0; i < services; ++i) {
             auto* s = static_cast<TOffeneLeistung*>(space.New("OffeneLeistung"));
             Link(s, "Projekt", projects[static_cast<size_t>(i % projectCount)]);
             Link(s, "Bearbeiter", employee);
-            s->DatumMember()->SetAsDate(first + static_cast<double>((i / projectCount) % 366));
-            s->MinutenIntMember()->SetAsInteger(static_cast<int32_t>(15 + i % 600));
-            s->sqlMinutenExtMember()->SetAsInteger(static_cast<int32_t>(15 + i % 600));
-            s->WertIntMember()->SetAsCurrency(Currency::FromScaled(1000000 + (i % 997) * 125));
-            s->sqlWertExtMember()->SetAsCurrency(Currency::FromScaled(1200000 + (i % 991) * 125));
-            s->AnsatzKostenMember()->SetAsCurrency(Currency::FromScaled(800000));
+            SetYearService(s, i, projectCount);
             if (i % 5000 == 4999) system->UpdateDatabase();
         }
         system->UpdateDatabase();
     }
-    ResetProcessState();
-    InstallFIBInterfaces();
+    RestartProcess();
     {
         BusinessSpace space(file, false);
         TKernSystem* system = space.System();
-        std::unique_ptr<TKernObjectList> projects(TKernObjectList::CreateTypedList(system, TProjekt::StaticClass()));
-        system->FetchAllObjectsOfClass(projects.get(), system->GetSystemRTInfo()->FindClassByExpressionName("Projekt"));
+        const std::unique_ptr<TKernObjectList> projects = LoadAll<TProjekt>(system, "Projekt");
         std::printf("%ld open services of %d projects over one year, %ld runs (medians, processor seconds)\n", services,
                     projects->Count(), runs);
         const std::vector<std::string> joined{JoinedGroupBy("OFFENELEISTUNG"), JoinedGroupBy("VERRECHNETELEISTUNG")};

@@ -45,7 +45,6 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
 
@@ -56,10 +55,6 @@ TKernGeneratedClassInstaller Installer() {
 template <class T>
 T* New(TKernSystem* system) {
     return static_cast<T*>(TKernObject::CreateOfClass(T::StaticClass(), system));
-}
-
-void Link(TKernObject* o, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(o->MemberByName(member))->SetKernObject(target);
 }
 
 struct Stored {

@@ -11,7 +11,6 @@
 //
 //   kalmor_bench_oclops [--runs=3] [--projects=1000] [--services=10] [--evaluations=1000000]
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,15 +31,8 @@
 
 using namespace kalmor;
 using namespace kalmor::bench;
-using kalmor::test::BusinessSpace;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
 
 // The column over every project row; the sum entries made go afterwards.
 double Column(TKernSystem* system, TKernObjectList* projects, int64_t& total) {
@@ -81,23 +73,17 @@ double Direct(TKernSystem* system, TKernObjectList* projects, int64_t& total) {
 }
 
 void Sums(long runs, long projectCount, long services) {
-    const TempFolder temp;
-    const fs::path dir = temp.Path();
-    const std::string file = (dir / "oclops.fdb").string();
-    InstallFIBInterfaces();
-    CreateEmptyDatabase(file);
+    const BenchDatabase database("oclops.fdb");
+    const std::string& file = database.File();
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();
         const RatingGround ground = NewRatingGround(space);
-        TWaehrung* lead = ground.lead;
-        TBearbeiterStufe* level = ground.level;
-        auto* employee = static_cast<TProjektbearbeiter*>(space.New("Projektbearbeiter"));
-        employee->SetStufeObject(level);
+        TProjektbearbeiter* employee = NewEmployee(space, ground.level);
         for (long p = 0; p < projectCount; ++p) {
             auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));
             projekt->CodeMember()->SetAsString("P" + std::to_string(p));
-            projekt->SetWaehrungObject(lead);
+            projekt->SetWaehrungObject(ground.lead);
             for (long i = 0; i < services; ++i) {
                 auto* s = static_cast<TOffeneLeistung*>(space.New("OffeneLeistung"));
                 Link(s, "Projekt", projekt);
@@ -112,13 +98,11 @@ void Sums(long runs, long projectCount, long services) {
         }
         system->UpdateDatabase();
     }
-    ResetProcessState();
-    InstallFIBInterfaces();
+    RestartProcess();
     {
         BusinessSpace space(file, false);
         TKernSystem* system = space.System();
-        std::unique_ptr<TKernObjectList> projects(TKernObjectList::CreateTypedList(system, TProjekt::StaticClass()));
-        system->FetchAllObjectsOfClass(projects.get(), system->GetSystemRTInfo()->FindClassByExpressionName("Projekt"));
+        const std::unique_ptr<TKernObjectList> projects = LoadAll<TProjekt>(system, "Projekt");
         std::printf("column with groupleistungenP over %d projects of %ld services each, %ld runs (medians, processor "
                     "seconds)\n",
                     projects->Count(), services, runs);

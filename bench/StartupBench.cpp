@@ -30,6 +30,7 @@
 
 #include "base/ProcessState.h"
 #include "BenchSupport.h"
+#include "BusinessBenchSupport.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/BusinessSpace.h"
 #include "kern/KernSystem.h"
@@ -41,6 +42,7 @@ extern char** environ;
 using namespace kalmor;
 using kalmor::bench::Median;
 using kalmor::bench::Seconds;
+using kalmor::bench::Set;
 using kalmor::test::BusinessSpace;
 namespace fs = std::filesystem;
 
@@ -106,10 +108,6 @@ Took RunProgram(const Home& home, const std::vector<std::string>& args) {
 std::string ReadText(const std::string& file) {
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Set(TKernObject* o, const char* member, const Variant& value) {
-    static_cast<TKernAttribute*>(o->MemberByName(member))->SetAsVariant(value);
 }
 
 // Adds users and services through an object space of its own.

@@ -115,6 +115,19 @@ void EntryList(TReportBand& parent, const std::string& pipeline, const std::stri
 
 const char* const kPhase = "if phase.beschreibung = '' then phase.code else phase.beschreibung endif";
 
+// The head of the letter: the company's address text, and the invoice
+// address (where an envelope's window shows it).
+void AddLetterHead(TReportBand& band, double companyX, double companyY, double addressX, double addressY) {
+    TReportLabel company =
+        Value("Firma", "varFirma->oclAsType(Adresseintrag).defaultadresse.adresstext", companyX, companyY, 90);
+    company.Style.Height = 22;
+    band.Add(company);
+    TReportLabel address =
+        Value("Rechnungsadresse", "rechnungsAdressText", addressX, addressY, 77, TLabelAlign::Left, "", 10);
+    address.Style.Height = 30;
+    band.Add(address);
+}
+
 }  // namespace
 
 std::unique_ptr<TReportLayout> RechnungLayout(bool addressRight) {
@@ -233,13 +246,8 @@ std::unique_ptr<TReportLayout> RechnungLayout(bool addressRight) {
     detail.PipelineName = "Rechnung";
     detail.Height = 124;
     PagePerElement(detail);
-    TReportLabel company = Value("Firma", "varFirma->oclAsType(Adresseintrag).defaultadresse.adresstext", 0, 0, 90);
-    company.Style.Height = 22;
-    detail.Add(company);
     const double addressX = addressRight ? 98 : 0;
-    TReportLabel address = Value("Rechnungsadresse", "rechnungsAdressText", addressX, 38, 77, TLabelAlign::Left, "", 10);
-    address.Style.Height = 30;
-    detail.Add(address);
+    AddLetterHead(detail, 0, 0, addressX, 38);
     detail.Add(Value("ortschaftDatum", "varFirma->oclAsType(Adresseintrag).standardOrt + ', ' + datum.asstring",
                      addressRight ? addressX : 0, 78, addressRight ? 77 : kWidth,
                      addressRight ? TLabelAlign::Left : TLabelAlign::Right));
@@ -385,12 +393,7 @@ std::unique_ptr<TReportLayout> VesrLayout() {
     detail.PipelineName = "Liste";
     detail.Height = 297;
     PagePerElement(detail);
-    TReportLabel company = Value("Firma", "varFirma->oclAsType(Adresseintrag).defaultadresse.adresstext", 20, 12, 90);
-    company.Style.Height = 22;
-    detail.Add(company);
-    TReportLabel address = Value("Rechnungsadresse", "rechnungsAdressText", 118, 50, 77, TLabelAlign::Left, "", 10);
-    address.Style.Height = 30;
-    detail.Add(address);
+    AddLetterHead(detail, 20, 12, 118, 50);
     detail.Add(Caption("RechnungNrText", "Rechnung Nr:", 20, 86, 30, TLabelAlign::Left, 10, true));
     detail.Add(Value("Rechnungsnummer", "nummer", 50, 86, 40, TLabelAlign::Left, "", 10, true));
     detail.Add(Value("Rechnungsdatum", "datum.asstring", 90, 86, 30, TLabelAlign::Left, "", 10));

@@ -38,11 +38,7 @@ TxonQRSumLabel& SumOf(TQRCustomBand& band, TQRKernLabel& of, double y, bool rese
 }
 
 void Rule(TQRCustomBand& band, double x, double y, double width) {
-    TQRShape& line = band.AddLabel<TQRShape>();
-    line.Style.X = x;
-    line.Style.Y = y;
-    line.Style.Width = width;
-    line.Style.Height = 0;
+    band.AddLabel<TQRShape>().Style = blocks::RulePlace(x, y, width);
 }
 
 // The value of a flat-rate service's column stays empty.

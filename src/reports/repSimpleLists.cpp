@@ -14,6 +14,7 @@
 #include "business/common/SettingsByName.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernValueSet.h"
+#include "reports/LayoutBlocks.h"
 #include "reports/Reports.h"
 
 namespace kalmor {
@@ -40,16 +41,30 @@ std::string TextOf(TKernAsStringRenderer* renderer, TKernDirectElement* entry, i
     return renderer->DefaultGetAsStringAndSubscribe(entry, representation, expression, nullptr);
 }
 
+// A renderer (for the life of the process) whose text reads the entry's
+// expressions through the renderer itself: text(self, entry,
+// representation, expression).
+using TSelfText =
+    std::function<std::string(TKernAsStringRenderer* self, TKernDirectElement* entry, int32_t representation,
+                              const std::string& expression)>;
+TKernAsStringRenderer* SelfRenderer(TSelfText text) {
+    auto holder = std::make_shared<TKernAsStringRenderer*>(nullptr);
+    TKernAsStringRenderer* made = MakeRenderer(
+        [holder, text = std::move(text)](TKernDirectElement* entry, int32_t representation,
+                                         const std::string& expression) {
+            return text(*holder, entry, representation, expression);
+        });
+    *holder = made;
+    return made;
+}
+
 // Evaluates the label's expression only on entries that pass the test.
 TKernAsStringRenderer* Guarded(TEntryTest test) {
-    auto holder = std::make_shared<TKernAsStringRenderer*>(nullptr);
-    TKernAsStringRenderer* renderer =
-        MakeRenderer([holder, test](TKernDirectElement* entry, int32_t representation, const std::string& expression) {
-            if (!entry || !test(entry)) return std::string();
-            return TextOf(*holder, entry, representation, expression);
-        });
-    *holder = renderer;
-    return renderer;
+    return SelfRenderer([test](TKernAsStringRenderer* self, TKernDirectElement* entry, int32_t representation,
+                               const std::string& expression) {
+        if (!entry || !test(entry)) return std::string();
+        return TextOf(self, entry, representation, expression);
+    });
 }
 
 template <class T>
@@ -59,67 +74,50 @@ bool Is(TKernDirectElement* entry) {
 
 // A contact prints the value of its company.
 TKernAsStringRenderer* FirmaOfKontakt() {
-    static TKernAsStringRenderer* renderer = [] {
-        auto holder = std::make_shared<TKernAsStringRenderer*>(nullptr);
-        TKernAsStringRenderer* made =
-            MakeRenderer([holder](TKernDirectElement* entry, int32_t representation, const std::string& expression) {
-                if (!entry) return std::string();
-                return TextOf(*holder, entry, representation,
-                              Is<TKontakt>(entry) ? "firma." + expression : expression);
-            });
-        *holder = made;
-        return made;
-    }();
+    static TKernAsStringRenderer* renderer = SelfRenderer(
+        [](TKernAsStringRenderer* self, TKernDirectElement* entry, int32_t representation,
+           const std::string& expression) {
+            if (!entry) return std::string();
+            return TextOf(self, entry, representation, Is<TKontakt>(entry) ? "firma." + expression : expression);
+        });
     return renderer;
 }
 
 // The first name of a person or simple address; a contact's person in full.
 TKernAsStringRenderer* VornameRenderer() {
-    static TKernAsStringRenderer* renderer = [] {
-        auto holder = std::make_shared<TKernAsStringRenderer*>(nullptr);
-        TKernAsStringRenderer* made =
-            MakeRenderer([holder](TKernDirectElement* entry, int32_t representation, const std::string& expression) {
-                if (Is<TPerson>(entry) || Is<TEinfacheAdresse>(entry))
-                    return TextOf(*holder, entry, representation, expression);
-                if (Is<TKontakt>(entry)) {
-                    const std::string first = TextOf(*holder, entry, representation, "person.vorname");
-                    const std::string last = TextOf(*holder, entry, representation, "person.name");
-                    return first.empty() || last.empty() ? first + last : first + " " + last;
-                }
-                return std::string();
-            });
-        *holder = made;
-        return made;
-    }();
+    static TKernAsStringRenderer* renderer = SelfRenderer(
+        [](TKernAsStringRenderer* self, TKernDirectElement* entry, int32_t representation,
+           const std::string& expression) {
+            if (Is<TPerson>(entry) || Is<TEinfacheAdresse>(entry)) return TextOf(self, entry, representation, expression);
+            if (Is<TKontakt>(entry)) {
+                const std::string first = TextOf(self, entry, representation, "person.vorname");
+                const std::string last = TextOf(self, entry, representation, "person.name");
+                return first.empty() || last.empty() ? first + last : first + " " + last;
+            }
+            return std::string();
+        });
     return renderer;
 }
 
 // "x" when the display text of projektTypen holds the digit.
 TKernAsStringRenderer* ProjektTypMark(char digit) {
-    auto holder = std::make_shared<TKernAsStringRenderer*>(nullptr);
-    TKernAsStringRenderer* made =
-        MakeRenderer([holder, digit](TKernDirectElement* entry, int32_t representation, const std::string&) {
+    return SelfRenderer(
+        [digit](TKernAsStringRenderer* self, TKernDirectElement* entry, int32_t representation, const std::string&) {
             if (!entry) return std::string();
-            const std::string types = TextOf(*holder, entry, representation, "projektTypen");
+            const std::string types = TextOf(self, entry, representation, "projektTypen");
             return types.find(digit) != std::string::npos ? std::string("x") : std::string();
         });
-    *holder = made;
-    return made;
 }
 
 // The display text followed by "%".
 TKernAsStringRenderer* RateRenderer() {
-    static TKernAsStringRenderer* renderer = [] {
-        auto holder = std::make_shared<TKernAsStringRenderer*>(nullptr);
-        TKernAsStringRenderer* made =
-            MakeRenderer([holder](TKernDirectElement* entry, int32_t representation, const std::string& expression) {
-                if (!entry) return std::string();
-                const std::string text = TextOf(*holder, entry, representation, expression);
-                return text.empty() ? text : text + "%";
-            });
-        *holder = made;
-        return made;
-    }();
+    static TKernAsStringRenderer* renderer = SelfRenderer(
+        [](TKernAsStringRenderer* self, TKernDirectElement* entry, int32_t representation,
+           const std::string& expression) {
+            if (!entry) return std::string();
+            const std::string text = TextOf(self, entry, representation, expression);
+            return text.empty() ? text : text + "%";
+        });
     return renderer;
 }
 
@@ -188,11 +186,7 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
 }
 
 void Rule(TQRCustomBand& band, double x, double y, double width) {
-    TQRShape& line = band.AddLabel<TQRShape>();
-    line.Style.X = x;
-    line.Style.Y = y;
-    line.Style.Width = width;
-    line.Style.Height = 0;
+    band.AddLabel<TQRShape>().Style = blocks::RulePlace(x, y, width);
 }
 
 // The captions of the columns at y, a line below them; answers the height.

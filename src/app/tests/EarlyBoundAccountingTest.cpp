@@ -14,6 +14,7 @@
 #include "business/common/ExtensionKinds.h"
 #include "business/core/SystemContext.h"
 #include "business/core/UpdateDbTracker.h"
+#include "business/tests/FailingSave.h"
 #include "business/tests/LoggedInSpace.h"
 #include "foundation/SecretBox.h"
 #include "foundation/xonErrors.h"
@@ -127,19 +128,6 @@ public:
     std::string failure;
     std::string password;
     int posted = 0;
-};
-
-class FailingSave final : public TKernRefCountedObject, public IUpdateDbListener {
-public:
-    IInterface* QueryInterface(const InterfaceId& iid) override {
-        if (iid == IID_IUpdateDbListener) return static_cast<IUpdateDbListener*>(this);
-        return TKernRefCountedObject::QueryInterface(iid);
-    }
-    void BeforeUpdate() override { throw Exception("Datenbank nicht erreichbar"); }
-    void AfterUpdate() override {}
-    void ObjectCreated(TKernObject*) override {}
-    void ObjectDeleted(TKernObject*) override {}
-    void ObjectModified(TKernObject*) override {}
 };
 
 class EarlyBound : public LoggedInSpace {
@@ -375,7 +363,7 @@ TEST_F(EarlyBound, ACreditorPostingWhoseSaveFailsIsCancelledThroughTheExtension)
     InstallAccountingSeams();
     auto* invoice = space_->New<TKreditor>("Kreditor");
     invoice->xKrediCodeMember()->SetAsString("K-1");
-    InterfacePtr<IUpdateDbListener> failing(new FailingSave);
+    InterfacePtr<IUpdateDbListener> failing(new FailingSave("Datenbank nicht erreichbar"));
     GetUpdateDbTracker().AddListener(failing);
     EXPECT_EQ(MessageOf([&] { invoice->Buchen(); }), "Datenbank nicht erreichbar");
     GetUpdateDbTracker().RemoveListener(failing.get());

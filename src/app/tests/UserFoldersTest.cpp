@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -14,15 +12,6 @@
 
 using namespace kalmor;
 using namespace kalmor::test;
-
-namespace {
-
-int Mode(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
-}
-
-}  // namespace
 
 TEST(UserFolders, FollowTheXdgVariablesElseTheHomeFolder) {
     TestDir dir;
@@ -41,8 +30,8 @@ TEST(UserFolders, FollowTheXdgVariablesElseTheHomeFolder) {
         ScopedEnv data("XDG_DATA_HOME", c.data);
         EXPECT_EQ(UserConfigFolder(), c.wantConfig);
         EXPECT_EQ(UserDataFolder(), c.wantData);
-        EXPECT_EQ(Mode(c.wantConfig), 0700);
-        EXPECT_EQ(Mode(c.wantData), 0700);
+        EXPECT_EQ(TestDir::Mode(c.wantConfig), 0700);
+        EXPECT_EQ(TestDir::Mode(c.wantData), 0700);
     }
 }
 

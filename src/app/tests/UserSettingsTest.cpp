@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "app/UserSettings.h"
@@ -11,15 +9,6 @@
 
 using namespace kalmor;
 using namespace kalmor::test;
-
-namespace {
-
-int Mode(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
-}
-
-}  // namespace
 
 TEST(UserSettings, WritesAKeyWhereTheReaderFindsItAndLeavesEveryOtherLine) {
     struct Case {
@@ -49,7 +38,7 @@ TEST(UserSettings, WritesAKeyWhereTheReaderFindsItAndLeavesEveryOtherLine) {
         settings.Write(c.section, c.key, c.value);
         EXPECT_EQ(TestDir::Read(settings.FileName()), c.after);
         EXPECT_EQ(settings.Read(c.section, c.key), c.value);
-        EXPECT_EQ(Mode(settings.FileName()), 0600);
+        EXPECT_EQ(TestDir::Mode(settings.FileName()), 0600);
     }
 }
 
@@ -97,7 +86,7 @@ TEST(UserSettings, TheRememberedPasswordIsStoredEncryptedUnderTheUsersKey) {
     const std::string stored = settings.Read("Kalmor", "LoginPassword");
     EXPECT_EQ(stored.rfind("sb1:", 0), 0u);
     EXPECT_EQ(TestDir::Read(settings.FileName()).find("geheim"), std::string::npos);
-    EXPECT_EQ(Mode(settings.KeyFileName()), 0600);
+    EXPECT_EQ(TestDir::Mode(settings.KeyFileName()), 0600);
     EXPECT_EQ(std::filesystem::file_size(settings.KeyFileName()), 32u);
     // A fresh nonce each time: the same password is stored differently.
     settings.SetLoginPassword("geheim'42");

@@ -520,6 +520,14 @@ void PyAdapter::LeaveIfPythonError() {
     if (PyErr_Occurred()) throw ELeaveToPythonException();
 }
 
+std::tuple<py::object, py::object, py::object> PyAdapter::TakePendingError() {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    return {py::reinterpret_steal<py::object>(type), py::reinterpret_steal<py::object>(value),
+            py::reinterpret_steal<py::object>(traceback)};
+}
+
 PyObject* PyAdapter::AccessDeniedError() { return errorClasses->accessDenied; }
 PyObject* PyAdapter::OclError() { return errorClasses->ocl; }
 

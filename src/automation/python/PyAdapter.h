@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -277,6 +278,11 @@ void CheckMainThread(std::string_view prefix, std::string_view name);
 void SetPythonError(const std::exception_ptr& error);
 // Raises ELeaveToPythonException when a Python error is pending.
 void LeaveIfPythonError();
+
+// The pending Python error as type, value and traceback, normalised and
+// taken out of the interpreter (none is pending afterwards); a part Python
+// has not is a null handle, the type too when no error was pending.
+std::tuple<pybind11::object, pybind11::object, pybind11::object> TakePendingError();
 
 // xonkern.AccessDeniedError and xonkern.OclError (borrowed; nil before the
 // module xonkern exists).

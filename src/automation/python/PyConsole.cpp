@@ -33,20 +33,14 @@ void WriteError(const std::string& text) {
 // Python's report of the pending error, written to sys.stderr (the
 // console); a SystemExit is reported, never acted on.
 void ReportPendingError() {
-    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    auto typeHolder = py::reinterpret_steal<py::object>(type);
-    auto valueHolder = py::reinterpret_steal<py::object>(value);
-    auto tracebackHolder = py::reinterpret_steal<py::object>(traceback);
+    const auto [type, value, traceback] = PyAdapter::TakePendingError();
     if (!type) return;
     try {
         py::module_::import("traceback")
-            .attr("print_exception")(typeHolder, valueHolder.is(py::handle()) ? py::none() : valueHolder,
-                                     tracebackHolder.is(py::handle()) ? py::none() : tracebackHolder);
+            .attr("print_exception")(type, value ? value : py::none(), traceback ? traceback : py::none());
     } catch (py::error_already_set&) {
         PyErr_Clear();
-        WriteError(reinterpret_cast<PyTypeObject*>(type)->tp_name);
+        WriteError(reinterpret_cast<PyTypeObject*>(type.ptr())->tp_name);
     }
 }
 

@@ -440,12 +440,10 @@ std::string TracebackText(PyObject* type, PyObject* value, PyObject* traceback) 
 
 // The pending Python error as a script error (the error is cleared).
 EScriptError ScriptErrorFromPending() {
-    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    auto typeHolder = py::reinterpret_steal<py::object>(type);
-    auto valueHolder = py::reinterpret_steal<py::object>(value);
-    auto tracebackHolder = py::reinterpret_steal<py::object>(traceback);
+    const auto [typeHolder, valueHolder, tracebackHolder] = PyAdapter::TakePendingError();
+    PyObject* type = typeHolder.ptr();
+    PyObject* value = valueHolder.ptr();
+    PyObject* traceback = tracebackHolder.ptr();
 
     EScriptError error;
     error.SetTraceback(TracebackText(type, value, traceback));

@@ -291,28 +291,13 @@ void TGroupProcessor::AddFlatRatePhases(const std::string& dateCondition) {
         const std::string more = IdText(PhaseList);
         if (!more.empty()) ids += (ids.empty() ? "" : ",") + more;
     }
-    std::string where = "PAUSCHAL=1 AND ABGESCHLOSSEN=1 AND " + dateCondition +
-                        (ids.empty() ? std::string() : " AND (KERN_ID IN (" + ids + "))") +
-                        " AND NOT EXISTS(SELECT 1 FROM OFFENELEISTUNG WHERE OFFENELEISTUNG.PHASE=PROJEKTPHASE.KERN_ID)"
-                        " AND NOT EXISTS(SELECT 1 FROM VERRECHNETELEISTUNG WHERE "
-                        "VERRECHNETELEISTUNG.PHASE=PROJEKTPHASE.KERN_ID)";
-    if (CountOf("SELECT COUNT(1) FROM PROJEKTPHASE WHERE PARENTPHASE <> -1") > 0)
-        where += " AND NOT EXISTS(SELECT 1 FROM OFFENELEISTUNG O JOIN PROJEKTPHASE S ON O.PHASE=S.KERN_ID WHERE "
-                 "S.PARENTPHASE=PROJEKTPHASE.KERN_ID) AND "
-                 "NOT EXISTS(SELECT 1 FROM VERRECHNETELEISTUNG V JOIN PROJEKTPHASE S ON V.PHASE=S.KERN_ID WHERE "
-                 "S.PARENTPHASE=PROJEKTPHASE.KERN_ID) AND "
-                 "NOT EXISTS(SELECT 1 FROM PROJEKTPHASE SS JOIN PROJEKTPHASE S ON SS.PARENTPHASE=S.KERN_ID WHERE "
-                 "S.PARENTPHASE=PROJEKTPHASE.KERN_ID)";
-    const std::unique_ptr<TKernObjectList> phases = Fetch("Projektphase", where);
+    const std::unique_ptr<TKernObjectList> phases = Fetch(
+        "Projektphase", auswertung::FlatRatePhasesCondition(
+                            dateCondition + (ids.empty() ? std::string() : " AND (KERN_ID IN (" + ids + "))")));
     for (int i = 0; i < phases->Count(); ++i) {
         auto* phase = static_cast<TProjektPhase*>(phases->GetKernObject(i));
         TRechnung* invoice = phase->RechnungObject();
-        if (invoice && IsTrue(invoice->PauschalMember())) {
-            const std::string id = std::to_string(StoredIdOf(invoice));
-            if (CountOf("SELECT COUNT(*) FROM OFFENELEISTUNG WHERE RECHNUNG=" + id) == 0 &&
-                CountOf("SELECT COUNT(*) FROM VERRECHNETELEISTUNG WHERE RECHNUNG=" + id) == 0)
-                continue;  // counted with the flat-rate invoices
-        }
+        if (auswertung::CountsWithItsInvoice(invoice)) continue;  // counted with the flat-rate invoices
         TProjekt* projekt = phase->GetProjekt();
         TProjektbearbeiter* employee = invoice && IsTrue(invoice->VerrechnetMember())
                                            ? ResponsibleOf(invoice)

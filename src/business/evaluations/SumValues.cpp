@@ -1,7 +1,10 @@
 #include "business/evaluations/SumValues.h"
 
 #include "base/Text.h"
+#include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/common/SystemDatabase.h"
+#include "business/evaluations/LeistungSumIterator.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernAttributes.h"
 
@@ -23,6 +26,28 @@ void AddTo(TBACurrency* member, Currency value) {
 int32_t CountOf(const std::string& select) {
     const Variant v = ExecuteSqlScalar(select);
     return v.IsEmptyOrNull() ? 0 : static_cast<int32_t>(v.AsInt64());
+}
+
+std::string FlatRatePhasesCondition(const std::string& selection) {
+    std::string where = "PAUSCHAL=1 AND ABGESCHLOSSEN=1 AND " + selection +
+                        " AND NOT EXISTS(SELECT 1 FROM OFFENELEISTUNG WHERE OFFENELEISTUNG.PHASE=PROJEKTPHASE.KERN_ID)"
+                        " AND NOT EXISTS(SELECT 1 FROM VERRECHNETELEISTUNG WHERE "
+                        "VERRECHNETELEISTUNG.PHASE=PROJEKTPHASE.KERN_ID)";
+    if (CountOf("SELECT COUNT(1) FROM PROJEKTPHASE WHERE PARENTPHASE <> -1") > 0)
+        where += " AND NOT EXISTS(SELECT 1 FROM OFFENELEISTUNG O JOIN PROJEKTPHASE S ON O.PHASE=S.KERN_ID WHERE "
+                 "S.PARENTPHASE=PROJEKTPHASE.KERN_ID) AND "
+                 "NOT EXISTS(SELECT 1 FROM VERRECHNETELEISTUNG V JOIN PROJEKTPHASE S ON V.PHASE=S.KERN_ID WHERE "
+                 "S.PARENTPHASE=PROJEKTPHASE.KERN_ID) AND "
+                 "NOT EXISTS(SELECT 1 FROM PROJEKTPHASE SS JOIN PROJEKTPHASE S ON SS.PARENTPHASE=S.KERN_ID WHERE "
+                 "S.PARENTPHASE=PROJEKTPHASE.KERN_ID)";
+    return where;
+}
+
+bool CountsWithItsInvoice(TRechnung* invoice) {
+    if (!invoice || !IsTrue(invoice->PauschalMember())) return false;
+    const std::string id = std::to_string(StoredIdOf(invoice));
+    return CountOf("SELECT COUNT(*) FROM OFFENELEISTUNG WHERE RECHNUNG=" + id) == 0 &&
+           CountOf("SELECT COUNT(*) FROM VERRECHNETELEISTUNG WHERE RECHNUNG=" + id) == 0;
 }
 
 }  // namespace kalmor::auswertung

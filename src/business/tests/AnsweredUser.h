@@ -4,6 +4,8 @@
 // Install it with AnsweredUserInstaller in the test's business space.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
@@ -42,21 +44,30 @@ public:
     }
 };
 
-// The generated classes (or those of the given installer) with the answered
-// user in place of Projektbearbeiter.
-inline TKernGeneratedClassInstaller AnsweredUserInstaller(TKernGeneratedClassInstaller base = nullptr) {
-    RegisterKernClassFactory(KernObjectClassFactory<TAnsweredUser>());
-    SetAnsweredRights(nullptr);
-    return [base](TKernGeneratedClassList& classes) {
+// The generated classes (or those of the given installer) with classes of
+// the test in place of those of the named model classes (whose factories
+// the test registers).
+inline TKernGeneratedClassInstaller ReplacedClasses(std::vector<std::pair<std::string, TClass>> replacements,
+                                                    TKernGeneratedClassInstaller base = nullptr) {
+    return [replacements = std::move(replacements), base](TKernGeneratedClassList& classes) {
         if (base)
             base(classes);
         else
             GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
         for (int i = 0; i < classes.Count(); ++i) {
             auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
-            if (d->ModelClassName == "Projektbearbeiter") d->Class = TAnsweredUser::StaticClass();
+            for (const auto& [modelName, cls] : replacements)
+                if (d->ModelClassName == modelName) d->Class = cls;
         }
     };
+}
+
+// The generated classes (or those of the given installer) with the answered
+// user in place of Projektbearbeiter.
+inline TKernGeneratedClassInstaller AnsweredUserInstaller(TKernGeneratedClassInstaller base = nullptr) {
+    RegisterKernClassFactory(KernObjectClassFactory<TAnsweredUser>());
+    SetAnsweredRights(nullptr);
+    return ReplacedClasses({{"Projektbearbeiter", TAnsweredUser::StaticClass()}}, std::move(base));
 }
 
 }  // namespace kalmor::test

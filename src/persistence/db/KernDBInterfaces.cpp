@@ -82,6 +82,22 @@ void ReconnectPause(int attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50) * (1 << std::clamp(attempt - 2, 0, 3)));
 }
 
+void ReconnectAttempts(const std::function<bool()>& connected, const std::function<void()>& step,
+                       const std::function<void()>& failed) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1; !connected(); ++attempt) {
+        if (attempt > 1) ReconnectPause(attempt);
+        try {
+            step();
+        } catch (...) {
+            if (attempt >= kAttempts) {
+                failed();
+                throw;
+            }
+        }
+    }
+}
+
 TKernDbObjectFactory* GetInstalledDbObjectFactory() { return State().Installed; }
 void SetInstalledDbObjectFactory(TKernDbObjectFactory* factory) { State().Installed = factory; }
 

@@ -236,6 +236,13 @@ void RetryOnLockConflict(int attempts, std::chrono::milliseconds pause, const st
 // 2): 50 ms, doubling up to 400 ms.
 void ReconnectPause(int attempt);
 
+// The engines' reconnect attempts: runs the connect step until connected
+// answers true, at most 5 times, with ReconnectPause between the attempts;
+// when the fifth fails, runs failed (the engine's log line) and raises that
+// step's error.
+void ReconnectAttempts(const std::function<bool()>& connected, const std::function<void()>& step,
+                       const std::function<void()>& failed);
+
 // The installed engine factory, nullptr when none is installed.
 TKernDbObjectFactory* GetInstalledDbObjectFactory();
 // For the engines' install operations (which refuse a second, different engine).

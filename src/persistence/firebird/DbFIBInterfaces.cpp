@@ -12,7 +12,6 @@ namespace kalmor {
 
 namespace {
 constexpr const char* kLog = "dbfibinterfaces";
-constexpr int kReconnectAttempts = 5;
 }  // namespace
 
 bool IsLostConnection(const std::exception& e) {
@@ -150,19 +149,8 @@ void TKernFIBDatabase::ReconnectDatabase() {
     db_.ForceClose();
     // Left closed until an attempt succeeds: the next use tries again.
     reconnectPending_ = true;
-    int attempts = 0;
-    while (!db_.GetConnected()) {
-        ++attempts;
-        if (attempts > 1) ReconnectPause(attempts);
-        try {
-            ConnectStep();
-        } catch (...) {
-            if (attempts >= kReconnectAttempts) {
-                LogWarn(kLog, "reconnect failed after 5 tries");
-                throw;
-            }
-        }
-    }
+    ReconnectAttempts([this] { return db_.GetConnected(); }, [this] { ConnectStep(); },
+                      [] { LogWarn(kLog, "reconnect failed after 5 tries"); });
     reconnectPending_ = false;
 }
 

@@ -210,6 +210,30 @@ Firebird::IStatement* TFbDatabase::TakeKeptStatement(const std::string& sql) {
 }
 
 namespace {
+// The dispatcher's attachment to the database (created first when asked),
+// the engine's providers for the name added to the parameters.
+IAttachment* AttachThroughDispatcher(const std::string& name, Dpb& dpb, bool create) {
+    dpb.Text(isc_dpb_config, ProvidersFor(name));
+    Status st;
+    IProvider* dispatcher = Master()->getDispatcher();
+    IAttachment* att = create ? dispatcher->createDatabase(&st, name.c_str(), dpb.Length(), dpb.Buffer())
+                              : dispatcher->attachDatabase(&st, name.c_str(), dpb.Length(), dpb.Buffer());
+    dispatcher->release();
+    st.Check();
+    return att;
+}
+
+// Detaches an attachment made for one step; a failed detach releases it and
+// raises.
+void DetachOrRaise(IAttachment* att) {
+    Status st;
+    att->detach(&st);
+    if (st.Failed()) {
+        att->release();
+        st.Raise();
+    }
+}
+
 void FreeStatement(IStatement* statement) noexcept {
     Status st;
     statement->free(&st);
@@ -263,13 +287,7 @@ void TFbDatabase::Open() {
     if (!user_.empty()) dpb.Text(isc_dpb_user_name, user_);
     if (!password_.empty()) dpb.Text(isc_dpb_password, password_);
     if (!charset_.empty()) dpb.Text(isc_dpb_lc_ctype, charset_);
-    dpb.Text(isc_dpb_config, ProvidersFor(name_));
-    Status st;
-    IProvider* dispatcher = Master()->getDispatcher();
-    IAttachment* att = dispatcher->attachDatabase(&st, name_.c_str(), dpb.Length(), dpb.Buffer());
-    dispatcher->release();
-    st.Check();
-    attachment_ = att;
+    attachment_ = AttachThroughDispatcher(name_, dpb, false);
     try {
         const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
         unsigned char buffer[32] = {};
@@ -403,18 +421,7 @@ void TFbDatabase::SetForcedWrites(bool on) {
     if (!user_.empty()) dpb.Text(isc_dpb_user_name, user_);
     if (!password_.empty()) dpb.Text(isc_dpb_password, password_);
     dpb.Int(isc_dpb_force_write, on ? 1 : 0);
-    dpb.Text(isc_dpb_config, ProvidersFor(name_));
-    Status st;
-    IProvider* dispatcher = Master()->getDispatcher();
-    IAttachment* att = dispatcher->attachDatabase(&st, name_.c_str(), dpb.Length(), dpb.Buffer());
-    dispatcher->release();
-    st.Check();
-    Status detached;
-    att->detach(&detached);
-    if (detached.Failed()) {
-        att->release();
-        detached.Raise();
-    }
+    DetachOrRaise(AttachThroughDispatcher(name_, dpb, false));
 }
 
 std::vector<std::string> TFbDatabase::GetTableNames(bool withSystemTables) {
@@ -456,18 +463,7 @@ void TFbDatabase::CreateDatabase() {
         }
     }
     dpb.Int(isc_dpb_sql_dialect, dialect_);
-    dpb.Text(isc_dpb_config, ProvidersFor(name_));
-    Status st;
-    IProvider* dispatcher = Master()->getDispatcher();
-    IAttachment* att = dispatcher->createDatabase(&st, name_.c_str(), dpb.Length(), dpb.Buffer());
-    dispatcher->release();
-    st.Check();
-    Status st2;
-    att->detach(&st2);
-    if (st2.Failed()) {
-        att->release();
-        st2.Raise();
-    }
+    DetachOrRaise(AttachThroughDispatcher(name_, dpb, true));
 }
 
 }  // namespace kalmor::fb

@@ -12,7 +12,6 @@ namespace kalmor {
 
 namespace {
 constexpr const char* kLog = "ado";
-constexpr int kReconnectAttempts = 5;
 }  // namespace
 
 bool IsLostAdoConnection(const std::exception& e) {
@@ -245,19 +244,8 @@ void TKernADOConnection::ReconnectConnection() {
     odbc_.Disconnect();  // an error of this second close ends the reconnect
     // Left closed until an attempt succeeds: the next use tries again.
     reconnectPending_ = true;
-    int attempts = 0;
-    while (!odbc_.GetConnected()) {
-        ++attempts;
-        if (attempts > 1) ReconnectPause(attempts);
-        try {
-            ConnectStep();
-        } catch (...) {
-            if (attempts >= kReconnectAttempts) {
-                LogWarn(kLog, "ADOConnection.Reconnect failed after 5 tries");
-                throw;
-            }
-        }
-    }
+    ReconnectAttempts([this] { return odbc_.GetConnected(); }, [this] { ConnectStep(); },
+                      [] { LogWarn(kLog, "ADOConnection.Reconnect failed after 5 tries"); });
     reconnectPending_ = false;
 }
 

@@ -4,9 +4,6 @@
 // prompt values; a run can be written to a PDF and read back as text.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,9 +18,9 @@
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "reports/ReportPainter.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
+#include "reports/tests/RunText.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
@@ -135,21 +132,9 @@ protected:
         TValuePrompts prompts(std::move(values));
         return RunReport(name, nullptr, root, prompts);
     }
-    // The run written into a PDF file (kept in KALMOR_SCREENSHOTS when that
-    // is set) and read back with pdftotext -layout.
-    std::string PdfText(const TReportRun& run, const std::string& name) {
-        const std::string path = dir.File(name + ".pdf");
-        WritePdf(run.Pages, path, run.Title);
-        if (const char* keep = std::getenv("KALMOR_SCREENSHOTS"))
-            std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".pdf",
-                                       std::filesystem::copy_options::overwrite_existing);
-        std::string text;
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout " + path + " -").c_str(), "r"), pclose);
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
-        return text;
-    }
+    // The run written into a PDF file and read back with pdftotext -layout
+    // (reports/tests/RunText.h).
+    std::string PdfText(const TReportRun& run, const std::string& name) { return PdfTextOf(run, dir.Path(), name); }
     // The texts of the fields of the named labels, record by record, "|"
     // between labels and a line per record that holds one of them.
     static std::string Fields(const TReportRun& run, std::initializer_list<const char*> labels) {

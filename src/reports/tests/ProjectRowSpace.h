@@ -1,19 +1,29 @@
 #pragma once
 // Projects of customers with phases, services, expenses, invoices and
 // advances in a report space, for the reports over project rows; amounts
-// in hundredths, dates as days of March 2026 (0: none).
+// in hundredths, dates as days of March 2026 (0: none). The fixture
+// ProjectRowReports adds the report service, a customer and the printed
+// text of a report.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "app/ReportLabelHooks.h"
 #include "business/BusinessClasses.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
+#include "reports/Reports.h"
+#include "reports/tests/CommandOutput.h"
 #include "reports/tests/ReportSpace.h"
+#include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 
@@ -133,6 +143,44 @@ struct ProjectRowSpace {
         values["PeriodeTo"] = Variant::FromDateTime(toDay ? March(toDay) : EncodeDate(2899, 12, 30));
         TValuePrompts prompts(values);
         return RunReport(name, nullptr, root, prompts);
+    }
+};
+
+// The tests of a report over project rows: the report service with the
+// labels' hooks, and the customer "Muster AG" (number 100).
+struct ProjectRowReports : ::testing::Test, ProjectRowSpace {
+    TAdresseintrag* kunde = nullptr;
+    void SetUp() override {
+        InstallReportLabelHooks();
+        InstallReportService();
+        kunde = Customer("100", "Muster AG");
+    }
+
+    // The printed text of the report on the root for March, as the form
+    // writes it into a PDF file; with KALMOR_REPORT_PDF set, the file is kept
+    // as <value>-<name>.pdf.
+    static std::string PrintedInMarch(const std::string& name, TKernObject* root) {
+        std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName(name, root);
+        if (!report) {
+            ADD_FAILURE() << "no report " << name;
+            return {};
+        }
+        TrepXonKern& form = *report->ReportForm;
+        form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
+            {"PeriodeFrom", Variant::FromDateTime(March(1))}, {"PeriodeTo", Variant::FromDateTime(March(31))}}));
+        bool cancel = false;
+        form.BeforeRun(report.get(), cancel);
+        if (cancel) {
+            ADD_FAILURE() << name << " cancelled its run";
+            return {};
+        }
+        TestDir dir;
+        const std::string pdf = dir.File(name + ".pdf");
+        form.SavePdf(pdf);
+        if (const char* keep = std::getenv("KALMOR_REPORT_PDF"))
+            std::filesystem::copy_file(pdf, std::string(keep) + "-" + name + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+        return Command("pdftotext -layout " + pdf + " -");
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// Designable reports on an embedded database: a logged-in user with every
-// right, the lead currency CHF, the company "Muster Ingenieure AG", minutes
-// shown as hours and minutes, and employees, projects and services at 60 an
+// Designable reports on an embedded database (DatabaseReportSpace.h, its
+// lead currency CHF also as lead): a logged-in user "Admin", minutes shown as
+// hours and minutes, and employees, projects and services at 60 an
 // hour (a service's value is its minutes) and costs of 30 an hour; the record stream's lines by
 // band, and the printed text of a run's PDF.
 #include <gtest/gtest.h>
@@ -16,42 +16,24 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/EntryTestSupport.h"
-#include "business/tests/SystemSpace.h"
-#include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
 #include "reports/tests/CommandOutput.h"
-#include "testing/foundation/TestDir.h"
+#include "reports/tests/DatabaseReportSpace.h"
 
 namespace kalmor::test {
 
-class StoredReports : public ::testing::Test {
+class StoredReports : public DatabaseReportSpace {
 protected:
-    StoredReports() : space(AnsweredUserInstaller()) {
-        TKernOcl::RegisterAsSystemEvaluator();
-        SetFormatSettings(SwissGermanFormatSettings());
-        SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        lead = space.New<TWaehrung>("Waehrung");
-        lead->BezeichnungMember()->SetAsString("CHF");
-        lead->SetLeitwaehrungObject(lead);
-        space.New<TTarifstufe>("Tarifstufe");
-        level = space.New<TBearbeiterStufe>("BearbeiterStufe");
+    StoredReports() {
         user = NewEmployee("Admin", "ADM");
         space.Session()->SetLoginObject(user);
-        SetStringSetting(space.System(), "Firma", "Muster Ingenieure AG");
         space.Setting<TIntegerProperty>("AnzeigeMinuten")->PropertyValueMember()->SetAsInteger(1);
     }
-    ~StoredReports() override { SetAnsweredRights(nullptr); }
 
     static Currency Money(int64_t units) { return Currency{units * 10000}; }
-    static void Link(TKernObject* object, const char* member, TKernObject* target) {
-        static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-    }
 
     TProjektbearbeiter* NewEmployee(const std::string& name, const std::string& code) {
         auto* e = space.New<TProjektbearbeiter>("Projektbearbeiter");
@@ -115,10 +97,7 @@ protected:
             std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
     }
 
-    SystemSpace space;
-    TestDir dir;
-    TWaehrung* lead = nullptr;
-    TBearbeiterStufe* level = nullptr;
+    TWaehrung* const lead = chf;
     TProjektbearbeiter* user = nullptr;
     std::string printed;
 };

@@ -5,27 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/ReportLabelHooks.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "kern/KernSystem.h"
-#include "reports/tests/CommandOutput.h"
 #include "reports/tests/ProjectRowSpace.h"
-#include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
 
-struct AngefArb : ::testing::Test, ProjectRowSpace {
-    TAdresseintrag* kunde = nullptr;
-    void SetUp() override {
-        InstallReportLabelHooks();
-        InstallReportService();
-        kunde = Customer("100", "Muster AG");
-    }
-};
+using AngefArb = ProjectRowReports;
 
 // Services of March 2026 in the period of the 1st to the 15th, on a
 // project without phases and on a phase.
@@ -281,27 +270,13 @@ TEST_F(AngefArb, ThePrintedReportShowsCompanyTitleAlignedAmountsAndPageNumbers) 
         {"REPANGEFARBNACHPROJEKT", {"Total für Projekt", "Projekt P-2026-01"}},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName(c.name, folder);
-        ASSERT_TRUE(report);
-        TrepXonKern& form = *report->ReportForm;
-        form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
-            {"PeriodeFrom", Variant::FromDateTime(March(1))}, {"PeriodeTo", Variant::FromDateTime(March(31))}}));
-        bool cancel = false;
-        form.BeforeRun(report.get(), cancel);
-        ASSERT_FALSE(cancel);
-        TestDir dir;
-        const std::string pdf = dir.File("angefarb.pdf");
-        form.SavePdf(pdf);
-        const std::string printed = Command("pdftotext -layout " + pdf + " -");
+        const std::string printed = PrintedInMarch(c.name, folder);
         std::vector<const char*> expected{"Muster Treuhand AG", "Angefangene Arbeiten / 01.03.2026 - 31.03.2026",
                                           "1'234.55", "45.20", "1'279.75", "500.00", "779.75", "987.65",
                                           "1'767.40", "Gesamttotal:", "Seite 1"};
         expected.insert(expected.end(), c.own.begin(), c.own.end());
         for (const char* text : expected)
             EXPECT_NE(printed.find(text), std::string::npos) << c.name << ": " << text << "\n" << printed;
-        if (const char* keep = std::getenv("KALMOR_REPORT_PDF"))
-            std::filesystem::copy_file(pdf, std::string(keep) + "-" + c.name + ".pdf",
-                                       std::filesystem::copy_options::overwrite_existing);
     }
 }
 

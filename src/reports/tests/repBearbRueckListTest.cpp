@@ -12,50 +12,27 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/EntryTestSupport.h"
-#include "business/tests/SystemSpace.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
-#include "ocl/KernOcl.h"
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
 #include "reports/ReportService.h"
-#include "reports/tests/RunText.h"
-#include "testing/foundation/TestDir.h"
+#include "reports/tests/DatabaseReportSpace.h"
 
 namespace kalmor::test {
 namespace {
 
-Currency Cents(int64_t cents) { return Currency::FromScaled(cents * 100); }
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
-
-struct RueckList : ::testing::Test {
-    bool evaluator = (TKernOcl::RegisterAsSystemEvaluator(), true);
-    SystemSpace space{AnsweredUserInstaller()};
-    TestDir dir;
+struct RueckList : DatabaseReportSpace {
     TProjektbearbeiter* user = nullptr;
-    TWaehrung* chf = nullptr;
     TWaehrung* eur = nullptr;
     TProjekt* project = nullptr;
     TProjekt* euroProject = nullptr;
     TSpesentyp* km = nullptr;
 
     void SetUp() override {
-        SetFormatSettings(SwissGermanFormatSettings());
         user = space.New<TProjektbearbeiter>("Projektbearbeiter");
         user->NameMember()->SetAsString("Admin");
         space.Session()->SetLoginObject(user);
-        SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        InstallReportService();
-        SetStringSetting(space.System(), "Firma", "Muster Ingenieure AG");
-        chf = space.New<TWaehrung>("Waehrung");
-        chf->BezeichnungMember()->SetAsString("CHF");
-        chf->SetLeitwaehrungObject(chf);
         eur = space.New<TWaehrung>("Waehrung");
         eur->BezeichnungMember()->SetAsString("EUR");
         eur->SetLeitwaehrungObject(chf);
@@ -78,14 +55,7 @@ struct RueckList : ::testing::Test {
         km = space.New<TSpesentyp>("Spesentyp");
         km->CodeMember()->SetAsString("KM");
     }
-    void TearDown() override { SetAnsweredRights(nullptr); }
 
-    TProjektbearbeiter* Employee(const std::string& name) {
-        auto* e = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        e->NameMember()->SetAsString(name);
-        e->AktivMember()->SetAsBoolean(true);
-        return e;
-    }
     // An expense of the employee: net and gross in hundredths of its
     // currency, which is its project's (the euro project for euros).
     TSpesen* Expense(TProjektbearbeiter* employee, const std::string& text, int day, int64_t net, int64_t gross,
@@ -111,7 +81,6 @@ struct RueckList : ::testing::Test {
         std::sort(texts.begin(), texts.end());
         return texts;
     }
-    std::string PdfText(const TReportRun& run, const std::string& name) { return PdfTextOf(run, dir.Path(), name); }
 };
 
 TEST_F(RueckList, TheConditionHoldsOnlyDateLiteralsAndTheFixedFilters) {

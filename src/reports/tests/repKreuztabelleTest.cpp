@@ -10,54 +10,17 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/EntryTestSupport.h"
-#include "business/tests/SystemSpace.h"
-#include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
 #include "reports/ReportService.h"
-#include "reports/tests/RunText.h"
-#include "testing/foundation/TestDir.h"
+#include "reports/tests/DatabaseReportSpace.h"
 
 namespace kalmor::test {
 namespace {
 
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
+struct Kreuztabelle : DatabaseReportSpace {
+    TProjektbearbeiter* meier = LogIn("Meier Hans");
+    TProjektbearbeiter* ammann = Employee("Ammann Eva");
 
-struct Kreuztabelle : ::testing::Test {
-    bool evaluator = (TKernOcl::RegisterAsSystemEvaluator(), true);
-    SystemSpace space{AnsweredUserInstaller()};
-    TestDir dir;
-    TProjektbearbeiter* meier = nullptr;
-    TProjektbearbeiter* ammann = nullptr;
-    TWaehrung* chf = nullptr;
-
-    void SetUp() override {
-        SetFormatSettings(SwissGermanFormatSettings());
-        meier = Employee("Meier Hans");
-        ammann = Employee("Ammann Eva");
-        space.Session()->SetLoginObject(meier);
-        space.New<TTarifstufe>("Tarifstufe");
-        auto* level = space.New<TBearbeiterStufe>("BearbeiterStufe");
-        meier->SetStufeObject(level);
-        ammann->SetStufeObject(level);
-        SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        InstallReportService();
-        SetStringSetting(space.System(), "Firma", "Muster Ingenieure AG");
-        chf = space.New<TWaehrung>("Waehrung");
-        chf->SetLeitwaehrungObject(chf);
-    }
-    void TearDown() override { SetAnsweredRights(nullptr); }
-
-    TProjektbearbeiter* Employee(const std::string& name) {
-        auto* e = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        e->NameMember()->SetAsString(name);
-        e->AktivMember()->SetAsBoolean(true);
-        return e;
-    }
     TProjekt* Project(const std::string& code) {
         auto* p = space.New<TProjekt>("Projekt");
         p->CodeMember()->SetAsString(code);
@@ -135,7 +98,7 @@ TEST_F(Kreuztabelle, LinesDayTotalsAndTheEmployeesOwnLines) {
         EXPECT_EQ(totals, c.totals) << "the day totals are the sums of the lines, empty where 0";
         EXPECT_EQ(ferien, c.employeeLines);
         EXPECT_EQ(target, c.employeeLines) << "a project has no holiday, target or overtime lines";
-        const std::string text = PdfTextOf(*run, dir.Path(), c.employeeLines ? "kreuztabelle" : "kreuztabelle-projekt");
+        const std::string text = PdfText(*run, c.employeeLines ? "kreuztabelle" : "kreuztabelle-projekt");
         for (const char* expected : {"Muster Ingenieure AG", "Monats-Leistungsübersicht", "Periode:", "Tagessummen:",
                                      "Februar 2026", "31.", "Summe:", "Seite 1 von 1"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

@@ -5,26 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 
-#include "app/ReportLabelHooks.h"
 #include "business/tests/EntryTestSupport.h"
-#include "reports/tests/CommandOutput.h"
 #include "reports/tests/ProjectRowSpace.h"
-#include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
 
-struct ProjektUmsatz : ::testing::Test, ProjectRowSpace {
-    TAdresseintrag* kunde = nullptr;
-    void SetUp() override {
-        InstallReportLabelHooks();
-        InstallReportService();
-        kunde = Customer("100", "Muster AG");
-    }
-};
+using ProjektUmsatz = ProjectRowReports;
 
 // The period of the 5th to the 15th.
 TEST_F(ProjektUmsatz, AnInvoiceCountsWhenBilledWithAValueDateInThePeriod) {
@@ -148,25 +137,11 @@ TEST_F(ProjektUmsatz, ThePrintedReportsShowCompanyTitleNegatedDiscountsAndTotals
     Service(q, nullptr, 98765, 3, Invoice(q, 12));
     TOrdner* folder = Folder({q, p});
     for (const char* name : {"REPPROJKUNDENUMSATZ", "REPPROJEKTUMSATZ"}) {
-        std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName(name, folder);
-        ASSERT_TRUE(report);
-        TrepXonKern& form = *report->ReportForm;
-        form.SetPrompts(std::make_shared<TValuePrompts>(std::map<std::string, Variant>{
-            {"PeriodeFrom", Variant::FromDateTime(March(1))}, {"PeriodeTo", Variant::FromDateTime(March(31))}}));
-        bool cancel = false;
-        form.BeforeRun(report.get(), cancel);
-        ASSERT_FALSE(cancel);
-        TestDir dir;
-        const std::string pdf = dir.File("umsatz.pdf");
-        form.SavePdf(pdf);
-        const std::string printed = Command("pdftotext -layout " + pdf + " -");
+        const std::string printed = PrintedInMarch(name, folder);
         for (const char* expected : {"Muster Treuhand AG", "Kundenumsatz fakturiert", "Periode:",
                                      "01.03.2026 - 31.03.2026", "Zu-/Abschlag:", "1'234.55", "45.20", "1'279.75",
                                      "-100.00", "500.00", "1'679.75", "987.65", "Gesamttotal:", "2'667.40", "Seite 1"})
             EXPECT_NE(printed.find(expected), std::string::npos) << name << ": " << expected << "\n" << printed;
-        if (const char* keep = std::getenv("KALMOR_REPORT_PDF"))
-            std::filesystem::copy_file(pdf, std::string(keep) + "-" + name + ".pdf",
-                                       std::filesystem::copy_options::overwrite_existing);
     }
 }
 

@@ -10,60 +10,20 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/EntryTestSupport.h"
-#include "business/tests/SystemSpace.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
-#include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
 #include "reports/ReportService.h"
-#include "reports/tests/RunText.h"
-#include "testing/foundation/TestDir.h"
+#include "reports/tests/DatabaseReportSpace.h"
 
 namespace kalmor::test {
 namespace {
 
-Currency Cents(int64_t cents) { return Currency::FromScaled(cents * 100); }
+struct Projektstand : DatabaseReportSpace {
+    TProjektbearbeiter* meier = LogIn("Meier Hans");
+    TProjektbearbeiter* ammann = Employee("Ammann Eva");
 
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
-
-struct Projektstand : ::testing::Test {
-    bool evaluator = (TKernOcl::RegisterAsSystemEvaluator(), true);
-    SystemSpace space{AnsweredUserInstaller()};
-    TestDir dir;
-    TProjektbearbeiter* meier = nullptr;
-    TProjektbearbeiter* ammann = nullptr;
-    TWaehrung* chf = nullptr;
-
-    void SetUp() override {
-        SetFormatSettings(SwissGermanFormatSettings());
-        meier = Employee("Meier Hans");
-        ammann = Employee("Ammann Eva");
-        space.Session()->SetLoginObject(meier);
-        space.New<TTarifstufe>("Tarifstufe");
-        auto* level = space.New<TBearbeiterStufe>("BearbeiterStufe");
-        meier->SetStufeObject(level);
-        ammann->SetStufeObject(level);
-        SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        InstallReportService();
-        SetStringSetting(space.System(), "Firma", "Muster Ingenieure AG");
-        chf = space.New<TWaehrung>("Waehrung");
-        chf->BezeichnungMember()->SetAsString("CHF");
-        chf->SetLeitwaehrungObject(chf);
-    }
-    void TearDown() override { SetAnsweredRights(nullptr); }
-
-    TProjektbearbeiter* Employee(const std::string& name) {
-        auto* e = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        e->NameMember()->SetAsString(name);
-        e->AktivMember()->SetAsBoolean(true);
-        return e;
-    }
     TProjekt* Project(const std::string& code, TProjektbearbeiter* leader) {
         auto* p = space.New<TProjekt>("Projekt");
         p->CodeMember()->SetAsString(code);
@@ -168,7 +128,7 @@ TEST_F(Projektstand, ListsProjectsWithEntriesOrOpenAdvancesAndDetailsOnlyForPhas
               (std::vector<std::string>{"03.03.2026 | Meier Hans | 90 | 180.00", "04.03.2026 | Meier Hans | 60 | 120.00"}));
     EXPECT_EQ(BandLines(*run, "bndSpes", {"SpesDatum", "SpesBearbeiter", "SpesText", "SpesWert"}),
               std::vector<std::string>{"05.03.2026 | Ammann Eva | Bahn | 23.50"});
-    const std::string text = PdfTextOf(*run, dir.Path(), "projektstand");
+    const std::string text = PdfText(*run, "projektstand");
     for (const char* expected : {"Muster Ingenieure AG", "Projektstand", "Rekapitulation:", "Honorar offen:",
                                  "Vorschüsse des Projekts: P-2", "übertragen auf Phase", "Details zu:",
                                  "Periode:", "01.03.2026 - 31.03.2026", "Seite 1 von 2", "Seite 2 von 2"})

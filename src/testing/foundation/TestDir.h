@@ -1,6 +1,8 @@
 #pragma once
 // A fresh temporary folder per test, removed afterwards, that is also the
 // data folder ($XDG_DATA_HOME) and holds the configuration file the readers use.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,11 @@ public:
     static std::string Read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The permission bits of a file or folder; -1 when there is none.
+    static int Mode(const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
     }
     const std::string& Path() const { return path_; }
 

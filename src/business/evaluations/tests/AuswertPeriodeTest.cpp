@@ -11,6 +11,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/evaluations/AuswertProcessor.h"
+#include "business/evaluations/tests/NamedInvoice.h"
 #include "business/common/SystemDatabase.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
@@ -31,28 +32,9 @@ namespace {
 Currency Amount(const char* text) { return Currency::FromDouble(std::stod(text)); }
 std::string Text(Currency c) { return Variant(c).AsString(); }
 
-// An invoice whose discount and service value the test names.
-class TDiscountedInvoice : public TRechnung {
-    KERN_CLASS(TDiscountedInvoice, TRechnung)
-public:
-    using TRechnung::TRechnung;
-    Currency LeistWertExt{}, TotalRabatt{};
-    void DeriveLeistWertExt(TKernElement*, bool) override { LeistWertExtMember()->SetAsCurrency(LeistWertExt); }
-    void DeriveTotalRabattBetrag(TKernElement*, bool) override { TotalRabattBetragMember()->SetAsCurrency(TotalRabatt); }
-    void DeriveValutaDatum(TKernElement*, bool) override {
-        ValutaDatumMember()->SetAsDateTime(xValutaDatumMember()->IsNull() ? 0 : xValutaDatumMember()->GetAsDateTime());
-    }
-};
-
 TKernGeneratedClassInstaller DiscountedInvoices() {
-    RegisterKernClassFactory(KernObjectClassFactory<TDiscountedInvoice>());
-    return AnsweredUserInstaller([](TKernGeneratedClassList& classes) {
-        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
-        for (int i = 0; i < classes.Count(); ++i) {
-            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
-            if (d->ModelClassName == "Rechnung") d->Class = TDiscountedInvoice::StaticClass();
-        }
-    });
+    RegisterKernClassFactory(KernObjectClassFactory<TNamedInvoice>());
+    return AnsweredUserInstaller(ReplacedClasses({{"Rechnung", TNamedInvoice::StaticClass()}}));
 }
 
 void Link(TKernObject* object, const char* member, TKernObject* target) {
@@ -111,8 +93,8 @@ protected:
         s->AnsatzKostenMember()->SetAsCurrency(Amount("60"));
         return s;
     }
-    TDiscountedInvoice* NewInvoice(TProjekt* projekt, bool billed) {
-        auto* r = space.New<TDiscountedInvoice>("Rechnung");
+    TNamedInvoice* NewInvoice(TProjekt* projekt, bool billed) {
+        auto* r = space.New<TNamedInvoice>("Rechnung");
         r->SetProjektObject(projekt);
         r->VerrechnetMember()->SetAsBoolean(billed);
         r->verrProjektleiterMember()->SetAsInteger(-1);
@@ -142,7 +124,7 @@ protected:
 
 TEST_F(AuswertPeriode, OpenAndBilledWorkOfOneKeyShareARowThatLaterCalculationsKeep) {
     TProjekt* a = NewProjekt("A");
-    TDiscountedInvoice* invoice = NewInvoice(a, true);
+    TNamedInvoice* invoice = NewInvoice(a, true);
     const std::vector<TLeistung*> services = {
         NewService(a, 4, 90, "150"), NewService<TVerrechneteLeistung>(a, 5, 60, "100", invoice, "VerrechneteLeistung"),
         NewService(a, 20, 30, "999")};
@@ -228,7 +210,7 @@ TEST_F(AuswertPeriode, TheAutomaticCalculationRunsOnlyWhileMarkedAndStopsAtItsEn
 
 TEST_F(AuswertPeriode, FlatRateWorkWithoutServicesAddsItsPlannedValueLessTheDiscount) {
     TProjekt* p = NewProjekt("P");
-    TDiscountedInvoice* invoice = NewInvoice(p, false);
+    TNamedInvoice* invoice = NewInvoice(p, false);
     invoice->RabattMember()->SetAsBoolean(true);
     invoice->LeistWertExt = Amount("1000");
     invoice->TotalRabatt = Amount("100");
@@ -241,7 +223,7 @@ TEST_F(AuswertPeriode, FlatRateWorkWithoutServicesAddsItsPlannedValueLessTheDisc
     phase->SetRechnungObject(invoice);
     // A billed flat-rate invoice without services, and one valued later.
     for (const int month : {3, 4}) {
-        TDiscountedInvoice* flat = NewInvoice(p, true);
+        TNamedInvoice* flat = NewInvoice(p, true);
         flat->PauschalMember()->SetAsBoolean(true);
         flat->PauschalBetragMember()->SetAsCurrency(Amount("700"));
         flat->TotalRabatt = Amount("50");
@@ -271,6 +253,42 @@ TEST_F(AuswertPeriode, FlatRateWorkWithoutServicesAddsItsPlannedValueLessTheDisc
     EXPECT_EQ(Text(billed->WertIntVerrechnetMember()->GetAsCurrency()), "700");
     EXPECT_EQ(Text(billed->WertExtVerrechnetMember()->GetAsCurrency()), "650");
     EXPECT_EQ(Text(billed->WertExtOffenMember()->GetAsCurrency()), "0");
+}
+
+// A closed flat-rate phase without services of its own: on a flat-rate
+// invoice that holds no service it counts with that invoice, not as a row
+// of its own.
+TEST_F(AuswertPeriode, AFlatRatePhaseOnAFlatRateInvoiceWithoutServicesHasNoRowOfItsOwn) {
+    struct Case {
+        const char* what;
+        bool flatInvoice;
+        bool phaseRow;
+        TProjektPhase* phase = nullptr;
+    };
+    Case cases[] = {
+        {"an invoice that is no flat-rate invoice", false, true},
+        {"a flat-rate invoice without services", true, false},
+    };
+    for (Case& c : cases) {
+        TProjekt* p = NewProjekt(c.what);
+        TNamedInvoice* invoice = NewInvoice(p, false);
+        invoice->PauschalMember()->SetAsBoolean(c.flatInvoice);
+        c.phase = space.New<TProjektPhase>("ProjektPhase");
+        c.phase->SetProjektObject(p);
+        c.phase->PauschalMember()->SetAsBoolean(true);
+        c.phase->AbgeschlossenMember()->SetAsBoolean(true);
+        c.phase->AbschlussDatumMember()->SetAsDate(EncodeDate(2024, 3, 10));
+        c.phase->xPlanWertExtMember()->SetAsCurrency(Amount("500"));
+        c.phase->SetRechnungObject(invoice);
+    }
+    space.Save();
+    TAuswertProcessor(periode).Calculate(false);
+    for (const Case& c : cases) {
+        bool phaseRow = false;
+        for (TAuswertSumme* row : Rows())
+            if (row->PhaseMember()->GetAsInteger() == SystemSpace::IdOf(c.phase)) phaseRow = true;
+        EXPECT_EQ(phaseRow, c.phaseRow) << c.what;
+    }
 }
 
 TEST_F(AuswertPeriode, SalaryAndOverheadAreSpreadOverTheRowsOfTheEmployeeByTheirMinutes) {

@@ -16,6 +16,7 @@
 #include "business/evaluations/GroupProcessor.h"
 #include "business/evaluations/GroupQuery.h"
 #include "business/evaluations/LeistungSumIterator.h"
+#include "business/evaluations/tests/NamedInvoice.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "business/users/RightKinds.h"
@@ -144,19 +145,8 @@ TEST(GroupProcessorKeys, PeriodsStartOnTheirFirstDay) {
 
 // ------------------------------------------------------------ the database
 
-// Invoices, phases and expenses whose derived amounts the test names.
-class TNamedInvoice : public TRechnung {
-    KERN_CLASS(TNamedInvoice, TRechnung)
-public:
-    using TRechnung::TRechnung;
-    Currency LeistWertExt{}, TotalRabatt{};
-    void DeriveLeistWertExt(TKernElement*, bool) override { LeistWertExtMember()->SetAsCurrency(LeistWertExt); }
-    void DeriveTotalRabattBetrag(TKernElement*, bool) override { TotalRabattBetragMember()->SetAsCurrency(TotalRabatt); }
-    void DeriveValutaDatum(TKernElement*, bool) override {
-        ValutaDatumMember()->SetAsDateTime(xValutaDatumMember()->IsNull() ? 0 : xValutaDatumMember()->GetAsDateTime());
-    }
-};
-
+// Phases and expenses whose derived amounts the test names (invoices:
+// NamedInvoice.h).
 template <class Base>
 class TNamedExpense : public Base {
 public:
@@ -184,15 +174,9 @@ TKernGeneratedClassInstaller NamedAmounts() {
     RegisterKernClassFactory(KernObjectClassFactory<TNamedInvoice>());
     RegisterKernClassFactory(KernObjectClassFactory<TNamedPhase>());
     RegisterKernClassFactory(KernObjectClassFactory<TNamedOpenExpense>());
-    return AnsweredUserInstaller([](TKernGeneratedClassList& classes) {
-        GeneratedCodes().FindByModelName("BusinessClasses")->Installer(classes);
-        for (int i = 0; i < classes.Count(); ++i) {
-            auto* d = static_cast<TKernGeneratedClassDescriptor*>(classes.Items(i));
-            if (d->ModelClassName == "Rechnung") d->Class = TNamedInvoice::StaticClass();
-            if (d->ModelClassName == "OffeneSpesen") d->Class = TNamedOpenExpense::StaticClass();
-            if (d->ModelClassName == "ProjektPhase") d->Class = TNamedPhase::StaticClass();
-        }
-    });
+    return AnsweredUserInstaller(ReplacedClasses({{"Rechnung", TNamedInvoice::StaticClass()},
+                                                  {"OffeneSpesen", TNamedOpenExpense::StaticClass()},
+                                                  {"ProjektPhase", TNamedPhase::StaticClass()}}));
 }
 
 void Link(TKernObject* object, const char* member, TKernObject* target) {

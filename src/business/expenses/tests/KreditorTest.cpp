@@ -16,6 +16,7 @@
 #include "business/core/UpdateDbTracker.h"
 #include "business/common/CmdFactory.h"
 #include "business/tests/AnsweredUser.h"
+#include "business/tests/FailingSave.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/tests/SystemSpace.h"
 #include "business/users/RightKinds.h"
@@ -35,20 +36,6 @@ namespace {
 // Amounts written as in the forms, with the Swiss settings of the tests:
 // "37.50".
 Currency A(const char* text) { return StrToCurr(text); }
-
-// A save that fails before anything is written.
-class FailingSave : public TKernRefCountedObject, public IUpdateDbListener {
-public:
-    IInterface* QueryInterface(const InterfaceId& iid) override {
-        if (iid == IID_IUpdateDbListener) return static_cast<IUpdateDbListener*>(this);
-        return TKernRefCountedObject::QueryInterface(iid);
-    }
-    void BeforeUpdate() override { throw Exception("Datenbank nicht erreichbar"); }
-    void AfterUpdate() override {}
-    void ObjectCreated(TKernObject*) override {}
-    void ObjectDeleted(TKernObject*) override {}
-    void ObjectModified(TKernObject*) override {}
-};
 
 class Kreditoren : public ::testing::Test {
 protected:
@@ -470,7 +457,7 @@ TEST_F(Kreditoren, AFailingSaveAfterPostingReversesThePosting) {
     NewSpesen("50")->SetKreditorObject(k);
     k->xKrediCodeMember()->SetAsString("K-1");
     space->Save();
-    InterfacePtr<IUpdateDbListener> failing(new FailingSave);
+    InterfacePtr<IUpdateDbListener> failing(new FailingSave("Datenbank nicht erreichbar"));
     GetUpdateDbTracker().AddListener(failing);
     EXPECT_EQ(MessageOf([&] { k->Buchen(); }), "Datenbank nicht erreichbar");
     ASSERT_EQ(kredi->Posted.size(), 1u);

@@ -9,39 +9,18 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/SystemSpace.h"
+#include "business/tests/HeldRightsSpace.h"
 #include "kern/KernSystem.h"
-#include "ocl/KernOcl.h"
 
 namespace kalmor::test {
 namespace {
 
-class Taetigkeiten : public ::testing::Test {
+class Taetigkeiten : public HeldRightsSpace {
 protected:
-    Taetigkeiten() {
-        TKernOcl::RegisterAsSystemEvaluator();
-        space = std::make_unique<SystemSpace>(AnsweredUserInstaller());
-        user = space->New<TProjektbearbeiter>("Projektbearbeiter");
-        user->AktivMember()->SetAsBoolean(true);
-        space->Session()->SetLoginObject(user);
-        Hold({});
-    }
-    // The named right kinds the user holds.
-    void Hold(std::set<int> kinds) {
-        SetAnsweredRights([kinds](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&,
-                                  bool defaultResult) { return kind <= 5 ? defaultResult : kinds.count(kind) > 0; });
-    }
     TTaetigkeit* NewTaetigkeit(const std::string& code) {
         auto* activity = space->New<TTaetigkeit>("Taetigkeit");
         activity->CodeMember()->SetAsString(code);
         return activity;
-    }
-    TProjektTyp* NewTyp(bool produktiv, const std::string& eintragId = "") {
-        auto* type = space->New<TProjektTyp>("ProjektTyp");
-        type->ProduktivMember()->SetAsBoolean(produktiv);
-        if (!eintragId.empty()) type->EintragIDMember()->SetAsString(eintragId);
-        return type;
     }
     TProjekttypTaetigkeitLink* Allow(TTaetigkeit* activity, TProjektTyp* type) {
         auto* link = space->New<TProjekttypTaetigkeitLink>("ProjekttypTaetigkeitLink");
@@ -49,9 +28,6 @@ protected:
         if (type) link->SetprojekttypObject(type);
         return link;
     }
-
-    std::unique_ptr<SystemSpace> space;
-    TProjektbearbeiter* user = nullptr;
 };
 
 TEST_F(Taetigkeiten, ANewActivityIsActiveAndBillableWithoutPieceValue) {
@@ -85,16 +61,16 @@ TEST_F(Taetigkeiten, ProjekttypenNamesTheKindsOfTheLinkedTypes) {
     EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "0,1,2");
     Allow(activity, nullptr);  // a link without a type counts for nothing
     EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "0,1,2");
-    TProjektTyp* intern = NewTyp(false);
+    TProjektTyp* intern = NewProjektTyp(false);
     Allow(activity, intern);
     EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "1");
-    Allow(activity, NewTyp(true));
-    Allow(activity, NewTyp(true));
+    Allow(activity, NewProjektTyp(true));
+    Allow(activity, NewProjektTyp(true));
     EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "0,1");
     intern->EintragIDMember()->SetAsString("ProjekttypProdukt");
     EXPECT_EQ(activity->ProjekttypenMember()->GetAsString(), "0,2");
     auto* other = NewTaetigkeit("REI");
-    Allow(other, NewTyp(false, "ProjekttypProdukt"));
+    Allow(other, NewProjektTyp(false, "ProjekttypProdukt"));
     EXPECT_EQ(other->ProjekttypenMember()->GetAsString(), "2");
 }
 
@@ -230,8 +206,8 @@ TEST_F(Taetigkeiten, TheActivityPhaseLinkTypeShowsTheActivitiesOfAPhase) {
 class EntryTypeLookup : public Taetigkeiten {
 protected:
     EntryTypeLookup() {
-        produktiv = NewTyp(true);
-        intern = NewTyp(false);
+        produktiv = NewProjektTyp(true);
+        intern = NewProjektTyp(false);
         offen = NewTaetigkeit("OFFEN");            // no project type links it
         beratung = NewTaetigkeit("BERATUNG");      // productive types only
         inaktiv = NewTaetigkeit("INAKTIV");        // no links, but inactive
