@@ -19,8 +19,6 @@
 namespace kalmor::test {
 namespace {
 
-Currency Cents(int64_t cents) { return Currency::FromScaled(cents * 100); }
-
 class Mahnliste : public StoredReports {
 protected:
     Mahnliste() { InstallReportService(); }
