@@ -7,8 +7,6 @@
 
 namespace kalmor {
 
-TDateTime OpenEndDate() { return IncMonth(0, 12000); }
-
 std::vector<std::string> YearChoices(int currentYear, bool withNone) {
     std::vector<std::string> years;
     if (withNone) years.emplace_back(kNoChoice);

@@ -6,20 +6,20 @@
 //   caller), with "-" in front for the period dialogs;
 // - the month of a month name (1 when none matches) and the year of a year
 //   text (the number conversion error for anything else);
-// - the period: its start (0: open) and end (kOpenEndDate: open), the year
-//   and month boxes, the two date fields with their check boxes, what the
-//   boxes make of the period and what the fields do to the boxes.
+// - the period: its start (0: open) and end (OpenEndDate of
+//   platform/DateCalc.h: open), the year and month boxes, the two date
+//   fields with their check boxes, what the boxes make of the period and
+//   what the fields do to the boxes.
 // Month arithmetic is IncMonth's: a day beyond the end of the target month
 // becomes its last day. Dates are compared exactly.
 #include <string>
 #include <vector>
 
 #include "base/Variant.h"
+#include "platform/DateCalc.h"
 
 namespace kalmor {
 
-// The open end of a period: 12000 months after the zero date (30.12.2899).
-TDateTime OpenEndDate();
 // The text of the boxes for "no year" and "no month".
 inline constexpr const char* kNoChoice = "-";
 

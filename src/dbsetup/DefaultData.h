@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "business/common/AmountsAndTimes.h"
 
@@ -100,6 +101,9 @@ void CreateDefaultFolders();
 // The default report definitions (Word and Excel templates, built-in
 // reports); on an existing database the ones an upgrade adds start inactive.
 void CheckDefaultBerichte();
+// The internal names of the built-in reports that the default definitions
+// name, in their order: each must be a report the report manager runs.
+std::vector<std::string> DefaultBuiltInReportNames();
 
 // --- Lookups of the defaults ---------------------------------------------------
 // The first wrapper link type whose roles A and B have exactly these

@@ -278,6 +278,12 @@ TBerichtIntern* FindInternalReport(const std::string& condition) {
     return dynamic_cast<TBerichtIntern*>(value);
 }
 
+std::vector<std::string> DefaultBuiltInReportNames() {
+    std::vector<std::string> names;
+    for (const BuiltInRow& row : kBuiltInReports) names.emplace_back(row.InternalName);
+    return names;
+}
+
 void CheckDefaultBerichte() {
     const bool newDatabase = GetDbVersionNumber() == 0;
     for (const WordRow& row : kWordReports)

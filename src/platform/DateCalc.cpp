@@ -31,6 +31,8 @@ TDateTime IncMonth(TDateTime value, int months) {
     return CombineDateTime(EncodeDate(year, month, day), TimeOf(value));
 }
 
+TDateTime OpenEndDate() { return IncMonth(0, 12000); }
+
 TDateTime UnixToLocalDateTime(int64_t seconds, int msec) {
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};

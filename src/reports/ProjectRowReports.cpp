@@ -15,6 +15,7 @@
 #include "kern/KernSystem.h"
 #include "kern/xonAttributes.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
 #include "reports/LayoutBlocks.h"
@@ -23,11 +24,9 @@
 
 namespace kalmor::projectrows {
 
-TDateTime OpenEnd() { return EncodeDate(2899, 12, 30); }
-
 std::string TReportPeriod::Text() const {
     return (Start == 0 ? std::string() : DateTimeToStr(Start)) + " - " +
-           (End == OpenEnd() ? std::string() : DateTimeToStr(End));
+           (End == OpenEndDate() ? std::string() : DateTimeToStr(End));
 }
 
 bool TReportPeriod::Contains(TDateTime date) const {

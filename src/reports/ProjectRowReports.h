@@ -30,9 +30,6 @@ class TUserEintrag;
 
 namespace projectrows {
 
-// The open end the period prompt gives: 30 December 2899.
-TDateTime OpenEnd();
-
 struct TReportPeriod {
     TDateTime Start = 0;  // 0: open start
     TDateTime End = 0;

@@ -60,10 +60,15 @@ void MonthHeads(TLayoutBuilder& b, TReportBand& band, const TMonthTable& t, doub
     if (total) b.Caption(band, "Total", Right(t.Column(13), y, t.ColumnWidth - 1, true));
 }
 
-// A band's row of the table: its caption and the fields of the view.
+// A band's row of the table: its caption (a second caption continues the
+// first on its right) and the fields of the view.
 void MonthRow(TLayoutBuilder& b, TReportBand& band, const TMonthTable& t, double y, const std::string& caption,
-              const std::string& view, const std::vector<std::string>& fields, const std::string& format) {
-    b.Caption(band, caption, At(t.X0, y, t.CaptionWidth - 1, TLabelAlign::Left, true));
+              const std::string& view, const std::vector<std::string>& fields, const std::string& format,
+              const std::string& continued = "") {
+    constexpr double kFirstWidth = 9.5;
+    b.Caption(band, caption, At(t.X0, y, (continued.empty() ? t.CaptionWidth : kFirstWidth) - 0.5, TLabelAlign::Left, true));
+    if (!continued.empty())
+        b.Caption(band, continued, At(t.X0 + kFirstWidth, y, t.CaptionWidth - kFirstWidth - 1, TLabelAlign::Left, true));
     for (size_t i = 0; i < fields.size(); ++i)
         if (!fields[i].empty())
             b.Value(band, view, fields[i], Right(t.Column(static_cast<int>(i) + 1), y, t.ColumnWidth - 1), format);
@@ -539,9 +544,9 @@ std::unique_ptr<TReportLayout> BearbUeberzeitLayout() {
     MonthRow(b, year, shifted, 16, "Mehrarbeitszeit", "AuswertJahr", Names("mehrzeit"), kHours);
     MonthRow(b, year, shifted, 21, "Überzeit", "AuswertJahr", Names("ueberzeit"), kHours);
     const double vortrag = t.Column(0);
-    MonthRow(b, year, shifted, 26, "Saldo -Mehrarbeitszeit", "AuswertJahr", Names("SaldoM"), kHours);
+    MonthRow(b, year, shifted, 26, "Saldo", "AuswertJahr", Names("SaldoM"), kHours, "-Mehrarbeitszeit");
     b.Value(year, "AuswertJahr", "mehrzeitVortrag", Right(vortrag, 26, t.ColumnWidth - 1), kHours);
-    MonthRow(b, year, shifted, 31, "Saldo -Überzeit", "AuswertJahr", Names("SaldoU"), kHours);
+    MonthRow(b, year, shifted, 31, "Saldo", "AuswertJahr", Names("SaldoU"), kHours, "-Überzeit");
     b.Value(year, "AuswertJahr", "ueberzeitVortrag", Right(vortrag, 31, t.ColumnWidth - 1), kHours);
     MonthRow(b, year, shifted, 36, "Feriensaldo", "AuswertJahr", Names("ferienSaldo"), kHours);
     b.Value(year, "AuswertJahr", "ferienvortrag", Right(vortrag, 36, t.ColumnWidth - 1), kHours);

@@ -15,6 +15,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
@@ -336,7 +337,7 @@ void TrepBearbArbZeitList::Evaluate(TKernElement* element, const std::string& ex
     }
     if (expression == "VonDatum") return HoldString(result, start_ > 0 ? DateText(start_) : "");
     if (expression == "BisDatum")
-        return HoldString(result, end_ > 0 && end_ != EncodeDate(2899, 12, 30) ? DateText(end_) : "");
+        return HoldString(result, end_ > 0 && end_ != OpenEndDate() ? DateText(end_) : "");
     if (expression == "Datum") return HoldString(result, DatumOf(entry) > 0 ? DateText(DatumOf(entry)) : "");
     if (expression == "ProjektCode") return HoldString(result, AttributeText(project, "Code"));
     if (expression == "PhaseCode") return HoldString(result, AttributeText(phase, "Code"));

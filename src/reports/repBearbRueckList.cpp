@@ -11,6 +11,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
 #include "reports/LayoutBlocks.h"
@@ -21,8 +22,6 @@ namespace kalmor {
 namespace {
 
 constexpr double kLine = 4.5;
-// The open end of a period (30 December 2899).
-constexpr double kOpenEnd = 365242.0;
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double y, double width,
                   bool bold = false, double size = 9, TLabelAlign align = TLabelAlign::Left) {
@@ -37,7 +36,7 @@ std::string Amount05(Currency amount) { return FormatFloat(blocks::kTwoDigitsFor
 
 std::string PeriodText(TDateTime from, TDateTime to) {
     const std::string start = from == 0 ? std::string() : DateToStr(from);
-    const std::string end = to == 0 || to >= kOpenEnd ? std::string() : DateToStr(to);
+    const std::string end = to == 0 || to >= OpenEndDate() ? std::string() : DateToStr(to);
     if (start.empty() && end.empty()) return {};
     return start + " - " + end;
 }

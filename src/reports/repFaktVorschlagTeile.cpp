@@ -18,8 +18,6 @@
 
 namespace kalmor::faktvorschlag {
 
-TDateTime OpenEnd() { return EncodeDate(2899, 12, 30); }
-
 bool SameDay(TDateTime a, TDateTime b) { return std::floor(a) == std::floor(b); }
 
 bool DatedBetween(TKernObject* entry, TDateTime start, TDateTime end) {

@@ -17,8 +17,6 @@ class TKernDirectElement;
 
 namespace faktvorschlag {
 
-// The open end of a period: 30 December 2899.
-TDateTime OpenEnd();
 bool SameDay(TDateTime a, TDateTime b);
 // The entry's "datum" is not null and lies between the two days, both
 // inclusive (the time of day does not count).

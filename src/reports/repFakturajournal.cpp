@@ -12,6 +12,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleCompare.h"
 #include "platform/LocaleText.h"
@@ -235,7 +236,7 @@ void TrepFakturajournal::theReportCreateReport(TObject*, bool& cancel) {
     for (TVorschuss* v : advances) advances_->AddKernObject(v);
     std::string period = Start != 0 ? DateToStr(Start) : std::string();
     period += " - ";
-    if (End < EncodeDate(2899, 12, 30)) period += DateToStr(End);
+    if (End < OpenEndDate()) period += DateToStr(End);
     for (const auto& label : titleBand.Labels())
         if (label->Name == "lblPeriode") label->Caption = "Periode: " + period;
     cancel = false;

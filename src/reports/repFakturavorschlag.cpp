@@ -18,6 +18,7 @@
 #include "kern/KernValueSet.h"
 #include "kern/xonAttributes.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
 #include "reports/ReportLocalSpace.h"
@@ -270,7 +271,7 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
 
 std::string TFaktVorschlagKern::PeriodeText() const {
     const bool hasStart = Start != 0;
-    const bool hasEnd = End != 0 && !SameDay(End, OpenEnd());
+    const bool hasEnd = End != 0 && !SameDay(End, OpenEndDate());
     switch (art_) {
     case A::P:
     case A::PInt:

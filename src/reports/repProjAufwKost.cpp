@@ -13,6 +13,7 @@
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/DateTime.h"
 #include "reports/LayoutBlocks.h"
 #include "reports/ReportLocalSpace.h"
@@ -174,7 +175,7 @@ std::vector<TKernObject*> TrepProjAufwKost::Rows() const {
 
 std::string TrepProjAufwKost::PeriodText() const {
     const bool hasStart = period_.Start != 0;
-    const bool hasEnd = period_.End != 0 && DateOf(period_.End) < DateOf(projectrows::OpenEnd());
+    const bool hasEnd = period_.End != 0 && DateOf(period_.End) < DateOf(OpenEndDate());
     if (!hasStart && !hasEnd) return {};
     return (hasStart ? DateText(period_.Start) : std::string()) + " - " +
            (hasEnd ? DateText(period_.End) : std::string());
@@ -192,7 +193,7 @@ void TrepProjAufwKost::theReportCreateReport(TObject*, bool& cancel) {
             return;
         }
         period_ = projectrows::TReportPeriod{};
-        period_.End = projectrows::OpenEnd();
+        period_.End = OpenEndDate();
         if (!Prompts().AskPeriod("Datumsintervall", Translate("Datumsintervall"), period_.Start, period_.End))
             return;
         period_.Condition = SqlHelper().BetweenDates("datum", period_.Start, period_.End);

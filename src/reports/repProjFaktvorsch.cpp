@@ -17,6 +17,7 @@
 #include "kern/KernSystem.h"
 #include "kern/xonAttributes.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
 #include "reports/ReportService.h"
@@ -268,7 +269,7 @@ std::vector<TKernObject*> TrepProjFaktvorschBase::EntriesOf(const std::vector<TK
 }
 
 std::string TrepProjFaktvorschBase::PeriodeText() const {
-    return (Start != 0 ? DateTimeToStr(Start) : "") + " - " + (SameDay(End, OpenEnd()) ? "" : DateTimeToStr(End));
+    return (Start != 0 ? DateTimeToStr(Start) : "") + " - " + (SameDay(End, OpenEndDate()) ? "" : DateTimeToStr(End));
 }
 
 void TrepProjFaktvorschBase::Build() {

@@ -8,6 +8,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
+#include "platform/DateCalc.h"
 #include "reports/LayoutBlocks.h"
 #include "reports/ProjectRowReports.h"
 #include "reports/ReportService.h"
@@ -59,7 +60,7 @@ void Sum(TQRCustomBand& band, const std::string& name, TQRKernLabel* of, double 
 }  // namespace
 
 std::string PeriodLabel(TDateTime from, TDateTime to) {
-    const bool open = to <= 0 || to >= projectrows::OpenEnd();
+    const bool open = to <= 0 || to >= OpenEndDate();
     if (from <= 0 && open) return {};
     return (from <= 0 ? std::string() : DateText(from)) + " - " + (open ? std::string() : DateText(to));
 }

@@ -9,6 +9,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/LocaleText.h"
 #include "reports/LayoutBlocks.h"
 #include "reports/ProjectRowReports.h"
@@ -163,7 +164,7 @@ void TrepProjSpesennachTyp::theReportCreateReport(TObject*, bool& cancel) {
     TrepQorKernList::SetTitle(MonthTitle(Translate(title_), Start, End));
     const std::string condition = SqlHelper().BetweenDates("datum", Start, End);
     vom_->Caption = Start == 0 ? std::string() : DateText(Start);
-    bis_->Caption = End >= projectrows::OpenEnd() ? std::string() : DateText(End);
+    bis_->Caption = End >= OpenEndDate() ? std::string() : DateText(End);
 
     TKernObject* root = GetRootObject();
     hdlSpesen.SetRoot(nullptr);

@@ -15,6 +15,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
 #include "reports/LayoutBlocks.h"
@@ -27,8 +28,6 @@ namespace kalmor {
 namespace {
 
 constexpr double kLine = 4.2;
-// The open end of a period (30 December 2899).
-constexpr double kOpenEnd = 365242.0;
 constexpr const char* kMinutes = "hn";
 
 TReportLabel Text(const std::string& name, const std::string& caption, double x, double y, double width,
@@ -55,7 +54,7 @@ std::string LeaderName(TProjekt* project) {
 
 std::string PeriodText(TDateTime from, TDateTime to) {
     const std::string start = from == 0 ? std::string() : DateToStr(from);
-    const std::string end = to == 0 || to >= kOpenEnd ? std::string() : DateToStr(to);
+    const std::string end = to == 0 || to >= OpenEndDate() ? std::string() : DateToStr(to);
     return start + " - " + end;
 }
 

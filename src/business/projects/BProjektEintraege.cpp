@@ -21,6 +21,7 @@
 #include "business/common/glbProjekt.h"
 #include "business/common/SettingsByName.h"
 #include "business/users/BUsers.h"
+#include "business/users/NewlyCreatedObjects.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -424,7 +425,7 @@ void TProjektEintrag::QorMemberChanged(TQorSession* Session, TKernMember* Sender
     TUserEintrag::QorMemberChanged(Session, Sender);
     if (Sender != DatumMember() || IsTrue(VerrechnetMember())) return;
     TProjektbearbeiter* login = SessionLogin(Session);
-    if (!login || login->newlyCreatedObjectsMember()->Includes(this)) return;
+    if (!login || InNewlyCreatedObjects(login, this)) return;
     // A changed date is checked against the lock period like a new entry.
     if (GetBoolProperty("CheckSperreAfterDatumChanged")) login->newlyCreatedObjectsMember()->AddKernObject(this);
 }

@@ -7,6 +7,7 @@
 #include "business/common/SettingsByName.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/BUsers.h"
+#include "business/users/NewlyCreatedObjects.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "kern/KernMultiLink.h"
@@ -61,7 +62,7 @@ void TAbwesenheit::QorMemberChanged(TQorSession* Session, TKernMember* Sender) {
         DatumMember()->SetAsDate(DateOf(BisDatumMember()));
     if (!datum && !bisDatum) return;
     TProjektbearbeiter* login = SessionLogin(Session ? Session : glbProjekt::Session());
-    if (!login || login->newlyCreatedObjectsMember()->Includes(this)) return;
+    if (!login || InNewlyCreatedObjects(login, this)) return;
     // Validated again by the session, so that a move into a locked period
     // makes the absence invalid.
     if (GetBoolProperty("CheckSperreAfterDatumChanged")) SetnewlyCreatedByObject(login);

@@ -18,6 +18,7 @@ TEST(DateCalc, WeekdayAndMonthArithmetic) {
     EXPECT_EQ(IncMonth(EncodeDate(2024, 3, 15), -3), EncodeDate(2023, 12, 15));
     EXPECT_EQ(IncMonth(EncodeDate(2024, 2, 29) + 0.5, 12), EncodeDate(2025, 2, 28) + 0.5);
     EXPECT_EQ(IncMonth(EncodeDate(2024, 5, 31), -15), EncodeDate(2023, 2, 28));
+    EXPECT_EQ(OpenEndDate(), EncodeDate(2899, 12, 30));
 }
 
 TEST(DateCalc, ValuesWithoutACalendarDateAreRefused) {

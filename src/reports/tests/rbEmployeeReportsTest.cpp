@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "reports/ReportService.h"
 #include "reports/tests/PdfText.h"
 #include "reports/tests/RecordLines.h"
+#include "reports/tests/RunText.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
@@ -45,7 +47,8 @@ protected:
         TKernOcl::RegisterAsSystemEvaluator();
         SetFormatSettings(SwissGermanFormatSettings());
         SetStringSetting(space.System(), "Firma", "Muster AG");
-        Setting<TIntegerProperty>("IntegerProperty", "AnzeigeMinuten")->PropertyValueMember()->SetAsInteger(1);
+        minutesDisplay = Setting<TIntegerProperty>("IntegerProperty", "AnzeigeMinuten");
+        minutesDisplay->PropertyValueMember()->SetAsInteger(1);
         user->NameMember()->SetAsString("Meier");
         user->EintrittPerMember()->SetAsDate(D(2026, 1, 1));
         auto* target = space.New<TBearbeiterVorgabe>("BearbeiterVorgabe");
@@ -81,6 +84,7 @@ protected:
 
     TestDir dir;
     std::shared_ptr<TReportRun> run;
+    TIntegerProperty* minutesDisplay = nullptr;
 };
 
 // The services and expenses of the fixture: March and June, one charged
@@ -272,6 +276,48 @@ TEST_F(EmployeeReports, TheOvertimeEvaluationOfAnEmployeeWithoutAWeeklyTargetHas
     ASSERT_EQ(lines.size(), 1u) << years;
     for (int m = 1; m <= 12; ++m)
         EXPECT_NE(lines[0].find("Schwelle" + std::to_string(m) + "=0:00 |"), std::string::npos) << m << "\n" << lines[0];
+}
+
+// As the print menu runs it: the durations follow the minutes display
+// setting, and each row is captioned with its own texts, the balances with
+// "Saldo" and what they balance.
+TEST_F(EmployeeMonths, TheOvertimeEvaluationPrintsItsDurationsByTheMinutesSettingUnderItsRowCaptions) {
+    const struct {
+        int32_t Setting;
+        const char *March, *JanuaryTarget, *JanuaryBalance, *CarryOver;
+    } cases[] = {{0, "360", "10560", "-10560", "0"},
+                 {1, "6:00", "176:00", "-176:00", "0:00"},
+                 {2, "6.00", "176.00", "-176.00", "0.00"}};
+    InstallReportService();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        minutesDisplay->PropertyValueMember()->SetAsInteger(c.Setting);
+        TValuePrompts year({{"Jahr", Variant(int32_t{2026})}});
+        std::unique_ptr<TReportRun> evaluation = RunReport("RBBEARBUEBERZEIT", nullptr, user, year);
+        ASSERT_TRUE(evaluation);
+        const std::vector<std::string> lines = Lines(evaluation->Stream.Text(), "AuswertJahr");
+        ASSERT_EQ(lines.size(), 1u) << evaluation->Stream.Text();
+        for (const std::string& expected :
+             {"arbeitszeit3=" + std::string(c.March), "sollzeit1=" + std::string(c.JanuaryTarget),
+              "SaldoM1=" + std::string(c.JanuaryBalance), "SaldoU1=" + std::string(c.JanuaryBalance),
+              "mehrzeitVortrag=" + std::string(c.CarryOver), "ferienvortrag=" + std::string(c.CarryOver)})
+            EXPECT_TRUE(Has(lines[0], expected + " |") || lines[0].ends_with(expected)) << expected << "\n" << lines[0];
+    }
+    TValuePrompts year({{"Jahr", Variant(int32_t{2026})}});
+    std::unique_ptr<TReportRun> evaluation = RunReport("RBBEARBUEBERZEIT", nullptr, user, year);
+    ASSERT_TRUE(evaluation);
+    std::vector<std::string> captions;
+    for (const TReportRecord& record : evaluation->Stream.Records)
+        if (record.Band && record.Band->Name == "AuswertJahr")
+            for (const TReportField& field : record.Fields)
+                if (field.Label && field.Label->Expression.empty() && !field.Label->Caption.empty())
+                    captions.push_back(field.Label->Caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Ist-Zeit", "Sollzeit", "Überzeitschwelle", "Mehrarbeitszeit", "Überzeit",
+                                                  "Saldo", "-Mehrarbeitszeit", "Saldo", "-Überzeit", "Feriensaldo",
+                                                  "Ferienbezug"}));
+    const std::string printed = PdfTextOf(*evaluation, dir.Path(), "Ueberzeitauswertung");
+    for (const char* row : {"\nSaldo +-Mehrarbeitszeit +0.00 +-176.00 ", "\nSaldo +-Überzeit +0.00 +-176.00 "})
+        EXPECT_TRUE(std::regex_search(printed, std::regex(row))) << row << "\n" << printed;
 }
 
 TEST_F(EmployeeMonths, HolidaysExpensesAndTheEvaluationPrintTheirFigures) {

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/BusinessClasses.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlUtils.h"
+#include "platform/DateCalc.h"
 #include "platform/DateTime.h"
 #include "reports/ReportService.h"
 #include "reports/tests/DatabaseReportSpace.h"
@@ -175,6 +177,19 @@ TEST_F(RueckList, ForeignAmountsAreConvertedAtTheirDateAndRoundedTo5RappenLineBy
         const std::string otherText = PdfText(*other, v.name);
         for (const char* expected : v.shown)
             EXPECT_NE(otherText.find(expected), std::string::npos) << expected << "\n" << otherText;
+    }
+
+    // Only the open end leaves the time span's end out; the day before it is a date.
+    for (const auto& [to, expected] : {std::pair{OpenEndDate(), "01.03.2026 - "},
+                                       std::pair{OpenEndDate() - 1, "01.03.2026 - 29.12.2899"}}) {
+        TValuePrompts open({{"PeriodeFrom", Variant(EncodeDate(2026, 3, 1))},
+                            {"PeriodeTo", Variant(to)},
+                            {"PeriodeAuswahl", Variant(int32_t(2))}});
+        std::unique_ptr<TReportRun> openRun = RunReport("REPBEARBRUECKLIST", nullptr, folder, open);
+        ASSERT_NE(openRun, nullptr);
+        const std::vector<std::string> spans = BandLines(*openRun, "bndGroupHeader", {"Zeitraum"});
+        ASSERT_FALSE(spans.empty());
+        EXPECT_EQ(spans.front(), expected);
     }
 }
 

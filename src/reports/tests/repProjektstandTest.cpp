@@ -7,12 +7,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/BusinessClasses.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
+#include "platform/DateCalc.h"
 #include "platform/DateTime.h"
 #include "reports/ReportService.h"
 #include "reports/tests/DatabaseReportSpace.h"
@@ -133,6 +136,17 @@ TEST_F(Projektstand, ListsProjectsWithEntriesOrOpenAdvancesAndDetailsOnlyForPhas
                                  "Vorschüsse des Projekts: P-2", "übertragen auf Phase", "Details zu:",
                                  "Periode:", "01.03.2026 - 31.03.2026", "Seite 1 von 2", "Seite 2 von 2"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+    // Only the open end leaves the period's end out; the day before it is a date.
+    for (const auto& [to, expected] : {std::pair{OpenEndDate(), "01.03.2026 - "},
+                                       std::pair{OpenEndDate() - 1, "01.03.2026 - 29.12.2899"}}) {
+        TValuePrompts open({{"PeriodeFrom", Variant(EncodeDate(2026, 3, 1))}, {"PeriodeTo", Variant(to)}});
+        std::unique_ptr<TReportRun> openRun = RunReport("REPPROJEKTSTAND", nullptr, folder, open);
+        ASSERT_NE(openRun, nullptr);
+        const std::vector<std::string> periods = BandLines(*openRun, "Projektkopf", {"Periode"});
+        ASSERT_FALSE(periods.empty());
+        EXPECT_EQ(periods.front(), expected);
+    }
 }
 
 TEST_F(Projektstand, AChosenProjectTypeListsOnlyProjectsOfThatType) {

@@ -191,6 +191,32 @@ TEST_F(ProjektEintraege, TheLockPeriodLeavesInvoicingMembersOpenAndBilledEntries
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Datum liegt in gesperrtem Bereich"), messages.end());
 }
 
+// An entry whose date changes is validated again at the next save: listed
+// once among the login's newly created objects however often it changes,
+// also in a list long enough to keep an index of its ids, and a new entry
+// stays listed once.
+TEST_F(ProjektEintraege, AnEntryWhoseDateChangesIsListedOnceForTheNextValidation) {
+    space.Setting<TBooleanProperty>("CheckSperreAfterDatumChanged")->PropertyValueMember()->SetAsBoolean(true);
+    auto* p = NewProjekt("X100");
+    std::vector<TOffeneLeistung*> entries;
+    for (int i = 0; i < 12; ++i) entries.push_back(NewService(p));
+    TKernMultiLink* created = user->newlyCreatedObjectsMember();
+    // As a save that found them valid leaves them.
+    for (int i = created->Count() - 1; i >= 0; --i)
+        static_cast<TUserEintrag*>(created->GetKernObject(i))->SetnewlyCreatedByObject(nullptr);
+    ASSERT_EQ(created->Count(), 0);
+    entries.push_back(NewService(p));
+    ASSERT_EQ(created->Count(), 1) << "a new entry is listed when it is created";
+    for (int day : {3, 4, 3})
+        for (TOffeneLeistung* s : entries) s->DatumMember()->SetAsDate(EncodeDate(2026, 3, day));
+    EXPECT_EQ(created->Count(), static_cast<int>(entries.size()));
+    for (TOffeneLeistung* s : entries) {
+        int listed = 0;
+        for (int i = 0; i < created->Count(); ++i) listed += created->GetKernObject(i) == s;
+        EXPECT_EQ(listed, 1) << s->GetId();
+    }
+}
+
 // What a billed entry billed stays, for an administrator outside the lock
 // period as for an employee inside it, where the invoice and the values are
 // otherwise open.
