@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
             TValuePrompts prompts({{"DatumsintervallFrom", Variant::FromDateTime(EncodeDate(2026, 3, 1))},
                                    {"DatumsintervallTo", Variant::FromDateTime(EncodeDate(2026, 3, 31))}});
             double t0 = CpuSeconds();
+            PerfEnable();
             std::unique_ptr<TReportRun> result = RunReport("REPFAKTURAVORSCHLAGP", nullptr, folder, prompts);
+            PerfDisable();
             report.push_back(CpuSeconds() - t0);
             if (!result || result->Stream.Records.empty()) throw std::runtime_error("no report");
             t0 = CpuSeconds();

@@ -199,7 +199,7 @@ TKernOcl::TKernOcl()
 }
 
 TKernOcl::~TKernOcl() {
-    lastFound_ = nullptr;
+    ForgetRecent(nullptr);
     lastUncached_.reset();
     cache_.reset();
     symbols_.reset();
@@ -289,37 +289,47 @@ void TKernOcl::LimitCache(TKernOclEntry* keep) {
     // there (positions above it are gone already).
     std::sort(positions.rbegin(), positions.rend());
     for (int32_t p : positions) {
-        if (cache_->Get(p) == lastFound_) lastFound_ = nullptr;
+        ForgetRecent(cache_->Get(p));
         cache_->Exchange(p, cache_->Count() - 1);
         cache_->RemoveByIndex(cache_->Count() - 1);  // frees it
     }
 }
 
+// Forgets an entry about to be freed (nullptr: every entry).
+void TKernOcl::ForgetRecent(TKernOclEntry* entry) {
+    for (TRecentEntry& recent : recent_)
+        if (entry == nullptr || recent.Entry == entry) recent.Entry = nullptr;
+}
+
 void TKernOcl::Uncache(TKernOclEntry* entry) {
     if (current_ == entry) current_ = nullptr;
-    if (lastFound_ == entry) lastFound_ = nullptr;
+    ForgetRecent(entry);
     if (entry->Cached) cache_->Remove(entry);  // frees it
 }
 
 TKernOcl::EntryUse TKernOcl::ParseEntry(const std::string& expression, TKernValueTypeInfo* contextType, bool cache,
                                         bool fresh) {
     EntryUse use;
-    if (!fresh && lastFound_ != nullptr && lastFoundType_ == contextType && lastFoundText_ == expression &&
-        (lastFound_->ActiveEvaluations == 0 || !lastFound_->Cached)) {
-        lastFound_->LastUse = ++useCounter_;
-        current_ = lastFound_;
-        use.Entry = lastFound_;
-        return use;
-    }
+    if (!fresh)
+        for (const TRecentEntry& recent : recent_)
+            if (recent.Entry != nullptr && recent.Type == contextType && recent.Text == expression &&
+                (recent.Entry->ActiveEvaluations == 0 || !recent.Entry->Cached)) {
+                recent.Entry->LastUse = ++useCounter_;
+                current_ = recent.Entry;
+                use.Entry = recent.Entry;
+                return use;
+            }
     std::string text = OclReplaceLineBreaks(expression);
     if (!fresh) {
         if (TKernOclEntry* found = cache_->Find(KeyOf(contextType, text))) {
             // An entry in use by a running evaluation is not shared.
             if (found->ActiveEvaluations == 0 || !found->Cached) {
                 found->LastUse = ++useCounter_;
-                lastFound_ = found;
-                lastFoundType_ = contextType;
-                lastFoundText_ = expression;
+                TRecentEntry& recent = recent_[recentNext_];
+                recentNext_ = (recentNext_ + 1) % RecentEntries;
+                recent.Entry = found;
+                recent.Type = contextType;
+                recent.Text = expression;
                 current_ = found;
                 use.Entry = found;
                 return use;

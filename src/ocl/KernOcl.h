@@ -19,9 +19,9 @@
 // check failed is dropped, never kept half rewritten. GetParseCount/GetCheckCount are diagnostics.
 // The cache is bounded: past GetOclParseCacheLimit() (a process setting, SetOclParseCacheLimit,
 // 10000 at start) the least recently used entries go (down to a sixteenth below the limit), never
-// an entry in use by a running evaluation or the entry of the last parse. The entry found last is
-// remembered with the text and context type it was asked for, so repeating one expression builds
-// no key.
+// an entry in use by a running evaluation or the entry of the last parse. The sixteen entries found
+// last are remembered with the text and context type they were asked for, so a few expressions
+// evaluated in turn (the labels of a report row) build no key.
 //
 // Constant folding: a node is constant only when its operation is pure (TKernOclSymbol::IsPure,
 // true by default; operations that read the time, a random source or the database answer false). A
@@ -58,6 +58,7 @@
 // copies and frees without recursion and matches in time of pattern length times text length;
 // ranges, collect results and paddings beyond the size limit (SetOclSizeLimit, one million at
 // start) raise an expression error.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -242,12 +243,19 @@ private:
     // their names).
     TKernValueTypeInfo* keyType_ = nullptr;
     std::string keyTypeText_;
-    // The cached entry found last, with the text (as given) and context
-    // type it was asked for: evaluating one expression again and again
-    // finds it without building and hashing its key.
-    TKernOclEntry* lastFound_ = nullptr;
-    TKernValueTypeInfo* lastFoundType_ = nullptr;
-    std::string lastFoundText_;
+    // The cached entries found last, with the text (as given) and context
+    // type they were asked for: evaluating a few expressions again and
+    // again in turn (the labels of a report row) finds them without
+    // building and hashing their keys.
+    struct TRecentEntry {
+        TKernOclEntry* Entry = nullptr;
+        TKernValueTypeInfo* Type = nullptr;
+        std::string Text;
+    };
+    static constexpr size_t RecentEntries = 16;
+    std::array<TRecentEntry, RecentEntries> recent_;
+    size_t recentNext_ = 0;
+    void ForgetRecent(TKernOclEntry* entry);
     TClass lastRootClass_ = nullptr;
     bool lastRootIsReference_ = false;
 };

@@ -107,22 +107,25 @@ void ValueOfElement(TKernElement* element, int32_t representation, Variant& valu
     value = Variant();
     text.clear();
     if (!element) return;
-    if (auto* reference = dynamic_cast<TKernObjectReference*>(element)) {
-        TKernObject* object = reference->GetKernObject();
+    // The class tokens of the object space: this runs for every label printed.
+    if (element->InheritsFrom(TKernObjectReference::StaticClass())) {
+        TKernObject* object = static_cast<TKernObjectReference*>(element)->GetKernObject();
         if (object) text = object->GetStringRepresentation(representation);
         return;
     }
-    if (auto* object = dynamic_cast<TKernObject*>(element)) {
-        text = object->GetStringRepresentation(representation);
+    if (element->InheritsFrom(TKernObject::StaticClass())) {
+        text = static_cast<TKernObject*>(element)->GetStringRepresentation(representation);
         return;
     }
-    if (auto* attribute = dynamic_cast<TKernAttribute*>(element)) {
+    if (element->InheritsFrom(TKernAttribute::StaticClass())) {
+        auto* attribute = static_cast<TKernAttribute*>(element);
         if (attribute->IsNull()) return;
         value = attribute->GetAsVariant();
         text = attribute->GetStringRepresentation(representation);
         return;
     }
-    if (auto* direct = dynamic_cast<TKernDirectElement*>(element)) text = direct->GetStringRepresentation(representation);
+    if (element->InheritsFrom(TKernDirectElement::StaticClass()))
+        text = static_cast<TKernDirectElement*>(element)->GetStringRepresentation(representation);
 }
 
 bool TBandEngine::Evaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result) {
@@ -171,6 +174,22 @@ void TBandEngine::CollectSums(const TReportBand* band) {
     }
     for (const auto& child : band->Children) CollectSums(child.get());
     for (const auto& sub : band->SubDetails) CollectSums(sub.get());
+}
+
+const std::string& TBandEngine::BandKey(const TReportBand& band) {
+    auto [it, added] = keys_.try_emplace(&band);
+    if (added) it->second = text::UpperCase(band.Name);
+    return it->second;
+}
+
+const std::vector<TBandEngine::Sum*>* TBandEngine::SumsFedBy(const TReportLabel& label) {
+    if (sumsOf_.empty() || label.Name.empty()) return nullptr;
+    auto [it, added] = fed_.try_emplace(&label, nullptr);
+    if (added) {
+        const auto found = sumsOf_.find(text::UpperCase(label.Name));
+        if (found != sumsOf_.end()) it->second = &found->second;
+    }
+    return it->second;
 }
 
 TKernElement* TBandEngine::CurrentOf(const std::string& bandName) const {
@@ -237,7 +256,7 @@ void TBandEngine::RunDetail(const TReportBand& band, TKernElement* root) {
     }
     if (elements.empty()) return;
 
-    const std::string key = text::UpperCase(band.Name);
+    const std::string& key = BandKey(band);
     std::vector<GroupState> groups;
     for (const TReportGroup& group : band.Groups) {
         GroupState state;
@@ -307,7 +326,7 @@ size_t TBandEngine::EvaluateGroups(std::vector<GroupState>& groups, TKernElement
 
 void TBandEngine::Print(const TReportBand* band, TKernElement* current, bool newPage) {
     if (!band) return;
-    const std::string key = text::UpperCase(band->Name);
+    const std::string& key = BandKey(*band);
     const bool running = current_.count(key) != 0;
     TKernElement* before = running ? current_[key] : nullptr;
     current_[key] = current;
@@ -387,9 +406,13 @@ TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* cu
         if (label.Renderer) {
             if (current) field.Text = label.Renderer(current, label.Representation, label.Expression);
             // The value a sum adds is the expression's value.
-            if (current && !sumsOf_.empty() && sumsOf_.count(text::UpperCase(label.Name))) {
+            if (current && SumsFedBy(label)) {
                 TKernIndirectElement result;
-                if (Evaluate(current, label.Expression, &result) && ReadAccess(result.GetHeldValue())) {
+                // Without the read-access hook the evaluation's own check is
+                // the one the sum asks for.
+                const bool checked =
+                    !ReportLabelHooks().CheckReadAccess && (evaluator_ || !ReportLabelHooks().EvaluateOcl);
+                if (Evaluate(current, label.Expression, &result) && (checked || ReadAccess(result.GetHeldValue()))) {
                     std::string ignored;
                     ValueOfElement(result.GetHeldValue(), label.Representation, field.Value, ignored);
                 } else {
@@ -424,10 +447,9 @@ bool TBandEngine::ReadAccess(TKernElement* value) {
 }
 
 void TBandEngine::AddToSums(const TReportLabel& label, const Variant& value, bool readDenied) {
-    if (sumsOf_.empty()) return;
-    const auto found = sumsOf_.find(text::UpperCase(label.Name));
-    if (found == sumsOf_.end()) return;
-    for (Sum* sum : found->second) {
+    const std::vector<Sum*>* fed = SumsFedBy(label);
+    if (!fed) return;
+    for (Sum* sum : *fed) {
         if (readDenied) sum->ReadDenied = true;
         else sum->Add(value);
     }

@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "reports/ReportRecords.h"
@@ -86,6 +87,10 @@ private:
     void TakeValue(const TReportLabel& label, TKernElement* value, TReportField& field);
     // Whether the user may read a value that fed a sum (the read-access hook).
     bool ReadAccess(TKernElement* value);
+    // The upper-case name of a band, the sums a label feeds (nullptr for
+    // none): looked up once per band and label.
+    const std::string& BandKey(const TReportBand& band);
+    const std::vector<Sum*>* SumsFedBy(const TReportLabel& label);
 
     const TReportLayout& layout_;
     bool Shows(const TReportLabel& label) const;
@@ -97,6 +102,8 @@ private:
     std::map<std::string, std::vector<Sum*>> sumsOf_;  // by source label name
     std::vector<std::unique_ptr<Sum>> sums_;
     std::map<const TReportLabel*, Sum*> sumOfLabel_;
+    std::unordered_map<const TReportBand*, std::string> keys_;
+    std::unordered_map<const TReportLabel*, const std::vector<Sum*>*> fed_;
 };
 
 // The value and display text of an expression result: an attribute's value

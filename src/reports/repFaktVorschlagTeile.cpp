@@ -18,11 +18,22 @@
 
 namespace kalmor::faktvorschlag {
 
+namespace {
+
+// The member as a T by the class tokens of the object space (the entries'
+// members are read for every row), nullptr when it is none.
+template <class T>
+T* As(TKernMember* member) {
+    return member && member->InheritsFrom(T::StaticClass()) ? static_cast<T*>(member) : nullptr;
+}
+
+}  // namespace
+
 bool SameDay(TDateTime a, TDateTime b) { return std::floor(a) == std::floor(b); }
 
 bool DatedBetween(TKernObject* entry, TDateTime start, TDateTime end) {
     if (!entry) return false;
-    auto* datum = dynamic_cast<TBADateTime*>(entry->FindMemberByName("datum"));
+    auto* datum = As<TBADateTime>(entry->FindMemberByName("datum"));
     if (!datum || datum->IsNull()) return false;
     const double day = std::floor(datum->GetAsDateTime());
     return day >= std::floor(start) && day <= std::floor(end);
@@ -40,22 +51,22 @@ bool IsClass(TKernObject* object, const char* expressionName) {
 }
 
 TKernObject* LinkedObject(TKernObject* object, const char* member) {
-    auto* link = object ? dynamic_cast<TKernObjectReference*>(object->FindMemberByName(member)) : nullptr;
+    auto* link = object ? As<TKernObjectReference>(object->FindMemberByName(member)) : nullptr;
     return link ? link->GetKernObject() : nullptr;
 }
 
 bool BoolOf(TKernObject* object, const char* member) {
-    auto* b = object ? dynamic_cast<TBABoolean*>(object->FindMemberByName(member)) : nullptr;
+    auto* b = object ? As<TBABoolean>(object->FindMemberByName(member)) : nullptr;
     return b && !b->IsNull() && b->GetAsBoolean();
 }
 
 int64_t IntOf(TKernObject* object, const char* member) {
-    auto* i = object ? dynamic_cast<TBAInteger*>(object->FindMemberByName(member)) : nullptr;
+    auto* i = object ? As<TBAInteger>(object->FindMemberByName(member)) : nullptr;
     return i && !i->IsNull() ? i->GetAsInteger() : 0;
 }
 
 Currency CurrOf(TKernObject* object, const char* member) {
-    auto* c = object ? dynamic_cast<TBACurrency*>(object->FindMemberByName(member)) : nullptr;
+    auto* c = object ? As<TBACurrency>(object->FindMemberByName(member)) : nullptr;
     return c && !c->IsNull() ? c->GetAsCurrency() : Currency{};
 }
 

@@ -202,6 +202,9 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
         int64_t ext = 0, internal = 0;
         Currency honorar, mwst;
     };
+    // Only the members this report shows are read: each is derived on
+    // first reading.
+    const bool internal = art_ == A::PInt, vat = art_ == A::PDet || art_ == A::PDetMwst;
     std::vector<TKernObject*> levels;
     std::map<TKernObject*, Sums> sums;
     for (TKernObject* s : services) {
@@ -211,9 +214,9 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
         auto [it, added] = sums.try_emplace(level);
         if (added) levels.push_back(level);
         it->second.ext += IntOf(s, "minutenExt");
-        it->second.internal += IntOf(s, "minutenInt");
+        if (internal) it->second.internal += IntOf(s, "minutenInt");
         it->second.honorar = Add(it->second.honorar, CurrOf(s, "wertExt"));
-        it->second.mwst = Add(it->second.mwst, CurrOf(s, "mwstBetrag"));
+        if (vat) it->second.mwst = Add(it->second.mwst, CurrOf(s, "mwstBetrag"));
     }
     std::stable_sort(levels.begin(), levels.end(),
                      [](TKernObject* a, TKernObject* b) { return IntOf(a, "idx") < IntOf(b, "idx"); });
@@ -248,17 +251,17 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
     Currency spesen, spesenMwst, auslagen, auslagenMwst, vorschuss, vorschussMwst;
     for (TKernObject* e : FetchDated(project, "OffeneSpesen", DateCondition, Start, End)) {
         spesen = Add(spesen, CurrOf(e, "wertExt"));
-        spesenMwst = Add(spesenMwst, CurrOf(e, "mwstBetrag"));
+        if (vat) spesenMwst = Add(spesenMwst, CurrOf(e, "mwstBetrag"));
     }
     if (HasOutlays())
         for (TKernObject* e : FetchDated(project, "offeneAuslagen", DateCondition, Start, End)) {
             auslagen = Add(auslagen, CurrOf(e, "wertExt"));
-            auslagenMwst = Add(auslagenMwst, CurrOf(e, "mwstBetrag"));
+            if (vat) auslagenMwst = Add(auslagenMwst, CurrOf(e, "mwstBetrag"));
         }
     for (TKernObject* a : FetchDated(project, "Vorschuesse", DateCondition, Start, End)) {
         const Currency net = CurrOf(a, "betragoffen");
         vorschuss = Add(vorschuss, net);
-        vorschussMwst = Add(vorschussMwst, Sub(CurrOf(a, "bruttobetragoffen"), net));
+        if (vat) vorschussMwst = Add(vorschussMwst, Sub(CurrOf(a, "bruttobetragoffen"), net));
     }
     SetCurr(total_, "Spesen", spesen);
     SetCurr(total_, "Auslagen", auslagen);

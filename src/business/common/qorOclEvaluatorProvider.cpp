@@ -38,11 +38,16 @@ std::string TypeNameOf(TKernElement* element) {
 bool ReadAllowed(TKernElement* element) {
     bool allowed = true;
     if (!element) return true;
-    if (auto* object = dynamic_cast<TBusinessClassesRoot*>(element)) {
-        allowed = ObjectRead(object, "");
-    } else if (auto* member = dynamic_cast<TKernMember*>(element)) {
-        if (auto* owner = dynamic_cast<TBusinessClassesRoot*>(member->GetOwningObject()))
-            allowed = ObjectRead(owner, member->GetKernMemberRTInfo()->GetExpressionName());
+    // The class tokens of the object space, not the language's casts: this
+    // runs for every element an expression of a report or list reaches.
+    if (element->InheritsFrom(TBusinessClassesRoot::StaticClass())) {
+        allowed = ObjectRead(static_cast<TBusinessClassesRoot*>(element), "");
+    } else if (element->InheritsFrom(TKernMember::StaticClass())) {
+        auto* member = static_cast<TKernMember*>(element);
+        TKernObject* owner = member->GetOwningObject();
+        if (owner && owner->InheritsFrom(TBusinessClassesRoot::StaticClass()))
+            allowed = ObjectRead(static_cast<TBusinessClassesRoot*>(owner),
+                                 member->GetKernMemberRTInfo()->GetExpressionName());
     }
     if (!allowed && dynamic_cast<TKernBusinessElement*>(element))
         LogDebug("security", Format("read-access check on %s:%s failed", {TypeNameOf(element), element->ClassName()}));
@@ -55,6 +60,12 @@ void ReadCheck(TKernElement* element) {
 }
 
 // ------------------------------------------------------------------- pool
+
+// A pooled evaluator and the element its read check passed last.
+struct TOclEvaluatorProvider::Pooled {
+    TKernOcl Ocl;
+    TKernElement* Accepted = nullptr;
+};
 
 TOclEvaluatorProvider::TOclEvaluatorProvider() {
     systemWatcher_.SetMethod([this](TObject*, int32_t sentEvent, int32_t) {
@@ -77,20 +88,22 @@ void TOclEvaluatorProvider::FollowDefaultSystem() {
     if (current) current->AddEventSubscription(&systemWatcher_, EventDestroying, RequestReevaluate);
 }
 
-TKernOcl* TOclEvaluatorProvider::GetEvaluator() {
+TOclEvaluatorProvider::Pooled* TOclEvaluatorProvider::GetEvaluator() {
     if (index_ < 0) FollowDefaultSystem();
     ++index_;
     if (index_ < static_cast<int32_t>(evaluators_.size())) return evaluators_[static_cast<size_t>(index_)].get();
-    auto evaluator = std::make_unique<TKernOcl>();
-    evaluator->SetElementFilter([](TKernElement* element) {
+    auto evaluator = std::make_unique<Pooled>();
+    Pooled* pooled = evaluator.get();
+    pooled->Ocl.SetElementFilter([pooled](TKernElement* element) {
         ReadCheck(element);
+        pooled->Accepted = element;
         return true;
     });
     evaluators_.push_back(std::move(evaluator));
     return evaluators_.back().get();
 }
 
-void TOclEvaluatorProvider::ReturnEvaluator(TKernOcl* evaluator) {
+void TOclEvaluatorProvider::ReturnEvaluator(Pooled* evaluator) {
     if (evaluators_.empty() || index_ < 0 || evaluators_[static_cast<size_t>(index_)].get() != evaluator)
         throw Exception("TOclEvaluatorProvider: illegal usage of ReturnEvaluator");
     while (static_cast<int32_t>(evaluators_.size()) > index_ + 1) evaluators_.pop_back();
@@ -98,22 +111,25 @@ void TOclEvaluatorProvider::ReturnEvaluator(TKernOcl* evaluator) {
 }
 
 void TOclEvaluatorProvider::Evaluate(const std::string& expression, TKernElement* element,
-                                     TKernIndirectElement* result, bool resubscribe, TKernSubscriber* subscriber) {
-    TKernOcl* evaluator = GetEvaluator();
+                                     TKernIndirectElement* result, bool resubscribe, TKernSubscriber* subscriber,
+                                     TKernElement** accepted) {
+    Pooled* evaluator = GetEvaluator();
+    evaluator->Accepted = nullptr;
     try {
-        evaluator->Evaluate(expression, element, subscriber, resubscribe, result);
+        evaluator->Ocl.Evaluate(expression, element, subscriber, resubscribe, result);
     } catch (...) {
         ReturnEvaluator(evaluator);
         throw;
     }
+    if (accepted) *accepted = evaluator->Accepted;
     ReturnEvaluator(evaluator);
 }
 
 void TOclEvaluatorProvider::SetVariableFromExpression(const std::string& name, TKernElement* element, bool subscribe,
                                                       const std::string& expression) {
-    TKernOcl* evaluator = GetEvaluator();
+    Pooled* evaluator = GetEvaluator();
     try {
-        evaluator->SetVariableFromExpression(name, expression, element, subscribe);
+        evaluator->Ocl.SetVariableFromExpression(name, expression, element, subscribe);
     } catch (...) {
         ReturnEvaluator(evaluator);
         throw;
@@ -137,8 +153,12 @@ void FreeOclEvaluatorProvider() { provider->reset(); }
 bool TryEvaluateOcl(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
                     bool resubscribe, TKernSubscriber* subscriber) {
     try {
-        OclEvaluatorProvider().Evaluate(expression, element, result, resubscribe, subscriber);
-        if (ReadAllowed(result->GetHeldValue())) return true;
+        // The value the evaluation's own read check passed last is not
+        // checked again.
+        TKernElement* accepted = nullptr;
+        OclEvaluatorProvider().Evaluate(expression, element, result, resubscribe, subscriber, &accepted);
+        TKernElement* value = result->GetHeldValue();
+        if ((value && value == accepted) || ReadAllowed(value)) return true;
     } catch (const EXonReadCheckException&) {
     }
     result->Clear();

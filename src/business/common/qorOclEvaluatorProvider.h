@@ -34,23 +34,26 @@ public:
     TOclEvaluatorProvider();
     ~TOclEvaluatorProvider();
 
+    // accepted, when given, is set to the element the read check passed
+    // last in this evaluation (nullptr for none).
     void Evaluate(const std::string& expression, TKernElement* element, TKernIndirectElement* result,
-                  bool resubscribe, TKernSubscriber* subscriber);
+                  bool resubscribe, TKernSubscriber* subscriber, TKernElement** accepted = nullptr);
     void SetVariableFromExpression(const std::string& name, TKernElement* element, bool subscribe,
                                    const std::string& expression);
     // Evaluators held now (diagnostics and tests).
     int32_t PooledCount() const { return static_cast<int32_t>(evaluators_.size()); }
 
 private:
-    TKernOcl* GetEvaluator();
-    void ReturnEvaluator(TKernOcl* evaluator);
+    struct Pooled;
+    Pooled* GetEvaluator();
+    void ReturnEvaluator(Pooled* evaluator);
     // The evaluators keep what they parsed and looked up in the types of one
     // object system, the default system of the process: when it is freed or
     // another becomes the default, they are dropped (an evaluation running
     // meanwhile finishes first).
     void FollowDefaultSystem();
 
-    std::vector<std::unique_ptr<TKernOcl>> evaluators_;
+    std::vector<std::unique_ptr<Pooled>> evaluators_;
     int32_t index_ = -1;
     TKernSystem* system_ = nullptr;
     bool systemGone_ = false;
@@ -61,7 +64,8 @@ private:
 TOclEvaluatorProvider& OclEvaluatorProvider();
 void FreeOclEvaluatorProvider();
 
-// Evaluates through the pool and answers ReadAllowed of the result; a read
+// Evaluates through the pool and answers ReadAllowed of the result (not
+// asked again for the value the evaluation's own check passed last); a read
 // check failing during the evaluation clears the result and answers false.
 bool TryEvaluateOcl(TKernElement* element, const std::string& expression, TKernIndirectElement* result,
                     bool resubscribe = false, TKernSubscriber* subscriber = nullptr);

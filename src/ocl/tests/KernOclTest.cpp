@@ -123,6 +123,26 @@ TEST_F(OclFacade, ACachePastItsLimitGivesTheSameResultsAndSubscriptions) {
     EXPECT_LE(ocl.GetCache()->Count(), 2);
 }
 
+// Expressions evaluated in turn are found again without their keys; one of
+// them that the limit drops is parsed again, never taken from what was freed.
+TEST_F(OclFacade, AnExpressionFoundBeforeAndDroppedByTheLimitIsParsedAgain) {
+    TKernOcl& ocl = Ocl();
+    SetOclParseCacheLimit(4);
+    const char* const others[] = {"self.name.length",      "self.children->size",    "self.children.name",
+                                  "'x'.concat(self.name)", "self.manager.alter + 1", "self.manager.children->size"};
+    EXPECT_EQ(Eval(anna, "self.manager.name"), "Boss");
+    const int32_t parses = ocl.GetParseCount();
+    EXPECT_EQ(Eval(anna, "self.manager.name"), "Boss");
+    for (const char* expression : others) {
+        Eval(anna, expression);
+        Eval(anna, expression);
+    }
+    EXPECT_EQ(ocl.GetParseCount() - parses, 6);
+    ASSERT_EQ(ocl.GetCache()->Find("Person:self.manager.name"), nullptr);
+    EXPECT_EQ(Eval(anna, "self.manager.name"), "Boss");
+    EXPECT_EQ(ocl.GetParseCount() - parses, 7);
+}
+
 TEST_F(OclFacade, AConstantExpressionIsComputedOnce) {
     TKernIndirectElement first;
     TKernIndirectElement second;
