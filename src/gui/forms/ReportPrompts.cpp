@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -111,6 +113,28 @@ bool TfrmPopupDatumRueck::Execute(const std::string& caption, TDateTime& start, 
     return true;
 }
 
+TfrmPopUpDatumsintervallVerrechnet::TfrmPopUpDatumsintervallVerrechnet(QWidget* owner)
+    : TfrmPopUpDatumsintervall(owner), withOpen_(new QCheckBox(ToQString(Translate("auch offene Rechnungen")))) {
+    setObjectName("frmPopUpDatumsintervallVerrechnet");
+    auto* panel = new QWidget;
+    panel->setObjectName("pnlOffRech");
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    withOpen_->setObjectName("cbAuchOffene");
+    row->addWidget(withOpen_);
+    Grid().addWidget(panel, Grid().rowCount(), 0, 1, 2);
+}
+
+bool PopUpDatumsintervallVerrechnet(const std::string& caption, TDateTime& start, TDateTime& end,
+                                    WindowHandle ownerWindow, bool& withOpenInvoices) {
+    std::unique_ptr<TfrmPopUpDatumsintervallVerrechnet> form(
+        TfrmBase::CreateWithOwnerWindow<TfrmPopUpDatumsintervallVerrechnet>(ownerWindow));
+    form->cbAuchOffene().setChecked(withOpenInvoices);
+    if (!form->Execute(caption, start, end)) return false;
+    withOpenInvoices = form->cbAuchOffene().isChecked();
+    return true;
+}
+
 bool PopUpDatumRueck(const std::string& caption, TDateTime& start, TDateTime& end, int32_t& selection) {
     TfrmPopupDatumRueck form;
     return form.Execute(caption, start, selection, end);
@@ -133,6 +157,11 @@ bool TDialogPrompts::AskPeriod(const std::string&, const std::string& caption, T
 bool TDialogPrompts::AskPeriodFee(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to,
                                   bool& showFee) {
     return AskDateIntervalWithFee(caption, from, to, showFee);
+}
+
+bool TDialogPrompts::AskPeriodCharged(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to,
+                                      bool& withOpenInvoices) {
+    return PopUpDatumsintervallVerrechnet(caption, from, to, ActiveWindow(), withOpenInvoices);
 }
 
 bool TDialogPrompts::AskDate(const std::string&, const std::string& caption, TDateTime& date) {

@@ -13,13 +13,19 @@
 // radio buttons rdoAlle ("alle ", 0), rdoNichtAusbezahlt ("noch nicht
 // ausbezahlt", 1) and rdoFreigegebene ("freigegeben und noch nicht
 // ausbezahlt ", 2).
+// The period of the booking recapitulation: TfrmPopUpDatumsintervallVerrechnet,
+// the period dialog with the panel pnlOffRech below the date pickers and its
+// check box cbAuchOffene ("auch offene Rechnungen"); OK answers the period
+// and the tick, cancelled nothing is changed (the tick neither).
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/forms/DatePopUps.h"
 #include "reports/ReportService.h"
+#include "reports/rbInvoiceProposalReports.h"
 
+class QCheckBox;
 class QComboBox;
 class QRadioButton;
 
@@ -59,13 +65,25 @@ private:
     QRadioButton* buttons_[3];
 };
 
+class TfrmPopUpDatumsintervallVerrechnet : public TfrmPopUpDatumsintervall {
+public:
+    explicit TfrmPopUpDatumsintervallVerrechnet(QWidget* owner = nullptr);
+    QCheckBox& cbAuchOffene() const { return *withOpen_; }
+
+private:
+    QCheckBox* withOpen_;
+};
+
+bool PopUpDatumsintervallVerrechnet(const std::string& caption, TDateTime& start, TDateTime& end,
+                                    WindowHandle ownerWindow, bool& withOpenInvoices);
+
 // The dialog without an owner window.
 bool PopUpDatumRueck(const std::string& caption, TDateTime& start, TDateTime& end, int32_t& selection);
 
 bool AskDateIntervalProjectType(const std::string& caption, TDateTime& start, TDateTime& end, std::string& projectType,
                                 WindowHandle parent = WindowHandle());
 
-class TDialogPrompts : public IReportPrompts {
+class TDialogPrompts : public IReportPrompts, public IChargedPeriodPrompt {
 public:
     bool AskPeriod(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to) override;
     bool AskDate(const std::string& name, const std::string& caption, TDateTime& date) override;
@@ -78,6 +96,8 @@ public:
                             int32_t& selection, const std::vector<std::string>& choices) override;
     bool AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
                       bool& showFee) override;
+    bool AskPeriodCharged(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                          bool& withOpenInvoices) override;
 };
 
 }  // namespace kalmor

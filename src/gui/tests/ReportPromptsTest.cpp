@@ -3,11 +3,14 @@
 // PeriodReimbursementSelection.png): the period with a project type offers
 // "Alle" and the project types, and answers none for "Alle"; the period with
 // the reimbursement selection checks the given one and answers the checked
-// one; the period with fees answers the tick of "Honorar anzeigen".
+// one; the period with fees answers the tick of "Honorar anzeigen"; the period
+// of the booking recapitulation (saved as PeriodWithOpenInvoices.png) shows
+// the given "auch offene Rechnungen" and answers the tick on OK only.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -21,6 +24,7 @@
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
+#include "gui/controls/xonKernDatePicker.h"
 #include "gui/forms/ReportPrompts.h"
 #include "gui/platform/QtText.h"
 #include "gui/tests/GuiTestSupport.h"
@@ -131,6 +135,68 @@ TEST(ReportPrompts, ThePeriodWithFeesAnswersWhetherHonorarAnzeigenWasTicked) {
         EXPECT_EQ(from, EncodeDate(2026, 3, 1));
         EXPECT_EQ(to, EncodeDate(2026, 3, 31));
     }
+}
+
+TEST(ReportPrompts, ThePeriodWithOpenInvoicesShowsTheGivenFlagAndAnswersTheTickOnOkOnly) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+    struct Case {
+        bool given;
+        bool click;        // the check box, once
+        const char* year;  // chosen in the year list (the month stays), or nullptr
+        bool ok;
+        bool answered;     // the flag afterwards
+        TDateTime from, to;  // the period afterwards
+    };
+    const TDateTime march1 = EncodeDate(2026, 3, 1), march31 = EncodeDate(2026, 3, 31);
+    for (const Case& c : std::vector<Case>{
+             {false, true, "2025", true, true, EncodeDate(2025, 3, 1), EncodeDate(2025, 3, 31)},
+             {true, false, nullptr, true, true, march1, march31},
+             {true, true, nullptr, true, false, march1, march31},
+             {false, true, "2025", false, false, march1, march31},
+             {true, true, nullptr, false, true, march1, march31}}) {
+        SCOPED_TRACE(testing::Message() << c.given << c.click << c.ok);
+        bool shown = !c.given, panelBelow = false;
+        std::string title, year, month, checkBoxCaption;
+        WhenModal([&](QWidget& dialog) {
+            auto* form = dynamic_cast<TfrmPopUpDatumsintervallVerrechnet*>(&dialog);
+            if (!form) {
+                ADD_FAILURE() << "not the period dialog with open invoices";
+                dialog.findChild<QPushButton*>("btnCancel")->click();
+                return;
+            }
+            title = FromQString(form->windowTitle());
+            year = FromQString(form->cmbYear().currentText());
+            month = FromQString(form->cmbMonth().currentText());
+            shown = form->cbAuchOffene().isChecked();
+            checkBoxCaption = FromQString(form->cbAuchOffene().text());
+            auto* panel = form->findChild<QWidget*>("pnlOffRech");
+            panelBelow = panel && panel->isAncestorOf(&form->cbAuchOffene()) &&
+                         panel->mapToGlobal(QPoint()).y() >=
+                             form->dtpEnde().mapToGlobal(QPoint(0, form->dtpEnde().height())).y();
+            if (const char* folder = std::getenv("KALMOR_SCREENSHOTS"); folder && c.given && !c.click) {
+                std::filesystem::create_directories(folder);
+                dialog.grab().save(QString::fromStdString(std::string(folder) + "/PeriodWithOpenInvoices.png"));
+            }
+            if (c.click) QTest::mouseClick(&form->cbAuchOffene(), Qt::LeftButton);
+            if (c.year) form->cmbYear().setCurrentText(c.year);
+            form->findChild<QPushButton*>(c.ok ? "btnOK" : "btnCancel")->click();
+        });
+        TDateTime from = march1, to = march31;
+        bool withOpen = c.given;
+        TDialogPrompts prompts;
+        EXPECT_EQ(prompts.AskPeriodCharged("Datumsintervall", "Rekapitulation", from, to, withOpen), c.ok);
+        EXPECT_EQ(title, "Rekapitulation");
+        EXPECT_EQ(year, "2026");
+        EXPECT_EQ(month, "März");
+        EXPECT_EQ(shown, c.given);
+        EXPECT_EQ(checkBoxCaption, "auch offene Rechnungen");
+        EXPECT_TRUE(panelBelow);
+        EXPECT_EQ(withOpen, c.answered);
+        EXPECT_EQ(from, c.from);
+        EXPECT_EQ(to, c.to);
+    }
+    QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace
