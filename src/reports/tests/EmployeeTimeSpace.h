@@ -13,6 +13,7 @@
 #include "business/common/AmountsAndTimes.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
+#include "business/tests/WorktimeEntries.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernMultiLink.h"
 #include "ocl/KernOcl.h"
@@ -43,49 +44,27 @@ protected:
     ~EmployeeTimeSpace() override { SetAnsweredRights(nullptr); }
 
     TProjektbearbeiter* Employee(const std::string& name, const std::string& shortName) {
-        auto* e = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        e->AktivMember()->SetAsBoolean(true);
-        e->loginNameMember()->SetAsString("u" + std::to_string(++users));
+        auto* e = worktime::NewEmployee(space, "u" + std::to_string(++users));
         e->NameMember()->SetAsString(name);
         e->KuerzelMember()->SetAsString(shortName);
-        e->EintrittPerMember()->SetAsDate(D(2020, 1, 1));
         return e;
     }
     TBearbeiterVorgabe* Record(TAbstractUser* owner, TDateTime from, const std::string& wtage = "") {
-        auto* r = space.New<TBearbeiterVorgabe>("BearbeiterVorgabe");
-        r->SetbearbeiterObject(owner);
-        r->datumMember()->SetAsDate(from);
-        if (!wtage.empty()) r->WTageMember()->SetAsString(wtage);
-        return r;
+        return worktime::NewRecord(space, owner, from, wtage);
     }
-    TAbwesenheitsTyp* Type(int art, const std::string& code) {
-        auto* t = space.New<TAbwesenheitsTyp>("AbwesenheitsTyp");
-        t->CodeMember()->SetAsString(code);
-        t->ArtMember()->SetAsInteger(art);
-        return t;
-    }
+    TAbwesenheitsTyp* Type(int art, const std::string& code) { return worktime::NewAbsenceType(space, art, code); }
     TAbwesenheitsTyp* HolidayType() {
         if (!holidayType) holidayType = Type(1, "FERIEN");
         return holidayType;
     }
     // A holiday of whole days (minutes -1) or of the minutes on one day.
     TAbwesenheit* Holiday(TAbstractUser* owner, TDateTime from, TDateTime to = 0, int minutes = -1) {
-        auto* a = space.New<TAbwesenheit>("Abwesenheit");
-        a->SetbearbeiterObject(owner);
-        a->SettyplinkObject(HolidayType());
-        a->DatumMember()->SetAsDate(from);
-        if (to != 0) a->BisDatumMember()->SetAsDate(to);
-        if (minutes >= 0) a->MinutenAbwesendMember()->SetAsInteger(minutes);
-        return a;
+        return worktime::NewAbsence(space, owner, HolidayType(), from, to, minutes);
     }
     // A service with its stored members set directly.
     TLeistung* Service(TProjektbearbeiter* employee, TDateTime day, int minutes, bool billed = false,
                        TProjekt* project = nullptr, TProjektPhase* phase = nullptr, TTaetigkeit* activity = nullptr) {
-        TLeistung* s = billed ? static_cast<TLeistung*>(space.New<TVerrechneteLeistung>())
-                              : static_cast<TLeistung*>(space.New<TOffeneLeistung>());
-        Ref(s, "Bearbeiter")->SetKernObject(employee);
-        s->DatumMember()->SetAsDate(day);
-        s->MinutenIntMember()->SetAsInteger(minutes);
+        TLeistung* s = worktime::NewService(space, employee, day, minutes, billed);
         if (project) Ref(s, "Projekt")->SetKernObject(project);
         if (phase) Ref(s, "Phase")->SetKernObject(phase);
         if (activity) Ref(s, "typ")->SetKernObject(activity);

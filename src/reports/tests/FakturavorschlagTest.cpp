@@ -25,6 +25,7 @@
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
+#include "reports/tests/CommandOutput.h"
 #include "reports/tests/ProposalSpace.h"
 #include "reports/tests/StoredReports.h"
 #include "testing/foundation/TestDir.h"
@@ -108,12 +109,7 @@ struct Fakturavorschlag : ::testing::Test {
             std::filesystem::copy_file(pdf, std::string(keep) + "/" + file,
                                        std::filesystem::copy_options::overwrite_existing);
         }
-        std::string text;
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout " + pdf + " -").c_str(), "r"), pclose);
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
-        return text;
+        return Command("pdftotext -layout " + pdf + " -");
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
     // The pages of a PDF file's text.

@@ -21,6 +21,7 @@
 #include "reports/ReportRun.h"
 #include "reports/ReportService.h"
 #include "reports/repQorKern.h"
+#include "reports/tests/CommandOutput.h"
 #include "reports/tests/OfficePackages.h"
 #include "reports/tests/ReportSpace.h"
 #include "reports/rbDesignableReports.h"
@@ -109,14 +110,7 @@ class TrepOhneHandle : public TrepQorKern {
 namespace test {
 namespace {
 
-std::string PdfText(const std::string& pdf) {
-    std::string text;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout " + pdf + " -").c_str(), "r"), pclose);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
-    return text;
-}
+std::string PdfText(const std::string& pdf) { return Command("pdftotext -layout " + pdf + " -"); }
 
 class FakeTranslation : public TTranslationMgr {
 public:

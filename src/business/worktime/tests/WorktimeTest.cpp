@@ -12,6 +12,7 @@
 #include "business/core/SystemContext.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
+#include "business/tests/WorktimeEntries.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "foundation/CurrencyMath.h"
 #include "foundation/xonErrors.h"
@@ -42,44 +43,17 @@ protected:
         login = Employee();
         space.Session()->SetLoginObject(login);
     }
-    TProjektbearbeiter* Employee() {
-        auto* e = space.New<TProjektbearbeiter>("Projektbearbeiter");
-        e->AktivMember()->SetAsBoolean(true);
-        e->loginNameMember()->SetAsString("u" + std::to_string(++users));
-        e->EintrittPerMember()->SetAsDate(D(2020, 1, 1));
-        return e;
-    }
+    TProjektbearbeiter* Employee() { return worktime::NewEmployee(space, "u" + std::to_string(++users)); }
     TBearbeiterVorgabe* Record(TAbstractUser* owner, TDateTime from, const std::string& wtage = "") {
-        auto* r = space.New<TBearbeiterVorgabe>("BearbeiterVorgabe");
-        r->SetbearbeiterObject(owner);
-        r->datumMember()->SetAsDate(from);
-        if (!wtage.empty()) r->WTageMember()->SetAsString(wtage);
-        return r;
+        return worktime::NewRecord(space, owner, from, wtage);
     }
-    TAbwesenheitsTyp* Type(int art, const std::string& code) {
-        auto* t = space.New<TAbwesenheitsTyp>("AbwesenheitsTyp");
-        t->CodeMember()->SetAsString(code);
-        t->ArtMember()->SetAsInteger(art);
-        return t;
-    }
+    TAbwesenheitsTyp* Type(int art, const std::string& code) { return worktime::NewAbsenceType(space, art, code); }
     TAbwesenheit* Absence(TAbstractUser* owner, TAbwesenheitsTyp* type, TDateTime from, int minutes = -1,
                           TDateTime to = 0) {
-        auto* a = space.New<TAbwesenheit>("Abwesenheit");
-        a->SetbearbeiterObject(owner);
-        a->SettyplinkObject(type);
-        a->DatumMember()->SetAsDate(from);
-        if (to != 0) a->BisDatumMember()->SetAsDate(to);
-        if (minutes >= 0) a->MinutenAbwesendMember()->SetAsInteger(minutes);
-        return a;
+        return worktime::NewAbsence(space, owner, type, from, to, minutes);
     }
-    // A service with its stored members set directly.
     TLeistung* Service(TProjektbearbeiter* employee, TDateTime day, int minutes, bool billed = false) {
-        TLeistung* s = billed ? static_cast<TLeistung*>(space.New<TVerrechneteLeistung>())
-                              : static_cast<TLeistung*>(space.New<TOffeneLeistung>());
-        static_cast<TKernObjectReference*>(s->MemberByName("Bearbeiter"))->SetKernObject(employee);
-        s->DatumMember()->SetAsDate(day);
-        s->MinutenIntMember()->SetAsInteger(minutes);
-        return s;
+        return worktime::NewService(space, employee, day, minutes, billed);
     }
     static std::vector<std::string> Messages(TUserEintrag* e) {
         std::vector<std::string> m;
