@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "business/common/WithheldValues.h"
 #include "business/common/qorSessionAccess.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonLoggerU.h"
@@ -38,6 +39,8 @@ std::string TypeNameOf(TKernElement* element) {
 bool ReadAllowed(TKernElement* element) {
     bool allowed = true;
     if (!element) return true;
+    // A computed row's value made from what the reader may not read.
+    if (IsWithheld(element)) return false;
     // The class tokens of the object space, not the language's casts: this
     // runs for every element an expression of a report or list reaches.
     if (element->InheritsFrom(TBusinessClassesRoot::StaticClass())) {

@@ -22,8 +22,8 @@ class TKernSubscriber;
 class TKernSystem;
 
 // Whether the logged-in user may read the element: a business object as a
-// whole, a member of one by the member's read right; anything else may be
-// read. A refusal of a business element is logged on "security".
+// whole, a member of one by the member's read right, never a withheld value
+// of a computed row (WithheldValues.h); anything else may be read. A refusal of a business element is logged on "security".
 bool ReadAllowed(TKernElement* element);
 // Raises EXonReadCheckException "read-access check failed." when reading is
 // not allowed.

@@ -25,6 +25,7 @@
 #include "business/core/Sync.h"
 #include "business/evaluations/GroupProcessor.h"
 #include "business/common/SettingsByName.h"
+#include "business/common/WithheldValues.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
 #include "business/common/qorSessionAccess.h"
@@ -328,13 +329,13 @@ void TKreuztabelleninfo::InitializeNew() {
 
 void TKreuztabelleninfo::DerivedSum(TKernElement*, bool subscribe) {
     TKernSubscriber* s = subscribe ? dSumSubscriber_.get() : nullptr;
-    int64_t total = 0;
+    TCheckedCount total;
     for (int c = 1; c <= kColumns; ++c) {
         TBAInteger* cell = DayCell(this, c);
         Subscribe(cell, s, RequestReevaluate);
-        if (!cell->IsNull()) total += cell->GetAsInteger();
+        total.Add(RowCountOf(cell));
     }
-    dSumMember()->SetAsInteger(static_cast<int32_t>(total));
+    SetChecked(dSumMember(), total);
 }
 
 void TKreuztabelleninfo::DoCheckRight(TQorSession* session, int32_t right, const std::string&,
@@ -432,10 +433,12 @@ void FillKreuztabelle(TUserEintrag* root, int32_t interval, TKernSubscriber* sub
             const TDateTime day = DateOf(service->DatumMember()->GetAsDateTime());
             const int column = interval == 2 ? DecodeDate(day).Month : static_cast<int>(day - from) + 1;
             if (column < 1 || column > kColumns) continue;
+            // The minutes under the reader's read check: a day with minutes
+            // he may not read is withheld.
             TBAInteger* cell = DayCell(row, column);
-            if (!service->MinutenIntMember()->IsNull())
-                cell->SetAsInteger((cell->IsNull() ? 0 : cell->GetAsInteger()) + service->MinutenIntMember()->GetAsInteger());
-            else if (cell->IsNull()) cell->SetAsInteger(0);
+            const TCheckedCount minutes = CheckedCountOf(service->MinutenIntMember());
+            if (minutes.Withheld || !service->MinutenIntMember()->IsNull()) SetChecked(cell, RowCountOf(cell).Add(minutes));
+            else if (cell->IsNull() && !IsWithheld(cell)) cell->SetAsInteger(0);
             TBAValueSet* kind = KindCell(row, column);
             const bool isBilled = service->VerrechnetMember()->GetAsBoolean();
             const int32_t was = kind->GetAsInteger();

@@ -12,6 +12,12 @@
 // record per employee carries the carry-over (curr1), the month total
 // (curr2) and their sum (curr3), with the records that have turnover in the
 // month as its subdetails, ordered by project and phase code.
+//
+// Every value is read under the reader's read check on its member (and, for
+// an amount in the lead currency, on the member it is converted from): a
+// record or total that would include a value he may not read is withheld
+// (WithheldValues.h), and so is a report record's member in the reader's
+// read check.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -20,6 +26,8 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
+#include "business/common/WithheldValues.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/ListedObjects.h"
 #include "business/core/Sync.h"
@@ -45,9 +53,12 @@ void TRepAuswertung::Delete() {
     TBusinessClassesRoot::Delete();
 }
 
-void TReportDetail::DoCheckRight(TQorSession*, int32_t right, const std::string&, TKernSubscriber*, bool&,
-                                 bool& result) {
-    result = right == kRightRead;
+// Read, except a withheld value (made from what the reader may not read).
+void TReportDetail::DoCheckRight(TQorSession*, int32_t right, const std::string& memberName, TKernSubscriber*,
+                                 bool& isFinal, bool& result) {
+    const bool withheld = !memberName.empty() && IsWithheld(FindMemberByName(memberName));
+    result = right == kRightRead && !withheld;
+    if (withheld) isFinal = true;
 }
 
 void TReportDetail::Delete() {
@@ -61,7 +72,7 @@ void TReportDetail::Delete() {
 
 namespace {
 
-void AddTo(TBACurrency* m, Currency value) { m->SetAsCurrency(curr::Add(AmountOf(m), value)); }
+void AddTo(TBACurrency* m, const TCheckedAmount& value) { SetChecked(m, RowAmountOf(m).Add(value)); }
 Currency AtLeastZero(Currency value) { return value < Currency{} ? Currency{} : value; }
 
 bool IsProductive(TProjekt* projekt) {
@@ -69,9 +80,15 @@ bool IsProductive(TProjekt* projekt) {
     return type && type->ProduktivMember()->GetAsBoolean();
 }
 
-Currency ValueOf(TLeistung* service) {
-    return service->GetPauschalPhase() ? service->WertIntLWMember()->GetAsCurrency()
-                                       : service->WertExtLWMember()->GetAsCurrency();
+// An amount in the lead currency, readable when its member and the member
+// it is converted from are.
+TCheckedAmount LeadAmount(TKernMember* lead, TKernMember* from) {
+    return AmountUnder(lead, ReadAllowed(lead) && ReadAllowed(from));
+}
+
+TCheckedAmount ValueOf(TLeistung* service) {
+    return service->GetPauschalPhase() ? LeadAmount(service->WertIntLWMember(), service->WertIntMember())
+                                       : LeadAmount(service->WertExtLWMember(), service->WertExtMember());
 }
 
 TDateTime DayOf(TBADate* date) { return date->IsNull() ? 0 : DateOf(date->GetAsDateTime()); }
@@ -134,19 +151,20 @@ std::vector<Entry*> Fetch(TKernSystem* system, std::initializer_list<TKernMultiL
 
 // The employee's budget on the phase in the lead currency at the month end;
 // none without a link of the employee on the phase.
-bool BudgetOn(TProjektPhase* phase, TProjektbearbeiter* employee, TDateTime monthEnd, Currency& budget) {
+bool BudgetOn(TProjektPhase* phase, TProjektbearbeiter* employee, TDateTime monthEnd, TCheckedAmount& budget) {
     TKernMultiLink* links = phase->BearbeiterPhasenMember();
     for (int i = 0; i < links->Count(); ++i) {
         auto* link = dynamic_cast<TBearbeiterPhaseLink*>(links->GetKernObject(i));
         if (!link || link->BearbeiterObject() != employee) continue;
-        budget = link->PlanWertExtMember()->GetAsCurrency();
+        budget = CheckedAmountOf(link->PlanWertExtMember());
         TProjekt* projekt = phase->GetProjekt();
         TWaehrung* currency = projekt ? projekt->WaehrungObject() : nullptr;
         TWaehrung* lead = TWaehrung::GetLeitwaehrung();
-        if (currency && lead && currency != lead) budget = currency->ConvertTo(lead, monthEnd, budget);
+        if (!budget.Withheld && currency && lead && currency != lead)
+            budget.Value = currency->ConvertTo(lead, monthEnd, budget.Value);
         return true;
     }
-    budget = Currency{};
+    budget = {};
     return false;
 }
 
@@ -155,14 +173,19 @@ void LimitToBudget(TReportDetail* r, TProjektPhase* phase, TProjektbearbeiter* e
     TKernSystem* system = r->GetKernSystem();
     const std::string where = Format("(datum < %s) and (bearbeiter = %s)",
                                      {SqlHelper().QuotedDate(period.yearStart), std::to_string(StoredIdOf(employee))});
-    Currency prior{};
+    TCheckedAmount checkedPrior;
     for (TLeistung* s : Fetch<TLeistung>(system, {phase->offeneLeistungenMember(), phase->verrechneteLeistungenMember()},
                                          where, ""))
-        prior = curr::Add(prior, ValueOf(s));
-    Currency budget{};
-    if (!BudgetOn(phase, employee, period.monthEnd, budget))
+        checkedPrior.Add(ValueOf(s));
+    TCheckedAmount checkedBudget;
+    if (!BudgetOn(phase, employee, period.monthEnd, checkedBudget))
         r->string1Member()->SetAsString(r->string1Member()->GetAsString() + "#");
-    const Currency c1 = AmountOf(r->curr1Member()), c2 = AmountOf(r->curr2Member());
+    const TCheckedAmount checked1 = RowAmountOf(r->curr1Member()), checked2 = RowAmountOf(r->curr2Member());
+    // Both amounts follow from the budget, the prior turnover and the year's
+    // turnover; the month's from its own too.
+    const bool withheld1 = checked1.Withheld || checkedPrior.Withheld || checkedBudget.Withheld;
+    const bool withheld2 = withheld1 || checked2.Withheld;
+    const Currency prior = checkedPrior.Value, budget = checkedBudget.Value, c1 = checked1.Value, c2 = checked2.Value;
     const Currency restAfterPrior = AtLeastZero(curr::Sub(budget, prior));
     const bool closed = phase->AbgeschlossenMember()->GetAsBoolean();
     const TDateTime closedOn = DayOf(phase->AbschlussDatumMember());
@@ -188,6 +211,8 @@ void LimitToBudget(TReportDetail* r, TProjektPhase* phase, TProjektbearbeiter* e
         r->curr1Member()->SetAsCurrency(Currency{});
         r->curr2Member()->SetAsCurrency(Currency{});
     }
+    if (withheld1) SetWithheld(r->curr1Member(), true);
+    if (withheld2) SetWithheld(r->curr2Member(), true);
 }
 
 std::string OrderKey(TReportDetail* r) {
@@ -214,10 +239,13 @@ TReportDetail* Evaluate(TProjektbearbeiter* employee, const Period& period) {
                                      "phase")) {
         TProjekt* projekt = e->GetProjekt();
         if (!IsProductive(projekt)) continue;
-        const Currency ext = e->WertExtLWMember()->GetAsCurrency(), cost = e->WertKostenLWMember()->GetAsCurrency();
-        if (!(ext < cost)) continue;
+        const TCheckedAmount ext = LeadAmount(e->WertExtLWMember(), e->WertExtMember()),
+                             cost = LeadAmount(e->WertKostenLWMember(), e->WertKostenMember());
+        // Whether it counts is not known when a value is withheld: then so is the record's.
+        if (!ext.Withheld && !cost.Withheld && !(ext.Value < cost.Value)) continue;
         TReportDetail* r = records.Of(projekt, e->GetPhase());
-        AddTo(DayOf(e->DatumMember()) >= period.monthStart ? r->curr4Member() : r->curr3Member(), curr::Sub(ext, cost));
+        AddTo(DayOf(e->DatumMember()) >= period.monthStart ? r->curr4Member() : r->curr3Member(),
+              TCheckedAmount(ext).Sub(cost));
     }
     TKernMultiLink* links = employee->BearbeiterPhasenMember();
     for (int i = 0; i < links->Count(); ++i) {
@@ -233,21 +261,24 @@ TReportDetail* Evaluate(TProjektbearbeiter* employee, const Period& period) {
         if (phase && phase->PauschalMember()->GetAsBoolean()) LimitToBudget(*it, phase, employee, period);
     }
 
-    Currency carry{}, month{};
+    TCheckedAmount carry, month;
     std::vector<TReportDetail*> kept;
     for (TReportDetail* r : records.Release()) {
-        carry = curr::Add(carry, curr::Add(AmountOf(r->curr1Member()), AmountOf(r->curr3Member())));
-        month = curr::Add(month, curr::Add(AmountOf(r->curr2Member()), AmountOf(r->curr4Member())));
-        if (AmountOf(r->curr2Member()) == Currency{} && AmountOf(r->curr4Member()) == Currency{}) r->Delete();
-        else kept.push_back(r);
+        const TCheckedAmount inMonth = RowAmountOf(r->curr2Member()), success = RowAmountOf(r->curr4Member());
+        carry.Add(RowAmountOf(r->curr1Member())).Add(RowAmountOf(r->curr3Member()));
+        month.Add(inMonth).Add(success);
+        if (!inMonth.Withheld && !success.Withheld && inMonth.Value == Currency{} && success.Value == Currency{})
+            r->Delete();
+        else
+            kept.push_back(r);
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](TReportDetail* a, TReportDetail* b) { return LocaleCompareStr(OrderKey(a), OrderKey(b)) < 0; });
     auto* summary = TKernObject::CreateOfClass<TReportDetail>(system);
     summary->obj1Member()->SetKernObject(employee);
-    summary->curr1Member()->SetAsCurrency(carry);
-    summary->curr2Member()->SetAsCurrency(month);
-    summary->curr3Member()->SetAsCurrency(curr::Add(carry, month));
+    SetChecked(summary->curr1Member(), carry);
+    SetChecked(summary->curr2Member(), month);
+    SetChecked(summary->curr3Member(), TCheckedAmount(carry).Add(month));
     for (TReportDetail* r : kept) summary->subdetailsMember()->AddKernObject(r);
     return summary;
 }

@@ -1,0 +1,134 @@
+#include "business/common/WithheldValues.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
+#include "base/ProcessValue.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "foundation/CurrencyMath.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernMember.h"
+#include "kern/KernSubscription.h"
+
+namespace kalmor {
+
+namespace {
+
+// The withheld members of the process. A member leaves when it is freed
+// (its publisher tells EventDestroying), so that no later member at the
+// same address inherits the mark.
+struct TWithheldMembers {
+    std::mutex Lock;
+    std::unordered_set<const TKernElement*> Members;
+    std::atomic<size_t> Count{0};
+    TKernPassthroughSubscriber Watcher;
+
+    TWithheldMembers() {
+        Watcher.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
+            if (sentEvent == EventDestroying) Erase(dynamic_cast<TKernElement*>(originator));
+        });
+    }
+    void Erase(const TKernElement* member) {
+        std::lock_guard<std::mutex> lock(Lock);
+        Members.erase(member);
+        Count = Members.size();
+    }
+};
+
+void ResetWithheld(TWithheldMembers& withheld) {
+    withheld.Watcher.CancelAllSubscriptions();
+    std::lock_guard<std::mutex> lock(withheld.Lock);
+    withheld.Members.clear();
+    withheld.Count = 0;
+}
+
+constinit ProcessValue<TWithheldMembers> withheldMembers{"business.WithheldValues", ResetWithheld};
+
+}  // namespace
+
+TCheckedAmount& TCheckedAmount::Add(const TCheckedAmount& other) {
+    Withheld = Withheld || other.Withheld;
+    Value = Withheld ? Currency{} : curr::Add(Value, other.Value);
+    return *this;
+}
+
+TCheckedAmount& TCheckedAmount::Sub(const TCheckedAmount& other) {
+    Withheld = Withheld || other.Withheld;
+    Value = Withheld ? Currency{} : curr::Sub(Value, other.Value);
+    return *this;
+}
+
+TCheckedCount& TCheckedCount::Add(const TCheckedCount& other) {
+    Withheld = Withheld || other.Withheld;
+    Value = Withheld ? 0 : Value + other.Value;
+    return *this;
+}
+
+TCheckedAmount AmountUnder(TKernMember* member, bool readable) {
+    if (!readable) return {Currency{}, true};
+    auto* amount = dynamic_cast<TBACurrency*>(member);
+    if (!amount || amount->IsNull()) return {};
+    return {amount->GetAsCurrency(), false};
+}
+
+TCheckedCount CountUnder(TKernMember* member, bool readable) {
+    if (!readable) return {0, true};
+    auto* count = dynamic_cast<TBAInteger*>(member);
+    if (!count || count->IsNull()) return {};
+    return {count->GetAsInteger(), false};
+}
+
+TCheckedAmount CheckedAmountOf(TKernMember* member) { return AmountUnder(member, ReadAllowed(member)); }
+
+TCheckedCount CheckedCountOf(TKernMember* member) { return CountUnder(member, ReadAllowed(member)); }
+
+void SetWithheld(TKernAttribute* member, bool withheld) {
+    if (!member) return;
+    TWithheldMembers& all = *withheldMembers;
+    if (withheld) {
+        member->SetToNull();
+        bool added = false;
+        {
+            std::lock_guard<std::mutex> lock(all.Lock);
+            added = all.Members.insert(member).second;
+            all.Count = all.Members.size();
+        }
+        if (added) member->AddEventSubscription(&all.Watcher, EventDestroying, RequestReevaluate);
+    } else if (IsWithheld(member)) {
+        all.Erase(member);
+    }
+}
+
+bool IsWithheld(const TKernElement* element) {
+    TWithheldMembers& all = *withheldMembers;
+    if (!element || all.Count == 0) return false;
+    std::lock_guard<std::mutex> lock(all.Lock);
+    return all.Members.count(element) > 0;
+}
+
+void SetChecked(TKernAttribute* member, const TCheckedAmount& value) {
+    if (!member) return;
+    if (value.Withheld) {
+        SetWithheld(member, true);
+        return;
+    }
+    SetWithheld(member, false);
+    if (auto* amount = dynamic_cast<TBACurrency*>(member)) amount->SetAsCurrency(value.Value);
+}
+
+void SetChecked(TKernAttribute* member, const TCheckedCount& value) {
+    if (!member) return;
+    if (value.Withheld) {
+        SetWithheld(member, true);
+        return;
+    }
+    SetWithheld(member, false);
+    if (auto* count = dynamic_cast<TBAInteger*>(member)) count->SetAsInteger(static_cast<int32_t>(value.Value));
+}
+
+TCheckedAmount RowAmountOf(TKernAttribute* member) { return AmountUnder(member, !IsWithheld(member)); }
+
+TCheckedCount RowCountOf(TKernAttribute* member) { return CountUnder(member, !IsWithheld(member)); }
+
+}  // namespace kalmor
