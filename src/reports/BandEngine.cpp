@@ -19,6 +19,7 @@
 #include "reports/EngineExpression.h"
 #include "reports/ConditionalComponents.h"
 #include "reports/KernPipeline.h"
+#include "reports/ReaderValues.h"
 
 namespace kalmor {
 
@@ -440,11 +441,7 @@ void TBandEngine::TakeValue(const TReportLabel& label, TKernElement* value, TRep
     else if (!label.DisplayFormat.empty()) field.Text = FormatDisplayValue(label.DisplayFormat, field.Value);
 }
 
-bool TBandEngine::ReadAccess(TKernElement* value) {
-    if (!value) return true;
-    if (const TReportReadAccessHook& hook = ReportLabelHooks().CheckReadAccess) return hook(value);
-    return ReadAllowed(value);
-}
+bool TBandEngine::ReadAccess(TKernElement* value) { return ReaderMayRead(value); }
 
 void TBandEngine::AddToSums(const TReportLabel& label, const Variant& value, bool readDenied) {
     const std::vector<Sum*>* fed = SumsFedBy(label);

@@ -113,13 +113,7 @@ void TPeriodEntries::Append(TKernMultiLink* link, std::vector<TKernObject*>& ent
     if (found != index->second.end()) entries.insert(entries.end(), found->second.begin(), found->second.end());
 }
 
-Currency SumOf(const std::vector<TKernObject*>& entries, const std::string& member) {
-    Currency sum;
-    for (TKernObject* entry : entries)
-        if (auto* value = dynamic_cast<TBACurrency*>(entry->FindMemberByName(member)))
-            sum = curr::Add(sum, value->GetAsCurrency());
-    return sum;
-}
+TCheckedAmount Rounded05(const TCheckedAmount& amount) { return {RoundCurrency05(amount.Value), amount.Withheld}; }
 
 void DeleteRows(TUserEintrag* entry) {
     TKernMultiLink* rows = entry->ReportDetailMember();
@@ -149,13 +143,12 @@ TReportDetail* KeepRow(TReportDetail* row, TProjekt* project, bool keep) {
     return nullptr;
 }
 
-Currency RowAmount(TReportDetail* row, int n) {
-    auto* value = dynamic_cast<TBACurrency*>(row->FindMemberByName("curr" + std::to_string(n)));
-    return value ? value->GetAsCurrency() : Currency{};
+TCheckedAmount RowAmount(TReportDetail* row, int n) {
+    return RowAmountOf(dynamic_cast<TKernAttribute*>(row->FindMemberByName("curr" + std::to_string(n))));
 }
 
-void SetRowAmount(TReportDetail* row, int n, Currency value) {
-    static_cast<TBACurrency*>(row->MemberByName("curr" + std::to_string(n)))->SetAsCurrency(value);
+void SetRowAmount(TReportDetail* row, int n, const TCheckedAmount& value) {
+    SetChecked(static_cast<TBACurrency*>(row->MemberByName("curr" + std::to_string(n))), value);
 }
 
 bool IsLastRow(TKernElement* element) {
@@ -243,28 +236,22 @@ void TCustomerTotals::Reset(std::vector<TReportDetail*> rows) {
     sums_.clear();
 }
 
-Currency TCustomerTotals::Of(TKernElement* row, const std::string& member) {
+TCheckedAmount TCustomerTotals::Of(TKernElement* row, const std::string& member) {
     auto* current = dynamic_cast<TReportDetail*>(row);
     if (!current || !dynamic_cast<TProjekt*>(current->EintragObject())) return {};
     auto sums = sums_.find(member);
     if (sums == sums_.end()) {
-        sums = sums_.emplace(member, std::unordered_map<TKernObject*, Currency>()).first;
+        sums = sums_.emplace(member, std::unordered_map<TKernObject*, TCheckedAmount>()).first;
         for (TReportDetail* other : rows_)
             if (dynamic_cast<TProjekt*>(other->EintragObject()))
-                if (auto* value = dynamic_cast<TBACurrency*>(other->FindMemberByName(member))) {
-                    Currency& sum = sums->second[CustomerOf(other)];
-                    sum = curr::Add(sum, value->GetAsCurrency());
-                }
+                if (auto* value = dynamic_cast<TBACurrency*>(other->FindMemberByName(member)))
+                    sums->second[CustomerOf(other)].Add(RowAmountOf(value));
     }
     auto found = sums->second.find(CustomerOf(row));
-    return found == sums->second.end() ? Currency{} : found->second;
+    return found == sums->second.end() ? TCheckedAmount() : found->second;
 }
 
-void SetCurrencyResult(TKernIndirectElement* result, Currency value) {
-    auto* owned = new TxonCurrency(nullptr);
-    owned->SetAsCurrency(value);
-    result->SetOwnedValue(owned);
-}
+void SetCurrencyResult(TKernIndirectElement* result, const TCheckedAmount& value) { HoldChecked(result, value); }
 
 // ----------------------------------------------------------------- layout
 
@@ -341,7 +328,9 @@ void OnTotalRowNegated(TQRKernLabel& label) {
                           TKernIndirectElement* result) {
         if (!IsLastRow(element)) return;
         auto* value = dynamic_cast<TBACurrency*>(static_cast<TKernObject*>(element)->FindMemberByName(expression));
-        if (value) SetCurrencyResult(result, RoundCurrency05(curr::Neg(value->GetAsCurrency())));
+        if (!value) return;
+        const TCheckedAmount amount = RowAmountOf(value);
+        SetCurrencyResult(result, TCheckedAmount(RoundCurrency05(curr::Neg(amount.Value)), amount.Withheld));
     };
 }
 
@@ -468,22 +457,21 @@ void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpl
     }
 }
 
-Currency AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, TPeriodEntries& entries,
-                           const std::string& amount) {
+TCheckedAmount AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, TPeriodEntries& entries,
+                                 const std::string& amount) {
     if (!project) return {};
     std::vector<TKernObject*> advances;
     entries.Append(project->VorschuesseMember(), advances);
-    Currency sum;
+    TCheckedAmount sum;
     for (TKernObject* object : advances) {
         auto* advance = dynamic_cast<TVorschuss*>(object);
         if (!advance) continue;
-        if (auto* value = dynamic_cast<TBACurrency*>(advance->FindMemberByName(amount)))
-            sum = curr::Add(sum, value->GetAsCurrency());
+        sum.Add(ReadAmount(advance, amount));
         TKernMultiLink* invoices = advance->RechnungenMember();
         for (int i = 0; i < invoices->Count(); ++i) {
             if (!BilledBy(dynamic_cast<TRechnung*>(invoices->GetKernObject(i)), period)) continue;
             if (auto* link = dynamic_cast<TRechnungVorschussLink*>(invoices->GetLinkObject(i)))
-                sum = curr::Sub(sum, link->BetragMember()->GetAsCurrency());
+                sum.Sub(ReadAmount(link, "Betrag"));
         }
     }
     return sum;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Variant.h"
+#include "reports/ReaderValues.h"
 #include "reports/repQorKern.h"
 
 namespace kalmor {
@@ -77,8 +78,8 @@ private:
 // From this many projects on, a run loads its entries class by class.
 constexpr int kBulkProjects = 20;
 
-// The exact sum of a currency member (by name) over the entries.
-Currency SumOf(const std::vector<TKernObject*>& entries, const std::string& member);
+// The amount rounded to 0.05 (RoundCurrency05), a withheld one withheld.
+TCheckedAmount Rounded05(const TCheckedAmount& amount);
 
 // Unlinks and deletes the entry's rows, the last first.
 void DeleteRows(TUserEintrag* entry);
@@ -88,9 +89,10 @@ TReportDetail* NewRow(TProjekt* project, bool total);
 // Links the row to its project when keep, else deletes it; answers the
 // row or nullptr.
 TReportDetail* KeepRow(TReportDetail* row, TProjekt* project, bool keep);
-// The row's curr<n> and setting it.
-Currency RowAmount(TReportDetail* row, int n);
-void SetRowAmount(TReportDetail* row, int n, Currency value);
+// The row's curr<n> (withheld when it is) and setting it (withheld
+// values as withheld).
+TCheckedAmount RowAmount(TReportDetail* row, int n);
+void SetRowAmount(TReportDetail* row, int n, const TCheckedAmount& value);
 // Whether the row is the last row of its project (its total row).
 bool IsLastRow(TKernElement* element);
 
@@ -125,14 +127,15 @@ public:
     const std::vector<TReportDetail*>& Rows() const { return rows_; }
     // The sum of the currency member over the rows of the customer of the
     // row's project; 0 for a row without project.
-    Currency Of(TKernElement* row, const std::string& member);
+    TCheckedAmount Of(TKernElement* row, const std::string& member);
 
 private:
     std::vector<TReportDetail*> rows_;
-    std::map<std::string, std::unordered_map<TKernObject*, Currency>> sums_;
+    std::map<std::string, std::unordered_map<TKernObject*, TCheckedAmount>> sums_;
 };
-// Hands a new currency value to the result (which owns it).
-void SetCurrencyResult(TKernIndirectElement* result, Currency value);
+// Hands a new currency value to the result (which owns it); a withheld
+// amount as a withheld value, which the label's read check refuses.
+void SetCurrencyResult(TKernIndirectElement* result, const TCheckedAmount& value);
 
 // ----------------------------------------------------------------- layout
 
@@ -220,7 +223,7 @@ void BuildCustomerLayout(TrepQorKernList& form, TxonQRGroup& group, TQRKernSimpl
 // The project's advances of the period (the amount member, summed exactly)
 // less the amounts set off on invoices billed with a value date up to the
 // period end; not rounded.
-Currency AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, TPeriodEntries& entries,
+TCheckedAmount AdvancesNotSetOff(TProjekt* project, const TReportPeriod& period, TPeriodEntries& entries,
                            const std::string& amount);
 
 }  // namespace projectrows

@@ -7,6 +7,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
 #include "kern/xonAttributes.h"
+#include "reports/ReaderValues.h"
 #include "reports/repBearbShared.h"
 #include "reports/xonKernRep.h"
 
@@ -58,8 +59,10 @@ void TReportLocalSpace::Clear() {
     objects_.clear();
 }
 
-Variant LocalValue(TKernObject* object, const std::string& expression) {
+Variant LocalValue(TKernObject* object, const std::string& expression, bool* withheld) {
+    if (withheld) *withheld = false;
     if (!object) return {};
+    bool anyWithheld = false;
     Currency amount;
     int64_t number = 0;
     bool isAmount = false, isNumber = false;
@@ -72,6 +75,7 @@ Variant LocalValue(TKernObject* object, const std::string& expression) {
         word.clear();
         if (name.empty()) return;
         TKernMember* m = object->FindMemberByName(name);
+        if (IsWithheld(m)) anyWithheld = true;
         if (auto* c = dynamic_cast<TBACurrency*>(m)) {
             isAmount = true;
             const Currency v = c->IsNull() ? Currency{} : c->GetAsCurrency();
@@ -92,6 +96,10 @@ Variant LocalValue(TKernObject* object, const std::string& expression) {
         }
     }
     take();
+    if (anyWithheld) {
+        if (withheld) *withheld = true;
+        return {};
+    }
     if (isAmount) return Variant(amount);
     if (isNumber) return Variant(static_cast<int32_t>(number));
     return text.empty() ? Variant() : Variant(text);
@@ -112,8 +120,10 @@ void ReadLocally(TQRKernLabel& label, TKernObject* on) {
             result->SetReferenceValue(object->FindMemberByName(expression));
             return;
         }
-        const Variant value = LocalValue(object, expression);
-        if (value.Kind() == VarKind::Currency) HoldCurrency(result, value.AsCurrency());
+        bool withheld = false;
+        const Variant value = LocalValue(object, expression, &withheld);
+        if (withheld) HoldChecked(result, TCheckedAmount(Currency{}, true));
+        else if (value.Kind() == VarKind::Currency) HoldCurrency(result, value.AsCurrency());
         else if (!value.IsEmptyOrNull()) HoldInteger(result, value.AsInt64());
     };
 }

@@ -64,14 +64,16 @@ std::vector<std::string> LocalModelText(const std::string& modelName, const std:
 // The value of a member of a local object, or of a sum or difference of
 // its members: integers add up as an integer, amounts as an amount (a null
 // member counts 0); a single text member gives its text; empty without
-// such a member.
-Variant LocalValue(TKernObject* object, const std::string& expression);
+// such a member, and empty with a withheld member (WithheldValues.h), when
+// withheld is set.
+Variant LocalValue(TKernObject* object, const std::string& expression, bool* withheld = nullptr);
 // Sets the member of the local object (an integer, amount or text).
 void SetLocal(TKernObject* object, const std::string& member, const Variant& value);
 
 // The label reads its expression on a local object: the band's current
 // object, or `on` when given. A single member is handed to the engine as
-// it is; a sum as a new value of its kind.
+// it is; a sum as a new value of its kind, a withheld value for a sum of a
+// withheld member.
 void ReadLocally(TQRKernLabel& label, TKernObject* on = nullptr);
 
 }  // namespace kalmor

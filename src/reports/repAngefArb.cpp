@@ -87,11 +87,13 @@ TrepAngefArb::TrepAngefArb(bool withCosts)
 
 TrepAngefArb::~TrepAngefArb() = default;
 
-Currency TrepAngefArb::CalcSum(const std::vector<TKernObject*>& entries, const std::string& member) {
-    return RoundCurrency05(SumOf(entries, member));
+TCheckedAmount TrepAngefArb::CalcSum(const std::vector<TKernObject*>& entries, const std::string& member) {
+    return Rounded05(ReadSum(entries, member));
 }
 
-Currency TrepAngefArb::CalcVorschuesse(TProjekt* project) const { return RoundCurrency05(AdvancesNotSetOff(project, period_, entries_, "Betrag")); }
+TCheckedAmount TrepAngefArb::CalcVorschuesse(TProjekt* project) const {
+    return Rounded05(AdvancesNotSetOff(project, period_, entries_, "Betrag"));
+}
 
 void TrepAngefArb::FillReportDetails(TProjekt* project) {
     DeleteRows(project);
@@ -103,14 +105,14 @@ void TrepAngefArb::FillReportDetails(TProjekt* project) {
         TReportDetail* row = NewRow(project, true);
         SetRowAmount(row, 1, CalcSum(services, "wertExt"));
         SetRowAmount(row, 2, CalcSum(expenses, "wertExt"));
-        SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
+        SetRowAmount(row, 3, RowAmount(row, 1) + RowAmount(row, 2));
         SetRowAmount(row, 6, CalcSum(services, "wertKosten"));
         SetRowAmount(row, 4, CalcVorschuesse(project));
-        SetRowAmount(row, 5, curr::Sub(RowAmount(row, 3), RowAmount(row, 4)));
-        KeepRow(row, project, RowAmount(row, 3) != Currency{} || RowAmount(row, 5) != Currency{});
+        SetRowAmount(row, 5, RowAmount(row, 3) - RowAmount(row, 4));
+        KeepRow(row, project, !RowAmount(row, 3).IsZero() || !RowAmount(row, 5).IsZero());
         return;
     }
-    Currency services, expenses, costs;
+    TCheckedAmount services, expenses, costs;
     for (int i = 0; i < phases->Count(); ++i) {
         auto* phase = dynamic_cast<TProjektPhase*>(phases->GetKernObject(i));
         if (!phase) continue;
@@ -122,21 +124,21 @@ void TrepAngefArb::FillReportDetails(TProjekt* project) {
         row->string3Member()->SetAsString(phase->GetStringRepresentation(1));
         SetRowAmount(row, 1, CalcSum(phaseServices, "wertExt"));
         SetRowAmount(row, 2, CalcSum(phaseExpenses, "wertExt"));
-        SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
+        SetRowAmount(row, 3, RowAmount(row, 1) + RowAmount(row, 2));
         SetRowAmount(row, 6, CalcSum(phaseServices, "wertKosten"));
-        services = curr::Add(services, RowAmount(row, 1));
-        expenses = curr::Add(expenses, RowAmount(row, 2));
-        costs = curr::Add(costs, RowAmount(row, 6));
-        KeepRow(row, project, RowAmount(row, 3) != Currency{});
+        services.Add(RowAmount(row, 1));
+        expenses.Add(RowAmount(row, 2));
+        costs.Add(RowAmount(row, 6));
+        KeepRow(row, project, !RowAmount(row, 3).IsZero());
     }
     TReportDetail* total = NewRow(project, true);
     SetRowAmount(total, 1, services);
     SetRowAmount(total, 2, expenses);
     SetRowAmount(total, 6, costs);
-    SetRowAmount(total, 3, curr::Add(services, expenses));
+    SetRowAmount(total, 3, services + expenses);
     SetRowAmount(total, 4, CalcVorschuesse(project));
-    SetRowAmount(total, 5, curr::Sub(RowAmount(total, 3), RowAmount(total, 4)));
-    KeepRow(total, project, RowAmount(total, 3) != Currency{} || RowAmount(total, 5) != Currency{});
+    SetRowAmount(total, 5, RowAmount(total, 3) - RowAmount(total, 4));
+    KeepRow(total, project, !RowAmount(total, 3).IsZero() || !RowAmount(total, 5).IsZero());
 }
 
 void TrepAngefArb::theReportCreateReport(TObject*, bool& cancel) {
@@ -200,16 +202,16 @@ TrepAngefArbNachProjekt::TrepAngefArbNachProjekt()
                              TKernIndirectElement* result) {
         auto* row = dynamic_cast<TReportDetail*>(element);
         auto* project = row ? dynamic_cast<TProjekt*>(row->EintragObject()) : nullptr;
-        Currency sum;
+        TCheckedAmount sum;
         bool any = false;
         for (TReportDetail* other : rows_)
             if (project && other->EintragObject() == project) {
                 any = true;
                 if (auto* value = dynamic_cast<TBACurrency*>(other->FindMemberByName(expression)))
-                    sum = curr::Add(sum, value->GetAsCurrency());
+                    sum.Add(RowAmountOf(value));
             }
-        const Currency advances = any ? CalcVorschuesse(project) : Currency{};
-        SetCurrencyResult(result, expression == "curr6" ? advances : curr::Sub(sum, advances));
+        const TCheckedAmount advances = any ? CalcVorschuesse(project) : TCheckedAmount();
+        SetCurrencyResult(result, expression == "curr6" ? advances : sum - advances);
     };
     TQRKernLabel& vorschuss = Amount(bndgrpProjektFooter, "lblSumVorschuss", "curr6", c.At(3), true);
     vorschuss.Style.Y = 1.5;
@@ -230,8 +232,8 @@ TrepAngefArbNachProjekt::TrepAngefArbNachProjekt()
 
 TrepAngefArbNachProjekt::~TrepAngefArbNachProjekt() = default;
 
-Currency TrepAngefArbNachProjekt::CalcVorschuesse(TProjekt* project) const {
-    return RoundCurrency05(AdvancesNotSetOff(project, period_, entries_, "NettoBetrag"));
+TCheckedAmount TrepAngefArbNachProjekt::CalcVorschuesse(TProjekt* project) const {
+    return Rounded05(AdvancesNotSetOff(project, period_, entries_, "NettoBetrag"));
 }
 
 void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
@@ -244,12 +246,12 @@ void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
         TReportDetail* row = NewRow(project, false);
         SetRowAmount(row, 1, TrepAngefArb::CalcSum(services, "wertExt"));
         SetRowAmount(row, 2, TrepAngefArb::CalcSum(expenses, "wertExt"));
-        SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
+        SetRowAmount(row, 3, RowAmount(row, 1) + RowAmount(row, 2));
         SetRowAmount(row, 4, CalcVorschuesse(project));
-        SetRowAmount(row, 5, curr::Sub(RowAmount(row, 3), RowAmount(row, 4)));
+        SetRowAmount(row, 5, RowAmount(row, 3) - RowAmount(row, 4));
         SetRowAmount(row, 6, RowAmount(row, 4));
         SetRowAmount(row, 7, RowAmount(row, 3));
-        KeepRow(row, project, RowAmount(row, 3) != Currency{} || RowAmount(row, 5) != Currency{});
+        KeepRow(row, project, !RowAmount(row, 3).IsZero() || !RowAmount(row, 5).IsZero());
         return;
     }
     // The rows in the order of their phase texts, as the detail band lists them.
@@ -268,11 +270,11 @@ void TrepAngefArbNachProjekt::FillReportDetails(TProjekt* project) {
         row->string3Member()->SetAsString(text);
         SetRowAmount(row, 1, TrepAngefArb::CalcSum(phaseServices, "wertExt"));
         SetRowAmount(row, 2, TrepAngefArb::CalcSum(phaseExpenses, "wertExt"));
-        SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
+        SetRowAmount(row, 3, RowAmount(row, 1) + RowAmount(row, 2));
         SetRowAmount(row, 6, TrepAngefArb::CalcSum(phaseServices, "wertKosten"));
         SetRowAmount(row, 5, RowAmount(row, 3));
         SetRowAmount(row, 7, RowAmount(row, 3));
-        KeepRow(row, project, RowAmount(row, 3) != Currency{} || RowAmount(row, 5) != Currency{});
+        KeepRow(row, project, !RowAmount(row, 3).IsZero() || !RowAmount(row, 5).IsZero());
     }
 }
 

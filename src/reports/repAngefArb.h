@@ -52,10 +52,10 @@ public:
     void theReportCreateReport(TObject* sender, bool& cancel);
 
     // The sum of the currency member over the entries, rounded to 0.05.
-    static Currency CalcSum(const std::vector<TKernObject*>& entries, const std::string& member);
+    static TCheckedAmount CalcSum(const std::vector<TKernObject*>& entries, const std::string& member);
     // The project's advances of the period (Betrag) less what invoices
     // billed with a value date up to the period end set off, rounded to 0.05.
-    Currency CalcVorschuesse(TProjekt* project) const;
+    TCheckedAmount CalcVorschuesse(TProjekt* project) const;
     void FillReportDetails(TProjekt* project);
     const projectrows::TReportPeriod& Period() const { return period_; }
 
@@ -90,7 +90,7 @@ public:
     TKernRootedHandle* GetFormKernHandle() override { return &hdlProjekt; }
     void theReportCreateReport(TObject* sender, bool& cancel);
     // As REPANGEFARB's, with the advances' NettoBetrag.
-    Currency CalcVorschuesse(TProjekt* project) const;
+    TCheckedAmount CalcVorschuesse(TProjekt* project) const;
     void FillReportDetails(TProjekt* project);
 
 private:

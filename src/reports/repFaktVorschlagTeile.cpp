@@ -14,6 +14,7 @@
 #include "kern/xonAttributes.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
+#include "reports/ReaderValues.h"
 #include "platform/DateTime.h"
 
 namespace kalmor::faktvorschlag {
@@ -60,15 +61,9 @@ bool BoolOf(TKernObject* object, const char* member) {
     return b && !b->IsNull() && b->GetAsBoolean();
 }
 
-int64_t IntOf(TKernObject* object, const char* member) {
-    auto* i = object ? As<TBAInteger>(object->FindMemberByName(member)) : nullptr;
-    return i && !i->IsNull() ? i->GetAsInteger() : 0;
-}
+TCheckedCount IntOf(TKernObject* object, const char* member) { return ReadCount(object, member); }
 
-Currency CurrOf(TKernObject* object, const char* member) {
-    auto* c = object ? As<TBACurrency>(object->FindMemberByName(member)) : nullptr;
-    return c && !c->IsNull() ? c->GetAsCurrency() : Currency{};
-}
+TCheckedAmount CurrOf(TKernObject* object, const char* member) { return ReadAmount(object, member); }
 
 // The entries of a link dated in the period: through the database where the
 // link has a mapper, else from memory with the same condition.

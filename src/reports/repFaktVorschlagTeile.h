@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Variant.h"
+#include "reports/ReaderValues.h"
 #include "reports/xonKernRep.h"
 
 namespace kalmor {
@@ -33,8 +34,10 @@ bool IsProject(TKernObject* object);
 bool IsClass(TKernObject* object, const char* expressionName);
 TKernObject* LinkedObject(TKernObject* object, const char* member);
 bool BoolOf(TKernObject* object, const char* member);
-int64_t IntOf(TKernObject* object, const char* member);
-Currency CurrOf(TKernObject* object, const char* member);
+// A whole number and an amount of the object under the reader's read check
+// (ReaderValues.h); 0 for a missing or null member.
+TCheckedCount IntOf(TKernObject* object, const char* member);
+TCheckedAmount CurrOf(TKernObject* object, const char* member);
 inline Currency Add(Currency a, Currency b) { return Currency{a.Scaled + b.Scaled}; }
 inline Currency Sub(Currency a, Currency b) { return Currency{a.Scaled - b.Scaled}; }
 

@@ -70,11 +70,12 @@ std::string LocalText(TKernObject* o, const std::string& expression, bool minute
     return value.IsEmptyOrNull() ? std::string() : value.AsString();
 }
 
-void SetCurr(TKernObject* o, const char* name, Currency value) {
-    if (o->FindMemberByName(name)) SetLocal(o, name, Variant(value));
+// A withheld value is written withheld (WithheldValues.h).
+void SetCurr(TKernObject* o, const char* name, const TCheckedAmount& value) {
+    if (auto* member = dynamic_cast<TKernAttribute*>(o->FindMemberByName(name))) SetChecked(member, value);
 }
-void SetInt(TKernObject* o, const char* name, int64_t value) {
-    if (o->FindMemberByName(name)) SetLocal(o, name, Variant(static_cast<int32_t>(value)));
+void SetInt(TKernObject* o, const char* name, const TCheckedCount& value) {
+    if (auto* member = dynamic_cast<TKernAttribute*>(o->FindMemberByName(name))) SetChecked(member, value);
 }
 
 }  // namespace
@@ -199,8 +200,8 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
     const std::vector<TKernObject*> services = FetchDated(project, "OffeneLeistungen", DateCondition, Start, End);
     // The distinct levels of the services' employees by their order index.
     struct Sums {
-        int64_t ext = 0, internal = 0;
-        Currency honorar, mwst;
+        TCheckedCount ext, internal;
+        TCheckedAmount honorar, mwst;
     };
     // Only the members this report shows are read: each is derived on
     // first reading.
@@ -213,13 +214,13 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
         if (!level) continue;
         auto [it, added] = sums.try_emplace(level);
         if (added) levels.push_back(level);
-        it->second.ext += IntOf(s, "minutenExt");
-        if (internal) it->second.internal += IntOf(s, "minutenInt");
-        it->second.honorar = Add(it->second.honorar, CurrOf(s, "wertExt"));
-        if (vat) it->second.mwst = Add(it->second.mwst, CurrOf(s, "mwstBetrag"));
+        it->second.ext.Add(IntOf(s, "minutenExt"));
+        if (internal) it->second.internal.Add(IntOf(s, "minutenInt"));
+        it->second.honorar.Add(CurrOf(s, "wertExt"));
+        if (vat) it->second.mwst.Add(CurrOf(s, "mwstBetrag"));
     }
     std::stable_sort(levels.begin(), levels.end(),
-                     [](TKernObject* a, TKernObject* b) { return IntOf(a, "idx") < IntOf(b, "idx"); });
+                     [](TKernObject* a, TKernObject* b) { return IntOf(a, "idx").Value < IntOf(b, "idx").Value; });
     Sums all;
     for (TKernObject* level : levels) {
         const Sums& s = sums[level];
@@ -234,10 +235,10 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
         SetCurr(row, "Honorar", s.honorar);
         SetCurr(row, "Mwst", s.mwst);
         rows->AddKernObject(row);
-        all.ext += s.ext;
-        all.internal += s.internal;
-        all.honorar = Add(all.honorar, s.honorar);
-        all.mwst = Add(all.mwst, s.mwst);
+        all.ext.Add(s.ext);
+        all.internal.Add(s.internal);
+        all.honorar.Add(s.honorar);
+        all.mwst.Add(s.mwst);
     }
     if (art_ == A::PInt) {
         SetInt(total_, "AufwandInt", all.internal);
@@ -248,20 +249,20 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
     SetCurr(total_, "Honorar", all.honorar);
     SetCurr(total_, "HonorarMwst", all.mwst);
 
-    Currency spesen, spesenMwst, auslagen, auslagenMwst, vorschuss, vorschussMwst;
+    TCheckedAmount spesen, spesenMwst, auslagen, auslagenMwst, vorschuss, vorschussMwst;
     for (TKernObject* e : FetchDated(project, "OffeneSpesen", DateCondition, Start, End)) {
-        spesen = Add(spesen, CurrOf(e, "wertExt"));
-        if (vat) spesenMwst = Add(spesenMwst, CurrOf(e, "mwstBetrag"));
+        spesen.Add(CurrOf(e, "wertExt"));
+        if (vat) spesenMwst.Add(CurrOf(e, "mwstBetrag"));
     }
     if (HasOutlays())
         for (TKernObject* e : FetchDated(project, "offeneAuslagen", DateCondition, Start, End)) {
-            auslagen = Add(auslagen, CurrOf(e, "wertExt"));
-            if (vat) auslagenMwst = Add(auslagenMwst, CurrOf(e, "mwstBetrag"));
+            auslagen.Add(CurrOf(e, "wertExt"));
+            if (vat) auslagenMwst.Add(CurrOf(e, "mwstBetrag"));
         }
     for (TKernObject* a : FetchDated(project, "Vorschuesse", DateCondition, Start, End)) {
-        const Currency net = CurrOf(a, "betragoffen");
-        vorschuss = Add(vorschuss, net);
-        if (vat) vorschussMwst = Add(vorschussMwst, Sub(CurrOf(a, "bruttobetragoffen"), net));
+        const TCheckedAmount net = CurrOf(a, "betragoffen");
+        vorschuss.Add(net);
+        if (vat) vorschussMwst.Add(CurrOf(a, "bruttobetragoffen") - net);
     }
     SetCurr(total_, "Spesen", spesen);
     SetCurr(total_, "Auslagen", auslagen);
@@ -269,7 +270,7 @@ void TFaktVorschlagKern::BearbeiterstufenMakeCurrent(TKernElement* root, TKernIn
     SetCurr(total_, "SpesenMwst", spesenMwst);
     SetCurr(total_, "AuslagenMwst", auslagenMwst);
     SetCurr(total_, "VorschussMwst", vorschussMwst);
-    SetCurr(total_, "Gesamt", Sub(Add(Add(all.honorar, spesen), HasOutlays() ? auslagen : Currency{}), vorschuss));
+    SetCurr(total_, "Gesamt", all.honorar + spesen + (HasOutlays() ? auslagen : TCheckedAmount()) - vorschuss);
 }
 
 std::string TFaktVorschlagKern::PeriodeText() const {

@@ -90,10 +90,11 @@ TrepProjFaktvorschBase::TrepProjFaktvorschBase(A art) : art_(art) {
         auto* element = dynamic_cast<TKernObject*>(e);
         TKernObject* project = IsProject(element) ? element : LinkedObject(element, "Eintrag");
         if (!project) return "";
-        Currency sum;
+        TCheckedAmount sum;
         for (TKernObject* a : advances_)
-            if (LinkedObject(a, "projekt") == project) sum = Add(sum, CurrOf(a, "BetragOffen"));
-        return "- " + CurrToStrNumber(sum, FormatSettings().CurrencyDecimals);
+            if (LinkedObject(a, "projekt") == project) sum.Add(CurrOf(a, "BetragOffen"));
+        if (sum.Withheld) return "";
+        return "- " + CurrToStrNumber(sum.Value, FormatSettings().CurrencyDecimals);
     };
     // A phase's code and description; a project's code.
     rndPhase.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string&) -> std::string {
@@ -185,7 +186,8 @@ bool TrepProjFaktvorschBase::Collect(TKernObject* project) {
     if (art_ == A::Vorsch2) outlays = ByDate(FetchDated(project, "offeneAuslagen", PeriodCondition, Start, End));
     std::vector<TKernObject*> advances;
     for (TKernObject* a : ByDate(FetchDated(project, "Vorschuesse", AdvanceCondition, 0, End)))
-        if (CurrOf(a, "BetragOffen").Scaled > 0) advances.push_back(a);
+        if (const TCheckedAmount open = CurrOf(a, "BetragOffen"); open.Withheld || open.Value.Scaled > 0)
+            advances.push_back(a);
     append(services_, services);
     append(expenses_, expenses);
     append(outlays_, outlays);
@@ -198,7 +200,7 @@ bool TrepProjFaktvorschBase::Collect(TKernObject* project) {
     auto* phases = dynamic_cast<TKernObjectList*>(project->FindMemberByName(art_ == A::Taet ? "phasen" : "AllePhasen"));
     for (int i = 0; phases && i < phases->Count(); ++i) blocks.push_back(phases->GetKernObject(i));
     std::stable_sort(blocks.begin(), blocks.end(),
-                     [](TKernObject* a, TKernObject* b) { return IntOf(a, "orderIdx") < IntOf(b, "orderIdx"); });
+                     [](TKernObject* a, TKernObject* b) { return IntOf(a, "orderIdx").Value < IntOf(b, "orderIdx").Value; });
     const bool hasPhases = !blocks.empty();
     if (!hasPhases) blocks.push_back(project);
     std::vector<TReportDetail*>& lines = details_[project];
@@ -222,30 +224,31 @@ bool TrepProjFaktvorschBase::Collect(TKernObject* project) {
             const bool closed = art_ == A::Abgesch && phase && BoolOf(block, "abgeschlossen");
             const bool zeroServices = closed && BoolOf(block, "pauschal");
             const bool zeroExpenses = closed && BoolOf(block, "pauschalSpesen");
-            int64_t minInt = 0, minExt = 0, count = 0;
-            Currency fee, spesen, auslagen;
+            TCheckedCount minInt, minExt;
+            int64_t count = 0;
+            TCheckedAmount fee, spesen, auslagen;
             if (!zeroServices)
                 for (TKernObject* s : EntriesOf(services, block)) {
-                    minInt += IntOf(s, "minutenInt");
-                    minExt += IntOf(s, "minutenExt");
-                    fee = Add(fee, CurrOf(s, "wertExt"));
+                    minInt.Add(IntOf(s, "minutenInt"));
+                    minExt.Add(IntOf(s, "minutenExt"));
+                    fee.Add(CurrOf(s, "wertExt"));
                     ++count;
                 }
             if (!zeroExpenses)
                 for (TKernObject* e : EntriesOf(expenses, block)) {
-                    spesen = Add(spesen, CurrOf(e, "wertExt"));
+                    spesen.Add(CurrOf(e, "wertExt"));
                     ++count;
                 }
             for (TKernObject* o : EntriesOf(outlays, block)) {
-                auslagen = Add(auslagen, CurrOf(o, "wertExt"));
+                auslagen.Add(CurrOf(o, "wertExt"));
                 ++count;
             }
-            d->curr1Member()->SetAsCurrency(fee);
-            d->curr2Member()->SetAsCurrency(spesen);
-            d->curr6Member()->SetAsCurrency(auslagen);
-            d->curr3Member()->SetAsCurrency(Add(Add(fee, spesen), auslagen));
-            d->curr4Member()->SetAsCurrency(Minutes(minInt));
-            d->curr5Member()->SetAsCurrency(Minutes(minExt));
+            SetChecked(d->curr1Member(), fee);
+            SetChecked(d->curr2Member(), spesen);
+            SetChecked(d->curr6Member(), auslagen);
+            SetChecked(d->curr3Member(), fee + spesen + auslagen);
+            SetChecked(d->curr4Member(), TCheckedAmount(Minutes(minInt.Value), minInt.Withheld));
+            SetChecked(d->curr5Member(), TCheckedAmount(Minutes(minExt.Value), minExt.Withheld));
             d->curr13Member()->SetAsCurrency(Minutes(count));
             d->EintragMember()->SetKernObject(project);
         } catch (...) {
@@ -429,7 +432,7 @@ void TrepProjFaktvorschBase::Build() {
                        : nullptr;
         for (int i = 0; list && i < list->Count(); ++i) blocks.push_back(list->GetKernObject(i));
         std::stable_sort(blocks.begin(), blocks.end(),
-                         [](TKernObject* a, TKernObject* b) { return IntOf(a, "orderIdx") < IntOf(b, "orderIdx"); });
+                         [](TKernObject* a, TKernObject* b) { return IntOf(a, "orderIdx").Value < IntOf(b, "orderIdx").Value; });
         if (blocks.empty() && p) blocks.push_back(p);
         Hand(blocks, result);
     };

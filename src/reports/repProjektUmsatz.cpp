@@ -41,7 +41,7 @@ std::vector<TKernObject*> OnPhase(const std::vector<TKernObject*>& entries, TPro
 }
 
 struct TProjectTurnover {
-    Currency Services, Expenses;
+    TCheckedAmount Services, Expenses;
 };
 
 // The rows of one project: a row per phase (all phases or the direct
@@ -50,7 +50,7 @@ TProjectTurnover FillTurnover(TProjekt* project, const TReportPeriod& period, TP
                               bool withCode) {
     DeleteRows(project);
     std::vector<TKernObject*> services, expenses;
-    Currency discount;
+    TCheckedAmount discount;
     TKernMultiLink* invoices = project->RechnungenMember();
     for (int i = 0; i < invoices->Count(); ++i) {
         auto* invoice = dynamic_cast<TRechnung*>(invoices->GetKernObject(i));
@@ -58,9 +58,9 @@ TProjectTurnover FillTurnover(TProjekt* project, const TReportPeriod& period, TP
         if (valuta == 0 || !period.Contains(valuta)) continue;
         AppendAll(invoice->LeistungenMember(), services);
         AppendAll(invoice->SpesenMember(), expenses);
-        discount = curr::Add(discount, invoice->TotalRabattBetragMember()->GetAsCurrency());
+        discount.Add(ReadAmount(invoice, "TotalRabattBetrag"));
     }
-    const Currency advances = AdvancesNotSetOff(project, period, entries, "NettoBetrag");
+    const TCheckedAmount advances = AdvancesNotSetOff(project, period, entries, "NettoBetrag");
     const std::string code = withCode ? project->CodeMember()->GetAsString() : std::string();
 
     TProjectTurnover sums;
@@ -72,27 +72,26 @@ TProjectTurnover FillTurnover(TProjekt* project, const TReportPeriod& period, TP
             TReportDetail* row = NewRow(project, false);
             row->string2Member()->SetAsString(code);
             row->string3Member()->SetAsString(phase->GetStringRepresentation(1));
-            SetRowAmount(row, 1, RoundCurrency05(SumOf(OnPhase(services, phase), "wertExt")));
-            SetRowAmount(row, 2, RoundCurrency05(SumOf(OnPhase(expenses, phase), "wertExt")));
-            sums.Services = curr::Add(sums.Services, RowAmount(row, 1));
-            sums.Expenses = curr::Add(sums.Expenses, RowAmount(row, 2));
-            SetRowAmount(row, 3, curr::Add(RowAmount(row, 1), RowAmount(row, 2)));
-            KeepRow(row, project, RowAmount(row, 3) != Currency{});
+            SetRowAmount(row, 1, Rounded05(ReadSum(OnPhase(services, phase), "wertExt")));
+            SetRowAmount(row, 2, Rounded05(ReadSum(OnPhase(expenses, phase), "wertExt")));
+            sums.Services.Add(RowAmount(row, 1));
+            sums.Expenses.Add(RowAmount(row, 2));
+            SetRowAmount(row, 3, RowAmount(row, 1) + RowAmount(row, 2));
+            KeepRow(row, project, !RowAmount(row, 3).IsZero());
         }
     } else {
-        sums.Services = RoundCurrency05(SumOf(services, "wertExt"));
-        sums.Expenses = RoundCurrency05(SumOf(expenses, "wertExt"));
+        sums.Services = Rounded05(ReadSum(services, "wertExt"));
+        sums.Expenses = Rounded05(ReadSum(expenses, "wertExt"));
     }
     TReportDetail* total = NewRow(project, true);
     total->string2Member()->SetAsString(code);
     SetRowAmount(total, 1, sums.Services);
     SetRowAmount(total, 2, sums.Expenses);
-    SetRowAmount(total, 3, curr::Add(sums.Services, sums.Expenses));
+    SetRowAmount(total, 3, sums.Services + sums.Expenses);
     SetRowAmount(total, 4, discount);
     SetRowAmount(total, 5, advances);
-    SetRowAmount(total, 6, curr::Sub(curr::Add(advances, RowAmount(total, 3)), discount));
-    KeepRow(total, project,
-            RowAmount(total, 3) != Currency{} || discount != Currency{} || advances != Currency{});
+    SetRowAmount(total, 6, advances + RowAmount(total, 3) - discount);
+    KeepRow(total, project, !RowAmount(total, 3).IsZero() || !discount.IsZero() || !advances.IsZero());
     return sums;
 }
 
@@ -151,10 +150,10 @@ TrepProjektUmsatz::TrepProjektUmsatz()
     Fixed(bndSummary, "lblGesamttotal", "Gesamttotal:", 0, 40).Style.Y = 2;
     auto reportTotal = [this](TKernElement*, const std::string& expression, TKernSubscriber*,
                               TKernIndirectElement* result) {
-        Currency value;
+        TCheckedAmount value;
         if (expression == "curr7") value = services_;
         else if (expression == "curr8") value = expenses_;
-        else if (expression == "curr9") value = curr::Add(services_, expenses_);
+        else if (expression == "curr9") value = services_ + expenses_;
         SetCurrencyResult(result, value);
     };
     const char* names[] = {"Leistungen", "Spesen", "Subtotal"};
@@ -175,13 +174,13 @@ void TrepProjektUmsatz::SetTitle(const std::string& text) { TrepQorKern::SetTitl
 
 void TrepProjektUmsatz::FillReportDetails(TProjekt* project) {
     const TProjectTurnover sums = FillTurnover(project, period_, entries_, true, true);
-    services_ = curr::Add(services_, sums.Services);
-    expenses_ = curr::Add(expenses_, sums.Expenses);
+    services_.Add(sums.Services);
+    expenses_.Add(sums.Expenses);
 }
 
 void TrepProjektUmsatz::theReportCreateReport(TObject*, bool& cancel) {
     cancel = true;
-    services_ = expenses_ = Currency{};
+    services_ = expenses_ = TCheckedAmount();
     if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, entries_, [this](TProjekt* p) { FillReportDetails(p); }, kByCode))
         return;
     cancel = false;

@@ -71,13 +71,13 @@ public:
     // The project's rows; adds its services and expenses to the report totals.
     void FillReportDetails(TProjekt* project);
     // The report totals of the last run.
-    Currency ServicesTotal() const { return services_; }
-    Currency ExpensesTotal() const { return expenses_; }
+    TCheckedAmount ServicesTotal() const { return services_; }
+    TCheckedAmount ExpensesTotal() const { return expenses_; }
 
 private:
     projectrows::TReportPeriod period_;
     projectrows::TPeriodEntries entries_;
-    Currency services_, expenses_;
+    TCheckedAmount services_, expenses_;
 };
 
 // Registers REPPROJKUNDENUMSATZ and REPPROJEKTUMSATZ once.

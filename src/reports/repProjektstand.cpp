@@ -43,8 +43,6 @@ TReportLabel Value(const std::string& name, const std::string& expression, doubl
     return l;
 }
 
-Currency Plus(Currency a, Currency b) { return Currency::FromScaled(a.Scaled + b.Scaled); }
-
 std::string Mark(bool on) { return on ? "x" : " "; }
 
 std::string LeaderName(TProjekt* project) {
@@ -95,7 +93,7 @@ public:
     // Whether the element of a project gets a detail section.
     bool HasDetails(TKernObject* element);
     // The charged values of the list that holds the entry.
-    Currency ChargedOfListWith(TKernObject* entry, bool ofServices);
+    TCheckedAmount ChargedOfListWith(TKernObject* entry, bool ofServices);
 
 private:
     TKernObjectList* Rows(TKernElement* project) {
@@ -186,29 +184,29 @@ void TProjektstandData::AddRow(TProjekt* project, TProjektPhase* phase) {
         auto belongs = [&](TProjektEintrag* entry) {
             return phase ? entry->GetPhase() == phase : entry->GetProjekt() == project;
         };
-        int64_t minutes = 0;
-        Currency open{}, chargedValue{}, expenseValue{};
+        TCheckedCount minutes;
+        TCheckedAmount open, chargedValue, expenseValue;
         int count = 0;
         for (int i = 0; i < services->Count(); ++i) {
             auto* service = dynamic_cast<TLeistung*>(services->GetKernObject(i));
             if (!service || !belongs(service)) continue;
-            minutes += service->MinutenIntMember()->GetAsInteger();
-            const Currency value = service->WertExtMember()->GetAsCurrency();
-            if (charged.count(service)) chargedValue = Plus(chargedValue, value);
-            else open = Plus(open, value);
+            minutes.Add(ReadCount(service, "MinutenInt"));
+            const TCheckedAmount value = ReadAmount(service, "WertExt");
+            if (charged.count(service)) chargedValue.Add(value);
+            else open.Add(value);
             ++count;
         }
         for (int i = 0; i < expenses->Count(); ++i) {
             auto* expense = dynamic_cast<TSpesen*>(expenses->GetKernObject(i));
             if (!expense || !belongs(expense)) continue;
-            expenseValue = Plus(expenseValue, expense->WertExtMember()->GetAsCurrency());
+            expenseValue.Add(ReadAmount(expense, "WertExt"));
             ++count;
         }
-        row->curr5Member()->SetAsCurrency(Currency::FromScaled(minutes * 10000));
-        row->curr1Member()->SetAsCurrency(open);
-        row->curr4Member()->SetAsCurrency(chargedValue);
-        row->curr2Member()->SetAsCurrency(expenseValue);
-        row->curr3Member()->SetAsCurrency(Plus(Plus(open, expenseValue), chargedValue));
+        SetChecked(row->curr5Member(), TCheckedAmount(Currency::FromScaled(minutes.Value * 10000), minutes.Withheld));
+        SetChecked(row->curr1Member(), open);
+        SetChecked(row->curr4Member(), chargedValue);
+        SetChecked(row->curr2Member(), expenseValue);
+        SetChecked(row->curr3Member(), open + expenseValue + chargedValue);
         row->curr13Member()->SetAsCurrency(Currency::FromScaled(int64_t{count} * 10000));
     } catch (...) {
         row->Delete();
@@ -268,13 +266,13 @@ bool TProjektstandData::HasDetails(TKernObject* element) {
     return true;
 }
 
-Currency TProjektstandData::ChargedOfListWith(TKernObject* entry, bool ofServices) {
+TCheckedAmount TProjektstandData::ChargedOfListWith(TKernObject* entry, bool ofServices) {
     for (const auto& [key, list] : entries_) {
         if (key.second != ofServices || !list || list->IndexOf(entry) < 0) continue;
-        Currency sum{};
+        TCheckedAmount sum;
         for (int i = 0; i < list->Count(); ++i) {
             auto* e = dynamic_cast<TProjektEintrag*>(list->GetKernObject(i));
-            if (e && charged.count(e)) sum = Plus(sum, e->WertExtMember()->GetAsCurrency());
+            if (e && charged.count(e)) sum.Add(ReadAmount(e, "WertExt"));
         }
         return sum;
     }
@@ -526,10 +524,11 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
     auto charged = [data](const std::string& name, double x, double w) {
         TReportLabel c = Value(name, "wertExt", x, w, TLabelAlign::Right);
         c.Renderer = [data](TKernElement* element, int32_t, const std::string&) {
+            // Read as the label would read it: nothing when he may not.
             auto* entry = dynamic_cast<TProjektEintrag*>(element);
-            const Currency value =
-                entry && data->charged.count(entry) ? entry->WertExtMember()->GetAsCurrency() : Currency{};
-            return FormatFloat(blocks::kTwoDigitsFormat, value);
+            const TCheckedAmount value =
+                entry && data->charged.count(entry) ? ReadAmount(entry, "WertExt") : TCheckedAmount();
+            return value.Withheld ? std::string() : FormatFloat(blocks::kTwoDigitsFormat, value.Value);
         };
         return c;
     };
@@ -602,8 +601,9 @@ std::unique_ptr<TReportLayout> ProjektstandLayout(std::shared_ptr<TProjektstandD
         chargedSum.Style.Bold = true;
         chargedSum.Renderer = [data, ofServices](TKernElement* element, int32_t, const std::string&) {
             auto* entry = dynamic_cast<TKernObject*>(element);
-            return FormatFloat(blocks::kTwoDigitsFormat,
-                               entry ? data->ChargedOfListWith(entry, ofServices) : Currency{});
+            const TCheckedAmount sum = entry ? data->ChargedOfListWith(entry, ofServices) : TCheckedAmount();
+            // A sum over a value he may not read prints as a report sum does.
+            return sum.Withheld ? std::string("#") : FormatFloat(blocks::kTwoDigitsFormat, sum.Value);
         };
         f.Add(chargedSum);
         phases->SubDetails.push_back(std::move(band));

@@ -116,7 +116,7 @@ TEST_F(ProjektUmsatz, PerCustomerSubPhasesAreLeftOutAndTheReportTotalsCoverThemA
         EXPECT_EQ(Rows(p, 6), "P|" + sub->GetStringRepresentation(1) + "|70.00|10.00|80.00|0.00|0.00|0.00\n" +
                                   "Total für Projekt P||70.00|10.00|80.00|0.00|0.00|80.00\n")
             << "run " << run;
-        EXPECT_EQ(form.ServicesTotal(), Cents(7000)) << "run " << run;
+        EXPECT_EQ(form.ServicesTotal().Value, Cents(7000)) << "run " << run;
         const std::string summary = Lines(*form.Generate(), "bndSummary");
         EXPECT_EQ(summary, "bndSummary: lblGesamttotal=Gesamttotal: | lblGesamtLeistungen=70.00 | "
                            "lblGesamtSpesen=10.00 | lblGesamtSubtotal=80.00 | lblGesamtRabatt=0.00 | "

@@ -1,0 +1,48 @@
+#include "reports/ReaderValues.h"
+
+#include "app/ReportLabelHooks.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "kern/KernElement.h"
+#include "kern/KernMember.h"
+#include "kern/KernObject.h"
+#include "kern/xonAttributes.h"
+
+namespace kalmor {
+
+bool ReaderMayRead(TKernElement* element) {
+    if (!element) return true;
+    if (const TReportReadAccessHook& hook = ReportLabelHooks().CheckReadAccess) return hook(element);
+    return ReadAllowed(element);
+}
+
+namespace {
+
+TKernMember* MemberOf(TKernObject* object, const std::string& member) {
+    return object ? object->FindMemberByName(member) : nullptr;
+}
+
+}  // namespace
+
+TCheckedAmount ReadAmount(TKernObject* object, const std::string& member) {
+    TKernMember* m = MemberOf(object, member);
+    return AmountUnder(m, ReaderMayRead(m));
+}
+
+TCheckedCount ReadCount(TKernObject* object, const std::string& member) {
+    TKernMember* m = MemberOf(object, member);
+    return CountUnder(m, ReaderMayRead(m));
+}
+
+TCheckedAmount ReadSum(const std::vector<TKernObject*>& entries, const std::string& member) {
+    TCheckedAmount sum;
+    for (TKernObject* entry : entries) sum.Add(ReadAmount(entry, member));
+    return sum;
+}
+
+void HoldChecked(TKernIndirectElement* result, const TCheckedAmount& value) {
+    auto* owned = new TxonCurrency(nullptr);
+    SetChecked(owned, value);
+    result->SetOwnedValue(owned);
+}
+
+}  // namespace kalmor
