@@ -25,6 +25,7 @@
 #include "platform/NumberFormat.h"
 #include "reports/BandEngine.h"
 #include "reports/OfficeTemplate.h"
+#include "reports/ReaderValues.h"
 
 namespace kalmor {
 namespace {
@@ -167,6 +168,17 @@ std::string ProposedExportName(const std::string& title) {
     return colon == std::string::npos ? std::string() : title.substr(0, colon);
 }
 
+void TGridCell::Show(TKernElement* element, int32_t representation) {
+    value_ = Variant();
+    shown_.clear();
+    if (element && ReaderMayRead(element)) ValueOfElement(element, representation, value_, shown_);
+}
+
+void TGridCell::Text(const std::string& text) {
+    value_ = Variant(text);
+    shown_ = text;
+}
+
 TExportTable TableOfGrid(TxonKernCustomGrid& grid, const std::string& title, const TGridCellValue& callback,
                          int charWidth, const TSharedRendererOf& sharedRenderer) {
     TExportTable table;
@@ -178,9 +190,9 @@ TExportTable TableOfGrid(TxonKernCustomGrid& grid, const std::string& title, con
         xongrid::TKernGridColumn* column = grid.Columns().GetItem(c);
         table.Widths.push_back(column->GetWidth() / charWidth + 1);
         if (callback) {
-            Variant head;
+            TGridCell head;
             callback(c, 0, head);
-            table.Heads.push_back(head.IsEmptyOrNull() ? std::string() : head.AsString());
+            table.Heads.push_back(head.Shown());
         } else {
             table.Heads.push_back(column->Title().GetCaption());
         }
@@ -197,10 +209,9 @@ TExportTable TableOfGrid(TxonKernCustomGrid& grid, const std::string& title, con
             xongrid::TKernGridColumn* column = grid.Columns().GetItem(c);
             TExportCell cell;
             if (callback) {
-                Variant value;
-                callback(c, fixedRows + i, value);
-                const std::string shown = value.IsEmptyOrNull() ? std::string() : value.AsString();
-                cell = CellOfValue(value, shown, TExportUnit::Plain);
+                TGridCell answered;
+                callback(c, fixedRows + i, answered);
+                cell = CellOfValue(answered.Value(), answered.Shown(), TExportUnit::Plain);
                 cell.FromCallback = true;
             } else if (element) {
                 const TKernColumnFollowerController& controller = column->KernProperties();

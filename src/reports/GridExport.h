@@ -70,8 +70,24 @@ struct TExportTable {
     std::vector<std::vector<TExportCell>> Rows;
 };
 
-// The cell-value callback: grid column, grid row (0: the head), the value.
-using TGridCellValue = std::function<void(int column, int row, Variant& value)>;
+// What a cell-value callback answers for a cell: the element whose value
+// it shows (a member of a business object, taken only under the reader's
+// read check of the report labels, ReaderValues.h: one he may not read
+// leaves the cell empty), or a text of the grid's own (a head, a caption).
+class TGridCell {
+public:
+    void Show(TKernElement* element, int32_t representation = 1);
+    void Text(const std::string& text);
+    const Variant& Value() const { return value_; }
+    const std::string& Shown() const { return shown_; }
+
+private:
+    Variant value_;
+    std::string shown_;
+};
+
+// The cell-value callback: grid column, grid row (0: the head), the cell.
+using TGridCellValue = std::function<void(int column, int row, TGridCell& cell)>;
 
 // The renderer kind of a renderer name.
 TExportUnit UnitOfRenderer(const std::string& rendererName);

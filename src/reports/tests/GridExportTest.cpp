@@ -179,11 +179,45 @@ TEST(GridExport, AnObjectGridExportsItsColumnsWithoutTheIndicatorAndItsFixedColu
     EXPECT_EQ(table.Rows[0][2].Kind, TExportKind::Amount);
     EXPECT_EQ(table.Rows[0][2].Unit, TExportUnit::Minutes);
 
-    const TExportTable called = TableOfGrid(grid, "", [](int column, int row, Variant& value) {
-        value = row == 0 ? Variant("Kopf " + std::to_string(column)) : Variant(int32_t{column * 10 + row});
+    const TExportTable called = TableOfGrid(grid, "", [](int column, int row, TGridCell& cell) {
+        cell.Text(row == 0 ? "Kopf " + std::to_string(column) : std::to_string(column * 10 + row));
     }, 7);
     EXPECT_EQ(called.Heads[0], "Kopf 1");
     EXPECT_EQ(TextExport(called).substr(0, 32), "\"Kopf 1\"\t\"Kopf 2\"\t\"Kopf 3\"\r\n\"11\"");
+}
+
+// A cell-value callback hands over the member a cell shows, and the export
+// takes its value only under the reader's read check: a fee he may not read
+// leaves the cell empty, in the table and in the text.
+TEST(GridExport, ACallbackCellTakesAMemberOnlyWhenTheReaderMayReadIt) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "readable");
+        ReportSpace r;
+        if (refused) r.refusedRead = {"xWertExt"};
+        auto* folder = r.space.New<TOrdner>("Ordner");
+        folder->TypesMember()->SetAsString("Leistung");
+        TLeistung* service = r.Service("Beratung", "A", 12345);
+        folder->Add(service);
+        TKernListHandle handle;
+        handle.SetRoot(folder);
+        handle.SetExpression("eintraege");
+        int form = 0;
+        TxonKernGrid grid(&form, "frm.grd");
+        grid.AddColumn()->KernProperties().SetExpression("text");
+        grid.SetKernHandle(&handle);
+        const TExportTable table = TableOfGrid(grid, "", [service](int, int row, TGridCell& cell) {
+            if (row == 0) cell.Text("Honorar");
+            else cell.Show(service->xWertExtMember());
+        }, 7);
+        ASSERT_EQ(table.Rows.size(), 1u);
+        EXPECT_EQ(table.Heads[0], "Honorar");
+        EXPECT_EQ(table.Rows[0][0].Kind, refused ? TExportKind::Empty : TExportKind::Amount);
+        const std::string text = TextExport(table);
+        EXPECT_EQ(text.find("123") != std::string::npos, !refused) << text;
+        if (!refused) {
+            EXPECT_NE(text.find("123.45"), std::string::npos) << text;
+        }
+    }
 }
 
 }  // namespace
