@@ -39,6 +39,16 @@ TCheckedAmount ReadSum(const std::vector<TKernObject*>& entries, const std::stri
     return sum;
 }
 
+TKernDirectElement* ReadElement(TKernDirectElement* on, const std::string& expression) {
+    TKernDirectElement* value = on ? on->EvaluateExpressionAsDirectElement(expression) : nullptr;
+    return value && ReaderMayRead(value) ? value : nullptr;
+}
+
+bool MayReadAt(TKernDirectElement* on, const std::string& expression) {
+    TKernDirectElement* value = on ? on->EvaluateExpressionAsDirectElement(expression) : nullptr;
+    return !value || ReaderMayRead(value);
+}
+
 void HoldChecked(TKernIndirectElement* result, const TCheckedAmount& value) {
     auto* owned = new TxonCurrency(nullptr);
     SetChecked(owned, value);

@@ -13,6 +13,7 @@
 
 namespace kalmor {
 
+class TKernDirectElement;
 class TKernElement;
 class TKernIndirectElement;
 class TKernObject;
@@ -26,6 +27,12 @@ TCheckedAmount ReadAmount(TKernObject* object, const std::string& member);
 TCheckedCount ReadCount(TKernObject* object, const std::string& member);
 // The sum of the member over the entries.
 TCheckedAmount ReadSum(const std::vector<TKernObject*>& entries, const std::string& member);
+
+// The element a renderer's expression reaches on its element, as it is,
+// when the reader may read it; nullptr when he may not (or for none). Only
+// something he may read answers whether a computed value may be shown.
+TKernDirectElement* ReadElement(TKernDirectElement* on, const std::string& expression);
+bool MayReadAt(TKernDirectElement* on, const std::string& expression);
 
 // Hands a label's evaluation a new currency value (the result owns it); a
 // withheld amount as a withheld value, which the label's read check refuses.

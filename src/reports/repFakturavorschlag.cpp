@@ -99,16 +99,15 @@ TFaktVorschlagKern::TFaktVorschlagKern(TrepQorKern& form, A art) : form_(form), 
     fltDatum.OnFilter = [this](TKernDirectElement* e) { return DatumFilter(e); };
     fltVorschuss.OnFilter = [this](TKernDirectElement* e) { return VorschussFilter(e); };
     rndBoolean.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string& expression) -> std::string {
-        TKernDirectElement* value = e ? e->EvaluateExpressionAsDirectElement(expression) : nullptr;
-        auto* b = dynamic_cast<TBABoolean*>(value);
+        auto* b = dynamic_cast<TBABoolean*>(ReadElement(e, expression));
         return b && !b->IsNull() && b->GetAsBoolean() ? "x" : "";
     };
     rndMinus.OnGetAsString = [](TKernDirectElement* e, int32_t rep, const std::string& expression) -> std::string {
-        if (!e) return "";
+        if (!e || !MayReadAt(e, expression)) return "";
         return "- " + e->EvaluateExpressionAsString(expression, rep);
     };
     rndMinuten.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string& expression) -> std::string {
-        return e ? MinutesText(e->EvaluateExpressionAsDirectElement(expression)) : "";
+        return e ? MinutesText(ReadElement(e, expression)) : "";
     };
     rndPeriode.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string&) { return PeriodeText(); };
     rndTotal.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string& expression) {

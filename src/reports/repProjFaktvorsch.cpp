@@ -65,10 +65,10 @@ TrepProjFaktvorschBase::TrepProjFaktvorschBase(A art) : art_(art) {
     hdlProjekt.SetName("hdlProjekt");
     hdlProjekt.SetExpression("self");
     rndMinus.OnGetAsString = [](TKernDirectElement* e, int32_t rep, const std::string& expression) -> std::string {
-        return e ? "- " + e->EvaluateExpressionAsString(expression, rep) : "";
+        return e && MayReadAt(e, expression) ? "- " + e->EvaluateExpressionAsString(expression, rep) : "";
     };
     rndX.OnGetAsString = [](TKernDirectElement* e, int32_t rep, const std::string& expression) -> std::string {
-        TKernDirectElement* v = e ? e->EvaluateExpressionAsDirectElement(expression) : nullptr;
+        TKernDirectElement* v = ReadElement(e, expression);
         if (auto* b = dynamic_cast<TBABoolean*>(v)) return !b->IsNull() && b->GetAsBoolean() ? "x" : "";
         return v ? v->GetStringRepresentation(rep) : "";
     };
@@ -83,7 +83,7 @@ TrepProjFaktvorschBase::TrepProjFaktvorschBase(A art) : art_(art) {
         };
     }
     rndMinuten.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string& expression) {
-        return e ? MinutesText(e->EvaluateExpressionAsDirectElement(expression)) : std::string();
+        return e ? MinutesText(ReadElement(e, expression)) : std::string();
     };
     rndVorschuss.OnGetAsString = [this](TKernDirectElement* e, int32_t, const std::string&) -> std::string {
         // The footer reads the project, or the last line of its project.
