@@ -1,5 +1,6 @@
 #include "reports/repKreuztabelle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "business/BusinessClasses.h"
@@ -14,6 +15,7 @@
 #include "kern/KernObject.h"
 #include "platform/LocaleText.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ReaderValues.h"
 #include "reports/ReportService.h"
 
 namespace kalmor {
@@ -65,7 +67,9 @@ void CalcEmployeeMonth(TProjektbearbeiter* employee, TKreuztabelleMonth& month) 
     auto* first = rows->Count() > 0 ? dynamic_cast<TKreuztabelleninfo*>(rows->GetKernObject(0)) : nullptr;
     if (first && first->CheckRight(BusinessSession(), 1, "dsum")) {
         month.Target = Minutes(target);
-        month.Overtime = Minutes(worked - target);
+        // The worked time holds the services' minutes.
+        const bool withheld = std::find(month.DayWithheld.begin(), month.DayWithheld.end(), true) != month.DayWithheld.end();
+        if (!withheld) month.Overtime = Minutes(worked - target);
     }
     int32_t holidaySum = 0;
     for (int n = 1; n <= days; ++n) {
@@ -94,7 +98,9 @@ std::shared_ptr<TKreuztabelleMonth> BuildKreuztabelleMonth(TUserEintrag* root, T
         if (!row) continue;
         for (int n = 1; n <= 31; ++n) {
             auto* cell = dynamic_cast<TBAInteger*>(row->FindMemberByName("d" + std::to_string(n)));
-            if (cell && !cell->IsNull()) month->DayTotals[n - 1] += cell->GetAsInteger();
+            const TCheckedCount minutes = RowCountOf(cell);
+            if (minutes.Withheld) month->DayWithheld[n - 1] = true;
+            else month->DayTotals[n - 1] += static_cast<int32_t>(minutes.Value);
         }
     }
     if (employee) CalcEmployeeMonth(employee, *month);
@@ -165,13 +171,18 @@ std::unique_ptr<TReportLayout> KreuztabelleLayout(TUserEintrag* root, std::share
     }
     summary.Add(Text("lblTagessummen", "Tagessummen:", 0, y, kNameWidth, true));
     int32_t all = 0;
+    bool anyWithheld = false;
     for (int n = 1; n <= 31; ++n) {
         const int32_t total = month->DayTotals[n - 1];
+        const bool withheld = month->DayWithheld[n - 1];
         all += total;
-        summary.Add(Text("lblSumVal" + std::to_string(n), total == 0 ? std::string() : Minutes(total), DayX(n), y,
+        anyWithheld = anyWithheld || withheld;
+        summary.Add(Text("lblSumVal" + std::to_string(n),
+                         withheld ? std::string("#") : (total == 0 ? std::string() : Minutes(total)), DayX(n), y,
                          kDayWidth, true, 6.5, TLabelAlign::Right));
     }
-    summary.Add(Text("lblSumValsum", Minutes(all), SumX(), y, kSumWidth, true, 8, TLabelAlign::Right));
+    summary.Add(Text("lblSumValsum", anyWithheld ? std::string("#") : Minutes(all), SumX(), y, kSumWidth, true, 8,
+                     TLabelAlign::Right));
     y += kLine + 1;
     if (month->Employee) {
         summary.Add(Text("lblSollzeit", "Soll-Stunden", 0, y, kNameWidth, true));

@@ -9,8 +9,9 @@
 // line (the holidays of each day, a zero time too), the day totals
 // (services and holidays; empty where 0), "Soll-Stunden" and "Überzeit"
 // (only where the user may read the rows' month sum); for a project only
-// the day totals of the employee lines. Any other root, or a declined
-// prompt, runs nothing.
+// the day totals of the employee lines. A day whose minutes the reader may
+// not read prints empty, its total and the month's "#", and no overtime.
+// Any other root, or a declined prompt, runs nothing.
 #include <array>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ struct TKreuztabelleMonth {
     TDateTime Start = 0;  // the first day of the month
     std::array<int32_t, 31> Holidays{};
     std::array<int32_t, 31> DayTotals{};
+    std::array<bool, 31> DayWithheld{};  // a day total that holds a withheld value
     std::string HolidayTotal, Target, Overtime;
 };
 
