@@ -16,6 +16,7 @@
 #include "platform/DateCalc.h"
 #include "platform/DateTime.h"
 #include "reports/LayoutBlocks.h"
+#include "reports/ReaderValues.h"
 #include "reports/ReportLocalSpace.h"
 #include "reports/ReportService.h"
 #include "reports/Reports.h"
@@ -234,10 +235,10 @@ void TrepProjAufwKost::Collect(TProjekt* project) {
             }
             const char* minutes = isBilled ? "AufwandVerrechnet" : "Aufwandoffen";
             const char* fee = isBilled ? "KostenVerrechnet" : "KostenOffen";
-            const int64_t sumMinutes = LocalValue(row, minutes).AsInt64() + service->MinutenExtMember()->GetAsInteger();
-            const Currency value = service->WertExtMember()->GetAsCurrency();
-            SetLocal(row, minutes, Variant(static_cast<int32_t>(sumMinutes)));
-            SetLocal(row, fee, Variant(Currency::FromScaled(LocalValue(row, fee).AsCurrency().Scaled + value.Scaled)));
+            auto* minutesMember = static_cast<TKernAttribute*>(row->FindMemberByName(minutes));
+            auto* feeMember = static_cast<TKernAttribute*>(row->FindMemberByName(fee));
+            SetChecked(minutesMember, RowCountOf(minutesMember).Add(ReadCount(service, "MinutenExt")));
+            SetChecked(feeMember, RowAmountOf(feeMember).Add(ReadAmount(service, "WertExt")));
         }
     }
     std::vector<std::pair<std::string, TKernObject*>> ordered(byKey.begin(), byKey.end());
