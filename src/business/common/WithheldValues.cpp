@@ -107,24 +107,25 @@ bool IsWithheld(const TKernElement* element) {
     return all.Members.count(element) > 0;
 }
 
-void SetChecked(TKernAttribute* member, const TCheckedAmount& value) {
+namespace {
+
+// The value into the member of its type, or the member withheld.
+template <class Attribute, class Checked, class Write>
+void WriteChecked(TKernAttribute* member, const Checked& value, Write write) {
     if (!member) return;
-    if (value.Withheld) {
-        SetWithheld(member, true);
-        return;
-    }
-    SetWithheld(member, false);
-    if (auto* amount = dynamic_cast<TBACurrency*>(member)) amount->SetAsCurrency(value.Value);
+    SetWithheld(member, value.Withheld);
+    if (value.Withheld) return;
+    if (auto* typed = dynamic_cast<Attribute*>(member)) write(typed, value.Value);
+}
+
+}  // namespace
+
+void SetChecked(TKernAttribute* member, const TCheckedAmount& value) {
+    WriteChecked<TBACurrency>(member, value, [](TBACurrency* m, Currency v) { m->SetAsCurrency(v); });
 }
 
 void SetChecked(TKernAttribute* member, const TCheckedCount& value) {
-    if (!member) return;
-    if (value.Withheld) {
-        SetWithheld(member, true);
-        return;
-    }
-    SetWithheld(member, false);
-    if (auto* count = dynamic_cast<TBAInteger*>(member)) count->SetAsInteger(static_cast<int32_t>(value.Value));
+    WriteChecked<TBAInteger>(member, value, [](TBAInteger* m, int64_t v) { m->SetAsInteger(static_cast<int32_t>(v)); });
 }
 
 TCheckedAmount RowAmountOf(TKernAttribute* member) { return AmountUnder(member, !IsWithheld(member)); }
