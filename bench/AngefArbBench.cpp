@@ -35,9 +35,9 @@
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
-#include "reports/ReportRun.h"
-#include "reports/ReportService.h"
-#include "reports/Reports.h"
+#include "reports/service/ReportRun.h"
+#include "reports/service/ReportService.h"
+#include "reports/service/ReportManager.h"
 
 using namespace kalmor;
 using namespace kalmor::bench;

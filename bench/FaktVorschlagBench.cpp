@@ -22,11 +22,11 @@
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "reports/ReportPainter.h"
-#include "reports/ReportRun.h"
-#include "reports/ReportService.h"
-#include "reports/Reports.h"
-#include "reports/repFakturavorschlag.h"
+#include "reports/engine/ReportPainter.h"
+#include "reports/service/ReportRun.h"
+#include "reports/service/ReportService.h"
+#include "reports/service/ReportManager.h"
+#include "reports/invoicing/InvoiceProposals.h"
 
 using namespace kalmor;
 using namespace kalmor::bench;

@@ -22,10 +22,10 @@
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "reports/BandEngine.h"
-#include "reports/ListReport.h"
-#include "reports/Pagination.h"
-#include "reports/ReportPainter.h"
+#include "reports/engine/BandEngine.h"
+#include "reports/engine/ListReport.h"
+#include "reports/engine/Pagination.h"
+#include "reports/engine/ReportPainter.h"
 
 using namespace kalmor;
 using namespace kalmor::bench;

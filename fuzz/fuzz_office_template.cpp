@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzSpace.h"
-#include "reports/OfficeTemplate.h"
+#include "reports/office/OfficeTemplate.h"
 
 using namespace kalmor;
 using namespace kalmor::office;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSpace.h"
-#include "reports/LayoutText.h"
+#include "reports/engine/LayoutText.h"
 
 using namespace kalmor;
 

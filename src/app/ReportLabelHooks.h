@@ -1,6 +1,6 @@
 #pragma once
 // The two hooks through which report labels and sums read the object space
-// (reports/xonKernRep.h): the OCL evaluation hook evaluates an expression
+// (reports/forms/BandComponents.h): the OCL evaluation hook evaluates an expression
 // on an element with the read-access check (false, the result cleared, when
 // the logged-in user may not read it); the read-access hook answers whether
 // he may read an element. Both are empty until the main data module

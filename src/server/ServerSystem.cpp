@@ -24,7 +24,7 @@
 #include "persistence/manager/DBManager.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
-#include "reports/ReportService.h"
+#include "reports/service/ReportService.h"
 
 namespace kalmor {
 namespace {

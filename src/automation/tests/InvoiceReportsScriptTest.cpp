@@ -17,8 +17,8 @@
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
-#include "reports/ReportService.h"
-#include "reports/rbProjektSum.h"
+#include "reports/service/ReportService.h"
+#include "reports/projects/DesignableProjectSums.h"
 #include "testing/foundation/TestDir.h"
 
 using namespace kalmor;

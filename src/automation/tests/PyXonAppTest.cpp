@@ -27,7 +27,7 @@
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
-#include "reports/ReportService.h"
+#include "reports/service/ReportService.h"
 #include "testing/foundation/ScopedSecretKey.h"
 #include "testing/foundation/TestDir.h"
 

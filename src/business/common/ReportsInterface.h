@@ -1,7 +1,7 @@
 #pragma once
 // The report manager as the business classes, scripts and automation see
 // it: one abstract manager, registered by the reports when they start
-// (src/reports, TReportManager of reports/Reports.h, the only
+// (src/reports, TReportManager of reports/service/ReportManager.h, the only
 // implementation).
 #include <cstdint>
 #include <functional>

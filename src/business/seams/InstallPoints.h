@@ -15,7 +15,8 @@
 // |                              |  app/DocStore.h): the DOCSTORE        |                                               |
 // |                              |  extension of app/ExtensionManager.h  |                                               |
 // | ReportsInterface::           | the reports when they start (the      | ReportManager() raises "no ReportManager      |
-// |   RegisterReportManager      |  TReportManager of reports/Reports.h) | registered"                                   |
+// |   RegisterReportManager      |  TReportManager of                    | registered"                                   |
+// |                              |  reports/service/ReportManager.h)     |                                               |
 // | SetIconBlockSize             | the desktop when it loads its icons   | 0: indexes stay in the first block            |
 // | SetWaitCursorHooks           | the desktop                           | no wait cursor                                |
 // | TScreenCursorManager::       | the desktop (cursor and timer)        | the manager keeps its state only              |

@@ -20,7 +20,7 @@
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/platform/QtText.h"
 #include "ocl/KernOclTypeAccess.h"
-#include "reports/daKernDataView.h"
+#include "reports/engine/DesignerDataViews.h"
 
 namespace kalmor {
 

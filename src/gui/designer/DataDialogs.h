@@ -7,7 +7,7 @@
 //   binding/ExpressionEditRules.h. Every status text passes TranslateText.
 // - TfrmRbEditField "Datenfeld bearbeiten" adds "Alias:", "Format:",
 //   "Breite:" and "Ausrichtung:" ("links", "zentriert", "rechts");
-//   EditDataField applies it (reports/daKernDataView.h, ApplyFieldDialog).
+//   EditDataField applies it (reports/engine/DesignerDataViews.h, ApplyFieldDialog).
 // - TfrmRbEditPipelineExpression "Datenquelle bearbeiten" adds "Name:" and
 //   "Master:" (the master's type becomes the context); its OK asks "Der
 //   Ergebnistyp der Datenquelle wurde verändert, sollen die Felder dieser

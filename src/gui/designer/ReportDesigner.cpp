@@ -41,10 +41,10 @@
 #include "gui/platform/QtText.h"
 #include "gui/shell/ReportPreview.h"
 #include "ocl/KernOclTypeAccess.h"
-#include "reports/LayoutText.h"
-#include "reports/ReportRun.h"
-#include "reports/daKernDataView.h"
-#include "reports/rbQorBase.h"
+#include "reports/engine/LayoutText.h"
+#include "reports/service/ReportRun.h"
+#include "reports/engine/DesignerDataViews.h"
+#include "reports/forms/DesignableFormBase.h"
 
 namespace kalmor {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The designer of the designable reports, "Bericht Designer": three pages
-// over the layout of one report form (reports/rbQorBase.h).
+// over the layout of one report form (reports/forms/DesignableFormBase.h).
 // - "Daten": one window per data view (DataDialogs.h), placed where the
 //   data view keeps its place (a new one right of the others), and
 //   "Neue Datenansicht" in the menu "&Daten".
@@ -11,7 +11,7 @@
 //   Shift they resize it; Delete removes it. The panel on the right edits
 //   the selected label's or band's properties; "Neuer Text" puts a text and
 //   "Feld einfügen" a field of a data view (the layout factory,
-//   reports/daKernDataView.h) into the selected band.
+//   reports/engine/DesignerDataViews.h) into the selected band.
 // - "Quelltext": the layout text as it would be saved.
 // The menu "&Datei" holds "&Speichern" (into the definition),
 // "Aus Datei importieren...", "In Datei exportieren...", "Seite
@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "foundation/AbstractGui.h"
-#include "reports/ReportLayout.h"
+#include "reports/engine/ReportLayout.h"
 
 class QCheckBox;
 class QComboBox;
@@ -173,7 +173,7 @@ private:
 
 // Opens the designer on the form, modal, over the active window.
 void OpenReportDesigner(TrbQorBase& form, QWidget* parent = nullptr);
-// Makes it the designer of the report manager (reports/Reports.h).
+// Makes it the designer of the report manager (reports/service/ReportManager.h).
 void InstallReportDesigner();
 
 }  // namespace kalmor

@@ -32,7 +32,7 @@
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernSystem.h"
-#include "reports/Reports.h"
+#include "reports/service/ReportManager.h"
 
 namespace kalmor {
 namespace {

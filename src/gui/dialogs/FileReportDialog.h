@@ -99,7 +99,7 @@ private:
 
 // Runs the dialog for the report: true on OK (the choices written).
 bool ShowFileReportDialog(TExtReport& report, QWidget* owner = nullptr);
-// Makes it the dialog of the Office reports (reports/Reports.h).
+// Makes it the dialog of the Office reports (reports/service/ReportManager.h).
 void InstallFileReportDialog();
 
 }  // namespace kalmor

@@ -1,7 +1,7 @@
 #pragma once
 // The grid export's dialog "Liste exportieren" (TfrmGridToExcel) and its
 // flow (ExportGridToExcel): the user chooses where the grid goes, the
-// export itself is reports/GridExport.h.
+// export itself is reports/office/GridExport.h.
 // - "Daten in aktuelle Excel Tabelle einfügen" and "Neue Tabelle in Excel
 //   schreiben" (checked at start): a workbook in a temporary file, opened
 //   with the desktop's opener (no spreadsheet program is driven here);
@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "reports/GridExport.h"
+#include "reports/office/GridExport.h"
 
 class QPushButton;
 class QRadioButton;

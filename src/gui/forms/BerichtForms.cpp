@@ -31,8 +31,8 @@
 #include "kern/KernTypeInfo.h"
 #include "kern/KernSubscription.h"
 #include "kern/xonAttributes.h"
-#include "reports/Reports.h"
-#include "reports/rbDesignableReports.h"
+#include "reports/service/ReportManager.h"
+#include "reports/forms/DesignableReports.h"
 
 namespace kalmor {
 

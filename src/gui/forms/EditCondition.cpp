@@ -11,8 +11,8 @@
 
 #include "foundation/TranslationManager.h"
 #include "gui/platform/QtText.h"
-#include "reports/ConditionalComponents.h"
-#include "reports/ReportLayout.h"
+#include "reports/engine/ConditionalComponents.h"
+#include "reports/engine/ReportLayout.h"
 
 namespace kalmor {
 

@@ -4,7 +4,7 @@
 // the layout's data views) and the data field ("Datenfeld:", cmbField: the
 // fields of the chosen data source, filled again when the source changes),
 // "OK", "Abbrechen" and "Löschen" (empties both lists, so that OK removes the
-// condition). Its rules are reports/ConditionalComponents.h.
+// condition). Its rules are reports/engine/ConditionalComponents.h.
 #include <string>
 
 #include "foundation/AbstractGui.h"

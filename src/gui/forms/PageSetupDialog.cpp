@@ -11,7 +11,7 @@
 
 #include "foundation/TranslationManager.h"
 #include "gui/platform/QtText.h"
-#include "reports/ReportLayout.h"
+#include "reports/engine/ReportLayout.h"
 
 namespace kalmor {
 

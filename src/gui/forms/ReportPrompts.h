@@ -1,5 +1,5 @@
 #pragma once
-// The report prompts of the desktop (reports/ReportService.h
+// The report prompts of the desktop (reports/service/ReportService.h
 // IReportPrompts) on the date pop-ups (DatePopUps.h), over the active
 // window: the period (AskDateInterval), the year (AskYear), the month
 // (AskMonthYear), one date (the calendar, captioned with the prompt's
@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "gui/forms/DatePopUps.h"
-#include "reports/ReportService.h"
-#include "reports/rbInvoiceProposalReports.h"
+#include "reports/service/ReportService.h"
 
 class QCheckBox;
 class QComboBox;

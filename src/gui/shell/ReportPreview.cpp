@@ -16,7 +16,7 @@
 
 #include "business/common/SettingsByName.h"
 #include "gui/forms/ReportPrompts.h"
-#include "reports/ReportPainter.h"
+#include "reports/engine/ReportPainter.h"
 
 namespace kalmor {
 

@@ -15,14 +15,14 @@
 // when nothing else holds it.
 //
 // InstallReportPreview makes it the preview of the report forms
-// (reports/Reports.h): a report run without saving or printing shows here,
+// (reports/service/ReportManager.h): a report run without saving or printing shows here,
 // modal; and the desktop's dialogs (forms/ReportPrompts.h) the prompts of
 // report runs.
 #include <memory>
 
 #include <QDialog>
 
-#include "reports/ReportService.h"
+#include "reports/service/ReportService.h"
 
 class QLabel;
 class QTimer;

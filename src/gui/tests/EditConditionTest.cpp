@@ -19,7 +19,7 @@
 #include "gui/forms/PageSetupDialog.h"
 #include "gui/platform/QtText.h"
 #include "gui/tests/GuiTestSupport.h"
-#include "reports/ReportLayout.h"
+#include "reports/engine/ReportLayout.h"
 
 using namespace kalmor;
 using namespace kalmor::test;

@@ -40,7 +40,7 @@
 #include "kern/KernClassFactory.h"
 #include "kern/KernList.h"
 #include "ocl/KernOcl.h"
-#include "reports/ReportService.h"
+#include "reports/service/ReportService.h"
 
 namespace kalmor::test {
 namespace {

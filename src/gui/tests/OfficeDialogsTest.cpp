@@ -30,7 +30,7 @@
 #include "gui/tests/GuiTestSupport.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernSystem.h"
-#include "reports/Reports.h"
+#include "reports/service/ReportManager.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {

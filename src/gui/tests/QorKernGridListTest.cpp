@@ -45,7 +45,7 @@
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "reports/OfficeTemplate.h"
+#include "reports/office/OfficeTemplate.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {

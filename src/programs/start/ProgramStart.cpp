@@ -71,8 +71,8 @@
 #include "persistence/manager/DBManager.h"
 #include "persistence/manager/UpgradeLocking.h"
 #include "platform/SystemInfo.h"
-#include "reports/ReportService.h"
-#include "reports/Reports.h"
+#include "reports/service/ReportService.h"
+#include "reports/service/ReportManager.h"
 
 extern char** environ;
 

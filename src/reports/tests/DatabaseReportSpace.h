@@ -9,7 +9,7 @@
 // A test fixture derives from it, logs a user in (LogIn, or
 // space.Session()->SetLoginObject) and makes its own objects (in member
 // initialisers or its SetUp); its tests run a report with RunReport
-// (reports/ReportService.h) and read the record stream with BandLines
+// (reports/service/ReportService.h) and read the record stream with BandLines
 // (reports/tests/RunText.h), the printed text with PdfText:
 //
 //   struct Projektstand : DatabaseReportSpace {
@@ -33,8 +33,8 @@
 #include "kern/KernObject.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
-#include "reports/ReportRun.h"
-#include "reports/ReportService.h"
+#include "reports/service/ReportRun.h"
+#include "reports/service/ReportService.h"
 #include "reports/tests/RunText.h"
 #include "testing/foundation/TestDir.h"
 

@@ -19,8 +19,8 @@
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "reports/ReportRun.h"
-#include "reports/ReportService.h"
+#include "reports/service/ReportRun.h"
+#include "reports/service/ReportService.h"
 #include "reports/tests/RunText.h"
 #include "testing/foundation/TestDir.h"
 

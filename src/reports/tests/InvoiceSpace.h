@@ -12,7 +12,7 @@
 
 #include "business/BusinessClasses.h"
 #include "kern/KernMember.h"
-#include "reports/rbQorBase.h"
+#include "reports/forms/DesignableFormBase.h"
 #include "reports/tests/CommandOutput.h"
 #include "reports/tests/ReportSpace.h"
 #include "testing/foundation/TestDir.h"

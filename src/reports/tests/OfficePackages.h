@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/OfficeTemplate.h"
+#include "reports/office/OfficeTemplate.h"
 
 namespace kalmor::test {
 

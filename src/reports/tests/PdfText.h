@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "reports/Reports.h"
+#include "reports/service/ReportManager.h"
 #include "reports/tests/CommandOutput.h"
 
 namespace kalmor::test {

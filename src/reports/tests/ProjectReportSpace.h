@@ -15,9 +15,9 @@
 #include "business/tests/EntryTestSupport.h"
 #include "ocl/KernOcl.h"
 #include "platform/FormatSettings.h"
-#include "reports/ReportService.h"
-#include "reports/Reports.h"
-#include "reports/rbInvoiceProposalReports.h"
+#include "reports/service/ReportService.h"
+#include "reports/service/ReportManager.h"
+#include "reports/invoicing/DesignableInvoicingReports.h"
 #include "reports/tests/PdfText.h"
 #include "testing/foundation/TestDir.h"
 

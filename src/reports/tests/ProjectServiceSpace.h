@@ -22,7 +22,7 @@
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "reports/ReportService.h"
+#include "reports/service/ReportService.h"
 #include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/ReportPainter.h"
-#include "reports/ReportService.h"
+#include "reports/engine/ReportPainter.h"
+#include "reports/service/ReportService.h"
 #include "reports/tests/CommandOutput.h"
 
 namespace kalmor::test {

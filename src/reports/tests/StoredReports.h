@@ -17,9 +17,9 @@
 
 #include "business/BusinessClasses.h"
 #include "platform/DateTime.h"
-#include "reports/ReportRun.h"
-#include "reports/ReportService.h"
-#include "reports/Reports.h"
+#include "reports/service/ReportRun.h"
+#include "reports/service/ReportService.h"
+#include "reports/service/ReportManager.h"
 #include "reports/tests/CommandOutput.h"
 #include "reports/tests/DatabaseReportSpace.h"
 

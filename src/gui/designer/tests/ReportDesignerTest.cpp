@@ -35,10 +35,10 @@
 #include "gui/tests/GuiTestSupport.h"
 #include "business/tests/EntryTestSupport.h"
 #include "kern/xonAttributes.h"
-#include "reports/LayoutText.h"
-#include "reports/ReportRun.h"
-#include "reports/daKernDataView.h"
-#include "reports/rbDesignableReports.h"
+#include "reports/engine/LayoutText.h"
+#include "reports/service/ReportRun.h"
+#include "reports/engine/DesignerDataViews.h"
+#include "reports/forms/DesignableReports.h"
 #include "reports/tests/ReportSpace.h"
 
 namespace kalmor::test {

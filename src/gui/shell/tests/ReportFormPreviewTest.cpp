@@ -17,7 +17,7 @@
 
 #include "app/ReportLabelHooks.h"
 #include "gui/shell/ReportPreview.h"
-#include "reports/repQorKern.h"
+#include "reports/forms/BuiltInFormBases.h"
 #include "reports/tests/ReportSpace.h"
 
 namespace kalmor {

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "reports/ListReport.h"
-#include "reports/Pagination.h"
+#include "reports/engine/ListReport.h"
+#include "reports/engine/Pagination.h"
 
 namespace kalmor {
 namespace {

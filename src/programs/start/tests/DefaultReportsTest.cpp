@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dbsetup/DefaultData.h"
-#include "reports/ReportService.h"
-#include "reports/Reports.h"
+#include "reports/service/ReportService.h"
+#include "reports/service/ReportManager.h"
 
 namespace kalmor {
 namespace {

@@ -1,0 +1,93 @@
+#include "reports/engine/Pagination.h"
+
+#include "base/Exception.h"
+
+namespace kalmor {
+namespace {
+
+bool IsHeaderKind(TBandKind kind) { return kind == TBandKind::Header || kind == TBandKind::GroupHeader; }
+
+}  // namespace
+
+std::string TPagedReport::Text() const {
+    std::string text;
+    for (const TReportPage& page : Pages)
+        for (const TPlacedBand& band : page.Bands)
+            for (const std::string& t : band.Texts)
+                if (!t.empty()) text += t + "\n";
+    return text;
+}
+
+TPagedReport Paginate(const TReportLayout& layout, const TRecordStream& stream, const std::string& date) {
+    TPagedReport paged;
+    paged.Page = layout.Page;
+    const TPageSetup& page = layout.Page;
+    const double top = page.Top + page.OffsetY;
+    const double bottomLimit = page.PageHeight() - page.Bottom + page.OffsetY -
+                               (stream.PageFooter.Band ? stream.PageFooter.Band->Height : 0);
+    double y = top;
+    const auto place = [&](const TReportRecord& record) {
+        TPlacedBand placed;
+        placed.Record = &record;
+        placed.Top = y;
+        paged.Pages.back().Bands.push_back(std::move(placed));
+        y += record.Band->Height;
+    };
+    const auto startPage = [&](bool first) {
+        paged.Pages.emplace_back();
+        y = top;
+        if (first && stream.Records.size() && stream.Records.front().Band->Kind == TBandKind::Title) {
+            place(stream.Records.front());
+            if (!layout.FirstPageHeader) return;
+        }
+        if (stream.PageHeader.Band) place(stream.PageHeader);
+    };
+    startPage(true);
+    const size_t firstRecord =
+        !stream.Records.empty() && stream.Records.front().Band->Kind == TBandKind::Title ? 1 : 0;
+    bool bodyOnPage = false;
+    for (size_t i = firstRecord; i < stream.Records.size(); ++i) {
+        const TReportRecord& record = stream.Records[i];
+        double needed = record.Band->Height;
+        // A header that keeps together needs the band after it on its page.
+        for (size_t j = i; j + 1 < stream.Records.size() && IsHeaderKind(stream.Records[j].Band->Kind) &&
+                           stream.Records[j].Band->KeepTogether;
+             ++j)
+            needed += stream.Records[j + 1].Band->Height;
+        if (bodyOnPage && (record.NewPage || y + needed > bottomLimit)) {
+            startPage(false);
+            bodyOnPage = false;
+        }
+        place(record);
+        bodyOnPage = true;
+    }
+    // The second pass: the page data, and the footer on every page.
+    const int32_t count = static_cast<int32_t>(paged.Pages.size());
+    for (int32_t n = 0; n < count; ++n) {
+        TReportPage& p = paged.Pages[static_cast<size_t>(n)];
+        if (stream.PageFooter.Band) {
+            TPlacedBand footer;
+            footer.Record = &stream.PageFooter;
+            footer.Top = bottomLimit;
+            p.Bands.push_back(std::move(footer));
+        }
+        for (TPlacedBand& band : p.Bands) {
+            for (const TReportField& field : band.Record->Fields) {
+                switch (field.Label->System) {
+                    case TSystemData::None: band.Texts.push_back(field.Text); break;
+                    case TSystemData::PageNumber: band.Texts.push_back(std::to_string(n + 1)); break;
+                    case TSystemData::PageCount: band.Texts.push_back(std::to_string(count)); break;
+                    case TSystemData::Date: band.Texts.push_back(date); break;
+                    case TSystemData::PageOfPages:
+                        band.Texts.push_back(Format("%s %d von %d", {field.Label->Caption.empty() ? std::string("Seite")
+                                                                                               : field.Label->Caption,
+                                                                    n + 1, count}));
+                        break;
+                }
+            }
+        }
+    }
+    return paged;
+}
+
+}  // namespace kalmor

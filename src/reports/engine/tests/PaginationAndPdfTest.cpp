@@ -1,0 +1,193 @@
+// Pagination and the PDF: a list report of many services on several pages,
+// read back with pdftotext.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <iterator>
+#include <sstream>
+#include <vector>
+#include <string>
+
+#include "base/Text.h"
+#include "reports/engine/BandEngine.h"
+#include "reports/engine/ListReport.h"
+#include "reports/engine/Pagination.h"
+#include "reports/engine/ReportPainter.h"
+#include "reports/tests/CommandOutput.h"
+#include "reports/tests/ReportSpace.h"
+#include "testing/foundation/TestDir.h"
+
+namespace kalmor::test {
+namespace {
+
+bool ByText(TKernObject* a, TKernObject* b) {
+    return static_cast<TLeistung*>(a)->TextMember()->GetAsString() <
+           static_cast<TLeistung*>(b)->TextMember()->GetAsString();
+}
+
+TListReportSpec ServiceList() {
+    TListReportSpec spec;
+    spec.Name = "Leistungsliste";
+    spec.Company = "Muster AG";
+    spec.Title = "Leistungen";
+    spec.Subtitle = "März 2026";
+    spec.ListExpression = "Leistung.allInstances";
+    spec.Columns = {
+        {"Datum", "Datum", "datum", 25, TLabelAlign::Left, "dd/mm/yyyy", nullptr, 1, false},
+        {"Text", "Text", "text", 90, TLabelAlign::Left, "", nullptr, 1, false},
+        {"Referenz", "Referenz", "referenz", 30, TLabelAlign::Left, "", nullptr, 1, false},
+        {"Betrag", "Betrag", "xWertExt", 25, TLabelAlign::Right, "#,0.00;-#,0.00", nullptr, 1, true},
+    };
+    return spec;
+}
+
+struct ListReportPdf : ::testing::Test {
+    ReportSpace r;
+    TestDir dir;
+
+    void Services(int count) {
+        for (int i = 1; i <= count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Leistung %03d", i);
+            r.Service(name, i <= count / 2 ? "Projekt A" : "Projekt B", 1000 + i, 1 + i % 28);
+        }
+    }
+
+    std::unique_ptr<TReportLayout> layout;
+    TRecordStream stream;
+    TPagedReport paged;  // points into stream
+
+    // Generates, paginates and writes the list; answers the PDF file.
+    std::string Pdf(const TListReportSpec& spec, const std::string& name) {
+        layout = BuildListReport(spec);
+        layout->Details.front()->Before = ByText;
+        TBandEngine engine(*layout);
+        stream = engine.Generate(r.user);
+        paged = Paginate(*layout, stream, "17.03.2026");
+        const std::string pdf = dir.File(name);
+        WritePdf(paged, pdf, "Leistungen");
+        return pdf;
+    }
+};
+
+TEST_F(ListReportPdf, ManyRowsGiveSeveralPagesWithTheColumnHeadsAndPageNumbersOnEach) {
+    Services(120);
+    const std::string pdf = Pdf(ServiceList(), "liste.pdf");
+    ASSERT_EQ(paged.Pages.size(), 3u);
+
+    EXPECT_EQ(Command("pdfinfo " + pdf + " | grep Pages"), "Pages:           3\n");
+    // The fonts are embedded and the text stays text.
+    const std::string fonts = Command("pdffonts " + pdf);
+    EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
+    std::istringstream lines(fonts);
+    int embedded = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        if (w.size() < 6 || w[0] == "name" || w[0][0] == '-') continue;
+        EXPECT_EQ(w[w.size() - 5], "yes") << line;
+        ++embedded;
+    }
+    EXPECT_GE(embedded, 2) << fonts;
+    for (int page = 1; page <= 3; ++page) {
+        const std::string text =
+            Command("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf + " -");
+        for (const char* head : {"Datum", "Text", "Referenz", "Betrag"})
+            EXPECT_NE(text.find(head), std::string::npos) << head << " on page " << page;
+        EXPECT_NE(text.find("Seite " + std::to_string(page) + " von 3"), std::string::npos) << text;
+        EXPECT_NE(text.find("17.03.2026"), std::string::npos);
+    }
+    const std::string all = Command("pdftotext -layout " + pdf + " -");
+    EXPECT_NE(all.find("Muster AG"), std::string::npos);
+    EXPECT_NE(all.find("März 2026"), std::string::npos);
+    // 120 rows of 10.01 to 11.20: the total is exact.
+    EXPECT_NE(all.find("1'272.60"), std::string::npos);
+    EXPECT_EQ(all.find("Muster AG", all.find("Muster AG") + 1), std::string::npos) << "the title prints once";
+}
+
+TEST_F(ListReportPdf, TheRecordStreamThePagesAndThePdfShowTheSameTexts) {
+    Services(45);
+    const std::string pdf = Pdf(ServiceList(), "liste.pdf");
+    const std::string pdfText = Command("pdftotext -raw " + pdf + " -");
+    // Every text of every record is on the pages, and every text of the
+    // pages is in the PDF, in the order of the pages.
+    const std::string pages = paged.Text();
+    for (const TReportRecord& record : stream.Records)
+        for (const TReportField& field : record.Fields) {
+            if (!field.Text.empty()) {
+                EXPECT_NE(pages.find(field.Text), std::string::npos) << field.Text;
+            }
+        }
+    size_t at = 0;
+    std::istringstream lines(pages);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t found = pdfText.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found;
+    }
+}
+
+TEST_F(ListReportPdf, GroupsThatAskForItBeginANewPageAndLandscapePagesAreWide) {
+    Services(6);
+    TListReportSpec spec = ServiceList();
+    spec.Orientation = TPageOrientation::Landscape;
+    spec.Groups.push_back({"Projekt", "referenz", true});
+    const std::string pdf = Pdf(spec, "quer.pdf");
+    ASSERT_EQ(paged.Pages.size(), 2u);
+    EXPECT_EQ(stream.Text().find("Projekt: Projekt=Projekt A"), stream.Text().find("Projekt:"));
+    EXPECT_NE(Command("pdfinfo " + pdf).find("842 x 595 pts (A4)"), std::string::npos)
+        << Command("pdfinfo " + pdf);
+    const std::string second = Command("pdftotext -layout -f 2 -l 2 " + pdf + " -");
+    EXPECT_NE(second.find("Projekt B"), std::string::npos);
+    EXPECT_EQ(second.find("Projekt A"), std::string::npos);
+    EXPECT_NE(second.find("30.15"), std::string::npos) << "the group total of 10.04 + 10.05 + 10.06";
+}
+
+TEST(ReportFonts, ArialPrintsInLiberationSansAndTheSlipsOcrBInOcrB) {
+    TReportLayout layout;
+    layout.Title = MakeBand("Titel", TBandKind::Title, 20);
+    TReportLabel text;
+    text.Caption = "Einzahlungsschein";
+    layout.Title->Add(text);
+    TReportLabel code = text;
+    code.Caption = "0100000123456>";
+    code.Style.Font = "OCR-B";
+    code.Style.Width = 80;
+    code.Style.Y = 10;
+    layout.Title->Add(code);
+    TBandEngine engine(layout);
+    const TRecordStream stream = engine.Generate(nullptr);
+    const TPagedReport paged = Paginate(layout, stream, "");
+    TestDir dir;
+    WritePdf(paged, dir.File("schein.pdf"), "Schein");
+    const std::string fonts = Command("pdffonts " + dir.File("schein.pdf"));
+    EXPECT_NE(fonts.find("LiberationSans "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("OCRB"), std::string::npos) << fonts;
+    EXPECT_NE(Command("pdftotext " + dir.File("schein.pdf") + " -").find("0100000123456>"), std::string::npos);
+}
+
+TEST(Pagination, PrintOffsetsMoveEveryBandAndAKeptHeaderMovesWithItsBand) {
+    TReportLayout layout;
+    layout.Page.Top = 10;
+    layout.Page.Bottom = 10;
+    layout.Page.OffsetY = 2;
+    TRecordStream stream;
+    auto header = MakeBand("Kopf", TBandKind::GroupHeader, 10);
+    header->KeepTogether = true;
+    auto row = MakeBand("Zeile", TBandKind::Detail, 30);
+    // Nine rows fill 270 of the 277 mm; the header after them needs its row too.
+    for (int i = 0; i < 9; ++i) stream.Records.push_back(TReportRecord{row.get(), false, {}});
+    stream.Records.push_back(TReportRecord{header.get(), false, {}});
+    stream.Records.push_back(TReportRecord{row.get(), false, {}});
+    const TPagedReport paged = Paginate(layout, stream, "");
+    ASSERT_EQ(paged.Pages.size(), 2u);
+    EXPECT_EQ(paged.Pages[0].Bands.size(), 9u);
+    EXPECT_DOUBLE_EQ(paged.Pages[0].Bands[0].Top, 12);
+    EXPECT_EQ(paged.Pages[1].Bands[0].Record->Band, header.get());
+    EXPECT_DOUBLE_EQ(paged.Pages[1].Bands[1].Top, 22);
+}
+
+}  // namespace
+}  // namespace kalmor::test

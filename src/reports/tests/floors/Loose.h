@@ -1,0 +1,2 @@
+#pragma once
+// Directly in the layer's folder: refused.

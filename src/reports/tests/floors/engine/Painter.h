@@ -1,0 +1,3 @@
+#pragma once
+// Up a floor: refused.
+#include "reports/service/Manager.h"

@@ -1,0 +1,3 @@
+#pragma once
+// Sideways: a subject of the same floor.
+#include "reports/projects/Rows.h"

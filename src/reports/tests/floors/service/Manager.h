@@ -1,0 +1,3 @@
+#pragma once
+// Down a floor: accepted.
+#include "reports/engine/Painter.h"
