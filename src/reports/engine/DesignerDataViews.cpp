@@ -11,6 +11,7 @@
 #include "ocl/KernOcl.h"
 #include "ocl/KernOclTypeAccess.h"
 #include "platform/LocaleText.h"
+#include "reports/engine/LayoutBlocks.h"
 
 namespace kalmor {
 
@@ -264,10 +265,7 @@ TReportLabel TxonLayoutFactory::CreateComponent(const TDataViewField& field, dou
     label.Name = field.Name;
     label.Expression = field.Expression.empty() ? field.Name : field.Expression;
     label.DisplayFormat = field.DisplayFormat;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = std::max(5.0, field.DisplayWidth * kWidthPerUnit);
-    label.Style.Align = field.Align;
+    label.Style = blocks::Place(x, y, std::max(5.0, field.DisplayWidth * kWidthPerUnit), field.Align);
     return label;
 }
 

@@ -17,6 +17,10 @@ TLabelStyle Place(double x, double y, double width, double height, double size, 
     return s;
 }
 
+TLabelStyle Place(double x, double y, double width, TLabelAlign align, bool bold, double size) {
+    return Place(x, y, width, TLabelStyle().Height, size, bold, align);
+}
+
 TLabelStyle RulePlace(double x, double y, double width) {
     TLabelStyle s;
     s.Rule = true;

@@ -25,6 +25,9 @@ inline constexpr const char* kSignedTwoDigitsFormat = "#,0.00;-#,0.00";
 
 // Where and how a label prints in its band (the font stays the default).
 TLabelStyle Place(double x, double y, double width, double height, double size, bool bold, TLabelAlign align);
+// The same at the default height of a label (4.5 mm), 9 pt unless told.
+TLabelStyle Place(double x, double y, double width, TLabelAlign align = TLabelAlign::Left, bool bold = false,
+                  double size = 9);
 // A line along the top of the place.
 TLabelStyle RulePlace(double x, double y, double width);
 

@@ -13,7 +13,7 @@
 
 namespace kalmor {
 
-void TxonMessageDlg::Show(const std::string& text) {
+void TFormMessage::Show(const std::string& text) {
     Message = text;
     GetGuiHelper()->MsgBox(text, GetTranslatedAppTitle(), TMsgStyle{TMsgButtons::Ok, Icon, 0});
 }

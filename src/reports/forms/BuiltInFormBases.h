@@ -28,9 +28,11 @@
 
 namespace kalmor {
 
-// A message dialog of a form (an error unless told otherwise): its text is
-// kept for whoever asks afterwards.
-struct TxonMessageDlg {
+// A message of a form, shown through the GUI helper (an error unless told
+// otherwise): its text is kept for whoever asks afterwards. (Not the
+// desktop's message dialog, TxonMessageDlg of gui/dialogs, which the
+// desktop links beside the reports.)
+struct TFormMessage {
     std::string Message;
     TMsgIcon Icon = TMsgIcon::Error;
     void Show(const std::string& text);

@@ -12,6 +12,7 @@
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/LocaleText.h"
+#include "reports/engine/LayoutBlocks.h"
 #include "reports/engine/ReportPainter.h"
 #include "reports/service/ReportRegistry.h"
 #include "reports/service/ReportRun.h"
@@ -82,11 +83,7 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
                     double width, double size = 9, TLabelAlign align = TLabelAlign::Left) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
     label.SetExpression(expression);
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Size = size;
-    label.Style.Align = align;
+    label.Style = blocks::Place(x, y, width, align, false, size);
     return label;
 }
 
@@ -94,11 +91,7 @@ TQRKernLabel& Text(TQRCustomBand& band, const std::string& name, const std::stri
                    double width, double size = 9, bool bold = false) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
     label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Size = size;
-    label.Style.Bold = bold;
+    label.Style = blocks::Place(x, y, width, TLabelAlign::Left, bold, size);
     return label;
 }
 

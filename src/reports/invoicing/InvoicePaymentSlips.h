@@ -44,7 +44,7 @@ public:
     TKernAsStringRenderer rndVESRKndnNr;
     TKernAsStringRenderer rndBetragVorkomma;
     TKernAsStringRenderer rndBetragNachkomma;
-    TxonMessageDlg dlgError;
+    TFormMessage dlgError;
 
     void theReportCreateReport(TObject* sender, bool& cancel);
     std::shared_ptr<TReportRun> Generate() override;

@@ -16,6 +16,7 @@
 #include "business/common/SettingsByName.h"
 #include "reports/service/ReaderValues.h"
 #include "platform/DateTime.h"
+#include "reports/engine/LayoutBlocks.h"
 
 namespace kalmor::faktvorschlag {
 
@@ -97,12 +98,7 @@ TQRKernLabel& Text(TQRCustomBand& band, const std::string& caption, double x, do
                    TLabelAlign align) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>();
     label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Size = 8;
-    label.Style.Bold = bold;
-    label.Style.Align = align;
+    label.Style = blocks::Place(x, y, width, align, bold, 8);
     return label;
 }
 
@@ -110,11 +106,7 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
                     double width, TLabelAlign align, TKernAsStringRenderer* renderer) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
     label.SetExpression(expression);
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Size = 8;
-    label.Style.Align = align;
+    label.Style = blocks::Place(x, y, width, align, false, 8);
     label.Renderer = renderer;
     return label;
 }
@@ -124,22 +116,13 @@ TxonQRSumLabel& SumOf(TQRCustomBand& band, const std::string& name, TQRKernLabel
     TxonQRSumLabel& sum = band.AddLabel<TxonQRSumLabel>(name);
     sum.SetKernLabel(&of);
     sum.ResetAfterPrint = true;
-    if (minutes) sum.DisplayFormat = "hn";
-    sum.Style.X = x;
-    sum.Style.Y = y;
-    sum.Style.Width = width;
-    sum.Style.Size = 8;
-    sum.Style.Bold = true;
-    sum.Style.Align = TLabelAlign::Right;
+    if (minutes) sum.DisplayFormat = blocks::kMinutesFormat;
+    sum.Style = blocks::Place(x, y, width, TLabelAlign::Right, true, 8);
     return sum;
 }
 
 void Line(TQRCustomBand& band, double x, double y, double width) {
-    TQRShape& line = band.AddLabel<TQRShape>();
-    line.Style.X = x;
-    line.Style.Y = y;
-    line.Style.Width = width;
-    line.Style.Height = 0;
+    band.AddLabel<TQRShape>().Style = blocks::RulePlace(x, y, width);
 }
 
 void CompanyHeader(TQRCustomBand& titleBand) {

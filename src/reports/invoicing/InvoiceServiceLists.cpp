@@ -60,11 +60,7 @@ TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>(name);
     if (!expression.empty()) label.SetExpression(expression);
     else label.Caption = caption;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Align = align;
-    label.Style.Bold = bold;
+    label.Style = blocks::Place(x, y, width, align, bold);
     label.DisplayFormat = format;
     return label;
 }

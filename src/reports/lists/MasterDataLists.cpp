@@ -165,11 +165,7 @@ TQRKernLabel& FixedText(TQRCustomBand& band, const std::string& text, double x, 
                       TLabelAlign align = TLabelAlign::Left, bool bold = true) {
     TQRKernLabel& label = band.AddLabel<TQRKernLabel>();
     label.Caption = text;
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Align = align;
-    label.Style.Bold = bold;
+    label.Style = blocks::Place(x, y, width, align, bold);
     return label;
 }
 
@@ -179,10 +175,7 @@ TQRKernLabel& Field(TQRCustomBand& band, const std::string& name, const std::str
     label.SetExpression(expression);
     for (const char* flag : {"verdeckt", "ruckerstatten", "aktiv", "verdecken", "useTagespauschale"})
         if (expression == flag) label.DispRenderer = YesNoDisplay();
-    label.Style.X = x;
-    label.Style.Y = y;
-    label.Style.Width = width;
-    label.Style.Align = align;
+    label.Style = blocks::Place(x, y, width, align);
     return label;
 }
 

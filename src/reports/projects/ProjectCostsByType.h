@@ -35,7 +35,7 @@ public:
     TQRKernBand& bndOhneTyp;
     TQRKernSimpleBand& bndSummary;
     TKernAsStringRenderer rndVerrechnet;
-    TxonMessageDlg dlgOhneProjekt;
+    TFormMessage dlgOhneProjekt;
     TDateTime Start = 0, End = 0;
 
     // The title before a period names its month.

@@ -14,10 +14,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "app/ReportLabelHooks.h"
 #include "gui/shell/ReportPreview.h"
 #include "reports/forms/BuiltInFormBases.h"
+#include "reports/invoicing/InvoicePaymentSlips.h"
+#include "reports/projects/ProjectCostsByType.h"
 #include "reports/tests/ReportSpace.h"
 
 namespace kalmor {
@@ -79,6 +82,21 @@ bool* TrepLeistungenList::freed = nullptr;
 
 namespace test {
 namespace {
+
+// The desktop links its own message dialogs beside the report forms: the
+// forms that keep a message of their own (the payment slip's error, the
+// costs' information about expenses without a project) are made and freed
+// as what they are.
+TEST(ReportFormPreview, TheFormsWithAMessageOfTheirOwnAreFreedBesideTheDesktopsMessageDialogs) {
+    ReportSpace r;
+    for (int i = 0; i < 2; ++i) {
+        auto slip = std::make_unique<TrepVESR>();
+        slip->dlgError.Message = "VESR-Referenznummer konnte nicht berechnet werden.";
+        auto costs = std::make_unique<TrepProjSpesennachTyp>();
+        costs->dlgOhneProjekt.Message = TrepProjSpesennachTyp::kOhneProjekt;
+        EXPECT_EQ(costs->dlgOhneProjekt.Icon, TMsgIcon::Error);
+    }
+}
 
 TEST(ReportFormPreview, TheWindowShowsTheFormsPagesHoldsTheReportWhileOpenAndReleasesItWhenClosed) {
     ReportSpace r;
