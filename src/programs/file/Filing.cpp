@@ -1,9 +1,15 @@
 #include "programs/file/Filing.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -43,25 +49,68 @@ TFilingChoice ChoiceOf(const TRemote& result) {
     return choice;
 }
 
-// The file moved or copied to the target in the file system (an existing
-// target is replaced); a failure raises the system's message.
-void StoreInFileSystem(const std::string& source, const std::string& target, bool move) {
-    std::error_code error;
-    if (move) {
-        LogInfo(kLog, Format("Moving %s to %s", {source, target}));
-        fs::rename(source, target, error);
-        if (error == std::errc::cross_device_link) {
-            error.clear();
-            fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-            if (!error) fs::remove(source, error);
+// A file of the filing under a new name of its own in the target's folder,
+// then renamed over the target, so that a link planted at the target's name
+// is replaced and never followed. Undone, the new file goes (a moved source
+// goes back where it was).
+class TStagedFile {
+public:
+    TStagedFile(const std::string& source, const std::string& target, bool move)
+        : source_(source), target_(target), move_(move) {
+        const fs::path folder = fs::path(target).parent_path();
+        std::string pattern = (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) throw Exception(Format("%s: %s", {target, std::strerror(errno)}));
+        ::close(fd);
+        staged_ = pattern;
+        std::error_code error;
+        if (move) {
+            LogInfo(kLog, Format("Moving %s to %s", {source, target}));
+            fs::rename(source, staged_, error);
+            renamed_ = !error;
+            if (error == std::errc::cross_device_link) error.clear(), Copy(error);
+        } else {
+            LogInfo(kLog, Format("Copying %s to %s", {source, target}));
+            Copy(error);
         }
-    } else {
-        LogInfo(kLog, Format("Copying %s to %s", {source, target}));
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-        LogInfo(kLog, "CopyFileEx finished");
+        if (error) {
+            Undo();
+            throw Exception(Format("%s: %s", {target, error.message()}));
+        }
     }
-    if (error) throw Exception(Format("%s: %s", {target, error.message()}));
-}
+    ~TStagedFile() { Undo(); }
+    TStagedFile(const TStagedFile&) = delete;
+    TStagedFile& operator=(const TStagedFile&) = delete;
+
+    // The file under the target's name; a moved source that was copied goes.
+    void Place() {
+        std::error_code error;
+        fs::rename(staged_, target_, error);
+        if (error) throw Exception(Format("%s: %s", {target_, error.message()}));
+        staged_.clear();
+        if (move_ && !renamed_) fs::remove(source_, error);
+    }
+
+private:
+    // The source's bytes into the new file (never through a link: the name
+    // is the one mkstemp made).
+    void Copy(std::error_code& error) {
+        fs::copy_file(source_, staged_, fs::copy_options::overwrite_existing, error);
+        if (!error) fs::permissions(staged_, fs::status(source_).permissions(), error);
+    }
+    void Undo() {
+        if (staged_.empty()) return;
+        std::error_code error;
+        if (renamed_) fs::rename(staged_, source_, error);
+        else fs::remove(staged_, error);
+        if (error) LogWarn(kLog, Format("%s could not be undone: %s", {staged_, error.message()}));
+        staged_.clear();
+    }
+
+    std::string source_, target_, staged_;
+    bool move_;
+    bool renamed_ = false;
+};
 
 }  // namespace
 
@@ -191,8 +240,10 @@ bool TKalmorHelper::FileExists(const std::string& path) {
         if (!IsDesktopClient()) CloudAppMessage();
         return kalmor_.Bool("DocFileExists", {TRemote::BStr(path)});
     }
+    // A link counts by its own name, also when it leads nowhere.
     std::error_code error;
-    return fs::exists(path, error) && !fs::is_directory(path, error);
+    const fs::file_status status = fs::symlink_status(path, error);
+    return !error && fs::exists(status) && !fs::is_directory(status);
 }
 
 bool TKalmorHelper::EnsureDirectory(const std::string& path) {
@@ -345,7 +396,7 @@ void FileAndRecord(TKalmorHelper& kalmor, const std::string& source, const TFili
         if (choice.MoveFile) fs::remove(source, error);
     } else {
         LogInfo(kLog, "Not using DocStore extension (Sharepoint).");
-        StoreInFileSystem(source, target, choice.MoveFile);
+        TStagedFile(source, target, choice.MoveFile).Place();
     }
     try {
         std::string subject = text::Trim(choice.subject);

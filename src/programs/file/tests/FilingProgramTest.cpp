@@ -277,6 +277,27 @@ TEST_F(FilingProgram, AMoveIntoTheDocumentStoreWithoutAStoreKeepsTheFile) {
     EXPECT_FALSE(Activity("Ohne Speicher").Assigned());
 }
 
+// A link planted at the target's name is replaced by the filed file; the
+// file it leads to stays as it was.
+TEST_F(FilingProgram, ALinkAtTheTargetsNameIsReplacedNotFollowed) {
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        const std::string other = (folder_ / "fremd.txt").string();
+        WriteText(other, "fremd");
+        const std::string target = (folder_ / "Brief.pdf").string();
+        fs::remove(target);
+        fs::create_symlink(other, target);
+        TScriptedUi ui;
+        ui.Choose = Choosing({ProjektX()}, target, move ? "Link verschoben" : "Link kopiert", move);
+        SaveToKalmor(Source("brief-neu.pdf", "%PDF neu"), ui, Quick(program_->SocketPath()));
+        EXPECT_TRUE(ui.Errors.empty()) << ui.Errors[0];
+        ASSERT_EQ(ui.Questions.size(), 1u) << "asked whether to overwrite";
+        EXPECT_EQ(ReadText(other), "fremd");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(ReadText(target), "%PDF neu");
+    }
+}
+
 TEST_F(FilingProgram, NoProgramAsksWhetherToStartOne) {
     for (const bool start : {false, true}) {
         TScriptedUi ui;
