@@ -49,10 +49,13 @@ TFilingChoice ChoiceOf(const TRemote& result) {
     return choice;
 }
 
-// A file of the filing under a new name of its own in the target's folder,
-// then renamed over the target, so that a link planted at the target's name
-// is replaced and never followed. Undone, the new file goes (a moved source
-// goes back where it was).
+// The activity keeps the path in at most this many characters.
+constexpr size_t kPathCharacters = 255;
+
+// A file of the filing under a new name of its own in the target's folder
+// until the activity is saved; then renamed over the target, so that a link
+// planted at the target's name is replaced and never followed. Undone, the
+// new file goes (a moved source goes back where it was).
 class TStagedFile {
 public:
     TStagedFile(const std::string& source, const std::string& target, bool move)
@@ -358,8 +361,12 @@ void FileAndRecord(TKalmorHelper& kalmor, const std::string& source, const TFili
         LogWarn(kLog, "Kalmor Document dialog closed with no objects selected");
         return;
     }
+    if (FirstCharacters(target, kPathCharacters).size() < target.size())
+        throw Exception(Format("Der Pfad %s ist länger als %d Zeichen und kann nicht abgelegt werden.",
+                               {target, static_cast<int>(kPathCharacters)}));
     const bool store = TKalmorHelper::IsPathDocStore(target);
     std::error_code error;
+    std::vector<fs::path> createdFolders;  // deepest first
     if (!store && fs::exists(target, error) && fs::equivalent(source, target, error))
         throw Exception(Format("Die Datei %s kann nicht auf sich selbst abgelegt werden.", {source}));
     if (!folder.empty() && !kalmor.DirectoryExists(folder)) {
@@ -369,6 +376,10 @@ void FileAndRecord(TKalmorHelper& kalmor, const std::string& source, const TFili
                                     {folder}),
                              caption))
             return;
+        if (!store)
+            for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error);
+                 missing = missing.parent_path())
+                createdFolders.push_back(missing);
         kalmor.EnsureDirectory(folder);
     }
     if (kalmor.FileExists(target)) {
@@ -378,47 +389,56 @@ void FileAndRecord(TKalmorHelper& kalmor, const std::string& source, const TFili
             return;
     }
     TAktivitaetHelper activity(app);
-    activity.SelectObjects(choice.selectedItems);
-    if (store) {
-        LogInfo(kLog, "Using DocStore extension (Sharepoint).");
-        const TRemote root = activity.Proj().Assigned() ? activity.Proj() : activity.Adr();
-        const TRemote second = activity.Proj().Assigned() ? activity.Adr() : TRemote();
-        LogInfo(kLog, "Calling kalmor.DocStoreDocument(" + source + ", " + target + "...)");
-        app.Call("DocStoreDocument", {TRemote::BStr(source), TRemote::BStr(target), TRemote::Dispatch(root),
-                                      TRemote::Dispatch(second), TRemote::BStr(choice.subject), TRemote::BStr(""),
-                                      TRemote::Nil()});
-        // Without a document store the program stores nothing: the source
-        // is deleted only once the store holds the document.
-        if (!app.Bool("DocFileExists", {TRemote::BStr(target)}))
-            throw Exception(Format("Das Dokument %s wurde nicht im Dokumentenspeicher abgelegt (kein "
-                                   "Dokumentenspeicher installiert). Die Datei %s bleibt erhalten.",
-                                   {target, source}));
-        if (choice.MoveFile) fs::remove(source, error);
-    } else {
-        LogInfo(kLog, "Not using DocStore extension (Sharepoint).");
-        TStagedFile(source, target, choice.MoveFile).Place();
-    }
+    // Nothing of a filing that fails stays: neither the new activity nor
+    // the file it copied.
     try {
+        activity.SelectObjects(choice.selectedItems);
         std::string subject = text::Trim(choice.subject);
         if (subject.empty()) subject = fs::path(target).filename().string();
         LogInfo(kLog, "Creating Activity " + subject);
         activity.CreateAktivitaetFromType(choice.activityType, subject, kaSchriftlich, "");
         activity.Aktivitaet().As("IAktivitaet").Call("SetPfad", {TRemote::BStr(target)});
-        activity.SetSuccessful(true);
+        std::optional<TStagedFile> staged;
+        if (store) {
+            LogInfo(kLog, "Using DocStore extension (Sharepoint).");
+            const TRemote root = activity.Proj().Assigned() ? activity.Proj() : activity.Adr();
+            const TRemote second = activity.Proj().Assigned() ? activity.Adr() : TRemote();
+            LogInfo(kLog, "Calling kalmor.DocStoreDocument(" + source + ", " + target + "...)");
+            app.Call("DocStoreDocument", {TRemote::BStr(source), TRemote::BStr(target), TRemote::Dispatch(root),
+                                          TRemote::Dispatch(second), TRemote::BStr(choice.subject),
+                                          TRemote::BStr(""), TRemote::Nil()});
+            // Without a document store the program stores nothing: the
+            // source is deleted only once the store holds the document.
+            if (!app.Bool("DocFileExists", {TRemote::BStr(target)}))
+                throw Exception(Format("Das Dokument %s wurde nicht im Dokumentenspeicher abgelegt (kein "
+                                       "Dokumentenspeicher installiert). Die Datei %s bleibt erhalten.",
+                                       {target, source}));
+        } else {
+            LogInfo(kLog, "Not using DocStore extension (Sharepoint).");
+            staged.emplace(source, target, choice.MoveFile);
+        }
         // Saved before the form opens, so that a form that cannot open
         // loses nothing.
         app.Call("UpdateDatabase");
-        if (choice.openActivity) app.Call("ShowForm", {TRemote::Dispatch(activity.Aktivitaet())});
-    } catch (...) {
-        if (!activity.Successful()) {
-            try {
-                activity.DeleteAktivitaet();
-            } catch (const std::exception& e) {
-                LogWarn(kLog, Format("the new activity could not be deleted: %s", {e.what()}));
-            }
+        activity.SetSuccessful(true);
+        if (staged) {
+            staged->Place();
+            LogInfo(kLog, "CopyFileEx finished");
+        } else if (choice.MoveFile) {
+            fs::remove(source, error);
         }
+    } catch (...) {
+        try {
+            const bool saved = activity.Successful();
+            activity.DeleteAktivitaet();
+            if (saved) app.Call("UpdateDatabase");
+        } catch (const std::exception& e) {
+            LogWarn(kLog, Format("the new activity could not be deleted: %s", {e.what()}));
+        }
+        for (const fs::path& created : createdFolders) fs::remove(created, error);
         throw;
     }
+    if (choice.openActivity) app.Call("ShowForm", {TRemote::Dispatch(activity.Aktivitaet())});
 }
 
 }  // namespace
