@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -82,16 +83,50 @@ protected:
             q->ExecSQL();
         }
     }
-    // Converts a Firebird source whose NOTIZ.TEXT holds the binary blobs to
-    // the target, whose tables are made with the blob type.
-    void ConvertBinaryBlobs(const std::vector<std::string>& targetParams, const std::string& blobType) {
+    // A table of blobs (KERN_ID, and the blob column) with its rows, by id.
+    struct BlobTable {
+        std::string Table, Column;
+        bool Text;  // a text blob in the source, else bytes
+        std::vector<std::pair<int32_t, std::string>> Rows;
+    };
+    // Pictures, documents and long texts; NOTIZ holds the binary blobs of
+    // every length.
+    static std::vector<BlobTable> PicturesDocumentsAndTexts() {
+        std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+        for (int i = 0; i < 40000; ++i) png += static_cast<char>((i * 7919) >> 3);
+        for (int i = 0; i < 3000; ++i) pdf += std::string("stream\n\0\x01\xFF", 11) + std::to_string(i) + "\nendstream\n";
+        std::string longText;
+        while (longText.size() < 200000) longText += "Zeile mit Umlauten äöü ÄÖÜ, € und einem Tab\t\r\n";
+        return {{"NOTIZ", "TEXT", false, BinaryBlobs()},
+                {"KARTE", "FOTO", false, {{1, png}, {2, png.substr(0, 16)}}},
+                {"DOKUMENT", "INHALT", false, {{1, pdf}, {2, std::string(1, '\0')}}},
+                {"BEMERKUNG", "TEXT", true, {{1, longText}, {2, "kurz"}, {3, ""}}}};
+    }
+    // Converts a Firebird source holding the tables to the target, whose
+    // blob columns are made with the blob type.
+    void ConvertBlobs(const std::vector<BlobTable>& tables, const std::vector<std::string>& targetParams,
+                      const std::string& blobType) {
+        const std::string version = "CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))";
+        std::filesystem::remove(dir_.File("source.fdb"));
         {
             auto db = fbtest::CreateAndOpen(Access::Embedded, dir_.File("source.fdb"));
-            fbtest::Exec(*db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
-                               "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT BLOB SUB_TYPE 0)"});
+            fbtest::Exec(*db, {version});
+            for (const BlobTable& t : tables)
+                fbtest::Exec(*db, {"CREATE TABLE " + t.Table + " (KERN_ID INTEGER NOT NULL, " + t.Column + " BLOB SUB_TYPE " +
+                                   (t.Text ? "1" : "0") + ")"});
             fbtest::Exec(*db, {"INSERT INTO DBVERSION VALUES ('6.1.0.0', '6.1.0', '')"});
             db->StartTransaction();
-            InsertBinaryBlobs(*db);
+            for (const BlobTable& t : tables)
+                for (const auto& [id, bytes] : t.Rows) {
+                    fbtest::OwnQuery q(*db);
+                    q->GetSQL() = {"INSERT INTO " + t.Table + " (KERN_ID, " + t.Column + ") VALUES (:ID, :V)"};
+                    q->ParamByName("ID")->SetAsInteger(id);
+                    if (t.Text)
+                        q->ParamByName("V")->SetAsMemo(bytes);
+                    else
+                        q->ParamByName("V")->SetAsBlob(bytes);
+                    q->ExecSQL();
+                }
             db->Commit();
         }
         TqorDBConverter c;
@@ -100,8 +135,9 @@ protected:
         c.UseIBO = true;
         c.UseSQL = true;
         c.CreateModelTables = [&](IKernDataBase& db, bool) {
-            fbtest::Exec(db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
-                              "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT " + blobType + ")"});
+            fbtest::Exec(db, {version});
+            for (const BlobTable& t : tables)
+                fbtest::Exec(db, {"CREATE TABLE " + t.Table + " (KERN_ID INTEGER NOT NULL, " + t.Column + " " + blobType + ")"});
         };
         c.ProgramVersion = "6.1.0.0";
         c.NewVersion = "6.1.0";
@@ -112,27 +148,31 @@ protected:
         c.Execute();
     }
     // The target's blobs arrived byte for byte.
-    static void ExpectBinaryBlobs(IKernDataBase& target) {
-        fbtest::OwnQuery q(target);
-        q->GetSQL() = {"SELECT KERN_ID, TEXT FROM NOTIZ ORDER BY KERN_ID"};
-        q->Open();
-        for (const auto& [id, bytes] : BinaryBlobs()) {
-            SCOPED_TRACE(bytes.size());
-            ASSERT_FALSE(q->Eof());
-            EXPECT_EQ(q->GetFields().Fields(0).AsInteger(), id);
-            const std::string arrived = q->GetFields().Fields(1).AsString();
-            EXPECT_EQ(arrived.size(), bytes.size());
-            EXPECT_TRUE(arrived == bytes) << "the bytes differ";
-            q->Next();
+    static void ExpectBlobs(IKernDataBase& target, const std::vector<BlobTable>& tables) {
+        for (const BlobTable& t : tables) {
+            fbtest::OwnQuery q(target);
+            q->GetSQL() = {"SELECT KERN_ID, " + t.Column + " FROM " + t.Table + " ORDER BY KERN_ID"};
+            q->Open();
+            for (const auto& [id, bytes] : t.Rows) {
+                SCOPED_TRACE(t.Table + " " + std::to_string(id) + ": " + std::to_string(bytes.size()) + " bytes");
+                ASSERT_FALSE(q->Eof());
+                EXPECT_EQ(q->GetFields().Fields(0).AsInteger(), id);
+                const std::string arrived = q->GetFields().Fields(1).AsString();
+                EXPECT_EQ(arrived.size(), bytes.size());
+                EXPECT_TRUE(arrived == bytes) << "the bytes differ";
+                q->Next();
+            }
+            EXPECT_TRUE(q->Eof());
         }
-        EXPECT_TRUE(q->Eof());
     }
+    static void ExpectBinaryBlobs(IKernDataBase& target) { ExpectBlobs(target, {{"NOTIZ", "TEXT", false, BinaryBlobs()}}); }
 };
 
-TEST_F(ConverterTargetsTest, BinaryBlobsOfEveryLengthArriveWholeOnAFirebirdTarget) {
+TEST_F(ConverterTargetsTest, PicturesDocumentsAndLongTextsArriveByteForByteOnAFirebirdTarget) {
     fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"));
-    ConvertBinaryBlobs(Params("target"), "BLOB SUB_TYPE 0");
-    ExpectBinaryBlobs(*Open("target"));
+    const std::vector<BlobTable> tables = PicturesDocumentsAndTexts();
+    ConvertBlobs(tables, Params("target"), "BLOB SUB_TYPE 0");
+    ExpectBlobs(*Open("target"), tables);
 }
 
 // --- the tables of the model ---------------------------------------------------
@@ -364,9 +404,17 @@ TEST_F(OdbcTargetTest, AFirebirdCopyOnThePostgresTargetGivesTheSameRows) {
     EXPECT_TRUE(Logged("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
 }
 
-TEST_F(OdbcTargetTest, BinaryBlobsOfEveryLengthArriveWholeOnThePostgresTarget) {
-    ConvertBinaryBlobs(TargetParams(), "BYTEA");
-    ExpectBinaryBlobs(*target_);
+// Into plain byte columns and into the model's blob type (a domain over
+// bytes on this server).
+TEST_F(OdbcTargetTest, PicturesDocumentsAndLongTextsArriveByteForByteOnThePostgresTarget) {
+    const std::vector<BlobTable> tables = PicturesDocumentsAndTexts();
+    for (const char* type : {"BYTEA", "BLOB"}) {
+        SCOPED_TRACE(type);
+        fbtest::Exec(*target_, {"DROP TABLE IF EXISTS DBVERSION, NOTIZ, KARTE, DOKUMENT, BEMERKUNG"});
+        if (std::string(type) == "BLOB") fbtest::Exec(*target_, {"CREATE DOMAIN BLOB AS BYTEA"});
+        ConvertBlobs(tables, TargetParams(), type);
+        ExpectBlobs(*target_, tables);
+    }
 }
 
 // A source on the server over ODBC is copied aside first: the fixes of the
@@ -431,8 +479,9 @@ TEST_F(OdbcTargetTest, AServerSourceOverOdbcIsCopiedToAFirebirdTargetAndStaysAsI
 
 TEST_F(OdbcTargetTest, TheModelsTablesAreCreatedOnTheOdbcTarget) {
     // PostgreSQL has no type BLOB, which the mapping writes for the servers
-    // it does not write for SQL Server; a domain of that name stands in.
-    fbtest::Exec(*target_, {"CREATE DOMAIN BLOB AS TEXT"});
+    // it does not write for SQL Server; a domain of that name over bytes
+    // stands in (binary blobs hold what no text column holds).
+    fbtest::Exec(*target_, {"CREATE DOMAIN BLOB AS BYTEA"});
     TKernDbObjectFactory* installed = GetInstalledDbObjectFactory();
     TqorDBConverter c;
     c.CreateTables = true;
