@@ -477,6 +477,41 @@ TEST_F(OdbcTargetTest, AServerSourceOverOdbcIsCopiedToAFirebirdTargetAndStaysAsI
     EXPECT_TRUE(Logged("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
 }
 
+// The copy of a server source keeps every digit of its amounts: a target
+// whose NUMERIC(18,4) holds them (dialect 3) gets them all.
+TEST_F(OdbcTargetTest, AmountsOfAServerSourceArriveWithEveryDigit) {
+    const int64_t amounts[] = {9223372036854775807, -9223372036854775807, 1, 123456789012345678, -123456789012345678};
+    const std::string version = "CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))";
+    fbtest::Exec(*target_, {version, "CREATE TABLE BETRAG (KERN_ID INTEGER NOT NULL, WERT " + pg_.AmountType() + ")",
+                            "INSERT INTO DBVERSION VALUES ('6.1.0.0', '6.1.0', '')"});
+    int32_t id = 0;
+    for (const int64_t scaled : amounts) {
+        fbtest::OwnQuery q(*target_);
+        q->GetSQL() = {"INSERT INTO BETRAG (KERN_ID, WERT) VALUES (:ID, :WERT)"};
+        q->ParamByName("ID")->SetAsInteger(++id);
+        q->ParamByName("WERT")->SetAsCurrency(Currency::FromScaled(scaled));
+        q->ExecSQL();
+    }
+    // The converter makes a new Firebird target in the program's dialect 1:
+    // this one is made beforehand.
+    fbtest::Exec(*fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"), 3),
+                 {version, "CREATE TABLE BETRAG (KERN_ID INTEGER NOT NULL, WERT NUMERIC(18,4))"});
+    TqorDBConverter c;
+    c.CopyData = true;
+    c.UseIBO = true;
+    c.UseSQL = true;
+    c.ProgramVersion = "6.1.0.0";
+    c.NewVersion = "6.1.0";
+    c.Steps = &steps_;
+    c.SourceParams = TargetParams();
+    c.TargetParams = Params("target");
+    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
+    c.Execute();
+    const std::vector<Variant> arrived = fbtest::Column(*Open("target"), "SELECT WERT FROM BETRAG ORDER BY KERN_ID");
+    ASSERT_EQ(arrived.size(), std::size(amounts));
+    for (size_t i = 0; i < arrived.size(); ++i) EXPECT_EQ(arrived[i].AsCurrency().Scaled, amounts[i]) << i;
+}
+
 TEST_F(OdbcTargetTest, TheModelsTablesAreCreatedOnTheOdbcTarget) {
     // PostgreSQL has no type BLOB, which the mapping writes for the servers
     // it does not write for SQL Server; a domain of that name over bytes
