@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -61,6 +62,25 @@ protected:
         return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 
+    // Copies the data of the source into the target (the version 6.1.0 of
+    // the program); with a table hook the target's tables are made afresh
+    // by it.
+    void Convert(const std::vector<std::string>& source, const std::vector<std::string>& target,
+                 std::function<void(IKernDataBase&, bool)> createTables = {}) {
+        TqorDBConverter c;
+        c.CreateTables = static_cast<bool>(createTables);
+        c.CopyData = true;
+        c.UseIBO = true;
+        c.UseSQL = true;
+        c.CreateModelTables = std::move(createTables);
+        c.ProgramVersion = "6.1.0.0";
+        c.NewVersion = "6.1.0";
+        c.Steps = &steps_;
+        c.SourceParams = source;
+        c.TargetParams = target;
+        c.OnLog = [this](const std::string& m) { log_.push_back(m); };
+        c.Execute();
+    }
     // Binary blobs of every length class, each beginning with a zero byte
     // and holding every byte value (no valid UTF-8 text), by their ids.
     static std::vector<std::pair<int32_t, std::string>> BinaryBlobs() {
@@ -129,23 +149,11 @@ protected:
                 }
             db->Commit();
         }
-        TqorDBConverter c;
-        c.CreateTables = true;
-        c.CopyData = true;
-        c.UseIBO = true;
-        c.UseSQL = true;
-        c.CreateModelTables = [&](IKernDataBase& db, bool) {
+        Convert(Params("source"), targetParams, [&](IKernDataBase& db, bool) {
             fbtest::Exec(db, {version});
             for (const BlobTable& t : tables)
                 fbtest::Exec(db, {"CREATE TABLE " + t.Table + " (KERN_ID INTEGER NOT NULL, " + t.Column + " " + blobType + ")"});
-        };
-        c.ProgramVersion = "6.1.0.0";
-        c.NewVersion = "6.1.0";
-        c.Steps = &steps_;
-        c.SourceParams = Params("source");
-        c.TargetParams = targetParams;
-        c.OnLog = [this](const std::string& m) { log_.push_back(m); };
-        c.Execute();
+        });
     }
     // The target's blobs arrived byte for byte.
     static void ExpectBlobs(IKernDataBase& target, const std::vector<BlobTable>& tables) {
@@ -373,19 +381,7 @@ TEST_F(OdbcTargetTest, AFirebirdCopyOnThePostgresTargetGivesTheSameRows) {
                           "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT VARCHAR(200))"});
     };
     TKernDbObjectFactory* installed = GetInstalledDbObjectFactory();
-    TqorDBConverter c;
-    c.CreateTables = true;
-    c.CopyData = true;
-    c.UseIBO = true;
-    c.UseSQL = true;
-    c.CreateModelTables = createTargetTables;
-    c.ProgramVersion = "6.1.0.0";
-    c.NewVersion = "6.1.0";
-    c.Steps = &steps_;
-    c.SourceParams = Params("source");
-    c.TargetParams = TargetParams();
-    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
-    c.Execute();
+    Convert(Params("source"), TargetParams(), createTargetTables);
     EXPECT_EQ(GetInstalledDbObjectFactory(), installed) << "the process keeps its engine";
     auto source = Open("source");
     for (const auto& [table, columns] : tables) {
@@ -445,26 +441,14 @@ TEST_F(OdbcTargetTest, AServerSourceOverOdbcIsCopiedToAFirebirdTargetAndStaysAsI
     for (const auto& [table, columns] : tables) before[table] = Rows(*target_, table, columns);
 
     fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"));
-    TqorDBConverter c;
-    c.CreateTables = true;
-    c.CopyData = true;
-    c.UseIBO = true;
-    c.UseSQL = true;
-    c.CreateModelTables = [](IKernDataBase& db, bool) {
+    Convert(TargetParams(), Params("target"), [](IKernDataBase& db, bool) {
         fbtest::Exec(db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
                           "CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER NOT NULL, KERN_TYPE INTEGER)",
                           "CREATE TABLE ADRESSEINTRAG (KERN_ID INTEGER NOT NULL, NAME VARCHAR(40), GEBURTSTAG TIMESTAMP, "
                           "SALDO DOUBLE PRECISION, BETRAG NUMERIC(18,4), BEMERKUNG BLOB SUB_TYPE 1)",
                           "CREATE TABLE OFFENELEISTUNG (KERN_ID INTEGER NOT NULL, DATUM TIMESTAMP)",
                           "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT BLOB SUB_TYPE 0)"});
-    };
-    c.ProgramVersion = "6.1.0.0";
-    c.NewVersion = "6.1.0";
-    c.Steps = &steps_;
-    c.SourceParams = TargetParams();
-    c.TargetParams = Params("target");
-    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
-    c.Execute();
+    });
 
     auto converted = Open("target");
     EXPECT_EQ(Rows(*converted, "ADRESSEINTRAG", tables[0].second), before["ADRESSEINTRAG"]);
@@ -496,17 +480,7 @@ TEST_F(OdbcTargetTest, AmountsOfAServerSourceArriveWithEveryDigit) {
     // this one is made beforehand.
     fbtest::Exec(*fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"), 3),
                  {version, "CREATE TABLE BETRAG (KERN_ID INTEGER NOT NULL, WERT NUMERIC(18,4))"});
-    TqorDBConverter c;
-    c.CopyData = true;
-    c.UseIBO = true;
-    c.UseSQL = true;
-    c.ProgramVersion = "6.1.0.0";
-    c.NewVersion = "6.1.0";
-    c.Steps = &steps_;
-    c.SourceParams = TargetParams();
-    c.TargetParams = Params("target");
-    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
-    c.Execute();
+    Convert(TargetParams(), Params("target"));
     const std::vector<Variant> arrived = fbtest::Column(*Open("target"), "SELECT WERT FROM BETRAG ORDER BY KERN_ID");
     ASSERT_EQ(arrived.size(), std::size(amounts));
     for (size_t i = 0; i < arrived.size(); ++i) EXPECT_EQ(arrived[i].AsCurrency().Scaled, amounts[i]) << i;
