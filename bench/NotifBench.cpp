@@ -13,6 +13,7 @@
 // listener alternate.
 //
 //   kalmor_bench_notif [--runs=5] [--objects=10000]
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -38,12 +39,17 @@ using kalmor::test::LoopbackRelay;
 
 namespace {
 
-// Changes every address and saves: processor seconds of the save, of the
-// process and of the main thread.
-CpuTimes ChangeAndSave(const std::vector<TAdresse*>& addresses, int round) {
+// Changes every address and saves: processor seconds of the save (until
+// the notifier, when given, has posted its lines from its own thread), of
+// the process and of the main thread.
+CpuTimes ChangeAndSave(const std::vector<TAdresse*>& addresses, int round, TNotifUpdateListener* notifier = nullptr) {
     const std::string ort = "Ort " + std::to_string(round) + " ";
     for (size_t i = 0; i < addresses.size(); ++i) addresses[i]->OrtMember()->SetAsString(ort + std::to_string(i));
-    return CpuTimesOf([] { GetUpdateDbTracker().UpdateDatabase(); });
+    return CpuTimesOf([notifier] {
+        GetUpdateDbTracker().UpdateDatabase();
+        if (notifier && !notifier->WaitUntilPosted(std::chrono::minutes(1)))
+            throw std::runtime_error("the lines were not posted");
+    });
 }
 
 }  // namespace
@@ -69,7 +75,8 @@ int main(int argc, char** argv) {
 
         LoopbackRelay relay;
         std::shared_ptr<INotifTransport> transport = MakeHttpNotifTransport("127.0.0.1", relay.Port(), 4711);
-        InterfacePtr<IUpdateDbListener> listener(new TNotifUpdateListener(transport));
+        auto* notifier = new TNotifUpdateListener(transport);
+        InterfacePtr<IUpdateDbListener> listener(notifier);
 
         // The save, alternating without and with the listener.
         std::vector<double> plain, listened, plainThread, listenedThread, pairs;
@@ -77,7 +84,7 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs; ++r) {
             const CpuTimes without = ChangeAndSave(addresses, 2 * r + 1);
             GetUpdateDbTracker().AddListener(listener);
-            const CpuTimes with = ChangeAndSave(addresses, 2 * r + 2);
+            const CpuTimes with = ChangeAndSave(addresses, 2 * r + 2, notifier);
             GetUpdateDbTracker().RemoveListener(listener.get());
             plain.push_back(without.process);
             plainThread.push_back(without.thread);
@@ -85,8 +92,10 @@ int main(int argc, char** argv) {
             listenedThread.push_back(with.thread);
             pairs.push_back(with.thread / without.thread);
         }
-        if (relay.Posts().size() != static_cast<size_t>(runs))
-            throw std::runtime_error("posted " + std::to_string(relay.Posts().size()) + " times");
+        size_t posted = 0;
+        for (const std::string& body : relay.Posts()) posted += ParseNotifLines(body).size();
+        if (posted != static_cast<size_t>(runs) * static_cast<size_t>(n))
+            throw std::runtime_error("posted " + std::to_string(posted) + " lines");
         std::printf("save of %d changed addresses (processor seconds, median of %d; process / main thread)\n", n,
                     runs);
         std::printf("  without listener: %.4f s / %.4f s\n", Median(plain), Median(plainThread));

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -82,6 +83,7 @@ public:
         httplib::Client client = Client();
         httplib::Result result = client.Post(path_, body, "text/plain");
         if (!result) throw Exception(httplib::to_string(result.error()));
+        if (result->status != 200) throw Exception(Format("HTTP status %d", {result->status}));
     }
     std::string Poll() override {
         httplib::Client client = Client();
@@ -127,8 +129,93 @@ std::unique_ptr<INotifTransport> MakeHttpNotifTransport(const std::string& host,
 
 // ------------------------------------------------------------ listener
 
+// ------------------------------------------------------------ poster
+
+TNotifPoster::TNotifPoster(std::shared_ptr<INotifTransport> transport)
+    : transport_(std::move(transport)), thread_([this] { Run(); }) {}
+
+TNotifPoster::~TNotifPoster() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void TNotifPoster::Add(std::vector<std::string> lines) {
+    if (lines.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::string& line : lines) lines_.push_back(std::move(line));
+        if (lines_.size() > kNotifKeptLines) {
+            LogError("notif", Format("%d lines that could not be posted to %s are given up",
+                                     {static_cast<int64_t>(lines_.size() - kNotifKeptLines), transport_->Address()}));
+            lines_.erase(lines_.begin(), lines_.end() - static_cast<std::ptrdiff_t>(kNotifKeptLines));
+        }
+        added_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::vector<std::string> TNotifPoster::Held() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {lines_.begin(), lines_.end()};
+}
+
+bool TNotifPoster::WaitUntilPosted(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, time, [this] { return lines_.empty() && !posting_; });
+}
+
+void TNotifPoster::Run() {
+    constexpr std::chrono::seconds kFirstPause{1}, kLongestPause{30};
+    std::chrono::milliseconds pause = kFirstPause;
+    bool failing = false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        if (failing)
+            changed_.wait_for(lock, pause, [this] { return stop_ || added_; });
+        else
+            changed_.wait(lock, [this] { return stop_ || !lines_.empty(); });
+        if (lines_.empty()) {
+            if (stop_) return;
+            continue;
+        }
+        const size_t count = std::min(lines_.size(), kNotifPostLines);
+        std::string body;
+        for (size_t i = 0; i < count; ++i) body += lines_[i] + "\r\n";
+        added_ = false;
+        posting_ = true;
+        lock.unlock();
+        std::string error;
+        try {
+            transport_->Post(body);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        lock.lock();
+        posting_ = false;
+        if (error.empty()) {
+            lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(count));
+            failing = false;
+            pause = kFirstPause;
+        } else {
+            LogError("notif", Format("Error when posting to %s: %s", {transport_->Address(), error}));
+            if (failing) pause = std::min<std::chrono::milliseconds>(pause * 2, kLongestPause);
+            failing = true;
+            if (stop_) {
+                LogError("notif", Format("%d lines that could not be posted to %s are given up",
+                                         {static_cast<int64_t>(lines_.size()), transport_->Address()}));
+                lines_.clear();
+            }
+        }
+        changed_.notify_all();
+    }
+}
+
 TNotifUpdateListener::TNotifUpdateListener(std::shared_ptr<INotifTransport> transport)
-    : transport_(std::move(transport)) {}
+    : poster_(std::move(transport)) {}
 
 IInterface* TNotifUpdateListener::QueryInterface(const InterfaceId& iid) {
     if (iid == IID_IUpdateDbListener) return static_cast<IUpdateDbListener*>(this);
@@ -204,18 +291,13 @@ void TNotifUpdateListener::AfterUpdate() {
     // While the client is inactive the lines wait for the next save that
     // finds it active again.
     if (waiting_.empty() || (active_ && !active_())) return;
-    std::string body;
-    for (const std::string& line : waiting_) body += line + "\r\n";
+    poster_.Add(std::move(waiting_));
     waiting_.clear();
-    try {
-        transport_->Post(body);
-    } catch (const std::exception& e) {
-        LogError("notif", Format("Error when posting to %s: %s", {transport_->Address(), e.what()}));
-    }
 }
 
 std::vector<std::string> TNotifUpdateListener::PendingLines() const {
-    std::vector<std::string> lines = waiting_;
+    std::vector<std::string> lines = poster_.Held();
+    lines.insert(lines.end(), waiting_.begin(), waiting_.end());
     for (const Line& line : lines_) {
         std::string text;
         for (const std::string& field : line.fields) text += (text.empty() ? "" : ",") + field;
@@ -417,6 +499,11 @@ void FinalizeNotif() {
         GetUpdateDbTracker().RemoveListener(notif->listener.get());
         notif->listener = InterfacePtr<IUpdateDbListener>();
     }
+}
+
+bool WaitForNotifPosts(std::chrono::milliseconds time) {
+    auto* listener = dynamic_cast<TNotifUpdateListener*>(notif->listener.get());
+    return !listener || listener->WaitUntilPosted(time);
 }
 
 bool IsNotifActive() { return notif->poller && notif->poller->GetActive(); }

@@ -14,18 +14,26 @@
 // save gives it its number.
 //
 // Relay protocol: POST "/<client id>" with the lines, each followed by CR
-// LF (the reply is not read); GET "/<client id>" answers the lines the other
+// LF (a post succeeds with the status 200); GET "/<client id>" answers the lines the other
 // clients posted since the last poll, one per line.
 //
 // Settings: Kalmor.ini [Notif] "Host" (empty: off), "Port" (8091),
 // "PollInterval" (30000 ms; 0: polls only when asked, PollNotifNow).
 // Only the database section "database" takes part.
 //
-// Main thread only: the post runs inside the save, the poll in its timer.
+// The lines of a save are handed to a thread of the client that posts them
+// in their order and keeps them until a post succeeds (tried again at the
+// next save and after a pause that grows to half a minute); the save never
+// waits for the relay. The poll runs in its timer on the main thread.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Interface.h"
@@ -55,7 +63,7 @@ std::vector<std::vector<std::string>> ParseNotifLines(const std::string& reply);
 class INotifTransport {
 public:
     virtual ~INotifTransport() = default;
-    // Raises on a failure.
+    // Raises on a failure (no answer, or a status other than 200).
     virtual void Post(const std::string& body) = 0;
     virtual std::string Poll() = 0;
     // "http://host:port/<client id>".
@@ -63,6 +71,40 @@ public:
 };
 // Over HTTP (read timeout 1000 ms, no redirects, no cookies).
 std::unique_ptr<INotifTransport> MakeHttpNotifTransport(const std::string& host, int32_t port, int32_t clientId);
+
+// Posts lines on a thread of its own, in their order, each post at most
+// kNotifPostLines lines; a failed post keeps its lines (at most
+// kNotifKeptLines, the oldest go beyond) and is tried again when lines
+// come or after a pause (from one second, doubled up to 30). At its end it
+// tries once more for what it holds and then gives it up (logged).
+class TNotifPoster {
+public:
+    explicit TNotifPoster(std::shared_ptr<INotifTransport> transport);
+    ~TNotifPoster();
+    TNotifPoster(const TNotifPoster&) = delete;
+    TNotifPoster& operator=(const TNotifPoster&) = delete;
+
+    void Add(std::vector<std::string> lines);
+    // The lines not yet posted.
+    std::vector<std::string> Held() const;
+    // Waits until every line added is posted, at most the time given;
+    // whether they are.
+    bool WaitUntilPosted(std::chrono::milliseconds time);
+
+private:
+    void Run();
+
+    std::shared_ptr<INotifTransport> transport_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> lines_;
+    bool posting_ = false;
+    bool added_ = false;  // lines came since the last failed post
+    bool stop_ = false;
+    std::thread thread_;
+};
+inline constexpr size_t kNotifPostLines = 1000;
+inline constexpr size_t kNotifKeptLines = 100000;
 
 class TNotifUpdateListener : public TKernRefCountedObject, public IUpdateDbListener {
 public:
@@ -75,9 +117,13 @@ public:
     void ObjectDeleted(TKernObject* object) override;
     void ObjectModified(TKernObject* object) override;
 
-    // Lines of the running save, and lines of saves made while the client
-    // was inactive (posted with the next save while it is active).
+    // Lines of the running save, lines of saves made while the client was
+    // inactive (posted with the next save while it is active) and lines
+    // not yet posted.
     std::vector<std::string> PendingLines() const;
+    // Waits until the lines of every save so far are posted, at most the
+    // time given; whether they are.
+    bool WaitUntilPosted(std::chrono::milliseconds time) { return poster_.WaitUntilPosted(time); }
     // Whether the client is active now (the poller's active flag).
     void SetActiveQuery(std::function<bool()> active) { active_ = std::move(active); }
 
@@ -89,11 +135,11 @@ private:
     void Add(TKernObject* object, std::vector<std::string> fields);
     void AddOtherEnd(TKernObject* object, int32_t memberIndex);
 
-    std::shared_ptr<INotifTransport> transport_;
     std::function<bool()> active_;
     std::vector<Line> lines_;
     std::vector<std::string> waiting_;
     bool debug_ = true;  // whether debug texts have a reader
+    TNotifPoster poster_;
 };
 
 class TNotifPoller {
@@ -142,8 +188,12 @@ private:
 // database section is "database"): draws the client id, registers the
 // listener with the update tracker and creates the poller on the loop.
 void InitNotif(TKernSystem* system, IEventLoop& loop);
-// Frees the poller and unregisters the listener.
+// Frees the poller and unregisters the listener (lines not yet posted are
+// tried once more).
 void FinalizeNotif();
+// Waits until the lines of every save so far are posted, at most the time
+// given; whether they are (true when the client is off).
+bool WaitForNotifPosts(std::chrono::milliseconds time);
 // Whether a poller exists and is active.
 bool IsNotifActive();
 // The poller of the process, nullptr when the client is off.

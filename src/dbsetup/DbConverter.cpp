@@ -411,7 +411,9 @@ void TqorDBConverter::CopyServerSourceAside() {
         Connection source(SourceParams);
         source->Open();
         Connection copy(copyParams);
-        copy.File()->CreateDatabase();
+        // In dialect 3: its NUMERIC(18,4) keeps every digit of an amount of
+        // the server (dialect 1 would keep it as a double).
+        copy.File()->CreateDatabase(3);
         sourceCopy_ = "ConvSource";
         copy->Open();
         copy->StartTransaction();

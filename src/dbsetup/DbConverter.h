@@ -12,7 +12,8 @@
 // file beside it, deleted at the end). A source reached through a provider
 // (ODBC) has no file: its tables (those and the columns whose names are
 // plain identifiers) are pumped as they are into an embedded Firebird file
-// "ConvSource" in a temporary folder of its own, which takes the source's
+// "ConvSource" (in SQL dialect 3, whose NUMERIC(18,4) keeps every digit of
+// an amount) in a temporary folder of its own, which takes the source's
 // place and is deleted with its folder at the end. The target's version is written only
 // when every table was copied. The upgrade lock the converter takes on the
 // target is released when it ends, on success and on failure.

@@ -1,8 +1,8 @@
 #pragma once
 // A notification relay on loopback for the tests and benchmarks of the
 // notification client: it records what is posted and answers polls with the
-// reply set; it listens on a free port of 127.0.0.1 from construction and
-// stops with the object.
+// reply set; it listens on a free port of 127.0.0.1 (or the port given) from
+// construction and stops with the object.
 #include <httplib.h>
 
 #include <chrono>
@@ -15,7 +15,7 @@ namespace kalmor::test {
 
 class LoopbackRelay {
 public:
-    LoopbackRelay() {
+    explicit LoopbackRelay(int port = 0) {
         server_.Post(R"(/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(mutex_);
             posts_.push_back(request.body);
@@ -26,7 +26,7 @@ public:
             ++polls_;
             response.set_content(reply_, "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1") : server_.bind_to_port("127.0.0.1", port) ? port : -1;
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

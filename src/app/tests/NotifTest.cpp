@@ -7,7 +7,13 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 #include "app/Notif.h"
 #include "binding/ManualToolkit.h"
@@ -60,6 +66,11 @@ protected:
         return std::to_string(object->GetKernClassRTInfo()->GetTopSortedIndex());
     }
     void Save() { GetUpdateDbTracker().UpdateDatabase(); }
+    // The posts of the relay once every line is posted.
+    std::vector<std::string> Posted(LoopbackRelay& relay) {
+        EXPECT_TRUE(WaitForNotifPosts(std::chrono::seconds(10)));
+        return relay.Posts();
+    }
 
     LoopbackRelay relay_;
     TSteppedEventLoop loop_;
@@ -92,7 +103,7 @@ TEST_F(NotifClient, ANewLinkedObjectPostsTheOtherEndBeforeItsCreationWithItsId) 
     layout->AdresseMember()->SetKernObject(address);
     Save();
     const std::string layouts = std::to_string(address->LayoutsMember()->GetKernMemberRTInfo()->GetMemberIndex());
-    ASSERT_EQ(relay_.Posts().size(), 1u);
+    ASSERT_EQ(Posted(relay_).size(), 1u);
     EXPECT_EQ(relay_.Posts()[0], "M," + Id(address) + "," + layouts + "\r\nC," + Id(layout) + "," +
                                      ClassIndex(layout) + "\r\n");
     EXPECT_NE(Id(layout), "-1");
@@ -100,7 +111,7 @@ TEST_F(NotifClient, ANewLinkedObjectPostsTheOtherEndBeforeItsCreationWithItsId) 
     // A change names the modified members; a delete its id.
     address->OrtMember()->SetAsString("Thun");
     Save();
-    ASSERT_EQ(relay_.Posts().size(), 2u);
+    ASSERT_EQ(Posted(relay_).size(), 2u);
     EXPECT_EQ(relay_.Posts()[1], "M," + Id(address) + "," + std::to_string(address->OrtMember()->GetKernMemberRTInfo()->GetMemberIndex()) + "\r\n");
 }
 
@@ -126,7 +137,7 @@ TEST_F(NotifClient, AReplyIsProcessedDeletedCreatedModifiedAndBadLinesAreSkipped
     const auto dirty = space_->System()->GetDirtyObjects();
     EXPECT_EQ(std::find(dirty.begin(), dirty.end(), static_cast<TKernObject*>(gone)), dirty.end());
     Save();
-    EXPECT_TRUE(relay_.Posts().empty());
+    EXPECT_TRUE(Posted(relay_).empty());
     EXPECT_EQ(NotifPoller()->GetErrorCount(), 0);
 }
 
@@ -196,12 +207,56 @@ TEST_F(NotifClient, AFailedSaveKeepsTheEditAndASuccessResetsTheFailureCount) {
     poller.Tick();
     EXPECT_EQ(relay_.Polls(), 1);
     EXPECT_EQ(poller.GetErrorCount(), 0);
-    ASSERT_EQ(relay_.Posts().size(), 1u);
+    ASSERT_EQ(Posted(relay_).size(), 1u);
     EXPECT_EQ(relay_.Posts()[0], "M," + Id(address) + "," + std::to_string(address->OrtMember()->GetKernMemberRTInfo()->GetMemberIndex()) + "\r\n");
     GetUpdateDbTracker().AddListener(failing);
     for (int i = 0; i < 4; ++i) poller.Tick();
     EXPECT_TRUE(poller.GetActive());
     GetUpdateDbTracker().RemoveListener(failing.get());
+}
+
+// The save hands its lines over and never waits for the relay; lines the
+// relay could not take are kept and posted, in their order, once it is back.
+TEST_F(NotifClient, TheSaveDoesNotWaitForTheRelayAndLinesOfAnOutageArePostedWhenItIsBack) {
+    auto* address = New<TAdresse>("Adresse");
+    Save();
+    const std::string ort = std::to_string(address->OrtMember()->GetKernMemberRTInfo()->GetMemberIndex());
+    {
+        // A relay that takes the connection and never answers.
+        const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(::listen(silent, 4), 0);
+        ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &length), 0);
+        WriteIni("127.0.0.1", ntohs(at.sin_port));
+        InitNotif(space_->System(), loop_);
+        address->OrtMember()->SetAsString("Bern");
+        const auto start = std::chrono::steady_clock::now();
+        Save();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+        FinalizeNotif();
+        ::close(silent);
+    }
+    std::optional<LoopbackRelay> relay(std::in_place);
+    const int port = relay->Port();
+    WriteIni("127.0.0.1", port);
+    InitNotif(space_->System(), loop_);
+    relay.reset();
+    address->OrtMember()->SetAsString("Thun");
+    Save();
+    auto* added = New<TAdresse>("Adresse");
+    Save();
+    EXPECT_FALSE(WaitForNotifPosts(std::chrono::milliseconds(300)));
+    relay.emplace(port);
+    ASSERT_EQ(relay->Port(), port);
+    std::string posted;
+    for (const std::string& body : Posted(*relay)) posted += body;
+    EXPECT_EQ(posted, "M," + Id(address) + "," + ort + "\r\nC," + Id(added) + "," + ClassIndex(added) + "\r\n");
+    const std::string failed = "ERROR Error when posting to http://127.0.0.1:" + std::to_string(port) + "/";
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& l) { return l.rfind(failed, 0) == 0; }));
 }
 
 namespace {
@@ -225,10 +280,12 @@ TEST_F(NotifClient, ChangesSavedWhileInactiveArePostedWithTheNextActiveSave) {
     GetUpdateDbTracker().AddListener(registered);
     auto* first = New<TAdresse>("Adresse");
     Save();
+    EXPECT_TRUE(listener->WaitUntilPosted(std::chrono::seconds(10)));
     EXPECT_TRUE(transport->posts.empty());
     active = true;
     auto* second = New<TAdresse>("Adresse");
     Save();
+    EXPECT_TRUE(listener->WaitUntilPosted(std::chrono::seconds(10)));
     ASSERT_EQ(transport->posts.size(), 1u);
     EXPECT_EQ(transport->posts[0], "C," + Id(first) + "," + ClassIndex(first) + "\r\nC," + Id(second) + "," +
                                        ClassIndex(second) + "\r\n");

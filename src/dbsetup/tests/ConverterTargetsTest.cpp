@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -60,6 +62,25 @@ protected:
         return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 
+    // Copies the data of the source into the target (the version 6.1.0 of
+    // the program); with a table hook the target's tables are made afresh
+    // by it.
+    void Convert(const std::vector<std::string>& source, const std::vector<std::string>& target,
+                 std::function<void(IKernDataBase&, bool)> createTables = {}) {
+        TqorDBConverter c;
+        c.CreateTables = static_cast<bool>(createTables);
+        c.CopyData = true;
+        c.UseIBO = true;
+        c.UseSQL = true;
+        c.CreateModelTables = std::move(createTables);
+        c.ProgramVersion = "6.1.0.0";
+        c.NewVersion = "6.1.0";
+        c.Steps = &steps_;
+        c.SourceParams = source;
+        c.TargetParams = target;
+        c.OnLog = [this](const std::string& m) { log_.push_back(m); };
+        c.Execute();
+    }
     // Binary blobs of every length class, each beginning with a zero byte
     // and holding every byte value (no valid UTF-8 text), by their ids.
     static std::vector<std::pair<int32_t, std::string>> BinaryBlobs() {
@@ -82,57 +103,84 @@ protected:
             q->ExecSQL();
         }
     }
-    // Converts a Firebird source whose NOTIZ.TEXT holds the binary blobs to
-    // the target, whose tables are made with the blob type.
-    void ConvertBinaryBlobs(const std::vector<std::string>& targetParams, const std::string& blobType) {
+    // A table of blobs (KERN_ID, and the blob column) with its rows, by id.
+    struct BlobTable {
+        std::string Table, Column;
+        bool Text;  // a text blob in the source, else bytes
+        std::vector<std::pair<int32_t, std::string>> Rows;
+    };
+    // Pictures, documents and long texts; NOTIZ holds the binary blobs of
+    // every length.
+    static std::vector<BlobTable> PicturesDocumentsAndTexts() {
+        std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+        for (int i = 0; i < 40000; ++i) png += static_cast<char>((i * 7919) >> 3);
+        for (int i = 0; i < 3000; ++i) pdf += std::string("stream\n\0\x01\xFF", 11) + std::to_string(i) + "\nendstream\n";
+        std::string longText;
+        while (longText.size() < 200000) longText += "Zeile mit Umlauten äöü ÄÖÜ, € und einem Tab\t\r\n";
+        return {{"NOTIZ", "TEXT", false, BinaryBlobs()},
+                {"KARTE", "FOTO", false, {{1, png}, {2, png.substr(0, 16)}}},
+                {"DOKUMENT", "INHALT", false, {{1, pdf}, {2, std::string(1, '\0')}}},
+                {"BEMERKUNG", "TEXT", true, {{1, longText}, {2, "kurz"}, {3, ""}}}};
+    }
+    // Converts a Firebird source holding the tables to the target, whose
+    // blob columns are made with the blob type.
+    void ConvertBlobs(const std::vector<BlobTable>& tables, const std::vector<std::string>& targetParams,
+                      const std::string& blobType) {
+        const std::string version = "CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))";
+        std::filesystem::remove(dir_.File("source.fdb"));
         {
             auto db = fbtest::CreateAndOpen(Access::Embedded, dir_.File("source.fdb"));
-            fbtest::Exec(*db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
-                               "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT BLOB SUB_TYPE 0)"});
+            fbtest::Exec(*db, {version});
+            for (const BlobTable& t : tables)
+                fbtest::Exec(*db, {"CREATE TABLE " + t.Table + " (KERN_ID INTEGER NOT NULL, " + t.Column + " BLOB SUB_TYPE " +
+                                   (t.Text ? "1" : "0") + ")"});
             fbtest::Exec(*db, {"INSERT INTO DBVERSION VALUES ('6.1.0.0', '6.1.0', '')"});
             db->StartTransaction();
-            InsertBinaryBlobs(*db);
+            for (const BlobTable& t : tables)
+                for (const auto& [id, bytes] : t.Rows) {
+                    fbtest::OwnQuery q(*db);
+                    q->GetSQL() = {"INSERT INTO " + t.Table + " (KERN_ID, " + t.Column + ") VALUES (:ID, :V)"};
+                    q->ParamByName("ID")->SetAsInteger(id);
+                    if (t.Text)
+                        q->ParamByName("V")->SetAsMemo(bytes);
+                    else
+                        q->ParamByName("V")->SetAsBlob(bytes);
+                    q->ExecSQL();
+                }
             db->Commit();
         }
-        TqorDBConverter c;
-        c.CreateTables = true;
-        c.CopyData = true;
-        c.UseIBO = true;
-        c.UseSQL = true;
-        c.CreateModelTables = [&](IKernDataBase& db, bool) {
-            fbtest::Exec(db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
-                              "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT " + blobType + ")"});
-        };
-        c.ProgramVersion = "6.1.0.0";
-        c.NewVersion = "6.1.0";
-        c.Steps = &steps_;
-        c.SourceParams = Params("source");
-        c.TargetParams = targetParams;
-        c.OnLog = [this](const std::string& m) { log_.push_back(m); };
-        c.Execute();
+        Convert(Params("source"), targetParams, [&](IKernDataBase& db, bool) {
+            fbtest::Exec(db, {version});
+            for (const BlobTable& t : tables)
+                fbtest::Exec(db, {"CREATE TABLE " + t.Table + " (KERN_ID INTEGER NOT NULL, " + t.Column + " " + blobType + ")"});
+        });
     }
     // The target's blobs arrived byte for byte.
-    static void ExpectBinaryBlobs(IKernDataBase& target) {
-        fbtest::OwnQuery q(target);
-        q->GetSQL() = {"SELECT KERN_ID, TEXT FROM NOTIZ ORDER BY KERN_ID"};
-        q->Open();
-        for (const auto& [id, bytes] : BinaryBlobs()) {
-            SCOPED_TRACE(bytes.size());
-            ASSERT_FALSE(q->Eof());
-            EXPECT_EQ(q->GetFields().Fields(0).AsInteger(), id);
-            const std::string arrived = q->GetFields().Fields(1).AsString();
-            EXPECT_EQ(arrived.size(), bytes.size());
-            EXPECT_TRUE(arrived == bytes) << "the bytes differ";
-            q->Next();
+    static void ExpectBlobs(IKernDataBase& target, const std::vector<BlobTable>& tables) {
+        for (const BlobTable& t : tables) {
+            fbtest::OwnQuery q(target);
+            q->GetSQL() = {"SELECT KERN_ID, " + t.Column + " FROM " + t.Table + " ORDER BY KERN_ID"};
+            q->Open();
+            for (const auto& [id, bytes] : t.Rows) {
+                SCOPED_TRACE(t.Table + " " + std::to_string(id) + ": " + std::to_string(bytes.size()) + " bytes");
+                ASSERT_FALSE(q->Eof());
+                EXPECT_EQ(q->GetFields().Fields(0).AsInteger(), id);
+                const std::string arrived = q->GetFields().Fields(1).AsString();
+                EXPECT_EQ(arrived.size(), bytes.size());
+                EXPECT_TRUE(arrived == bytes) << "the bytes differ";
+                q->Next();
+            }
+            EXPECT_TRUE(q->Eof());
         }
-        EXPECT_TRUE(q->Eof());
     }
+    static void ExpectBinaryBlobs(IKernDataBase& target) { ExpectBlobs(target, {{"NOTIZ", "TEXT", false, BinaryBlobs()}}); }
 };
 
-TEST_F(ConverterTargetsTest, BinaryBlobsOfEveryLengthArriveWholeOnAFirebirdTarget) {
+TEST_F(ConverterTargetsTest, PicturesDocumentsAndLongTextsArriveByteForByteOnAFirebirdTarget) {
     fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"));
-    ConvertBinaryBlobs(Params("target"), "BLOB SUB_TYPE 0");
-    ExpectBinaryBlobs(*Open("target"));
+    const std::vector<BlobTable> tables = PicturesDocumentsAndTexts();
+    ConvertBlobs(tables, Params("target"), "BLOB SUB_TYPE 0");
+    ExpectBlobs(*Open("target"), tables);
 }
 
 // --- the tables of the model ---------------------------------------------------
@@ -333,19 +381,7 @@ TEST_F(OdbcTargetTest, AFirebirdCopyOnThePostgresTargetGivesTheSameRows) {
                           "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT VARCHAR(200))"});
     };
     TKernDbObjectFactory* installed = GetInstalledDbObjectFactory();
-    TqorDBConverter c;
-    c.CreateTables = true;
-    c.CopyData = true;
-    c.UseIBO = true;
-    c.UseSQL = true;
-    c.CreateModelTables = createTargetTables;
-    c.ProgramVersion = "6.1.0.0";
-    c.NewVersion = "6.1.0";
-    c.Steps = &steps_;
-    c.SourceParams = Params("source");
-    c.TargetParams = TargetParams();
-    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
-    c.Execute();
+    Convert(Params("source"), TargetParams(), createTargetTables);
     EXPECT_EQ(GetInstalledDbObjectFactory(), installed) << "the process keeps its engine";
     auto source = Open("source");
     for (const auto& [table, columns] : tables) {
@@ -364,9 +400,17 @@ TEST_F(OdbcTargetTest, AFirebirdCopyOnThePostgresTargetGivesTheSameRows) {
     EXPECT_TRUE(Logged("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
 }
 
-TEST_F(OdbcTargetTest, BinaryBlobsOfEveryLengthArriveWholeOnThePostgresTarget) {
-    ConvertBinaryBlobs(TargetParams(), "BYTEA");
-    ExpectBinaryBlobs(*target_);
+// Into plain byte columns and into the model's blob type (a domain over
+// bytes on this server).
+TEST_F(OdbcTargetTest, PicturesDocumentsAndLongTextsArriveByteForByteOnThePostgresTarget) {
+    const std::vector<BlobTable> tables = PicturesDocumentsAndTexts();
+    for (const char* type : {"BYTEA", "BLOB"}) {
+        SCOPED_TRACE(type);
+        fbtest::Exec(*target_, {"DROP TABLE IF EXISTS DBVERSION, NOTIZ, KARTE, DOKUMENT, BEMERKUNG"});
+        if (std::string(type) == "BLOB") fbtest::Exec(*target_, {"CREATE DOMAIN BLOB AS BYTEA"});
+        ConvertBlobs(tables, TargetParams(), type);
+        ExpectBlobs(*target_, tables);
+    }
 }
 
 // A source on the server over ODBC is copied aside first: the fixes of the
@@ -397,26 +441,14 @@ TEST_F(OdbcTargetTest, AServerSourceOverOdbcIsCopiedToAFirebirdTargetAndStaysAsI
     for (const auto& [table, columns] : tables) before[table] = Rows(*target_, table, columns);
 
     fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"));
-    TqorDBConverter c;
-    c.CreateTables = true;
-    c.CopyData = true;
-    c.UseIBO = true;
-    c.UseSQL = true;
-    c.CreateModelTables = [](IKernDataBase& db, bool) {
+    Convert(TargetParams(), Params("target"), [](IKernDataBase& db, bool) {
         fbtest::Exec(db, {"CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))",
                           "CREATE TABLE BUSINESSCLASSESROOT (KERN_ID INTEGER NOT NULL, KERN_TYPE INTEGER)",
                           "CREATE TABLE ADRESSEINTRAG (KERN_ID INTEGER NOT NULL, NAME VARCHAR(40), GEBURTSTAG TIMESTAMP, "
                           "SALDO DOUBLE PRECISION, BETRAG NUMERIC(18,4), BEMERKUNG BLOB SUB_TYPE 1)",
                           "CREATE TABLE OFFENELEISTUNG (KERN_ID INTEGER NOT NULL, DATUM TIMESTAMP)",
                           "CREATE TABLE NOTIZ (KERN_ID INTEGER NOT NULL, TEXT BLOB SUB_TYPE 0)"});
-    };
-    c.ProgramVersion = "6.1.0.0";
-    c.NewVersion = "6.1.0";
-    c.Steps = &steps_;
-    c.SourceParams = TargetParams();
-    c.TargetParams = Params("target");
-    c.OnLog = [this](const std::string& m) { log_.push_back(m); };
-    c.Execute();
+    });
 
     auto converted = Open("target");
     EXPECT_EQ(Rows(*converted, "ADRESSEINTRAG", tables[0].second), before["ADRESSEINTRAG"]);
@@ -429,10 +461,36 @@ TEST_F(OdbcTargetTest, AServerSourceOverOdbcIsCopiedToAFirebirdTargetAndStaysAsI
     EXPECT_TRUE(Logged("Die Datenkonvertierung wurde erfolgreich abgeschlossen."));
 }
 
+// The copy of a server source keeps every digit of its amounts: a target
+// whose NUMERIC(18,4) holds them (dialect 3) gets them all.
+TEST_F(OdbcTargetTest, AmountsOfAServerSourceArriveWithEveryDigit) {
+    const int64_t amounts[] = {9223372036854775807, -9223372036854775807, 1, 123456789012345678, -123456789012345678};
+    const std::string version = "CREATE TABLE DBVERSION (VERSION VARCHAR(20), DBVERSION VARCHAR(20), UPGRADELOCK VARCHAR(255))";
+    fbtest::Exec(*target_, {version, "CREATE TABLE BETRAG (KERN_ID INTEGER NOT NULL, WERT " + pg_.AmountType() + ")",
+                            "INSERT INTO DBVERSION VALUES ('6.1.0.0', '6.1.0', '')"});
+    int32_t id = 0;
+    for (const int64_t scaled : amounts) {
+        fbtest::OwnQuery q(*target_);
+        q->GetSQL() = {"INSERT INTO BETRAG (KERN_ID, WERT) VALUES (:ID, :WERT)"};
+        q->ParamByName("ID")->SetAsInteger(++id);
+        q->ParamByName("WERT")->SetAsCurrency(Currency::FromScaled(scaled));
+        q->ExecSQL();
+    }
+    // The converter makes a new Firebird target in the program's dialect 1:
+    // this one is made beforehand.
+    fbtest::Exec(*fbtest::CreateAndOpen(Access::Embedded, dir_.File("target.fdb"), 3),
+                 {version, "CREATE TABLE BETRAG (KERN_ID INTEGER NOT NULL, WERT NUMERIC(18,4))"});
+    Convert(TargetParams(), Params("target"));
+    const std::vector<Variant> arrived = fbtest::Column(*Open("target"), "SELECT WERT FROM BETRAG ORDER BY KERN_ID");
+    ASSERT_EQ(arrived.size(), std::size(amounts));
+    for (size_t i = 0; i < arrived.size(); ++i) EXPECT_EQ(arrived[i].AsCurrency().Scaled, amounts[i]) << i;
+}
+
 TEST_F(OdbcTargetTest, TheModelsTablesAreCreatedOnTheOdbcTarget) {
     // PostgreSQL has no type BLOB, which the mapping writes for the servers
-    // it does not write for SQL Server; a domain of that name stands in.
-    fbtest::Exec(*target_, {"CREATE DOMAIN BLOB AS TEXT"});
+    // it does not write for SQL Server; a domain of that name over bytes
+    // stands in (binary blobs hold what no text column holds).
+    fbtest::Exec(*target_, {"CREATE DOMAIN BLOB AS BYTEA"});
     TKernDbObjectFactory* installed = GetInstalledDbObjectFactory();
     TqorDBConverter c;
     c.CreateTables = true;

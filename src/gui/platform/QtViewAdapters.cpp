@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <cstdint>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -152,10 +154,14 @@ void TKernQtPictureAdapter::LoadFromStream(std::istream& stream) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, Format().QtFormat);
     reader.setDecideFormatFromContent(false);
+    // The sides as the header gives them, whatever their sign: a bitmap
+    // stored top down has a negative height.
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
+    const int64_t width = std::abs(static_cast<int64_t>(size.width()));
+    const int64_t height = std::abs(static_cast<int64_t>(size.height()));
+    if (width > kMaxPictureSide || height > kMaxPictureSide)
         throw Exception(kalmor::Format("%s.LoadFromStream: Picture of %d x %d pixels refused",
-                                       {AdapterClass().Name(), size.width(), size.height()}));
+                                       {AdapterClass().Name(), width, height}));
     QImage image = reader.read();
     if (image.isNull())
         throw Exception(kalmor::Format("%s.LoadFromStream: %s", {AdapterClass().Name(), FromQString(reader.errorString())}));

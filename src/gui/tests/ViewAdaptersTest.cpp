@@ -122,6 +122,46 @@ TEST_F(ViewAdapters, SavingAJpegIntoABitmapMemberIsRefused) {
     EXPECT_EQ(Member<TBABlob>(karte, "scan")->GetStringRepresentation(1), before);
 }
 
+// A bitmap of 32 bits a pixel with the sides of its header and that many
+// bytes of pixels; a negative height stores the rows top down.
+std::string Bitmap(int32_t width, int32_t height, size_t pixelBytes) {
+    std::string bytes = "BM";
+    auto put = [&bytes](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(static_cast<uint32_t>(54 + pixelBytes), 4), put(0, 4), put(54, 4);  // file size, reserved, pixels at
+    put(40, 4), put(static_cast<uint32_t>(width), 4), put(static_cast<uint32_t>(height), 4);
+    put(1, 2), put(32, 2), put(0, 4), put(0, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+    return bytes + std::string(pixelBytes, '\x40');
+}
+
+TEST_F(ViewAdapters, APictureWithASideBeyondTheBoundIsRefusedBeforeItIsDecodedWhateverTheSidesSign) {
+    const struct {
+        int32_t Width, Height;
+        const char* Refused;  // empty: read
+    } cases[] = {
+        {700, -20000, "Picture of 700 x 20000 pixels refused"},
+        {20000, -2, "Picture of 20000 x 2 pixels refused"},
+        {700, 20000, "Picture of 700 x 20000 pixels refused"},
+        {3, -2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
+        auto bitmap = TKernViewBitmapAdapter::Class().Create();
+        // 55 bytes for those beyond the bound (they would decode to 53 MB).
+        std::istringstream bytes(Bitmap(c.Width, c.Height, *c.Refused ? 1 : 24));
+        if (*c.Refused) {
+            EXPECT_EQ(MessageOf([&] { bitmap->LoadFromStream(bytes); }),
+                      std::string("TKernViewBitmapAdapter.LoadFromStream: ") + c.Refused);
+            EXPECT_TRUE(bitmap->IsEmpty());
+        } else {
+            bitmap->LoadFromStream(bytes);
+            EXPECT_EQ(bitmap->Width(), 3);
+            EXPECT_EQ(bitmap->Height(), 2);
+        }
+    }
+}
+
 TEST_F(ViewAdapters, EveryFormatPastesAnImageOfTheClipboardAndCopiesItsOwn) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText("kein Bild");

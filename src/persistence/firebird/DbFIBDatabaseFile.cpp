@@ -104,8 +104,9 @@ std::string TKernFIBDatabase::SiblingPath(const std::string& baseName) {
     return p.Folder + baseName + p.Ext;
 }
 
-void TKernFIBDatabase::CreateDatabase() {
+void TKernFIBDatabase::CreateDatabase(int32_t sqlDialect) {
     if (db_.GetConnected()) throw Exception("CreateDatabase not allowed on connected Database component");
+    if (sqlDialect != 1 && sqlDialect != 3) throw Exception(Format("CreateDatabase: SQL dialect %d is neither 1 nor 3", {sqlDialect}));
     const std::string user = db_.GetUserName();
     const std::string password =
         decoder_ ? decoder_.Callback(decoder_.UserData, storedPassword_) : db_.GetPassword();
@@ -127,7 +128,7 @@ void TKernFIBDatabase::CreateDatabase() {
         if (afterConnect_) afterConnect_.Callback(afterConnect_.UserData, storedPassword_);
     };
     try {
-        db_.SetSQLDialect(1);
+        db_.SetSQLDialect(sqlDialect);
         db_.CreateDatabase();
     } catch (...) {
         after();

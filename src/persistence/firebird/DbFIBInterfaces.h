@@ -86,9 +86,11 @@ inline const InterfaceId IID_IKernFIBDatabaseFile = "{8F892F8C-1D9B-477B-934E-8A
 // the database file's extension.
 class IKernFIBDatabaseFile : public virtual IInterface {
 public:
-    // Creates the database file: page size 8192, SQL dialect 1, default
-    // character set WIN1252.
-    virtual void CreateDatabase() = 0;
+    // Creates the database file: page size 8192, SQL dialect 1 (the
+    // program's databases; dialect 3 for a file of its own whose
+    // NUMERIC(18,4) must keep every digit: dialect 1 keeps it as a double),
+    // default character set WIN1252.
+    virtual void CreateDatabase(int32_t sqlDialect = 1) = 0;
     // Deletes the sibling file (empty base name: the database file itself);
     // a missing file is no error.
     virtual void DeleteDatabase(const std::string& baseName) = 0;
@@ -161,7 +163,7 @@ public:
     IKernTable* CreateTable() override;
 
     // IKernFIBDatabaseFile
-    void CreateDatabase() override;
+    void CreateDatabase(int32_t sqlDialect = 1) override;
     void DeleteDatabase(const std::string& baseName) override;
     bool DatabaseFileExists(const std::string& baseName) override;
     bool IsInUse() override;

@@ -19,7 +19,7 @@
 // blocks into bound buffers when every column has a bounded size and the driver can read a cell of
 // a block again (a text longer than its reported size is read again whole), else cell by cell. A
 // query keeps its statement prepared on the connection (odbc::TOdbcStatement) while its text stays
-// the same and binds again only the parameters whose kind or buffer changed; a text without
+// the same and binds its parameters again, all of them, only when one's kind or buffer changed; a text without
 // parameters runs directly; a statement that changes tables (ALTER, DROP, CREATE) makes the other
 // kept statements of its connection prepare anew, and a kept plan the server refuses after another
 // connection changed its table is prepared once more outside a transaction. Disconnecting frees

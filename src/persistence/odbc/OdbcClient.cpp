@@ -285,7 +285,11 @@ Sent SentForValue(TFieldType k, const Variant& v) {
     }
 }
 
-void BindValue(Bound& b, const TOdbcParam& p) {
+// longBinary: whether bytes beyond 8000 go as the long binary type (SQL
+// Server needs it there); the PostgreSQL driver sends that type only into a
+// plain bytea column or a large object, not into a domain over bytea (the
+// model's blob type there), and takes bytes of any length as varbinary.
+void BindValue(Bound& b, const TOdbcParam& p, bool longBinary) {
     const bool null = p.Value.IsEmptyOrNull();
     const SentType& t = kSentTypes[static_cast<size_t>(null ? SentForNull(p.Kind) : SentForValue(p.Kind, p.Value))];
     b.CType = t.CType;
@@ -300,31 +304,36 @@ void BindValue(Bound& b, const TOdbcParam& p) {
         return;
     }
     t.Fill(b, p.Value);
+    if (b.SqlType == SQL_LONGVARBINARY && !longBinary) b.SqlType = SQL_VARBINARY;
 }
 
 // Binds the parameters of a run; with the keys of what is bound already,
-// only those that changed (the bound parameters must not move between runs).
+// nothing when none changed, else all of them afresh (the bound parameters
+// must not move between runs). Afresh: a driver keeps what the server told
+// of a parameter at the last run until the parameters are reset (the
+// PostgreSQL driver then refuses bytes for a domain over bytea).
 void BindParams(const StmtRef& st, std::vector<Bound>& bound, std::vector<Bound::Key>* keys,
-                const std::vector<TOdbcParam>& params) {
+                const std::vector<TOdbcParam>& params, bool longBinary) {
     if (bound.size() != params.size()) {
         bound.assign(params.size(), Bound{});
-        if (keys) {
-            keys->clear();
-            SQLFreeStmt(st.Handle, SQL_RESET_PARAMS);
-        }
+        if (keys) keys->clear();
+    }
+    bool changed = !keys || keys->size() != params.size();
+    for (size_t i = 0; i < params.size(); ++i) {
+        BindValue(bound[i], params[i], longBinary);
+        changed = changed || (*keys)[i] != bound[i].KeyOf();
+    }
+    if (!changed) return;
+    if (keys) {
+        SQLFreeStmt(st.Handle, SQL_RESET_PARAMS);
+        keys->clear();
     }
     for (size_t i = 0; i < params.size(); ++i) {
         Bound& b = bound[i];
-        BindValue(b, params[i]);
-        const Bound::Key key = b.KeyOf();
-        if (keys && i < keys->size() && (*keys)[i] == key) continue;
         st.Check(SQLBindParameter(st.Handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.CType, b.SqlType,
                                   b.ColumnSize, b.Digits, b.Buffer, b.BufferLength, &b.Indicator),
                  "ODBC: binding a parameter");
-        if (keys) {
-            if (keys->size() <= i) keys->resize(i + 1, key);
-            (*keys)[i] = key;
-        }
+        if (keys) keys->push_back(b.KeyOf());
     }
 }
 
@@ -770,6 +779,7 @@ void TOdbcConnection::Connect(const std::string& connectionString, const TKernSe
     }
     dbc_ = dbc;
     blockFetch_ = -1;
+    longBinary_ = -1;
     autoCommit_ = true;
 }
 
@@ -846,13 +856,18 @@ bool TOdbcConnection::BlockFetch() {
     return blockFetch_ == 1;
 }
 
+bool TOdbcConnection::LongBinary() {
+    if (longBinary_ < 0) longBinary_ = GetDbmsName() == "PostgreSQL" ? 0 : 1;
+    return longBinary_ == 1;
+}
+
 TOdbcResult TOdbcConnection::Execute(const std::string& sql, const std::vector<TOdbcParam>& params, int32_t timeout) {
     SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
     Statement st(dbc);
     if (timeout > 0)
         SQLSetStmtAttr(st.Handle(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout)), 0);
     std::vector<Bound> bound;
-    BindParams(st.Ref(), bound, nullptr, params);
+    BindParams(st.Ref(), bound, nullptr, params, LongBinary());
     std::u16string text = Wide(sql);
     st.Check(SQLExecDirectW(st.Handle(), W(text), static_cast<SQLINTEGER>(text.size())), "ODBC: statement failed");
     BlockReader blocks;
@@ -964,7 +979,7 @@ TOdbcResult TOdbcStatement::Execute(const std::string& sql, const std::vector<TO
         m.Prepared = true;
     };
     if (!kept) prepare();
-    BindParams(st, m.Params, &m.Keys, params);
+    BindParams(st, m.Params, &m.Keys, params, connection_->LongBinary());
     TOdbcResult result;
     {
         CursorCloser closer{m.Handle};

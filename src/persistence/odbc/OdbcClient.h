@@ -167,8 +167,12 @@ private:
     // Whether the driver reads a cell of a fetched block again (asked once
     // per connect).
     bool BlockFetch();
+    // Whether bytes beyond 8000 are sent as the long binary type: not to
+    // PostgreSQL (asked once per connect).
+    bool LongBinary();
     void* dbc_ = nullptr;
     int blockFetch_ = -1;  // unknown until asked
+    int longBinary_ = -1;  // unknown until asked
     bool autoCommit_ = true;
     std::vector<TOdbcStatement*> statements_;
     // Outlived by the column definitions that ask DescribeRequired later:
@@ -178,7 +182,7 @@ private:
 
 // A statement kept prepared with its text on one connection: it runs again
 // without a new handle or a new prepare while the text stays the same, and
-// binds again only the parameters whose kind or buffer changed. The
+// binds its parameters again, all of them, only when one's kind or buffer changed. The
 // connection frees the handle when it disconnects (the next run prepares
 // anew) and forgets the statement when it is destroyed first.
 class TOdbcStatement {

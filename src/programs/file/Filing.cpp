@@ -1,9 +1,15 @@
 #include "programs/file/Filing.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -43,25 +49,71 @@ TFilingChoice ChoiceOf(const TRemote& result) {
     return choice;
 }
 
-// The file moved or copied to the target in the file system (an existing
-// target is replaced); a failure raises the system's message.
-void StoreInFileSystem(const std::string& source, const std::string& target, bool move) {
-    std::error_code error;
-    if (move) {
-        LogInfo(kLog, Format("Moving %s to %s", {source, target}));
-        fs::rename(source, target, error);
-        if (error == std::errc::cross_device_link) {
-            error.clear();
-            fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-            if (!error) fs::remove(source, error);
+// The activity keeps the path in at most this many characters.
+constexpr size_t kPathCharacters = 255;
+
+// A file of the filing under a new name of its own in the target's folder
+// until the activity is saved; then renamed over the target, so that a link
+// planted at the target's name is replaced and never followed. Undone, the
+// new file goes (a moved source goes back where it was).
+class TStagedFile {
+public:
+    TStagedFile(const std::string& source, const std::string& target, bool move)
+        : source_(source), target_(target), move_(move) {
+        const fs::path folder = fs::path(target).parent_path();
+        std::string pattern = (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) throw Exception(Format("%s: %s", {target, std::strerror(errno)}));
+        ::close(fd);
+        staged_ = pattern;
+        std::error_code error;
+        if (move) {
+            LogInfo(kLog, Format("Moving %s to %s", {source, target}));
+            fs::rename(source, staged_, error);
+            renamed_ = !error;
+            if (error == std::errc::cross_device_link) error.clear(), Copy(error);
+        } else {
+            LogInfo(kLog, Format("Copying %s to %s", {source, target}));
+            Copy(error);
         }
-    } else {
-        LogInfo(kLog, Format("Copying %s to %s", {source, target}));
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-        LogInfo(kLog, "CopyFileEx finished");
+        if (error) {
+            Undo();
+            throw Exception(Format("%s: %s", {target, error.message()}));
+        }
     }
-    if (error) throw Exception(Format("%s: %s", {target, error.message()}));
-}
+    ~TStagedFile() { Undo(); }
+    TStagedFile(const TStagedFile&) = delete;
+    TStagedFile& operator=(const TStagedFile&) = delete;
+
+    // The file under the target's name; a moved source that was copied goes.
+    void Place() {
+        std::error_code error;
+        fs::rename(staged_, target_, error);
+        if (error) throw Exception(Format("%s: %s", {target_, error.message()}));
+        staged_.clear();
+        if (move_ && !renamed_) fs::remove(source_, error);
+    }
+
+private:
+    // The source's bytes into the new file (never through a link: the name
+    // is the one mkstemp made).
+    void Copy(std::error_code& error) {
+        fs::copy_file(source_, staged_, fs::copy_options::overwrite_existing, error);
+        if (!error) fs::permissions(staged_, fs::status(source_).permissions(), error);
+    }
+    void Undo() {
+        if (staged_.empty()) return;
+        std::error_code error;
+        if (renamed_) fs::rename(staged_, source_, error);
+        else fs::remove(staged_, error);
+        if (error) LogWarn(kLog, Format("%s could not be undone: %s", {staged_, error.message()}));
+        staged_.clear();
+    }
+
+    std::string source_, target_, staged_;
+    bool move_;
+    bool renamed_ = false;
+};
 
 }  // namespace
 
@@ -191,8 +243,10 @@ bool TKalmorHelper::FileExists(const std::string& path) {
         if (!IsDesktopClient()) CloudAppMessage();
         return kalmor_.Bool("DocFileExists", {TRemote::BStr(path)});
     }
+    // A link counts by its own name, also when it leads nowhere.
     std::error_code error;
-    return fs::exists(path, error) && !fs::is_directory(path, error);
+    const fs::file_status status = fs::symlink_status(path, error);
+    return !error && fs::exists(status) && !fs::is_directory(status);
 }
 
 bool TKalmorHelper::EnsureDirectory(const std::string& path) {
@@ -307,8 +361,12 @@ void FileAndRecord(TKalmorHelper& kalmor, const std::string& source, const TFili
         LogWarn(kLog, "Kalmor Document dialog closed with no objects selected");
         return;
     }
+    if (FirstCharacters(target, kPathCharacters).size() < target.size())
+        throw Exception(Format("Der Pfad %s ist länger als %d Zeichen und kann nicht abgelegt werden.",
+                               {target, static_cast<int>(kPathCharacters)}));
     const bool store = TKalmorHelper::IsPathDocStore(target);
     std::error_code error;
+    std::vector<fs::path> createdFolders;  // deepest first
     if (!store && fs::exists(target, error) && fs::equivalent(source, target, error))
         throw Exception(Format("Die Datei %s kann nicht auf sich selbst abgelegt werden.", {source}));
     if (!folder.empty() && !kalmor.DirectoryExists(folder)) {
@@ -318,6 +376,10 @@ void FileAndRecord(TKalmorHelper& kalmor, const std::string& source, const TFili
                                     {folder}),
                              caption))
             return;
+        if (!store)
+            for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error);
+                 missing = missing.parent_path())
+                createdFolders.push_back(missing);
         kalmor.EnsureDirectory(folder);
     }
     if (kalmor.FileExists(target)) {
@@ -327,47 +389,56 @@ void FileAndRecord(TKalmorHelper& kalmor, const std::string& source, const TFili
             return;
     }
     TAktivitaetHelper activity(app);
-    activity.SelectObjects(choice.selectedItems);
-    if (store) {
-        LogInfo(kLog, "Using DocStore extension (Sharepoint).");
-        const TRemote root = activity.Proj().Assigned() ? activity.Proj() : activity.Adr();
-        const TRemote second = activity.Proj().Assigned() ? activity.Adr() : TRemote();
-        LogInfo(kLog, "Calling kalmor.DocStoreDocument(" + source + ", " + target + "...)");
-        app.Call("DocStoreDocument", {TRemote::BStr(source), TRemote::BStr(target), TRemote::Dispatch(root),
-                                      TRemote::Dispatch(second), TRemote::BStr(choice.subject), TRemote::BStr(""),
-                                      TRemote::Nil()});
-        // Without a document store the program stores nothing: the source
-        // is deleted only once the store holds the document.
-        if (!app.Bool("DocFileExists", {TRemote::BStr(target)}))
-            throw Exception(Format("Das Dokument %s wurde nicht im Dokumentenspeicher abgelegt (kein "
-                                   "Dokumentenspeicher installiert). Die Datei %s bleibt erhalten.",
-                                   {target, source}));
-        if (choice.MoveFile) fs::remove(source, error);
-    } else {
-        LogInfo(kLog, "Not using DocStore extension (Sharepoint).");
-        StoreInFileSystem(source, target, choice.MoveFile);
-    }
+    // Nothing of a filing that fails stays: neither the new activity nor
+    // the file it copied.
     try {
+        activity.SelectObjects(choice.selectedItems);
         std::string subject = text::Trim(choice.subject);
         if (subject.empty()) subject = fs::path(target).filename().string();
         LogInfo(kLog, "Creating Activity " + subject);
         activity.CreateAktivitaetFromType(choice.activityType, subject, kaSchriftlich, "");
         activity.Aktivitaet().As("IAktivitaet").Call("SetPfad", {TRemote::BStr(target)});
-        activity.SetSuccessful(true);
+        std::optional<TStagedFile> staged;
+        if (store) {
+            LogInfo(kLog, "Using DocStore extension (Sharepoint).");
+            const TRemote root = activity.Proj().Assigned() ? activity.Proj() : activity.Adr();
+            const TRemote second = activity.Proj().Assigned() ? activity.Adr() : TRemote();
+            LogInfo(kLog, "Calling kalmor.DocStoreDocument(" + source + ", " + target + "...)");
+            app.Call("DocStoreDocument", {TRemote::BStr(source), TRemote::BStr(target), TRemote::Dispatch(root),
+                                          TRemote::Dispatch(second), TRemote::BStr(choice.subject),
+                                          TRemote::BStr(""), TRemote::Nil()});
+            // Without a document store the program stores nothing: the
+            // source is deleted only once the store holds the document.
+            if (!app.Bool("DocFileExists", {TRemote::BStr(target)}))
+                throw Exception(Format("Das Dokument %s wurde nicht im Dokumentenspeicher abgelegt (kein "
+                                       "Dokumentenspeicher installiert). Die Datei %s bleibt erhalten.",
+                                       {target, source}));
+        } else {
+            LogInfo(kLog, "Not using DocStore extension (Sharepoint).");
+            staged.emplace(source, target, choice.MoveFile);
+        }
         // Saved before the form opens, so that a form that cannot open
         // loses nothing.
         app.Call("UpdateDatabase");
-        if (choice.openActivity) app.Call("ShowForm", {TRemote::Dispatch(activity.Aktivitaet())});
-    } catch (...) {
-        if (!activity.Successful()) {
-            try {
-                activity.DeleteAktivitaet();
-            } catch (const std::exception& e) {
-                LogWarn(kLog, Format("the new activity could not be deleted: %s", {e.what()}));
-            }
+        activity.SetSuccessful(true);
+        if (staged) {
+            staged->Place();
+            LogInfo(kLog, "CopyFileEx finished");
+        } else if (choice.MoveFile) {
+            fs::remove(source, error);
         }
+    } catch (...) {
+        try {
+            const bool saved = activity.Successful();
+            activity.DeleteAktivitaet();
+            if (saved) app.Call("UpdateDatabase");
+        } catch (const std::exception& e) {
+            LogWarn(kLog, Format("the new activity could not be deleted: %s", {e.what()}));
+        }
+        for (const fs::path& created : createdFolders) fs::remove(created, error);
         throw;
     }
+    if (choice.openActivity) app.Call("ShowForm", {TRemote::Dispatch(activity.Aktivitaet())});
 }
 
 }  // namespace

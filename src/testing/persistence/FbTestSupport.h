@@ -72,10 +72,11 @@ inline std::unique_ptr<TKernFIBDatabase> Connection(Access access, const std::st
     return db;
 }
 
-// Creates the database file and answers a connected connection to it.
-inline std::unique_ptr<TKernFIBDatabase> CreateAndOpen(Access access, const std::string& file) {
+// Creates the database file (in the SQL dialect) and answers a connected
+// connection to it.
+inline std::unique_ptr<TKernFIBDatabase> CreateAndOpen(Access access, const std::string& file, int32_t dialect = 1) {
     auto db = Connection(access, file);
-    db->CreateDatabase();
+    db->CreateDatabase(dialect);
     db->Open();
     return db;
 }
@@ -108,6 +109,10 @@ public:
         dir_ = std::make_unique<TempDir>();
         return enginetest::DbPtr(CreateAndOpen(access_, File()).release());
     }
+    enginetest::DbPtr CreateExactDatabase() override {
+        dir_ = std::make_unique<TempDir>();
+        return enginetest::DbPtr(CreateAndOpen(access_, File(), 3).release());
+    }
     enginetest::DbPtr Connect() override {
         auto db = Connection(access_, File());
         db->Open();
@@ -121,6 +126,8 @@ public:
     void DropDatabase() override { dir_.reset(); }
     std::string BlobType() const override { return "BLOB SUB_TYPE 0"; }
     std::string MemoType() const override { return "BLOB SUB_TYPE 1"; }
+    // A scaled 64-bit integer (in dialect 3).
+    std::string AmountType() const override { return "NUMERIC(18,4)"; }
     bool EndServerConnection(IKernDataBase&) override {
         if (access_ != Access::Server) return false;
         auto admin = Connection(access_, File());

@@ -277,6 +277,68 @@ TEST_F(FilingProgram, AMoveIntoTheDocumentStoreWithoutAStoreKeepsTheFile) {
     EXPECT_FALSE(Activity("Ohne Speicher").Assigned());
 }
 
+// A filing that fails leaves no file, no folder and no activity behind, and
+// the next filing of the same session works.
+TEST_F(FilingProgram, AFailedFilingLeavesNothingAndTheNextOneWorks) {
+    const std::string longName = std::string(200, 'o') + "/" + std::string(80, 'n') + ".txt";
+    const struct {
+        const char* Title;
+        std::string Target;  // below the test's folder
+        const char* Error;   // a part of the message
+    } cases[] = {
+        {"Zu lang", longName, "ist länger als 255 Zeichen und kann nicht abgelegt werden."},
+        // The database's character set has no omega: the save fails.
+        {"Kein Zeichen", "neu/\xce\xa9mega.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        for (const bool move : {false, true}) {
+            TScriptedUi ui;
+            const std::string source = Source("quelle.txt", "Inhalt");
+            const std::string target = (folder_ / c.Target).string();
+            ui.Choose = Choosing({ProjektX()}, target, c.Title, move);
+            SaveToKalmor(source, ui, Quick(program_->SocketPath()));
+            ASSERT_EQ(ui.Errors.size(), 1u);
+            EXPECT_NE(ui.Errors[0].find(c.Error), std::string::npos) << ui.Errors[0];
+            EXPECT_EQ(ReadText(source), "Inhalt") << "the source stays where it was";
+            std::vector<std::string> left;
+            for (const auto& entry : fs::recursive_directory_iterator(folder_)) left.push_back(entry.path().string());
+            EXPECT_EQ(left, std::vector<std::string>{source});
+            EXPECT_FALSE(Activity(c.Title).Assigned());
+
+            TScriptedUi next;
+            const std::string nextTarget = (folder_ / "danach.txt").string();
+            next.Choose = Choosing({ProjektX()}, nextTarget, std::string("Danach ") + c.Title, move);
+            SaveToKalmor(source, next, Quick(program_->SocketPath()));
+            EXPECT_TRUE(next.Errors.empty()) << next.Errors[0];
+            EXPECT_EQ(ReadText(nextTarget), "Inhalt");
+            EXPECT_TRUE(Activity(std::string("Danach ") + c.Title).Assigned());
+            fs::remove(nextTarget);
+        }
+    }
+}
+
+// A link planted at the target's name is replaced by the filed file; the
+// file it leads to stays as it was.
+TEST_F(FilingProgram, ALinkAtTheTargetsNameIsReplacedNotFollowed) {
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        const std::string other = (folder_ / "fremd.txt").string();
+        WriteText(other, "fremd");
+        const std::string target = (folder_ / "Brief.pdf").string();
+        fs::remove(target);
+        fs::create_symlink(other, target);
+        TScriptedUi ui;
+        ui.Choose = Choosing({ProjektX()}, target, move ? "Link verschoben" : "Link kopiert", move);
+        SaveToKalmor(Source("brief-neu.pdf", "%PDF neu"), ui, Quick(program_->SocketPath()));
+        EXPECT_TRUE(ui.Errors.empty()) << ui.Errors[0];
+        ASSERT_EQ(ui.Questions.size(), 1u) << "asked whether to overwrite";
+        EXPECT_EQ(ReadText(other), "fremd");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(ReadText(target), "%PDF neu");
+    }
+}
+
 TEST_F(FilingProgram, NoProgramAsksWhetherToStartOne) {
     for (const bool start : {false, true}) {
         TScriptedUi ui;

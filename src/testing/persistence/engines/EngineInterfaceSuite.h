@@ -85,6 +85,32 @@ TEST_P(EngineInterfaceTest, AFailingStatementEndsItsOwnTransactionAndReachesTheC
     EXPECT_EQ(Count(*Engine().Connect()), 2);
 }
 
+// Amounts at the ends of their range and of their decimals go in as
+// parameters and come back with every digit.
+TEST_P(EngineInterfaceTest, AmountsKeepEveryDigitAndAllFourDecimals) {
+    db_.reset();
+    Engine().DropDatabase();
+    db_ = Engine().CreateExactDatabase();
+    Exec(*db_, {"CREATE TABLE A (ID INTEGER NOT NULL PRIMARY KEY, AMOUNT " + Engine().AmountType() + ")"});
+    const int64_t cases[] = {9223372036854775807, -9223372036854775807, 1, -1, 123456789012345678, 0};
+    IKernQuery* q = db_->CreateQuery();
+    int id = 0;
+    for (const int64_t scaled : cases) {
+        SCOPED_TRACE(scaled);
+        q->GetSQL() = {"INSERT INTO A (ID, AMOUNT) VALUES (:ID, :AMOUNT)"};
+        q->ParamByName("ID")->SetAsInteger(++id);
+        q->ParamByName("AMOUNT")->SetAsCurrency(Currency::FromScaled(scaled));
+        q->ExecSQL();
+        q->GetSQL() = {"SELECT AMOUNT FROM A WHERE ID = ?"};
+        q->GetParam(0)->SetAsInteger(id);
+        q->Open();
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->GetFields().Fields(0).GetValue().AsCurrency().Scaled, scaled);
+        q->Close();
+    }
+    ReleaseQuery(q);
+}
+
 // Every field kind goes in as a parameter and comes back unchanged; an
 // empty text stays empty.
 TEST_P(EngineInterfaceTest, ParametersOfEveryKindRoundTrip) {

@@ -34,6 +34,10 @@ public:
     virtual std::string InstallRefusal() const = 0;
     // Makes a new, empty database and answers an open connection to it.
     virtual DbPtr CreateDatabase() = 0;
+    // Makes a new, empty database (in place of the one last made) in the
+    // dialect whose NUMERIC(18,4) keeps every digit of an amount: Firebird's
+    // dialect 3 (its dialect 1 keeps it as a double).
+    virtual DbPtr CreateExactDatabase() { return CreateDatabase(); }
     // Another open connection to the database last made.
     virtual DbPtr Connect() = 0;
     // Sets up a connection of this engine (one from the pool) to reach the
@@ -41,9 +45,11 @@ public:
     virtual void Configure(IKernDataBase& db) = 0;
     // Removes the database last made; every connection to it is closed.
     virtual void DropDatabase() = 0;
-    // Column types for bytes and for long text.
+    // Column types for bytes, for long text and for an amount of the whole
+    // range with four decimals.
     virtual std::string BlobType() const = 0;
     virtual std::string MemoType() const = 0;
+    virtual std::string AmountType() const = 0;
     // Ends the server's side of the connection, as an administrator would;
     // false when the engine has no server here.
     virtual bool EndServerConnection(IKernDataBase& victim) = 0;

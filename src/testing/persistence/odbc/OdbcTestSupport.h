@@ -83,6 +83,8 @@ public:
     }
     std::string BlobType() const override { return "BYTEA"; }
     std::string MemoType() const override { return "TEXT"; }
+    // Its NUMERIC(18,4) holds 14 digits before the point only.
+    std::string AmountType() const override { return "NUMERIC(19,4)"; }
     bool EndServerConnection(IKernDataBase& victim) override {
         const std::string pid = enginetest::Column(victim, "SELECT pg_backend_pid()").at(0).AsString();
         auto admin = Connection("postgres");
