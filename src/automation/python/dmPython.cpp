@@ -214,10 +214,10 @@ import sys, builtins
 sys.path[:] = [p for p in sys.path if p != "<internal scripts>"]
 sys.path_hooks[:] = [h for h in sys.path_hooks if getattr(h, "__name__", "") != "KalmorScriptImporter"]
 sys.path_importer_cache.pop("<internal scripts>", None)
-for _name in ("KalmorScriptImporter", "_org_import", "_import", "_safe_builtin_names", "_script_builtins",
-              "_getscriptobj", "_load_module", "_forbidden_names", "_check_names", "_safe_getattr",
-              "_allowed_dunders", "_refused", "_refuse", "_check_format", "_check_constant", "_own_module",
-              "_script_modules"):
+for _name in ("KalmorScriptImporter", "_org_import", "_import", "_safe_builtin_names", "_getscriptobj",
+              "_load_module", "_forbidden_names", "_check_names", "_safe_getattr", "_allowed_dunders", "_refused",
+              "_refuse", "_check_format", "_check_constant", "_own_module", "_module_names", "_module_sources",
+              "_new_script_globals", "_script_globals"):
     globals().pop(_name, None)
 del _name
 
@@ -263,6 +263,9 @@ class KalmorScriptImporter:
 sys.path.append("<internal scripts>")
 sys.path_hooks.append(KalmorScriptImporter)
 _script_globals = {"__builtins__": builtins.__dict__, "xonapp": xonapp, "__name__": "__main__"}
+
+def _new_script_globals():
+    return dict(_script_globals)
 )PY";
 
 const char* const kInitRestricted = R"PY(
@@ -344,53 +347,60 @@ def _safe_getattr(obj, name, *default):
     return getattr(obj, name, *default)
 
 # The modules scripts may import: modules of their own that hold only the
-# classes and functions meant for scripts (no module, no loader).
+# classes and functions meant for scripts (no module, no loader). Every run
+# gets its own, so that nothing one script sets in them reaches another.
 def _own_module(name, source, names):
     module = type(sys)(name)
     for each in names:
         setattr(module, each, getattr(source, each))
     return module
 
-_script_modules = {
-    "datetime": _own_module("datetime", datetime, ["date", "datetime", "time", "timedelta", "timezone", "tzinfo",
-                                                   "MINYEAR", "MAXYEAR"]),
-    "xonapp": _own_module("xonapp", xonapp, [n for n in dir(xonapp)
-                                             if not n.startswith("_") and type(getattr(xonapp, n)) is type(len)]),
+_module_names = {
+    "datetime": ["date", "datetime", "time", "timedelta", "timezone", "tzinfo", "MINYEAR", "MAXYEAR"],
+    "xonapp": [n for n in dir(xonapp) if not n.startswith("_") and type(getattr(xonapp, n)) is type(len)],
 }
+_module_sources = {"datetime": datetime, "xonapp": xonapp}
 
 # A script entry as a module: a new module at every import, kept nowhere
-# (no entry of sys.modules), run under the same restrictions as a script. It
-# never takes the name of a module of the interpreter or of the program.
-def _load_module(fullname):
-    if fullname in sys.modules or fullname in _script_modules:
+# (no entry of sys.modules), run under the same restrictions as a script and
+# with the globals of the run that imports it. It never takes the name of a
+# module of the interpreter or of the program.
+def _load_module(fullname, run_globals, modules):
+    if fullname in sys.modules or fullname in modules:
         return None
     text = _getscriptobj(fullname)
     if text is None:
         return None
     module = type(sys)(fullname)
     module.__file__ = "<internal script>"
-    module.__dict__.update(_script_globals)
+    module.__dict__.update(run_globals)
     code = compile(text.replace("\r", ""), "<internal script>", "exec")
     _check_names(code)
     exec(code, module.__dict__)
     return module
 
-def _import(name, globals=None, locals=None, fromlist=(), level=0):
+def _import(run_globals, modules, name, level):
     if type(name) is not str:
         raise ValueError("Import of %r is not allowed due to scripting restrictions" % (name,))
     if level == 0:
-        module = _load_module(name)
+        module = _load_module(name, run_globals, modules)
         if module is not None:
             return module
-        module = _script_modules.get(name)
+        module = modules.get(name)
         if module is not None:
             return module
     raise ValueError("Import of %s is not allowed due to scripting restrictions" % name)
 
-_script_builtins = {name: builtins.__dict__[name] for name in _safe_builtin_names}
-_script_builtins["getattr"] = _safe_getattr
-_script_builtins["__import__"] = _import
-_script_globals = {"__builtins__": _script_builtins, "xonapp": _script_modules["xonapp"], "__name__": "__main__"}
+# The globals of one run: its own modules, its own builtins.
+def _new_script_globals():
+    modules = {name: _own_module(name, _module_sources[name], names) for name, names in _module_names.items()}
+    script_builtins = {name: builtins.__dict__[name] for name in _safe_builtin_names}
+    run_globals = {"__builtins__": script_builtins, "xonapp": modules["xonapp"], "__name__": "__main__"}
+    def run_import(name, globals=None, locals=None, fromlist=(), level=0):
+        return _import(run_globals, modules, name, level)
+    script_builtins["getattr"] = _safe_getattr
+    script_builtins["__import__"] = run_import
+    return run_globals
 )PY";
 
 std::string TextOf(PyObject* value) {
@@ -762,7 +772,7 @@ bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TOb
         py::object currentForm;
         if (form && *formWrapper && !glbProjekt::IsNonClassicServer()) currentForm = (*formWrapper)(form);
         py::object args = MakeScriptArgs(eventMember, eventType);
-        py::object globals = engine.EvalString("dict(_script_globals)");
+        py::object globals = engine.EvalString("_new_script_globals()");
         SetScriptGlobals(globals, currentObject, argumentObject, args, currentForm);
         PyErr_Clear();
         auto code = py::reinterpret_steal<py::object>(Py_CompileString(scriptText.c_str(), sourceName.empty() ? "<string>" : sourceName.c_str(),
@@ -796,7 +806,7 @@ std::optional<bool> dmPythonU::CallScriptFunction(const std::string& path, const
     TInterpreterScope scope(module);
     try {
         TPyAdapterFactory& factory = PyAdapterFactory();
-        py::object globals = engine.EvalString("dict(_script_globals)");
+        py::object globals = engine.EvalString("_new_script_globals()");
         py::object none = py::none();
         SetScriptGlobals(globals, none, none, MakeScriptArgs("", ""), none);
         PyErr_Clear();
