@@ -2,8 +2,13 @@
 
 #include <pybind11/embed.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -30,6 +35,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
+#include "platform/LocaleText.h"
 
 #ifndef KALMOR_PYTHON_STDLIB
 #define KALMOR_PYTHON_STDLIB ""
@@ -506,6 +512,107 @@ EScriptError ScriptErrorFromPending() {
     return error;
 }
 
+// ------------------------------------------------------------ time limit
+
+// The restricted run that is watched now (0: none) and whether its time is
+// up; the watcher thread and the interpreter's callbacks read them.
+struct TScriptDeadline {
+    std::atomic<uintptr_t> watched{0};
+    std::atomic<bool> expired{false};
+    uintptr_t lastRun = 0;
+    int32_t seconds = 0;
+};
+constinit ProcessValue<TScriptDeadline> scriptDeadline{"automation.ScriptDeadline", kKeptOnReset};
+
+void SetTimeLimitError() {
+    PyErr_SetString(PyExc_TimeoutError,
+                    Format("The script was stopped: it ran longer than its time limit of %d seconds",
+                           {scriptDeadline->seconds})
+                        .c_str());
+}
+
+// Once the time is up, every line and call the script reaches raises again,
+// so that no handler of the script keeps it running.
+int RaiseAfterDeadline(PyObject*, PyFrameObject*, int what, PyObject*) {
+    if ((what != PyTrace_LINE && what != PyTrace_CALL) || !scriptDeadline->expired.load()) return 0;
+    SetTimeLimitError();
+    return -1;
+}
+
+// Runs on the interpreter's main thread, between two steps of the script.
+int EndBusyScript(void* run) {
+    TScriptDeadline& deadline = *scriptDeadline;
+    if (deadline.watched.load() != reinterpret_cast<uintptr_t>(run)) return 0;  // that run has ended
+    deadline.expired = true;
+    PyEval_SetTrace(&RaiseAfterDeadline, nullptr);
+    SetTimeLimitError();
+    return -1;
+}
+
+// Ends the restricted run it brackets when it is still busy after the limit
+// (seconds; none for 0): a watcher thread asks the interpreter's main thread
+// to raise TimeoutError. A nested run keeps the limit of the outer one.
+class TScriptTimeLimit {
+public:
+    explicit TScriptTimeLimit(int32_t seconds) {
+        TScriptDeadline& deadline = *scriptDeadline;
+        if (seconds <= 0 || deadline.watched.load() != 0) return;
+        run_ = ++deadline.lastRun;
+        deadline.seconds = seconds;
+        deadline.expired = false;
+        deadline.watched = run_;
+        watcher_ = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) return;
+            // The queue of pending calls may be full for a moment.
+            while (!done_ && Py_AddPendingCall(&EndBusyScript, reinterpret_cast<void*>(run_)) != 0)
+                wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+            if (done_) return;
+            lock.unlock();
+            // A call queued from another thread is seen once the main thread
+            // takes the interpreter lock again: take it from it for a moment.
+            const PyGILState_STATE held = PyGILState_Ensure();
+            PyGILState_Release(held);
+        });
+    }
+    ~TScriptTimeLimit() {
+        if (!run_) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        // The watcher may wait for the interpreter lock that this thread holds.
+        PyThreadState* running = PyEval_SaveThread();
+        watcher_.join();
+        PyEval_RestoreThread(running);
+        TScriptDeadline& deadline = *scriptDeadline;
+        deadline.watched = 0;
+        if (deadline.expired.exchange(false)) {
+            PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+            PyErr_Fetch(&type, &value, &traceback);
+            PyEval_SetTrace(nullptr, nullptr);
+            PyErr_Restore(type, value, traceback);
+        }
+    }
+    TScriptTimeLimit(const TScriptTimeLimit&) = delete;
+    TScriptTimeLimit& operator=(const TScriptTimeLimit&) = delete;
+
+private:
+    uintptr_t run_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+
+int32_t ScriptTimeLimitSetting() {
+    int32_t seconds = 0;
+    if (!TryStrToInt(text::Trim(ReadIniString("CloudServer", "Script Time Limit", "")), seconds) || seconds <= 0)
+        return kDefaultScriptTimeLimit;
+    return seconds;
+}
+
 }  // namespace
 
 PYBIND11_EMBEDDED_MODULE(_xonengine, module) {
@@ -586,6 +693,7 @@ void TdmPython::Setup() {
     // client kind; the server program runs as the classic one).
     restricted_ = glbProjekt::IsServerMode() &&
                   text::SameText(ReadIniString("CloudServer", "Restrict Scripting", "false"), "true");
+    if (restricted_) scriptTimeLimit_ = ScriptTimeLimitSetting();
     // 2. and 3. The runtime and its folder.
     const bool useInstalled = glbProjekt::FindCmdLineSwitch("USEINSTALLEDPYTHON");
     const TRuntimeSearch& search = *runtimeSearch;
@@ -756,6 +864,7 @@ bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TOb
     TPythonEngine& engine = PythonEngine();
     TdmPython& module = DataModule();
     TInterpreterScope scope(module);
+    const TScriptTimeLimit timeLimit(module.GetRestricted() ? module.GetScriptTimeLimit() : 0);
     // The argument object is the running script's for the run; the one of
     // an outer script comes back after it, also after an error.
     auto* argument = dynamic_cast<TKernObject*>(argObject);
@@ -804,6 +913,7 @@ std::optional<bool> dmPythonU::CallScriptFunction(const std::string& path, const
     TPythonEngine& engine = PythonEngine();
     TdmPython& module = DataModule();
     TInterpreterScope scope(module);
+    const TScriptTimeLimit timeLimit(module.GetRestricted() ? module.GetScriptTimeLimit() : 0);
     try {
         TPyAdapterFactory& factory = PyAdapterFactory();
         py::object globals = engine.EvalString("_new_script_globals()");

@@ -471,6 +471,39 @@ TEST_F(ServerSystemTest, ARestrictedScriptLeavesNothingInTheModulesOfTheNextScri
     EXPECT_EQ(stash, "AttributeError: module 'xonapp' has no attribute 'stash'");
 }
 
+// A restricted script that is still busy after the server's time limit is
+// stopped with a clear error, also when it catches the error; the next
+// script runs as usual.
+TEST_F(ServerSystemTest, ARestrictedScriptEndsAtTheTimeLimitOfTheServer) {
+    WriteIni("[CloudServer]\nRestrict Scripting=true\nScript Time Limit=1\n");
+    UseWebModule(kIdleWebModule);
+    dmPythonU::FreeDataModule();
+    TSteppedEventLoop loop;
+    TServerKernSystem system(&loop);
+    std::string busy, next;
+    std::chrono::steady_clock::duration took{};
+    TServerRun run;
+    run.args = {"-CONSOLE"};
+    run.system = &system;
+    run.loop = &loop;
+    run.onRunning = [&](TdmWebserver&, TdmNotifServer&) {
+        glbProjekt::Session()->SetLoginObject(UserNamed(system.Handle().GetSystem(), "Administrator"));
+        const auto start = std::chrono::steady_clock::now();
+        busy = ScriptError(
+            "import datetime\nend = datetime.datetime.now() + datetime.timedelta(seconds=8)\n"
+            "while datetime.datetime.now() < end:\n    try:\n        while datetime.datetime.now() < end:\n"
+            "            pass\n    except BaseException:\n        pass\n");
+        took = std::chrono::steady_clock::now() - start;
+        next = ScriptError("total = 0\nfor i in range(100000):\n    total += i\n");
+        glbProjekt::Session()->SetLoginObject(nullptr);
+        kill(getpid(), SIGTERM);
+    };
+    EXPECT_EQ(RunServerProgram(run), 0);
+    EXPECT_EQ(busy, "TimeoutError: The script was stopped: it ran longer than its time limit of 1 seconds");
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(next, "(no error)");
+}
+
 TEST(DateSeparatorOf, IsTheCharacterAfterTheDayAndMonthLetters) {
     const struct {
         const char* Format;
