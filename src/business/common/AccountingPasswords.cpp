@@ -4,6 +4,7 @@
 
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/common/SettingsByName.h"
 #include "foundation/SecretBox.h"
 #include "foundation/TranslationManager.h"
@@ -77,6 +78,21 @@ void ProtectStoredPassword(TxonString* member) {
     }
 }
 
+namespace {
+
+// A masked setting in the older form is stored sealed (its text form writes
+// the stored form of the clear text).
+void RenewMaskedSetting(TStringProperty* setting) {
+    if (!IsTrue(setting->MaskedMember())) return;
+    TxonString* value = setting->PropertyValueMember();
+    if (value->IsNull()) return;
+    const std::string stored = value->GetAsString();
+    if (stored.empty() || IsSealedMaskedSetting(stored)) return;
+    setting->SetStringRepresentation(1, MaskedSettingClearText(stored));
+}
+
+}  // namespace
+
 void RenewStoredPassword(TxonString* member) {
     if (std::optional<std::string> sealed = SealedAnew(member)) member->SetAsString(*sealed);
 }
@@ -87,6 +103,7 @@ void RenewStoredPasswords(const std::vector<TKernObject*>& objects) {
         if (state == bpsToDelete || state == bpsDeletedNew || state == bpsDeletedOld) continue;
         if (auto* type = dynamic_cast<TProjektTyp*>(object)) RenewStoredPassword(type->xPasswordFibuMember());
         else if (auto* projekt = dynamic_cast<TProjekt*>(object)) RenewStoredPassword(projekt->xPasswordFibuMember());
+        else if (auto* setting = dynamic_cast<TStringProperty*>(object)) RenewMaskedSetting(setting);
     }
 }
 

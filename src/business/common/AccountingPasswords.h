@@ -44,8 +44,8 @@ void ProtectStoredPassword(TxonString* member);
 // cannot be used is raised and the value kept.
 void RenewStoredPassword(TxonString* member);
 // The save's part (business/core/UpdateDbTracker.h): the passwords of the
-// project types and projects among the objects to be written, not deleted,
-// are stored sealed.
+// project types and projects and the masked settings among the objects to
+// be written, not deleted, are stored sealed.
 void RenewStoredPasswords(const std::vector<TKernObject*>& objects);
 
 }  // namespace kalmor

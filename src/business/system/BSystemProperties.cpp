@@ -6,7 +6,8 @@
 // index of the system-wide settings (no Bearbeiter) by upper-cased name; the index follows the
 // class extent of "Property" and the PropertyName and Bearbeiter of each setting, so a rename or a
 // new user is seen at once. Typed values and text forms are those of the value member of each
-// setting class. A masked text setting is stored in the scrambled form of xonIniFile (key "P") and
+// setting class. A masked text setting is stored sealed with the installation key (an older
+// database's scrambled form is still read, and stored sealed at the setting's next save) and
 // is read in clear only by a logged-in user who may read its value; everything else sees the
 // stored form.
 #include <memory>
