@@ -19,6 +19,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/qorSessionAccess.h"
+#include "business/common/AccountingPasswords.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
 #include "business/core/BusinessClassesRoot.h"
@@ -152,6 +153,7 @@ private:
 void WriteMaskedForm(TStringProperty* s, const std::string& clear) {
     const TWritingMaskedForm writing;
     s->PropertyValueMember()->SetAsString(clear.empty() ? "" : MaskedSettingStoredForm(clear));
+    AcceptSecret(s->PropertyValueMember());
 }
 
 // Masked values are read only by a logged-in user who may read the value.
@@ -376,7 +378,14 @@ void TStringProperty::QorMemberChanged(TQorSession* Session, TKernMember* Sender
     const std::string clear = PropertyValueMember()->GetAsString();
     if (clear.empty()) return;
     const TMemberChangedSuppression once;  // the change was reported already
-    WriteMaskedForm(this, clear);
+    try {
+        WriteMaskedForm(this, clear);
+    } catch (...) {
+        // Not kept in clear: the setting keeps the value it had.
+        const TWritingMaskedForm writing;
+        RestoreAcceptedSecret(PropertyValueMember());
+        throw;
+    }
 }
 
 // --------------------------------------------------------- object settings

@@ -172,5 +172,24 @@ TEST(SystemSettings, AnOlderMaskedValueIsStoredSealedAtTheNextSave) {
     EXPECT_EQ(MaskedSettingClearText(renewed), "alt-456");
 }
 
+// Without a usable key a new value is refused and the setting keeps the one
+// it had, written by name or into its value member.
+TEST(SystemSettings, AMaskedValueRefusedForWantOfTheKeyKeepsTheValueItHad) {
+    const ScopedSecretKey key;
+    SystemSpace space;
+    auto* secret = space.Setting<TStringProperty>("PasswordFibu");
+    secret->MaskedMember()->SetAsBoolean(true);
+    secret->SetStringRepresentation(1, "geheim-123");
+    space.Save();
+    const std::string stored = secret->PropertyValueMember()->GetAsString();
+    std::filesystem::remove(key.File());
+    EXPECT_THROW(secret->SetStringRepresentation(1, "neu-789"), ESecretKeyError);
+    EXPECT_EQ(secret->PropertyValueMember()->GetAsString(), stored);
+    EXPECT_THROW(secret->PropertyValueMember()->SetAsString("neu-789"), ESecretKeyError);
+    EXPECT_EQ(secret->PropertyValueMember()->GetAsString(), stored);
+    space.Save();
+    EXPECT_EQ(space.Scalar("SELECT stringPropValue FROM Property").AsString(), stored);
+}
+
 }  // namespace
 }  // namespace kalmor::test
