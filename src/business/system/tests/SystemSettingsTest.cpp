@@ -136,13 +136,19 @@ TEST(SystemSettings, AnObjectSettingWhoseObjectIsGoneReadsAsNone) {
     EXPECT_EQ(stored->ObjectKernIDMember()->GetAsInteger(), -1);
 }
 
+// The masked setting "PasswordFibu" with the value, saved.
+TStringProperty* SavedMaskedSetting(SystemSpace& space, const std::string& value) {
+    auto* secret = space.Setting<TStringProperty>("PasswordFibu");
+    secret->MaskedMember()->SetAsBoolean(true);
+    if (!value.empty()) secret->SetStringRepresentation(1, value);
+    space.Save();
+    return secret;
+}
+
 TEST(SystemSettings, AMaskedValueIsStoredSealedAndNotReadWithoutLogin) {
     const ScopedSecretKey key;
     SystemSpace space;
-    auto* secret = space.Setting<TStringProperty>("PasswordFibu");
-    secret->MaskedMember()->SetAsBoolean(true);
-    secret->SetStringRepresentation(1, "geheim-123");
-    space.Save();
+    TStringProperty* secret = SavedMaskedSetting(space, "geheim-123");
     const std::string stored = space.Scalar("SELECT stringPropValue FROM Property").AsString();
     EXPECT_EQ(stored.rfind("{S1}", 0), 0u) << stored;
     EXPECT_EQ(stored.find("geheim"), std::string::npos);
@@ -157,9 +163,7 @@ TEST(SystemSettings, AMaskedValueIsStoredSealedAndNotReadWithoutLogin) {
 TEST(SystemSettings, AnOlderMaskedValueIsStoredSealedAtTheNextSave) {
     const ScopedSecretKey key;
     SystemSpace space;
-    auto* secret = space.Setting<TStringProperty>("PasswordFibu");
-    secret->MaskedMember()->SetAsBoolean(true);
-    space.Save();
+    TStringProperty* secret = SavedMaskedSetting(space, "");
     const std::string older = ScrambleSetting("alt-456", 'P');
     fbtest::Exec(*space.Database(), {"UPDATE Property SET stringPropValue = '" + older + "'"});
     space.Reopen();
@@ -177,10 +181,7 @@ TEST(SystemSettings, AnOlderMaskedValueIsStoredSealedAtTheNextSave) {
 TEST(SystemSettings, AMaskedValueRefusedForWantOfTheKeyKeepsTheValueItHad) {
     const ScopedSecretKey key;
     SystemSpace space;
-    auto* secret = space.Setting<TStringProperty>("PasswordFibu");
-    secret->MaskedMember()->SetAsBoolean(true);
-    secret->SetStringRepresentation(1, "geheim-123");
-    space.Save();
+    TStringProperty* secret = SavedMaskedSetting(space, "geheim-123");
     const std::string stored = secret->PropertyValueMember()->GetAsString();
     std::filesystem::remove(key.File());
     EXPECT_THROW(secret->SetStringRepresentation(1, "neu-789"), ESecretKeyError);
