@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/AccountingSeams.h"
@@ -110,6 +112,30 @@ std::string VersionCutToThreeParts(const std::string& version) { return TDBVersi
 
 void SetPasswordLineSource(std::function<std::string()> source) { *passwordLines = std::move(source); }
 
+namespace {
+
+// The password variables taken out of the environment, by name.
+constinit ProcessValue<std::map<std::string, std::string>> takenPasswords{"app.TakenPasswords", kKeptOnReset};
+
+// The variable's value, taken out of the environment the first time, so that
+// no program started later inherits it; nothing when it was never set.
+std::optional<std::string> TakePasswordVariable(const char* variable) {
+    auto& taken = *takenPasswords;
+    if (const char* value = std::getenv(variable)) {
+        taken[variable] = value;
+        ::unsetenv(variable);
+    }
+    const auto found = taken.find(variable);
+    if (found == taken.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+void TakePasswordVariables() {
+    for (const char* variable : {"KALMOR_PASSWORD", "KALMOR_NEW_PASSWORD"}) TakePasswordVariable(variable);
+}
+
 std::string CommandLinePassword(const std::string& argument, const char* variable, const std::string& switchName) {
     if (argument != "-") {
         if (!argument.empty())
@@ -117,7 +143,7 @@ std::string CommandLinePassword(const std::string& argument, const char* variabl
                                     "computer; give \"-\" and pass it in %s or on standard input", {switchName, variable}));
         return argument;
     }
-    if (const char* value = std::getenv(variable)) return value;
+    if (std::optional<std::string> value = TakePasswordVariable(variable)) return *value;
     return *passwordLines ? (*passwordLines)() : StdinLine();
 }
 

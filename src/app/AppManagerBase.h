@@ -135,10 +135,14 @@ protected:
 };
 
 // A password argument of the command line: "-" reads it from the variable
-// (when set) or else the next line of standard input; any other text is
+// (when set; the variable is taken out of the environment) or else the next line of standard input; any other text is
 // taken as it is, and a warning that the password is visible on the command
 // line is logged under category (never the password).
 std::string CommandLinePassword(const std::string& argument, const char* variable, const std::string& switchName);
+// Takes KALMOR_PASSWORD and KALMOR_NEW_PASSWORD out of the environment of
+// the program (and so of every program it starts); CommandLinePassword
+// still finds their values. At the start, before any thread runs.
+void TakePasswordVariables();
 // Where the "-" form reads its lines (standard input unless a test puts
 // another source in); an empty answer is no password.
 void SetPasswordLineSource(std::function<std::string()> source);

@@ -33,8 +33,10 @@ struct TManagerState {
     std::vector<TModuleEntry> Modules;
     std::vector<TAvailableExtension> Available;
     std::vector<TLoadedExtension> Active;
+    std::vector<TExtensionLoadFailure> Failed;
     bool HadErrors = false;
 };
+
 
 // The objects go first, then the libraries from the last to the first, each
 // asked whether it can unload (it is released whatever it answers).
@@ -51,6 +53,18 @@ void ReleaseAll(TManagerState& manager) {
 
 constinit ProcessValue<TManagerState> state{"ExtensionManager.State", &ReleaseAll};
 constinit ProcessValue<TExtensionAutomationHooks> automation{"ExtensionManager.AutomationHooks"};
+
+// The failure of the extension's load from that module file (a library's
+// path; empty for Python).
+const TExtensionLoadFailure* FindFailure(const std::string& id, const std::string& moduleFile) {
+    for (const TExtensionLoadFailure& failure : state->Failed)
+        if (failure.ExtensionID == id && failure.ModuleFile == moduleFile) return &failure;
+    return nullptr;
+}
+
+void ForgetFailure(const std::string& id) {
+    std::erase_if(state->Failed, [&id](const TExtensionLoadFailure& failure) { return failure.ExtensionID == id; });
+}
 
 const char* const kOldVersion =
     "Die gewählte Extension Library liegt in einer alten Version vor. Bitte fordern Sie vom Hersteller eine neue "
@@ -221,7 +235,15 @@ Variant Require(const std::string& kind, const char* interfaceName) {
     return object;
 }
 
-bool Has(const std::string& kind) { return Usable(ExtensionManager::ActivateExtension(kind)); }
+// An extension that cannot be loaded or activated counts as absent (its
+// error is logged where it happened).
+bool Has(const std::string& kind) {
+    try {
+        return Usable(ExtensionManager::ActivateExtension(kind));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -241,6 +263,7 @@ void SetOnLog(TLogEvent onLog) { state->OnLog = std::move(onLog); }
 bool HadErrors() { return state->HadErrors; }
 const std::vector<TModuleEntry>& Modules() { return state->Modules; }
 const std::vector<TLoadedExtension>& Active() { return state->Active; }
+const std::vector<TExtensionLoadFailure>& LoadFailures() { return state->Failed; }
 
 std::vector<std::string> AllowedFolders() {
     std::vector<std::string> folders;
@@ -368,6 +391,7 @@ void InstallExtension(const std::string& id, const std::string& kind, const std:
     const bool isLibrary = !moduleFile.empty();
     if (!isLibrary && !automation->CreateExtensionObject) throw Exception(Format(Translate(kPythonUnavailable), {id}));
     const std::string moduleKey = isLibrary ? moduleFile : PythonModuleName(id);
+    ForgetFailure(id);
     Variant fresh = GetExtensionObject(id, moduleFile);
     auto* entry = static_cast<TExtensionEintrag*>(TKernSystem::DefaultSystem()->CreateNewObjectByExpressionName("ExtensionEintrag"));
     try {
@@ -434,8 +458,18 @@ Variant ActivateExtension(const std::string& name) {
     const std::string id = entry->ExtensionIDMember()->GetAsString();
     if (TLoadedExtension* active = FindActive(id)) return active->Object;
     const std::string moduleFile = entry->ModuleFileMember()->GetAsString();
+    // One that failed to load is not tried again (nor logged again) until
+    // it is unloaded or installed anew.
+    if (const TExtensionLoadFailure* failure = FindFailure(id, moduleFile)) throw Exception(failure->Reason);
     const bool isLibrary = !moduleFile.empty();
-    Variant object = GetExtensionObject(id, moduleFile);
+    Variant object;
+    try {
+        object = GetExtensionObject(id, moduleFile);
+    } catch (const std::exception& e) {
+        LogExtensionError("loading", e, id);
+        state->Failed.push_back({id, moduleFile, e.what()});
+        throw;
+    }
     state->Active.push_back({object, id, isLibrary, isLibrary ? moduleFile : PythonModuleName(id)});
     entry->LoadedMember()->SetAsBoolean(true);
     if (entry->LoggingMember()->GetAsBoolean()) SetLogging(object, true);
@@ -452,6 +486,7 @@ Variant ActivateExtension(const std::string& name) {
 }
 
 void DeactivateExtension(const std::string& id) {
+    ForgetFailure(id);
     const TLoadedExtension* found = FindActive(id);
     if (!found) return;
     const std::string moduleKey = found->ModuleKey;
@@ -481,15 +516,17 @@ void DeactivateAll() {
 }
 
 void AutoLoad() {
-    std::vector<std::string> ids;
+    std::vector<std::pair<std::string, std::string>> ids;  // with the module file
     for (TExtensionEintrag* entry : InstalledEntries())
-        if (entry->AutoLoadMember()->GetAsBoolean()) ids.push_back(entry->ExtensionIDMember()->GetAsString());
+        if (entry->AutoLoadMember()->GetAsBoolean())
+            ids.emplace_back(entry->ExtensionIDMember()->GetAsString(), entry->ModuleFileMember()->GetAsString());
     // One extension that fails keeps none of the later ones from loading.
-    for (const std::string& id : ids) {
+    for (const auto& [id, moduleFile] : ids) {
         try {
             ActivateExtension(id);
         } catch (const std::exception& e) {
-            LogExtensionError("auto-loading", e, id);
+            // A failed load is logged already.
+            if (!FindFailure(id, moduleFile)) LogExtensionError("auto-loading", e, id);
             state->HadErrors = true;
         }
     }

@@ -71,6 +71,13 @@ struct TLoadedExtension {
     std::string ModuleKey;  // the module file, or the Python module name
 };
 
+// An installed extension that could not be loaded, and why.
+struct TExtensionLoadFailure {
+    std::string ExtensionID;
+    std::string ModuleFile;  // libraries; empty for Python
+    std::string Reason;
+};
+
 // What the Python engine offers the extension manager.
 struct TPythonClassInfo {
     std::string Description, Category, Version;
@@ -101,6 +108,12 @@ void SetOnLog(TLogEvent onLog);
 bool HadErrors();
 const std::vector<TModuleEntry>& Modules();
 const std::vector<TLoadedExtension>& Active();
+// The installed extensions whose load failed (logged once, under
+// "loading"): activating one from the same module file raises its reason
+// again without trying, a Has accessor counts it absent; unloading it
+// (DeactivateExtension) or installing it anew lets the next activation try
+// again.
+const std::vector<TExtensionLoadFailure>& LoadFailures();
 
 // The folders libraries are loaded from (canonical paths).
 std::vector<std::string> AllowedFolders();

@@ -390,6 +390,30 @@ TEST_F(Extensions, AutoLoadLogsEachExtensionThatFailsAndLoadsTheLaterOnes) {
     ExtensionManager::SetOnLog({});
 }
 
+// A debtor extension whose library does not load is logged once and counts
+// as absent at every later question; what needs it hears why, and once
+// unloaded it is tried again.
+TEST_F(Extensions, ADebtorExtensionThatDoesNotLoadIsLoggedOnceAndCountsAsAbsent) {
+    std::vector<std::string> logged;
+    ExtensionManager::SetOnLog(
+        [&](const std::string& id, const std::string& text) { logged.push_back(id + " " + text); });
+    Entry("fehlt.Debi", "DEBI", "fehlt.so");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(ExtensionManager::HasDebiExtension());
+    ASSERT_EQ(logged.size(), 1u);
+    ASSERT_EQ(ExtensionManager::LoadFailures().size(), 1u);
+    const TExtensionLoadFailure failure = ExtensionManager::LoadFailures()[0];
+    EXPECT_EQ(failure.ExtensionID, "fehlt.Debi");
+    EXPECT_NE(failure.Reason, "");
+    EXPECT_NE(logged[0].find(failure.Reason), std::string::npos) << logged[0];
+    EXPECT_EQ(MessageOf([] { ExtensionManager::GetDebi(); }), failure.Reason);
+    EXPECT_EQ(logged.size(), 1u);
+    ExtensionManager::DeactivateExtension("fehlt.Debi");
+    EXPECT_TRUE(ExtensionManager::LoadFailures().empty());
+    EXPECT_FALSE(ExtensionManager::HasDebiExtension());
+    EXPECT_EQ(logged.size(), 2u);
+    ExtensionManager::SetOnLog({});
+}
+
 TEST_F(Extensions, APythonExtensionThatFailsStaysActiveAndMakesTheNextAutoLoadRaise) {
     WithPython("adressen.Kaputt");
     PythonEntry()->AutoLoadMember()->SetAsBoolean(true);

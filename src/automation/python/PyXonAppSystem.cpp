@@ -8,6 +8,7 @@
 #include "automation/python/PyJson.h"
 #include "automation/python/PyXonApp.h"
 #include "automation/python/PyXonKern.h"
+#include "automation/python/dmPython.h"
 #include "automation/rpc/SessionServices.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
@@ -365,6 +366,10 @@ PyObject* ReadIniValue(PyObject*, PyObject* args) {
         const char *section = nullptr, *key = nullptr, *defaultValue = "";
         if (!PyArg_ParseTuple(args, "ss|s:xonapp.readinivalue", &section, &key, &defaultValue))
             throw ELeaveToPythonException();
+        if (dmPythonU::DataModuleExists() && dmPythonU::DataModule().GetRestricted() &&
+            !IsScriptReadableIniValue(section, key))
+            throw EPyValueError(Format("Reading %s of [%s] is not allowed due to scripting restrictions",
+                                       {std::string(key), std::string(section)}));
         const std::string value = ReadIniString(section, key, defaultValue);
         // Secrets (passwords, keys, tokens, also inside connection texts)
         // stay masked as in the system information.
@@ -432,7 +437,8 @@ PyObject* VersionToInteger(PyObject*, PyObject* args) {
 PyObject* GetSystemInfo(PyObject*, PyObject*) {
     return Run("xonapp.getsysteminfo", []() -> PyObject* {
         std::string text;
-        GetSystemInfoText("", text);
+        if (dmPythonU::DataModuleExists() && dmPythonU::DataModule().GetRestricted()) GetScriptSystemInfoText(text);
+        else GetSystemInfoText("", text);
         return Text(text);
     });
 }

@@ -2,8 +2,13 @@
 
 #include <pybind11/embed.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -30,6 +35,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
+#include "platform/LocaleText.h"
 
 #ifndef KALMOR_PYTHON_STDLIB
 #define KALMOR_PYTHON_STDLIB ""
@@ -214,10 +220,10 @@ import sys, builtins
 sys.path[:] = [p for p in sys.path if p != "<internal scripts>"]
 sys.path_hooks[:] = [h for h in sys.path_hooks if getattr(h, "__name__", "") != "KalmorScriptImporter"]
 sys.path_importer_cache.pop("<internal scripts>", None)
-for _name in ("KalmorScriptImporter", "_org_import", "_import", "_safe_builtin_names", "_script_builtins",
-              "_getscriptobj", "_load_module", "_forbidden_names", "_check_names", "_safe_getattr",
-              "_allowed_dunders", "_refused", "_refuse", "_check_format", "_check_constant", "_own_module",
-              "_script_modules"):
+for _name in ("KalmorScriptImporter", "_org_import", "_import", "_safe_builtin_names", "_getscriptobj",
+              "_load_module", "_forbidden_names", "_check_names", "_safe_getattr", "_allowed_dunders", "_refused",
+              "_refuse", "_check_format", "_check_constant", "_own_module", "_module_names", "_module_sources",
+              "_new_script_globals", "_script_globals"):
     globals().pop(_name, None)
 del _name
 
@@ -263,6 +269,9 @@ class KalmorScriptImporter:
 sys.path.append("<internal scripts>")
 sys.path_hooks.append(KalmorScriptImporter)
 _script_globals = {"__builtins__": builtins.__dict__, "xonapp": xonapp, "__name__": "__main__"}
+
+def _new_script_globals():
+    return dict(_script_globals)
 )PY";
 
 const char* const kInitRestricted = R"PY(
@@ -344,53 +353,60 @@ def _safe_getattr(obj, name, *default):
     return getattr(obj, name, *default)
 
 # The modules scripts may import: modules of their own that hold only the
-# classes and functions meant for scripts (no module, no loader).
+# classes and functions meant for scripts (no module, no loader). Every run
+# gets its own, so that nothing one script sets in them reaches another.
 def _own_module(name, source, names):
     module = type(sys)(name)
     for each in names:
         setattr(module, each, getattr(source, each))
     return module
 
-_script_modules = {
-    "datetime": _own_module("datetime", datetime, ["date", "datetime", "time", "timedelta", "timezone", "tzinfo",
-                                                   "MINYEAR", "MAXYEAR"]),
-    "xonapp": _own_module("xonapp", xonapp, [n for n in dir(xonapp)
-                                             if not n.startswith("_") and type(getattr(xonapp, n)) is type(len)]),
+_module_names = {
+    "datetime": ["date", "datetime", "time", "timedelta", "timezone", "tzinfo", "MINYEAR", "MAXYEAR"],
+    "xonapp": [n for n in dir(xonapp) if not n.startswith("_") and type(getattr(xonapp, n)) is type(len)],
 }
+_module_sources = {"datetime": datetime, "xonapp": xonapp}
 
 # A script entry as a module: a new module at every import, kept nowhere
-# (no entry of sys.modules), run under the same restrictions as a script. It
-# never takes the name of a module of the interpreter or of the program.
-def _load_module(fullname):
-    if fullname in sys.modules or fullname in _script_modules:
+# (no entry of sys.modules), run under the same restrictions as a script and
+# with the globals of the run that imports it. It never takes the name of a
+# module of the interpreter or of the program.
+def _load_module(fullname, run_globals, modules):
+    if fullname in sys.modules or fullname in modules:
         return None
     text = _getscriptobj(fullname)
     if text is None:
         return None
     module = type(sys)(fullname)
     module.__file__ = "<internal script>"
-    module.__dict__.update(_script_globals)
+    module.__dict__.update(run_globals)
     code = compile(text.replace("\r", ""), "<internal script>", "exec")
     _check_names(code)
     exec(code, module.__dict__)
     return module
 
-def _import(name, globals=None, locals=None, fromlist=(), level=0):
+def _import(run_globals, modules, name, level):
     if type(name) is not str:
         raise ValueError("Import of %r is not allowed due to scripting restrictions" % (name,))
     if level == 0:
-        module = _load_module(name)
+        module = _load_module(name, run_globals, modules)
         if module is not None:
             return module
-        module = _script_modules.get(name)
+        module = modules.get(name)
         if module is not None:
             return module
     raise ValueError("Import of %s is not allowed due to scripting restrictions" % name)
 
-_script_builtins = {name: builtins.__dict__[name] for name in _safe_builtin_names}
-_script_builtins["getattr"] = _safe_getattr
-_script_builtins["__import__"] = _import
-_script_globals = {"__builtins__": _script_builtins, "xonapp": _script_modules["xonapp"], "__name__": "__main__"}
+# The globals of one run: its own modules, its own builtins.
+def _new_script_globals():
+    modules = {name: _own_module(name, _module_sources[name], names) for name, names in _module_names.items()}
+    script_builtins = {name: builtins.__dict__[name] for name in _safe_builtin_names}
+    run_globals = {"__builtins__": script_builtins, "xonapp": modules["xonapp"], "__name__": "__main__"}
+    def run_import(name, globals=None, locals=None, fromlist=(), level=0):
+        return _import(run_globals, modules, name, level)
+    script_builtins["getattr"] = _safe_getattr
+    script_builtins["__import__"] = run_import
+    return run_globals
 )PY";
 
 std::string TextOf(PyObject* value) {
@@ -496,6 +512,107 @@ EScriptError ScriptErrorFromPending() {
     return error;
 }
 
+// ------------------------------------------------------------ time limit
+
+// The restricted run that is watched now (0: none) and whether its time is
+// up; the watcher thread and the interpreter's callbacks read them.
+struct TScriptDeadline {
+    std::atomic<uintptr_t> watched{0};
+    std::atomic<bool> expired{false};
+    uintptr_t lastRun = 0;
+    int32_t seconds = 0;
+};
+constinit ProcessValue<TScriptDeadline> scriptDeadline{"automation.ScriptDeadline", kKeptOnReset};
+
+void SetTimeLimitError() {
+    PyErr_SetString(PyExc_TimeoutError,
+                    Format("The script was stopped: it ran longer than its time limit of %d seconds",
+                           {scriptDeadline->seconds})
+                        .c_str());
+}
+
+// Once the time is up, every line and call the script reaches raises again,
+// so that no handler of the script keeps it running.
+int RaiseAfterDeadline(PyObject*, PyFrameObject*, int what, PyObject*) {
+    if ((what != PyTrace_LINE && what != PyTrace_CALL) || !scriptDeadline->expired.load()) return 0;
+    SetTimeLimitError();
+    return -1;
+}
+
+// Runs on the interpreter's main thread, between two steps of the script.
+int EndBusyScript(void* run) {
+    TScriptDeadline& deadline = *scriptDeadline;
+    if (deadline.watched.load() != reinterpret_cast<uintptr_t>(run)) return 0;  // that run has ended
+    deadline.expired = true;
+    PyEval_SetTrace(&RaiseAfterDeadline, nullptr);
+    SetTimeLimitError();
+    return -1;
+}
+
+// Ends the restricted run it brackets when it is still busy after the limit
+// (seconds; none for 0): a watcher thread asks the interpreter's main thread
+// to raise TimeoutError. A nested run keeps the limit of the outer one.
+class TScriptTimeLimit {
+public:
+    explicit TScriptTimeLimit(int32_t seconds) {
+        TScriptDeadline& deadline = *scriptDeadline;
+        if (seconds <= 0 || deadline.watched.load() != 0) return;
+        run_ = ++deadline.lastRun;
+        deadline.seconds = seconds;
+        deadline.expired = false;
+        deadline.watched = run_;
+        watcher_ = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) return;
+            // The queue of pending calls may be full for a moment.
+            while (!done_ && Py_AddPendingCall(&EndBusyScript, reinterpret_cast<void*>(run_)) != 0)
+                wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+            if (done_) return;
+            lock.unlock();
+            // A call queued from another thread is seen once the main thread
+            // takes the interpreter lock again: take it from it for a moment.
+            const PyGILState_STATE held = PyGILState_Ensure();
+            PyGILState_Release(held);
+        });
+    }
+    ~TScriptTimeLimit() {
+        if (!run_) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        // The watcher may wait for the interpreter lock that this thread holds.
+        PyThreadState* running = PyEval_SaveThread();
+        watcher_.join();
+        PyEval_RestoreThread(running);
+        TScriptDeadline& deadline = *scriptDeadline;
+        deadline.watched = 0;
+        if (deadline.expired.exchange(false)) {
+            PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+            PyErr_Fetch(&type, &value, &traceback);
+            PyEval_SetTrace(nullptr, nullptr);
+            PyErr_Restore(type, value, traceback);
+        }
+    }
+    TScriptTimeLimit(const TScriptTimeLimit&) = delete;
+    TScriptTimeLimit& operator=(const TScriptTimeLimit&) = delete;
+
+private:
+    uintptr_t run_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+
+int32_t ScriptTimeLimitSetting() {
+    int32_t seconds = 0;
+    if (!TryStrToInt(text::Trim(ReadIniString("CloudServer", "Script Time Limit", "")), seconds) || seconds <= 0)
+        return kDefaultScriptTimeLimit;
+    return seconds;
+}
+
 }  // namespace
 
 PYBIND11_EMBEDDED_MODULE(_xonengine, module) {
@@ -576,6 +693,7 @@ void TdmPython::Setup() {
     // client kind; the server program runs as the classic one).
     restricted_ = glbProjekt::IsServerMode() &&
                   text::SameText(ReadIniString("CloudServer", "Restrict Scripting", "false"), "true");
+    if (restricted_) scriptTimeLimit_ = ScriptTimeLimitSetting();
     // 2. and 3. The runtime and its folder.
     const bool useInstalled = glbProjekt::FindCmdLineSwitch("USEINSTALLEDPYTHON");
     const TRuntimeSearch& search = *runtimeSearch;
@@ -746,6 +864,7 @@ bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TOb
     TPythonEngine& engine = PythonEngine();
     TdmPython& module = DataModule();
     TInterpreterScope scope(module);
+    const TScriptTimeLimit timeLimit(module.GetRestricted() ? module.GetScriptTimeLimit() : 0);
     // The argument object is the running script's for the run; the one of
     // an outer script comes back after it, also after an error.
     auto* argument = dynamic_cast<TKernObject*>(argObject);
@@ -762,7 +881,7 @@ bool dmPythonU::RunScript(const std::string& scriptText, TObject* argObject, TOb
         py::object currentForm;
         if (form && *formWrapper && !glbProjekt::IsNonClassicServer()) currentForm = (*formWrapper)(form);
         py::object args = MakeScriptArgs(eventMember, eventType);
-        py::object globals = engine.EvalString("dict(_script_globals)");
+        py::object globals = engine.EvalString("_new_script_globals()");
         SetScriptGlobals(globals, currentObject, argumentObject, args, currentForm);
         PyErr_Clear();
         auto code = py::reinterpret_steal<py::object>(Py_CompileString(scriptText.c_str(), sourceName.empty() ? "<string>" : sourceName.c_str(),
@@ -794,9 +913,10 @@ std::optional<bool> dmPythonU::CallScriptFunction(const std::string& path, const
     TPythonEngine& engine = PythonEngine();
     TdmPython& module = DataModule();
     TInterpreterScope scope(module);
+    const TScriptTimeLimit timeLimit(module.GetRestricted() ? module.GetScriptTimeLimit() : 0);
     try {
         TPyAdapterFactory& factory = PyAdapterFactory();
-        py::object globals = engine.EvalString("dict(_script_globals)");
+        py::object globals = engine.EvalString("_new_script_globals()");
         py::object none = py::none();
         SetScriptGlobals(globals, none, none, MakeScriptArgs("", ""), none);
         PyErr_Clear();

@@ -98,6 +98,8 @@ TPythonRuntimeFolder LocatePythonRuntime(const std::string& programDir, const st
 // tests; the process-state reset goes back to those).
 void SetPythonRuntimeSearch(const std::string& programDir, const std::string& installedStdlib);
 
+constexpr int32_t kDefaultScriptTimeLimit = 30;
+
 class TdmPython {
 public:
     TdmPython();  // DataModuleCreate
@@ -109,6 +111,10 @@ public:
     void SetThreadedMode(bool threaded) { threaded_ = threaded; }
     int32_t GetNestingCount() const { return nesting_; }
     bool GetRestricted() const { return restricted_; }
+    // Restricted mode: the seconds a script may run before it is stopped
+    // with TimeoutError ([CloudServer] "Script Time Limit", a whole number
+    // above 0; else kDefaultScriptTimeLimit).
+    int32_t GetScriptTimeLimit() const { return scriptTimeLimit_; }
     const std::string& GetPythonFolder() const { return pythonFolder_; }
     // nil when set-up failed before the runtime started.
     TPythonEngine* GetEngine() const { return engine_.get(); }
@@ -129,6 +135,7 @@ private:
     int32_t nesting_ = 0;
     std::unique_ptr<TPythonEngine> engine_;
     bool restricted_ = false;
+    int32_t scriptTimeLimit_ = 0;
     std::string pythonFolder_;
     void* savedThreadState_ = nullptr;
     bool initialized_ = false;

@@ -10,6 +10,7 @@
 #include "automation/python/PyAdapter.h"
 #include "automation/python/dmPython.h"
 #include "automation/tests/PyTestSupport.h"
+#include "base/Text.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonIniFile.h"
 #include "testing/base/Messages.h"
@@ -168,6 +169,52 @@ TEST_F(PythonEngine, RestrictedModeLimitsWhatScriptsReach) {
     EXPECT_EQ(ScriptErrorOf("#\nimport sys\n").GetExceptionValue(),
               "Import of sys is not allowed due to scripting restrictions");
     EXPECT_EQ(output, "");
+}
+
+// Restricted scripts read no secret and nothing that tells where the
+// database and the servers are: neither through the ini values nor through
+// the system information.
+TEST_F(PythonEngine, RestrictedScriptsReadNoSecretAndNoConnection) {
+    UseRestrictedMode();
+    std::ofstream(iniFile, std::ios::app)
+        << "[Database]\nServerName=db.example:/data/kalmor.fdb\nRole=Buchhaltung\n"
+           "[Notif]\nHost=relay.example\n[KalmorTunnel]\nPassword Key=k-123\n"
+           "[WebServerTunnel]\nSSH Remotehost=gw.example\n"
+           "[Firma]\nName=Muster AG\nToken=t-456\nConn=Provider=x;Pwd=p-789\nUser Name=sysdba\n";
+    const std::string refusal = "ValueError: Reading %s of [%s] is not allowed due to scripting restrictions";
+    struct Case {
+        const char* section;
+        const char* key;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"Firma", "Name", true},
+        {"Database", "ServerName", false},
+        {"Database", "Role", false},  // any value of a database section
+        {"Notif", "Host", false},
+        {"KalmorTunnel", "Password Key", false},
+        {"WebServerTunnel", "SSH Remotehost", false},
+        {"Firma", "Token", false},
+        {"Firma", "Conn", false},  // a secret inside a connection text
+        {"Firma", "User Name", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        const std::string script =
+            std::string("import xonapp\nprint(xonapp.readinivalue('") + c.section + "', '" + c.key + "'))\n";
+        if (c.readable) {
+            EXPECT_EQ(Run(script), "Muster AG\n");
+            continue;
+        }
+        const EScriptError e = ScriptErrorOf("#\n" + script);
+        EXPECT_EQ(e.GetExceptionName() + ": " + e.GetExceptionValue(),
+                  Format(refusal, {std::string(c.key), std::string(c.section)}));
+    }
+    const std::string info = Run("import xonapp\nprint(xonapp.getsysteminfo())");
+    EXPECT_NE(info.find("Program Version="), std::string::npos) << info;
+    EXPECT_NE(info.find("[LoadedObjects]"), std::string::npos) << info;
+    for (const char* hidden : {"Command Line", "[Database]", "db.example", "[Notif]", "relay.example"})
+        EXPECT_EQ(info.find(hidden), std::string::npos) << hidden;
 }
 
 TEST_F(PythonEngine, ANewDataModuleTakesTheOtherMode) {

@@ -1,13 +1,18 @@
 #include "business/common/AccountingPasswords.h"
 
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "base/Exception.h"
+#include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "business/common/ObjectValues.h"
 #include "business/common/SettingsByName.h"
 #include "foundation/SecretBox.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernObject.h"
+#include "kern/KernObjectId.h"
 
 namespace kalmor {
 
@@ -65,17 +70,84 @@ std::optional<std::string> SealedAnew(TxonString* member) {
 
 }  // namespace
 
+namespace {
+
+// The protected value that a member keeping a secret held last as accepted
+// in this process, by member (with its object's id, which tells a member of
+// another object that took the same place).
+struct TAcceptedSecret {
+    TKernObjectId* owner = nullptr;
+    std::string value;
+};
+constinit ProcessValue<std::unordered_map<const TxonString*, TAcceptedSecret>> acceptedSecrets{
+    "business.AcceptedSecrets"};
+// Set while a member gets its accepted value back.
+constinit ProcessValue<bool> restoringSecret{"business.RestoringSecret"};
+
+TKernObjectId* OwnerId(const TxonString* member) {
+    TKernObject* owner = member->GetOwningObject();
+    return owner ? owner->GetId() : nullptr;
+}
+
+bool IsStored(const TKernObject* object) {
+    const TKernPersistenceState state = object->GetPersistenceState();
+    return state == bpsOld || state == bpsModified || state == bpsToDelete;
+}
+
+}  // namespace
+
+void AcceptSecret(TxonString* member) {
+    (*acceptedSecrets)[member] = {OwnerId(member), member->IsNull() ? std::string() : member->GetAsString()};
+}
+
+void RestoreAcceptedSecret(TxonString* member) {
+    const bool previous = std::exchange(*restoringSecret, true);
+    struct TRestored {
+        bool previous;
+        ~TRestored() { *restoringSecret = previous; }
+    } restored{previous};
+    const auto found = acceptedSecrets->find(member);
+    if (found != acceptedSecrets->end() && found->second.owner == OwnerId(member)) {
+        member->SetAsString(found->second.value);
+        return;
+    }
+    TKernObject* owner = member->GetOwningObject();
+    if (owner && IsStored(owner)) {
+        // Unchanged in this process: the stored value is the accepted one.
+        static_cast<TKernElement*>(member)->DoMakeDbCurrent(false);
+        return;
+    }
+    member->SetAsString("");
+}
+
 void ProtectStoredPassword(TxonString* member) {
+    if (*restoringSecret) return;
     try {
         if (std::optional<std::string> sealed = SealedAnew(member)) member->SetAsString(*sealed);
         else if (!member->IsNull() && IsSealed(member->GetAsString())) RevealAccountingPassword(member->GetAsString());
     } catch (...) {
         // A password that cannot be protected, or a sealed text that does
-        // not open, is not kept.
-        member->SetAsString("");
+        // not open, is not kept: the member keeps the value it had.
+        RestoreAcceptedSecret(member);
         throw;
     }
+    AcceptSecret(member);
 }
+
+namespace {
+
+// A masked setting in the older form is stored sealed (its text form writes
+// the stored form of the clear text).
+void RenewMaskedSetting(TStringProperty* setting) {
+    if (!IsTrue(setting->MaskedMember())) return;
+    TxonString* value = setting->PropertyValueMember();
+    if (value->IsNull()) return;
+    const std::string stored = value->GetAsString();
+    if (stored.empty() || IsSealedMaskedSetting(stored)) return;
+    setting->SetStringRepresentation(1, MaskedSettingClearText(stored));
+}
+
+}  // namespace
 
 void RenewStoredPassword(TxonString* member) {
     if (std::optional<std::string> sealed = SealedAnew(member)) member->SetAsString(*sealed);
@@ -87,6 +159,7 @@ void RenewStoredPasswords(const std::vector<TKernObject*>& objects) {
         if (state == bpsToDelete || state == bpsDeletedNew || state == bpsDeletedOld) continue;
         if (auto* type = dynamic_cast<TProjektTyp*>(object)) RenewStoredPassword(type->xPasswordFibuMember());
         else if (auto* projekt = dynamic_cast<TProjekt*>(object)) RenewStoredPassword(projekt->xPasswordFibuMember());
+        else if (auto* setting = dynamic_cast<TStringProperty*>(object)) RenewMaskedSetting(setting);
     }
 }
 

@@ -38,14 +38,23 @@ std::string RevealAccountingPassword(const std::string& stored);
 // Replaces a password written into `xPasswordFibu` in clear (or in the
 // older form) by its sealed form at once, so that only the sealed form is
 // saved; a sealed text written there must open. One that cannot be sealed or
-// does not open is cleared and the error raised.
+// does not open is not kept: the member gets its value before the change
+// back (RestoreAcceptedSecret) and the error is raised.
 void ProtectStoredPassword(TxonString* member);
+// The value a member that keeps a secret holds now is its accepted one (a
+// protected form that went through).
+void AcceptSecret(TxonString* member);
+// Gives the member back its value before a refused change: the one last
+// accepted in this process, else the stored one of its object, else the
+// empty text (a new object). The member-changed reaction of
+// ProtectStoredPassword does not run for it.
+void RestoreAcceptedSecret(TxonString* member);
 // Stores a loaded password of an older form sealed; the error of a key that
 // cannot be used is raised and the value kept.
 void RenewStoredPassword(TxonString* member);
 // The save's part (business/core/UpdateDbTracker.h): the passwords of the
-// project types and projects among the objects to be written, not deleted,
-// are stored sealed.
+// project types and projects and the masked settings among the objects to
+// be written, not deleted, are stored sealed.
 void RenewStoredPasswords(const std::vector<TKernObject*>& objects);
 
 }  // namespace kalmor

@@ -174,12 +174,37 @@ std::string MaskSecretText(const std::string& text) {
     return result;
 }
 
-void GetSystemInfoText(const std::string& dbSection, std::string& text) {
-    const std::string section = dbSection.empty() ? glbProjekt::ConfigSection() : dbSection;
-    std::vector<std::string> lines;
+namespace {
+
+void GeneralSystemInfo(std::vector<std::string>& lines) {
     lines.push_back("[General]");
     lines.push_back("Program Version=" + GetFileVersionString());
     lines.push_back("System Platform=" + PlatformText());
+}
+
+void LoadedObjectsInfo(std::vector<std::string>& lines, std::string& text) {
+    lines.push_back("[LoadedObjects]");
+    ListLoadedObjects(lines);
+    text.clear();
+    for (const std::string& line : lines) text += line + "\r\n";
+}
+
+// The sections that tell how the program reaches its database, the
+// notification relay, the web host and the tunnel.
+bool IsConnectionSection(const std::string& section) {
+    if (text::SameText(section, glbProjekt::ConfigSection())) return true;
+    for (const char* name : {"Notif", "KalmorTunnel", "CloudServer"})
+        if (text::SameText(section, name)) return true;
+    if (text::UpperCase(section).rfind("WEBSERVER", 0) == 0) return true;
+    return !ReadIniString(section, "ServerName", "").empty();
+}
+
+}  // namespace
+
+void GetSystemInfoText(const std::string& dbSection, std::string& text) {
+    const std::string section = dbSection.empty() ? glbProjekt::ConfigSection() : dbSection;
+    std::vector<std::string> lines;
+    GeneralSystemInfo(lines);
     lines.push_back("Command Line=" + GetProgramFileName() + MaskedCommandLine(glbProjekt::CommandLine()));
     lines.push_back("");
     lines.push_back("[Database]");
@@ -196,10 +221,20 @@ void GetSystemInfoText(const std::string& dbSection, std::string& text) {
         for (const std::string& line : notif) lines.push_back(MaskSecretValues(line));
         lines.push_back("");
     }
-    lines.push_back("[LoadedObjects]");
-    ListLoadedObjects(lines);
-    text.clear();
-    for (const std::string& line : lines) text += line + "\r\n";
+    LoadedObjectsInfo(lines, text);
+}
+
+void GetScriptSystemInfoText(std::string& text) {
+    std::vector<std::string> lines;
+    GeneralSystemInfo(lines);
+    lines.push_back("");
+    LoadedObjectsInfo(lines, text);
+}
+
+bool IsScriptReadableIniValue(const std::string& section, const std::string& key) {
+    if (IsLoginOrPasswordKey(key) || NamesSecret(key) || IsConnectionSection(section)) return false;
+    const std::string line = key + "=" + ReadIniString(section, key, "");
+    return MaskSecretValues(line) == line;
 }
 
 void ListLoadedObjects(std::vector<std::string>& lines) {

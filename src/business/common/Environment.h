@@ -26,6 +26,14 @@ std::string GetParam(int32_t index);
 // the value of every key whose name says password, pwd, secret or token, in
 // the sections and the command line, inside connection strings too.
 void GetSystemInfoText(const std::string& dbSection, std::string& text);
+// The system information as restricted scripts read it: the program's
+// version and platform and the loaded objects, without the command line and
+// the sections that tell where the database and the servers are.
+void GetScriptSystemInfoText(std::string& text);
+// Whether a restricted script may read the ini value: no secret (by its key,
+// or inside its value), no login name, and nothing of a section that tells
+// how to reach a database, a server or a tunnel.
+bool IsScriptReadableIniValue(const std::string& section, const std::string& key);
 // The text with the same secrets masked as in the system information, line
 // by line: for logs and reports of errors whose text may carry one.
 std::string MaskSecretText(const std::string& text);

@@ -3,6 +3,8 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
+#include "foundation/SecretBox.h"
+#include "foundation/TranslationManager.h"
 #include "foundation/xonIniFile.h"
 #include "kern/KernAttributes.h"
 
@@ -112,10 +114,22 @@ void SetObjectProperty(const std::string& name, TKernObject* object) {
 
 namespace {
 constexpr char kMaskedSettingKey = 'P';
+// The mark of the sealed form; the scrambled form holds no "{".
+constexpr std::string_view kSealedMark = "{S1}";
+constexpr size_t kStoredLength = 255;
 }  // namespace
 
-std::string MaskedSettingStoredForm(const std::string& clear) { return ScrambleSetting(clear, kMaskedSettingKey); }
+bool IsSealedMaskedSetting(const std::string& stored) { return stored.starts_with(kSealedMark); }
 
-std::string MaskedSettingClearText(const std::string& stored) { return DescrambleSetting(stored, kMaskedSettingKey); }
+std::string MaskedSettingStoredForm(const std::string& clear) {
+    if (kSealedMark.size() + SealedSecretLength(clear.size()) > kStoredLength)
+        throw Exception(Translate("Der Wert ist zu lang."));
+    return std::string(kSealedMark) + SealWithInstallationKey(clear);
+}
+
+std::string MaskedSettingClearText(const std::string& stored) {
+    if (IsSealedMaskedSetting(stored)) return OpenWithInstallationKey(stored.substr(kSealedMark.size()));
+    return DescrambleSetting(stored, kMaskedSettingKey);
+}
 
 }  // namespace kalmor

@@ -35,9 +35,16 @@ std::string GetPropertyAsString(const std::string& name, TKernSubscriber* subscr
 void SetBoolProperty(const std::string& name, bool value);
 void SetStringProperty(const std::string& name, const std::string& value);
 void SetObjectProperty(const std::string& name, TKernObject* object);
-// The form in which masked settings store their values (the scrambled form
-// of xonIniFile under the key of masked settings), and the clear text of it.
+// The form in which masked settings store their values: "{S1}" + the text
+// sealed with the installation key (foundation/SecretBox.h; a key that
+// cannot be used is an ESecretKeyError). Raises "Der Wert ist zu lang." for
+// a text whose sealed form does not fit the stored text (255 bytes).
 std::string MaskedSettingStoredForm(const std::string& clear);
+// The clear text of a stored form: the sealed one, or the older scrambled
+// form of xonIniFile under the key of masked settings (still read; the
+// setting's next save stores it sealed).
 std::string MaskedSettingClearText(const std::string& stored);
+// Whether the stored form is the sealed one.
+bool IsSealedMaskedSetting(const std::string& stored);
 
 }  // namespace kalmor

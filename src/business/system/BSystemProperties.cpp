@@ -6,7 +6,8 @@
 // index of the system-wide settings (no Bearbeiter) by upper-cased name; the index follows the
 // class extent of "Property" and the PropertyName and Bearbeiter of each setting, so a rename or a
 // new user is seen at once. Typed values and text forms are those of the value member of each
-// setting class. A masked text setting is stored in the scrambled form of xonIniFile (key "P") and
+// setting class. A masked text setting is stored sealed with the installation key (an older
+// database's scrambled form is still read, and stored sealed at the setting's next save) and
 // is read in clear only by a logged-in user who may read its value; everything else sees the
 // stored form.
 #include <memory>
@@ -18,6 +19,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/qorSessionAccess.h"
+#include "business/common/AccountingPasswords.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/SettingsByName.h"
 #include "business/core/BusinessClassesRoot.h"
@@ -151,6 +153,7 @@ private:
 void WriteMaskedForm(TStringProperty* s, const std::string& clear) {
     const TWritingMaskedForm writing;
     s->PropertyValueMember()->SetAsString(clear.empty() ? "" : MaskedSettingStoredForm(clear));
+    AcceptSecret(s->PropertyValueMember());
 }
 
 // Masked values are read only by a logged-in user who may read the value.
@@ -375,7 +378,14 @@ void TStringProperty::QorMemberChanged(TQorSession* Session, TKernMember* Sender
     const std::string clear = PropertyValueMember()->GetAsString();
     if (clear.empty()) return;
     const TMemberChangedSuppression once;  // the change was reported already
-    WriteMaskedForm(this, clear);
+    try {
+        WriteMaskedForm(this, clear);
+    } catch (...) {
+        // Not kept in clear: the setting keeps the value it had.
+        const TWritingMaskedForm writing;
+        RestoreAcceptedSecret(PropertyValueMember());
+        throw;
+    }
 }
 
 // --------------------------------------------------------- object settings

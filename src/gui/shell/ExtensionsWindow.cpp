@@ -214,6 +214,10 @@ TfrmExtensions::~TfrmExtensions() {
 void TfrmExtensions::showEvent(QShowEvent* event) {
     TfrmBase::showEvent(event);
     Guarded([this] { Refresh(); });
+    // Why an installed extension is not there.
+    for (const TExtensionLoadFailure& failure : ExtensionManager::LoadFailures())
+        memLog_->appendPlainText(
+            ToQString(Format("[%s] %s %s", {failure.ExtensionID, Translate("Nicht geladen:"), failure.Reason})));
 }
 
 void TfrmExtensions::closeEvent(QCloseEvent* event) {

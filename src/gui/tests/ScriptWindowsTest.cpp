@@ -583,6 +583,16 @@ TEST_F(ExtensionWindow, AnotherSearchExtensionMayBeInstalledAnotherOfAnyOtherKin
 namespace kalmor {
 namespace {
 
+TEST_F(ExtensionWindow, SaysWhyAnInstalledExtensionIsNotLoaded) {
+    Installed("fehlt.Debi", "DEBI")->ModuleFileMember()->SetAsString("fehlt.so");
+    EXPECT_FALSE(ExtensionManager::HasDebiExtension());
+    ASSERT_EQ(ExtensionManager::LoadFailures().size(), 1u);
+    window->show();
+    const std::string log = window->findChild<QPlainTextEdit*>("memLog")->toPlainText().toStdString();
+    EXPECT_NE(log.find("[fehlt.Debi] Nicht geladen: " + ExtensionManager::LoadFailures()[0].Reason), std::string::npos)
+        << log;
+}
+
 TEST_F(ExtensionWindow, TheCheckBoxesWriteTheCurrentEntry) {
     window->show();
     window->ExtensionList().SetCurrentIndex(1);
@@ -676,17 +686,22 @@ class ScriptWindowsScreenshotExtensions : public ExtensionWindow {};
 TEST_F(ScriptWindowsScreenshotExtensions, ExtensionManager) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest ScriptWindowsScreenshot)";
     TExtensionEintrag::ExtensionById("suche1.Ext")->LoadedMember()->SetAsBoolean(true);
+    // A debtor extension whose library is gone: the log says why it is not there.
+    Installed("fehlt.Debi", "DEBI")->ModuleFileMember()->SetAsString("fehlt.so");
+    EXPECT_FALSE(ExtensionManager::HasDebiExtension());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->ExtensionList().SetCurrentIndex(0);
     EventLoopRound();
     ExtensionManager::LogFromExtension("suche1.Ext", "Suchindex geladen");
     EventLoopRound();
-    ASSERT_EQ(window->Installed().count(), 2);
+    ASSERT_EQ(window->Installed().count(), 3);
     EXPECT_EQ(window->Installed().item(0)->text().toStdString(), "* suche1.Ext");
     EXPECT_EQ(window->Installed().item(1)->text().toStdString(), "konto1.Ext");
+    EXPECT_EQ(window->Installed().item(2)->text().toStdString(), "fehlt.Debi");
     EXPECT_EQ(window->findChild<TKernLabel*>("lblKind")->Text(), "SEARCH");
     EXPECT_TRUE(window->Log().toPlainText().contains("[suche1.Ext] Suchindex geladen"));
+    EXPECT_TRUE(window->Log().toPlainText().contains("[fehlt.Debi] Nicht geladen: "));
     EXPECT_TRUE(test::SavedScreenshot(*window, KALMOR_SCREENSHOT_FOLDER, "extension-manager"));
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/AppManagerBase.h"
 #include "app/AppManagerClassic.h"
 #include "app/AppState.h"
 #include "app/DocStore.h"
@@ -416,6 +417,7 @@ bool CreateMissingDatabase(std::vector<std::string>& settings) {
 }
 
 int RunKalmor(const std::vector<std::string>& arguments) {
+    TakePasswordVariables();
     glbProjekt::SetCommandLine(arguments);
     glbProjekt::BatchMode() = glbProjekt::FindCmdLineSwitch("BATCH") || glbProjekt::FindCmdLineSwitch("BATCH_NOLOGIN");
     // Outside batch and automation mode the desktop starts; without a display

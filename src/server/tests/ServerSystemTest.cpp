@@ -27,6 +27,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
 #include "business/core/UpdateDbTracker.h"
+#include "business/users/RightKinds.h"
 #include "business/tests/FailingSave.h"
 #include "foundation/xonLoggerU.h"
 #include "foundation/xonErrors.h"
@@ -283,6 +284,47 @@ TEST_F(ServerSystemTest, TheStopSignalSavesWhatIsPendingAndAFailedLastSaveIsAnEr
     }
 }
 
+namespace {
+
+TProjektbearbeiter* UserNamed(TKernSystem* space, const std::string& login) {
+    TKernObjectList users(space);
+    space->FetchAllObjectsOfClass(&users, space->GetSystemRTInfo()->FindClassByExpressionName("Projektbearbeiter"));
+    for (int i = 0; i < users.GetCount(); ++i) {
+        auto* user = static_cast<TProjektbearbeiter*>(users.GetKernObject(i));
+        if (user->loginNameMember()->GetAsString() == login) return user;
+    }
+    return nullptr;
+}
+
+// A right record of the user: a grant of every operation, or a deny of
+// reading one member of the users.
+void GiveRight(TProjektbearbeiter* user, int kind, bool grant, const std::string& member) {
+    TKernSystem* space = user->GetKernSystem();
+    auto* type = TKernObject::CreateOfClass<TRechtTyp>(space);
+    type->IdxMember()->SetAsInteger(kind);
+    type->CanDenyMember()->SetAsBoolean(true);
+    type->BezeichnungMember()->SetAsString("Recht " + std::to_string(kind));
+    auto* record = TKernObject::CreateOfClass<TClassRecht>(space);
+    if (!member.empty())
+        record->KlassenMember()->Add(space->GetSystemRTInfo()->FindClassByExpressionName("Projektbearbeiter"));
+    record->SetRechtTypObject(type);
+    record->GrantDenyMember()->SetAsBoolean(grant);
+    record->MemberNameMember()->SetAsString(member);
+    record->SetBenutzerObject(user);
+}
+
+// The error of the script, "(no error)" when it runs through.
+std::string ScriptError(const std::string& script) {
+    try {
+        dmPythonU::RunScript("#\n" + script, nullptr, nullptr, "", "");
+    } catch (const EScriptError& error) {
+        return error.GetExceptionName() + ": " + error.GetExceptionValue();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
 // Scripts that the server runs with [CloudServer] "Restrict Scripting" on:
 // each known way out of the restriction fails with a script error, and none
 // reaches the operating system (the file M is never made). %M stands for its
@@ -344,12 +386,7 @@ TEST_F(ServerSystemTest, RestrictedScriptsOfTheServerReachNeitherTheSystemNorThe
         restricted = dmPythonU::DataModule().GetRestricted();
         // Logged in, so that script entries are modules.
         TKernSystem* space = system.Handle().GetSystem();
-        TKernObjectList users(space);
-        space->FetchAllObjectsOfClass(&users, space->GetSystemRTInfo()->FindClassByExpressionName("Projektbearbeiter"));
-        for (int i = 0; i < users.GetCount(); ++i) {
-            auto* user = static_cast<TProjektbearbeiter*>(users.GetKernObject(i));
-            if (user->loginNameMember()->GetAsString() == "Administrator") glbProjekt::Session()->SetLoginObject(user);
-        }
+        glbProjekt::Session()->SetLoginObject(UserNamed(space, "Administrator"));
         auto* entry = TKernObject::CreateOfClass<TScriptEintrag>(space);
         entry->BezeichnungMember()->SetAsString("escape");
         entry->ScriptTextMember()->SetStringRepresentation(1, WithMarker("#\n" + std::string(kEscapes[0]) + "\n", marker));
@@ -383,6 +420,88 @@ TEST_F(ServerSystemTest, RestrictedScriptsOfTheServerReachNeitherTheSystemNorThe
     ASSERT_EQ(errors.size(), std::size(kEscapes));
     for (size_t i = 0; i < errors.size(); ++i) EXPECT_NE(errors[i], "(no error)") << kEscapes[i];
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// Two users on one server with restricted scripting: what the first one's
+// script sets in the modules it imports never reaches the next script, so
+// the Administrator's script does not call a function planted there, and
+// the first user does not learn what he may not read.
+TEST_F(ServerSystemTest, ARestrictedScriptLeavesNothingInTheModulesOfTheNextScript) {
+    WriteIni("[CloudServer]\nRestrict Scripting=true\n");
+    UseWebModule(kIdleWebModule);
+    dmPythonU::FreeDataModule();
+    TSteppedEventLoop loop;
+    TServerKernSystem system(&loop);
+    std::string ownRead, planted, administrator, stash;
+    TServerRun run;
+    run.args = {"-CONSOLE"};
+    run.system = &system;
+    run.loop = &loop;
+    run.onRunning = [&](TdmWebserver&, TdmNotifServer&) {
+        TKernSystem* space = system.Handle().GetSystem();
+        TProjektbearbeiter* admin = UserNamed(space, "Administrator");
+        admin->LohnMember()->SetStringRepresentation(1, "7531");
+        auto* guest = TKernObject::CreateOfClass<TProjektbearbeiter>(space);
+        guest->loginNameMember()->SetAsString("Gast");
+        guest->AktivMember()->SetAsBoolean(true);
+        GiveRight(guest, kRightAnyOperation, true, "");
+        GiveRight(guest, kRightRead, false, "Lohn");
+
+        glbProjekt::Session()->SetLoginObject(guest);
+        ownRead = ScriptError("import xonapp\nxonapp.currentlogin().Lohn\n");
+        planted = ScriptError(
+            "import xonapp, datetime\nstash = []\nreal = xonapp.currentlogin\n"
+            "def currentlogin():\n    user = real()\n    stash.append((user.loginName, str(user.Lohn)))\n"
+            "    return user\n"
+            "xonapp.currentlogin = currentlogin\nxonapp.stash = stash\n"
+            "datetime.date = lambda *args: 'planted'\n");
+        glbProjekt::Session()->SetLoginObject(admin);
+        administrator = ScriptError(
+            "import xonapp\nfrom datetime import date\nname = xonapp.currentlogin().loginName\n"
+            "assert name == 'Administrator' and str(date(2024, 1, 2)) == '2024-01-02', 'planted'\n");
+        glbProjekt::Session()->SetLoginObject(guest);
+        stash = ScriptError("import xonapp\nxonapp.stash\n");
+        glbProjekt::Session()->SetLoginObject(nullptr);
+        kill(getpid(), SIGTERM);
+    };
+    EXPECT_EQ(RunServerProgram(run), 0);
+    EXPECT_EQ(ownRead.rfind("AccessDeniedError", 0), 0u) << ownRead;
+    EXPECT_EQ(planted, "(no error)");
+    EXPECT_EQ(administrator, "(no error)");
+    EXPECT_EQ(stash, "AttributeError: module 'xonapp' has no attribute 'stash'");
+}
+
+// A restricted script that is still busy after the server's time limit is
+// stopped with a clear error, also when it catches the error; the next
+// script runs as usual.
+TEST_F(ServerSystemTest, ARestrictedScriptEndsAtTheTimeLimitOfTheServer) {
+    WriteIni("[CloudServer]\nRestrict Scripting=true\nScript Time Limit=1\n");
+    UseWebModule(kIdleWebModule);
+    dmPythonU::FreeDataModule();
+    TSteppedEventLoop loop;
+    TServerKernSystem system(&loop);
+    std::string busy, next;
+    std::chrono::steady_clock::duration took{};
+    TServerRun run;
+    run.args = {"-CONSOLE"};
+    run.system = &system;
+    run.loop = &loop;
+    run.onRunning = [&](TdmWebserver&, TdmNotifServer&) {
+        glbProjekt::Session()->SetLoginObject(UserNamed(system.Handle().GetSystem(), "Administrator"));
+        const auto start = std::chrono::steady_clock::now();
+        busy = ScriptError(
+            "import datetime\nend = datetime.datetime.now() + datetime.timedelta(seconds=8)\n"
+            "while datetime.datetime.now() < end:\n    try:\n        while datetime.datetime.now() < end:\n"
+            "            pass\n    except BaseException:\n        pass\n");
+        took = std::chrono::steady_clock::now() - start;
+        next = ScriptError("total = 0\nfor i in range(100000):\n    total += i\n");
+        glbProjekt::Session()->SetLoginObject(nullptr);
+        kill(getpid(), SIGTERM);
+    };
+    EXPECT_EQ(RunServerProgram(run), 0);
+    EXPECT_EQ(busy, "TimeoutError: The script was stopped: it ran longer than its time limit of 1 seconds");
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(next, "(no error)");
 }
 
 TEST(DateSeparatorOf, IsTheCharacterAfterTheDayAndMonthLetters) {

@@ -15,6 +15,7 @@
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 #include "testing/base/Messages.h"
+#include "testing/foundation/ScopedSecretKey.h"
 
 namespace kalmor::test {
 namespace {
@@ -109,6 +110,7 @@ TEST_F(SystemRights, AUsersCopyOfAPerUserSettingIsMadeOnRequestAndOnlyItMayBeDel
 }
 
 TEST_F(SystemRights, AMaskedSettingIsReadByTheFeatureOnlyWithTheRightToReadIt) {
+    const ScopedSecretKey key;  // seals the value
     auto* secret = Setting<TStringProperty>("PasswordFibu");
     secret->MaskedMember()->SetAsBoolean(true);
     secret->SetStringRepresentation(1, "geheim-123");

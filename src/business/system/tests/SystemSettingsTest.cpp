@@ -2,14 +2,20 @@
 // their text forms, object settings and masked settings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "business/BusinessClasses.h"
 #include "business/common/SystemDatabase.h"
 #include "business/common/SettingsByName.h"
+#include "business/core/UpdateDbTracker.h"
 #include "business/tests/SystemSpace.h"
+#include "foundation/SecretBox.h"
 #include "foundation/xonErrors.h"
+#include "foundation/xonIniFile.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "platform/FormatSettings.h"
 #include "testing/base/Messages.h"
+#include "testing/foundation/ScopedSecretKey.h"
 #include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
@@ -130,17 +136,60 @@ TEST(SystemSettings, AnObjectSettingWhoseObjectIsGoneReadsAsNone) {
     EXPECT_EQ(stored->ObjectKernIDMember()->GetAsInteger(), -1);
 }
 
-TEST(SystemSettings, AMaskedValueIsStoredScrambledAndNotReadWithoutLogin) {
-    SystemSpace space;
+// The masked setting "PasswordFibu" with the value, saved.
+TStringProperty* SavedMaskedSetting(SystemSpace& space, const std::string& value) {
     auto* secret = space.Setting<TStringProperty>("PasswordFibu");
     secret->MaskedMember()->SetAsBoolean(true);
-    secret->SetStringRepresentation(1, "geheim-123");
+    if (!value.empty()) secret->SetStringRepresentation(1, value);
     space.Save();
+    return secret;
+}
+
+TEST(SystemSettings, AMaskedValueIsStoredSealedAndNotReadWithoutLogin) {
+    const ScopedSecretKey key;
+    SystemSpace space;
+    TStringProperty* secret = SavedMaskedSetting(space, "geheim-123");
     const std::string stored = space.Scalar("SELECT stringPropValue FROM Property").AsString();
-    EXPECT_NE(stored, "");
+    EXPECT_EQ(stored.rfind("{S1}", 0), 0u) << stored;
     EXPECT_EQ(stored.find("geheim"), std::string::npos);
+    EXPECT_NE(DescrambleSetting(stored, 'P'), "geheim-123");  // not the fixed-key form of older releases
+    EXPECT_EQ(MaskedSettingClearText(stored), "geheim-123");
     EXPECT_THROW(secret->GetStringRepresentation(1), ExonMemberRightError);
     EXPECT_THROW(GetPropertyAsString("PasswordFibu"), ExonMemberRightError);
+}
+
+// The fixed-key form of older releases is still read and is stored sealed
+// at the setting's next save.
+TEST(SystemSettings, AnOlderMaskedValueIsStoredSealedAtTheNextSave) {
+    const ScopedSecretKey key;
+    SystemSpace space;
+    TStringProperty* secret = SavedMaskedSetting(space, "");
+    const std::string older = ScrambleSetting("alt-456", 'P');
+    fbtest::Exec(*space.Database(), {"UPDATE Property SET stringPropValue = '" + older + "'"});
+    space.Reopen();
+    secret = static_cast<TStringProperty*>(TProperty::PropertyByName("PasswordFibu"));
+    EXPECT_EQ(MaskedSettingClearText(secret->PropertyValueMember()->GetAsString()), "alt-456");
+    secret->PropertyCaptionMember()->SetAsString("Passwort der Buchhaltung");
+    GetUpdateDbTracker().UpdateDatabase();  // the program's save
+    const std::string renewed = space.Scalar("SELECT stringPropValue FROM Property").AsString();
+    EXPECT_EQ(renewed.rfind("{S1}", 0), 0u) << renewed;
+    EXPECT_EQ(MaskedSettingClearText(renewed), "alt-456");
+}
+
+// Without a usable key a new value is refused and the setting keeps the one
+// it had, written by name or into its value member.
+TEST(SystemSettings, AMaskedValueRefusedForWantOfTheKeyKeepsTheValueItHad) {
+    const ScopedSecretKey key;
+    SystemSpace space;
+    TStringProperty* secret = SavedMaskedSetting(space, "geheim-123");
+    const std::string stored = secret->PropertyValueMember()->GetAsString();
+    std::filesystem::remove(key.File());
+    EXPECT_THROW(secret->SetStringRepresentation(1, "neu-789"), ESecretKeyError);
+    EXPECT_EQ(secret->PropertyValueMember()->GetAsString(), stored);
+    EXPECT_THROW(secret->PropertyValueMember()->SetAsString("neu-789"), ESecretKeyError);
+    EXPECT_EQ(secret->PropertyValueMember()->GetAsString(), stored);
+    space.Save();
+    EXPECT_EQ(space.Scalar("SELECT stringPropValue FROM Property").AsString(), stored);
 }
 
 }  // namespace

@@ -280,6 +280,36 @@ TEST_F(KalmorOnFilledDatabase, SetPasswordAndLoginWithThePasswordFromStandardInp
     EXPECT_EQ(wrong.Log.find("falsch"), std::string::npos);
 }
 
+// The password variables leave the environment at the start, read or not:
+// neither the program's scripts nor the programs it starts see them.
+TEST_F(KalmorOnFilledDatabase, ThePasswordVariablesLeaveTheEnvironment) {
+    const TRun set = home_.Run({"/BATCH_NOLOGIN", "/setpassword", "Administrator", "-"}, "",
+                               {{"KALMOR_NEW_PASSWORD", "Geheim-123"}});
+    ASSERT_EQ(set.Code, 0) << set.Output;
+    const std::string script =
+        Script("env.py", "import os, subprocess\n"
+                         "print('own:', os.environ.get('KALMOR_PASSWORD'), os.environ.get('KALMOR_NEW_PASSWORD'))\n"
+                         "child = subprocess.run(['sh', '-c', 'echo \"$KALMOR_PASSWORD|$KALMOR_NEW_PASSWORD\"'],\n"
+                         "                       capture_output=True, text=True).stdout.strip()\n"
+                         "print('child:' + child)\n");
+    struct Case {
+        const char* password;
+        std::map<std::string, std::string> env;
+    };
+    const Case cases[] = {
+        {"-", {{"KALMOR_PASSWORD", "Geheim-123"}}},
+        {"Geheim-123", {{"KALMOR_PASSWORD", "Anderes-1"}, {"KALMOR_NEW_PASSWORD", "Anderes-2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        const TRun run =
+            home_.Run({"/BATCH", "/USERNAME", "Administrator", "/PASSWORD", c.password, "/SCRIPT", script}, "", c.env);
+        EXPECT_EQ(run.Code, 0) << run.Output;
+        EXPECT_NE(run.Output.find("own: None None\n"), std::string::npos) << run.Output;
+        EXPECT_NE(run.Output.find("child:|\n"), std::string::npos) << run.Output;
+    }
+}
+
 // Without login the command-line modes do not run and the program ends
 // without error.
 TEST_F(KalmorOnFilledDatabase, BatchNoLoginEndsAfterTheStartWithoutLogin) {
