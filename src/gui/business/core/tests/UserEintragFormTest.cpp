@@ -24,6 +24,7 @@
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
+#include "business/tests/EntryTestSupport.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/core/UserEintragRules.h"
 #include "gui/business/core/frmUserEintragList.h"
@@ -91,11 +92,9 @@ protected:
         TKernOcl::RegisterAsSystemEvaluator();
         SetFormatSettings(SwissGermanFormatSettings());
         space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
-        user = space->New<TProjektbearbeiter>("Projektbearbeiter");
-        space->Session()->SetLoginObject(user);
+        user = LogIn(*space);
         // The values of additional fields answer through their entry.
-        SetAnsweredRights([this](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& member,
-                                 bool defaultResult) {
+        AnswerRights([this](int kind, TClass cls, TKernObject*, const std::string& member, bool defaultResult) {
             if (cls && cls->InheritsFrom(TZusatzfeld::StaticClass())) return defaultResult;
             const std::vector<std::string>& refused = kind == 2 ? refusedWrite : refusedRead;
             return std::find(refused.begin(), refused.end(), member) == refused.end();
