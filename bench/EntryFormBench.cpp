@@ -209,7 +209,9 @@ int main(int argc, char** argv) {
         std::vector<double> boundThread, boundWall, plainThread, plainWall;
         int boundRows = 0, plainRows = 0;
         for (long run = 0; run <= runs; ++run) {
+            PerfEnable();
             const CpuTimes bound = CpuTimesOf([&] { OpenBound(firma, boundRows); });
+            PerfDisable();
             Round();
             const CpuTimes plain = CpuTimesOf([&] { OpenPlain(captions, plainRows); });
             Round();
