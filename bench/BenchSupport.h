@@ -53,15 +53,15 @@ double CpuSecondsOf(F&& f) {
 }
 
 // Processor seconds of one call of f, of the process and of the calling
-// thread alone.
+// thread alone, and its wall-clock seconds.
 struct CpuTimes {
-    double process = 0, thread = 0;
+    double process = 0, thread = 0, wall = 0;
 };
 template <class F>
 CpuTimes CpuTimesOf(F&& f) {
-    const double process = CpuSeconds(), thread = ThreadCpuSeconds();
+    const double process = CpuSeconds(), thread = ThreadCpuSeconds(), wall = Seconds();
     f();
-    return {CpuSeconds() - process, ThreadCpuSeconds() - thread};
+    return {CpuSeconds() - process, ThreadCpuSeconds() - thread, Seconds() - wall};
 }
 
 // Profiling one part of a run: with KALMOR_BENCH_PERF_FD naming the control

@@ -1,5 +1,7 @@
 #include "binding/FormProvider.h"
 
+#include <cstddef>
+
 namespace kalmor {
 
 namespace {
@@ -56,19 +58,28 @@ void TFormProvider::Forget(TProvidedForm& form) {
 
 void TFormProvider::RegisterForm(TClass businessClass, TFormClass formClass, TClass containerClass, bool isList) {
     TFrmRegEntry entry{businessClass, containerClass, std::move(formClass), isList};
-    auto it = registrations_.begin();
-    while (it != registrations_.end() && !Is(businessClass, it->BusinessClass)) ++it;
-    while (it != registrations_.end() && Is(businessClass, it->BusinessClass) && it->ContainerClass &&
-           (!containerClass || !Is(containerClass, it->ContainerClass)))
-        ++it;
-    registrations_.insert(it, std::move(entry));
+    const size_t count = registrations_.size();
+    size_t i = 0;
+    while (i < count && !Is(businessClass, registrations_[i].BusinessClass)) ++i;
+    if (i == count) {
+        registrations_.push_back(std::move(entry));
+        return;
+    }
+    size_t j = i;
+    while (j + 1 < count && Is(businessClass, registrations_[j + 1].BusinessClass) && registrations_[j].ContainerClass &&
+           (!containerClass || !Is(containerClass, registrations_[j].ContainerClass)))
+        ++j;
+    const size_t at = j == count - 1 ? i : j;
+    registrations_.insert(registrations_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
 }
 
-TFormClass TFormProvider::FindFormClass(TClass containerClass, TClass businessClass, bool isList) const {
+TFormClass TFormProvider::FindFormClass(TClass containerClass, TClass businessClass, bool containerRequired,
+                                        bool isList) const {
     if (!businessClass) return {};
     for (const TFrmRegEntry& entry : registrations_) {
         if (!Is(businessClass, entry.BusinessClass) || entry.IsList != isList) continue;
         if (entry.ContainerClass && containerClass && !Is(containerClass, entry.ContainerClass)) continue;
+        if (containerRequired && containerClass && !entry.ContainerClass) continue;
         return entry.FormClass;
     }
     return {};

@@ -3,10 +3,10 @@
 // of the form instances it hands out. Form units register their form
 // classes for a business class (a detail form, or a list form of the
 // class's objects inside a container, optionally for one container class);
-// lookups take the first registration that matches, so RegisterForm places
-// an entry ahead of the entries of its ancestor classes and a
-// container-specific entry ahead of the general one, whatever the order of
-// registration. A form comes back in use and without its object; closing
+// lookups take the first registration that matches, and RegisterForm
+// decides where in the one ordered list a registration goes (see there), so
+// the order in which the form units register matters. A form comes back in
+// use and without its object; closing
 // it hides it for reuse (CacheForms) or releases it after its close
 // handler returns.
 #include <functional>
@@ -98,11 +98,26 @@ public:
 
     bool CacheForms = false;
 
-    // Duplicates are kept; the one found first wins.
+    // Where the registration goes: i is the first registration whose
+    // business class is the new one's or an ancestor of it (none: at the
+    // end). From j = i, j moves on while the registration after j is for the
+    // class or an ancestor, the one at j has a container class, and the new
+    // one has none or one that does not descend from that one's. The new
+    // registration goes in front of j, or in front of i when j reached the
+    // last registration. So a class goes ahead of its ancestors, and a class
+    // registered again goes ahead of its earlier registration; duplicates are
+    // kept.
     void RegisterForm(TClass businessClass, TFormClass formClass, TClass containerClass, bool isList);
-    // The form class of the first matching registration; none without a
-    // business class or a match.
-    TFormClass FindFormClass(TClass containerClass, TClass businessClass, bool isList) const;
+    // The form class of the first registration, from the front, whose
+    // business class is the asked one or an ancestor of it, with the list
+    // flag, with no container class or (when a container class is asked)
+    // one the asked class descends from; with containerRequired and a
+    // container class asked, only registrations with a container class
+    // count. None without a business class or a match.
+    TFormClass FindFormClass(TClass containerClass, TClass businessClass, bool containerRequired, bool isList) const;
+    TFormClass FindFormClass(TClass containerClass, TClass businessClass, bool isList) const {
+        return FindFormClass(containerClass, businessClass, false, isList);
+    }
     // The form for the object (its class as container class); nullptr
     // when no form is registered.
     TProvidedForm* GetForm(TClass businessClass, TObject* object, bool isList);

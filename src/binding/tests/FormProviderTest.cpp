@@ -47,43 +47,95 @@ void RegKalender(TFormProvider& p) {
 void RegContainer(TFormProvider& p) { p.RegisterForm(TContainer::StaticClass(), FormClassOf<TfrmContainer>(), nullptr, false); }
 void RegLeistung(TFormProvider& p) { p.RegisterForm(TLeistung::StaticClass(), FormClassOf<TfrmLeistung>(), nullptr, false); }
 
-// Every order of the registrations gives the same answers.
-TEST(FormProvider, LookupDoesNotDependOnTheOrderOfRegistration) {
-    std::vector<Reg> regs{RegRoot, RegLeistungList, RegLeistungInRechnung, RegAktivitaetList, RegKalender,
-                          RegContainer, RegLeistung};
-    std::sort(regs.begin(), regs.end());
-    int orders = 0;
-    do {
+// Registered in this order, the lookups take the first match from the front.
+TEST(FormProvider, LookupTakesTheFirstMatchingRegistration) {
+    TFormProvider p;
+    for (Reg r : {RegLeistung, RegLeistungInRechnung, RegContainer, RegRoot, RegLeistungList, RegAktivitaetList,
+                  RegKalender})
+        r(p);
+    struct Case {
+        TClass container;
+        TClass business;
+        bool containerRequired;
+        bool isList;
+        TClass expected;
+    };
+    const Case cases[] = {
+        {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), false, true,
+         TfrmLeistungInRechnungList::StaticClass()},
+        {TAbstractOrdner::StaticClass(), TLeistung::StaticClass(), false, true, TfrmLeistungList::StaticClass()},
+        {nullptr, TLeistung::StaticClass(), false, true, TfrmLeistungInRechnungList::StaticClass()},
+        {TMyCalendar::StaticClass(), TAktivitaet::StaticClass(), false, true, TfrmAktivitaetListKalender::StaticClass()},
+        {TAbstractOrdner::StaticClass(), TAktivitaet::StaticClass(), false, true, TfrmAktivitaetList::StaticClass()},
+        {TAbstractOrdner::StaticClass(), TProjekt::StaticClass(), false, true, TfrmUserEintragList::StaticClass()},
+        {TAbstractOrdner::StaticClass(), TAbstractOrdner::StaticClass(), false, false, TfrmContainer::StaticClass()},
+        {TLeistung::StaticClass(), TLeistung::StaticClass(), false, false, TfrmLeistung::StaticClass()},
+        {TProjekt::StaticClass(), TProjekt::StaticClass(), false, false, nullptr},
+        {TAbstractOrdner::StaticClass(), nullptr, false, true, nullptr},
+        // With a container class required only registrations with one count.
+        {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true, true,
+         TfrmLeistungInRechnungList::StaticClass()},
+        {TAbstractOrdner::StaticClass(), TLeistung::StaticClass(), true, true, nullptr},
+        {TMyCalendar::StaticClass(), TProjekt::StaticClass(), true, true, nullptr},
+        {nullptr, TAktivitaet::StaticClass(), true, true, TfrmAktivitaetListKalender::StaticClass()},
+    };
+    for (const Case& c : cases) {
+        TFormClass found = p.FindFormClass(c.container, c.business, c.containerRequired, c.isList);
+        EXPECT_EQ(found.Class, c.expected) << (c.business ? c.business->Name : "none") << " in "
+                                           << (c.container ? c.container->Name : "none")
+                                           << (c.containerRequired ? " (container required)" : "");
+    }
+    EXPECT_EQ(p.Registrations().back().FormClass.Class, TfrmUserEintragList::StaticClass());
+}
+
+// Where each new registration goes, for sequences of registrations.
+TEST(FormProvider, ARegistrationGoesInFrontOfTheFirstAncestorUnlessContainerRegistrationsCarryItOn) {
+    struct Step {
+        TClass business;
+        TClass container;
+        TClass form;
+    };
+    auto root = TBusinessClassesRoot::StaticClass();
+    auto leistung = TLeistung::StaticClass();
+    auto aktivitaet = TAktivitaet::StaticClass();
+    auto inRechnung = TLinkContainerLeistungInRechnung::StaticClass();
+    auto calendar = TCalendarContainer::StaticClass();
+    auto myCalendar = TMyCalendar::StaticClass();
+    auto uel = TfrmUserEintragList::StaticClass(), ll = TfrmLeistungList::StaticClass(),
+         lir = TfrmLeistungInRechnungList::StaticClass(), l = TfrmLeistung::StaticClass(),
+         al = TfrmAktivitaetList::StaticClass(), ak = TfrmAktivitaetListKalender::StaticClass(),
+         other = TfrmContainer::StaticClass();
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<TClass> order;
+    };
+    const Case cases[] = {
+        {"a subclass goes ahead of its ancestor", {{root, nullptr, uel}, {leistung, nullptr, ll}}, {ll, uel}},
+        {"an unrelated class goes to the end", {{leistung, nullptr, ll}, {aktivitaet, nullptr, al}}, {ll, al}},
+        {"a class registered again goes ahead of its earlier registration",
+         {{leistung, nullptr, l}, {leistung, nullptr, other}}, {other, l}},
+        {"carried on past container registrations to the last one, it goes in front of the first",
+         {{leistung, inRechnung, lir}, {root, nullptr, uel}, {leistung, nullptr, ll}}, {ll, lir, uel}},
+        {"carried on past container registrations, it goes in front of the first one without",
+         {{leistung, nullptr, l}, {leistung, inRechnung, lir}, {root, nullptr, uel}, {leistung, nullptr, ll}},
+         {lir, ll, l, uel}},
+        {"a container class that descends from the first one's stops at once",
+         {{aktivitaet, nullptr, al}, {aktivitaet, calendar, ak}, {root, nullptr, uel}, {aktivitaet, myCalendar, other}},
+         {other, ak, al, uel}},
+        {"another container class is carried on",
+         {{aktivitaet, nullptr, al}, {aktivitaet, calendar, ak}, {root, nullptr, uel}, {aktivitaet, inRechnung, other}},
+         {ak, other, al, uel}},
+    };
+    for (const Case& c : cases) {
         TFormProvider p;
-        for (Reg r : regs) r(p);
-        SCOPED_TRACE(++orders);
-        struct Case {
-            TClass container;
-            TClass business;
-            bool isList;
-            TClass expected;
-        };
-        const Case cases[] = {
-            {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
-             TfrmLeistungInRechnungList::StaticClass()},
-            {TAbstractOrdner::StaticClass(), TLeistung::StaticClass(), true, TfrmLeistungList::StaticClass()},
-            {nullptr, TLeistung::StaticClass(), true, TfrmLeistungInRechnungList::StaticClass()},
-            {TMyCalendar::StaticClass(), TAktivitaet::StaticClass(), true, TfrmAktivitaetListKalender::StaticClass()},
-            {TAbstractOrdner::StaticClass(), TAktivitaet::StaticClass(), true, TfrmAktivitaetList::StaticClass()},
-            {TAbstractOrdner::StaticClass(), TProjekt::StaticClass(), true, TfrmUserEintragList::StaticClass()},
-            {TAbstractOrdner::StaticClass(), TAbstractOrdner::StaticClass(), false, TfrmContainer::StaticClass()},
-            {TLeistung::StaticClass(), TLeistung::StaticClass(), false, TfrmLeistung::StaticClass()},
-            {TProjekt::StaticClass(), TProjekt::StaticClass(), false, nullptr},
-            {TAbstractOrdner::StaticClass(), nullptr, true, nullptr},
-        };
-        for (const Case& c : cases) {
-            TFormClass found = p.FindFormClass(c.container, c.business, c.isList);
-            EXPECT_EQ(found.Class, c.expected) << (c.business ? c.business->Name : "none") << " in "
-                                               << (c.container ? c.container->Name : "none");
-        }
-        // The root's list entry stays last.
-        EXPECT_EQ(p.Registrations().back().FormClass.Class, TfrmUserEintragList::StaticClass());
-    } while (std::next_permutation(regs.begin(), regs.end()));
+        for (const Step& step : c.steps)
+            p.RegisterForm(step.business, TFormClass{step.form, nullptr}, step.container, true);
+        std::vector<std::string> order, expected;
+        for (const TFrmRegEntry& entry : p.Registrations()) order.push_back(entry.FormClass.Class->Name);
+        for (TClass form : c.order) expected.push_back(form->Name);
+        EXPECT_EQ(order, expected) << c.what;
+    }
 }
 
 TEST(FormProvider, DuplicatesAreKeptAndTheFirstWins) {

@@ -47,11 +47,6 @@ TKernCheckBox* CheckBox(QWidget* parent, const char* name, const char* caption) 
     return box;
 }
 
-template <class F>
-TFormClass ProvidedFormClass() {
-    return {F::StaticClass(), [] { return std::unique_ptr<TProvidedForm>(TfrmBase::Create<F>()); }};
-}
-
 class TfrmBerichtInternProvided : public TProvidedFrm<TfrmBerichtIntern> {
     KERN_CLASS(TfrmBerichtInternProvided, TProvidedForm)
 };
@@ -404,10 +399,13 @@ int EditBerichtWordDoc(TBerichtWordDoc* document, QWidget* owner) {
     return dialog.exec();
 }
 
+TFormClass BerichtInternFormClass() { return ProvidedFormClass<TfrmBerichtInternProvided>(); }
+
+TFormClass BerichtRbFormClass() { return ProvidedFormClass<TfrmBerichtRbProvided>(); }
+
 void RegisterBerichtForms(TFormProvider& provider) {
-    provider.RegisterForm(TBerichtIntern::StaticClass(), ProvidedFormClass<TfrmBerichtInternProvided>(), nullptr,
-                          false);
-    provider.RegisterForm(TBerichtRb::StaticClass(), ProvidedFormClass<TfrmBerichtRbProvided>(), nullptr, false);
+    provider.RegisterForm(TBerichtIntern::StaticClass(), BerichtInternFormClass(), nullptr, false);
+    provider.RegisterForm(TBerichtRb::StaticClass(), BerichtRbFormClass(), nullptr, false);
 }
 
 }  // namespace kalmor

@@ -160,6 +160,10 @@ private:
 int EditBerichtWordDoc(TBerichtWordDoc* document, QWidget* owner);
 
 // Registers TfrmBerichtIntern and TfrmBerichtRb with the form provider.
+// The provided forms of report definitions (the business forms' table
+// registers them); RegisterBerichtForms registers both.
+TFormClass BerichtInternFormClass();
+TFormClass BerichtRbFormClass();
 void RegisterBerichtForms(TFormProvider& provider);
 
 }  // namespace kalmor

@@ -726,7 +726,10 @@ void TfrmQorKernGridList::RestoreDesignColumns() {
         column->SetAlignment(d.Alignment);
         column->Title().SetAlignment(d.Alignment);
         column->SetSummed(d.Summed);
-        if (!d.RendererName.empty()) {
+        column->ColReadOnly = d.ReadOnly;
+        if (d.Renderer) {
+            column->KernProperties().SetRenderer(d.Renderer);
+        } else if (!d.RendererName.empty()) {
             const TRendererName name = SplitRendererName(d.RendererName);
             column->KernProperties().SetRenderer(FindColumnRenderer(name.Owner, name.Component));
         }

@@ -82,8 +82,11 @@ struct TDesignColumn {
     TKernAlignment Alignment = TKernAlignment::Left;
     bool Summed = false;
     TxonSortOrder Order = coNone;
-    // A renderer as a grid definition names it ("dbmQOR.MinuteRenderer").
+    // A renderer as a grid definition names it ("dbmQOR.MinuteRenderer"),
+    // or the renderer itself (which goes first).
     std::string RendererName;
+    TKernRenderer* Renderer = nullptr;
+    bool ReadOnly = false;
 };
 
 class TfrmQorKernGridList : public TfrmObjectBase {

@@ -38,11 +38,6 @@ TKernObject* ObjectOf(TKernElement* element) {
     return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr);
 }
 
-template <class F>
-TFormClass ProvidedFormClass() {
-    return {F::StaticClass(), [] { return std::unique_ptr<TProvidedForm>(TfrmBase::Create<F>()); }};
-}
-
 }  // namespace
 
 std::string SingleFormTitle(TKernElement* element, int32_t representation) {

@@ -104,7 +104,7 @@ public:
 protected:
     void FormCreate() override;
     void aptIconImageKernChanged(int32_t index);
-    void PageControlChange(int index);
+    virtual void PageControlChange(int index);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -129,6 +129,12 @@ protected:
     }
     void Release() override { this->deleteLater(); }
 };
+
+// The form class of a provided form F, made through TfrmBase::Create.
+template <class F>
+TFormClass ProvidedFormClass() {
+    return {F::StaticClass(), [] { return std::unique_ptr<TProvidedForm>(TfrmBase::Create<F>()); }};
+}
 
 class TfrmDefaultSingle : public TProvidedFrm<TfrmQorKernSingle> {
     KERN_CLASS(TfrmDefaultSingle, TProvidedForm)

@@ -46,11 +46,14 @@
 #include "business/common/SystemDatabase.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/common/dmModelU.h"
+#include "gui/business/core/BusinessForms.h"
 #include "gui/designer/ReportDesigner.h"
+#include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/Display.h"
 #include "gui/shell/DBConvertDialog.h"
 #include "programs/start/ConvertProgressWindow.h"
 #include "gui/shell/Desktop.h"
+#include "gui/shell/frmExplorer.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
@@ -439,6 +442,14 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     if (desktop) windows = std::make_unique<TDesktop>();
     // The designer of the designable reports opens from their definitions.
     if (desktop) InstallReportDesigner();
+    // The forms of the desktop: the default forms, then the business forms
+    // ahead of them, and the business forms' named dialogs.
+    if (desktop) {
+        RegisterDefaultForms(MainFormProvider());
+        RegisterBusinessForms(MainFormProvider());
+        RegisterBusinessDialogs();
+        OpenInFurtherWindow() = [](TKernObject* object) { TfrmExplorer::ShowExplorerFor(object); };
+    }
     SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);
     // The window messages: the desktop's event loop, or the passes posted
     // of a program without windows.

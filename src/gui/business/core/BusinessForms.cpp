@@ -1,0 +1,165 @@
+#include "gui/business/core/BusinessForms.h"
+
+#include "base/ProcessValue.h"
+#include "business/BusinessClasses.h"
+#include "gui/business/core/frmUserEintragList.h"
+#include "gui/forms/BerichtForms.h"
+
+namespace kalmor {
+
+namespace {
+
+constinit ProcessValue<std::function<void(TKernObject*)>> furtherWindow{"guiBusiness.OpenInFurtherWindow"};
+
+}  // namespace
+
+const std::vector<TBusinessFormRow>& BusinessFormRows() {
+    static const std::vector<TBusinessFormRow> rows{
+        {&TKontakt::StaticClass, "TfrmKontakt", nullptr, false, nullptr},
+        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiter", nullptr, false, nullptr},
+        {&TBenutzerGruppe::StaticClass, "TfrmBenutzerGruppe", nullptr, false, nullptr},
+        {&TBerichtIntern::StaticClass, "TfrmBerichtIntern", nullptr, false, &BerichtInternFormClass},
+        {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, nullptr},
+        {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, nullptr},
+        {&TFirma::StaticClass, "TfrmFirma", nullptr, false, nullptr},
+        {&TKommentarLink::StaticClass, "TfrmKommentarLink", nullptr, false, nullptr},
+        {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, nullptr},
+        {&TContainer::StaticClass, "TfrmContainer", nullptr, false, nullptr},
+        {&TLinkTyp::StaticClass, "TfrmLinkTyp", nullptr, false, nullptr},
+        {&TNotiz::StaticClass, "TfrmNotiz", nullptr, false, nullptr},
+        {&TPaperDok::StaticClass, "TfrmPaperDok", nullptr, false, nullptr},
+        {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, nullptr},
+        {&TPerson::StaticClass, "TfrmPerson", nullptr, false, nullptr},
+        {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, nullptr},
+        {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, nullptr},
+        {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, nullptr},
+        {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, nullptr},
+        {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, nullptr},
+        {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, nullptr},
+        {&TTaetigkeit::StaticClass, "TfrmTaetigkeit", nullptr, false, nullptr},
+        {&TTariftabellenOrdner::StaticClass, "TfrmTariftabelle", nullptr, false, nullptr},
+        {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, nullptr},
+        {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, nullptr},
+        {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
+        {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, nullptr},
+        {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
+        {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, nullptr},
+        {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, nullptr},
+        {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, nullptr},
+        {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, nullptr},
+        {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
+        {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, nullptr},
+        {&TProjekt::StaticClass, "TfrmProjektList", nullptr, true, nullptr},
+        {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, nullptr},
+        {&TRechnung::StaticClass, "TfrmRechnungList", nullptr, true, nullptr},
+        {&TSpesen::StaticClass, "TfrmSpesenList", nullptr, true, nullptr},
+        {&TAuslageBaseTyp::StaticClass, "TfrmSpesenTypList", nullptr, true, nullptr},
+        {&TTaetigkeit::StaticClass, "TfrmTaetigkeitList", nullptr, true, nullptr},
+        {&TVorschuss::StaticClass, "TfrmVorschussList", nullptr, true, nullptr},
+        {&TBearbeiterPhaseLink::StaticClass, "TfrmBearbeiterPhaseLink", nullptr, false, nullptr},
+        {&TBearbeiterPhaseLink::StaticClass, "TfrmBearbeiterPhaseLinkList", nullptr, true, nullptr},
+        {&TQorConstraint::StaticClass, "TfrmConstraint", nullptr, false, nullptr},
+        {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLinkList", nullptr, true, nullptr},
+        {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLink", nullptr, false, nullptr},
+        {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLink", nullptr, false, nullptr},
+        {&TBerichtRb::StaticClass, "TfrmBerichtRb", nullptr, false, &BerichtRbFormClass},
+        {&TBericht::StaticClass, "TfrmBerichtList", nullptr, true, nullptr},
+        {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, nullptr},
+        {&TQorConstraint::StaticClass, "TfrmConstraintList", nullptr, true, nullptr},
+        {&TLinkTyp::StaticClass, "TfrmLinkTypList", nullptr, true, nullptr},
+        {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, nullptr},
+        {&TAuslage::StaticClass, "TfrmAuslage", nullptr, false, nullptr},
+        {&TAuslage::StaticClass, "TfrmAuslageList", nullptr, true, nullptr},
+        {&TKreditor::StaticClass, "TfrmKreditor", nullptr, false, nullptr},
+        {&TSpesentyp::StaticClass, "TfrmSpesenTyp", nullptr, false, nullptr},
+        {&TAuslageTyp::StaticClass, "TfrmAuslageTyp", nullptr, false, nullptr},
+        {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLinkList", nullptr, true, nullptr},
+        {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLinkList", nullptr, true, nullptr},
+        {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLink", nullptr, false, nullptr},
+        {&TKreditor::StaticClass, "TfrmKreditorList", nullptr, true, nullptr},
+        {&TLeistSum::StaticClass, "TfrmLeistSum", nullptr, false, nullptr},
+        {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, nullptr},
+        {&TSkillEintrag::StaticClass, "TfrmSkillEintragList", nullptr, true, nullptr},
+        {&TZahlung::StaticClass, "TfrmZahlung", nullptr, false, nullptr},
+        {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, nullptr},
+        {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, nullptr},
+        {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, nullptr},
+        {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, nullptr},
+        {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, nullptr},
+        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, nullptr},
+        {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, nullptr},
+        {&TZahlungsTyp::StaticClass, "TfrmZahlungstypList", nullptr, true, nullptr},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, nullptr},
+        {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetsTyp", nullptr, false, nullptr},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaetList", nullptr, true, nullptr},
+        {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, nullptr},
+        {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, nullptr},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaetListOffen", &TAktivitaetenContainerOffen::StaticClass, true, nullptr},
+        {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, nullptr},
+        {&TProjektTyp::StaticClass, "TfrmProjekttyp", nullptr, false, nullptr},
+        {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLinkList", nullptr, true, nullptr},
+        {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLinkList", nullptr, true, nullptr},
+        {&TProjekttypAuslagetypLink::StaticClass, "TfrmProjekttypAuslagetypLinkList", nullptr, true, nullptr},
+        {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLinkList", nullptr, true, nullptr},
+        {&TAuslagePosition::StaticClass, "TfrmAuslagePosition", nullptr, false, nullptr},
+        {&TAuslagePosition::StaticClass, "TfrmAuslagePositionList", nullptr, true, nullptr},
+        {&TProjektTyp::StaticClass, "TfrmProjekttypList", nullptr, true, nullptr},
+        {&TTextbaustein::StaticClass, "TfrmTextbausteinList", nullptr, true, nullptr},
+        {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLink", nullptr, false, nullptr},
+        {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLink", nullptr, false, nullptr},
+        {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLink", nullptr, false, nullptr},
+        {&TProjekttypAuslagetypLink::StaticClass, "TfrmProjekttypAuslagetypLink", nullptr, false, nullptr},
+        {&TBearbeiterStufe::StaticClass, "TfrmBearbeiterStufeList", nullptr, true, nullptr},
+        {&TTarifstufe::StaticClass, "TfrmTarifstufeList", nullptr, true, nullptr},
+        {&TTarifstufe::StaticClass, "TfrmTarifstufe", nullptr, false, nullptr},
+        {&TBearbeiterStufe::StaticClass, "TfrmTarifstufe", nullptr, false, nullptr},
+        {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true, nullptr},
+        {&TPaar::StaticClass, "TfrmPaar", nullptr, false, nullptr},
+        {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, nullptr},
+        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, nullptr},
+        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, nullptr},
+        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, nullptr},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaetListKalender", &TCalendarContainer::StaticClass, true, nullptr},
+        {&TAbwesenheit::StaticClass, "TfrmAbwesenheitList", nullptr, true, nullptr},
+        {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, nullptr},
+        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLinkList", nullptr, true, nullptr},
+        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLink", nullptr, false, nullptr},
+        {&TClassSettings::StaticClass, "TfrmClassSettings", nullptr, false, nullptr},
+        {&TClassSettings::StaticClass, "TfrmClassSettingsList", nullptr, true, nullptr},
+        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabeList", nullptr, true, nullptr},
+        {&TAbwesenheit::StaticClass, "TfrmAbwesenheit", nullptr, false, nullptr},
+    };
+    return rows;
+}
+
+void RegisterFormRows(TFormProvider& provider, const std::vector<TBusinessFormRow>& rows,
+                      const std::function<TFormClass(const TBusinessFormRow&)>& formOf) {
+    for (const TBusinessFormRow& row : rows)
+        if (TFormClass form = formOf(row))
+            provider.RegisterForm(row.BusinessClass(), std::move(form), row.ContainerClass ? row.ContainerClass() : nullptr,
+                                  row.IsList);
+}
+
+void RegisterBusinessForms(TFormProvider& provider) {
+    RegisterFormRows(provider, BusinessFormRows(),
+                     [](const TBusinessFormRow& row) { return row.Form ? row.Form() : TFormClass{}; });
+}
+
+const std::vector<TBusinessDialogRow>& BusinessDialogRows() {
+    static const std::vector<TBusinessDialogRow> rows{
+        {"WordSaveDocument", nullptr},
+        {"DocumentImport", nullptr},
+        {"PrepareEmail", nullptr},
+    };
+    return rows;
+}
+
+void RegisterBusinessDialogs() {
+    TRegisteredDialogs& dialogs = TRegisteredDialogs::Instance();
+    for (const TBusinessDialogRow& row : BusinessDialogRows())
+        if (row.Proxy && !dialogs.Find(row.Name)) dialogs.RegisterDialog(row.Name, row.Proxy());
+}
+
+std::function<void(TKernObject*)>& OpenInFurtherWindow() { return *furtherWindow; }
+
+}  // namespace kalmor
