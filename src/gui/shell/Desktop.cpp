@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
+
+#include <vector>
 
 #include "app/DesktopSession.h"
 #include "app/ExceptionsGui.h"
@@ -139,12 +142,21 @@ int TDesktop::Run() {
     QApplication::processEvents();
     LogInfo("gui", Format("main window shown, %d ms after the login", {static_cast<int>(shown.elapsed())}));
     const int code = QApplication::exec();
-    // The further windows end with the main window.
+    // The further windows end with the main window. A window deletes the
+    // windows it owns with it, so each is looked at only while it lives.
     helper_->SetDetailFormOpener(nullptr);
+    std::vector<QPointer<TfrmExplorer>> further;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* further = dynamic_cast<TfrmExplorer*>(widget); further && further != window.get()) delete further;
+        if (auto* explorer = dynamic_cast<TfrmExplorer*>(widget); explorer && explorer != window.get())
+            further.emplace_back(explorer);
+    for (const QPointer<TfrmExplorer>& explorer : further) delete explorer.data();
     SetCallItemGetter(nullptr);
     helper_->SetMainWindow(nullptr);
+    window.reset();
+    // The forms that the windows released are deleted after the event that
+    // released them, and no loop runs any more: they go now, while the
+    // objects they show still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return code;
 }
 
