@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <vector>
 
@@ -11,8 +14,10 @@
 #include "app/ExceptionsGui.h"
 #include "app/dmTapi.h"
 #include "base/Exception.h"
+#include "binding/KernDisplayQueue.h"
 #include "binding/KernStringPack.h"
 #include "business/BusinessClasses.h"
+#include "business/core/UpdateDbTracker.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "gui/dialogs/FileReportDialog.h"
@@ -139,6 +144,18 @@ int TDesktop::Run() {
         ApplicationErrorHandler(std::current_exception(), 0);
     }
     window->show();
+    // A stop signal ends the desktop as "Beenden" does, without asking.
+    std::unique_ptr<QSocketNotifier> stopSignal;
+    if (stopSignalFd_ >= 0) {
+        stopSignal = std::make_unique<QSocketNotifier>(stopSignalFd_, QSocketNotifier::Read);
+        QObject::connect(stopSignal.get(), &QSocketNotifier::activated, [this, &window, &stopSignal] {
+            char bytes[64];
+            while (::read(stopSignalFd_, bytes, sizeof bytes) > 0) {
+            }
+            stopSignal->setEnabled(false);
+            EndOnStopSignal(*window);
+        });
+    }
     QApplication::processEvents();
     LogInfo("gui", Format("main window shown, %d ms after the login", {static_cast<int>(shown.elapsed())}));
     const int code = QApplication::exec();
@@ -150,6 +167,7 @@ int TDesktop::Run() {
         if (auto* explorer = dynamic_cast<TfrmExplorer*>(widget); explorer && explorer != window.get())
             further.emplace_back(explorer);
     for (const QPointer<TfrmExplorer>& explorer : further) delete explorer.data();
+    stopSignal.reset();
     SetCallItemGetter(nullptr);
     helper_->SetMainWindow(nullptr);
     window.reset();
@@ -158,6 +176,24 @@ int TDesktop::Run() {
     // objects they show still exist.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return code;
+}
+
+void TDesktop::SetStopSignalFd(int fd) { stopSignalFd_ = fd; }
+
+void TDesktop::EndOnStopSignal(TfrmExplorer& window) {
+    LogInfo("gui", "stop signal: the desktop saves and ends");
+    int code = 0;
+    try {
+        TKernQueueable::ApplyAll();
+        window.SaveWindowPos();
+        GetUpdateDbTracker().UpdateDatabase();
+    } catch (...) {
+        LogError("gui", "stop signal: the pending changes could not be saved: " + ErrorMessage(std::current_exception()));
+        code = 2;
+    }
+    window.hide();
+    // Every loop ends, a modal window's too.
+    QCoreApplication::exit(code);
 }
 
 void TDesktop::ProcessMessages() { QApplication::processEvents(); }

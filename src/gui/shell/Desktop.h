@@ -22,6 +22,7 @@ class QApplication;
 namespace kalmor {
 
 class TdmIcons;
+class TfrmExplorer;
 class TQtToolkit;
 class TWinGuiHelper;
 
@@ -47,13 +48,20 @@ public:
     IQueuePosterFactory& PosterFactory();
     // The splash window until the main window shows (gui/shell/frmSplash.h).
     void ShowSplash();
-    // Answers the exit code of the message loop.
+    // Answers the exit code of the message loop: 2 when a stop signal
+    // ended it and the pending changes could not be saved.
     int Run();
+    // A byte readable on the file (the read end of a pipe that the
+    // program's stop signal handler writes to) ends the running desktop as
+    // "Beenden" does, without the question: the pending changes are saved
+    // (a failure logged, exit code 2), then the loop ends.
+    void SetStopSignalFd(int fd);
     // Delivers the window messages that wait (a script's ProcessMessages).
     void ProcessMessages();
 
 private:
     void OfferPassword();
+    void EndOnStopSignal(TfrmExplorer& window);
 
     int argc_ = 1;
     char name_[7] = "kalmor";
@@ -62,6 +70,7 @@ private:
     std::unique_ptr<TQtToolkit> toolkit_;
     std::unique_ptr<TdmIcons> icons_;
     TWinGuiHelper* helper_ = nullptr;
+    int stopSignalFd_ = -1;
 };
 
 }  // namespace kalmor
