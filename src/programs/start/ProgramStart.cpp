@@ -212,6 +212,36 @@ void RunDataUpdate(int64_t programVersion) {
     UpdateDatabaseData(programVersion);
 }
 
+// The desktop's loop, which runs the automation requests while the desktop
+// lives; none without windows (the automation server's own loop runs them).
+IEventLoop* requestLoop = nullptr;
+
+// Runs the automation requests that wait. A request that opens a modal
+// window runs a loop of its own, where the next wake-up may arrive: that one
+// leaves the requests to the run below it, which goes on with them.
+void ServeQueuedRequests() {
+    static bool serving = false, again = false;
+    if (serving) {
+        again = true;
+        return;
+    }
+    serving = true;
+    do {
+        again = false;
+        if (TComRpcServer* listener = ComServerListener()) listener->ProcessPending();
+    } while (again);
+    serving = false;
+}
+
+// The listener thread wakes the desktop's loop for each request.
+void ServeRequestsOnLoop() {
+    TComRpcServer* listener = ComServerListener();
+    if (!listener || !requestLoop) return;
+    listener->SetWakeup([loop = requestLoop] { loop->Post(ServeQueuedRequests); });
+    // What came before the wake-up was set.
+    requestLoop->Post(ServeQueuedRequests);
+}
+
 TAppStartServices ProgramServices() {
     TAppStartServices services;
     services.CreateMissingDatabase = CreateMissingDatabase;
@@ -221,8 +251,15 @@ TAppStartServices ProgramServices() {
     services.CheckDbVersion = CheckSettingsDbVersion;
     services.OpenDatabase = OpenProgramDatabase;
     services.UpdateDatabaseData = RunDataUpdate;
-    services.StartComServer = [](const std::string& serverFileName) { return StartComServer(true, serverFileName); };
-    services.StopComServer = StopComServer;
+    services.StartComServer = [](const std::string& serverFileName) {
+        const bool started = StartComServer(true, serverFileName);
+        if (started) ServeRequestsOnLoop();
+        return started;
+    };
+    services.StopComServer = [] {
+        if (TComRpcServer* listener = ComServerListener()) listener->SetWakeup(nullptr);
+        StopComServer();
+    };
     services.AutomationStart = [] { return ComStartMode(glbProjekt::CommandLine()) == TComStartMode::Automation; };
     services.RunPythonScript = [](const std::string& text, const std::string& fileName) {
         dmPythonU::RunScript(text, nullptr, nullptr, "", "", fileName);
@@ -485,6 +522,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     if (desktop) {
         windows = std::make_unique<TDesktop>();
         windows->SetStopSignalFd(endSignalFd);
+        requestLoop = &windows->Loop();
     }
     // The designer of the designable reports opens from their definitions.
     if (desktop) InstallReportDesigner();
@@ -535,6 +573,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
         AppDestroying() = true;
         manager.Stop();
     }
+    requestLoop = nullptr;
     SetMessageProcessing(nullptr);
     SetQueuePosterFactory(nullptr);
     return code;
