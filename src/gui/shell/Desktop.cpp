@@ -28,6 +28,7 @@
 #include "gui/dialogs/ValueSelectors.h"
 #include "app/ScriptWindows.h"
 #include "gui/forms/ExplorerCommands.h"
+#include "gui/platform/GuardedApplication.h"
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
@@ -68,7 +69,7 @@ void RemoveExplorerOpeners() {
 }
 
 TDesktop::TDesktop() {
-    if (!QCoreApplication::instance()) ownApp_ = std::make_unique<QApplication>(argc_, argv_);
+    if (!QCoreApplication::instance()) ownApp_ = std::make_unique<TGuardedApplication>(argc_, argv_);
     QApplication::setApplicationName("Kalmor");
     QApplication::setWindowIcon(ProgramIcon());
     toolkit_ = std::make_unique<TQtToolkit>();

@@ -1,7 +1,9 @@
 #pragma once
 // The desktop program's windows around the start-up controller:
 // - TDesktop (before the start): makes the QApplication unless one exists
-//   (a test makes its own), the toolkit services on Qt (gui/platform), the
+//   (a test makes its own), one that guards every event it delivers
+//   (gui/platform/GuardedApplication.h), the toolkit services on Qt
+//   (gui/platform), the
 //   icon module (gui/platform/dmIcons.h), and
 //   registers the desktop's GUI helper, which shows the login dialog and
 //   the message boxes of the start;
