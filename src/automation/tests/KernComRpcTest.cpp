@@ -235,7 +235,7 @@ TEST_F(KernComRpc, AClientThatReadsNoAnswersLosesItsConnectionInsteadOfHoldingTh
 TEST_F(KernComRpc, AClientThatReadsALittleNowAndThenLosesItsConnectionAtTheAnswersDeadline) {
     server_.SetWriteTimeoutMs(300);
     RpcTestClient client(server_.SocketPath());
-    const int64_t handle = Connect(client, NewNotiz(std::string(4u << 20, 'x')));
+    const int64_t handle = Connect(client, NewNotiz(std::string(8u << 20, 'x')));
     const json request{{"jsonrpc", "2.0"},
                        {"id", 1},
                        {"method", "invoke"},
@@ -245,8 +245,8 @@ TEST_F(KernComRpc, AClientThatReadsALittleNowAndThenLosesItsConnectionAtTheAnswe
     std::atomic<size_t> read{0};
     std::thread reader([&] {
         while (!done) {
-            read += client.ReadSome(16 * 1024, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            read += client.ReadSome(64 * 1024, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
     });
     const auto began = std::chrono::steady_clock::now();
@@ -256,7 +256,7 @@ TEST_F(KernComRpc, AClientThatReadsALittleNowAndThenLosesItsConnectionAtTheAnswe
     reader.join();
     EXPECT_GT(read.load(), 0u) << "the client read nothing: the test shows nothing";
     EXPECT_TRUE(server_.ConnectionIds().empty());
-    EXPECT_LT(held, std::chrono::seconds(3));
+    EXPECT_LT(held, std::chrono::milliseconds(2500));
 }
 
 TEST_F(KernComRpc, ASignalWhileAClientReadsNoAnswersStillEndsItsConnection) {
