@@ -7,27 +7,14 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/ExceptionsGui.h"
+#include "../../../gui/tests/ShownErrors.h"
 #include "base/Exception.h"
 
 namespace kalmor {
 namespace {
-
-class TRecordedErrors : public IErrorDisplay {
-public:
-    explicit TRecordedErrors(std::vector<std::string>& shown) : shown_(shown) {}
-    void ShowMessage(const std::string& message) override { shown_.push_back(message); }
-    void ShowErrorDialog(const std::string& message, const std::string&) override { shown_.push_back(message); }
-    void ShowStartError(const std::string& text, const std::string&) override { shown_.push_back(text); }
-
-private:
-    std::vector<std::string>& shown_;
-};
 
 TEST(GuardedApplication, AnErrorThatAHandlerLetsThroughIsShownAndTheLoopGoesOn) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -35,10 +22,8 @@ TEST(GuardedApplication, AnErrorThatAHandlerLetsThroughIsShownAndTheLoopGoesOn) 
     char name[] = "kalmor";
     char* argv[] = {name, nullptr};
     TGuardedApplication app(argc, argv);
-    std::vector<std::string> shown;
-    SetErrorDisplay(std::make_unique<TRecordedErrors>(shown));
-    InstallGuiExceptionHandler();
-    AppStarted() = true;
+    test::ShownErrors errors;
+    const std::vector<std::string>& shown = errors.texts;
     int fired = 0;
     QTimer failing;
     QObject::connect(&failing, &QTimer::timeout, [&fired] {
@@ -49,9 +34,6 @@ TEST(GuardedApplication, AnErrorThatAHandlerLetsThroughIsShownAndTheLoopGoesOn) 
     QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
     const int code = QApplication::exec();
     failing.stop();
-    AppStarted() = false;
-    RemoveGuiExceptionHandler();
-    SetErrorDisplay(nullptr);
     EXPECT_EQ(code, 7) << "the loop ran on to its own end";
     EXPECT_GE(fired, 2);
     ASSERT_FALSE(shown.empty());
