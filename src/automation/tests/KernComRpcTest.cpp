@@ -229,6 +229,45 @@ TEST_F(KernComRpc, AClientThatReadsNoAnswersLosesItsConnectionInsteadOfHoldingTh
     EXPECT_TRUE(server_.ConnectionIds().empty());
 }
 
+// A client that reads a little of a long answer now and then, always before
+// the wait for room runs out, is given the answer's one deadline all the
+// same: the main thread is free again soon after it.
+TEST_F(KernComRpc, AClientThatReadsALittleNowAndThenLosesItsConnectionAtTheAnswersDeadline) {
+    server_.SetWriteTimeoutMs(1000);
+    RpcTestClient client(server_.SocketPath());
+    const int64_t handle = Connect(client, NewNotiz(std::string(4u << 20, 'x')));
+    const json request{{"jsonrpc", "2.0"},
+                       {"id", 1},
+                       {"method", "invoke"},
+                       {"params",
+                        {{"handle", handle},
+                         {"member", "EvalAsString"},
+                         {"args", {RpcTestClient::BStr("bezeichnung")}}}}};
+    client.SendLine(request.dump());
+    // The time from the answer's first bytes (its making takes a while of
+    // its own) to the end of the connection.
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> done{false};
+    std::atomic<size_t> read{0};
+    std::atomic<Clock::rep> firstBytes{0};
+    std::thread reader([&] {
+        while (!done) {
+            const size_t got = client.ReadSome(64 * 1024, 10);
+            if (got > 0 && read == 0) firstBytes = Clock::now().time_since_epoch().count();
+            read += got;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    for (int i = 0; i < 1000 && !server_.ConnectionIds().empty(); ++i) server_.WaitAndProcess(20);
+    const Clock::time_point ended = Clock::now();
+    done = true;
+    reader.join();
+    ASSERT_GT(read.load(), 0u) << "the client read nothing: the test shows nothing";
+    EXPECT_TRUE(server_.ConnectionIds().empty());
+    // Reading the whole answer at this pace would take more than six seconds.
+    EXPECT_LT(ended - Clock::time_point(Clock::duration(firstBytes.load())), std::chrono::seconds(3));
+}
+
 TEST_F(KernComRpc, ASignalWhileAClientReadsNoAnswersStillEndsItsConnection) {
     // A signal interrupts the wait for room; the next wait runs out with the
     // interruption's errno still set, which must not be taken for another one.
