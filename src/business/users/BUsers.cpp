@@ -130,7 +130,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
                      IsOneOf(m, {"PASSWD", "XBRIEFNAME", "BRIEFEMAIL", "KONTONUMMER", "SESSIONSETTINGS", "FORMPOSMAIN",
                                  "ROOTEINTRAEGE", "OFFENELEISTUNGEN", "OFFENESPESEN", "OFFENEAUSLAGEN", "PRAESENZZEITEN",
                                  "ABWESENHEITEN", "PENDENZEN", "EIGENEAKTIVITAETEN", "PENDAKTIVITAETEN", "SKILLS",
-                                 "BETREUTEADRESSEN", "EIGENEFREIGABEN", "EIGPROJEKTE", "HBPROJEKTE", "HBSTVPROJEKTE",
+                                 "BETREUTEADRESSEN", "EIGENEFREIGABEN", "LEITERPROJEKTE", "HBPROJEKTE", "HBSTVPROJEKTE",
                                  "SEKRPROJEKTE"})))
                     result = true;
                 if (read &&
@@ -138,7 +138,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
                      IsOneOf(m, {"LOGINNAME", "XBRIEFNAME", "BRIEFNAME", "BRIEFEMAIL", "KONTONUMMER", "EINTRITTPER",
                                  "AUSTRITTPER", "WAEHRUNG", "HASUEBERZEITSALDO", "HASFERIENSALDO", "SESSIONSETTINGS",
                                  "FORMPOSMAIN", "ABWESENHEITEN", "CONTAINERS", "VORGABEN", "ORDEREDVORGABEN",
-                                 "GRUPPEN", "STUFE", "EIGPROJEKTE", "ERFPROJEKTE", "BEARBPROJEKTE", "ROOTEINTRAEGE",
+                                 "GRUPPEN", "STUFE", "LEITERPROJEKTE", "ERFPROJEKTE", "BEARBPROJEKTE", "ROOTEINTRAEGE",
                                  "OFFENELEISTUNGEN", "OFFENESPESEN", "OFFENEAUSLAGEN", "VERRECHNETELEISTUNGEN",
                                  "VERRECHNETESPESEN", "VERRECHNETEAUSLAGEN", "PRAESENZZEITEN", "PENDENZEN",
                                  "EIGENEAKTIVITAETEN", "PENDAKTIVITAETEN", "SKILLS", "TEAM", "TEAMLEITER", "ADRESSE",
