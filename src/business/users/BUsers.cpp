@@ -424,8 +424,11 @@ void TProjektbearbeiter::DeriveRootEintraege(TKernElement* member, bool subscrib
     TKernIndirectElement groupFolders;
     EvaluateAndSubscribeToExpression("gruppen.persrooteintraege->oclAsType(AbstractOrdner)->orderby(idx)", subscriber,
                                      &groupFolders, true);
+    // A folder that several of the user's groups (or the user and a group)
+    // hold is listed once, where it first comes.
     if (auto* folders = dynamic_cast<TKernObjectList*>(groupFolders.GetHeldValue()))
-        for (int i = 0; i < folders->Count(); ++i) list->AddKernObject(folders->GetKernObject(i));
+        for (int i = 0; i < folders->Count(); ++i)
+            if (!list->Includes(folders->GetKernObject(i))) list->AddKernObject(folders->GetKernObject(i));
 }
 
 // ------------------------------------------------------------ lock period
