@@ -549,6 +549,12 @@ void TKernTreeView::SelectionMoved() {
     });
 }
 
+void TKernTreeView::FlushChange() {
+    if (!ChangePending()) return;
+    StopChangeTimer();
+    Change();
+}
+
 void TKernTreeView::StopChangeTimer() {
     if (changeTimer_ == 0) return;
     loop_->StopTimer(changeTimer_);

@@ -710,7 +710,12 @@ void TfrmExplorer::ShowSearchResult(TKernObject* object) {
             auto* up = dynamic_cast<TAbstractOrdner*>(parent);
             parent = up ? up->ParentordnerObject() : nullptr;
         }
-        if (!TreeView->ExplorerTree().SelectPath(path)) ShowObject(object);
+        // The selection is told after a delay: told now, while the step is
+        // still skipped.
+        if (TreeView->ExplorerTree().SelectPath(path))
+            TreeView->ExplorerTree().FlushChange();
+        else
+            ShowObject(object);
     }
     SkipSqlFolderStep = false;
     FocusFirstControl();
