@@ -1,6 +1,9 @@
 #include "kern/KernSystem.h"
+#include "kern/KernSystemGeneration.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "base/ProcessValue.h"
 #include "kern/KernList.h"
@@ -15,6 +18,15 @@ namespace kalmor {
 namespace {
 
 constinit ProcessValue<TKernSystem*> defaultSystem{"TKernSystem.DefaultSystem"};
+
+// The generations of the live spaces and the last one given (kept on a
+// reset of the process state: a number is never given twice).
+struct TSystemGenerations {
+    std::mutex Lock;
+    uint64_t Last = 0;
+    std::unordered_map<const TKernSystem*, uint64_t> Live;
+};
+constinit ProcessValue<TSystemGenerations> systemGenerations{"TKernSystem.Generations", kKeptOnReset};
 
 }  // namespace
 
@@ -34,6 +46,10 @@ TKernSystem::TKernSystem(TKernElement* owningElement, std::unique_ptr<TKernSyste
                          std::shared_ptr<TKernSystemRTInfo> shared)
     : TKernBusinessElement(owningElement), mapper_(std::move(mapper)), systemInfo_(std::move(shared)) {
     TKernObject::InstallIdBinding();
+    {
+        std::lock_guard<std::mutex> lock(systemGenerations->Lock);
+        systemGenerations->Live[this] = ++systemGenerations->Last;
+    }
     TKernSystemRTInfo* systemInfo = systemInfo_.get();
     systemInfo->SystemAttached();
     SetRTInfo(systemInfo);
@@ -57,6 +73,10 @@ void TKernSystem::Free() {
 
 TKernSystem::~TKernSystem() {
     SetOperationState(bosDestroying);
+    {
+        std::lock_guard<std::mutex> lock(systemGenerations->Lock);
+        systemGenerations->Live.erase(this);
+    }
     ReleasePublisher();
     if (*defaultSystem == this) *defaultSystem = nullptr;
     // Class lists never delete objects when they go.
@@ -90,6 +110,13 @@ TKernSystem* TKernSystem::DefaultSystem() {
 }
 
 TKernSystem* TKernSystem::FindDefaultSystem() { return *defaultSystem; }
+
+uint64_t SystemGeneration(const TKernSystem* system) {
+    if (!system) return 0;
+    std::lock_guard<std::mutex> lock(systemGenerations->Lock);
+    const auto it = systemGenerations->Live.find(system);
+    return it == systemGenerations->Live.end() ? 0 : it->second;
+}
 
 void TKernSystem::SetDefaultSystem(TKernSystem* system) { *defaultSystem = system; }
 

@@ -619,9 +619,10 @@ bool TComRpcServer::Write(int fd, const std::string& line) {
     std::string data = line + "\n";
     size_t done = 0;
     // A client that does not read its answers must not hold the main thread:
-    // after a while without room its connection is ended. A signal during the
-    // wait takes none of that while away.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
+    // the whole answer has one deadline, which a client that reads a little
+    // now and then does not put off; past it the connection is ended. A
+    // signal during the wait takes none of that while away.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
     while (done < data.size()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLOUT, 0};
@@ -639,7 +640,6 @@ bool TComRpcServer::Write(int fd, const std::string& line) {
             return false;
         }
         done += static_cast<size_t>(n);
-        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
     }
     return true;
 }

@@ -229,6 +229,36 @@ TEST_F(KernComRpc, AClientThatReadsNoAnswersLosesItsConnectionInsteadOfHoldingTh
     EXPECT_TRUE(server_.ConnectionIds().empty());
 }
 
+// A client that reads a little of a long answer now and then, always before
+// the wait for room runs out, is given the answer's one deadline all the
+// same: the main thread is free again soon after it.
+TEST_F(KernComRpc, AClientThatReadsALittleNowAndThenLosesItsConnectionAtTheAnswersDeadline) {
+    server_.SetWriteTimeoutMs(300);
+    RpcTestClient client(server_.SocketPath());
+    const int64_t handle = Connect(client, NewNotiz(std::string(8u << 20, 'x')));
+    const json request{{"jsonrpc", "2.0"},
+                       {"id", 1},
+                       {"method", "invoke"},
+                       {"params", {{"handle", handle}, {"member", "EvalAsString"}, {"args", {RpcTestClient::BStr("bezeichnung")}}}}};
+    client.SendLine(request.dump());
+    std::atomic<bool> done{false};
+    std::atomic<size_t> read{0};
+    std::thread reader([&] {
+        while (!done) {
+            read += client.ReadSome(64 * 1024, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100 && !server_.ConnectionIds().empty(); ++i) server_.WaitAndProcess(20);
+    const auto held = std::chrono::steady_clock::now() - began;
+    done = true;
+    reader.join();
+    EXPECT_GT(read.load(), 0u) << "the client read nothing: the test shows nothing";
+    EXPECT_TRUE(server_.ConnectionIds().empty());
+    EXPECT_LT(held, std::chrono::milliseconds(2500));
+}
+
 TEST_F(KernComRpc, ASignalWhileAClientReadsNoAnswersStillEndsItsConnection) {
     // A signal interrupts the wait for room; the next wait runs out with the
     // interruption's errno still set, which must not be taken for another one.

@@ -75,6 +75,13 @@ nlohmann::json RpcTestClient::Request(TComRpcServer& server, const std::string& 
     const std::string line = ReadLine(server);
     return line.empty() ? nlohmann::json() : nlohmann::json::parse(line);
 }
+size_t RpcTestClient::ReadSome(size_t size, int timeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return 0;
+    std::string chunk(size, '\0');
+    const ssize_t n = read(fd_, chunk.data(), size);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
 
 nlohmann::json RpcTestClient::Invoke(TComRpcServer& server, int64_t handle, const std::string& member,
                                      const nlohmann::json& args, const std::string& kind) {

@@ -27,6 +27,10 @@ public:
     // The answer's "result", or the error object under "error".
     nlohmann::json Invoke(TComRpcServer& server, int64_t handle, const std::string& member,
                           const nlohmann::json& args = nlohmann::json::array(), const std::string& kind = "");
+    // Reads up to size bytes of what came, waiting at most timeoutMs; runs
+    // nothing of the server (a client on a thread of its own). Answers the
+    // bytes read, 0 at the connection's end or when nothing came.
+    size_t ReadSome(size_t size, int timeoutMs);
     // Whether the server closed the connection (reads run the queue).
     bool ClosedByServer(TComRpcServer& server, int timeoutMs = 10000);
 

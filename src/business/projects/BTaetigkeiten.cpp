@@ -25,6 +25,7 @@
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "kern/KernSystemGeneration.h"
 
 namespace kalmor {
 namespace {
@@ -355,11 +356,13 @@ public:
             }
             return true;
         }
-        if (system != system_) {
+        // By the space's generation, never its address: a space made where a
+        // freed one lived starts with nothing kept.
+        if (SystemGeneration(system) != generation_) {
             Forget();
             CancelAllSubscriptions();
             system->AddSubscription(this, KernEventSet({EventDestroying}), RequestReevaluate);
-            system_ = system;
+            generation_ = SystemGeneration(system);
         }
         Fetch& fetch = fetches_[kind];
         if (!fetch.done || fetch.steps != system->GetUpdateSteps()) {
@@ -378,7 +381,7 @@ public:
     void Receive(TObject*, int32_t sentEvent, int32_t) override {
         if (sentEvent != EventDestroying) return;
         Forget();
-        system_ = nullptr;
+        generation_ = 0;
     }
 
 private:
@@ -391,7 +394,7 @@ private:
         for (Fetch& fetch : fetches_) fetch = Fetch{};
     }
 
-    TKernSystem* system_ = nullptr;
+    uint64_t generation_ = 0;
     Fetch fetches_[3];
 };
 

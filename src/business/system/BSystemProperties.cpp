@@ -28,6 +28,7 @@
 #include "kern/KernObjectId.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "kern/KernSystemGeneration.h"
 #include "kern/KernValueSet.h"
 #include "persistence/mapping/KernDefaultMapper.h"
 #include "platform/LocaleText.h"
@@ -43,7 +44,9 @@ public:
     TProperty* Find(const std::string& name) {
         TKernSystem* system = TKernSystem::FindDefaultSystem();
         if (!system) return nullptr;
-        if (!built_ || system != system_) Build(system);
+        // By the space's generation: a space made where a freed one lived
+        // has its address, never its settings.
+        if (!built_ || SystemGeneration(system) != generation_) Build(system);
         const auto it = byName_.find(text::UpperCase(name));
         if (it == byName_.end() || it->second.empty()) return nullptr;
         return static_cast<TProperty*>(it->second.front()->EnsureKernObject());
@@ -54,7 +57,7 @@ public:
         if (originator == extent_) {
             if (sentEvent == EventDestroying) {
                 Clear();
-                system_ = nullptr;
+                generation_ = 0;
                 extent_ = nullptr;
             } else {
                 Resync();
@@ -75,7 +78,7 @@ private:
     void Build(TKernSystem* system) {
         Clear();
         CancelAllSubscriptions();
-        system_ = system;
+        generation_ = SystemGeneration(system);
         extent_ = system->GetClassByExpressionName("Property");
         extent_->AddSubscription(this, KernEventSet({EventItemAdded, EventItemRemoved, EventItemReplaced}),
                                  RequestReevaluate);
@@ -107,7 +110,7 @@ private:
         nameOf_[id] = key;
     }
 
-    TKernSystem* system_ = nullptr;
+    uint64_t generation_ = 0;
     TKernClass* extent_ = nullptr;
     bool built_ = false;
     std::unordered_map<std::string, std::vector<TKernObjectId*>> byName_;

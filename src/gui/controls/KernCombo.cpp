@@ -61,8 +61,7 @@ TKernCombo::TKernCombo(QWidget* parent, const std::string& name)
     model_ = new TKernGridModel(combo_.Popup(), table_);
     table_->setModel(model_);
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        combo_.LookupList().SetCurrentIndex(index.row());
-        ApplyAndCloseUp();
+        if (RunReported([&] { combo_.LookupList().SetCurrentIndex(index.row()); })) ApplyAndCloseUp();
     });
 
     combo_.Popup().SetView(this);

@@ -367,11 +367,15 @@ TKernGrid::TKernGrid(QWidget* parent, const std::string& name)
         if (sentEvent == EventDestroying && handle_ && originator == static_cast<TObject*>(handle_))
             SetKernHandle(nullptr);
     });
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) { TitleClicked(section); });
+    // The title's clicks and moves enter the list's rules: an error of them
+    // is shown.
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { RunReported([&] { TitleClicked(section); }); });
     connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
-            [this](const QPoint& pos) { TitlePressed(pos); });
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
-            [this](int logical, int oldVisual, int newVisual) { SectionMoved(logical, oldVisual, newVisual); });
+            [this](const QPoint& pos) { RunReported([&] { TitlePressed(pos); }); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int logical, int oldVisual, int newVisual) {
+        RunReported([&] { SectionMoved(logical, oldVisual, newVisual); });
+    });
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int) {
         RunReported([&] {
             if (handle_ && row < handle_->GetCount()) handle_->SetCurrentIndex(row);
@@ -692,13 +696,15 @@ QMenu& TKernGrid::WidthMenu() {
         connect(action, &QAction::triggered, this, [this, i](bool) {
             const int column = widthMenu_->property("tag").toInt();
             if (column <= 0 || column >= ColumnCount()) return;
-            TKernCWAdjustSet adjust = Column(column).GetCWAdjust();
-            const auto value = static_cast<TKernCWAdjust>(i);
-            if (adjust.count(value))
-                adjust.erase(value);
-            else
-                adjust.insert(value);
-            Column(column).SetCWAdjust(adjust);
+            RunReported([&] {
+                TKernCWAdjustSet adjust = Column(column).GetCWAdjust();
+                const auto value = static_cast<TKernCWAdjust>(i);
+                if (adjust.count(value))
+                    adjust.erase(value);
+                else
+                    adjust.insert(value);
+                Column(column).SetCWAdjust(adjust);
+            });
         });
     }
     widthMenu_->addSeparator()->setObjectName("__mnuKernGridSeparator");

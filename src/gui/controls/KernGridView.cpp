@@ -21,23 +21,13 @@
 #include "gui/models/KernGridModel.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtText.h"
+#include "gui/platform/Guarded.h"
 
 namespace kalmor {
 
 namespace {
 
 constexpr const char* kDragFormat = "application/x-kalmor-objects";
-
-// An error of the grid's rules or the form's handlers while the widget
-// handles an event ends at the program's error handler, never in Qt's loop.
-template <class F>
-void Guarded(F&& call) {
-    try {
-        call();
-    } catch (...) {
-        ApplicationErrorHandler(std::current_exception(), 0);
-    }
-}
 
 TxonShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
     return {modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier),

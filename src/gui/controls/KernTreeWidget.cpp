@@ -17,6 +17,7 @@
 #include "gui/controls/QtHistoryActions.h"
 #include "gui/platform/QtText.h"
 #include "gui/platform/QtToolkit.h"
+#include "gui/platform/Guarded.h"
 
 namespace kalmor {
 
@@ -84,23 +85,29 @@ TKernTreeWidget::TKernTreeWidget(QWidget* parent, const std::string& name, std::
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
+    // The user's opening, closing and selection enter the tree's rules: an
+    // error of them is shown, and an item that did not open stays closed.
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (mirroring_) return;
         TKernTreeNode* node = NodeOf(item);
         if (!node) return;
-        if (!tree_->SetExpanded(node, true)) {
+        bool opened = false;
+        Guarded([&] { opened = tree_->SetExpanded(node, true); });
+        if (!opened) {
             TMirror mirror(mirroring_);
             item->setExpanded(false);
         }
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
         if (mirroring_) return;
-        if (TKernTreeNode* node = NodeOf(item)) tree_->SetExpanded(node, false);
+        if (TKernTreeNode* node = NodeOf(item)) Guarded([&] { tree_->SetExpanded(node, false); });
     });
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-        for (QTreeWidgetItem* item : {current, previous})
-            if (TKernTreeNode* node = NodeOf(item)) item->setIcon(0, IconFor(node));
-        if (!mirroring_) tree_->SetSelected(NodeOf(current));
+        Guarded([&] {
+            for (QTreeWidgetItem* item : {current, previous})
+                if (TKernTreeNode* node = NodeOf(item)) item->setIcon(0, IconFor(node));
+            if (!mirroring_) tree_->SetSelected(NodeOf(current));
+        });
     });
     tree_->CreateWindow();
 }

@@ -4,12 +4,13 @@
 #include <QMenu>
 
 #include "gui/platform/QtText.h"
+#include "gui/platform/Guarded.h"
 
 namespace kalmor {
 
 TQtAction::TQtAction(QAction* action) : action_(action) {
     connection_ = QObject::connect(action_, &QAction::triggered, [this] {
-        if (handler_) handler_();
+        if (handler_) Guarded(handler_);
     });
 }
 
@@ -21,7 +22,7 @@ void TQtAction::SetOnExecute(std::function<void()> handler) { handler_ = std::mo
 
 TQtPopupMenu::TQtPopupMenu(QMenu* menu) : menu_(menu) {
     connection_ = QObject::connect(menu_, &QMenu::aboutToShow, [this] {
-        if (handler_) handler_();
+        if (handler_) Guarded(handler_);
     });
 }
 
@@ -33,7 +34,7 @@ void TQtPopupMenu::AddItem(const std::string& caption, int tag, std::function<vo
     QAction* item = menu_->addAction(ToQString(caption));
     item->setData(tag);
     QObject::connect(item, &QAction::triggered, menu_, [click = std::move(onClick)] {
-        if (click) click();
+        if (click) Guarded(click);
     });
 }
 

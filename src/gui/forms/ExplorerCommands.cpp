@@ -572,7 +572,7 @@ void TExplorerCommands::BuildMainMenu() {
     }, QKeySequence("F2"));
     bearbeiten->addSeparator();
     AddItem(*bearbeiten, "itmSearch", "&Suchen", [this] { host_.QuickSearch(); }, QKeySequence("Ctrl+F"));
-    connect(bearbeiten, &QMenu::aboutToShow, this, [this] { FillBearbeitenMenu(); });
+    connect(bearbeiten, &QMenu::aboutToShow, this, [this] { Run([this] { FillBearbeitenMenu(); }); });
 
     QMenu* eintrag = AddMenu(nullptr, "itmEintrag", "&Eintrag");
     AddItem(*eintrag, "itmNeuThis", "Neu:", [this] { NewOfSelectedClass(); }, QKeySequence("Ctrl+N"));
@@ -594,8 +594,8 @@ void TExplorerCommands::BuildMainMenu() {
         ansicht->addAction(outlook);
         items_["itmBrowserTree"] = tree;
         items_["itmBrowserOutLook"] = outlook;
-        connect(tree, &QAction::triggered, this, [this] { UpdateMenus(); });
-        connect(outlook, &QAction::triggered, this, [this] { UpdateMenus(); });
+        connect(tree, &QAction::triggered, this, [this] { Run([this] { UpdateMenus(); }); });
+        connect(outlook, &QAction::triggered, this, [this] { Run([this] { UpdateMenus(); }); });
     } else {
         tree = AddItem(*ansicht, "itmBrowserTree", "als Baum", [this] { host_.ViewAsTree(); UpdateMenus(); });
         tree->setToolTip(Tr("Ansicht als Baum"));
@@ -631,7 +631,7 @@ void TExplorerCommands::BuildMainMenu() {
     AddItem(*import, "itmAlleAdressenimportieren", "alle Adressen importieren", [] { app::AdressenImportExport::ImportAllAddresses(); });
     AddItem(*import, "itmUpdateAdressen", "importierte Adressen aktualisieren", [] { app::AdressenImportExport::UpdateAllAddresses(); });
     connect(import, &QMenu::aboutToShow, this, [this] {
-        Item("itmAlleAdressenimportieren")->setVisible(GetBoolProperty("AdressenAllowImportAll"));
+        Run([this] { Item("itmAlleAdressenimportieren")->setVisible(GetBoolProperty("AdressenAllowImportAll")); });
     });
     AddItem(*optionen, "itmAdressenExport", "Adressen Export", [] { app::AdressenImportExport::ExportAllAddresses(); });
     auto sync = [](bool calendar) {
@@ -657,12 +657,12 @@ void TExplorerCommands::BuildMainMenu() {
 
     QMenu* fenster = AddMenu(nullptr, "itmFenster", "&Fenster");
     AddItem(*fenster, "itmFensterDummy", "", nullptr)->setVisible(false);
-    connect(fenster, &QMenu::aboutToShow, this, [this] { FillFensterMenu(); });
+    connect(fenster, &QMenu::aboutToShow, this, [this] { Run([this] { FillFensterMenu(); }); });
 
     QMenu* help = AddMenu(nullptr, "xonMenuItem4", "&?");
     AddItem(*help, "Hilfethemen1", "&Hilfethemen...", [] { OpenHelpAddress(TdbmQOR::kSupportPage); });
     AddItem(*help, "itmAbout", "Über %s...", opener(&TExplorerOpeners::About));
-    connect(help, &QMenu::aboutToShow, this, [this] { FillHelpMenu(); });
+    connect(help, &QMenu::aboutToShow, this, [this] { Run([this] { FillHelpMenu(); }); });
 
     popExplorerContext_->addMenu(Tr("Neu"))->setObjectName("itmNeu");
     popExplorerContext_->addMenu(Tr("Drucken"))->setObjectName("itmPopDrucken");

@@ -37,6 +37,7 @@
 #include "kern/KernTypeInfo.h"
 #include "kern/KernStrings.h"
 #include "kern/KernSystem.h"
+#include "gui/platform/Guarded.h"
 
 namespace kalmor {
 
@@ -170,9 +171,9 @@ TfrmQorKernGridList::TfrmQorKernGridList(QWidget* owner)
     edtSearch->setFrame(false);
     edtSearch->hide();
     edtSearch->installEventFilter(this);
-    connect(edtSearch, &QLineEdit::textChanged, this, [this] { edtSearchChange(); });
-    connect(btnColEdit, &QToolButton::clicked, this, [this] { btnColEditClick(); });
-    connect(btnExcelExport, &QToolButton::clicked, this, [this] { btnExcelExportClick(); });
+    connect(edtSearch, &QLineEdit::textChanged, this, [this] { Guarded([this] { edtSearchChange(); }); });
+    connect(btnColEdit, &QToolButton::clicked, this, [this] { Guarded([this] { btnColEditClick(); }); });
+    connect(btnExcelExport, &QToolButton::clicked, this, [this] { Guarded([this] { btnExcelExportClick(); }); });
 
     TxonKernGrid& grid = theGrid->Grid();
     hdlContainer.SetName("hdlContainer");

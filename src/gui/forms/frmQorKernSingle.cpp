@@ -29,6 +29,7 @@
 #include "kern/KernObject.h"
 #include "kern/KernTypeInfo.h"
 #include "kern/KernSubscription.h"
+#include "gui/platform/Guarded.h"
 
 namespace kalmor {
 
@@ -112,7 +113,9 @@ TfrmQorKernSingle::TfrmQorKernSingle(QWidget* owner)
     tabStandard->setObjectName("tabStandard");
     PageControl->addTab(tabStandard, ToQString(Translate("Standard")));
     layout->addWidget(PageControl, 1);
-    QObject::connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) { PageControlChange(index); });
+    QObject::connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        Guarded([&] { PageControlChange(index); });
+    });
 
     KernExpressionHandle.SetName("KernExpressionHandle");
     KernExpressionHandle.SetExpression("self");

@@ -2,14 +2,22 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <unistd.h>
+
+#include <vector>
 
 #include "app/DesktopSession.h"
 #include "app/ExceptionsGui.h"
 #include "app/dmTapi.h"
 #include "base/Exception.h"
+#include "binding/KernDisplayQueue.h"
 #include "binding/KernStringPack.h"
 #include "business/BusinessClasses.h"
+#include "business/core/UpdateDbTracker.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
 #include "gui/dialogs/FileReportDialog.h"
@@ -20,6 +28,7 @@
 #include "gui/dialogs/ValueSelectors.h"
 #include "app/ScriptWindows.h"
 #include "gui/forms/ExplorerCommands.h"
+#include "gui/platform/GuardedApplication.h"
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
@@ -60,7 +69,7 @@ void RemoveExplorerOpeners() {
 }
 
 TDesktop::TDesktop() {
-    if (!QCoreApplication::instance()) ownApp_ = std::make_unique<QApplication>(argc_, argv_);
+    if (!QCoreApplication::instance()) ownApp_ = std::make_unique<TGuardedApplication>(argc_, argv_);
     QApplication::setApplicationName("Kalmor");
     QApplication::setWindowIcon(ProgramIcon());
     toolkit_ = std::make_unique<TQtToolkit>();
@@ -136,16 +145,56 @@ int TDesktop::Run() {
         ApplicationErrorHandler(std::current_exception(), 0);
     }
     window->show();
+    // A stop signal ends the desktop as "Beenden" does, without asking.
+    std::unique_ptr<QSocketNotifier> stopSignal;
+    if (stopSignalFd_ >= 0) {
+        stopSignal = std::make_unique<QSocketNotifier>(stopSignalFd_, QSocketNotifier::Read);
+        QObject::connect(stopSignal.get(), &QSocketNotifier::activated, [this, &window, &stopSignal] {
+            char bytes[64];
+            while (::read(stopSignalFd_, bytes, sizeof bytes) > 0) {
+            }
+            stopSignal->setEnabled(false);
+            EndOnStopSignal(*window);
+        });
+    }
     QApplication::processEvents();
     LogInfo("gui", Format("main window shown, %d ms after the login", {static_cast<int>(shown.elapsed())}));
     const int code = QApplication::exec();
-    // The further windows end with the main window.
+    // The further windows end with the main window. A window deletes the
+    // windows it owns with it, so each is looked at only while it lives.
     helper_->SetDetailFormOpener(nullptr);
+    std::vector<QPointer<TfrmExplorer>> further;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* further = dynamic_cast<TfrmExplorer*>(widget); further && further != window.get()) delete further;
+        if (auto* explorer = dynamic_cast<TfrmExplorer*>(widget); explorer && explorer != window.get())
+            further.emplace_back(explorer);
+    for (const QPointer<TfrmExplorer>& explorer : further) delete explorer.data();
+    stopSignal.reset();
     SetCallItemGetter(nullptr);
     helper_->SetMainWindow(nullptr);
+    window.reset();
+    // The forms that the windows released are deleted after the event that
+    // released them, and no loop runs any more: they go now, while the
+    // objects they show still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return code;
+}
+
+void TDesktop::SetStopSignalFd(int fd) { stopSignalFd_ = fd; }
+
+void TDesktop::EndOnStopSignal(TfrmExplorer& window) {
+    LogInfo("gui", "stop signal: the desktop saves and ends");
+    int code = 0;
+    try {
+        TKernQueueable::ApplyAll();
+        window.SaveWindowPos();
+        GetUpdateDbTracker().UpdateDatabase();
+    } catch (...) {
+        LogError("gui", "stop signal: the pending changes could not be saved: " + ErrorMessage(std::current_exception()));
+        code = 2;
+    }
+    window.hide();
+    // Every loop ends, a modal window's too.
+    QCoreApplication::exit(code);
 }
 
 void TDesktop::ProcessMessages() { QApplication::processEvents(); }

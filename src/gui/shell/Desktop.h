@@ -1,7 +1,9 @@
 #pragma once
 // The desktop program's windows around the start-up controller:
 // - TDesktop (before the start): makes the QApplication unless one exists
-//   (a test makes its own), the toolkit services on Qt (gui/platform), the
+//   (a test makes its own), one that guards every event it delivers
+//   (gui/platform/GuardedApplication.h), the toolkit services on Qt
+//   (gui/platform), the
 //   icon module (gui/platform/dmIcons.h), and
 //   registers the desktop's GUI helper, which shows the login dialog and
 //   the message boxes of the start;
@@ -22,6 +24,7 @@ class QApplication;
 namespace kalmor {
 
 class TdmIcons;
+class TfrmExplorer;
 class TQtToolkit;
 class TWinGuiHelper;
 
@@ -47,13 +50,20 @@ public:
     IQueuePosterFactory& PosterFactory();
     // The splash window until the main window shows (gui/shell/frmSplash.h).
     void ShowSplash();
-    // Answers the exit code of the message loop.
+    // Answers the exit code of the message loop: 2 when a stop signal
+    // ended it and the pending changes could not be saved.
     int Run();
+    // A byte readable on the file (the read end of a pipe that the
+    // program's stop signal handler writes to) ends the running desktop as
+    // "Beenden" does, without the question: the pending changes are saved
+    // (a failure logged, exit code 2), then the loop ends.
+    void SetStopSignalFd(int fd);
     // Delivers the window messages that wait (a script's ProcessMessages).
     void ProcessMessages();
 
 private:
     void OfferPassword();
+    void EndOnStopSignal(TfrmExplorer& window);
 
     int argc_ = 1;
     char name_[7] = "kalmor";
@@ -62,6 +72,7 @@ private:
     std::unique_ptr<TQtToolkit> toolkit_;
     std::unique_ptr<TdmIcons> icons_;
     TWinGuiHelper* helper_ = nullptr;
+    int stopSignalFd_ = -1;
 };
 
 }  // namespace kalmor

@@ -17,6 +17,7 @@
 #include "business/common/SettingsByName.h"
 #include "gui/forms/ReportPrompts.h"
 #include "reports/ReportPainter.h"
+#include "gui/platform/Guarded.h"
 
 namespace kalmor {
 
@@ -103,7 +104,7 @@ void TfrmReportPreview::Build() {
     tmClose = new QTimer(this);
     tmClose->setInterval(1);
     tmClose->setSingleShot(true);
-    connect(tmClose, &QTimer::timeout, this, [this] { ReleaseReport(); });
+    connect(tmClose, &QTimer::timeout, this, [this] { Guarded([this] { ReleaseReport(); }); });
     resize(900, 1000);
     GoToPage(1);
 }

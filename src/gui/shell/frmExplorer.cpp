@@ -49,6 +49,7 @@
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
+#include "gui/platform/Guarded.h"
 
 namespace kalmor {
 
@@ -767,7 +768,7 @@ void TfrmExplorer::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     if (isMain_) CloseSplash();
     RebuildSearchMenu();
-    QTimer::singleShot(1, this, [this] { FocusTimer(); });
+    QTimer::singleShot(1, this, [this] { Guarded([this] { FocusTimer(); }); });
 }
 
 void TfrmExplorer::FocusTimer() {

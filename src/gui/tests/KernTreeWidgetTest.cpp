@@ -28,10 +28,13 @@
 #include <QVBoxLayout>
 
 #include "binding/KernGUIHandler.h"
+#include "gui/controls/QtHistoryActions.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernObject.h"
 #include "ocl/KernOclStandardOperations.h"
 #include "testing/binding/TreeSpace.h"
+#include "ShownErrors.h"
+#include "base/Exception.h"
 
 namespace kalmor::test {
 namespace {
@@ -107,6 +110,58 @@ TEST_F(TreeWidget, TheItemsFollowTheNodesAndOpenOnlyWhereTheRulesAllow) {
     Item("A")->setExpanded(true);
     EXPECT_FALSE(Item("A")->isExpanded());
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A node whose children cannot be evaluated (a folder with a broken
+// condition): opening it, again and again, shows the error, the item stays
+// closed, and the tree goes on with the others.
+TEST_F(TreeWidget, AnErrorWhileAnItemOpensIsShownAndTheTreeGoesOn) {
+    ShownErrors shown;
+    Persons("A(A1),B(B1)");
+    Pass();
+    persons->ListController().Parts().Item(0)->SetOnGetElement(
+        [a = static_cast<TKernElement*>(Person("A"))](TKernGenericListPart*, TKernElement* element,
+                                                      TKernSubscriber* subscriber, TKernIndirectElement* result,
+                                                      bool resubscribe) {
+            if (element == a) throw Exception("Bedingung ungültig");
+            if (element) element->EvaluateAndSubscribeToExpression("children", subscriber, result, resubscribe);
+        });
+    for (int click = 0; click < 2; ++click) {
+        Item("A")->setExpanded(true);
+        EXPECT_FALSE(Item("A")->isExpanded());
+    }
+    ASSERT_FALSE(shown.texts.empty());
+    EXPECT_EQ(shown.texts.front(), "Bedingung ungültig");
+    Item("B")->setExpanded(true);
+    EXPECT_TRUE(Item("B")->isExpanded());
+    ASSERT_EQ(Item("B")->childCount(), 1);
+    EXPECT_EQ(FromQString(Item("B")->child(0)->text(0)), "B1");
+}
+
+// The history's actions and menus run rules of the tree: an error of a
+// trigger, of a menu about to show and of a menu item is shown, and the
+// next use runs again.
+TEST(HistoryActions, AnErrorOfAnActionOrAMenuIsShownAndTheNextUseRuns) {
+    ShownErrors shown;
+    QAction action("Zurück");
+    QMenu menu;
+    TQtAction back(&action);
+    TQtPopupMenu popup(&menu);
+    int runs = 0;
+    auto failing = [&runs] {
+        ++runs;
+        throw Exception("Regel verletzt");
+    };
+    back.SetOnExecute(failing);
+    popup.SetOnPopup(failing);
+    popup.AddItem("Eintrag", 1, failing);
+    for (int use = 0; use < 2; ++use) {
+        action.trigger();
+        emit menu.aboutToShow();
+        menu.actions().front()->trigger();
+    }
+    EXPECT_EQ(runs, 6);
+    EXPECT_EQ(shown.texts, std::vector<std::string>(6, "Regel verletzt"));
 }
 
 TEST_F(TreeWidget, TheExplorerTreesActionsAndMenusGoThroughItsHistory) {

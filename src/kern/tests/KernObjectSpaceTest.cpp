@@ -2,6 +2,7 @@
 // the object system, against the fake mapper of ObjectSpaceFixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "testing/kern/ObjectSpaceFixture.h"
 #include "testing/kern/RTInfoFixture.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernSystemGeneration.h"
 
 namespace kalmor::test {
 namespace {
@@ -142,6 +144,23 @@ TEST(KernSystem, ClassesByExpressionName) {
               "TKernSystem.Create: Can't create TKernSystem like this, use CreateWithrtinfo instead");
     EXPECT_EQ(MessageOf([] { TKernSystem::DefaultSystem(); }),
               "TKernSystem.DefaultSystem: No default KernSystem or default KernSystem not active");
+}
+
+// A space's generation is its own: one made after another was freed (at
+// its address, as often as not) has a new one, and a freed one has none.
+TEST(KernSystem, EachSpaceHasAGenerationNoOtherSpaceGets) {
+    std::vector<uint64_t> seen;
+    const TKernSystem* last = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        ObjectSpace space;
+        last = space.System();
+        const uint64_t generation = SystemGeneration(space.System());
+        EXPECT_GT(generation, 0u);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), generation), seen.end());
+        seen.push_back(generation);
+    }
+    EXPECT_EQ(SystemGeneration(last), 0u);
+    EXPECT_EQ(SystemGeneration(nullptr), 0u);
 }
 
 TEST(KernObject, CreateInTheDefaultSystemOrRefuseAnotherOwner) {

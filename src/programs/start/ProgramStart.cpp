@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -43,6 +45,7 @@
 #include "binding/ManualToolkit.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SystemDatabase.h"
+#include "business/core/UpdateDbTracker.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/common/dmModelU.h"
 #include "gui/designer/ReportDesigner.h"
@@ -209,6 +212,36 @@ void RunDataUpdate(int64_t programVersion) {
     UpdateDatabaseData(programVersion);
 }
 
+// The desktop's loop, which runs the automation requests while the desktop
+// lives; none without windows (the automation server's own loop runs them).
+IEventLoop* requestLoop = nullptr;
+
+// Runs the automation requests that wait. A request that opens a modal
+// window runs a loop of its own, where the next wake-up may arrive: that one
+// leaves the requests to the run below it, which goes on with them.
+void ServeQueuedRequests() {
+    static bool serving = false, again = false;
+    if (serving) {
+        again = true;
+        return;
+    }
+    serving = true;
+    do {
+        again = false;
+        if (TComRpcServer* listener = ComServerListener()) listener->ProcessPending();
+    } while (again);
+    serving = false;
+}
+
+// The listener thread wakes the desktop's loop for each request.
+void ServeRequestsOnLoop() {
+    TComRpcServer* listener = ComServerListener();
+    if (!listener || !requestLoop) return;
+    listener->SetWakeup([loop = requestLoop] { loop->Post(ServeQueuedRequests); });
+    // What came before the wake-up was set.
+    requestLoop->Post(ServeQueuedRequests);
+}
+
 TAppStartServices ProgramServices() {
     TAppStartServices services;
     services.CreateMissingDatabase = CreateMissingDatabase;
@@ -218,8 +251,15 @@ TAppStartServices ProgramServices() {
     services.CheckDbVersion = CheckSettingsDbVersion;
     services.OpenDatabase = OpenProgramDatabase;
     services.UpdateDatabaseData = RunDataUpdate;
-    services.StartComServer = [](const std::string& serverFileName) { return StartComServer(true, serverFileName); };
-    services.StopComServer = StopComServer;
+    services.StartComServer = [](const std::string& serverFileName) {
+        const bool started = StartComServer(true, serverFileName);
+        if (started) ServeRequestsOnLoop();
+        return started;
+    };
+    services.StopComServer = [] {
+        if (TComRpcServer* listener = ComServerListener()) listener->SetWakeup(nullptr);
+        StopComServer();
+    };
     services.AutomationStart = [] { return ComStartMode(glbProjekt::CommandLine()) == TComStartMode::Automation; };
     services.RunPythonScript = [](const std::string& text, const std::string& fileName) {
         dmPythonU::RunScript(text, nullptr, nullptr, "", "", fileName);
@@ -358,10 +398,54 @@ const char* const kNoDisplay =
     "xvfb-run kalmor.\n";
 
 std::atomic<bool> endRequested{false};
+// The write end of the pipe that tells the desktop's loop of a stop signal
+// (non-blocking: the handler never waits).
+std::atomic<int> endPipe{-1};
 
-extern "C" void RequestEnd(int) { endRequested = true; }
+// Only async-signal-safe work: a flag and a byte into the pipe.
+extern "C" void RequestEnd(int) {
+    const int saved = errno;
+    endRequested = true;
+    if (const int fd = endPipe.load(); fd >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+    }
+    errno = saved;
+}
 
-// Serves automation clients until SIGINT or SIGTERM; the timers of the
+// The pipe's read end for the desktop; -1 when none can be made.
+int MakeEndPipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    endPipe = fds[1];
+    return fds[0];
+}
+
+// Whether the desktop's loop runs; an exit of the process meanwhile is not
+// the program's own end.
+std::atomic<bool> desktopRunning{false};
+
+// An exit while the desktop runs (the toolkit ends the process so when its
+// display goes): the pending changes are saved, and the process ends at once,
+// before the static destructors run. Those would shut the database library
+// down under the attachment that the program still holds, and it would wait
+// for that for ever.
+void EndOnExitDuringTheDesktop(int status, void*) {
+    if (!desktopRunning.exchange(false)) return;
+    LogWarn("appmanager", Format("the process ends while the desktop runs (exit code %d): the pending changes are saved",
+                                 {status}));
+    int code = status == 0 ? 1 : status;
+    try {
+        GetUpdateDbTracker().UpdateDatabase();
+    } catch (...) {
+        LogError("appmanager", "the pending changes could not be saved: " + ErrorMessage(std::current_exception()));
+        code = 2;
+    }
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+// Serves automation clients until SIGINT, SIGTERM or SIGHUP; the timers of the
 // program run on the way.
 void ServeAutomation(TSteppedEventLoop& loop) {
     LogInfo("appmanager", "automation server ready");
@@ -427,14 +511,19 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     }
     // The program owns the stop signals from before the database opens: a
     // batch run finishes and saves its work, the automation server ends its
-    // loop, and the database closes after that.
-    std::signal(SIGINT, RequestEnd);
-    std::signal(SIGTERM, RequestEnd);
+    // loop, the desktop saves and ends as "Beenden" does without asking, and
+    // the database closes after that.
+    static const int endSignalFd = MakeEndPipe();
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) std::signal(stop, RequestEnd);
     ChooseIniFile();
     InstallProgramSeams();
     TSteppedEventLoop loop;
     std::unique_ptr<TDesktop> windows;
-    if (desktop) windows = std::make_unique<TDesktop>();
+    if (desktop) {
+        windows = std::make_unique<TDesktop>();
+        windows->SetStopSignalFd(endSignalFd);
+        requestLoop = &windows->Loop();
+    }
     // The designer of the designable reports opens from their definitions.
     if (desktop) InstallReportDesigner();
     SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);
@@ -475,12 +564,16 @@ int RunKalmor(const std::vector<std::string>& arguments) {
             if (mode == TComStartMode::Automation) {
                 ServeAutomation(loop);
             } else if (windows) {
-                windows->Run();
+                static const bool guarded = ::on_exit(EndOnExitDuringTheDesktop, nullptr) == 0;
+                desktopRunning = guarded;
+                code = windows->Run();
+                desktopRunning = false;
             }
         }
         AppDestroying() = true;
         manager.Stop();
     }
+    requestLoop = nullptr;
     SetMessageProcessing(nullptr);
     SetQueuePosterFactory(nullptr);
     return code;
