@@ -59,9 +59,13 @@ void Round() {
 }
 
 // Clicks, on each message that shows until the step ends, the first of the
-// captions it has; the texts of the messages go to asked.
-void AnswerMessages(std::vector<QString> captions, int tries = 400, std::vector<std::string>* asked = nullptr) {
-    QTimer::singleShot(5, [captions, tries, asked] {
+// captions it has; the texts of the messages go to asked. A later call ends
+// the answering of an earlier one (of an earlier test).
+int answering = 0;
+
+void Answer(std::vector<QString> captions, int tries, std::vector<std::string>* asked, int generation) {
+    QTimer::singleShot(5, [captions, tries, asked, generation] {
+        if (generation != answering) return;
         if (QWidget* modal = QApplication::activeModalWidget()) {
             for (const QString& caption : captions)
                 for (QPushButton* button : modal->findChildren<QPushButton*>())
@@ -69,12 +73,16 @@ void AnswerMessages(std::vector<QString> captions, int tries = 400, std::vector<
                         if (auto* text = modal->findChild<QLabel*>("Message"); text && asked)
                             asked->push_back(text->text().toStdString());
                         button->click();
-                        AnswerMessages(captions, tries, asked);
+                        Answer(captions, tries, asked, generation);
                         return;
                     }
         }
-        if (tries > 0) AnswerMessages(captions, tries - 1, asked);
+        if (tries > 0) Answer(captions, tries - 1, asked, generation);
     });
+}
+
+void AnswerMessages(std::vector<QString> captions, int tries = 400, std::vector<std::string>* asked = nullptr) {
+    Answer(std::move(captions), tries, asked, ++answering);
 }
 
 class ExplorerWindowMenus : public StoredBusinessTest {
