@@ -42,6 +42,7 @@
 #include "foundation/xonErrors.h"
 #include "foundation/xonIniFile.h"
 #include "foundation/xonLoggerU.h"
+#include "platform/FormatSettings.h"
 #include "foundation/xonUtils.h"
 #include "kern/KernAdapter.h"
 #include "kern/KernEvaluator.h"
@@ -211,6 +212,10 @@ bool TAppManagerBase::Start() {
     glbProjekt::SetSession(session_);
     // 13.
     if (modules_.Multilizer) modules_.Multilizer->FindLanguage(false);
+    // Dates and numbers in the database's language and country, whatever
+    // locales the machine has installed.
+    const std::string locale = LocaleNameOf(GetPropertyAsString("Language"), GetPropertyAsString("DefaultCountry"));
+    if (!locale.empty()) SetFormatSettings(LocaleFormatSettings(locale));
     // 14.-17.
     CheckAppVersion();
     UpdateData();

@@ -23,6 +23,7 @@
 #include "business/common/SettingsByName.h"
 #include "business/common/WaitCursor.h"
 #include "business/common/dmModelU.h"
+#include "business/common/glbProjekt.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RecordableUsers.h"
@@ -900,13 +901,24 @@ bool TdbmQOR::LoginLoop() {
     const std::string title = GetTranslatedAppTitle() + " Login";
     std::string name, password;
     bool save = RemembersPassword();
+    // The name of the last login is offered again.
+    try {
+        name = UserSettings().LoginName();
+    } catch (const std::exception& error) {
+        LogWarn("login", std::string("the user's login settings cannot be read: ") + error.what());
+    }
+    // The database as the user knows it: the instance's name, else where
+    // it lies, else the section of the settings that names it.
+    std::string database = glbProjekt::InstanceName();
+    if (database.empty()) database = hdlQorSystem.GetDatabaseName();
+    if (database.empty()) database = DbSectionName();
     int failures = 0;
     for (;;) {
         InterfacePtr<TDialogValues> values(new TDialogValues);
         values->SetItem("Title", Variant(title));
         values->SetItem("Name", Variant(name));
         values->SetItem("Password", Variant(password));
-        values->SetItem("Database", Variant(DbSectionName()));
+        values->SetItem("Database", Variant(database));
         values->SetItem("SavePassword", Variant(save));
         const Variant answer =
             GetGuiHelper()->ShowRegisteredDialog(kLoginDialog, {Variant(InterfacePtr<IInterface>(values))});
@@ -938,18 +950,21 @@ bool TdbmQOR::RemembersPassword() const {
 }
 
 void TdbmQOR::KeepLogin(const std::string& name, const std::string& password, bool save) {
-    if (!save && !RemembersPassword()) return;
     try {
         TUserSettings user = UserSettings();
-        if (save) {
-            user.SetLoginName(name);
+        user.SetLoginName(name);
+        if (save)
             user.SetLoginPassword(password);
-        } else {
+        else if (!user.LoginPassword().empty())
             user.SetLoginPassword({});
-        }
     } catch (const std::exception& error) {
         // The login stands; only the remembering failed (the message names
-        // the file, never the password).
+        // the file, never the password). A name not remembered is not worth
+        // a message.
+        if (!save) {
+            LogWarn("login", std::string("the login name cannot be remembered: ") + error.what());
+            return;
+        }
         LogWarn("login", std::string("the login password cannot be remembered: ") + error.what());
         GetGuiHelper()->MsgBox(Format(Translate(kPasswordNotSaved), {std::string(error.what())}),
                                GetTranslatedAppTitle(), {TMsgButtons::Ok, TMsgIcon::Warning});

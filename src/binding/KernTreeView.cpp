@@ -352,7 +352,9 @@ void TKernTreeView::DeleteNode(TKernTreeNode* node) {
         if (sink_) sink_->NodeChanged(parent);
     }
     if (selected && !selected_ && !destroying_) {
-        if (sink_) sink_->SelectionChanged(nullptr);
+        // The selection goes to the node that held the removed one.
+        if (parent != &root_node_) selected_ = parent;
+        if (sink_) sink_->SelectionChanged(selected_);
         SelectionMoved();
     }
 }
@@ -547,6 +549,12 @@ void TKernTreeView::SelectionMoved() {
         StopChangeTimer();
         Change();
     });
+}
+
+void TKernTreeView::FlushChange() {
+    if (!ChangePending()) return;
+    StopChangeTimer();
+    Change();
 }
 
 void TKernTreeView::StopChangeTimer() {

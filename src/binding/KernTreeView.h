@@ -162,6 +162,8 @@ public:
     int ChangeDelay = 0;
     // A change of selection waits for the delay.
     bool ChangePending() const { return changeTimer_ != 0; }
+    // A change that waits for the delay is told now.
+    void FlushChange();
 
     TKernSortType GetSortType() const { return sortType_; }
     // Sorts every level when the new kind orders.

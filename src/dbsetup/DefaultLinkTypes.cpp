@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SystemDatabase.h"
 #include "business/links/BLinks.h"
@@ -290,6 +291,17 @@ void EnsureBuiltIn() {
     (LinkTypInstance<T>(), ...);
 }
 
+// Databases made while the leader link named the led projects "eigprojekte"
+// take the model's name of that end.
+void RenameLedProjectsEnd() {
+    auto* role = dynamic_cast<TWrapperLinkRolle*>(LinkTypInstance<TProjektLeiterLinkTyp>()->RolleBObject());
+    if (!role) return;
+    if (text::LowerCase(role->EintraegeExpMember()->GetAsString()) == "eigprojekte->select(aktiv)")
+        role->EintraegeExpMember()->SetAsString("leiterProjekte->select(aktiv)");
+    if (text::LowerCase(role->linkMemberMember()->GetAsString()) == "eigprojekte")
+        role->linkMemberMember()->SetAsString("LeiterProjekte");
+}
+
 }  // namespace
 
 TWrapperLinkTyp* FindWrapperLinkTyp(const std::string& expressionA, const std::string& expressionB) {
@@ -315,6 +327,7 @@ void CreateDefaultLinkTypes() {
                   TProjektPhaseLinkTyp, TPhaseBearbeiterPhaseLinkLinkTyp, TPhaseSubphaseLinkTyp,
                   TBearbeiterPhaseLinkLinkTyp, TProjektErfBearbeiterLinkTyp, TProjektRechnungLinkTyp,
                   TRechnungLeistungLinkTyp, TRechnungSpesenLinkTyp, TRechnungVorschussLinkTyp>();
+    RenameLedProjectsEnd();
 
     for (const LinkRow& row : kWrapperLinkTypes) {
         std::string expressionA = row.A.Exp ? row.A.Exp : "";

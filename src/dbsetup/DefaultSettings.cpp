@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
+#include "business/common/Environment.h"
 #include "business/common/SettingsByName.h"
 #include "business/common/SystemDatabase.h"
 #include "dbsetup/DefaultData.h"
@@ -181,7 +182,11 @@ const char* YesNo(bool yes) { return yes ? "Y" : "N"; }
 // The value of the settings whose default depends on the database or the
 // program; nullptr for the others.
 std::optional<std::string> SpecialValue(const std::string& name, bool newDatabase) {
-    if (name == "GlobalDokPfad") return GetProgramDir() + "Dokumente";
+    // The documents live in the user's data folder, not beside the program.
+    if (name == "GlobalDokPfad") {
+        const std::string data = GetAppDataDir();
+        return data.empty() ? GetProgramDir() + "Dokumente" : data + "/Dokumente";
+    }
     if (name == "GlobalWordTemplatePath") return GetProgramDir() + "Reports";
     if (name == "DefaultCountry") return DefaultCodes().Country;
     if (name == "Language") return DefaultCodes().Language;

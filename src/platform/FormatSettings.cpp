@@ -1,11 +1,14 @@
 #include "platform/FormatSettings.h"
 
-#include <langinfo.h>
-#include <locale.h>
+#include <unicode/udat.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "base/ProcessValue.h"
 #include "base/Text.h"
@@ -66,86 +69,157 @@ std::string WidenYearInDateFormat(const std::string& format) {
 
 std::string TFormatSettings::DateFormat() const { return WidenYearInDateFormat(ShortDateFormat); }
 
-std::string DateFormatFromStrftime(const std::string& picture) {
+std::string DateFormatFromIcuPattern(const std::string& pattern) {
     std::string out;
-    for (size_t i = 0; i < picture.size(); ++i) {
-        char c = picture[i];
-        if (c != '%' || i + 1 >= picture.size()) {
-            out += c;
+    for (size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        if (c == '\'') {
+            // 'text' is literal text, '' one quote.
+            size_t close = pattern.find('\'', i + 1);
+            if (close == i + 1) {
+                out += "\"'\"";
+                i += 2;
+                continue;
+            }
+            if (close == std::string::npos) close = pattern.size();
+            out += '"' + pattern.substr(i + 1, close - i - 1) + '"';
+            i = close + 1;
             continue;
         }
-        char f = picture[++i];
-        if (f == 'E' || f == 'O' || f == '-' || f == '_' || f == '0') {
-            if (i + 1 >= picture.size()) break;
-            f = picture[++i];
-        }
-        switch (f) {
-        case 'd': out += "dd"; break;
-        case 'e': out += "d"; break;
-        case 'm': out += "mm"; break;
-        case 'y': out += "yy"; break;
-        case 'Y': out += "yyyy"; break;
-        case 'H': out += "hh"; break;
-        case 'I': out += "hh"; break;
-        case 'k': out += "h"; break;
-        case 'l': out += "h"; break;
-        case 'M': out += "nn"; break;
-        case 'S': out += "ss"; break;
-        case 'D': out += "mm/dd/yy"; break;
-        case 'F': out += "yyyy-mm-dd"; break;
-        case 'T': out += "hh:nn:ss"; break;
-        case 'R': out += "hh:nn"; break;
-        case 'p': case 'P': out += "ampm"; break;
-        case '%': out += '%'; break;
-        default: break;
+        size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+        i += run;
+        switch (c) {
+        case 'd': out += run == 1 ? "d" : "dd"; break;
+        case 'M': case 'L': out += run == 1 ? "m" : run == 2 ? "mm" : run == 3 ? "mmm" : "mmmm"; break;
+        case 'y': case 'Y': case 'u': out += run == 2 ? "yy" : "yyyy"; break;
+        case 'H': case 'h': case 'k': case 'K': out += run == 1 ? "h" : "hh"; break;
+        case 'm': out += run == 1 ? "n" : "nn"; break;
+        case 's': out += run == 1 ? "s" : "ss"; break;
+        case 'S': out += "zzz"; break;
+        case 'a': case 'b': case 'B': out += "ampm"; break;
+        case 'E': case 'e': case 'c': case 'G': case 'z': case 'Z': case 'v': case 'V': case 'O': case 'X': case 'x':
+            break;  // weekdays, eras and zones are not written
+        default: out.append(run, c); break;
         }
     }
+    // A blank left before a dropped field.
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
-TFormatSettings ProcessLocaleFormatSettings() {
+namespace {
+
+std::string Utf8(const UChar* text, int32_t length) {
+    if (length <= 0) return {};
+    int32_t needed = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(nullptr, 0, &needed, text, length, &status);
+    std::string out(static_cast<size_t>(needed), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), needed, nullptr, text, length, &status);
+    return U_FAILURE(status) ? std::string() : out;
+}
+
+struct NumberFormatCloser {
+    void operator()(UNumberFormat* f) const { unum_close(f); }
+};
+struct DateFormatCloser {
+    void operator()(UDateFormat* f) const { udat_close(f); }
+};
+using NumberFormatPtr = std::unique_ptr<UNumberFormat, NumberFormatCloser>;
+using DateFormatPtr = std::unique_ptr<UDateFormat, DateFormatCloser>;
+
+std::string NumberSymbol(UNumberFormat* format, UNumberFormatSymbol symbol) {
+    UChar buffer[32];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = unum_getSymbol(format, symbol, buffer, 32, &status);
+    return U_FAILURE(status) ? std::string() : Utf8(buffer, std::min(length, 32));
+}
+
+std::string DatePattern(UDateFormat* format) {
+    UChar buffer[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = udat_toPattern(format, false, buffer, 128, &status);
+    return U_FAILURE(status) ? std::string() : Utf8(buffer, std::min(length, 128));
+}
+
+std::string DateSymbol(UDateFormat* format, UDateFormatSymbolType type, int32_t index) {
+    UChar buffer[64];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = udat_getSymbols(format, type, index, buffer, 64, &status);
+    return U_FAILURE(status) ? std::string() : Utf8(buffer, std::min(length, 64));
+}
+
+// Marks that read as an apostrophe, and the blanks ICU groups with.
+std::string TypedGroupingMark(const std::string& mark) {
+    if (mark == "\u2019" || mark == "\u02BC" || mark == "\u2032") return "'";
+    if (mark == "\u00A0" || mark == "\u202F") return " ";
+    return mark;
+}
+
+}  // namespace
+
+TFormatSettings LocaleFormatSettings(const std::string& localeName) {
     TFormatSettings s;
-    locale_t numeric = newlocale(LC_NUMERIC_MASK, EnvLocaleName("LC_NUMERIC").c_str(), static_cast<locale_t>(0));
-    if (!numeric) numeric = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    if (numeric) {
-        const char* dp = nl_langinfo_l(RADIXCHAR, numeric);
-        if (dp && *dp) s.DecimalSeparator = dp;
-        const char* ts = nl_langinfo_l(THOUSEP, numeric);
-        s.ThousandSeparator = ts ? ts : "";
-        freelocale(numeric);
+    const std::string bare = BareLocaleName(localeName);
+    if (bare.empty()) return s;
+    const char* locale = bare.c_str();
+    UErrorCode status = U_ZERO_ERROR;
+    NumberFormatPtr number(unum_open(UNUM_DECIMAL, nullptr, 0, locale, nullptr, &status));
+    if (U_SUCCESS(status) && number) {
+        const std::string decimal = NumberSymbol(number.get(), UNUM_DECIMAL_SEPARATOR_SYMBOL);
+        if (!decimal.empty()) s.DecimalSeparator = decimal;
+        s.ThousandSeparator = TypedGroupingMark(NumberSymbol(number.get(), UNUM_GROUPING_SEPARATOR_SYMBOL));
     }
-    locale_t monetary = newlocale(LC_MONETARY_MASK, EnvLocaleName("LC_MONETARY").c_str(), static_cast<locale_t>(0));
-    if (monetary) {
-        const char* fd = nl_langinfo_l(__FRAC_DIGITS, monetary);
-        if (fd) {
-            int digits = static_cast<unsigned char>(*fd);
-            if (digits >= 0 && digits <= 4) s.CurrencyDecimals = digits;
-        }
-        freelocale(monetary);
+    status = U_ZERO_ERROR;
+    NumberFormatPtr currency(unum_open(UNUM_CURRENCY, nullptr, 0, locale, nullptr, &status));
+    if (U_SUCCESS(status) && currency) {
+        const int32_t digits = unum_getAttribute(currency.get(), UNUM_MAX_FRACTION_DIGITS);
+        if (digits >= 0 && digits <= 4) s.CurrencyDecimals = digits;
     }
-    locale_t timeLocale = newlocale(LC_TIME_MASK, EnvLocaleName("LC_TIME").c_str(), static_cast<locale_t>(0));
-    if (!timeLocale) timeLocale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
-    if (timeLocale) {
-        const char* df = nl_langinfo_l(D_FMT, timeLocale);
-        if (df && *df) s.ShortDateFormat = DateFormatFromStrftime(df);
-        const char* tf = nl_langinfo_l(T_FMT, timeLocale);
-        if (tf && *tf) s.LongTimeFormat = DateFormatFromStrftime(tf);
-        const char* am = nl_langinfo_l(AM_STR, timeLocale);
-        const char* pm = nl_langinfo_l(PM_STR, timeLocale);
-        for (int m = 0; m < 12; ++m) {
-            const char* shortName = nl_langinfo_l(static_cast<nl_item>(ABMON_1 + m), timeLocale);
-            const char* longName = nl_langinfo_l(static_cast<nl_item>(MON_1 + m), timeLocale);
-            if (shortName && *shortName) s.ShortMonthNames[static_cast<size_t>(m)] = shortName;
-            if (longName && *longName) s.LongMonthNames[static_cast<size_t>(m)] = longName;
+    status = U_ZERO_ERROR;
+    DateFormatPtr date(udat_open(UDAT_NONE, UDAT_SHORT, locale, nullptr, -1, nullptr, -1, &status));
+    if (U_SUCCESS(status) && date) {
+        const std::string picture = DateFormatFromIcuPattern(DatePattern(date.get()));
+        if (!picture.empty()) s.ShortDateFormat = picture;
+        for (int32_t m = 0; m < 12; ++m) {
+            const std::string shortName = DateSymbol(date.get(), UDAT_SHORT_MONTHS, m);
+            const std::string longName = DateSymbol(date.get(), UDAT_MONTHS, m);
+            if (!shortName.empty()) s.ShortMonthNames[static_cast<size_t>(m)] = shortName;
+            if (!longName.empty()) s.LongMonthNames[static_cast<size_t>(m)] = longName;
         }
+    }
+    status = U_ZERO_ERROR;
+    DateFormatPtr time(udat_open(UDAT_MEDIUM, UDAT_NONE, locale, nullptr, -1, nullptr, -1, &status));
+    if (U_SUCCESS(status) && time) {
+        const std::string picture = DateFormatFromIcuPattern(DatePattern(time.get()));
+        if (!picture.empty()) s.LongTimeFormat = picture;
         if (s.LongTimeFormat.find("ampm") != std::string::npos) {
-            s.TimeAMString = am ? am : "";
-            s.TimePMString = pm ? pm : "";
+            s.TimeAMString = DateSymbol(time.get(), UDAT_AM_PMS, 0);
+            s.TimePMString = DateSymbol(time.get(), UDAT_AM_PMS, 1);
         }
-        freelocale(timeLocale);
     }
     s.DateSeparator = SeparatorOf(s.ShortDateFormat, "dmy", "/");
     s.TimeSeparator = SeparatorOf(s.LongTimeFormat, "hnsz", ":");
+    s.CollationLocale = bare;
+    return s;
+}
+
+std::string LocaleNameOf(const std::string& language, const std::string& country) {
+    std::string lang = text::LowerCase(text::Trim(language));
+    if (lang == "dd") lang = "de";
+    if (lang.empty()) return {};
+    const std::string land = text::UpperCase(text::Trim(country));
+    return land.empty() ? lang : lang + "_" + land;
+}
+
+TFormatSettings ProcessLocaleFormatSettings() {
+    TFormatSettings s = LocaleFormatSettings(EnvLocaleName("LC_TIME"));
+    const TFormatSettings numeric = LocaleFormatSettings(EnvLocaleName("LC_NUMERIC"));
+    s.DecimalSeparator = numeric.DecimalSeparator;
+    s.ThousandSeparator = numeric.ThousandSeparator;
+    s.CurrencyDecimals = LocaleFormatSettings(EnvLocaleName("LC_MONETARY")).CurrencyDecimals;
     s.CollationLocale = BareLocaleName(EnvLocaleName("LC_COLLATE"));
     return s;
 }

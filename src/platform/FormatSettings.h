@@ -1,9 +1,12 @@
 #pragma once
 // The user's locale settings for number, currency, date and time texts.
-// At start they are read from the process locale (the environment's
-// LC_NUMERIC, LC_MONETARY, LC_TIME and LC_COLLATE, without changing the C
-// library's own locale); they can be replaced as a whole, as the tests do
-// with the fixed Swiss German setting.
+// At start they follow the locale the environment names (LC_NUMERIC,
+// LC_MONETARY, LC_TIME and LC_COLLATE), taken from ICU's locale data, so
+// that a locale the C library has not installed reads as well as one it
+// has ("C" and "POSIX" keep the plain defaults below); a database's
+// language and country replace them once it is open (LocaleFormatSettings).
+// They can be replaced as a whole, as the tests do with the fixed Swiss
+// German setting.
 #include <array>
 #include <string>
 
@@ -44,6 +47,15 @@ void SetFormatSettings(const TFormatSettings& settings);
 void LoadFormatSettingsFromProcessLocale();
 // The settings of the process locale, without putting them in force.
 TFormatSettings ProcessLocaleFormatSettings();
+// The settings of a locale ("de_CH", "fr", "en_US") from ICU's data,
+// whatever the C library has installed: separators, currency decimals, the
+// short date and the medium time format, month names, the day halves of a
+// 12-hour clock. An apostrophe-like grouping mark becomes "'", the one a
+// keyboard types. An empty name, "C" or "POSIX" gives the plain defaults.
+TFormatSettings LocaleFormatSettings(const std::string& localeName);
+// "de_CH" from a language and a country code ("DE", "CH"; either may be
+// empty; the language "DD", German of Germany, is "de").
+std::string LocaleNameOf(const std::string& language, const std::string& country);
 // The fixed Swiss German setting: "'" thousands separator, "." decimal
 // separator, two currency decimals, "dd.mm.yyyy", "hh:nn:ss", German month
 // names.
@@ -51,8 +63,8 @@ TFormatSettings SwissGermanFormatSettings();
 
 // Widens "yy" to "yyyy" in a date format that has no "yyyy" (case-insensitive).
 std::string WidenYearInDateFormat(const std::string& format);
-// Converts a C-library date/time picture ("%d.%m.%Y", "%H:%M:%S") to ours.
-std::string DateFormatFromStrftime(const std::string& picture);
+// Converts an ICU date/time pattern ("dd.MM.yy", "HH:mm:ss", "h:mm a") to ours.
+std::string DateFormatFromIcuPattern(const std::string& pattern);
 
 // Counts the changes of the settings in force, so callers can drop caches.
 unsigned FormatSettingsGeneration();

@@ -504,6 +504,28 @@ TEST_F(LoginLoop, ThePasswordIsRememberedEncryptedOnlyAfterASuccessfulLogin) {
     EXPECT_EQ(gui->warnings[0].find("richtig"), std::string::npos);
 }
 
+// The dialog names the database by its instance, else by where it lies,
+// and offers the name of the last login, also when no password was kept.
+TEST_F(LoginLoop, ShowsTheDatabaseAndOffersTheLastLoginsName) {
+    glbProjekt::ConfigSection() = "Database";
+    dbm.hdlQorSystem.SetDatabaseName("/srv/kalmor/Kalmor.fdb");
+    gui->log.answers = {"anna\nrichtig"};
+    EXPECT_TRUE(dbm.LoginLoop());
+    ASSERT_EQ(gui->log.shown.size(), 1u);
+    EXPECT_EQ(gui->log.shown[0][3], "/srv/kalmor/Kalmor.fdb");
+    EXPECT_EQ(gui->log.shown[0][1], "");
+
+    glbProjekt::InstanceName() = "Filiale Bern";
+    gui->log.shown.clear();
+    gui->log.answers = {"anna\nrichtig"};
+    EXPECT_TRUE(dbm.LoginLoop());
+    ASSERT_EQ(gui->log.shown.size(), 1u);
+    EXPECT_EQ(gui->log.shown[0][3], "Filiale Bern");
+    EXPECT_EQ(gui->log.shown[0][1], "anna") << "the last login's name";
+    EXPECT_EQ(gui->log.shown[0][2], "") << "no password was kept";
+    glbProjekt::InstanceName().clear();
+}
+
 TEST_F(MainDataModule, TheHourglassStaysUntilEveryWaitEnded) {
     std::vector<TScreenCursor> cursors;
     dbm.OnScreenCursor = [&](TScreenCursor c) { cursors.push_back(c); };

@@ -207,11 +207,11 @@ TEST_F(TreeView, SelectInsertedSelectsWhatTheObjectSpaceInsertedButNotWhatExpand
     NewPerson("A4", Person("A"));
     Pass();
     EXPECT_EQ(changes.back(), "A3");
-    // The selected node's element goes: no selection.
+    // The selected node's element goes: the node that held it is selected.
     Unlink("A3");
     Pass();
-    EXPECT_EQ(changes.back(), "-");
-    EXPECT_EQ(tree->GetSelectedElement(), nullptr);
+    EXPECT_EQ(changes.back(), "A");
+    EXPECT_EQ(tree->GetSelectedElement(), Person("A"));
 }
 
 TEST_F(TreeView, AutoExpandLevelsExpandsTheLevelsUpToItAndMinusOneLeavesThem) {

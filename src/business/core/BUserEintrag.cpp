@@ -741,7 +741,8 @@ std::string TUserEintrag::GetDokPfadBase(TKernSubscriber* subscriber, int32_t re
             base = dokpfad::IsAbsolute(expanded) ? expanded : base + "/" + dokpfad::WithoutLeadingDelimiters(expanded);
         }
     }
-    return dokpfad::WithoutTrailingDelimiters(base);
+    // The class folder may be written with backslashes ("Projekte\%code%").
+    return dokpfad::WithoutTrailingDelimiters(dokpfad::Normalize(base));
 }
 
 void TUserEintrag::DeriveDokPfad(TKernElement*, bool subscribe) {

@@ -50,6 +50,9 @@ TRole EntriesRole(const char* roleClass, const char* bezeichnung, const char* ex
     return r;
 }
 
+// The projects a user leads, by the model's end of the leader link.
+constexpr const char* kLedProjects = "leiterProjekte->select(aktiv)";
+
 const TRole kServicesProject{kWrapper, {"Projekt", "projekt", "Projekt", kActiveProjects}};
 const TRole kExpensesProject{kWrapper, {"Projekt", "projekt", "Projekt", "OrdnerProjektAktiv.allInstances->exclude(self.projekt)"}};
 
@@ -130,8 +133,8 @@ void TProjektLeiterLinkTyp::InitializeRollen() {
     TRole a{kWrapper, {"Projektleiter", "projektleiter", "Projektbearbeiter"}};
     a.S.ShowContainer = false;
     a.S.OrderIdx = 1400;
-    TRole b{kWrapper, {"eigene Projekte", "eigprojekte->select(aktiv)", "Projekt"}};
-    b.S.LinkMember = "eigProjekte";
+    TRole b{kWrapper, {"eigene Projekte", kLedProjects, "Projekt"}};
+    b.S.LinkMember = "LeiterProjekte";
     b.S.CanCreateTarget = true;
     b.S.PersistentIcon = 6;
     b.S.OrderIdx = 800;

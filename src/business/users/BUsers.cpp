@@ -130,7 +130,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
                      IsOneOf(m, {"PASSWD", "XBRIEFNAME", "BRIEFEMAIL", "KONTONUMMER", "SESSIONSETTINGS", "FORMPOSMAIN",
                                  "ROOTEINTRAEGE", "OFFENELEISTUNGEN", "OFFENESPESEN", "OFFENEAUSLAGEN", "PRAESENZZEITEN",
                                  "ABWESENHEITEN", "PENDENZEN", "EIGENEAKTIVITAETEN", "PENDAKTIVITAETEN", "SKILLS",
-                                 "BETREUTEADRESSEN", "EIGENEFREIGABEN", "EIGPROJEKTE", "HBPROJEKTE", "HBSTVPROJEKTE",
+                                 "BETREUTEADRESSEN", "EIGENEFREIGABEN", "LEITERPROJEKTE", "HBPROJEKTE", "HBSTVPROJEKTE",
                                  "SEKRPROJEKTE"})))
                     result = true;
                 if (read &&
@@ -138,7 +138,7 @@ void TProjektbearbeiter::DoCheckRight(TQorSession* session, int32_t right, const
                      IsOneOf(m, {"LOGINNAME", "XBRIEFNAME", "BRIEFNAME", "BRIEFEMAIL", "KONTONUMMER", "EINTRITTPER",
                                  "AUSTRITTPER", "WAEHRUNG", "HASUEBERZEITSALDO", "HASFERIENSALDO", "SESSIONSETTINGS",
                                  "FORMPOSMAIN", "ABWESENHEITEN", "CONTAINERS", "VORGABEN", "ORDEREDVORGABEN",
-                                 "GRUPPEN", "STUFE", "EIGPROJEKTE", "ERFPROJEKTE", "BEARBPROJEKTE", "ROOTEINTRAEGE",
+                                 "GRUPPEN", "STUFE", "LEITERPROJEKTE", "ERFPROJEKTE", "BEARBPROJEKTE", "ROOTEINTRAEGE",
                                  "OFFENELEISTUNGEN", "OFFENESPESEN", "OFFENEAUSLAGEN", "VERRECHNETELEISTUNGEN",
                                  "VERRECHNETESPESEN", "VERRECHNETEAUSLAGEN", "PRAESENZZEITEN", "PENDENZEN",
                                  "EIGENEAKTIVITAETEN", "PENDAKTIVITAETEN", "SKILLS", "TEAM", "TEAMLEITER", "ADRESSE",
@@ -424,8 +424,11 @@ void TProjektbearbeiter::DeriveRootEintraege(TKernElement* member, bool subscrib
     TKernIndirectElement groupFolders;
     EvaluateAndSubscribeToExpression("gruppen.persrooteintraege->oclAsType(AbstractOrdner)->orderby(idx)", subscriber,
                                      &groupFolders, true);
+    // A folder that several of the user's groups (or the user and a group)
+    // hold is listed once, where it first comes.
     if (auto* folders = dynamic_cast<TKernObjectList*>(groupFolders.GetHeldValue()))
-        for (int i = 0; i < folders->Count(); ++i) list->AddKernObject(folders->GetKernObject(i));
+        for (int i = 0; i < folders->Count(); ++i)
+            if (!list->Includes(folders->GetKernObject(i))) list->AddKernObject(folders->GetKernObject(i));
 }
 
 // ------------------------------------------------------------ lock period

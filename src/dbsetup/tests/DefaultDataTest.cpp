@@ -8,6 +8,7 @@
 #include "base/Exception.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
+#include "business/common/Environment.h"
 #include "business/common/SystemDatabase.h"
 #include "dbsetup/DefaultData.h"
 #include "dbsetup/DefaultDataSupport.h"
@@ -79,6 +80,8 @@ TEST_F(DefaultDataTest, ANewDatabaseIsFilledAndGetsTheProgramVersion) {
     EXPECT_FALSE(Flag("ShowOrdnerList"));
     EXPECT_TRUE(Flag("DublettenCheck"));
     EXPECT_EQ(SettingOf("DefaultCountry")->GetStringRepresentation(1), "DE");
+    EXPECT_EQ(SettingOf("GlobalDokPfad")->GetStringRepresentation(1), GetAppDataDir() + "/Dokumente")
+        << "the documents lie in the user's data folder";
     EXPECT_EQ(CommittedTexts("select languagename from lang order by idx"), (std::vector<std::string>{"DE", "EN", "FR", "IT"}));
 
     // Rights, groups and the first user.

@@ -17,6 +17,9 @@
 #include "dbsetup/UpgradeStepSupport.h"
 #include "dbsetup/tests/UpgradeDatabase.h"
 #include "kern/KernMultiLink.h"
+#include "kern/KernRTInfo.h"
+#include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
 
 using namespace kalmor;
 using namespace kalmor::test;
@@ -194,6 +197,53 @@ TEST_F(DefaultTreeTest, AnExistingDatabaseKeepsWhatItHasAndGetsTheRest) {
         projectLetters += Text(report, "Klassen") == "Projekt" && Text(report, "BerichtName") == "Brief (Word)";
     EXPECT_EQ(projectLetters, 0u);  // the database's own letter is the default
     EXPECT_EQ(Exactly<TBerichtWord>().size(), 23u);
+}
+
+// Every role of a new database's link types names what the model has: its
+// target class, and on the class at the other end its entries expression
+// and its link member. A database made while the leader's end was called
+// "eigprojekte" takes the model's name.
+TEST_F(DefaultTreeTest, EveryDefaultLinkRoleNamesTheModelsClassesAndMembers) {
+    UpdateDatabaseData(kProgramVersion);
+    TKernSystemRTInfo* model = space_->System()->GetSystemRTInfo();
+    std::vector<std::string> wrong;
+    size_t checked = 0;
+    for (TKernObject* object : AllOf<TLinkTyp>()) {
+        auto* type = static_cast<TLinkTyp*>(object);
+        const std::pair<TLinkRolle*, TLinkRolle*> ends[] = {{type->RolleAObject(), type->RolleBObject()},
+                                                           {type->RolleBObject(), type->RolleAObject()}};
+        for (const auto& [role, partner] : ends) {
+            auto* wrapper = dynamic_cast<TWrapperLinkRolle*>(role);
+            if (!wrapper || !partner) continue;
+            const std::string what = type->ClassName() + " " + Text(role, "Bezeichnung") + ": ";
+            TKernClassRTInfo* target = model->FindClassByExpressionName(Text(role, "TargetClassName"));
+            TKernClassRTInfo* holder = model->FindClassByExpressionName(Text(partner, "TargetClassName"));
+            if (!target) wrong.push_back(what + "no class " + Text(role, "TargetClassName"));
+            if (!holder) continue;
+            const std::string expression = wrapper->EintraegeExpMember()->GetAsString();
+            if (!expression.empty()) {
+                ++checked;
+                try {
+                    TKernMetaElement* context = holder->GetClassTypeInfo();
+                    context->GetEvaluator()->ExpressionType(expression, context, true);
+                } catch (const std::exception& error) {
+                    wrong.push_back(what + expression + ": " + error.what());
+                }
+            }
+            const std::string member = wrapper->linkMemberMember()->GetAsString();
+            if (!member.empty() && !holder->FindMemberByExpressionName(member))
+                wrong.push_back(what + "no member " + member + " of " + Text(partner, "TargetClassName"));
+        }
+    }
+    EXPECT_GT(checked, 100u);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+
+    auto* led = static_cast<TWrapperLinkRolle*>(LinkTypInstance<TProjektLeiterLinkTyp>()->RolleBObject());
+    led->EintraegeExpMember()->SetAsString("eigprojekte->select(aktiv)");
+    led->linkMemberMember()->SetAsString("eigProjekte");
+    CreateDefaultLinkTypes();
+    EXPECT_EQ(led->EintraegeExpMember()->GetAsString(), "leiterProjekte->select(aktiv)");
+    EXPECT_EQ(led->linkMemberMember()->GetAsString(), "LeiterProjekte");
 }
 
 // The keys of the defaults: a changed expression or class list is another

@@ -13,12 +13,17 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 #include "binding/KernListBoxRules.h"
 #include "binding/KernListHandles.h"
 #include "gui/controls/KernControlDrag.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/platform/QtPaint.h"
 #include "gui/platform/QtText.h"
+#include "platform/FormatSettings.h"
+#include "platform/LocaleText.h"
+#include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernTypeInfo.h"
@@ -529,13 +534,40 @@ void TKernGrid::SetRowCountFor(int elements) {
     viewport()->update();
 }
 
+namespace {
+
+// An amount of a column without a renderer of its own: the currency's
+// decimals (more when it has them) and the thousands separator.
+std::string AmountText(Currency amount) {
+    int decimals = std::clamp(FormatSettings().CurrencyDecimals, 0, 4);
+    int64_t unit = 1;
+    for (int i = decimals; i < 4; ++i) unit *= 10;
+    if (amount.Scaled % unit != 0) decimals = 4;
+    return CurrToStrNumber(amount, decimals);
+}
+
+}  // namespace
+
 void TKernGrid::CellDisplayed(TKernFollower* cell) {
     TKernFollower* row = cell->GetParentFollower();
     if (!row || row->GetParentFollower() != &follower_) return;
     const int r = row->GetIndex(), c = cell->GetIndex();
     if (r < 0 || c <= 0 || c >= ColumnCount()) return;
     if (r >= rowCount() - 1) SetRowCountFor(r + 1);
-    const QString text = ToQString(Column(c).KernProperties().GetCurrentAsString(cell));
+    TKernStringFollowerController& controller = Column(c).KernProperties();
+    // The member the column shows (none for a computed value).
+    TKernElement* value = cell->Value();
+    if (value && !dynamic_cast<TBANumeric*>(value) && !controller.GetExpression().empty()) {
+        try {
+            value = value->EvaluateExpressionAsDirectElement(controller.GetExpression());
+        } catch (const std::exception&) {
+            value = nullptr;  // the text below tells what the cell holds
+        }
+    }
+    auto* amount = dynamic_cast<TBACurrency*>(value);
+    const QString text = amount && !controller.GetRenderer() && !amount->IsNull()
+                             ? ToQString(AmountText(amount->GetAsCurrency()))
+                             : ToQString(controller.GetCurrentAsString(cell));
     QTableWidgetItem* shown = item(r, c);
     if (!shown) {
         shown = new QTableWidgetItem;
@@ -543,6 +575,9 @@ void TKernGrid::CellDisplayed(TKernFollower* cell) {
     }
     const bool was = updating_;
     updating_ = true;
+    // Numbers stand right, so that their digits line up.
+    const Qt::Alignment alignment = (dynamic_cast<TBANumeric*>(value) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    if (shown->data(Qt::TextAlignmentRole).value<Qt::Alignment>() != alignment) shown->setTextAlignment(alignment);
     if (shown->text() != text) shown->setText(text);
     updating_ = was;
     if (QWidget* editor = indexWidget(model()->index(r, c))) {

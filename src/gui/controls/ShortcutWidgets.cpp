@@ -15,6 +15,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "gui/platform/QtPaint.h"
@@ -188,6 +189,27 @@ void TShortcutListWidget::Sync() {
     update();
 }
 
+namespace {
+
+// The relative luminance of a colour (sRGB).
+double Luminance(const QColor& color) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+QColor ReadableTextColor(const QColor& background, const QColor& wanted) {
+    if (Contrast(background, wanted) >= 4.5) return wanted;
+    const QColor black(Qt::black), white(Qt::white);
+    return Contrast(background, black) >= Contrast(background, white) ? black : white;
+}
+
 void TShortcutListWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     list_->SetClientSize(width(), height());
@@ -204,7 +226,7 @@ void TShortcutListWidget::paintEvent(QPaintEvent*) {
     const int shift = list.AnimationShift();
     for (int i = 0; i < list.Items().Count(); ++i) {
         const TShortcutItem* item = list.Items().Item(i);
-        QColor text = ToQColor(FontColor, pal);
+        QColor text = ReadableTextColor(back, ToQColor(FontColor, pal));
         QPoint offset(0, shift);
         const QRect frame = Rect(list.FrameRect(item)).translated(offset);
         if (item == list.HotItem() && list.ItemState() > 0) {

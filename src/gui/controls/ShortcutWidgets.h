@@ -44,6 +44,10 @@ private:
     TShortcutButtonRepeat repeat_;
 };
 
+// The wanted text colour when it stands out from the background (a contrast
+// ratio of at least 4.5), else black or white, whichever stands out more.
+QColor ReadableTextColor(const QColor& background, const QColor& wanted);
+
 class TShortcutListWidget : public QWidget {
 public:
     // The widget shows list (which outlives it); without one it holds its own.

@@ -123,6 +123,15 @@ TNewPasswordDialog::TNewPasswordDialog(QWidget* parent, const std::string& userN
     auto* form = new QFormLayout;
     form->addRow(LabelFor("&Neues Passwort:", first_), first_);
     form->addRow(LabelFor("&Bestätigen:", second_), second_);
+    hint_ = new QLabel(QString::fromUtf8("Die Passwörter stimmen nicht überein."));
+    hint_->setObjectName("lblMismatch");
+    hint_->setStyleSheet("color: #b00000;");
+    // The line keeps its place, so that the dialog does not jump.
+    QSizePolicy keep = hint_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    hint_->setSizePolicy(keep);
+    hint_->hide();
+    form->addRow(QString(), hint_);
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
     buttons->addButton("Abbrechen", QDialogButtonBox::RejectRole);
@@ -130,7 +139,10 @@ TNewPasswordDialog::TNewPasswordDialog(QWidget* parent, const std::string& userN
     ok->setDefault(true);
     ok->setEnabled(false);
     ok_ = ok;
-    auto update = [this, ok] { ok->setEnabled(!first_->text().isEmpty() && first_->text() == second_->text()); };
+    auto update = [this, ok] {
+        ok->setEnabled(!first_->text().isEmpty() && first_->text() == second_->text());
+        hint_->setVisible(!second_->text().isEmpty() && first_->text() != second_->text());
+    };
     connect(first_, &QLineEdit::textChanged, this, update);
     connect(second_, &QLineEdit::textChanged, this, update);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

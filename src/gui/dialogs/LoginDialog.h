@@ -50,7 +50,8 @@ public:
 };
 
 // The dialog that offers a password to a user who has none: "Neues
-// Passwort:" and "Bestätigen:"; OK only while both are equal and not empty.
+// Passwort:" and "Bestätigen:"; OK only while both are equal and not empty,
+// and while a confirmation differs the dialog says so.
 class TNewPasswordDialog : public QDialog {
 public:
     TNewPasswordDialog(QWidget* parent, const std::string& userName);
@@ -58,11 +59,13 @@ public:
     QLineEdit& EditPassword() const { return *first_; }
     QLineEdit& EditConfirm() const { return *second_; }
     QWidget& OkButton() const { return *ok_; }
+    QLabel& Hint() const { return *hint_; }
 
 private:
     QLineEdit* first_;
     QLineEdit* second_;
     QWidget* ok_;
+    QLabel* hint_;
 };
 
 }  // namespace kalmor

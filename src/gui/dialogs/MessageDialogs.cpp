@@ -84,6 +84,9 @@ std::string TypeCaption(TMsgDlgType type) {
     return GetTranslatedAppTitle();
 }
 
+// The characters of a message's longest line, counted in average widths.
+constexpr int kLineCharacters = 50;
+
 QRect ScreenRect(const QWidget* widget) {
     QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -136,9 +139,11 @@ TMessageForm::TMessageForm(QWidget* parent, const TSpec& spec)
         m.ButtonWidth = std::max({m.ButtonWidth, width, probe.sizeHint().width()});
     }
 
+    // Lines of at most about fifty characters (and half the screen), so that
+    // a sentence makes a box of its size, not a band across the screen.
     const int textFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
-    const QRect textRect = metrics.boundingRect(QRect(0, 0, ScreenRect(parent).width() / 2, 0),
-                                                textFlags, ToQString(spec.Message));
+    const int lineWidth = std::min(ScreenRect(parent).width() / 2, kLineCharacters * averageWidth);
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, lineWidth, 0), textFlags, ToQString(spec.Message));
     const bool withIcon = spec.Type != TMsgDlgType::mtCustom;
     const int iconSpace = withIcon ? 32 + m.HorzSpacing : 0;
     const int contentWidth = iconSpace + textRect.width();

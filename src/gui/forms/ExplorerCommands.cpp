@@ -256,7 +256,45 @@ void TExplorerCommands::Run(const std::function<void()>& step) {
 }
 
 void TExplorerCommands::RunProxy(TCmdProxy* proxy) {
+    if (proxy == cmlDetail.FindProxy("CmdDeleteObject")) {
+        DeleteDetail();
+        return;
+    }
+    if (text::SameText(proxy->CmdName, "CmdDeleteObject")) {
+        RunDelete(proxy);
+        return;
+    }
     Run([proxy] { proxy->Execute(); });
+}
+
+void TExplorerCommands::DeleteDetail() {
+    TCmdProxy* proxy = cmlDetail.FindProxy("CmdDeleteObject");
+    const std::vector<TKernObject*> rows = host_.DetailSelection();
+    if (rows.size() < 2) {
+        RunDelete(proxy);
+        return;
+    }
+    TKernObjectList& selection = Selection();
+    selection.Clear();
+    for (TKernObject* row : rows) selection.Add(row);
+    proxy->Element = &selection;
+    RunDelete(proxy);
+    proxy->Element = nullptr;
+}
+
+void TExplorerCommands::RunDelete(TCmdProxy* proxy) {
+    confirmed_ = {};
+    bool done = false;
+    Run([proxy, &done] {
+        proxy->Execute();
+        done = true;
+    });
+    if (!done || confirmed_.Count == 0) return;
+    const bool many = confirmed_.Count > 1;
+    const char* message = confirmed_.RemoveOnly
+                              ? (many ? "%d Einträge aus der Liste entfernt." : "Eintrag aus der Liste entfernt.")
+                              : (many ? "%d Einträge gelöscht." : "Eintrag gelöscht.");
+    host_.ShowStatus(many ? Format(Translate(message), {confirmed_.Count}) : Translate(message));
 }
 
 QAction* TExplorerCommands::AddItem(QMenu& menu, const char* name, const std::string& caption,
@@ -501,10 +539,11 @@ QAction* TExplorerCommands::ActionOf(TCmdProxy* proxy) {
 void TExplorerCommands::BuildMainMenu() {
     QWidget* window = &host_.ExplorerForm();
     QMenu* datei = AddMenu(nullptr, "itmDatei", "&Datei");
-    AddItem(*datei, "itmSaveData", "Daten &speichern", [] {
+    AddItem(*datei, "itmSaveData", "Daten &speichern", [this] {
         // What the user typed and has not left yet is saved too.
         TKernQueueable::ApplyAll();
         GetUpdateDbTracker().UpdateDatabase();
+        host_.ShowStatus(Translate("Daten gespeichert."));
     },
             QKeySequence("Ctrl+S"));
     AddItem(*datei, "itmChangeUser", "&Benutzer wechseln...", [this] { ChangeUser(); });
@@ -644,6 +683,8 @@ void TExplorerCommands::BuildToolBar() {
     toolBar_->addSeparator();
     QAction* remove = ActionOf(cmlDetail.FindProxy("CmdDeleteObject"));
     remove->setObjectName("btnDelete");
+    remove->setShortcuts({QKeySequence(ToQString(cmlDetail.FindProxy("CmdDeleteObject")->Shortcut)),
+                          QKeySequence(Qt::Key_Delete)});
     remove->setIcon(icon ? icon(26) : QApplication::style()->standardIcon(QStyle::SP_TrashIcon));
     toolBar_->addAction(remove);
     toolBar_->addSeparator();
@@ -1078,8 +1119,9 @@ bool TExplorerCommands::ConfirmDelete(TCmdProxy* proxy, TCommand* command) {
     auto text = [&](const std::string& message) {
         return many ? Format(Translate(message), {count}) : Format(Translate(message), {name});
     };
-    auto setRemoveOnly = [command](bool removeOnly) {
+    auto setRemoveOnly = [this, command, count](bool removeOnly) {
         if (auto* remove = dynamic_cast<TCmdDeleteObject*>(command)) remove->RemoveOnly = removeOnly;
+        confirmed_ = {count, removeOnly};
     };
     auto confirmDeletion = [&] {
         TxonMessageDlg& dlg = many ? msgDeleteMultiConfirm : msgDeleteConfirm;

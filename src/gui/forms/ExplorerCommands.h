@@ -103,6 +103,11 @@ public:
     virtual void QuickSearch() = 0;
     // Closes the window ("Fenster Schliessen", "Be&enden").
     virtual void CloseWindow() = 0;
+    // The rows selected in the docked list when there are several (the
+    // delete button then acts on all of them); empty otherwise.
+    virtual std::vector<TKernObject*> DetailSelection() { return {}; }
+    // A line of the window's status bar (after a save, after a delete).
+    virtual void ShowStatus(const std::string& text) { (void)text; }
 };
 
 // Openers of windows that other parts of the desktop build; each gets the
@@ -190,6 +195,11 @@ public:
     bool StopRunningTimer();
     // The delete confirmation before CmdDeleteObject; true: run.
     bool ConfirmDelete(TCmdProxy* proxy, TCommand* command);
+    // The delete button, Ctrl+D and Delete: the detail object, or the rows
+    // selected in the docked list.
+    void DeleteDetail();
+    // A delete proxy run; the status bar tells what it did.
+    void RunDelete(TCmdProxy* proxy);
     // What the window's creation commands do after running.
     std::function<void(TCommand*)> CmdNewAfterDoIt;
     void DefaultCmdNewAfterDoIt(TCommand* command);
@@ -232,6 +242,12 @@ private:
     QMenuBar* menuBar_;
     QToolBar* toolBar_;
     QMenu* popExplorerContext_;
+    // What the last delete confirmation let run: how many entries, and
+    // whether only their references go.
+    struct TConfirmed {
+        int Count = 0;
+        bool RemoveOnly = false;
+    } confirmed_;
     std::map<std::string, QMenu*> menus_;
     std::map<std::string, QAction*> items_;
     std::map<TCmdProxy*, QAction*> proxyActions_;

@@ -24,6 +24,7 @@
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
+#include "foundation/AbstractGui.h"
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
@@ -357,6 +358,9 @@ void TfrmQorKernGridList::SetRootObject(TKernObject* container) {
     queGridCols.SetActive(false);
     hdlContainer.SetKernHandle(nullptr);
     hdlContainer.SetRoot(container);
+    // A list that can make entries keeps its new row below the rows (a grid
+    // definition's Ghostrow decides otherwise).
+    theGrid->Grid().SetAddMode(GetNewEntryClassName().empty() ? TxonAddMode::amNone : TxonAddMode::amPermanent);
     if (!UseGridDefs || !GridDefInForce()) RemoveHiddenColumns();
     if (UseGridDefs) {
         ShowColumnsInForce();
@@ -411,7 +415,13 @@ TKernElement* TfrmQorKernGridList::GetDropTarget(QWidget* control, QPoint positi
 }
 
 TKernElement* TfrmQorKernGridList::GetCurrentObject(TKernSubscriber* subscriber, bool) {
-    if (subscriber) KernListHandle.GetPublisher()->AddEventSubscription(subscriber, EventValueChanged, RequestReevaluate);
+    if (subscriber) {
+        KernListHandle.GetPublisher()->AddEventSubscription(subscriber, EventValueChanged, RequestReevaluate);
+        // Another current row is a value change of the cursor, which the
+        // handle does not publish.
+        KernListHandle.GetValueElement()->AddSubscription(subscriber, KernEventSet({EventValueChanged}),
+                                                          RequestReevaluate);
+    }
     return KernListHandle.GetCurrentElement();
 }
 
@@ -868,7 +878,12 @@ void TfrmQorKernGridList::theGridGetDefaultValues(const std::string& expression,
                                                                          expression, nullptr));
 }
 
-void TfrmQorKernGridList::OpenObject(TKernObject*) {}
+// A business object opens in a further explorer window (through the GUI
+// helper, which the desktop gives its opener).
+void TfrmQorKernGridList::OpenObject(TKernObject* object) {
+    if (!dynamic_cast<TBusinessClassesRoot*>(object)) return;
+    if (InterfacePtr<IGuiHelper> gui = GetGuiHelper()) gui->ShowDetailForm(object);
+}
 
 void TfrmQorKernGridList::theGridDblClick() {
     if (auto* object = dynamic_cast<TKernObject*>(theGrid->Grid().GetCurrentElement())) OpenObject(object);

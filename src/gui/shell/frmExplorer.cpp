@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -31,12 +32,14 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
 #include "gui/controls/KernCaptionTarget.h"
+#include "gui/controls/KernGridView.h"
 #include "gui/controls/KernTreeWidget.h"
 #include "gui/controls/SearchPanel.h"
 #include "gui/controls/ShortcutWidgets.h"
 #include "gui/dialogs/SqlOrdnerDlg.h"
 #include "gui/forms/BerichtForms.h"
 #include "gui/forms/FormPanel.h"
+#include "gui/forms/QorKernGridList.h"
 #include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/QtText.h"
 #include "gui/platform/dmIcons.h"
@@ -184,6 +187,10 @@ TfrmExplorer::TfrmExplorer(bool isMain, QWidget* owner)
     MainPanel->setStretchFactor(0, 0);
     MainPanel->setStretchFactor(1, 1);
     layout->addWidget(MainPanel, 1);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar);
 
     if (TdmIcons* icons = Icons()) {
         TreeView->SetImages(icons->TreeIcons());
@@ -416,6 +423,34 @@ void TfrmExplorer::InstallMenus() {
     }
     Commands->UpdateMenus();
     Commands->UpdateNeuThis(GetSelectedEntry());
+    ConnectDockedLists();
+}
+
+void TfrmExplorer::ConnectDockedLists() {
+    QWidget* docked = pnlDetail->GetForm();
+    if (!Commands || !docked) return;
+    std::vector<TfrmQorKernGridList*> lists;
+    if (auto* list = dynamic_cast<TfrmQorKernGridList*>(docked)) lists.push_back(list);
+    for (TfrmQorKernGridList* inner : docked->findChildren<TfrmQorKernGridList*>()) lists.push_back(inner);
+    for (TfrmQorKernGridList* list : lists) {
+        TKernGridView* grid = &list->theGrid->View();
+        if (grid->contextMenuPolicy() == Qt::CustomContextMenu) continue;
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint& position) { Commands->PopupAt(grid, position); });
+    }
+}
+
+void TfrmExplorer::ShowStatus(const std::string& text) { StatusBar->showMessage(ToQString(text), 10000); }
+
+std::vector<TKernObject*> TfrmExplorer::DetailSelection() {
+    auto* docked = dynamic_cast<TfrmObjectBase*>(pnlDetail->GetForm());
+    auto* list = dynamic_cast<TfrmQorKernGridList*>(docked ? GetInnermostSubForm(docked, nullptr) : nullptr);
+    if (!list) return {};
+    TObjects rows;
+    list->GetSelectedObjects(&list->theGrid->View(), rows);
+    if (rows.size() < 2) return {};
+    return {rows.begin(), rows.end()};
 }
 
 std::vector<TKernObject*> TfrmExplorer::DetailContextObjects(TKernSubscriber* subscriber) {
@@ -601,6 +636,7 @@ void TfrmExplorer::hdlDetailObjectMakeKernCurrent(TKernIndirectElement* result, 
 
 void TfrmExplorer::pnlDetailAfterShowForm() {
     static_cast<TxonExpressionElement*>(hdlDetailObject.GetValueElement())->Invalidate();
+    ConnectDockedLists();
 }
 
 void TfrmExplorer::StartQuickSearch(QObject* sender) {
@@ -711,7 +747,12 @@ void TfrmExplorer::ShowSearchResult(TKernObject* object) {
             auto* up = dynamic_cast<TAbstractOrdner*>(parent);
             parent = up ? up->ParentordnerObject() : nullptr;
         }
-        if (!TreeView->ExplorerTree().SelectPath(path)) ShowObject(object);
+        // The selection is told after a delay: told now, while the step is
+        // still skipped.
+        if (TreeView->ExplorerTree().SelectPath(path))
+            TreeView->ExplorerTree().FlushChange();
+        else
+            ShowObject(object);
     }
     SkipSqlFolderStep = false;
     FocusFirstControl();

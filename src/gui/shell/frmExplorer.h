@@ -55,6 +55,7 @@
 
 class QMenuBar;
 class QSplitter;
+class QStatusBar;
 class QToolBar;
 class QAction;
 
@@ -91,6 +92,8 @@ public:
     TxonKernTreeWidget* TreeView;
     TxonKernShortCutBarWidget* OutlookBar;
     TFormPanel* pnlDetail;
+    // A line on what the last save or delete did.
+    QStatusBar* StatusBar;
     QAction* actHistoryPrev;
     QAction* actHistoryNext;
     QAction* actBrowserTree;
@@ -178,6 +181,8 @@ public:
     void ShowUserStartContainer() override { ShowStartContainer(); }
     void QuickSearch() override { StartQuickSearch(nullptr); }
     void CloseWindow() override { close(); }
+    std::vector<TKernObject*> DetailSelection() override;
+    void ShowStatus(const std::string& text) override;
 
     // What the window leaves to others: the screen's size for the position
     // (the primary screen's without it), the SQL folder dialog, the stop of
@@ -217,6 +222,8 @@ private:
                                       bool resubscribe);
     void hdlDetailObjectMakeKernCurrent(TKernIndirectElement* result, TKernSubscriber* subscriber, bool resubscribe);
     void pnlDetailAfterShowForm();
+    // The docked list forms' grids open the context menu of the navigation.
+    void ConnectDockedLists();
     // The width of the navigation area (panel and splitter, visible ones).
     int NavigationWidth() const;
 

@@ -149,15 +149,19 @@ TEST(MessageBox, ButtonsIconsAndAnswersFollowTheStyle) {
 
 TEST(NewPasswordDialog, OkOnlyWhileBothEntriesAgree) {
     TNewPasswordDialog dialog(nullptr, "Administrator");
+    // A confirmation that differs says why OK stays grey.
     const struct {
         const char *first, *second;
-        bool enabled;
-    } cases[] = {{"", "", false}, {"abc", "", false}, {"abc", "abd", false}, {"abc", "abc", true}};
+        bool enabled, told;
+    } cases[] = {{"", "", false, false}, {"abc", "", false, false}, {"abc", "abd", false, true},
+                 {"", "abd", false, true}, {"abc", "abc", true, false}};
     for (const auto& c : cases) {
         dialog.EditPassword().setText(c.first);
         dialog.EditConfirm().setText(c.second);
         EXPECT_EQ(dialog.OkButton().isEnabled(), c.enabled) << c.first << "/" << c.second;
+        EXPECT_EQ(!dialog.Hint().isHidden(), c.told) << c.first << "/" << c.second;
     }
+    EXPECT_EQ(dialog.Hint().text().toStdString(), "Die Passwörter stimmen nicht überein.");
     EXPECT_EQ(dialog.Password(), "abc");
 }
 

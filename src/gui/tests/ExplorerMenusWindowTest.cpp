@@ -7,14 +7,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,10 +32,14 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "business/tests/FakeReportManager.h"
 #include "business/users/RightKinds.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/forms/ExplorerCommands.h"
 #include "gui/forms/KernFormHandler.h"
+#include "gui/forms/QorKernGridList.h"
+#include "gui/controls/KernGridView.h"
+#include "foundation/AbstractGui.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/shell/frmExplorer.h"
@@ -52,20 +59,30 @@ void Round() {
 }
 
 // Clicks, on each message that shows until the step ends, the first of the
-// captions it has.
-void AnswerMessages(std::vector<QString> captions, int tries = 400) {
-    QTimer::singleShot(5, [captions, tries] {
+// captions it has; the texts of the messages go to asked. A later call ends
+// the answering of an earlier one (of an earlier test).
+int answering = 0;
+
+void Answer(std::vector<QString> captions, int tries, std::vector<std::string>* asked, int generation) {
+    QTimer::singleShot(5, [captions, tries, asked, generation] {
+        if (generation != answering) return;
         if (QWidget* modal = QApplication::activeModalWidget()) {
             for (const QString& caption : captions)
                 for (QPushButton* button : modal->findChildren<QPushButton*>())
                     if (button->text() == caption) {
+                        if (auto* text = modal->findChild<QLabel*>("Message"); text && asked)
+                            asked->push_back(text->text().toStdString());
                         button->click();
-                        AnswerMessages(captions, tries);
+                        Answer(captions, tries, asked, generation);
                         return;
                     }
         }
-        if (tries > 0) AnswerMessages(captions, tries - 1);
+        if (tries > 0) Answer(captions, tries - 1, asked, generation);
     });
+}
+
+void AnswerMessages(std::vector<QString> captions, int tries = 400, std::vector<std::string>* asked = nullptr) {
+    Answer(std::move(captions), tries, asked, ++answering);
 }
 
 class ExplorerWindowMenus : public StoredBusinessTest {
@@ -207,6 +224,94 @@ TEST_F(ExplorerWindowMenus, AProjectMadeWithNeuRenamedInItsAutoFormAndDeletedIsW
     main.Commands->Item("itmSaveData")->trigger();
     EXPECT_TRUE(StoredCodes(made).empty());
     EXPECT_EQ(StoredCodes(old), (std::vector<std::string>{"P-Alt"}));
+}
+
+// A docked list of a folder: its rows open the explorer's context menu, the
+// delete button and Ctrl+D or Delete act on the selected rows (after the
+// question), a double-click opens the row's object in a window of its own,
+// and the new row stays below the rows.
+TEST_F(ExplorerWindowMenus, ADockedListOffersTheContextMenuDeletesItsSelectedRowsAndOpensADoubleClickedRow) {
+    struct Opened : TDummyGuiHelper {
+        void ShowDetailForm(TObject* object) override { objects.push_back(object); }
+        std::vector<TObject*> objects;
+    };
+    auto* gui = new Opened;
+    SetGuiHelper(InterfacePtr<IGuiHelper>(gui));
+    ReportsInterface::RegisterReportManager(std::make_shared<FakeReportManager>());
+    auto* folder = New<TOrdner>("Ordner");
+    folder->BezeichnungMember()->SetAsString("Baustellen");
+    // The folder holds projects and may make them.
+    folder->TypesMember()->Add(space_->System()->GetSystemRTInfo()->FindClassByModelName("Projekt"));
+    std::vector<TProjekt*> projects;
+    for (const char* code : {"P-1", "P-2", "P-3"}) {
+        projects.push_back(Project(code));
+        projects.back()->AktivMember()->SetAsBoolean(false);  // an active project stays
+        folder->EintraegeMember()->AddKernObject(projects.back());
+    }
+    space_->System()->UpdateDatabase();
+    TfrmExplorer& main = Open();
+    main.ShowObject(folder);
+    Round();
+    auto* list = dynamic_cast<TfrmQorKernGridList*>(main.DockedForm());
+    ASSERT_NE(list, nullptr);
+    TKernGridView& view = list->theGrid->View();
+    view.resize(500, 200);
+    Round();
+    auto rowAt = [&](int row) { return view.visualRect(view.model()->index(row, 1)).center(); };
+    QAction* remove = nullptr;
+    for (QAction* action : main.ToolBar1->actions())
+        if (action->objectName() == "btnDelete") remove = action;
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(list->theGrid->Grid().RowCount(), 1 + 3 + 1) << "the titles, the rows and the new row";
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(0));
+    Round();
+    EXPECT_TRUE(remove->isEnabled()) << "a selected row can be deleted";
+    EXPECT_TRUE(remove->shortcuts().contains(QKeySequence("Ctrl+D")));
+    EXPECT_TRUE(remove->shortcuts().contains(QKeySequence(Qt::Key_Delete)));
+
+    // The context menu of a row offers the row's commands.
+    EXPECT_EQ(view.contextMenuPolicy(), Qt::CustomContextMenu);
+    main.Commands->PreparePopup(&view, rowAt(0));
+    std::vector<std::string> offered;
+    for (QAction* action : main.Commands->ContextMenu().actions())
+        if (action->isVisible() && !action->isSeparator()) offered.push_back(action->text().toStdString());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Löschen"), offered.end()) << ::testing::PrintToString(offered);
+
+    // Double-click: the row's project in a window of its own.
+    TKernElement* third = list->GetObjectAt(&view, rowAt(2));
+    ASSERT_NE(third, nullptr);
+    // A double-click presses the button first.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(2));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(2));
+    Round();
+    EXPECT_EQ(gui->objects, std::vector<TObject*>{dynamic_cast<TObject*>(third)});
+
+    // Two rows selected, Delete on the list: both are deleted once confirmed.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rowAt(0));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowAt(1));
+    Round();
+    const std::vector<TKernObject*> doomed = main.DetailSelection();
+    ASSERT_EQ(doomed.size(), 2u);
+    std::vector<std::string> asked;
+    AnswerMessages({"Eintrag &löschen", "&Ja"}, 400, &asked);
+    remove->trigger();
+    Round();
+    EXPECT_EQ(asked, (std::vector<std::string>{
+                         "Löschen von 2 Einträgen. Möchten Sie nur die Referenzen entfernen oder möchten Sie die "
+                         "Einträge komplett löschen ?",
+                         "Sind Sie sicher, dass Sie die 2 gewählten Einträge vollständig aus dem System löschen möchten ?"}));
+    EXPECT_EQ(main.StatusBar->currentMessage().toStdString(), "2 Einträge gelöscht.");
+    main.Commands->Item("itmSaveData")->trigger();
+    EXPECT_EQ(main.StatusBar->currentMessage().toStdString(), "Daten gespeichert.");
+    size_t kept = 0;
+    for (TProjekt* project : projects) {
+        const bool deleted = std::find(doomed.begin(), doomed.end(), project) != doomed.end();
+        EXPECT_EQ(StoredCodes(project).empty(), deleted);
+        kept += !deleted;
+    }
+    EXPECT_EQ(kept, 1u);
+    ReportsInterface::RegisterReportManager(nullptr);
 }
 
 TEST_F(ExplorerWindowMenus, Screenshot) {

@@ -206,6 +206,26 @@ TEST_F(Explorer, AnSqlFolderWithShowDialogOpensItsDialogWhenSelectedButNotAsASea
     EXPECT_EQ(dialogs.size(), 2u);
 }
 
+TEST_F(Explorer, ASearchResultInTheTreeIsSelectedWithoutItsDialogAlsoAfterTheTreesDelay) {
+    auto* folder = space_->New<TSqlOrdner>("SqlOrdner");
+    folder->BezeichnungMember()->SetAsString("Suche");
+    folder->ExpressionMember()->SetAsString("Projekt");
+    folder->ShowDialogMember()->SetAsBoolean(true);
+    user_->PersRootEintraegeMember()->AddKernObject(folder);
+    TfrmExplorer& explorer = Open();
+    std::vector<TSqlOrdner*> dialogs;
+    explorer.OpenSqlFolderDialog = [&](TSqlOrdner* opened) { dialogs.push_back(opened); };
+    explorer.actBrowserTree->trigger();
+    explorer.show();
+    Round();
+    explorer.ShowSearchResult(folder);
+    QTest::qWait(150);
+    Round();
+    EXPECT_EQ(explorer.GetSelectedEntry(), folder);
+    EXPECT_EQ(dialogs, std::vector<TSqlOrdner*>{}) << "the search result opens no dialog";
+    EXPECT_FALSE(explorer.SkipSqlFolderStep);
+}
+
 TEST_F(Explorer, TheStoredPositionIsKeptOnTheScreenAndTheCaptionNamesUserAndSelection) {
     struct Case {
         const char* stored;

@@ -300,6 +300,43 @@ TEST_F(AutoForms, AListGetsAGridOfItsClassWithANavigatorAndDraggedObjectsSwitchT
     EXPECT_TRUE(Unexpected().empty()) << Unexpected().front();
 }
 
+// The grid of a list: amounts stand right with the thousands separator and
+// the currency's decimals, numbers right, texts left.
+TEST_F(AutoForms, TheGridOfAListShowsAmountsRightAlignedWithThousandsSeparators) {
+    KernFormHandler().EventLoop = toolkit.get();
+    auto* advance = space_->New<TVorschuss>("Vorschuss");
+    advance->BetragMember()->SetAsCurrency(Currency{123455000});
+    advance->MWSTSatzMember()->SetAsCurrency(Currency{77});
+    advance->KostenstelleMember()->SetAsString("KST-1");
+    projekt->VorschuesseMember()->AddKernObject(advance);
+    TKernAutoForm* list = Open(projekt->VorschuesseMember());
+    auto* grid = list->findChild<TKernGrid*>();
+    ASSERT_NE(grid, nullptr);
+    EventLoopRound();
+    auto cell = [&](const std::string& title) -> QTableWidgetItem* {
+        for (int c = 1; c < grid->ColumnCount(); ++c)
+            if (grid->Column(c).GetTitleCaption() == title) return grid->item(0, c);
+        ADD_FAILURE() << "no column " << title;
+        return nullptr;
+    };
+    const struct {
+        const char* title;
+        const char* text;
+        Qt::Alignment alignment;
+    } cases[] = {
+        {"Betrag", "12'345.50", Qt::AlignRight},
+        {"MWSTSatz", "0.0077", Qt::AlignRight},
+        {"Kostenstelle", "KST-1", Qt::AlignLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QTableWidgetItem* shown = cell(c.title);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text().toStdString(), c.text);
+        EXPECT_EQ(shown->data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, c.alignment);
+    }
+}
+
 TEST_F(AutoForms, AnAttributeGetsItsNameAndAnEdit) {
     TKernAutoForm* form = Open(projekt->ProjektnummerMember());
     auto* label = form->findChild<QLabel*>("Label1");

@@ -5,6 +5,8 @@
 // buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,9 +130,22 @@ TEST(CustomDialog, TheIconAndTheMessageStandInTheMarginsAndALongMessageWraps) {
     const TMessageMetrics& m = wide->Metrics();
     const int halfScreen = QGuiApplication::primaryScreen()->geometry().width() / 2;
     auto* message = wide->findChild<QLabel*>("Message");
-    EXPECT_LE(message->width(), halfScreen + 1);
+    const int fifty = message->fontMetrics().horizontalAdvance(
+                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52 * 50;
+    const int line = std::min(halfScreen, fifty);
+    EXPECT_LE(message->width(), line + 1);
     EXPECT_GT(message->height(), 3 * message->fontMetrics().height());
-    EXPECT_LE(wide->width(), 32 + m.HorzSpacing + halfScreen + 1 + 2 * m.HorzMargin);
+    EXPECT_LE(wide->width(), 32 + m.HorzSpacing + line + 1 + 2 * m.HorzMargin);
+
+    // One sentence: a box of its size, its lines at most about fifty
+    // characters long.
+    const std::string sentence =
+        "Sind Sie sicher, dass Sie den Eintrag Muster AG vollständig aus dem System löschen möchten ?";
+    std::unique_ptr<TMessageForm> question(dialog.MakeForm(sentence));
+    auto* asked = question->findChild<QLabel*>("Message");
+    EXPECT_LE(asked->width(), fifty + 1);
+    EXPECT_LE(asked->height(), 3 * asked->fontMetrics().height()) << "two or three lines";
+    EXPECT_LT(question->width(), 500);
 }
 
 TEST(MessageDialog, TheButtonsOfTheSetStandInTheDesktopsOrderAndAnswerTheirResults) {

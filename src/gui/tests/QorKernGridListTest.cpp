@@ -144,7 +144,9 @@ protected:
     std::vector<std::string> FirstColumn() {
         std::vector<std::string> rows;
         TKernGridModel& model = form->theGrid->View().Model();
-        for (int r = 0; r < model.rowCount(); ++r)
+        // The rows of objects; the new row below them is none.
+        const int shown = model.rowCount() - (form->theGrid->Grid().NewRowShown() ? 1 : 0);
+        for (int r = 0; r < shown; ++r)
             rows.push_back(model.index(r, 1).data().toString().toStdString());
         return rows;
     }

@@ -210,6 +210,24 @@ TEST(ShortcutBarKeys, AnAltLetterInAListOpensTheSheetOfThatAcceleratorOrClicksTh
 // The explorer in shortcut-bar mode: the bar over the folder tree left of an
 // empty pane, the second sheet open and one item hot; grabbed to
 // screenshots/ShortcutBar.png.
+// The items' white text stands out on a dark bar; on the light grey of a
+// desktop's button shadow it turns black, so that it can be read.
+TEST(ShortcutListText, TheTextColourStandsOutFromTheBar) {
+    const struct {
+        QColor background, wanted, shown;
+    } cases[] = {
+        {QColor(0x80, 0x80, 0x80), Qt::white, Qt::black},
+        {QColor(0xa0, 0xa0, 0xa0), Qt::white, Qt::black},
+        {QColor(0x40, 0x40, 0x40), Qt::white, Qt::white},
+        {QColor(0x20, 0x20, 0x20), Qt::black, Qt::white},
+        {QColor(0xf0, 0xf0, 0xf0), QColor(0, 0, 128), QColor(0, 0, 128)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.background.name().toStdString());
+        EXPECT_EQ(ReadableTextColor(c.background, c.wanted), c.shown);
+    }
+}
+
 TEST_F(ShortcutBarWidgets, Screenshot) {
     Tree();
     Show();

@@ -69,9 +69,61 @@ TEST(FormatSettingsTest, WidensATwoDigitYearOnlyWhenNoFourDigitYearIsThere) {
     EXPECT_EQ(WidenYearInDateFormat("dd.mm.yyyy"), "dd.mm.yyyy");
     EXPECT_EQ(WidenYearInDateFormat("YY-mm-dd"), "yyyy-mm-dd");
     EXPECT_EQ(WidenYearInDateFormat("dd.mm."), "dd.mm.");
-    EXPECT_EQ(DateFormatFromStrftime("%d.%m.%y"), "dd.mm.yy");
-    EXPECT_EQ(DateFormatFromStrftime("%m/%d/%Y"), "mm/dd/yyyy");
-    EXPECT_EQ(DateFormatFromStrftime("%H:%M:%S"), "hh:nn:ss");
+    EXPECT_EQ(DateFormatFromIcuPattern("dd.MM.yy"), "dd.mm.yy");
+    EXPECT_EQ(DateFormatFromIcuPattern("M/d/y"), "m/d/yyyy");
+    EXPECT_EQ(DateFormatFromIcuPattern("h:mm:ss\u202Fa"), "h:nn:ss\u202Fampm");
+    EXPECT_EQ(DateFormatFromIcuPattern("HH 'h' mm"), "hh \"h\" nn");
+}
+
+// The environment names a locale that the C library of the machine may not
+// have installed (the tests' machines have only C and POSIX): its dates and
+// numbers come from the locale data all the same, so a Swiss database reads
+// "16.12.2026" and writes "17.12.2026".
+TEST(FormatSettingsTest, ALocaleTheCLibraryLacksGivesItsOwnDatesAndNumbers) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedText = saved ? saved : "";
+    setenv("LC_ALL", "de_CH.UTF-8", 1);
+    const TFormatSettings swiss = ProcessLocaleFormatSettings();
+    if (saved) setenv("LC_ALL", savedText.c_str(), 1);
+    else unsetenv("LC_ALL");
+    EXPECT_EQ(swiss.DateFormat(), "dd.mm.yyyy");
+    EXPECT_EQ(swiss.DateSeparator, ".");
+    EXPECT_EQ(swiss.LongTimeFormat, "hh:nn:ss");
+    EXPECT_EQ(swiss.DecimalSeparator, ".");
+    EXPECT_EQ(swiss.ThousandSeparator, "'");
+    EXPECT_EQ(swiss.CurrencyDecimals, 2);
+    EXPECT_EQ(swiss.LongMonthNames[11], "Dezember");
+    EXPECT_EQ(swiss.CollationLocale, "de_CH");
+    TDateTime typed = 0;
+    ASSERT_TRUE(TryStrToDate("16.12.2026", typed, swiss));
+    EXPECT_EQ(typed, EncodeDate(2026, 12, 16));
+    EXPECT_EQ(FormatDateTime(swiss.DateFormat(), EncodeDate(2026, 12, 17), swiss), "17.12.2026");
+    EXPECT_EQ(CurrToStrNumber(Currency{12345678900}, swiss.CurrencyDecimals, swiss), "1'234'567.89");
+
+    struct Case {
+        const char* language;
+        const char* country;
+        const char* locale;
+        const char* date;
+        const char* decimal;
+        bool twelveHours;
+    };
+    const Case cases[] = {
+        {"DE", "CH", "de_CH", "dd.mm.yyyy", ".", false},
+        {"DD", "DE", "de_DE", "dd.mm.yyyy", ",", false},
+        {"FR", "FR", "fr_FR", "dd/mm/yyyy", ",", false},
+        {"EN", "US", "en_US", "m/d/yyyy", ".", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(LocaleNameOf(c.language, c.country), c.locale);
+        const TFormatSettings settings = LocaleFormatSettings(c.locale);
+        EXPECT_EQ(settings.DateFormat(), c.date);
+        EXPECT_EQ(settings.DecimalSeparator, c.decimal);
+        EXPECT_EQ(!settings.TimeAMString.empty(), c.twelveHours);
+    }
+    EXPECT_EQ(LocaleNameOf("it", ""), "it");
+    EXPECT_EQ(LocaleNameOf("", "CH"), "");
 }
 
 TEST(FormatSettingsTest, ComesFromTheProcessLocaleAndReturnsThereOnReset) {

@@ -243,6 +243,12 @@ TEST(Entries, TheClassSettingsGiveIconDisplayTextClassNameAndDocumentFolder) {
     auto* other = space.New<TFirma>("Firma");
     EXPECT_EQ(other->GetDokPfadBase(), "/archiv/firmen");
     EXPECT_EQ(other->IconIndexMember()->GetAsInteger(), 0);
+    // A class folder written with "\\" gives a path of "/" only.
+    settings->ClassDokpfadMember()->SetAsString("Kunden\\%self.Landcode%\\");
+    auto* third = space.New<TFirma>("Firma");
+    third->LandcodeMember()->SetAsString("DE");
+    EXPECT_EQ(third->GetDokPfadBase(), "/srv/dok/Kunden/DE");
+    EXPECT_EQ(third->DokPfadMember()->GetAsString(), "/srv/dok/Kunden/DE");
     // The entry's own display expression comes first.
     other->StringRepExpressionMember()->SetAsString("'eigene'");
     EXPECT_EQ(other->DerivedStringRepMember()->GetAsString(), "eigene");

@@ -773,13 +773,18 @@ TEST(Users, PersonalFoldersGoWithTheirUser) {
     first->IdxMember()->SetAsInteger(1);
     group->PersRootEintraegeMember()->AddKernObject(second);
     group->PersRootEintraegeMember()->AddKernObject(first);
+    // A second group of the user holds one of the same folders.
+    TBenutzerGruppe* other = f.Group("Leitung");
+    user->gruppenMember()->AddKernObject(other);
+    other->PersRootEintraegeMember()->AddKernObject(first);
 
     EXPECT_EQ(user->GetPersOrdner(), own);
-    // The own root entries, then the group's folders by their index.
+    // The own root entries, then the groups' folders by their index, each
+    // folder once.
     TKernObjectList* roots = user->RootEintraegeMember();
     std::vector<TKernObject*> listed;
     for (int i = 0; i < roots->Count(); ++i) listed.push_back(roots->GetKernObject(i));
-    EXPECT_EQ(listed, (std::vector<TKernObject*>{shared, own, first, second, shared}));
+    EXPECT_EQ(listed, (std::vector<TKernObject*>{shared, own, first, second}));
     f.Save();
     user->SetnewlyCreatedByObject(nullptr);
     const int32_t ownId = KernDbValueOf(own->GetId());

@@ -19,8 +19,12 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QStatusBar>
+#include <QDialog>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,15 +32,20 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <QTreeWidget>
 
+#include "app/DesktopSession.h"
 #include "business/BusinessClasses.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/qorSessionAccess.h"
+#include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/controls/SearchPanel.h"
+#include "gui/forms/ExplorerCommands.h"
 #include "gui/controls/KernTreeWidget.h"
 #include "gui/dialogs/LoginDialog.h"
 #include "gui/forms/FormPanel.h"
@@ -48,6 +57,7 @@
 #include "gui/shell/frmSplash.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
+#include "platform/FormatSettings.h"
 #include "programs/start/ProgramStart.h"
 #include "programs/start/tests/ProgramRun.h"
 #include "testing/foundation/ScopedEnv.h"
@@ -85,6 +95,13 @@ bool Grabbed(QWidget& window, const std::string& name) {
     return image.width() > 100 && image.height() > 50 && colours.size() > 8;
 }
 
+// The object of a data row of a list form's grid.
+TKernObject* ObjectOfRow(TfrmQorKernGridList& list, int row) {
+    TxonKernGrid& grid = list.theGrid->View().Grid();
+    TKernFollower* cell = row < grid.RowFollowerCount() ? grid.GetCellFollower(1, row) : nullptr;
+    return cell ? dynamic_cast<TKernObject*>(cell->GetElement()) : nullptr;
+}
+
 // Runs each window's step once it is shown, from the window's own loop.
 class TWindowSteps : public QObject {
 public:
@@ -109,6 +126,34 @@ public:
     }
 };
 
+// "neue Firma" on the main window's tool bar: the further window that shows
+// the new firm, and its name field, focused.
+std::pair<TfrmExplorer*, TKernEdit*> NewFirm(TfrmExplorer& explorer) {
+    for (QAction* action : explorer.ToolBar1->actions())
+        if (action->objectName() == "actNeuFirma") action->trigger();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    QTest::qWait(200);
+    TfrmExplorer* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* further = dynamic_cast<TfrmExplorer*>(top); further && further != &explorer && further->isVisible())
+            window = further;
+    TKernEdit* name = nullptr;
+    if (window)
+        for (TKernEdit* edit : window->findChildren<TKernEdit*>())
+            if (!name && edit->isVisible() && !edit->isReadOnly() &&
+                edit->objectName().endsWith("NameEdit", Qt::CaseInsensitive))
+                name = edit;
+    if (name) {
+        window->activateWindow();
+        name->setFocus();
+    }
+    return {window, name};
+}
+
+// The desktop registers process-wide helpers: one run per process (one
+// ctest entry per walk).
+bool desktopRan = false;
+
 TEST(DesktopScreenshot, Windows) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest DesktopScreenshot.Windows)";
     TProgramHome home;
@@ -128,6 +173,13 @@ TEST(DesktopScreenshot, Windows) {
     };
     QElapsedTimer sinceLogin;
     bool exitAsked = false;
+    bool deleteAsked = false;
+    int sqlDialogs = 0;
+    // The search field must not open the SQL folder's dialog.
+    steps.Steps["frmSqlOrdnerDlg"] = [&](QWidget& window) {
+        ++sqlDialogs;
+        static_cast<QDialog&>(window).reject();
+    };
     steps.Steps["frmSplash"] = [&](QWidget& window) {
         if (window.windowFlags() & Qt::FramelessWindowHint) check(Grabbed(window, "splash"), "the splash window is blank");
     };
@@ -150,11 +202,33 @@ TEST(DesktopScreenshot, Windows) {
                 if (button->text() == "&Ja") QTest::mouseClick(button, Qt::LeftButton);
             return;
         }
+        // A delete from a folder may first offer to remove the reference
+        // only; the test deletes the entry.
+        if (text && text->text().contains("Referenz")) {
+            for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+                if (button->text() == "Eintrag &löschen") QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        // A delete asks first; the test deletes.
+        if (text && text->text().contains("löschen möchten")) {
+            deleteAsked = true;
+            check(Grabbed(window, "delete-question"), "the delete question is blank");
+            check(window.width() < 560, "the delete question is " + std::to_string(window.width()) + " px wide");
+            for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+                if (button->text() == "&Ja") QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
         if (text && text->text().contains("wirklich beenden")) {
             exitAsked = true;
             check(Grabbed(window, "exit-question"), "the exit question is blank");
             for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
                 if (button->text() == "&Ja") QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        // Any other message fails the walk, and is closed.
+        if (!text || !text->text().contains("ist kein Passwort gesetzt")) {
+            check(false, "asked " + (text ? text->text().toStdString() : std::string("?")));
+            static_cast<QDialog&>(window).reject();
             return;
         }
         check(Grabbed(window, "no-password"), "the password offer is blank");
@@ -170,12 +244,20 @@ TEST(DesktopScreenshot, Windows) {
         check(window.windowTitle().startsWith("Kalmor (Administrator): "),
               "main window titled " + window.windowTitle().toStdString());
         check(explorer.DockedForm() != nullptr, "the start container shows no form");
+        // The caption names the start container.
+        check(!explorer.windowTitle().endsWith(": "), "caption " + explorer.windowTitle().toStdString());
+        check(!explorer.ShortcutBarMode, "the desktop starts in the shortcut bar");
+        check(Grabbed(window, "start"), "the start window is blank");
+        // Dates in the database's language (German), whatever the machine's
+        // C library locale ("C" here).
+        check(FormatSettings().DateFormat() == "dd.mm.yyyy", "dates as " + FormatSettings().DateFormat());
         // A few projects, then the folder that lists them.
         TKernSystem* system = CurrentLogin()->GetKernSystem();
         std::vector<std::string> shown;
         for (const char* name : {"Umbau Schulhaus", "Neubau Werkhof", "Sanierung Brücke"}) {
             auto* project = static_cast<TProjekt*>(system->CreateNewObjectByExpressionName("Projekt"));
             project->CodeMember()->SetAsString(name);
+            project->AktivMember()->SetAsBoolean(false);  // an active project stays
             shown.push_back(project->GetStringRepresentation(0));
         }
         // One project in the single-object form.
@@ -211,22 +293,128 @@ TEST(DesktopScreenshot, Windows) {
                 check(std::find(rows.begin(), rows.end(), name) != rows.end(), "the list without " + name);
         }
         check(window.windowTitle().endsWith("Ordner Projekte"), "caption " + window.windowTitle().toStdString());
+        // The folder's list: a row selected, its context menu offers
+        // "Löschen", Delete deletes it after the question.
+        if (list) {
+            TKernGridView& view = list->theGrid->View();
+            const QPoint row = view.visualRect(view.model()->index(0, 1)).center();
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+            for (int i = 0; i < 10; ++i) QApplication::processEvents();
+            TKernObject* doomed = ObjectOfRow(*list, 0);
+            check(doomed != nullptr, "the first row holds no object");
+            QAction* remove = nullptr;
+            for (QAction* action : explorer.ToolBar1->actions())
+                if (action->objectName() == "btnDelete") remove = action;
+            check(remove && remove->isEnabled(), "the delete button is grey with a row selected");
+            check(view.contextMenuPolicy() == Qt::CustomContextMenu, "the list has no context menu");
+            explorer.Commands->PreparePopup(&view, row);
+            bool offered = false;
+            for (QAction* action : explorer.Commands->ContextMenu().actions())
+                offered = offered || (action->isVisible() && action->text() == "Löschen");
+            check(offered, "the list's context menu offers no \"Löschen\"");
+            // Keys through the window system, as a shortcut needs, to the
+            // active window.
+            window.activateWindow();
+            check(QTest::qWaitForWindowActive(&window), "the main window is not active");
+            view.setFocus();
+            QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
+            for (int i = 0; i < 10; ++i) QApplication::processEvents();
+            QTest::qWait(200);
+            check(deleteAsked, "Delete asked nothing");
+            check(explorer.StatusBar->currentMessage() == "Eintrag gelöscht.",
+                  "status " + explorer.StatusBar->currentMessage().toStdString());
+            check(doomed && !KernBelongsToQueryResult(doomed->GetPersistenceState()), "the row's project stays");
+            check(Grabbed(window, "after-delete"), "the window after the delete is blank");
+        }
+
+        // The search field: the result is shown without the SQL folder's
+        // dialog.
+        check(explorer.pnlSearch->isVisible(), "no search field");
+        explorer.pnlSearch->edtSearch->setText("Neubau");
+        QTest::keyClick(explorer.pnlSearch->edtSearch, Qt::Key_Return);
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        QTest::qWait(300);
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        check(sqlDialogs == 0, "the search opened the SQL folder's dialog");
+        check(dynamic_cast<TSqlOrdner*>(explorer.GetSelectedEntry()) != nullptr, "the search shows no folder");
+        check(Grabbed(window, "search-result"), "the search result is blank");
+
+        // "neue Firma" on the tool bar: a window of its own; a name typed,
+        // Ctrl+S stores it. The window stays open for the end.
+        auto [firmWindow, name] = NewFirm(explorer);
+        check(firmWindow != nullptr, "the new firm has no window");
+        auto* firm = firmWindow ? dynamic_cast<TFirma*>(firmWindow->GetRootObject()) : nullptr;
+        check(firm != nullptr, "the new window shows no firm");
+        check(name != nullptr, "the firm's window has no name field");
+        if (name && firm) {
+            QTest::keyClicks(name, "Muster Bau AG");
+            QTest::keyClick(firmWindow->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+            for (int i = 0; i < 10; ++i) QApplication::processEvents();
+            check(firm->NameMember()->GetAsString() == "Muster Bau AG", "the name typed is not the firm's");
+            check(firmWindow->StatusBar->currentMessage() == "Daten gespeichert.", "Ctrl+S did not save");
+            check(Grabbed(*firmWindow, "new-firm"), "the firm's window is blank");
+        }
+
         TfrmSplash* about = ShowAbout(&window);
         QTest::qWait(100);
         check(Grabbed(*about, "about"), "the about window is blank");
         check(about->windowTitle() == "Über Kalmor", "about titled " + about->windowTitle().toStdString());
         check(!about->lblVersion->text().isEmpty(), "about without the version");
         about->close();
-        window.close();
+        // Datei > Beenden, as a click would.
+        QTimer::singleShot(0, &explorer, [&explorer] { explorer.Commands->Item("itmExit")->trigger(); });
     };
     app.installEventFilter(&steps);
-
+    if (std::exchange(desktopRan, true)) GTEST_SKIP() << "the desktop runs once in a process";
     const int code = RunKalmor({});
     app.removeEventFilter(&steps);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(steps.Seen, (std::vector<std::string>{"frmSplash", "frmQorLoginDialog", "MessageForm", "frmExplorer",
-                                                    "frmSplash", "MessageForm"}));
+                                                    "MessageForm", "frmSplash", "MessageForm"}));
+    EXPECT_TRUE(deleteAsked);
     EXPECT_TRUE(exitAsked);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+// SIGTERM with a further window open and a firm typed but not saved: the
+// desktop saves and ends as "Beenden" does, without a question, with code 0.
+TEST(DesktopScreenshot, StopSignal) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest DesktopScreenshot.StopSignal)";
+    TProgramHome home;
+    CopyFilledDatabase(home);
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const auto& [name, value] : home.Environment())
+        env.push_back(std::make_unique<ScopedEnv>(name.c_str(), value.empty() ? std::nullopt : std::optional(value)));
+    int argc = 1;
+    char program[] = "kalmor";
+    char* argv[] = {program, nullptr};
+    QApplication app(argc, argv);
+    std::vector<std::string> failures;
+    TWindowSteps stop;
+    stop.Steps["frmQorLoginDialog"] = [&](QWidget& window) {
+        static_cast<TQorLoginDialog&>(window).EditName().setText("Administrator");
+        QTest::mouseClick(window.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    };
+    // Only the password offer before the explorer; no question at the end.
+    stop.Steps["MessageForm"] = [&](QWidget& window) {
+        auto* text = window.findChild<QLabel*>("Message");
+        if (!text || !text->text().contains("ist kein Passwort gesetzt"))
+            failures.push_back("asked " + (text ? text->text().toStdString() : std::string("?")));
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+            if (button->text() == "&Nein") QTest::mouseClick(button, Qt::LeftButton);
+    };
+    stop.Steps["frmExplorer"] = [&](QWidget& window) {
+        TKernEdit* name = NewFirm(static_cast<TfrmExplorer&>(window)).second;
+        if (!name) failures.push_back("the firm's window has no name field");
+        if (name) QTest::keyClicks(name, "Signal AG");
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    };
+    app.installEventFilter(&stop);
+    if (std::exchange(desktopRan, true)) GTEST_SKIP() << "the desktop runs once in a process";
+    const int code = RunKalmor({});
+    app.removeEventFilter(&stop);
+    EXPECT_EQ(code, 0) << "the exit code after SIGTERM";
+    EXPECT_EQ(stop.Seen, (std::vector<std::string>{"frmQorLoginDialog", "MessageForm", "frmExplorer"}));
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
