@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -420,6 +422,31 @@ TfrmUserEintrag::TRowPlace TfrmUserEintrag::GetNextRowPlace(const QMetaObject& c
 
 void TfrmUserEintrag::StartQuickSearch(QObject* sender) {
     if (TfrmObjectBase* form = PageForm(PageControl->currentWidget())) form->StartQuickSearch(sender);
+}
+
+bool TfrmUserEintrag::FormShortCut(QKeyEvent* key) {
+    TfrmObjectBase* docked = PageForm(PageControl->currentWidget());
+    // A key the docked form leaves comes back up to this form: it is not
+    // handed on again.
+    if (!docked || forwarding_) return false;
+    QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text());
+    forwarded.setAccepted(false);
+    forwarding_ = true;
+    QCoreApplication::sendEvent(docked, &forwarded);
+    forwarding_ = false;
+    return forwarded.isAccepted();
+}
+
+void TfrmUserEintrag::keyPressEvent(QKeyEvent* event) {
+    // With the focus inside the docked form the key went through it first.
+    TfrmObjectBase* docked = PageForm(PageControl->currentWidget());
+    QWidget* focus = focusWidget();
+    const bool passedDocked = docked && focus && (focus == docked || docked->isAncestorOf(focus));
+    if (!passedDocked && FormShortCut(event)) {
+        event->accept();
+        return;
+    }
+    TfrmQorKernSingle::keyPressEvent(event);
 }
 
 std::vector<QWidget*> TfrmUserEintrag::FieldPanels() const {

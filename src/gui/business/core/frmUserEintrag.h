@@ -51,6 +51,7 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -130,6 +131,9 @@ public:
     static TRowPlace GetNextRowPlace(const QMetaObject& controlClass, QWidget* panel);
 
     void StartQuickSearch(QObject* sender) override;
+    // A key while the shown page docks an object form goes to that form;
+    // true when it handled the key.
+    bool FormShortCut(QKeyEvent* key);
 
     int ContainerTabCount() const { return containerTabs_; }
     // The rows generated for the additional fields, in order.
@@ -154,6 +158,8 @@ protected:
     void FormCreate() override;
     void PageControlChange(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Other keys: FormShortCut.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct TFieldRow;
@@ -184,6 +190,7 @@ private:
     QPointer<TKernImage> popupControl_;
     int containerTabs_ = 0;
     bool fillingKeywords_ = false;
+    bool forwarding_ = false;
 };
 
 }  // namespace kalmor

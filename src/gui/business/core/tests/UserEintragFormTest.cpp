@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
@@ -158,6 +159,16 @@ protected:
             folder->xSubordnerMember()->AddKernObject(sub);
         }
         return folder;
+    }
+    // A link type from text blocks to notes; the text block's role shows
+    // the caption at the order.
+    TCustomLinkTyp* LinkType(const char* caption, int order) {
+        auto* typ = New<TCustomLinkTyp>("CustomLinkTyp");
+        typ->RolleAObject()->TargetClassNameMember()->SetAsString("Notiz");
+        typ->RolleAObject()->BezeichnungMember()->SetAsString(caption);
+        typ->RolleAObject()->orderIdxMember()->SetAsInteger(order);
+        typ->RolleBObject()->TargetClassNameMember()->SetAsString("Textbaustein");
+        return typ;
     }
     void ShowOrdnerList() {
         auto* setting = static_cast<TBooleanProperty*>(System()->CreateNewObjectByExpressionName("BooleanProperty"));
@@ -375,15 +386,7 @@ TEST_F(EntryForms, KeywordGroupsGetCheckBoxesOrAComboAndTheirHeights) {
 }
 
 TEST_F(EntryForms, ContainerPagesFollowTheEntrysLinkContainersAtTheFixedPageCountPlusTheirIndex) {
-    const auto linkType = [this](const char* caption, int order) {
-        auto* typ = New<TCustomLinkTyp>("CustomLinkTyp");
-        typ->RolleAObject()->TargetClassNameMember()->SetAsString("Notiz");
-        typ->RolleAObject()->BezeichnungMember()->SetAsString(caption);
-        typ->RolleAObject()->orderIdxMember()->SetAsInteger(order);
-        typ->RolleBObject()->TargetClassNameMember()->SetAsString("Textbaustein");
-        return typ;
-    };
-    TCustomLinkTyp* verweise = linkType("Verweise", 2);
+    TCustomLinkTyp* verweise = LinkType("Verweise", 2);
     auto* block = New<TUserEintrag>("Textbaustein");
     auto* note = New<TUserEintrag>("Notiz");
     verweise->MakeLink(block, note);
@@ -402,7 +405,7 @@ TEST_F(EntryForms, ContainerPagesFollowTheEntrysLinkContainersAtTheFixedPageCoun
 
     // A container of a role ordered first comes in front; the shown page
     // stays shown.
-    TCustomLinkTyp* bezug = linkType("Bezug", 1);
+    TCustomLinkTyp* bezug = LinkType("Bezug", 1);
     bezug->MakeLink(block, note);
     Round();
     EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte", "Bezug", "Verweise"}));
@@ -417,6 +420,55 @@ TEST_F(EntryForms, ContainerPagesFollowTheEntrysLinkContainersAtTheFixedPageCoun
     EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte", "Bezug"}));
     EXPECT_EQ(f.ContainerTabCount(), 1);
     EXPECT_EQ(f.PageForm(f.PageControl->widget(fixed))->GetRootObject(), block->ContainersMember()->GetKernObject(0));
+}
+
+TEST_F(EntryForms, AKeyGoesToTheFormDockedOnTheShownPageWhichSaysWhetherItHandledIt) {
+    auto* block = New<TUserEintrag>("Textbaustein");
+    LinkType("Verweise", 1)->MakeLink(block, New<TUserEintrag>("Notiz"));
+    TfrmUserEintrag& f = Open(block);
+    ASSERT_EQ(f.ContainerTabCount(), 1);
+    QWidget* page = f.PageControl->widget(f.DesignPageCount());
+    TfrmObjectBase* docked = f.PageForm(page);
+    ASSERT_NE(docked, nullptr);
+    // The docked form handles F6 and leaves every other key.
+    struct KeyCounter : QObject {
+        std::vector<int> Keys;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::KeyPress) return false;
+            auto* key = static_cast<QKeyEvent*>(event);
+            Keys.push_back(key->key());
+            if (key->key() != Qt::Key_F6) return false;
+            key->accept();
+            return true;
+        }
+    } counter;
+    docked->installEventFilter(&counter);
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+    QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+
+    EXPECT_FALSE(f.FormShortCut(&f6)) << "the Standard page docks no form";
+    EXPECT_TRUE(counter.Keys.empty());
+
+    ShowPage(page);
+    EXPECT_TRUE(f.FormShortCut(&f6));
+    EXPECT_FALSE(f.FormShortCut(&f7));
+    EXPECT_EQ(counter.Keys, (std::vector<int>{Qt::Key_F6, Qt::Key_F7}));
+    // A key pressed on the form reaches the docked form once, also when
+    // the docked form leaves it and it comes back up.
+    counter.Keys.clear();
+    QTest::keyClick(&f, Qt::Key_F6);
+    QTest::keyClick(&f, Qt::Key_F7);
+    EXPECT_EQ(counter.Keys, (std::vector<int>{Qt::Key_F6, Qt::Key_F7}));
+    // A key pressed inside the docked form that it leaves is not handed to
+    // it a second time on its way up.
+    auto* inside = new QWidget(docked);
+    inside->setFocusPolicy(Qt::StrongFocus);
+    inside->show();
+    inside->setFocus();
+    counter.Keys.clear();
+    QTest::keyClick(inside, Qt::Key_F7);
+    EXPECT_EQ(counter.Keys, (std::vector<int>{Qt::Key_F7}));
+    docked->removeEventFilter(&counter);
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER
