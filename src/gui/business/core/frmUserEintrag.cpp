@@ -29,6 +29,7 @@
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "foundation/xonLoggerU.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/core/UserEintragRules.h"
 #include "gui/controls/KernCheckBox.h"
@@ -643,6 +644,9 @@ void TfrmUserEintrag::BuildRow(TFieldRow& row, TZusatzfeldKlasse* definition) {
     const int height = ZusatzfeldRowHeight(type);
     if (expression.empty()) {
         panel->setFixedHeight(0);
+        const std::string name = definition->FieldNameMember()->GetAsString();
+        if (height > 0 && loggedUnreadableNames_.insert(name).second)
+            LogWarn("gui", "additional field without a row: its name \"" + name + "\" fits no expression text");
         return;
     }
     panel->setFixedHeight(height);

@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,8 @@ private:
     int containerTabs_ = 0;
     bool fillingKeywords_ = false;
     bool forwarding_ = false;
+    // The additional fields without a row for their names, logged once.
+    std::set<std::string> loggedUnreadableNames_;
 };
 
 }  // namespace kalmor

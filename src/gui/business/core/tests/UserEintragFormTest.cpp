@@ -26,6 +26,7 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "foundation/xonLoggerU.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/core/UserEintragRules.h"
 #include "gui/business/core/frmUserEintragList.h"
@@ -69,9 +70,19 @@ TEST(EntryFormRules, TheValueExpressionAndTheRowHeightFollowTheFieldType) {
         {zftAuswahl, "Farbe", "zusatzfeldInt('Farbe')", 24},
         {10, "Neu", "", 0},
         {-1, "Alt", "", 0},
+        // A name the text literal holds as it is; none that would end the
+        // literal early or change what it reads.
+        {zftZeichen, "Pfad\\Server", "zusatzfeld('Pfad\\Server')", 24},
+        {zftZeichen, "Ende\\\\", "zusatzfeld('Ende\\\\')", 24},
+        {zftZeichen, "O'Brien", "", 24},
+        {zftGanzzahl, "x') + zusatzfeldInt('y", "", 24},
+        {zftZeichen, "Ende\\", "", 24},
+        {zftZeichen, "Ende\\\\\\", "", 24},
+        {zftZeichen, "a\\'b", "", 24},
+        {zftZeichen, "Zwei\nZeilen", "", 24},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ZusatzfeldValueExpression(c.type, c.name), c.expression) << c.type;
+        EXPECT_EQ(ZusatzfeldValueExpression(c.type, c.name), c.expression) << c.type << " " << c.name;
         EXPECT_EQ(ZusatzfeldRowHeight(c.type), c.height) << c.type;
     }
 }
@@ -299,6 +310,32 @@ TEST_F(EntryForms, TheFieldRowsAreBuiltWhenWeitereInfoIsFirstShownAndBindTheirTy
     firma->NameMember()->SetAsString("Metall AG");
     Round();
     EXPECT_EQ(f.FieldPanels().size(), 3u);
+}
+
+TEST_F(EntryForms, AFieldWhoseNameNoExpressionTextHoldsGetsARowWithoutControlLoggedOnce) {
+    std::vector<std::string> warnings;
+    AddLogEventAppender("EntryFormTest", [&](const LogEvent& event) {
+        if (event.Level == "WARN") warnings.push_back(event.Message);
+    });
+    auto* firma = New<TFirma>("Firma");
+    Field("Firma", "Pfad\\Lager", zftZeichen, 1);
+    TZusatzfeldKlasse* quoted = Field("Firma", "Lager') + zusatzfeld('Pfad\\Lager", zftZeichen, 2);
+    firma->SetZusatzfeld("Pfad\\Lager", "Halle 3");
+    TfrmUserEintrag& f = Open(firma);
+    ShowPage(f.tabZusatzfelder);
+    std::vector<QWidget*> rows = f.FieldPanels();
+    ASSERT_EQ(rows.size(), 2u);
+    auto* pfad = rows[0]->findChild<TKernEdit*>();
+    ASSERT_NE(pfad, nullptr);
+    EXPECT_EQ(pfad->text().toStdString(), "Halle 3") << "the backslash reads back as it is";
+    EXPECT_TRUE(rows[1]->children().isEmpty());
+    EXPECT_EQ(rows[1]->height(), 0);
+    quoted->OrderIdxMember()->SetAsInteger(0);
+    Round();
+    EXPECT_EQ(f.FieldPanels().size(), 2u);
+    RemoveLogEventAppender("EntryFormTest");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Lager') + zusatzfeld('Pfad"), std::string::npos) << warnings[0];
 }
 
 TEST_F(EntryForms, NoGeneratedRowChangesAMemberWithoutTheWriteRightAndAnUnreadableOneShowsMasked) {
