@@ -426,10 +426,15 @@ TEST_F(EntryForms, ContainerPagesFollowTheEntrysLinkContainersAtTheFixedPageCoun
     TCustomLinkTyp* verweise = LinkType("Verweise", 2);
     auto* block = New<TUserEintrag>("Textbaustein");
     auto* note = New<TUserEintrag>("Notiz");
-    verweise->MakeLink(block, note);
     TfrmUserEintrag& f = Open(block);
     const int fixed = f.DesignPageCount();
     EXPECT_EQ(fixed, 3);
+    EXPECT_EQ(f.ContainerTabCount(), 0);
+    EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte"}));
+
+    // The first link made while the form is open brings its page.
+    verweise->MakeLink(block, note);
+    Round();
     ASSERT_EQ(f.ContainerTabCount(), 1);
     EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte", "Verweise"}));
     QWidget* verweisePage = f.PageControl->widget(fixed);
