@@ -408,11 +408,11 @@ TUserEintrag* TfrmUserEintrag::GetEintrag() { return dynamic_cast<TUserEintrag*>
 
 QWidget* TfrmUserEintrag::GetZusatzfelderPanel() { return pnlZusatzfelder; }
 
-TfrmUserEintrag::TRowPlace TfrmUserEintrag::GetNextRowPlace(const QMetaObject& controlClass, QWidget* panel) {
+TfrmUserEintrag::TRowPlace TfrmUserEintrag::GetNextRowPlace(const std::type_info& controlClass, QWidget* panel) {
     std::vector<QWidget*> controls;
     if (panel)
         for (QObject* child : panel->children())
-            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->metaObject() == &controlClass)
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && typeid(*widget) == controlClass)
                 controls.push_back(widget);
     if (controls.empty()) return {};
     std::sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });

@@ -38,6 +38,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/GridDefColumns.h"
@@ -123,13 +124,17 @@ public:
     // Where the additional-field rows go.
     virtual QWidget* GetZusatzfelderPanel();
     // Left, width and top for a new control of the class below the lowest
-    // one of that class on the panel (all 0 when it has none).
+    // one of exactly that class on the panel (all 0 when it has none): the
+    // lowest one's left and width, its top plus the distance to the one
+    // just above it (24 when it is the only one). The class is the C++ one,
+    // also for controls without a meta-object of their own.
     struct TRowPlace {
         int Left = 0;
         int Width = 0;
         int Top = 0;
+        bool operator==(const TRowPlace&) const = default;
     };
-    static TRowPlace GetNextRowPlace(const QMetaObject& controlClass, QWidget* panel);
+    static TRowPlace GetNextRowPlace(const std::type_info& controlClass, QWidget* panel);
 
     void StartQuickSearch(QObject* sender) override;
     // A key while the shown page docks an object form goes to that form;

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -92,6 +93,46 @@ TEST(EntryFormRules, AKeywordGroupIsAsHighAsItsRows) {
     EXPECT_EQ(KeywordGroupHeight(false, 0), 40);
     EXPECT_EQ(KeywordGroupHeight(true, 3), 64);
     EXPECT_EQ(KeywordGroupHeight(true, 7), 64);
+}
+
+// A row control without a meta-object of its own, as most of the bound
+// controls are.
+struct PlainRow : QWidget {
+    using QWidget::QWidget;
+};
+
+TEST(EntryFormRules, TheNextRowGoesBelowTheLowestControlOfExactlyTheClassByTheLastStep) {
+    struct Placed {
+        char kind;  // 'p' PlainRow, 'w' QWidget, 'l' QLabel
+        int left, top, width;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Placed> controls;
+        TfrmUserEintrag::TRowPlace expected;
+    };
+    const Case cases[] = {
+        {"an empty panel", {}, {0, 0, 0}},
+        {"only controls of other classes", {{'w', 8, 10, 100}, {'l', 8, 40, 100}}, {0, 0, 0}},
+        {"one control: 24 below it", {{'p', 8, 40, 120}}, {8, 120, 64}},
+        {"several, placed out of order: the step between the two lowest",
+         {{'p', 4, 10, 80}, {'p', 12, 70, 90}, {'p', 6, 40, 85}},
+         {12, 90, 100}},
+        {"plain widgets and labels lower down do not count",
+         {{'p', 8, 10, 100}, {'p', 8, 34, 100}, {'w', 0, 300, 50}, {'l', 0, 200, 50}},
+         {8, 100, 58}},
+    };
+    for (const Case& c : cases) {
+        QWidget panel;
+        for (const Placed& p : c.controls) {
+            QWidget* control = p.kind == 'p'   ? new PlainRow(&panel)
+                               : p.kind == 'l' ? new QLabel(&panel)
+                                               : new QWidget(&panel);
+            control->setGeometry(p.left, p.top, p.width, 21);
+        }
+        EXPECT_EQ(TfrmUserEintrag::GetNextRowPlace(typeid(PlainRow), &panel), c.expected) << c.what;
+    }
+    EXPECT_EQ(TfrmUserEintrag::GetNextRowPlace(typeid(PlainRow), nullptr), (TfrmUserEintrag::TRowPlace{}));
 }
 
 // A space in memory with a logged-in user whose refused rights the test
