@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -426,16 +425,7 @@ void TfrmUserEintrag::StartQuickSearch(QObject* sender) {
 }
 
 bool TfrmUserEintrag::FormShortCut(QKeyEvent* key) {
-    TfrmObjectBase* docked = PageForm(PageControl->currentWidget());
-    // A key the docked form leaves comes back up to this form: it is not
-    // handed on again.
-    if (!docked || forwarding_) return false;
-    QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text());
-    forwarded.setAccepted(false);
-    forwarding_ = true;
-    QCoreApplication::sendEvent(docked, &forwarded);
-    forwarding_ = false;
-    return forwarded.isAccepted();
+    return SendKeyToDockedForm(PageForm(PageControl->currentWidget()), *key, forwarding_);
 }
 
 void TfrmUserEintrag::keyPressEvent(QKeyEvent* event) {
