@@ -721,9 +721,12 @@ bool TCustomLinkRolle::MayAccessLinks(TUserEintrag* entry, TKernSubscriber* subs
 
 bool TCustomLinkRolle::HasContainer(TUserEintrag* entry, TKernSubscriber* subscriber) {
     if (!TLinkRolle::HasContainer(entry, subscriber)) return false;
+    Subscribe(AlwaysCreateContainerMember(), subscriber, RequestResubscribe);
     if (AlwaysCreateContainerMember()->GetAsBoolean()) return true;
     TKernMultiLink* member = nullptr;
     TLinkTyp* typ = TypAndMember(this, entry, member);
+    // The first link of the type brings the container, the last one takes it.
+    Subscribe(member, subscriber, RequestResubscribe);
     for (int i = 0; i < member->Count(); ++i)
         if (CustomTyp(member->GetLinkObject(i)) == typ) return true;
     return false;

@@ -108,4 +108,14 @@ bool TFormPanel::event(QEvent* event) {
     return QFrame::event(event);
 }
 
+bool SendKeyToDockedForm(QWidget* form, const QKeyEvent& key, bool& forwarding) {
+    if (!form || forwarding) return false;
+    QKeyEvent forwarded(key.type(), key.key(), key.modifiers(), key.text());
+    forwarded.setAccepted(false);
+    forwarding = true;
+    QCoreApplication::sendEvent(form, &forwarded);
+    forwarding = false;
+    return forwarded.isAccepted();
+}
+
 }  // namespace kalmor

@@ -17,6 +17,7 @@
 // AfterShowForm is raised after a form was shown; TFormPanel never raises
 // AfterHideForm (its docking sibling TxonFormPanel does, xonForms.h).
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <functional>
@@ -65,5 +66,11 @@ protected:
     bool fitPosted_ = false;
     std::string formName_;
 };
+
+// Hands a copy of the key to the docked form and answers whether the form
+// handled it. A key the form leaves comes back up through its owners; while
+// forwarding is set (by this call) such a key is not handed on again: the
+// owner passes the same flag each time.
+bool SendKeyToDockedForm(QWidget* form, const QKeyEvent& key, bool& forwarding);
 
 }  // namespace kalmor

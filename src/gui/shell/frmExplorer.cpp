@@ -838,16 +838,7 @@ bool TfrmExplorer::FormShortCut(QKeyEvent* key) {
         pnlSearch->edtSearch->setFocus(Qt::ShortcutFocusReason);
         return true;
     }
-    QWidget* docked = pnlDetail->GetForm();
-    // A key the docked form leaves comes back up to this window: it is not
-    // handed on again.
-    if (!docked || forwarding_) return false;
-    QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text());
-    forwarded.setAccepted(false);
-    forwarding_ = true;
-    QCoreApplication::sendEvent(docked, &forwarded);
-    forwarding_ = false;
-    return forwarded.isAccepted();
+    return SendKeyToDockedForm(pnlDetail->GetForm(), *key, forwarding_);
 }
 
 void TfrmExplorer::keyPressEvent(QKeyEvent* event) {

@@ -12,6 +12,9 @@
 #include "business/links/BLinks.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/links/tests/LinkSpace.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/BusinessSpace.h"
+#include "business/tests/EntryTestSupport.h"
 #include "kern/KernSystem.h"
 #include "testing/base/Messages.h"
 #include "testing/persistence/engines/EngineTestSupport.h"
@@ -109,6 +112,30 @@ TEST(EntryLinks, AnEntryShowsTheContainersOfItsLinkedRolesInRoleOrder) {
     EXPECT_EQ(RolesOf(containers), (std::vector<TLinkRolle*>{generic->RolleAObject(), wrapper->RolleAObject()}));
     wrapper->RolleAObject()->showContainerMember()->SetAsBoolean(false);
     EXPECT_EQ(RolesOf(containers), std::vector<TLinkRolle*>{generic->RolleAObject()});
+}
+
+// In memory: an entry whose containers were derived while it had no link
+// shows the container of the first custom link made afterwards, and loses
+// it with the link.
+TEST(EntryLinks, TheFirstCustomLinkOfAnEntryWithoutLinksBringsItsContainer) {
+    BusinessSpace space(AnsweredUserInstaller());
+    LogIn(space);
+    AnswerRights([](int, TClass, TKernObject*, const std::string&, bool) { return true; });
+    auto* custom = space.New<TCustomLinkTyp>("CustomLinkTyp");
+    custom->RolleAObject()->TargetClassNameMember()->SetAsString("Notiz");
+    custom->RolleAObject()->BezeichnungMember()->SetAsString("Verweise");
+    custom->RolleBObject()->TargetClassNameMember()->SetAsString("Textbaustein");
+    auto* block = space.New<TUserEintrag>("Textbaustein");
+    auto* note = space.New<TUserEintrag>("Notiz");
+    TKernObjectList* containers = block->ContainersMember();
+    EXPECT_EQ(containers->Count(), 0);
+
+    custom->MakeLink(block, note);
+    EXPECT_EQ(RolesOf(containers), std::vector<TLinkRolle*>{custom->RolleAObject()});
+    EXPECT_EQ(RolesOf(note->ContainersMember()), std::vector<TLinkRolle*>{custom->RolleBObject()});
+    static_cast<TCustomLink*>(block->customLinksMember()->GetLinkObject(0))->DoDelete();
+    EXPECT_EQ(containers->Count(), 0);
+    SetAnsweredRights(nullptr);
 }
 
 // A stored role whose entries expression names no member of the entry (the

@@ -58,9 +58,25 @@ bool BelowOthersPersonalFolder(TOrdner* folder, TProjektbearbeiter* login) {
 
 }  // namespace
 
+namespace {
+
+// Whether the name, put between single quotes, is read back as the whole
+// text literal unchanged.
+bool FitsTextLiteral(const std::string& name) {
+    size_t backslashes = 0;
+    for (const char c : name) {
+        if (c == '\'' || c == '\n' || c == '\r') return false;
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+    }
+    return backslashes % 2 == 0;
+}
+
+}  // namespace
+
 std::string ZusatzfeldValueExpression(int fieldType, const std::string& fieldName) {
     const TFieldType* type = FieldType(fieldType);
-    return type ? Format("zusatzfeld%s('%s')", {type->Word, fieldName}) : std::string();
+    if (!type || !FitsTextLiteral(fieldName)) return std::string();
+    return Format("zusatzfeld%s('%s')", {type->Word, fieldName});
 }
 
 int ZusatzfeldRowHeight(int fieldType) {

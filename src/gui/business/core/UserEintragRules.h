@@ -41,7 +41,11 @@ enum TZusatzfeldTypeCode : int {
 // The codes of the value set AuswahlTyp that the rows look at.
 inline constexpr int kAuswahlKeine = 0;
 
-// Empty for a type above 9 (a field without controls).
+// Empty for a type above 9 (a field without controls), and for a name the
+// expression's text literal cannot hold as it is: one with a quote or a line
+// break, or ending in an odd run of backslashes (the language keeps a
+// backslash and the character after it in the text, so no escape would read
+// back the name).
 std::string ZusatzfeldValueExpression(int fieldType, const std::string& fieldName);
 // The row's height: 24, 69 for "Text", 125 for "Bild"; 0 for a type above 9.
 int ZusatzfeldRowHeight(int fieldType);

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "foundation/xonLoggerU.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/core/UserEintragRules.h"
 #include "gui/controls/KernCheckBox.h"
@@ -405,11 +407,11 @@ TUserEintrag* TfrmUserEintrag::GetEintrag() { return dynamic_cast<TUserEintrag*>
 
 QWidget* TfrmUserEintrag::GetZusatzfelderPanel() { return pnlZusatzfelder; }
 
-TfrmUserEintrag::TRowPlace TfrmUserEintrag::GetNextRowPlace(const QMetaObject& controlClass, QWidget* panel) {
+TfrmUserEintrag::TRowPlace TfrmUserEintrag::GetNextRowPlace(const std::type_info& controlClass, QWidget* panel) {
     std::vector<QWidget*> controls;
     if (panel)
         for (QObject* child : panel->children())
-            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->metaObject() == &controlClass)
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && typeid(*widget) == controlClass)
                 controls.push_back(widget);
     if (controls.empty()) return {};
     std::sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
@@ -420,6 +422,22 @@ TfrmUserEintrag::TRowPlace TfrmUserEintrag::GetNextRowPlace(const QMetaObject& c
 
 void TfrmUserEintrag::StartQuickSearch(QObject* sender) {
     if (TfrmObjectBase* form = PageForm(PageControl->currentWidget())) form->StartQuickSearch(sender);
+}
+
+bool TfrmUserEintrag::FormShortCut(QKeyEvent* key) {
+    return SendKeyToDockedForm(PageForm(PageControl->currentWidget()), *key, forwarding_);
+}
+
+void TfrmUserEintrag::keyPressEvent(QKeyEvent* event) {
+    // With the focus inside the docked form the key went through it first.
+    TfrmObjectBase* docked = PageForm(PageControl->currentWidget());
+    QWidget* focus = focusWidget();
+    const bool passedDocked = docked && focus && (focus == docked || docked->isAncestorOf(focus));
+    if (!passedDocked && FormShortCut(event)) {
+        event->accept();
+        return;
+    }
+    TfrmQorKernSingle::keyPressEvent(event);
 }
 
 std::vector<QWidget*> TfrmUserEintrag::FieldPanels() const {
@@ -616,6 +634,9 @@ void TfrmUserEintrag::BuildRow(TFieldRow& row, TZusatzfeldKlasse* definition) {
     const int height = ZusatzfeldRowHeight(type);
     if (expression.empty()) {
         panel->setFixedHeight(0);
+        const std::string name = definition->FieldNameMember()->GetAsString();
+        if (height > 0 && loggedUnreadableNames_.insert(name).second)
+            LogWarn("gui", "additional field without a row: its name \"" + name + "\" fits no expression text");
         return;
     }
     panel->setFixedHeight(height);

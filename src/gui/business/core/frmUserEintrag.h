@@ -36,7 +36,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/GridDefColumns.h"
@@ -51,6 +53,7 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -121,15 +124,22 @@ public:
     // Where the additional-field rows go.
     virtual QWidget* GetZusatzfelderPanel();
     // Left, width and top for a new control of the class below the lowest
-    // one of that class on the panel (all 0 when it has none).
+    // one of exactly that class on the panel (all 0 when it has none): the
+    // lowest one's left and width, its top plus the distance to the one
+    // just above it (24 when it is the only one). The class is the C++ one,
+    // also for controls without a meta-object of their own.
     struct TRowPlace {
         int Left = 0;
         int Width = 0;
         int Top = 0;
+        bool operator==(const TRowPlace&) const = default;
     };
-    static TRowPlace GetNextRowPlace(const QMetaObject& controlClass, QWidget* panel);
+    static TRowPlace GetNextRowPlace(const std::type_info& controlClass, QWidget* panel);
 
     void StartQuickSearch(QObject* sender) override;
+    // A key while the shown page docks an object form goes to that form;
+    // true when it handled the key.
+    bool FormShortCut(QKeyEvent* key);
 
     int ContainerTabCount() const { return containerTabs_; }
     // The rows generated for the additional fields, in order.
@@ -154,6 +164,8 @@ protected:
     void FormCreate() override;
     void PageControlChange(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Other keys: FormShortCut.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct TFieldRow;
@@ -184,6 +196,9 @@ private:
     QPointer<TKernImage> popupControl_;
     int containerTabs_ = 0;
     bool fillingKeywords_ = false;
+    bool forwarding_ = false;
+    // The additional fields without a row for their names, logged once.
+    std::set<std::string> loggedUnreadableNames_;
 };
 
 }  // namespace kalmor

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "foundation/xonLoggerU.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/core/UserEintragRules.h"
 #include "gui/business/core/frmUserEintragList.h"
@@ -68,9 +71,19 @@ TEST(EntryFormRules, TheValueExpressionAndTheRowHeightFollowTheFieldType) {
         {zftAuswahl, "Farbe", "zusatzfeldInt('Farbe')", 24},
         {10, "Neu", "", 0},
         {-1, "Alt", "", 0},
+        // A name the text literal holds as it is; none that would end the
+        // literal early or change what it reads.
+        {zftZeichen, "Pfad\\Server", "zusatzfeld('Pfad\\Server')", 24},
+        {zftZeichen, "Ende\\\\", "zusatzfeld('Ende\\\\')", 24},
+        {zftZeichen, "O'Brien", "", 24},
+        {zftGanzzahl, "x') + zusatzfeldInt('y", "", 24},
+        {zftZeichen, "Ende\\", "", 24},
+        {zftZeichen, "Ende\\\\\\", "", 24},
+        {zftZeichen, "a\\'b", "", 24},
+        {zftZeichen, "Zwei\nZeilen", "", 24},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ZusatzfeldValueExpression(c.type, c.name), c.expression) << c.type;
+        EXPECT_EQ(ZusatzfeldValueExpression(c.type, c.name), c.expression) << c.type << " " << c.name;
         EXPECT_EQ(ZusatzfeldRowHeight(c.type), c.height) << c.type;
     }
 }
@@ -80,6 +93,46 @@ TEST(EntryFormRules, AKeywordGroupIsAsHighAsItsRows) {
     EXPECT_EQ(KeywordGroupHeight(false, 0), 40);
     EXPECT_EQ(KeywordGroupHeight(true, 3), 64);
     EXPECT_EQ(KeywordGroupHeight(true, 7), 64);
+}
+
+// A row control without a meta-object of its own, as most of the bound
+// controls are.
+struct PlainRow : QWidget {
+    using QWidget::QWidget;
+};
+
+TEST(EntryFormRules, TheNextRowGoesBelowTheLowestControlOfExactlyTheClassByTheLastStep) {
+    struct Placed {
+        char kind;  // 'p' PlainRow, 'w' QWidget, 'l' QLabel
+        int left, top, width;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Placed> controls;
+        TfrmUserEintrag::TRowPlace expected;
+    };
+    const Case cases[] = {
+        {"an empty panel", {}, {0, 0, 0}},
+        {"only controls of other classes", {{'w', 8, 10, 100}, {'l', 8, 40, 100}}, {0, 0, 0}},
+        {"one control: 24 below it", {{'p', 8, 40, 120}}, {8, 120, 64}},
+        {"several, placed out of order: the step between the two lowest",
+         {{'p', 4, 10, 80}, {'p', 12, 70, 90}, {'p', 6, 40, 85}},
+         {12, 90, 100}},
+        {"plain widgets and labels lower down do not count",
+         {{'p', 8, 10, 100}, {'p', 8, 34, 100}, {'w', 0, 300, 50}, {'l', 0, 200, 50}},
+         {8, 100, 58}},
+    };
+    for (const Case& c : cases) {
+        QWidget panel;
+        for (const Placed& p : c.controls) {
+            QWidget* control = p.kind == 'p'   ? new PlainRow(&panel)
+                               : p.kind == 'l' ? new QLabel(&panel)
+                                               : new QWidget(&panel);
+            control->setGeometry(p.left, p.top, p.width, 21);
+        }
+        EXPECT_EQ(TfrmUserEintrag::GetNextRowPlace(typeid(PlainRow), &panel), c.expected) << c.what;
+    }
+    EXPECT_EQ(TfrmUserEintrag::GetNextRowPlace(typeid(PlainRow), nullptr), (TfrmUserEintrag::TRowPlace{}));
 }
 
 // A space in memory with a logged-in user whose refused rights the test
@@ -158,6 +211,16 @@ protected:
             folder->xSubordnerMember()->AddKernObject(sub);
         }
         return folder;
+    }
+    // A link type from text blocks to notes; the text block's role shows
+    // the caption at the order.
+    TCustomLinkTyp* LinkType(const char* caption, int order) {
+        auto* typ = New<TCustomLinkTyp>("CustomLinkTyp");
+        typ->RolleAObject()->TargetClassNameMember()->SetAsString("Notiz");
+        typ->RolleAObject()->BezeichnungMember()->SetAsString(caption);
+        typ->RolleAObject()->orderIdxMember()->SetAsInteger(order);
+        typ->RolleBObject()->TargetClassNameMember()->SetAsString("Textbaustein");
+        return typ;
     }
     void ShowOrdnerList() {
         auto* setting = static_cast<TBooleanProperty*>(System()->CreateNewObjectByExpressionName("BooleanProperty"));
@@ -290,6 +353,32 @@ TEST_F(EntryForms, TheFieldRowsAreBuiltWhenWeitereInfoIsFirstShownAndBindTheirTy
     EXPECT_EQ(f.FieldPanels().size(), 3u);
 }
 
+TEST_F(EntryForms, AFieldWhoseNameNoExpressionTextHoldsGetsARowWithoutControlLoggedOnce) {
+    std::vector<std::string> warnings;
+    AddLogEventAppender("EntryFormTest", [&](const LogEvent& event) {
+        if (event.Level == "WARN") warnings.push_back(event.Message);
+    });
+    auto* firma = New<TFirma>("Firma");
+    Field("Firma", "Pfad\\Lager", zftZeichen, 1);
+    TZusatzfeldKlasse* quoted = Field("Firma", "Lager') + zusatzfeld('Pfad\\Lager", zftZeichen, 2);
+    firma->SetZusatzfeld("Pfad\\Lager", "Halle 3");
+    TfrmUserEintrag& f = Open(firma);
+    ShowPage(f.tabZusatzfelder);
+    std::vector<QWidget*> rows = f.FieldPanels();
+    ASSERT_EQ(rows.size(), 2u);
+    auto* pfad = rows[0]->findChild<TKernEdit*>();
+    ASSERT_NE(pfad, nullptr);
+    EXPECT_EQ(pfad->text().toStdString(), "Halle 3") << "the backslash reads back as it is";
+    EXPECT_TRUE(rows[1]->children().isEmpty());
+    EXPECT_EQ(rows[1]->height(), 0);
+    quoted->OrderIdxMember()->SetAsInteger(0);
+    Round();
+    EXPECT_EQ(f.FieldPanels().size(), 2u);
+    RemoveLogEventAppender("EntryFormTest");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Lager') + zusatzfeld('Pfad"), std::string::npos) << warnings[0];
+}
+
 TEST_F(EntryForms, NoGeneratedRowChangesAMemberWithoutTheWriteRightAndAnUnreadableOneShowsMasked) {
     auto* firma = New<TFirma>("Firma");
     Field("Firma", "Branche", zftZeichen, 1);
@@ -375,21 +464,18 @@ TEST_F(EntryForms, KeywordGroupsGetCheckBoxesOrAComboAndTheirHeights) {
 }
 
 TEST_F(EntryForms, ContainerPagesFollowTheEntrysLinkContainersAtTheFixedPageCountPlusTheirIndex) {
-    const auto linkType = [this](const char* caption, int order) {
-        auto* typ = New<TCustomLinkTyp>("CustomLinkTyp");
-        typ->RolleAObject()->TargetClassNameMember()->SetAsString("Notiz");
-        typ->RolleAObject()->BezeichnungMember()->SetAsString(caption);
-        typ->RolleAObject()->orderIdxMember()->SetAsInteger(order);
-        typ->RolleBObject()->TargetClassNameMember()->SetAsString("Textbaustein");
-        return typ;
-    };
-    TCustomLinkTyp* verweise = linkType("Verweise", 2);
+    TCustomLinkTyp* verweise = LinkType("Verweise", 2);
     auto* block = New<TUserEintrag>("Textbaustein");
     auto* note = New<TUserEintrag>("Notiz");
-    verweise->MakeLink(block, note);
     TfrmUserEintrag& f = Open(block);
     const int fixed = f.DesignPageCount();
     EXPECT_EQ(fixed, 3);
+    EXPECT_EQ(f.ContainerTabCount(), 0);
+    EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte"}));
+
+    // The first link made while the form is open brings its page.
+    verweise->MakeLink(block, note);
+    Round();
     ASSERT_EQ(f.ContainerTabCount(), 1);
     EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte", "Verweise"}));
     QWidget* verweisePage = f.PageControl->widget(fixed);
@@ -402,7 +488,7 @@ TEST_F(EntryForms, ContainerPagesFollowTheEntrysLinkContainersAtTheFixedPageCoun
 
     // A container of a role ordered first comes in front; the shown page
     // stays shown.
-    TCustomLinkTyp* bezug = linkType("Bezug", 1);
+    TCustomLinkTyp* bezug = LinkType("Bezug", 1);
     bezug->MakeLink(block, note);
     Round();
     EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte", "Bezug", "Verweise"}));
@@ -417,6 +503,55 @@ TEST_F(EntryForms, ContainerPagesFollowTheEntrysLinkContainersAtTheFixedPageCoun
     EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte", "Bezug"}));
     EXPECT_EQ(f.ContainerTabCount(), 1);
     EXPECT_EQ(f.PageForm(f.PageControl->widget(fixed))->GetRootObject(), block->ContainersMember()->GetKernObject(0));
+}
+
+TEST_F(EntryForms, AKeyGoesToTheFormDockedOnTheShownPageWhichSaysWhetherItHandledIt) {
+    auto* block = New<TUserEintrag>("Textbaustein");
+    LinkType("Verweise", 1)->MakeLink(block, New<TUserEintrag>("Notiz"));
+    TfrmUserEintrag& f = Open(block);
+    ASSERT_EQ(f.ContainerTabCount(), 1);
+    QWidget* page = f.PageControl->widget(f.DesignPageCount());
+    TfrmObjectBase* docked = f.PageForm(page);
+    ASSERT_NE(docked, nullptr);
+    // The docked form handles F6 and leaves every other key.
+    struct KeyCounter : QObject {
+        std::vector<int> Keys;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::KeyPress) return false;
+            auto* key = static_cast<QKeyEvent*>(event);
+            Keys.push_back(key->key());
+            if (key->key() != Qt::Key_F6) return false;
+            key->accept();
+            return true;
+        }
+    } counter;
+    docked->installEventFilter(&counter);
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+    QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+
+    EXPECT_FALSE(f.FormShortCut(&f6)) << "the Standard page docks no form";
+    EXPECT_TRUE(counter.Keys.empty());
+
+    ShowPage(page);
+    EXPECT_TRUE(f.FormShortCut(&f6));
+    EXPECT_FALSE(f.FormShortCut(&f7));
+    EXPECT_EQ(counter.Keys, (std::vector<int>{Qt::Key_F6, Qt::Key_F7}));
+    // A key pressed on the form reaches the docked form once, also when
+    // the docked form leaves it and it comes back up.
+    counter.Keys.clear();
+    QTest::keyClick(&f, Qt::Key_F6);
+    QTest::keyClick(&f, Qt::Key_F7);
+    EXPECT_EQ(counter.Keys, (std::vector<int>{Qt::Key_F6, Qt::Key_F7}));
+    // A key pressed inside the docked form that it leaves is not handed to
+    // it a second time on its way up.
+    auto* inside = new QWidget(docked);
+    inside->setFocusPolicy(Qt::StrongFocus);
+    inside->show();
+    inside->setFocus();
+    counter.Keys.clear();
+    QTest::keyClick(inside, Qt::Key_F7);
+    EXPECT_EQ(counter.Keys, (std::vector<int>{Qt::Key_F7}));
+    docked->removeEventFilter(&counter);
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER
