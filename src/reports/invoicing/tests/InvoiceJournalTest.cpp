@@ -184,5 +184,52 @@ TEST_F(Journal, TheDateDecidesThePeriodNotTheValueDate) {
               EncodeDate(2026, 3, 1));
 }
 
+// A total whose label has a display of its own prints through it as the
+// rows above it do: the journal's discounts and advances with the sign
+// turned and rounded to 0.05, the service list's minutes as hours.
+TEST_F(Journal, ATotalPrintsThroughTheDisplayOfItsLabel) {
+    TProjekt* p = Project("P-1");
+    TRechnung* billed = Invoice(p, "R-1", 3, 5);
+    billed->RabattMember()->SetAsBoolean(true);
+    billed->RabattBetragMember()->SetAsCurrency(Chf(1234));
+    billed->xValutaDatumMember()->SetAsDate(EncodeDate(2026, 3, 5));
+    billed->VerrechnetMember()->SetAsBoolean(true);
+    billed->verrVorschussEffektivMember()->SetAsCurrency(Chf(20000));
+    auto* folder = space.New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Projekt");
+    folder->Add(p);
+    auto* services = space.New<TOrdner>("Ordner");
+    services->Add(ServiceOn(user, p, EncodeDate(2026, 3, 3), 90));
+    services->Add(ServiceOn(user, p, EncodeDate(2026, 3, 4), 45));
+    space.Save();
+    struct Case {
+        const char* report;
+        TKernObject* root;
+        std::vector<std::string> labels;
+        std::vector<std::string> printed;  // a line per record holding the labels
+    };
+    for (const Case& c : std::vector<Case>{
+             {"REPFAKTURAJOURNAL", folder, {"lblBetrag3", "lblBetrag4"}, {"-12.35 | -200.00"}},
+             {"REPFAKTURAJOURNAL", folder, {"lblSumme3", "lblSumme4"}, {"-12.35 | -200.00"}},
+             {"REPLEISTUNGLIST", services, {"lbl5"}, {"1:30", "0:45"}},
+             {"REPLEISTUNGLIST", services, {"sumlbl5summaryBand"}, {"2:15"}},
+         }) {
+        SCOPED_TRACE(c.report + (" " + c.labels.front()));
+        TValuePrompts prompts(std::map<std::string, Variant>{{"DatumsintervallFrom", Variant(EncodeDate(2026, 3, 1))},
+                                                             {"DatumsintervallTo", Variant(EncodeDate(2026, 3, 31))}});
+        std::unique_ptr<TReportRun> run = RunReport(c.report, nullptr, c.root, prompts);
+        ASSERT_TRUE(run);
+        std::vector<std::string> printed;
+        for (const TReportRecord& record : run->Stream.Records) {
+            std::string line;
+            for (const std::string& name : c.labels)
+                for (const TReportField& field : record.Fields)
+                    if (field.Label && field.Label->Name == name) line += (line.empty() ? "" : " | ") + field.Text;
+            if (!line.empty()) printed.push_back(line);
+        }
+        EXPECT_EQ(printed, c.printed) << run->Stream.Text();
+    }
+}
+
 }  // namespace
 }  // namespace kalmor::test
