@@ -423,13 +423,17 @@ std::string TReportManager::ReportNameOf(TBericht* definition) {
 
 bool TReportManager::IsReportAvailable(TBericht* definition) {
     if (!dynamic_cast<TBerichtIntern*>(definition)) return true;
-    return IsRegistered(ReportNameOf(definition));
+    const TReportFormClass* formClass = Find(ReportNameOf(definition));
+    return formClass && formClass->Runs;
 }
 
 std::unique_ptr<TIntReport> TReportManager::MakeInternal(const std::string& name, TKernObject* root,
                                                          TBericht* definition, bool forDesign) {
     const TReportFormClass* formClass = Find(name);
     if (!formClass) throw Exception(Format(Translate("Interner Report nicht registriert: %s."), {name}));
+    if (!formClass->Runs)
+        throw Exception(Format(
+            Translate("Der Bericht %s ist nicht verfügbar: er druckt nur als Grundlage anderer Berichte."), {name}));
     std::unique_ptr<TrepXonKern> form = formClass->Create();
     form->Definition = definition;
     form->LoadLayout(definition);
