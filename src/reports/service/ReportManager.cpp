@@ -439,6 +439,7 @@ std::unique_ptr<TIntReport> TReportManager::MakeInternal(const std::string& name
     form->LoadLayout(definition);
     if (definition && form->IsDesignable() && definition->KlassenMember()->Count() > 0)
         form->SetDesignTypeExpression(text::LowerCase(definition->KlassenMember()->ClassNames(0)));
+    const std::string caption = form->Caption();
     auto report = std::make_unique<TIntReport>();
     TrepXonKern* attached = form.get();
     report->SetReportForm(std::move(form));
@@ -446,7 +447,10 @@ std::unique_ptr<TIntReport> TReportManager::MakeInternal(const std::string& name
     attached->Report = report.get();
     report->SetRootObject(root);
     if (!forDesign) report->Language = report->GetReportLanguage();
-    report->SetTitle(definition ? Translate(definition->BerichtNameMember()->GetAsString()) : name);
+    // Without a definition a report keeps its own caption; the name titles
+    // only one without.
+    if (definition) report->SetTitle(Translate(definition->BerichtNameMember()->GetAsString()));
+    else report->SetTitle(caption.empty() ? name : caption);
     return report;
 }
 
