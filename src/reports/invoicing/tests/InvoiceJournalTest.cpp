@@ -184,6 +184,25 @@ TEST_F(Journal, TheDateDecidesThePeriodNotTheValueDate) {
               EncodeDate(2026, 3, 1));
 }
 
+// Every column caption prints whole, none cut short with an ellipsis.
+TEST_F(Journal, TheColumnCaptionsPrintWhole) {
+    TProjekt* p = Project("P-1");
+    Invoice(p, "R-1", 3, 5);
+    auto* v = space.New<TVorschuss>("Vorschuss");
+    v->SetProjektObject(p);
+    v->DatumMember()->SetAsDate(EncodeDate(2026, 3, 6));
+    v->BezeichnungMember()->SetAsString("Akonto");
+    v->BetragMember()->SetAsCurrency(Chf(10000));
+    TrepFakturajournal form;
+    ASSERT_NO_FATAL_FAILURE(CollectMarch(form, p));
+    std::shared_ptr<TReportRun> run = form.Generate();
+    const std::string text = PdfText(*run, "FakturajournalKoepfe");
+    for (const char* caption : {"Fakt.nr.", "Kunde/Projekt", "Datum:", "Leistungen:", "Spesen:", "Zu-/Abschlag:",
+                                "Vorschüsse:", "Fakturatotal:", "Betrag o. MWSt:", "MWST:", "Betrag:"})
+        EXPECT_NE(text.find(caption), std::string::npos) << caption << "\n" << text;
+    EXPECT_EQ(text.find("…"), std::string::npos) << text;
+}
+
 // A total whose label has a display of its own prints through it as the
 // rows above it do: the journal's discounts and advances with the sign
 // turned and rounded to 0.05, the service list's minutes as hours.
