@@ -76,7 +76,6 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
     bndDetail.Expression = "self";
     period_ = AddInvoiceHead(bndDetail);
     bndDetail.Height = 35;
-    AddPageNumber(bndPageFooter);
 
     // Columns: the variant's own ones on the left, the amounts on the right.
     struct Col {

@@ -491,7 +491,7 @@ TEST_F(Reports, ASingleObjectFormPrintsItsRootAndTheBaseWithoutAHandleRaises) {
     TValuePrompts prompts;
     std::unique_ptr<TReportRun> run = RunReport("REPPROJEKTBLATT", nullptr, project, prompts);
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->Stream.Text(), "bndPageFooter:\nbndHeader: lblTitle=Projektblatt\nbndDetail: code=P-1\n")
+    EXPECT_EQ(run->Stream.Text(), "bndPageFooter: lblSeite=Seite\nbndHeader: lblTitle=Projektblatt\nbndDetail: code=P-1\n")
         << "run by name without a definition, a report keeps its own caption";
     EXPECT_EQ(run->Title, "Projektblatt");
     std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName("repProjektBlatt", project);

@@ -379,7 +379,13 @@ TEST_F(ReportRegistry, EveryRegisteredReportRunsOnceOnItsRootIntoAPdfFile) {
             continue;
         }
         EXPECT_FALSE(run->Pages.Pages.empty()) << name;
-        EXPECT_FALSE(PdfTextOf(*run, dir.Path(), name).empty()) << name;
+        const std::string text = PdfTextOf(*run, dir.Path(), name);
+        EXPECT_FALSE(text.empty()) << name;
+        // A built-in report numbers its pages, one of a single object too;
+        // a payment slip has its page foot for the slip.
+        if (name.starts_with("REP") && name != "REPVESR" && name != "REPVESRORANGE") {
+            EXPECT_NE(text.find("Seite 1"), std::string::npos) << name << "\n" << text;
+        }
     }
 }
 
