@@ -195,7 +195,7 @@ void TrepBearbFerien::Evaluate(TKernElement* element, const std::string& express
 
 namespace {
 const bool registered = AddReportRegistration([] {
-    RegisterOnce(ReportFormClassOf<TrepBearbJahr>(), "REPBEARBJAHR");
+    RegisterOnce(BaseReportFormClassOf<TrepBearbJahr>(), "REPBEARBJAHR");
     RegisterOnce(ReportFormClassOf<TrepBearbFerien>(), "REPBEARBFERIEN");
 });
 }  // namespace

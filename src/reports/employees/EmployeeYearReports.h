@@ -6,8 +6,8 @@
 // employees of a container ordered by their text; a container of other
 // entries raises "repBearbFerien: Liste enthält nicht nur Bearbeiter.", any
 // other root "repBearbFerien: ungültiges RootObject.". It has no title of
-// its own (GetReportTitle is abstract), so on its own it stops before the
-// prompt. Hours print as decimal hours, or as hours and minutes when the
+// its own (GetReportTitle is abstract), so it is registered as the base of
+// other reports: never offered, and a run of it by name is refused. Hours print as decimal hours, or as hours and minutes when the
 // setting "AnzeigeMinuten" is 1; only then are they rounded to a multiple
 // of the setting "RundenMinuten" (a negative value by its absolute value).
 //

@@ -73,6 +73,34 @@ struct TBandEngine::Sum {
     }
 };
 
+namespace {
+
+// A sum's value held by a free attribute of its kind, for a label's display;
+// none for an empty sum.
+std::unique_ptr<TKernAttribute> HeldSum(const Variant& value) {
+    switch (value.Kind()) {
+        case VarKind::Currency: {
+            auto held = std::make_unique<TBACurrency>(nullptr);
+            held->SetAsCurrency(value.AsCurrency());
+            return held;
+        }
+        case VarKind::Int32:
+        case VarKind::Int64: {
+            auto held = std::make_unique<TBAInteger>(nullptr);
+            held->SetAsInteger(static_cast<int32_t>(value.AsInt64()));
+            return held;
+        }
+        case VarKind::Double: {
+            auto held = std::make_unique<TBAFloat>(nullptr);
+            held->SetAsFloat(value.AsDouble());
+            return held;
+        }
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
 struct TBandEngine::GroupState {
     const TReportGroup* Group = nullptr;
     std::optional<std::string> Previous;  // the key of the value seen last
@@ -376,6 +404,11 @@ TReportField TBandEngine::PrintLabel(const TReportLabel& label, TKernElement* cu
             !field.Value.IsEmpty())
             field.Text = field.Value.Kind() == VarKind::Double ? FloatToStr(field.Value.AsDouble())
                                                                : field.Value.AsString();
+        if (!sum->ReadDenied && label.Display) {
+            // The label's own display writes the total as it writes a row's value.
+            if (std::unique_ptr<TKernAttribute> held = HeldSum(field.Value))
+                field.Text = label.Display(held.get(), label.Representation);
+        }
         if (label.ResetAfterPrint) sum->Clear();
     } else if (label.System != TSystemData::None || label.Style.Rule) {
         // Page data is written by the pagination.

@@ -6,6 +6,7 @@ namespace kalmor {
 namespace {
 
 bool IsHeaderKind(TBandKind kind) { return kind == TBandKind::Header || kind == TBandKind::GroupHeader; }
+bool IsFooterKind(TBandKind kind) { return kind == TBandKind::Footer || kind == TBandKind::GroupFooter; }
 
 }  // namespace
 
@@ -46,6 +47,7 @@ TPagedReport Paginate(const TReportLayout& layout, const TRecordStream& stream, 
     const size_t firstRecord =
         !stream.Records.empty() && stream.Records.front().Band->Kind == TBandKind::Title ? 1 : 0;
     bool bodyOnPage = false;
+    size_t rowsOnPage = 0;
     for (size_t i = firstRecord; i < stream.Records.size(); ++i) {
         const TReportRecord& record = stream.Records[i];
         double needed = record.Band->Height;
@@ -55,11 +57,26 @@ TPagedReport Paginate(const TReportLayout& layout, const TRecordStream& stream, 
              ++j)
             needed += stream.Records[j + 1].Band->Height;
         if (bodyOnPage && (record.NewPage || y + needed > bottomLimit)) {
+            // A total that moves takes the last row above it along, unless
+            // that row is the only one of its page.
+            const TReportRecord* lastRow = nullptr;
+            if (!record.NewPage && IsFooterKind(record.Band->Kind) && rowsOnPage > 1 &&
+                paged.Pages.back().Bands.back().Record->Band->Kind == TBandKind::Detail) {
+                lastRow = paged.Pages.back().Bands.back().Record;
+                paged.Pages.back().Bands.pop_back();
+            }
             startPage(false);
             bodyOnPage = false;
+            rowsOnPage = 0;
+            if (lastRow) {
+                place(*lastRow);
+                bodyOnPage = true;
+                ++rowsOnPage;
+            }
         }
         place(record);
         bodyOnPage = true;
+        if (record.Band->Kind == TBandKind::Detail) ++rowsOnPage;
     }
     // The second pass: the page data, and the footer on every page.
     const int32_t count = static_cast<int32_t>(paged.Pages.size());

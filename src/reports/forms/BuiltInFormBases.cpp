@@ -89,6 +89,14 @@ TQRSysData& SysData(TQRKernSimpleBand& band, const std::string& name, TSystemDat
     return label;
 }
 
+// "Seite" and the page number at the right of a page footer.
+void AddPageNumber(TQRKernSimpleBand& footer) {
+    TQRKernLabel& seite = footer.AddLabel<TQRKernLabel>("lblSeite");
+    seite.Caption = "Seite";
+    seite.Style = blocks::Place(150, 0, 12, 4.5, 8, false, TLabelAlign::Right);
+    SysData(footer, "sysPage", TSystemData::PageNumber, 163, 17, TLabelAlign::Left);
+}
+
 }  // namespace
 
 TrepQorKernList::TrepQorKernList()
@@ -101,10 +109,7 @@ TrepQorKernList::TrepQorKernList()
     hdlRootList.SetExpression("eintraege");
     detailBand.SetKernHandle(&hdlRootList);
     pageFooterBand.Height = 6;
-    TQRKernLabel& seite = pageFooterBand.AddLabel<TQRKernLabel>("lblSeite");
-    seite.Caption = "Seite";
-    seite.Style = blocks::Place(150, 0, 12, 4.5, 8, false, TLabelAlign::Right);
-    SysData(pageFooterBand, "sysPage", TSystemData::PageNumber, 163, 17, TLabelAlign::Left);
+    AddPageNumber(pageFooterBand);
     SysData(pageFooterBand, "sysDate", TSystemData::Date, 0, 40, TLabelAlign::Left);
 }
 
@@ -124,6 +129,7 @@ TrepQorKernSingle::TrepQorKernSingle()
     hdlRoot.SetExpression("self");
     bndPageFooter.Height = 6;
     SysData(bndPageFooter, "sysDate", TSystemData::Date, 0, 40, TLabelAlign::Left);
+    AddPageNumber(bndPageFooter);
 }
 
 TrepQorKernSingle::~TrepQorKernSingle() = default;

@@ -69,7 +69,8 @@ TrepMahnliste::TrepMahnliste()
     SetTitle("Mahnliste");
     hdlRechnung.SetName("hdlRechnung");
     hdlRechnung.SetExpression("self");
-    hdlRootList.SetExpression("self->oclAsType(Rechnung)->select(not bezahlt)");
+    // Nobody is dunned for an invoice that was cancelled or is pro-forma.
+    hdlRootList.SetExpression("self->oclAsType(Rechnung)->select(not bezahlt and not storniert and not proforma)");
     srtRechnungen.OnCompare = [](TKernDirectElement* a, TKernDirectElement* b) {
         return CompareDunningInvoices(dynamic_cast<TRechnung*>(a), dynamic_cast<TRechnung*>(b));
     };

@@ -1,6 +1,7 @@
 #pragma once
 // The dunning list REPMAHNLISTE (TrepMahnliste): the unpaid invoices of an
-// invoice container (or the one unpaid invoice the report runs on), grouped
+// invoice container (or the one unpaid invoice the report runs on), never a
+// cancelled or a pro-forma one, grouped
 // by the deputy main employee of their projects, each group on a page of
 // its own. A group is headed by the deputy ("kein HBStv" without one) and
 // the columns: number, date, customer, total, what is outstanding
@@ -9,8 +10,8 @@
 // deputy sums the total and the outstanding amount of the group.
 //
 // The root decides the run: a container whose entries are invoices lists
-// its unpaid entries; an unpaid invoice lists itself; a paid invoice runs
-// without rows; any other root cancels the run.
+// its unpaid entries; an unpaid invoice lists itself; a paid, cancelled or
+// pro-forma invoice runs without rows; any other root cancels the run.
 #include "binding/xonKernHandles.h"
 #include "kern/KernComparer.h"
 #include "reports/forms/BuiltInFormBases.h"

@@ -76,7 +76,6 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
     bndDetail.Expression = "self";
     period_ = AddInvoiceHead(bndDetail);
     bndDetail.Height = 35;
-    AddPageNumber(bndPageFooter);
 
     // Columns: the variant's own ones on the left, the amounts on the right.
     struct Col {
@@ -132,7 +131,13 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
     bndSubDetail.Height = 5;
     bndPageHeader.Height = 8;
     double x = 0;
+    // Where the amount columns begin: the flat rate and the totals stand under them.
+    double xBetrag = 0, xMwst = 0, xTotal = 0;
     for (const Col& c : cols) {
+        const std::string name = c.name;
+        if (name == "Betrag") xBetrag = x;
+        if (name == "MWSTBetrag") xMwst = x;
+        if (name == "Total") xTotal = x;
         Put(bndDetail, "lbl" + std::string(c.name) + "Titel", "", c.caption, x, 27.5, c.width, c.align, "", true);
         Put(bndPageHeader, "lbl" + std::string(c.name) + "Kopf", "", c.caption, x, 0, c.width, c.align, "", true);
         TQRKernLabel& label = Put(bndSubDetail, "lbl" + std::string(c.name), c.expression, "", x, 0, c.width, c.align,
@@ -146,7 +151,6 @@ TrepRechSpesList::TrepRechSpesList(const TSpesListVariant& v)
     rule.Style.Height = 0;
 
     // The flat rate.
-    const double xBetrag = 180 - 3 * 23 + 1, xMwst = xBetrag + 23, xTotal = xMwst + 23;
     rndRundung.OnGetAsString = [](TKernDirectElement* e, int32_t, const std::string& expression) {
         auto* invoice = dynamic_cast<TRechnung*>(e);
         if (!invoice) return std::string();

@@ -153,8 +153,13 @@ TrepFakturajournal::TrepFakturajournal() {
     advHead.Height = 12;
     SmallLabel(advHead, "lblSection", "", "Vorschüsse:", 0, 1.5, 60, TLabelAlign::Left, "", true).Style.Size = 9;
     const char* advHeads[] = {"Betrag o. MWSt:", "MWST:", "Betrag:"};
-    for (int i = 0; i < 3; ++i)
-        SmallLabel(advHead, std::string("lblVorschussKopf") + char('1' + i), "", advHeads[i], kX[4 + i], 7, kW, TLabelAlign::Right, "", true);
+    // The first caption is longer than its column: it reaches into the
+    // column left of it, which the advances leave empty.
+    for (int i = 0; i < 3; ++i) {
+        const double extra = i == 0 ? kX[4] - kX[3] : 0;
+        SmallLabel(advHead, std::string("lblVorschussKopf") + char('1' + i), "", advHeads[i], kX[4 + i] - extra, 7,
+                   kW + extra, TLabelAlign::Right, "", true);
+    }
     TQRCustomBand& advFoot = *adv.GetFooterBand();
     advFoot.Height = 8;
     Rule(advFoot, 0.5);

@@ -156,7 +156,8 @@ TrepVESRBase::TrepVESRBase(bool orange) {
     // the left (62 mm), the payment part on the right.
     bndPageFooter.KernHandle = &hdlRoot;
     bndPageFooter.Height = 106;
-    for (const auto& label : bndPageFooter.Labels()) {  // the print date at the top
+    for (const auto& label : bndPageFooter.Labels()) {  // the print date at the top, no page number on a slip
+        if (label->Name == "lblSeite" || label->Name == "sysPage") label->Enabled = false;
         label->Style.X = 150;
         label->Style.Y = 0;
         label->Style.Align = TLabelAlign::Right;

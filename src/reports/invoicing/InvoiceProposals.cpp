@@ -595,13 +595,6 @@ TrepFakturavorschlagP::~TrepFakturavorschlagP() = default;
 TrepFakturavorschlagPDet::TrepFakturavorschlagPDet(A art)
     : kern_(std::make_unique<TFaktVorschlagKern>(*this, art)) {
     SetTitle("Fakturavorschlag");
-    // The page number beside the date of the base's footer.
-    Text(bndPageFooter, "Seite", 150, 0, 12, false, TLabelAlign::Right);
-    TQRSysData& page = bndPageFooter.AddLabel<TQRSysData>("sysPage");
-    page.Data = TSystemData::PageNumber;
-    page.Style.X = 163;
-    page.Style.Width = 17;
-    page.Style.Size = 8;
     bndDetail.SetKernHandle(&hdlRoot);
     bndDetail.Expression = "self";
     theReport.OnCreateReport = [this](TObject*, bool& cancel) {

@@ -129,20 +129,6 @@ void AdjustInvoicePeriod(TInvoicePeriodLabels& p, TKernObject* root) {
     }
 }
 
-void AddPageNumber(TQRKernSimpleBand& footer) {
-    TQRKernLabel& seite = footer.AddLabel<TQRKernLabel>("lblSeite");
-    seite.Caption = "Seite";
-    seite.Style.X = 150;
-    seite.Style.Width = 12;
-    seite.Style.Size = 8;
-    seite.Style.Align = TLabelAlign::Right;
-    TQRSysData& page = footer.AddLabel<TQRSysData>("sysPage");
-    page.Data = TSystemData::PageNumber;
-    page.Style.X = 163;
-    page.Style.Width = 17;
-    page.Style.Size = 8;
-}
-
 bool ListsService(TKernElement* element) {
     auto* service = dynamic_cast<TLeistung*>(element);
     if (!service || service->VerdecktMember()->GetAsBoolean()) return false;
@@ -278,7 +264,6 @@ void TrepRechLeistList::Build(const TLeistListVariant& v) {
     if (!byBearbeiter) Titles(bndDetail, columns, 23, true);
     bndPageHeader.Height = 12;
     Titles(bndPageHeader, columns, 0, !byBearbeiter);
-    AddPageNumber(bndPageFooter);
 
     fltVerdecktoderNull.OnFilter = [](TKernDirectElement* element) { return ListsService(element); };
     fltVerdecktoderNull.OnSubscribe = [](TKernElement* element, TKernSubscriber* subscriber) {
@@ -433,7 +418,6 @@ TrepRechLeistListTaet::TrepRechLeistListTaet()
     Put(bndDetail, "lblAufwandTitel", "", "Aufwand:", 134, 27.5, 20, TLabelAlign::Right, "", true);
     Put(bndDetail, "lblHonorarTitel", "", "Honorar:", 156, 27.5, 24, TLabelAlign::Right, "", true);
     Rule(bndDetail, 0, 32.5, 180);
-    AddPageNumber(bndPageFooter);
     bndSubDetail.SetMaster(&bndDetail);
     bndSubDetail.Expression = "reportdetail->orderby(string3)";
     bndSubDetail.Height = 5;
@@ -536,7 +520,6 @@ TrepRechProjektphasen::TrepRechProjektphasen(const char* title, const char* code
         Put(bndDetail, std::string("lblTitel") + char('1' + i), "", titles[i], xs[i], 27.5, 32, TLabelAlign::Right, "",
             true);
     Rule(bndDetail, 0, 32.5, 180);
-    AddPageNumber(bndPageFooter);
 
     rndKosten.OnGetAsString = [this](TKernDirectElement* e, int32_t, const std::string& expression) {
         auto* invoice = dynamic_cast<TRechnung*>(GetRootObject());

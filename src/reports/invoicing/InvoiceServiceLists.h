@@ -41,8 +41,6 @@ TInvoicePeriodLabels AddInvoiceHead(TQRCustomBand& band);
 // without an end "vom:" reads "ab:" and "bis:" is hidden; without both the
 // whole period line is hidden.
 void AdjustInvoicePeriod(TInvoicePeriodLabels& labels, TKernObject* root);
-// Adds "Seite" and the page number to the page footer of the date.
-void AddPageNumber(TQRKernSimpleBand& footer);
 
 // A label of the band: the value of the expression, else the caption.
 TQRKernLabel& PlaceLabel(TQRCustomBand& band, const std::string& name, const std::string& expression,

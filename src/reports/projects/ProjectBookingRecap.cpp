@@ -36,10 +36,11 @@ const TColumn kColumns[] = {
     {"Nummer", "Rechnungsnr.:", std::string(kInvoice) + ".nummer", 34, 20, false},
     {"Text", "Text:", "buchungstext", 55, 30, false},
     {"Verrechnet", "Verrechnet :", std::string(kInvoice) + ".verrechnet", 86, 18, false},
-    {"Netto", "Netto:", "betrag", 105, 18, true},
+    // A credit's amounts print negative.
+    {"Netto", "Netto:", "if isthaben then -betrag else betrag endif", 105, 18, true},
     {"MwstCode", "MwSt Code:", "mwstcode", 125, 17, false},
-    {"Mwst", "MwSt:", "betragsteuer", 143, 15, true},
-    {"Brutto", "Brutto:", "betragbrutto", 159, 21, true},
+    {"Mwst", "MwSt:", "if isthaben then -betragsteuer else betragsteuer endif", 143, 15, true},
+    {"Brutto", "Brutto:", "if isthaben then -betragbrutto else betragbrutto endif", 159, 21, true},
 };
 
 TLabelAlign Align(const TColumn& c) {

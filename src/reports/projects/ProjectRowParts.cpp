@@ -29,6 +29,14 @@ std::string TReportPeriod::Text() const {
            (End == OpenEndDate() ? std::string() : DateTimeToStr(End));
 }
 
+std::string TitleOfPeriod(const std::string& title, const TReportPeriod& period) {
+    const bool from = period.Start != 0, to = period.End != OpenEndDate();
+    if (from && to) return title + " / " + period.Text();
+    if (to) return title + " " + Translate("bis") + " " + DateTimeToStr(period.End);
+    if (from) return title + " " + Translate("ab") + " " + DateTimeToStr(period.Start);
+    return title;
+}
+
 bool TReportPeriod::Contains(TDateTime date) const {
     const TDateTime day = std::floor(date);
     return day >= std::floor(Start) && day <= std::floor(End);

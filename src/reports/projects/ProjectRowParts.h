@@ -41,6 +41,10 @@ struct TReportPeriod {
     bool Contains(TDateTime date) const;
 };
 
+// The title with the period's dates it has: "<title> / <start> - <end>",
+// "<title> bis <end>", "<title> ab <start>", or the title alone.
+std::string TitleOfPeriod(const std::string& title, const TReportPeriod& period);
+
 // Asks for the period ("Datumsintervall", start 0 and end today); false
 // when the user declines.
 bool AskPeriod(IReportPrompts& prompts, TReportPeriod& period);

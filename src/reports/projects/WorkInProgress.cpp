@@ -148,7 +148,7 @@ void TrepAngefArb::theReportCreateReport(TObject*, bool& cancel) {
     if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, entries_, [this](TProjekt* p) { FillReportDetails(p); },
                   kByCustomer))
         return;
-    lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
+    lblTitle.Caption = TitleOfPeriod(Translate("Angefangene Arbeiten"), period_);
     totals_.Reset(LastRows(hdlRootList.GetList()));
     cancel = false;
 }
@@ -284,7 +284,7 @@ void TrepAngefArbNachProjekt::theReportCreateReport(TObject*, bool& cancel) {
     rows_.clear();
     if (!StartRun(*this, hdlProjekt, period_, *lblPeriode, entries_, [this](TProjekt* p) { FillReportDetails(p); }, kByCode))
         return;
-    lblTitle.Caption = Format("%s / %s", {Translate("Angefangene Arbeiten"), period_.Text()});
+    lblTitle.Caption = TitleOfPeriod(Translate("Angefangene Arbeiten"), period_);
     if (auto* list = dynamic_cast<TKernObjectList*>(hdlRootList.GetList()))
         for (int i = 0; i < list->Count(); ++i)
             if (auto* project = dynamic_cast<TUserEintrag*>(list->GetKernObject(i)))

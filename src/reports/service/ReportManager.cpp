@@ -423,18 +423,23 @@ std::string TReportManager::ReportNameOf(TBericht* definition) {
 
 bool TReportManager::IsReportAvailable(TBericht* definition) {
     if (!dynamic_cast<TBerichtIntern*>(definition)) return true;
-    return IsRegistered(ReportNameOf(definition));
+    const TReportFormClass* formClass = Find(ReportNameOf(definition));
+    return formClass && formClass->Runs;
 }
 
 std::unique_ptr<TIntReport> TReportManager::MakeInternal(const std::string& name, TKernObject* root,
                                                          TBericht* definition, bool forDesign) {
     const TReportFormClass* formClass = Find(name);
     if (!formClass) throw Exception(Format(Translate("Interner Report nicht registriert: %s."), {name}));
+    if (!formClass->Runs)
+        throw Exception(Format(
+            Translate("Der Bericht %s ist nicht verfügbar: er druckt nur als Grundlage anderer Berichte."), {name}));
     std::unique_ptr<TrepXonKern> form = formClass->Create();
     form->Definition = definition;
     form->LoadLayout(definition);
     if (definition && form->IsDesignable() && definition->KlassenMember()->Count() > 0)
         form->SetDesignTypeExpression(text::LowerCase(definition->KlassenMember()->ClassNames(0)));
+    const std::string caption = form->Caption();
     auto report = std::make_unique<TIntReport>();
     TrepXonKern* attached = form.get();
     report->SetReportForm(std::move(form));
@@ -442,7 +447,10 @@ std::unique_ptr<TIntReport> TReportManager::MakeInternal(const std::string& name
     attached->Report = report.get();
     report->SetRootObject(root);
     if (!forDesign) report->Language = report->GetReportLanguage();
-    report->SetTitle(definition ? Translate(definition->BerichtNameMember()->GetAsString()) : name);
+    // Without a definition a report keeps its own caption; the name titles
+    // only one without.
+    if (definition) report->SetTitle(Translate(definition->BerichtNameMember()->GetAsString()));
+    else report->SetTitle(caption.empty() ? name : caption);
     return report;
 }
 

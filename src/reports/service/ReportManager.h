@@ -19,7 +19,9 @@
 // without the first letter, upper case (TrepAdressenList: REPADRESSENLIST);
 // a definition runs its InternalName, a designable one without a name
 // RBQORDEFAULT; an unknown name raises "Interner Report nicht registriert:
-// %s.". A report name given to ExecuteReport without a definition runs that
+// %s.", the name of a base of other reports (a form class registered as not
+// running) "Der Bericht %s ist nicht verfügbar: er druckt nur als Grundlage
+// anderer Berichte.", and a definition of it is never offered. A report name given to ExecuteReport without a definition runs that
 // internal report, unless it is the path of an Office template (a folder
 // part or an Office extension).
 //
@@ -150,10 +152,19 @@ private:
 struct TReportFormClass {
     TClass Class = nullptr;
     std::function<std::unique_ptr<TrepXonKern>()> Create;
+    // False for the base of other reports, which prints nothing itself: it
+    // keeps its name, is never offered, and a run of it is refused.
+    bool Runs = true;
 };
 template <class T>
 TReportFormClass ReportFormClassOf() {
     return {T::StaticClass(), [] { return std::unique_ptr<TrepXonKern>(std::make_unique<T>()); }};
+}
+template <class T>
+TReportFormClass BaseReportFormClassOf() {
+    TReportFormClass base = ReportFormClassOf<T>();
+    base.Runs = false;
+    return base;
 }
 
 // --------------------------------------------------------- report objects

@@ -89,7 +89,8 @@ TEST_F(HolidayControl, OnlyAnEmployeeOrAContainerOfEmployeesIsAccepted) {
               "repBearbFerien: Liste enthält nicht nur Bearbeiter.");
     EXPECT_EQ(MessageOf([&] { Run("REPBEARBFERIEN", firma, {{"Jahr", 2024}}); }),
               "repBearbFerien: ungültiges RootObject.");
-    EXPECT_EQ(MessageOf([&] { Run("REPBEARBJAHR", e, {{"Jahr", 2024}}); }), "Abstract Error")
+    EXPECT_EQ(MessageOf([&] { Run("REPBEARBJAHR", e, {{"Jahr", 2024}}); }),
+              "Der Bericht REPBEARBJAHR ist nicht verfügbar: er druckt nur als Grundlage anderer Berichte.")
         << "the year base has no title of its own";
     EXPECT_TRUE(Run("REPBEARBFERIEN", Folder("Projektbearbeiter", {e}), {{"Jahr", 2024}}));
 }

@@ -189,5 +189,39 @@ TEST(Pagination, PrintOffsetsMoveEveryBandAndAKeptHeaderMovesWithItsBand) {
     EXPECT_DOUBLE_EQ(paged.Pages[1].Bands[1].Top, 22);
 }
 
+// A total that does not fit below the last row of its page takes that row
+// along to the next page, so that no page begins with a total alone; a
+// total that fits stays, and a page never gives away its only row.
+TEST(Pagination, ATotalKeepsItsLastRowWithIt) {
+    TReportLayout layout;
+    layout.Page.Top = 10;
+    layout.Page.Bottom = 10;
+    auto row = MakeBand("Zeile", TBandKind::Detail, 30);
+    struct Case {
+        TBandKind kind;
+        int rows;
+        double rowHeight, totalHeight;
+        std::vector<size_t> bandsPerPage;
+    };
+    for (const Case& c : std::vector<Case>{
+             {TBandKind::GroupFooter, 9, 30, 10, {8, 2}},  // 270 of 277 mm: the total and the ninth row move
+             {TBandKind::Footer, 9, 30, 10, {8, 2}},
+             {TBandKind::GroupFooter, 9, 30, 5, {10}},     // the total fits below the ninth row
+             {TBandKind::GroupFooter, 1, 270, 10, {1, 1}},  // the only row of its page stays
+         }) {
+        SCOPED_TRACE(c.rows);
+        auto total = MakeBand("Total", c.kind, c.totalHeight);
+        row->Height = c.rowHeight;
+        TRecordStream stream;
+        for (int i = 0; i < c.rows; ++i) stream.Records.push_back(TReportRecord{row.get(), false, {}});
+        stream.Records.push_back(TReportRecord{total.get(), false, {}});
+        const TPagedReport paged = Paginate(layout, stream, "");
+        std::vector<size_t> bands;
+        for (const TReportPage& page : paged.Pages) bands.push_back(page.Bands.size());
+        EXPECT_EQ(bands, c.bandsPerPage);
+        EXPECT_EQ(paged.Pages.back().Bands.back().Record->Band, total.get());
+    }
+}
+
 }  // namespace
 }  // namespace kalmor::test

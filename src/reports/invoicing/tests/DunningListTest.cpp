@@ -70,7 +70,11 @@ TEST_F(Mahnliste, TheRootDecidesWhatIsListedOrRefusesTheRun) {
     TRechnung* open = Invoice(p, "R-1", 2, 100000, 0);
     TRechnung* paid = Invoice(p, "R-2", 3, 50000, 50000, 0, true);
     TRechnung* partly = Invoice(p, "R-3", 4, 80000, 30000, 1);
-    TOrdner* invoices = Folder({open, paid, partly});
+    TRechnung* cancelled = Invoice(p, "R-4", 5, 70000, 0);
+    cancelled->StorniertMember()->SetAsBoolean(true);
+    TRechnung* proforma = Invoice(p, "R-5", 6, 60000, 0);
+    proforma->proformaMember()->SetAsBoolean(true);
+    TOrdner* invoices = Folder({open, paid, partly, cancelled, proforma});
     auto* projects = space.New<TOrdner>("Ordner");
     projects->TypesMember()->SetAsString("Projekt");
     projects->Add(p);
@@ -81,9 +85,11 @@ TEST_F(Mahnliste, TheRootDecidesWhatIsListedOrRefusesTheRun) {
         std::vector<std::string> rows;
     };
     for (const Case& c : std::vector<Case>{
-             {"a folder of invoices: its unpaid ones", invoices, true, {"R-1", "R-3"}},
+             {"a folder of invoices: its unpaid ones, neither cancelled nor pro-forma", invoices, true, {"R-1", "R-3"}},
              {"an unpaid invoice: itself", partly, true, {"R-3"}},
              {"a paid invoice: runs without rows", paid, true, {}},
+             {"a cancelled invoice: nothing to dun", cancelled, true, {}},
+             {"a pro-forma invoice: nothing to dun", proforma, true, {}},
              {"a project", p, false, {}},
              {"a folder of projects", projects, false, {}},
          }) {

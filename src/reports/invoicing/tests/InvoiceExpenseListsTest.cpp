@@ -78,4 +78,31 @@ TEST_F(ExpenseLists, TheFlatRateBandPrintsOnlyForAnInvoiceWithFlatRateExpenses) 
 }
 
 }  // namespace
+// In every variant the flat rate and the totals end where the amount
+// columns of the rows end, however few columns the rows have.
+TEST_F(ExpenseLists, TheTotalsStandUnderTheAmountColumns) {
+    invoice->PauschalSpesenMember()->SetAsBoolean(true);
+    invoice->PauschalSpesenBetragMember()->SetAsCurrency(Chf(10000));
+    TrepRechSpesList plain;
+    TrepRechSpesListCode code;
+    TrepRechSpesListG g;
+    TrepRechSpesListSatz satz;
+    TrepRechSpesListArt art;
+    for (TrepRechSpesList* form : std::vector<TrepRechSpesList*>{&plain, &code, &g, &satz, &art}) {
+        SCOPED_TRACE(form->ClassName());
+        Rows(*form, "");
+        std::map<std::string, double> rightEdge;
+        for (const TReportRecord& record : run->Stream.Records)
+            for (const TReportField& f : record.Fields)
+                if (f.Label) rightEdge[f.Label->Name] = f.Label->Style.X + f.Label->Style.Width;
+        for (const auto& [column, total] : std::vector<std::pair<std::string, std::string>>{
+                 {"lblBetragTitel", "lblSpesenExt"}, {"lblMWSTBetragTitel", "lblSpesenMWST"},
+                 {"lblTotalTitel", "lblSpesenExtMitMWST"}, {"lblBetragTitel", "lblPauschaleBetrag"}}) {
+            if (!rightEdge.count(total)) continue;
+            ASSERT_TRUE(rightEdge.count(column)) << column;
+            EXPECT_DOUBLE_EQ(rightEdge[total], rightEdge[column]) << total << " under " << column;
+        }
+    }
+}
+
 }  // namespace kalmor::test

@@ -184,5 +184,71 @@ TEST_F(Journal, TheDateDecidesThePeriodNotTheValueDate) {
               EncodeDate(2026, 3, 1));
 }
 
+// Every column caption prints whole, none cut short with an ellipsis.
+TEST_F(Journal, TheColumnCaptionsPrintWhole) {
+    TProjekt* p = Project("P-1");
+    Invoice(p, "R-1", 3, 5);
+    auto* v = space.New<TVorschuss>("Vorschuss");
+    v->SetProjektObject(p);
+    v->DatumMember()->SetAsDate(EncodeDate(2026, 3, 6));
+    v->BezeichnungMember()->SetAsString("Akonto");
+    v->BetragMember()->SetAsCurrency(Chf(10000));
+    TrepFakturajournal form;
+    ASSERT_NO_FATAL_FAILURE(CollectMarch(form, p));
+    std::shared_ptr<TReportRun> run = form.Generate();
+    const std::string text = PdfText(*run, "FakturajournalKoepfe");
+    for (const char* caption : {"Fakt.nr.", "Kunde/Projekt", "Datum:", "Leistungen:", "Spesen:", "Zu-/Abschlag:",
+                                "Vorschüsse:", "Fakturatotal:", "Betrag o. MWSt:", "MWST:", "Betrag:"})
+        EXPECT_NE(text.find(caption), std::string::npos) << caption << "\n" << text;
+    EXPECT_EQ(text.find("…"), std::string::npos) << text;
+}
+
+// A total whose label has a display of its own prints through it as the
+// rows above it do: the journal's discounts and advances with the sign
+// turned and rounded to 0.05, the service list's minutes as hours.
+TEST_F(Journal, ATotalPrintsThroughTheDisplayOfItsLabel) {
+    TProjekt* p = Project("P-1");
+    TRechnung* billed = Invoice(p, "R-1", 3, 5);
+    billed->RabattMember()->SetAsBoolean(true);
+    billed->RabattBetragMember()->SetAsCurrency(Chf(1234));
+    billed->xValutaDatumMember()->SetAsDate(EncodeDate(2026, 3, 5));
+    billed->VerrechnetMember()->SetAsBoolean(true);
+    billed->verrVorschussEffektivMember()->SetAsCurrency(Chf(20000));
+    auto* folder = space.New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Projekt");
+    folder->Add(p);
+    auto* services = space.New<TOrdner>("Ordner");
+    services->Add(ServiceOn(user, p, EncodeDate(2026, 3, 3), 90));
+    services->Add(ServiceOn(user, p, EncodeDate(2026, 3, 4), 45));
+    space.Save();
+    struct Case {
+        const char* report;
+        TKernObject* root;
+        std::vector<std::string> labels;
+        std::vector<std::string> printed;  // a line per record holding the labels
+    };
+    for (const Case& c : std::vector<Case>{
+             {"REPFAKTURAJOURNAL", folder, {"lblBetrag3", "lblBetrag4"}, {"-12.35 | -200.00"}},
+             {"REPFAKTURAJOURNAL", folder, {"lblSumme3", "lblSumme4"}, {"-12.35 | -200.00"}},
+             {"REPLEISTUNGLIST", services, {"lbl5"}, {"1:30", "0:45"}},
+             {"REPLEISTUNGLIST", services, {"sumlbl5summaryBand"}, {"2:15"}},
+         }) {
+        SCOPED_TRACE(c.report + (" " + c.labels.front()));
+        TValuePrompts prompts(std::map<std::string, Variant>{{"DatumsintervallFrom", Variant(EncodeDate(2026, 3, 1))},
+                                                             {"DatumsintervallTo", Variant(EncodeDate(2026, 3, 31))}});
+        std::unique_ptr<TReportRun> run = RunReport(c.report, nullptr, c.root, prompts);
+        ASSERT_TRUE(run);
+        std::vector<std::string> printed;
+        for (const TReportRecord& record : run->Stream.Records) {
+            std::string line;
+            for (const std::string& name : c.labels)
+                for (const TReportField& field : record.Fields)
+                    if (field.Label && field.Label->Name == name) line += (line.empty() ? "" : " | ") + field.Text;
+            if (!line.empty()) printed.push_back(line);
+        }
+        EXPECT_EQ(printed, c.printed) << run->Stream.Text();
+    }
+}
+
 }  // namespace
 }  // namespace kalmor::test

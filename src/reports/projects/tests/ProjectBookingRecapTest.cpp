@@ -1,7 +1,8 @@
 // The recapitulation of the bookings of the projects' invoices on an
 // embedded database: billed invoices only unless open ones are asked for,
 // the booking document's date in the period, bookings without account left
-// out, the groups per account with their totals, and the page as a PDF.
+// out, the groups per account with their totals, credits negative, and the
+// page as a PDF.
 #include "reports/projects/ProjectBookingRecap.h"
 
 #include <gtest/gtest.h>
@@ -68,20 +69,21 @@ TEST_F(BookingRecap, ListsTheBookingsWithAccountOfBilledInvoicesPerAccountOpenOn
         bool withOpen;
         std::vector<std::string> accounts, rows, accountTotals, total;
     };
+    // The income account is credited: its amounts print negative.
     const Case cases[] = {
         {false,
          {"1100", "3000"},
          {"05.03.2026 | Q | 2026004 | x | 60.00 | 60.00", "10.03.2026 | P | 2026001 | x | 800.00 | 800.00",
-          "10.03.2026 | P | 2026001 | x | 800.00 | 800.00"},
-         {"860.00 | 860.00", "800.00 | 800.00"},
-         {"1'660.00 | 1'660.00"}},
+          "10.03.2026 | P | 2026001 | x | -800.00 | -800.00"},
+         {"860.00 | 860.00", "-800.00 | -800.00"},
+         {"60.00 | 60.00"}},
         {true,
          {"1100", "3000"},
          {"05.03.2026 | Q | 2026004 | x | 60.00 | 60.00", "10.03.2026 | P | 2026001 | x | 800.00 | 800.00",
-          "20.03.2026 | P | 2026002 |  | 200.00 | 200.00", "10.03.2026 | P | 2026001 | x | 800.00 | 800.00",
-          "20.03.2026 | P | 2026002 |  | 200.00 | 200.00"},
-         {"1'060.00 | 1'060.00", "1'000.00 | 1'000.00"},
-         {"2'060.00 | 2'060.00"}},
+          "20.03.2026 | P | 2026002 |  | 200.00 | 200.00", "10.03.2026 | P | 2026001 | x | -800.00 | -800.00",
+          "20.03.2026 | P | 2026002 |  | -200.00 | -200.00"},
+         {"1'060.00 | 1'060.00", "-1'000.00 | -1'000.00"},
+         {"60.00 | 60.00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.withOpen);
@@ -95,7 +97,7 @@ TEST_F(BookingRecap, ListsTheBookingsWithAccountOfBilledInvoicesPerAccountOpenOn
         if (c.withOpen) {
             const std::string text = Pdf(form, "RekapitulationBuchungen");
             for (const char* expected : {"Rekapitulation Buchungen", "Periode:", "01.03.2026 - 31.03.2026", "Konto :",
-                                         "Rechnungsnr.:", "Verrechnet :", "MwSt Code:", "Total :", "2'060.00"})
+                                         "Rechnungsnr.:", "Verrechnet :", "MwSt Code:", "Total :", "-1'000.00"})
                 EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
         }
     }

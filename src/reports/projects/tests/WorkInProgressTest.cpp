@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "app/ReportLabelHooks.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "kern/KernSystem.h"
 #include "reports/tests/ProjectRowSpace.h"
+#include "reports/tests/RunText.h"
 
 namespace kalmor::test {
 namespace {
@@ -180,8 +185,17 @@ TEST_F(AngefArb, ASecondRunReplacesTheRowsAndOpenEndsOfThePeriodPrintNoDate) {
     ASSERT_TRUE(run);
     EXPECT_EQ(Rows(p, 3), "Total für Projekt " + p->GetStringRepresentation(1) + "||30.00|0.00|30.00\n");
     const std::string title = Lines(*run, "titleBand");
-    EXPECT_NE(title.find("lblTitle=Angefangene Arbeiten /  - "), std::string::npos) << title;
     EXPECT_NE(title.find("lblPeriode= - "), std::string::npos) << title;
+    // The title names the period's dates it has, without an empty side.
+    for (const auto& [from, to, expected] : std::vector<std::tuple<int, int, std::string>>{
+             {1, 15, "Angefangene Arbeiten / 01.03.2026 - 15.03.2026"},
+             {0, 15, "Angefangene Arbeiten bis 15.03.2026"},
+             {1, 0, "Angefangene Arbeiten ab 01.03.2026"},
+             {0, 0, "Angefangene Arbeiten"}}) {
+        run = Report("REPANGEFARB", p, from, to);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(BandLines(*run, "titleBand", {"lblTitle"}), std::vector<std::string>{expected}) << from << "-" << to;
+    }
 
     // A declined prompt runs nothing and leaves the rows.
     struct Declining : TValuePrompts {

@@ -96,6 +96,7 @@ class TrepProjektBlatt : public TrepQorKernSingle {
     KERN_CLASS(TrepProjektBlatt, TrepQorKernSingle)
 public:
     TrepProjektBlatt() {
+        SetTitle("Projektblatt");
         bndDetail.SetKernHandle(&hdlRoot);
         bndDetail.Expression = "self";
         bndDetail.AddLabel<TQRKernLabel>("code").SetExpression("code");
@@ -490,9 +491,15 @@ TEST_F(Reports, ASingleObjectFormPrintsItsRootAndTheBaseWithoutAHandleRaises) {
     TValuePrompts prompts;
     std::unique_ptr<TReportRun> run = RunReport("REPPROJEKTBLATT", nullptr, project, prompts);
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->Stream.Text(), "bndPageFooter:\nbndHeader: lblTitle=REPPROJEKTBLATT\nbndDetail: code=P-1\n");
+    EXPECT_EQ(run->Stream.Text(), "bndPageFooter: lblSeite=Seite\nbndHeader: lblTitle=Projektblatt\nbndDetail: code=P-1\n")
+        << "run by name without a definition, a report keeps its own caption";
+    EXPECT_EQ(run->Title, "Projektblatt");
     std::unique_ptr<TIntReport> report = GetReportManager().CreateReportByName("repProjektBlatt", project);
     EXPECT_EQ(report->ReportForm->GetRootObject(), project);
+    EXPECT_EQ(report->Title, "Projektblatt");
+    GetReportManager().RegisterReport(ReportFormClassOf<TrepTestAdressen>());
+    EXPECT_EQ(GetReportManager().CreateReportByName("repTestAdressen", project)->Title, "REPTESTADRESSEN")
+        << "a report without a caption of its own is titled by its name";
     EXPECT_EQ(MessageOf([&] { GetReportManager().CreateReportByName("repOhneHandle", project); }),
               "repQorKern.GetFormKernHandle nicht implementiert");
 }

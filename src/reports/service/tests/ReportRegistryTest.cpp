@@ -70,8 +70,9 @@ const Kind& KindOf(Root root) {
 struct Row {
     const char* Name;
     Root Takes;
-    // Why the run ends without pages by design (empty: it prints).
-    const char* Declines = "";
+    // Why the report is not available, as the base of others (empty: it
+    // prints): never offered, and a run of it by name is refused.
+    const char* Unavailable = "";
 };
 
 // One row a report; reports of the same family stay together.
@@ -123,7 +124,7 @@ const Row kRows[] = {
     {"REPBEARBRUECKLIST", Root::Employees},
     {"REPBEARBRUECKLISTVISUM", Root::Employees},
     {"REPBEARBRUECKLISTNACHTYP", Root::Employees},
-    {"REPBEARBJAHR", Root::Employees, "the year base has no title of its own and never runs"},
+    {"REPBEARBJAHR", Root::Employees, "the year base has no title of its own"},
     {"REPBEARBFERIEN", Root::Employees},
     {"REPBEARBZEITABRECHNUNG", Root::Employees},
     {"REPBEARBISTZEIT", Root::Employees},
@@ -367,9 +368,9 @@ TEST_F(ReportRegistry, EveryRegisteredReportRunsOnceOnItsRootIntoAPdfFile) {
         } catch (const std::exception& e) {
             raised = e.what();
         }
-        if (*row->Declines) {
-            EXPECT_TRUE(!raised.empty() || !run || run->Pages.Pages.empty())
-                << name << " prints, yet the table says: " << row->Declines;
+        if (*row->Unavailable) {
+            EXPECT_EQ(raised, "Der Bericht " + name + " ist nicht verfügbar: er druckt nur als Grundlage anderer Berichte.")
+                << row->Unavailable;
             continue;
         }
         if (!raised.empty() || !run) {
@@ -378,14 +379,21 @@ TEST_F(ReportRegistry, EveryRegisteredReportRunsOnceOnItsRootIntoAPdfFile) {
             continue;
         }
         EXPECT_FALSE(run->Pages.Pages.empty()) << name;
-        EXPECT_FALSE(PdfTextOf(*run, dir.Path(), name).empty()) << name;
+        const std::string text = PdfTextOf(*run, dir.Path(), name);
+        EXPECT_FALSE(text.empty()) << name;
+        // A built-in report numbers its pages, one of a single object too;
+        // a payment slip has its page foot for the slip.
+        if (name.starts_with("REP") && name != "REPVESR" && name != "REPVESRORANGE") {
+            EXPECT_NE(text.find("Seite 1"), std::string::npos) << name << "\n" << text;
+        }
     }
 }
 
 // For every report of the table an internal definition naming it, with the
 // classes of its root: the print menu's list of an object offers it for
 // that root only (a definition for a container of user entries for every
-// folder of the space), and never one whose name is not registered.
+// folder of the space), and never one whose name is not registered or
+// whose report is not available.
 TEST_F(ReportRegistry, ADefinitionOfEachReportIsOfferedForTheObjectsOfItsClassOnly) {
     for (const Row& row : kRows) {
         const Kind& kind = KindOf(row.Takes);
@@ -406,7 +414,8 @@ TEST_F(ReportRegistry, ADefinitionOfEachReportIsOfferedForTheObjectsOfItsClassOn
         SCOPED_TRACE(KindOf(root).Klassen + std::string(KindOf(root).List ? " (list)" : ""));
         std::vector<std::string> expected;
         for (const Row& row : kRows)
-            if (row.Takes == root || (row.Takes == Root::Mixed && KindOf(root).List)) expected.push_back(row.Name);
+            if (!*row.Unavailable && (row.Takes == root || (row.Takes == Root::Mixed && KindOf(root).List)))
+                expected.push_back(row.Name);
         std::vector<TBericht*> offered;
         GetReportManager().GetReports(object, nullptr, offered);
         std::vector<std::string> names;
