@@ -150,6 +150,14 @@ std::pair<TfrmExplorer*, TKernEdit*> NewFirm(TfrmExplorer& explorer) {
     return {window, name};
 }
 
+// The home's environment, set for this process while the result lives.
+std::vector<std::unique_ptr<ScopedEnv>> SetEnvironmentOf(const TProgramHome& home) {
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const auto& [name, value] : home.Environment())
+        env.push_back(std::make_unique<ScopedEnv>(name.c_str(), value.empty() ? std::nullopt : std::optional(value)));
+    return env;
+}
+
 // The desktop registers process-wide helpers: one run per process (one
 // ctest entry per walk).
 bool desktopRan = false;
@@ -158,9 +166,7 @@ TEST(DesktopScreenshot, Windows) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest DesktopScreenshot.Windows)";
     TProgramHome home;
     CopyFilledDatabase(home);
-    std::vector<std::unique_ptr<ScopedEnv>> env;
-    for (const auto& [name, value] : home.Environment())
-        env.push_back(std::make_unique<ScopedEnv>(name.c_str(), value.empty() ? std::nullopt : std::optional(value)));
+    const auto env = SetEnvironmentOf(home);
 
     int argc = 1;
     char name[] = "kalmor";
@@ -382,9 +388,7 @@ TEST(DesktopScreenshot, StopSignal) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest DesktopScreenshot.StopSignal)";
     TProgramHome home;
     CopyFilledDatabase(home);
-    std::vector<std::unique_ptr<ScopedEnv>> env;
-    for (const auto& [name, value] : home.Environment())
-        env.push_back(std::make_unique<ScopedEnv>(name.c_str(), value.empty() ? std::nullopt : std::optional(value)));
+    const auto env = SetEnvironmentOf(home);
     int argc = 1;
     char program[] = "kalmor";
     char* argv[] = {program, nullptr};
