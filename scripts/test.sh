@@ -33,8 +33,9 @@ outer=$(mktemp -d /tmp/kalmor-outer.XXXXXX)
     || { echo "Kalmor does not configure as a subdirectory" >&2; cat "$outer/configure.log" >&2; exit 1; }
 )
 
-# Every unit through clang too, syntax only, so that what only clang
-# refuses (its warnings are errors as well) fails here.
+# The units a change touches through clang too (and a fixed sample of the
+# others; KALMOR_CLANG_ALL=1 takes every unit), syntax only, so that what
+# only clang refuses (its warnings are errors as well) fails here.
 bash scripts/clang-syntax.sh "$build" "$jobs"
 
 # A Firebird server of the tests' own on a loopback port, with its own root,
