@@ -128,3 +128,20 @@ function(kalmor_check_floors lib layer)
   add_custom_target(${lib}_floors DEPENDS ${_stamp})
   add_dependencies(${lib} ${lib}_floors)
 endfunction()
+
+# The screenshot tests start their program under xvfb-run (KALMOR_XVFB_RUN,
+# found here once for every folder that registers such tests). Where the
+# tests must run in full (KALMOR_REQUIRE_XVFB, on by default when the
+# environment's CI is set, as on the CI machines), a missing xvfb-run fails
+# the configure instead of leaving those tests out.
+if(DEFINED ENV{CI} AND "$ENV{CI}")
+  set(_kalmor_ci ON)
+else()
+  set(_kalmor_ci OFF)
+endif()
+option(KALMOR_REQUIRE_XVFB "Fail the configure when xvfb-run for the screenshot tests is missing" ${_kalmor_ci})
+find_program(KALMOR_XVFB_RUN xvfb-run)
+if(KALMOR_REQUIRE_XVFB AND NOT KALMOR_XVFB_RUN)
+  message(FATAL_ERROR "xvfb-run is missing, so the screenshot tests cannot run "
+    "(Debian: xvfb and xauth; scripts/install-deps.sh installs them).")
+endif()
