@@ -1,20 +1,58 @@
 #!/usr/bin/env bash
-# Compiles every unit of a configured and built tree with clang, syntax only
+# Compiles units of a configured and built tree with clang, syntax only
 # (-fsyntax-only: parsing, templates and every warning, no code), from its
 # compile commands, so that what only clang refuses fails here too.
 #   scripts/clang-syntax.sh <build folder> [jobs]
-# The build folder must have been built once: generated sources and the
-# include roots of the layers are in it. The units of a target that include
-# the business classes' header share one precompiled form of it (in
-# <build folder>/clang-syntax). Prints the time it took.
+# Which units: every unit that the change touches (its source or a header it
+# includes changed since the change's base, by the include lists of the last
+# build; every generated unit when the model or a generator changed), and a
+# fixed sample of the others (every tenth unit in path order, which also
+# reads the options a changed build file gives; KALMOR_CLANG_SAMPLE=<n> takes
+# every n-th). The change's base: KALMOR_CHANGE_BASE if set, else where HEAD
+# left main (origin/main or main), else HEAD's first parent; uncommitted
+# changes count as well. Every unit when KALMOR_CLANG_ALL=1, or when there is
+# no base or no include lists.
+# A unit is read without the build's precompiled header, so that a unit that
+# includes too little fails here. The build folder must have been built once:
+# generated sources and the include roots of the layers are in it. The units
+# of a target that include the business classes' header share one
+# precompiled form of it (in <build folder>/clang-syntax). Prints the time it
+# took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: scripts/clang-syntax.sh <build folder> [jobs]}
 jobs=${2:-2}
 [ -f "$build/compile_commands.json" ] || { echo "no compile commands in $build" >&2; exit 2; }
 
+# The change: the files it touches, one a line, or "all".
+changed=$(mktemp /tmp/kalmor-clang-changed.XXXXXX)
+trap 'rm -f "$changed"' EXIT
+base=${KALMOR_CHANGE_BASE:-}
+if [ "${KALMOR_CLANG_ALL:-0}" = 1 ] || ! git rev-parse --verify -q HEAD >/dev/null 2>&1; then
+  echo all > "$changed"
+else
+  if [ -z "$base" ]; then
+    for main in origin/main main; do
+      if git rev-parse --verify -q "$main" >/dev/null; then
+        fork=$(git merge-base HEAD "$main" 2>/dev/null || true)
+        if [ -n "$fork" ] && [ "$fork" != "$(git rev-parse HEAD)" ]; then
+          base=$fork
+          break
+        fi
+      fi
+    done
+  fi
+  [ -z "$base" ] && base=$(git rev-parse --verify -q 'HEAD^' || true)
+  if [ -z "$base" ] || ! git rev-parse --verify -q "$base^{commit}" >/dev/null; then
+    echo all > "$changed"
+  else
+    { git diff --name-only "$base" HEAD; git diff --name-only HEAD; git ls-files --others --exclude-standard; } \
+      | sort -u > "$changed"
+  fi
+fi
+
 start=$(date +%s)
-python3 - "$build/compile_commands.json" "$jobs" "$build/clang-syntax" <<'EOF'
+python3 - "$build" "$jobs" "$build/clang-syntax" "$changed" "${KALMOR_CLANG_SAMPLE:-10}" "$base" <<'EOF'
 import json
 import os
 import shlex
@@ -22,10 +60,13 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-commands, jobs, scratch = sys.argv[1], int(sys.argv[2]), os.path.abspath(sys.argv[3])
+build, jobs, scratch = os.path.abspath(sys.argv[1]), int(sys.argv[2]), os.path.abspath(sys.argv[3])
+changed_list, sample, base = sys.argv[4], max(1, int(sys.argv[5])), sys.argv[6]
+root = os.getcwd()
 os.makedirs(scratch, exist_ok=True)
-with open(commands) as f:
-    entries = json.load(f)
+with open(os.path.join(build, "compile_commands.json")) as f:
+    # The build's precompiled headers are no units of their own.
+    entries = [entry for entry in json.load(f) if not entry["file"].endswith("cmake_pch.hxx.cxx")]
 
 # The business classes' header is most of what a business unit parses: the
 # units of one target that include it share one precompiled form of it.
@@ -41,17 +82,83 @@ def flags_of(entry):
     words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
     compiler = "clang++" if words[0].endswith("++") else "clang"
     flags, skip = [], False
-    for word in words[1:]:
+    for index, word in enumerate(words[1:], 1):
         if skip:
             skip = False
         elif word == "-o":
             skip = True
-        elif word in GCC_ONLY:
+        elif word == "-include" and index + 1 < len(words) and words[index + 1].endswith("cmake_pch.hxx"):
+            # The build's precompiled header: each unit is read with its own
+            # includes only.
+            skip = True
+        elif word in GCC_ONLY or word == "-Winvalid-pch":
             pass
         elif word != "-c" and word != entry["file"]:
             flags.append(word)
     # Warning options of the other compiler are no error here.
     return compiler, flags + ["-Wno-unknown-warning-option"]
+
+
+def unit_path(entry):
+    return os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+
+
+def touched_units():
+    """The units the change touches, or None for every unit."""
+    with open(changed_list) as f:
+        changed = [line.strip() for line in f if line.strip()]
+    if changed == ["all"]:
+        return None
+    # A changed build file changes the options of many units alike: the
+    # sample reads them.
+    files = {os.path.realpath(os.path.join(root, path)) for path in changed}
+    # A changed model or generator input changes every generated file.
+    generated = any("/generator/" in "/" + path or "/model/" in "/" + path for path in changed)
+    listed = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True)
+    if listed.returncode != 0 or not listed.stdout.strip():
+        return None
+    real = {}
+    units = set()
+    deps_of = {}
+    target = None
+    for line in listed.stdout.splitlines():
+        if line and not line[0].isspace():
+            target = os.path.normpath(os.path.join(build, line.split(":", 1)[0]))
+            deps_of[target] = []
+        elif line.strip() and target:
+            deps_of[target].append(line.strip())
+    for entry in entries:
+        output = entry.get("output")
+        if not output:
+            continue
+        output = os.path.normpath(os.path.join(entry["directory"], output))
+        deps = deps_of.get(output)
+        if deps is None:
+            # Not built by the tests' build (the benchmarks): its own source
+            # and build file count.
+            continue
+        for dep in deps:
+            if dep.startswith("/usr/"):
+                continue
+            path = real.get(dep)
+            if path is None:
+                path = real[dep] = os.path.realpath(os.path.join(build, dep))
+            if path in files or (generated and path.startswith(build + os.sep) and "cmake_pch" not in path):
+                units.add(unit_path(entry))
+                break
+    units.update(path for path in map(unit_path, entries) if path in files)
+    return units
+
+
+touched = touched_units()
+if touched is None:
+    chosen = entries
+    print("clang syntax check: every unit")
+else:
+    ordered = sorted(entries, key=unit_path)
+    chosen = [entry for index, entry in enumerate(ordered) if unit_path(entry) in touched or index % sample == 0]
+    print(f"clang syntax check: {sum(unit_path(e) in touched for e in entries)} units the change since "
+          f"{base[:12]} touches, and every {sample}th of the others")
 
 
 def includes_shared(entry):
@@ -68,7 +175,7 @@ def run(command, directory):
 
 
 groups = {}
-for entry in entries:
+for entry in chosen:
     compiler, flags = flags_of(entry)
     if compiler == "clang++" and includes_shared(entry):
         groups.setdefault((entry["directory"], tuple(flags)), []).append(entry)
@@ -102,11 +209,12 @@ def check(entry):
 
 failed = 0
 with ThreadPoolExecutor(jobs) as pool:
-    for code, output in pool.map(check, entries):
+    for code, output in pool.map(check, chosen):
         if output:
             sys.stderr.write(output)
         failed += code != 0
-print(f"clang syntax check: {len(entries)} units, {failed} failed, {len(pchs)} shared headers precompiled")
+print(f"clang syntax check: {len(chosen)} of {len(entries)} units, {failed} failed, "
+      f"{len(pchs)} shared headers precompiled")
 sys.exit(1 if failed else 0)
 EOF
 echo "clang syntax check took $(( $(date +%s) - start )) s"

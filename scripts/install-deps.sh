@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential clang cmake ninja-build ccache pkg-config
+  build-essential clang lld cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   libsodium-dev liblog4cplus-dev libpcre2-dev libicu-dev

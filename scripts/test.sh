@@ -33,8 +33,19 @@ outer=$(mktemp -d /tmp/kalmor-outer.XXXXXX)
     || { echo "Kalmor does not configure as a subdirectory" >&2; cat "$outer/configure.log" >&2; exit 1; }
 )
 
-# Every unit through clang too, syntax only, so that what only clang
-# refuses (its warnings are errors as well) fails here.
+# The fuzz targets build with clang in their own script (scripts/fuzz.sh):
+# here they only configure.
+fuzz=$(mktemp -d /tmp/kalmor-fuzz.XXXXXX)
+(
+  trap 'rm -rf "$fuzz"' EXIT
+  CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DKALMOR_FUZZ=ON -DKALMOR_WARNINGS_AS_ERRORS=OFF \
+    > "$fuzz/configure.log" 2>&1 \
+    || { echo "the fuzz targets do not configure" >&2; cat "$fuzz/configure.log" >&2; exit 1; }
+)
+
+# The units a change touches through clang too (and a fixed sample of the
+# others; KALMOR_CLANG_ALL=1 takes every unit), syntax only, so that what
+# only clang refuses (its warnings are errors as well) fails here.
 bash scripts/clang-syntax.sh "$build" "$jobs"
 
 # A Firebird server of the tests' own on a loopback port, with its own root,
