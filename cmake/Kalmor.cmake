@@ -1,4 +1,4 @@
-# kalmor_layer(<name> [SELF_REGISTERING] [TESTS_BY_SUITE] DEPS <libs...> [TEST_DEPS <libs...>])
+# kalmor_layer(<name> [SELF_REGISTERING] DEPS <libs...> [TEST_DEPS <libs...>])
 # Builds one static library from every .cpp of the calling folder (a library
 # of headers only when the folder has none) and, when a tests/ folder exists,
 # one GoogleTest executable from every .cpp in it.
@@ -13,9 +13,6 @@
 # program starts (module starts, class factories) without anything calling
 # them by name. Every program and library that links such a library links it
 # whole, so that no such unit is left out by the linker.
-#
-# TESTS_BY_SUITE: the tests run one ctest test per suite (see
-# kalmor_test_program), for tests whose suite starts something costly once.
 #
 # TEST_DEPS: further libraries of the tests only (test support of
 # src/testing); every test executable links kalmor_testing_base.
@@ -42,35 +39,30 @@ endfunction()
 
 # A test program: linked position-dependent (a program of the sanitized test
 # build made of position-independent code carries millions of relocations,
-# which the loader applies at every start of it, that is for every test),
-# its tests found in it when ctest runs (listing the tests of a sanitized
-# program on a loaded two-core machine takes longer than the module's five
-# seconds).
+# which the loader applies at every start of it, that is for every test).
 #
-# BY_SUITE: one ctest test per test suite instead of one per test, for a
-# program whose every process first builds what all its tests share (the
-# run-time model of the business classes): a suite runs in one process, and
-# its tests cost what they test (cmake/TestSuites.cmake).
+# Its tests run one ctest test per test suite: a suite runs in one process,
+# so that what its tests share (the loaded program, the run-time model of the
+# business classes, the toolkit) is built once for them and the tests cost
+# what they test (cmake/TestSuites.cmake lists them when ctest runs).
+# ENVIRONMENT: what each of its tests runs with.
 function(kalmor_test_program target)
-  cmake_parse_arguments(ARG "BY_SUITE" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "" ${ARGN})
   target_link_options(${target} PRIVATE -no-pie)
-  if(ARG_BY_SUITE)
-    set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
-    file(GENERATE OUTPUT ${_script} CONTENT
+  set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${_script} CONTENT
 "set(KALMOR_NAME [==[${target}]==])
 set(KALMOR_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(KALMOR_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(KALMOR_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
 set(KALMOR_TIMEOUT 120)
 include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
 ")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
-  else()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${ARG_UNPARSED_ARGUMENTS})
-  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
 endfunction()
 
 function(kalmor_layer name)
-  cmake_parse_arguments(ARG "SELF_REGISTERING;TESTS_BY_SUITE" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SELF_REGISTERING" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   kalmor_include_root(_root ${name})
   if(_src)
@@ -98,11 +90,7 @@ function(kalmor_layer name)
       # The test support first: it builds on the library, which must not
       # come twice on the link line when it is linked whole.
       target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS} "${_self}" kalmor_testing_base)
-      if(ARG_TESTS_BY_SUITE)
-        kalmor_test_program(${name}_tests BY_SUITE)
-      else()
-        kalmor_test_program(${name}_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-      endif()
+      kalmor_test_program(${name}_tests ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endif()
 endfunction()

@@ -1,10 +1,11 @@
-# Run by ctest before the tests (see kalmor_test_program ... BY_SUITE): lists
+# Run by ctest before the tests (see kalmor_test_program): lists
 # the tests of a GoogleTest program and registers one test per test suite,
 # which runs the tests of that suite in one process. A suite whose tests are
 # all disabled is registered disabled.
 #   KALMOR_NAME     the program's target name
 #   KALMOR_PROGRAM  the program
 #   KALMOR_DIR      the folder the tests run in
+#   KALMOR_ENVIRONMENT  what the tests run with (may be empty)
 #   KALMOR_TIMEOUT  seconds the listing may take
 if(NOT EXISTS "${KALMOR_PROGRAM}")
   add_test("${KALMOR_NAME}_NOT_BUILT" "${KALMOR_NAME}_NOT_BUILT")
@@ -36,6 +37,9 @@ endforeach()
 foreach(_suite IN LISTS _suites)
   add_test("${_suite}" "${KALMOR_PROGRAM}" "--gtest_filter=${_suite}.*")
   set_tests_properties("${_suite}" PROPERTIES WORKING_DIRECTORY "${KALMOR_DIR}")
+  if(KALMOR_ENVIRONMENT)
+    set_tests_properties("${_suite}" PROPERTIES ENVIRONMENT "${KALMOR_ENVIRONMENT}")
+  endif()
   if(NOT _enabled_${_suite})
     set_tests_properties("${_suite}" PROPERTIES DISABLED TRUE)
   endif()
