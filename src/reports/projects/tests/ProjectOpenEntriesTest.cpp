@@ -15,6 +15,7 @@
 #include "platform/NumberFormat.h"
 #include "reports/service/ReportRun.h"
 #include "reports/service/ReportService.h"
+#include "reports/tests/EuroCurrency.h"
 #include "reports/tests/ProjectReportSpace.h"
 #include "reports/tests/RunText.h"
 
@@ -99,18 +100,10 @@ TEST_F(OpenEntriesList, ListsActiveProductiveProjectsWithOpenEntriesOrAdvancesAn
 
 // Totals over projects in francs and in euros: each row in its project's
 // currency, the totals in francs, each amount converted at its own date as
-// the business objects convert it (two euro rates in March).
+// the business objects convert it (two euro rates in March: the 2nd at the
+// first, the 20th at the second).
 TEST_F(OpenEntriesList, TotalsConvertEachAmountIntoTheLeadCurrencyAtItsDate) {
-    auto* eur = space.New<TWaehrung>("Waehrung");
-    eur->BezeichnungMember()->SetAsString("EUR");
-    eur->SetLeitwaehrungObject(chf);
-    for (const auto& [day, rate] : std::vector<std::pair<int, double>>{{1, 0.9}, {15, 0.8}}) {
-        auto* kurs = static_cast<TKurs*>(space.System()->CreateNewObjectByExpressionName("Kurs"));
-        kurs->DatumVonMember()->SetAsDate(EncodeDate(2026, 3, day));
-        kurs->KursMember()->SetAsFloat(rate);
-        kurs->SetLeitwaehrungObject(chf);
-        eur->KurseMember()->AddKernObject(kurs);
-    }
+    TWaehrung* eur = NewEuro(space, chf);
     const TDateTime early = EncodeDate(2026, 3, 2), late = EncodeDate(2026, 3, 20);
     TProjekt* francs = Listed("A-1", productive);
     TProjekt* euros = Listed("B-2", productive);
