@@ -15,9 +15,11 @@ namespace {
 struct Values : ITemplateValues {
     int depth = 0;
     std::string Value(const std::string& expression) override { return "<" + expression.substr(0, 8) + "&>"; }
+    // Lists of three letters have 20 elements, so that rows repeated inside
+    // repeated rows reach the bound of the document built.
     size_t BeginList(const std::string& expression) override {
         ++depth;
-        return expression.size() % 3;
+        return expression.size() == 3 ? 20 : expression.size() % 3;
     }
     void Enter(size_t) override {}
     void Leave() override { --depth; }
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPackageLimits limits;
     limits.MaxEntrySize = 1 << 20;
     limits.MaxTotalSize = 4 << 20;
+    limits.MaxDocumentSize = 4 << 20;
     std::string bytes = text;
     const char* types = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
     if (mode == 1)
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Values values;
         try {
             TPackage package = ReadPackage(bytes, limits);
-            FillPackage(package, kind, values);
+            FillPackage(package, kind, values, limits);
             (void)WritePackage(package);
         } catch (const EOfficeTemplateError&) {
         }

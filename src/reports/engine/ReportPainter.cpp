@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
@@ -22,14 +23,20 @@ namespace kalmor {
 namespace {
 
 // The application of a process that has none; made once, kept for the
-// process (Qt allows one per process).
+// process (Qt allows one per process). Without a display it runs on the
+// offscreen platform, chosen on its command line: the environment is left
+// as it is, for other threads may read it by then. Made under the lock, so
+// that two threads printing their first report make one application.
 struct GuiApplication {
+    std::mutex lock;
     int argc = 1;
     char name[8] = "kalmor";
-    char* argv[2] = {name, nullptr};
+    char platformOption[10] = "-platform";
+    char offscreen[10] = "offscreen";
+    char* argv[4] = {name, nullptr, nullptr, nullptr};
     std::unique_ptr<QGuiApplication> app;
 };
-constinit ProcessValue<GuiApplication*> guiApplication{"reports.GuiApplication", kKeptOnReset};
+constinit ProcessValue<GuiApplication> guiApplication{"reports.GuiApplication", kKeptOnReset};
 // The families the layouts name, found under the names of the installed
 // fonts; set once for the process, whoever made the application.
 constinit ProcessValue<bool> fontsSubstituted{"reports.FontsSubstituted", kKeptOnReset};
@@ -74,16 +81,22 @@ bool HasDisplay() {
 }
 
 void EnsureGuiApplication() {
+    GuiApplication& holder = *guiApplication;
+    std::lock_guard<std::mutex> lock(holder.lock);
     if (QCoreApplication::instance()) {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             throw Exception("Reports need a QGuiApplication; the process runs a QCoreApplication.");
         SubstituteFonts();
         return;
     }
-    if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    GuiApplication*& holder = *guiApplication;
-    if (!holder) holder = new GuiApplication();
-    holder->app = std::make_unique<QGuiApplication>(holder->argc, holder->argv);
+    // The application takes the options it knows out of its arguments.
+    holder.argc = 1;
+    holder.argv[1] = holder.argv[2] = nullptr;
+    if (!HasDisplay()) {
+        holder.argv[holder.argc++] = holder.platformOption;
+        holder.argv[holder.argc++] = holder.offscreen;
+    }
+    holder.app = std::make_unique<QGuiApplication>(holder.argc, holder.argv);
     SubstituteFonts();
 }
 

@@ -7,7 +7,9 @@
 //
 // QPainter needs a QGuiApplication for its fonts: EnsureGuiApplication
 // makes one when the process has none (batch mode, the server, tests), on
-// the offscreen platform when there is no display.
+// the offscreen platform when there is no display. That platform is chosen
+// on the application's command line: the process's environment is never
+// changed, for the process's threads may read it by then.
 #include <string>
 
 #include "reports/engine/Pagination.h"

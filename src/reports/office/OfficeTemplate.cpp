@@ -84,6 +84,37 @@ std::string SavePart(const pugi::xml_document& doc) {
     return writer.text;
 }
 
+// What the document being built may still grow by: its text parts as XML,
+// all together. Each copy of a repeated row counts the row's size, each
+// filled placeholder what its value adds; a list that would take the
+// document past the bound is refused before its first copy is made.
+class TBuildBudget {
+public:
+    explicit TBuildBudget(uint64_t bound) : left_(bound) {}
+    void Charge(uint64_t bytes, uint64_t times = 1) {
+        if (times != 0 && bytes > left_ / times)
+            Refuse("Das Dokument wird zu gross: die Listen der Vorlage ergeben zu viele Zeilen.");
+        left_ -= bytes * times;
+    }
+    // What the text grew by, when it grew.
+    void ChargeGrowth(size_t before, size_t after) {
+        if (after > before) Charge(after - before);
+    }
+
+private:
+    uint64_t left_;
+};
+
+// The size of the node written as XML.
+uint64_t XmlSize(pugi::xml_node node) {
+    struct Counter : pugi::xml_writer {
+        uint64_t size = 0;
+        void write(const void*, size_t bytes) override { size += bytes; }
+    } counter;
+    node.print(counter, "", pugi::format_raw, pugi::encoding_utf8);
+    return counter.size;
+}
+
 void CheckDepth(int depth) {
     if (depth > kMaxDepth) Refuse("Die Vorlage wird nicht gelesen: ihr XML ist zu tief verschachtelt.");
 }
@@ -156,7 +187,7 @@ void SetPreservedText(pugi::xml_node node, const std::string& text) {
 
 // ---------------------------------------------------------------- Word
 
-void FillWordParagraph(pugi::xml_node paragraph, ITemplateValues& values, int depth) {
+void FillWordParagraph(pugi::xml_node paragraph, ITemplateValues& values, TBuildBudget& budget, int depth) {
     std::vector<pugi::xml_node> texts;
     CollectTexts(paragraph, "w:t", "w:p", texts, depth);
     std::vector<std::string> pieces;
@@ -167,11 +198,14 @@ void FillWordParagraph(pugi::xml_node paragraph, ITemplateValues& values, int de
     }
     if (!any) return;
     const std::vector<std::string> filled = ExpandPieces(pieces, values);
-    for (size_t k = 0; k < texts.size(); ++k)
-        if (filled[k] != pieces[k]) SetPreservedText(texts[k], filled[k]);
+    for (size_t k = 0; k < texts.size(); ++k) {
+        if (filled[k] == pieces[k]) continue;
+        budget.ChargeGrowth(pieces[k].size(), filled[k].size());
+        SetPreservedText(texts[k], filled[k]);
+    }
 }
 
-void FillWord(pugi::xml_node node, ITemplateValues& values, int depth) {
+void FillWord(pugi::xml_node node, ITemplateValues& values, TBuildBudget& budget, int depth) {
     CheckDepth(depth);
     for (pugi::xml_node child = node.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
@@ -186,10 +220,11 @@ void FillWord(pugi::xml_node node, ITemplateValues& values, int depth) {
             if (!expression.empty()) {
                 const size_t count = values.BeginList(expression);
                 try {
+                    budget.Charge(XmlSize(child), count);
                     for (size_t i = 0; i < count; ++i) {
                         pugi::xml_node copy = node.insert_copy_before(child, child);
                         values.Enter(i);
-                        FillWord(copy, values, depth + 1);
+                        FillWord(copy, values, budget, depth + 1);
                     }
                 } catch (...) {
                     values.Leave();
@@ -201,8 +236,8 @@ void FillWord(pugi::xml_node node, ITemplateValues& values, int depth) {
                 continue;
             }
         }
-        if (name == "w:p") FillWordParagraph(child, values, depth + 1);
-        FillWord(child, values, depth + 1);
+        if (name == "w:p") FillWordParagraph(child, values, budget, depth + 1);
+        FillWord(child, values, budget, depth + 1);
         child = next;
     }
 }
@@ -266,15 +301,19 @@ void RenumberRow(pugi::xml_node row, unsigned long number) {
         if (pugi::xml_attribute r = cell.attribute("r")) r = (ColumnLetters(r.value()) + text).c_str();
 }
 
-void FillRowCells(pugi::xml_node row, const std::vector<std::string>& shared, ITemplateValues& values) {
+void FillRowCells(pugi::xml_node row, const std::vector<std::string>& shared, ITemplateValues& values,
+                  TBuildBudget& budget) {
     for (pugi::xml_node cell = row.child("c"); cell; cell = cell.next_sibling("c")) {
         std::string text;
         if (!CellString(cell, shared, text) || text.find('%') == std::string::npos) continue;
-        SetInlineString(cell, ExpandPieces({text}, values)[0]);
+        const std::string filled = ExpandPieces({text}, values)[0];
+        budget.Charge(filled.size());
+        SetInlineString(cell, filled);
     }
 }
 
-void FillSheet(pugi::xml_document& doc, const std::vector<std::string>& shared, ITemplateValues& values) {
+void FillSheet(pugi::xml_document& doc, const std::vector<std::string>& shared, ITemplateValues& values,
+               TBuildBudget& budget) {
     pugi::xml_node data = doc.document_element().child("sheetData");
     unsigned long shift = 0;
     unsigned long last = 0;
@@ -289,7 +328,7 @@ void FillSheet(pugi::xml_document& doc, const std::vector<std::string>& shared, 
             firstCell && CellString(firstCell, shared, first) ? MarkerExpression(first) : std::string();
         if (expression.empty()) {
             if (shift) RenumberRow(row, number + shift);
-            FillRowCells(row, shared, values);
+            FillRowCells(row, shared, values, budget);
             row = next;
             continue;
         }
@@ -299,11 +338,12 @@ void FillSheet(pugi::xml_document& doc, const std::vector<std::string>& shared, 
             Refuse("Die Liste ist für eine Tabelle zu lang.");
         }
         try {
+            budget.Charge(XmlSize(row), count);
             for (size_t i = 0; i < count; ++i) {
                 pugi::xml_node copy = data.insert_copy_before(row, row);
                 RenumberRow(copy, number + shift + i);
                 values.Enter(i);
-                FillRowCells(copy, shared, values);
+                FillRowCells(copy, shared, values, budget);
             }
         } catch (...) {
             values.Leave();
@@ -553,7 +593,7 @@ void SetDocumentTitle(TPackage& package, const std::string& title) {
     part->second = SavePart(doc);
 }
 
-void FillPackage(TPackage& package, TOfficeKind kind, ITemplateValues& values) {
+void FillPackage(TPackage& package, TOfficeKind kind, ITemplateValues& values, const TPackageLimits& limits) {
     const std::string mainPart = kind == TOfficeKind::Word ? "word/document.xml" : "xl/workbook.xml";
     if (!package.Has(mainPart))
         Refuse(kind == TOfficeKind::Word ? "Die Vorlage ist keine Word-Vorlage: word/document.xml fehlt."
@@ -565,12 +605,19 @@ void FillPackage(TPackage& package, TOfficeKind kind, ITemplateValues& values) {
         ParsePart(doc, package.Parts[name], name);
     }
     RemoveMacros(package, kind);
+    TBuildBudget budget(limits.MaxDocumentSize);
+    const auto filled = [&](const std::string& name) {
+        if (kind == TOfficeKind::Word) return IsWordTextPart(name);
+        return StartsWith(name, "xl/worksheets/") && EndsWith(name, ".xml") && name.find('/', 14) == std::string::npos;
+    };
+    for (const std::string& name : package.Names)
+        if (filled(name)) budget.Charge(package.Parts[name].size());
     if (kind == TOfficeKind::Word) {
         for (const std::string& name : package.Names) {
-            if (!IsWordTextPart(name)) continue;
+            if (!filled(name)) continue;
             pugi::xml_document doc;
             ParsePart(doc, package.Parts[name], name);
-            FillWord(doc, values, 0);
+            FillWord(doc, values, budget, 0);
             package.Parts[name] = SavePart(doc);
         }
         std::string detach = CustomProperty(package, "KalmorDetachTemplate");
@@ -579,12 +626,10 @@ void FillPackage(TPackage& package, TOfficeKind kind, ITemplateValues& values) {
     } else {
         const std::vector<std::string> shared = SharedStrings(package);
         for (const std::string& name : package.Names) {
-            if (!StartsWith(name, "xl/worksheets/") || !EndsWith(name, ".xml") ||
-                name.find('/', 14) != std::string::npos)
-                continue;
+            if (!filled(name)) continue;
             pugi::xml_document doc;
             ParsePart(doc, package.Parts[name], name);
-            FillSheet(doc, shared, values);
+            FillSheet(doc, shared, values, budget);
             package.Parts[name] = SavePart(doc);
         }
     }
@@ -593,7 +638,7 @@ void FillPackage(TPackage& package, TOfficeKind kind, ITemplateValues& values) {
 void FillTemplateFile(const std::string& templatePath, const std::string& outputPath, TOfficeKind kind,
                       ITemplateValues& values, const TPackageLimits& limits) {
     TPackage package = ReadPackageFile(templatePath, limits);
-    FillPackage(package, kind, values);
+    FillPackage(package, kind, values, limits);
     WriteFileAtomically(outputPath, WritePackage(package));
 }
 

@@ -27,6 +27,12 @@
 // placeholders evaluate on the element. The marker itself is removed. An
 // empty list removes the row. In a sheet, the rows after a repeated one
 // move down (their cell references follow; formulas are not rewritten).
+// Rows repeat also inside repeated rows (a table in a table). The document
+// built is bounded: its filled parts together may grow to MaxDocumentSize
+// (copies of rows and the text of the values counted); a list that would
+// take it further is refused before its copies are made, with the message
+// "Das Dokument wird zu gross: die Listen der Vorlage ergeben zu viele
+// Zeilen." A sheet also holds no more than 1048576 rows.
 //
 // Macros: a macro-enabled template's VBA project (vbaProject.bin, its
 // relationship, its content types, vbaData.xml) is left out of the
@@ -54,6 +60,8 @@ struct TPackageLimits {
     uint64_t MaxTotalSize = 256ull << 20;
     // Compression ratio allowed to entries larger than 1 MB.
     uint64_t MaxRatio = 100;
+    // The filled parts of the document built, together, as XML.
+    uint64_t MaxDocumentSize = 64ull << 20;
 };
 
 enum class TOfficeKind { Word, Excel };
@@ -93,8 +101,10 @@ std::string WritePackage(const TPackage& package);
 void WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 // Fills the package as a document of the kind: placeholders, repeated rows,
-// macros removed, the document's content type.
-void FillPackage(TPackage& package, TOfficeKind kind, ITemplateValues& values);
+// macros removed, the document's content type. Refused with an
+// EOfficeTemplateError, the package is left half-filled: nothing of it may
+// be written.
+void FillPackage(TPackage& package, TOfficeKind kind, ITemplateValues& values, const TPackageLimits& limits = {});
 
 // Expands the placeholders of one text (what a paragraph holds).
 std::string ExpandText(const std::string& text, ITemplateValues& values);

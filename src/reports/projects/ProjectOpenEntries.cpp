@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
+#include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "reports/engine/LayoutBlocks.h"
 #include "reports/projects/ProjectRowParts.h"
 #include "reports/forms/BuiltInFormParts.h"
+#include "reports/service/ReaderValues.h"
 #include "reports/service/ReportRegistry.h"
 
 namespace kalmor {
@@ -49,7 +51,39 @@ void Titles(TQRCustomBand& band, const std::string& prefix, double y) {
     PlaceRule(band, 0, y + 4.5, kLandscape);
 }
 
+// The value in the lead currency of each entry of the link, read under the
+// read check.
+TCheckedAmount LeadCurrencySum(TKernMultiLink* link) {
+    std::vector<TKernObject*> entries;
+    for (int i = 0; i < link->Count(); ++i)
+        if (TKernObject* entry = link->GetKernObject(i)) entries.push_back(entry);
+    return ReadSum(entries, "wertExtLW");
+}
+
 }  // namespace
+
+TOpenEntriesTotals OpenEntriesTotals(TKernList* projects) {
+    TOpenEntriesTotals totals;
+    TWaehrung* lead = TWaehrung::GetLeitwaehrung();
+    for (int i = 0; projects && i < projects->GetCount(); ++i) {
+        auto* project = dynamic_cast<TProjekt*>(projects->GetElement(i));
+        if (!project) continue;
+        totals.Services.Add(LeadCurrencySum(project->OffeneLeistungenMember()));
+        totals.Expenses.Add(LeadCurrencySum(project->OffeneSpesenMember()));
+        totals.Outlays.Add(LeadCurrencySum(project->offeneAuslagenMember()));
+        auto* currency = dynamic_cast<TWaehrung*>(project->WaehrungMember()->GetKernObject());
+        TKernMultiLink* advances = project->VorschuesseMember();
+        for (int k = 0; k < advances->Count(); ++k) {
+            auto* advance = dynamic_cast<TVorschuss*>(advances->GetKernObject(k));
+            if (!advance) continue;
+            TCheckedAmount open = ReadAmount(advance, "betragOffen");
+            if (!open.Withheld && currency && lead && currency != lead)
+                open.Value = currency->ConvertTo(lead, advance->DatumMember()->GetAsDateTime(), open.Value);
+            totals.Advances.Add(open);
+        }
+    }
+    return totals;
+}
 
 bool HasOpenEntriesOrAdvances(TKernDirectElement* element) {
     auto* project = dynamic_cast<TProjekt*>(element);
@@ -86,12 +120,37 @@ TrepProjOffLSVList::TrepProjOffLSVList() : bndSummary(theReport.NewSimpleBand(TB
         }
     }
 
+    // The totals are in the lead currency, which the currency column names.
+    bndSummary.KernHandle = &hdlRootList;
     bndSummary.Height = 8;
     PlaceRule(bndSummary, 0, 1, kLandscape);
     PlaceLabel(bndSummary, "lblTotalText", "Total:", 0, 2, 34, TLabelAlign::Left, true);
+    rndLeitwaehrung.OnGetAsString = [](TKernDirectElement*, int32_t, const std::string&) {
+        TWaehrung* lead = TWaehrung::GetLeitwaehrung();
+        return lead ? lead->GetStringRepresentation(1) : std::string();
+    };
+    TQRKernLabel& currency = Label(bndSummary, "lblWaehrungSumme", kColumns[1], 2, true);
+    currency.SetExpression("waehrung");
+    currency.Caption.clear();
+    currency.Renderer = &rndLeitwaehrung;
+    const auto total = [this](TKernElement*, const std::string& expression, TKernSubscriber*,
+                              TKernIndirectElement* result) {
+        const TOpenEntriesTotals t = OpenEntriesTotals(hdlRootList.GetList());
+        const TCheckedAmount open = t.Services + t.Expenses + t.Outlays;
+        TCheckedAmount value;
+        if (expression == kColumns[2].expression) value = t.Services;
+        else if (expression == kColumns[3].expression) value = t.Expenses;
+        else if (expression == kColumns[4].expression) value = t.Outlays;
+        else if (expression == kColumns[5].expression) value = open;
+        else if (expression == kColumns[7].expression) value = t.Advances;
+        else value = open - t.Advances;
+        HoldChecked(result, value);
+    };
     for (TQRKernLabel* amount : amounts) {
-        TxonQRSumLabel& sum = bndSummary.AddLabel<TxonQRSumLabel>(amount->Name + "Summe");
-        sum.SetKernLabel(amount);
+        TQRKernLabel& sum = bndSummary.AddLabel<TQRKernLabel>(amount->Name + "Summe");
+        sum.SetExpression(amount->GetExpression());
+        sum.Caption.clear();
+        sum.OnEvaluate = total;
         sum.Style = amount->Style;
         sum.Style.Y = 2;
         sum.Style.Bold = true;

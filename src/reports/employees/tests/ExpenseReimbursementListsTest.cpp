@@ -20,6 +20,7 @@
 #include "platform/DateTime.h"
 #include "reports/service/ReportService.h"
 #include "reports/tests/DatabaseReportSpace.h"
+#include "reports/tests/EuroCurrency.h"
 
 namespace kalmor::test {
 namespace {
@@ -35,17 +36,8 @@ struct RueckList : DatabaseReportSpace {
         user = space.New<TProjektbearbeiter>("Projektbearbeiter");
         user->NameMember()->SetAsString("Admin");
         space.Session()->SetLoginObject(user);
-        eur = space.New<TWaehrung>("Waehrung");
-        eur->BezeichnungMember()->SetAsString("EUR");
-        eur->SetLeitwaehrungObject(chf);
         // 0.9 EUR a franc from the 1st of March, 0.8 from the 15th.
-        for (const auto& [day, rate] : std::vector<std::pair<int, double>>{{1, 0.9}, {15, 0.8}}) {
-            auto* kurs = static_cast<TKurs*>(space.System()->CreateNewObjectByExpressionName("Kurs"));
-            kurs->DatumVonMember()->SetAsDate(EncodeDate(2026, 3, day));
-            kurs->KursMember()->SetAsFloat(rate);
-            kurs->SetLeitwaehrungObject(chf);
-            eur->KurseMember()->AddKernObject(kurs);
-        }
+        eur = NewEuro(space, chf);
         project = space.New<TProjekt>("Projekt");
         project->CodeMember()->SetAsString("P-1");
         project->BeschriebMember()->SetAsString("Umbau");

@@ -2,13 +2,18 @@
 // read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <iterator>
 #include <sstream>
 #include <vector>
 #include <string>
+#include <thread>
 
 #include "base/Text.h"
 #include "reports/engine/BandEngine.h"
@@ -166,6 +171,29 @@ TEST(ReportFonts, ArialPrintsInLiberationSansAndTheSlipsOcrBInOcrB) {
     EXPECT_NE(fonts.find("LiberationSans "), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("OCRB"), std::string::npos) << fonts;
     EXPECT_NE(Command("pdftotext " + dir.File("schein.pdf") + " -").find("0100000123456>"), std::string::npos);
+}
+
+// The first report of a process without a display, while another thread
+// reads the environment: the painter's application runs offscreen, and the
+// environment stays as it was (a thread may read it at any time).
+TEST(ReportApplication, WithoutADisplayRunsOffscreenAndLeavesTheEnvironmentAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+            std::atomic<bool> stop{false};
+            std::thread reader([&stop] {
+                while (!stop) (void)std::getenv("QT_QPA_PLATFORM");
+            });
+            EnsureGuiApplication();
+            stop = true;
+            reader.join();
+            const char* platform = std::getenv("QT_QPA_PLATFORM");
+            std::fprintf(stderr, "environment %s, platform %s\n", platform ? platform : "unset",
+                         QGuiApplication::platformName().toUtf8().constData());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "environment unset, platform offscreen");
 }
 
 TEST(Pagination, PrintOffsetsMoveEveryBandAndAKeptHeaderMovesWithItsBand) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "reports/office/OfficeTemplate.h"
 #include "reports/tests/OfficePackages.h"
+#include "testing/foundation/TestDir.h"
 
 namespace kalmor::test {
 namespace {
@@ -112,6 +114,71 @@ TEST(OfficeTemplate, DetachingTheTemplateRemovesItsAttachment) {
     EXPECT_EQ(CustomProperty(package, "KalmorDetachTemplate"), "true");
     FillPackage(package, TOfficeKind::Word, values);
     EXPECT_EQ(package.Parts.at("word/settings.xml").find("attachedTemplate"), std::string::npos);
+}
+
+// Word tables nested in the first cell of a repeated row, each level a list
+// of its own ("l1" outermost), the innermost row holding a value.
+std::string NestedRows(int levels) {
+    std::string row = "<w:tr><w:tc><w:p><w:r><w:t>%@l" + std::to_string(levels) + "%%wert%</w:t></w:r></w:p></w:tc></w:tr>";
+    for (int level = levels - 1; level >= 1; --level)
+        row = "<w:tr><w:tc><w:p><w:r><w:t>%@l" + std::to_string(level) + "%</w:t></w:r></w:p><w:tbl>" + row +
+              "</w:tbl></w:tc></w:tr>";
+    return "<w:tbl>" + row + "</w:tbl>";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(OfficeTemplate, NestedRepeatedRowsAndLongListsAreBoundedOnTheDocumentBuilt) {
+    TestDir dir;
+    const std::string refused = "Das Dokument wird zu gross: die Listen der Vorlage ergeben zu viele Zeilen.";
+    TPackageLimits limits;
+    limits.MaxDocumentSize = 1 << 20;
+    struct Case {
+        const char* what;
+        TOfficeKind kind;
+        int levels;       // Word: nested lists of 20
+        size_t rows;      // Excel: one list of as many rows
+        size_t expected;  // rows of values written; 0: refused
+    };
+    const Case cases[] = {
+        {"two levels of 20 fit", TOfficeKind::Word, 2, 0, 400},
+        {"four levels of 20 do not", TOfficeKind::Word, 4, 0, 0},
+        {"a sheet of 1000 rows fits", TOfficeKind::Excel, 0, 1000, 1000},
+        {"a sheet of 200000 rows does not, though a sheet holds them", TOfficeKind::Excel, 0, 200000, 0},
+    };
+    for (const Case& c : cases) {
+        FakeValues values;
+        values.values = {{"wert", "Wert"}};
+        for (int level = 1; level <= 4; ++level) values.lists["l" + std::to_string(level)].resize(20);
+        values.lists["zeilen"].resize(c.rows);
+        const bool word = c.kind == TOfficeKind::Word;
+        dir.Write("vorlage", WritePackage(word ? WordTemplate(NestedRows(c.levels), false)
+                                              : ExcelTemplate({"%@zeilen%%wert%"},
+                                                              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", false)));
+        const std::string output = dir.File(word ? "dokument.docx" : "mappe.xlsx");
+        std::string message;
+        try {
+            FillTemplateFile(dir.File("vorlage"), output, c.kind, values, limits);
+        } catch (const EOfficeTemplateError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(values.open, 0) << c.what << ": every list left";
+        if (c.expected == 0) {
+            EXPECT_EQ(message, refused) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(output)) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(output + ".part")) << c.what << ": nothing half-written";
+            continue;
+        }
+        ASSERT_EQ(message, "") << c.what;
+        const TPackage document = ReadPackageFile(output);
+        const std::string& xml = document.Parts.at(word ? "word/document.xml" : "xl/worksheets/sheet1.xml");
+        EXPECT_EQ(Occurrences(xml, ">Wert<"), c.expected) << c.what;
+        std::filesystem::remove(output);
+    }
 }
 
 TEST(OfficeTemplate, HostilePackagesAreRefusedWithAClearMessage) {
