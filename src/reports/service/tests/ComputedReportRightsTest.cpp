@@ -273,7 +273,9 @@ struct ComputedReportRights : ::testing::Test {
         return figures;
     }
 
-    std::string Printed(const Report& report) {
+    // The report's text; its PDF is named after the report, the refused
+    // members and the context (KALMOR_REPORT_PDF_DIR keeps it).
+    std::string Printed(const Report& report, const std::string& context = "") {
         std::map<std::string, Variant> answers;
         if (report.ToMonthEnd) answers["PeriodeTo"] = Variant::FromDateTime(EncodeDate(2026, 3, 31));
         TValuePrompts prompts(answers);
@@ -282,7 +284,10 @@ struct ComputedReportRights : ::testing::Test {
             ADD_FAILURE() << report.Name << " did not run";
             return {};
         }
-        return PdfTextOf(*run, dir.Path(), report.Name);
+        std::string name = report.Name;
+        for (const std::string& member : refused) name += "-" + member;
+        if (!context.empty()) name += "-" + context;
+        return PdfTextOf(*run, dir.Path(), name);
     }
 };
 
@@ -307,7 +312,7 @@ TEST_F(ComputedReportRights, NoReportPrintsAFigureItsReaderMayNotRead) {
             {
                 // The system context reads everything, as before.
                 TSystemContext system;
-                EXPECT_EQ(Printed(report), everything);
+                EXPECT_EQ(Printed(report, "system"), everything);
             }
             refused.clear();
         }
