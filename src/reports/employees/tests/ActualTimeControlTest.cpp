@@ -123,6 +123,8 @@ TEST_F(ActualTimeControl, MinutesTheReaderMayNotReadPrintInNoCellNorInATotalOver
     EXPECT_EQ(Fields(*refused, labels), "112\n|0:45|||0:45\n112|0:00|0:45\n12\nA|||1:00|1:00\nB||||\n12||\n");
     EXPECT_EQ(Field(*refused, "lblBearbP2"), "") << "the employee's total holds it too";
     EXPECT_EQ(Field(*refused, "lblBearbU3"), Field(*all, "lblBearbU3")) << "the other section stays";
+    const std::string pdf = PdfText(*refused, "IstZeitOhneMinuten");
+    EXPECT_EQ(pdf.find("0:55"), std::string::npos) << pdf;
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ TEST_F(TimeStatement, MinutesOfServicesTheReaderMayNotReadPrintNoFigureNorAnyFig
         EXPECT_EQ(Field(*refused, label), "") << label;
     }
     for (const std::string& label : other) EXPECT_EQ(Field(*refused, label), Field(*all, label)) << label;
+    const std::string pdf = PdfText(*refused, "ZeitabrechnungOhneMinuten");
+    EXPECT_NE(pdf.find("Mitarbeiter-Zeitabrechnung 2024"), std::string::npos) << pdf;
 }
 
 TEST_F(TimeStatement, TheMonthOfAnExpressionIsItsTextWithoutLetters) {
