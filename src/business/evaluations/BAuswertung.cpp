@@ -5,9 +5,10 @@
 // A service sum refuses writing and allows deleting. Reading is granted,
 // except that a user who is no supervisor, looks at another employee's sum
 // and does not lead its project reads the minutes and the internal,
-// external and employee values only with the read right on the matching
-// member of services (minutenint, minutenext, wertint, wertext,
-// wertbearbeiter); counts and cost values stay readable.
+// external, employee and cost values (their unproductive parts too) only
+// with the read right on the matching member of services (minutenint,
+// minutenext, wertint, wertext, wertbearbeiter, wertkosten); counts stay
+// readable.
 //
 // The rows of an expense overview are the employee's open, then billed
 // expenses between the two dates (both included), one row per expense type

@@ -56,14 +56,20 @@ std::string GuardingServiceMember(const std::string& name) {
     if (name == "MINUTENINTOFFEN" || name == "MINUTENINTVERRECHNET" || name == "MINUTENINTOFFENUNPROD" ||
         name == "MINUTENINTVERRECHNETUNPROD")
         return "MINUTENINT";
-    if (name == "MINUTENEXTOFFEN" || name == "MINUTENEXTVERRECHNET") return "MINUTENEXT";
-    if (name == "WERTINTOFFEN" || name == "WERTINTVERRECHNET") return "WERTINT";
+    if (name == "MINUTENEXTOFFEN" || name == "MINUTENEXTVERRECHNET" || name == "MINUTENEXTOFFENUNPROD" ||
+        name == "MINUTENEXTVERRECHNETUNPROD")
+        return "MINUTENEXT";
+    if (name == "WERTINTOFFEN" || name == "WERTINTVERRECHNET" || name == "WERTINTOFFENUNPROD" ||
+        name == "WERTINTVERRECHNETUNPROD")
+        return "WERTINT";
     if (name == "WERTEXTOFFEN" || name == "WERTEXTVERRECHNET" || name == "WERTEXTOFFENUNPROD" ||
         name == "WERTEXTVERRECHNETUNPROD" || name == "WERTEXTINDIREKT")
         return "WERTEXT";
     if (name == "WERTBEARBEITEROFFEN" || name == "WERTBEARBEITERVERRECHNET") return "WERTBEARBEITER";
-    // The costs of a period row: the cost values of its services.
-    if (name == "KOSTENDIREKT" || name == "KOSTENINDIREKT" || name == "NORMKOSTEN") return "WERTKOSTEN";
+    // The costs of a sum: the cost values of its services.
+    if (name == "WERTKOSTENOFFEN" || name == "WERTKOSTENVERRECHNET" || name == "KOSTENDIREKT" ||
+        name == "KOSTENINDIREKT" || name == "NORMKOSTEN")
+        return "WERTKOSTEN";
     return std::string();
 }
 
