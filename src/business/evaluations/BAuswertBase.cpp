@@ -11,6 +11,11 @@
 // column compared with an integer, groupings and id filter columns are known
 // columns, and the id lists are integers, or the evaluation refuses to run.
 //
+// A sum made from a column of the period rows that the reader may not read
+// (auswertung::MayReadPeriodColumn, the rows' own read check) is withheld
+// (WithheldValues.h), and so is every rate, percentage and margin derived
+// from it: the evaluations tell no more than the rows.
+//
 // Evaluations that compare employees are offered only to users with the
 // right "benchmarking"; without it an employee's own entry offers none, and
 // the overview and the employee comparison of a project show only the
@@ -28,8 +33,10 @@
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
 #include "business/common/SystemDatabase.h"
+#include "business/common/WithheldValues.h"
 #include "business/evaluations/GroupQuery.h"
 #include "business/evaluations/LeistungSumIterator.h"
+#include "business/evaluations/SumValues.h"
 #include "business/common/glbProjekt.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
@@ -176,13 +183,17 @@ int32_t IdField(TGroupQuery& query, const char* name) {
     return v.IsEmptyOrNull() ? -1 : static_cast<int32_t>(v.AsInt64());
 }
 
-void AddTo(TBAInteger* member, int64_t value) { member->SetAsInteger(static_cast<int32_t>(member->GetAsInteger() + value)); }
-void AddTo(TBACurrency* member, Currency value) { member->SetAsCurrency(curr::Add(member->GetAsCurrency(), value)); }
-Currency Minutes(int64_t minutes) { return curr::FromInt(minutes); }
+void AddTo(TBAInteger* member, const TCheckedCount& value) { SetChecked(member, RowCountOf(member).Add(value)); }
+void AddTo(TBACurrency* member, const TCheckedAmount& value) { SetChecked(member, RowAmountOf(member).Add(value)); }
+TCheckedAmount Minutes(const TCheckedCount& minutes) { return {curr::FromInt(minutes.Value), minutes.Withheld}; }
+TCheckedCount Difference(const TCheckedCount& a, const TCheckedCount& b) {
+    return {a.Value - b.Value, a.Withheld || b.Withheld};
+}
 
-// factor × a / b, to four decimals; 0 when b is 0.
-Currency Ratio(Currency a, int64_t factor, Currency b) {
-    return b.Scaled == 0 ? Currency{} : curr::MulDiv(a, factor * 10000, b.Scaled);
+// factor × a / b, to four decimals; 0 when b is 0; withheld with a or b.
+TCheckedAmount Ratio(const TCheckedAmount& a, int64_t factor, const TCheckedAmount& b) {
+    if (a.Withheld || b.Withheld) return {Currency{}, true};
+    return b.Value.Scaled == 0 ? Currency{} : curr::MulDiv(a.Value, factor * 10000, b.Value.Scaled);
 }
 
 std::string NoEntryCaption() { return Translate("keine Angabe"); }
@@ -227,34 +238,43 @@ void InitIterator(TAuswertBase* e, TGroupQuery& query, TAuswertPeriode* periode)
     }
 }
 
+// A summed column of a row of the query, withheld when the reader may not
+// read that column of the period rows.
+TCheckedCount CountColumn(TGroupQuery& q, const char* name) {
+    return {IntField(q, name), !auswertung::MayReadPeriodColumn(glbProjekt::Session(), name)};
+}
+TCheckedAmount AmountColumn(TGroupQuery& q, const char* name) {
+    return {CurrencyField(q, name), !auswertung::MayReadPeriodColumn(glbProjekt::Session(), name)};
+}
+
 // The sums of a row of the query into the evaluation.
 void AddSums(TAuswertBase* e, TGroupQuery& q) {
     if (IntField(q, "CNT") <= 0) return;
-    const int64_t mio = IntField(q, "MINUTENINTOFFEN"), miv = IntField(q, "MINUTENINTVERRECHNET");
-    const int64_t miou = IntField(q, "MINUTENINTOFFENUNPROD"), mivu = IntField(q, "MINUTENINTVERRECHNETUNPROD");
-    const int64_t meo = IntField(q, "MINUTENEXTOFFEN"), mev = IntField(q, "MINUTENEXTVERRECHNET");
-    const Currency wio = CurrencyField(q, "WERTINTOFFEN"), wiv = CurrencyField(q, "WERTINTVERRECHNET");
-    const Currency weo = CurrencyField(q, "WERTEXTOFFEN"), wev = CurrencyField(q, "WERTEXTVERRECHNET");
-    const Currency weou = CurrencyField(q, "WERTEXTOFFENUNPROD"), wevu = CurrencyField(q, "WERTEXTVERRECHNETUNPROD");
-    const Currency kd = CurrencyField(q, "KOSTENDIREKT"), ki = CurrencyField(q, "KOSTENINDIREKT");
-    AddTo(e->SumMinutenIntMember(), mio + miv);
+    const TCheckedCount mio = CountColumn(q, "MINUTENINTOFFEN"), miv = CountColumn(q, "MINUTENINTVERRECHNET");
+    const TCheckedCount miou = CountColumn(q, "MINUTENINTOFFENUNPROD"), mivu = CountColumn(q, "MINUTENINTVERRECHNETUNPROD");
+    const TCheckedCount meo = CountColumn(q, "MINUTENEXTOFFEN"), mev = CountColumn(q, "MINUTENEXTVERRECHNET");
+    const TCheckedAmount wio = AmountColumn(q, "WERTINTOFFEN"), wiv = AmountColumn(q, "WERTINTVERRECHNET");
+    const TCheckedAmount weo = AmountColumn(q, "WERTEXTOFFEN"), wev = AmountColumn(q, "WERTEXTVERRECHNET");
+    const TCheckedAmount weou = AmountColumn(q, "WERTEXTOFFENUNPROD"), wevu = AmountColumn(q, "WERTEXTVERRECHNETUNPROD");
+    const TCheckedAmount kd = AmountColumn(q, "KOSTENDIREKT"), ki = AmountColumn(q, "KOSTENINDIREKT");
+    AddTo(e->SumMinutenIntMember(), TCheckedCount(mio).Add(miv));
     AddTo(e->SumMinutenIntOffenMember(), mio);
     AddTo(e->SumMinutenIntVerrechnetMember(), miv);
-    AddTo(e->SumMinutenExtMember(), meo + mev);
+    AddTo(e->SumMinutenExtMember(), TCheckedCount(meo).Add(mev));
     AddTo(e->SumMinutenExtOffenMember(), meo);
     AddTo(e->SumMinutenExtVerrechnetMember(), mev);
-    AddTo(e->SumWertIntMember(), curr::Add(wio, wiv));
+    AddTo(e->SumWertIntMember(), wio + wiv);
     AddTo(e->SumWertIntVerrechnetMember(), wiv);
-    AddTo(e->SumWertExtMember(), curr::Add(weo, wev));
+    AddTo(e->SumWertExtMember(), weo + wev);
     AddTo(e->SumWertExtOffenMember(), weo);
     AddTo(e->SumWertExtVerrechnetMember(), wev);
-    AddTo(e->SumKostenMember(), curr::Add(kd, ki));
-    AddTo(e->SumWertExtUnproduktivMember(), curr::Add(weou, wevu));
-    AddTo(e->SumMinutenIntUnproduktivMember(), Minutes(miou + mivu));
-    AddTo(e->SumWertExtProduktivOffenMember(), curr::Sub(weo, weou));
-    AddTo(e->SumWertExtProduktivVerrechnetMember(), curr::Sub(wev, wevu));
-    AddTo(e->SumMinutenIntProduktivOffenMember(), Minutes(mio - miou));
-    AddTo(e->SumMinutenIntProduktivVerrechnetMember(), Minutes(miv - mivu));
+    AddTo(e->SumKostenMember(), kd + ki);
+    AddTo(e->SumWertExtUnproduktivMember(), weou + wevu);
+    AddTo(e->SumMinutenIntUnproduktivMember(), Minutes(TCheckedCount(miou).Add(mivu)));
+    AddTo(e->SumWertExtProduktivOffenMember(), weo - weou);
+    AddTo(e->SumWertExtProduktivVerrechnetMember(), wev - wevu);
+    AddTo(e->SumMinutenIntProduktivOffenMember(), Minutes(Difference(mio, miou)));
+    AddTo(e->SumMinutenIntProduktivVerrechnetMember(), Minutes(Difference(miv, mivu)));
 }
 
 // Names a row of a multi evaluation after the object of its group.
@@ -335,8 +355,9 @@ bool Shown(TAuswertSubDetail* row, const std::string& items) {
 void TAuswertBase::InitializeWerte() {
     for (const char* name : kValueMembers) {
         TKernMember* member = FindMemberByName(name);
-        if (auto* integer = dynamic_cast<TBAInteger*>(member)) integer->SetAsInteger(0);
-        else if (auto* amount = dynamic_cast<TBACurrency*>(member)) amount->SetAsCurrency(Currency{});
+        // Known zeros: a value withheld by a calculation before is taken back.
+        if (auto* integer = dynamic_cast<TBAInteger*>(member)) SetChecked(integer, TCheckedCount{});
+        else if (auto* amount = dynamic_cast<TBACurrency*>(member)) SetChecked(amount, TCheckedAmount{});
     }
     calculatedMember()->SetAsBoolean(false);
 }
@@ -414,50 +435,48 @@ void TAuswertBase::Calculate() {
 }
 
 void TAuswertBase::CalcInternal() {
-    const Currency po = SumWertExtProduktivOffenMember()->GetAsCurrency();
-    const Currency pv = SumWertExtProduktivVerrechnetMember()->GetAsCurrency();
-    const Currency mpo = SumMinutenIntProduktivOffenMember()->GetAsCurrency();
-    const Currency mpv = SumMinutenIntProduktivVerrechnetMember()->GetAsCurrency();
-    const Currency produktiv = curr::Add(po, pv), minutenProduktiv = curr::Add(mpo, mpv);
-    const Currency wertExt = SumWertExtMember()->GetAsCurrency();
-    const Currency offen = SumWertExtOffenMember()->GetAsCurrency();
-    const Currency verrechnet = SumWertExtVerrechnetMember()->GetAsCurrency();
-    const Currency kosten = SumKostenMember()->GetAsCurrency();
-    const Currency diff = curr::Sub(SumWertIntVerrechnetMember()->GetAsCurrency(), verrechnet);
-    const int32_t minuten = SumMinutenIntMember()->GetAsInteger();
-    const Currency allMinutes = Minutes(minuten);
-    SumWertExtProduktivMember()->SetAsCurrency(produktiv);
-    SumMinutenIntProduktivMember()->SetAsCurrency(minutenProduktiv);
-    SumWertDiffVerrechnetMember()->SetAsCurrency(diff);
-    SumMinutenDiffVerrechnetMember()->SetAsInteger(SumMinutenIntVerrechnetMember()->GetAsInteger() -
-                                                   SumMinutenExtVerrechnetMember()->GetAsInteger());
-    ProzWertExtVerrechnetMember()->SetAsCurrency(Ratio(verrechnet, 100, wertExt));
-    ProzWertDiffVerrechnetMember()->SetAsCurrency(Ratio(diff, 100, wertExt));
-    ProzWertExtOffenMember()->SetAsCurrency(Ratio(offen, 100, wertExt));
-    ProzWertExtProduktivMember()->SetAsCurrency(Ratio(produktiv, 100, wertExt));
-    ProzWertExtUnproduktivMember()->SetAsCurrency(Ratio(SumWertExtUnproduktivMember()->GetAsCurrency(), 100, wertExt));
-    ProzMinutenIntProduktivMember()->SetAsCurrency(Ratio(minutenProduktiv, 100, allMinutes));
-    ProzMinutenIntUnproduktivMember()->SetAsCurrency(
-        Ratio(SumMinutenIntUnproduktivMember()->GetAsCurrency(), 100, allMinutes));
-    ProzWertExtProduktivOffenMember()->SetAsCurrency(Ratio(po, 100, produktiv));
-    ProzWertExtProduktivVerrechnetMember()->SetAsCurrency(Ratio(pv, 100, produktiv));
-    ProzMinutenIntProduktivOffenMember()->SetAsCurrency(Ratio(mpo, 100, minutenProduktiv));
-    ProzMinutenIntProduktivVerrechnetMember()->SetAsCurrency(Ratio(mpv, 100, minutenProduktiv));
-    const Currency gewinn = curr::Sub(verrechnet, kosten);
-    SumGewinnKostenMember()->SetAsCurrency(gewinn);
-    SumGewinnKalkMember()->SetAsCurrency(curr::Sub(curr::Add(offen, verrechnet), kosten));
+    const TCheckedAmount po = RowAmountOf(SumWertExtProduktivOffenMember());
+    const TCheckedAmount pv = RowAmountOf(SumWertExtProduktivVerrechnetMember());
+    const TCheckedAmount mpo = RowAmountOf(SumMinutenIntProduktivOffenMember());
+    const TCheckedAmount mpv = RowAmountOf(SumMinutenIntProduktivVerrechnetMember());
+    const TCheckedAmount produktiv = po + pv, minutenProduktiv = mpo + mpv;
+    const TCheckedAmount wertExt = RowAmountOf(SumWertExtMember());
+    const TCheckedAmount offen = RowAmountOf(SumWertExtOffenMember());
+    const TCheckedAmount verrechnet = RowAmountOf(SumWertExtVerrechnetMember());
+    const TCheckedAmount kosten = RowAmountOf(SumKostenMember());
+    const TCheckedAmount diff = RowAmountOf(SumWertIntVerrechnetMember()) - verrechnet;
+    const TCheckedAmount allMinutes = Minutes(RowCountOf(SumMinutenIntMember()));
+    SetChecked(SumWertExtProduktivMember(), produktiv);
+    SetChecked(SumMinutenIntProduktivMember(), minutenProduktiv);
+    SetChecked(SumWertDiffVerrechnetMember(), diff);
+    SetChecked(SumMinutenDiffVerrechnetMember(),
+               Difference(RowCountOf(SumMinutenIntVerrechnetMember()), RowCountOf(SumMinutenExtVerrechnetMember())));
+    SetChecked(ProzWertExtVerrechnetMember(), Ratio(verrechnet, 100, wertExt));
+    SetChecked(ProzWertDiffVerrechnetMember(), Ratio(diff, 100, wertExt));
+    SetChecked(ProzWertExtOffenMember(), Ratio(offen, 100, wertExt));
+    SetChecked(ProzWertExtProduktivMember(), Ratio(produktiv, 100, wertExt));
+    SetChecked(ProzWertExtUnproduktivMember(), Ratio(RowAmountOf(SumWertExtUnproduktivMember()), 100, wertExt));
+    SetChecked(ProzMinutenIntProduktivMember(), Ratio(minutenProduktiv, 100, allMinutes));
+    SetChecked(ProzMinutenIntUnproduktivMember(), Ratio(RowAmountOf(SumMinutenIntUnproduktivMember()), 100, allMinutes));
+    SetChecked(ProzWertExtProduktivOffenMember(), Ratio(po, 100, produktiv));
+    SetChecked(ProzWertExtProduktivVerrechnetMember(), Ratio(pv, 100, produktiv));
+    SetChecked(ProzMinutenIntProduktivOffenMember(), Ratio(mpo, 100, minutenProduktiv));
+    SetChecked(ProzMinutenIntProduktivVerrechnetMember(), Ratio(mpv, 100, minutenProduktiv));
+    const TCheckedAmount gewinn = verrechnet - kosten;
+    SetChecked(SumGewinnKostenMember(), gewinn);
+    SetChecked(SumGewinnKalkMember(), offen + verrechnet - kosten);
     // Per hour: an amount times 60 divided by the minutes.
-    const Currency satzGewinn = Ratio(gewinn, 60, allMinutes), satzKosten = Ratio(kosten, 60, allMinutes);
-    SatzGewinnKostenMember()->SetAsCurrency(satzGewinn);
-    SatzKostenMember()->SetAsCurrency(satzKosten);
-    SatzVerrProPraesenzMember()->SetAsCurrency(Ratio(pv, 60, mpv));
-    KostensumMember()->SetAsCurrency(kosten);
-    GewinnSumMember()->SetAsCurrency(gewinn);
-    GewinnSatzMember()->SetAsCurrency(satzGewinn);
-    KostensatzMember()->SetAsCurrency(satzKosten);
+    const TCheckedAmount satzGewinn = Ratio(gewinn, 60, allMinutes), satzKosten = Ratio(kosten, 60, allMinutes);
+    SetChecked(SatzGewinnKostenMember(), satzGewinn);
+    SetChecked(SatzKostenMember(), satzKosten);
+    SetChecked(SatzVerrProPraesenzMember(), Ratio(pv, 60, mpv));
+    SetChecked(KostensumMember(), kosten);
+    SetChecked(GewinnSumMember(), gewinn);
+    SetChecked(GewinnSatzMember(), satzGewinn);
+    SetChecked(KostensatzMember(), satzKosten);
     for (TxonCurrency* norm : {SumNormkostenMember(), SatzNormkostenMember(), SumGewinnNormkostenMember(),
                                SatzGewinnNormkostenMember()})
-        norm->SetAsCurrency(Currency{});
+        SetChecked(norm, TCheckedAmount{});
 }
 
 void TAuswertBase::DeriveDoCalculate(TKernElement*, bool) {

@@ -3,8 +3,14 @@
 //
 // A new period covers the previous month. Deleting a period needs only the
 // delete right on it; its rows go with it.
+//
+// A row's minutes, values and costs are read only by a user who may read
+// the members of services they sum (auswertung::MayReadPeriodSum): the
+// rows tell no more than the services they were made from.
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
+#include "business/evaluations/SumValues.h"
+#include "business/users/RightKinds.h"
 #include "foundation/xonErrors.h"
 #include "foundation/xonUtils.h"
 #include "platform/DateTime.h"
@@ -37,6 +43,15 @@ void TAuswertSumme::Clear() {
                                  KostenDirektMember(), KostenIndirektMember(), WertExtIndirektMember(),
                                  NormkostenMember()})
         amount->SetAsCurrency(Currency{});
+}
+
+void TAuswertSumme::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
+                                 TKernSubscriber* subscriber, bool& isFinal, bool& result) {
+    TBusinessClassesRoot::DoCheckRight(session, right, memberName, subscriber, isFinal, result);
+    if (right == kRightRead && !auswertung::MayReadPeriodSum(session, memberName, subscriber)) {
+        result = false;
+        isFinal = true;
+    }
 }
 
 }  // namespace kalmor

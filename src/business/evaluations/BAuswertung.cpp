@@ -5,9 +5,10 @@
 // A service sum refuses writing and allows deleting. Reading is granted,
 // except that a user who is no supervisor, looks at another employee's sum
 // and does not lead its project reads the minutes and the internal,
-// external and employee values only with the read right on the matching
-// member of services (minutenint, minutenext, wertint, wertext,
-// wertbearbeiter); counts and cost values stay readable.
+// external, employee and cost values (their unproductive parts too) only
+// with the read right on the matching member of services (minutenint,
+// minutenext, wertint, wertext, wertbearbeiter, wertkosten); counts stay
+// readable.
 //
 // The rows of an expense overview are the employee's open, then billed
 // expenses between the two dates (both included), one row per expense type
@@ -23,6 +24,7 @@
 #include "business/BusinessClasses.h"
 #include "business/core/BusinessClassSupport.h"
 #include "business/core/ListedObjects.h"
+#include "business/evaluations/SumValues.h"
 #include "business/users/BUsers.h"
 #include "business/users/RightKinds.h"
 #include "business/common/qorSessionAccess.h"
@@ -38,25 +40,6 @@ namespace kalmor {
 
 // ------------------------------------------------------------------ TLeistSum
 
-namespace {
-
-// The member of services whose read right guards a member of a sum; empty
-// for the members that stay readable.
-std::string GuardingServiceMember(const std::string& name) {
-    if (name == "MINUTENINTOFFEN" || name == "MINUTENINTVERRECHNET" || name == "MINUTENINTOFFENUNPROD" ||
-        name == "MINUTENINTVERRECHNETUNPROD")
-        return "MINUTENINT";
-    if (name == "MINUTENEXTOFFEN" || name == "MINUTENEXTVERRECHNET") return "MINUTENEXT";
-    if (name == "WERTINTOFFEN" || name == "WERTINTVERRECHNET") return "WERTINT";
-    if (name == "WERTEXTOFFEN" || name == "WERTEXTVERRECHNET" || name == "WERTEXTOFFENUNPROD" ||
-        name == "WERTEXTVERRECHNETUNPROD")
-        return "WERTEXT";
-    if (name == "WERTBEARBEITEROFFEN" || name == "WERTBEARBEITERVERRECHNET") return "WERTBEARBEITER";
-    return std::string();
-}
-
-}  // namespace
-
 void TLeistSum::DoCheckRight(TQorSession* session, int32_t right, const std::string& memberName,
                              TKernSubscriber* subscriber, bool& isFinal, bool& result) {
     isFinal = false;
@@ -69,7 +52,7 @@ void TLeistSum::DoCheckRight(TQorSession* session, int32_t right, const std::str
     Subscribe(ProjektMember(), subscriber, RequestResubscribe);
     if (auto* projekt = dynamic_cast<TProjekt*>(ProjektMember()->GetKernObject()))
         if (projekt->HasProjektleiterRight(session, subscriber)) return;
-    const std::string guard = GuardingServiceMember(text::UpperCase(memberName));
+    const std::string guard = auswertung::GuardingServiceMember(text::UpperCase(memberName));
     if (!guard.empty()) result = login->HasClassRight(kRightRead, TLeistung::StaticClass(), guard, true, subscriber);
 }
 

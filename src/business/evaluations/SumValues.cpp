@@ -4,7 +4,9 @@
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
 #include "business/common/SystemDatabase.h"
+#include "business/common/qorSessionAccess.h"
 #include "business/evaluations/LeistungSumIterator.h"
+#include "business/users/RightKinds.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernAttributes.h"
 
@@ -48,6 +50,42 @@ bool CountsWithItsInvoice(TRechnung* invoice) {
     const std::string id = std::to_string(StoredIdOf(invoice));
     return CountOf("SELECT COUNT(*) FROM OFFENELEISTUNG WHERE RECHNUNG=" + id) == 0 &&
            CountOf("SELECT COUNT(*) FROM VERRECHNETELEISTUNG WHERE RECHNUNG=" + id) == 0;
+}
+
+std::string GuardingServiceMember(const std::string& name) {
+    if (name == "MINUTENINTOFFEN" || name == "MINUTENINTVERRECHNET" || name == "MINUTENINTOFFENUNPROD" ||
+        name == "MINUTENINTVERRECHNETUNPROD")
+        return "MINUTENINT";
+    if (name == "MINUTENEXTOFFEN" || name == "MINUTENEXTVERRECHNET" || name == "MINUTENEXTOFFENUNPROD" ||
+        name == "MINUTENEXTVERRECHNETUNPROD")
+        return "MINUTENEXT";
+    if (name == "WERTINTOFFEN" || name == "WERTINTVERRECHNET" || name == "WERTINTOFFENUNPROD" ||
+        name == "WERTINTVERRECHNETUNPROD")
+        return "WERTINT";
+    if (name == "WERTEXTOFFEN" || name == "WERTEXTVERRECHNET" || name == "WERTEXTOFFENUNPROD" ||
+        name == "WERTEXTVERRECHNETUNPROD" || name == "WERTEXTINDIREKT")
+        return "WERTEXT";
+    if (name == "WERTBEARBEITEROFFEN" || name == "WERTBEARBEITERVERRECHNET") return "WERTBEARBEITER";
+    // The costs of a sum: the cost values of its services.
+    if (name == "WERTKOSTENOFFEN" || name == "WERTKOSTENVERRECHNET" || name == "KOSTENDIREKT" ||
+        name == "KOSTENINDIREKT" || name == "NORMKOSTEN")
+        return "WERTKOSTEN";
+    return std::string();
+}
+
+bool MayReadPeriodSum(TQorSession* session, const std::string& member, TKernSubscriber* subscriber) {
+    if (!session || session->IsSystemContext()) return true;
+    TProjektbearbeiter* login = SessionLogin(session);
+    if (!login || login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber)) return true;
+    const std::string guard = GuardingServiceMember(text::UpperCase(member));
+    return guard.empty() || login->HasClassRight(kRightRead, TLeistung::StaticClass(), guard, true, subscriber);
+}
+
+bool MayReadPeriodColumn(TQorSession* session, const std::string& column) {
+    if (!session || session->IsSystemContext() || !SessionLogin(session)) return true;
+    if (!MayReadPeriodSum(session, column, nullptr)) return false;
+    return SessionLogin(session)->HasClassRight(kRightRead, TAuswertSumme::StaticClass(), text::UpperCase(column), true,
+                                                nullptr);
 }
 
 }  // namespace kalmor::auswertung

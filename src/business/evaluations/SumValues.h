@@ -1,7 +1,8 @@
 #pragma once
 // What the processors of evaluations and group sums share: stored booleans
 // of result rows, adding to sum members, counting rows, the closed
-// flat-rate phases that count on their own.
+// flat-rate phases that count on their own, and the read rights on the
+// members of sums.
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,8 @@ namespace kalmor {
 
 class TBACurrency;
 class TBAInteger;
+class TKernSubscriber;
+class TQorSession;
 class TRechnung;
 
 namespace auswertung {
@@ -30,6 +33,22 @@ std::string FlatRatePhasesCondition(const std::string& selection);
 // The phase's invoice is a flat-rate invoice that holds no service: the
 // phase counts with the flat-rate invoices, not on its own.
 bool CountsWithItsInvoice(TRechnung* invoice);
+
+// The member of services (upper case) whose read right guards the member
+// (upper case) of a sum of services: a service sum (TLeistSum) or a stored
+// row of an evaluation period (TAuswertSumme); empty for the members that
+// stay readable.
+std::string GuardingServiceMember(const std::string& name);
+// Whether the logged-in user may read the member of the stored rows of
+// evaluation periods: a minute, value or cost sum only with the read right
+// on its member of services (GuardingServiceMember), except for a
+// supervisor; granted without login and in the system context. A refusal
+// is the rows' own verdict, final before their rights entries.
+bool MayReadPeriodSum(TQorSession* session, const std::string& member, TKernSubscriber* subscriber);
+// Whether the logged-in user may read the column of the stored rows of
+// evaluation periods: the verdict of MayReadPeriodSum and then the user's
+// class rights on the member, as the rights check of a row gives them.
+bool MayReadPeriodColumn(TQorSession* session, const std::string& column);
 
 }  // namespace auswertung
 }  // namespace kalmor

@@ -14,6 +14,7 @@
 #include "kern/KernSystem.h"
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
+#include "reports/service/ReaderValues.h"
 #include "reports/service/ReportRegistry.h"
 #include "reports/service/ReportService.h"
 
@@ -29,10 +30,6 @@ constexpr double kLineWidth = kFirstMonth + 13 * kColumn;
 
 TxonCurrency* Column(TReportDetail* row, int32_t column) {
     return static_cast<TxonCurrency*>(row->MemberByName("curr" + std::to_string(column)));
-}
-Currency ColumnValue(TReportDetail* row, int32_t column) {
-    TxonCurrency* member = Column(row, column);
-    return member->IsNull() ? Currency{} : member->GetAsCurrency();
 }
 std::string Text(TxonString* member) { return member->IsNull() ? std::string() : member->GetAsString(); }
 bool IsTotalRow(TReportDetail* row) { return Text(row->string8Member()).find(kProjekttotal) != std::string::npos; }
@@ -283,8 +280,9 @@ TReportDetail* TrepBearbIstZeitBase::GetPhaseRow(TProjektbearbeiter* employee, T
     return found ? found : NewRow(employee, project, phase);
 }
 
-void TrepBearbIstZeitBase::AddMinutes(TReportDetail* row, int32_t month, int64_t minutes) {
-    for (int32_t column : {month, 13}) Column(row, column)->SetAsCurrency(curr::Add(ColumnValue(row, column), curr::FromInt(minutes)));
+void TrepBearbIstZeitBase::AddMinutes(TReportDetail* row, int32_t month, const TCheckedCount& minutes) {
+    const TCheckedAmount added(curr::FromInt(minutes.Value), minutes.Withheld);
+    for (int32_t column : {month, 13}) SetChecked(Column(row, column), RowAmountOf(Column(row, column)).Add(added));
 }
 
 void TrepBearbIstZeitBase::Evaluate(TKernElement* element, const std::string& expression,
@@ -298,8 +296,11 @@ void TrepBearbIstZeitBase::Evaluate(TKernElement* element, const std::string& ex
     if (expression == "Projekt") return HoldString(result, IsTotalRow(row) ? "" : Text(row->string2Member()));
     if (expression == "ProjektTotal") return HoldString(result, IsTotalRow(row) ? Text(row->string2Member()) : "");
     if (expression.starts_with("Zeile")) {
-        const Currency value = ColumnValue(row, number("Zeile"));
-        if (value != Currency{}) HoldInteger(result, MinutesOf(value));
+        const int32_t column = number("Zeile");
+        if (column < 1 || column > 13) return;
+        const TCheckedAmount value = RowAmountOf(Column(row, column));
+        if (value.Withheld) HoldChecked(result, value);
+        else if (!value.IsZero()) HoldInteger(result, MinutesOf(value.Value));
         return;
     }
     if (expression == "Bearbeiter") return HoldString(result, TextOf(employee));
@@ -309,14 +310,15 @@ void TrepBearbIstZeitBase::Evaluate(TKernElement* element, const std::string& ex
     const bool group = expression.starts_with("Gruppe");
     const int32_t column = number(group ? "Gruppe" : "Bearb");
     if (column < 1 || column > 13) return;
-    Currency total{};
+    TCheckedAmount total;
     for (TReportDetail* other : RowsOf(employee)) {
         if (Text(other->string7Member()) != Text(row->string7Member())) continue;
         if (group && Text(other->string1Member()) != Text(row->string1Member())) continue;
         if (!byProject_ && !IsTotalRow(other)) continue;
-        total = curr::Add(total, ColumnValue(other, column));
+        total.Add(RowAmountOf(Column(other, column)));
     }
-    HoldInteger(result, MinutesOf(total));
+    if (total.Withheld) HoldChecked(result, total);
+    else HoldInteger(result, MinutesOf(total.Value));
 }
 
 std::shared_ptr<TReportRun> TrepBearbIstZeitBase::Generate() {
@@ -338,7 +340,7 @@ TReportDetail* TrepBearbIstZeit::GetProjectRow(TProjektbearbeiter* employee, TPr
 void TrepBearbIstZeit::AddService(TProjektbearbeiter* employee, TLeistung* service, TProjekt* project, int32_t month) {
     TReportDetail* phaseRow = project->PhasenMember()->Count() > 0 ? GetPhaseRow(employee, service->GetPhase()) : nullptr;
     TReportDetail* projectRow = GetProjectRow(employee, project);
-    const int64_t minutes = service->MinutenIntMember()->IsNull() ? 0 : service->MinutenIntMember()->GetAsInteger();
+    const TCheckedCount minutes = ReadCount(service, "MinutenInt");
     if (phaseRow) AddMinutes(phaseRow, month, minutes);
     AddMinutes(projectRow, month, minutes);
 }
@@ -359,7 +361,7 @@ void TrepBearbIstZeitNachProjekt::AddService(TProjektbearbeiter* employee, TLeis
                                              int32_t month) {
     TReportDetail* row = project->PhasenMember()->Count() > 0 ? GetPhaseRow(employee, service->GetPhase())
                                                               : GetProjectRow(employee, project);
-    const int64_t minutes = service->MinutenIntMember()->IsNull() ? 0 : service->MinutenIntMember()->GetAsInteger();
+    const TCheckedCount minutes = ReadCount(service, "MinutenInt");
     if (row) AddMinutes(row, month, minutes);
 }
 

@@ -15,12 +15,15 @@
 //   and the employee's totals.
 //
 // A month without minutes prints an empty cell. Services without date or
-// project are skipped.
+// project are skipped. The minutes are read under the reader's read check:
+// a cell that holds minutes he may not read prints as a value he may not
+// read, and so does every total over it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "business/common/WithheldValues.h"
 #include "reports/forms/BuiltInFormParts.h"
 #include "reports/forms/BuiltInFormBases.h"
 
@@ -64,7 +67,7 @@ protected:
     virtual void AddService(TProjektbearbeiter* employee, TLeistung* service, TProjekt* project, int32_t month) = 0;
     // A new row of the employee with the fields of the project (and phase).
     TReportDetail* NewRow(TProjektbearbeiter* employee, TProjekt* project, TProjektPhase* phase);
-    static void AddMinutes(TReportDetail* row, int32_t month, int64_t minutes);
+    static void AddMinutes(TReportDetail* row, int32_t month, const TCheckedCount& minutes);
 
     bool byProject_;
     TDateTime start_ = 0, end_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <type_traits>
 
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
@@ -19,6 +20,7 @@
 #include "persistence/sql/SqlUtils.h"
 #include "platform/DateTime.h"
 #include "reports/service/ReportRegistry.h"
+#include "reports/service/ReaderValues.h"
 #include "reports/service/ReportService.h"
 
 namespace kalmor {
@@ -32,19 +34,24 @@ constexpr double kFirstColumn = kCaptionWidth + 2;
 constexpr double kRow = 5;
 constexpr double kGridTop = 14;
 
-// A figure computed by the action; none when it raised.
+// A figure computed by the action (a number, or a figure of its own); none
+// when it raised.
 template <class Action>
 TrepBearbZeitabrechnung::TFigure Compute(Action action) {
     try {
-        return static_cast<int64_t>(action());
+        if constexpr (std::is_same_v<decltype(action()), TrepBearbZeitabrechnung::TFigure>) return action();
+        else return static_cast<int64_t>(action());
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-int64_t IntegerOf(TKernObject* object, const char* member) {
-    auto* attribute = object ? dynamic_cast<TKernAttribute*>(object->MemberByName(member)) : nullptr;
-    return attribute && !attribute->IsNull() ? attribute->GetAsVariant().AsInt64() : 0;
+// Minutes read under the reader's read check: none when he may not read
+// them, so that the figure prints as one he may not read, and so does every
+// figure made from it.
+TrepBearbZeitabrechnung::TFigure FigureOf(const TCheckedCount& minutes) {
+    if (minutes.Withheld) return std::nullopt;
+    return minutes.Value;
 }
 
 }  // namespace
@@ -188,13 +195,17 @@ TLeistSum* TrepBearbZeitabrechnung::SumOfMonth(int32_t month) const {
     return nullptr;
 }
 
-int64_t TrepBearbZeitabrechnung::ServiceMinutes(int32_t month, const char* kind) const {
+TrepBearbZeitabrechnung::TFigure TrepBearbZeitabrechnung::ServiceMinutes(int32_t month, const char* kind) const {
     TLeistSum* sum = SumOfMonth(month);
     if (!sum) return 0;
     const std::string k = kind;
-    const int64_t all = IntegerOf(sum, "MinutenIntOffen") + IntegerOf(sum, "MinutenIntVerrechnet");
-    const int64_t unproductive = IntegerOf(sum, "MinutenIntOffenUnprod") + IntegerOf(sum, "MinutenIntVerrechnetUnprod");
-    return k == "P" ? all - unproductive : k == "I" ? unproductive : all;
+    const TFigure all = FigureOf(ReadCount(sum, "MinutenIntOffen").Add(ReadCount(sum, "MinutenIntVerrechnet")));
+    const TFigure unproductive =
+        FigureOf(ReadCount(sum, "MinutenIntOffenUnprod").Add(ReadCount(sum, "MinutenIntVerrechnetUnprod")));
+    if (k == "I") return unproductive;
+    if (k != "P") return all;
+    if (!all || !unproductive) return std::nullopt;
+    return *all - *unproductive;
 }
 
 void TrepBearbZeitabrechnung::detailBandBeforePrint(TProjektbearbeiter* e) {
@@ -223,20 +234,20 @@ void TrepBearbZeitabrechnung::detailBandBeforePrint(TProjektbearbeiter* e) {
         for (int32_t i = 0; i < processor.Sums().Count(); ++i) sums_.push_back(processor.Sums().Sum(i));
     }
     for (int m = 1; m <= month_; ++m) {
-        figures_.Z[m] = Compute([&] {
+        figures_.Z[m] = Compute([&]() -> TFigure {
             if (correctionId_ == "0") return int64_t{0};
             const std::string condition =
                 Format("(%s) AND (typ=%s)", {SqlHelper().BetweenDates("datum", FirstOfMonth(year_, m),
                                                                       LastOfMonth(year_, m)),
                                              correctionId_});
-            int64_t minutes = 0;
+            TCheckedCount minutes;
             for (TKernMultiLink* link : {e->OffeneLeistungenMember(), e->VerrechneteLeistungenMember()}) {
                 std::unique_ptr<TKernObjectList> found(
                     TKernObjectList::CreateTypedList(TKernSystem::DefaultSystem(), TLeistung::StaticClass()));
                 link->FetchBySQLCondition(found.get(), condition, "");
-                for (int i = 0; i < found->Count(); ++i) minutes += IntegerOf(found->GetKernObject(i), "MinutenInt");
+                for (int i = 0; i < found->Count(); ++i) minutes.Add(ReadCount(found->GetKernObject(i), "MinutenInt"));
             }
-            return minutes;
+            return FigureOf(minutes);
         });
     }
     const auto sum = [&](const std::array<TFigure, 13>& figures, int last) -> TFigure {
@@ -249,9 +260,11 @@ void TrepBearbZeitabrechnung::detailBandBeforePrint(TProjektbearbeiter* e) {
     };
     figures_.ZTotal = sum(figures_.Z, month_);
     for (int m = 1; m <= month_; ++m)
-        figures_.W[m] = Compute([&] {
+        figures_.W[m] = Compute([&]() -> TFigure {
+            const TFigure services = ServiceMinutes(m, "");
+            if (!services || !figures_.Z[m]) return std::nullopt;
             TArbeitszeitCalc holidays(e, FirstOfMonth(year_, m), LastOfMonth(year_, m), nullptr, false);
-            return ServiceMinutes(m, "") - figures_.Z[m].value_or(0) + holidays.GetFerienbezug();
+            return *services - *figures_.Z[m] + holidays.GetFerienbezug();
         });
     figures_.WTotal = sum(figures_.W, month_);
     for (int m = 1; m <= 12; ++m) figures_.S[m] = Compute([&] { return e->GetSollMonat(year_, m, nullptr, false); });
@@ -352,12 +365,15 @@ void TrepBearbZeitabrechnung::Evaluate(TKernElement* element, const std::string&
         case 'P':
         case 'I': {
             const char* kind = row[0] == 'P' ? "P" : "I";
-            int64_t minutes = 0;
-            if (total)
-                for (int month = 1; month <= month_; ++month) minutes += ServiceMinutes(month, kind);
-            else
-                minutes = ServiceMinutes(m, kind);
-            value = minutes;
+            if (!total) {
+                value = ServiceMinutes(m, kind);
+                break;
+            }
+            value = 0;
+            for (int month = 1; month <= month_ && value; ++month) {
+                const TFigure minutes = ServiceMinutes(month, kind);
+                value = minutes ? TFigure(*value + *minutes) : std::nullopt;
+            }
             break;
         }
         case 'F':

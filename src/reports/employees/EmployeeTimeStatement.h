@@ -17,7 +17,10 @@
 // the carry-over from the previous year, the year's entitlement and the
 // credit; one within the year shows "Ferienvortrag per <date>" alone. Then
 // the holidays taken since the carry-over and the balance at the month's
-// end. A figure that fails prints empty; a share of 0 minutes is 0.
+// end. A figure that fails prints empty; a share of 0 minutes is 0. Minutes
+// are read under the reader's read check (of the month sums and of the
+// corrections' services): a figure made from minutes he may not read prints
+// empty as well, and so does every total, share and balance made from it.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -67,7 +70,7 @@ public:
 private:
     void Evaluate(TKernElement* element, const std::string& expression, TKernIndirectElement* result);
     TLeistSum* SumOfMonth(int32_t month) const;
-    int64_t ServiceMinutes(int32_t month, const char* kind) const;
+    TFigure ServiceMinutes(int32_t month, const char* kind) const;
     void AddGridRow(const std::string& caption, const std::string& prefix, double y, bool total, bool bold);
 
     int32_t year_ = 0;

@@ -1,10 +1,12 @@
 #include "reports/projects/DesignableProjectSums.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
+#include "business/common/glbProjekt.h"
 #include "business/evaluations/LeistungSumIterator.h"
 #include "foundation/CurrencyMath.h"
 #include "kern/KernElement.h"
@@ -18,6 +20,7 @@
 #include "reports/engine/LayoutBlocks.h"
 #include "reports/forms/DesignableLayoutParts.h"
 #include "reports/forms/DesignableReports.h"
+#include "reports/service/ReaderValues.h"
 
 namespace kalmor {
 
@@ -41,7 +44,7 @@ bool Flag(TKernObject* object, const char* member) {
     return m && !m->IsNull() && m->GetAsBoolean();
 }
 
-void AddTo(TBACurrency* m, Currency value) { m->SetAsCurrency(curr::Add(AmountOf(m), value)); }
+void AddTo(TBACurrency* m, const TCheckedAmount& value) { SetChecked(m, RowAmountOf(m).Add(value)); }
 
 }  // namespace
 
@@ -100,6 +103,19 @@ void TrbProjektSum::ClearDetails() {
 void TrbProjektSum::TakeRows(const TProjektSumRows& rows) {
     ClearDetails();
     made_ = rows.Rows();
+    if (!keepZeroRows_) {
+        // A row is kept while one of its listed sums is not known to be 0
+        // (a withheld sum may be anything).
+        const auto listed = [](TReportDetail* row) {
+            for (TxonCurrency* m : {row->curr1Member(), row->curr2Member(), row->curr5Member(), row->curr8Member(),
+                                    row->curr11Member()})
+                if (!RowAmountOf(m).IsZero()) return true;
+            return false;
+        };
+        const auto zero = std::stable_partition(made_.begin(), made_.end(), listed);
+        for (auto it = zero; it != made_.end(); ++it) (*it)->Delete();
+        made_.erase(zero, made_.end());
+    }
     TKernSystem* system = made_.empty() ? TKernSystem::FindDefaultSystem() : made_.front()->GetKernSystem();
     auto* list = system ? TKernObjectList::CreateTypedList(system, TReportDetail::StaticClass())
                         : new TKernObjectList(nullptr);
@@ -140,6 +156,30 @@ void TrbProjektSum::AddServices(TProjektSumRows& rows, const TProjektSumServices
     AddTo(row->curr4Member(), Currency::FromScaled(int64_t{s.MinutenInt} * 10000));
 }
 
+void TrbProjektSum::WithholdUnreadable(TProjektSumRows& rows, TKernObject* service) const {
+    auto* s = dynamic_cast<TLeistung*>(service);
+    if (!s) return;
+    const struct {
+        const char* Member;
+        TxonCurrency* (TReportDetail::*Sum)() const;
+    } sums[] = {{"WertExt", &TReportDetail::curr1Member},
+                {"WertInt", &TReportDetail::curr2Member},
+                {"WertKosten", &TReportDetail::curr3Member},
+                {"MinutenInt", &TReportDetail::curr4Member}};
+    TReportDetail* row = nullptr;
+    for (const auto& sum : sums) {
+        if (ReaderMayRead(service->FindMemberByName(sum.Member))) continue;
+        if (!row) {
+            TKernObject* phase = Ref(service, "Phase");
+            TKernObject* fourth = invoiceGrouping_ ? (phase && Flag(phase, "Pauschal") ? Ref(phase, "Rechnung")
+                                                                                      : Ref(service, "Rechnung"))
+                                                   : Ref(service, "Typ");
+            row = rows.Row(Ref(service, "Projekt"), phase, fourth, employeeGrouping_ ? Ref(service, "Bearbeiter") : nullptr);
+        }
+        SetWithheld((row->*sum.Sum)(), true);
+    }
+}
+
 void TrbProjektSum::AddEntry(TProjektSumRows& rows, TKernObject* entry, bool outlay) const {
     TKernObject* phase = Ref(entry, "Phase");
     TKernObject* fourth = nullptr;
@@ -148,9 +188,9 @@ void TrbProjektSum::AddEntry(TProjektSumRows& rows, TKernObject* entry, bool out
                                                                                     : Ref(entry, "Rechnung");
     TKernObject* employee = employeeGrouping_ ? Ref(entry, "Bearbeiter") : nullptr;
     TReportDetail* row = rows.Row(Ref(entry, "Projekt"), phase, fourth, employee);
-    AddTo(outlay ? row->curr8Member() : row->curr5Member(), Amount(entry, "WertExt"));
-    AddTo(outlay ? row->curr9Member() : row->curr6Member(), Amount(entry, "WertInt"));
-    AddTo(outlay ? row->curr10Member() : row->curr7Member(), Amount(entry, "WertKosten"));
+    AddTo(outlay ? row->curr8Member() : row->curr5Member(), ReadAmount(entry, "WertExt"));
+    AddTo(outlay ? row->curr9Member() : row->curr6Member(), ReadAmount(entry, "WertInt"));
+    AddTo(outlay ? row->curr10Member() : row->curr7Member(), ReadAmount(entry, "WertKosten"));
 }
 
 void TrbProjektSum::AddAdvance(TProjektSumRows& rows, TKernObject* advance) const {
@@ -211,7 +251,6 @@ void TrbProjektSum::CalcDetails(const std::vector<TProjekt*>& projects) {
                 AddServices(rows, s);
             }
         }
-        // Expenses, outlays and advances: one statement each.
         const std::string period = SqlHelper().BetweenDates("datum", from, to);
         const auto load = [&](const char* className, const std::string& where,
                               const std::function<void(TKernObject*)>& add) {
@@ -222,6 +261,12 @@ void TrbProjektSum::CalcDetails(const std::vector<TProjekt*>& projects) {
             for (int i = 0; i < list->Count(); ++i) add(list->GetKernObject(i));
         };
         const std::string entries = "(" + period + ") and (PROJEKT in (" + batch + "))";
+        // The database sums every service; the reader sees a sum only when he
+        // may read that member of each of its services.
+        if (!glbProjekt::Session() || !glbProjekt::Session()->IsSystemContext())
+            for (const char* services : {"OffeneLeistung", "VerrechneteLeistung"})
+                load(services, entries, [&](TKernObject* service) { WithholdUnreadable(rows, service); });
+        // Expenses, outlays and advances: one statement each.
         load("Spesen", entries, [&](TKernObject* e) { AddEntry(rows, e, false); });
         load("Auslage", entries, [&](TKernObject* e) { AddEntry(rows, e, true); });
         load("Vorschuss",
@@ -256,8 +301,7 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
     l->DataViews.push_back(DataView(
         "DetailZeilen", "Details", "",
         "self->select(obj1->oclAsType(Projekt).typ.produktiv)->select((not obj3->oclAsType(Rechnung).verrechnet) or "
-        "(obj3->oclAsType(Rechnung).valutadatum > varBisDatum))->select((curr1<>0) or (curr2 <>0) or (curr5<>0) or "
-        "(curr8<>0) or (curr11<>0))->ordermulti('obj1.asstring;obj2->oclasType(Projektphase).orderidx')",
+        "(obj3->oclAsType(Rechnung).valutadatum > varBisDatum))->ordermulti('obj1.asstring;obj2->oclasType(Projektphase).orderidx')",
         {{"Projekt", "obj1.asstring"},
          {"Phase", "obj2.asstring"},
          {"RechDatum", "obj3->oclAsType(Rechnung).datum"},
@@ -338,6 +382,7 @@ std::unique_ptr<TReportLayout> AngefArbLayout() {
 
 TrbAngefArb::TrbAngefArb() {
     SetGrouping(true, false, true);
+    DropZeroRows();
     SetReport(AngefArbLayout());
 }
 

@@ -14,7 +14,11 @@
 // the external, internal and cost values of the expenses and the outlays,
 // curr11 the advances. The projects are read in batches of 200 ids; the
 // services are summed by the database, the expenses, outlays and advances
-// loaded in one statement per batch each.
+// loaded in one statement per batch each. Outside the system context the
+// services are loaded as well: a row's service sum that holds a member the
+// reader may not read (WertExt, WertInt, WertKosten, MinutenInt) is
+// withheld (WithheldValues.h) and prints as a value he may not read; the
+// expenses and outlays are read under the reader's read check alike.
 //
 // An advance puts what charged invoices deducted of it on the rows of
 // those invoices (with invoice grouping; else on the project row) and the
@@ -24,9 +28,10 @@
 // exactly that planned value.
 //
 // TrbAngefArb: grouped by invoice instead of employee and activity type,
-// all time up to the end of the previous month, with the budget cap; its
-// layout "Angefangene Arbeiten" lists the work in progress of the
-// productive projects in the lead currency.
+// all time up to the end of the previous month, with the budget cap, and
+// without the rows whose external and internal service values, expenses,
+// outlays and advances are all 0; its layout "Angefangene Arbeiten" lists
+// the work in progress of the productive projects in the lead currency.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,6 +105,9 @@ public:
     // The steps of a computation on the rows (CalcDetails calls them on
     // what the database answers).
     void AddServices(TProjektSumRows& rows, const TProjektSumServices& services) const;
+    // Withholds the sums of the service's row that hold a member of it the
+    // reader may not read (its fees, internal value, costs or minutes).
+    void WithholdUnreadable(TProjektSumRows& rows, TKernObject* service) const;
     // An expense (Spesen) or an outlay (Auslage).
     void AddEntry(TProjektSumRows& rows, TKernObject* entry, bool outlay) const;
     void AddAdvance(TProjektSumRows& rows, TKernObject* advance) const;
@@ -109,6 +117,10 @@ public:
 
 protected:
     void SetGrouping(bool invoice, bool employee, bool budgetCap);
+    // Whether TakeRows drops the rows whose listed sums (services' external
+    // and internal values, expenses, outlays, advances) are all 0 (kept by
+    // default).
+    void DropZeroRows() { keepZeroRows_ = false; }
 
 private:
     void ClearDetails();
@@ -118,6 +130,7 @@ private:
     bool invoiceGrouping_ = false;
     bool employeeGrouping_ = true;
     bool budgetCap_ = false;
+    bool keepZeroRows_ = true;
 };
 
 class TrbAngefArb : public TrbProjektSum {

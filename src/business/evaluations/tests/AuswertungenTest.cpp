@@ -1,7 +1,9 @@
 // The evaluation objects on an embedded database: sums and rates of the
 // stored period rows, one statement per batch of 200 ids, the refusal of
 // filters that are not ids, the level filter of the employee comparison and
-// what a user without the right "benchmarking" is offered.
+// what a user without the right "benchmarking" is offered; a reader who may
+// not read a member of services reads none of its sums in the period rows
+// or in the evaluations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +14,15 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "base/Text.h"
+#include "business/common/qorOclEvaluatorProvider.h"
+#include "business/core/SystemContext.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "business/users/RightKinds.h"
 #include "foundation/CurrencyMath.h"
+#include "kern/KernAttributes.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
@@ -166,6 +172,108 @@ TEST_F(Auswertungen, AnOverviewSumsThePeriodRowsOnceAndDerivesItsRates) {
     EXPECT_EQ(Text(costsOnly->SatzKostenMember()->GetAsCurrency()), "0");
     EXPECT_EQ(Text(costsOnly->SatzGewinnKostenMember()->GetAsCurrency()), "0");
     EXPECT_EQ(Text(costsOnly->SumGewinnKostenMember()->GetAsCurrency()), "200");
+    master->Delete();
+}
+
+// A member of services refused to the reader in turn, the members of the
+// period rows and of an overview made from it, and the overview's members
+// that stay readable with their values.
+struct RefusedServiceMember {
+    const char* Service;
+    std::vector<const char*> RowMembers, EvaluationMembers;
+    std::vector<std::pair<const char*, const char*>> Readable;
+};
+const RefusedServiceMember kRefusedServiceMembers[] = {
+    {"WertExt",
+     {"WertExtOffen", "WertExtVerrechnet", "WertExtOffenUnprod", "WertExtVerrechnetUnprod", "WertExtIndirekt"},
+     {"SumWertExt", "SumWertExtOffen", "SumWertExtVerrechnet", "SumWertExtProduktiv", "ProzWertExtVerrechnet",
+      "SumWertDiffVerrechnet", "SumGewinnKosten", "SumGewinnKalk", "GewinnSum", "SatzGewinnKosten",
+      "SatzVerrProPraesenz"},
+     {{"SumKosten", "150"}, {"SumMinutenInt", "120"}, {"SatzKosten", "75"}}},
+    {"WertInt",
+     {"WertIntOffen", "WertIntVerrechnet"},
+     {"SumWertInt", "SumWertIntVerrechnet", "SumWertDiffVerrechnet", "ProzWertDiffVerrechnet"},
+     {{"SumWertExt", "300"}, {"SumGewinnKosten", "50"}}},
+    {"WertKosten",
+     {"KostenDirekt", "KostenIndirekt", "Normkosten"},
+     {"SumKosten", "Kostensum", "SatzKosten", "Kostensatz", "SumGewinnKosten", "SumGewinnKalk", "GewinnSatz"},
+     {{"SumWertExt", "300"}, {"SumWertDiffVerrechnet", "50"}, {"SumMinutenInt", "120"}}},
+    {"MinutenInt",
+     {"MinutenIntOffen", "MinutenIntVerrechnet", "MinutenIntOffenUnprod", "MinutenIntVerrechnetUnprod"},
+     {"SumMinutenInt", "SumMinutenIntOffen", "SumMinutenIntUnproduktiv", "SumMinutenDiffVerrechnet",
+      "ProzMinutenIntUnproduktiv", "SatzKosten", "SatzGewinnKosten", "SatzVerrProPraesenz"},
+     {{"SumWertExt", "300"}, {"SumKosten", "150"}, {"SumGewinnKosten", "50"}}},
+};
+
+TEST_F(Auswertungen, AReaderReadsNoSumOfAMemberOfServicesHeMayNotRead) {
+    TAuswertSumme* row = NewRow(space.System(), periode,
+                                {.Projekt = Id(projekt), .Bearbeiter = Id(other), .MinutenIntOffen = 60,
+                                 .MinutenIntVerrechnet = 60, .MinutenIntOffenUnprod = 30, .WertExtOffen = 100,
+                                 .WertExtVerrechnet = 200, .WertIntVerrechnet = 250, .KostenDirekt = 150});
+    space.Save();
+    TAuswertMaster* master = Master(projekt);
+    const auto overview = [&] {
+        auto* e = NewEvaluation<TAuswertSingle>(master, "Übersicht");
+        e->AddFilter("M.PROJEKT=" + std::to_string(Id(projekt)));
+        e->Calculate();
+        return e;
+    };
+    // A member's value as text; empty when it holds none.
+    const auto value = [](TKernObject* o, const char* member) -> std::string {
+        auto* m = dynamic_cast<TKernAttribute*>(o->FindMemberByName(member));
+        if (!m || m->IsNull()) return "";
+        if (auto* amount = dynamic_cast<TBACurrency*>(m)) return Text(amount->GetAsCurrency());
+        return std::to_string(m->GetAsVariant().AsInt64());
+    };
+    const auto readable = [](TKernObject* o, const char* member) { return ReadAllowed(o->FindMemberByName(member)); };
+    const auto refuse = [](const char* refused, bool supervisor) {
+        SetAnsweredRights([=](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& member, bool d) {
+            if (kind == kRightSupervisor) return supervisor;
+            if (kind == kRightRead && cls && cls->InheritsFrom(TLeistung::StaticClass()) && text::SameText(member, refused))
+                return false;
+            return kind <= 5 ? true : d;
+        });
+    };
+    TAuswertSingle* all = overview();
+    for (const RefusedServiceMember& r : kRefusedServiceMembers) {
+        SCOPED_TRACE(r.Service);
+        refuse(r.Service, false);
+        TAuswertSingle* e = overview();
+        for (const char* member : r.RowMembers) {
+            EXPECT_FALSE(row->CheckRight(space.Session(), kRightRead, member)) << member;
+            EXPECT_TRUE(row->CheckRight(space.Session(), kRightRead, "LeistungCount"));
+        }
+        for (const char* member : r.EvaluationMembers) {
+            EXPECT_FALSE(readable(e, member)) << member;
+            EXPECT_EQ(value(e, member), "") << member;
+        }
+        for (const auto& [member, shown] : r.Readable) {
+            EXPECT_TRUE(readable(e, member)) << member;
+            EXPECT_EQ(value(e, member), shown) << member;
+        }
+        // A calculation with the right takes the marks back.
+        Allow(false);
+        e->calculatedMember()->SetAsBoolean(false);
+        e->Calculate();
+        for (const char* member : r.EvaluationMembers) {
+            EXPECT_TRUE(readable(e, member)) << member;
+            EXPECT_EQ(value(e, member), value(all, member)) << member;
+        }
+        // A supervisor and the system context read every sum.
+        for (bool supervisor : {true, false}) {
+            refuse(r.Service, supervisor);
+            std::unique_ptr<TSystemContext> system(supervisor ? nullptr : new TSystemContext);
+            TAuswertSingle* seen = overview();
+            for (const char* member : r.RowMembers) EXPECT_TRUE(row->CheckRight(space.Session(), kRightRead, member)) << member;
+            for (const char* member : r.EvaluationMembers) {
+                EXPECT_TRUE(readable(seen, member)) << member;
+                EXPECT_EQ(value(seen, member), value(all, member)) << member;
+            }
+        }
+        Allow(false);
+    }
+    EXPECT_EQ(value(all, "SumWertExt"), "300");
+    EXPECT_EQ(value(all, "SumMinutenInt"), "120");
     master->Delete();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Exception.h"
@@ -468,6 +469,17 @@ TEST_F(GroupSums, ASumShowsItsKeysAndGuardsTheAmountsOfOthers) {
     EXPECT_TRUE(sum->CheckRight(session, kRightRead, "LeistungCount", nullptr));
     EXPECT_TRUE(sum->CheckRight(session, kRightRead, "WertKostenOffen", nullptr));
     EXPECT_FALSE(sum->CheckRight(session, kRightWrite, "LeistungCount", nullptr));
+    // Costs and the unproductive parts follow their members of services too.
+    for (const auto& [service, member] : std::vector<std::pair<std::string, std::string>>{
+             {"WERTKOSTEN", "WertKostenOffen"}, {"WERTKOSTEN", "WertKostenVerrechnet"},
+             {"WERTINT", "WertIntOffenUnprod"}, {"MINUTENEXT", "MinutenExtVerrechnetUnprod"}}) {
+        SetAnsweredRights([service](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& m, bool d) {
+            if (kind == kRightRead && cls == TLeistung::StaticClass() && m == service) return false;
+            return kind <= 5 ? d : kind == kRightManager;
+        });
+        EXPECT_FALSE(sum->CheckRight(session, kRightRead, member, nullptr)) << member;
+        EXPECT_TRUE(sum->CheckRight(session, kRightRead, "WertExtOffen", nullptr)) << member;
+    }
     EXPECT_TRUE(sum->CheckRight(session, kRightDelete, "", nullptr));
     // His own sums, and those of the projects he leads, show everything.
     sum->BearbeiterMember()->SetKernObject(user);

@@ -1,8 +1,11 @@
 // The actual time control: the minutes of each month per customer, project
 // and phase, in the sections of productive and unproductive projects, by
-// customer and by project.
+// customer and by project; minutes the reader may not read print in no cell
+// and no total.
 #include <gtest/gtest.h>
 
+#include "base/Text.h"
+#include "business/users/RightKinds.h"
 #include "reports/tests/EmployeeTimeSpace.h"
 
 namespace kalmor::test {
@@ -98,6 +101,30 @@ TEST_F(ActualTimeControl, ByProjectAProjectWithoutPhasesHasOneRow) {
     EXPECT_EQ(run->Stream.Text().find("X-0"), std::string::npos) << "no type: in neither section";
     EXPECT_EQ(run->Pages.Pages.size(), 1u);
     PdfText(*run, "IstZeitNachProjekt");
+}
+
+TEST_F(ActualTimeControl, MinutesTheReaderMayNotReadPrintInNoCellNorInATotalOverIt) {
+    TLeistung* hidden = Service(e, D(2024, 2, 12), 25, false, withPhases, phaseB);
+    space.Save();
+    const std::initializer_list<const char*> labels = {"lblGruppeP", "lblPhaseP", "lblMonatP1", "lblMonatP2", "lblMonatP3",
+                                             "lblMonatP13", "lblGruppeTotalP", "lblGruppeP2", "lblGruppeP13"};
+    const auto run = [&] {
+        return Run("REPBEARBISTZEITNACHPROJEKT", Folder("Projektbearbeiter", {e}), {{"MonatMonth", 3}, {"MonatYear", 2024}});
+    };
+    std::unique_ptr<TReportRun> all = run();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(Fields(*all, labels),
+              "112\n|0:45|||0:45\n112|0:00|0:45\n12\nA|||1:00|1:00\nB||0:55||0:55\n12|0:55|1:55\n");
+    SetAnsweredRights([hidden](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string& member, bool) {
+        return !(kind == kRightRead && element == hidden && text::SameText(member, "MinutenInt"));
+    });
+    std::unique_ptr<TReportRun> refused = run();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Fields(*refused, labels), "112\n|0:45|||0:45\n112|0:00|0:45\n12\nA|||1:00|1:00\nB||||\n12||\n");
+    EXPECT_EQ(Field(*refused, "lblBearbP2"), "") << "the employee's total holds it too";
+    EXPECT_EQ(Field(*refused, "lblBearbU3"), Field(*all, "lblBearbU3")) << "the other section stays";
+    const std::string pdf = PdfText(*refused, "IstZeitOhneMinuten");
+    EXPECT_EQ(pdf.find("0:55"), std::string::npos) << pdf;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The employee time statement: the twelve-month grid up to the chosen
 // month, the time corrections, the overtime and the two arrangements of
-// the holiday account, against the working-time calculators.
+// the holiday account, against the working-time calculators; minutes the
+// reader may not read print as figures he may not read.
 #include <gtest/gtest.h>
 
+#include "base/Text.h"
 #include "business/common/AmountsAndTimes.h"
+#include "business/users/RightKinds.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "platform/LocaleText.h"
 #include "reports/employees/EmployeeTimeStatement.h"
@@ -106,6 +109,51 @@ TEST_F(TimeStatement, ACarryOverOfTheFirstOfJanuaryShowsTheYearsEntitlementAndNo
     const std::string pdf = PdfText(*run, "Zeitabrechnung");
     for (const char* text : {"Mitarbeiter-Zeitabrechnung 2024", "Übertrag von Vormonat", "Ferienabrechnung", "Dez"})
         EXPECT_NE(pdf.find(text), std::string::npos) << text << "\n" << pdf;
+}
+
+TEST_F(TimeStatement, MinutesOfServicesTheReaderMayNotReadPrintNoFigureNorAnyFigureMadeOfThem) {
+    TProjektbearbeiter* e = Employee("Muster", "MU");
+    e->HasUeberzeitSaldoMember()->SetAsBoolean(true);
+    Record(e, D(2024, 1, 1), "480,480,480,480,480,0,0");
+    Service(e, D(2024, 1, 15), 600, false, productive);
+    Service(e, D(2024, 3, 4), 120, true, internal);
+    Service(e, D(2024, 3, 5), 90, false, productive, nullptr, correction);
+    Holiday(e, D(2024, 3, 12));
+    space.Save();
+    space.Setting<TObjectProperty>("Zeitkorrektur")->SetObject(correction);
+    space.Save();
+    // Made from the services' minutes, and not.
+    const std::vector<std::string> fromMinutes = {"lblP1",  "lblP3",     "lblI3",     "lblZ3",   "lblIst1", "lblIst3",
+                                                  "lblPI3", "lblIS3",    "lblIstS3",  "lblUZ3",  "lblPtotal",
+                                                  "lblItotal", "lblZtotal", "lblIsttotal"};
+    const std::vector<std::string> other = {"lblSoll3", "lblF3", "lblFtotal", "lblUe3", "lblFerienWertA"};
+    const auto run = [&] {
+        return Run("REPBEARBZEITABRECHNUNG", e, {{"MonatMonth", 3}, {"MonatYear", 2024}});
+    };
+    std::unique_ptr<TReportRun> all = run();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(Field(*all, "lblP1"), "10:00");
+    EXPECT_EQ(Field(*all, "lblI3"), "2:00");
+    EXPECT_EQ(Field(*all, "lblZ3"), "1:30");
+    // The login, no supervisor, may not read the minutes of services: not
+    // those of the month sums either.
+    SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass cls, TKernObject* element, const std::string& member, bool d) {
+        if (kind > 5) return false;
+        if (kind == kRightRead && cls && cls->InheritsFrom(TLeistung::StaticClass()) && text::SameText(member, "MinutenInt"))
+            return false;
+        // A service sum's own verdict stands.
+        if (element && cls && cls->InheritsFrom(TLeistSum::StaticClass())) return d;
+        return true;
+    });
+    std::unique_ptr<TReportRun> refused = run();
+    ASSERT_TRUE(refused);
+    for (const std::string& label : fromMinutes) {
+        EXPECT_NE(Field(*all, label), "") << label;
+        EXPECT_EQ(Field(*refused, label), "") << label;
+    }
+    for (const std::string& label : other) EXPECT_EQ(Field(*refused, label), Field(*all, label)) << label;
+    const std::string pdf = PdfText(*refused, "ZeitabrechnungOhneMinuten");
+    EXPECT_NE(pdf.find("Mitarbeiter-Zeitabrechnung 2024"), std::string::npos) << pdf;
 }
 
 TEST_F(TimeStatement, TheMonthOfAnExpressionIsItsTextWithoutLetters) {

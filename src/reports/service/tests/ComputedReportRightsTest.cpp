@@ -2,7 +2,9 @@
 // print only what their reader may read: for a reader refused the fees, the
 // internal values, the costs or the minutes, none of those figures (nor a
 // sum that holds one) appears in the printed text, while a reader with every
-// right, and the system context, see them all.
+// right, and the system context, see them all. The project summary, which
+// sums its services in the database, withholds a row's sum of a member that
+// the reader may not read of one of its services.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -13,6 +15,7 @@
 
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "business/core/SystemContext.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/EntryTestSupport.h"
@@ -22,6 +25,7 @@
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "reports/projects/DesignableProjectSums.h"
 #include "reports/service/ReportManager.h"
 #include "reports/service/ReportService.h"
 #include "reports/tests/InvoiceSpace.h"
@@ -52,6 +56,9 @@ struct Report {
     const char* Name;
     Root Takes;
     std::set<std::string> Shows;
+    // Asked for the period up to the end of the services' month (its
+    // default ends with the month before).
+    bool ToMonthEnd = false;
 };
 const Report kReports[] = {
     {"REPANGEFARB", Root::Projects, {"fees"}},
@@ -75,6 +82,7 @@ const Report kReports[] = {
     {"REPKREUZTABELLE", Root::Employee, {"minutes"}},
     {"REPPROJAUFWKOSTBEARB", Root::Project, {"fees", "minutes"}},
     {"REPPROJAUFWKOSTTAET", Root::Project, {"fees", "minutes"}},
+    {"RBANGEFARB", Root::Projects, {"fees", "internal values"}, true},
 };
 
 // The amounts as printed: two decimals, thousands apart by "'".
@@ -265,14 +273,21 @@ struct ComputedReportRights : ::testing::Test {
         return figures;
     }
 
-    std::string Printed(const Report& report) {
-        TValuePrompts defaults;
-        std::unique_ptr<TReportRun> run = RunReport(report.Name, nullptr, roots.at(report.Takes), defaults);
+    // The report's text; its PDF is named after the report, the refused
+    // members and the context (KALMOR_REPORT_PDF_DIR keeps it).
+    std::string Printed(const Report& report, const std::string& context = "") {
+        std::map<std::string, Variant> answers;
+        if (report.ToMonthEnd) answers["PeriodeTo"] = Variant::FromDateTime(EncodeDate(2026, 3, 31));
+        TValuePrompts prompts(answers);
+        std::unique_ptr<TReportRun> run = RunReport(report.Name, nullptr, roots.at(report.Takes), prompts);
         if (!run) {
             ADD_FAILURE() << report.Name << " did not run";
             return {};
         }
-        return PdfTextOf(*run, dir.Path(), report.Name);
+        std::string name = report.Name;
+        for (const std::string& member : refused) name += "-" + member;
+        if (!context.empty()) name += "-" + context;
+        return PdfTextOf(*run, dir.Path(), name);
     }
 };
 
@@ -297,10 +312,70 @@ TEST_F(ComputedReportRights, NoReportPrintsAFigureItsReaderMayNotRead) {
             {
                 // The system context reads everything, as before.
                 TSystemContext system;
-                EXPECT_EQ(Printed(report), everything);
+                EXPECT_EQ(Printed(report, "system"), everything);
             }
             refused.clear();
         }
+    }
+}
+
+// The project summary of March, with the period as a test sets it.
+class MarchSummary : public TrbProjektSum {
+public:
+    MarchSummary() { SetPeriod(0, EncodeDate(2026, 3, 31)); }
+};
+
+TEST_F(ComputedReportRights, TheProjectSummaryWithholdsTheSumsOfMembersItsReaderMayNotRead) {
+    // The sums of services, expenses and outlays a refusal withholds.
+    const std::map<std::string, std::set<std::string>> withheld = {
+        {"fees", {"curr1", "curr5", "curr8"}},
+        {"internal values", {"curr2", "curr6", "curr9"}},
+        {"costs", {"curr3", "curr7", "curr10"}},
+        {"minutes", {"curr4"}}};
+    // Each row's sums as text, "#" for a sum the reader may not read.
+    const auto sums = [&] {
+        MarchSummary report;
+        report.SetRootObject(roots.at(Root::Project));
+        report.DoCalcReport();
+        std::vector<std::map<std::string, std::string>> rows;
+        for (TReportDetail* row : report.Details()) {
+            auto& values = rows.emplace_back();
+            for (int i = 1; i <= 11; ++i) {
+                const std::string name = "curr" + std::to_string(i);
+                auto* m = static_cast<TBACurrency*>(row->FindMemberByName(name));
+                values[name] = ReadAllowed(m) ? AmountText(m->GetAsCurrency()) : "#";
+            }
+        }
+        return rows;
+    };
+    const auto all = sums();
+    ASSERT_FALSE(all.empty());
+    EXPECT_NE(all[0].at("curr1"), "0.00") << "the services' fees";
+    for (const Refusal& refusal : kRefusals) {
+        SCOPED_TRACE(refusal.Name);
+        refused = refusal.Members;
+        const auto seen = sums();
+        ASSERT_EQ(seen.size(), all.size());
+        const std::set<std::string>& hidden = withheld.at(refusal.Name);
+        std::set<std::string> marked;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (const auto& [member, value] : all[i]) {
+                const std::string& shown = seen[i].at(member);
+                if (!hidden.count(member)) {
+                    EXPECT_EQ(shown, value) << "row " << i << " " << member;
+                } else if (shown == "#") {
+                    marked.insert(member);
+                } else {
+                    EXPECT_EQ(shown, "0.00") << "row " << i << " " << member;
+                    EXPECT_EQ(value, "0.00") << "row " << i << " " << member;
+                }
+            }
+        EXPECT_TRUE(marked.count(*hidden.begin())) << "the services' sum is withheld";
+        {
+            TSystemContext system;
+            EXPECT_EQ(sums(), all);
+        }
+        refused.clear();
     }
 }
 
