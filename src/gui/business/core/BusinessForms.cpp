@@ -3,6 +3,7 @@
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/projects/frmProjekt.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -30,7 +31,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TPaperDok::StaticClass, "TfrmPaperDok", nullptr, false, nullptr},
         {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, nullptr},
         {&TPerson::StaticClass, "TfrmPerson", nullptr, false, nullptr},
-        {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, nullptr},
+        {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, &ProjektFormClass},
         {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, nullptr},
         {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, nullptr},
         {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, nullptr},
