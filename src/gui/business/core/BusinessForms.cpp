@@ -4,6 +4,8 @@
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/projects/frmProjekt.h"
+#include "gui/business/projects/frmProjektPhase.h"
+#include "gui/business/projects/frmProjektPhaseList.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -32,7 +34,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, nullptr},
         {&TPerson::StaticClass, "TfrmPerson", nullptr, false, nullptr},
         {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, &ProjektFormClass},
-        {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, nullptr},
+        {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, &ProjektPhaseFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, nullptr},
         {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, nullptr},
         {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, nullptr},
@@ -51,7 +53,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
         {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, nullptr},
         {&TProjekt::StaticClass, "TfrmProjektList", nullptr, true, nullptr},
-        {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, nullptr},
+        {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, &ProjektPhaseListFormClass},
         {&TRechnung::StaticClass, "TfrmRechnungList", nullptr, true, nullptr},
         {&TSpesen::StaticClass, "TfrmSpesenList", nullptr, true, nullptr},
         {&TAuslageBaseTyp::StaticClass, "TfrmSpesenTypList", nullptr, true, nullptr},

@@ -7,6 +7,7 @@
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "kern/KernList.h"
+#include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
 #include "base/Exception.h"
@@ -109,17 +110,19 @@ bool FlatRateBoxVisible(TProjektPhase* phase, const std::string& flag, TKernSubs
 
 std::string KontoProjektText(TProjektPhase* phase, const std::string& member, bool& own, TKernSubscriber* subscriber) {
     own = false;
-    if (!phase) return {};
-    if (subscriber) phase->SubscribeToExpression(member, subscriber, true);
-    std::string text = phase->EvaluateExpressionAsString(member, 1);
+    TKernMember* mine = phase ? phase->MemberByName(member) : nullptr;
+    if (!mine) return {};
+    if (subscriber) mine->DefaultSubscribe(subscriber, RequestReevaluate);
+    std::string text = mine->GetStringRepresentation(1);
     if (!text.empty()) {
         own = true;
         return text;
     }
     TProjekt* project = phase->GetProjekt();
-    if (!project) return {};
-    if (subscriber) project->SubscribeToExpression(member, subscriber, true);
-    return project->EvaluateExpressionAsString(member, 1);
+    TKernMember* inherited = project ? project->MemberByName(member) : nullptr;
+    if (!inherited) return {};
+    if (subscriber) inherited->DefaultSubscribe(subscriber, RequestReevaluate);
+    return inherited->GetStringRepresentation(1);
 }
 
 bool MayOpenBudgetLog(TProjektPhase* phase) {
