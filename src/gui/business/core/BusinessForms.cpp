@@ -6,6 +6,7 @@
 #include "gui/business/projects/frmProjekt.h"
 #include "gui/business/projects/frmProjektPhase.h"
 #include "gui/business/projects/frmProjektPhaseList.h"
+#include "gui/business/services/frmLeistung.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -26,7 +27,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, nullptr},
         {&TFirma::StaticClass, "TfrmFirma", nullptr, false, nullptr},
         {&TKommentarLink::StaticClass, "TfrmKommentarLink", nullptr, false, nullptr},
-        {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, nullptr},
+        {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, &LeistungFormClass},
         {&TContainer::StaticClass, "TfrmContainer", nullptr, false, nullptr},
         {&TLinkTyp::StaticClass, "TfrmLinkTyp", nullptr, false, nullptr},
         {&TNotiz::StaticClass, "TfrmNotiz", nullptr, false, nullptr},

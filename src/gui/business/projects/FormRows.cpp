@@ -38,7 +38,7 @@ TKernAsStringRenderer* TSharedControlRenderers::Find(const std::string& name) {
     };
     bridge->OnMayModify = [shared](TKernElement* element, int32_t representation, const std::string& expression,
                                    TKernSubscriber* subscriber) {
-        return shared->OnSetAsString && shared->MayModify(element, representation, expression, subscriber);
+        return shared->MayModify(element, representation, expression, subscriber);
     };
     bridge->OnSetAsString = [shared](TKernDirectElement* element, const std::string& value, int32_t representation,
                                      const std::string& expression) {
