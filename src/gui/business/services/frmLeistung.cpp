@@ -269,11 +269,17 @@ TLeistung* TfrmLeistung::GetLeistung() { return dynamic_cast<TLeistung*>(GetEint
 
 void TfrmLeistung::FormCreate() {
     TfrmUserEintrag::FormCreate();
-    if (!TLeistung::CheckMemberVisible("TYP")) {
+    ApplyMemberVisibility([](const std::string& member) { return TLeistung::CheckMemberVisible(member); });
+    queStueckLeistung.SetActive(true);
+    queWertExtHint.SetActive(true);
+}
+
+void TfrmLeistung::ApplyMemberVisibility(const std::function<bool(const std::string&)>& visible) {
+    if (!visible("TYP")) {
         for (QWidget* widget : std::initializer_list<QWidget*>{lblTaetigkeit, cbxTaetigkeit, lblTypText, lblDatum, edtDatum})
             widget->hide();
     }
-    if (!TLeistung::CheckMemberVisible("PHASE")) {
+    if (!visible("PHASE")) {
         lblPhase->hide();
         cbxPhase->hide();
         lblTypText->hide();
@@ -290,9 +296,7 @@ void TfrmLeistung::FormCreate() {
         lblDatum->show();
         edtDatum->show();
     }
-    grpSpesen->setVisible(TLeistung::CheckMemberVisible("SPESEN"));
-    queStueckLeistung.SetActive(true);
-    queWertExtHint.SetActive(true);
+    grpSpesen->setVisible(visible("SPESEN"));
 }
 
 void TfrmLeistung::SetRootObject(TKernObject* object) {

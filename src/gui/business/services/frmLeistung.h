@@ -77,6 +77,9 @@ public:
     TxonKernPlaceableQueue queWertExtHint;
 
     TLeistung* GetLeistung();
+    // Hides the controls of the members "TYP", "PHASE" and "SPESEN" that
+    // visible denies (creation asks the class's member visibility).
+    void ApplyMemberVisibility(const std::function<bool(const std::string&)>& visible);
     void SetRootObject(TKernObject* object) override;
 
     // ---- handlers

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
@@ -141,6 +142,29 @@ TEST_F(LeistungForm, LoeschenDeletesTheCurrentExpenseOnlyAfterYes) {
     Round();
     EXPECT_EQ(service->SpesenMember()->Count(), 0);
     EXPECT_EQ(asked, (std::vector<std::string>(2, "Wollen Sie den aktuellen Speseneintrag wirklich löschen")));
+}
+
+TEST_F(LeistungForm, WithThePhaseHiddenTheDateStandsWhereThePhaseWas) {
+    TfrmLeistung& f = OpenLeistung(service);
+    auto* grid = static_cast<QGridLayout*>(f.pnlTop->layout());
+    const auto rowOf = [&](QWidget* widget) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        const int at = grid->indexOf(widget);
+        if (at >= 0) grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        return std::pair{row, column};
+    };
+    const std::pair<int, int> phase = rowOf(f.cbxPhase);
+    ASSERT_GE(phase.first, 0);
+    f.ApplyMemberVisibility([](const std::string& member) { return member != "PHASE"; });
+    EXPECT_EQ(rowOf(f.edtDatum), phase);
+    EXPECT_EQ(rowOf(f.lblDatum), std::pair(phase.first, 0));
+    EXPECT_FALSE(f.cbxPhase->isVisibleTo(&f));
+    EXPECT_FALSE(f.lblTypText->isVisibleTo(&f));
+    EXPECT_TRUE(f.edtDatum->isVisibleTo(&f));
+    EXPECT_TRUE(f.grpSpesen->isVisibleTo(&f));
+    f.ApplyMemberVisibility([](const std::string& member) { return member != "SPESEN" && member != "TYP"; });
+    EXPECT_FALSE(f.grpSpesen->isVisibleTo(&f));
+    EXPECT_FALSE(f.cbxTaetigkeit->isVisibleTo(&f));
 }
 
 TEST_F(LeistungForm, TheLookupEmployeeIsTheServicesOrElseTheLoggedInUser) {
