@@ -21,6 +21,7 @@
 #include "foundation/xonErrors.h"
 #include "gui/business/projects/FormRows.h"
 #include "gui/business/projects/ProjektFormRules.h"
+#include "gui/business/projects/ProjektPages.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernControlErrors.h"
@@ -54,22 +55,6 @@ void WriteChecked(TProjekt* project, const std::string& member, const std::strin
         target->SetStringRepresentation(1, text);
 }
 
-QWidget* Note(QWidget* parent, const char* text) {
-    auto* label = new QLabel(FormText(text), parent);
-    label->setStyleSheet("color: palette(mid)");
-    return label;
-}
-
-// A renderer whose text a rule computes from the root, read-only.
-void RuleRenderer(TKernAsStringRenderer& renderer, std::string (*text)(TKernElement*, TKernSubscriber*)) {
-    renderer.OnGetAsString = [text](TKernDirectElement* element, int32_t, const std::string&) { return text(element, nullptr); };
-    renderer.OnSubscribe = [text](TKernElement* element, int32_t representation, const std::string& expression,
-                                  TKernSubscriber* subscriber) {
-        xonRendererSubscribe(element, representation, expression, subscriber);
-        if (subscriber) text(element, subscriber);
-    };
-    renderer.OnMayModify = [](TKernElement*, int32_t, const std::string&, TKernSubscriber*) { return false; };
-}
 
 }  // namespace
 
@@ -97,8 +82,9 @@ TfrmProjekt::TPickers& TfrmProjekt::Pickers() {
 TfrmProjekt::TfrmProjekt() : queBuchhaltung(this) {
     setObjectName("frmProjekt");
     resize(760, 600);
-    RuleRenderer(rndWeiterleiten, [](TKernElement* e, TKernSubscriber* s) { return WeiterleitenText(e, s); });
-    RuleRenderer(rndResourcePlanPhases, [](TKernElement* e, TKernSubscriber* s) { return ResourcePlanPhasesText(e, s); });
+    MakeRuleRenderer(rndWeiterleiten, [](TKernElement* e, TKernSubscriber* s) { return WeiterleitenText(e, s); });
+    MakeRuleRenderer(rndResourcePlanPhases,
+                     [](TKernElement* e, TKernSubscriber* s) { return ResourcePlanPhasesText(e, s); });
     hdlValueSetRechnungsIntervall.SetName("hdlValueSetRechnungsIntervall");
     hdlValueSetRechnungsIntervall.SetValueSetName("RechnungsIntervall");
     hdlValueSetRechnungsIntervall.Sorted = false;
@@ -129,11 +115,7 @@ TProjekt* TfrmProjekt::GetProjekt() { return dynamic_cast<TProjekt*>(GetEintrag(
 // ------------------------------------------------------------ the pages
 
 void TfrmProjekt::BuildStandard() {
-    auto* outer = tabStandard->layout() ? static_cast<QBoxLayout*>(tabStandard->layout()) : new QVBoxLayout(tabStandard);
-    outer->setContentsMargins(0, 0, 0, 0);
-    pnlStandard = new QWidget(tabStandard);
-    pnlStandard->setObjectName("pnlStandard");
-    outer->addWidget(pnlStandard);
+    pnlStandard = AddPagePanel(tabStandard, "pnlStandard");
     ownWidgets_.push_back(pnlStandard);
     TFormRows rows(pnlStandard, &KernExpressionHandle, renderers_);
     QGridLayout* grid = rows.Grid();
@@ -249,38 +231,9 @@ void TfrmProjekt::BuildBudget() {
     // Unbound until the page is shown and "Werte anzeigen ?" is ticked.
     TFormRows rows(table, nullptr, renderers_);
     int row = 0;
-    for (auto [title, column] : {std::pair{"geplant", 2}, std::pair{"effektiv", 3}, std::pair{"Differenz", 4}}) {
-        QLabel* header = rows.Caption(title, row, column);
-        header->setFixedWidth(110);
-        header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    ++row;
-    std::string group;
-    int index = 0;
-    for (const TBudgetRow& budget : ProjektBudgetRows()) {
-        if (budget.Group != group) {
-            group = budget.Group;
-            QLabel* caption = rows.Caption(budget.Group, row, 0);
-            QFont bold = caption->font();
-            bold.setBold(true);
-            caption->setFont(bold);
-        }
-        rows.Caption(budget.Caption, row, 1);
-        const std::string suffix = std::to_string(index++);
-        const char* planRenderer = budget.Minutes ? "CascMinuteRenderer" : "CascCurrencyRenderer";
-        const char* sumRenderer = budget.Minutes ? "MinuteRenderer" : "TwoDigitCurrencyRenderer";
-        TKernEdit* plan = rows.Edit(("edtPlan" + suffix).c_str(), budget.Plan, planRenderer, true, row, 2);
-        plan->setObjectName(QString("edtPlan_%1").arg(budget.Plan));
-        planEdits_.push_back(plan);
-        TKernLabel* effective = rows.Value(("lblEff" + suffix).c_str(), budget.Effective, sumRenderer, true, row, 3);
-        TKernLabel* difference = rows.Value(("lblDiff" + suffix).c_str(), budget.Difference, sumRenderer, true, row, 4);
-        effective->setObjectName(QString("lblEff_%1").arg(budget.Plan));
-        difference->setObjectName(QString("lblDiff_%1").arg(budget.Plan));
-        sumLabels_.push_back(effective);
-        sumLabels_.push_back(difference);
-        for (QWidget* cell : std::initializer_list<QWidget*>{plan, effective, difference}) cell->setFixedWidth(110);
-        ++row;
-    }
+    TBudgetControls budget = AddBudgetTable(rows, row, ProjektBudgetRows(), "CascMinuteRenderer", "CascCurrencyRenderer", false);
+    planEdits_ = budget.Plans;
+    sumLabels_ = budget.Sums;
     chkWerteAnzeigen = new QCheckBox(FormText("Werte anzeigen ?"), table);
     chkWerteAnzeigen->setObjectName("chkWerteAnzeigen");
     connect(chkWerteAnzeigen, &QCheckBox::clicked, this, [this] { RunReported([this] { chkWerteAnzeigenClick(); }); });
@@ -338,23 +291,7 @@ void TfrmProjekt::BuildVorgaben() {
     {
         QGroupBox* group = page.Group("Leistungen", 0, 0);
         TFormRows rows(group, &KernExpressionHandle, renderers_);
-        const struct {
-            const char* caption;
-            const char* expression;
-            const char* note;
-        } rates[] = {{"Ansatz Extern:", "ansatzext", nullptr},
-                     {"Ansatz Kosten:", "ansatzkosten", "Normkostensatz"},
-                     {"Ansatz Bearbeiter:", "ansatzbearbeiter", "interner Stundensatz (Lohn)"},
-                     {"Tagespauschale:", "tagespauschaleext", nullptr}};
-        int row = 0;
-        for (const auto& rate : rates) {
-            rows.Caption(rate.caption, row, 0);
-            rows.Edit((std::string("edt_") + rate.expression).c_str(), rate.expression, "CascAnsatzRenderer", true, row, 1)
-                ->setFixedWidth(100);
-            if (rate.note) rows.Grid()->addWidget(Note(group, rate.note), row, 2);
-            ++row;
-        }
-        rows.Grid()->setColumnStretch(2, 1);
+        AddRateRows(rows, "CascAnsatzRenderer");
     }
     {
         QGroupBox* group = page.Group("Rechnungstellung", 1, 0);
@@ -387,9 +324,7 @@ void TfrmProjekt::BuildVorgaben() {
         auto* panel = new QWidget(tabVorgaben);
         page.Grid()->addWidget(panel, 2, 0);
         TFormRows rows(panel, &KernExpressionHandle, renderers_);
-        rows.Caption("Verrechnungsart für Auslagen:", 0, 0);
-        rows.Value("lblAuslagenweiterleiten", "auslagenweiterleiten", &rndWeiterleiten, false, 0, 1)->setMinimumWidth(90);
-        rows.Check("chkAuslagenweiterleiten", "weiterleiten?", "xAuslagenweiterleiten", 0, 2)->AllowGrayed = true;
+        AddWeiterleitenRow(rows, 0, &rndWeiterleiten);
         rows.Caption("Planungsebene für Ressourcenplanung:", 1, 0);
         rows.Value("lblResourcePlanPhases", "resourceplanphases", &rndResourcePlanPhases, false, 1, 1);
         rows.Check("chkResourcePlanPhases", "Phasen?", "xResourcePlanPhases", 1, 2)->AllowGrayed = true;

@@ -16,6 +16,7 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/projects/FormRows.h"
 #include "gui/business/projects/ProjektFormRules.h"
+#include "gui/business/projects/ProjektPages.h"
 #include "gui/business/projects/dlgBudgetLog.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernCombo.h"
@@ -31,8 +32,6 @@ namespace kalmor {
 namespace {
 
 TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr); }
-
-const char* const kFlatRateFlags[] = {"pauschal", "pauschalSpesen", "pauschalAuslagen"};
 
 }  // namespace
 
@@ -63,15 +62,7 @@ TfrmProjektPhase::TfrmProjektPhase() : quePauschal(this) {
                               TKernSubscriber* subscriber) {
         return xonRendererMayModify(element, representation, "xaktiv", subscriber);
     };
-    rndWeiterleiten.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string&) {
-        return WeiterleitenText(element);
-    };
-    rndWeiterleiten.OnSubscribe = [](TKernElement* element, int32_t representation, const std::string& expression,
-                                     TKernSubscriber* subscriber) {
-        xonRendererSubscribe(element, representation, expression, subscriber);
-        if (subscriber) WeiterleitenText(element, subscriber);
-    };
-    rndWeiterleiten.OnMayModify = [](TKernElement*, int32_t, const std::string&, TKernSubscriber*) { return false; };
+    MakeRuleRenderer(rndWeiterleiten, [](TKernElement* e, TKernSubscriber* s) { return WeiterleitenText(e, s); });
     rndKontoProjekt.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string& expression) {
         bool own = false;
         return KontoProjektText(dynamic_cast<TProjektPhase*>(ObjectOf(element)), expression, own);
@@ -112,11 +103,7 @@ TfrmProjektPhase::~TfrmProjektPhase() {
 TProjektPhase* TfrmProjektPhase::GetPhase() { return dynamic_cast<TProjektPhase*>(GetEintrag()); }
 
 void TfrmProjektPhase::BuildStandard() {
-    auto* outer = new QVBoxLayout(tabStandard);
-    outer->setContentsMargins(0, 0, 0, 0);
-    pnlStandard = new QWidget(tabStandard);
-    pnlStandard->setObjectName("pnlStandard");
-    outer->addWidget(pnlStandard);
+    pnlStandard = AddPagePanel(tabStandard, "pnlStandard");
     ownWidgets_.push_back(pnlStandard);
     TFormRows rows(pnlStandard, &KernExpressionHandle, renderers_);
     QGridLayout* grid = rows.Grid();
@@ -149,44 +136,14 @@ void TfrmProjektPhase::BuildStandard() {
     {
         TFormRows table(budget, &KernExpressionHandle, renderers_);
         int line = 0;
-        for (auto [title, column] : {std::pair{"geplant", 2}, std::pair{"effektiv", 3}, std::pair{"Differenz", 4}}) {
-            QLabel* header = table.Caption(title, line, column);
-            header->setFixedWidth(110);
-            header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        ++line;
-        std::string group;
-        int index = 0;
-        for (const TBudgetRow& entry : PhaseBudgetRows()) {
-            if (entry.Group != group) {
-                group = entry.Group;
-                QLabel* caption = table.Caption(entry.Group, line, 0);
-                QFont bold = caption->font();
-                bold.setBold(true);
-                caption->setFont(bold);
-            }
-            table.Caption(entry.Caption, line, 1);
-            const std::string suffix = std::to_string(index++);
-            TKernEdit* plan = table.Edit(("edtPlan" + suffix).c_str(), entry.Plan,
-                                         entry.Minutes ? "BudgetMinuteRenderer" : "BudgetWertRenderer", true, line, 2);
-            plan->setObjectName(QString("edtPlan_%1").arg(entry.Plan));
-            plan->installEventFilter(this);
-            plan->setProperty("logTitle", entry.LogTitle);
-            planEdits_.push_back(plan);
-            const char* sumRenderer = entry.Minutes ? "MinuteRenderer" : "TwoDigitCurrencyRenderer";
-            TKernLabel* effective = table.Value(("lblEff" + suffix).c_str(), entry.Effective, sumRenderer, true, line, 3);
-            TKernLabel* difference = table.Value(("lblDiff" + suffix).c_str(), entry.Difference, sumRenderer, true, line, 4);
-            effective->setObjectName(QString("lblEff_%1").arg(entry.Plan));
-            difference->setObjectName(QString("lblDiff_%1").arg(entry.Plan));
-            sumLabels_.push_back(effective);
-            sumLabels_.push_back(difference);
-            for (QWidget* cell : std::initializer_list<QWidget*>{plan, effective, difference}) cell->setFixedWidth(110);
-            if (entry.FlatRate) {
-                TKernCheckBox* box = table.Check((std::string("chk") + entry.FlatRate).c_str(), "Pauschal", entry.FlatRate,
-                                                 line, 5);
-                flatRateBoxes_.push_back(box);
-            }
-            ++line;
+        TBudgetControls budget =
+            AddBudgetTable(table, line, PhaseBudgetRows(), "BudgetMinuteRenderer", "BudgetWertRenderer", true);
+        planEdits_ = budget.Plans;
+        sumLabels_ = budget.Sums;
+        flatRateBoxes_ = budget.FlatRates;
+        for (size_t i = 0; i < planEdits_.size(); ++i) {
+            planEdits_[i]->installEventFilter(this);
+            planEdits_[i]->setProperty("logTitle", PhaseBudgetRows()[i].LogTitle);
         }
         table.Grid()->setColumnStretch(6, 1);
     }
@@ -228,23 +185,7 @@ void TfrmProjektPhase::BuildVorgaben() {
     {
         QGroupBox* group = page.Group("Leistungen", 0, 0);
         TFormRows rows(group, &KernExpressionHandle, renderers_);
-        const struct {
-            const char* caption;
-            const char* expression;
-            const char* note;
-        } rates[] = {{"Ansatz Extern:", "ansatzext", nullptr},
-                     {"Ansatz Kosten:", "ansatzkosten", "Normkostensatz"},
-                     {"Ansatz Bearbeiter:", "ansatzbearbeiter", "interner Stundensatz (Lohn)"},
-                     {"Tagespauschale:", "tagespauschaleext", nullptr}};
-        int row = 0;
-        for (const auto& rate : rates) {
-            rows.Caption(rate.caption, row, 0);
-            rows.Edit((std::string("edt_") + rate.expression).c_str(), rate.expression, "AnsatzRenderer", true, row, 1)
-                ->setFixedWidth(100);
-            if (rate.note) rows.Caption(rate.note, row, 2);
-            ++row;
-        }
-        rows.Grid()->setColumnStretch(2, 1);
+        AddRateRows(rows, "AnsatzRenderer");
     }
     {
         QGroupBox* group = page.Group("Zuordnungen", 1, 0);
@@ -260,9 +201,7 @@ void TfrmProjektPhase::BuildVorgaben() {
         auto* panel = new QWidget(tabVorgaben);
         page.Grid()->addWidget(panel, 2, 0);
         TFormRows rows(panel, &KernExpressionHandle, renderers_);
-        rows.Caption("Verrechnungsart für Auslagen:", 0, 0);
-        rows.Value("lblAuslagenweiterleiten", "auslagenweiterleiten", &rndWeiterleiten, false, 0, 1)->setMinimumWidth(90);
-        rows.Check("chkAuslagenweiterleiten", "weiterleiten?", "xAuslagenweiterleiten", 0, 2)->AllowGrayed = true;
+        AddWeiterleitenRow(rows, 0, &rndWeiterleiten);
         rows.Grid()->setColumnStretch(3, 1);
     }
     page.Grid()->setRowStretch(3, 1);
@@ -336,8 +275,10 @@ void TfrmProjektPhase::quePauschalMakeKernCurrent(TKernSubscriber* subscriber, b
     TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
     if (watch) KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
     TProjektPhase* phase = GetPhase();
-    for (size_t i = 0; i < flatRateBoxes_.size(); ++i)
-        flatRateBoxes_[i]->setVisible(FlatRateBoxVisible(phase, kFlatRateFlags[i], watch));
+    size_t box = 0;
+    for (const TBudgetRow& row : PhaseBudgetRows())
+        if (row.FlatRate && box < flatRateBoxes_.size())
+            flatRateBoxes_[box++]->setVisible(FlatRateBoxVisible(phase, row.FlatRate, watch));
 }
 
 void TfrmProjektPhase::AccountButtonClick(TKernEdit* sender, bool costCentre) {

@@ -14,6 +14,7 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/projects/FormRows.h"
+#include "gui/business/projects/ProjektPages.h"
 #include "gui/business/services/LeistungFormRules.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernCombo.h"
@@ -61,11 +62,7 @@ TfrmLeistung::TfrmLeistung() : queStueckLeistung(this), queWertExtHint(this) {
     hdlSpesenZuLeistung.SetKernHandle(&KernExpressionHandle);
     hdlSpesenZuLeistung.SetExpression("spesen");
 
-    auto* outer = new QVBoxLayout(tabStandard);
-    outer->setContentsMargins(0, 0, 0, 0);
-    pnlStandard = new QWidget(tabStandard);
-    pnlStandard->setObjectName("pnlStandard");
-    outer->addWidget(pnlStandard);
+    pnlStandard = AddPagePanel(tabStandard, "pnlStandard");
     ownWidgets_.push_back(pnlStandard);
     TFormRows page(pnlStandard, &KernExpressionHandle, renderers_);
     TdbmQOR* dbm = dbmQOR();
