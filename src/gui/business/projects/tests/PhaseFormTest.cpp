@@ -250,6 +250,25 @@ TEST_F(PhaseList, UpAndDownMoveAPhaseOnePlaceAndTheFirstStaysFirst) {
     EXPECT_FALSE(ShowsPhaseOrder(folder));
 }
 
+// The sum under the effort column is minutes as its cells are, not an amount.
+TEST_F(PhaseList, TheEffortSumShowsMinutesAsTheCellsDo) {
+    IntegerSetting("AnzeigeMinuten", 1);
+    TProjektPhase* phases[] = {Phase("A"), Phase("B")};
+    const int minutes[] = {600, 1530};
+    for (int i = 0; i < 2; ++i) {
+        auto* service = New<TOffeneLeistung>("OffeneLeistung");
+        service->SetBearbeiterObject(user);
+        service->SetProjektObject(projekt);
+        service->SetphaseObject(phases[i]);
+        service->MinutenIntMember()->SetAsInteger(minutes[i]);
+    }
+    TfrmProjektPhaseList& f = Open<TfrmProjektPhaseList>(PhaseContainer());
+    Round();
+    TxonKernGrid& grid = f.theGrid->Grid();
+    const int effort = grid.GetFixedCols() + 3;
+    EXPECT_EQ(f.theGrid->SummaryBand().SumText(effort), "35:30");
+}
+
 }  // namespace
 }  // namespace kalmor::test
 
