@@ -3,6 +3,10 @@
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/projects/frmProjekt.h"
+#include "gui/business/projects/frmProjektPhase.h"
+#include "gui/business/projects/frmProjektPhaseList.h"
+#include "gui/business/services/frmLeistung.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -23,15 +27,15 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, nullptr},
         {&TFirma::StaticClass, "TfrmFirma", nullptr, false, nullptr},
         {&TKommentarLink::StaticClass, "TfrmKommentarLink", nullptr, false, nullptr},
-        {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, nullptr},
+        {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, &LeistungFormClass},
         {&TContainer::StaticClass, "TfrmContainer", nullptr, false, nullptr},
         {&TLinkTyp::StaticClass, "TfrmLinkTyp", nullptr, false, nullptr},
         {&TNotiz::StaticClass, "TfrmNotiz", nullptr, false, nullptr},
         {&TPaperDok::StaticClass, "TfrmPaperDok", nullptr, false, nullptr},
         {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, nullptr},
         {&TPerson::StaticClass, "TfrmPerson", nullptr, false, nullptr},
-        {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, nullptr},
-        {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, nullptr},
+        {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, &ProjektFormClass},
+        {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, &ProjektPhaseFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, nullptr},
         {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, nullptr},
         {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, nullptr},
@@ -50,7 +54,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
         {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, nullptr},
         {&TProjekt::StaticClass, "TfrmProjektList", nullptr, true, nullptr},
-        {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, nullptr},
+        {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, &ProjektPhaseListFormClass},
         {&TRechnung::StaticClass, "TfrmRechnungList", nullptr, true, nullptr},
         {&TSpesen::StaticClass, "TfrmSpesenList", nullptr, true, nullptr},
         {&TAuslageBaseTyp::StaticClass, "TfrmSpesenTypList", nullptr, true, nullptr},

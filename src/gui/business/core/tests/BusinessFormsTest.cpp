@@ -11,6 +11,7 @@
 
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/projects/frmProjekt.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 namespace kalmor::test {
@@ -131,7 +132,8 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         {folder, TProjekt::StaticClass(), true, TfrmUserEintragList::StaticClass()},
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
          TfrmUserEintragList::StaticClass()},
-        {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
+        {TZahlung::StaticClass(), TZahlung::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
+        {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmProjekt::StaticClass()},
         {folder, folder, false, TfrmDefaultList::StaticClass()},
     };
     for (const Case& c : cases)
