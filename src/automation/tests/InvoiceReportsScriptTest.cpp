@@ -17,6 +17,8 @@
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+#include "platform/LocaleText.h"
 #include "reports/service/ReportService.h"
 #include "reports/projects/DesignableProjectSums.h"
 #include "testing/foundation/TestDir.h"
@@ -135,6 +137,41 @@ TEST_F(InvoiceReports, AScriptPrintsTheLetterAndThePaymentFormOfAnInvoice) {
     const std::string slipText = PdfText(slip);
     for (const std::string& expected : {std::string("Muster Treuhand AG"), std::string("Beispiel GmbH"), std::string("825"), coding})
         EXPECT_NE(slipText.find(expected), std::string::npos) << expected << "\n" << slipText;
+}
+
+// A script hands the report its period; without one the report prints its
+// default (up to today); a bad value is refused before anything is printed.
+TEST_F(InvoiceReports, AScriptGivesTheReportItsPeriodAndABadValueIsRefusedBeforeThePrint) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    InstallReportService();
+    TProjekt* projekt = Project("P-200");
+    space->Save();
+    Bind("projekt", projekt);
+    TestDir dir;
+    const std::string pdf = dir.File("rekap.pdf");
+    const std::string run = "xonapp.executereport(projekt, None, 'REPPROJREKAPBUCHUNG', saveAs='" + pdf + "'";
+    Exec("import xonapp, datetime\n" + run +
+         ", start=datetime.date(2026, 3, 1), end=datetime.datetime(2026, 3, 31), openInvoices=True)\n");
+    std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("01.03.2026 - 31.03.2026"), std::string::npos) << text;
+    Exec(run + ")\n");
+    text = PdfText(pdf);
+    EXPECT_NE(text.find(" - " + DateToStr(Today())), std::string::npos) << text;
+    EXPECT_EQ(text.find("01.03.2026"), std::string::npos) << text;
+
+    std::filesystem::remove(pdf);
+    for (const auto& [values, error] : std::vector<std::pair<std::string, std::string>>{
+             {"start='1.3.2026'", "Der Berichtparameter start verlangt ein Datum."},
+             {"start=datetime.date(2026, 4, 1), end=datetime.date(2026, 3, 31)",
+              "Der Berichtparameter start (01.04.2026) liegt nach end (31.03.2026)."},
+             {"month=13", "Der Berichtparameter month verlangt einen Monat von 1 bis 12."},
+             {"year='2026'", "Der Berichtparameter year verlangt ein Jahr von 1900 bis 2899."},
+             {"openInvoices=1", "Der Berichtparameter openInvoices verlangt ja oder nein."},
+             {"projectType=987654", "Der Berichtparameter projectType: kein Projekttyp hat die Nummer 987654."}}) {
+        SCOPED_TRACE(values);
+        EXPECT_EQ(ErrorOf(run + ", " + values + ")"), "RuntimeError: " + error);
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
 }
 
 TEST_F(InvoiceReports, TheSummaryReadsTheDatabaseInBatchesOfProjects) {
