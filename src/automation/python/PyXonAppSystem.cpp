@@ -17,6 +17,7 @@
 #include "business/common/Environment.h"
 #include "business/common/ReportsInterface.h"
 #include "business/common/glbProjekt.h"
+#include "kern/KernObjectId.h"
 #include "business/resources/ResourcePlan.h"
 #include "business/users/RightKinds.h"
 #include "foundation/AbstractGui.h"
