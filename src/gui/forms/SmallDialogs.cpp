@@ -91,6 +91,21 @@ const unsigned char kWaitingAnimation[] = {
 
 }  // namespace
 
+QHBoxLayout* OkCancelRow(QDialog& dialog) {
+    auto* ok = new QPushButton(Tr("OK"));
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(Tr("Abbrechen"));
+    cancel->setObjectName("btnCancel");
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 // ------------------------------------------------------------ one date
 
 TdlgDatum::TdlgDatum(QWidget* owner) : TdlgBase(owner) {
@@ -188,22 +203,11 @@ TfrmSelectLanguage::TfrmSelectLanguage(QWidget* owner) : TfrmQor(owner) {
     list_ = new QListWidget;
     list_->setObjectName("lstLanguages");
     label->setBuddy(list_);
-    auto* ok = new QPushButton(Tr("OK"));
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(Tr("Abbrechen"));
-    cancel->setObjectName("btnCancel");
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(list_, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(*this));
     resize(300, 260);
     FormCreate();
 }

@@ -24,6 +24,7 @@
 #include "foundation/AbstractGui.h"
 #include "gui/forms/BaseForms.h"
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QMovie;
@@ -32,6 +33,10 @@ class QTimer;
 namespace kalmor {
 
 class TXonDatePickerEdit;
+
+// The buttons "OK" (btnOK, the default; accepts) and "Abbrechen" (btnCancel;
+// rejects) of a plain dialog, right-aligned in a row for its layout.
+QHBoxLayout* OkCancelRow(QDialog& dialog);
 
 class TdlgDatum : public TdlgBase {
 public:

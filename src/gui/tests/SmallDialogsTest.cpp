@@ -31,6 +31,7 @@
 #include "business/tests/EntryTestSupport.h"
 #include "foundation/TranslationManager.h"
 #include "gui/controls/xonKernDatePicker.h"
+#include "gui/forms/DatePopUps.h"
 #include "gui/forms/ReportPrompts.h"
 #include "gui/forms/SmallDialogs.h"
 #include "gui/platform/QtText.h"
@@ -337,8 +338,8 @@ TEST_F(PeriodPrompts, TheLanguageDialogStoresTheChosenCodeOnOkOnly) {
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER
-// The three prompts, the date dialog, the waiting window and the language
-// dialog as a user sees them.
+// The three prompts, the date dialog, the calendar pop-up, the waiting
+// window and the language dialog as a user sees them.
 TEST_F(PeriodPrompts, Screenshot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest PeriodPromptsScreenshot)";
     for (const char* name : {"Produktiv", "Intern"})
@@ -363,6 +364,9 @@ TEST_F(PeriodPrompts, Screenshot) {
     TDateTime date = EncodeDate(2026, 3, 5);
     shot("DateDialog");
     DatumDialog(nullptr, date, "Stichdatum wählen", "Stichdatum:");
+    TfrmPopUpPickDateTime calendar;
+    shot("PickDate");
+    PickDate(calendar, date);
     RegisterTranslationMgr(std::make_unique<Languages>());
     shot("SelectLanguage");
     SelectLanguage(nullptr);
