@@ -307,6 +307,14 @@ void TAppManagerBase::UpdateData() {
         if (services_.UpgradeLock) services_.UpgradeLock(settings_, TUpgradeLockMode::Lock);
         try {
             LogInfo("appmanager", "Daten aktualisieren: Kalmor aktualisiert die Datenbank für die neue Version.");
+            // Closed when the update ends, also after an error.
+            const std::shared_ptr<void> waiting =
+                services_.WaitingWindow
+                    ? services_.WaitingWindow(
+                          Translate("Daten aktualisieren"),
+                          Translate("Kalmor aktualisiert die Datenbank für die neue Version."),
+                          Translate("Bitte haben Sie einen Moment Geduld und unterbrechen Sie diesen Vorgang nicht."))
+                    : nullptr;
             glbProjekt::DataUpdate() = true;
             struct EndUpdate {
                 ~EndUpdate() { glbProjekt::DataUpdate() = false; }

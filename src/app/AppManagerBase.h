@@ -58,6 +58,11 @@ struct TAppStartServices {
     std::function<std::shared_ptr<void>(std::vector<std::string>& settings, TKernSystemHandle& handle)> OpenDatabase;
     // The default data and upgrade step, recording the version.
     std::function<void(int64_t programVersion)> UpdateDatabaseData;
+    // The waiting window around the data update, with its caption and two
+    // lines; the answer closes it when it goes (none: no window).
+    std::function<std::shared_ptr<void>(const std::string& caption, const std::string& firstLine,
+                                        const std::string& secondLine)>
+        WaitingWindow;
     // The automation server: false for a registration-only run.
     std::function<bool(const std::string& serverFileName)> StartComServer;
     // Whether the program was started to serve automation clients, whose

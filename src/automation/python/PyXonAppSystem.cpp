@@ -2,6 +2,7 @@
 // reports, files, dates and minutes, settings, ini values, logging, system
 // information, invoice numbers and resource plans.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "business/common/Environment.h"
 #include "business/common/ReportsInterface.h"
 #include "business/common/glbProjekt.h"
+#include "kern/KernObjectId.h"
 #include "business/resources/ResourcePlan.h"
 #include "business/users/RightKinds.h"
 #include "foundation/AbstractGui.h"
@@ -133,6 +135,24 @@ bool Truth(PyObject* value, bool absent) {
     return truth == 1;
 }
 
+// The prompt values among the keywords (business/common/ReportsInterface.h,
+// promptvalues), None as not given; a project type may be given as its
+// object. The report service checks them before the run.
+void TakePromptValues(PyObject* kwargs, std::map<std::string, Variant>& values) {
+    using namespace promptvalues;
+    if (!kwargs) return;
+    for (const char* key : {kStart, kEnd, kReferenceDate, kMonth, kYear, kProjectType, kOpenInvoices}) {
+        PyObject* value = PyDict_GetItemString(kwargs, key);
+        if (!value || value == Py_None) continue;
+        if (std::string_view(key) == kProjectType)
+            if (auto* type = dynamic_cast<TKernObject*>(PyXonKern::WrappedObject(value))) {
+                values[key] = Variant(type->GetId() ? type->GetId()->AsString() : std::string());
+                continue;
+            }
+        values[key] = PyXonKern::PythonToVariant(value);
+    }
+}
+
 PyObject* ExecuteReport(PyObject*, PyObject* args, PyObject* kwargs) {
     return Run("xonapp.executereport", [args, kwargs]() -> PyObject* {
         PyObject *object = nullptr, *optarg = nullptr, *templateValue = nullptr;
@@ -158,6 +178,7 @@ PyObject* ExecuteReport(PyObject*, PyObject* args, PyObject* kwargs) {
         if (showDialog) request.ShowDialog = Truth(showDialog, false);
         request.DoPrint = Truth(doPrint, false);
         request.ShowApp = Truth(showApp, true);
+        TakePromptValues(kwargs, request.PromptValues);
         // The report service runs it; without an installed engine it raises.
         ReportsInterface::ExecuteReport(request);
         Py_RETURN_NONE;

@@ -1,6 +1,7 @@
 // The invoice documents and the project summary on an embedded database:
 // a script prints an invoice's letter and payment form into PDF files
-// through xonapp.executereport, and the summary reads its services,
+// through xonapp.executereport, a script (also one an automation client
+// runs) hands a report its period, and the summary reads its services,
 // expenses and advances from the database in batches of projects.
 #include <gtest/gtest.h>
 
@@ -8,17 +9,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "automation/rpc/KalmorApp.h"
+#include "automation/rpc/KernComRpc.h"
 #include "automation/tests/PyXonKernSupport.h"
+#include "automation/tests/RpcTestClient.h"
+#include "business/common/glbProjekt.h"
 #include "business/BusinessClasses.h"
 #include "kern/KernMember.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+#include "platform/LocaleText.h"
 #include "reports/service/ReportService.h"
 #include "reports/projects/DesignableProjectSums.h"
+#include "testing/foundation/ScopedEnv.h"
 #include "testing/foundation/TestDir.h"
 
 using namespace kalmor;
@@ -135,6 +144,85 @@ TEST_F(InvoiceReports, AScriptPrintsTheLetterAndThePaymentFormOfAnInvoice) {
     const std::string slipText = PdfText(slip);
     for (const std::string& expected : {std::string("Muster Treuhand AG"), std::string("Beispiel GmbH"), std::string("825"), coding})
         EXPECT_NE(slipText.find(expected), std::string::npos) << expected << "\n" << slipText;
+}
+
+// A script hands the report its period; without one the report prints its
+// default (up to today); a bad value is refused before anything is printed.
+TEST_F(InvoiceReports, AScriptGivesTheReportItsPeriodAndABadValueIsRefusedBeforeThePrint) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    InstallReportService();
+    TProjekt* projekt = Project("P-200");
+    space->Save();
+    Bind("projekt", projekt);
+    TestDir dir;
+    const std::string pdf = dir.File("rekap.pdf");
+    const std::string run = "xonapp.executereport(projekt, None, 'REPPROJREKAPBUCHUNG', saveAs='" + pdf + "'";
+    Exec("import xonapp, datetime\n" + run +
+         ", start=datetime.date(2026, 3, 1), end=datetime.datetime(2026, 3, 31), openInvoices=True)\n");
+    std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("01.03.2026 - 31.03.2026"), std::string::npos) << text;
+    Exec(run + ")\n");
+    text = PdfText(pdf);
+    EXPECT_NE(text.find(" - " + DateToStr(Today())), std::string::npos) << text;
+    EXPECT_EQ(text.find("01.03.2026"), std::string::npos) << text;
+
+    std::filesystem::remove(pdf);
+    for (const auto& [values, error] : std::vector<std::pair<std::string, std::string>>{
+             {"start='1.3.2026'", "Der Berichtparameter start verlangt ein Datum."},
+             {"start=datetime.date(2026, 4, 1), end=datetime.date(2026, 3, 31)",
+              "Der Berichtparameter start (01.04.2026) liegt nach end (31.03.2026)."},
+             {"month=13", "Der Berichtparameter month verlangt einen Monat von 1 bis 12."},
+             {"year='2026'", "Der Berichtparameter year verlangt ein Jahr von 1900 bis 2899."},
+             {"openInvoices=1", "Der Berichtparameter openInvoices verlangt ja oder nein."},
+             {"projectType=987654", "Der Berichtparameter projectType: kein Projekttyp hat die Nummer 987654."}}) {
+        SCOPED_TRACE(values);
+        EXPECT_EQ(ErrorOf(run + ", " + values + ")"), "RuntimeError: " + error);
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+}
+
+// An automation client runs the report with its period through a script of
+// ScriptExecute; a bad value fails the call and prints nothing.
+TEST_F(InvoiceReports, AnAutomationClientRunsTheReportWithItsPeriodThroughAScript) {
+    SetFormatSettings(SwissGermanFormatSettings());
+    InstallReportService();
+    TProjekt* projekt = Project("P-300");
+    space->Save();
+    TestDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path());
+    glbProjekt::SetCommandLine({});
+    ASSERT_TRUE(StartComServer(true, "/opt/Kalmor Programm/kalmor"));
+    TComRpcServer& server = *ComServerListener();
+    {
+        RpcTestClient client(server.SocketPath());
+        const nlohmann::json created = client.Request(server, "create", {{"progid", "Kalmor.App"}});
+        const int64_t app = created["result"]["handle"].get<int64_t>();
+        const std::string pdf = dir.File("rekap.pdf");
+        const auto script = [&](const std::string& values) {
+            return "#\nimport xonapp, datetime\n"
+                   "p = xonapp.getobjectbyid('" + projekt->GetId()->AsString() + "')\n"
+                   "xonapp.executereport(p, None, 'REPPROJREKAPBUCHUNG', saveAs='" + pdf + "', " + values + ")\n";
+        };
+        nlohmann::json answer = client.Invoke(
+            server, app, "ScriptExecute",
+            nlohmann::json::array({RpcTestClient::BStr(script("start=datetime.date(2026, 5, 1), end=datetime.date(2026, 5, 31)")),
+                                   RpcTestClient::Nil()}));
+        ASSERT_FALSE(answer.contains("error")) << answer.dump();
+        const std::string text = PdfText(pdf);
+        EXPECT_NE(text.find("01.05.2026 - 31.05.2026"), std::string::npos) << text;
+
+        std::filesystem::remove(pdf);
+        answer = client.Invoke(server, app, "ScriptExecute",
+                               nlohmann::json::array({RpcTestClient::BStr(script("month=0")), RpcTestClient::Nil()}));
+        ASSERT_TRUE(answer.contains("error")) << answer.dump();
+        EXPECT_NE(answer["error"]["message"].get<std::string>().find(
+                      "Der Berichtparameter month verlangt einen Monat von 1 bis 12."),
+                  std::string::npos)
+            << answer.dump();
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+    StopComServer();
+    glbProjekt::SetCommandLine({});
 }
 
 TEST_F(InvoiceReports, TheSummaryReadsTheDatabaseInBatchesOfProjects) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "automation/python/PyAdapter.h"
 #include "automation/python/PyXonKern.h"
 #include "automation/tests/PyXonKernSupport.h"
+#include "business/BusinessClasses.h"
 #include "business/common/ReportsInterface.h"
 #include "business/common/glbProjekt.h"
 #include "business/core/SystemContext.h"
@@ -395,6 +397,32 @@ TEST_F(XonAppModule, ExecutereportHandsTheReportServiceATypedRequest) {
     EXPECT_FALSE(defined.ShowApp);
     EXPECT_EQ(ErrorOf("xonapp.executereport(None, None, 5)"),
               "RuntimeError: executereport python function: template argument must be subclass of Bericht or string");
+}
+
+TEST_F(XonAppModule, ExecutereportHandsOnThePromptValuesItIsGiven) {
+    std::vector<TReportRequest> requests;
+    FakeReportManager::Register([](TBericht*) { return true; },
+                                [&requests](const TReportRequest& r) { requests.push_back(r); });
+    auto* type = space->New<TProjektTyp>("ProjektTyp");
+    Bind("typ", type);
+    Exec("import datetime\n"
+         "xonapp.executereport(None, None, 'Vorlage', start=datetime.date(2026, 3, 1), end=None, month=3, year=2026,\n"
+         "                     referenceDate=datetime.datetime(2026, 3, 5, 12, 0), projectType=typ, openInvoices=True,\n"
+         "                     other=1)\n"
+         "xonapp.executereport(None, None, 'Vorlage', projectType='4711')\n"
+         "xonapp.executereport(None, None, 'Vorlage')\n");
+    ASSERT_EQ(requests.size(), 3u);
+    const std::map<std::string, Variant>& given = requests[0].PromptValues;
+    EXPECT_EQ(given.size(), 6u) << "None is not given, an unknown keyword is no prompt value";
+    EXPECT_EQ(given.at("start").AsDateTime(), EncodeDate(2026, 3, 1));
+    EXPECT_EQ(given.count("end"), 0u);
+    EXPECT_EQ(given.at("referenceDate").AsDateTime(), EncodeDate(2026, 3, 5) + 0.5);
+    EXPECT_EQ(given.at("month").AsInteger(), 3);
+    EXPECT_EQ(given.at("year").AsInteger(), 2026);
+    EXPECT_EQ(given.at("projectType").AsString(), type->GetId()->AsString()) << "a project type as its object id";
+    EXPECT_TRUE(given.at("openInvoices").AsBoolean());
+    EXPECT_EQ(requests[1].PromptValues.at("projectType").AsString(), "4711");
+    EXPECT_TRUE(requests[2].PromptValues.empty());
 }
 
 TEST_F(XonAppModule, LogWritesAtThePythonLevelsWithWindowsLineEnds) {

@@ -20,11 +20,28 @@ class TBericht;
 class TKernClassRTInfo;
 class TKernObject;
 
+// The values a caller hands a run for its prompts, whatever a report names
+// them (xonapp.executereport's keywords, docs/Python.md): the period's start
+// and end, the reference date, the month and the year, the project type's
+// object id and whether open invoices count too. A value of a prompt's own
+// name goes first.
+namespace promptvalues {
+inline constexpr const char* kStart = "start";
+inline constexpr const char* kEnd = "end";
+inline constexpr const char* kReferenceDate = "referenceDate";
+inline constexpr const char* kMonth = "month";
+inline constexpr const char* kYear = "year";
+inline constexpr const char* kProjectType = "projectType";
+inline constexpr const char* kOpenInvoices = "openInvoices";
+}  // namespace promptvalues
+
 // One report run as scripts, automation and menus ask for it: the object
 // it runs on, the optional object, the definition or the name of the
 // report, where to save it, and whether to show the print dialog, print and
 // show the application. Prompt values answer the report's prompts (periods,
-// years, dates) by their names, so that a script needs no dialog.
+// years, dates) by their names or by those of promptvalues, so that a
+// script needs no dialog; without any, the desktop asks through its dialogs
+// and a run without a display keeps the prompts' defaults.
 struct TReportRequest {
     TKernObject* Object = nullptr;
     TKernObject* OptArg = nullptr;

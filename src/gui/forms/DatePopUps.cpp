@@ -14,6 +14,7 @@
 #include "foundation/TranslationManager.h"
 #include "gui/controls/xonKernDatePicker.h"
 #include "gui/dialogs/MessageDialogs.h"
+#include "gui/forms/SmallDialogs.h"
 #include "gui/platform/QtText.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
@@ -252,18 +253,9 @@ TfrmPopUpPickDateTime::TfrmPopUpPickDateTime(QWidget* owner) : QDialog(owner) {
     calendar_ = new QCalendarWidget;
     calendar_->setObjectName("MonthCalendar1");
     calendar_->setGridVisible(true);
-    auto* ok = new QPushButton(Tr("OK"));
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(Tr("Abbrechen"));
-    cancel->setObjectName("btnCancel");
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QGridLayout(this);
-    layout->addWidget(calendar_, 0, 0, 1, 3);
-    layout->setColumnStretch(0, 1);
-    layout->addWidget(ok, 1, 1);
-    layout->addWidget(cancel, 1, 2);
+    layout->addWidget(calendar_, 0, 0);
+    layout->addLayout(OkCancelRow(*this), 1, 0);
     HelpOnF1(*this, 1059);
 }
 

@@ -1,10 +1,8 @@
 #include "gui/forms/ReportPrompts.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +12,7 @@
 
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
+#include "gui/forms/SmallDialogs.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernElement.h"
 #include "kern/KernList.h"
@@ -140,10 +139,10 @@ bool PopUpDatumRueck(const std::string& caption, TDateTime& start, TDateTime& en
     return form.Execute(caption, start, selection, end);
 }
 
-bool AskDateIntervalProjectType(const std::string& caption, TDateTime& start, TDateTime& end, std::string& projectType,
-                                WindowHandle parent) {
+bool PopUpDatumsintervallFaktVorsch(const std::string& caption, TDateTime& start, TDateTime& end,
+                                    WindowHandle ownerWindow, std::string& projectType) {
     std::unique_ptr<TfrmPopUpDatumsintervallFaktVorsch> form(
-        TfrmBase::CreateWithOwnerWindow<TfrmPopUpDatumsintervallFaktVorsch>(parent));
+        TfrmBase::CreateWithOwnerWindow<TfrmPopUpDatumsintervallFaktVorsch>(ownerWindow));
     form->SetProjectType(projectType);
     if (!form->Execute(caption, start, end)) return false;
     projectType = form->ProjectType();
@@ -164,17 +163,9 @@ bool TDialogPrompts::AskPeriodCharged(const std::string&, const std::string& cap
     return PopUpDatumsintervallVerrechnet(caption, from, to, ActiveWindow(), withOpenInvoices);
 }
 
-bool TDialogPrompts::AskDate(const std::string&, const std::string& caption, TDateTime& date) {
-    TfrmPopUpPickDateTime dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(ToQString(caption));
-    if (date > 0) {
-        const DateParts day = DecodeDate(date);
-        dialog.MonthCalendar1().setSelectedDate(QDate(day.Year, day.Month, day.Day));
-    }
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QDate chosen = dialog.MonthCalendar1().selectedDate();
-    date = EncodeDate(chosen.year(), chosen.month(), chosen.day());
-    return true;
+bool TDialogPrompts::AskDate(const std::string& name, const std::string& caption, TDateTime& date) {
+    if (date <= 0) date = Today();
+    return DatumDialog(nullptr, date, caption, name + ":", ActiveWindow()) == mrOk;
 }
 
 bool TDialogPrompts::AskYear(const std::string&, const std::string& caption, int32_t& year) {
@@ -194,7 +185,7 @@ bool TDialogPrompts::AskMonth(const std::string&, const std::string& caption, in
 
 bool TDialogPrompts::AskPeriodProjectType(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to,
                                           std::string& projectType) {
-    return AskDateIntervalProjectType(caption, from, to, projectType, ActiveWindow());
+    return PopUpDatumsintervallFaktVorsch(caption, from, to, ActiveWindow(), projectType);
 }
 
 bool TDialogPrompts::AskPeriodSelection(const std::string&, const std::string& caption, TDateTime& from, TDateTime& to,

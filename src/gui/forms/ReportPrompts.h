@@ -2,8 +2,9 @@
 // The report prompts of the desktop (reports/service/ReportService.h
 // IReportPrompts) on the date pop-ups (DatePopUps.h), over the active
 // window: the period (AskDateInterval), the year (AskYear), the month
-// (AskMonthYear), one date (the calendar, captioned with the prompt's
-// caption) and the period with a project type:
+// (AskMonthYear), one date (DatumDialog of SmallDialogs.h, captioned with
+// the prompt's caption, its label the prompt's name and a colon) and the
+// period with a project type:
 // TfrmPopUpDatumsintervallFaktVorsch, the period dialog with "Projekttyp:"
 // (cmbProjekttyp): "Alle" first, then the project types ordered by their
 // order index ("ProjektTyp.allInstances->orderby(idx)"), the given one selected by its
@@ -79,10 +80,10 @@ bool PopUpDatumsintervallVerrechnet(const std::string& caption, TDateTime& start
 // The dialog without an owner window.
 bool PopUpDatumRueck(const std::string& caption, TDateTime& start, TDateTime& end, int32_t& selection);
 
-bool AskDateIntervalProjectType(const std::string& caption, TDateTime& start, TDateTime& end, std::string& projectType,
-                                WindowHandle parent = WindowHandle());
+bool PopUpDatumsintervallFaktVorsch(const std::string& caption, TDateTime& start, TDateTime& end,
+                                    WindowHandle ownerWindow, std::string& projectType);
 
-class TDialogPrompts : public IReportPrompts, public IChargedPeriodPrompt {
+class TDialogPrompts : public IReportPrompts {
 public:
     bool AskPeriod(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to) override;
     bool AskDate(const std::string& name, const std::string& caption, TDateTime& date) override;

@@ -32,6 +32,7 @@
 #include "gui/platform/ProgramIcon.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
+#include "gui/forms/SmallDialogs.h"
 #include "gui/shell/frmDeleteInvalidObjects.h"
 #include "gui/shell/frmExplorer.h"
 #include "gui/shell/frmSplash.h"
@@ -52,6 +53,7 @@ void InstallExplorerOpeners() {
     openers.ScriptEditor = [](QWidget*) { ShowScriptEditor(); };
     openers.PythonEditor = [](QWidget*) { ShowPythonEditor(); };
     openers.About = [](QWidget* owner) { ShowAbout(owner); };
+    openers.Language = [](QWidget* owner) { SelectLanguage(owner); };
     openers.Icon = [](int index) { return IconByIndex(index); };
     openers.ConfirmDeleteInvalidObjects = [](QWidget* owner) {
         return ConfirmDeleteInvalidObjects(glbProjekt::Session(), true, owner);
@@ -64,6 +66,7 @@ void RemoveExplorerOpeners() {
     openers.ScriptEditor = nullptr;
     openers.PythonEditor = nullptr;
     openers.About = nullptr;
+    openers.Language = nullptr;
     openers.Icon = nullptr;
     openers.ConfirmDeleteInvalidObjects = nullptr;
 }

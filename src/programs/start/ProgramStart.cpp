@@ -51,6 +51,7 @@
 #include "business/common/dmModelU.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/designer/ReportDesigner.h"
+#include "gui/forms/SmallDialogs.h"
 #include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/Display.h"
 #include "gui/shell/DBConvertDialog.h"
@@ -246,7 +247,7 @@ void ServeRequestsOnLoop() {
     requestLoop->Post(ServeQueuedRequests);
 }
 
-TAppStartServices ProgramServices() {
+TAppStartServices ProgramServices(bool desktop) {
     TAppStartServices services;
     services.CreateMissingDatabase = CreateMissingDatabase;
     services.UpgradeLock = [](std::vector<std::string>& settings, TUpgradeLockMode mode) {
@@ -255,6 +256,13 @@ TAppStartServices ProgramServices() {
     services.CheckDbVersion = CheckSettingsDbVersion;
     services.OpenDatabase = OpenProgramDatabase;
     services.UpdateDatabaseData = RunDataUpdate;
+    if (desktop)
+        services.WaitingWindow = [](const std::string& caption, const std::string& firstLine,
+                                    const std::string& secondLine) -> std::shared_ptr<void> {
+            std::shared_ptr<TfrmWaiting> window(TfrmWaiting::CreateWithTexts(nullptr, caption, firstLine, secondLine));
+            ProcessMessages();
+            return window;
+        };
     services.StartComServer = [](const std::string& serverFileName) {
         const bool started = StartComServer(true, serverFileName);
         if (started) ServeRequestsOnLoop();
@@ -566,7 +574,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
     modules.Loop = windows ? &windows->Loop() : static_cast<IEventLoop*>(&loop);
     int code = 0;
     {
-        TAppManagerClassic manager(modules, ProgramServices());
+        TAppManagerClassic manager(modules, ProgramServices(windows != nullptr));
         if (windows && ComStartMode(arguments) == TComStartMode::Normal) windows->ShowSplash();
         AppStarted() = manager.Start();
         if (manager.StartFailed()) {

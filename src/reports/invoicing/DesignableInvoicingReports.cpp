@@ -436,13 +436,7 @@ void TrbProjRekapBuchungen::AskParameters() {
     TDateTime from = VonDatum(), to = BisDatum();
     // The flag starts unchecked at every prompt.
     bool withOpen = false;
-    IReportPrompts& prompts = Prompts();
-    bool answered;
-    if (auto* charged = dynamic_cast<IChargedPeriodPrompt*>(&prompts))
-        answered = charged->AskPeriodCharged("Periode", Translate(Caption()), from, to, withOpen);
-    else
-        answered = prompts.AskPeriod("Periode", Translate(Caption()), from, to);
-    if (!answered) {
+    if (!Prompts().AskPeriodCharged("Periode", Translate(Caption()), from, to, withOpen)) {
         CancelReport();
         return;
     }

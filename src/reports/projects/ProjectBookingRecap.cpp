@@ -139,12 +139,7 @@ void TrepProjRekapBuchung::theReportCreateReport(TObject*, bool& cancel) {
     OffeneRechnungen = false;
     IReportPrompts& prompts = Prompts();
     const std::string caption = Translate("Datumsintervall");
-    const bool answered =
-        dynamic_cast<IChargedPeriodPrompt*>(&prompts)
-            ? dynamic_cast<IChargedPeriodPrompt*>(&prompts)->AskPeriodCharged("Datumsintervall", caption, Start, End,
-                                                                               OffeneRechnungen)
-            : prompts.AskPeriod("Datumsintervall", caption, Start, End);
-    if (!answered) return;
+    if (!prompts.AskPeriodCharged("Datumsintervall", caption, Start, End, OffeneRechnungen)) return;
     periode_->Caption = PeriodLabel(Start, End);
     const TDateTime first = DateOf(Start), afterLast = DateOf(End) + 1;
     for (TProjekt* project : projectrows::ProjectsOf(root)) {

@@ -526,6 +526,8 @@ void TReportManager::ExecuteFileReportSimple(TKernObject* root, TKernObject* opt
 
 void TReportManager::ExecuteReport(const TReportRequest& request) {
     CheckReportingMethod("executereport");
+    // A bad prompt value stops the run before anything of it is made.
+    CheckPromptValues(request.PromptValues);
     const bool hasSaveAs = request.SaveAs.has_value();
     std::unique_ptr<TReport> report;
     if (request.Definition || request.TemplateName.empty() || IsOfficeTemplateName(request.TemplateName))

@@ -10,6 +10,8 @@
 #include "business/common/SettingsByName.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonLoggerU.h"
+#include "kern/KernObjectId.h"
+#include "kern/KernSystem.h"
 #include "platform/DateCalc.h"
 #include "platform/LocaleText.h"
 #include "reports/engine/BandEngine.h"
@@ -65,20 +67,23 @@ void LogDefault(const std::string& name, const std::string& value) {
 
 // ------------------------------------------------------------------ prompts
 
-bool TValuePrompts::Take(const std::string& name, Variant& value) {
-    for (const auto& [key, v] : values_)
-        if (text::SameText(key, name) && !v.IsEmptyOrNull()) {
-            value = v;
-            return true;
-        }
+bool TValuePrompts::Take(const std::string& name, Variant& value, const char* generic) {
+    for (const std::string& wanted : {name, std::string(generic ? generic : "")}) {
+        if (wanted.empty()) continue;
+        for (const auto& [key, v] : values_)
+            if (text::SameText(key, wanted) && !v.IsEmptyOrNull()) {
+                value = v;
+                return true;
+            }
+    }
     return false;
 }
 
 bool TValuePrompts::AskPeriod(const std::string& name, const std::string&, TDateTime& from, TDateTime& to) {
     Variant v;
-    if (Take(name + "From", v)) from = v.AsDateTime();
+    if (Take(name + "From", v, promptvalues::kStart)) from = v.AsDateTime();
     else LogDefault(name + "From", DateText(from));
-    const bool given = Take(name + "To", v);
+    const bool given = Take(name + "To", v, promptvalues::kEnd);
     if (given) to = v.AsDateTime();
     // A period without end is open to the end, as the period dialog answers it.
     if (to == 0) to = OpenEndDate();
@@ -95,23 +100,32 @@ bool TValuePrompts::AskPeriodFee(const std::string& name, const std::string& cap
     return true;
 }
 
+bool TValuePrompts::AskPeriodCharged(const std::string& name, const std::string& caption, TDateTime& from,
+                                     TDateTime& to, bool& withOpenInvoices) {
+    AskPeriod(name, caption, from, to);
+    Variant v;
+    if (Take(name + "OffeneRechnungen", v, promptvalues::kOpenInvoices)) withOpenInvoices = v.AsBoolean();
+    else LogDefault(name + "OffeneRechnungen", withOpenInvoices ? "ja" : "nein");
+    return true;
+}
+
 bool TValuePrompts::AskDate(const std::string& name, const std::string&, TDateTime& date) {
     Variant v;
-    if (Take(name, v)) date = v.AsDateTime();
+    if (Take(name, v, promptvalues::kReferenceDate)) date = v.AsDateTime();
     else LogDefault(name, DateText(date));
     return true;
 }
 
 bool TValuePrompts::AskYear(const std::string& name, const std::string&, int32_t& year) {
     Variant v;
-    if (Take(name, v)) year = v.AsInteger();
+    if (Take(name, v, promptvalues::kYear)) year = v.AsInteger();
     else LogDefault(name, std::to_string(year));
     return true;
 }
 
 bool TValuePrompts::AskMonth(const std::string& name, const std::string&, int32_t& month, int32_t& year) {
     Variant v;
-    if (Take(name + "Month", v)) {
+    if (Take(name + "Month", v, promptvalues::kMonth)) {
         const int32_t given = v.AsInteger();
         if (given < 1 || given > 12)
             throw Exception(Format("Der Berichtparameter %s verlangt einen Monat von 1 bis 12.", {name + "Month"}));
@@ -119,7 +133,7 @@ bool TValuePrompts::AskMonth(const std::string& name, const std::string&, int32_
     } else {
         LogDefault(name + "Month", std::to_string(month));
     }
-    if (Take(name + "Year", v)) year = v.AsInteger();
+    if (Take(name + "Year", v, promptvalues::kYear)) year = v.AsInteger();
     else LogDefault(name + "Year", std::to_string(year));
     return true;
 }
@@ -144,7 +158,7 @@ bool TValuePrompts::AskPeriodProjectType(const std::string& name, const std::str
                                          TDateTime& to, std::string& projectType) {
     AskPeriod(name, caption, from, to);
     Variant v;
-    if (Take(name + "Projekttyp", v)) {
+    if (Take(name + "Projekttyp", v, promptvalues::kProjectType)) {
         const std::string id = v.AsString();
         if (!IsObjectIdText(id))
             throw Exception(Format("Der Berichtparameter %s verlangt die Nummer eines Projekttyps.", {name + "Projekttyp"}));
@@ -153,6 +167,51 @@ bool TValuePrompts::AskPeriodProjectType(const std::string& name, const std::str
         LogDefault(name + "Projekttyp", projectType.empty() ? "alle" : projectType);
     }
     return true;
+}
+
+namespace {
+
+const Variant* Given(const std::map<std::string, Variant>& values, const char* key) {
+    for (const auto& [name, value] : values)
+        if (text::SameText(name, key) && !value.IsEmptyOrNull()) return &value;
+    return nullptr;
+}
+
+[[noreturn]] void Refuse(const char* message, std::initializer_list<FormatArg> args) {
+    throw Exception(Format(message, args));
+}
+
+}  // namespace
+
+void CheckPromptValues(const std::map<std::string, Variant>& values) {
+    using namespace promptvalues;
+    for (const char* key : {kStart, kEnd, kReferenceDate})
+        if (const Variant* v = Given(values, key); v && v->Kind() != VarKind::DateTime)
+            Refuse("Der Berichtparameter %s verlangt ein Datum.", {std::string(key)});
+    const Variant* start = Given(values, kStart);
+    const Variant* end = Given(values, kEnd);
+    if (start && end && end->AsDateTime() != 0 && start->AsDateTime() > end->AsDateTime())
+        Refuse("Der Berichtparameter start (%s) liegt nach end (%s).",
+               {DateText(start->AsDateTime()), DateText(end->AsDateTime())});
+    const auto isInteger = [](const Variant& v) { return v.Kind() == VarKind::Int32 || v.Kind() == VarKind::Int64; };
+    if (const Variant* month = Given(values, kMonth); month && (!isInteger(*month) || month->AsInt64() < 1 || month->AsInt64() > 12))
+        Refuse("Der Berichtparameter %s verlangt einen Monat von 1 bis 12.", {std::string(kMonth)});
+    if (const Variant* year = Given(values, kYear); year && (!isInteger(*year) || year->AsInt64() < 1900 || year->AsInt64() > 2899))
+        Refuse("Der Berichtparameter %s verlangt ein Jahr von 1900 bis 2899.", {std::string(kYear)});
+    if (const Variant* flag = Given(values, kOpenInvoices); flag && flag->Kind() != VarKind::Boolean)
+        Refuse("Der Berichtparameter %s verlangt ja oder nein.", {std::string(kOpenInvoices)});
+    if (const Variant* type = Given(values, kProjectType)) {
+        const std::string id = isInteger(*type) || type->Kind() == VarKind::String ? type->AsString() : std::string();
+        bool known = false;
+        if (IsObjectIdText(id))
+            if (TKernSystem* system = TKernSystem::FindDefaultSystem())
+                if (TKernObjectList* types = system->GetClassByExpressionName("ProjektTyp"))
+                    for (int i = 0; i < types->Count() && !known; ++i) {
+                        TKernObject* candidate = types->GetKernObject(i);
+                        known = candidate && candidate->GetId() && candidate->GetId()->AsString() == id;
+                    }
+        if (!known) Refuse("Der Berichtparameter projectType: kein Projekttyp hat die Nummer %s.", {type->AsString()});
+    }
 }
 
 bool IsObjectIdText(const std::string& text) {

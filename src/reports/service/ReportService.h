@@ -63,22 +63,34 @@ public:
         (void)showFee;
         return AskPeriod(name, caption, from, to);
     }
+    // A period of invoices and whether open invoices count too ("auch
+    // offene Rechnungen"); without a dialog of its own, the period alone and
+    // the flag as it came in.
+    virtual bool AskPeriodCharged(const std::string& name, const std::string& caption, TDateTime& from,
+                                  TDateTime& to, bool& withOpenInvoices) {
+        (void)withOpenInvoices;
+        return AskPeriod(name, caption, from, to);
+    }
 };
 
-// A prompt that also asks for the period of invoices with the flag "auch
-// offene Rechnungen"; prompts that do not offer it ask the period alone
-// (the flag stays off).
-class IChargedPeriodPrompt {
-public:
-    virtual ~IChargedPeriodPrompt() = default;
-    virtual bool AskPeriodCharged(const std::string& name, const std::string& caption, TDateTime& from,
-                                  TDateTime& to, bool& withOpenInvoices) = 0;
-};
+
+// Checks the values of promptvalues (business/common/ReportsInterface.h)
+// before a run begins, so that a bad one
+// prints nothing: the dates must be dates ("Der Berichtparameter %s verlangt
+// ein Datum."), the start no later than the end ("Der Berichtparameter start
+// (%s) liegt nach end (%s)."), the month 1 to 12, the year 1900 to 2899
+// ("Der Berichtparameter %s verlangt ein Jahr von 1900 bis 2899."), the
+// project type the object id of a project type of the object space ("Der
+// Berichtparameter projectType: kein Projekttyp hat die Nummer %s."), the
+// flag a boolean ("Der Berichtparameter %s verlangt ja oder nein.").
+void CheckPromptValues(const std::map<std::string, Variant>& values);
 
 // Answers from values by name ("<name>" for a date or year, "<name>From"
 // and "<name>To" for a period, "<name>Month" and "<name>Year" for a month,
 // "<name>Projekttyp" for the project type's object id, "<name>Auswahl" for
-// the index of a choice, "<name>Honorar" for whether fees show); a value
+// the index of a choice, "<name>Honorar" for whether fees show,
+// "<name>OffeneRechnungen" for whether open invoices count), else from the
+// values of promptvalues; a value
 // that is not given keeps its default, and every default used is logged; a
 // period's end of zero is the open end (30 December 2899), as the period
 // dialog answers it. A month
@@ -100,9 +112,13 @@ public:
                             int32_t& selection, const std::vector<std::string>& choices) override;
     bool AskPeriodFee(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
                       bool& showFee) override;
+    bool AskPeriodCharged(const std::string& name, const std::string& caption, TDateTime& from, TDateTime& to,
+                          bool& withOpenInvoices) override;
 
 private:
-    bool Take(const std::string& name, Variant& value);
+    // The value of the prompt's own name, else the one of the generic key
+    // (nullptr: none).
+    bool Take(const std::string& name, Variant& value, const char* generic = nullptr);
     std::map<std::string, Variant> values_;
 };
 

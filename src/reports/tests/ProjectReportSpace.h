@@ -25,7 +25,7 @@ namespace kalmor::test {
 
 // Answers the period of invoices with the flag of open invoices (checking
 // that the flag starts unchecked), or declines.
-class ChargedPeriodPrompts : public TValuePrompts, public IChargedPeriodPrompt {
+class ChargedPeriodPrompts : public TValuePrompts {
 public:
     ChargedPeriodPrompts(TDateTime from, TDateTime to, bool withOpen, bool answer = true)
         : from_(from), to_(to), withOpen_(withOpen), answer_(answer) {}

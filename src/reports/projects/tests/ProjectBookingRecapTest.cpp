@@ -106,6 +106,13 @@ TEST_F(BookingRecap, ListsTheBookingsWithAccountOfBilledInvoicesPerAccountOpenOn
     std::unique_ptr<TReportRun> byName = RunReport("REPPROJREKAPBUCHUNG", nullptr, folder, billedOnly);
     ASSERT_TRUE(byName);
     EXPECT_EQ(BandLines(*byName, "detailBand", kRow), cases[0].rows) << "registered under its name";
+    // A caller without a dialog (a script) gives the period and the flag.
+    TValuePrompts batch({{promptvalues::kStart, Variant::FromDateTime(D(2026, 3, 1))},
+                         {promptvalues::kEnd, Variant::FromDateTime(D(2026, 3, 31))},
+                         {promptvalues::kOpenInvoices, Variant(true)}});
+    std::unique_ptr<TReportRun> fromValues = RunReport("REPPROJREKAPBUCHUNG", nullptr, folder, batch);
+    ASSERT_TRUE(fromValues);
+    EXPECT_EQ(BandLines(*fromValues, "detailBand", kRow), cases[1].rows) << "the open invoices too";
     TrepProjRekapBuchung declined;
     EXPECT_FALSE(Run(declined, true, false)) << "a declined prompt cancels the report";
 }

@@ -72,6 +72,38 @@ TEST_F(ReportService, PromptsWithoutADialogTakeTheRequestsValuesElseTheDefaultsA
     EXPECT_NE(run->Stream.Text().find("Untertitel=01.03.2026 - 31.12.2026"), std::string::npos);
 }
 
+TEST_F(ReportService, TheCallersValuesAnswerEveryPromptWhateverItsNameAndTheOwnNameGoesFirst) {
+    using namespace promptvalues;
+    TValuePrompts prompts({{kStart, Variant::FromDateTime(EncodeDate(2026, 3, 1))},
+                           {kEnd, Variant::FromDateTime(EncodeDate(2026, 3, 31))},
+                           {"DatumsintervallFrom", Variant::FromDateTime(EncodeDate(2026, 2, 1))},
+                           {kReferenceDate, Variant::FromDateTime(EncodeDate(2026, 4, 9))},
+                           {kMonth, Variant(int32_t{5})},
+                           {kYear, Variant(int32_t{2025})},
+                           {kProjectType, Variant(std::string("17"))},
+                           {kOpenInvoices, Variant(true)}});
+    TDateTime from = 0, to = 0, date = 0;
+    bool withOpen = false;
+    ASSERT_TRUE(prompts.AskPeriodCharged("Periode", "", from, to, withOpen));
+    EXPECT_EQ(from, EncodeDate(2026, 3, 1));
+    EXPECT_EQ(to, EncodeDate(2026, 3, 31));
+    EXPECT_TRUE(withOpen);
+    ASSERT_TRUE(prompts.AskPeriod("Datumsintervall", "", from, to));
+    EXPECT_EQ(from, EncodeDate(2026, 2, 1)) << "the prompt's own name first";
+    std::string type;
+    ASSERT_TRUE(prompts.AskPeriodProjectType("Periode", "", from, to, type));
+    EXPECT_EQ(type, "17");
+    ASSERT_TRUE(prompts.AskDate("Stichdatum", "", date));
+    EXPECT_EQ(date, EncodeDate(2026, 4, 9));
+    int32_t month = 1, year = 2000;
+    ASSERT_TRUE(prompts.AskMonth("Monat", "", month, year));
+    EXPECT_EQ(month, 5);
+    EXPECT_EQ(year, 2025);
+    year = 2000;
+    ASSERT_TRUE(prompts.AskYear("Jahr", "", year));
+    EXPECT_EQ(year, 2025);
+}
+
 TEST_F(ReportService, ADesignableDefinitionRunsItsStoredLayoutAndAForeignTemplateAsAbsent) {
     auto* definition = r.space.New<TBerichtRb>("BerichtRb");
     definition->BerichtNameMember()->SetAsString("Liste");
