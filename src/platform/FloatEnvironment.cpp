@@ -68,6 +68,10 @@ FloatEnvironmentScope::~FloatEnvironmentScope() {
     if (ReadX87Control() != x87Control_) WriteX87Control(x87Control_);
     if (ReadMxcsr() != mxcsr_) WriteMxcsr(mxcsr_);
 }
+
+// The flags of both units, read as the standard library's test reads them
+// (their bits are those of the FE_ constants), without its call.
+static int RaisedFlags() { return static_cast<int>(ReadMxcsr() | ReadX87Status()); }
 #else
 FloatEnvironmentScope::FloatEnvironmentScope(bool roundToNearest) {
     std::feholdexcept(&saved_);
@@ -75,10 +79,12 @@ FloatEnvironmentScope::FloatEnvironmentScope(bool roundToNearest) {
 }
 
 FloatEnvironmentScope::~FloatEnvironmentScope() { std::fesetenv(&saved_); }
+
+static int RaisedFlags() { return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW); }
 #endif
 
 int FloatEnvironmentScope::Faults() const {
-    int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    const int raised = RaisedFlags();
     int faults = ffNone;
     if (raised & FE_INVALID) faults |= ffInvalid;
     if (raised & FE_DIVBYZERO) faults |= ffDivByZero;
