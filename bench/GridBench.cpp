@@ -5,11 +5,11 @@
 // QTableView over a plain vector of the same texts. Printed per size:
 // - first display: binding the list handle (the plain view: setting its
 //   model), the display pass and the first paint of the window, and the
-//   ratio grid / plain (goal: within 3x);
+//   ratio grid / plain (goal: within 1.5x, flat);
 // - page scroll: moving down by one page, the pass and the repaint, per page
-//   (goal: flat from 1,000 to 100,000 rows and under 16 ms).
-// Processor time of the main thread, fastest of the runs; the shown texts
-// are checked.
+//   (goal: flat from 1,000 to 100,000 rows and under 8 ms).
+// Processor time of the main thread, medians of the runs (the ratio: the
+// median of the runs' ratios); the shown texts are checked.
 //
 //   kalmor_bench_grid [--runs=3] [--pages=40] [--max=100000]
 #include <QAbstractTableModel>
@@ -134,7 +134,7 @@ private:
 };
 
 struct Times {
-    double first = 1e9, plainFirst = 1e9, page = 1e9, plainPage = 1e9;
+    std::vector<double> first, plainFirst, page, plainPage, ratios;
     bool right = true;
 };
 
@@ -196,10 +196,10 @@ void Run(int count, int pages, Times& times) {
         grid.Grid().SetKernHandle(&handle);
         EventLoopRound();
         grid.View().viewport()->repaint();
-        times.first = std::min(times.first, ThreadCpuSeconds() - start);
+        times.first.push_back(ThreadCpuSeconds() - start);
         times.right = times.right && grid.View().Model().rowCount() == count &&
                       grid.View().Model().index(3, 4).data().toString() == texts[3][3];
-        times.page = std::min(times.page, ScrollPages(grid.View(), pages));
+        times.page.push_back(ScrollPages(grid.View(), pages));
         const int top = grid.View().rowAt(0);
         times.right = times.right && top > 0 &&
                       grid.View().Model().index(top, 4).data().toString() == texts[static_cast<size_t>(top)][3];
@@ -213,8 +213,9 @@ void Run(int count, int pages, Times& times) {
         plain.setModel(&model);
         EventLoopRound();
         plain.viewport()->repaint();
-        times.plainFirst = std::min(times.plainFirst, ThreadCpuSeconds() - start);
-        times.plainPage = std::min(times.plainPage, ScrollPages(plain, pages));
+        times.plainFirst.push_back(ThreadCpuSeconds() - start);
+        times.ratios.push_back(times.first.back() / times.plainFirst.back());
+        times.plainPage.push_back(ScrollPages(plain, pages));
         plain.setModel(nullptr);
     }
     FreeQueueLists();
@@ -234,9 +235,9 @@ int main(int argc, char** argv) {
     for (long n : Decades(argc, argv, 1000, 100000)) {
         Times times;
         for (int r = 0; r < runs; ++r) Run(static_cast<int>(n), pages, times);
-        std::printf("%10ld %12.2f %12.2f %8.2f %14.2f %14.2f%s\n", n, times.first * 1e3, times.plainFirst * 1e3,
-                    times.first / times.plainFirst, times.page * 1e3, times.plainPage * 1e3,
-                    times.right ? "" : "  wrong result");
+        std::printf("%10ld %12.2f %12.2f %8.2f %14.2f %14.2f%s\n", n, Median(times.first) * 1e3,
+                    Median(times.plainFirst) * 1e3, Median(times.ratios), Median(times.page) * 1e3,
+                    Median(times.plainPage) * 1e3, times.right ? "" : "  wrong result");
     }
     return 0;
 }

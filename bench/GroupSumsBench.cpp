@@ -1,16 +1,18 @@
 // Grouped service sums on an embedded Firebird database with the schema of
-// the whole business model: N open services of P projects over one year.
-// - the group processor grouping by project and month, against the same
-//   grouped statements written by hand (open and billed services, grouped
-//   by project and day with the joins to type, invoice and phase, every field
-//   read) through the database layer, run by run in turn; and against one
-//   bare GROUP BY by project and month on the open services without joins;
+// the whole business model: N open services (1,000, 10,000 and 100,000) of P
+// projects over one year.
+// - the group processor grouping by project and month, against its raw
+//   baseline: the grouped statements written by hand (open and billed
+//   services, one GROUP BY each by project and month with the same joins to
+//   type, invoice and phase, every field read) through the database layer,
+//   run by run in turn; and against one bare GROUP BY by project and month
+//   on the open services without joins;
 // - the processor at several numbers of result groups (PROJEKT, PROJEKT,MONTH,
 //   PROJEKT,WEEK, PROJEKT,DAY) on the same rows: its cost per group.
 // Times are processor time of the process (the embedded engine's included),
 // medians of the runs.
 //
-//   kalmor_bench_groupsums [--runs=3] [--services=100000] [--projects=20]
+//   kalmor_bench_groupsums [--runs=3] [--services=1000,10000,100000] [--projects=20]
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -52,13 +54,15 @@ double Processor(TKernSystem* system, TKernObjectList* projects, const char* gro
 }
 
 // The statement the processor's grouping stands on, written by hand: the
-// services of a table grouped by project and day with the joins to their
+// services of a table grouped by project and month with the joins to their
 // project's type, invoice and phase, ordered by the group; every field of
 // every row is read.
 std::string JoinedGroupBy(const char* table) {
-    const std::string groupBy = "L.PROJEKT, PROJEKTTYP.PRODUKTIV, L.DATUM, PROJEKTPHASE.PAUSCHAL, L.RECHNUNG, "
+    const std::string groupBy = "L.PROJEKT, PROJEKTTYP.PRODUKTIV, EXTRACT(YEAR FROM L.DATUM), "
+                                "EXTRACT(MONTH FROM L.DATUM), PROJEKTPHASE.PAUSCHAL, L.RECHNUNG, "
                                 "R.SQLRABATTBETRAG, PROJEKTPHASE.RECHNUNG, PPR.SQLRABATTBETRAG";
-    return "SELECT COUNT(*) AS CNT, L.PROJEKT, PROJEKTTYP.PRODUKTIV, L.DATUM, PROJEKTPHASE.PAUSCHAL, L.RECHNUNG, "
+    return "SELECT COUNT(*) AS CNT, L.PROJEKT, PROJEKTTYP.PRODUKTIV, EXTRACT(YEAR FROM L.DATUM) AS Y, "
+           "EXTRACT(MONTH FROM L.DATUM) AS M, PROJEKTPHASE.PAUSCHAL, L.RECHNUNG, "
            "R.SQLRABATTBETRAG AS RR, PROJEKTPHASE.RECHNUNG AS PPR, PPR.SQLRABATTBETRAG AS PPRR, "
            "SUM(L.MINUTENINT) AS MI, SUM(L.SQLMINUTENEXT) AS ME, SUM(CAST(L.WERTINT AS NUMERIC(18,4))) AS WI, "
            "SUM(CAST(L.SQLWERTEXT AS NUMERIC(18,4))) AS WE, "
@@ -98,13 +102,10 @@ double HandWritten(TKernSystem* system, const std::vector<std::string>& statemen
     return CpuSeconds() - start;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const long runs = Option(argc, argv, "runs", 3);
-    const long services = Option(argc, argv, "services", 100000);
-    const long projectCount = Option(argc, argv, "projects", 20);
-    const BenchDatabase database("groupsums.fdb");
+// One size: the database of the services made, the process restarted, the
+// objects loaded and the groupings measured.
+void RunSize(long services, long projectCount, long runs) {
+    const BenchDatabase database("groupsums" + std::to_string(services) + ".fdb");
     const std::string& file = database.File();
     {
         BusinessSpace space(file, true);
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
             bare.push_back(HandWritten(system, {kBareGroupBy}, bareRows));
             ratios.push_back(direct.back() > 0 ? processor.back() / direct.back() : 0);
         }
-        std::printf("PROJEKT,MONTH: processor %.3f s (%zu entries); the same grouped statements with their joins "
+        std::printf("PROJEKT,MONTH: processor %.3f s (%zu entries); the same GROUP BY by month with its joins "
                     "%.3f s (%zu rows): processor %.2f times the statements' time\n",
                     Median(processor), groups, Median(direct), rows, Median(ratios));
         std::printf("               one bare GROUP BY by project and month without joins %.3f s (%zu rows): "
@@ -157,6 +158,16 @@ int main(int argc, char** argv) {
                         Median(times) / static_cast<double>(groups) * 1e6);
         }
     }
+    RestartProcess();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long runs = Option(argc, argv, "runs", 3);
+    const std::vector<long> sizes = Sizes(argc, argv, "services", {1000, 10000, 100000});
+    const long projectCount = Option(argc, argv, "projects", 20);
+    for (const long services : sizes) RunSize(services, projectCount, runs);
     ResetProcessState();
     return 0;
 }

@@ -1,8 +1,8 @@
 // Business objects seen from the embedded Python engine:
 // - reading one attribute of N business objects through their wrappers in a
 //   Python loop, against the same loop reading a plain attribute of N small
-//   Python objects, the two interleaved run by run, processor time (the
-//   goal: at most 5 times as long);
+//   Python objects (N: 1,000, 10,000 and 100,000), the two interleaved run by
+//   run, processor time (the goal: at most 3 times as long);
 // - finding the live wrapper of an object (TPyAdapterFactory::GetAdapter)
 //   with 1,000 to 100,000 live wrappers (the goal: flat).
 // The object wrapper of the program (xonkern) is measured first; a stand-in
@@ -184,10 +184,24 @@ class Plain:
 plain = [Plain("Skript %d" % i) for i in range(count)]
 )",
              scope, scope);
-    // The program's wrapper and plain objects, interleaved.
-    PerfEnable();
-    const Interleaved measured = Loops(scope, {"real", "plain"}, runs);
-    PerfDisable();
+    // The program's wrapper and plain objects, interleaved, over the first
+    // 1,000, 10,000 and 100,000 of them.
+    std::printf("reading one attribute of N objects in a Python loop (processor time, interleaved, median of %d runs)\n",
+                runs);
+    py::object all = scope["real"], allPlain = scope["plain"];
+    for (const int n : {1000, 10000, 100000}) {
+        if (static_cast<size_t>(n) > alive.size()) break;
+        scope["real"] = all[py::slice(0, n, 1)];
+        scope["plain"] = allPlain[py::slice(0, n, 1)];
+        PerfEnable();
+        const Interleaved measured = Loops(scope, {"real", "plain"}, runs);
+        PerfDisable();
+        std::printf("  N=%7d  object wrapper %8.1f ns per object, plain %6.1f ns: ratio %.2f (goal: at most 3)\n", n,
+                    measured.seconds[0] / n * 1e9, measured.seconds[1] / n * 1e9, measured.ratios[0]);
+    }
+    scope["plain"] = allPlain;
+    all = py::object();
+    allPlain = py::object();
     // The stand-in: new wrappers of its type for the same objects.
     scope["real"] = py::none();
     wrappers = py::list();
@@ -215,15 +229,12 @@ plain = [Plain("Skript %d" % i) for i in range(count)]
         }
     }
     const double count = static_cast<double>(liveCount);
-    std::printf("reading one attribute of %zu objects in a Python loop (processor time, interleaved, median of %d runs)\n",
-                liveCount, runs);
-    std::printf("  object wrapper    %8.1f ns per object (ratio %.2f, goal: at most 5; plain %.1f ns)\n",
-                measured.seconds[0] / count * 1e9, measured.ratios[0], measured.seconds[1] / count * 1e9);
+    std::printf("the stand-in over all %zu objects (processor time, interleaved, median of %d runs)\n", liveCount, runs);
     std::printf("  stand-in wrapper  %8.1f ns per object\n", Median(depthTimes[2]) / count * 1e9);
     std::printf("  without the read check %8.1f ns per object\n", Median(depthTimes[1]) / count * 1e9);
     std::printf("  the frame only    %8.1f ns per object\n", Median(depthTimes[0]) / count * 1e9);
     std::printf("  plain objects     %8.1f ns per object\n", Median(plainTimes) / count * 1e9);
-    std::printf("  ratio             %8.2f (goal: at most 5); without the read check %.2f; the frame only %.2f\n",
+    std::printf("  ratio             %8.2f; without the read check %.2f; the frame only %.2f\n",
                 Median(depthRatios[2]), Median(depthRatios[1]), Median(depthRatios[0]));
 
     scope.clear();

@@ -1,16 +1,32 @@
-// A service list of N services (default 10,000) from the object space:
+// A service list of N services (1,000, 10,000 and 100,000) from the object
+// space:
 // - plain evaluations: the columns' expressions evaluated on every service
 //   through the read-checked pool and their texts taken, as a hand-written
 //   loop would;
 // - the record stream of the list report over the same services (the band
 //   pass with its sums);
+// - the PDF of the paged report (the painter) against the raw baseline: the
+//   same texts at the same places in the same fonts drawn directly with
+//   QPdfWriter and QPainter (each font made once, each text drawn into its
+//   rectangle, nothing measured);
 // - the whole PDF: record stream, pagination and the PDF file.
-// Times are processor time of the process, medians of the runs.
+// Times are processor time of the process, medians of the runs; the painter
+// and its baseline alternate run by run, and their ratio is the median of
+// the runs' ratios.
 //
-//   kalmor_bench_reports [--runs=3] [--services=10000]
+//   kalmor_bench_reports [--runs=3] [--services=1000,10000,100000]
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "base/ProcessState.h"
@@ -30,9 +46,52 @@
 using namespace kalmor;
 using namespace kalmor::bench;
 
+namespace {
+
+// The raw baseline: the paged report's texts drawn straight into a PDF file.
+void WriteRawPdf(const TPagedReport& report, const std::string& path) {
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                     QPageLayout::Millimeter));
+    QPainter painter(&writer);
+    const double pixelsPerMm = writer.resolution() / 25.4;
+    const double fontScale = pixelsPerMm * 25.4 / writer.logicalDpiY();
+    const double left = report.Page.Left + report.Page.OffsetX;
+    std::map<std::tuple<std::string, double, bool>, QFont> fonts;
+    const QFont* current = nullptr;
+    painter.setPen(Qt::black);
+    for (size_t p = 0; p < report.Pages.size(); ++p) {
+        if (p > 0) writer.newPage();
+        for (const TPlacedBand& band : report.Pages[p].Bands) {
+            const auto& fields = band.Record->Fields;
+            for (size_t i = 0; i < fields.size() && i < band.Texts.size(); ++i) {
+                const TLabelStyle& style = fields[i].Label->Style;
+                if (style.Rule || band.Texts[i].empty()) continue;
+                auto [font, made] = fonts.try_emplace({style.Font, style.Size, style.Bold});
+                if (made) {
+                    font->second = QFont(QString::fromStdString(style.Font));
+                    font->second.setPointSizeF(style.Size * fontScale);
+                    font->second.setBold(style.Bold);
+                }
+                if (&font->second != current) painter.setFont(*(current = &font->second));
+                const QRectF rect((left + style.X) * pixelsPerMm, (band.Top + style.Y) * pixelsPerMm,
+                                  style.Width * pixelsPerMm, style.Height * pixelsPerMm);
+                const int align = style.Align == TLabelAlign::Right    ? Qt::AlignRight
+                                  : style.Align == TLabelAlign::Center ? Qt::AlignHCenter
+                                                                       : Qt::AlignLeft;
+                painter.drawText(rect, align | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 QString::fromStdString(band.Texts[i]));
+            }
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const long runs = Option(argc, argv, "runs", 3);
-    const long count = Option(argc, argv, "services", 10000);
+    const std::vector<long> sizes = Sizes(argc, argv, "services", {1000, 10000, 100000});
     TKernOcl::RegisterAsSystemEvaluator();
     SetFormatSettings(SwissGermanFormatSettings());
     EnsureGuiApplication();
@@ -40,13 +99,6 @@ int main(int argc, char** argv) {
     auto* user = space.New<TProjektbearbeiter>("Projektbearbeiter");
     space.Session()->SetLoginObject(user);
     test::SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
-    for (long i = 0; i < count; ++i) {
-        auto* s = space.New<TLeistung>("OffeneLeistung");
-        s->TextMember()->SetAsString("Leistung " + std::to_string(i));
-        s->ReferenzMember()->SetAsString(i % 2 ? "Projekt A" : "Projekt B");
-        s->xWertExtMember()->SetAsCurrency(Currency::FromScaled(10000 + i));
-        s->DatumMember()->SetAsDateTime(EncodeDate(2026, 3, 1 + static_cast<int>(i % 28)));
-    }
     TListReportSpec spec;
     spec.Name = "Leistungsliste";
     spec.Title = "Leistungen";
@@ -60,48 +112,65 @@ int main(int argc, char** argv) {
     const std::unique_ptr<TReportLayout> layout = BuildListReport(spec);
     TempFolder folder;
     const std::string pdf = folder.File("liste.pdf");
+    const std::string rawPdf = folder.File("roh.pdf");
 
-    std::vector<double> plain, stream, whole;
-    size_t records = 0, pages = 0;
-    for (long run = 0; run < runs; ++run) {
-        double start = CpuSeconds();
-        {
-            TKernIndirectElement list;
-            TryEvaluateOcl(user, spec.ListExpression, &list);
-            auto* objects = dynamic_cast<TKernObjectList*>(list.GetHeldValue());
-            size_t chars = 0;
-            for (int i = 0; i < objects->Count(); ++i) {
-                TKernObject* o = objects->GetKernObject(i);
-                for (const TListColumn& c : spec.Columns) {
-                    TKernIndirectElement value;
-                    if (!TryEvaluateOcl(o, c.Expression, &value)) continue;
-                    if (auto* d = dynamic_cast<TKernDirectElement*>(value.GetHeldValue()))
-                        chars += d->GetStringRepresentation(1).size();
-                }
-            }
-            if (chars == 0) std::printf("no texts\n");
+    std::printf("report of N services, medians of %ld runs (processor seconds)\n", runs);
+    std::printf("%9s %6s %8s %8s %6s %8s %8s %6s %8s\n", "services", "pages", "plain", "stream", "ratio", "painter",
+                "raw pdf", "ratio", "whole");
+    long count = 0;
+    for (const long size : sizes) {
+        for (; count < size; ++count) {
+            auto* s = space.New<TLeistung>("OffeneLeistung");
+            s->TextMember()->SetAsString("Leistung " + std::to_string(count));
+            s->ReferenzMember()->SetAsString(count % 2 ? "Projekt A" : "Projekt B");
+            s->xWertExtMember()->SetAsCurrency(Currency::FromScaled(10000 + count));
+            s->DatumMember()->SetAsDateTime(EncodeDate(2026, 3, 1 + static_cast<int>(count % 28)));
         }
-        plain.push_back(CpuSeconds() - start);
+        std::vector<double> plain, stream, painter, raw, ratios, whole;
+        size_t pages = 0;
+        for (long run = 0; run < runs; ++run) {
+            double start = CpuSeconds();
+            {
+                TKernIndirectElement list;
+                TryEvaluateOcl(user, spec.ListExpression, &list);
+                auto* objects = dynamic_cast<TKernObjectList*>(list.GetHeldValue());
+                size_t chars = 0;
+                for (int i = 0; i < objects->Count(); ++i) {
+                    TKernObject* o = objects->GetKernObject(i);
+                    for (const TListColumn& c : spec.Columns) {
+                        TKernIndirectElement value;
+                        if (!TryEvaluateOcl(o, c.Expression, &value)) continue;
+                        if (auto* d = dynamic_cast<TKernDirectElement*>(value.GetHeldValue()))
+                            chars += d->GetStringRepresentation(1).size();
+                    }
+                }
+                if (chars == 0) std::printf("no texts\n");
+            }
+            plain.push_back(CpuSeconds() - start);
 
-        start = CpuSeconds();
-        TBandEngine engine(*layout);
-        TRecordStream records1 = engine.Generate(user);
-        stream.push_back(CpuSeconds() - start);
-        records = records1.Records.size();
+            start = CpuSeconds();
+            TBandEngine engine(*layout);
+            TRecordStream records = engine.Generate(user);
+            stream.push_back(CpuSeconds() - start);
 
-        start = CpuSeconds();
-        TBandEngine engine2(*layout);
-        TRecordStream records2 = engine2.Generate(user);
-        const TPagedReport paged = Paginate(*layout, records2, "17.03.2026");
-        WritePdf(paged, pdf, "Leistungen");
-        whole.push_back(CpuSeconds() - start);
-        pages = paged.Pages.size();
+            const TPagedReport paged = Paginate(*layout, records, "17.03.2026");
+            pages = paged.Pages.size();
+            painter.push_back(CpuSecondsOf([&] { WritePdf(paged, pdf, "Leistungen"); }));
+            raw.push_back(CpuSecondsOf([&] { WriteRawPdf(paged, rawPdf); }));
+            ratios.push_back(raw.back() > 0 ? painter.back() / raw.back() : 0);
+
+            start = CpuSeconds();
+            TBandEngine engine2(*layout);
+            TRecordStream records2 = engine2.Generate(user);
+            const TPagedReport paged2 = Paginate(*layout, records2, "17.03.2026");
+            WritePdf(paged2, pdf, "Leistungen");
+            whole.push_back(CpuSeconds() - start);
+        }
+        std::printf("%9ld %6zu %8.3f %8.3f %6.2f %8.3f %8.3f %6.2f %8.3f\n", size, pages, Median(plain),
+                    Median(stream), Median(stream) / Median(plain), Median(painter), Median(raw), Median(ratios),
+                    Median(whole));
+        std::fflush(stdout);
     }
-    std::printf("services %ld, records %zu, pages %zu\n", count, records, pages);
-    std::printf("plain evaluations   %8.3f s\n", Median(plain));
-    std::printf("record stream       %8.3f s  (%.2f x the evaluations)\n", Median(stream),
-                Median(stream) / Median(plain));
-    std::printf("whole PDF           %8.3f s\n", Median(whole));
     test::SetAnsweredRights(nullptr);
     return 0;
 }

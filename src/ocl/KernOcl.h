@@ -35,8 +35,9 @@
 // Floating point: every evaluation runs in a FloatEnvironmentScope (round to nearest); after each
 // operation the exception flags are read: division by zero raises EKernOclRunTimeError "0:Division
 // By Zero", an invalid operation EInvalidOp, an overflow EOverflow (platform/RuntimeErrors.h). The
-// caller's environment, flags included, is restored. On x86-64 the scope saves and sets only the
-// vector unit's control word and puts the x87 unit back only where it changed (the whole
+// caller's environment, flags included, is restored. On x86-64 the scope saves only the vector
+// unit's control word, writes it only where it must change (on entry and on exit), and puts the
+// x87 unit back only where it changed (the whole
 // environment is saved when the caller left x87 flags raised or x87 traps on); Now() computes the
 // local calendar time once per second.
 //

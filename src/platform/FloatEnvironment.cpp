@@ -4,7 +4,7 @@ namespace kalmor {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
-constexpr std::uint32_t kSseFlags = 0x3f;         // exception flags
+constexpr std::uint32_t kSseFaults = 0x0d;        // flags: invalid, division by zero, overflow
 constexpr std::uint32_t kSseMasks = 0x1f80;       // exception masks
 constexpr std::uint32_t kSseRounding = 0x6000;    // rounding control
 constexpr std::uint16_t kX87Flags = 0x3f;         // status word: exception flags
@@ -33,7 +33,12 @@ inline void WriteX87Control(std::uint16_t v) { asm volatile("fldcw %0" : : "m"(v
 // The x87 unit keeps its state unless the computation uses it: when the
 // caller left no x87 flag raised and no x87 exception unmasked, only the
 // vector unit's word is saved and set, and the x87 unit is put back only
-// where the computation changed it.
+// where the computation changed it. Writing the vector unit's word costs
+// far more than reading it, so it is written only when it changes: on entry
+// when the caller had a fault flag raised, an exception unmasked or another
+// rounding, on exit when the computation changed it (a flag it raised
+// included). The other flags (inexact, underflow, denormal) are the
+// caller's and count for no fault.
 FloatEnvironmentScope::FloatEnvironmentScope(bool roundToNearest) {
     const std::uint16_t status = ReadX87Status();
     const std::uint16_t control = ReadX87Control();
@@ -45,12 +50,12 @@ FloatEnvironmentScope::FloatEnvironmentScope(bool roundToNearest) {
     whole_ = false;
     x87Control_ = control;
     mxcsr_ = ReadMxcsr();
-    std::uint32_t mxcsr = (mxcsr_ & ~kSseFlags) | kSseMasks;
+    std::uint32_t mxcsr = (mxcsr_ & ~kSseFaults) | kSseMasks;
     if (roundToNearest) {
         mxcsr &= ~kSseRounding;
         if ((control & kX87Rounding) != 0) WriteX87Control(static_cast<std::uint16_t>(control & ~kX87Rounding));
     }
-    WriteMxcsr(mxcsr);
+    if (mxcsr != mxcsr_) WriteMxcsr(mxcsr);
 }
 
 FloatEnvironmentScope::~FloatEnvironmentScope() {
@@ -61,8 +66,12 @@ FloatEnvironmentScope::~FloatEnvironmentScope() {
     // the caller had no x87 flag raised
     if ((ReadX87Status() & kX87Flags) != 0) asm volatile("fnclex");
     if (ReadX87Control() != x87Control_) WriteX87Control(x87Control_);
-    WriteMxcsr(mxcsr_);
+    if (ReadMxcsr() != mxcsr_) WriteMxcsr(mxcsr_);
 }
+
+// The flags of both units, read as the standard library's test reads them
+// (their bits are those of the FE_ constants), without its call.
+static int RaisedFlags() { return static_cast<int>(ReadMxcsr() | ReadX87Status()); }
 #else
 FloatEnvironmentScope::FloatEnvironmentScope(bool roundToNearest) {
     std::feholdexcept(&saved_);
@@ -70,10 +79,12 @@ FloatEnvironmentScope::FloatEnvironmentScope(bool roundToNearest) {
 }
 
 FloatEnvironmentScope::~FloatEnvironmentScope() { std::fesetenv(&saved_); }
+
+static int RaisedFlags() { return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW); }
 #endif
 
 int FloatEnvironmentScope::Faults() const {
-    int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    const int raised = RaisedFlags();
     int faults = ffNone;
     if (raised & FE_INVALID) faults |= ffInvalid;
     if (raised & FE_DIVBYZERO) faults |= ffDivByZero;

@@ -1,8 +1,10 @@
 #pragma once
-// Floating-point environment of a computation: clears the exception flags on
-// entry (exceptions do not trap inside the scope), lets the computation ask
-// which of invalid operation, division by zero and overflow happened, and
-// restores the caller's environment, flags included, on exit.
+// Floating-point environment of a computation: clears the fault flags
+// (invalid operation, division by zero, overflow) on entry (exceptions do
+// not trap inside the scope), lets the computation ask which of those faults
+// happened, and restores the caller's environment, flags included, on exit.
+// A scope that finds the environment as it wants it (inside another scope,
+// as a rule) only reads it.
 #include <cfenv>
 #include <cstdint>
 

@@ -386,6 +386,33 @@ TEST_F(OclFacade, FloatingPointFaultsRaiseAndTheCallersEnvironmentStays) {
     EXPECT_FALSE(faults);
 }
 
+// A fault inside an evaluation nested in another is reported by the nested
+// one; one that the derivation swallows does not reach the outer evaluation,
+// and the caller's environment stays.
+TEST_F(OclFacade, AFloatFaultInsideANestedEvaluationIsReported) {
+    SetOclAllowNestedEvaluation(true);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_INEXACT);
+    DeriveTiefe(anna, "(1/0).round");
+    EXPECT_EQ(ErrorOf(anna, "self.tiefe + 1"), "0:Division By Zero");
+    EXPECT_EQ(ErrorOf(anna, "1.5 * (self.tiefe + 1)"), "0:Division By Zero");
+    TKernMember* tiefe = Member(anna, "tiefe");
+    tiefe->SetEventHandler(KernDeriveHandler, [this](TKernElement* element, bool) {
+        TKernIndirectElement result;
+        try {
+            Ocl().Evaluate("(0/0).round", anna, nullptr, false, &result);
+        } catch (const EInvalidOp&) {
+            static_cast<TKernAttribute*>(element)->SetAsVariant(Variant(int32_t(7)));
+        }
+    });
+    EXPECT_EQ(Eval(anna, "self.tiefe + 1"), "8");
+    const bool inexact = std::fetestexcept(FE_INEXACT) != 0;
+    const bool faults = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW) != 0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_TRUE(inexact);
+    EXPECT_FALSE(faults);
+}
+
 TEST_F(OclFacade, ElementsEvaluateThroughTheirTypesEvaluator) {
     EXPECT_EQ(anna->EvaluateExpressionAsString("self.manager.name", 1), "Boss");
     EXPECT_EQ(anna->EvaluateExpressionAsString("self.manager.manager", 1), "");

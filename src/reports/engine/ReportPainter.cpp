@@ -12,9 +12,11 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/Exception.h"
 #include "base/ProcessValue.h"
@@ -49,12 +51,72 @@ void SubstituteFonts() {
     done = true;
 }
 
-QFont FontOf(const TLabelStyle& style) {
+// The label's font at the device's scale.
+QFont FontOf(const TLabelStyle& style, double fontScale) {
     QFont font(QString::fromStdString(style.Font));
-    font.setPointSizeF(style.Size);
+    font.setPointSizeF(style.Size * fontScale);
     font.setBold(style.Bold);
     return font;
 }
+
+// The fonts of one page at the device's scale with their metrics, made once
+// per family, size and weight: a page of a list prints hundreds of texts in
+// two or three fonts.
+class PageFonts {
+public:
+    struct Font {
+        std::string Family;
+        double Size = 0;
+        bool Bold = false;
+        QFont Value;
+        QFontMetricsF Metrics;
+        // Advances of the characters up to U+017F, measured when first met
+        // (negative: not yet).
+        std::array<qreal, 0x180> Advances;
+        Font(const TLabelStyle& style, double fontScale, QPaintDevice* device)
+            : Family(style.Font), Size(style.Size), Bold(style.Bold), Value(FontOf(style, fontScale)),
+              Metrics(Value, device) {
+            Advances.fill(-1);
+        }
+    };
+
+    PageFonts(double fontScale, QPaintDevice* device) : fontScale_(fontScale), device_(device) {}
+
+    Font& Of(const TLabelStyle& style) {
+        if (last_ && Matches(*last_, style)) return *last_;
+        for (const std::unique_ptr<Font>& font : fonts_)
+            if (Matches(*font, style)) return *(last_ = font.get());
+        fonts_.push_back(std::make_unique<Font>(style, fontScale_, device_));
+        return *(last_ = fonts_.back().get());
+    }
+
+    // Whether the line is wider than width, as the metrics measure it. A line
+    // of Latin letters is first summed from the advances of its characters:
+    // one clearly narrower than width (kerning moves a line by far less than
+    // the margin) needs no shaping of its own before it is drawn.
+    static bool Wider(Font& font, const QString& line, qreal width) {
+        qreal sum = 0;
+        for (const QChar c : line) {
+            const char16_t code = c.unicode();
+            if (code < 0x20 || code >= font.Advances.size()) return font.Metrics.horizontalAdvance(line) > width;
+            qreal& advance = font.Advances[code];
+            if (advance < 0) advance = font.Metrics.horizontalAdvance(c);
+            sum += advance;
+        }
+        if (sum <= width * 0.95) return false;
+        return font.Metrics.horizontalAdvance(line) > width;
+    }
+
+private:
+    static bool Matches(const Font& font, const TLabelStyle& style) {
+        return font.Size == style.Size && font.Bold == style.Bold && font.Family == style.Font;
+    }
+
+    double fontScale_;
+    QPaintDevice* device_;
+    std::vector<std::unique_ptr<Font>> fonts_;
+    Font* last_ = nullptr;
+};
 
 Qt::Alignment AlignmentOf(TLabelAlign align) {
     switch (align) {
@@ -108,6 +170,8 @@ void PaintPage(QPainter& painter, const TPagedReport& report, size_t page, doubl
     const double dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
     const double fontScale = pixelsPerMm * 25.4 / dpi;
     painter.save();
+    PageFonts fonts(fontScale, painter.device());
+    const PageFonts::Font* current = nullptr;
     for (const TPlacedBand& band : report.Pages[page].Bands) {
         const auto& fields = band.Record->Fields;
         for (size_t i = 0; i < fields.size() && i < band.Texts.size(); ++i) {
@@ -125,22 +189,24 @@ void PaintPage(QPainter& painter, const TPagedReport& report, size_t page, doubl
             }
             const std::string& text = band.Texts[i];
             if (text.empty()) continue;
-            QFont font = FontOf(style);
-            font.setPointSizeF(style.Size * fontScale);
-            painter.setFont(font);
+            PageFonts::Font& font = fonts.Of(style);
+            if (&font != current) {
+                painter.setFont(font.Value);
+                current = &font;
+            }
             painter.setPen(Qt::black);
             // A text wider than its label ends in an ellipsis instead of
             // running into its neighbour. A text of several lines (an
             // address) prints line under line from the label's top, as far
             // as the label reaches.
-            const QFontMetricsF metrics(font, painter.device());
+            const QFontMetricsF& metrics = font.Metrics;
             const QStringList lines = QString::fromStdString(text).split('\n');
             QRectF line = rect;
             if (lines.size() > 1) line.setHeight(std::min(rect.height(), metrics.lineSpacing()));
             for (QString shown : lines) {
                 if (line.bottom() > rect.bottom() + 0.5) break;
                 shown.remove('\r');
-                if (metrics.horizontalAdvance(shown) > rect.width())
+                if (PageFonts::Wider(font, shown, rect.width()))
                     shown = metrics.elidedText(shown, Qt::ElideRight, rect.width());
                 painter.drawText(line, static_cast<int>(AlignmentOf(style.Align)) | Qt::TextSingleLine, shown);
                 line.translate(0, metrics.lineSpacing());

@@ -4,6 +4,11 @@
 
 #include <QGuiApplication>
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPdfWriter>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -131,6 +136,54 @@ TEST_F(ListReportPdf, TheRecordStreamThePagesAndThePdfShowTheSameTexts) {
         const size_t found = pdfText.find(line, at);
         ASSERT_NE(found, std::string::npos) << line;
         at = found;
+    }
+}
+
+// A text wider than its column ends in an ellipsis, one that fits prints
+// whole, however close to the column's edge it ends and whatever its letters.
+TEST_F(ListReportPdf, TextsWiderThanTheirColumnEndInAnEllipsis) {
+    EnsureGuiApplication();
+    r.Service("Probe", "Projekt A", 1000, 1);
+    layout = BuildListReport(ServiceList());
+    TBandEngine probe(*layout);
+    const TRecordStream probeStream = probe.Generate(r.user);
+    const TLabelStyle* style = nullptr;
+    for (const TReportRecord& record : probeStream.Records)
+        for (const TReportField& field : record.Fields)
+            if (field.Text == "Probe") style = &field.Label->Style;
+    ASSERT_NE(style, nullptr);
+    // The text column's font as the PDF's device measures it: the widest run
+    // of W that still fits, and one W more.
+    QPdfWriter device(QString::fromStdString(dir.File("mass.pdf")));
+    device.setResolution(600);
+    const double pixelsPerMm = device.resolution() / 25.4;
+    QFont font(QString::fromStdString(style->Font));
+    font.setPointSizeF(style->Size * pixelsPerMm * 25.4 / device.logicalDpiY());
+    font.setBold(style->Bold);
+    const QFontMetricsF metrics(font, &device);
+    const double column = style->Width * pixelsPerMm;
+    std::string fits = "W";
+    while (metrics.horizontalAdvance(QString::fromStdString(fits + "W")) <= column) fits += "W";
+    const std::pair<std::string, bool> cases[] = {
+        {"Kurz", true},          {std::string(200, 'x'), false}, {"Änderung " + std::string(150, 'e'), false},
+        {"Ωmega " + std::string(150, 'o'), false}, {fits, true}, {fits + "W", false},
+    };
+    for (const auto& [text, whole] : cases) r.Service(text, "Projekt A", 1000, 1);
+    std::istringstream pdfText(Command("pdftotext -raw " + Pdf(ServiceList(), "breit.pdf") + " -"));
+    const std::vector<std::string> words{std::istream_iterator<std::string>(pdfText),
+                                         std::istream_iterator<std::string>()};
+    const std::string ellipsis = "…";
+    for (const auto& [text, whole] : cases) {
+        SCOPED_TRACE(text);
+        const std::string last = text.substr(text.rfind(' ') + 1);
+        const bool found = std::find(words.begin(), words.end(), last) != words.end();
+        EXPECT_EQ(found, whole);
+        if (whole) continue;
+        // a word of the text's last word's beginning and an ellipsis
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+            return w.size() > ellipsis.size() && w.ends_with(ellipsis) &&
+                   last.starts_with(w.substr(0, w.size() - ellipsis.size()));
+        }));
     }
 }
 
