@@ -3,6 +3,7 @@
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/services/frmLeistungList.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -45,7 +46,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
         {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, nullptr},
         {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, nullptr},
-        {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, nullptr},
+        {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, &LeistungListFormClass},
         {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, nullptr},
         {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
         {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, nullptr},
