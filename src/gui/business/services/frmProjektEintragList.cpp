@@ -217,7 +217,7 @@ void TfrmProjektEintragList::SetRootObject(TKernObject* root) {
     if (root != GetRootObject()) ReleaseListFilter(nullptr);
     TfrmQorKernGridList::SetRootObject(root);
     // The owner behind the new root may be another employee.
-    hdlLookupBearbeiter.GetValueElement()->SetDeriverState(KernDeriverValueOutOfDate);
+    hdlLookupBearbeiter.GetValueElement()->SetDeriverState(KernDeriverSubscriptionsOutOfDate);
     SetFilterPanelFromRoot();
 }
 
@@ -366,6 +366,9 @@ void TfrmProjektEintragList::hdlLookupBearbeiterMakeKernCurrent(TKernElement* ro
     TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
     TKernElement* current = root ? root->GetValue() : nullptr;
     if (watch) {
+        // Another current row is a value change of the list handle's cursor.
+        if (root) root->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+        KernListHandle.GetValueElement()->AddSubscription(watch, KernEventSet({EventValueChanged}), RequestResubscribe);
         hdlContainer.GetPublisher()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
         hdlContainer.GetValueElement()->AddSubscription(watch, KernEventSet({EventValueChanged}), RequestResubscribe);
     }
