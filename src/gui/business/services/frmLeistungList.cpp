@@ -200,7 +200,7 @@ std::vector<TDesignColumn> TfrmLeistungList::DesignColumns() {
     };
     return {column("projekt", "Projekt", 80, left, false, ""),
             column("phase", "Phase", 80, left, false, ""),
-            column("datum", "Datum", 72, left, false, ""),
+            column("datum", "Datum", 80, left, false, ""),
             column("bearbeiter", "Bearbeiter", 90, left, false, ""),
             column("typ", "Tätigkeit", 90, left, false, ""),
             column("text", "Text", 220, left, false, ""),
@@ -214,11 +214,23 @@ void TfrmLeistungList::FormCreate() {
     TfrmProjektEintragList::FormCreate();
     TxonKernGrid& grid = theGrid->Grid();
     grid.SetAddMode(TxonAddMode::amPermanent);
+    // The sum of minutes shows as minutes do.
+    grid.DefaultOnGetSumAsString = [inherited = grid.DefaultOnGetSumAsString](
+                                       TKernDirectElement* sum, int32_t representation, const std::string& expression) {
+        if (auto* minutes = dynamic_cast<TBANumeric*>(sum); minutes && text::SameText(expression, "minutenInt"))
+            return FormatMinutes(1, minutes->GetAsFloat());
+        return inherited ? inherited(sum, representation, expression) : sum->GetStringRepresentation(1);
+    };
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 9; ++column) grdWoche->setItem(row, column, new QTableWidgetItem);
     grdWoche->item(0, 0)->setText(Q(Translate("Woche")));
     const char* days[] = {"tag_MO", "tag_DI", "tag_MI", "tag_DO", "tag_FR", "tag_SA", "tag_SO"};
-    for (int d = 0; d < 7; ++d) grdWoche->item(0, d + 1)->setText(Q(Translate(days[d])));
+    const char* german[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+    for (int d = 0; d < 7; ++d) {
+        // A dictionary without the day names shows the German ones.
+        const std::string name = Translate(days[d]);
+        grdWoche->item(0, d + 1)->setText(Q(name == days[d] ? german[d] : name));
+    }
     grdWoche->item(0, 8)->setText(Q(Translate("Total")));
 }
 
@@ -245,7 +257,7 @@ void TfrmLeistungList::BuildTimerGroup() {
         return b;
     };
     btnTimerStart = button("btnTimerStart", "Timer starten (Ctrl-T)", "▶", 10);
-    btnTimerRunning = button("btnTimerRunning", "Timer Leistung wechseln (Ctrl-T)", "⏱", 10);
+    btnTimerRunning = button("btnTimerRunning", "Timer Leistung wechseln (Ctrl-T)", "●", 10);
     btnTimerRunning->setStyleSheet("QToolButton { color: #1a8f1a; }");
     btnTimerRunning->hide();
     btnTimerStop = button("btnTimerStop", "Timer stoppen (Ctrl-Alt-T)", "■", 54);
@@ -542,7 +554,7 @@ void TfrmLeistungList::queSollzeitMakeKernCurrent(TKernSubscriber* subscriber, b
     if (!owner) return;
     const TDateTime day = container->VonDatumMember()->GetAsDateTime();
     const TSollzeitDay target = SollzeitOf(owner, day, container->VonLeistungenMember(), watch);
-    lblSollDatum->setText(Q(FormatDateTime("ddddd", day)));
+    lblSollDatum->setText(Q(DateToStr(day)));
     lblSollzeit->setText(Q(FormatMinutes(1, target.Soll)));
     lblArbeitszeit->setText(Q(FormatMinutes(1, target.Gearbeitet)));
     lblSollDifferenz->setText(Q(FormatMinutes(1, target.Soll - target.Gearbeitet)));

@@ -23,6 +23,7 @@
 #include "kern/KernMember.h"
 #include "kern/KernSubscription.h"
 #include "platform/DateTime.h"
+#include "platform/LocaleText.h"
 
 namespace kalmor {
 
@@ -384,8 +385,10 @@ void TfrmProjektEintragList::DefaultDatum(const std::string& expression, TKernEl
         dated->FilteredMember()->DefaultSubscribe(subscriber, RequestReevaluate);
     }
     if (!dated->FilteredMember()->GetAsBoolean() || dated->VonDatumMember()->IsNull()) return;
-    if (auto* member = dynamic_cast<TKernMember*>(ghost))
-        AssignContextDefault(member, Variant::FromDateTime(dated->VonDatumMember()->GetAsDateTime()));
+    const TDateTime von = dated->VonDatumMember()->GetAsDateTime();
+    // The new row's placeholder of a date column may be a text.
+    if (auto* date = dynamic_cast<TBADateTime*>(ghost)) date->SetAsDateTime(von);
+    else if (auto* member = dynamic_cast<TKernMember*>(ghost)) AssignContextDefault(member, Variant(DateToStr(von)));
 }
 
 }  // namespace kalmor

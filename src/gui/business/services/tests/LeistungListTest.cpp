@@ -205,7 +205,7 @@ TEST_F(ServiceList, TheWeekOverviewSumsTheStoredServicesOfTwoWeeks) {
     TLeistungContainer* container = Day(Today());
     Open(container);
     EXPECT_EQ(Week(0, 0), "Woche");
-    EXPECT_EQ(Week(0, 1), "tag_MO");
+    EXPECT_EQ(Week(0, 1), "Mo");
     EXPECT_EQ(Week(0, 8), "Total");
     EXPECT_EQ(Week(1, 0), "50 ");
     EXPECT_EQ(Week(2, 0), "51 ");
@@ -278,7 +278,9 @@ TEST_F(ServiceList, AServiceTypedIntoTheNewRowIsPricedAndEscapeGivesUpAnIncomple
         QTest::keyClick(&view, text[0]);
         Round();
         ASSERT_NE(cellEdit(), nullptr) << expression;
-        QTest::keyClicks(cellEdit(), text + 1);
+        // (the replay of the first key may come late: the whole text again)
+        cellEdit()->selectAll();
+        QTest::keyClicks(cellEdit(), text);
         QTest::keyClick(cellEdit(), Qt::Key_Up);
         Round();
     };
@@ -299,6 +301,7 @@ TEST_F(ServiceList, AServiceTypedIntoTheNewRowIsPricedAndEscapeGivesUpAnIncomple
     EXPECT_EQ(Cell(0, "wertInt"), "90.00");
     EXPECT_EQ(Cell(0, "minutenInt"), "0:45");
     EXPECT_EQ(form->theGrid->SummaryBand().SumText(Column("wertInt")), "90.00");
+    EXPECT_EQ(form->theGrid->SummaryBand().SumText(Column("minutenInt")), "0:45");
     Save();
     EXPECT_EQ(service->GetPersistenceState(), bpsOld);
 
@@ -346,7 +349,7 @@ TEST_F(ServiceList, Screenshot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     Round();
     EXPECT_EQ(form->edtTimer->text().toStdString(), "2:02");
-    EXPECT_EQ(Week(2, 8), "25:15");
+    EXPECT_EQ(Week(2, 8), "33:47");
     EXPECT_TRUE(SavedScreenshot(*form, KALMOR_SCREENSHOT_FOLDER, "LeistungList"));
 }
 

@@ -158,7 +158,7 @@ TEST_F(ProjectEntryList, ANewRowOfAFilteredDayIsDatedOnItsFirstDay) {
     Open(container);
     auto* ghost = dynamic_cast<TKernAttribute*>(form->theGridEditing->Editor().GhostElement(Column("datum")));
     ASSERT_NE(ghost, nullptr);
-    EXPECT_EQ(ghost->GetAsVariant().AsDouble(), day);
+    EXPECT_EQ(ghost->GetStringRepresentation(1), "14.12.2026");
 }
 
 TEST_F(ProjectEntryList, TheLookupEmployeeIsTheRowsTheContainersOwnerOrTheLoggedInUser) {
