@@ -288,52 +288,36 @@ void TfrmProjektEintragList::SetFilterActive(bool active) {
 
 // ------------------------------------------------------------ the panel
 
-void TfrmProjektEintragList::chkEinzelnerTagClick() {
-    if (settingPanel_) return;
-    const bool ticked = chkEinzelnerTag->isChecked();
-    if (ticked) {
-        chkDatumsintervall->setChecked(false);
-        ShowRows(true, false);
-    } else if (!chkDatumsintervall->isChecked()) {
-        ShowRows(false, false);
-    }
-    SetFilterActive(ticked || chkDatumsintervall->isChecked());
-    if (TqorKernFilter* filter = ListFilter()) {
-        if (ticked) {
-            filter->SingleDay()->SetAsBoolean(true);
-            filter->DateFrom()->SetAsDateTime(dtpVon->GetDate());
-        } else if (!chkDatumsintervall->isChecked()) {
-            filter->SingleDay()->SetToNull();
-        }
-    }
-    if (auto* dated = dynamic_cast<TDateFilterContainer*>(GetRootObject()); dated && ticked) {
-        dated->VonDatumMember()->SetAsDateTime(DateOf(dtpVon->GetDate()));
-        dated->BisDatumMember()->SetAsDateTime(DateOf(dtpVon->GetDate()));
-    }
-}
+void TfrmProjektEintragList::chkEinzelnerTagClick() { DateBoxClicked(true); }
+void TfrmProjektEintragList::chkDatumsintervallClick() { DateBoxClicked(false); }
 
-void TfrmProjektEintragList::chkDatumsintervallClick() {
+// A box ticked clears the other one and shows its rows; the filter is on
+// while either is ticked and takes the pickers' dates.
+void TfrmProjektEintragList::DateBoxClicked(bool single) {
     if (settingPanel_) return;
-    const bool ticked = chkDatumsintervall->isChecked();
+    QCheckBox* box = single ? chkEinzelnerTag : chkDatumsintervall;
+    QCheckBox* other = single ? chkDatumsintervall : chkEinzelnerTag;
+    const bool ticked = box->isChecked();
     if (ticked) {
-        chkEinzelnerTag->setChecked(false);
-        ShowRows(true, true);
-    } else {
-        ShowRows(chkEinzelnerTag->isChecked(), false);
+        other->setChecked(false);
+        ShowRows(true, !single);
+    } else if (!single || !other->isChecked()) {
+        ShowRows(other->isChecked(), false);
     }
-    SetFilterActive(ticked || chkEinzelnerTag->isChecked());
+    SetFilterActive(ticked || other->isChecked());
+    const TDateTime bis = single ? dtpVon->GetDate() : dtpBis->GetDate();
     if (TqorKernFilter* filter = ListFilter()) {
         if (ticked) {
-            filter->SingleDay()->SetAsBoolean(false);
+            filter->SingleDay()->SetAsBoolean(single);
             filter->DateFrom()->SetAsDateTime(dtpVon->GetDate());
-            filter->DateTo()->SetAsDateTime(dtpBis->GetDate());
-        } else if (!chkEinzelnerTag->isChecked()) {
+            if (!single) filter->DateTo()->SetAsDateTime(bis);
+        } else if (!other->isChecked()) {
             filter->SingleDay()->SetToNull();
         }
     }
     if (auto* dated = dynamic_cast<TDateFilterContainer*>(GetRootObject()); dated && ticked) {
         dated->VonDatumMember()->SetAsDateTime(DateOf(dtpVon->GetDate()));
-        dated->BisDatumMember()->SetAsDateTime(DateOf(dtpBis->GetDate()));
+        dated->BisDatumMember()->SetAsDateTime(DateOf(bis));
     }
 }
 

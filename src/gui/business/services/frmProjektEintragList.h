@@ -94,6 +94,7 @@ protected:
 
 private:
     void SetFilterActive(bool active);
+    void DateBoxClicked(bool single);
     void ShowRows(bool von, bool bis);
     void SetFilterPanelFromRoot();
     void hdlLookupBearbeiterMakeKernCurrent(TKernElement* root, TKernIndirectElement* result, TKernSubscriber* subscriber, bool resubscribe);
