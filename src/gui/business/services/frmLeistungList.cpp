@@ -147,7 +147,7 @@ TfrmLeistungList::TfrmLeistungList()
     queWoche.SetActive(false);
     queSollzeit.SetActive(false);
 
-    AskOldTimer = [this](const std::string& message) {
+    AskOldTimer = [](const std::string& message) {
         InterfacePtr<IGuiHelper> gui = GetGuiHelper();
         return gui && gui->MsgBox(message, GetTranslatedAppTitle(), {TMsgButtons::YesNo, TMsgIcon::Question, 0}) ==
                           TMsgAnswer::Yes;
