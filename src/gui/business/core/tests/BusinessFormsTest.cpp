@@ -11,6 +11,7 @@
 
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/services/frmLeistungList.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 namespace kalmor::test {
@@ -129,8 +130,9 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
     };
     const Case cases[] = {
         {folder, TProjekt::StaticClass(), true, TfrmUserEintragList::StaticClass()},
+        // (the invoice's own list of services is not built: the service list)
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
-         TfrmUserEintragList::StaticClass()},
+         TfrmLeistungList::StaticClass()},
         {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
         {folder, folder, false, TfrmDefaultList::StaticClass()},
     };
