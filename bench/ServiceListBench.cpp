@@ -4,9 +4,9 @@
 // month (a filtered day container with a one-month range), on Qt's offscreen
 // platform in a 900 by 600 window, until its rows show. Beside it the same
 // SQL condition run as one statement whose rows fill a plain QTableView of
-// the same nine columns. Also the cost of the timer's tick on a running
-// timer (no database round trip: the statements the engine ran before and
-// after are counted).
+// the same nine columns. The first opening loads the month's services into
+// the object space; the runs after it find them loaded and read the
+// condition's ids again.
 // Printed: the medians of the runs in milliseconds of the main thread's
 // processor time and of the wall clock, the first (cold) opening, and the
 // ratio bound / plain (goal: within 3x).
