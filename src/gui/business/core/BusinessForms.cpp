@@ -7,6 +7,7 @@
 #include "gui/business/projects/frmProjektPhase.h"
 #include "gui/business/projects/frmProjektPhaseList.h"
 #include "gui/business/services/frmLeistung.h"
+#include "gui/business/services/frmLeistungList.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -49,7 +50,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
         {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, nullptr},
         {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, nullptr},
-        {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, nullptr},
+        {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, &LeistungListFormClass},
         {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, nullptr},
         {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
         {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, nullptr},
