@@ -226,6 +226,15 @@ void TKernRootedHandle::InternalSetRoot(TKernElement* root) {
         root_ = previous;
         throw;
     }
+    rootWatch_.CancelAllSubscriptions();
+    if (!root) return;
+    rootWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
+        if (sentEvent != EventDestroying || originator != static_cast<TObject*>(root_)) return;
+        rootWatch_.CancelAllSubscriptions();
+        root_ = nullptr;
+        UpdateRootedElement();
+    });
+    root->AddSubscription(&rootWatch_, KernEventSet({EventDestroying}), RequestResubscribe);
 }
 
 void TKernRootedHandle::SetEnabled(bool enabled) {

@@ -208,6 +208,9 @@ private:
     TKernElement* root_ = nullptr;
     TKernElementHandle* kernHandle_ = nullptr;
     TKernPassthroughSubscriber handleWatch_;
+    // Forgets the root when it is freed, so that a later element at its
+    // address is a new root.
+    TKernPassthroughSubscriber rootWatch_;
 };
 
 // The result of Expression on the handle's root.

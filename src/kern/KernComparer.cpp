@@ -3,8 +3,11 @@
 namespace kalmor {
 
 TKernComparer::TKernComparer() {
+    // The pin goes with its object: deleted, or freed with its space, so
+    // that no later element at the same address is taken for it.
     pinWatch_.SetMethod([this](TObject* originator, int32_t sentEvent, int32_t) {
-        if (sentEvent == EventObjectDeleted && pinned_ && originator == static_cast<TObject*>(pinned_))
+        if ((sentEvent == EventObjectDeleted || sentEvent == EventDestroying) && pinned_ &&
+            originator == static_cast<TObject*>(pinned_))
             SetPinnedElement(nullptr);
     });
 }
@@ -21,7 +24,8 @@ void TKernComparer::SetPinnedElement(TKernElement* element) {
     if (element == pinned_) return;
     pinWatch_.CancelAllSubscriptions();
     pinned_ = element;
-    if (element) element->AddSubscription(&pinWatch_, KernEventSet({EventObjectDeleted}), RequestReevaluate);
+    if (element)
+        element->AddSubscription(&pinWatch_, KernEventSet({EventObjectDeleted, EventDestroying}), RequestReevaluate);
 }
 
 void TKernComparer::Subscribe(TKernElement* element, TKernSubscriber* subscriber) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,31 @@ TEST_F(Handles, ValuesAreComputedWhenReadAfterAChange) {
     EXPECT_EQ(Shown(handle), "Carl");
     handle.RefreshValue();
     EXPECT_EQ(Shown(handle), "Bobby");
+}
+
+// A root freed under the handle (as objects are with their space) is
+// forgotten: another element given its address is a new root.
+TEST_F(Handles, ARootFreedUnderTheHandleIsForgottenAndAnotherAtItsAddressIsANewRoot) {
+    TKernObject* anna = NewPerson("Anna");
+    TKernObject* bob = NewPerson("Bob");
+    alignas(TKernIndirectElement) unsigned char storage[sizeof(TKernIndirectElement)];
+    auto* first = new (storage) TKernIndirectElement;
+    first->SetReferenceValue(anna);
+    TKernExpressionHandle name;
+    name.SetRoot(first);
+    name.SetExpression("name");
+    EXPECT_EQ(Shown(name), "Anna");
+    first->~TKernIndirectElement();
+    EXPECT_EQ(name.GetRoot(), nullptr);
+    EXPECT_EQ(Shown(name), "<empty>");
+
+    auto* second = new (storage) TKernIndirectElement;
+    second->SetReferenceValue(bob);
+    name.SetRoot(second);
+    EXPECT_EQ(name.GetRoot(), second);
+    EXPECT_EQ(Shown(name), "Bob");
+    name.SetRoot(nullptr);
+    second->~TKernIndirectElement();
 }
 
 TEST_F(Handles, FreeingTheHandleOfAnotherClearsItsKernHandle) {

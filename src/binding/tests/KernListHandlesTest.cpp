@@ -364,6 +364,12 @@ TEST_F(ListHandles, APinnedElementStaysLastWithoutSorting) {
     b->Delete();
     EXPECT_EQ(keep.GetPinnedElement(), nullptr);
     EXPECT_EQ(Listed(children), "A|C|D|E|F");
+    // One freed without a delete (as with its object space) is not pinned
+    // either, so that no later element at its address is taken for it.
+    auto freed = std::make_unique<TKernIndirectElement>();
+    keep.SetPinnedElement(freed.get());
+    freed.reset();
+    EXPECT_EQ(keep.GetPinnedElement(), nullptr);
 }
 
 // ------------------------------------------------------- value sets and SQL

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "foundation/TranslationManager.h"
 #include "gui/platform/QtText.h"
+#include "reports/service/ReportManager.h"
 
 namespace kalmor {
 namespace {
@@ -20,6 +22,22 @@ namespace {
 int ToBar(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, 0, std::numeric_limits<int>::max()));
 }
+
+// The progress window while a report's step runs: no count, a bar that
+// runs, the other windows closed to input.
+class TReportWaitingWindow : public IReportWaiting {
+public:
+    explicit TReportWaitingWindow(const std::string& text) : form_(TfrmBase::Create<TfrmProgress>(nullptr)) {
+        form_->SetText(text);
+        form_->Bar().setRange(0, 0);
+        form_->setWindowModality(Qt::ApplicationModal);
+        form_->show();
+    }
+    bool Cancelled() override { return form_->Cancelled(); }
+
+private:
+    std::unique_ptr<TfrmProgress> form_;
+};
 
 }  // namespace
 
@@ -87,6 +105,14 @@ void TfrmProgress::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
     }
     TfrmBase::showEvent(event);
+}
+
+void InstallReportWaiting() {
+    TOfficeReports office = OfficeReports();
+    office.ShowWaiting = [](const std::string& text) -> std::unique_ptr<IReportWaiting> {
+        return std::make_unique<TReportWaitingWindow>(text);
+    };
+    SetOfficeReports(std::move(office));
 }
 
 }  // namespace kalmor

@@ -5,6 +5,8 @@
 // conversion's adapts it). Cancelling only sets the flag and shows "Bitte
 // warten. Abbrechen pendent..."; the operation ends itself when it next
 // asks Cancelled. StepBy adds to the position and shows the window.
+// InstallReportWaiting makes it the reports' waiting window
+// (TOfficeReports::ShowWaiting): modal, the text over a running bar.
 #include <cstdint>
 #include <string>
 
@@ -47,5 +49,7 @@ private:
     QPushButton* btnCancel_;
     bool cancelled_ = false;
 };
+
+void InstallReportWaiting();
 
 }  // namespace kalmor

@@ -40,6 +40,7 @@
 #include "gui/shell/ReportPreview.h"
 #include "kern/KernObject.h"
 #include "gui/shell/ScriptWindows.h"
+#include "gui/forms/ProgressForm.h"
 
 namespace kalmor {
 
@@ -87,6 +88,8 @@ TDesktop::TDesktop() {
     InstallReportPreview();
     // An Office report with its dialog flag asks in the file-report dialog.
     InstallFileReportDialog();
+    // Printing an Office report waits behind the progress window.
+    InstallReportWaiting();
     // The script editors, the console and the extension manager.
     InstallScriptWindows();
     // What the explorer's menus open.

@@ -331,12 +331,19 @@ void TfrmExplorer::DescribeNavigation() {
     user->SetInterpretAsList(false);
     user->SetOnGetElement([this](TKernGenericListPart*, TKernElement*, TKernSubscriber*, TKernIndirectElement* result,
                                  bool) {
-        // TreeCurrentUserGetElement: the main window's current user.
-        TKernElement* current = nullptr;
-        if (IsMain())
-            if (TdbmQOR* qor = dbmQOR()) current = qor->hdlCurrentUser.GetValue();
-        if (!current && IsMain()) current = CurrentLogin();
-        result->SetReferenceValue(current ? current->GetValue() : nullptr);
+        // TreeCurrentUserGetElement: the main window's current user. The
+        // node holds the user object itself, not the session's link to it,
+        // so that the tree finds, shows and titles it as any other object.
+        TKernObject* current = nullptr;
+        if (IsMain()) {
+            if (TdbmQOR* qor = dbmQOR())
+                if (TKernElement* login = qor->hdlCurrentUser.GetValue()) {
+                    auto* link = dynamic_cast<TKernObjectReference*>(login);
+                    current = link ? link->GetKernObject() : ObjectOf(login);
+                }
+            if (!current) current = CurrentLogin();
+        }
+        result->SetReferenceValue(current);
     });
     TKernGenericListPart* roots = settings.Parts().Add();
     roots->SetControllerExpression(folderOrType);
@@ -731,7 +738,11 @@ void TfrmExplorer::SelectInNavigation(TKernObject* object) {
     }
     TxonTreePath path{object};
     if (TProjektbearbeiter* login = CurrentLogin()) path.push_back(login);
-    if (!TreeView->ExplorerTree().SelectPath(path)) ShowObject(object);
+    // Shown at once, not after the tree's delay: the window may show now.
+    if (TreeView->ExplorerTree().SelectPath(path))
+        TreeView->ExplorerTree().FlushChange();
+    else
+        ShowObject(object);
 }
 
 void TfrmExplorer::ShowSearchResult(TKernObject* object) {

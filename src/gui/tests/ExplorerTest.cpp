@@ -265,6 +265,57 @@ TEST_F(Explorer, TheStoredPositionIsKeptOnTheScreenAndTheCaptionNamesUserAndSele
     EXPECT_EQ(TfrmExplorer::MainCaption("x"), GetTranslatedAppTitle() + " (Meier): x");
 }
 
+// The start container under the user, the user's own node and the node that
+// takes the selection of a deleted one: each is selected in the tree, docks
+// its form and names itself in the caption.
+TEST_F(Explorer, TheStartContainerTheUserAndTheParentOfADeletedNodeShowTheirFormAndCaption) {
+    auto* typ = space_->New<TGenericLinkTyp>("GenericLinkTyp");
+    typ->RolleAObject()->TargetClassNameMember()->SetAsString("Notiz");
+    typ->RolleAObject()->BezeichnungMember()->SetAsString("Notizen");
+    typ->RolleBObject()->TargetClassNameMember()->SetAsString("Projektbearbeiter");
+    typ->RolleBObject()->BezeichnungMember()->SetAsString("Bearbeiter");
+    auto* note = space_->New<TNotiz>("Notiz");
+    note->BezeichnungMember()->SetAsString("Besuch");
+    typ->MakeLink(user_, note);
+    ASSERT_EQ(user_->ContainersMember()->Count(), 1);
+    auto* notes = static_cast<TContainer*>(user_->ContainersMember()->GetKernObject(0));
+    // The user's node shows the login, as after the start.
+    dbm->hdlCurrentUser.SetRoot(space_->Session());
+    TfrmExplorer& explorer = Open();
+    explorer.actBrowserTree->trigger();
+    TxonKernTreeView& tree = explorer.TreeView->ExplorerTree();
+    const auto settle = [] {
+        Round();
+        QTest::qWait(120);
+        Round();
+    };
+    const auto expectShown = [&](TKernObject* object, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(ObjectOfElement(tree.GetSelectedElement()), object) << "selected in the tree";
+        EXPECT_EQ(explorer.GetSelectedEntry(), object);
+        EXPECT_NE(explorer.DockedForm(), nullptr) << "the pane shows its form";
+        EXPECT_EQ(explorer.windowTitle().toStdString(), TfrmExplorer::MainCaption(TfrmExplorer::CaptionText(object)));
+        EXPECT_NE(TfrmExplorer::CaptionText(object), "");
+    };
+    // As the desktop starts: the start container before the window shows.
+    explorer.ShowStartContainer();
+    EXPECT_EQ(explorer.GetSelectedEntry(), notes) << "shown at once, not after the tree's delay";
+    explorer.show();
+    settle();
+    expectShown(notes, "the start container");
+
+    tree.SetSelected(tree.Item(0));
+    settle();
+    expectShown(user_, "the user's node");
+
+    ASSERT_TRUE(tree.SelectPath({note, notes, user_}));
+    settle();
+    expectShown(note, "the note");
+    note->Delete();
+    settle();
+    expectShown(notes, "the container of the deleted note");
+}
+
 TEST_F(Explorer, ClosingAsksAndSavesOnlyWhenItGoesAhead) {
     auto* saves = new SaveCounter;
     InterfacePtr<IUpdateDbListener> listener(saves);

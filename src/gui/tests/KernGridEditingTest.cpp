@@ -43,6 +43,9 @@ protected:
         SetOclExtensionHook(nullptr);
         BindingSpace::SetUp();
         anna = NewPerson("Anna");
+        comparer = std::make_unique<TxonSortComparer>();
+        handle = std::make_unique<TKernListHandle>();
+        people = std::make_unique<TKernListHandle>();
         window = std::make_unique<QWidget>();
         window->resize(420, 300);
         auto* layout = new QVBoxLayout(window.get());
@@ -60,10 +63,10 @@ protected:
         grid.Columns().GetItem(3)->Title().SetCaption("Aktiv");
         grid.Columns().GetItem(3)->KernProperties().SetRepresentation(2);
         grid.Columns().GetItem(2)->SetAlignment(TKernAlignment::Right);
-        comparer.SetExpression("name");
-        handle.SetRoot(anna);
-        handle.SetExpression("children");
-        handle.SetKernComparer(&comparer);
+        comparer->SetExpression("name");
+        handle->SetRoot(anna);
+        handle->SetExpression("children");
+        handle->SetKernComparer(comparer.get());
         editing = new TKernGridCellEditing(*view);
         editing->Editor().OnNewAtEnd = [this](TxonKernCustomGrid*) {
             ++created;
@@ -72,11 +75,14 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        people.reset();
+        handle.reset();
+        comparer.reset();
         BindingSpace::TearDown();
     }
     void Show(const std::vector<std::string>& names) {
         for (const std::string& name : names) NewPerson(name, anna);
-        view->Grid().SetKernHandle(&handle);
+        view->Grid().SetKernHandle(handle.get());
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -104,24 +110,26 @@ protected:
     TKernObject* ShowBoOnHisManager() {
         Show({"Bo"});
         TKernObject* bo = LastChild();
-        people.SetRoot(anna);
-        people.SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
-        view->Grid().SetKernHandle(&people);
+        people->SetRoot(anna);
+        people->SetExpression("Person.allInstances->select(p | p.name = 'Bo')");
+        view->Grid().SetKernHandle(people.get());
         view->Grid().SetCurrentCell(2, view->Grid().GetFixedRows());
         Round();
         return bo;
     }
     TKernObject* LastChild() {
-        TKernList* list = handle.GetList();
+        TKernList* list = handle->GetList();
         return static_cast<TKernObject*>(list->GetElement(list->Count() - 1));
     }
 
     std::unique_ptr<QWidget> window;
     TKernGridView* view = nullptr;
     TKernGridCellEditing* editing = nullptr;
-    TxonSortComparer comparer;
-    TKernListHandle handle;
-    TKernListHandle people;
+    // Made for each space: a handle kept from a space freed before would
+    // still hold what it derived there.
+    std::unique_ptr<TxonSortComparer> comparer;
+    std::unique_ptr<TKernListHandle> handle;
+    std::unique_ptr<TKernListHandle> people;
     TKernObject* anna = nullptr;
     int created = 0;
 };
@@ -364,7 +372,7 @@ TEST_F(QtGridEditing, Screenshot) {
     TKernObject* wim = NewPerson("Wim");
     rules.SetRoot(wim);
     Show(names);
-    for (int i = 0; i < 20; ++i) Set(static_cast<TKernObject*>(handle.GetList()->GetElement(i)), "alter",
+    for (int i = 0; i < 20; ++i) Set(static_cast<TKernObject*>(handle->GetList()->GetElement(i)), "alter",
                                      Variant(int32_t{25 + i}));
     Round();
     combo->setFocus();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,6 +26,7 @@
 #include "gui/tests/GuiTestSupport.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernObject.h"
+#include "reports/service/ReportManager.h"
 #include "testing/foundation/ScopedEnv.h"
 
 namespace kalmor::test {
@@ -234,6 +236,34 @@ TEST(ProgressWindow, CancelShowsThePendingTextAndStaysOpenAndStepByShowsIt) {
     }
     progress.HideProgress();
     EXPECT_FALSE(progress.isVisible());
+}
+
+// The reports' waiting window: the progress window, modal, with the step's
+// text over a running bar, until the step ends; "Abbrechen" cancels it.
+TEST(ProgressWindow, AsTheReportsWaitingWindowItIsModalShowsTheStepAndCancels) {
+    InstallReportWaiting();
+    const auto shown = [] {
+        TfrmProgress* found = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* progress = dynamic_cast<TfrmProgress*>(widget); progress && progress->isVisible()) found = progress;
+        return found;
+    };
+    std::unique_ptr<IReportWaiting> waiting = OfficeReports().ShowWaiting("Das Dokument wird gedruckt...");
+    TfrmProgress* progress = shown();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(progress->Text().text(), "Das Dokument wird gedruckt...");
+    EXPECT_EQ(progress->Bar().maximum(), 0) << "the bar runs";
+    EXPECT_FALSE(waiting->Cancelled());
+    if (std::getenv("DISPLAY")) {
+        QTest::qWait(100);
+        EXPECT_TRUE(SavedScreenshot(*progress, KALMOR_SCREENSHOT_FOLDER, "report-waiting"));
+    }
+    QTest::mouseClick(&progress->CancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(waiting->Cancelled());
+    waiting.reset();
+    EXPECT_EQ(shown(), nullptr) << "the window goes with the step";
+    SetOfficeReports({});
 }
 
 }  // namespace

@@ -3,11 +3,6 @@
 // reports/office/OfficeTemplate.h, the hook scripts, saving through the document
 // store, showing and printing. docs/OfficeReports.md describes the
 // templates.
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
-#include <QTemporaryDir>
-
 #include <filesystem>
 #include <memory>
 
@@ -32,6 +27,7 @@
 #include "kern/xonAttributes.h"
 #include "platform/SystemInfo.h"
 #include "reports/engine/BandEngine.h"
+#include "reports/office/OfficePrint.h"
 #include "reports/office/OfficeTemplate.h"
 #include "reports/service/ReportManager.h"
 
@@ -151,49 +147,6 @@ std::optional<bool> CallHook(const std::string& templatePath, const std::string&
     call.OptArg = dynamic_cast<TBusinessClassesRoot*>(report.OptArg) ? report.OptArg : nullptr;
     call.Activity = activity;
     return OfficeReports().RunMacro(call);
-}
-
-// The LibreOffice program, empty when none is installed.
-std::string OfficeProgram() {
-    for (const char* name : {"soffice", "libreoffice"}) {
-        const QString found = QStandardPaths::findExecutable(name);
-        if (!found.isEmpty()) return found.toStdString();
-    }
-    return "";
-}
-
-void RunProgram(const std::string& program, const QStringList& arguments, int timeoutMs) {
-    QProcess process;
-    process.setProgram(QString::fromStdString(program));
-    process.setArguments(arguments);
-    process.start();
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        process.kill();
-        throw Exception(Format(Translate("Das Programm %s ist fehlgeschlagen: %s"),
-                               {program, process.readAllStandardError().trimmed().toStdString()}));
-    }
-}
-
-// Prints the document: LibreOffice makes a PDF, lp prints it.
-void PrintWithLibreOffice(const std::string& path) {
-    const std::string office = OfficeProgram();
-    if (office.empty())
-        throw Exception(Translate("Zum Drucken eines Office-Berichts wird LibreOffice benötigt; es ist hier nicht "
-                                  "installiert."));
-    QTemporaryDir folder;
-    if (!folder.isValid()) throw Exception("Kein temporäres Verzeichnis für den Druck.");
-    RunProgram(office,
-               {"--headless", "--convert-to", "pdf", "--outdir", folder.path(), QString::fromStdString(path)},
-               120000);
-    const std::string pdf =
-        (std::filesystem::path(folder.path().toStdString()) / std::filesystem::path(path).filename())
-            .replace_extension(".pdf")
-            .string();
-    if (!FileExists(pdf)) throw Exception(Format(Translate("Das Dokument %s konnte nicht gedruckt werden."), {path}));
-    const QString lp = QStandardPaths::findExecutable("lp");
-    if (lp.isEmpty()) throw Exception(Translate("Es ist kein Drucker eingerichtet."));
-    RunProgram(lp.toStdString(), {"--", QString::fromStdString(pdf)}, 60000);
 }
 
 // The filled document, removed at the end of the run unless it is kept
@@ -339,7 +292,7 @@ void TExtReport::SaveAndShow(const std::string& documentPath, bool word) {
         if (!DocStore::GoesToStore(SavePath)) shown = SavePath;
     }
     if (PrintFlag) {
-        (OfficeReports().PrintDocument ? OfficeReports().PrintDocument : PrintWithLibreOffice)(documentPath);
+        (OfficeReports().PrintDocument ? OfficeReports().PrintDocument : office::PrintWithOffice)(documentPath);
         return;
     }
     if (!ShowApplication) return;

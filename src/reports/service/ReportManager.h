@@ -286,6 +286,14 @@ struct TOfficeMacroCall {
     TKernObject* Activity = nullptr;
 };
 
+// The window shown while a long step of a report runs off the GUI thread
+// (the conversion for the printer); it tells whether the user cancelled.
+class IReportWaiting {
+public:
+    virtual ~IReportWaiting() = default;
+    virtual bool Cancelled() = 0;
+};
+
 // What the Office reports need from above (each may be empty).
 struct TOfficeReports {
     std::function<double()> WordVersion;                       // empty: 16
@@ -299,6 +307,9 @@ struct TOfficeReports {
     // Prints the document file (default: a PDF made by LibreOffice, to the
     // default printer).
     std::function<void(const std::string& path)> PrintDocument;
+    // Shows the waiting window with the text until the result is freed
+    // (empty: the step waits without a window).
+    std::function<std::unique_ptr<IReportWaiting>(const std::string& text)> ShowWaiting;
 };
 void SetOfficeReports(TOfficeReports office);
 const TOfficeReports& OfficeReports();

@@ -254,6 +254,19 @@ TEST(DesktopScreenshot, Windows) {
         check(!explorer.windowTitle().endsWith(": "), "caption " + explorer.windowTitle().toStdString());
         check(!explorer.ShortcutBarMode, "the desktop starts in the shortcut bar");
         check(Grabbed(window, "start"), "the start window is blank");
+        // The start container is selected in the tree, below the user.
+        TxonKernTreeView& tree = explorer.TreeView->ExplorerTree();
+        TKernElement* startNode = tree.GetSelectedElement();
+        check(startNode && startNode->GetValue() == StartContainer(CurrentLogin()),
+              "the start container is not selected in the tree");
+        // The user's own node: its form and its name in the caption.
+        if (tree.Count() > 0) tree.SetSelected(tree.Item(0));
+        const QString userCaption = QString::fromStdString(TfrmExplorer::MainCaption(TfrmExplorer::CaptionText(CurrentLogin())));
+        for (int i = 0; i < 30 && explorer.windowTitle() != userCaption; ++i) QTest::qWait(100);
+        check(explorer.windowTitle() == userCaption, "the user's node titled " + explorer.windowTitle().toStdString());
+        check(explorer.GetSelectedEntry() == CurrentLogin(), "the user's node selects no user");
+        check(explorer.DockedForm() != nullptr, "the user's node shows no form");
+        check(Grabbed(window, "user-node"), "the user's node is blank");
         // Dates in the database's language (German), whatever the machine's
         // C library locale ("C" here).
         check(FormatSettings().DateFormat() == "dd.mm.yyyy", "dates as " + FormatSettings().DateFormat());
