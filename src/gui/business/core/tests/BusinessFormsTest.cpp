@@ -111,7 +111,7 @@ TEST(BusinessForms, ALaterRegistrationOfTheSameClassGoesInFront) {
     RegisterBusinessForms(provider);
     static const TClassInfo later{"TfrmLaterList", TProvidedForm::StaticClass()};
     provider.RegisterForm(TBusinessClassesRoot::StaticClass(), TFormClass{&later, nullptr}, nullptr, true);
-    EXPECT_EQ(provider.FindFormClass(TOrdner::StaticClass(), TProjekt::StaticClass(), true).Class, &later);
+    EXPECT_EQ(provider.FindFormClass(TOrdner::StaticClass(), TPerson::StaticClass(), true).Class, &later);
 }
 
 // As the program registers: the default forms first, then the business
@@ -128,7 +128,7 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         TClass form;
     };
     const Case cases[] = {
-        {folder, TProjekt::StaticClass(), true, TfrmUserEintragList::StaticClass()},
+        {folder, TPerson::StaticClass(), true, TfrmUserEintragList::StaticClass()},
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
          TfrmUserEintragList::StaticClass()},
         {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
