@@ -5,6 +5,7 @@
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/projects/frmProjektList.h"
 #include "gui/business/services/frmLeistSum.h"
+#include "gui/business/services/frmWochenLeistList.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
 
@@ -116,7 +117,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TTarifstufe::StaticClass, "TfrmTarifstufeList", nullptr, true, nullptr},
         {&TTarifstufe::StaticClass, "TfrmTarifstufe", nullptr, false, nullptr},
         {&TBearbeiterStufe::StaticClass, "TfrmTarifstufe", nullptr, false, nullptr},
-        {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true, nullptr},
+        {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true,
+         &WochenLeistListFormClass},
         {&TPaar::StaticClass, "TfrmPaar", nullptr, false, nullptr},
         {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, nullptr},
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, nullptr},
