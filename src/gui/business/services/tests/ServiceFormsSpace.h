@@ -11,15 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "app/dbmQorU.h"
-#include "binding/KernDisplayQueue.h"
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
-#include "gui/business/core/BusinessForms.h"
-#include "gui/forms/frmQorKernSingle.h"
-#include "gui/platform/QtToolkit.h"
+#include "gui/tests/FormsEnvironment.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -40,20 +36,11 @@ protected:
         space_->Session()->SetLoginObject(user);
         user->AktivMember()->SetAsBoolean(true);
         user->EintrittPerMember()->SetAsDate(EncodeDate(2010, 1, 1));
-        dbm = std::make_unique<TdbmQOR>();
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        ownLists = !QueueListsExist();
-        if (ownLists) CreateQueueLists();
-        RegisterDefaultForms(MainFormProvider());
-        RegisterBusinessForms(MainFormProvider());
+        forms_ = std::make_unique<FormsEnvironment>();
     }
     void TearDown() override {
         Round();
-        dbm.reset();
-        if (ownLists) FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
+        forms_.reset();
         SetAnsweredRights(nullptr);
         SetClock(nullptr);
         space_.reset();
@@ -103,9 +90,7 @@ protected:
 
     std::unique_ptr<SystemSpace> space_;
     TProjektbearbeiter* user = nullptr;
-    std::unique_ptr<TdbmQOR> dbm;
-    std::unique_ptr<TQtToolkit> toolkit;
-    bool ownLists = false;
+    std::unique_ptr<FormsEnvironment> forms_;
 };
 
 }  // namespace kalmor::test
