@@ -43,8 +43,11 @@ public:
     explicit TSharedColumnRenderer(TQorStringRenderer& shared) : shared_(shared) {}
     TQorStringRenderer& Shared() const { return shared_; }
 
+    // The element may be a holder (a control's handle): the shared renderer
+    // reads the value it holds.
     void DefaultMakeUptodateAndSubscribe(TKernElement* element, TKernRendererData* data, int32_t representation,
                                          const std::string& expression, TKernSubscriber* subscriber) override {
+        element = element ? element->GetValue() : nullptr;
         auto& text = static_cast<TKernStringRendererData&>(*data);
         text.CurrentString = text.OldString =
             element ? shared_.GetAsString(element, representation, expression, subscriber) : std::string();
@@ -54,7 +57,7 @@ public:
     }
     void SetAsString(TKernElement* element, const std::string& value, int32_t representation,
                      const std::string& expression) override {
-        shared_.SetAsString(element, value, representation, expression);
+        shared_.SetAsString(element ? element->GetValue() : nullptr, value, representation, expression);
     }
     bool ValidateString(TKernElement*, const std::string& value, int32_t representation,
                         const std::string&) override {

@@ -54,8 +54,9 @@ TGridPlan PlanGridDef(TGridDef* definition, const std::vector<TGridColDefValues>
 
 TKernAlignment AlignmentOf(int value);
 
-// The renderers of the main data module as grid columns use them, one
-// bridge per renderer, kept as long as this object.
+// The renderers of the main data module as grid columns and single
+// controls (whose element is their handle's holder) use them, one bridge
+// per renderer, kept as long as this object.
 class TSharedColumnRenderers {
 public:
     // The renderer of "dbmQOR.<component>"; nullptr for another owner or

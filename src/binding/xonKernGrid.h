@@ -111,6 +111,12 @@ public:
     virtual void DrawGlyph(TxonGridGlyph glyph, int left, int top) = 0;
     // A raised inner edge along the given sides of rect.
     virtual void DrawRaisedEdge(const TKernRect& /*rect*/, TxonEdgeSides /*sides*/) {}
+    // Fills rect in the colour (a line of a cell drawn by the form).
+    virtual void FillColored(const TKernRect& /*rect*/, TColor /*color*/) {}
+    // Draws the text placed in rect but only what falls into clip (a text
+    // over several cells, drawn cell by cell).
+    virtual void DrawTextClipped(const std::string& /*text*/, const TKernRect& /*rect*/, const TKernRect& /*clip*/,
+                                 TKernDrawFlags /*flags*/) {}
 };
 
 // What the widget is told; every notice is optional.

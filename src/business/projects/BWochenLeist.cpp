@@ -155,6 +155,9 @@ bool TWochenLeistZeile::SelectDetail(TUserEintrag* detail, TDateTime von, TDateT
         return false;
     if (static_cast<TKernObject*>(service->GetPhase(subscriber, requestedEvent)) != phaseMember()->GetKernObject())
         return false;
+    // Switching the split by activity on or off changes what the row holds.
+    if (auto* owner = dynamic_cast<TWochenLeistContainer*>(ownerObject()))
+        Subscribe(owner->GroupByTypMember(), subscriber, requestedEvent);
     if (!GroupsByTyp(ownerObject())) return true;
     Subscribe(typMember(), subscriber, requestedEvent);
     return static_cast<TKernObject*>(service->GetTyp(subscriber, requestedEvent)) == typMember()->GetKernObject();

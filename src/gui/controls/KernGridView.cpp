@@ -72,6 +72,16 @@ public:
         painter_.restore();
     }
     void FillRect(const TKernRect& rect) override { canvas_.FillRect(rect); }
+    void FillColored(const TKernRect& rect, TColor color) override {
+        painter_.fillRect(ToQRect(rect), ToQColor(color, palette_));
+    }
+    void DrawTextClipped(const std::string& text, const TKernRect& rect, const TKernRect& clip,
+                         TKernDrawFlags flags) override {
+        painter_.save();
+        painter_.setClipRect(ToQRect(clip), Qt::IntersectClip);
+        canvas_.DrawText(text, rect, flags);
+        painter_.restore();
+    }
     void DrawText(const std::string& text, const TKernRect& rect, TKernDrawFlags flags) override {
         canvas_.DrawText(text, rect, flags);
     }

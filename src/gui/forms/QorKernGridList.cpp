@@ -361,7 +361,10 @@ void TfrmQorKernGridList::SetRootObject(TKernObject* container) {
     // A list that can make entries keeps its new row below the rows (a grid
     // definition's Ghostrow decides otherwise).
     theGrid->Grid().SetAddMode(GetNewEntryClassName().empty() ? TxonAddMode::amNone : TxonAddMode::amPermanent);
-    if (!UseGridDefs || !GridDefInForce()) RemoveHiddenColumns();
+    if (!UseGridDefs || !GridDefInForce()) {
+        RemoveHiddenColumns();
+        ColumnsShown();
+    }
     if (UseGridDefs) {
         ShowColumnsInForce();
         MayEditGridDefs = false;
@@ -551,13 +554,14 @@ void TfrmQorKernGridList::queGridColsMakeKernCurrent(TKernSubscriber* subscriber
     } else {
         columns.GetItem(fixed + plan.SortColumn)->SetOrder(plan.Order);
     }
+    ColumnsShown();
 }
 
 TKernAsStringRenderer* TfrmQorKernGridList::FindColumnRenderer(const std::string& owner, const std::string& component) {
     if (owner.empty()) {
         if (text::SameText(component, "rndZusatzfeld")) return &rndZusatzfeld;
         if (text::SameText(component, "rndFirstColumn")) return &rndFirstColumn;
-        return nullptr;
+        return FindFormRenderer(component);
     }
     return sharedRenderers_.Find(owner, component);
 }
@@ -635,6 +639,7 @@ std::string TfrmQorKernGridList::RendererNameOf(TKernRenderer* renderer) {
     if (!renderer) return {};
     if (renderer == &rndZusatzfeld) return "rndZusatzfeld";
     if (renderer == &rndFirstColumn) return "rndFirstColumn";
+    if (std::string own = FormRendererName(renderer); !own.empty()) return own;
     if (TQorStringRenderer* shared = TSharedColumnRenderers::SharedOf(renderer))
         return Format("%s.%s", {"dbmQOR", shared->Name()});
     return {};
@@ -760,6 +765,7 @@ void TfrmQorKernGridList::RestoreDesignColumns() {
     grid.DefaultRowHeight = 17;
     theGrid->UpdateSummaryBand();
     RemoveHiddenColumns();
+    ColumnsShown();
 }
 
 void TfrmQorKernGridList::RemoveHiddenColumns() {

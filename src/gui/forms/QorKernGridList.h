@@ -178,6 +178,13 @@ public:
 protected:
     // The designed columns after the fixed one.
     virtual std::vector<TDesignColumn> DesignColumns();
+    // Runs once the designed columns or those of the definition in force
+    // are shown.
+    virtual void ColumnsShown() {}
+    // A renderer of the form's own that a definition names without a module
+    // (nullptr for none), and the name it is stored under (empty for none).
+    virtual TKernAsStringRenderer* FindFormRenderer(const std::string& /*component*/) { return nullptr; }
+    virtual std::string FormRendererName(TKernRenderer* /*renderer*/) { return {}; }
     void FormCreate() override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

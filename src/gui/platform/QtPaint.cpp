@@ -103,7 +103,8 @@ void TQtCanvas::DrawText(const std::string& text, const TKernRect& rect, TKernDr
     // shortcut, as in captions.
     if (!flags.NoPrefix) alignment |= Qt::TextShowMnemonic;
     painter_.save();
-    painter_.setClipRect(ToQRect(rect));
+    // Inside the clip the caller set, if any.
+    painter_.setClipRect(ToQRect(rect), painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter_.drawText(ToQRect(rect), alignment, ToQString(text));
     painter_.restore();
 }

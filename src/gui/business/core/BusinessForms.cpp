@@ -4,10 +4,14 @@
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/projects/frmProjekt.h"
+#include "gui/business/projects/frmProjektList.h"
 #include "gui/business/projects/frmProjektPhase.h"
 #include "gui/business/projects/frmProjektPhaseList.h"
+#include "gui/business/services/frmLeistSum.h"
 #include "gui/business/services/frmLeistung.h"
 #include "gui/business/services/frmLeistungList.h"
+#include "gui/business/services/frmWochenLeistList.h"
+#include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -54,7 +58,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, nullptr},
         {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
         {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, nullptr},
-        {&TProjekt::StaticClass, "TfrmProjektList", nullptr, true, nullptr},
+        {&TProjekt::StaticClass, "TfrmProjektList", nullptr, true, &ProjektListFormClass},
         {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, &ProjektPhaseListFormClass},
         {&TRechnung::StaticClass, "TfrmRechnungList", nullptr, true, nullptr},
         {&TSpesen::StaticClass, "TfrmSpesenList", nullptr, true, nullptr},
@@ -82,13 +86,13 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLinkList", nullptr, true, nullptr},
         {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLink", nullptr, false, nullptr},
         {&TKreditor::StaticClass, "TfrmKreditorList", nullptr, true, nullptr},
-        {&TLeistSum::StaticClass, "TfrmLeistSum", nullptr, false, nullptr},
+        {&TLeistSum::StaticClass, "TfrmLeistSum", nullptr, false, &LeistSumFormClass},
         {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, nullptr},
         {&TSkillEintrag::StaticClass, "TfrmSkillEintragList", nullptr, true, nullptr},
         {&TZahlung::StaticClass, "TfrmZahlung", nullptr, false, nullptr},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, nullptr},
         {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, nullptr},
-        {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, nullptr},
+        {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, &PraesenzZeitFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, nullptr},
         {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, nullptr},
         {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, nullptr},
@@ -118,7 +122,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TTarifstufe::StaticClass, "TfrmTarifstufeList", nullptr, true, nullptr},
         {&TTarifstufe::StaticClass, "TfrmTarifstufe", nullptr, false, nullptr},
         {&TBearbeiterStufe::StaticClass, "TfrmTarifstufe", nullptr, false, nullptr},
-        {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true, nullptr},
+        {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true,
+         &WochenLeistListFormClass},
         {&TPaar::StaticClass, "TfrmPaar", nullptr, false, nullptr},
         {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, nullptr},
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, nullptr},

@@ -113,7 +113,7 @@ TEST(BusinessForms, ALaterRegistrationOfTheSameClassGoesInFront) {
     RegisterBusinessForms(provider);
     static const TClassInfo later{"TfrmLaterList", TProvidedForm::StaticClass()};
     provider.RegisterForm(TBusinessClassesRoot::StaticClass(), TFormClass{&later, nullptr}, nullptr, true);
-    EXPECT_EQ(provider.FindFormClass(TOrdner::StaticClass(), TProjekt::StaticClass(), true).Class, &later);
+    EXPECT_EQ(provider.FindFormClass(TOrdner::StaticClass(), TPerson::StaticClass(), true).Class, &later);
 }
 
 // As the program registers: the default forms first, then the business
@@ -130,7 +130,7 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         TClass form;
     };
     const Case cases[] = {
-        {folder, TProjekt::StaticClass(), true, TfrmUserEintragList::StaticClass()},
+        {folder, TPerson::StaticClass(), true, TfrmUserEintragList::StaticClass()},
         // (the invoice's own list of services is not built: the service list)
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
          TfrmLeistungList::StaticClass()},
