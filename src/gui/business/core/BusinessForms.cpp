@@ -4,6 +4,7 @@
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/invoicing/InvoicingLists.h"
+#include "gui/business/invoicing/frmRechnung.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -34,7 +35,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, nullptr},
         {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, nullptr},
         {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, &LeistungInRechnungListFormClass},
-        {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, nullptr},
+        {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, &RechnungFormClass},
         {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, nullptr},
         {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, nullptr},
         {&TTaetigkeit::StaticClass, "TfrmTaetigkeit", nullptr, false, nullptr},
