@@ -179,7 +179,7 @@ std::string TfrmInvoicingList::GetNewEntryClassName() {
 std::vector<TDesignColumn> TfrmInvoicingList::DesignColumns() {
     std::vector<TDesignColumn> columns;
     if (!list_) return columns;
-    for (const TListColumn& c : list_->Columns) {
+    for (const TInvoicingColumn& c : list_->Columns) {
         TDesignColumn d;
         d.Expression = c.Expression;
         d.Caption = *c.Caption ? Translate(c.Caption) : std::string();

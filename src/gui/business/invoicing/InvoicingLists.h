@@ -34,7 +34,7 @@ class TRechnung;
 // name a grid definition uses ("dbmQOR.TwoDigitCurrencyRenderer"), or
 // "translate" for the translation renderer, or "lang:DE" for the text in
 // that language.
-struct TListColumn {
+struct TInvoicingColumn {
     const char* Caption;
     const char* Expression;
     int Width;
@@ -47,7 +47,7 @@ struct TListColumn {
 
 struct TInvoicingList {
     const char* FormName;
-    std::vector<TListColumn> Columns;
+    std::vector<TInvoicingColumn> Columns;
     // Whether the grid has a permanent new row.
     bool AddsRows;
 };

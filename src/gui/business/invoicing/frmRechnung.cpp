@@ -84,7 +84,7 @@ TfrmRechnung::TfrmRechnung() : queVerrechnet(this) {
     cmdRechnung.OnGetCommandsExt = [](TKernElement* object, std::vector<std::string>& ids, TContextList&,
                                       const std::set<int32_t>&, TKernSubscriber* subscriber, int32_t requestedEvent) {
         if (auto* invoice = dynamic_cast<TRechnung*>(object ? object->GetValue() : nullptr))
-            invoice->GetCommandNames(ids, 1, subscriber, requestedEvent);
+            invoice->GetCommandNames(ids, 0, subscriber, requestedEvent);  // the commands other than creation
     };
     cmdRechnung.SetKernHandle(&KernExpressionHandle);
     connect(btnManipulationen, &QPushButton::clicked, this,
@@ -101,8 +101,10 @@ TfrmRechnung::TfrmRechnung() : queVerrechnet(this) {
 }
 
 TfrmRechnung::~TfrmRechnung() {
-    for (TKernLabel* label : findChildren<TKernLabel*>()) label->KernProperties().SetRenderer(nullptr);
-    for (TKernEdit* edit : findChildren<TKernEdit*>()) edit->KernProperties().SetRenderer(nullptr);
+    // The renderers go before the controls that show through them.
+    for (TKernLabel* label : rendered_) label->KernProperties().SetRenderer(nullptr);
+    for (TKernEdit* edit : renderedEdits_) edit->KernProperties().SetRenderer(nullptr);
+    grdBuchungen->Grid().Columns().Clear();
 }
 
 TKernEdit* TfrmRechnung::Edit(QWidget* parent, const char* name, const char* expression, const char* renderer) {
@@ -112,6 +114,7 @@ TKernEdit* TfrmRechnung::Edit(QWidget* parent, const char* name, const char* exp
     if (*renderer) {
         edit->KernProperties().SetRenderer(shared_.Find("dbmQOR", renderer));
         edit->SetAlignment(TKernAlignment::Right);
+        renderedEdits_.push_back(edit);
     }
     edit->Binding().SetKernHandle(&KernExpressionHandle);
     return edit;
@@ -122,6 +125,7 @@ TKernLabel* TfrmRechnung::Value(QWidget* parent, const char* expression, const c
     label->setObjectName(QString("lbl_") + expression);
     label->KernProperties().SetExpression(expression);
     if (*renderer) label->KernProperties().SetRenderer(shared_.Find("dbmQOR", renderer));
+    rendered_.push_back(label);
     label->Alignment = TKernAlignment::Right;
     label->setMinimumWidth(80);
     label->Binding().SetKernHandle(&KernExpressionHandle);
@@ -216,6 +220,7 @@ void TfrmRechnung::BuildStandard() {
     lblNormKostenText->setObjectName("lblNormKostenText");
     lblNormKostenText->KernProperties().SetExpression("self");
     lblNormKostenText->KernProperties().SetRenderer(&TextNormKostenRenderer);
+    rendered_.push_back(lblNormKostenText);
     lblNormKostenText->Binding().SetKernHandle(&KernExpressionHandle);
     e->addWidget(lblNormKostenText, 3, 2, 1, 2);
     e->setColumnStretch(0, 1);
@@ -332,6 +337,7 @@ void TfrmRechnung::BuildWeitereInfo() {
     edtMWST = new TKernLinkEdit(area, "edtMWST");
     edtMWST->setObjectName("edtMWST");
     edtMWST->KernProperties().SetRenderer(shared_.Find("dbmQOR", "CascStringRenderer"));
+    renderedEdits_.push_back(edtMWST);
     edtMWST->Binding().SetKernHandle(&KernExpressionHandle);
     edtMWST->KernProperties().SetExpression("mwsttyp");
     edtMWST->SetShowRemoveButton(true);
@@ -391,6 +397,7 @@ void TfrmRechnung::BuildBuchhaltung() {
     g->addWidget(edtBelegNr, 0, 1);
     edtValutadatum = Edit(tabBuchhaltung, "edtValutadatum", "valutadatum");
     edtValutadatum->KernProperties().SetRenderer(&rndValutadatum);
+    renderedEdits_.push_back(edtValutadatum);
     g->addWidget(Caption(tabBuchhaltung, "Datum:"), 1, 0);
     g->addWidget(edtValutadatum, 1, 1);
     rndValutadatum.OnGetAsString = [](TKernDirectElement* element, int32_t representation,
@@ -426,6 +433,7 @@ void TfrmRechnung::BuildBuchhaltung() {
     edtDebiKond->setObjectName("edtDebiKond");
     edtDebiKond->KernProperties().SetExpression("debikondition");
     edtDebiKond->KernProperties().SetRenderer(shared_.Find("dbmQOR", "CascStringRenderer"));
+    renderedEdits_.push_back(edtDebiKond);
     edtDebiKond->Binding().SetKernHandle(&KernExpressionHandle);
     edtDebiKond->SetShowRemoveButton(true);
     edtDebiKond->Rules().RendererControlsButton = true;

@@ -130,6 +130,8 @@ private:
     // The header, flat-rate and discount edits a billed invoice freezes.
     std::vector<TKernEdit*> frozenByBilling_;
     std::vector<QWidget*> disabledByBilling_;
+    std::vector<TKernLabel*> rendered_;
+    std::vector<TKernEdit*> renderedEdits_;
     TSharedColumnRenderers shared_;
     bool hasAuftrag_ = false;
 };
