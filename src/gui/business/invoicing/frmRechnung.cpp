@@ -59,6 +59,21 @@ TfrmRechnung::TShowMessage& TfrmRechnung::ShowInvalidAmount() { return *invalidA
 
 TfrmRechnung::TfrmRechnung() : queVerrechnet(this) {
     setObjectName("frmRechnung");
+    // The summary's values through the main data module's amount and
+    // minute displays.
+    for (auto [rendered, name] : {std::pair{&rndAmount_, kTwoDigits}, std::pair{&rndMinutes_, kMinutes}}) {
+        const std::string shownBy = name;
+        rendered->OnGetAsString = [shownBy](TKernDirectElement* element, int32_t representation,
+                                            const std::string& expression) {
+            TQorStringRenderer* shown = dbmQOR() ? dbmQOR()->FindRenderer(shownBy) : nullptr;
+            return shown ? shown->GetAsString(element, representation, expression, nullptr)
+                         : xonRendererGetAsString(element, representation, expression, nullptr);
+        };
+        rendered->OnSubscribe = [](TKernElement* element, int32_t representation, const std::string& expression,
+                                   TKernSubscriber* subscriber) {
+            xonRendererSubscribe(element, representation, expression, subscriber);
+        };
+    }
     resize(760, 600);
     BuildStandard();
     BuildWeitereInfo();
@@ -124,7 +139,7 @@ TKernLabel* TfrmRechnung::Value(QWidget* parent, const char* expression, const c
     auto* label = new TKernLabel(parent, "lblValue");
     label->setObjectName(QString("lbl_") + expression);
     label->KernProperties().SetExpression(expression);
-    if (*renderer) label->KernProperties().SetRenderer(shared_.Find("dbmQOR", renderer));
+    label->KernProperties().SetRenderer(std::string(renderer) == kMinutes ? &rndMinutes_ : &rndAmount_);
     rendered_.push_back(label);
     label->Alignment = TKernAlignment::Right;
     label->setMinimumWidth(80);

@@ -133,6 +133,8 @@ private:
     std::vector<TKernLabel*> rendered_;
     std::vector<TKernEdit*> renderedEdits_;
     TSharedColumnRenderers shared_;
+    TKernAsStringRenderer rndAmount_;
+    TKernAsStringRenderer rndMinutes_;
     bool hasAuftrag_ = false;
 };
 

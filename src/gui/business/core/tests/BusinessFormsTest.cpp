@@ -11,6 +11,7 @@
 
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/invoicing/InvoicingLists.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 namespace kalmor::test {
@@ -130,7 +131,8 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
     const Case cases[] = {
         {folder, TProjekt::StaticClass(), true, TfrmUserEintragList::StaticClass()},
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
-         TfrmUserEintragList::StaticClass()},
+         TfrmLeistungInRechnungList::StaticClass()},
+        {folder, TLeistung::StaticClass(), true, TfrmUserEintragList::StaticClass()},
         {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
         {folder, folder, false, TfrmDefaultList::StaticClass()},
     };

@@ -306,6 +306,24 @@ TEST_F(InvoiceForms, APaymentAddsAPositiveAmountTypedWithThousandsSeparatorsAndR
     EXPECT_EQ(invoice->xBetragBezahltMember()->GetAsCurrency(), Amount("1200.55"));
 }
 
+TEST_F(InvoiceForms, TheSummaryShowsTheInvoicesOwnAmounts) {
+    OnInvoice(90, "120");
+    OnInvoice(45, "95.50");
+    TfrmRechnung& f = Open(invoice);
+    const auto shown = [&](const char* expression) {
+        auto* label = reinterpret_cast<TKernLabel*>(f.findChild<QObject*>(QString("lbl_") + expression));
+        return label ? label->Text() : std::string("(none)");
+    };
+    // The figures as the invoice derives them, in the two-digit display.
+    const auto derived = [&](TxonCurrency* member) {
+        return dbmQOR()->FindRenderer("TwoDigitCurrencyRenderer")->GetAsString(member, 1, "", nullptr);
+    };
+    EXPECT_EQ(shown("leistwertext"), derived(invoice->LeistWertExtMember()));
+    EXPECT_EQ(shown("leistwertint"), derived(invoice->LeistWertIntMember()));
+    EXPECT_EQ(shown("total"), derived(invoice->TotalMember()));
+    EXPECT_EQ(shown("leistminutenint"), "135");
+}
+
 // ---- the lists
 
 class InvoicingListForms : public InvoiceForms {
@@ -512,6 +530,8 @@ TEST_F(InvoicingListForms, Screenshot) {
     TKernObject* container = ServiceContainer(invoice);
     ASSERT_NE(container, nullptr);
     TfrmInvoicingList& f = ShowList("TfrmLeistungInRechnungList", container);
+    f.resize(1060, 300);
+    Round();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "InvoiceServiceList"));
     DropLinkType();
