@@ -10,6 +10,7 @@
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/invoicing/SharedDisplay.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/platform/QtText.h"
@@ -22,8 +23,9 @@ namespace {
 
 constexpr const char* kTwoDigits = "dbmQOR.TwoDigitCurrencyRenderer";
 constexpr const char* kCasc = "dbmQOR.CascCurrencyRenderer";
-constexpr const char* kMinutes = "dbmQOR.MinuteRenderer";
-constexpr const char* kMinutesExt = "dbmQOR.MinutenExtRenderer";
+// Minute columns show their sums as minutes too (SharedDisplay.h).
+constexpr const char* kMinutes = "minutes:MinuteRenderer";
+constexpr const char* kMinutesExt = "minutes:MinutenExtRenderer";
 constexpr const char* kEntryValue = "dbmQOR.ProjektEintragWertRenderer";
 constexpr const char* kLanguages[4] = {"DE", "FR", "IT", "EN"};
 
@@ -153,6 +155,8 @@ TInvoiceServiceButtons InvoiceServiceButtons(TRechnung* invoice, TQorSession* se
 
 TfrmInvoicingList::TfrmInvoicingList(const char* formName) : list_(InvoicingListColumns(formName)) {
     setObjectName(QString(formName).mid(1));
+    ShowThroughShared(minutes_[0], "MinuteRenderer");
+    ShowThroughShared(minutes_[1], "MinutenExtRenderer");
     for (int i = 0; i < 4; ++i) {
         const std::string language = kLanguages[i];
         languages_[i].OnGetAsString = [language](TKernDirectElement* element, int32_t, const std::string&) {
@@ -191,6 +195,8 @@ std::vector<TDesignColumn> TfrmInvoicingList::DesignColumns() {
         const std::string renderer = c.Renderer;
         if (renderer == "translate") {
             d.Renderer = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
+        } else if (renderer.rfind("minutes:", 0) == 0) {
+            d.Renderer = &minutes_[renderer == kMinutes ? 0 : 1];
         } else if (renderer.rfind("lang:", 0) == 0) {
             for (int i = 0; i < 4; ++i)
                 if (renderer.substr(5) == kLanguages[i]) d.Renderer = &languages_[i];

@@ -32,8 +32,9 @@ class TRechnung;
 
 // A designed column as the tables of the lists give it: the renderer by the
 // name a grid definition uses ("dbmQOR.TwoDigitCurrencyRenderer"), or
-// "translate" for the translation renderer, or "lang:DE" for the text in
-// that language.
+// "translate" for the translation renderer, "lang:DE" for the text in that
+// language, "minutes:<name>" for a minute display whose sums show as
+// minutes.
 struct TInvoicingColumn {
     const char* Caption;
     const char* Expression;
@@ -82,6 +83,7 @@ protected:
 
 private:
     TKernAsStringRenderer languages_[4];
+    TKernAsStringRenderer minutes_[2];
 };
 
 #define KALMOR_INVOICING_LIST(Name)                                                       \

@@ -20,6 +20,7 @@
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/invoicing/RechnungRules.h"
+#include "gui/business/invoicing/SharedDisplay.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernEdit.h"
@@ -61,20 +62,8 @@ TfrmRechnung::TfrmRechnung() : queVerrechnet(this) {
     setObjectName("frmRechnung");
     // The summary's values through the main data module's amount and
     // minute displays.
-    for (auto [rendered, name] : {std::pair{&rndAmount_, kTwoDigits}, std::pair{&rndMinutes_, kMinutes}}) {
-        const std::string shownBy = name;
-        rendered->OnGetAsString = [shownBy](TKernDirectElement* element, int32_t representation,
-                                            const std::string& expression) {
-            TQorStringRenderer* shown = dbmQOR() ? dbmQOR()->FindRenderer(shownBy) : nullptr;
-            return shown ? shown->GetAsString(element, representation, expression, nullptr)
-                         : xonRendererGetAsString(element, representation, expression, nullptr);
-        };
-        rendered->OnSubscribe = [](TKernElement* element, int32_t representation, const std::string& expression,
-                                   TKernSubscriber* subscriber) {
-            xonRendererSubscribe(element, representation, expression, subscriber);
-        };
-    }
-    resize(760, 600);
+    ShowThroughShared(rndAmount_, kTwoDigits);
+    ShowThroughShared(rndMinutes_, kMinutes);
     BuildStandard();
     BuildWeitereInfo();
     BuildAdresse();

@@ -489,6 +489,9 @@ TEST_F(InvoicingListForms, TheServiceListsButtonsFollowTheInvoicesStateTheProjec
         EXPECT_EQ(f.btnOriginalzustand->isEnabled(), c.expected.Originalzustand);
         EXPECT_EQ(f.btnPhaseAuswaehlen->isEnabled(), c.expected.PhasenAuswaehlen);
     }
+    // The minute columns sum in minutes, as their rows show them.
+    EXPECT_EQ(Grid().Columns().GetItem(7)->GetSumText(), "60");
+    EXPECT_EQ(Grid().Columns().GetItem(8)->GetSumText(), "60");
     DropLinkType();
 }
 
