@@ -28,6 +28,8 @@
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernLinkEdit.h"
 #include "gui/controls/KernMemo.h"
+#include "gui/dialogs/ObjectPopup.h"
+#include "gui/dialogs/SqlOrdnerDlg.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
@@ -43,6 +45,7 @@ constexpr const char* kMinutes = "MinuteRenderer";
 
 constinit ProcessValue<TfrmRechnung::TPromptAmount> promptAmount{"guiBusiness.Rechnung.PromptAmount"};
 constinit ProcessValue<TfrmRechnung::TShowMessage> invalidAmount{"guiBusiness.Rechnung.InvalidAmount"};
+constinit ProcessValue<TfrmRechnung::TPickObject> pickObject{"guiBusiness.Rechnung.PickObject"};
 
 // The window colour of writable edits.
 constexpr TColor clWindow{static_cast<std::int32_t>(0x80000005u)};
@@ -57,6 +60,7 @@ bool Shown(TKernPersistenceState s) {
 
 TfrmRechnung::TPromptAmount& TfrmRechnung::PromptAmount() { return *promptAmount; }
 TfrmRechnung::TShowMessage& TfrmRechnung::ShowInvalidAmount() { return *invalidAmount; }
+TfrmRechnung::TPickObject& TfrmRechnung::PickObject() { return *pickObject; }
 
 TfrmRechnung::TfrmRechnung() : queVerrechnet(this) {
     setObjectName("frmRechnung");
@@ -344,8 +348,10 @@ void TfrmRechnung::BuildWeitereInfo() {
     renderedEdits_.push_back(edtMWST);
     edtMWST->Binding().SetKernHandle(&KernExpressionHandle);
     edtMWST->KernProperties().SetExpression("mwsttyp");
+    edtMWST->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
     edtMWST->SetShowRemoveButton(true);
     edtMWST->Rules().RendererControlsButton = true;
+    edtMWST->Rules().OnSelectObject = [this](TKernObject*& object) { edtMWSTSelectObject(object); };
     grid->addWidget(Caption(area, "MWST:"), 6, 0);
     grid->addWidget(edtMWST, 6, 1);
     grid->setColumnStretch(1, 1);
@@ -366,8 +372,12 @@ void TfrmRechnung::BuildAdresse() {
     edtRechnungsadresse->setObjectName("edtRechnungsadresse");
     edtRechnungsadresse->KernProperties().SetExpression("xRechnungsadresse");
     edtRechnungsadresse->Binding().SetKernHandle(&KernExpressionHandle);
+    edtRechnungsadresse->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
     edtRechnungsadresse->SetShowRemoveButton(true);
     edtRechnungsadresse->Rules().RendererControlsButton = true;
+    edtRechnungsadresse->Rules().OnSelectObject = [this](TKernObject*& object) {
+        edtRechnungsadresseSelectObject(object);
+    };
     own->addWidget(edtRechnungsadresse, 1);
     page->addLayout(own);
     auto* effective = new QGroupBox(Tr("Effektive Rechnungsadresse"), tabAdresse);
@@ -439,8 +449,10 @@ void TfrmRechnung::BuildBuchhaltung() {
     edtDebiKond->KernProperties().SetRenderer(shared_.Find("dbmQOR", "CascStringRenderer"));
     renderedEdits_.push_back(edtDebiKond);
     edtDebiKond->Binding().SetKernHandle(&KernExpressionHandle);
+    edtDebiKond->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
     edtDebiKond->SetShowRemoveButton(true);
     edtDebiKond->Rules().RendererControlsButton = true;
+    edtDebiKond->Rules().OnSelectObject = [this](TKernObject*& object) { edtDebiKondSelectObject(object); };
     g->addWidget(Caption(tabBuchhaltung, "Zahlungskonditionen:"), 3, 0);
     g->addWidget(edtDebiKond, 3, 1);
     btnBuchen = new QPushButton(Tr("&Buchen"), tabBuchhaltung);
@@ -585,6 +597,26 @@ void TfrmRechnung::btnExportierenClick() {
     if (!invoice) return;
     ExportInvoiceToOrder(invoice);
     if (invoice->ExportiertMember()->GetAsBoolean()) btnExportieren->setEnabled(false);
+}
+
+TKernObject* TfrmRechnung::Pick(const std::string& which) {
+    if (PickObject()) return PickObject()(this, which);
+    if (which == "MWST") return SelectObjectFromList("mwsttyp->select(aktiv)", nullptr, true);
+    if (which == "DebiKond") return SelectObjectFromList("debikondition->orderby(code)", nullptr, false);
+    return ShowSqlSearchDialog(TSqlSearchDialogKind::Adressen, Translate("Rechnungsadresse auswählen"), "Adresseintrag",
+                               "", "", "", nullptr, false, false, this);
+}
+
+void TfrmRechnung::edtMWSTSelectObject(TKernObject*& object) {
+    if (auto* picked = dynamic_cast<TMWSTTyp*>(Pick("MWST"))) object = picked;
+}
+
+void TfrmRechnung::edtDebiKondSelectObject(TKernObject*& object) {
+    if (auto* picked = dynamic_cast<TDebiKondition*>(Pick("DebiKond"))) object = picked;
+}
+
+void TfrmRechnung::edtRechnungsadresseSelectObject(TKernObject*& object) {
+    if (auto* picked = dynamic_cast<TAdresseintrag*>(Pick("Rechnungsadresse"))) object = picked;
 }
 
 TFormClass RechnungFormClass() { return ProvidedFormClass<TfrmRechnung>(); }

@@ -107,6 +107,11 @@ public:
                                              std::string& text)>;
     using TShowMessage = std::function<void(QWidget* owner, const std::string& message)>;
     static TPromptAmount& PromptAmount();
+    // The pickers of the three ellipsis buttons ("MWST", "DebiKond",
+    // "Rechnungsadresse"): the object chosen, nullptr on cancel; a test may
+    // answer. Empty: the object list pop-up and the address search.
+    using TPickObject = std::function<TKernObject*(QWidget* owner, const std::string& which)>;
+    static TPickObject& PickObject();
     static TShowMessage& ShowInvalidAmount();
 
     // ---- handlers
@@ -114,6 +119,11 @@ public:
     void btnBuchenClick();
     void btnBezahlenClick();
     void btnExportierenClick();
+    // The ellipsis buttons: the picked object only when it is of the
+    // member's class; otherwise the value stays.
+    void edtMWSTSelectObject(TKernObject*& object);
+    void edtDebiKondSelectObject(TKernObject*& object);
+    void edtRechnungsadresseSelectObject(TKernObject*& object);
 
 protected:
     void FormCreate() override;
@@ -124,6 +134,7 @@ private:
     void BuildWeitereInfo();
     void BuildAdresse();
     void BuildBuchhaltung();
+    TKernObject* Pick(const std::string& which);
     TKernEdit* Edit(QWidget* parent, const char* name, const char* expression, const char* renderer = "");
     TKernLabel* Value(QWidget* parent, const char* expression, const char* renderer);
     TKernCheckBox* Check(QWidget* parent, const char* name, const char* caption, const char* expression);

@@ -82,6 +82,7 @@ protected:
         toolkit.reset();
         TfrmRechnung::PromptAmount() = nullptr;
         TfrmRechnung::ShowInvalidAmount() = nullptr;
+        TfrmRechnung::PickObject() = nullptr;
         SetAnsweredRights(nullptr);
     }
     // The user holds the named kinds (admin 6 always, posting 19 unless
@@ -322,6 +323,41 @@ TEST_F(InvoiceForms, TheSummaryShowsTheInvoicesOwnAmounts) {
     EXPECT_EQ(shown("leistwertint"), derived(invoice->LeistWertIntMember()));
     EXPECT_EQ(shown("total"), derived(invoice->TotalMember()));
     EXPECT_EQ(shown("leistminutenint"), "135");
+}
+
+TEST_F(InvoiceForms, TheEllipsisButtonsTakeOnlyAnObjectOfTheirMembersClass) {
+    auto* mwst = space.New<TMWSTTyp>("MWSTTyp");
+    auto* kondition = space.New<TDebiKondition>("DebiKondition");
+    auto* adresse = space.New<TFirma>("Firma");
+    TfrmRechnung& f = Open(invoice);
+    TKernObject* answer = nullptr;
+    std::vector<std::string> asked;
+    TfrmRechnung::PickObject() = [&](QWidget*, const std::string& which) {
+        asked.push_back(which);
+        return answer;
+    };
+    struct Case {
+        void (TfrmRechnung::*handler)(TKernObject*&);
+        TKernObject* picked;
+        bool taken;
+    };
+    const Case cases[] = {
+        {&TfrmRechnung::edtMWSTSelectObject, mwst, true},
+        {&TfrmRechnung::edtMWSTSelectObject, kondition, false},
+        {&TfrmRechnung::edtDebiKondSelectObject, kondition, true},
+        {&TfrmRechnung::edtDebiKondSelectObject, adresse, false},
+        {&TfrmRechnung::edtRechnungsadresseSelectObject, adresse, true},
+        {&TfrmRechnung::edtRechnungsadresseSelectObject, mwst, false},
+        {&TfrmRechnung::edtMWSTSelectObject, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        TKernObject* value = invoice;  // stands for the current value
+        answer = c.picked;
+        (f.*c.handler)(value);
+        EXPECT_EQ(value, c.taken ? c.picked : invoice);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"MWST", "MWST", "DebiKond", "DebiKond", "Rechnungsadresse",
+                                               "Rechnungsadresse", "MWST"}));
 }
 
 // ---- the lists
