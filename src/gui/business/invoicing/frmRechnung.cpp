@@ -9,7 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ExtensionManager.h"
+#include "business/common/ExtensionKinds.h"
 #include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
 #include "app/qorRechnungCommands.h"
@@ -436,13 +436,14 @@ void TfrmRechnung::BuildBuchhaltung() {
     pnlStorno->setObjectName("pnlStorno");
     auto* storno = new QHBoxLayout(pnlStorno);
     storno->setContentsMargins(0, 0, 0, 0);
-    storno->addWidget(Caption(pnlStorno, "Stornobeleg-Nr:"));
+    lblStorno = Caption(tabBuchhaltung, "Stornobeleg-Nr:");
     auto* stornoNr = Edit(pnlStorno, "edtStornobelegnr", "stornobelegnr");
     stornoNr->SetReadOnly(true);
     storno->addWidget(stornoNr);
     storno->addWidget(Caption(pnlStorno, "Stornodatum:"));
     storno->addWidget(Edit(pnlStorno, "edtStornodatum", "stornodatum"));
-    g->addWidget(pnlStorno, 2, 0, 1, 2);
+    g->addWidget(lblStorno, 2, 0);
+    g->addWidget(pnlStorno, 2, 1);
     edtDebiKond = new TKernLinkEdit(tabBuchhaltung, "edtDebiKond");
     edtDebiKond->setObjectName("edtDebiKond");
     edtDebiKond->KernProperties().SetExpression("debikondition");
@@ -515,9 +516,11 @@ void TfrmRechnung::BuildBuchhaltung() {
 
 void TfrmRechnung::FormCreate() {
     TfrmUserEintrag::FormCreate();
-    hasAuftrag_ = ExtensionManager::HasAuftragExtension();
+    hasAuftrag_ = TExtensionKinds::HasAuftragExtension();
     pnlExport->setVisible(hasAuftrag_);
-    pnlStorno->setVisible(ExtensionManager::HasDebiExtension());
+    const bool debi = TExtensionKinds::HasDebiExtension();
+    pnlStorno->setVisible(debi);
+    lblStorno->setVisible(debi);
     queVerrechnet.SetActive(true);
 }
 

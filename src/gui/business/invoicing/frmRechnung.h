@@ -93,6 +93,7 @@ public:
     TKernEdit* edtBelegNr;
     TKernEdit* edtValutadatum;
     QWidget* pnlStorno;
+    QWidget* lblStorno;
     TKernLinkEdit* edtDebiKond;
     QPushButton* btnBuchen;
     TKernObjectGrid* grdBuchungen;
