@@ -11,6 +11,7 @@
 
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/invoicing/InvoicingLists.h"
 #include "gui/business/projects/frmProjekt.h"
 #include "gui/business/services/frmLeistungList.h"
 #include "gui/forms/frmQorKernSingle.h"
@@ -131,9 +132,9 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
     };
     const Case cases[] = {
         {folder, TPerson::StaticClass(), true, TfrmUserEintragList::StaticClass()},
-        // (the invoice's own list of services is not built: the service list)
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
-         TfrmLeistungList::StaticClass()},
+         TfrmLeistungInRechnungList::StaticClass()},
+        {folder, TLeistung::StaticClass(), true, TfrmLeistungList::StaticClass()},
         {TZahlung::StaticClass(), TZahlung::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
         {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmProjekt::StaticClass()},
         {folder, folder, false, TfrmDefaultList::StaticClass()},

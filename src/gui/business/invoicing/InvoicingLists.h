@@ -1,0 +1,152 @@
+#pragma once
+// The list forms of invoicing: invoices, the services of one invoice,
+// advances, expenses, outlays, outlay positions, expense and outlay types
+// (one list for both), creditor invoices, payments and payment types. Each
+// is the generic list form (gui/forms/QorKernGridList.h) with its designed
+// columns (InvoicingListColumns); amounts stand right-aligned, summed
+// columns in the summary row. Lists without a new row answer no new-entry
+// command.
+//
+// The services of an invoice (TfrmLeistungInRechnungList) add
+// "&Manipulationen", "&Originalzustand herstellen" and "&Projektphasen
+// auswählen..." for the invoice that owns the link container shown
+// (InvoiceServiceButtons decides their enabling); the outlay positions
+// (TfrmAuslagePositionList) show their container's positions by "orderidx"
+// and move the current one a place up or down (renumbering them 0, 1, 2,
+// ...; beyond either end nothing moves), then clear the column sort orders.
+// Main thread only.
+#include <QPushButton>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+#include "gui/forms/frmQorKernSingle.h"
+
+namespace kalmor {
+
+class TAuslagePosition;
+class TKernObjectList;
+class TQorSession;
+class TRechnung;
+
+// A designed column as the tables of the lists give it: the renderer by the
+// name a grid definition uses ("dbmQOR.TwoDigitCurrencyRenderer"), or
+// "translate" for the translation renderer, "lang:DE" for the text in that
+// language, "minutes:<name>" for a minute display whose sums show as
+// minutes.
+struct TInvoicingColumn {
+    const char* Caption;
+    const char* Expression;
+    int Width;
+    bool Amount = false;  // right-aligned
+    bool Summed = false;
+    bool ReadOnly = false;
+    TxonSortOrder Order = coNone;
+    const char* Renderer = "";
+};
+
+struct TInvoicingList {
+    const char* FormName;
+    std::vector<TInvoicingColumn> Columns;
+    // Whether the grid has a permanent new row.
+    bool AddsRows;
+};
+
+// The ten lists by form class name ("TfrmRechnungList", ...), in the order
+// of their registration rows; nullptr for another name.
+const TInvoicingList* InvoicingListColumns(const std::string& formName);
+const std::vector<TInvoicingList>& InvoicingLists();
+
+// The enabling of the three buttons of an invoice's service list: a billed
+// invoice none, an open one the first two and the phase button when its
+// project has a phase; none without the write right on "rabattbetrag".
+struct TInvoiceServiceButtons {
+    bool Manipulationen = false;
+    bool Originalzustand = false;
+    bool PhasenAuswaehlen = false;
+    bool operator==(const TInvoiceServiceButtons&) const = default;
+};
+TInvoiceServiceButtons InvoiceServiceButtons(TRechnung* invoice, TQorSession* session,
+                                             TKernSubscriber* subscriber = nullptr);
+
+// The common list form of the ten: the designed columns of its table.
+class TfrmInvoicingList : public TProvidedFrm<TfrmQorKernGridList> {
+    KERN_CLASS(TfrmInvoicingList, TProvidedForm)
+public:
+    explicit TfrmInvoicingList(const char* formName);
+    std::string GetNewEntryClassName() override;
+
+protected:
+    std::vector<TDesignColumn> DesignColumns() override;
+    const TInvoicingList* list_;
+
+private:
+    TKernAsStringRenderer languages_[4];
+    TKernAsStringRenderer minutes_[2];
+};
+
+#define KALMOR_INVOICING_LIST(Name)                                                       \
+    class Name : public TfrmInvoicingList {                                               \
+        KERN_CLASS(Name, TfrmInvoicingList)                                               \
+    public:                                                                               \
+        Name() : TfrmInvoicingList(#Name) {}                                              \
+    };
+KALMOR_INVOICING_LIST(TfrmRechnungList)
+KALMOR_INVOICING_LIST(TfrmVorschussList)
+KALMOR_INVOICING_LIST(TfrmSpesenList)
+KALMOR_INVOICING_LIST(TfrmAuslageList)
+KALMOR_INVOICING_LIST(TfrmSpesenTypList)
+KALMOR_INVOICING_LIST(TfrmKreditorList)
+KALMOR_INVOICING_LIST(TfrmZahlungList)
+KALMOR_INVOICING_LIST(TfrmZahlungstypList)
+#undef KALMOR_INVOICING_LIST
+
+class TfrmLeistungInRechnungList : public TfrmInvoicingList {
+    KERN_CLASS(TfrmLeistungInRechnungList, TfrmInvoicingList)
+public:
+    TfrmLeistungInRechnungList();
+
+    QPushButton* btnManipulationen;
+    QPushButton* btnOriginalzustand;
+    QPushButton* btnPhaseAuswaehlen;
+    TxonKernPlaceableQueue queVerrechnet;
+
+    // The invoice that owns the link container shown; nullptr for another
+    // root.
+    TRechnung* GetRechnung();
+    void btnManipulationenClick();
+    void btnOriginalzustandClick();
+    void btnPhaseAuswaehlenClick();
+
+private:
+    void queVerrechnetMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);
+};
+
+class TfrmAuslagePositionList : public TfrmInvoicingList {
+    KERN_CLASS(TfrmAuslagePositionList, TfrmInvoicingList)
+public:
+    TfrmAuslagePositionList();
+    std::string GetNewEntryClassName() override;
+
+    QToolButton* btnOrderUp;
+    QToolButton* btnOrderDown;
+    void btnOrderUpClick();
+    void btnOrderDownClick();
+
+private:
+    void Move(int step);
+};
+
+TFormClass RechnungListFormClass();
+TFormClass LeistungInRechnungListFormClass();
+TFormClass VorschussListFormClass();
+TFormClass SpesenListFormClass();
+TFormClass AuslageListFormClass();
+TFormClass AuslagePositionListFormClass();
+TFormClass SpesenTypListFormClass();
+TFormClass KreditorListFormClass();
+TFormClass ZahlungListFormClass();
+TFormClass ZahlungstypListFormClass();
+
+}  // namespace kalmor

@@ -1,0 +1,580 @@
+// The invoice form and the invoicing lists on an embedded database with the
+// in-memory debtor extension: the editing state of open, billed, posted and
+// exported invoices, billing and undoing it from the form (checked in the
+// database), the post button and its rights, the accounting tab's read
+// right, the norm-cost comparison, payments typed by the user, the ten
+// lists' designed columns and sums, the service list's buttons and the
+// order of outlay positions.
+#include "gui/business/invoicing/frmRechnung.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dbmQorU.h"
+#include "app/qorRechnungCommands.h"
+#include "binding/FormProvider.h"
+#include "binding/KernDisplayQueue.h"
+#include "business/BusinessClasses.h"
+#include "business/common/CmdFactory.h"
+#include "business/core/UpdateDbTracker.h"
+#include "business/invoicing/tests/InvoicingFixture.h"
+#include "business/tests/FakeExtensions.h"
+#include "business/users/RightKinds.h"
+#include "foundation/xonErrors.h"
+#include "gui/business/core/BusinessForms.h"
+#include "gui/business/invoicing/InvoicingLists.h"
+#include "gui/business/invoicing/RechnungRules.h"
+#include "gui/controls/KernCheckBox.h"
+#include "gui/controls/KernEdit.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/controls/KernLabel.h"
+#include "gui/platform/QtToolkit.h"
+#include "gui/platform/dmIcons.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernObjectId.h"
+#include "ocl/KernOcl.h"
+#include "persistence/mapping/KernDefaultMapper.h"
+#include "platform/FormatSettings.h"
+#include "testing/base/Messages.h"
+#include "testing/persistence/FbTestSupport.h"
+
+namespace kalmor::test {
+namespace {
+
+class InvoiceForms : public InvoicingFixture {
+protected:
+    InvoiceForms() {
+        TKernOcl::RegisterAsSystemEvaluator();
+        SetFormatSettings(SwissGermanFormatSettings());
+        if (!TCmdFactory::FindCommandClass("CMDRECHVERRECHNEN")) RegisterRechnungCommands();
+        debi = InstallDebi();
+        projekt->xPersonenkontoMember()->SetAsString("1100-1");
+        Rights();
+        dbm = std::make_unique<TdbmQOR>();
+        toolkit = std::make_unique<TQtToolkit>();
+        SetQueuePosterFactory(toolkit.get());
+        ownLists = !QueueListsExist();
+        if (ownLists) CreateQueueLists();
+        RegisterDefaultForms(MainFormProvider());
+        RegisterBusinessForms(MainFormProvider());
+        invoice = Invoice();
+        invoice->NummerMember()->SetAsString("R-2026-17");
+        check = fbtest::Connection(fbtest::Access::Embedded, space.File());
+        check->Open();
+    }
+    ~InvoiceForms() override {
+        form.reset();
+        list.reset();
+        Round();
+        dbm.reset();
+        if (ownLists) FreeQueueLists();
+        SetQueuePosterFactory(nullptr);
+        toolkit.reset();
+        TfrmRechnung::PromptAmount() = nullptr;
+        TfrmRechnung::ShowInvalidAmount() = nullptr;
+        TfrmRechnung::PickObject() = nullptr;
+        SetAnsweredRights(nullptr);
+    }
+    // The user holds the named kinds (admin 6 always, posting 19 unless
+    // told) and every operation right but those refused by member name
+    // (read or write) or by class (create).
+    void Rights(bool posting = true) {
+        SetAnsweredRights([this, posting](TProjektbearbeiter*, int kind, TClass cls, TKernObject*,
+                                          const std::string& member, bool) {
+            std::string upper = member;
+            std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+            const auto refused = [&](const std::vector<std::string>& names) {
+                return std::find(names.begin(), names.end(), upper) != names.end();
+            };
+            if (kind == kRightRead && refused(refusedRead)) return false;
+            if (kind == kRightWrite && refused(refusedWrite)) return false;
+            if (kind == kRightCreate && cls && refusedCreate && cls->InheritsFrom(refusedCreate)) return false;
+            if (kind == kRightBook) return posting;
+            return kind <= 7;
+        });
+    }
+    static void Round() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    void Save() { GetUpdateDbTracker().UpdateDatabase(); }
+    TOffeneLeistung* OnInvoice(int32_t minutes, const std::string& rate) {
+        TOffeneLeistung* s = Service(minutes, rate);
+        s->TextMember()->SetAsString("Projektleitung und Sitzungen");
+        invoice->LeistungenMember()->AddKernObject(s);
+        return s;
+    }
+    TfrmRechnung& Open(TRechnung* root) {
+        form.reset(TfrmBase::Create<TfrmRechnung>());
+        form->resize(780, 640);
+        form->SetRootObject(root);
+        form->show();
+        Round();
+        return *form;
+    }
+    void Click(QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        Round();
+    }
+    int64_t Rows(const std::string& sql) { return fbtest::Column(*check, sql).at(0).AsInt64(); }
+    std::string InvoiceId() const { return std::to_string(KernDbValueOf(invoice->GetId())); }
+
+    std::shared_ptr<FakeDebiExtension> debi;
+    std::vector<std::string> refusedRead, refusedWrite;
+    TClass refusedCreate = nullptr;
+    std::unique_ptr<TdbmQOR> dbm;
+    std::unique_ptr<TQtToolkit> toolkit;
+    bool ownLists = false;
+    TRechnung* invoice = nullptr;
+    std::unique_ptr<TKernFIBDatabase> check;
+    std::unique_ptr<TfrmRechnung> form;
+    std::unique_ptr<TfrmInvoicingList> list;
+};
+
+TEST_F(InvoiceForms, ABilledInvoiceFreezesItsHeaderAndUndoingTheBillingReopensItUnlessPostedOrExported) {
+    OnInvoice(60, "120");
+    OnInvoice(90, "120");
+    Save();
+    TfrmRechnung& f = Open(invoice);
+    EXPECT_EQ(f.btnVerrechnen->text().toStdString(), "&verrechnen");
+    EXPECT_FALSE(f.edtNummer->GetReadOnly());
+    EXPECT_TRUE(f.chkRabatt->isEnabled());
+
+    f.btnVerrechnenClick();
+    Round();
+    ASSERT_TRUE(invoice->VerrechnetMember()->GetAsBoolean());
+    for (TKernEdit* edit : {f.edtNummer, f.edtDatum, f.edtVon, f.edtBis, f.edtPauschalbetrag, f.edtSpesenProzent,
+                            f.edtSpesenBetrag, f.edtRabattProzent, f.edtRabattBetrag}) {
+        EXPECT_TRUE(edit->GetReadOnly()) << edit->objectName().toStdString();
+        EXPECT_EQ(edit->GetBaseColor(), clBtnFace) << edit->objectName().toStdString();
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{f.chkPauschal, f.chkSpesenpauschale, f.chkUseSpesen,
+                                                            f.chkRabatt, f.btnManipulationen, f.btnOrginalzustand})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_EQ(f.btnVerrechnen->text().toStdString(), "&verrechnen rückgängig");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM VERRECHNETELEISTUNG WHERE RECHNUNG = " + InvoiceId()), 2);
+
+    // Undone from the form: every service open again, none billed anywhere.
+    Click(f.btnVerrechnen);
+    EXPECT_FALSE(invoice->VerrechnetMember()->GetAsBoolean());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM VERRECHNETELEISTUNG"), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM OFFENELEISTUNG"), 2);
+    EXPECT_EQ(Rows("SELECT VERRECHNET FROM RECHNUNG WHERE KERN_ID = " + InvoiceId()), 0);
+    EXPECT_EQ(f.btnVerrechnen->text().toStdString(), "&verrechnen");
+    EXPECT_FALSE(f.edtNummer->GetReadOnly());
+    EXPECT_TRUE(f.btnManipulationen->isEnabled());
+
+    // Posted, or exported: the click changes nothing.
+    Click(f.btnVerrechnen);
+    invoice->Buchen(true);
+    Round();
+    ASSERT_TRUE(invoice->GebuchtMember()->GetAsBoolean());
+    EXPECT_EQ(f.btnBuchen->text().toStdString(), "&Stornieren");
+    EXPECT_TRUE(f.edtBelegNr->GetReadOnly());
+    Click(f.btnVerrechnen);
+    EXPECT_TRUE(invoice->VerrechnetMember()->GetAsBoolean());
+    invoice->Stornieren(true);
+    invoice->ExportiertMember()->SetAsBoolean(true);
+    Round();
+    f.btnVerrechnenClick();
+    EXPECT_TRUE(invoice->VerrechnetMember()->GetAsBoolean());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM VERRECHNETELEISTUNG WHERE RECHNUNG = " + InvoiceId()), 2);
+}
+
+TEST_F(InvoiceForms, ThePostButtonNeedsTheBookingRightAndABilledInvoiceThatIsNoProforma) {
+    OnInvoice(60, "120");
+    invoice->MakeVerrechnet();
+    struct Case {
+        bool proforma;
+        bool posting;
+        bool enabled;
+    };
+    const Case cases[] = {{false, true, true}, {true, true, false}, {false, false, false}, {true, false, false}};
+    for (const Case& c : cases) {
+        invoice->proformaMember()->SetAsBoolean(c.proforma);
+        Rights(c.posting);
+        TfrmRechnung& f = Open(invoice);
+        EXPECT_EQ(f.btnBuchen->isEnabled(), c.enabled) << c.proforma << " " << c.posting;
+    }
+    TRechnung* open = Invoice();
+    open->LeistungenMember()->AddKernObject(Service(30, "120"));
+    TfrmRechnung& f = Open(open);
+    EXPECT_FALSE(f.btnBuchen->isEnabled());
+    EXPECT_EQ(MessageOf<ExonBusinessRuleError>([&] { f.btnBuchenClick(); }),
+              "Die Rechnung kann nicht gebucht werden, da sie nicht verrechnet ist.");
+    EXPECT_FALSE(open->GebuchtMember()->GetAsBoolean());
+    EXPECT_TRUE(debi->Posted.empty());
+}
+
+TEST_F(InvoiceForms, TheAccountingTabShowsOnlyWithTheReadRightOnTheVoucher) {
+    TfrmRechnung& shown = Open(invoice);
+    EXPECT_TRUE(shown.PageControl->isTabVisible(shown.PageControl->indexOf(shown.tabBuchhaltung)));
+    refusedRead = {"BUCHUNGSBELEG"};
+    TfrmRechnung& f = Open(invoice);
+    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.tabBuchhaltung)));
+    EXPECT_TRUE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.tabAdresse)));
+}
+
+TEST_F(InvoiceForms, TheNormCostTextComparesTheFeesAfterDiscountAndIsRedWhenTheFeesDoNotExceedTheCosts) {
+    struct Case {
+        const char* kosten;
+        const char* ext;
+        const char* rabatt;
+        const char* nachRabatt;  // as the invoice derives it
+        const char* text;
+        bool red;
+    };
+    const Case cases[] = {
+        {"0", "1700", "0", "1700", "Norm-Kosten < Honorar verrechnete Leistungen", false},
+        {"2000", "1700", "0", "1700", "Honorar = 85% von Norm-Kosten", true},
+        {"2000", "2000", "0", "2000", "Honorar = 100% von Norm-Kosten", true},
+        {"2000", "2200", "500", "1700", "Honorar = 85% von Norm-Kosten", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TRechnung* r = Invoice();
+        TOffeneLeistung* s = Service(60, c.ext);
+        s->AnsatzKostenMember()->SetAsCurrency(Amount(c.kosten));
+        r->LeistungenMember()->AddKernObject(s);
+        if (std::string(c.rabatt) != "0") {
+            r->RabattMember()->SetAsBoolean(true);
+            r->RabattBetragMember()->SetAsCurrency(Amount(c.rabatt));
+        }
+        ASSERT_EQ(r->LeistWertExtNachRabattMember()->GetAsCurrency(), Amount(c.nachRabatt));
+        ASSERT_EQ(r->LeistWertIntKostenMember()->GetAsCurrency(), Amount(c.kosten));
+        TfrmRechnung& f = Open(r);
+        EXPECT_EQ(f.lblNormKostenText->Text(), c.text);
+        EXPECT_EQ(f.lblNormKostenText->palette().color(QPalette::WindowText) == QColor(255, 0, 0), c.red);
+    }
+    refusedRead = {"LEISTWERTINTKOSTEN"};
+    EXPECT_EQ(NormKosten(invoice, space.Session()).Text, "####");
+}
+
+TEST_F(InvoiceForms, APaymentAddsAPositiveAmountTypedWithThousandsSeparatorsAndRefusesEverythingElse) {
+    invoice->xBetragBezahltMember()->SetAsCurrency(Amount("200"));
+    TfrmRechnung& f = Open(invoice);
+    std::string typed;
+    bool answered = true;
+    TfrmRechnung::PromptAmount() = [&](QWidget*, const std::string& caption, const std::string& prompt,
+                                       std::string& text) {
+        EXPECT_EQ(caption, "Zahlung erfassen");
+        EXPECT_EQ(prompt, "Bezahlter Betrag:");
+        text = typed;
+        return answered;
+    };
+    std::vector<std::string> messages;
+    TfrmRechnung::ShowInvalidAmount() = [&](QWidget*, const std::string& message) { messages.push_back(message); };
+    struct Case {
+        const char* typed;
+        const char* paid;
+        bool invalid;
+    };
+    const Case cases[] = {{"1'000.50", "1200.50", false}, {"abc", "1200.50", true}, {"-5", "1200.50", true},
+                          {"0", "1200.50", true},         {"0.05", "1200.55", false}};
+    ASSERT_TRUE(f.btnBezahlen->isEnabled());
+    for (const Case& c : cases) {
+        typed = c.typed;
+        messages.clear();
+        Click(f.btnBezahlen);
+        EXPECT_EQ(invoice->xBetragBezahltMember()->GetAsCurrency(), Amount(c.paid)) << c.typed;
+        EXPECT_EQ(messages, c.invalid ? std::vector<std::string>{"Betrag ungültig"} : std::vector<std::string>{})
+            << c.typed;
+    }
+    // Cancelled: nothing.
+    answered = false;
+    typed = "10";
+    Click(f.btnBezahlen);
+    EXPECT_EQ(invoice->xBetragBezahltMember()->GetAsCurrency(), Amount("1200.55"));
+
+    // Without the create right on payments the button is disabled and no
+    // amount is recorded.
+    refusedCreate = TZahlung::StaticClass();
+    TfrmRechnung& refused = Open(invoice);
+    EXPECT_FALSE(refused.btnBezahlen->isEnabled());
+    EXPECT_EQ(ZahlungErfassen(invoice, space.Session(), "10"), TZahlungErfassen::Verweigert);
+    EXPECT_EQ(invoice->xBetragBezahltMember()->GetAsCurrency(), Amount("1200.55"));
+}
+
+TEST_F(InvoiceForms, TheSummaryShowsTheInvoicesOwnAmounts) {
+    OnInvoice(90, "120");
+    OnInvoice(45, "95.50");
+    TfrmRechnung& f = Open(invoice);
+    const auto shown = [&](const char* expression) {
+        auto* label = reinterpret_cast<TKernLabel*>(f.findChild<QObject*>(QString("lbl_") + expression));
+        return label ? label->Text() : std::string("(none)");
+    };
+    // The figures as the invoice derives them, in the two-digit display.
+    const auto derived = [&](TxonCurrency* member) {
+        return dbmQOR()->FindRenderer("TwoDigitCurrencyRenderer")->GetAsString(member, 1, "", nullptr);
+    };
+    EXPECT_EQ(shown("leistwertext"), derived(invoice->LeistWertExtMember()));
+    EXPECT_EQ(shown("leistwertint"), derived(invoice->LeistWertIntMember()));
+    EXPECT_EQ(shown("total"), derived(invoice->TotalMember()));
+    EXPECT_EQ(shown("leistminutenint"), "135");
+}
+
+TEST_F(InvoiceForms, TheEllipsisButtonsTakeOnlyAnObjectOfTheirMembersClass) {
+    auto* mwst = space.New<TMWSTTyp>("MWSTTyp");
+    auto* kondition = space.New<TDebiKondition>("DebiKondition");
+    auto* adresse = space.New<TFirma>("Firma");
+    TfrmRechnung& f = Open(invoice);
+    TKernObject* answer = nullptr;
+    std::vector<std::string> asked;
+    TfrmRechnung::PickObject() = [&](QWidget*, const std::string& which) {
+        asked.push_back(which);
+        return answer;
+    };
+    struct Case {
+        void (TfrmRechnung::*handler)(TKernObject*&);
+        TKernObject* picked;
+        bool taken;
+    };
+    const Case cases[] = {
+        {&TfrmRechnung::edtMWSTSelectObject, mwst, true},
+        {&TfrmRechnung::edtMWSTSelectObject, kondition, false},
+        {&TfrmRechnung::edtDebiKondSelectObject, kondition, true},
+        {&TfrmRechnung::edtDebiKondSelectObject, adresse, false},
+        {&TfrmRechnung::edtRechnungsadresseSelectObject, adresse, true},
+        {&TfrmRechnung::edtRechnungsadresseSelectObject, mwst, false},
+        {&TfrmRechnung::edtMWSTSelectObject, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        TKernObject* value = invoice;  // stands for the current value
+        answer = c.picked;
+        (f.*c.handler)(value);
+        EXPECT_EQ(value, c.taken ? c.picked : invoice);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"MWST", "MWST", "DebiKond", "DebiKond", "Rechnungsadresse",
+                                               "Rechnungsadresse", "MWST"}));
+}
+
+// ---- the lists
+
+class InvoicingListForms : public InvoiceForms {
+protected:
+    TOrdner* Folder() {
+        auto* folder = space.New<TOrdner>("Ordner");
+        folder->BezeichnungMember()->SetAsString("Liste");
+        return folder;
+    }
+    TfrmInvoicingList& ShowList(const std::string& formName, TKernObject* root) {
+        const TFormClass cls = [&] {
+            for (const TBusinessFormRow& row : BusinessFormRows())
+                if (formName == row.FormName) return row.Form();
+            return TFormClass{};
+        }();
+        std::unique_ptr<TProvidedForm> made = cls.Create();
+        list.reset(dynamic_cast<TfrmInvoicingList*>(made.release()));
+        list->SetRootObject(root);
+        list->resize(900, 300);
+        list->show();
+        Round();
+        return *list;
+    }
+    TxonKernGrid& Grid() { return list->theGrid->Grid(); }
+    // The invoice's link container of its services (through the link type
+    // of invoices and services); nullptr when it has none.
+    TKernObject* ServiceContainer(TRechnung* r) {
+        if (!linkType) linkType = space.New<TRechnungLeistungLinkTyp>("RechnungLeistungLinkTyp");
+        TKernObjectList* containers = r->ContainersMember();
+        for (int i = 0; i < containers->Count(); ++i)
+            if (dynamic_cast<TLinkContainerLeistungInRechnung*>(containers->GetKernObject(i)))
+                return containers->GetKernObject(i);
+        return nullptr;
+    }
+    // The containers that the link type keeps would come back while the
+    // space discards its objects: the test removes it first.
+    void DropLinkType() {
+        list.reset();
+        Round();
+        linkType->DoDelete();
+        Save();
+    }
+    TRechnungLeistungLinkTyp* linkType = nullptr;
+};
+
+TEST_F(InvoicingListForms, EachListShowsItsDesignedColumnsInOrderWithAmountsRightAligned) {
+    struct Case {
+        const char* form;
+        std::vector<std::string> captions;
+        std::vector<int> amounts;  // columns after the marker, from 0
+        bool addsRows;
+    };
+    const Case cases[] = {
+        {"TfrmRechnungList", {"Datum", "Nummer", "Projekt", "Status", "Totalbetrag"}, {4}, false},
+        {"TfrmLeistungInRechnungList",
+         {"Projekt", "Phase", "Datum", "Bearbeiter", "Tätigkeit", "Text", "int. Aufwand", "ext. Aufwand", "ext. Ansatz",
+          "int. Honorar", "ext. Honorar"},
+         {6, 7, 8, 9, 10},
+         false},
+        {"TfrmVorschussList", {"Datum", "Projekt", "Betrag", "Betrag offen"}, {2, 3}, false},
+        {"TfrmSpesenList",
+         {"Projekt", "Phase", "Datum", "Bearbeiter", "Code", "Anz/Betrag", "int. Wert", "ext. Wert", "Text"},
+         {5, 6, 7},
+         true},
+        {"TfrmAuslageList",
+         {"Projekt", "Phase", "Datum", "Bearbeiter", "Code", "Anzahl", "Preis Einkauf", "Preis Verkauf",
+          "Total Einkauf", "Total Verkauf", "Text"},
+         {5, 6, 7, 8, 9},
+         true},
+        {"TfrmAuslagePositionList", {"Text", "Anzahl", "Preis EK", "Betrag EK", "Betrag VK"}, {1, 2, 3, 4}, true},
+        {"TfrmSpesenTypList",
+         {"Code", "Stückwert Intern", "Stückwert Extern", "Stückwert Kosten", "Text aktuelle Sprache", "Deutsch",
+          "Français", "Italiano", "English"},
+         {1, 2, 3},
+         false},
+        {"TfrmKreditorList",
+         {"Lieferant", "Datum", "Nummer intern", "Nummer extern", "Status", "", ""},
+         {},
+         false},
+        {"TfrmZahlungList", {"Datum", "Konto", "Text", "Betrag"}, {3}, true},
+        {"TfrmZahlungstypList", {"Code", "Bezeichnung"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const TInvoicingList* table = InvoicingListColumns(c.form);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->AddsRows, c.addsRows);
+        ShowList(c.form, Folder());
+        xongrid::TKernGridColumns& columns = Grid().Columns();
+        ASSERT_EQ(columns.Count(), 1 + static_cast<int>(c.captions.size()));
+        EXPECT_EQ(columns.GetItem(0)->GetWidth(), 17);
+        for (int i = 0; i < static_cast<int>(c.captions.size()); ++i) {
+            xongrid::TKernGridColumn* column = columns.GetItem(i + 1);
+            EXPECT_EQ(column->Title().GetCaption(), c.captions[i]);
+            const bool amount = std::find(c.amounts.begin(), c.amounts.end(), i) != c.amounts.end();
+            EXPECT_EQ(column->GetAlignment() == TKernAlignment::Right, amount) << c.captions[i];
+        }
+    }
+}
+
+TEST_F(InvoicingListForms, SummedColumnsAddTheAmountsExactly) {
+    TOrdner* folder = Folder();
+    // Three payments whose sum binary floating point would miss.
+    for (const char* betrag : {"0.10", "0.20", "1000.05"}) {
+        auto* z = space.New<TZahlung>("Zahlung");
+        z->BetragMember()->SetAsCurrency(Amount(betrag));
+        folder->Add(z);
+    }
+    ShowList("TfrmZahlungList", folder);
+    ASSERT_TRUE(Grid().GetShowSummary());
+    EXPECT_EQ(Grid().Columns().GetItem(4)->GetSumText(), "1'000.35");
+
+    // The invoices' totals as the invoices derive them.
+    TOrdner* invoices = Folder();
+    Currency expected;
+    for (const char* rate : {"120", "95.50"}) {
+        TRechnung* r = Invoice();
+        r->LeistungenMember()->AddKernObject(Service(45, rate));
+        invoices->Add(r);
+        expected.Scaled += r->TotalMember()->GetAsCurrency().Scaled;
+    }
+    ShowList("TfrmRechnungList", invoices);
+    xongrid::TKernGridColumn* total = Grid().Columns().GetItem(5);
+    ASSERT_TRUE(total->GetSummed());
+    TxonCurrency shown(nullptr);
+    shown.SetAsCurrency(expected);
+    EXPECT_EQ(total->GetSumText(), shown.GetStringRepresentation(1));
+}
+
+TEST_F(InvoicingListForms, TheServiceListsButtonsFollowTheInvoicesStateTheProjectsPhasesAndTheDiscountRight) {
+    TProjekt* ohnePhasen = NewProjekt("Q");
+    TRechnung* bare = NewInvoice(ohnePhasen);
+    struct Case {
+        const char* what;
+        TRechnung* invoice;
+        bool billed;
+        bool refuseRabatt;
+        TInvoiceServiceButtons expected;
+    };
+    OnInvoice(60, "120");
+    const Case cases[] = {
+        {"open", invoice, false, false, {true, true, true}},
+        {"open without phases", bare, false, false, {true, true, false}},
+        {"billed", invoice, true, false, {false, false, false}},
+        {"open without the discount right", invoice, false, true, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.billed != c.invoice->VerrechnetMember()->GetAsBoolean()) {
+            if (c.billed)
+                c.invoice->MakeVerrechnet();
+            else
+                c.invoice->MakeOffen();
+        }
+        refusedWrite = c.refuseRabatt ? std::vector<std::string>{"RABATTBETRAG"} : std::vector<std::string>{};
+        EXPECT_EQ(InvoiceServiceButtons(c.invoice, space.Session()), c.expected);
+        // The form shows them for the invoice's container of services.
+        TKernObject* container = ServiceContainer(c.invoice);
+        ASSERT_NE(container, nullptr);
+        auto& f = static_cast<TfrmLeistungInRechnungList&>(ShowList("TfrmLeistungInRechnungList", container));
+        EXPECT_EQ(f.GetRechnung(), c.invoice);
+        EXPECT_EQ(f.btnManipulationen->isEnabled(), c.expected.Manipulationen);
+        EXPECT_EQ(f.btnOriginalzustand->isEnabled(), c.expected.Originalzustand);
+        EXPECT_EQ(f.btnPhaseAuswaehlen->isEnabled(), c.expected.PhasenAuswaehlen);
+    }
+    // The minute columns sum in minutes, as their rows show them.
+    EXPECT_EQ(Grid().Columns().GetItem(7)->GetSumText(), "60");
+    EXPECT_EQ(Grid().Columns().GetItem(8)->GetSumText(), "60");
+    DropLinkType();
+}
+
+// ---- pictures
+
+TEST_F(InvoiceForms, Screenshot) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    TdmIcons icons;
+    projekt->CodeMember()->SetAsString("2026-014 Schulhaus Wiesental");
+    invoice->DatumMember()->SetAsDate(EncodeDate(2026, 3, 31));
+    invoice->VonMember()->SetAsDate(EncodeDate(2026, 3, 1));
+    invoice->BisMember()->SetAsDate(EncodeDate(2026, 3, 31));
+    TOffeneLeistung* s = OnInvoice(270, "145");
+    s->AnsatzKostenMember()->SetAsCurrency(Amount("110"));
+    OnInvoice(95, "145")->AnsatzKostenMember()->SetAsCurrency(Amount("110"));
+    Save();
+    TfrmRechnung& f = Open(invoice);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "InvoiceOpen"));
+    Click(f.btnVerrechnen);
+    ASSERT_TRUE(invoice->VerrechnetMember()->GetAsBoolean());
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "InvoiceBilled"));
+    invoice->Buchen(true);
+    Round();
+    f.PageControl->setCurrentWidget(f.tabBuchhaltung);
+    Round();
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "InvoicePosted"));
+    f.PageControl->setCurrentWidget(f.tabZusatzfelder);
+    Round();
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "InvoiceWeitereInfo"));
+}
+
+TEST_F(InvoicingListForms, Screenshot) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    TdmIcons icons;
+    OnInvoice(270, "145")->TextMember()->SetAsString("Bauleitung Rohbau");
+    OnInvoice(95, "145")->TextMember()->SetAsString("Sitzung mit Bauherrschaft");
+    OnInvoice(30, "120")->TextMember()->SetAsString("Telefonate");
+    TKernObject* container = ServiceContainer(invoice);
+    ASSERT_NE(container, nullptr);
+    TfrmInvoicingList& f = ShowList("TfrmLeistungInRechnungList", container);
+    f.resize(1060, 300);
+    Round();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "InvoiceServiceList"));
+    DropLinkType();
+}
+
+}  // namespace
+}  // namespace kalmor::test
