@@ -3,6 +3,8 @@
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/invoicing/frmVorschuss.h"
+#include "gui/business/invoicing/frmWaehrung.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -38,8 +40,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, nullptr},
         {&TTaetigkeit::StaticClass, "TfrmTaetigkeit", nullptr, false, nullptr},
         {&TTariftabellenOrdner::StaticClass, "TfrmTariftabelle", nullptr, false, nullptr},
-        {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, nullptr},
-        {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, nullptr},
+        {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, &VorschussFormClass},
+        {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, &WaehrungFormClass},
         {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
         {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, nullptr},
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
