@@ -3,6 +3,7 @@
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/expenses/frmAuslageBase.h"
 #include "gui/business/invoicing/frmVorschuss.h"
 #include "gui/business/invoicing/frmWaehrung.h"
 #include "gui/forms/BerichtForms.h"
@@ -69,8 +70,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, nullptr},
         {&TQorConstraint::StaticClass, "TfrmConstraintList", nullptr, true, nullptr},
         {&TLinkTyp::StaticClass, "TfrmLinkTypList", nullptr, true, nullptr},
-        {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, nullptr},
-        {&TAuslage::StaticClass, "TfrmAuslage", nullptr, false, nullptr},
+        {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, &SpesenFormClass},
+        {&TAuslage::StaticClass, "TfrmAuslage", nullptr, false, &AuslageFormClass},
         {&TAuslage::StaticClass, "TfrmAuslageList", nullptr, true, nullptr},
         {&TKreditor::StaticClass, "TfrmKreditor", nullptr, false, nullptr},
         {&TSpesentyp::StaticClass, "TfrmSpesenTyp", nullptr, false, nullptr},

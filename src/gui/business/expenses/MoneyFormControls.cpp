@@ -77,24 +77,30 @@ TKernCombo* LinkCombo(QWidget* parent, const char* name, const std::string& link
     return combo;
 }
 
-TSharedControlRenderer::TSharedControlRenderer(std::string name) : name_(std::move(name)) {
+TSharedControlRenderer::TSharedControlRenderer(std::string name, std::string shownAs)
+    : name_(std::move(name)), shownAs_(std::move(shownAs)) {
     OnGetAsString = [this](TKernDirectElement* element, int32_t representation, const std::string& expression) {
         TQorStringRenderer* shared = Shared();
-        return shared ? shared->GetAsString(element, representation, expression, nullptr)
-                      : xonRendererGetAsString(element, representation, expression, nullptr);
+        return shared ? shared->GetAsString(element, representation, Shown(expression), nullptr)
+                      : xonRendererGetAsString(element, representation, Shown(expression), nullptr);
     };
     OnSubscribe = [this](TKernElement* element, int32_t representation, const std::string& expression,
                          TKernSubscriber* subscriber) {
-        if (TQorStringRenderer* shared = Shared())
-            shared->Subscribe(element, representation, expression, subscriber);
-        else
-            xonRendererSubscribe(element, representation, expression, subscriber);
+        TQorStringRenderer* shared = Shared();
+        for (const std::string* shown : std::initializer_list<const std::string*>{&expression, &shownAs_}) {
+            if (shown->empty()) continue;
+            if (shared)
+                shared->Subscribe(element, representation, *shown, subscriber);
+            else
+                xonRendererSubscribe(element, representation, *shown, subscriber);
+        }
     };
     OnMayModify = [this](TKernElement* element, int32_t representation, const std::string& expression,
                          TKernSubscriber* subscriber) {
         TQorStringRenderer* shared = Shared();
         return shared && shared->OnMayModify ? shared->OnMayModify(element, representation, expression, subscriber)
-                                             : xonRendererMayModify(element, representation, expression, subscriber);
+                                             : xonRendererMayModify(element, representation, expression,
+                                                                    subscriber);
     };
     OnSetAsString = [this](TKernDirectElement* element, const std::string& text, int32_t representation,
                            const std::string& expression) {
@@ -102,6 +108,23 @@ TSharedControlRenderer::TSharedControlRenderer(std::string name) : name_(std::mo
             shared->SetAsString(element, text, representation, expression);
         else
             xonStringRendererSetAsString(element, text, representation, expression);
+    };
+    // Typed characters and texts are checked as the shared renderer checks
+    // them (also for a shown expression that names no member).
+    OnValidateCharacter = [this](TKernDirectElement* element, const std::string& value, int32_t representation,
+                                 const std::string& expression) {
+        TQorStringRenderer* shared = Shared();
+        const QList<uint> characters = QString::fromStdString(value).toUcs4();
+        if (!shared || characters.isEmpty())
+            return DefaultValidateCharacter(element, characters.isEmpty() ? 0 : characters.front(), representation,
+                                            expression);
+        return shared->ValidateCharacter(characters.front(), representation);
+    };
+    OnValidateString = [this](TKernDirectElement* element, const std::string& value, int32_t representation,
+                              const std::string& expression) {
+        TQorStringRenderer* shared = Shared();
+        return shared ? shared->ValidateString(value, representation)
+                      : DefaultValidateString(element, value, representation, expression);
     };
     OnSetFont = [this](TKernDirectElement* element, TFontSpec& font, int32_t representation,
                        const std::string& expression) {

@@ -61,14 +61,22 @@ TKernCombo* LinkCombo(QWidget* parent, const char* name, const std::string& link
 // A single control's renderer that shows, writes, colours and checks as
 // the main data module's shared renderer of that name does
 // ("TwoDigitCurrencyRenderer", "CascCurrencyRenderer", "CascStringRenderer");
-// without the module it shows as the default renderer.
+// without the module it shows as the default renderer. With shownAs the
+// control, bound to a member, shows that expression instead (and follows
+// it too) but may modify, writes and colours as the renderer does for the
+// member: the external gross amount "wertExt + mWSTBetrag" on the member
+// "wertext", typed text written into xWertExt.
 class TSharedControlRenderer : public TKernAsStringRenderer {
 public:
-    explicit TSharedControlRenderer(std::string name);
+    explicit TSharedControlRenderer(std::string name, std::string shownAs = {});
 
 private:
     TQorStringRenderer* Shared() const;
+    const std::string& Shown(const std::string& expression) const {
+        return shownAs_.empty() ? expression : shownAs_;
+    }
     std::string name_;
+    std::string shownAs_;
 };
 
 // A typed amount: the locale's thousands separators ignored, surrounding
