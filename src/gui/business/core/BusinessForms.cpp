@@ -4,8 +4,10 @@
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmAuslageBase.h"
+#include "gui/business/expenses/frmAuslagePosition.h"
 #include "gui/business/invoicing/frmVorschuss.h"
 #include "gui/business/invoicing/frmWaehrung.h"
+#include "gui/business/invoicing/frmZahlung.h"
 #include "gui/forms/BerichtForms.h"
 
 namespace kalmor {
@@ -83,8 +85,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TLeistSum::StaticClass, "TfrmLeistSum", nullptr, false, nullptr},
         {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, nullptr},
         {&TSkillEintrag::StaticClass, "TfrmSkillEintragList", nullptr, true, nullptr},
-        {&TZahlung::StaticClass, "TfrmZahlung", nullptr, false, nullptr},
-        {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, nullptr},
+        {&TZahlung::StaticClass, "TfrmZahlung", nullptr, false, &ZahlungFormClass},
+        {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, &ZahlungstypFormClass},
         {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, nullptr},
         {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, nullptr},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, nullptr},
@@ -104,7 +106,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLinkList", nullptr, true, nullptr},
         {&TProjekttypAuslagetypLink::StaticClass, "TfrmProjekttypAuslagetypLinkList", nullptr, true, nullptr},
         {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLinkList", nullptr, true, nullptr},
-        {&TAuslagePosition::StaticClass, "TfrmAuslagePosition", nullptr, false, nullptr},
+        {&TAuslagePosition::StaticClass, "TfrmAuslagePosition", nullptr, false, &AuslagePositionFormClass},
         {&TAuslagePosition::StaticClass, "TfrmAuslagePositionList", nullptr, true, nullptr},
         {&TProjektTyp::StaticClass, "TfrmProjekttypList", nullptr, true, nullptr},
         {&TTextbaustein::StaticClass, "TfrmTextbausteinList", nullptr, true, nullptr},
