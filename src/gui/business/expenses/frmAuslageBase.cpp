@@ -298,6 +298,12 @@ TfrmAuslageBase::~TfrmAuslageBase() {
     hdlLookupBearbeiter.SetKernHandle(nullptr);
 }
 
+TKernSubscriber* TfrmAuslageBase::WatchRoot(TKernSubscriber* subscriber, bool resubscribe) {
+    TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
+    if (watch) KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+    return watch;
+}
+
 TAuslageBase* TfrmAuslageBase::Entry() { return dynamic_cast<TAuslageBase*>(ObjectOf(KernExpressionHandle.GetValue())); }
 
 void TfrmAuslageBase::SetRootObject(TKernObject* object) {
@@ -317,8 +323,7 @@ void TfrmAuslageBase::SetRootObject(TKernObject* object) {
 
 void TfrmAuslageBase::hdlLookupBearbeiterMakeKernCurrent(TKernIndirectElement* result, bool resubscribe,
                                                          TKernSubscriber* subscriber) {
-    TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
-    if (watch) KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+    TKernSubscriber* watch = WatchRoot(subscriber, resubscribe);
     TAuslageBase* entry = Entry();
     TKernObject* employee = nullptr;
     if (entry) {
@@ -333,8 +338,7 @@ void TfrmAuslageBase::hdlLookupBearbeiterMakeKernCurrent(TKernIndirectElement* r
 }
 
 void TfrmAuslageBase::queBruttoMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe) {
-    TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
-    if (watch) KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+    TKernSubscriber* watch = WatchRoot(subscriber, resubscribe);
     TAuslageBase* entry = Entry();
     if (!entry) return;
     Watch(entry->IsBruttoMember(), watch);
@@ -346,8 +350,7 @@ void TfrmAuslageBase::queBruttoMakeKernCurrent(TKernSubscriber* subscriber, bool
 }
 
 void TfrmAuslageBase::queMargeMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe) {
-    TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
-    if (watch) KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+    TKernSubscriber* watch = WatchRoot(subscriber, resubscribe);
     TAuslageBase* entry = Entry();
     if (!entry) return;
     Watch(entry->HasMarginMember(), watch);
@@ -365,8 +368,7 @@ void TfrmAuslageBase::queMargeMakeKernCurrent(TKernSubscriber* subscriber, bool 
 }
 
 void TfrmAuslageBase::quePriceMarginEnableMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe) {
-    TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
-    if (watch) KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+    TKernSubscriber* watch = WatchRoot(subscriber, resubscribe);
     TAuslageBase* entry = Entry();
     const bool may = entry && entry->CheckRight(glbProjekt::Session(), 2, "margin", watch) &&
                      entry->CheckRight(glbProjekt::Session(), 2, "wertproeinheitext", watch) &&
@@ -376,8 +378,7 @@ void TfrmAuslageBase::quePriceMarginEnableMakeKernCurrent(TKernSubscriber* subsc
 }
 
 void TfrmAuslageBase::queExtZeroReasonMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe) {
-    TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
-    if (watch) KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+    TKernSubscriber* watch = WatchRoot(subscriber, resubscribe);
     TAuslageBase* entry = Entry();
     if (!entry) return;
     Watch(entry->WertExtReasonMember(), watch);
@@ -387,8 +388,7 @@ void TfrmAuslageBase::queExtZeroReasonMakeKernCurrent(TKernSubscriber* subscribe
 }
 
 void TfrmAuslageBase::queImgAccessMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe) {
-    TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
-    if (watch) KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+    TKernSubscriber* watch = WatchRoot(subscriber, resubscribe);
     TAuslageBase* entry = Entry();
     if (!entry) return;
     Watch(entry->BelegbildMember(), watch);

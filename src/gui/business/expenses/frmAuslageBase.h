@@ -131,6 +131,8 @@ protected:
     QFormLayout* upper_;
 
 private:
+    // The subscriber when it resubscribes, watching the root; else nullptr.
+    TKernSubscriber* WatchRoot(TKernSubscriber* subscriber, bool resubscribe);
     void queBruttoMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);
     void queMargeMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);
     void quePriceMarginEnableMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);
