@@ -3,8 +3,13 @@
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/expenses/frmAuslageBase.h"
+#include "gui/business/expenses/frmAuslagePosition.h"
 #include "gui/business/invoicing/InvoicingLists.h"
 #include "gui/business/invoicing/frmRechnung.h"
+#include "gui/business/invoicing/frmVorschuss.h"
+#include "gui/business/invoicing/frmWaehrung.h"
+#include "gui/business/invoicing/frmZahlung.h"
 #include "gui/business/projects/frmProjekt.h"
 #include "gui/business/projects/frmProjektList.h"
 #include "gui/business/projects/frmProjektPhase.h"
@@ -49,8 +54,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, nullptr},
         {&TTaetigkeit::StaticClass, "TfrmTaetigkeit", nullptr, false, nullptr},
         {&TTariftabellenOrdner::StaticClass, "TfrmTariftabelle", nullptr, false, nullptr},
-        {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, nullptr},
-        {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, nullptr},
+        {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, &VorschussFormClass},
+        {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, &WaehrungFormClass},
         {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
         {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, nullptr},
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
@@ -78,8 +83,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, nullptr},
         {&TQorConstraint::StaticClass, "TfrmConstraintList", nullptr, true, nullptr},
         {&TLinkTyp::StaticClass, "TfrmLinkTypList", nullptr, true, nullptr},
-        {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, nullptr},
-        {&TAuslage::StaticClass, "TfrmAuslage", nullptr, false, nullptr},
+        {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, &SpesenFormClass},
+        {&TAuslage::StaticClass, "TfrmAuslage", nullptr, false, &AuslageFormClass},
         {&TAuslage::StaticClass, "TfrmAuslageList", nullptr, true, &AuslageListFormClass},
         {&TKreditor::StaticClass, "TfrmKreditor", nullptr, false, nullptr},
         {&TSpesentyp::StaticClass, "TfrmSpesenTyp", nullptr, false, nullptr},
@@ -91,8 +96,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TLeistSum::StaticClass, "TfrmLeistSum", nullptr, false, &LeistSumFormClass},
         {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, nullptr},
         {&TSkillEintrag::StaticClass, "TfrmSkillEintragList", nullptr, true, nullptr},
-        {&TZahlung::StaticClass, "TfrmZahlung", nullptr, false, nullptr},
-        {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, nullptr},
+        {&TZahlung::StaticClass, "TfrmZahlung", nullptr, false, &ZahlungFormClass},
+        {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, &ZahlungstypFormClass},
         {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, &ZahlungListFormClass},
         {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, &PraesenzZeitFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, nullptr},
@@ -112,7 +117,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLinkList", nullptr, true, nullptr},
         {&TProjekttypAuslagetypLink::StaticClass, "TfrmProjekttypAuslagetypLinkList", nullptr, true, nullptr},
         {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLinkList", nullptr, true, nullptr},
-        {&TAuslagePosition::StaticClass, "TfrmAuslagePosition", nullptr, false, nullptr},
+        {&TAuslagePosition::StaticClass, "TfrmAuslagePosition", nullptr, false, &AuslagePositionFormClass},
         {&TAuslagePosition::StaticClass, "TfrmAuslagePositionList", nullptr, true, &AuslagePositionListFormClass},
         {&TProjektTyp::StaticClass, "TfrmProjekttypList", nullptr, true, nullptr},
         {&TTextbaustein::StaticClass, "TfrmTextbausteinList", nullptr, true, nullptr},

@@ -135,7 +135,7 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
          TfrmLeistungInRechnungList::StaticClass()},
         {folder, TLeistung::StaticClass(), true, TfrmLeistungList::StaticClass()},
-        {TZahlung::StaticClass(), TZahlung::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
+        {TTaetigkeit::StaticClass(), TTaetigkeit::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
         {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmProjekt::StaticClass()},
         {folder, folder, false, TfrmDefaultList::StaticClass()},
     };
