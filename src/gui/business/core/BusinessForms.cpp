@@ -2,6 +2,7 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "gui/business/addresses/frmAdressEintragList.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/forms/BerichtForms.h"
 
@@ -43,7 +44,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
         {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, nullptr},
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
-        {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, nullptr},
+        {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, &AdressEintragListFormClass},
         {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, nullptr},
         {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, nullptr},
         {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, nullptr},

@@ -1,0 +1,152 @@
+#include "gui/business/addresses/frmPlz.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/ExceptionsGui.h"
+#include "app/QorCommands.h"
+#include "business/BusinessClasses.h"
+#include "foundation/AbstractGui.h"
+#include "foundation/TranslationManager.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/platform/QtText.h"
+#include "kern/KernList.h"
+#include "kern/KernSystem.h"
+
+namespace kalmor {
+
+namespace {
+
+template <class F>
+void Guarded(F&& action) {
+    try {
+        action();
+    } catch (...) {
+        ApplicationErrorHandler(std::current_exception(), 0);
+    }
+}
+
+}  // namespace
+
+TfrmPlz::TfrmPlz(QWidget* owner) : TfrmBase(owner) {
+    setObjectName("frmPlz");
+    setWindowTitle(ToQString(Translate("Postleitzahlen")));
+    auto* label = new QLabel(ToQString(Translate("Postleitzahlen:")), this);
+    grdPlz = new TKernObjectGrid(this, "grdPlz");
+    grdPlz->setObjectName("grdPlz");
+    TxonKernGrid& grid = grdPlz->Grid();
+    grid.SetAddMode(TxonAddMode::amNone);
+    grid.DefaultRowHeight = 17;
+    grid.BeginLoading();
+    grid.AddColumn();  // the indicator
+    struct Column {
+        const char* expression;
+        const char* caption;
+        int width;
+    };
+    for (const Column& c : {Column{"pLZ", "PLZ", 60}, Column{"ort", "Ort", 180}, Column{"kanton", "Kanton/State", 90},
+                            Column{"land", "Land", 100}}) {
+        xongrid::TKernGridColumn* column = grid.AddColumn();
+        column->KernProperties().SetExpression(c.expression);
+        column->Title().SetCaption(Translate(c.caption));
+        column->SetWidth(c.width);
+    }
+    grid.SetFixedCols(1);
+    grid.Loaded();
+    grid.OnSetOrder = [this](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
+        hdlPlzEintrag.SetKernComparer(nullptr);
+        if (order == coNone) return;
+        cmpSortPlz.SetExpression(expression);
+        cmpSortPlz.SetOrder(order);
+        hdlPlzEintrag.SetKernComparer(&cmpSortPlz);
+    };
+    grid.SetKernHandle(&hdlPlzEintrag);
+
+    mnuPlz = new QMenu(this);
+    mnuPlz->addAction(ToQString(Translate("Neuer Eintrag")), this, [this] { Guarded([this] { btnNewClick(); }); });
+    mnuPlz->addAction(ToQString(Translate("Eintrag löschen")), this,
+                      [this] { Guarded([this] { btnDeleteClick(false); }); });
+    grdPlz->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdPlz, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnuPlz->popup(grdPlz->mapToGlobal(at)); });
+
+    btnNew = new QPushButton(ToQString(Translate("&Neuer Eintrag")), this);
+    btnNew->setObjectName("btnNew");
+    connect(btnNew, &QPushButton::clicked, this, [this] { Guarded([this] { btnNewClick(); }); });
+    btnDelete = new QPushButton(ToQString(Translate("&Eintrag löschen")), this);
+    btnDelete->setObjectName("btnDelete");
+    connect(btnDelete, &QPushButton::clicked, this, [this] { Guarded([this] { btnDeleteClick(true); }); });
+    btnOK = new QPushButton(ToQString(Translate("&OK")), this);
+    btnOK->setObjectName("btnOK");
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(btnNew);
+    buttons->addWidget(btnDelete);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(grdPlz, 1);
+    layout->addLayout(buttons);
+    resize(470, 360);
+}
+
+TfrmPlz::~TfrmPlz() {
+    grdPlz->Grid().SetKernHandle(nullptr);
+    hdlPlzEintrag.SetKernComparer(nullptr);
+    hdlPlzEintrag.SetRoot(nullptr);
+}
+
+void TfrmPlz::ShowAll(TKernSystem* system) {
+    hdlPlzEintrag.SetRoot(nullptr);
+    hdlPlzEintrag.SetExpression("plzEintrag");
+    hdlPlzEintrag.SetRoot(system);
+}
+
+void TfrmPlz::ShowMatches(TKernObjectList* matches) {
+    hdlPlzEintrag.SetRoot(nullptr);
+    hdlPlzEintrag.SetExpression("self");
+    hdlPlzEintrag.SetRoot(matches);
+}
+
+TPlzEintrag* TfrmPlz::Current() {
+    TKernElement* current = hdlPlzEintrag.GetCurrentElement();
+    return dynamic_cast<TPlzEintrag*>(current ? current->GetValue() : nullptr);
+}
+
+void TfrmPlz::btnNewClick() { ExecuteCreateObjectCommand("PlzEintrag", nullptr); }
+
+void TfrmPlz::btnDeleteClick(bool ask) {
+    TPlzEintrag* entry = Current();
+    if (!entry) return;
+    if (ask && GetGuiHelper()->MsgBox(Translate("Wollen Sie den aktuellen Eintrag wirklich löschen?"), "",
+                                      TMsgStyle{TMsgButtons::YesNo, TMsgIcon::Question, 0}) != TMsgAnswer::Yes)
+        return;
+    entry->Delete();
+}
+
+TfrmPlz& PostcodeWindow() {
+    static QPointer<TfrmPlz> window;
+    if (!window) window = new TfrmPlz();
+    return *window;
+}
+
+TPlzEintrag* ChoosePlzEintrag(TKernSystem* system, TKernObjectList* matches) {
+    TfrmPlz& window = PostcodeWindow();
+    if (matches)
+        window.ShowMatches(matches);
+    else
+        window.ShowAll(system);
+    TPlzEintrag* chosen = window.exec() == QDialog::Accepted ? window.Current() : nullptr;
+    window.ShowMatches(nullptr);
+    return chosen;
+}
+
+}  // namespace kalmor
