@@ -12,6 +12,7 @@
 #include "app/ExceptionsGui.h"
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/addresses/AddressGrids.h"
 #include "gui/business/addresses/AddressToolRules.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernGridView.h"
@@ -87,38 +88,16 @@ TfrmKonflikt::~TfrmKonflikt() {
 
 TKernObjectGrid* TfrmKonflikt::ProjectGrid(QWidget* parent, const char* name, TKernListHandle& handle) {
     handle.SetExpression("self");
-    auto* grid = new TKernObjectGrid(parent, name);
-    grid->setObjectName(name);
+    auto* grid = AddressGrid(parent, name, handle, {{"", "Projekt", 300}, {"kunde", "Kunde", 190}}, true);
     TxonKernGrid& g = grid->Grid();
-    g.SetAddMode(TxonAddMode::amNone);
-    g.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    g.DefaultRowHeight = 17;
-    g.BeginLoading();
-    g.AddColumn();  // the indicator
-    struct Column {
-        const char* expression;
-        const char* caption;
-        int width;
-    };
-    for (const Column& c : {Column{"", "Projekt", 300}, Column{"kunde", "Kunde", 190}}) {
-        xongrid::TKernGridColumn* column = g.AddColumn();
-        column->KernProperties().SetExpression(c.expression);
-        column->Title().SetCaption(Translate(c.caption));
-        column->SetWidth(c.width);
-        column->ColReadOnly = true;
-    }
-    g.SetFixedCols(1);
-    g.Loaded();
     g.OnDblClick = [&handle](TxonKernCustomGrid*) {
         try {
-            TKernElement* current = handle.GetCurrentElement();
-            auto* project = dynamic_cast<TKernObject*>(current ? current->GetValue() : nullptr);
+            TKernObject* project = CurrentObject(handle);
             if (project && OpenInFurtherWindow()) OpenInFurtherWindow()(project);
         } catch (...) {
             ApplicationErrorHandler(std::current_exception(), 0);
         }
     };
-    g.SetKernHandle(&handle);
     auto* box = new QVBoxLayout(parent);
     box->addWidget(grid);
     return grid;

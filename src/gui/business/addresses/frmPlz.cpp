@@ -11,6 +11,7 @@
 #include "app/ExceptionsGui.h"
 #include "app/QorCommands.h"
 #include "business/BusinessClasses.h"
+#include "gui/business/addresses/AddressGrids.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "gui/controls/KernGridView.h"
@@ -37,27 +38,10 @@ TfrmPlz::TfrmPlz(QWidget* owner) : TfrmBase(owner) {
     setObjectName("frmPlz");
     setWindowTitle(ToQString(Translate("Postleitzahlen")));
     auto* label = new QLabel(ToQString(Translate("Postleitzahlen:")), this);
-    grdPlz = new TKernObjectGrid(this, "grdPlz");
-    grdPlz->setObjectName("grdPlz");
+    grdPlz = AddressGrid(this, "grdPlz", hdlPlzEintrag,
+                         {{"pLZ", "PLZ", 60}, {"ort", "Ort", 180}, {"kanton", "Kanton/State", 90}, {"land", "Land", 100}},
+                         false);
     TxonKernGrid& grid = grdPlz->Grid();
-    grid.SetAddMode(TxonAddMode::amNone);
-    grid.DefaultRowHeight = 17;
-    grid.BeginLoading();
-    grid.AddColumn();  // the indicator
-    struct Column {
-        const char* expression;
-        const char* caption;
-        int width;
-    };
-    for (const Column& c : {Column{"pLZ", "PLZ", 60}, Column{"ort", "Ort", 180}, Column{"kanton", "Kanton/State", 90},
-                            Column{"land", "Land", 100}}) {
-        xongrid::TKernGridColumn* column = grid.AddColumn();
-        column->KernProperties().SetExpression(c.expression);
-        column->Title().SetCaption(Translate(c.caption));
-        column->SetWidth(c.width);
-    }
-    grid.SetFixedCols(1);
-    grid.Loaded();
     grid.OnSetOrder = [this](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
         hdlPlzEintrag.SetKernComparer(nullptr);
         if (order == coNone) return;
@@ -65,7 +49,6 @@ TfrmPlz::TfrmPlz(QWidget* owner) : TfrmBase(owner) {
         cmpSortPlz.SetOrder(order);
         hdlPlzEintrag.SetKernComparer(&cmpSortPlz);
     };
-    grid.SetKernHandle(&hdlPlzEintrag);
 
     mnuPlz = new QMenu(this);
     mnuPlz->addAction(ToQString(Translate("Neuer Eintrag")), this, [this] { Guarded([this] { btnNewClick(); }); });
@@ -117,8 +100,7 @@ void TfrmPlz::ShowMatches(TKernObjectList* matches) {
 }
 
 TPlzEintrag* TfrmPlz::Current() {
-    TKernElement* current = hdlPlzEintrag.GetCurrentElement();
-    return dynamic_cast<TPlzEintrag*>(current ? current->GetValue() : nullptr);
+    return dynamic_cast<TPlzEintrag*>(CurrentObject(hdlPlzEintrag));
 }
 
 void TfrmPlz::btnNewClick() { ExecuteCreateObjectCommand("PlzEintrag", nullptr); }
