@@ -1,6 +1,7 @@
 #include "gui/business/addresses/AddressGrids.h"
 
 #include "binding/KernListHandles.h"
+#include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "gui/controls/KernGridView.h"
 #include "kern/KernObject.h"
@@ -28,6 +29,11 @@ TKernObjectGrid* AddressGrid(QWidget* parent, const char* name, TKernListHandle&
     g.Loaded();
     g.SetKernHandle(&handle);
     return grid;
+}
+
+bool AskYesNo(const std::string& question) {
+    return GetGuiHelper()->MsgBox(question, "", TMsgStyle{TMsgButtons::YesNo, TMsgIcon::Question, 0}) ==
+           TMsgAnswer::Yes;
 }
 
 TKernObject* CurrentObject(TKernListHandle& handle) {

@@ -9,6 +9,7 @@
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/addresses/frmPlz.h"
+#include "gui/business/addresses/AddressGrids.h"
 #include "gui/business/addresses/AddressToolRules.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
@@ -33,10 +34,7 @@ TPlzEintrag* At(TKernObjectList& list, int index) { return dynamic_cast<TPlzEint
 TPlzLookupDialogs DefaultPlzLookupDialogs(TKernSystem* system) {
     TPlzLookupDialogs dialogs;
     dialogs.Choose = [system](TKernObjectList& matches) { return ChoosePlzEintrag(system, &matches); };
-    dialogs.Confirm = [](const std::string& question) {
-        return GetGuiHelper()->MsgBox(question, "", TMsgStyle{TMsgButtons::YesNo, TMsgIcon::Question, 0}) ==
-               TMsgAnswer::Yes;
-    };
+    dialogs.Confirm = AskYesNo;
     return dialogs;
 }
 

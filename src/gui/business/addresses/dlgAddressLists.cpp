@@ -7,12 +7,12 @@
 
 #include <memory>
 
-#include "app/ExceptionsGui.h"
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/addresses/AddressGrids.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernList.h"
 
@@ -47,12 +47,10 @@ TdlgDoublets::~TdlgDoublets() {
 void TdlgDoublets::SetDoublets(TKernObjectList* doublets) { hdlDoublets.SetRoot(doublets); }
 
 void TdlgDoublets::OpenCurrent() {
-    try {
+    Guarded([this] {
         if (TKernObject* entry = CurrentObject(hdlDoublets))
             if (OpenInFurtherWindow()) OpenInFurtherWindow()(entry);
-    } catch (...) {
-        ApplicationErrorHandler(std::current_exception(), 0);
-    }
+    });
 }
 
 bool TdlgDoublets::eventFilter(QObject* watched, QEvent* event) {

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "app/ExceptionsGui.h"
 #include "app/WaitCursorScope.h"
 #include "base/Exception.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/addresses/AddressToolRules.h"
+#include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernSystem.h"
 
@@ -47,13 +47,7 @@ TdlgNormalize::TdlgNormalize(QWidget* owner) : TdlgBase(owner) {
         &client, "Das Normalisieren aller Nummern kann bei grossem Datenbestend etwas Zeit in Anspruch nehmen."));
     btnNormalize = new QPushButton(ToQString(Translate("Telefonnummern normalisieren")), &client);
     btnNormalize->setObjectName("btnNormalize");
-    connect(btnNormalize, &QPushButton::clicked, this, [this] {
-        try {
-            btnNormalizeClick();
-        } catch (...) {
-            ApplicationErrorHandler(std::current_exception(), 0);
-        }
-    });
+    connect(btnNormalize, &QPushButton::clicked, this, [this] { Guarded([this] { btnNormalizeClick(); }); });
     layout->addWidget(btnNormalize, 0, Qt::AlignLeft);
     lblProgress = new QLabel(&client);
     lblProgress->setObjectName("lblProgress");

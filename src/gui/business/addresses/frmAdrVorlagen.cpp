@@ -18,12 +18,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/ExceptionsGui.h"
 #include "business/BusinessClasses.h"
 #include "business/common/qorSessionAccess.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/addresses/AddressGrids.h"
 #include "gui/business/addresses/dlgEditBriefanrede.h"
+#include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
@@ -33,15 +34,6 @@
 namespace kalmor {
 
 namespace {
-
-template <class F>
-void Guarded(F&& action) {
-    try {
-        action();
-    } catch (...) {
-        ApplicationErrorHandler(std::current_exception(), 0);
-    }
-}
 
 bool MayWrite(TBusinessClassesRoot* object, const std::string& member = "") {
     return object && object->CheckRight(BusinessSession(), 2, member);
@@ -168,8 +160,7 @@ bool TfrmAdrVorlagen::eventFilter(QObject* watched, QEvent* event) {
     return TfrmBase::eventFilter(watched, event);
 }
 
-void TfrmAdrVorlagen::btnNewClick() {
-    auto* muster = static_cast<TAdressmuster*>(TKernSystem::DefaultSystem()->CreateNewObjectByExpressionName("Adressmuster"));
+void TfrmAdrVorlagen::EditTemplate(TAdressmuster* muster) {
     TfrmAdrLayout& editor = AddressTemplateEditor();
     editor.SetTemplate(muster, layout_);
     editor.exec();
@@ -178,21 +169,18 @@ void TfrmAdrVorlagen::btnNewClick() {
     SetCurrent(muster);
 }
 
+void TfrmAdrVorlagen::btnNewClick() {
+    EditTemplate(
+        static_cast<TAdressmuster*>(TKernSystem::DefaultSystem()->CreateNewObjectByExpressionName("Adressmuster")));
+}
+
 void TfrmAdrVorlagen::btnEditClick() {
-    if (!current_) return;
-    TfrmAdrLayout& editor = AddressTemplateEditor();
-    editor.SetTemplate(current_, layout_);
-    editor.exec();
-    editor.SetTemplate(nullptr, nullptr);
-    RefreshPreviews();
-    SetCurrent(current_);
+    if (current_) EditTemplate(current_);
 }
 
 void TfrmAdrVorlagen::btnDeleteClick() {
     if (!current_) return;
-    if (GetGuiHelper()->MsgBox(Translate("Wollen Sie die aktuell markierte Vorlage wirklich löschen?"), "",
-                               TMsgStyle{TMsgButtons::YesNo, TMsgIcon::Question, 0}) != TMsgAnswer::Yes)
-        return;
+    if (!AskYesNo(Translate("Wollen Sie die aktuell markierte Vorlage wirklich löschen?"))) return;
     TAdressmuster* muster = current_;
     current_ = nullptr;
     muster->Delete();

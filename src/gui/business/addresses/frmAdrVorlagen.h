@@ -60,6 +60,8 @@ protected:
 
 private:
     void PlacePreviews();
+    // Opens the template editor on the template, then shows it current.
+    void EditTemplate(TAdressmuster* muster);
     void UpdateButtons();
 
     TAdressLayout* layout_;

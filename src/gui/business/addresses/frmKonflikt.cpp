@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ExceptionsGui.h"
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/addresses/AddressGrids.h"
 #include "gui/business/addresses/AddressToolRules.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
@@ -45,13 +45,7 @@ TfrmKonflikt::TfrmKonflikt(QWidget* owner) : QWidget(owner, Qt::Window) {
     btnSearch = new QPushButton(ToQString(Translate("&Suchen")), this);
     btnSearch->setObjectName("btnSearch");
     btnSearch->setDefault(true);
-    connect(btnSearch, &QPushButton::clicked, this, [this] {
-        try {
-            btnSearchClick();
-        } catch (...) {
-            ApplicationErrorHandler(std::current_exception(), 0);
-        }
-    });
+    connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded([this] { btnSearchClick(); }); });
     connect(edtSearch, &QLineEdit::returnPressed, btnSearch, &QPushButton::click);
     top->addWidget(label);
     top->addWidget(edtSearch, 1);
@@ -91,12 +85,10 @@ TKernObjectGrid* TfrmKonflikt::ProjectGrid(QWidget* parent, const char* name, TK
     auto* grid = AddressGrid(parent, name, handle, {{"", "Projekt", 300}, {"kunde", "Kunde", 190}}, true);
     TxonKernGrid& g = grid->Grid();
     g.OnDblClick = [&handle](TxonKernCustomGrid*) {
-        try {
+        Guarded([&handle] {
             TKernObject* project = CurrentObject(handle);
             if (project && OpenInFurtherWindow()) OpenInFurtherWindow()(project);
-        } catch (...) {
-            ApplicationErrorHandler(std::current_exception(), 0);
-        }
+        });
     };
     auto* box = new QVBoxLayout(parent);
     box->addWidget(grid);

@@ -8,31 +8,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ExceptionsGui.h"
 #include "app/QorCommands.h"
 #include "business/BusinessClasses.h"
 #include "gui/business/addresses/AddressGrids.h"
 #include "foundation/AbstractGui.h"
 #include "foundation/TranslationManager.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernList.h"
 #include "kern/KernSystem.h"
 
 namespace kalmor {
-
-namespace {
-
-template <class F>
-void Guarded(F&& action) {
-    try {
-        action();
-    } catch (...) {
-        ApplicationErrorHandler(std::current_exception(), 0);
-    }
-}
-
-}  // namespace
 
 TfrmPlz::TfrmPlz(QWidget* owner) : TfrmBase(owner) {
     setObjectName("frmPlz");
@@ -108,9 +95,7 @@ void TfrmPlz::btnNewClick() { ExecuteCreateObjectCommand("PlzEintrag", nullptr);
 void TfrmPlz::btnDeleteClick(bool ask) {
     TPlzEintrag* entry = Current();
     if (!entry) return;
-    if (ask && GetGuiHelper()->MsgBox(Translate("Wollen Sie den aktuellen Eintrag wirklich löschen?"), "",
-                                      TMsgStyle{TMsgButtons::YesNo, TMsgIcon::Question, 0}) != TMsgAnswer::Yes)
-        return;
+    if (ask && !AskYesNo(Translate("Wollen Sie den aktuellen Eintrag wirklich löschen?"))) return;
     entry->Delete();
 }
 
