@@ -2,6 +2,7 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "gui/business/addresses/frmAdressEintragList.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmAuslageBase.h"
 #include "gui/business/expenses/frmAuslagePosition.h"
@@ -59,7 +60,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
         {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, nullptr},
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
-        {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, nullptr},
+        {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, &AdressEintragListFormClass},
         {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, nullptr},
         {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, &LeistungListFormClass},
         {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, nullptr},

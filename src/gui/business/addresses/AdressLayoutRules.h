@@ -1,0 +1,29 @@
+#pragma once
+// The rules of the postal addresses of an address entry as the address
+// form's tabs show them, without widgets: their order (the default layout
+// first, then by the address's label, ordinal), their captions (the
+// default's with a bullet in front), the default made when there is none,
+// a new address, and the deletion of a layout, which deletes the postal
+// address only when the entry owns it (a contact's company address stays).
+#include <string>
+#include <vector>
+
+namespace kalmor {
+
+class TAdresseintrag;
+class TAdressLayout;
+
+std::vector<TAdressLayout*> SortedLayouts(TAdresseintrag* entry);
+std::vector<std::string> LayoutTabCaptions(TAdresseintrag* entry);
+// Makes the first layout the default when the entry has layouts but no
+// default; answers the default.
+TAdressLayout* EnsureDefaultLayout(TAdresseintrag* entry);
+// A new layout with a new postal address of that label, owned by the entry;
+// the default when the entry has none. Raises "keine Berechtigung zum
+// Erzeugen einer neuen Adresse" without the rights.
+TAdressLayout* NewAddressLayout(TAdresseintrag* entry, const std::string& label);
+// Whether the layout shows a postal address the entry owns.
+bool OwnsLayoutAddress(TAdresseintrag* entry, TAdressLayout* layout);
+void DeleteLayout(TAdresseintrag* entry, TAdressLayout* layout);
+
+}  // namespace kalmor
