@@ -2,6 +2,7 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "gui/business/activities/frmAktivitaet.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/forms/BerichtForms.h"
 
@@ -89,8 +90,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, nullptr},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, nullptr},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstypList", nullptr, true, nullptr},
-        {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, nullptr},
-        {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetsTyp", nullptr, false, nullptr},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, &AktivitaetFormClass},
+        {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetsTyp", nullptr, false, &AktivitaetsTypFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetList", nullptr, true, nullptr},
         {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, nullptr},
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, nullptr},
