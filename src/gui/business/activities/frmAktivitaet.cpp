@@ -21,6 +21,7 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "gui/business/activities/AktivitaetRules.h"
+#include "gui/business/activities/FieldRows.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLabel.h"
@@ -41,30 +42,15 @@ std::string TextOf(TKernAttribute* member) { return member->IsNull() ? std::stri
 
 TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr); }
 
-// A bound control on the form's root, named after its member.
-template <class C>
-C* Bound(QWidget* parent, const char* name, const std::string& expression, TKernElementHandle* handle) {
-    auto* control = new C(parent, name);
-    control->setObjectName(name);
-    control->KernProperties().SetExpression(expression);
-    control->Binding().SetKernHandle(handle);
-    return control;
-}
+using fieldrows::AddRow;
+using fieldrows::Bound;
+using fieldrows::Unbind;
 
 // A link shown by its text (chosen on the explorer's lists).
 TKernEdit* LinkShown(QWidget* parent, const char* name, const std::string& expression, TKernElementHandle* handle) {
     TKernEdit* edit = Bound<TKernEdit>(parent, name, expression, handle);
     edit->SetReadOnly(true);
     return edit;
-}
-
-void AddRow(QGridLayout* grid, int row, int column, const char* caption, QWidget* control, int span = 1) {
-    auto* label = new QLabel(Tr(caption), control->parentWidget());
-    // Beside a one-line control centred, beside a memo at its first line.
-    const bool tall = control->minimumHeight() > 30 || dynamic_cast<TKernMemo*>(control);
-    if (tall) label->setContentsMargins(0, 4, 0, 0);
-    grid->addWidget(label, row, column * 2, Qt::AlignLeft | (tall ? Qt::AlignTop : Qt::AlignVCenter));
-    grid->addWidget(control, row, column * 2 + 1, 1, span);
 }
 
 TQorStringRenderer* MainRenderer(const char* name) { return dbmQOR() ? dbmQOR()->FindRenderer(name) : nullptr; }
@@ -90,22 +76,6 @@ void ThroughMainRenderer(TKernAsStringRenderer& renderer, const char* name) {
                               TKernSubscriber* subscriber) {
         xonRendererSubscribe(element, representation, expression, subscriber);
     };
-}
-
-void Unbind(std::initializer_list<QWidget*> controls) {
-    for (QWidget* control : controls) {
-        if (auto* edit = dynamic_cast<TKernEdit*>(control)) {
-            edit->Binding().SetKernHandle(nullptr);
-            edit->KernProperties().SetRenderer(nullptr);
-        } else if (auto* memo = dynamic_cast<TKernMemo*>(control)) {
-            memo->Binding().SetKernHandle(nullptr);
-        } else if (auto* label = dynamic_cast<TKernLabel*>(control)) {
-            label->Binding().SetKernHandle(nullptr);
-            label->KernProperties().SetRenderer(nullptr);
-        } else if (auto* box = dynamic_cast<TKernCheckBox*>(control)) {
-            box->Binding().SetKernHandle(nullptr);
-        }
-    }
 }
 
 }  // namespace
