@@ -29,6 +29,15 @@ C* Bound(QWidget* parent, const char* name, const std::string& expression, TKern
     return control;
 }
 
+// A check box that writes its member when clicked.
+inline TKernCheckBox* AppliedCheckBox(QWidget* parent, const char* name, const char* caption,
+                                      const std::string& expression, TKernElementHandle* handle) {
+    auto* box = Bound<TKernCheckBox>(parent, name, expression, handle);
+    box->KernProperties().ApplyPolicy = TKernApplyPolicy::bapChange;
+    box->setText(ToQString(Translate(caption)));
+    return box;
+}
+
 inline void AddRow(QGridLayout* grid, int row, int column, const char* caption, QWidget* control, int span = 1) {
     auto* label = new QLabel(ToQString(Translate(caption)), control->parentWidget());
     const bool tall = control->minimumHeight() > 30 || dynamic_cast<TKernMemo*>(control);

@@ -127,9 +127,7 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     auto* erledigt = new QWidget(main);
     auto* erledigtRow = new QHBoxLayout(erledigt);
     erledigtRow->setContentsMargins(0, 0, 0, 0);
-    chkErledigt = Bound<TKernCheckBox>(erledigt, "chkErledigt", "erledigt", root);
-    chkErledigt->KernProperties().ApplyPolicy = TKernApplyPolicy::bapChange;
-    chkErledigt->setText(Tr("erledigt?   am:"));
+    chkErledigt = fieldrows::AppliedCheckBox(erledigt, "chkErledigt", "erledigt?   am:", "erledigt", root);
     edtErledigtDatum = Bound<TKernEdit>(erledigt, "edtErledigtDatum", "erledigtDatum", root);
     erledigtRow->addWidget(chkErledigt);
     erledigtRow->addWidget(edtErledigtDatum, 1);

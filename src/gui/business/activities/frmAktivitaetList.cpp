@@ -12,6 +12,7 @@
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/activities/AktivitaetRules.h"
+#include "gui/business/activities/FieldRows.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/xonKernDatePicker.h"
@@ -43,16 +44,11 @@ TfrmAktivitaetList::TfrmAktivitaetList() {
     pnlTop->setObjectName("pnlTop");
     auto* top = new QHBoxLayout(pnlTop);
     top->setContentsMargins(4, 2, 4, 2);
-    chkShowAll = new TKernCheckBox(pnlTop, "chkShowAll");
-    chkShowAll->setObjectName("chkShowAll");
-    chkShowAll->setText(Tr("Alle anzeigen (sonst nur unerledigte)"));
-    chkShowAll->KernProperties().SetExpression("showAll");
-    chkShowAll->KernProperties().ApplyPolicy = TKernApplyPolicy::bapChange;
-    edtTermin = new TXonKernDatePickerEdit(pnlTop, "edtTermin");
-    edtTermin->setObjectName("edtTermin");
+    chkShowAll = fieldrows::AppliedCheckBox(pnlTop, "chkShowAll", "Alle anzeigen (sonst nur unerledigte)", "showAll",
+                                            nullptr);
+    edtTermin = fieldrows::Bound<TXonKernDatePickerEdit>(pnlTop, "edtTermin", "bisTermin", nullptr);
     edtTermin->setFixedWidth(120);
     edtTermin->SetShowCheckBox(true);
-    edtTermin->KernProperties().SetExpression("bisTermin");
     cmbAktivitaetPend = new QComboBox(pnlTop);
     cmbAktivitaetPend->setObjectName("cmbAktivitaetPend");
     cmbAktivitaetPend->setMinimumWidth(160);

@@ -64,9 +64,7 @@ std::vector<QWidget*> BuildFields(QWidget* page, TKernElementHandle* root, std::
                 break;
             }
             case 'c': {
-                auto* box = Bound<TKernCheckBox>(page, name.c_str(), field.Expression, root);
-                box->KernProperties().ApplyPolicy = TKernApplyPolicy::bapChange;
-                box->setText(Tr(field.Caption));
+                auto* box = fieldrows::AppliedCheckBox(page, name.c_str(), field.Caption, field.Expression, root);
                 grid->addWidget(box, row++, 1);
                 controls.push_back(box);
                 continue;
@@ -277,20 +275,10 @@ TfrmPendenzList::TfrmPendenzList() {
     pnlTop->setObjectName("pnlTop");
     auto* top = new QHBoxLayout(pnlTop);
     top->setContentsMargins(6, 2, 6, 2);
-    chkOffen = new TKernCheckBox(pnlTop, "chkOffen");
-    chkOffen->setObjectName("chkOffen");
-    chkOffen->setText(Tr("Poffen"));
-    chkOffen->KernProperties().SetExpression("offen");
-    chkOffen->KernProperties().ApplyPolicy = TKernApplyPolicy::bapChange;
-    chkErledigt = new TKernCheckBox(pnlTop, "chkErledigt");
-    chkErledigt->setObjectName("chkErledigt");
-    chkErledigt->setText(Tr("Perledigt"));
-    chkErledigt->KernProperties().SetExpression("erledigt");
-    chkErledigt->KernProperties().ApplyPolicy = TKernApplyPolicy::bapChange;
-    edtBisTermin = new TXonKernDatePickerEdit(pnlTop, "edtBisTermin");
-    edtBisTermin->setObjectName("edtBisTermin");
+    chkOffen = fieldrows::AppliedCheckBox(pnlTop, "chkOffen", "Poffen", "offen", nullptr);
+    chkErledigt = fieldrows::AppliedCheckBox(pnlTop, "chkErledigt", "Perledigt", "erledigt", nullptr);
+    edtBisTermin = Bound<TXonKernDatePickerEdit>(pnlTop, "edtBisTermin", "bisTermin", nullptr);
     edtBisTermin->setFixedWidth(120);
-    edtBisTermin->KernProperties().SetExpression("bisTermin");
     top->addWidget(chkOffen);
     top->addWidget(chkErledigt);
     top->addSpacing(12);

@@ -26,6 +26,7 @@
 #include "business/tests/EntryTestSupport.h"
 #include "foundation/AbstractGui.h"
 #include "gui/business/activities/AktivitaetRules.h"
+#include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLabel.h"
@@ -73,23 +74,10 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ActivityForms : public ::testing::Test {
+class ActivityForms : public BusinessFormSpace {
 protected:
     void SetUp() override {
-        TKernOcl::RegisterAsSystemEvaluator();
-        SetFormatSettings(SwissGermanFormatSettings());
-        space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
-        user = LogIn(*space);
-        AnswerRights([this](int kind, TClass, TKernObject*, const std::string&, bool defaultResult) {
-            return kind == 18 ? mayOpen : defaultResult || kind <= 5;
-        });
-        dbm = std::make_unique<TdbmQOR>();
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        ownLists = !QueueListsExist();
-        if (ownLists) CreateQueueLists();
-        RegisterDefaultForms(MainFormProvider());
-        RegisterBusinessForms(MainFormProvider());
+        BusinessFormSpace::SetUp();
         gui = new AnsweringGui;
         SetGuiHelper(InterfacePtr<IGuiHelper>(gui));
         folder = fs::temp_directory_path() / ("kalmor-aktivitaet-" + std::to_string(::getpid()));
@@ -100,23 +88,12 @@ protected:
         };
     }
     void TearDown() override {
-        form.reset();
-        Round();
+        BusinessFormSpace::TearDown();
         TfrmAktivitaet::OpenDocument() = [](const std::string& path, bool edit) { DocStore::OpenFile(path, edit); };
-        dbm.reset();
-        if (ownLists) FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
-        SetAnsweredRights(nullptr);
-        space.reset();
         fs::remove_all(folder);
     }
-    static void Round() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
+    bool Allowed(int kind, bool allowed) override { return kind == 18 ? mayOpen : allowed; }
+    void CloseForms() override { form.reset(); }
     TAktivitaet* Aktivitaet(const std::string& titel = "Besprechung") {
         auto* aktivitaet = space->New<TAktivitaet>("Aktivitaet");
         aktivitaet->TitelMember()->SetAsString(titel);
@@ -146,11 +123,6 @@ protected:
         return std::to_string(time.Hour) + ":" + (time.Minute < 10 ? "0" : "") + std::to_string(time.Minute);
     }
 
-    std::unique_ptr<BusinessSpace> space;
-    TProjektbearbeiter* user = nullptr;
-    std::unique_ptr<TdbmQOR> dbm;
-    std::unique_ptr<TQtToolkit> toolkit;
-    bool ownLists = false;
     bool mayOpen = true;
     AnsweringGui* gui = nullptr;
     fs::path folder;

@@ -23,6 +23,7 @@
 #include "business/tests/EntryTestSupport.h"
 #include "foundation/AbstractGui.h"
 #include "gui/business/activities/frmAktivitaetList.h"
+#include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernGridEditing.h"
@@ -48,44 +49,21 @@ public:
     std::vector<std::string> Messages;
 };
 
-class DocumentForms : public ::testing::Test {
+class DocumentForms : public BusinessFormSpace {
 protected:
     void SetUp() override {
-        TKernOcl::RegisterAsSystemEvaluator();
-        SetFormatSettings(SwissGermanFormatSettings());
         PinClock(EncodeDate(2026, 12, 17) + 0.4);
-        space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
-        user = LogIn(*space);
-        AnswerRights([](int kind, TClass, TKernObject*, const std::string&, bool defaultResult) {
-            return defaultResult || kind <= 5;
-        });
-        dbm = std::make_unique<TdbmQOR>();
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        ownLists = !QueueListsExist();
-        if (ownLists) CreateQueueLists();
-        RegisterDefaultForms(MainFormProvider());
-        RegisterBusinessForms(MainFormProvider());
+        BusinessFormSpace::SetUp();
         gui = new RecordingGui;
         SetGuiHelper(InterfacePtr<IGuiHelper>(gui));
     }
     void TearDown() override {
-        list.reset();
-        detail.reset();
-        Round();
-        dbm.reset();
-        if (ownLists) FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
-        SetAnsweredRights(nullptr);
-        space.reset();
+        BusinessFormSpace::TearDown();
         SetClock({});
     }
-    static void Round() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+    void CloseForms() override {
+        list.reset();
+        detail.reset();
     }
     void SetIntegerSetting(const std::string& name, int value) {
         auto* setting = static_cast<TIntegerProperty*>(space->System()->CreateNewObjectByExpressionName("IntegerProperty"));
@@ -132,11 +110,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<BusinessSpace> space;
-    TProjektbearbeiter* user = nullptr;
-    std::unique_ptr<TdbmQOR> dbm;
-    std::unique_ptr<TQtToolkit> toolkit;
-    bool ownLists = false;
     RecordingGui* gui = nullptr;
     std::unique_ptr<TfrmObjectBase> list;
     std::unique_ptr<TfrmObjectBase> detail;
