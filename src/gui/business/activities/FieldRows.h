@@ -16,7 +16,9 @@
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
+#include "gui/forms/QorKernGridList.h"
 #include "gui/platform/QtText.h"
+#include "kern/KernAttributes.h"
 
 namespace kalmor::fieldrows {
 
@@ -44,6 +46,20 @@ inline void AddRow(QGridLayout* grid, int row, int column, const char* caption, 
     if (tall) label->setContentsMargins(0, 4, 0, 0);
     grid->addWidget(label, row, column * 2, Qt::AlignLeft | (tall ? Qt::AlignTop : Qt::AlignVCenter));
     grid->addWidget(control, row, column * 2 + 1, 1, span);
+}
+
+// A designed list column with its caption translated.
+inline TDesignColumn Column(const char* expression, const char* caption, int width) {
+    TDesignColumn column;
+    column.Expression = expression;
+    column.Caption = Translate(caption);
+    column.Width = width;
+    return column;
+}
+
+// The member's text; empty for no value.
+inline std::string TextOf(TKernAttribute* member) {
+    return member->IsNull() ? std::string() : member->GetStringRepresentation(1);
 }
 
 inline void Unbind(std::initializer_list<QWidget*> controls) {

@@ -38,7 +38,7 @@ namespace {
 
 QString Tr(const char* text) { return ToQString(Translate(text)); }
 
-std::string TextOf(TKernAttribute* member) { return member->IsNull() ? std::string() : member->GetStringRepresentation(1); }
+using fieldrows::TextOf;
 
 TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr); }
 

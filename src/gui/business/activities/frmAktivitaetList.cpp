@@ -28,13 +28,7 @@ namespace {
 
 QString Tr(const char* text) { return ToQString(Translate(text)); }
 
-TDesignColumn Column(const char* expression, const char* caption, int width) {
-    TDesignColumn column;
-    column.Expression = expression;
-    column.Caption = Translate(caption);
-    column.Width = width;
-    return column;
-}
+using fieldrows::Column;
 
 }  // namespace
 

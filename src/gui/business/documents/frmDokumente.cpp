@@ -34,7 +34,7 @@ namespace {
 
 QString Tr(const char* text) { return ToQString(Translate(text)); }
 
-std::string TextOf(TKernAttribute* member) { return member->IsNull() ? std::string() : member->GetStringRepresentation(1); }
+using fieldrows::TextOf;
 
 // One field of a form: its caption, its control ('e' edit, 'm' memo, 'c'
 // check box applied on change, 'l' label) and its member.
@@ -85,13 +85,7 @@ void UnbindAll(const std::vector<QWidget*>& controls) {
     for (QWidget* control : controls) Unbind({control});
 }
 
-TDesignColumn Column(const char* expression, const char* caption, int width) {
-    TDesignColumn column;
-    column.Expression = expression;
-    column.Caption = Translate(caption);
-    column.Width = width;
-    return column;
-}
+using fieldrows::Column;
 
 }  // namespace
 
