@@ -1,5 +1,6 @@
 #include "gui/business/activities/frmAktivitaet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +24,10 @@
 #include "gui/business/activities/AktivitaetRules.h"
 #include "gui/business/activities/FieldRows.h"
 #include "gui/controls/KernCheckBox.h"
+#include "gui/dialogs/SelectOrdner.h"
+#include "gui/dialogs/SqlOrdnerDlg.h"
+#include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
@@ -90,6 +95,21 @@ TfrmAktivitaet::TOpenFolder& TfrmAktivitaet::OpenFolder() {
     return open;
 }
 
+TfrmAktivitaet::TChooseAddress& TfrmAktivitaet::ChooseAddress() {
+    static TChooseAddress choose = [](const std::string& caption, TKernMultiLink* into) {
+        return ShowSqlSearchDialog(TSqlSearchDialogKind::Adressen, caption, "adresseintrag", "", "", "", into, true,
+                                   false, QApplication::activeWindow());
+    };
+    return choose;
+}
+
+TfrmAktivitaet::TChooseOrdner& TfrmAktivitaet::ChooseOrdner() {
+    static TChooseOrdner choose = [](QWidget* owner) {
+        return SelectAbstractOrdnerDialog(CurrentLogin(), nullptr, owner);
+    };
+    return choose;
+}
+
 TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     setObjectName("frmAktivitaet");
     resize(720, 560);
@@ -113,6 +133,8 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     auto* kontaktRow = new QHBoxLayout(kontakt);
     kontaktRow->setContentsMargins(0, 0, 0, 0);
     edtKontakt = LinkShown(kontakt, "edtKontakt", "adresseintrag", root);
+    edtKontakt->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+    edtKontakt->OnButtonClick = [this] { RunReported([this] { edtKontaktButtonClick(); }); };
     btnKontaktEntfernen = new QPushButton(QStringLiteral("X"), kontakt);
     btnKontaktEntfernen->setObjectName("btnKontaktEntfernen");
     btnKontaktEntfernen->setFixedWidth(24);
@@ -181,7 +203,13 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     btnBearbeiten->setObjectName("btnBearbeiten");
     btnOeffnen = new QPushButton(Tr("Öffnen"), dokument);
     btnOeffnen->setObjectName("btnOeffnen");
+    btnObjekteAusOrdner = new QPushButton(Tr("Objekte aus Ordner zuordnen..."), dokument);
+    btnObjekteAusOrdner->setObjectName("btnObjekteAusOrdner");
+    btnWeitereAdressen = new QPushButton(Tr("weitere Adressen zuordnen..."), dokument);
+    btnWeitereAdressen->setObjectName("btnWeitereAdressen");
     buttons->addWidget(btnOrdnerOeffnen);
+    buttons->addWidget(btnObjekteAusOrdner);
+    buttons->addWidget(btnWeitereAdressen);
     buttons->addStretch();
     buttons->addWidget(btnBearbeiten);
     buttons->addWidget(btnOeffnen);
@@ -190,6 +218,9 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     connect(btnOrdnerOeffnen, &QPushButton::clicked, this, [this] { RunReported([this] { btnOrdnerOeffnenClick(); }); });
     connect(btnBearbeiten, &QPushButton::clicked, this, [this] { RunReported([this] { btnBearbeitenClick(); }); });
     connect(btnOeffnen, &QPushButton::clicked, this, [this] { RunReported([this] { btnOeffnenClick(); }); });
+    connect(btnObjekteAusOrdner, &QPushButton::clicked, this,
+            [this] { RunReported([this] { btnObjekteAusOrdnerClick(); }); });
+    connect(btnWeitereAdressen, &QPushButton::clicked, this, [this] { RunReported([this] { btnWeitereAdressenClick(); }); });
     connect(btnKontaktEntfernen, &QPushButton::clicked, this,
             [this] { RunReported([this] { btnKontaktEntfernenClick(); }); });
 
@@ -414,6 +445,36 @@ void TfrmAktivitaet::btnKontaktEntfernenClick() {
     if (!aktivitaet->CheckRight(BusinessSession(), kRightWrite, "adresseintrag"))
         throw ExonMemberRightError(aktivitaet, "adresseintrag", aktivitaet, "adresseintrag");
     aktivitaet->SetadresseintragObject(nullptr);
+}
+
+void TfrmAktivitaet::edtKontaktButtonClick() {
+    TAktivitaet* aktivitaet = GetAktivitaet();
+    if (!aktivitaet) return;
+    if (!aktivitaet->CheckRight(BusinessSession(), kRightWrite, "adresseintrag"))
+        throw ExonMemberRightError(aktivitaet, "adresseintrag", aktivitaet, "adresseintrag");
+    if (auto* address = dynamic_cast<TAdresseintrag*>(ChooseAddress()(Translate("Kontaktadresse auswählen"), nullptr)))
+        aktivitaet->SetadresseintragObject(address);
+}
+
+void TfrmAktivitaet::btnObjekteAusOrdnerClick() {
+    TAktivitaet* aktivitaet = GetAktivitaet();
+    if (!aktivitaet) return;
+    if (!aktivitaet->CheckRight(BusinessSession(), kRightWrite, "eintraege"))
+        throw ExonMemberRightError(aktivitaet, "eintraege", aktivitaet, "eintraege");
+    auto* folder = dynamic_cast<TContainer*>(ChooseOrdner()(this));
+    if (!folder) return;
+    TKernObjectList* entries = folder->EintraegeMember();
+    for (int i = 0; i < entries->Count(); ++i)
+        if (TKernObject* entry = entries->GetKernObject(i); entry && !aktivitaet->eintraegeMember()->Includes(entry))
+            aktivitaet->eintraegeMember()->AddKernObject(entry);
+}
+
+void TfrmAktivitaet::btnWeitereAdressenClick() {
+    TAktivitaet* aktivitaet = GetAktivitaet();
+    if (!aktivitaet) return;
+    if (!aktivitaet->CheckRight(BusinessSession(), kRightWrite, "eintraege"))
+        throw ExonMemberRightError(aktivitaet, "eintraege", aktivitaet, "eintraege");
+    ChooseAddress()(Translate("Adressen auswählen"), aktivitaet->eintraegeMember());
 }
 
 TfrmAktivitaetsTyp::TfrmAktivitaetsTyp() {

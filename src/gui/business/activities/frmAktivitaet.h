@@ -32,6 +32,7 @@ class TKernCheckBox;
 class TKernEdit;
 class TKernLabel;
 class TKernMemo;
+class TKernMultiLink;
 
 class TfrmAktivitaet : public TfrmUserEintrag {
     KERN_CLASS(TfrmAktivitaet, TProvidedForm)
@@ -59,6 +60,8 @@ public:
     TKernLabel* lblDokErstellt;
     TKernLabel* lblDokGeaendert;
     QPushButton* btnOrdnerOeffnen;
+    QPushButton* btnObjekteAusOrdner;
+    QPushButton* btnWeitereAdressen;
     QPushButton* btnBearbeiten;
     QPushButton* btnOeffnen;
     TKernLabel* lblEmail;
@@ -81,6 +84,12 @@ public:
     using TOpenFolder = std::function<void(const std::string& path)>;
     static TOpenDocument& OpenDocument();
     static TOpenFolder& OpenFolder();
+    // The address search (caption; with a list, the chosen addresses go
+    // into it) and the folder chooser (a test may answer).
+    using TChooseAddress = std::function<TKernObject*(const std::string& caption, TKernMultiLink* into)>;
+    using TChooseOrdner = std::function<TKernObject*(QWidget* owner)>;
+    static TChooseAddress& ChooseAddress();
+    static TChooseOrdner& ChooseOrdner();
 
     TAktivitaet* GetAktivitaet();
 
@@ -89,6 +98,9 @@ public:
     void btnBearbeitenClick();
     void btnOrdnerOeffnenClick();
     void btnKontaktEntfernenClick();
+    void edtKontaktButtonClick();
+    void btnObjekteAusOrdnerClick();
+    void btnWeitereAdressenClick();
     void chkGanzerTagClick();
 
 protected:

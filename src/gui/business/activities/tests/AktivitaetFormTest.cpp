@@ -29,10 +29,10 @@
 #include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernEdit.h"
+#include "kern/KernMultiLink.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/tests/GuiTestSupport.h"
-#include "app/DocStore.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
@@ -83,16 +83,24 @@ protected:
         folder = fs::temp_directory_path() / ("kalmor-aktivitaet-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "ablage");
+        savedOpen = TfrmAktivitaet::OpenDocument();
+        savedAddress = TfrmAktivitaet::ChooseAddress();
+        savedOrdner = TfrmAktivitaet::ChooseOrdner();
         TfrmAktivitaet::OpenDocument() = [this](const std::string& path, bool edit) {
             opened.push_back(path + (edit ? " (edit)" : ""));
         };
     }
     void TearDown() override {
         BusinessFormSpace::TearDown();
-        TfrmAktivitaet::OpenDocument() = [](const std::string& path, bool edit) { DocStore::OpenFile(path, edit); };
+        TfrmAktivitaet::OpenDocument() = savedOpen;
+        TfrmAktivitaet::ChooseAddress() = savedAddress;
+        TfrmAktivitaet::ChooseOrdner() = savedOrdner;
         fs::remove_all(folder);
     }
-    bool Allowed(int kind, bool allowed) override { return kind == 18 ? mayOpen : allowed; }
+    bool Allowed(int kind, bool allowed) override {
+        if (kind == 2 && refusedWrite) return false;
+        return kind == 18 ? mayOpen : allowed;
+    }
     void CloseForms() override { form.reset(); }
     TAktivitaet* Aktivitaet(const std::string& titel = "Besprechung") {
         auto* aktivitaet = space->New<TAktivitaet>("Aktivitaet");
@@ -124,6 +132,10 @@ protected:
     }
 
     bool mayOpen = true;
+    bool refusedWrite = false;
+    TfrmAktivitaet::TOpenDocument savedOpen;
+    TfrmAktivitaet::TChooseAddress savedAddress;
+    TfrmAktivitaet::TChooseOrdner savedOrdner;
     AnsweringGui* gui = nullptr;
     fs::path folder;
     std::vector<std::string> opened;
@@ -286,6 +298,40 @@ TEST_F(ActivityForms, OpeningTheDocumentNeedsRightKind18) {
     EXPECT_EQ(opened, std::vector<std::string>{(folder / "ablage" / "protokoll.txt").string()});
 }
 
+TEST_F(ActivityForms, TheContactAndFurtherEntriesComeFromTheSearchAndAFolderUnderTheWriteRight) {
+    auto* firma = space->New<TFirma>("Firma");
+    firma->NameMember()->SetAsString("Muster AG");
+    auto* person = space->New<TPerson>("Person");
+    person->NameMember()->SetAsString("Meier");
+    auto* ordner = space->New<TOrdner>("Ordner");
+    ordner->TypesMember()->SetAsString("Person,Firma");
+    ordner->Add(person);
+    ordner->Add(firma);
+    std::vector<std::string> captions;
+    TfrmAktivitaet::ChooseAddress() = [&](const std::string& caption, TKernMultiLink* into) -> TKernObject* {
+        captions.push_back(caption);
+        if (into) into->AddKernObject(person);
+        return into ? nullptr : firma;
+    };
+    TfrmAktivitaet::ChooseOrdner() = [&](QWidget*) -> TKernObject* { return ordner; };
+    TAktivitaet* aktivitaet = Aktivitaet();
+    TfrmAktivitaet& f = Open(aktivitaet);
+    f.edtKontaktButtonClick();
+    EXPECT_EQ(aktivitaet->adresseintragObject(), firma);
+    f.btnWeitereAdressenClick();
+    EXPECT_EQ(aktivitaet->eintraegeMember()->Count(), 1);
+    f.btnObjekteAusOrdnerClick();
+    EXPECT_EQ(aktivitaet->eintraegeMember()->Count(), 2);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Kontaktadresse auswählen", "Adressen auswählen"}));
+    f.btnKontaktEntfernen->click();
+    EXPECT_EQ(aktivitaet->adresseintragObject(), nullptr);
+
+    refusedWrite = true;
+    f.edtKontakt->OnButtonClick();
+    EXPECT_EQ(aktivitaet->adresseintragObject(), nullptr);
+    EXPECT_EQ(captions.size(), 2u);
+}
+
 TEST_F(ActivityForms, TheActivityAndTheTypeHaveTheirDetailForms) {
     TFormProvider& provider = MainFormProvider();
     EXPECT_EQ(provider.FindFormClass(nullptr, TAktivitaet::StaticClass(), false).Class, TfrmAktivitaet::StaticClass());
@@ -310,6 +356,12 @@ TEST_F(ActivityForms, Screenshot) {
     aktivitaet->PfadMember()->SetAsString("offerte.txt");
     aktivitaet->KalenderVonMember()->SetAsDateTime(EncodeTime(14, 0, 0, 0));
     aktivitaet->KalenderDauerMember()->SetAsInteger(90);
+    auto* firma = space->New<TFirma>("Firma");
+    firma->NameMember()->SetAsString("Holzbau Brunner AG");
+    aktivitaet->SetadresseintragObject(firma);
+    auto* typ = space->New<TAktivitaetsTyp>("AktivitaetsTyp");
+    typ->BezeichnungMember()->SetAsString("Besprechung");
+    aktivitaet->SettypObject(typ);
     TfrmAktivitaet& f = Open(aktivitaet);
     f.resize(760, 560);
     Round();
