@@ -2,7 +2,10 @@
 
 #include "base/ProcessValue.h"
 #include "business/BusinessClasses.h"
+#include "gui/business/activities/frmAktivitaet.h"
+#include "gui/business/activities/frmAktivitaetList.h"
 #include "gui/business/addresses/frmAdressEintragList.h"
+#include "gui/business/documents/frmDokumente.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmAuslageBase.h"
 #include "gui/business/expenses/frmAuslagePosition.h"
@@ -37,15 +40,15 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TBenutzerGruppe::StaticClass, "TfrmBenutzerGruppe", nullptr, false, nullptr},
         {&TBerichtIntern::StaticClass, "TfrmBerichtIntern", nullptr, false, &BerichtInternFormClass},
         {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, nullptr},
-        {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, nullptr},
+        {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, &FileDokFormClass},
         {&TFirma::StaticClass, "TfrmFirma", nullptr, false, nullptr},
         {&TKommentarLink::StaticClass, "TfrmKommentarLink", nullptr, false, nullptr},
         {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, &LeistungFormClass},
         {&TContainer::StaticClass, "TfrmContainer", nullptr, false, nullptr},
         {&TLinkTyp::StaticClass, "TfrmLinkTyp", nullptr, false, nullptr},
-        {&TNotiz::StaticClass, "TfrmNotiz", nullptr, false, nullptr},
-        {&TPaperDok::StaticClass, "TfrmPaperDok", nullptr, false, nullptr},
-        {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, nullptr},
+        {&TNotiz::StaticClass, "TfrmNotiz", nullptr, false, &NotizFormClass},
+        {&TPaperDok::StaticClass, "TfrmPaperDok", nullptr, false, &PaperDokFormClass},
+        {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, &PendenzFormClass},
         {&TPerson::StaticClass, "TfrmPerson", nullptr, false, nullptr},
         {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, &ProjektFormClass},
         {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, &ProjektPhaseFormClass},
@@ -61,11 +64,11 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, nullptr},
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
         {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, &AdressEintragListFormClass},
-        {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, nullptr},
+        {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, &DokumentListFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, &LeistungListFormClass},
-        {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, nullptr},
+        {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, &NotizListFormClass},
         {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
-        {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, nullptr},
+        {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, &PendenzListFormClass},
         {&TProjekt::StaticClass, "TfrmProjektList", nullptr, true, &ProjektListFormClass},
         {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, &ProjektPhaseListFormClass},
         {&TRechnung::StaticClass, "TfrmRechnungList", nullptr, true, &RechnungListFormClass},
@@ -106,12 +109,12 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, nullptr},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, nullptr},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstypList", nullptr, true, &ZahlungstypListFormClass},
-        {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, nullptr},
-        {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetsTyp", nullptr, false, nullptr},
-        {&TAktivitaet::StaticClass, "TfrmAktivitaetList", nullptr, true, nullptr},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, &AktivitaetFormClass},
+        {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetsTyp", nullptr, false, &AktivitaetsTypFormClass},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaetList", nullptr, true, &AktivitaetListFormClass},
         {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, nullptr},
-        {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, nullptr},
-        {&TAktivitaet::StaticClass, "TfrmAktivitaetListOffen", &TAktivitaetenContainerOffen::StaticClass, true, nullptr},
+        {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, &AktivitaetstypListFormClass},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaetListOffen", &TAktivitaetenContainerOffen::StaticClass, true, &AktivitaetListOffenFormClass},
         {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, nullptr},
         {&TProjektTyp::StaticClass, "TfrmProjekttyp", nullptr, false, nullptr},
         {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLinkList", nullptr, true, nullptr},

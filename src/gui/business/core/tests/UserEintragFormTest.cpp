@@ -479,7 +479,7 @@ TEST_F(EntryForms, ContainerPagesFollowTheEntrysLinkContainersAtTheFixedPageCoun
     ASSERT_EQ(f.ContainerTabCount(), 1);
     EXPECT_EQ(PageCaptions(), (std::vector<std::string>{"Standard", "Weitere Info", "Stichworte", "Verweise"}));
     QWidget* verweisePage = f.PageControl->widget(fixed);
-    auto* docked = dynamic_cast<TfrmUserEintragList*>(f.PageForm(verweisePage));
+    auto* docked = dynamic_cast<TfrmQorKernGridList*>(f.PageForm(verweisePage));
     ASSERT_NE(docked, nullptr);
     EXPECT_EQ(docked->GetRootObject(), block->ContainersMember()->GetKernObject(0));
     EXPECT_FALSE(docked->GetHandlesEnabled());

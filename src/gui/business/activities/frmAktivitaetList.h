@@ -1,0 +1,77 @@
+#pragma once
+// The lists of activities and of activity types.
+// - TfrmAktivitaetList: the activities of any list (permanent add row) with
+//   the columns type, contact kind, date, recorded by, due date,
+//   responsible, project, phase, contact and title. Rooted at an
+//   activities container (TAktivitaetenContainer or a subclass) the top
+//   panel shows "Alle anzeigen (sonst nur unerledigte)" and "bis Termin"
+//   bound to the container (the picker starts at today plus the setting
+//   "PendenzenVorschauTage") and the type filter "Aktivitätstyp": the empty
+//   first item clears the container's type filter, another item sets it to
+//   that type (types by their name) and switches the filter on. The tool
+//   button "Dateiablage öffnen" shows only for exactly a
+//   TAktivitaetenContainer and opens its parent entry's document folder.
+// - TfrmAktivitaetListOffen: the same for the open activities, without an
+//   add row.
+// - TfrmAktivitaetstypList: the activity types by name, with an add row.
+// Main thread only.
+#include "gui/forms/frmQorKernSingle.h"
+
+class QCheckBox;
+class QComboBox;
+
+namespace kalmor {
+
+class TAktivitaetsTyp;
+class TKernCheckBox;
+class TXonKernDatePickerEdit;
+
+class TfrmAktivitaetList : public TProvidedFrm<TfrmQorKernGridList> {
+    KERN_CLASS(TfrmAktivitaetList, TProvidedForm)
+public:
+    TfrmAktivitaetList();
+    ~TfrmAktivitaetList() override;
+
+    QWidget* pnlTop;
+    TKernCheckBox* chkShowAll;
+    TXonKernDatePickerEdit* edtTermin;
+    QComboBox* cmbAktivitaetPend;
+
+    void SetRootObject(TKernObject* root) override;
+    // The types the filter offers, by their name.
+    std::vector<TAktivitaetsTyp*> Typen();
+    void cmbAktivitaetPendChange(int index);
+    void btnOpenDokpfadClick();
+
+protected:
+    std::vector<TDesignColumn> DesignColumns() override;
+    void FormCreate() override;
+    void FillTypen();
+    bool fillingTypen_ = false;
+    bool permanentAddRow_ = true;
+};
+
+class TfrmAktivitaetListOffen : public TfrmAktivitaetList {
+    KERN_CLASS(TfrmAktivitaetListOffen, TfrmAktivitaetList)
+public:
+    TfrmAktivitaetListOffen();
+};
+
+class TfrmAktivitaetstypList : public TProvidedFrm<TfrmQorKernGridList> {
+    KERN_CLASS(TfrmAktivitaetstypList, TProvidedForm)
+public:
+    TfrmAktivitaetstypList();
+
+protected:
+    std::vector<TDesignColumn> DesignColumns() override;
+};
+
+// Runs CMDOPENDOKPFAD on the parent entry of a link container (the entry
+// whose document folder opens); nothing for another root.
+void OpenParentDokPfad(TKernObject* root);
+
+TFormClass AktivitaetListFormClass();
+TFormClass AktivitaetListOffenFormClass();
+TFormClass AktivitaetstypListFormClass();
+
+}  // namespace kalmor

@@ -1,0 +1,74 @@
+#pragma once
+// What the tests of the activity and document forms share: a space in
+// memory with a logged-in user who holds the rights up to kind 5 (and what
+// Allowed answers for the others), the main data module's renderers, the
+// display queue on Qt, the default and the business forms registered as the
+// program does, and a GUI helper of the test's own.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <string>
+
+#include "app/dbmQorU.h"
+#include "binding/KernDisplayQueue.h"
+#include "business/BusinessClasses.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/BusinessSpace.h"
+#include "business/tests/EntryTestSupport.h"
+#include "foundation/AbstractGui.h"
+#include "gui/business/core/BusinessForms.h"
+#include "gui/forms/frmQorKernSingle.h"
+#include "gui/platform/QtToolkit.h"
+#include "ocl/KernOcl.h"
+#include "platform/FormatSettings.h"
+
+namespace kalmor::test {
+
+class BusinessFormSpace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TKernOcl::RegisterAsSystemEvaluator();
+        SetFormatSettings(SwissGermanFormatSettings());
+        space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
+        user = LogIn(*space);
+        AnswerRights([this](int kind, TClass, TKernObject*, const std::string&, bool defaultResult) {
+            return Allowed(kind, defaultResult || kind <= 5);
+        });
+        dbm = std::make_unique<TdbmQOR>();
+        toolkit = std::make_unique<TQtToolkit>();
+        SetQueuePosterFactory(toolkit.get());
+        ownLists = !QueueListsExist();
+        if (ownLists) CreateQueueLists();
+        RegisterDefaultForms(MainFormProvider());
+        RegisterBusinessForms(MainFormProvider());
+    }
+    void TearDown() override {
+        CloseForms();
+        Round();
+        dbm.reset();
+        if (ownLists) FreeQueueLists();
+        SetQueuePosterFactory(nullptr);
+        toolkit.reset();
+        SetAnsweredRights(nullptr);
+        space.reset();
+    }
+    virtual bool Allowed(int, bool allowed) { return allowed; }
+    // The forms go before the space.
+    virtual void CloseForms() = 0;
+    static void Round() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    std::unique_ptr<BusinessSpace> space;
+    TProjektbearbeiter* user = nullptr;
+    std::unique_ptr<TdbmQOR> dbm;
+    std::unique_ptr<TQtToolkit> toolkit;
+    bool ownLists = false;
+};
+
+}  // namespace kalmor::test
