@@ -18,6 +18,7 @@
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "foundation/AbstractGui.h"
+#include "gui/tests/FormsEnvironment.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/QtToolkit.h"
@@ -36,21 +37,12 @@ protected:
         AnswerRights([this](int kind, TClass, TKernObject*, const std::string&, bool defaultResult) {
             return Allowed(kind, defaultResult || kind <= 5);
         });
-        dbm = std::make_unique<TdbmQOR>();
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        ownLists = !QueueListsExist();
-        if (ownLists) CreateQueueLists();
-        RegisterDefaultForms(MainFormProvider());
-        RegisterBusinessForms(MainFormProvider());
+        forms = std::make_unique<FormsEnvironment>();
     }
     void TearDown() override {
         CloseForms();
         Round();
-        dbm.reset();
-        if (ownLists) FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
+        forms.reset();
         SetAnsweredRights(nullptr);
         space.reset();
     }
@@ -66,9 +58,7 @@ protected:
 
     std::unique_ptr<BusinessSpace> space;
     TProjektbearbeiter* user = nullptr;
-    std::unique_ptr<TdbmQOR> dbm;
-    std::unique_ptr<TQtToolkit> toolkit;
-    bool ownLists = false;
+    std::unique_ptr<FormsEnvironment> forms;
 };
 
 }  // namespace kalmor::test

@@ -2,6 +2,7 @@
 // their visibility, the folder column, the keyword groups, the
 // link-container pages that follow the entry's containers, and the rights
 // on every generated row.
+#include "gui/tests/FormsEnvironment.h"
 #include "gui/business/core/frmUserEintrag.h"
 
 #include <gtest/gtest.h>
@@ -152,21 +153,12 @@ protected:
             const std::vector<std::string>& refused = kind == 2 ? refusedWrite : refusedRead;
             return std::find(refused.begin(), refused.end(), member) == refused.end();
         });
-        dbm = std::make_unique<TdbmQOR>();
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        ownLists = !QueueListsExist();
-        if (ownLists) CreateQueueLists();
-        RegisterDefaultForms(MainFormProvider());
-        RegisterBusinessForms(MainFormProvider());
+        forms = std::make_unique<FormsEnvironment>();
     }
     void TearDown() override {
         form.reset();
         Round();
-        dbm.reset();
-        if (ownLists) FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
+        forms.reset();
         SetAnsweredRights(nullptr);
         space.reset();
     }
@@ -249,9 +241,7 @@ protected:
     std::unique_ptr<BusinessSpace> space;
     TProjektbearbeiter* user = nullptr;
     std::vector<std::string> refusedRead, refusedWrite;
-    std::unique_ptr<TdbmQOR> dbm;
-    std::unique_ptr<TQtToolkit> toolkit;
-    bool ownLists = false;
+    std::unique_ptr<FormsEnvironment> forms;
     std::unique_ptr<TfrmUserEintrag> form;
 };
 

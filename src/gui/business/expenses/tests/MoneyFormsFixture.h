@@ -21,6 +21,7 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "gui/tests/FormsEnvironment.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/QtToolkit.h"
@@ -42,13 +43,7 @@ protected:
             const std::vector<std::string>& refused = kind == 2 ? refusedWrite : refusedRead;
             return std::find(refused.begin(), refused.end(), member) == refused.end();
         });
-        dbm = std::make_unique<TdbmQOR>();
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        ownLists = !QueueListsExist();
-        if (ownLists) CreateQueueLists();
-        RegisterDefaultForms(MainFormProvider());
-        RegisterBusinessForms(MainFormProvider());
+        forms = std::make_unique<FormsEnvironment>();
         chf = New<TWaehrung>("Waehrung");
         chf->BezeichnungMember()->SetAsString("CHF");
         chf->RoundStepMember()->SetAsCurrency(Currency::FromScaled(500));
@@ -64,10 +59,7 @@ protected:
     void TearDown() override {
         form.reset();
         Round();
-        dbm.reset();
-        if (ownLists) FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
+        forms.reset();
         SetAnsweredRights(nullptr);
         space.reset();
     }
@@ -98,9 +90,7 @@ protected:
     TProjektbearbeiter* user = nullptr;
     std::vector<std::string> refusedRead, refusedWrite;
     std::vector<int> refusedKinds;
-    std::unique_ptr<TdbmQOR> dbm;
-    std::unique_ptr<TQtToolkit> toolkit;
-    bool ownLists = false;
+    std::unique_ptr<FormsEnvironment> forms;
     std::unique_ptr<QWidget> form;
     TWaehrung* chf = nullptr;
     TMWSTTyp* vat = nullptr;

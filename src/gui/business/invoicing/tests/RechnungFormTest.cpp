@@ -5,6 +5,7 @@
 // right, the norm-cost comparison, payments typed by the user, the ten
 // lists' designed columns and sums, the service list's buttons and the
 // order of outlay positions.
+#include "gui/tests/FormsEnvironment.h"
 #include "gui/business/invoicing/frmRechnung.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +61,7 @@ protected:
         debi = InstallDebi();
         projekt->xPersonenkontoMember()->SetAsString("1100-1");
         Rights();
-        dbm = std::make_unique<TdbmQOR>();
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        ownLists = !QueueListsExist();
-        if (ownLists) CreateQueueLists();
-        RegisterDefaultForms(MainFormProvider());
-        RegisterBusinessForms(MainFormProvider());
+        forms = std::make_unique<FormsEnvironment>();
         invoice = Invoice();
         invoice->NummerMember()->SetAsString("R-2026-17");
         check = fbtest::Connection(fbtest::Access::Embedded, space.File());
@@ -76,10 +71,7 @@ protected:
         form.reset();
         list.reset();
         Round();
-        dbm.reset();
-        if (ownLists) FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
+        forms.reset();
         TfrmRechnung::PromptAmount() = nullptr;
         TfrmRechnung::ShowInvalidAmount() = nullptr;
         TfrmRechnung::PickObject() = nullptr;
@@ -134,9 +126,7 @@ protected:
     std::shared_ptr<FakeDebiExtension> debi;
     std::vector<std::string> refusedRead, refusedWrite;
     TClass refusedCreate = nullptr;
-    std::unique_ptr<TdbmQOR> dbm;
-    std::unique_ptr<TQtToolkit> toolkit;
-    bool ownLists = false;
+    std::unique_ptr<FormsEnvironment> forms;
     TRechnung* invoice = nullptr;
     std::unique_ptr<TKernFIBDatabase> check;
     std::unique_ptr<TfrmRechnung> form;

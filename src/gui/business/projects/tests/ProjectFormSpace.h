@@ -25,6 +25,7 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "gui/tests/FormsEnvironment.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLabel.h"
@@ -77,13 +78,7 @@ protected:
             return std::none_of(refused.begin(), refused.end(),
                                 [&](const std::string& r) { return text::UpperCase(r) == upper; });
         });
-        dbm = std::make_unique<TdbmQOR>();
-        toolkit = std::make_unique<TQtToolkit>();
-        SetQueuePosterFactory(toolkit.get());
-        ownLists = !QueueListsExist();
-        if (ownLists) CreateQueueLists();
-        RegisterDefaultForms(MainFormProvider());
-        RegisterBusinessForms(MainFormProvider());
+        forms = std::make_unique<FormsEnvironment>();
         chf = New<TWaehrung>("Waehrung");
         New<TTarifstufe>("Tarifstufe");
         user->SetStufeObject(New<TBearbeiterStufe>("BearbeiterStufe"));
@@ -91,10 +86,7 @@ protected:
     void TearDown() override {
         form.reset();
         Round();
-        dbm.reset();
-        if (ownLists) FreeQueueLists();
-        SetQueuePosterFactory(nullptr);
-        toolkit.reset();
+        forms.reset();
         SetAnsweredRights(nullptr);
         space.reset();
     }
@@ -182,9 +174,7 @@ protected:
     TWaehrung* chf = nullptr;
     std::vector<std::string> refusedRead, refusedWrite, none;
     bool refuseAllWrites = false;
-    std::unique_ptr<TdbmQOR> dbm;
-    std::unique_ptr<TQtToolkit> toolkit;
-    bool ownLists = false;
+    std::unique_ptr<FormsEnvironment> forms;
     std::unique_ptr<QWidget> form;
 };
 
