@@ -1,8 +1,8 @@
 // The service list: the panels of an employee's own day, the timer on the
-// injected clock (its next tick, the old-timer question, the adjustment),
-// the two-week overview against the stored services, presence rows, a
-// service typed into the new row and one given up with Escape, and a
-// picture of the whole window (LeistungListScreenshot).
+// injected clock (its next tick, the old-timer question, the adjustment, its
+// ticks running no statement), the two-week overview against the stored
+// services, presence rows, a service typed into the new row and one given up
+// with Escape, and a picture of the whole window (LeistungListScreenshot).
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -151,6 +151,48 @@ TEST_F(ServiceList, TheTimerWritesTheMinutesAtEveryFullMinuteWithoutReadingTheDa
     EXPECT_EQ(user->GetTimer()->leistungObject(), nullptr);
     EXPECT_TRUE(form->btnTimerStart->isVisibleTo(form.get()));
     EXPECT_EQ(form->edtTimer->text().toStdString(), "0:00");
+}
+
+// The same list with every statement of the space recorded.
+class ServiceListStatements : public ServiceList {
+protected:
+    ServiceListStatements() { recordStatements = true; }
+};
+
+TEST_F(ServiceListStatements, TheTimerTicksWithoutARoundTripToTheDatabase) {
+    ShowAllPanels();
+    TOffeneLeistung* service = NewService(NewProjekt("P-1"), Today(), 30, "Konzept");
+    Save();
+    TSteppedEventLoop loop;
+    Open(Day(Today()));
+    form->SetTimerEventLoop(&loop);
+    form->KernListHandle.SetCurrentIndex(0);
+    Round();
+    form->btnTimerStart->click();
+    Round();
+    ASSERT_TRUE(form->tmrTimer.GetEnabled());
+    fbtest::StatementLog& statements = fbtest::RecordedStatements();
+    statements.texts.clear();
+    // Five full minutes: every tick writes the minutes that the list and the
+    // panels then show, out of the objects in memory.
+    for (int minute = 1; minute <= 5; ++minute) {
+        const std::chrono::milliseconds interval = form->tmrTimer.Interval;
+        PinClock(Now() + static_cast<double>(interval.count()) / 86400000.0);
+        loop.Advance(interval);
+        Round();
+        EXPECT_EQ(service->MinutenIntMember()->GetAsInteger(), 30 + minute);
+    }
+    EXPECT_EQ(form->edtTimer->text().toStdString(), "0:35");
+    EXPECT_EQ(Cell(0, "minutenInt"), "0:35");
+    EXPECT_EQ(Week(2, 5), "0:35");
+    EXPECT_EQ(form->lblArbeitszeit->text().toStdString(), "0:35");
+    std::string ran;
+    for (const std::string& text : statements.texts) ran += "\n" + text;
+    EXPECT_TRUE(statements.texts.empty()) << statements.texts.size() << " statements:" << ran;
+    // The log sees the space's connection: saving the ticked minutes runs one.
+    Save();
+    EXPECT_FALSE(statements.Holding("UPDATE").empty());
+    form->SetTimerEventLoop(nullptr);  // the loop ends before the form
 }
 
 TEST_F(ServiceList, ATimerOfAnotherDayAsksBeforeItsMinutesAreCredited) {

@@ -4,12 +4,15 @@
 // main data module, the display queue on Qt, a clock pinned to a Friday
 // morning, and builders of projects, phases, services and the employee's
 // container of open services (the link type the database's defaults hold).
+// A fixture that sets recordStatements before SetUp has every statement the
+// space runs recorded (fbtest::RecordedStatements).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/QorCommands.h"
 #include "app/dbmQorU.h"
@@ -24,7 +27,9 @@
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
+#include "persistence/db/KernDBInterfaces.h"
 #include "platform/FormatSettings.h"
+#include "testing/persistence/RecordingEngine.h"
 
 namespace kalmor::test {
 
@@ -35,6 +40,7 @@ protected:
         PinClock(EncodeDate(2026, 12, 18) + 10.0 / 24);
         // (The program's first database makes the schema, which resets the process state.)
         database = std::make_unique<ProjektDatabase>();
+        if (recordStatements) RecordStatements();
         TKernOcl::RegisterAsSystemEvaluator();
         space = std::make_unique<BusinessSpace>(database->File(), false, AnsweredUserInstaller());
         user = LogIn(*space);
@@ -61,7 +67,17 @@ protected:
         System()->Discard();
         space.reset();
         database.reset();
+        for (IKernQuery* query : unrecordedQueries) ReleaseQuery(query);
+        unrecordedQueries.clear();
+        if (engineBefore) SetInstalledDbObjectFactory(engineBefore);
         SetClock({});
+    }
+    // The queries the pool holds from earlier tests run unrecorded: they stay
+    // taken until the test ends, so that the space makes recording ones.
+    void RecordStatements() {
+        engineBefore = GetInstalledDbObjectFactory();
+        fbtest::InstallRecordingEngine();
+        while (GetDbPoolCounts().FreeQueries > 0) unrecordedQueries.push_back(AcquireQuery());
     }
     static void Round() {
         for (int i = 0; i < 4; ++i) {
@@ -140,6 +156,9 @@ protected:
     std::unique_ptr<TQtToolkit> toolkit;
     bool ownLists = false;
     std::unique_ptr<TfrmLeistungList> form;
+    bool recordStatements = false;
+    TKernDbObjectFactory* engineBefore = nullptr;
+    std::vector<IKernQuery*> unrecordedQueries;
 };
 
 }  // namespace kalmor::test
