@@ -112,7 +112,7 @@ TEST_F(ExpenseForm, BruttoSwapsTheEditableExternalAmountAndTheGrossIsWrittenInto
     EXPECT_EQ(expense->xWertExtMember()->GetAsCurrency(), Currency::FromScaled(934000));
     // It shows the gross amount the entry derives.
     EXPECT_EQ(f.edtBruttoExt->text().toStdString(),
-              dbm->Renderer("TwoDigitCurrencyRenderer").GetAsString(expense, 0, "wertExt + mWSTBetrag"));
+              forms->dbm->Renderer("TwoDigitCurrencyRenderer").GetAsString(expense, 0, "wertExt + mWSTBetrag"));
     // Green while the override is set.
     TFontSpec font;
     f.rndBrutto.OnSetFont(expense, font, 0, "wertext");

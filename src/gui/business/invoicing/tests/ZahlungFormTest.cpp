@@ -35,7 +35,7 @@ protected:
         return payment;
     }
     std::string Shown(TKernObject* object, const std::string& expression) {
-        return dbm->Renderer("TwoDigitCurrencyRenderer").GetAsString(object, 0, expression);
+        return forms->dbm->Renderer("TwoDigitCurrencyRenderer").GetAsString(object, 0, expression);
     }
 };
 

@@ -82,8 +82,8 @@ TEST_F(LeistungForm, TheValuesFollowTypedMinutesAndRatesExactlyAsTheServiceCompu
         step.apply(twin);
         EXPECT_EQ(service->WertIntMember()->GetAsCurrency().Scaled, twin->WertIntMember()->GetAsCurrency().Scaled);
         EXPECT_EQ(service->xWertExtMember()->GetAsCurrency().Scaled, twin->xWertExtMember()->GetAsCurrency().Scaled);
-        EXPECT_EQ(EditText("edtWertInt"), dbm->Renderer("ProjektEintragWertRenderer").GetAsString(twin, 1, "wertint"));
-        EXPECT_EQ(LabelText("lblWertExt"), dbm->Renderer("TwoDigitCurrencyRenderer").GetAsString(twin, 1, "wertExt"));
+        EXPECT_EQ(EditText("edtWertInt"), forms->dbm->Renderer("ProjektEintragWertRenderer").GetAsString(twin, 1, "wertint"));
+        EXPECT_EQ(LabelText("lblWertExt"), forms->dbm->Renderer("TwoDigitCurrencyRenderer").GetAsString(twin, 1, "wertExt"));
     }
 }
 
