@@ -59,6 +59,15 @@ TfrmAktivitaetList::TfrmAktivitaetList() {
     connect(cmbAktivitaetPend, &QComboBox::currentIndexChanged, this,
             [this](int index) { Guarded([this, index] { cmbAktivitaetPendChange(index); }); });
     connect(btnOpenDokpfad, &QToolButton::clicked, this, [this] { Guarded([this] { btnOpenDokpfadClick(); }); });
+    auto* lblAktivitaet = new QLabel(Tr("Aktivitätstyp"), pnlDateFilter);
+    lblAktivitaet->setObjectName("lblAktivitaet");
+    lblAktivitaet->setGeometry(472, 6, 84, 18);
+    cmbAktivitaet = new QComboBox(pnlDateFilter);
+    cmbAktivitaet->setObjectName("cmbAktivitaet");
+    cmbAktivitaet->setGeometry(558, 3, 170, 24);
+    connect(cmbAktivitaet, &QComboBox::currentIndexChanged, this,
+            [this](int index) { Guarded([this, index] { cmbAktivitaetChange(index); }); });
+    pnlDateFilter->hide();
 }
 
 TfrmAktivitaetList::~TfrmAktivitaetList() {
@@ -67,12 +76,12 @@ TfrmAktivitaetList::~TfrmAktivitaetList() {
 }
 
 void TfrmAktivitaetList::FormCreate() {
-    TProvidedFrm<TfrmQorKernGridList>::FormCreate();
+    TProvidedFrm<TfrmProjektEintragList>::FormCreate();
     edtTermin->SetDate(BisTerminVorgabe());
 }
 
 std::vector<TDesignColumn> TfrmAktivitaetList::DesignColumns() {
-    return {Column("typ", "Typ", 64),           Column("kontaktart", "Kontaktart", 64),
+    return {Column("typ", "Typ", 64),           Column("kontaktart", "Kontaktart", 74),
             Column("datum", "Datum", 64),       Column("erfasser", "Erfasser", 90),
             Column("termin", "Termin", 64),     Column("zustaendig", "Zuständig", 90),
             Column("projekt", "Projekt", 110),  Column("phase", "Phase", 64),
@@ -82,20 +91,45 @@ std::vector<TDesignColumn> TfrmAktivitaetList::DesignColumns() {
 void TfrmAktivitaetList::SetRootObject(TKernObject* root) {
     if (auto* container = dynamic_cast<TContainer*>(root)) container->RefreshEintraege();
     btnOpenDokpfad->setVisible(root && root->ClassType() == TAktivitaetenContainer::StaticClass());
-    TProvidedFrm<TfrmQorKernGridList>::SetRootObject(root);
+    TProvidedFrm<TfrmProjektEintragList>::SetRootObject(root);
     if (!permanentAddRow_) theGrid->Grid().SetAddMode(TxonAddMode::amNone);
     if (auto* aktivitaeten = dynamic_cast<TAktivitaetenContainer*>(root)) {
+        pnlDateFilter->hide();
         chkShowAll->Binding().SetElement(aktivitaeten);
         edtTermin->Binding().SetElement(aktivitaeten);
         pnlTop->show();
-        aktivitaeten->FilteredMember()->SetAsBoolean(true);
-        FillTypen();
+        SetFilterActive(true);
+        FillTypen(cmbAktivitaetPend);
     } else {
         chkShowAll->Binding().SetElement(nullptr);
         edtTermin->Binding().SetElement(nullptr);
         pnlTop->hide();
-        if (auto* sql = dynamic_cast<TSqlLinkContainer*>(root)) sql->FilteredMember()->SetAsBoolean(false);
+        auto* wrapper = dynamic_cast<TWrapperLinkContainer*>(root);
+        auto* role = wrapper ? dynamic_cast<TWrapperLinkRolle*>(wrapper->RolleObject()) : nullptr;
+        if (role && !role->DefaultFilteredMember()->IsNull()) {
+            pnlDateFilter->show();
+            SetFilterActive(role->DefaultFilteredMember()->GetAsBoolean());
+            FillTypen(cmbAktivitaet);
+        } else {
+            pnlDateFilter->hide();
+            SetFilterActive(false);
+        }
     }
+    UpdateDateFilter();
+}
+
+// A date filter container filters by date while a date box is ticked.
+void TfrmAktivitaetList::UpdateDateFilter() {
+    auto* dated = dynamic_cast<TDateFilterContainer*>(GetRootObject());
+    if (!dated) return;
+    const bool byDate = chkEinzelnerTag->isChecked() || chkDatumsintervall->isChecked();
+    if (dated->dateFilterMember()->IsNull() || dated->dateFilterMember()->GetAsBoolean() != byDate)
+        dated->dateFilterMember()->SetAsBoolean(byDate);
+}
+
+void TfrmAktivitaetList::DateBoxChanged() {
+    UpdateDateFilter();
+    SetFilterActive(chkEinzelnerTag->isChecked() || chkDatumsintervall->isChecked() || cmbAktivitaet->currentIndex() > 0);
 }
 
 std::vector<TAktivitaetsTyp*> TfrmAktivitaetList::Typen() {
@@ -111,34 +145,46 @@ std::vector<TAktivitaetsTyp*> TfrmAktivitaetList::Typen() {
     return types;
 }
 
-void TfrmAktivitaetList::FillTypen() {
-    auto* container = dynamic_cast<TAktivitaetenContainer*>(GetRootObject());
+TKernObjectReference* TfrmAktivitaetList::TypFilter() {
+    TKernObject* root = GetRootObject();
+    if (auto* aktivitaeten = dynamic_cast<TAktivitaetenContainer*>(root)) return aktivitaeten->typFilterMember();
+    if (auto* dated = dynamic_cast<TDateFilterContainer*>(root)) return dated->typFilterMember();
+    return nullptr;
+}
+
+void TfrmAktivitaetList::FillTypen(QComboBox* combo) {
+    TKernObjectReference* filter = TypFilter();
     fillingTypen_ = true;
-    cmbAktivitaetPend->clear();
-    cmbAktivitaetPend->addItem(QString());
+    combo->clear();
+    combo->addItem(QString());
     int selected = 0, index = 1;
-    TKernObject* current = container ? container->typFilterMember()->GetKernObject() : nullptr;
+    TKernObject* current = filter ? filter->GetKernObject() : nullptr;
     for (TAktivitaetsTyp* typ : Typen()) {
-        cmbAktivitaetPend->addItem(ToQString(typ->BezeichnungMember()->GetAsString()));
+        combo->addItem(ToQString(typ->BezeichnungMember()->GetAsString()));
         if (typ == current) selected = index;
         ++index;
     }
-    cmbAktivitaetPend->setCurrentIndex(selected);
+    combo->setCurrentIndex(selected);
     fillingTypen_ = false;
 }
 
-void TfrmAktivitaetList::cmbAktivitaetPendChange(int index) {
+void TfrmAktivitaetList::cmbAktivitaetPendChange(int index) { TypChosen(index); }
+void TfrmAktivitaetList::cmbAktivitaetChange(int index) { TypChosen(index); }
+
+// The empty item clears the type filter and leaves the filter switch as it
+// is; a type filters by that type.
+void TfrmAktivitaetList::TypChosen(int index) {
     if (fillingTypen_) return;
-    auto* container = dynamic_cast<TAktivitaetenContainer*>(GetRootObject());
-    if (!container) return;
+    TKernObjectReference* filter = TypFilter();
+    if (!filter) return;
     if (index <= 0) {
-        container->typFilterMember()->SetKernObject(nullptr);
+        filter->SetKernObject(nullptr);
         return;
     }
     const std::vector<TAktivitaetsTyp*> types = Typen();
     if (index - 1 >= static_cast<int>(types.size())) return;
-    container->typFilterMember()->SetKernObject(types[index - 1]);
-    container->FilteredMember()->SetAsBoolean(true);
+    filter->SetKernObject(types[index - 1]);
+    SetFilterActive(true);
 }
 
 void TfrmAktivitaetList::btnOpenDokpfadClick() { OpenParentDokPfad(GetRootObject()); }

@@ -11,10 +11,16 @@
 //   that type (types by their name) and switches the filter on. The tool
 //   button "Dateiablage öffnen" shows only for exactly a
 //   TAktivitaetenContainer and opens its parent entry's document folder.
+//   On the project entry list base: rooted at a wrapper link container
+//   whose role gives "DefaultFiltered" the date filter panel shows (with a
+//   second type filter "Aktivitätstyp"), the filter starts as the role says
+//   and a date filter container's dateFilter follows the ticked date box;
+//   any other root hides the date filter panel and shows every row.
 // - TfrmAktivitaetListOffen: the same for the open activities, without an
 //   add row.
 // - TfrmAktivitaetstypList: the activity types by name, with an add row.
 // Main thread only.
+#include "gui/business/services/frmProjektEintragList.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 class QCheckBox;
@@ -24,9 +30,10 @@ namespace kalmor {
 
 class TAktivitaetsTyp;
 class TKernCheckBox;
+class TKernObjectReference;
 class TXonKernDatePickerEdit;
 
-class TfrmAktivitaetList : public TProvidedFrm<TfrmQorKernGridList> {
+class TfrmAktivitaetList : public TProvidedFrm<TfrmProjektEintragList> {
     KERN_CLASS(TfrmAktivitaetList, TProvidedForm)
 public:
     TfrmAktivitaetList();
@@ -36,17 +43,26 @@ public:
     TKernCheckBox* chkShowAll;
     TXonKernDatePickerEdit* edtTermin;
     QComboBox* cmbAktivitaetPend;
+    // The type filter of the date filter panel.
+    QComboBox* cmbAktivitaet;
 
     void SetRootObject(TKernObject* root) override;
     // The types the filter offers, by their name.
     std::vector<TAktivitaetsTyp*> Typen();
     void cmbAktivitaetPendChange(int index);
+    void cmbAktivitaetChange(int index);
     void btnOpenDokpfadClick();
 
 protected:
     std::vector<TDesignColumn> DesignColumns() override;
     void FormCreate() override;
-    void FillTypen();
+    void DateBoxChanged() override;
+    void FillTypen(QComboBox* combo);
+    void TypChosen(int index);
+    // The type filter of the root (an activities or a date filter
+    // container); nullptr for another root.
+    TKernObjectReference* TypFilter();
+    void UpdateDateFilter();
     bool fillingTypen_ = false;
     bool permanentAddRow_ = true;
 };

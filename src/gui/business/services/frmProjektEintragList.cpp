@@ -319,6 +319,7 @@ void TfrmProjektEintragList::DateBoxClicked(bool single) {
         dated->VonDatumMember()->SetAsDateTime(DateOf(dtpVon->GetDate()));
         dated->BisDatumMember()->SetAsDateTime(DateOf(bis));
     }
+    DateBoxChanged();
 }
 
 void TfrmProjektEintragList::dtpVonChange() {

@@ -91,9 +91,13 @@ protected:
     void RestoreDesignColumns() override;
     // The designed columns' editors, by expression (set by descendants).
     std::vector<std::pair<std::string, QWidget*>> ColumnEditors;
+    // Switches the filter: the Filtered of an SQL link container root, else
+    // the root's list filter from the filter manager in the list handle.
+    void SetFilterActive(bool active);
+    // Runs after a date box's handling (also when a root ticks one).
+    virtual void DateBoxChanged() {}
 
 private:
-    void SetFilterActive(bool active);
     void DateBoxClicked(bool single);
     void ShowRows(bool von, bool bis);
     void SetFilterPanelFromRoot();

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/dbmQorU.h"
@@ -54,6 +55,31 @@ protected:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
+    }
+
+    // A container of the logged-in employee's own activities; its role's
+    // DefaultFiltered as given (std::nullopt: no value).
+    template <class C>
+    C* Aktivitaeten(const std::string& cls, std::optional<bool> defaultFiltered = false) {
+        auto* typ = space->New<TWrapperLinkTyp>("WrapperLinkTyp");
+        auto* role = static_cast<TWrapperLinkRolle*>(typ->RolleAObject());
+        auto* back = static_cast<TWrapperLinkRolle*>(typ->RolleBObject());
+        role->TargetClassNameMember()->SetAsString("Aktivitaet");
+        back->TargetClassNameMember()->SetAsString("Projektbearbeiter");
+        role->EintraegeExpMember()->SetAsString("eigeneAktivitaeten");
+        back->EintraegeExpMember()->SetAsString("erfasser");
+        role->ContainerClassNameMember()->SetAsString(cls);
+        if (defaultFiltered) role->DefaultFilteredMember()->SetAsBoolean(*defaultFiltered);
+        else role->DefaultFilteredMember()->SetToNull();
+        auto* container = space->New<C>(cls);
+        container->SetRolleObject(role);
+        container->ParentEintragMember()->SetKernObject(user);
+        return container;
+    }
+    TAktivitaetsTyp* Typ(const std::string& name) {
+        auto* typ = space->New<TAktivitaetsTyp>("AktivitaetsTyp");
+        typ->BezeichnungMember()->SetAsString(name);
+        return typ;
     }
 
     std::unique_ptr<BusinessSpace> space;

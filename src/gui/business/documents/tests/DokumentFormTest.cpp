@@ -80,27 +80,6 @@ protected:
         Round();
         return *form;
     }
-    // An activities container of the employee's own activities.
-    template <class C>
-    C* Aktivitaeten(const std::string& cls) {
-        auto* typ = space->New<TWrapperLinkTyp>("WrapperLinkTyp");
-        auto* role = static_cast<TWrapperLinkRolle*>(typ->RolleAObject());
-        auto* back = static_cast<TWrapperLinkRolle*>(typ->RolleBObject());
-        role->TargetClassNameMember()->SetAsString("Aktivitaet");
-        back->TargetClassNameMember()->SetAsString("Projektbearbeiter");
-        role->EintraegeExpMember()->SetAsString("eigeneAktivitaeten");
-        back->EintraegeExpMember()->SetAsString("erfasser");
-        role->ContainerClassNameMember()->SetAsString(cls);
-        auto* container = space->New<C>(cls);
-        container->SetRolleObject(role);
-        container->ParentEintragMember()->SetKernObject(user);
-        return container;
-    }
-    TAktivitaetsTyp* Typ(const std::string& name) {
-        auto* typ = space->New<TAktivitaetsTyp>("AktivitaetsTyp");
-        typ->BezeichnungMember()->SetAsString(name);
-        return typ;
-    }
     // The new row's placeholder of the column with that expression.
     TKernAttribute* Ghost(TfrmQorKernGridList& form, const std::string& expression) {
         TxonKernGrid& grid = form.theGrid->Grid();

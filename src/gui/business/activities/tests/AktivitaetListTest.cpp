@@ -1,0 +1,178 @@
+// The activity lists on the project entry list base: which filter panel a
+// root shows and how the filter starts, the date boxes writing a date filter
+// container's dates and its dateFilter, and the type filter of the date
+// panel.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/business/activities/frmAktivitaetList.h"
+#include "gui/business/activities/tests/BusinessFormSpace.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "gui/controls/xonKernDatePicker.h"
+#include "kern/KernMember.h"
+#include "platform/DateTime.h"
+
+namespace kalmor::test {
+namespace {
+
+class ActivityLists : public BusinessFormSpace {
+protected:
+    void SetUp() override {
+        PinClock(EncodeDate(2026, 12, 17) + 0.4);
+        BusinessFormSpace::SetUp();
+    }
+    void TearDown() override {
+        BusinessFormSpace::TearDown();
+        SetClock({});
+    }
+    void CloseForms() override { form.reset(); }
+    TfrmAktivitaetList& Open(TKernObject* root) {
+        form.reset(TfrmBase::Create<TfrmAktivitaetList>());
+        form->SetRootObject(root);
+        form->resize(900, 320);
+        form->show();
+        Round();
+        return *form;
+    }
+    bool Shown(QWidget* w) const { return w->isVisibleTo(form.get()); }
+
+    std::unique_ptr<TfrmAktivitaetList> form;
+};
+
+TEST_F(ActivityLists, TheRootChoosesThePanelAndHowTheFilterStarts) {
+    Typ("Telefon");
+    Typ("Brief");
+    struct Case {
+        const char* what;
+        std::function<TSqlLinkContainer*()> root;
+        bool dates, top, filtered;
+    };
+    const std::vector<Case> cases{
+        {"a date filter container filtered by its role",
+         [&] { return Aktivitaeten<TAktivitaetenDateFilterContainer>("AktivitaetenDateFilterContainer", true); }, true,
+         false, true},
+        {"a date filter container unfiltered by its role",
+         [&] {
+             auto* c = Aktivitaeten<TAktivitaetenDateFilterContainer>("AktivitaetenDateFilterContainer", false);
+             c->VonDatumMember()->SetToNull();
+             return c;
+         },
+         true, false, false},
+        {"a filtered SQL container whose role says nothing",
+         [&] {
+             auto* c = Aktivitaeten<TSqlLinkContainer>("SqlLinkContainer", std::nullopt);
+             c->FilteredMember()->SetAsBoolean(true);
+             return c;
+         },
+         false, false, false},
+        {"an activities container",
+         [&] { return Aktivitaeten<TAktivitaetenContainer>("AktivitaetenContainer", std::nullopt); }, false, true, true},
+    };
+    for (const Case& c : cases) {
+        TSqlLinkContainer* root = c.root();
+        Open(root);
+        EXPECT_EQ(Shown(form->pnlDateFilter), c.dates) << c.what;
+        EXPECT_EQ(Shown(form->pnlTop), c.top) << c.what;
+        EXPECT_EQ(root->FilteredMember()->GetAsBoolean(), c.filtered) << c.what;
+        QComboBox* types = c.top ? form->cmbAktivitaetPend : form->cmbAktivitaet;
+        if (c.dates || c.top) {
+            ASSERT_EQ(types->count(), 3) << c.what;
+            EXPECT_EQ(types->itemText(1).toStdString(), "Brief") << c.what;
+        }
+    }
+}
+
+TEST_F(ActivityLists, TheDateBoxesSetTheContainersDatesAndItsDateFilter) {
+    const TDateTime day = EncodeDate(2026, 12, 14);
+    auto* container = Aktivitaeten<TAktivitaetenDateFilterContainer>("AktivitaetenDateFilterContainer", true);
+    container->VonDatumMember()->SetAsDateTime(day);
+    container->BisDatumMember()->SetAsDateTime(day);
+    Open(container);
+    EXPECT_TRUE(form->chkEinzelnerTag->isChecked());
+    EXPECT_TRUE(container->dateFilterMember()->GetAsBoolean());
+    // Clearing the box shows every date and ends the filter.
+    form->chkEinzelnerTag->click();
+    Round();
+    EXPECT_FALSE(container->dateFilterMember()->GetAsBoolean());
+    EXPECT_FALSE(container->FilteredMember()->GetAsBoolean());
+    // An interval filters by both dates.
+    form->dtpBis->SetDate(day + 3);
+    form->chkDatumsintervall->click();
+    Round();
+    EXPECT_TRUE(container->dateFilterMember()->GetAsBoolean());
+    EXPECT_TRUE(container->FilteredMember()->GetAsBoolean());
+    EXPECT_EQ(container->VonDatumMember()->GetAsDateTime(), day);
+    EXPECT_EQ(container->BisDatumMember()->GetAsDateTime(), day + 3);
+    form->btnBisVor->click();
+    Round();
+    EXPECT_EQ(container->BisDatumMember()->GetAsDateTime(), day + 4);
+}
+
+TEST_F(ActivityLists, TheTypeOfTheDatePanelFiltersAndKeepsTheFilterWithoutADate) {
+    TAktivitaetsTyp* telefon = Typ("Telefon");
+    auto* container = Aktivitaeten<TAktivitaetenDateFilterContainer>("AktivitaetenDateFilterContainer", false);
+    container->VonDatumMember()->SetToNull();
+    Open(container);
+    ASSERT_FALSE(form->chkEinzelnerTag->isChecked());
+    ASSERT_FALSE(container->FilteredMember()->GetAsBoolean());
+    form->cmbAktivitaet->setCurrentIndex(1);
+    EXPECT_EQ(container->typFilterMember()->GetKernObject(), telefon);
+    EXPECT_TRUE(container->FilteredMember()->GetAsBoolean());
+    // Without a date box the chosen type keeps the filter on.
+    form->chkEinzelnerTag->click();
+    form->chkEinzelnerTag->click();
+    Round();
+    EXPECT_FALSE(container->dateFilterMember()->GetAsBoolean());
+    EXPECT_TRUE(container->FilteredMember()->GetAsBoolean());
+    // The empty item clears the type and leaves the switch.
+    form->cmbAktivitaet->setCurrentIndex(0);
+    EXPECT_EQ(container->typFilterMember()->GetKernObject(), nullptr);
+    EXPECT_TRUE(container->FilteredMember()->GetAsBoolean());
+    // Now the date boxes alone decide.
+    form->chkEinzelnerTag->click();
+    form->chkEinzelnerTag->click();
+    Round();
+    EXPECT_FALSE(container->FilteredMember()->GetAsBoolean());
+}
+
+#ifdef KALMOR_SCREENSHOT_FOLDER
+TEST_F(ActivityLists, Screenshot) {
+    user->NameMember()->SetAsString("Anna Keller");
+    TAktivitaetsTyp* telefon = Typ("Telefon");
+    TAktivitaetsTyp* besprechung = Typ("Besprechung");
+    auto* container = Aktivitaeten<TAktivitaetenDateFilterContainer>("AktivitaetenDateFilterContainer", true);
+    struct Row {
+        const char* titel;
+        TAktivitaetsTyp* typ;
+        int tag;
+    };
+    for (const Row& r : {Row{"Offerte Umbau besprochen", besprechung, 14}, Row{"Rückruf Bauherrschaft", telefon, 15},
+                         Row{"Termin Baustelle vereinbart", telefon, 16}}) {
+        auto* aktivitaet = space->New<TAktivitaet>("Aktivitaet");
+        aktivitaet->TitelMember()->SetAsString(r.titel);
+        aktivitaet->DatumMember()->SetAsDate(EncodeDate(2026, 12, r.tag));
+        aktivitaet->SettypObject(r.typ);
+        aktivitaet->SeterfasserObject(user);
+    }
+    container->VonDatumMember()->SetAsDateTime(EncodeDate(2026, 12, 14));
+    container->BisDatumMember()->SetAsDateTime(EncodeDate(2026, 12, 18));
+    Open(container);
+    form->resize(900, 320);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Round();
+    EXPECT_TRUE(form->chkDatumsintervall->isChecked());
+    EXPECT_TRUE(SavedScreenshot(*form, KALMOR_SCREENSHOT_FOLDER, "activity-list-dates"));
+}
+#endif
+
+}  // namespace
+}  // namespace kalmor::test
