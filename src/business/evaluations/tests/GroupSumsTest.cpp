@@ -473,8 +473,8 @@ TEST_F(GroupSums, ASumShowsItsKeysAndGuardsTheAmountsOfOthers) {
     for (const auto& [service, member] : std::vector<std::pair<std::string, std::string>>{
              {"WERTKOSTEN", "WertKostenOffen"}, {"WERTKOSTEN", "WertKostenVerrechnet"},
              {"WERTINT", "WertIntOffenUnprod"}, {"MINUTENEXT", "MinutenExtVerrechnetUnprod"}}) {
-        SetAnsweredRights([service](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& m, bool d) {
-            if (kind == kRightRead && cls == TLeistung::StaticClass() && m == service) return false;
+        SetAnsweredRights([refused = service](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& m, bool d) {
+            if (kind == kRightRead && cls == TLeistung::StaticClass() && m == refused) return false;
             return kind <= 5 ? d : kind == kRightManager;
         });
         EXPECT_FALSE(sum->CheckRight(session, kRightRead, member, nullptr)) << member;

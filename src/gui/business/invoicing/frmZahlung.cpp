@@ -13,6 +13,7 @@
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
 #include "gui/platform/QtText.h"
+#include "kern/KernObject.h"
 
 namespace kalmor {
 

@@ -7,6 +7,8 @@
 // aligned. The panel is the form's to delete before its handles and
 // renderers go, so that no control outlives what it is bound to.
 // Main thread only.
+#include <QString>
+
 #include <map>
 #include <memory>
 #include <string>
