@@ -678,6 +678,14 @@ void TfrmRbDesigner::ShowProperties() {
             LayoutChanged();
         });
         propertyForm_->addRow(Tr("Schrift:"), bold);
+        auto* wrap = new QCheckBox(Tr("Zeilenumbruch"));
+        wrap->setObjectName("WordWrap");
+        wrap->setChecked(label->Style.WordWrap);
+        connect(wrap, &QCheckBox::toggled, this, [this, at](bool on) {
+            at().Style.WordWrap = on;
+            LayoutChanged();
+        });
+        propertyForm_->addRow(QString(), wrap);
         auto* condition = new QPushButton(Tr("Bedingung..."));
         condition->setObjectName("Condition");
         condition->setCheckable(false);

@@ -103,7 +103,7 @@ public:
                    " system=" + SystemText(l.System) + " x=" + Number(s.X) + " y=" + Number(s.Y) +
                    " width=" + Number(s.Width) + " height=" + Number(s.Height) + " align=" + AlignText(s.Align) +
                    " font=" + Quote(s.Font) + " size=" + Number(s.Size) + " bold=" + (s.Bold ? "1" : "0") +
-                   " rule=" + (s.Rule ? "1" : "0") + " condPipelineName=" + Quote(l.CondPipeline) +
+                   " rule=" + (s.Rule ? "1" : "0") + " wrap=" + (s.WordWrap ? "1" : "0") + " condPipelineName=" + Quote(l.CondPipeline) +
                    " condField=" + Quote(l.CondField) + "\n";
         }
         if (band.Header) Band(*band.Header, depth + 1);
@@ -435,6 +435,7 @@ private:
         l.Style.Size = a.Num("size");
         l.Style.Bold = a.Flag("bold");
         l.Style.Rule = a.Flag("rule");
+        if (version_ >= 3) l.Style.WordWrap = a.Flag("wrap");
         if (version_ >= 2) {
             l.CondPipeline = a.Text("condPipelineName");
             l.CondField = a.Text("condField");

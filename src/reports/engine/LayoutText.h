@@ -27,8 +27,9 @@ public:
 };
 
 // The version the writer writes, and the oldest one the reader still reads
-// (version 1 had no data views, band pipelines and label conditions).
-inline constexpr int kLayoutTextVersion = 2;
+// (version 1 had no data views, band pipelines and label conditions,
+// version 2 no wrapping labels).
+inline constexpr int kLayoutTextVersion = 3;
 inline constexpr int kOldestLayoutTextVersion = 1;
 
 bool IsLayoutText(std::string_view text);

@@ -7,7 +7,8 @@
 // a new page, and so does a record marked as beginning one (a group or a
 // detail band that begins a new page); a header band that keeps together
 // moves with the band after it. The second pass writes the page data ("Seite 2 von 3",
-// page number, page count, the date) now that the count is known.
+// page number, page count, the date) now that the count is known. A band
+// with wrapping labels (TextWrap.h) is as high as its lines need.
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace kalmor {
 struct TPlacedBand {
     const TReportRecord* Record = nullptr;
     double Top = 0;  // millimetres from the top of the page, margins and offsets included
+    double Height = 0;  // the band's, or more where a wrapping label needs it
     std::vector<std::string> Texts;  // the texts of the record's fields, page data written
 };
 

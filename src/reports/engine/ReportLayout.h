@@ -44,6 +44,10 @@ struct TLabelStyle {
     std::string Font = "Arial";  // the family; "Arial" prints in Liberation Sans
     double Size = 9;             // points
     bool Bold = false;
+    // The text wraps onto as many lines as the label's width needs, and the
+    // band grows with it (TextWrap.h); otherwise a text wider than the
+    // label ends in an ellipsis.
+    bool WordWrap = false;
     bool Rule = false;           // a line along the label's top instead of text
     bool Frame = false;          // with Rule: a frame around the label's place instead of the line
 };

@@ -176,8 +176,11 @@ void PaintPage(QPainter& painter, const TPagedReport& report, size_t page, doubl
         const auto& fields = band.Record->Fields;
         for (size_t i = 0; i < fields.size() && i < band.Texts.size(); ++i) {
             const TLabelStyle& style = fields[i].Label->Style;
+            // A wrapping label reaches as far down as its band has grown.
+            const double height =
+                style.WordWrap ? std::max(style.Height, band.Height - style.Y) : style.Height;
             const QRectF rect((left + style.X) * pixelsPerMm, (band.Top + style.Y) * pixelsPerMm,
-                              style.Width * pixelsPerMm, style.Height * pixelsPerMm);
+                              style.Width * pixelsPerMm, height * pixelsPerMm);
             if (style.Rule) {
                 QPen pen(Qt::black);
                 pen.setWidthF(0.25 * pixelsPerMm);

@@ -89,7 +89,8 @@ TReportBand& EntryWalk(TReportBand& parent, const std::string& pipeline, const s
 void ServiceList(TReportBand& parent, const std::string& pipeline, const std::string& totalCaption,
                  const std::string& totalSuffix) {
     TReportBand& list = EntryWalk(parent, pipeline, "Leistungen", {"Aufwand:", "Ansatz:", "Honorar:"}, totalCaption);
-    list.Add(Value(pipeline + "Text", "textvoll", 47, 0, 73, TLabelAlign::Left, "", 8));
+    // A long text wraps, and its row grows with it.
+    list.Add(Value(pipeline + "Text", "textvoll", 47, 0, 73, TLabelAlign::Left, "", 8)).Style.WordWrap = true;
     list.Add(Value(pipeline + "Aufwand", "minutenext", 120, 0, 16, TLabelAlign::Right, "h:nn", 8));
     list.Add(When(Value(pipeline + "Ansatz", "ansatzext", 138, 0, 17, TLabelAlign::Right, kAmount, 8), pipeline,
                   "NichtPauschal"));
@@ -105,7 +106,8 @@ void EntryList(TReportBand& parent, const std::string& pipeline, const std::stri
                const std::string& totalCaption) {
     TReportBand& list = EntryWalk(parent, pipeline, title, {"Menge:", "Preis:", "Total:"}, totalCaption);
     list.Add(Value(pipeline + "Text", "if typtext <> '' then typtext + ', ' + text else text endif", 47, 0, 73,
-                   TLabelAlign::Left, "", 8));
+                   TLabelAlign::Left, "", 8))
+        .Style.WordWrap = true;
     list.Add(When(Value(pipeline + "Menge", "anzahl", 120, 0, 16, TLabelAlign::Right, kAmount, 8), pipeline,
                   "hasPreis"));
     list.Add(When(Value(pipeline + "Preis", "typ.wertproeinheitext", 138, 0, 17, TLabelAlign::Right, kAmount, 8),

@@ -31,6 +31,7 @@ std::unique_ptr<TReportLayout> RichLayout() {
     TReportLabel engine;
     engine.Name = "engine";
     engine.EngineExpression = "'Ref: ' + OCL(Zeile, 'referenz')\t\\";
+    engine.Style.WordWrap = true;
     detail.Children.back()->Add(engine);
     detail.SubDetails.push_back(MakeBand("Spesen", TBandKind::Detail, 4));
     detail.SubDetails.back()->Expression = "spesen->select(betrag > 0)";
@@ -58,6 +59,8 @@ TEST(LayoutText, ALayoutWrittenReadAndWrittenAgainIsByteIdentical) {
     EXPECT_EQ(detail.Groups[0].Footer->Labels[2].SumOf, "Minuten");
     EXPECT_TRUE(detail.Groups[0].Footer->Labels[2].ResetAfterPrint);
     EXPECT_EQ(detail.Children[0]->Labels[0].EngineExpression, "'Ref: ' + OCL(Zeile, 'referenz')\t\\");
+    EXPECT_TRUE(detail.Children[0]->Labels[0].Style.WordWrap);
+    EXPECT_FALSE(detail.Labels[0].Style.WordWrap);
     EXPECT_EQ(detail.SubDetails[0]->Expression, "spesen->select(betrag > 0)");
     EXPECT_DOUBLE_EQ(detail.Footer->Height, 3.25);
     EXPECT_EQ(read->Title->Labels[0].Caption, "Muster AG\nBern");
@@ -85,7 +88,7 @@ TEST(LayoutText, ALayoutOfTheOlderVersionOneIsReadWithoutDataViewsAndWrittenInTh
     EXPECT_EQ(read->Details[0]->PipelineName, "");
     EXPECT_EQ(read->Details[0]->Labels[0].Expression, "text");
     const std::string written = WriteLayoutText(*read);
-    EXPECT_EQ(written.rfind("KalmorReportLayout 2\n", 0), 0u);
+    EXPECT_EQ(written.rfind("KalmorReportLayout 3\n", 0), 0u);
     EXPECT_EQ(WriteLayoutText(*ReadLayoutText(written)), written);
     // What version 1 did not know is refused in it, not half read.
     std::string withPipeline = older;
@@ -135,10 +138,10 @@ TEST(LayoutText, TheReaderRefusesWhatIsNoLayoutOfOursWithTheLineAndNothingHalfRe
         const char* message;
     };
     const Case cases[] = {
-        {"KalmorReportLayout 3\n",
-         "Berichtvorlage, Zeile 1: version 3 of a newer program (this program reads versions 1 to 2)"},
+        {"KalmorReportLayout 4\n",
+         "Berichtvorlage, Zeile 1: version 4 of a newer program (this program reads versions 1 to 3)"},
         {"KalmorReportLayout 0\n" + head.substr(head.find('\n') + 1),
-         "Berichtvorlage, Zeile 1: version 0 of an older program is no longer read (this program reads versions 1 to 2); "
+         "Berichtvorlage, Zeile 1: version 0 of an older program is no longer read (this program reads versions 1 to 3); "
          "the compiled layout is not replaced"},
         {"KalmorReportLayout 1.0\n", "Berichtvorlage, Zeile 1: unknown version"},
         {"KalmorReportLayout 01\n", "Berichtvorlage, Zeile 1: unknown version"},

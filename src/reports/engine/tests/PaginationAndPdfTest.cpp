@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPdfWriter>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -302,6 +304,92 @@ TEST(Pagination, ATotalKeepsItsLastRowWithIt) {
         EXPECT_EQ(bands, c.bandsPerPage);
         EXPECT_EQ(paged.Pages.back().Bands.back().Record->Band, total.get());
     }
+}
+
+// A wrapping label breaks its text between words onto the lines its width
+// needs, keeps every character, and its band grows by those lines: the
+// next band starts below them and no band reaches into the page's foot.
+TEST(Pagination, AWrappingLabelGrowsItsBandByTheLinesItNeeds) {
+    EnsureGuiApplication();
+    TReportLayout layout;
+    auto row = MakeBand("Zeile", TBandKind::Detail, 5);
+    TReportLabel wrapping;
+    wrapping.Name = "Text";
+    wrapping.Style.Y = 0.5;
+    wrapping.Style.Width = 40;
+    wrapping.Style.Size = 8;
+    wrapping.Style.WordWrap = true;
+    row->Add(wrapping);
+    TReportLabel plain = wrapping;
+    plain.Name = "Kurz";
+    plain.Style.X = 50;
+    plain.Style.WordWrap = false;
+    row->Add(plain);
+    std::string sentence;
+    for (int i = 0; i < 12; ++i) sentence += "Aufnahme der Regale im Lager ";
+    sentence.pop_back();
+    struct Case {
+        std::string text;
+        bool grows;
+    };
+    const std::vector<Case> cases{
+        {"Kurz", false},
+        {"", false},
+        {sentence, true},
+        {"Erste Zeile\nZweite Zeile", true},
+        {std::string(120, 'x'), true},  // one word wider than the label breaks between its characters
+    };
+    TRecordStream stream;
+    for (int copy = 0; copy < 20; ++copy)
+        for (const Case& c : cases)
+            stream.Records.push_back(TReportRecord{row.get(), false, {{&row->Labels[0], c.text, {}}, {&row->Labels[1], c.text, {}}}});
+    const TPagedReport paged = Paginate(layout, stream, "");
+    ASSERT_GT(paged.Pages.size(), 1u);
+
+    // The PDF's device measures the lines as the painter prints them.
+    TestDir dir;
+    QPdfWriter device(QString::fromStdString(dir.File("mass.pdf")));
+    device.setResolution(600);
+    const double pixelsPerMm = device.resolution() / 25.4;
+    QFont font("Arial");
+    font.setPointSizeF(8 * pixelsPerMm * 25.4 / device.logicalDpiY());
+    const QFontMetricsF metrics(font, &device);
+    const double bottom = layout.Page.PageHeight() - layout.Page.Bottom;
+    double lineHeight = 0;
+    size_t record = 0;
+    for (const TReportPage& page : paged.Pages) {
+        for (size_t b = 0; b < page.Bands.size(); ++b, ++record) {
+            const TPlacedBand& band = page.Bands[b];
+            const Case& c = cases[record % cases.size()];
+            SCOPED_TRACE(c.text);
+            EXPECT_LE(band.Top + band.Height, bottom + 1e-9);
+            if (b + 1 < page.Bands.size()) {
+                EXPECT_DOUBLE_EQ(page.Bands[b + 1].Top, band.Top + band.Height);
+            }
+            EXPECT_EQ(band.Texts[1], c.text);  // the label that does not wrap keeps its text
+            const QStringList lines = QString::fromStdString(band.Texts[0]).split('\n');
+            std::string joined, given = c.text;
+            for (const QString& line : lines) {
+                EXPECT_LE(metrics.horizontalAdvance(line), 40 * pixelsPerMm) << line.toStdString();
+                joined += line.toStdString();
+            }
+            std::erase_if(joined, [](char ch) { return ch == ' ' || ch == '\n'; });
+            std::erase_if(given, [](char ch) { return ch == ' ' || ch == '\n'; });
+            EXPECT_EQ(joined, given);
+            EXPECT_EQ(band.Height > 5, c.grows);
+            if (!c.grows) {
+                EXPECT_DOUBLE_EQ(band.Height, 5);
+                continue;
+            }
+            EXPECT_GE(lines.size(), 2);
+            // Every line takes the same height below the label's top.
+            const double each = (band.Height - 0.5) / lines.size();
+            if (lineHeight == 0) lineHeight = each;
+            EXPECT_NEAR(each, lineHeight, 1e-9);
+        }
+    }
+    EXPECT_EQ(record, stream.Records.size());
+    EXPECT_GT(lineHeight, 3);
 }
 
 }  // namespace

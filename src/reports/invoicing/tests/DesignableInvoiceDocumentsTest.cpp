@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,27 @@ TEST_F(InvoiceDocuments, TheLetterPrintsTheAddressesEveryServiceAndTheTotal) {
         << text;
     // No phases: the whole invoice's lists; the flat-rate region is hidden.
     EXPECT_EQ(text.find("Pauschal"), std::string::npos) << text;
+}
+
+// A service text longer than its column prints whole on the lines it needs;
+// the next service starts below them.
+TEST_F(InvoiceDocuments, ALongServiceTextWrapsWholeAndTheNextServiceFollowsBelowIt) {
+    const std::string long_ =
+        "Bestandesaufnahme der Regale, Gestelle und Paletten im Lager Ost mit Fotodokumentation, Massaufnahme "
+        "und Abgleich mit den Plaenen des Eigentuemers sowie Besprechung der Varianten vor Ort";
+    Service(long_, 3, 90, 15000);
+    Service("Planung Regalsystem", 10, 240, 15000);
+    TrbRechnungRechts letter;
+    const std::string text = Printed(letter, "Umbruch.pdf");
+    EXPECT_EQ(text.find("…"), std::string::npos) << text;
+    size_t at = 0;
+    std::istringstream words(long_);
+    for (std::string word; words >> word;) {
+        const size_t found = text.find(word, at);
+        ASSERT_NE(found, std::string::npos) << word << "\n" << text;
+        at = found + word.size();
+    }
+    EXPECT_NE(text.find("Planung Regalsystem", at), std::string::npos) << text;
 }
 
 TEST_F(InvoiceDocuments, AnInvoiceWithPhasesListsItsEntriesPerPhase) {
