@@ -11,6 +11,7 @@
 #include "platform/LocaleCompare.h"
 #include "platform/NumberFormat.h"
 #include "reports/engine/LayoutBlocks.h"
+#include "reports/service/ReaderValues.h"
 #include "reports/service/ReportRegistry.h"
 #include "reports/service/ReportRun.h"
 
@@ -449,11 +450,14 @@ void TrepRechLeistListTaet::theReportCreateReport(TObject*, bool&) {
     if (!services) return;
     std::string current = "%";
     TReportDetail* line = nullptr;
-    Currency minutes, fee;
+    // Each line's minutes and fee are read under the reader's read check: a
+    // line with a value he may not read prints none.
+    TCheckedCount minutes;
+    TCheckedAmount fee;
     const auto close = [&] {
         if (!line) return;
-        line->curr1Member()->SetAsCurrency(minutes);
-        line->curr2Member()->SetAsCurrency(fee);
+        SetChecked(line->curr1Member(), TCheckedAmount(curr::FromInt(minutes.Value), minutes.Withheld));
+        SetChecked(line->curr2Member(), fee);
     };
     for (int i = 0; i < services->GetCount(); ++i) {
         auto* service = dynamic_cast<TLeistung*>(ObjectAt(services, i));
@@ -471,10 +475,11 @@ void TrepRechLeistListTaet::theReportCreateReport(TObject*, bool&) {
             std::snprintf(key, sizeof key, "%06zu", lines_.size());
             line->string3Member()->SetAsString(key);
             line->SetEintragObject(invoice);
-            minutes = fee = Currency{};
+            minutes = {};
+            fee = {};
         }
-        minutes = curr::Add(minutes, curr::FromInt(service->MinutenExtMember()->GetAsInteger()));
-        fee = curr::Add(fee, service->WertExtMember()->GetAsCurrency());
+        minutes.Add(ReadCount(service, "MinutenExt"));
+        fee.Add(ReadAmount(service, "WertExt"));
     }
     close();
 }
@@ -486,8 +491,8 @@ std::shared_ptr<TReportRun> TrepRechLeistListTaet::Generate() {
 
 // ------------------------------------------------------------ phase costs
 
-Currency InvoiceCostsOfPhase(TKernObject* invoice, TKernObject* phase, const std::string& expression) {
-    Currency sum;
+TCheckedAmount InvoiceCostsOfPhase(TKernObject* invoice, TKernObject* phase, const std::string& expression) {
+    TCheckedAmount sum;
     auto* r = dynamic_cast<TRechnung*>(invoice);
     if (!r) return sum;
     auto* list = dynamic_cast<TKernList*>(
@@ -496,7 +501,7 @@ Currency InvoiceCostsOfPhase(TKernObject* invoice, TKernObject* phase, const std
     for (int i = 0; i < list->GetCount(); ++i) {
         auto* entry = dynamic_cast<TProjektEintrag*>(ObjectAt(list, i));
         if (!entry || (phase && entry->GetPhase() != phase)) continue;
-        if (auto* value = dynamic_cast<TBACurrency*>(entry->MemberByName("wertExt"))) sum = curr::Add(sum, value->GetAsCurrency());
+        sum.Add(ReadAmount(entry, "wertExt"));
     }
     return sum;
 }
@@ -522,19 +527,20 @@ TrepRechProjektphasen::TrepRechProjektphasen(const char* title, const char* code
     Rule(bndDetail, 0, 32.5, 180);
 
     rndKosten.OnGetAsString = [this](TKernDirectElement* e, int32_t, const std::string& expression) {
+        // A phase's costs with a value the reader may not read print none,
+        // and their total "#", as a report's sums do.
         auto* invoice = dynamic_cast<TRechnung*>(GetRootObject());
-        return invoice ? FormatFloat(blocks::kTwoDigitsFormat,
-                                     InvoiceCostsOfPhase(invoice, dynamic_cast<TKernObject*>(e), expression))
-                       : FormatFloat(blocks::kTwoDigitsFormat, Currency{});
+        const TCheckedAmount costs =
+            invoice ? InvoiceCostsOfPhase(invoice, dynamic_cast<TKernObject*>(e), expression) : TCheckedAmount{};
+        return costs.Withheld ? std::string() : FormatFloat(blocks::kTwoDigitsFormat, costs.Value);
     };
     rndKostenTotal.OnGetAsString = [this](TKernDirectElement*, int32_t, const std::string& expression) {
         TKernObject* invoice = GetRootObject();
-        Currency sum;
+        TCheckedAmount sum;
         if (auto* r = dynamic_cast<TRechnung*>(invoice))
             if (auto* phases = dynamic_cast<TKernList*>(r->EvaluateExpressionAsDirectElement("projekt.phasen")))
-                for (int i = 0; i < phases->GetCount(); ++i)
-                    sum = curr::Add(sum, InvoiceCostsOfPhase(r, ObjectAt(phases, i), expression));
-        return FormatFloat(blocks::kTwoDigitsFormat, sum);
+                for (int i = 0; i < phases->GetCount(); ++i) sum.Add(InvoiceCostsOfPhase(r, ObjectAt(phases, i), expression));
+        return sum.Withheld ? std::string("#") : FormatFloat(blocks::kTwoDigitsFormat, sum.Value);
     };
 
     bndSubDetail.SetMaster(&bndDetail);

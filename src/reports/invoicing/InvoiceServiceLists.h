@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "binding/KernListHandles.h"
+#include "business/common/WithheldValues.h"
 #include "binding/KernStringPack.h"
 #include "kern/KernComparer.h"
 #include "reports/forms/BuiltInFormBases.h"
@@ -157,8 +158,9 @@ public:
 };
 
 // The costs of the invoice's services ("leistungen") or else expenses in
-// the phase; all of them without a phase.
-Currency InvoiceCostsOfPhase(TKernObject* invoice, TKernObject* phase, const std::string& expression);
+// the phase; all of them without a phase; read under the reader's read
+// check (withheld when one of them may not be read).
+TCheckedAmount InvoiceCostsOfPhase(TKernObject* invoice, TKernObject* phase, const std::string& expression);
 
 void RegisterServiceListReports();
 

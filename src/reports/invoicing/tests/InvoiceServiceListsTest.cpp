@@ -270,10 +270,10 @@ TEST_F(ServiceLists, PhaseCostsSplitTheInvoiceByPhase) {
     Service("Skizzen", 3, 120, 15000, a);
     Service("Bauleitung", 9, 60, 15000, b);
     Service("Besprechung", 4, 30, 15000, b);
-    EXPECT_EQ(InvoiceCostsOfPhase(invoice, a, "leistungen"), Chf(30000));
-    EXPECT_EQ(InvoiceCostsOfPhase(invoice, b, "leistungen"), Chf(22500));
-    EXPECT_EQ(InvoiceCostsOfPhase(invoice, b, "spesen"), Chf(0));
-    EXPECT_EQ(InvoiceCostsOfPhase(nullptr, b, "leistungen"), Chf(0));
+    EXPECT_EQ(InvoiceCostsOfPhase(invoice, a, "leistungen").Value, Chf(30000));
+    EXPECT_EQ(InvoiceCostsOfPhase(invoice, b, "leistungen").Value, Chf(22500));
+    EXPECT_EQ(InvoiceCostsOfPhase(invoice, b, "spesen").Value, Chf(0));
+    EXPECT_EQ(InvoiceCostsOfPhase(nullptr, b, "leistungen").Value, Chf(0));
     for (bool modules : {false, true}) {
         std::unique_ptr<TrepRechProjektphasen> form =
             modules ? std::make_unique<TrepRechPOMProjektphasen>() : std::make_unique<TrepRechProjektphasen>();

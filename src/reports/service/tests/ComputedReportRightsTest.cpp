@@ -25,6 +25,7 @@
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "reports/invoicing/InvoiceServiceLists.h"
 #include "reports/projects/DesignableProjectSums.h"
 #include "reports/service/ReportManager.h"
 #include "reports/service/ReportService.h"
@@ -48,7 +49,7 @@ const Refusal kRefusals[] = {
     {"minutes", {"MinutenInt", "MinutenExt"}, true},
 };
 
-enum class Root { Projects, Project, Employees, Employee };
+enum class Root { Projects, Project, Employees, Employee, Invoice };
 
 // A computed report, its root, and the refusals whose figures it prints
 // (by their names in kRefusals).
@@ -83,6 +84,7 @@ const Report kReports[] = {
     {"REPPROJAUFWKOSTBEARB", Root::Project, {"fees", "minutes"}},
     {"REPPROJAUFWKOSTTAET", Root::Project, {"fees", "minutes"}},
     {"RBANGEFARB", Root::Projects, {"fees", "internal values"}, true},
+    {"REPRECHLEISTLISTTAET", Root::Invoice, {"fees", "minutes"}},
 };
 
 // The amounts as printed: two decimals, thousands apart by "'".
@@ -220,7 +222,8 @@ struct ComputedReportRights : ::testing::Test {
         roots = {{Root::Projects, Folder("Projekt", project)},
                  {Root::Project, project},
                  {Root::Employees, Folder("Projektbearbeiter", meier)},
-                 {Root::Employee, meier}};
+                 {Root::Employee, meier},
+                 {Root::Invoice, invoice}};
         space.Save();
     }
     void TearDown() override {
@@ -317,6 +320,41 @@ TEST_F(ComputedReportRights, NoReportPrintsAFigureItsReaderMayNotRead) {
             refused.clear();
         }
     }
+}
+
+// The costs per phase of an invoice (REPRECHPROJEKTPHASEN's "Kosten:") are
+// withheld as soon as one service or expense they add may not be read.
+TEST_F(ComputedReportRights, AnInvoicesPhaseCostsAreWithheldWhenOneOfTheirValuesMayNotBeRead) {
+    TKernObject* invoice = roots.at(Root::Invoice);
+    // The invoice's own services and expenses, as billing left them.
+    const auto total = [&](const char* list) {
+        Currency sum;
+        auto* entries = dynamic_cast<TKernList*>(invoice->EvaluateExpressionAsDirectElement(list));
+        for (int i = 0; entries && i < entries->GetCount(); ++i)
+            sum = curr::Add(sum, static_cast<TBACurrency*>(ObjectAt(entries, i)->MemberByName("WertExt"))->GetAsCurrency());
+        return sum;
+    };
+    const Currency fees = total("leistungen"), expenses = total("spesen");
+    ASSERT_NE(fees, Currency{});
+    ASSERT_NE(expenses, Currency{});
+    struct Case {
+        std::vector<std::string> refused;
+        const char* list;
+        bool withheld;
+        Currency value;
+    };
+    for (const Case& c : std::vector<Case>{{{}, "leistungen", false, fees},
+                                           {{}, "spesen", false, expenses},
+                                           {{"WertExt"}, "leistungen", true, {}},
+                                           {{"WertExt"}, "spesen", true, {}},
+                                           {{"WertInt"}, "leistungen", false, fees}}) {
+        SCOPED_TRACE(std::string(c.list) + (c.refused.empty() ? "" : " without " + c.refused.front()));
+        refused = c.refused;
+        const TCheckedAmount costs = InvoiceCostsOfPhase(invoice, nullptr, c.list);
+        EXPECT_EQ(costs.Withheld, c.withheld);
+        EXPECT_EQ(costs.Value, c.value);
+    }
+    refused.clear();
 }
 
 // The project summary of March, with the period as a test sets it.
