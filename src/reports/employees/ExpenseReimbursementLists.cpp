@@ -15,6 +15,7 @@
 #include "platform/LocaleText.h"
 #include "platform/NumberFormat.h"
 #include "reports/engine/LayoutBlocks.h"
+#include "reports/service/ReaderValues.h"
 #include "reports/service/ReportRegistry.h"
 #include "reports/service/ReportService.h"
 
@@ -33,7 +34,12 @@ TReportLabel Line(double y, double width) { return blocks::Rule(0, y, width); }
 
 TSpesen* ExpenseOf(TKernElement* element) { return dynamic_cast<TSpesen*>(element); }
 
-std::string Amount05(Currency amount) { return FormatFloat(blocks::kTwoDigitsFormat, RoundCurrency05(amount)); }
+// A line's amount rounded to 0.05; nothing for one its reader may not read,
+// "#" for a total that would hold one, as the report sums print.
+std::string Amount05(const TCheckedAmount& amount, bool total = false) {
+    if (amount.Withheld) return total ? "#" : "";
+    return FormatFloat(blocks::kTwoDigitsFormat, RoundCurrency05(amount.Value));
+}
 
 std::string PeriodText(TDateTime from, TDateTime to) {
     const std::string start = from == 0 ? std::string() : DateToStr(from);
@@ -61,26 +67,26 @@ std::string TypeText(TSpesen* expense) {
 // The sum of the converted amounts of the expenses in the list that belong
 // together with the expense (the same employee, and with byType the same
 // type), rounded once.
-Currency GroupTotal(TKernObjectList* expenses, TSpesen* last, bool byType) {
-    Currency total{};
+TCheckedAmount GroupTotal(TKernObjectList* expenses, TSpesen* last, bool byType) {
+    TCheckedAmount total;
     if (!last) return total;
     const std::string employee = EmployeeName(last);
     for (int i = 0; i < expenses->Count(); ++i) {
         auto* expense = dynamic_cast<TSpesen*>(expenses->GetKernObject(i));
         if (!expense || EmployeeName(expense) != employee) continue;
         if (byType && TypeText(expense) != TypeText(last)) continue;
-        total = Currency::FromScaled(total.Scaled + RueckAmount(expense).Scaled);
+        total.Add(RueckAmount(expense));
     }
     return total;
 }
 
-Currency CountTotal(TKernObjectList* expenses, TSpesen* last) {
-    Currency total{};
+TCheckedAmount CountTotal(TKernObjectList* expenses, TSpesen* last) {
+    TCheckedAmount total;
     if (!last) return total;
     const std::string employee = EmployeeName(last);
     for (int i = 0; i < expenses->Count(); ++i) {
         auto* expense = dynamic_cast<TSpesen*>(expenses->GetKernObject(i));
-        if (expense && EmployeeName(expense) == employee) total = Currency::FromScaled(total.Scaled + expense->AnzahlMember()->GetAsCurrency().Scaled);
+        if (expense && EmployeeName(expense) == employee) total.Add(ReadAmount(expense, "Anzahl"));
     }
     return total;
 }
@@ -143,13 +149,12 @@ void CollectRueckSpesen(TKernObject* root, const std::string& condition, TKernOb
         }
 }
 
-Currency RueckAmount(TSpesen* expense) {
-    const Currency amount = Currency::FromScaled(expense->WertIntMember()->GetAsCurrency().Scaled +
-                                                 expense->MWSTBetragEKMember()->GetAsCurrency().Scaled);
+TCheckedAmount RueckAmount(TSpesen* expense) {
+    const TCheckedAmount amount = ReadAmount(expense, "WertInt") + ReadAmount(expense, "MWSTBetragEK");
     auto* currency = dynamic_cast<TWaehrung*>(expense->WaehrungMember()->GetKernObject());
     TWaehrung* lead = TWaehrung::GetLeitwaehrung();
-    if (!currency || !lead || currency == lead) return amount;
-    return currency->ConvertTo(lead, expense->DatumMember()->GetAsDateTime(), amount);
+    if (amount.Withheld || !currency || !lead || currency == lead) return amount;
+    return currency->ConvertTo(lead, expense->DatumMember()->GetAsDateTime(), amount.Value);
 }
 
 std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectList* expenses, TDateTime from,
@@ -253,14 +258,14 @@ std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectL
         TReportLabel count = Text("AnzahlTotal", "", countX, 1.5, amountX - countX - 2, true, 9, TLabelAlign::Right);
         count.Expression = "anzahl";
         count.Renderer = [expenses](TKernElement* element, int32_t, const std::string&) {
-            return Amount05(CountTotal(expenses, ExpenseOf(element)));
+            return Amount05(CountTotal(expenses, ExpenseOf(element)), true);
         };
         foot.Add(count);
     }
     TReportLabel total = Text("BetragTotal", "", amountX, 1.5, chargedX - amountX - 2, true, 9, TLabelAlign::Right);
     total.Expression = "wertInt";
     total.Renderer = [expenses](TKernElement* element, int32_t, const std::string&) {
-        return Amount05(GroupTotal(expenses, ExpenseOf(element), false));
+        return Amount05(GroupTotal(expenses, ExpenseOf(element), false), true);
     };
     foot.Add(total);
     foot.Add(Text("Waehrung", lead, chargedX, 1.5, width - chargedX, true));
@@ -294,7 +299,7 @@ std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectL
         TReportLabel typeTotal = Text("TypTotal", "", amountX, 1, chargedX - amountX - 2, false, 9, TLabelAlign::Right);
         typeTotal.Expression = "wertInt";
         typeTotal.Renderer = [expenses](TKernElement* element, int32_t, const std::string&) {
-            return Amount05(GroupTotal(expenses, ExpenseOf(element), true));
+            return Amount05(GroupTotal(expenses, ExpenseOf(element), true), true);
         };
         type.Footer->Add(typeTotal);
         type.Footer->Add(Text("TypWaehrung", lead, chargedX, 1, width - chargedX));

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "business/common/WithheldValues.h"
 #include "platform/DateTime.h"
 #include "reports/engine/ReportLayout.h"
 
@@ -37,8 +38,9 @@ std::string RueckListCondition(TDateTime from, TDateTime to, int selection);
 // The open and charged expenses of the root's employees (the root, or the
 // entries of a container) under the condition, each once, into the list.
 void CollectRueckSpesen(TKernObject* root, const std::string& condition, TKernObjectList& into);
-// The line's amount in the lead currency, not rounded.
-Currency RueckAmount(TSpesen* expense);
+// The line's amount in the lead currency, not rounded, read under the
+// reader's read check (withheld when he may not read it).
+TCheckedAmount RueckAmount(TSpesen* expense);
 std::unique_ptr<TReportLayout> RueckListLayout(TRueckListKind kind, TKernObjectList* expenses, TDateTime from,
                                                TDateTime to, int selection);
 

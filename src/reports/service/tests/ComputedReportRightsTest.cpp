@@ -21,10 +21,12 @@
 #include "business/tests/EntryTestSupport.h"
 #include "business/tests/SystemSpace.h"
 #include "foundation/CurrencyMath.h"
+#include "foundation/xonUtils.h"
 #include "kern/KernAttributes.h"
 #include "ocl/KernOcl.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "reports/employees/ExpenseReimbursementLists.h"
 #include "reports/invoicing/InvoiceServiceLists.h"
 #include "reports/projects/DesignableProjectSums.h"
 #include "reports/service/ReportManager.h"
@@ -353,6 +355,55 @@ TEST_F(ComputedReportRights, AnInvoicesPhaseCostsAreWithheldWhenOneOfTheirValues
         const TCheckedAmount costs = InvoiceCostsOfPhase(invoice, nullptr, c.list);
         EXPECT_EQ(costs.Withheld, c.withheld);
         EXPECT_EQ(costs.Value, c.value);
+    }
+    refused.clear();
+}
+
+// The reimbursement list of an employee's expenses prints no amount of an
+// expense whose internal value or purchase VAT its reader may not read, and
+// "#" for the employee's total.
+TEST_F(ComputedReportRights, TheReimbursementListPrintsNoAmountItsReaderMayNotRead) {
+    TSpesen* bahn = nullptr;
+    for (TKernObject* e : entries)
+        if (auto* expense = dynamic_cast<TOffeneSpesen*>(e); expense && expense->TextMember()->GetAsString() == "Bahn")
+            bahn = expense;
+    ASSERT_NE(bahn, nullptr);
+    bahn->RuckerstattenMember()->SetAsBoolean(true);
+    space.Save();
+    const TCheckedAmount amount = RueckAmount(bahn);
+    ASSERT_FALSE(amount.Withheld);
+    ASSERT_NE(amount.Value, Currency{});
+    const std::string figure = AmountText(RoundCurrency05(amount.Value));
+    const auto printed = [&] {
+        TValuePrompts prompts({{"PeriodeFrom", Variant::FromDateTime(EncodeDate(2026, 3, 1))},
+                               {"PeriodeTo", Variant::FromDateTime(EncodeDate(2026, 3, 31))},
+                               {"PeriodeAuswahl", Variant(int32_t(0))}});
+        std::unique_ptr<TReportRun> run = RunReport("REPBEARBRUECKLIST", nullptr, roots.at(Root::Employees), prompts);
+        if (!run) {
+            ADD_FAILURE() << "REPBEARBRUECKLIST did not run";
+            return std::string();
+        }
+        std::string name = "REPBEARBRUECKLIST";
+        for (const std::string& member : refused) name += "-" + member;
+        return PdfTextOf(*run, dir.Path(), name);
+    };
+    // The count column shows the same figure here (the expense counts its
+    // amount): the amount column is the one that loses it.
+    const auto times = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find(figure); at != std::string::npos; at = text.find(figure, at + 1)) ++n;
+        return n;
+    };
+    const std::string everything = printed();
+    EXPECT_GE(times(everything), 2u) << figure << "\n" << everything;
+    EXPECT_EQ(everything.find('#'), std::string::npos) << everything;
+    for (const char* member : {"WertInt", "MWSTBetragEK"}) {
+        SCOPED_TRACE(member);
+        refused = {member};
+        EXPECT_TRUE(RueckAmount(bahn).Withheld);
+        const std::string text = printed();
+        EXPECT_EQ(times(text) + 1, times(everything)) << text;
+        EXPECT_NE(text.find('#'), std::string::npos) << text;
     }
     refused.clear();
 }
