@@ -87,7 +87,12 @@ void SetWithheld(TKernAttribute* member, bool withheld) {
     if (!member) return;
     TWithheldMembers& all = *withheldMembers;
     if (withheld) {
-        member->SetToNull();
+        // Its value cleared: null where the member allows it (a member of a
+        // class that says nothing does), else 0.
+        if (!member->GetKernMemberRTInfo() || KernAttributeAllowsNull(member)) member->SetToNull();
+        else if (auto* amount = dynamic_cast<TBACurrency*>(member)) amount->SetAsCurrency(Currency{});
+        else if (auto* count = dynamic_cast<TBAInteger*>(member)) count->SetAsInteger(0);
+        else member->SetToNull();
         bool added = false;
         {
             std::lock_guard<std::mutex> lock(all.Lock);

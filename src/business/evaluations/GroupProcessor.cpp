@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
+#include "business/common/WithheldValues.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/evaluations/LeistungSumIterator.h"
 #include "business/common/SystemDatabase.h"
@@ -263,10 +264,24 @@ double TGroupProcessor::FactorOf(TProjekt* projekt, TDateTime day) const {
 
 // Planned work without services: its value counts as external and internal
 // value (and as unproductive on a type that is not productive).
-void TGroupProcessor::AddPlanned(TLeistSum* e, bool billed, TProjekt* projekt, Currency value) {
-    AddTo(billed ? e->WertExtVerrechnetMember() : e->WertExtOffenMember(), value);
-    AddTo(billed ? e->WertIntVerrechnetMember() : e->WertIntOffenMember(), value);
-    if (IsUnproductive(projekt)) AddTo(billed ? e->WertExtVerrechnetUnprodMember() : e->WertExtOffenUnprodMember(), value);
+namespace {
+
+// Adds a flat-rate phase's or invoice's value, scaled, to a sum: a value the
+// reader may not read withholds the sum (business/common/WithheldValues.h),
+// which then stays withheld whatever is added to it.
+void AddChecked(TBACurrency* member, const TCheckedAmount& value, double factor) {
+    if (value.Withheld) SetWithheld(member, true);
+    else AddTo(member, curr::MulFactor(value.Value, factor));
+}
+
+}  // namespace
+
+void TGroupProcessor::AddPlanned(TLeistSum* e, bool billed, TProjekt* projekt, const TCheckedAmount& value,
+                                 double factor) {
+    AddChecked(billed ? e->WertExtVerrechnetMember() : e->WertExtOffenMember(), value, factor);
+    AddChecked(billed ? e->WertIntVerrechnetMember() : e->WertIntOffenMember(), value, factor);
+    if (IsUnproductive(projekt))
+        AddChecked(billed ? e->WertExtVerrechnetUnprodMember() : e->WertExtOffenUnprodMember(), value, factor);
 }
 
 void TGroupProcessor::AddFlatRate() {
@@ -311,16 +326,17 @@ void TGroupProcessor::AddFlatRatePhases(const std::string& dateCondition) {
                                     Has("RECHNUNG") ? invoice : nullptr);
         const double factor = FactorOf(projekt, closed);
         const bool billed = IsTrue(phase->verrechnetMember());
-        AddPlanned(e, billed, projekt, curr::MulFactor(phase->PlanWertExtMember()->GetAsCurrency(), factor));
-        AddTo(billed ? e->WertKostenVerrechnetMember() : e->WertKostenOffenMember(),
-              curr::MulFactor(phase->PlanKostenLeistungMember()->GetAsCurrency(), factor));
+        const TCheckedAmount planned = CheckedAmountOf(phase->PlanWertExtMember());
+        AddPlanned(e, billed, projekt, planned, factor);
+        AddChecked(billed ? e->WertKostenVerrechnetMember() : e->WertKostenOffenMember(),
+                   CheckedAmountOf(phase->PlanKostenLeistungMember()), factor);
         if (ApplyDiscount && invoice && IsTrue(invoice->RabattMember())) {
             const Currency total = invoice->LeistWertExtMember()->GetAsCurrency();
-            Currency d{};
-            if (total.Scaled != 0)
-                d = curr::MulDiv(invoice->TotalRabattBetragMember()->GetAsCurrency(),
-                                 phase->PlanWertExtMember()->GetAsCurrency().Scaled, total.Scaled);
-            AddTo(billed ? e->WertExtVerrechnetMember() : e->WertExtOffenMember(), curr::Neg(curr::MulFactor(d, factor)));
+            const TCheckedAmount discount = CheckedAmountOf(invoice->TotalRabattBetragMember());
+            TCheckedAmount d(Currency{}, discount.Withheld || planned.Withheld);
+            if (!d.Withheld && total.Scaled != 0) d = curr::MulDiv(discount.Value, planned.Value.Scaled, total.Scaled);
+            AddChecked(billed ? e->WertExtVerrechnetMember() : e->WertExtOffenMember(),
+                       TCheckedAmount(curr::Neg(d.Value), d.Withheld), factor);
         }
     }
 }
@@ -347,10 +363,12 @@ void TGroupProcessor::AddFlatRateInvoices(const std::string& dateCondition) {
                                     Has("RECHNUNG") ? invoice : nullptr);
         const double factor = FactorOf(projekt, valuta);
         const bool billed = IsTrue(invoice->VerrechnetMember());
-        AddPlanned(e, billed, projekt, curr::MulFactor(invoice->PauschalBetragMember()->GetAsCurrency(), factor));
-        if (ApplyDiscount && IsTrue(invoice->RabattMember()))
-            AddTo(billed ? e->WertExtVerrechnetMember() : e->WertExtOffenMember(),
-                  curr::Neg(curr::MulFactor(invoice->TotalRabattBetragMember()->GetAsCurrency(), factor)));
+        AddPlanned(e, billed, projekt, CheckedAmountOf(invoice->PauschalBetragMember()), factor);
+        if (ApplyDiscount && IsTrue(invoice->RabattMember())) {
+            const TCheckedAmount discount = CheckedAmountOf(invoice->TotalRabattBetragMember());
+            AddChecked(billed ? e->WertExtVerrechnetMember() : e->WertExtOffenMember(),
+                       TCheckedAmount(curr::Neg(discount.Value), discount.Withheld), factor);
+        }
     }
 }
 

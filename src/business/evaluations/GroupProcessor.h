@@ -28,6 +28,7 @@
 #include <string>
 
 #include "base/Variant.h"
+#include "business/common/WithheldValues.h"
 #include "kern/KernHashIndex.h"
 #include "kern/KernIndexableList.h"
 
@@ -120,7 +121,7 @@ private:
     // The rate from the project's currency to the target on the day (1
     // without conversion).
     double FactorOf(TProjekt* projekt, TDateTime day) const;
-    void AddPlanned(TLeistSum* e, bool billed, TProjekt* projekt, Currency value);
+    void AddPlanned(TLeistSum* e, bool billed, TProjekt* projekt, const TCheckedAmount& value, double factor);
     void FillGaps();
 
     std::string groupBy_;

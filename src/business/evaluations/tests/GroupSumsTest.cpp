@@ -14,6 +14,7 @@
 #include "base/Exception.h"
 #include "business/BusinessClasses.h"
 #include "business/evaluations/Deriver.h"
+#include "business/common/WithheldValues.h"
 #include "business/evaluations/GroupProcessor.h"
 #include "business/evaluations/GroupQuery.h"
 #include "business/evaluations/LeistungSumIterator.h"
@@ -381,22 +382,44 @@ TEST_F(GroupSums, ClosedFlatRateWorkWithoutServicesCountsItsPlannedValue) {
     space.Save();
     const auto projects = ListOf({p});
 
-    TGroupProcessor processor;
-    processor.ProjektList = projects.get();
-    processor.SetGroupBy("PROJEKT,PHASE");
-    processor.UseDateCondition = true;
-    processor.DateFrom = EncodeDate(2024, 1, 1);
-    processor.DateTo = EncodeDate(2024, 12, 31);
-    processor.NoConversion = true;
-    processor.Execute();
-    ASSERT_EQ(processor.Sums().Count(), 1);
-    TLeistSum* sum = processor.Sums().Sum(0);
-    EXPECT_EQ(sum->PhaseMember()->GetKernObject(), phase);
-    EXPECT_EQ(Text(sum->WertExtOffenMember()->GetAsCurrency()), "5000");
-    EXPECT_EQ(Text(sum->WertIntOffenMember()->GetAsCurrency()), "5000");
-    EXPECT_EQ(Text(sum->WertKostenOffenMember()->GetAsCurrency()), "3000");
-    EXPECT_EQ(sum->MinutenIntOffenMember()->GetAsInteger(), 0);
-    EXPECT_EQ(sum->LeistungCountMember()->GetAsInteger(), 0);
+    // A reader who may not read the phase's planned value or its planned
+    // costs gets the sums they go into withheld, not summed without them.
+    struct Case {
+        std::string refused;  // a member of phases, upper case
+        bool valuesWithheld, costsWithheld;
+    };
+    for (const Case& c : std::vector<Case>{{"", false, false}, {"PLANWERTEXT", true, false},
+                                           {"PLANKOSTENLEISTUNG", false, true}}) {
+        SCOPED_TRACE(c.refused);
+        SetAnsweredRights([&](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string& member, bool d) {
+            if (kind == kRightRead && member == c.refused) return false;
+            return kind <= 5 ? d : kind == kRightManager;
+        });
+        TGroupProcessor processor;
+        processor.ProjektList = projects.get();
+        processor.SetGroupBy("PROJEKT,PHASE");
+        processor.UseDateCondition = true;
+        processor.DateFrom = EncodeDate(2024, 1, 1);
+        processor.DateTo = EncodeDate(2024, 12, 31);
+        processor.NoConversion = true;
+        processor.Execute();
+        ASSERT_EQ(processor.Sums().Count(), 1);
+        TLeistSum* sum = processor.Sums().Sum(0);
+        EXPECT_EQ(sum->PhaseMember()->GetKernObject(), phase);
+        for (TBACurrency* value : {sum->WertExtOffenMember(), sum->WertIntOffenMember()}) {
+            EXPECT_EQ(IsWithheld(value), c.valuesWithheld);
+            if (!c.valuesWithheld) {
+                EXPECT_EQ(Text(value->GetAsCurrency()), "5000");
+            }
+        }
+        EXPECT_EQ(IsWithheld(sum->WertKostenOffenMember()), c.costsWithheld);
+        if (!c.costsWithheld) {
+            EXPECT_EQ(Text(sum->WertKostenOffenMember()->GetAsCurrency()), "3000");
+        }
+        EXPECT_EQ(sum->MinutenIntOffenMember()->GetAsInteger(), 0);
+        EXPECT_EQ(sum->LeistungCountMember()->GetAsInteger(), 0);
+    }
+    SetAnsweredRights(nullptr);
 }
 
 TEST_F(GroupSums, AnEmptyRestrictionListIsRefusedBeforeAnyStatement) {
