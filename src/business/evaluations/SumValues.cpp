@@ -1,5 +1,7 @@
 #include "business/evaluations/SumValues.h"
 
+#include <vector>
+
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
@@ -73,12 +75,43 @@ std::string GuardingServiceMember(const std::string& name) {
     return std::string();
 }
 
+namespace {
+
+// The members, besides those of services, a stored row's sum is made of:
+// closed flat-rate phases and flat-rate invoices without services give
+// their planned values, planned costs and discounts, the employees'
+// salaries and overheads the direct costs.
+struct TSumSource {
+    TClass Class;
+    const char* Member;
+};
+std::vector<TSumSource> OtherSourcesOf(const std::string& name, const std::string& guard) {
+    if (guard == "WERTEXT")
+        return {{TProjektPhase::StaticClass(), "PLANWERTEXT"},
+                {TRechnung::StaticClass(), "PAUSCHALBETRAG"},
+                {TRechnung::StaticClass(), "TOTALRABATTBETRAG"}};
+    if (guard == "WERTINT")
+        return {{TProjektPhase::StaticClass(), "PLANWERTEXT"}, {TRechnung::StaticClass(), "PAUSCHALBETRAG"}};
+    if (name == "KOSTENDIREKT")
+        return {{TProjektPhase::StaticClass(), "PLANKOSTENLEISTUNG"},
+                {TBearbeiterVorgabe::StaticClass(), "LOHN"},
+                {TBearbeiterVorgabe::StaticClass(), "GEMEINKOSTEN"}};
+    return {};
+}
+
+}  // namespace
+
 bool MayReadPeriodSum(TQorSession* session, const std::string& member, TKernSubscriber* subscriber) {
     if (!session || session->IsSystemContext()) return true;
     TProjektbearbeiter* login = SessionLogin(session);
     if (!login || login->HasClassRight(kRightSupervisor, nullptr, "", false, subscriber)) return true;
-    const std::string guard = GuardingServiceMember(text::UpperCase(member));
-    return guard.empty() || login->HasClassRight(kRightRead, TLeistung::StaticClass(), guard, true, subscriber);
+    const std::string name = text::UpperCase(member);
+    const std::string guard = GuardingServiceMember(name);
+    if (guard.empty()) return true;
+    if (!login->HasClassRight(kRightRead, TLeistung::StaticClass(), guard, true, subscriber)) return false;
+    for (const TSumSource& source : OtherSourcesOf(name, guard))
+        if (!login->HasClassRight(kRightRead, source.Class, source.Member, true, subscriber)) return false;
+    return true;
 }
 
 bool MayReadPeriodColumn(TQorSession* session, const std::string& column) {

@@ -42,7 +42,11 @@ std::string GuardingServiceMember(const std::string& name);
 // Whether the logged-in user may read the member of the stored rows of
 // evaluation periods: a minute, value or cost sum only with the read right
 // on its member of services (GuardingServiceMember), except for a
-// supervisor; granted without login and in the system context. A refusal
+// supervisor; granted without login and in the system context. A value or
+// cost sum also needs the read right on the members of the other objects
+// it may be made of: the planned values, planned costs and discounts of
+// flat-rate phases and invoices, and for the direct costs the employees'
+// salaries and overheads. A refusal
 // is the rows' own verdict, final before their rights entries.
 bool MayReadPeriodSum(TQorSession* session, const std::string& member, TKernSubscriber* subscriber);
 // Whether the logged-in user may read the column of the stored rows of

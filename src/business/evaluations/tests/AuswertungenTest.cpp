@@ -205,6 +205,45 @@ const RefusedServiceMember kRefusedServiceMembers[] = {
      {{"SumWertExt", "300"}, {"SumKosten", "150"}, {"SumGewinnKosten", "50"}}},
 };
 
+// A stored row's value and cost sums may hold the planned values, planned
+// costs and discounts of flat-rate phases and invoices and the employees'
+// salaries: a reader refused one of those reads no sum it may be part of.
+TEST_F(Auswertungen, AReaderReadsNoSumThatAFlatRateValueOrASalaryHeMayNotReadMayBePartOf) {
+    TAuswertSumme* row = NewRow(space.System(), periode,
+                                {.Projekt = Id(projekt), .Bearbeiter = Id(other), .MinutenIntOffen = 60,
+                                 .WertExtOffen = 100, .WertIntVerrechnet = 250, .KostenDirekt = 150});
+    space.Save();
+    struct Case {
+        TClass cls;
+        const char* refused;
+        std::vector<const char*> hidden;
+    };
+    const std::vector<const char*> all = {"WertExtOffen", "WertIntVerrechnet", "KostenDirekt", "MinutenIntOffen"};
+    for (const Case& c : std::vector<Case>{
+             {TProjektPhase::StaticClass(), "PLANWERTEXT", {"WertExtOffen", "WertIntVerrechnet"}},
+             {TProjektPhase::StaticClass(), "PLANKOSTENLEISTUNG", {"KostenDirekt"}},
+             {TRechnung::StaticClass(), "PAUSCHALBETRAG", {"WertExtOffen", "WertIntVerrechnet"}},
+             {TRechnung::StaticClass(), "TOTALRABATTBETRAG", {"WertExtOffen"}},
+             {TBearbeiterVorgabe::StaticClass(), "LOHN", {"KostenDirekt"}},
+             {TBearbeiterVorgabe::StaticClass(), "GEMEINKOSTEN", {"KostenDirekt"}},
+             {TProjektPhase::StaticClass(), "BESCHREIBUNG", {}},
+         }) {
+        SCOPED_TRACE(c.refused);
+        SetAnsweredRights([&](TProjektbearbeiter*, int kind, TClass cls, TKernObject*, const std::string& member, bool d) {
+            if (kind == kRightSupervisor) return false;
+            if (kind == kRightRead && cls && cls->InheritsFrom(c.cls) && text::SameText(member, c.refused)) return false;
+            return kind <= 5 ? true : d;
+        });
+        for (const char* member : all) {
+            const bool hidden = std::find_if(c.hidden.begin(), c.hidden.end(), [&](const char* h) {
+                                    return text::SameText(h, member);
+                                }) != c.hidden.end();
+            EXPECT_EQ(row->CheckRight(space.Session(), kRightRead, member), !hidden) << member;
+        }
+    }
+    Allow(false);
+}
+
 TEST_F(Auswertungen, AReaderReadsNoSumOfAMemberOfServicesHeMayNotRead) {
     TAuswertSumme* row = NewRow(space.System(), periode,
                                 {.Projekt = Id(projekt), .Bearbeiter = Id(other), .MinutenIntOffen = 60,
