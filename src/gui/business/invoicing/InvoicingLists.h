@@ -7,6 +7,14 @@
 // columns in the summary row. Lists without a new row answer no new-entry
 // command.
 //
+// Lists of project entries, advances and payments edit their links in
+// combos: projects among those the user may record on, phases and types
+// among the row's lookups, employees among those the user records for,
+// the payment type among the active ones by code (the object space's
+// lookups run on the container shown); the input currency and
+// the outlay status have hidden combos for column definitions that name
+// them.
+//
 // The services of an invoice (TfrmLeistungInRechnungList) add
 // "&Manipulationen", "&Originalzustand herstellen" and "&Projektphasen
 // auswählen..." for the invoice that owns the link container shown
@@ -18,9 +26,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "binding/KernListHandles.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 namespace kalmor {
@@ -44,6 +55,30 @@ struct TInvoicingColumn {
     bool ReadOnly = false;
     TxonSortOrder Order = coNone;
     const char* Renderer = "";
+    // The combo that edits the cells (one of the list's combos); empty:
+    // the text.
+    const char* Control = "";
+};
+
+// Where an in-place combo of a list looks its choices up.
+enum class TLookupOn {
+    CurrentUser,            // the logged-in user
+    BearbeiterCurrentUser,  // the list of those the user records for
+    Row,                    // the grid's current entry
+    Space,                  // the object space
+    ValueSet,               // the values of the value set named by Lookup, sorted
+};
+
+// An in-place combo of a list: its object name, where and what it looks
+// up, the drop-down columns and what it shows of the linked object. A
+// combo no designed column names waits for a stored column definition
+// that names it.
+struct TInvoicingCombo {
+    const char* Name;
+    TLookupOn On;
+    const char* Lookup;
+    std::vector<TComboColumn> Columns;
+    const char* Shown = "";
 };
 
 struct TInvoicingList {
@@ -51,6 +86,7 @@ struct TInvoicingList {
     std::vector<TInvoicingColumn> Columns;
     // Whether the grid has a permanent new row.
     bool AddsRows;
+    std::vector<TInvoicingCombo> Combos = {};
 };
 
 // The ten lists by form class name ("TfrmRechnungList", ...), in the order
@@ -75,13 +111,21 @@ class TfrmInvoicingList : public TProvidedFrm<TfrmQorKernGridList> {
     KERN_CLASS(TfrmInvoicingList, TProvidedForm)
 public:
     explicit TfrmInvoicingList(const char* formName);
+    ~TfrmInvoicingList() override;
     std::string GetNewEntryClassName() override;
+    // The list's in-place combo of that name; nullptr for none.
+    TKernCombo* Combo(const std::string& name) const;
+
+    // The grid's current entry, the root of the row lookups.
+    TKernExpressionHandle hdlCurrentEintrag;
 
 protected:
     std::vector<TDesignColumn> DesignColumns() override;
     const TInvoicingList* list_;
 
 private:
+    std::vector<TKernCombo*> combos_;
+    std::vector<std::unique_ptr<TKernValueSetHandle>> valueSets_;
     TKernAsStringRenderer languages_[4];
     TKernAsStringRenderer minutes_[2];
 };

@@ -28,19 +28,24 @@
 #include "business/common/CmdFactory.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/users/RightKinds.h"
 #include "foundation/xonErrors.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/invoicing/InvoicingLists.h"
 #include "gui/business/invoicing/RechnungRules.h"
+#include "base/Exception.h"
 #include "gui/controls/KernCheckBox.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
 #include "ocl/KernOcl.h"
@@ -519,6 +524,234 @@ TEST_F(InvoicingListForms, TheServiceListsButtonsFollowTheInvoicesStateTheProjec
     EXPECT_EQ(Grid().Columns().GetItem(7)->GetSumText(), "60");
     EXPECT_EQ(Grid().Columns().GetItem(8)->GetSumText(), "60");
     DropLinkType();
+}
+
+TEST_F(InvoiceForms, TheTitleShowsTheInvoicesCurrencyAtItsRight) {
+    chf->BezeichnungMember()->SetAsString("Schweizer Franken");
+    chf->ZeichenMember()->SetAsString("CHF");
+    TfrmRechnung& f = Open(invoice);
+    ASSERT_EQ(invoice->WaehrungObject(), chf);
+    EXPECT_EQ(f.lblWaehrung->parentWidget(), f.pnlTitle);
+    EXPECT_EQ(f.lblWaehrung->Text(), chf->GetStringRepresentation(1));
+    EXPECT_FALSE(f.lblWaehrung->Text().empty());
+    EXPECT_GT(f.lblWaehrung->geometry().left(), f.lblTitle->geometry().right());
+    // Another currency of the project shows on the title.
+    auto* eur = space.New<TWaehrung>("Waehrung");
+    eur->BezeichnungMember()->SetAsString("Euro");
+    eur->ZeichenMember()->SetAsString("EUR");
+    projekt->SetWaehrungObject(eur);
+    Round();
+    EXPECT_EQ(f.lblWaehrung->Text(), eur->GetStringRepresentation(1));
+}
+
+TEST_F(InvoiceForms, ExportingNeedsTheOrderExtensionABilledInvoiceAndThePostingRightAndThenBlocksBilling) {
+    OnInvoice(60, "120");
+    TfrmRechnung& without = Open(invoice);
+    EXPECT_TRUE(without.pnlExport->isHidden());
+    std::shared_ptr<FakeAuftragExtension> auftrag = InstallAuftrag();
+    struct Reset {
+        ~Reset() { TExtensionKinds::SetAuftragExtension(nullptr); }
+    } reset;
+    std::vector<TRechnung*> exported;
+    bool fails = false;
+    TfrmRechnung::ExportInvoice() = [&](TRechnung* r) {
+        if (fails) throw Exception("Auftrag nicht erreichbar");
+        exported.push_back(r);
+        r->ExportiertMember()->SetAsBoolean(true);
+    };
+    struct Case {
+        const char* what;
+        bool billed;
+        bool posting;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"open", false, true, false},
+        {"billed without the posting right", true, false, false},
+        {"billed", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.billed && !invoice->VerrechnetMember()->GetAsBoolean()) invoice->MakeVerrechnet();
+        Rights(c.posting);
+        TfrmRechnung& f = Open(invoice);
+        ASSERT_FALSE(f.pnlExport->isHidden());
+        EXPECT_EQ(f.btnExportieren->isEnabled(), c.enabled);
+    }
+    TfrmRechnung& f = Open(invoice);
+    // A failed export leaves the invoice as it was and the button enabled.
+    fails = true;
+    EXPECT_EQ(MessageOf<Exception>([&] { f.btnExportierenClick(); }), "Auftrag nicht erreichbar");
+    EXPECT_TRUE(f.btnExportieren->isEnabled());
+    EXPECT_FALSE(invoice->ExportiertMember()->GetAsBoolean());
+    fails = false;
+    f.btnExportierenClick();
+    Round();
+    EXPECT_EQ(exported, std::vector<TRechnung*>{invoice});
+    EXPECT_FALSE(f.btnExportieren->isEnabled());
+    EXPECT_TRUE(f.chkExportiert->Checked());
+    // Exported: billing cannot be undone, from the button or its command.
+    EXPECT_FALSE(f.btnVerrechnen->isEnabled());
+    f.btnVerrechnenClick();
+    EXPECT_TRUE(invoice->VerrechnetMember()->GetAsBoolean());
+    TfrmRechnung::ExportInvoice() = nullptr;
+}
+
+TEST_F(InvoicingListForms, LinkColumnsEditInTheListsCombosAndHiddenCombosWaitForADefinitionNamingThem) {
+    struct Case {
+        const char* form;
+        std::vector<std::pair<std::string, std::string>> edited;  // caption, combo
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {
+        {"TfrmLeistungInRechnungList",
+         {{"Projekt", "cmbProjekt"}, {"Phase", "cmbPhase"}, {"Bearbeiter", "cmbBearbeiter"},
+          {"Tätigkeit", "cmbTaetigkeit"}},
+         {}},
+        {"TfrmVorschussList", {{"Projekt", "cmbProjekt"}}, {}},
+        {"TfrmSpesenList",
+         {{"Projekt", "cmbProjekt"}, {"Phase", "cmbPhase"}, {"Bearbeiter", "cmbBearbeiter"}, {"Code", "cmbTyp"}},
+         {"cmbWaehrung"}},
+        {"TfrmAuslageList",
+         {{"Projekt", "cmbProjekt"}, {"Phase", "cmbPhase"}, {"Bearbeiter", "cmbBearbeiter"}, {"Code", "cmbTyp"}},
+         {"cmbWaehrung", "cmbStatus"}},
+        {"TfrmZahlungList", {{"Konto", "cmbKonto"}}, {}},
+        {"TfrmRechnungList", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        TfrmInvoicingList& f = ShowList(c.form, Folder());
+        xongrid::TKernGridColumns& columns = Grid().Columns();
+        std::vector<std::pair<std::string, std::string>> edited;
+        std::vector<TxonKernCombo*> attached;
+        for (int i = 1; i < columns.Count(); ++i) {
+            TxonKernCombo* combo = f.theGridEditing->Editor().ColumnControl(i).Combo;
+            if (!combo) continue;
+            attached.push_back(combo);
+            for (const auto& [caption, name] : c.edited)
+                if (f.Combo(name) && &f.Combo(name)->Combo() == combo)
+                    edited.emplace_back(columns.GetItem(i)->Title().GetCaption(), name);
+        }
+        EXPECT_EQ(edited, c.edited);
+        EXPECT_EQ(attached.size(), c.edited.size());
+        for (const std::string& name : c.hidden) {
+            TKernCombo* combo = f.Combo(name);
+            ASSERT_NE(combo, nullptr) << name;
+            EXPECT_EQ(std::count(attached.begin(), attached.end(), &combo->Combo()), 0) << name;
+            EXPECT_FALSE(combo->isVisible()) << name;
+        }
+    }
+    // The outlay status chooses among the values of its value set, sorted,
+    // so that a new row's placeholder holds a value.
+    TfrmInvoicingList& outlays = ShowList("TfrmAuslageList", Folder());
+    auto* values = dynamic_cast<TKernValueSetHandle*>(outlays.Combo("cmbStatus")->Combo().GetLookupHandle());
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->GetValueSetName(), "AuslageStatus");
+    EXPECT_TRUE(values->Sorted);
+}
+
+TEST_F(InvoicingListForms, ThePaymentAccountComboOffersOnlyActivePaymentTypesByCodeAndWritesTheChoice) {
+    const auto type = [&](const char* code, bool active) {
+        auto* t = space.New<TZahlungsTyp>("ZahlungsTyp");
+        t->codeMember()->SetAsString(code);
+        t->BezeichnungMember()->SetAsString(std::string("Konto ") + code);
+        t->aktivMember()->SetAsBoolean(active);
+        return t;
+    };
+    TZahlungsTyp* post = type("PC", true);
+    type("AL", false);
+    TZahlungsTyp* bank = type("BK", true);
+    TOrdner* folder = Folder();
+    auto* z = space.New<TZahlung>("Zahlung");
+    z->BetragMember()->SetAsCurrency(Amount("250"));
+    z->SettypObject(post);
+    folder->Add(z);
+    TfrmInvoicingList& f = ShowList("TfrmZahlungList", folder);
+    Grid().SetCurrentCell(2, Grid().GetFixedRows());
+    Round();
+    ASSERT_TRUE(f.theGridEditing->OpenEditor());
+    Round();
+    TKernCombo* combo = f.Combo("cmbKonto");
+    ASSERT_EQ(f.theGridEditing->EditorWidget(), combo);
+    EXPECT_EQ(combo->text().toStdString(), "PC");
+    TKernList* offered = combo->Combo().LookupList().GetList();
+    ASSERT_NE(offered, nullptr);
+    std::vector<TKernElement*> types;
+    for (int i = 0; i < offered->Count(); ++i) types.push_back(offered->GetElement(i));
+    EXPECT_EQ(types, (std::vector<TKernElement*>{bank, post}));
+    // Typed "B" finds the bank, Enter writes it into the payment's link.
+    QTest::keyClick(combo, Qt::Key_B);
+    QTest::keyClick(combo, Qt::Key_Return);
+    Round();
+    EXPECT_EQ(z->typObject(), bank);
+    f.theGridEditing->CloseEditor(true);
+    Round();
+    EXPECT_EQ(Grid().Columns().GetItem(2)->KernProperties().GetExpression(), "typ");
+}
+
+TEST_F(InvoicingListForms, MovingAnOutlayPositionRenumbersTheOrderStopsAtEitherEndAndClearsTheSortOrders) {
+    TOrdner* folder = Folder();
+    std::vector<TAuslagePosition*> positions;
+    for (const char* text : {"Ordner", "Kopien", "Porto"}) {
+        auto* p = space.New<TAuslagePosition>("AuslagePosition");
+        p->TextMember()->SetAsString(text);
+        p->OrderIdxMember()->SetAsInteger(static_cast<int32_t>(positions.size()) * 10 + 5);
+        folder->Add(p);
+        positions.push_back(p);
+    }
+    auto& f = static_cast<TfrmAuslagePositionList&>(ShowList("TfrmAuslagePositionList", folder));
+    const auto order = [&] {
+        std::vector<std::string> texts;
+        TKernList* shown = f.KernListHandle.GetList();
+        for (int i = 0; shown && i < shown->Count(); ++i)
+            texts.push_back(static_cast<TAuslagePosition*>(shown->GetElement(i))->TextMember()->GetAsString());
+        return texts;
+    };
+    const auto indexes = [&] {
+        std::vector<int32_t> result;
+        for (TAuslagePosition* p : positions) result.push_back(p->OrderIdxMember()->GetAsInteger());
+        return result;
+    };
+    // Selects the position in the rows as they show.
+    const auto select = [&](TAuslagePosition* p) {
+        TKernList* shown = f.KernListHandle.GetList();
+        for (int i = 0; shown && i < shown->Count(); ++i)
+            if (shown->GetElement(i) == p) Grid().SetCurrentCell(1, Grid().GetFixedRows() + i);
+        Round();
+        ASSERT_EQ(f.GetCurrentObject(), p);
+    };
+    TAuslagePosition* ordner = positions[0];
+    TAuslagePosition* porto = positions[2];
+    ASSERT_EQ(order(), (std::vector<std::string>{"Ordner", "Kopien", "Porto"}));
+    struct Case {
+        const char* what;
+        TAuslagePosition* moved;
+        bool up;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"the first up", ordner, true, {"Ordner", "Kopien", "Porto"}},
+        {"the last down", porto, false, {"Ordner", "Kopien", "Porto"}},
+        {"the last up", porto, true, {"Ordner", "Porto", "Kopien"}},
+        {"the first down", ordner, false, {"Porto", "Ordner", "Kopien"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The rows sorted by their text the other way round: the move
+        // follows the stored order all the same.
+        Grid().Columns().GetItem(1)->SetOrder(coDescending);
+        Round();
+        select(c.moved);
+        QTest::mouseClick(c.up ? f.btnOrderUp : f.btnOrderDown, Qt::LeftButton);
+        Round();
+        for (int i = 0; i < Grid().Columns().Count(); ++i) EXPECT_EQ(Grid().Columns().GetItem(i)->GetOrder(), coNone);
+        EXPECT_EQ(order(), c.order) << ::testing::PrintToString(indexes());
+        if (c.order == std::vector<std::string>{"Ordner", "Kopien", "Porto"}) {
+            EXPECT_EQ(indexes(), (std::vector<int32_t>{5, 15, 25})) << "a move beyond the end changes nothing";
+        }
+    }
+    // Renumbered 0, 1, 2 in the new order: Porto, Ordner, Kopien.
+    EXPECT_EQ(indexes(), (std::vector<int32_t>{1, 2, 0}));
 }
 
 // ---- pictures
