@@ -500,7 +500,7 @@ void TfrmRechnung::BuildBuchhaltung() {
     const Column columns[] = {
         {"Konto", "konto", 60, false, true, ""},
         {"PK-Nr", "pknr", 60, false, true, ""},
-        {"OP-Nr", "opnr", 60, false, true, ""},
+        {"OP-Nr", "opnr", 80, false, true, ""},
         {"Text", "buchungstext", 160, false, true, ""},
         {"S/H", "if isthaben then 'H' else 'S' endif", 30, false, false, "translate"},
         {"Netto", "betrag", 80, true, true, kTwoDigits},

@@ -760,6 +760,11 @@ TEST_F(InvoiceForms, Screenshot) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
     TdmIcons icons;
     projekt->CodeMember()->SetAsString("2026-014 Schulhaus Wiesental");
+    chf->BezeichnungMember()->SetAsString("Schweizer Franken");
+    chf->ZeichenMember()->SetAsString("CHF");
+    auto* kunde = space.New<TFirma>("Firma");
+    kunde->NameMember()->SetAsString("Gemeinde Wiesental");
+    projekt->SetKundeObject(kunde);
     invoice->DatumMember()->SetAsDate(EncodeDate(2026, 3, 31));
     invoice->VonMember()->SetAsDate(EncodeDate(2026, 3, 1));
     invoice->BisMember()->SetAsDate(EncodeDate(2026, 3, 31));
@@ -786,9 +791,14 @@ TEST_F(InvoiceForms, Screenshot) {
 TEST_F(InvoicingListForms, Screenshot) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
     TdmIcons icons;
+    projekt->CodeMember()->SetAsString("2026-014");
+    user->NameMember()->SetAsString("Meier");
     OnInvoice(270, "145")->TextMember()->SetAsString("Bauleitung Rohbau");
     OnInvoice(95, "145")->TextMember()->SetAsString("Sitzung mit Bauherrschaft");
     OnInvoice(30, "120")->TextMember()->SetAsString("Telefonate");
+    TKernObjectList* services = invoice->LeistungenMember();
+    for (int i = 0; i < services->Count(); ++i)
+        static_cast<TOffeneLeistung*>(services->GetKernObject(i))->SetBearbeiter(user);
     TKernObject* container = ServiceContainer(invoice);
     ASSERT_NE(container, nullptr);
     TfrmInvoicingList& f = ShowList("TfrmLeistungInRechnungList", container);
