@@ -641,6 +641,20 @@ TEST_F(InvoicingListForms, LinkColumnsEditInTheListsCombosAndHiddenCombosWaitFor
             EXPECT_FALSE(combo->isVisible()) << name;
         }
     }
+    // The phase combo looks up on the current row: the phases of its project.
+    TOrdner* expenses = Folder();
+    expenses->Add(Expense("12.50"));
+    TfrmInvoicingList& spesen = ShowList("TfrmSpesenList", expenses);
+    Grid().SetCurrentCell(2, Grid().GetFixedRows());
+    Round();
+    ASSERT_TRUE(spesen.theGridEditing->OpenEditor());
+    ASSERT_EQ(spesen.theGridEditing->EditorWidget(), spesen.Combo("cmbPhase"));
+    TKernList* phases = spesen.Combo("cmbPhase")->Combo().LookupList().GetList();
+    ASSERT_NE(phases, nullptr);
+    ASSERT_EQ(phases->Count(), 1);
+    EXPECT_EQ(phases->GetElement(0), phase);
+    spesen.theGridEditing->CloseEditor(false);
+
     // The outlay status chooses among the values of its value set, sorted,
     // so that a new row's placeholder holds a value.
     TfrmInvoicingList& outlays = ShowList("TfrmAuslageList", Folder());
