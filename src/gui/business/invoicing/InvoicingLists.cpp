@@ -195,7 +195,7 @@ TfrmInvoicingList::TfrmInvoicingList(const char* formName) : list_(InvoicingList
             case TLookupOn::ValueSet: {
                 auto values = std::make_unique<TKernValueSetHandle>();
                 values->SetName(std::string("hdl") + c.Lookup);
-                values->SetKernHandle(TKernSystemHandle::DefaultKernSystemHandle());
+                values->SetKernHandle(module ? &module->hdlQorSystem : nullptr);
                 values->SetValueSetName(c.Lookup);
                 values->Sorted = true;
                 values->BuildValueList();
