@@ -34,13 +34,8 @@ constexpr const char* kLanguages[4] = {"DE", "FR", "IT", "EN"};
 
 QString Tr(const char* text) { return ToQString(Translate(text)); }
 
-// The combos the lists of project entries share.
-TInvoicingCombo ProjektCombo() {
-    return {"cmbProjekt", TLookupOn::CurrentUser, "erfprojekte", {{"code", 120}, {"beschrieb", 190}, {"betreffend", 186}}};
-}
-TInvoicingCombo PhaseCombo() {
-    return {"cmbPhase", TLookupOn::Row, "phasenlookup", {{"code", 150}, {"beschreibung", 300}}};
-}
+// The combos the lists of project entries share (besides the base's
+// project and phase combos).
 TInvoicingCombo BearbeiterCombo() { return {"cmbBearbeiter", TLookupOn::BearbeiterCurrentUser, "", {{"self", 200}}}; }
 TInvoicingCombo WaehrungCombo() {
     return {"cmbWaehrung", TLookupOn::Space, "Waehrung.allInstances->select(aktiv)", {{"self", 120}}};
@@ -72,7 +67,7 @@ const std::vector<TInvoicingList>& InvoicingLists() {
           {"int. Honorar", "wertInt", 88, true, true, true, coNone, kEntryValue},
           {"ext. Honorar", "wertext", 88, true, true, false, coNone, kEntryValue}},
          false,
-         {ProjektCombo(), PhaseCombo(), BearbeiterCombo(),
+         {BearbeiterCombo(),
           {"cmbTaetigkeit", TLookupOn::Row, "taetigkeitenlookup", {{"code", 120}, {"text", 300}}}}},
         {"TfrmVorschussList",
          {{"Datum", "datum", 80, false, false, false, coDescending},
@@ -92,7 +87,7 @@ const std::vector<TInvoicingList>& InvoicingLists() {
           {"ext. Wert", "wertext", 80, true, true, false, coNone, kCasc},
           {"Text", "text", 160}},
          true,
-         {ProjektCombo(), PhaseCombo(), BearbeiterCombo(),
+         {BearbeiterCombo(),
           {"cmbTyp", TLookupOn::Row, "spesentypenlookup", {{"code", 120}, {"text", 300}}}, WaehrungCombo()}},
         {"TfrmAuslageList",
          {{"Projekt", "projekt", 80, false, false, false, coAscending, "", "cmbProjekt"},
@@ -107,7 +102,7 @@ const std::vector<TInvoicingList>& InvoicingLists() {
           {"Total Verkauf", "wertext", 80, true, true, false, coNone, kCasc},
           {"Text", "text", 160}},
          true,
-         {ProjektCombo(), PhaseCombo(), BearbeiterCombo(),
+         {BearbeiterCombo(),
           {"cmbTyp", TLookupOn::Row, "auslagetypenlookup", {{"code", 120}, {"text", 300}}}, WaehrungCombo(),
           {"cmbStatus", TLookupOn::ValueSet, "AuslageStatus", {{"self", 120}}}}},
         {"TfrmAuslagePositionList",
@@ -176,13 +171,10 @@ TInvoiceServiceButtons InvoiceServiceButtons(TRechnung* invoice, TQorSession* se
     return buttons;
 }
 
-// ---- the common list form
+// ---- the common parts of the lists
 
-TfrmInvoicingList::TfrmInvoicingList(const char* formName) : list_(InvoicingListColumns(formName)) {
-    setObjectName(QString(formName).mid(1));
-    hdlCurrentEintrag.SetName("hdlCurrentEintrag");
-    hdlCurrentEintrag.SetKernHandle(&KernListHandle);
-    hdlCurrentEintrag.SetExpression("self");
+TInvoicingListParts::TInvoicingListParts(TfrmQorKernGridList& form, const char* formName, TKernElementHandle* row)
+    : form_(form), list_(InvoicingListColumns(formName)) {
     TdbmQOR* module = dbmQOR();
     for (const TInvoicingCombo& c : list_ ? list_->Combos : std::vector<TInvoicingCombo>{}) {
         TKernElementHandle* lookup = nullptr;
@@ -190,8 +182,8 @@ TfrmInvoicingList::TfrmInvoicingList(const char* formName) : list_(InvoicingList
         switch (c.On) {
             case TLookupOn::CurrentUser: lookup = module ? &module->hdlCurrentUser : nullptr; break;
             case TLookupOn::BearbeiterCurrentUser: lookup = module ? &module->hdlBearbeiterCurrentUser : nullptr; break;
-            case TLookupOn::Row: lookup = &hdlCurrentEintrag; break;
-            case TLookupOn::Space: lookup = &hdlContainer; break;
+            case TLookupOn::Row: lookup = row; break;
+            case TLookupOn::Space: lookup = &form.hdlContainer; break;
             case TLookupOn::ValueSet: {
                 auto values = std::make_unique<TKernValueSetHandle>();
                 values->SetName(std::string("hdl") + c.Lookup);
@@ -205,7 +197,7 @@ TfrmInvoicingList::TfrmInvoicingList(const char* formName) : list_(InvoicingList
                 break;
             }
         }
-        combos_.push_back(NewColumnCombo(&theGrid->View(), c.Name, lookup, expression, c.Columns, c.Shown));
+        combos_.push_back(NewColumnCombo(&form.theGrid->View(), c.Name, lookup, expression, c.Columns, c.Shown));
     }
     ShowThroughShared(minutes_[0], "MinuteRenderer");
     ShowThroughShared(minutes_[1], "MinutenExtRenderer");
@@ -228,24 +220,18 @@ TfrmInvoicingList::TfrmInvoicingList(const char* formName) : list_(InvoicingList
     }
 }
 
-TfrmInvoicingList::~TfrmInvoicingList() {
+TInvoicingListParts::~TInvoicingListParts() {
     // The combos (children of the grid) let go of the handles they look up
     // on before those go.
-    theGridEditing->CloseEditor(false);
+    form_.theGridEditing->CloseEditor(false);
     for (TKernCombo* combo : combos_) combo->Combo().SetLookupHandle(nullptr);
 }
 
-TKernCombo* TfrmInvoicingList::Combo(const std::string& name) const {
-    for (TKernCombo* combo : combos_)
-        if (combo->objectName().toStdString() == name) return combo;
-    return nullptr;
+TKernCombo* InvoicingListCombo(const TfrmQorKernGridList& form, const std::string& name) {
+    return form.findChild<TKernCombo*>(ToQString(name));
 }
 
-std::string TfrmInvoicingList::GetNewEntryClassName() {
-    return list_ && list_->AddsRows ? TfrmQorKernGridList::GetNewEntryClassName() : std::string();
-}
-
-std::vector<TDesignColumn> TfrmInvoicingList::DesignColumns() {
+std::vector<TDesignColumn> TInvoicingListParts::DesignColumns() {
     std::vector<TDesignColumn> columns;
     if (!list_) return columns;
     for (const TInvoicingColumn& c : list_->Columns) {
@@ -277,7 +263,7 @@ std::vector<TDesignColumn> TfrmInvoicingList::DesignColumns() {
 // ---- the services of an invoice
 
 TfrmLeistungInRechnungList::TfrmLeistungInRechnungList()
-    : TfrmInvoicingList("TfrmLeistungInRechnungList"), queVerrechnet(this) {
+    : TfrmInvoicingEntryList("TfrmLeistungInRechnungList"), queVerrechnet(this) {
     auto* buttons = new QWidget(MainPanel);
     buttons->setObjectName("pnlButtons");
     auto* row = new QHBoxLayout(buttons);

@@ -135,7 +135,7 @@ protected:
     TRechnung* invoice = nullptr;
     std::unique_ptr<TKernFIBDatabase> check;
     std::unique_ptr<TfrmRechnung> form;
-    std::unique_ptr<TfrmInvoicingList> list;
+    std::unique_ptr<TfrmQorKernGridList> list;
 };
 
 TEST_F(InvoiceForms, ABilledInvoiceFreezesItsHeaderAndUndoingTheBillingReopensItUnlessPostedOrExported) {
@@ -364,14 +364,14 @@ protected:
         folder->BezeichnungMember()->SetAsString("Liste");
         return folder;
     }
-    TfrmInvoicingList& ShowList(const std::string& formName, TKernObject* root) {
+    TfrmQorKernGridList& ShowList(const std::string& formName, TKernObject* root) {
         const TFormClass cls = [&] {
             for (const TBusinessFormRow& row : BusinessFormRows())
                 if (formName == row.FormName) return row.Form();
             return TFormClass{};
         }();
         std::unique_ptr<TProvidedForm> made = cls.Create();
-        list.reset(dynamic_cast<TfrmInvoicingList*>(made.release()));
+        list.reset(dynamic_cast<TfrmQorKernGridList*>(made.release()));
         list->SetRootObject(root);
         list->resize(900, 300);
         list->show();
@@ -620,7 +620,7 @@ TEST_F(InvoicingListForms, LinkColumnsEditInTheListsCombosAndHiddenCombosWaitFor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
-        TfrmInvoicingList& f = ShowList(c.form, Folder());
+        TfrmQorKernGridList& f = ShowList(c.form, Folder());
         xongrid::TKernGridColumns& columns = Grid().Columns();
         std::vector<std::pair<std::string, std::string>> edited;
         std::vector<TxonKernCombo*> attached;
@@ -629,13 +629,13 @@ TEST_F(InvoicingListForms, LinkColumnsEditInTheListsCombosAndHiddenCombosWaitFor
             if (!combo) continue;
             attached.push_back(combo);
             for (const auto& [caption, name] : c.edited)
-                if (f.Combo(name) && &f.Combo(name)->Combo() == combo)
+                if (InvoicingListCombo(f, name) && &InvoicingListCombo(f, name)->Combo() == combo)
                     edited.emplace_back(columns.GetItem(i)->Title().GetCaption(), name);
         }
         EXPECT_EQ(edited, c.edited);
         EXPECT_EQ(attached.size(), c.edited.size());
         for (const std::string& name : c.hidden) {
-            TKernCombo* combo = f.Combo(name);
+            TKernCombo* combo = InvoicingListCombo(f, name);
             ASSERT_NE(combo, nullptr) << name;
             EXPECT_EQ(std::count(attached.begin(), attached.end(), &combo->Combo()), 0) << name;
             EXPECT_FALSE(combo->isVisible()) << name;
@@ -644,12 +644,12 @@ TEST_F(InvoicingListForms, LinkColumnsEditInTheListsCombosAndHiddenCombosWaitFor
     // The phase combo looks up on the current row: the phases of its project.
     TOrdner* expenses = Folder();
     expenses->Add(Expense("12.50"));
-    TfrmInvoicingList& spesen = ShowList("TfrmSpesenList", expenses);
+    TfrmQorKernGridList& spesen = ShowList("TfrmSpesenList", expenses);
     Grid().SetCurrentCell(2, Grid().GetFixedRows());
     Round();
     ASSERT_TRUE(spesen.theGridEditing->OpenEditor());
-    ASSERT_EQ(spesen.theGridEditing->EditorWidget(), spesen.Combo("cmbPhase"));
-    TKernList* phases = spesen.Combo("cmbPhase")->Combo().LookupList().GetList();
+    ASSERT_EQ(spesen.theGridEditing->EditorWidget(), InvoicingListCombo(spesen, "cmbPhase"));
+    TKernList* phases = InvoicingListCombo(spesen, "cmbPhase")->Combo().LookupList().GetList();
     ASSERT_NE(phases, nullptr);
     ASSERT_EQ(phases->Count(), 1);
     EXPECT_EQ(phases->GetElement(0), phase);
@@ -657,8 +657,8 @@ TEST_F(InvoicingListForms, LinkColumnsEditInTheListsCombosAndHiddenCombosWaitFor
 
     // The outlay status chooses among the values of its value set, sorted,
     // so that a new row's placeholder holds a value.
-    TfrmInvoicingList& outlays = ShowList("TfrmAuslageList", Folder());
-    auto* values = dynamic_cast<TKernValueSetHandle*>(outlays.Combo("cmbStatus")->Combo().GetLookupHandle());
+    TfrmQorKernGridList& outlays = ShowList("TfrmAuslageList", Folder());
+    auto* values = dynamic_cast<TKernValueSetHandle*>(InvoicingListCombo(outlays, "cmbStatus")->Combo().GetLookupHandle());
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(values->GetValueSetName(), "AuslageStatus");
     EXPECT_TRUE(values->Sorted);
@@ -680,12 +680,12 @@ TEST_F(InvoicingListForms, ThePaymentAccountComboOffersOnlyActivePaymentTypesByC
     z->BetragMember()->SetAsCurrency(Amount("250"));
     z->SettypObject(post);
     folder->Add(z);
-    TfrmInvoicingList& f = ShowList("TfrmZahlungList", folder);
+    TfrmQorKernGridList& f = ShowList("TfrmZahlungList", folder);
     Grid().SetCurrentCell(2, Grid().GetFixedRows());
     Round();
     ASSERT_TRUE(f.theGridEditing->OpenEditor());
     Round();
-    TKernCombo* combo = f.Combo("cmbKonto");
+    TKernCombo* combo = InvoicingListCombo(f, "cmbKonto");
     ASSERT_EQ(f.theGridEditing->EditorWidget(), combo);
     EXPECT_EQ(combo->text().toStdString(), "PC");
     TKernList* offered = combo->Combo().LookupList().GetList();
@@ -815,7 +815,7 @@ TEST_F(InvoicingListForms, Screenshot) {
         static_cast<TOffeneLeistung*>(services->GetKernObject(i))->SetBearbeiter(user);
     TKernObject* container = ServiceContainer(invoice);
     ASSERT_NE(container, nullptr);
-    TfrmInvoicingList& f = ShowList("TfrmLeistungInRechnungList", container);
+    TfrmQorKernGridList& f = ShowList("TfrmLeistungInRechnungList", container);
     f.resize(1060, 300);
     Round();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
