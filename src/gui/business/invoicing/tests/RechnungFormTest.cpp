@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/invoicing/InvoicingLists.h"
 #include "gui/business/invoicing/RechnungRules.h"
+#include "gui/business/services/frmProjektEintragList.h"
 #include "base/Exception.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernCombo.h"
@@ -42,9 +45,11 @@
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLabel.h"
+#include "gui/controls/xonKernDatePicker.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
@@ -524,6 +529,188 @@ TEST_F(InvoicingListForms, TheServiceListsButtonsFollowTheInvoicesStateTheProjec
     EXPECT_EQ(Grid().Columns().GetItem(7)->GetSumText(), "60");
     EXPECT_EQ(Grid().Columns().GetItem(8)->GetSumText(), "60");
     DropLinkType();
+}
+
+TEST_F(InvoicingListForms, OnlyTheListsOfProjectEntriesShowTheDateFilterPanelAndItsDateRowsWaitForABox) {
+    const std::vector<std::string> entryLists{"TfrmLeistungInRechnungList", "TfrmSpesenList", "TfrmAuslageList"};
+    for (const TInvoicingList& table : InvoicingLists()) {
+        SCOPED_TRACE(table.FormName);
+        TfrmQorKernGridList& f = ShowList(table.FormName, Folder());
+        auto* entries = dynamic_cast<TfrmProjektEintragList*>(&f);
+        const bool expected = std::find(entryLists.begin(), entryLists.end(), table.FormName) != entryLists.end();
+        ASSERT_EQ(entries != nullptr, expected);
+        if (!entries) {
+            EXPECT_EQ(f.findChild<QCheckBox*>("chkEinzelnerTag"), nullptr);
+            continue;
+        }
+        // A folder carries no dates: both boxes, no date row, above the grid.
+        EXPECT_TRUE(entries->chkEinzelnerTag->isVisible());
+        EXPECT_TRUE(entries->chkDatumsintervall->isVisible());
+        EXPECT_FALSE(entries->chkEinzelnerTag->isChecked() || entries->chkDatumsintervall->isChecked());
+        EXPECT_FALSE(entries->dtpVon->isVisible());
+        EXPECT_FALSE(entries->dtpBis->isVisible());
+        EXPECT_EQ(entries->pnlDateFilter->height(), 30);
+        EXPECT_LT(entries->pnlDateFilter->geometry().bottom(), f.theGrid->mapTo(&f, QPoint(0, 0)).y());
+    }
+}
+
+TEST_F(InvoicingListForms, TheBoxesFilterTheEntriesByDaySumOnlyThoseShownAndComeBackForTheSameContainer) {
+    const TDateTime day = EncodeDate(2026, 3, 2);
+    struct Case {
+        const char* form;
+        std::function<TKernObject*()> root;  // entries on day, day + 1, day + 2
+        const char* amount;                  // the summed member of the entries
+        const char* caption;                 // and its column
+    };
+    TOrdner* expenses = Folder();
+    TOrdner* outlays = Folder();
+    const std::vector<Case> cases{
+        {"TfrmLeistungInRechnungList",
+         [&]() -> TKernObject* {
+             for (int i = 0; i < 3; ++i) invoice->LeistungenMember()->AddKernObject(Service(30 * (i + 1), "120", day + i));
+             return ServiceContainer(invoice);
+         },
+         "wertext", "ext. Honorar"},
+        {"TfrmSpesenList",
+         [&]() -> TKernObject* {
+             int d = 0;
+             for (const char* a : {"12.40", "7.35", "100.05"}) expenses->Add(Expense(a, day + d++));
+             return expenses;
+         },
+         "wertext", "ext. Wert"},
+        {"TfrmAuslageList",
+         [&]() -> TKernObject* {
+             int d = 0;
+             for (const char* a : {"3", "5", "8"}) outlays->Add(Outlay(a, day + d++));
+             return outlays;
+         },
+         "wertext", "Total Verkauf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        TKernObject* root = c.root();
+        ASSERT_NE(root, nullptr);
+        auto* f = dynamic_cast<TfrmProjektEintragList*>(&ShowList(c.form, root));
+        ASSERT_NE(f, nullptr);
+        const auto shown = [&] {
+            std::vector<TKernObject*> rows;
+            TKernList* list = f->KernListHandle.GetList();
+            for (int i = 0; list && i < list->Count(); ++i) rows.push_back(dynamic_cast<TKernObject*>(list->GetElement(i)));
+            return rows;
+        };
+        const auto sum = [&] {
+            xongrid::TKernGridColumns& columns = Grid().Columns();
+            for (int i = 0; i < columns.Count(); ++i)
+                if (columns.GetItem(i)->Title().GetCaption() == c.caption) return columns.GetItem(i)->GetSumText();
+            return std::string("no column");
+        };
+        // The sum of the rows shown as the entries' own amounts give it.
+        const auto expected = [&] {
+            Currency total;
+            for (TKernObject* row : shown())
+                total.Scaled += static_cast<TBACurrency*>(row->MemberByName(c.amount))->GetAsCurrency().Scaled;
+            TxonCurrency text(nullptr);
+            text.SetAsCurrency(total);
+            return text.GetStringRepresentation(1);
+        };
+        const std::vector<TKernObject*> all = shown();
+        ASSERT_EQ(all.size(), 3u);
+        const std::string whole = sum();
+        ASSERT_EQ(whole, expected());
+        const auto onDays = [&](std::initializer_list<int> days) {
+            std::vector<TKernObject*> rows;
+            for (TKernObject* row : all)
+                for (int d : days)
+                    if (static_cast<TBADateTime*>(row->MemberByName("datum"))->GetAsDateTime() == day + d) rows.push_back(row);
+            return rows;
+        };
+
+        f->dtpVon->SetDate(day + 1);
+        QTest::mouseClick(f->chkEinzelnerTag, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(shown(), onDays({1}));
+        EXPECT_TRUE(f->dtpVon->isVisible());
+        EXPECT_FALSE(f->dtpBis->isVisible());
+        EXPECT_EQ(sum(), expected());
+        EXPECT_NE(sum(), whole);
+
+        f->dtpBis->SetDate(day + 2);
+        QTest::mouseClick(f->chkDatumsintervall, Qt::LeftButton);
+        Round();
+        EXPECT_FALSE(f->chkEinzelnerTag->isChecked());
+        EXPECT_EQ(shown(), onDays({1, 2}));
+        EXPECT_TRUE(f->dtpBis->isVisible());
+        EXPECT_EQ(f->pnlDateFilter->height(), 53);
+        EXPECT_EQ(sum(), expected());
+        // The day button moves the first date: the interval takes in day 0.
+        QTest::mouseClick(f->btnVonZurueck, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(shown().size(), 3u);
+
+        // Opened again on the same container: the interval as it was.
+        f = dynamic_cast<TfrmProjektEintragList*>(&ShowList(c.form, root));
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->chkDatumsintervall->isChecked());
+        EXPECT_EQ(DateOf(f->dtpVon->GetDate()), day);
+        EXPECT_EQ(DateOf(f->dtpBis->GetDate()), day + 2);
+        f->btnBisZurueck->click();
+        Round();
+        EXPECT_EQ(shown(), onDays({0, 1}));
+        // Clearing the box shows every entry again.
+        QTest::mouseClick(f->chkDatumsintervall, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(shown().size(), 3u);
+        EXPECT_FALSE(f->dtpVon->isVisible());
+        EXPECT_EQ(sum(), whole);
+    }
+    DropLinkType();
+}
+
+TEST_F(InvoicingListForms, TheExpenseListOfAnEmployeesDayShowsThatDayAndDatesItsNewRowOnIt) {
+    const TDateTime day = EncodeDate(2026, 3, 2);
+    Expense("12.40", day);
+    Expense("7.35", day + 1);
+    Save();
+    auto* expensesType = space.New<TBearbeiterOffeneSpesenLinkTyp>("BearbeiterOffeneSpesenLinkTyp");
+    auto* container = space.New<TDateFilterContainer>("DateFilterContainer");
+    container->SetRolleObject(expensesType->RolleAObject());
+    container->ParentEintragMember()->SetKernObject(user);
+    container->FilteredMember()->SetAsBoolean(true);
+    container->VonDatumMember()->SetAsDateTime(day);
+    container->BisDatumMember()->SetAsDateTime(day);
+    auto* f = dynamic_cast<TfrmProjektEintragList*>(&ShowList("TfrmSpesenList", container));
+    ASSERT_NE(f, nullptr);
+    const auto datesShown = [&] {
+        std::vector<TDateTime> dates;
+        TKernList* list = f->KernListHandle.GetList();
+        for (int i = 0; list && i < list->Count(); ++i)
+            dates.push_back(static_cast<TSpesen*>(list->GetElement(i))->DatumMember()->GetAsDateTime());
+        return dates;
+    };
+    EXPECT_TRUE(f->chkEinzelnerTag->isChecked());
+    EXPECT_TRUE(f->dtpVon->isVisible());
+    EXPECT_FALSE(f->dtpBis->isVisible());
+    EXPECT_EQ(datesShown(), std::vector<TDateTime>{day});
+    const auto ghostDate = [&] {
+        int column = -1;
+        for (int i = 0; i < Grid().Columns().Count(); ++i)
+            if (Grid().Columns().GetItem(i)->KernProperties().GetExpression() == "datum") column = i;
+        auto* ghost = dynamic_cast<TKernAttribute*>(f->theGridEditing->Editor().GhostElement(column));
+        return ghost ? ghost->GetStringRepresentation(1) : std::string("no new row");
+    };
+    EXPECT_EQ(ghostDate(), "02.03.2026");
+    // The next day: both dates of the container move, and so do the rows
+    // and the new row's date.
+    QTest::mouseClick(f->btnVonVor, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(container->VonDatumMember()->GetAsDateTime(), day + 1);
+    EXPECT_EQ(container->BisDatumMember()->GetAsDateTime(), day + 1);
+    EXPECT_EQ(datesShown(), std::vector<TDateTime>{day + 1});
+    EXPECT_EQ(ghostDate(), "03.03.2026");
+    list.reset();
+    Round();
+    expensesType->DoDelete();
+    Save();
 }
 
 TEST_F(InvoiceForms, TheTitleShowsTheInvoicesCurrencyAtItsRight) {
