@@ -1007,6 +1007,48 @@ TEST_F(InvoicingListForms, Screenshot) {
     Round();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "InvoiceServiceList"));
+
+    // The expenses of an interval and the outlays of one day.
+    TOrdner* expenses = Folder();
+    const TDateTime day = EncodeDate(2026, 3, 2);
+    int offset = 0;
+    for (const auto& [amount, text] : {std::pair{"38.60", "Bahnbillett Bern retour"}, std::pair{"24.50", "Mittagessen"},
+                                       std::pair{"1250.00", "Hotel drei Nächte"}}) {
+        TOffeneSpesen* e = Expense(amount, day + offset++);
+        e->TextMember()->SetAsString(text);
+        expenses->Add(e);
+    }
+    auto* spesen = dynamic_cast<TfrmProjektEintragList*>(&ShowList("TfrmSpesenList", expenses));
+    ASSERT_NE(spesen, nullptr);
+    spesen->resize(1000, 300);
+    spesen->dtpVon->SetDate(day);
+    spesen->dtpBis->SetDate(day + 1);
+    spesen->chkDatumsintervall->click();
+    Round();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(spesen));
+    EXPECT_TRUE(SavedScreenshot(*spesen, KALMOR_SCREENSHOT_FOLDER, "ExpenseList"));
+    spesen->chkDatumsintervall->click();
+    Round();
+
+    TOrdner* outlays = Folder();
+    for (const auto& [amount, text] : {std::pair{"2", "Planplots A0"}, std::pair{"12", "Kopien farbig"}}) {
+        TOffeneAuslage* o = Outlay(amount, day);
+        o->TextMember()->SetAsString(text);
+        o->MarginMember()->SetToNull();  // priced by the piece
+        o->WertProEinheitIntMember()->SetAsCurrency(Amount("4.80"));
+        o->WertProEinheitExtMember()->SetAsCurrency(Amount("6.50"));
+        outlays->Add(o);
+    }
+    auto* auslagen = dynamic_cast<TfrmProjektEintragList*>(&ShowList("TfrmAuslageList", outlays));
+    ASSERT_NE(auslagen, nullptr);
+    auslagen->resize(1060, 300);
+    auslagen->dtpVon->SetDate(day);
+    auslagen->chkEinzelnerTag->click();
+    Round();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(auslagen));
+    EXPECT_TRUE(SavedScreenshot(*auslagen, KALMOR_SCREENSHOT_FOLDER, "OutlayList"));
+    auslagen->chkEinzelnerTag->click();
+    Round();
     DropLinkType();
 }
 
