@@ -405,42 +405,48 @@ protected:
     TRechnungLeistungLinkTyp* linkType = nullptr;
 };
 
-TEST_F(InvoicingListForms, EachListShowsItsDesignedColumnsInOrderWithAmountsRightAligned) {
+TEST_F(InvoicingListForms, EachListShowsItsDesignedColumnsInOrderWithAmountsRightAlignedAndItsSumsInTheSummaryRow) {
     struct Case {
         const char* form;
         std::vector<std::string> captions;
         std::vector<int> amounts;  // columns after the marker, from 0
         bool addsRows;
+        std::vector<int> summed;  // likewise; none: no summary row
     };
     const Case cases[] = {
-        {"TfrmRechnungList", {"Datum", "Nummer", "Projekt", "Status", "Totalbetrag"}, {4}, false},
+        {"TfrmRechnungList", {"Datum", "Nummer", "Projekt", "Status", "Totalbetrag"}, {4}, false, {4}},
         {"TfrmLeistungInRechnungList",
          {"Projekt", "Phase", "Datum", "Bearbeiter", "Tätigkeit", "Text", "int. Aufwand", "ext. Aufwand", "ext. Ansatz",
           "int. Honorar", "ext. Honorar"},
          {6, 7, 8, 9, 10},
-         false},
-        {"TfrmVorschussList", {"Datum", "Projekt", "Betrag", "Betrag offen"}, {2, 3}, false},
+         false,
+         {6, 7, 9, 10}},
+        {"TfrmVorschussList", {"Datum", "Projekt", "Betrag", "Betrag offen"}, {2, 3}, false, {2, 3}},
         {"TfrmSpesenList",
          {"Projekt", "Phase", "Datum", "Bearbeiter", "Code", "Anz/Betrag", "int. Wert", "ext. Wert", "Text"},
          {5, 6, 7},
-         true},
+         true,
+         {6, 7}},
         {"TfrmAuslageList",
          {"Projekt", "Phase", "Datum", "Bearbeiter", "Code", "Anzahl", "Preis Einkauf", "Preis Verkauf",
           "Total Einkauf", "Total Verkauf", "Text"},
          {5, 6, 7, 8, 9},
-         true},
-        {"TfrmAuslagePositionList", {"Text", "Anzahl", "Preis EK", "Betrag EK", "Betrag VK"}, {1, 2, 3, 4}, true},
+         true,
+         {7, 9}},
+        {"TfrmAuslagePositionList", {"Text", "Anzahl", "Preis EK", "Betrag EK", "Betrag VK"}, {1, 2, 3, 4}, true, {3, 4}},
         {"TfrmSpesenTypList",
          {"Code", "Stückwert Intern", "Stückwert Extern", "Stückwert Kosten", "Text aktuelle Sprache", "Deutsch",
           "Français", "Italiano", "English"},
          {1, 2, 3},
-         false},
+         false,
+         {}},
         {"TfrmKreditorList",
          {"Lieferant", "Datum", "Nummer intern", "Nummer extern", "Status", "", ""},
          {},
-         false},
-        {"TfrmZahlungList", {"Datum", "Konto", "Text", "Betrag"}, {3}, true},
-        {"TfrmZahlungstypList", {"Code", "Bezeichnung"}, {}, false},
+         false,
+         {}},
+        {"TfrmZahlungList", {"Datum", "Konto", "Text", "Betrag"}, {3}, true, {3}},
+        {"TfrmZahlungstypList", {"Code", "Bezeichnung"}, {}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -456,7 +462,10 @@ TEST_F(InvoicingListForms, EachListShowsItsDesignedColumnsInOrderWithAmountsRigh
             EXPECT_EQ(column->Title().GetCaption(), c.captions[i]);
             const bool amount = std::find(c.amounts.begin(), c.amounts.end(), i) != c.amounts.end();
             EXPECT_EQ(column->GetAlignment() == TKernAlignment::Right, amount) << c.captions[i];
+            const bool summed = std::find(c.summed.begin(), c.summed.end(), i) != c.summed.end();
+            EXPECT_EQ(column->GetSummed(), summed) << c.captions[i];
         }
+        EXPECT_EQ(Grid().GetShowSummary(), !c.summed.empty());
     }
 }
 
