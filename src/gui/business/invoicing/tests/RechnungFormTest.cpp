@@ -568,8 +568,7 @@ TEST_F(InvoicingListForms, TheBoxesFilterTheEntriesByDaySumOnlyThoseShownAndCome
     struct Case {
         const char* form;
         std::function<TKernObject*()> root;  // entries on day, day + 1, day + 2
-        const char* amount;                  // the summed member of the entries
-        const char* caption;                 // and its column
+        const char* caption;                 // the column of their "wertext"
     };
     TOrdner* expenses = Folder();
     TOrdner* outlays = Folder();
@@ -579,21 +578,21 @@ TEST_F(InvoicingListForms, TheBoxesFilterTheEntriesByDaySumOnlyThoseShownAndCome
              for (int i = 0; i < 3; ++i) invoice->LeistungenMember()->AddKernObject(Service(30 * (i + 1), "120", day + i));
              return ServiceContainer(invoice);
          },
-         "wertext", "ext. Honorar"},
+         "ext. Honorar"},
         {"TfrmSpesenList",
          [&]() -> TKernObject* {
              int d = 0;
              for (const char* a : {"12.40", "7.35", "100.05"}) expenses->Add(Expense(a, day + d++));
              return expenses;
          },
-         "wertext", "ext. Wert"},
+         "ext. Wert"},
         {"TfrmAuslageList",
          [&]() -> TKernObject* {
              int d = 0;
              for (const char* a : {"3", "5", "8"}) outlays->Add(Outlay(a, day + d++));
              return outlays;
          },
-         "wertext", "Total Verkauf"},
+         "Total Verkauf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -617,7 +616,7 @@ TEST_F(InvoicingListForms, TheBoxesFilterTheEntriesByDaySumOnlyThoseShownAndCome
         const auto expected = [&] {
             Currency total;
             for (TKernObject* row : shown())
-                total.Scaled += static_cast<TBACurrency*>(row->MemberByName(c.amount))->GetAsCurrency().Scaled;
+                total.Scaled += static_cast<TBACurrency*>(row->MemberByName("wertext"))->GetAsCurrency().Scaled;
             TxonCurrency text(nullptr);
             text.SetAsCurrency(total);
             return text.GetStringRepresentation(1);
