@@ -124,7 +124,6 @@ public:
     TInvoicingListParts(const TInvoicingListParts&) = delete;
     TInvoicingListParts& operator=(const TInvoicingListParts&) = delete;
 
-    const TInvoicingList* List() const { return list_; }
     bool AddsRows() const { return list_ && list_->AddsRows; }
     std::vector<TDesignColumn> DesignColumns();
 
