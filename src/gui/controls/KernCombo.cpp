@@ -1,6 +1,7 @@
 #include "gui/controls/KernCombo.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -181,6 +182,26 @@ void TKernCombo::RowCountChanged() { model_->SyncRows(); }
 void TKernCombo::ColumnsChanged() { model_->SyncColumns(); }
 void TKernCombo::CurrentCellChanged() {
     if (combo_.DroppedDown()) ShowCurrentRow();
+}
+
+TKernCombo* NewColumnCombo(QWidget* parent, const std::string& name, TKernElementHandle* lookupHandle,
+                           const std::string& lookup, const std::vector<TComboColumn>& columns,
+                           const std::string& shown) {
+    auto* combo = new TKernCombo(parent, name);
+    combo->hide();
+    TxonKernCombo& rules = combo->Combo();
+    if (!shown.empty()) rules.KernProperties().SetExpression(shown);
+    rules.SetLookupHandle(lookupHandle);
+    rules.SetLookupExpression(lookup);
+    int width = 0;
+    for (const TComboColumn& c : columns) {
+        xongrid::TKernGridColumn* column = rules.Columns().Add();
+        column->KernProperties().SetExpression(c.Expression);
+        column->SetWidth(c.Width);
+        width += c.Width;
+    }
+    rules.DropDownWidth = width + 4;
+    return combo;
 }
 
 }  // namespace kalmor

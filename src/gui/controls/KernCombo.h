@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "binding/xonKernCombo.h"
 
@@ -57,5 +58,21 @@ private:
     QTableView* table_ = nullptr;
     TKernGridModel* model_ = nullptr;
 };
+
+// A column of a lookup combo's drop-down: the member shown, its width.
+struct TComboColumn {
+    const char* Expression;
+    int Width;
+};
+
+// A lookup combo that edits the cells of a grid column, hidden until the
+// grid places it (gui/controls/KernGridEditing.h), its object name the
+// name a column names it by: it offers the elements of the lookup
+// expression on the lookup handle's value (the handle's list itself for an
+// empty expression) in the drop-down columns, and shows the linked object
+// through `shown` when given.
+TKernCombo* NewColumnCombo(QWidget* parent, const std::string& name, TKernElementHandle* lookupHandle,
+                           const std::string& lookup, const std::vector<TComboColumn>& columns,
+                           const std::string& shown = "");
 
 }  // namespace kalmor

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 #include "app/ExceptionsGui.h"
 #include "app/QorCommands.h"
@@ -734,8 +735,10 @@ void TfrmQorKernGridList::RestoreDesignColumns() {
     }
     int sorted = -1;
     TxonSortOrder order = coNone;
+    std::map<TKernGridColumn*, std::string> controls;
     for (const TDesignColumn& d : DesignColumns()) {
         TKernGridColumn* column = columns.Add();
+        if (!d.Control.empty()) controls[column] = d.Control;
         column->KernProperties().SetExpression(d.Expression);
         column->Title().SetCaption(d.Caption);
         column->SetWidth(d.Width);
@@ -765,6 +768,10 @@ void TfrmQorKernGridList::RestoreDesignColumns() {
     grid.DefaultRowHeight = 17;
     theGrid->UpdateSummaryBand();
     RemoveHiddenColumns();
+    // The editors of the columns that stay.
+    for (int i = 0; i < columns.Count(); ++i)
+        if (auto found = controls.find(columns.GetItem(i)); found != controls.end())
+            AttachNamedControl(i, found->second);
     ColumnsShown();
 }
 

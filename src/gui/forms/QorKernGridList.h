@@ -22,7 +22,10 @@
 // new row's first key creates the entry through GridNewAtEnd, its
 // placeholders take their defaults from the container's entry class and the
 // form's context; a column definition with the control "CMBZUSATZFELD" edits
-// an additional field in a lookup combo. An activities list is refreshed
+// an additional field in a lookup combo, and a column definition or a
+// designed column that names another control edits its cells in the
+// form's control of that object name (a lookup combo or an edit with
+// buttons). An activities list is refreshed
 // every 60 s on the form's event loop while it is shown. Main thread only.
 #include <QLineEdit>
 #include <QToolButton>
@@ -87,6 +90,10 @@ struct TDesignColumn {
     std::string RendererName;
     TKernRenderer* Renderer = nullptr;
     bool ReadOnly = false;
+    // The object name of the form's control that edits the column's cells
+    // (a lookup combo or an edit with buttons), as a column definition
+    // names it; empty: the cells edit their text.
+    std::string Control = {};
 };
 
 class TfrmQorKernGridList : public TfrmObjectBase {

@@ -4,14 +4,17 @@
 #include <QLabel>
 
 #include "app/dbmMultilizerU.h"
+#include "app/dbmQorU.h"
 #include "app/qorRechnungCommands.h"
 #include "business/BusinessClasses.h"
 #include "business/common/OrderIndexesAndTexts.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/invoicing/SharedDisplay.h"
 #include "gui/controls/KernControlErrors.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernList.h"
@@ -31,6 +34,13 @@ constexpr const char* kLanguages[4] = {"DE", "FR", "IT", "EN"};
 
 QString Tr(const char* text) { return ToQString(Translate(text)); }
 
+// The combos the lists of project entries share (besides the base's
+// project and phase combos).
+TInvoicingCombo BearbeiterCombo() { return {"cmbBearbeiter", TLookupOn::BearbeiterCurrentUser, "", {{"self", 200}}}; }
+TInvoicingCombo WaehrungCombo() {
+    return {"cmbWaehrung", TLookupOn::Space, "Waehrung.allInstances->select(aktiv)", {{"self", 120}}};
+}
+
 }  // namespace
 
 const std::vector<TInvoicingList>& InvoicingLists() {
@@ -45,48 +55,56 @@ const std::vector<TInvoicingList>& InvoicingLists() {
           {"Totalbetrag", "total", 100, true, true}},
          false},
         {"TfrmLeistungInRechnungList",
-         {{"Projekt", "projekt", 70},
-          {"Phase", "phase", 60},
+         {{"Projekt", "projekt", 70, false, false, false, coNone, "", "cmbProjekt"},
+          {"Phase", "phase", 60, false, false, false, coNone, "", "cmbPhase"},
           {"Datum", "datum", 78},
-          {"Bearbeiter", "bearbeiter", 80},
-          {"Tätigkeit", "typ", 70},
-          {"Text", "text", 150},
-          {"int. Aufwand", "minutenInt", 84, true, true, true, coNone, kMinutes},
-          {"ext. Aufwand", "minutenext", 84, true, true, false, coNone, kMinutesExt},
+          {"Bearbeiter", "bearbeiter", 80, false, false, false, coNone, "", "cmbBearbeiter"},
+          {"Tätigkeit", "typ", 70, false, false, false, coNone, "", "cmbTaetigkeit"},
+          {"Text", "text", 200},
+          {"int. Aufwand", "minutenInt", 88, true, true, true, coNone, kMinutes},
+          {"ext. Aufwand", "minutenext", 88, true, true, false, coNone, kMinutesExt},
           {"ext. Ansatz", "ansatzext", 80, true, false, false, coNone, kTwoDigits},
-          {"int. Honorar", "wertInt", 80, true, true, true, coNone, kEntryValue},
-          {"ext. Honorar", "wertext", 80, true, true, false, coNone, kEntryValue}},
-         false},
+          {"int. Honorar", "wertInt", 88, true, true, true, coNone, kEntryValue},
+          {"ext. Honorar", "wertext", 88, true, true, false, coNone, kEntryValue}},
+         false,
+         {BearbeiterCombo(),
+          {"cmbTaetigkeit", TLookupOn::Row, "taetigkeitenlookup", {{"code", 120}, {"text", 300}}}}},
         {"TfrmVorschussList",
          {{"Datum", "datum", 80, false, false, false, coDescending},
-          {"Projekt", "projekt", 160},
+          {"Projekt", "projekt", 160, false, false, false, coNone, "", "cmbProjekt"},
           {"Betrag", "bruttobetrag", 100, true, true, false, coNone, kTwoDigits},
           {"Betrag offen", "betragoffen", 100, true, true, true, coNone, kTwoDigits}},
-         false},
+         false,
+         {{"cmbProjekt", TLookupOn::CurrentUser, "erfprojekte", {{"code", 120}, {"betreffend", 186}}}}},
         {"TfrmSpesenList",
-         {{"Projekt", "projekt", 80},
-          {"Phase", "phase", 80},
+         {{"Projekt", "projekt", 80, false, false, false, coNone, "", "cmbProjekt"},
+          {"Phase", "phase", 80, false, false, false, coNone, "", "cmbPhase"},
           {"Datum", "datum", 78},
-          {"Bearbeiter", "bearbeiter", 80},
-          {"Code", "typ", 72},
+          {"Bearbeiter", "bearbeiter", 80, false, false, false, coNone, "", "cmbBearbeiter"},
+          {"Code", "typ", 72, false, false, false, coNone, "", "cmbTyp"},
           {"Anz/Betrag", "anzahl", 72, true},
           {"int. Wert", "wertintFW", 80, true, true, false, coNone, kCasc},
           {"ext. Wert", "wertext", 80, true, true, false, coNone, kCasc},
           {"Text", "text", 160}},
-         true},
+         true,
+         {BearbeiterCombo(),
+          {"cmbTyp", TLookupOn::Row, "spesentypenlookup", {{"code", 120}, {"text", 300}}}, WaehrungCombo()}},
         {"TfrmAuslageList",
-         {{"Projekt", "projekt", 80, false, false, false, coAscending},
-          {"Phase", "phase", 80},
+         {{"Projekt", "projekt", 80, false, false, false, coAscending, "", "cmbProjekt"},
+          {"Phase", "phase", 80, false, false, false, coNone, "", "cmbPhase"},
           {"Datum", "datum", 78},
-          {"Bearbeiter", "bearbeiter", 80},
-          {"Code", "typ", 72},
+          {"Bearbeiter", "bearbeiter", 80, false, false, false, coNone, "", "cmbBearbeiter"},
+          {"Code", "typ", 72, false, false, false, coNone, "", "cmbTyp"},
           {"Anzahl", "anzahl", 60, true},
-          {"Preis Einkauf", "wertproeinheitint", 80, true},
-          {"Preis Verkauf", "wertproeinheitext", 80, true, true},
-          {"Total Einkauf", "wertint", 80, true},
-          {"Total Verkauf", "wertext", 80, true, true, false, coNone, kCasc},
+          {"Preis Einkauf", "wertproeinheitint", 92, true},
+          {"Preis Verkauf", "wertproeinheitext", 92, true, true},
+          {"Total Einkauf", "wertint", 92, true},
+          {"Total Verkauf", "wertext", 92, true, true, false, coNone, kCasc},
           {"Text", "text", 160}},
-         true},
+         true,
+         {BearbeiterCombo(),
+          {"cmbTyp", TLookupOn::Row, "auslagetypenlookup", {{"code", 120}, {"text", 300}}}, WaehrungCombo(),
+          {"cmbStatus", TLookupOn::ValueSet, "AuslageStatus", {{"self", 120}}}}},
         {"TfrmAuslagePositionList",
          {{"Text", "text", 220},
           {"Anzahl", "anzahl", 60, true},
@@ -116,10 +134,12 @@ const std::vector<TInvoicingList>& InvoicingLists() {
          false},
         {"TfrmZahlungList",
          {{"Datum", "datum", 80, false, false, false, coAscending},
-          {"Konto", "typ", 80},
+          {"Konto", "typ", 80, false, false, false, coNone, "", "cmbKonto"},
           {"Text", "text", 200},
           {"Betrag", "betrag", 100, true, true}},
-         true},
+         true,
+         {{"cmbKonto", TLookupOn::Space, "ZahlungsTyp.allInstances->select(aktiv)->orderby(code)",
+           {{"code", 80}, {"bezeichnung", 200}}, "code"}}},
         {"TfrmZahlungstypList",
          {{"Code", "code", 80, false, false, false, coAscending}, {"Bezeichnung", "bezeichnung", 200}},
          false},
@@ -151,10 +171,34 @@ TInvoiceServiceButtons InvoiceServiceButtons(TRechnung* invoice, TQorSession* se
     return buttons;
 }
 
-// ---- the common list form
+// ---- the common parts of the lists
 
-TfrmInvoicingList::TfrmInvoicingList(const char* formName) : list_(InvoicingListColumns(formName)) {
-    setObjectName(QString(formName).mid(1));
+TInvoicingListParts::TInvoicingListParts(TfrmQorKernGridList& form, const char* formName, TKernElementHandle* row)
+    : form_(form), list_(InvoicingListColumns(formName)) {
+    TdbmQOR* module = dbmQOR();
+    for (const TInvoicingCombo& c : list_ ? list_->Combos : std::vector<TInvoicingCombo>{}) {
+        TKernElementHandle* lookup = nullptr;
+        std::string expression = c.Lookup;
+        switch (c.On) {
+            case TLookupOn::CurrentUser: lookup = module ? &module->hdlCurrentUser : nullptr; break;
+            case TLookupOn::BearbeiterCurrentUser: lookup = module ? &module->hdlBearbeiterCurrentUser : nullptr; break;
+            case TLookupOn::Row: lookup = row; break;
+            case TLookupOn::Space: lookup = &form.hdlContainer; break;
+            case TLookupOn::ValueSet: {
+                auto values = std::make_unique<TKernValueSetHandle>();
+                values->SetName(std::string("hdl") + c.Lookup);
+                values->SetKernHandle(module ? &module->hdlQorSystem : nullptr);
+                values->SetValueSetName(c.Lookup);
+                values->Sorted = true;
+                values->BuildValueList();
+                lookup = values.get();
+                valueSets_.push_back(std::move(values));
+                expression.clear();
+                break;
+            }
+        }
+        combos_.push_back(NewColumnCombo(&form.theGrid->View(), c.Name, lookup, expression, c.Columns, c.Shown));
+    }
     ShowThroughShared(minutes_[0], "MinuteRenderer");
     ShowThroughShared(minutes_[1], "MinutenExtRenderer");
     for (int i = 0; i < 4; ++i) {
@@ -176,11 +220,18 @@ TfrmInvoicingList::TfrmInvoicingList(const char* formName) : list_(InvoicingList
     }
 }
 
-std::string TfrmInvoicingList::GetNewEntryClassName() {
-    return list_ && list_->AddsRows ? TfrmQorKernGridList::GetNewEntryClassName() : std::string();
+TInvoicingListParts::~TInvoicingListParts() {
+    // The combos (children of the grid) let go of the handles they look up
+    // on before those go.
+    form_.theGridEditing->CloseEditor(false);
+    for (TKernCombo* combo : combos_) combo->Combo().SetLookupHandle(nullptr);
 }
 
-std::vector<TDesignColumn> TfrmInvoicingList::DesignColumns() {
+TKernCombo* InvoicingListCombo(const TfrmQorKernGridList& form, const std::string& name) {
+    return form.findChild<TKernCombo*>(ToQString(name));
+}
+
+std::vector<TDesignColumn> TInvoicingListParts::DesignColumns() {
     std::vector<TDesignColumn> columns;
     if (!list_) return columns;
     for (const TInvoicingColumn& c : list_->Columns) {
@@ -192,6 +243,7 @@ std::vector<TDesignColumn> TfrmInvoicingList::DesignColumns() {
         d.Summed = c.Summed;
         d.ReadOnly = c.ReadOnly;
         d.Order = c.Order;
+        d.Control = c.Control;
         const std::string renderer = c.Renderer;
         if (renderer == "translate") {
             d.Renderer = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
@@ -211,7 +263,7 @@ std::vector<TDesignColumn> TfrmInvoicingList::DesignColumns() {
 // ---- the services of an invoice
 
 TfrmLeistungInRechnungList::TfrmLeistungInRechnungList()
-    : TfrmInvoicingList("TfrmLeistungInRechnungList"), queVerrechnet(this) {
+    : TfrmInvoicingEntryList("TfrmLeistungInRechnungList"), queVerrechnet(this) {
     auto* buttons = new QWidget(MainPanel);
     buttons->setObjectName("pnlButtons");
     auto* row = new QHBoxLayout(buttons);
@@ -263,7 +315,15 @@ void TfrmLeistungInRechnungList::queVerrechnetMakeKernCurrent(TKernSubscriber* s
 // ---- outlay positions
 
 TfrmAuslagePositionList::TfrmAuslagePositionList() : TfrmInvoicingList("TfrmAuslagePositionList") {
-    KernListHandle.SetExpression("eintraege.list->oclAsType(AuslagePosition)->orderby(orderidx)");
+    // The container's positions in their stored order.
+    KernListHandle.SetOnMakeKernCurrent([](TObject*, TKernElement* root, const std::string&, TKernSubscriber* subscriber,
+                                           TKernIndirectElement* result, bool resubscribe) {
+        TKernElement* container = root ? root->GetValue() : nullptr;
+        if (!dynamic_cast<TContainer*>(container) ||
+            !TryEvaluateOcl(container, "eintraege->oclAsType(AuslagePosition)->orderby(orderidx)", result, resubscribe,
+                            resubscribe ? subscriber : nullptr))
+            result->SetReferenceValue(nullptr);
+    });
     auto* bar = new QWidget(MainPanel);
     bar->setObjectName("pnlReihenfolge");
     auto* row = new QHBoxLayout(bar);

@@ -5,7 +5,20 @@
 // is the generic list form (gui/forms/QorKernGridList.h) with its designed
 // columns (InvoicingListColumns); amounts stand right-aligned, summed
 // columns in the summary row. Lists without a new row answer no new-entry
-// command.
+// command. The lists of expenses, outlays and the services of an invoice
+// stand on the project entry list base
+// (gui/business/services/frmProjektEintragList.h) with its date filter
+// panel.
+//
+// Lists of project entries, advances and payments edit their links in
+// combos: projects among those the user may record on (the lists of
+// project entries: the base's combos for the employee whose entries they
+// show), phases and types
+// among the row's lookups, employees among those the user records for,
+// the payment type among the active ones by code (the object space's
+// lookups run on the container shown); the input currency and
+// the outlay status have hidden combos for column definitions that name
+// them.
 //
 // The services of an invoice (TfrmLeistungInRechnungList) add
 // "&Manipulationen", "&Originalzustand herstellen" and "&Projektphasen
@@ -18,9 +31,14 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "binding/KernListHandles.h"
+#include "gui/business/services/frmProjektEintragList.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 namespace kalmor {
@@ -44,6 +62,30 @@ struct TInvoicingColumn {
     bool ReadOnly = false;
     TxonSortOrder Order = coNone;
     const char* Renderer = "";
+    // The combo that edits the cells (one of the list's combos); empty:
+    // the text.
+    const char* Control = "";
+};
+
+// Where an in-place combo of a list looks its choices up.
+enum class TLookupOn {
+    CurrentUser,            // the logged-in user
+    BearbeiterCurrentUser,  // the list of those the user records for
+    Row,                    // the grid's current entry
+    Space,                  // the object space
+    ValueSet,               // the values of the value set named by Lookup, sorted
+};
+
+// An in-place combo of a list: its object name, where and what it looks
+// up, the drop-down columns and what it shows of the linked object. A
+// combo no designed column names waits for a stored column definition
+// that names it.
+struct TInvoicingCombo {
+    const char* Name;
+    TLookupOn On;
+    const char* Lookup;
+    std::vector<TComboColumn> Columns;
+    const char* Shown = "";
 };
 
 struct TInvoicingList {
@@ -51,6 +93,7 @@ struct TInvoicingList {
     std::vector<TInvoicingColumn> Columns;
     // Whether the grid has a permanent new row.
     bool AddsRows;
+    std::vector<TInvoicingCombo> Combos = {};
 };
 
 // The ten lists by form class name ("TfrmRechnungList", ...), in the order
@@ -70,40 +113,86 @@ struct TInvoiceServiceButtons {
 TInvoiceServiceButtons InvoiceServiceButtons(TRechnung* invoice, TQorSession* session,
                                              TKernSubscriber* subscriber = nullptr);
 
-// The common list form of the ten: the designed columns of its table.
-class TfrmInvoicingList : public TProvidedFrm<TfrmQorKernGridList> {
-    KERN_CLASS(TfrmInvoicingList, TProvidedForm)
+// What every list of the ten has: the designed columns of its table and
+// the in-place combos it names, made on the form's grid (row lookups on the
+// given handle, the grid's current entry). The combos let go of their
+// handles when the parts go.
+class TInvoicingListParts {
 public:
-    explicit TfrmInvoicingList(const char* formName);
-    std::string GetNewEntryClassName() override;
+    TInvoicingListParts(TfrmQorKernGridList& form, const char* formName, TKernElementHandle* row);
+    ~TInvoicingListParts();
+    TInvoicingListParts(const TInvoicingListParts&) = delete;
+    TInvoicingListParts& operator=(const TInvoicingListParts&) = delete;
 
-protected:
-    std::vector<TDesignColumn> DesignColumns() override;
-    const TInvoicingList* list_;
+    bool AddsRows() const { return list_ && list_->AddsRows; }
+    std::vector<TDesignColumn> DesignColumns();
 
 private:
+    TfrmQorKernGridList& form_;
+    const TInvoicingList* list_;
+    std::vector<TKernCombo*> combos_;
+    std::vector<std::unique_ptr<TKernValueSetHandle>> valueSets_;
     TKernAsStringRenderer languages_[4];
     TKernAsStringRenderer minutes_[2];
 };
 
-#define KALMOR_INVOICING_LIST(Name)                                                       \
-    class Name : public TfrmInvoicingList {                                               \
-        KERN_CLASS(Name, TfrmInvoicingList)                                               \
+// A list of the table on the form class Base: the generic list form, or
+// the project entry list base for the lists of expenses, outlays and the
+// services of an invoice (their date filter panel above the grid, the
+// base's project and phase combos in their columns).
+template <class Base>
+class TInvoicingListOf : public TProvidedFrm<Base> {
+public:
+    explicit TInvoicingListOf(const char* formName) : parts_(*this, formName, RowHandle()) {
+        this->setObjectName(QString(formName).mid(1));
+    }
+    std::string GetNewEntryClassName() override { return parts_.AddsRows() ? Base::GetNewEntryClassName() : std::string(); }
+
+protected:
+    std::vector<TDesignColumn> DesignColumns() override { return parts_.DesignColumns(); }
+
+private:
+    TKernElementHandle* RowHandle() {
+        if constexpr (std::is_base_of_v<TfrmProjektEintragList, Base>) return &this->hdlCurrentEintrag;
+        else return nullptr;
+    }
+    TInvoicingListParts parts_;
+};
+
+class TfrmInvoicingList : public TInvoicingListOf<TfrmQorKernGridList> {
+    KERN_CLASS(TfrmInvoicingList, TProvidedForm)
+public:
+    using TInvoicingListOf::TInvoicingListOf;
+};
+
+class TfrmInvoicingEntryList : public TInvoicingListOf<TfrmProjektEintragList> {
+    KERN_CLASS(TfrmInvoicingEntryList, TProvidedForm)
+public:
+    using TInvoicingListOf::TInvoicingListOf;
+};
+
+// The list's in-place combo of that object name (its own or its base's);
+// nullptr for none.
+TKernCombo* InvoicingListCombo(const TfrmQorKernGridList& form, const std::string& name);
+
+#define KALMOR_INVOICING_LIST(Name, Common)                                               \
+    class Name : public Common {                                                          \
+        KERN_CLASS(Name, Common)                                                          \
     public:                                                                               \
-        Name() : TfrmInvoicingList(#Name) {}                                              \
+        Name() : Common(#Name) {}                                                         \
     };
-KALMOR_INVOICING_LIST(TfrmRechnungList)
-KALMOR_INVOICING_LIST(TfrmVorschussList)
-KALMOR_INVOICING_LIST(TfrmSpesenList)
-KALMOR_INVOICING_LIST(TfrmAuslageList)
-KALMOR_INVOICING_LIST(TfrmSpesenTypList)
-KALMOR_INVOICING_LIST(TfrmKreditorList)
-KALMOR_INVOICING_LIST(TfrmZahlungList)
-KALMOR_INVOICING_LIST(TfrmZahlungstypList)
+KALMOR_INVOICING_LIST(TfrmRechnungList, TfrmInvoicingList)
+KALMOR_INVOICING_LIST(TfrmVorschussList, TfrmInvoicingList)
+KALMOR_INVOICING_LIST(TfrmSpesenList, TfrmInvoicingEntryList)
+KALMOR_INVOICING_LIST(TfrmAuslageList, TfrmInvoicingEntryList)
+KALMOR_INVOICING_LIST(TfrmSpesenTypList, TfrmInvoicingList)
+KALMOR_INVOICING_LIST(TfrmKreditorList, TfrmInvoicingList)
+KALMOR_INVOICING_LIST(TfrmZahlungList, TfrmInvoicingList)
+KALMOR_INVOICING_LIST(TfrmZahlungstypList, TfrmInvoicingList)
 #undef KALMOR_INVOICING_LIST
 
-class TfrmLeistungInRechnungList : public TfrmInvoicingList {
-    KERN_CLASS(TfrmLeistungInRechnungList, TfrmInvoicingList)
+class TfrmLeistungInRechnungList : public TfrmInvoicingEntryList {
+    KERN_CLASS(TfrmLeistungInRechnungList, TfrmInvoicingEntryList)
 public:
     TfrmLeistungInRechnungList();
 

@@ -14,6 +14,7 @@
 #include "app/dbmQorU.h"
 #include "app/qorRechnungCommands.h"
 #include "base/ProcessValue.h"
+#include "binding/FontSpec.h"
 #include "business/BusinessClasses.h"
 #include "business/common/CmdFactory.h"
 #include "business/common/qorSessionAccess.h"
@@ -46,6 +47,7 @@ constexpr const char* kMinutes = "MinuteRenderer";
 constinit ProcessValue<TfrmRechnung::TPromptAmount> promptAmount{"guiBusiness.Rechnung.PromptAmount"};
 constinit ProcessValue<TfrmRechnung::TShowMessage> invalidAmount{"guiBusiness.Rechnung.InvalidAmount"};
 constinit ProcessValue<TfrmRechnung::TPickObject> pickObject{"guiBusiness.Rechnung.PickObject"};
+constinit ProcessValue<TfrmRechnung::TExportInvoice> exportInvoice{"guiBusiness.Rechnung.ExportInvoice"};
 
 // The window colour of writable edits.
 constexpr TColor clWindow{static_cast<std::int32_t>(0x80000005u)};
@@ -61,6 +63,7 @@ bool Shown(TKernPersistenceState s) {
 TfrmRechnung::TPromptAmount& TfrmRechnung::PromptAmount() { return *promptAmount; }
 TfrmRechnung::TShowMessage& TfrmRechnung::ShowInvalidAmount() { return *invalidAmount; }
 TfrmRechnung::TPickObject& TfrmRechnung::PickObject() { return *pickObject; }
+TfrmRechnung::TExportInvoice& TfrmRechnung::ExportInvoice() { return *exportInvoice; }
 
 TfrmRechnung::TfrmRechnung() : queVerrechnet(this) {
     setObjectName("frmRechnung");
@@ -68,6 +71,17 @@ TfrmRechnung::TfrmRechnung() : queVerrechnet(this) {
     // minute displays.
     ShowThroughShared(rndAmount_, kTwoDigits);
     ShowThroughShared(rndMinutes_, kMinutes);
+    lblWaehrung = new TKernLabel(pnlTitle, "lblWaehrung");
+    lblWaehrung->setObjectName("lblWaehrung");
+    lblWaehrung->KernProperties().SetExpression("waehrung");
+    lblWaehrung->Alignment = TKernAlignment::Right;
+    lblWaehrung->ParentColor = true;
+    TFontSpec titleFont;
+    titleFont.Name = "DejaVu Sans";
+    titleFont.Size = 12;
+    lblWaehrung->SetBaseFont(titleFont);
+    lblWaehrung->Binding().SetKernHandle(&KernExpressionHandle);
+    pnlTitle->layout()->addWidget(lblWaehrung);
     BuildStandard();
     BuildWeitereInfo();
     BuildAdresse();
@@ -486,7 +500,7 @@ void TfrmRechnung::BuildBuchhaltung() {
     const Column columns[] = {
         {"Konto", "konto", 60, false, true, ""},
         {"PK-Nr", "pknr", 60, false, true, ""},
-        {"OP-Nr", "opnr", 60, false, true, ""},
+        {"OP-Nr", "opnr", 80, false, true, ""},
         {"Text", "buchungstext", 160, false, true, ""},
         {"S/H", "if isthaben then 'H' else 'S' endif", 30, false, false, "translate"},
         {"Netto", "betrag", 80, true, true, kTwoDigits},
@@ -598,7 +612,10 @@ void TfrmRechnung::btnBezahlenClick() {
 void TfrmRechnung::btnExportierenClick() {
     auto* invoice = dynamic_cast<TRechnung*>(GetRootObject());
     if (!invoice) return;
-    ExportInvoiceToOrder(invoice);
+    if (ExportInvoice())
+        ExportInvoice()(invoice);
+    else
+        ExportInvoiceToOrder(invoice);
     if (invoice->ExportiertMember()->GetAsBoolean()) btnExportieren->setEnabled(false);
 }
 

@@ -9,7 +9,8 @@
 // (the invoice's own billing address and the effective address texts) and
 // "Buchhaltung" (voucher number, value date, the cancellation panel shown
 // only with a debtor extension, the payment condition, the post button and
-// the voucher's bookings), then the link-container pages.
+// the voucher's bookings), then the link-container pages. The title shows
+// the invoice's currency at its right.
 //
 // queVerrechnet sets the editing state once per display cycle by the
 // invoice's state and the user's rights (RechnungRules.h); the command
@@ -56,6 +57,8 @@ public:
     TCmdProxy* prxVerrechnen;
     TCmdProxy* prxVerrechnenRueck;
 
+    // The invoice's currency at the right of the title.
+    TKernLabel* lblWaehrung;
     QWidget* tabAdresse;
     QWidget* tabBuchhaltung;
     TKernLabel* lblKunde;
@@ -114,6 +117,10 @@ public:
     using TPickObject = std::function<TKernObject*(QWidget* owner, const std::string& which)>;
     static TPickObject& PickObject();
     static TShowMessage& ShowInvalidAmount();
+    // The export of "Exportieren" to the order interface; a test may stand
+    // in for the interface. Empty: the order extension's export.
+    using TExportInvoice = std::function<void(TRechnung* invoice)>;
+    static TExportInvoice& ExportInvoice();
 
     // ---- handlers
     void btnVerrechnenClick();

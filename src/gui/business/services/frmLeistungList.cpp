@@ -68,20 +68,8 @@ public:
     }
 };
 
-TKernCombo* ActivityCombo(QWidget* parent, const char* name, TKernElementHandle* row, const char* lookup) {
-    auto* combo = Named(new TKernCombo(parent, name), name);
-    combo->hide();
-    TxonKernCombo& rules = combo->Combo();
-    rules.SetLookupHandle(row);
-    rules.SetLookupExpression(lookup);
-    for (auto [member, width] : {std::pair{"code", 120}, std::pair{"text", 300}}) {
-        xongrid::TKernGridColumn* column = rules.Columns().Add();
-        column->KernProperties().SetExpression(member);
-        column->SetWidth(width);
-    }
-    rules.DropDownWidth = 424;
-    return combo;
-}
+// The drop-down columns of the activity combos.
+const std::vector<TComboColumn> kActivityColumns{{"code", 120}, {"text", 300}};
 
 }  // namespace
 
@@ -97,8 +85,9 @@ TfrmLeistungList::TfrmLeistungList()
         column->SetWidth(200);
         cmbBearbeiter->Combo().SetLookupExpression("self");
     }
-    cmbTaetigkeit = ActivityCombo(view, "cmbTaetigkeit", &hdlCurrentEintrag, "taetigkeitenlookup");
-    cmbTaetigkeitOpen = ActivityCombo(view, "cmbTaetigkeitOpen", &hdlCurrentEintrag, "taetigkeitenlookupOpen");
+    cmbTaetigkeit = NewColumnCombo(view, "cmbTaetigkeit", &hdlCurrentEintrag, "taetigkeitenlookup", kActivityColumns);
+    cmbTaetigkeitOpen = NewColumnCombo(view, "cmbTaetigkeitOpen", &hdlCurrentEintrag, "taetigkeitenlookupOpen",
+                                      kActivityColumns);
     ColumnEditors = {{"projekt", cmbProjekt}, {"phase", cmbPhase}, {"bearbeiter", cmbBearbeiter}, {"typ", cmbTaetigkeit}};
 
     hdlCurrentLeistung.SetName("hdlCurrentLeistung");

@@ -31,25 +31,6 @@ namespace {
 
 std::intptr_t FilterKey(TKernObject* root) { return reinterpret_cast<std::intptr_t>(root); }
 
-TKernCombo* LookupCombo(QWidget* parent, const char* name, TKernElementHandle* lookup, const char* expression,
-                        std::initializer_list<std::pair<const char*, int>> columns) {
-    auto* combo = new TKernCombo(parent, name);
-    combo->setObjectName(name);
-    combo->hide();
-    TxonKernCombo& rules = combo->Combo();
-    rules.SetLookupHandle(lookup);
-    rules.SetLookupExpression(expression);
-    int width = 0;
-    for (auto [member, w] : columns) {
-        xongrid::TKernGridColumn* column = rules.Columns().Add();
-        column->KernProperties().SetExpression(member);
-        column->SetWidth(w);
-        width += w;
-    }
-    rules.DropDownWidth = width + 4;
-    return combo;
-}
-
 // A read-only text: the column's expression followed by the member.
 void ReadOnlyText(TKernAsStringRenderer& renderer, const std::string& member) {
     renderer.OnGetAsString = [member](TKernDirectElement* element, int32_t representation, const std::string& expression) {
@@ -136,16 +117,16 @@ TfrmProjektEintragList::TfrmProjektEintragList(QWidget* owner) : TfrmQorKernGrid
     });
 
     QWidget* view = &theGrid->View();
-    cmbProjekt = LookupCombo(view, "cmbProjekt", &hdlLookupBearbeiter, "erfProjekte",
+    cmbProjekt = NewColumnCombo(view, "cmbProjekt", &hdlLookupBearbeiter, "erfProjekte",
                              {{"code", 120}, {"beschrieb", 190}, {"betreffend", 186}});
-    cmbProjektbeschrieb = LookupCombo(view, "cmbProjektbeschrieb", &hdlLookupBearbeiter, "erfprojekte",
+    cmbProjektbeschrieb = NewColumnCombo(view, "cmbProjektbeschrieb", &hdlLookupBearbeiter, "erfprojekte",
                                       {{"beschrieb", 190}, {"betreffend", 186}});
-    cmbProjektBetreffend = LookupCombo(view, "cmbProjektBetreffend", &hdlLookupBearbeiter, "erfprojekte",
+    cmbProjektBetreffend = NewColumnCombo(view, "cmbProjektBetreffend", &hdlLookupBearbeiter, "erfprojekte",
                                        {{"betreffend", 186}, {"code", 120}, {"beschrieb", 190}});
-    cmbPhase = LookupCombo(view, "cmbPhase", &hdlCurrentEintrag, "phasenlookup", {{"code", 150}, {"beschreibung", 300}});
-    cmbPhaseRestricted = LookupCombo(view, "cmbPhaseRestricted", &hdlCurrentEintrag, "phasenlookupRestricted",
+    cmbPhase = NewColumnCombo(view, "cmbPhase", &hdlCurrentEintrag, "phasenlookup", {{"code", 150}, {"beschreibung", 300}});
+    cmbPhaseRestricted = NewColumnCombo(view, "cmbPhaseRestricted", &hdlCurrentEintrag, "phasenlookupRestricted",
                                      {{"code", 150}, {"beschreibung", 300}});
-    cmbPhaseBeschreibung = LookupCombo(view, "cmbPhaseBeschreibung", &hdlCurrentEintrag, "phasenlookup",
+    cmbPhaseBeschreibung = NewColumnCombo(view, "cmbPhaseBeschreibung", &hdlCurrentEintrag, "phasenlookup",
                                        {{"beschreibung", 300}, {"code", 150}});
     edtProjekt = new TKernLinkEdit(view, "edtProjekt");
     edtPhase = new TKernLinkEdit(view, "edtPhase");

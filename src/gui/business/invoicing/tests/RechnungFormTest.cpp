@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,19 +30,27 @@
 #include "business/common/CmdFactory.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/invoicing/tests/InvoicingFixture.h"
+#include "business/common/ExtensionKinds.h"
 #include "business/tests/FakeExtensions.h"
 #include "business/users/RightKinds.h"
 #include "foundation/xonErrors.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/invoicing/InvoicingLists.h"
 #include "gui/business/invoicing/RechnungRules.h"
+#include "gui/business/services/frmProjektEintragList.h"
+#include "base/Exception.h"
 #include "gui/controls/KernCheckBox.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLabel.h"
+#include "gui/controls/xonKernDatePicker.h"
 #include "gui/platform/QtToolkit.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "kern/KernAttributes.h"
+#include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernObjectId.h"
 #include "ocl/KernOcl.h"
@@ -130,7 +140,7 @@ protected:
     TRechnung* invoice = nullptr;
     std::unique_ptr<TKernFIBDatabase> check;
     std::unique_ptr<TfrmRechnung> form;
-    std::unique_ptr<TfrmInvoicingList> list;
+    std::unique_ptr<TfrmQorKernGridList> list;
 };
 
 TEST_F(InvoiceForms, ABilledInvoiceFreezesItsHeaderAndUndoingTheBillingReopensItUnlessPostedOrExported) {
@@ -359,14 +369,14 @@ protected:
         folder->BezeichnungMember()->SetAsString("Liste");
         return folder;
     }
-    TfrmInvoicingList& ShowList(const std::string& formName, TKernObject* root) {
+    TfrmQorKernGridList& ShowList(const std::string& formName, TKernObject* root) {
         const TFormClass cls = [&] {
             for (const TBusinessFormRow& row : BusinessFormRows())
                 if (formName == row.FormName) return row.Form();
             return TFormClass{};
         }();
         std::unique_ptr<TProvidedForm> made = cls.Create();
-        list.reset(dynamic_cast<TfrmInvoicingList*>(made.release()));
+        list.reset(dynamic_cast<TfrmQorKernGridList*>(made.release()));
         list->SetRootObject(root);
         list->resize(900, 300);
         list->show();
@@ -395,42 +405,48 @@ protected:
     TRechnungLeistungLinkTyp* linkType = nullptr;
 };
 
-TEST_F(InvoicingListForms, EachListShowsItsDesignedColumnsInOrderWithAmountsRightAligned) {
+TEST_F(InvoicingListForms, EachListShowsItsDesignedColumnsInOrderWithAmountsRightAlignedAndItsSumsInTheSummaryRow) {
     struct Case {
         const char* form;
         std::vector<std::string> captions;
         std::vector<int> amounts;  // columns after the marker, from 0
         bool addsRows;
+        std::vector<int> summed;  // likewise; none: no summary row
     };
     const Case cases[] = {
-        {"TfrmRechnungList", {"Datum", "Nummer", "Projekt", "Status", "Totalbetrag"}, {4}, false},
+        {"TfrmRechnungList", {"Datum", "Nummer", "Projekt", "Status", "Totalbetrag"}, {4}, false, {4}},
         {"TfrmLeistungInRechnungList",
          {"Projekt", "Phase", "Datum", "Bearbeiter", "Tätigkeit", "Text", "int. Aufwand", "ext. Aufwand", "ext. Ansatz",
           "int. Honorar", "ext. Honorar"},
          {6, 7, 8, 9, 10},
-         false},
-        {"TfrmVorschussList", {"Datum", "Projekt", "Betrag", "Betrag offen"}, {2, 3}, false},
+         false,
+         {6, 7, 9, 10}},
+        {"TfrmVorschussList", {"Datum", "Projekt", "Betrag", "Betrag offen"}, {2, 3}, false, {2, 3}},
         {"TfrmSpesenList",
          {"Projekt", "Phase", "Datum", "Bearbeiter", "Code", "Anz/Betrag", "int. Wert", "ext. Wert", "Text"},
          {5, 6, 7},
-         true},
+         true,
+         {6, 7}},
         {"TfrmAuslageList",
          {"Projekt", "Phase", "Datum", "Bearbeiter", "Code", "Anzahl", "Preis Einkauf", "Preis Verkauf",
           "Total Einkauf", "Total Verkauf", "Text"},
          {5, 6, 7, 8, 9},
-         true},
-        {"TfrmAuslagePositionList", {"Text", "Anzahl", "Preis EK", "Betrag EK", "Betrag VK"}, {1, 2, 3, 4}, true},
+         true,
+         {7, 9}},
+        {"TfrmAuslagePositionList", {"Text", "Anzahl", "Preis EK", "Betrag EK", "Betrag VK"}, {1, 2, 3, 4}, true, {3, 4}},
         {"TfrmSpesenTypList",
          {"Code", "Stückwert Intern", "Stückwert Extern", "Stückwert Kosten", "Text aktuelle Sprache", "Deutsch",
           "Français", "Italiano", "English"},
          {1, 2, 3},
-         false},
+         false,
+         {}},
         {"TfrmKreditorList",
          {"Lieferant", "Datum", "Nummer intern", "Nummer extern", "Status", "", ""},
          {},
-         false},
-        {"TfrmZahlungList", {"Datum", "Konto", "Text", "Betrag"}, {3}, true},
-        {"TfrmZahlungstypList", {"Code", "Bezeichnung"}, {}, false},
+         false,
+         {}},
+        {"TfrmZahlungList", {"Datum", "Konto", "Text", "Betrag"}, {3}, true, {3}},
+        {"TfrmZahlungstypList", {"Code", "Bezeichnung"}, {}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -446,7 +462,10 @@ TEST_F(InvoicingListForms, EachListShowsItsDesignedColumnsInOrderWithAmountsRigh
             EXPECT_EQ(column->Title().GetCaption(), c.captions[i]);
             const bool amount = std::find(c.amounts.begin(), c.amounts.end(), i) != c.amounts.end();
             EXPECT_EQ(column->GetAlignment() == TKernAlignment::Right, amount) << c.captions[i];
+            const bool summed = std::find(c.summed.begin(), c.summed.end(), i) != c.summed.end();
+            EXPECT_EQ(column->GetSummed(), summed) << c.captions[i];
         }
+        EXPECT_EQ(Grid().GetShowSummary(), !c.summed.empty());
     }
 }
 
@@ -521,12 +540,440 @@ TEST_F(InvoicingListForms, TheServiceListsButtonsFollowTheInvoicesStateTheProjec
     DropLinkType();
 }
 
+TEST_F(InvoicingListForms, OnlyTheListsOfProjectEntriesShowTheDateFilterPanelAndItsDateRowsWaitForABox) {
+    const std::vector<std::string> entryLists{"TfrmLeistungInRechnungList", "TfrmSpesenList", "TfrmAuslageList"};
+    for (const TInvoicingList& table : InvoicingLists()) {
+        SCOPED_TRACE(table.FormName);
+        TfrmQorKernGridList& f = ShowList(table.FormName, Folder());
+        auto* entries = dynamic_cast<TfrmProjektEintragList*>(&f);
+        const bool expected = std::find(entryLists.begin(), entryLists.end(), table.FormName) != entryLists.end();
+        ASSERT_EQ(entries != nullptr, expected);
+        if (!entries) {
+            EXPECT_EQ(f.findChild<QCheckBox*>("chkEinzelnerTag"), nullptr);
+            continue;
+        }
+        // A folder carries no dates: both boxes, no date row, above the grid.
+        EXPECT_TRUE(entries->chkEinzelnerTag->isVisible());
+        EXPECT_TRUE(entries->chkDatumsintervall->isVisible());
+        EXPECT_FALSE(entries->chkEinzelnerTag->isChecked() || entries->chkDatumsintervall->isChecked());
+        EXPECT_FALSE(entries->dtpVon->isVisible());
+        EXPECT_FALSE(entries->dtpBis->isVisible());
+        EXPECT_EQ(entries->pnlDateFilter->height(), 30);
+        EXPECT_LT(entries->pnlDateFilter->geometry().bottom(), f.theGrid->mapTo(&f, QPoint(0, 0)).y());
+    }
+}
+
+TEST_F(InvoicingListForms, TheBoxesFilterTheEntriesByDaySumOnlyThoseShownAndComeBackForTheSameContainer) {
+    const TDateTime day = EncodeDate(2026, 3, 2);
+    struct Case {
+        const char* form;
+        std::function<TKernObject*()> root;  // entries on day, day + 1, day + 2
+        const char* caption;                 // the column of their "wertext"
+    };
+    TOrdner* expenses = Folder();
+    TOrdner* outlays = Folder();
+    const std::vector<Case> cases{
+        {"TfrmLeistungInRechnungList",
+         [&]() -> TKernObject* {
+             for (int i = 0; i < 3; ++i) invoice->LeistungenMember()->AddKernObject(Service(30 * (i + 1), "120", day + i));
+             return ServiceContainer(invoice);
+         },
+         "ext. Honorar"},
+        {"TfrmSpesenList",
+         [&]() -> TKernObject* {
+             int d = 0;
+             for (const char* a : {"12.40", "7.35", "100.05"}) expenses->Add(Expense(a, day + d++));
+             return expenses;
+         },
+         "ext. Wert"},
+        {"TfrmAuslageList",
+         [&]() -> TKernObject* {
+             int d = 0;
+             for (const char* a : {"3", "5", "8"}) outlays->Add(Outlay(a, day + d++));
+             return outlays;
+         },
+         "Total Verkauf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        TKernObject* root = c.root();
+        ASSERT_NE(root, nullptr);
+        auto* f = dynamic_cast<TfrmProjektEintragList*>(&ShowList(c.form, root));
+        ASSERT_NE(f, nullptr);
+        const auto shown = [&] {
+            std::vector<TKernObject*> rows;
+            TKernList* list = f->KernListHandle.GetList();
+            for (int i = 0; list && i < list->Count(); ++i) rows.push_back(dynamic_cast<TKernObject*>(list->GetElement(i)));
+            return rows;
+        };
+        const auto sum = [&] {
+            xongrid::TKernGridColumns& columns = Grid().Columns();
+            for (int i = 0; i < columns.Count(); ++i)
+                if (columns.GetItem(i)->Title().GetCaption() == c.caption) return columns.GetItem(i)->GetSumText();
+            return std::string("no column");
+        };
+        // The sum of the rows shown as the entries' own amounts give it.
+        const auto expected = [&] {
+            Currency total;
+            for (TKernObject* row : shown())
+                total.Scaled += static_cast<TBACurrency*>(row->MemberByName("wertext"))->GetAsCurrency().Scaled;
+            TxonCurrency text(nullptr);
+            text.SetAsCurrency(total);
+            return text.GetStringRepresentation(1);
+        };
+        const std::vector<TKernObject*> all = shown();
+        ASSERT_EQ(all.size(), 3u);
+        const std::string whole = sum();
+        ASSERT_EQ(whole, expected());
+        const auto onDays = [&](std::initializer_list<int> days) {
+            std::vector<TKernObject*> rows;
+            for (TKernObject* row : all)
+                for (int d : days)
+                    if (static_cast<TBADateTime*>(row->MemberByName("datum"))->GetAsDateTime() == day + d) rows.push_back(row);
+            return rows;
+        };
+
+        f->dtpVon->SetDate(day + 1);
+        QTest::mouseClick(f->chkEinzelnerTag, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(shown(), onDays({1}));
+        EXPECT_TRUE(f->dtpVon->isVisible());
+        EXPECT_FALSE(f->dtpBis->isVisible());
+        EXPECT_EQ(sum(), expected());
+        EXPECT_NE(sum(), whole);
+
+        f->dtpBis->SetDate(day + 2);
+        QTest::mouseClick(f->chkDatumsintervall, Qt::LeftButton);
+        Round();
+        EXPECT_FALSE(f->chkEinzelnerTag->isChecked());
+        EXPECT_EQ(shown(), onDays({1, 2}));
+        EXPECT_TRUE(f->dtpBis->isVisible());
+        EXPECT_EQ(f->pnlDateFilter->height(), 53);
+        EXPECT_EQ(sum(), expected());
+        // The day button moves the first date: the interval takes in day 0.
+        QTest::mouseClick(f->btnVonZurueck, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(shown().size(), 3u);
+
+        // Opened again on the same container: the interval as it was.
+        f = dynamic_cast<TfrmProjektEintragList*>(&ShowList(c.form, root));
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->chkDatumsintervall->isChecked());
+        EXPECT_EQ(DateOf(f->dtpVon->GetDate()), day);
+        EXPECT_EQ(DateOf(f->dtpBis->GetDate()), day + 2);
+        f->btnBisZurueck->click();
+        Round();
+        EXPECT_EQ(shown(), onDays({0, 1}));
+        // Clearing the box shows every entry again.
+        QTest::mouseClick(f->chkDatumsintervall, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(shown().size(), 3u);
+        EXPECT_FALSE(f->dtpVon->isVisible());
+        EXPECT_EQ(sum(), whole);
+    }
+    DropLinkType();
+}
+
+TEST_F(InvoicingListForms, TheExpenseListOfAnEmployeesDayShowsThatDayAndDatesItsNewRowOnIt) {
+    const TDateTime day = EncodeDate(2026, 3, 2);
+    Expense("12.40", day);
+    Expense("7.35", day + 1);
+    Save();
+    auto* expensesType = space.New<TBearbeiterOffeneSpesenLinkTyp>("BearbeiterOffeneSpesenLinkTyp");
+    auto* container = space.New<TDateFilterContainer>("DateFilterContainer");
+    container->SetRolleObject(expensesType->RolleAObject());
+    container->ParentEintragMember()->SetKernObject(user);
+    container->FilteredMember()->SetAsBoolean(true);
+    container->VonDatumMember()->SetAsDateTime(day);
+    container->BisDatumMember()->SetAsDateTime(day);
+    auto* f = dynamic_cast<TfrmProjektEintragList*>(&ShowList("TfrmSpesenList", container));
+    ASSERT_NE(f, nullptr);
+    const auto datesShown = [&] {
+        std::vector<TDateTime> dates;
+        TKernList* list = f->KernListHandle.GetList();
+        for (int i = 0; list && i < list->Count(); ++i)
+            dates.push_back(static_cast<TSpesen*>(list->GetElement(i))->DatumMember()->GetAsDateTime());
+        return dates;
+    };
+    EXPECT_TRUE(f->chkEinzelnerTag->isChecked());
+    EXPECT_TRUE(f->dtpVon->isVisible());
+    EXPECT_FALSE(f->dtpBis->isVisible());
+    EXPECT_EQ(datesShown(), std::vector<TDateTime>{day});
+    const auto ghostDate = [&] {
+        int column = -1;
+        for (int i = 0; i < Grid().Columns().Count(); ++i)
+            if (Grid().Columns().GetItem(i)->KernProperties().GetExpression() == "datum") column = i;
+        auto* ghost = dynamic_cast<TKernAttribute*>(f->theGridEditing->Editor().GhostElement(column));
+        return ghost ? ghost->GetStringRepresentation(1) : std::string("no new row");
+    };
+    EXPECT_EQ(ghostDate(), "02.03.2026");
+    // The next day: both dates of the container move, and so do the rows
+    // and the new row's date.
+    QTest::mouseClick(f->btnVonVor, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(container->VonDatumMember()->GetAsDateTime(), day + 1);
+    EXPECT_EQ(container->BisDatumMember()->GetAsDateTime(), day + 1);
+    EXPECT_EQ(datesShown(), std::vector<TDateTime>{day + 1});
+    EXPECT_EQ(ghostDate(), "03.03.2026");
+    list.reset();
+    Round();
+    expensesType->DoDelete();
+    Save();
+}
+
+TEST_F(InvoiceForms, TheTitleShowsTheInvoicesCurrencyAtItsRight) {
+    chf->BezeichnungMember()->SetAsString("Schweizer Franken");
+    chf->ZeichenMember()->SetAsString("CHF");
+    TfrmRechnung& f = Open(invoice);
+    ASSERT_EQ(invoice->WaehrungObject(), chf);
+    EXPECT_EQ(f.lblWaehrung->parentWidget(), f.pnlTitle);
+    EXPECT_EQ(f.lblWaehrung->Text(), chf->GetStringRepresentation(1));
+    EXPECT_FALSE(f.lblWaehrung->Text().empty());
+    EXPECT_GT(f.lblWaehrung->geometry().left(), f.lblTitle->geometry().right());
+    // Another currency of the project shows on the title.
+    auto* eur = space.New<TWaehrung>("Waehrung");
+    eur->BezeichnungMember()->SetAsString("Euro");
+    eur->ZeichenMember()->SetAsString("EUR");
+    projekt->SetWaehrungObject(eur);
+    Round();
+    EXPECT_EQ(f.lblWaehrung->Text(), eur->GetStringRepresentation(1));
+}
+
+TEST_F(InvoiceForms, ExportingNeedsTheOrderExtensionABilledInvoiceAndThePostingRightAndThenBlocksBilling) {
+    OnInvoice(60, "120");
+    TfrmRechnung& without = Open(invoice);
+    EXPECT_TRUE(without.pnlExport->isHidden());
+    std::shared_ptr<FakeAuftragExtension> auftrag = InstallAuftrag();
+    struct Reset {
+        ~Reset() { TExtensionKinds::SetAuftragExtension(nullptr); }
+    } reset;
+    std::vector<TRechnung*> exported;
+    bool fails = false;
+    TfrmRechnung::ExportInvoice() = [&](TRechnung* r) {
+        if (fails) throw Exception("Auftrag nicht erreichbar");
+        exported.push_back(r);
+        r->ExportiertMember()->SetAsBoolean(true);
+    };
+    struct Case {
+        const char* what;
+        bool billed;
+        bool posting;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"open", false, true, false},
+        {"billed without the posting right", true, false, false},
+        {"billed", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.billed && !invoice->VerrechnetMember()->GetAsBoolean()) invoice->MakeVerrechnet();
+        Rights(c.posting);
+        TfrmRechnung& f = Open(invoice);
+        ASSERT_FALSE(f.pnlExport->isHidden());
+        EXPECT_EQ(f.btnExportieren->isEnabled(), c.enabled);
+    }
+    TfrmRechnung& f = Open(invoice);
+    // A failed export leaves the invoice as it was and the button enabled.
+    fails = true;
+    EXPECT_EQ(MessageOf<Exception>([&] { f.btnExportierenClick(); }), "Auftrag nicht erreichbar");
+    EXPECT_TRUE(f.btnExportieren->isEnabled());
+    EXPECT_FALSE(invoice->ExportiertMember()->GetAsBoolean());
+    fails = false;
+    f.btnExportierenClick();
+    Round();
+    EXPECT_EQ(exported, std::vector<TRechnung*>{invoice});
+    EXPECT_FALSE(f.btnExportieren->isEnabled());
+    EXPECT_TRUE(f.chkExportiert->Checked());
+    // Exported: billing cannot be undone, from the button or its command.
+    EXPECT_FALSE(f.btnVerrechnen->isEnabled());
+    f.btnVerrechnenClick();
+    EXPECT_TRUE(invoice->VerrechnetMember()->GetAsBoolean());
+    TfrmRechnung::ExportInvoice() = nullptr;
+}
+
+TEST_F(InvoicingListForms, LinkColumnsEditInTheListsCombosAndHiddenCombosWaitForADefinitionNamingThem) {
+    struct Case {
+        const char* form;
+        std::vector<std::pair<std::string, std::string>> edited;  // caption, combo
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {
+        {"TfrmLeistungInRechnungList",
+         {{"Projekt", "cmbProjekt"}, {"Phase", "cmbPhase"}, {"Bearbeiter", "cmbBearbeiter"},
+          {"Tätigkeit", "cmbTaetigkeit"}},
+         {}},
+        {"TfrmVorschussList", {{"Projekt", "cmbProjekt"}}, {}},
+        {"TfrmSpesenList",
+         {{"Projekt", "cmbProjekt"}, {"Phase", "cmbPhase"}, {"Bearbeiter", "cmbBearbeiter"}, {"Code", "cmbTyp"}},
+         {"cmbWaehrung"}},
+        {"TfrmAuslageList",
+         {{"Projekt", "cmbProjekt"}, {"Phase", "cmbPhase"}, {"Bearbeiter", "cmbBearbeiter"}, {"Code", "cmbTyp"}},
+         {"cmbWaehrung", "cmbStatus"}},
+        {"TfrmZahlungList", {{"Konto", "cmbKonto"}}, {}},
+        {"TfrmRechnungList", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        TfrmQorKernGridList& f = ShowList(c.form, Folder());
+        xongrid::TKernGridColumns& columns = Grid().Columns();
+        std::vector<std::pair<std::string, std::string>> edited;
+        std::vector<TxonKernCombo*> attached;
+        for (int i = 1; i < columns.Count(); ++i) {
+            TxonKernCombo* combo = f.theGridEditing->Editor().ColumnControl(i).Combo;
+            if (!combo) continue;
+            attached.push_back(combo);
+            for (const auto& [caption, name] : c.edited)
+                if (InvoicingListCombo(f, name) && &InvoicingListCombo(f, name)->Combo() == combo)
+                    edited.emplace_back(columns.GetItem(i)->Title().GetCaption(), name);
+        }
+        EXPECT_EQ(edited, c.edited);
+        EXPECT_EQ(attached.size(), c.edited.size());
+        for (const std::string& name : c.hidden) {
+            TKernCombo* combo = InvoicingListCombo(f, name);
+            ASSERT_NE(combo, nullptr) << name;
+            EXPECT_EQ(std::count(attached.begin(), attached.end(), &combo->Combo()), 0) << name;
+            EXPECT_FALSE(combo->isVisible()) << name;
+        }
+    }
+    // The phase combo looks up on the current row: the phases of its project.
+    TOrdner* expenses = Folder();
+    expenses->Add(Expense("12.50"));
+    TfrmQorKernGridList& spesen = ShowList("TfrmSpesenList", expenses);
+    Grid().SetCurrentCell(2, Grid().GetFixedRows());
+    Round();
+    ASSERT_TRUE(spesen.theGridEditing->OpenEditor());
+    ASSERT_EQ(spesen.theGridEditing->EditorWidget(), InvoicingListCombo(spesen, "cmbPhase"));
+    TKernList* phases = InvoicingListCombo(spesen, "cmbPhase")->Combo().LookupList().GetList();
+    ASSERT_NE(phases, nullptr);
+    ASSERT_EQ(phases->Count(), 1);
+    EXPECT_EQ(phases->GetElement(0), phase);
+    spesen.theGridEditing->CloseEditor(false);
+
+    // The outlay status chooses among the values of its value set, sorted,
+    // so that a new row's placeholder holds a value.
+    TfrmQorKernGridList& outlays = ShowList("TfrmAuslageList", Folder());
+    auto* values = dynamic_cast<TKernValueSetHandle*>(InvoicingListCombo(outlays, "cmbStatus")->Combo().GetLookupHandle());
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->GetValueSetName(), "AuslageStatus");
+    EXPECT_TRUE(values->Sorted);
+}
+
+TEST_F(InvoicingListForms, ThePaymentAccountComboOffersOnlyActivePaymentTypesByCodeAndWritesTheChoice) {
+    const auto type = [&](const char* code, bool active) {
+        auto* t = space.New<TZahlungsTyp>("ZahlungsTyp");
+        t->codeMember()->SetAsString(code);
+        t->BezeichnungMember()->SetAsString(std::string("Konto ") + code);
+        t->aktivMember()->SetAsBoolean(active);
+        return t;
+    };
+    TZahlungsTyp* post = type("PC", true);
+    type("AL", false);
+    TZahlungsTyp* bank = type("BK", true);
+    TOrdner* folder = Folder();
+    auto* z = space.New<TZahlung>("Zahlung");
+    z->BetragMember()->SetAsCurrency(Amount("250"));
+    z->SettypObject(post);
+    folder->Add(z);
+    TfrmQorKernGridList& f = ShowList("TfrmZahlungList", folder);
+    Grid().SetCurrentCell(2, Grid().GetFixedRows());
+    Round();
+    ASSERT_TRUE(f.theGridEditing->OpenEditor());
+    Round();
+    TKernCombo* combo = InvoicingListCombo(f, "cmbKonto");
+    ASSERT_EQ(f.theGridEditing->EditorWidget(), combo);
+    EXPECT_EQ(combo->text().toStdString(), "PC");
+    TKernList* offered = combo->Combo().LookupList().GetList();
+    ASSERT_NE(offered, nullptr);
+    std::vector<TKernElement*> types;
+    for (int i = 0; i < offered->Count(); ++i) types.push_back(offered->GetElement(i));
+    EXPECT_EQ(types, (std::vector<TKernElement*>{bank, post}));
+    // Typed "B" finds the bank, Enter writes it into the payment's link.
+    QTest::keyClick(combo, Qt::Key_B);
+    QTest::keyClick(combo, Qt::Key_Return);
+    Round();
+    EXPECT_EQ(z->typObject(), bank);
+    f.theGridEditing->CloseEditor(true);
+    Round();
+    EXPECT_EQ(Grid().Columns().GetItem(2)->KernProperties().GetExpression(), "typ");
+}
+
+TEST_F(InvoicingListForms, MovingAnOutlayPositionRenumbersTheOrderStopsAtEitherEndAndClearsTheSortOrders) {
+    TOrdner* folder = Folder();
+    std::vector<TAuslagePosition*> positions;
+    for (const char* text : {"Ordner", "Kopien", "Porto"}) {
+        auto* p = space.New<TAuslagePosition>("AuslagePosition");
+        p->TextMember()->SetAsString(text);
+        p->OrderIdxMember()->SetAsInteger(static_cast<int32_t>(positions.size()) * 10 + 5);
+        folder->Add(p);
+        positions.push_back(p);
+    }
+    auto& f = static_cast<TfrmAuslagePositionList&>(ShowList("TfrmAuslagePositionList", folder));
+    const auto order = [&] {
+        std::vector<std::string> texts;
+        TKernList* shown = f.KernListHandle.GetList();
+        for (int i = 0; shown && i < shown->Count(); ++i)
+            texts.push_back(static_cast<TAuslagePosition*>(shown->GetElement(i))->TextMember()->GetAsString());
+        return texts;
+    };
+    const auto indexes = [&] {
+        std::vector<int32_t> result;
+        for (TAuslagePosition* p : positions) result.push_back(p->OrderIdxMember()->GetAsInteger());
+        return result;
+    };
+    // Selects the position in the rows as they show.
+    const auto select = [&](TAuslagePosition* p) {
+        TKernList* shown = f.KernListHandle.GetList();
+        for (int i = 0; shown && i < shown->Count(); ++i)
+            if (shown->GetElement(i) == p) Grid().SetCurrentCell(1, Grid().GetFixedRows() + i);
+        Round();
+        ASSERT_EQ(f.GetCurrentObject(), p);
+    };
+    TAuslagePosition* ordner = positions[0];
+    TAuslagePosition* porto = positions[2];
+    ASSERT_EQ(order(), (std::vector<std::string>{"Ordner", "Kopien", "Porto"}));
+    struct Case {
+        const char* what;
+        TAuslagePosition* moved;
+        bool up;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"the first up", ordner, true, {"Ordner", "Kopien", "Porto"}},
+        {"the last down", porto, false, {"Ordner", "Kopien", "Porto"}},
+        {"the last up", porto, true, {"Ordner", "Porto", "Kopien"}},
+        {"the first down", ordner, false, {"Porto", "Ordner", "Kopien"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The rows sorted by their text the other way round: the move
+        // follows the stored order all the same.
+        Grid().Columns().GetItem(1)->SetOrder(coDescending);
+        Round();
+        select(c.moved);
+        QTest::mouseClick(c.up ? f.btnOrderUp : f.btnOrderDown, Qt::LeftButton);
+        Round();
+        for (int i = 0; i < Grid().Columns().Count(); ++i) EXPECT_EQ(Grid().Columns().GetItem(i)->GetOrder(), coNone);
+        EXPECT_EQ(order(), c.order) << ::testing::PrintToString(indexes());
+        if (c.order == std::vector<std::string>{"Ordner", "Kopien", "Porto"}) {
+            EXPECT_EQ(indexes(), (std::vector<int32_t>{5, 15, 25})) << "a move beyond the end changes nothing";
+        }
+    }
+    // Renumbered 0, 1, 2 in the new order: Porto, Ordner, Kopien.
+    EXPECT_EQ(indexes(), (std::vector<int32_t>{1, 2, 0}));
+}
+
 // ---- pictures
 
 TEST_F(InvoiceForms, Screenshot) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
     TdmIcons icons;
     projekt->CodeMember()->SetAsString("2026-014 Schulhaus Wiesental");
+    chf->BezeichnungMember()->SetAsString("Schweizer Franken");
+    chf->ZeichenMember()->SetAsString("CHF");
+    auto* kunde = space.New<TFirma>("Firma");
+    kunde->NameMember()->SetAsString("Gemeinde Wiesental");
+    projekt->SetKundeObject(kunde);
     invoice->DatumMember()->SetAsDate(EncodeDate(2026, 3, 31));
     invoice->VonMember()->SetAsDate(EncodeDate(2026, 3, 1));
     invoice->BisMember()->SetAsDate(EncodeDate(2026, 3, 31));
@@ -553,16 +1000,63 @@ TEST_F(InvoiceForms, Screenshot) {
 TEST_F(InvoicingListForms, Screenshot) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
     TdmIcons icons;
+    projekt->CodeMember()->SetAsString("2026-014");
+    user->NameMember()->SetAsString("Meier");
     OnInvoice(270, "145")->TextMember()->SetAsString("Bauleitung Rohbau");
     OnInvoice(95, "145")->TextMember()->SetAsString("Sitzung mit Bauherrschaft");
     OnInvoice(30, "120")->TextMember()->SetAsString("Telefonate");
+    TKernObjectList* services = invoice->LeistungenMember();
+    for (int i = 0; i < services->Count(); ++i)
+        static_cast<TOffeneLeistung*>(services->GetKernObject(i))->SetBearbeiter(user);
     TKernObject* container = ServiceContainer(invoice);
     ASSERT_NE(container, nullptr);
-    TfrmInvoicingList& f = ShowList("TfrmLeistungInRechnungList", container);
+    TfrmQorKernGridList& f = ShowList("TfrmLeistungInRechnungList", container);
     f.resize(1060, 300);
     Round();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "InvoiceServiceList"));
+
+    // The expenses of an interval and the outlays of one day.
+    TOrdner* expenses = Folder();
+    const TDateTime day = EncodeDate(2026, 3, 2);
+    int offset = 0;
+    for (const auto& [amount, text] : {std::pair{"38.60", "Bahnbillett Bern retour"}, std::pair{"24.50", "Mittagessen"},
+                                       std::pair{"1250.00", "Hotel drei Nächte"}}) {
+        TOffeneSpesen* e = Expense(amount, day + offset++);
+        e->TextMember()->SetAsString(text);
+        expenses->Add(e);
+    }
+    auto* spesen = dynamic_cast<TfrmProjektEintragList*>(&ShowList("TfrmSpesenList", expenses));
+    ASSERT_NE(spesen, nullptr);
+    spesen->resize(1000, 300);
+    spesen->dtpVon->SetDate(day);
+    spesen->dtpBis->SetDate(day + 1);
+    spesen->chkDatumsintervall->click();
+    Round();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(spesen));
+    EXPECT_TRUE(SavedScreenshot(*spesen, KALMOR_SCREENSHOT_FOLDER, "ExpenseList"));
+    spesen->chkDatumsintervall->click();
+    Round();
+
+    TOrdner* outlays = Folder();
+    for (const auto& [amount, text] : {std::pair{"2", "Planplots A0"}, std::pair{"12", "Kopien farbig"}}) {
+        TOffeneAuslage* o = Outlay(amount, day);
+        o->TextMember()->SetAsString(text);
+        o->MarginMember()->SetToNull();  // priced by the piece
+        o->WertProEinheitIntMember()->SetAsCurrency(Amount("4.80"));
+        o->WertProEinheitExtMember()->SetAsCurrency(Amount("6.50"));
+        outlays->Add(o);
+    }
+    auto* auslagen = dynamic_cast<TfrmProjektEintragList*>(&ShowList("TfrmAuslageList", outlays));
+    ASSERT_NE(auslagen, nullptr);
+    auslagen->resize(1060, 300);
+    auslagen->dtpVon->SetDate(day);
+    auslagen->chkEinzelnerTag->click();
+    Round();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(auslagen));
+    EXPECT_TRUE(SavedScreenshot(*auslagen, KALMOR_SCREENSHOT_FOLDER, "OutlayList"));
+    auslagen->chkEinzelnerTag->click();
+    Round();
     DropLinkType();
 }
 
