@@ -34,14 +34,34 @@ int AssignOutlays(TKreditor* invoice, const std::vector<TAuslage*>& outlays, TQo
     for (TAuslage* outlay : outlays)
         if (outlay && outlay->KreditorObject() != invoice && outlay->CheckRight(session, kRightWrite, "kreditor"))
             movable.push_back(outlay);
-    std::vector<std::pair<TAuslage*, TKreditor*>> done;
+    // What joining the invoice changes besides the link: the outlay's
+    // status and supplier, the invoice's text.
+    struct Before {
+        TAuslage* outlay;
+        TKreditor* kreditor;
+        TAbstractAdresseintrag* lieferant;
+        bool statusNull;
+        int32_t status;
+    };
+    std::vector<Before> done;
+    const std::string text = invoice->textMember()->GetAsString();
     try {
         for (TAuslage* outlay : movable) {
-            done.emplace_back(outlay, outlay->KreditorObject());
+            done.push_back({outlay, outlay->KreditorObject(), outlay->LieferantObject(), outlay->StatusMember()->IsNull(),
+                            outlay->StatusMember()->IsNull() ? 0 : outlay->StatusMember()->GetAsInteger()});
             outlay->SetKreditorObject(invoice);
         }
     } catch (...) {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) it->first->SetKreditorObject(it->second);
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            it->outlay->SetKreditorObject(it->kreditor);
+            it->outlay->SetLieferantObject(it->lieferant);
+            if (!it->outlay->StatusMember()->GetMutable()) continue;
+            if (it->statusNull)
+                it->outlay->StatusMember()->SetToNull();
+            else
+                it->outlay->StatusMember()->SetAsInteger(it->status);
+        }
+        invoice->textMember()->SetAsString(text);
         throw;
     }
     return static_cast<int>(movable.size());

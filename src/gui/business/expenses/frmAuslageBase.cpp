@@ -538,10 +538,15 @@ TfrmAuslage::TfrmAuslage() {
         auto* rows = new QGridLayout(box);
         rows->addWidget(edit, 0, 0);
         rows->addWidget(memo, 1, 0);
-        auto* texts = new QVBoxLayout;
-        for (const char* note : notes) texts->addWidget(new QLabel(Tr(note), box));
-        texts->addStretch(1);
-        rows->addLayout(texts, 1, 1);
+        // The notes beside the memo in a column of one width on all three
+        // groups, so that the edits and memos line up.
+        auto* texts = new QWidget(box);
+        texts->setFixedWidth(270);
+        auto* lines = new QVBoxLayout(texts);
+        lines->setContentsMargins(0, 0, 0, 0);
+        for (const char* note : notes) lines->addWidget(new QLabel(Tr(note), texts));
+        lines->addStretch(1);
+        rows->addWidget(texts, 1, 1);
         rows->setColumnStretch(0, 1);
         addresses->addWidget(box);
     };

@@ -299,6 +299,8 @@ TEST_F(OutlayAddresses, ScreenshotOfAnOutlay) {
     outlay->AnzahlMember()->SetAsCurrency(Currency::FromScaled(240000));
     outlay->WertProEinheitIntMember()->SetAsCurrency(Currency::FromScaled(184500));
     outlay->WertProEinheitExtMember()->SetAsCurrency(Currency::FromScaled(215000));
+    outlay->HasMarginSetter(false);
+    outlay->SetxMWSTTypEKObject(vat);
     auto& f = Open<TfrmAuslage>(outlay, 760, 760);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "OutlayForm"));

@@ -121,6 +121,31 @@ TEST_F(CreditorForm, AssigningByOrderCodeMovesTheOutlaysTheUserMayWriteAndSaysWh
     EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(CreditorForm, AnAssignmentThatFailsPartWayLeavesEveryOutlayAsItWas) {
+    TOffeneAuslage* first = Outlay("K-9");
+    TOffeneAuslage* failing = Outlay("K-9");
+    // Its status cannot change, and an outlay that joins a creditor invoice
+    // takes the status "received": its assignment raises after the link.
+    failing->StatusMember()->MakeImmutable();
+    auto* supplier = New<TFirma>("Firma");
+    invoice->SetLieferantObject(supplier);
+    invoice->textMember()->SetAsString("");
+    const int32_t status = first->StatusMember()->GetAsInteger();
+    std::string error;
+    try {
+        kreditorrules::AssignOutlays(invoice, {first, failing}, space->Session());
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(first->KreditorObject(), nullptr);
+    EXPECT_EQ(first->StatusMember()->GetAsInteger(), status);
+    EXPECT_EQ(first->LieferantObject(), nullptr);
+    EXPECT_EQ(failing->KreditorObject(), nullptr);
+    EXPECT_EQ(invoice->textMember()->GetAsString(), "");
+    EXPECT_TRUE(Assigned().empty());
+}
+
 TEST_F(CreditorForm, TheAmountGoesOntoTheOnlyOutlayAndTheButtonNeedsExactlyOne) {
     invoice->BetragBruttoMember()->SetAsCurrency(Currency::FromScaled(1081000));
     auto& f = Open<TfrmKreditor>(invoice);
