@@ -17,6 +17,8 @@
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
 #include "gui/dialogs/SqlOrdnerDlg.h"
+#include "gui/forms/frmQorKernSingle.h"
+#include "kern/KernRTInfo.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor::moneyforms {
@@ -173,6 +175,20 @@ TKernObject* ChooseAddress(QWidget* owner, const char* title, bool supplier) {
     const std::string where = supplier && GetBoolProperty("FilterLieferantOnKrediCode") ? "kredicode <> ''" : "";
     TKernObject* chosen = SearchAddress()(owner, Translate(title), where);
     return dynamic_cast<TAdresseintrag*>(chosen) ? chosen : nullptr;
+}
+
+void TitleByCaption(TfrmQorKernSingle& form) {
+    TfrmQorKernSingle* shown = &form;
+    form.titleRenderer.OnGetAsString = [shown](TKernDirectElement* element, int32_t representation,
+                                               const std::string&) {
+        std::string title = SingleFormTitle(element, representation);
+        auto* entry = dynamic_cast<TEintrag*>(element ? element->GetValue() : nullptr);
+        if (!entry || shown->windowTitle().isEmpty()) return title;
+        const std::string model = entry->GetKernClassRTInfo()->GetModelName();
+        const std::string bare = Translate(model) + ": ";
+        if (entry->GetDisplayClassName(nullptr, 0) != model || title.rfind(bare, 0) != 0) return title;
+        return shown->windowTitle().toStdString() + ": " + title.substr(bare.size());
+    };
 }
 
 bool MayWrite(TKernObject* object, const std::string& member) {

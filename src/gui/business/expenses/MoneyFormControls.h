@@ -21,6 +21,7 @@ class TQorStringRenderer;
 
 namespace kalmor {
 
+class TfrmQorKernSingle;
 class TKernCheckBox;
 class TKernObject;
 class TKernCombo;
@@ -108,6 +109,12 @@ TSearchAddress& SearchAddress();
 // else. A supplier's search offers only addresses with a creditor code
 // while the setting "FilterLieferantOnKrediCode" is set.
 TKernObject* ChooseAddress(QWidget* owner, const char* title, bool supplier);
+
+// The form's title names the class by the form's caption ("Währung: EUR",
+// "Auslage: ...") where the single form would print the bare model name
+// ("Waehrung", "OffeneAuslage"); a class name given by the class settings
+// and the title of an unreadable object stay as they are.
+void TitleByCaption(TfrmQorKernSingle& form);
 
 // Whether the logged-in user may write the member of the business object
 // (false for anything else).

@@ -82,6 +82,7 @@ TfrmAuslageBase::TSelectVat& TfrmAuslageBase::SelectVat() {
 TfrmAuslageBase::TfrmAuslageBase()
     : queBrutto(this), queMarge(this), quePriceMarginEnable(this), queExtZeroReason(this), queImgAccess(this) {
     setObjectName("frmAuslageBase");
+    TitleByCaption(*this);
     resize(720, 680);
     TKernElementHandle* root = &KernExpressionHandle;
     TdbmQOR* module = dbmQOR();

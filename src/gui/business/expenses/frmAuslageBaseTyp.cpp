@@ -75,6 +75,7 @@ TKernEdit* EllipsisEdit(QWidget* parent, const char* name, const std::string& ex
 
 TfrmAuslageBaseTyp::TfrmAuslageBaseTyp() {
     setObjectName("frmAuslageBaseTyp");
+    TitleByCaption(*this);
     resize(600, 560);
     TKernElementHandle* root = &KernExpressionHandle;
     QWidget* tab = tabStandard;

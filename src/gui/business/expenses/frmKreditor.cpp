@@ -61,6 +61,7 @@ TfrmKreditor::TSelectKondition& TfrmKreditor::SelectKondition() {
 TfrmKreditor::TfrmKreditor() : queBetragButton(this), queGebucht(this) {
     setObjectName("frmKreditor");
     setWindowTitle(Tr("Kreditor"));
+    TitleByCaption(*this);
     resize(720, 640);
     TKernElementHandle* root = &KernExpressionHandle;
     TdbmQOR* module = dbmQOR();

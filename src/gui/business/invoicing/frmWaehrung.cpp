@@ -73,6 +73,7 @@ TfrmWaehrung::TPromptDate& TfrmWaehrung::PromptDate() {
 TfrmWaehrung::TfrmWaehrung() {
     setObjectName("frmWaehrung");
     setWindowTitle(Tr("Währung"));
+    TitleByCaption(*this);
     resize(560, 480);
     TKernElementHandle* root = &KernExpressionHandle;
     QWidget* tab = tabStandard;
