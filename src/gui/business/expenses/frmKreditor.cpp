@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/dbmQorU.h"
+#include "binding/Color.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
@@ -210,6 +211,8 @@ TfrmKreditor::TfrmKreditor() : queBetragButton(this), queGebucht(this) {
     booking->addWidget(new QLabel(Tr("Buchungen:"), tabBuchhaltung));
     grdBuchungen = BookingsGrid(tabBuchhaltung, hdlBuchungen, shared_);
     booking->addWidget(grdBuchungen, 1);
+
+    for (TKernEdit* fixed : {edtBelegnummer, edtKrediCode, edtBelegNr, edtBuchDatum}) fixed->SetBaseColor(clBtnFace);
 
     queBetragButton.Name = "queBetragButton";
     queBetragButton.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool resubscribe) {

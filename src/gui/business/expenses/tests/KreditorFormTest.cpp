@@ -217,6 +217,48 @@ TEST_F(CreditorForm, PostingIsEnabledOnlyWhenConsistentNotForwardedAndWithTheRig
     EXPECT_EQ(f.btnBuchen->text().toStdString(), "&Stornieren");
 }
 
+TEST_F(CreditorForm, ThePostingsRefusalReachesTheUserUnchangedAndThePaymentConditionMustBeACreditorOne) {
+    auto* supplier = New<TFirma>("Firma");
+    supplier->KrediCodeMember()->SetAsString("K-4711");
+    invoice->SetLieferantObject(supplier);
+    invoice->BetragBruttoMember()->SetAsCurrency(Currency::FromScaled(1081000));
+    TOffeneAuslage* outlay = Outlay("P-2", 1081000);
+    outlay->SetKreditorObject(invoice);
+    auto& f = Open<TfrmKreditor>(invoice);
+    ASSERT_TRUE(f.btnBuchen->isEnabled());
+    // An outlay without type and employee is not valid: the invoice refuses.
+    ASSERT_FALSE(outlay->IsValidMember()->GetAsBoolean());
+    std::string refusal;
+    try {
+        f.btnBuchenClick();
+    } catch (const std::exception& e) {
+        refusal = e.what();
+    }
+    std::string expected;
+    try {
+        invoice->Buchen();
+    } catch (const std::exception& e) {
+        expected = e.what();
+    }
+    EXPECT_FALSE(refusal.empty());
+    EXPECT_EQ(refusal, expected);
+    EXPECT_TRUE(kredi->Posted.empty());
+    EXPECT_FALSE(invoice->gebuchtMember()->GetAsBoolean());
+
+    auto* kredi = New<TKrediKondition>("KrediKondition");
+    auto* debi = New<TDebiKondition>("DebiKondition");
+    TKernObject* answer = nullptr;
+    const TfrmKreditor::TSelectKondition save = TfrmKreditor::SelectKondition();
+    TfrmKreditor::SelectKondition() = [&answer] { return answer; };
+    for (auto [picked, taken] : {std::pair<TKernObject*, bool>{debi, false}, {kredi, true}, {nullptr, false}}) {
+        TKernObject* value = invoice;  // stands for the current value
+        answer = picked;
+        f.edtKrediKondSelectObject(value);
+        EXPECT_EQ(value, taken ? picked : invoice);
+    }
+    TfrmKreditor::SelectKondition() = save;
+}
+
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(CreditorForm, Screenshot) {
     TdmIcons icons;
