@@ -8,7 +8,9 @@
 #include "gui/business/documents/frmDokumente.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmAuslageBase.h"
+#include "gui/business/expenses/frmAuslageBaseTyp.h"
 #include "gui/business/expenses/frmAuslagePosition.h"
+#include "gui/business/expenses/frmKreditor.h"
 #include "gui/business/invoicing/InvoicingLists.h"
 #include "gui/business/invoicing/frmRechnung.h"
 #include "gui/business/invoicing/frmVorschuss.h"
@@ -90,9 +92,9 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, &SpesenFormClass},
         {&TAuslage::StaticClass, "TfrmAuslage", nullptr, false, &AuslageFormClass},
         {&TAuslage::StaticClass, "TfrmAuslageList", nullptr, true, &AuslageListFormClass},
-        {&TKreditor::StaticClass, "TfrmKreditor", nullptr, false, nullptr},
-        {&TSpesentyp::StaticClass, "TfrmSpesenTyp", nullptr, false, nullptr},
-        {&TAuslageTyp::StaticClass, "TfrmAuslageTyp", nullptr, false, nullptr},
+        {&TKreditor::StaticClass, "TfrmKreditor", nullptr, false, &KreditorFormClass},
+        {&TSpesentyp::StaticClass, "TfrmSpesenTyp", nullptr, false, &SpesenTypFormClass},
+        {&TAuslageTyp::StaticClass, "TfrmAuslageTyp", nullptr, false, &AuslageTypFormClass},
         {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLinkList", nullptr, true, nullptr},
         {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLinkList", nullptr, true, nullptr},
         {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLink", nullptr, false, nullptr},

@@ -5,6 +5,7 @@
 #include "app/ExtensionManager.h"
 #include "app/dbmQorU.h"
 #include "business/BusinessClasses.h"
+#include "business/common/SettingsByName.h"
 #include "business/common/glbProjekt.h"
 #include "business/users/RightKinds.h"
 #include "base/Text.h"
@@ -15,6 +16,9 @@
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
+#include "gui/dialogs/SqlOrdnerDlg.h"
+#include "gui/forms/frmQorKernSingle.h"
+#include "kern/KernRTInfo.h"
 #include "gui/platform/QtText.h"
 
 namespace kalmor::moneyforms {
@@ -142,6 +146,49 @@ std::string ChooseAccount(const std::string& current) { return app::Debitoren::C
 
 std::string ChooseCostCentre(const std::string& current) {
     return CallExtension(ExtensionManager::GetDebi(), "SelectKostenstelle", {Variant(current)}).AsString();
+}
+
+void ShowWeiterleiten(TKernAsStringRenderer& renderer) {
+    renderer.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string&) {
+        auto* object = dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr);
+        TBABoolean* forwarded = nullptr;
+        if (auto* outlay = dynamic_cast<TAuslage*>(object)) forwarded = outlay->WeiterleitenMember();
+        if (auto* invoice = dynamic_cast<TKreditor*>(object)) forwarded = invoice->WeiterleitenMember();
+        if (!forwarded) return std::string();
+        return Translate(forwarded->GetAsBoolean() ? "weiterleiten" : "verrechnen");
+    };
+    renderer.OnSubscribe = [](TKernElement* element, int32_t representation, const std::string&,
+                              TKernSubscriber* subscriber) {
+        xonRendererSubscribe(element, representation, "weiterleiten", subscriber);
+    };
+}
+
+TSearchAddress& SearchAddress() {
+    static TSearchAddress search = [](QWidget* owner, const std::string& title, const std::string& where) {
+        return ShowSqlSearchDialog(TSqlSearchDialogKind::Adressen, title, "Adresseintrag", "", "", where, nullptr,
+                                   false, false, owner);
+    };
+    return search;
+}
+
+TKernObject* ChooseAddress(QWidget* owner, const char* title, bool supplier) {
+    const std::string where = supplier && GetBoolProperty("FilterLieferantOnKrediCode") ? "kredicode <> ''" : "";
+    TKernObject* chosen = SearchAddress()(owner, Translate(title), where);
+    return dynamic_cast<TAdresseintrag*>(chosen) ? chosen : nullptr;
+}
+
+void TitleByCaption(TfrmQorKernSingle& form) {
+    TfrmQorKernSingle* shown = &form;
+    form.titleRenderer.OnGetAsString = [shown](TKernDirectElement* element, int32_t representation,
+                                               const std::string&) {
+        std::string title = SingleFormTitle(element, representation);
+        auto* entry = dynamic_cast<TEintrag*>(element ? element->GetValue() : nullptr);
+        if (!entry || shown->windowTitle().isEmpty()) return title;
+        const std::string model = entry->GetKernClassRTInfo()->GetModelName();
+        const std::string bare = Translate(model) + ": ";
+        if (entry->GetDisplayClassName(nullptr, 0) != model || title.rfind(bare, 0) != 0) return title;
+        return shown->windowTitle().toStdString() + ": " + title.substr(bare.size());
+    };
 }
 
 bool MayWrite(TKernObject* object, const std::string& member) {

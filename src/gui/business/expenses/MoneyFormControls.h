@@ -5,6 +5,7 @@
 // Main thread only.
 #include <QString>
 
+#include <functional>
 #include <string>
 
 #include "binding/KernStringPack.h"
@@ -20,6 +21,7 @@ class TQorStringRenderer;
 
 namespace kalmor {
 
+class TfrmQorKernSingle;
 class TKernCheckBox;
 class TKernObject;
 class TKernCombo;
@@ -91,6 +93,28 @@ std::string ChooseAccount(const std::string& current);
 // The cost centre the debtor extension chooses (without one: the
 // missing-extension error naming "Debitoren-Schnittstelle").
 std::string ChooseCostCentre(const std::string& current);
+
+// The renderer of "Verrechnungsart:" of an outlay or a creditor invoice:
+// the translated "weiterleiten" when its member "weiterleiten" is true, else
+// the translated "verrechnen"; empty for anything else.
+void ShowWeiterleiten(TKernAsStringRenderer& renderer);
+
+// The address search "Auswahl Adressen" over "Adresseintrag" with the
+// (translated) title and the extra condition; the chosen object, none on
+// cancel. A test may answer.
+using TSearchAddress =
+    std::function<TKernObject*(QWidget* owner, const std::string& title, const std::string& where)>;
+TSearchAddress& SearchAddress();
+// The address entry chosen in that search, none on cancel or for anything
+// else. A supplier's search offers only addresses with a creditor code
+// while the setting "FilterLieferantOnKrediCode" is set.
+TKernObject* ChooseAddress(QWidget* owner, const char* title, bool supplier);
+
+// The form's title names the class by the form's caption ("Währung: EUR",
+// "Auslage: ...") where the single form would print the bare model name
+// ("Waehrung", "OffeneAuslage"); a class name given by the class settings
+// and the title of an unreadable object stay as they are.
+void TitleByCaption(TfrmQorKernSingle& form);
 
 // Whether the logged-in user may write the member of the business object
 // (false for anything else).

@@ -16,6 +16,7 @@
 #include "app/dbmQorU.h"
 #include "business/BusinessClasses.h"
 #include "business/common/glbProjekt.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "gui/controls/KernCheckBox.h"
@@ -28,7 +29,9 @@
 #include "gui/controls/KernMemo.h"
 #include "gui/dialogs/ObjectPopup.h"
 #include "gui/platform/QtText.h"
+#include "kern/KernElement.h"
 #include "kern/KernEvaluator.h"
+#include "kern/KernMember.h"
 #include "kern/KernSubscription.h"
 
 namespace kalmor {
@@ -42,6 +45,14 @@ TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>
 constexpr const char* kImageFilter =
     "All (*.png;*.jpg;*.jpeg;*.bmp)|*.png;*.jpg;*.jpeg;*.bmp|PNG (*.png)|*.png|JPEG (*.jpg)|*.jpg|JPEG "
     "(*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
+
+// The address entry an evaluated expression reaches, or none.
+TAbstractAdresseintrag* AddressOf(TKernIndirectElement& result) {
+    TKernElement* value = result.GetValue();
+    if (auto* link = dynamic_cast<TKernObjectReference*>(value))
+        return dynamic_cast<TAbstractAdresseintrag*>(link->GetKernObject());
+    return dynamic_cast<TAbstractAdresseintrag*>(value);
+}
 
 void Watch(TKernMember* member, TKernSubscriber* watch) {
     if (watch && member) member->DefaultSubscribe(watch, RequestReevaluate);
@@ -71,6 +82,7 @@ TfrmAuslageBase::TSelectVat& TfrmAuslageBase::SelectVat() {
 TfrmAuslageBase::TfrmAuslageBase()
     : queBrutto(this), queMarge(this), quePriceMarginEnable(this), queExtZeroReason(this), queImgAccess(this) {
     setObjectName("frmAuslageBase");
+    TitleByCaption(*this);
     resize(720, 680);
     TKernElementHandle* root = &KernExpressionHandle;
     TdbmQOR* module = dbmQOR();
@@ -461,24 +473,14 @@ TfrmAuslage::TfrmAuslage() {
     lblRowExtern->setText(Tr("Verkauf (externe Werte)"));
     TKernElementHandle* root = &KernExpressionHandle;
     QWidget* tab = tabStandard;
-    TKernRenderer* translate = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
     cbxStatus = LinkCombo(tab, "cbxStatus", "status", "self", root, root, "AuslageStatus", {"self"});
-    rndWeiterleiten.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string&) {
-        auto* outlay = dynamic_cast<TAuslage*>(ObjectOf(element));
-        if (!outlay) return std::string();
-        return Translate(outlay->WeiterleitenMember()->GetAsBoolean() ? "weiterleiten" : "verrechnen");
-    };
-    rndWeiterleiten.OnSubscribe = [](TKernElement* element, int32_t representation, const std::string&,
-                                     TKernSubscriber* subscriber) {
-        xonRendererSubscribe(element, representation, "weiterleiten", subscriber);
-    };
+    ShowWeiterleiten(rndWeiterleiten);
     lblWeiterleiten = Label(tab, "lblWeiterleiten", "self", root, &rndWeiterleiten);
     chkWeiterleiten = CheckBox(tab, "chkWeiterleiten", "weiterleiten?", "xweiterleiten", root);
     chkWeiterleiten->setTristate(true);
     edtIdCode = Edit(tab, "edtIdCode", "idcode", root);
     edtRabattProzent = AmountEdit(tab, "edtRabattProzent", "rabattprozent", root, nullptr);
     edtRabattBetrag = AmountEdit(tab, "edtRabattBetrag", "rabattbetrag", root, &rndCascCurrency);
-    (void)translate;
     auto* status = new QHBoxLayout;
     cbxStatus->setFixedWidth(160);
     status->addWidget(cbxStatus);
@@ -500,6 +502,87 @@ TfrmAuslage::TfrmAuslage() {
     upper_->addRow(Tr("Bestell-Code:"), order);
     lblBesteller = Label(pnlCustomFields, "lblBesteller", "besteller", root);
     static_cast<QFormLayout*>(pnlCustomFields->layout())->addRow(Tr("Bestellt durch:"), lblBesteller);
+
+    // ---- "Adressen"
+    rndAdresstext.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string& expression) {
+        TKernIndirectElement result;
+        TKernObject* owner = ObjectOf(element);
+        if (!owner || !TryEvaluateOcl(owner, expression, &result)) return std::string();
+        TAbstractAdresseintrag* address = AddressOf(result);
+        return address ? address->AdresstextMember()->GetAsString() : std::string();
+    };
+    rndAdresstext.OnSubscribe = [](TKernElement* element, int32_t, const std::string& expression,
+                                   TKernSubscriber* subscriber) {
+        TKernIndirectElement result;
+        TKernObject* owner = ObjectOf(element);
+        if (!owner || !TryEvaluateOcl(owner, expression, &result, true, subscriber)) return;
+        if (TAbstractAdresseintrag* address = AddressOf(result))
+            address->AdresstextMember()->DefaultSubscribe(subscriber, RequestReevaluate);
+    };
+    rndAdresstext.OnMayModify = [](TKernElement*, int32_t, const std::string&, TKernSubscriber*) { return false; };
+    tabAdressen = new QWidget;
+    tabAdressen->setObjectName("tabAdressen");
+    PageControl->insertTab(PageControl->indexOf(tabStandard) + 1, tabAdressen, Tr("Adressen"));
+    auto* addresses = new QVBoxLayout(tabAdressen);
+    const auto group = [&](const char* title, const char* name, const std::string& link, const std::string& shown,
+                           TKernLinkEdit*& edit, TKernMemo*& memo, std::initializer_list<const char*> notes,
+                           void (TfrmAuslage::*select)(TKernObject*&)) {
+        auto* box = new QGroupBox(Tr(title), tabAdressen);
+        edit = Bound(new TKernLinkEdit(box, std::string("edt") + name), link, root);
+        edit->setObjectName(QString("edt") + name);
+        edit->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+        edit->SetShowRemoveButton(true);
+        edit->Rules().OnSelectObject = [this, select](TKernObject*& object) { (this->*select)(object); };
+        memo = Memo(box, (std::string("mem") + name).c_str(), shown, root, 76);
+        memo->KernProperties().SetRenderer(&rndAdresstext);
+        memo->SetReadOnly(true);
+        auto* rows = new QGridLayout(box);
+        rows->addWidget(edit, 0, 0);
+        rows->addWidget(memo, 1, 0);
+        // The notes beside the memo in a column of one width on all three
+        // groups, so that the edits and memos line up.
+        auto* texts = new QWidget(box);
+        texts->setFixedWidth(270);
+        auto* lines = new QVBoxLayout(texts);
+        lines->setContentsMargins(0, 0, 0, 0);
+        for (const char* note : notes) lines->addWidget(new QLabel(Tr(note), texts));
+        lines->addStretch(1);
+        rows->addWidget(texts, 1, 1);
+        rows->setColumnStretch(0, 1);
+        addresses->addWidget(box);
+    };
+    group("Lieferant", "Lieferant", "lieferant", "lieferant", edtLieferant, memLieferant, {},
+          &TfrmAuslage::edtLieferantSelectObject);
+    group("Rechnungsadresse", "Rechnungsadresse", "xrechnungsadresse", "rechnungsadresse", edtRechnungsadresse,
+          memRechnungsadresse,
+          {"Standardwert:", "Kunden Rechnungsadresse (weiterleiten)", "eigene Firma (verrechnen)"},
+          &TfrmAuslage::edtRechnungsadresseSelectObject);
+    group("Lieferadresse", "Lieferadresse", "xlieferadresse", "lieferadresse", edtLieferadresse, memLieferadresse,
+          {"Standardwert: eigene Firma"}, &TfrmAuslage::edtLieferadresseSelectObject);
+    addresses->addStretch(1);
+}
+
+TfrmAuslage::~TfrmAuslage() {
+    for (TKernLinkEdit* edit : {edtLieferant, edtRechnungsadresse, edtLieferadresse})
+        edit->Binding().SetKernHandle(nullptr);
+    for (TKernMemo* memo : {memLieferant, memRechnungsadresse, memLieferadresse}) {
+        memo->Binding().SetKernHandle(nullptr);
+        memo->KernProperties().SetRenderer(nullptr);
+    }
+    lblWeiterleiten->Binding().SetKernHandle(nullptr);
+    lblWeiterleiten->KernProperties().SetRenderer(nullptr);
+}
+
+void TfrmAuslage::edtLieferantSelectObject(TKernObject*& object) {
+    if (TKernObject* chosen = ChooseAddress(this, "Lieferant auswählen", true)) object = chosen;
+}
+
+void TfrmAuslage::edtLieferadresseSelectObject(TKernObject*& object) {
+    if (TKernObject* chosen = ChooseAddress(this, "Lieferadresse auswählen", false)) object = chosen;
+}
+
+void TfrmAuslage::edtRechnungsadresseSelectObject(TKernObject*& object) {
+    if (TKernObject* chosen = ChooseAddress(this, "Rechnungsadresse auswählen", false)) object = chosen;
 }
 
 TFormClass SpesenFormClass() { return ProvidedFormClass<TfrmSpesen>(); }

@@ -8,7 +8,9 @@
 // price or margin mode with the purchase price or margin and the selling
 // price, "Freigabe", and the group "Beträge" of internal, external and
 // cost values. "Weitere Info" gains who released it, when, and the
-// reference; the page "Belegbild" holds the receipt image.
+// reference; the page "Belegbild" holds the receipt image. An outlay's page
+// "Adressen" holds its supplier, its billing and its delivery address, each
+// with the address text in effect.
 //
 // The queues: queBrutto (with "Brutto" the external gross amount is the
 // edit, written into xWertExt through rndBrutto, else the net amount),
@@ -161,7 +163,22 @@ public:
     TKernEdit* edtRabattProzent;
     TKernEdit* edtRabattBetrag;
     TKernLabel* lblBesteller;
+    QWidget* tabAdressen;
+    TKernLinkEdit* edtLieferant;
+    TKernMemo* memLieferant;
+    TKernLinkEdit* edtRechnungsadresse;
+    TKernMemo* memRechnungsadresse;
+    TKernLinkEdit* edtLieferadresse;
+    TKernMemo* memLieferadresse;
     TKernAsStringRenderer rndWeiterleiten;
+    // The address text of the address entry the expression reaches, else
+    // empty.
+    TKernAsStringRenderer rndAdresstext;
+    ~TfrmAuslage() override;
+
+    void edtLieferantSelectObject(TKernObject*& object);
+    void edtLieferadresseSelectObject(TKernObject*& object);
+    void edtRechnungsadresseSelectObject(TKernObject*& object);
 };
 
 TFormClass SpesenFormClass();

@@ -16,6 +16,7 @@ using namespace moneyforms;
 TfrmAuslagePosition::TfrmAuslagePosition() {
     setObjectName("frmAuslagePosition");
     setWindowTitle(Tr("Auslageposition"));
+    TitleByCaption(*this);
     resize(560, 360);
     TKernElementHandle* root = &KernExpressionHandle;
     TKernRenderer* translate = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;

@@ -38,6 +38,7 @@ TfrmVorschuss::TChoose& TfrmVorschuss::ChooseKostenstelle() {
 TfrmVorschuss::TfrmVorschuss() {
     setObjectName("frmVorschuss");
     setWindowTitle(Tr("Vorschuss"));
+    TitleByCaption(*this);
     resize(620, 560);
     TKernElementHandle* root = &KernExpressionHandle;
     TdbmQOR* module = dbmQOR();

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/dbmQorU.h"
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
@@ -73,6 +74,7 @@ TfrmWaehrung::TPromptDate& TfrmWaehrung::PromptDate() {
 TfrmWaehrung::TfrmWaehrung() {
     setObjectName("frmWaehrung");
     setWindowTitle(Tr("Währung"));
+    TitleByCaption(*this);
     resize(560, 480);
     TKernElementHandle* root = &KernExpressionHandle;
     QWidget* tab = tabStandard;
@@ -125,6 +127,25 @@ TfrmWaehrung::TfrmWaehrung() {
             column->SetAlignment(c.alignment);
             column->ColReadOnly = c.readOnly;
         }
+        rndDatumVon.OnGetAsString = [](TKernDirectElement* element, int32_t representation,
+                                       const std::string& expression) {
+            auto* rate = dynamic_cast<TKurs*>(ObjectOf(element));
+            if (rate && CompareKurse(rate, nullptr) == 0) return std::string();
+            return xonRendererGetAsString(element, representation, expression, nullptr);
+        };
+        rndDatumVon.OnSubscribe = [](TKernElement* element, int32_t representation, const std::string& expression,
+                                     TKernSubscriber* subscriber) {
+            xonRendererSubscribe(element, representation, expression, subscriber);
+        };
+        rndDatumVon.OnMayModify = [](TKernElement* element, int32_t representation, const std::string& expression,
+                                     TKernSubscriber* subscriber) {
+            return xonRendererMayModify(element, representation, expression, subscriber);
+        };
+        rndDatumVon.OnSetAsString = [](TKernDirectElement* element, const std::string& text, int32_t representation,
+                                       const std::string& expression) {
+            xonStringRendererSetAsString(element, text, representation, expression);
+        };
+        grid.Columns().GetItem(1)->KernProperties().SetRenderer(&rndDatumVon);
         grid.SetKernHandle(&hdlKurse);
         grid.SetAddMode(TxonAddMode::amPermanent);
         grdKurseEditing->Editor().OnNewAtEnd = [this](TxonKernCustomGrid*) { return xonKernGrid1NewAtEnd(); };
@@ -163,6 +184,7 @@ TfrmWaehrung::TfrmWaehrung() {
 TfrmWaehrung::~TfrmWaehrung() {
     grdKurseEditing->Editor().OnNewAtEnd = nullptr;
     grdKurse->Grid().SetKernHandle(nullptr);
+    grdKurse->Grid().Columns().GetItem(1)->KernProperties().SetRenderer(nullptr);
     hdlKurse.SetKernComparer(nullptr);
     hdlKurse.SetKernHandle(nullptr);
 }

@@ -57,6 +57,9 @@ public:
     QAction* itmDeleteKurs;
     TKernListHandle hdlKurse;
     TKernComparer cmpKurs;
+    // "Gültig von": empty for a rate without a date (none, or the zero
+    // date), otherwise as the default renderer shows and writes it.
+    TKernAsStringRenderer rndDatumVon;
 
     void SetRootObject(TKernObject* object) override;
     TKernElement* xonKernGrid1NewAtEnd();

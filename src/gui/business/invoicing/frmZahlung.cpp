@@ -22,6 +22,7 @@ using namespace moneyforms;
 TfrmZahlung::TfrmZahlung() {
     setObjectName("frmZahlung");
     setWindowTitle(Tr("Zahlung"));
+    TitleByCaption(*this);
     resize(560, 520);
     TKernElementHandle* root = &KernExpressionHandle;
     TdbmQOR* module = dbmQOR();
@@ -96,6 +97,7 @@ TfrmZahlungstyp::TChoose& TfrmZahlungstyp::ChooseKonto() {
 TfrmZahlungstyp::TfrmZahlungstyp() {
     setObjectName("frmZahlungstyp");
     setWindowTitle(Tr("Zahlungstyp"));
+    TitleByCaption(*this);
     resize(560, 520);
     TKernElementHandle* root = &KernExpressionHandle;
     QWidget* tab = tabStandard;

@@ -20,6 +20,8 @@
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernImage.h"
 #include "gui/controls/KernLabel.h"
+#include "gui/controls/KernLinkEdit.h"
+#include "gui/controls/KernMemo.h"
 #include "gui/platform/dmIcons.h"
 #include "platform/DateTime.h"
 
@@ -200,6 +202,113 @@ TEST_F(ExpenseForm, AnOutlayNamesItsRowsAndShowsHowItIsCharged) {
     EXPECT_EQ(f.lblRowIntern->text().toStdString(), "Einkauf (interne Werte)");
     EXPECT_EQ(f.lblWeiterleiten->Text(), outlay->WeiterleitenMember()->GetAsBoolean() ? "weiterleiten" : "verrechnen");
 }
+
+class OutlayAddresses : public ExpenseForm {
+protected:
+    void SetUp() override {
+        ExpenseForm::SetUp();
+        moneyforms::SearchAddress() = [this](QWidget*, const std::string& title, const std::string& where) {
+            searches.push_back(title + " | " + where);
+            return chosen;
+        };
+    }
+    void TearDown() override {
+        moneyforms::SearchAddress() = saveSearch;
+        ExpenseForm::TearDown();
+    }
+    // A company whose default address prints the name and the street.
+    TFirma* Company(const std::string& name, const std::string& street) {
+        auto* company = New<TFirma>("Firma");
+        company->NameMember()->SetAsString(name);
+        auto* layout = New<TAdressLayout>("AdressLayout");
+        layout->AdressLayoutMember()->SetAsString(name + "\n" + street);
+        company->SetDefaultAdresseObject(layout);
+        return company;
+    }
+    TOffeneAuslage* Outlay() {
+        auto* outlay = New<TOffeneAuslage>("OffeneAuslage");
+        outlay->SetProjektObject(projekt);
+        outlay->IdCodeMember()->SetAsString("M-2026-117");
+        outlay->TextMember()->SetAsString("Dämmplatten 120 mm");
+        return outlay;
+    }
+    void FilterSuppliers(bool on) {
+        auto* setting = static_cast<TBooleanProperty*>(System()->CreateNewObjectByExpressionName("BooleanProperty"));
+        setting->PropertyNameMember()->SetAsString("FilterLieferantOnKrediCode");
+        setting->PropertyValueMember()->SetAsBoolean(on);
+    }
+    static void Ellipsis(TKernLinkEdit* edit) { edit->Rules().ButtonAction(TXonKernEditButton::Select); }
+
+    TKernObject* chosen = nullptr;
+    std::vector<std::string> searches;
+    moneyforms::TSearchAddress saveSearch = moneyforms::SearchAddress();
+};
+
+TEST_F(OutlayAddresses, TheSupplierAndTheAddressesAreChosenAndShowTheirAddressTexts) {
+    TOffeneAuslage* outlay = Outlay();
+    TFirma* supplier = Company("Baustoffe Meier AG", "Industriestrasse 12, 8400 Winterthur");
+    TFirma* billing = Company("Wohnbau Genossenschaft Sonnegg", "Sonneggstrasse 3, 8006 Zürich");
+    auto& f = Open<TfrmAuslage>(outlay);
+    f.PageControl->setCurrentWidget(f.tabAdressen);
+    Round();
+
+    chosen = supplier;
+    Ellipsis(f.edtLieferant);
+    chosen = billing;
+    Ellipsis(f.edtRechnungsadresse);
+    Round();
+    EXPECT_EQ(outlay->LieferantObject(), supplier);
+    EXPECT_EQ(outlay->xRechnungsadresseObject(), billing);
+    ASSERT_FALSE(supplier->AdresstextMember()->GetAsString().empty());
+    EXPECT_EQ(f.memLieferant->Text(), supplier->AdresstextMember()->GetAsString());
+    EXPECT_EQ(f.memRechnungsadresse->Text(), billing->AdresstextMember()->GetAsString());
+    // The delivery address in effect, whatever the business model takes.
+    auto* delivery = dynamic_cast<TAbstractAdresseintrag*>(
+        static_cast<TKernObjectReference*>(outlay->MemberByName("lieferadresse"))->GetKernObject());
+    EXPECT_EQ(f.memLieferadresse->Text(), delivery ? delivery->AdresstextMember()->GetAsString() : "");
+    // It follows a changed address.
+    supplier->DefaultAdresseObject()->AdressLayoutMember()->SetAsString("Baustoffe Meier & Söhne AG");
+    Round();
+    EXPECT_EQ(f.memLieferant->Text().substr(0, 10), "Baustoffe ");
+    EXPECT_EQ(f.memLieferant->Text(), supplier->AdresstextMember()->GetAsString());
+
+    // Only an address entry is taken; cancel keeps the value.
+    chosen = vat;
+    Ellipsis(f.edtLieferadresse);
+    chosen = nullptr;
+    Ellipsis(f.edtLieferant);
+    EXPECT_EQ(outlay->xLieferadresseObject(), nullptr);
+    EXPECT_EQ(outlay->LieferantObject(), supplier);
+
+    // With "FilterLieferantOnKrediCode" the supplier search offers only
+    // addresses with a creditor code; the other two never filter.
+    FilterSuppliers(true);
+    Ellipsis(f.edtLieferant);
+    Ellipsis(f.edtRechnungsadresse);
+    EXPECT_EQ(searches, (std::vector<std::string>{
+                            "Lieferant auswählen | ", "Rechnungsadresse auswählen | ", "Lieferadresse auswählen | ",
+                            "Lieferant auswählen | ", "Lieferant auswählen | kredicode <> ''",
+                            "Rechnungsadresse auswählen | "}));
+}
+
+#ifdef KALMOR_SCREENSHOT_FOLDER
+TEST_F(OutlayAddresses, ScreenshotOfAnOutlay) {
+    TdmIcons icons;
+    TOffeneAuslage* outlay = Outlay();
+    outlay->SetLieferantObject(Company("Baustoffe Meier AG", "Industriestrasse 12, 8400 Winterthur"));
+    outlay->AnzahlMember()->SetAsCurrency(Currency::FromScaled(240000));
+    outlay->WertProEinheitIntMember()->SetAsCurrency(Currency::FromScaled(184500));
+    outlay->WertProEinheitExtMember()->SetAsCurrency(Currency::FromScaled(215000));
+    outlay->HasMarginSetter(false);
+    outlay->SetxMWSTTypEKObject(vat);
+    auto& f = Open<TfrmAuslage>(outlay, 760, 760);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "OutlayForm"));
+    f.PageControl->setCurrentWidget(f.tabAdressen);
+    Round();
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "OutlayFormAddresses"));
+}
+#endif
 
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(ExpenseForm, Screenshot) {

@@ -1,7 +1,7 @@
 #pragma once
 // A space in memory for the money forms: a logged-in user whose refused
 // rights a test names (member names in upper case for reading and
-// writing, right kinds it lacks), the main data module's renderers, the
+// writing, of every object or of one, right kinds it lacks), the main data module's renderers, the
 // display queue on Qt, the default and the business forms registered, a
 // currency rounding to 0.05 and a project in it with a VAT type of 8.1 %.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dbmQorU.h"
@@ -38,8 +39,11 @@ protected:
         SetFormatSettings(SwissGermanFormatSettings());
         space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
         user = LogIn(*space);
-        AnswerRights([this](int kind, TClass, TKernObject*, const std::string& member, bool) {
+        AnswerRights([this](int kind, TClass, TKernObject* object, const std::string& member, bool) {
             if (std::find(refusedKinds.begin(), refusedKinds.end(), kind) != refusedKinds.end()) return false;
+            if (kind == 2 && std::find(refusedWriteOf.begin(), refusedWriteOf.end(), std::pair{object, member}) !=
+                                 refusedWriteOf.end())
+                return false;
             const std::vector<std::string>& refused = kind == 2 ? refusedWrite : refusedRead;
             return std::find(refused.begin(), refused.end(), member) == refused.end();
         });
@@ -89,6 +93,8 @@ protected:
     std::unique_ptr<BusinessSpace> space;
     TProjektbearbeiter* user = nullptr;
     std::vector<std::string> refusedRead, refusedWrite;
+    // Members (upper case) refused for writing on one object only.
+    std::vector<std::pair<TKernObject*, std::string>> refusedWriteOf;
     std::vector<int> refusedKinds;
     std::unique_ptr<FormsEnvironment> forms;
     std::unique_ptr<QWidget> form;

@@ -112,6 +112,9 @@ TEST_F(CurrencyForm, TheGridShowsTheRatesByDateAndTheLabelNamesTheLeadCurrency) 
     TKurs* jan = Rate(eur, EncodeDate(2026, 1, 1), 0.94);
     auto& f = Open<TfrmWaehrung>(eur);
     EXPECT_EQ(Shown(f), (std::vector<TKurs*>{none, jan, mar}));
+    // The rate without a date shows no date, not the zero date.
+    EXPECT_EQ(f.rndDatumVon.OnGetAsString(none, 1, "datumvon"), "");
+    EXPECT_EQ(f.rndDatumVon.OnGetAsString(jan, 1, "datumvon"), "01.01.2026");
     EXPECT_EQ(f.lblKurstext->text().toStdString(), "Kurse zur Leitwährung: Preis für 1 CHF");
     // A changed date moves the rate.
     none->DatumVonMember()->SetAsDate(EncodeDate(2026, 2, 1));
