@@ -59,7 +59,10 @@ namespace {
 
 constexpr TColor kPlainGreen{0x008000};
 
+// The object an element holds; for a handle over a link (the layout's
+// "adresse") the linked object.
 TKernObject* ObjectOf(TKernElement* element) {
+    if (auto* link = dynamic_cast<TKernSingleLink*>(element)) return link->GetKernObject();
     return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr);
 }
 

@@ -270,11 +270,27 @@ TEST_F(AddressForm, TheCommunicationMeansShowTheirDefaultsAndTheMenuOpensMailAnd
         return -1;
     };
     EXPECT_EQ(CellText(4, row(mail)), "N");
-    SetKommDefault(mail, firma, "y");
-    Round();
+    // "y" typed into "Default?" makes the mail address the default.
+    TxonKernGrid& grid = f.xonKernGrid1->Grid();
+    auto type = [&](TKommMittel* means, Qt::Key key) {
+        f.xonKernGrid1->View().setFocus();
+        grid.SetCurrentCell(4, grid.GetFixedRows() + row(means));
+        Round();
+        QTest::keyClick(&f.xonKernGrid1->View(), key);
+        QWidget* editor = f.xonKernGrid1Editing->EditorWidget();
+        if (editor) QTest::keyClick(editor, Qt::Key_Up);
+        Round();
+        return editor != nullptr;
+    };
+    EXPECT_TRUE(type(mail, Qt::Key_Y));
     EXPECT_EQ(firma->DefaultEMailObject(), mail);
     EXPECT_EQ(CellText(4, row(mail)), "Y");
+    // A kind without a default cannot be typed into.
+    EXPECT_FALSE(type(other, Qt::Key_Y));
     EXPECT_EQ(CellText(4, row(other)), "N");
+    EXPECT_TRUE(type(mail, Qt::Key_N));
+    EXPECT_EQ(firma->DefaultEMailObject(), nullptr);
+    SetKommDefault(mail, firma, "Y");
     EXPECT_EQ(CellText(3, row(web)), "www.holz.ch");
 
     struct Case {
