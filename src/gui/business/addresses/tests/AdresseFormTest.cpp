@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,7 +31,9 @@
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/controls/KernLabel.h"
 #include "gui/controls/KernLinkEdit.h"
+#include "gui/controls/KernMemo.h"
 #include "gui/platform/QtText.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "kern/KernList.h"
@@ -220,6 +223,86 @@ TEST_F(AddressForm, TheTabsFollowTheLayoutsTheFirstBecomesTheDefaultAndTheMenuKe
     answers = {"Lager"};
     EXPECT_THROW(f.itmNeueAdresseClick(), ExonBusinessRuleError);
     EXPECT_EQ(firma->AdresslayoutsMember()->Count(), 2);
+}
+
+// The address memo shows the formatted address or, with "&Layout", the
+// template to edit; ">>" applies the chosen address template.
+TEST_F(AddressForm, TheAddressMemoSwitchesToTheTemplateAndATemplateChosenIsApplied) {
+    TFirma* firma = Firma("Holz AG");
+    TAdressLayout* layout = firma->DefaultAdresseObject();
+    ASSERT_NE(layout, nullptr);
+    layout->AdressLayoutMember()->SetAsString("%name%");
+    TfrmAdresse& f = Open(firma);
+    EXPECT_EQ(FromQString(f.memAdresse->toPlainText()), "Holz AG");
+    EXPECT_TRUE(f.memAdresse->isReadOnly());
+    QTest::mouseClick(f.btnLayout, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(FromQString(f.memAdresse->toPlainText()), "%name%");
+    EXPECT_FALSE(f.memAdresse->isReadOnly());
+    QTest::mouseClick(f.btnAnsicht, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(FromQString(f.memAdresse->toPlainText()), "Holz AG");
+
+    auto* muster = space->New<TAdressmuster>("Adressmuster");
+    muster->AdressLayoutMember()->SetAsString("z.H. %name%");
+    std::vector<TAdressLayout*> offered;
+    TAdressmuster* chosen = nullptr;
+    TfrmAdresse::Dialogs().ChooseTemplate = [&](QWidget*, TAdressLayout* l) {
+        offered.push_back(l);
+        return chosen;
+    };
+    f.btnEditLayout->click();
+    EXPECT_EQ(layout->AdressLayoutMember()->GetAsString(), "%name%");
+    chosen = muster;
+    f.btnEditLayout->click();
+    Round();
+    EXPECT_EQ(offered, (std::vector<TAdressLayout*>{layout, layout}));
+    EXPECT_EQ(layout->AdressLayoutMember()->GetAsString(), "z.H. %name%");
+    EXPECT_EQ(FromQString(f.memAdresse->toPlainText()), "z.H. Holz AG");
+}
+
+// The object edits of the presets take only an object of their class; the
+// label beside "weiterleiten?" says how outlays are handled.
+TEST_F(AddressForm, ThePresetsTakeOnlyObjectsOfTheirClassAndTellHowOutlaysGo) {
+    TFirma* firma = Firma("Holz AG");
+    auto* zahlungstyp = space->New<TZahlungsTyp>("ZahlungsTyp");
+    auto* debi = space->New<TDebiKondition>("DebiKondition");
+    auto* kredi = space->New<TKrediKondition>("KrediKondition");
+    TfrmAdresse& f = Open(firma);
+    std::vector<std::string> lists;
+    TKernObject* picked = nullptr;
+    TfrmAdresse::Dialogs().SelectFromList = [&](const std::string& expression, bool sorted) {
+        lists.push_back(expression + (sorted ? " (sorted)" : ""));
+        return picked;
+    };
+    struct Case {
+        TKernLinkEdit* edit;
+        TKernObject* right;
+        const char* list;
+    };
+    const Case cases[] = {
+        {f.edtZahlungstyp, zahlungstyp, "zahlungstyp->select(aktiv) (sorted)"},
+        {f.edtDebiKondition, debi, "debikondition->orderby(code)"},
+        {f.edtKrediKondition, kredi, "kredikondition->orderby(code)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        lists.clear();
+        for (TKernObject* offer : {static_cast<TKernObject*>(firma), c.right}) {
+            picked = offer;
+            TKernObject* object = nullptr;
+            c.edit->Rules().OnSelectObject(object);
+            EXPECT_EQ(object, offer == firma ? nullptr : c.right);
+        }
+        EXPECT_EQ(lists, (std::vector<std::string>{c.list, c.list}));
+    }
+    EXPECT_EQ(f.lblWeiterleiten->Text(), firma->AuslagenWeiterleitenMember()->GetAsBoolean()
+                                                            ? "weiterleiten"
+                                                            : "verrechnen");
+    const bool forward = !firma->AuslagenWeiterleitenMember()->GetAsBoolean();
+    firma->xAuslagenWeiterleitenMember()->SetAsBoolean(forward);
+    Round();
+    EXPECT_EQ(f.lblWeiterleiten->Text(), forward ? "weiterleiten" : "verrechnen");
 }
 
 TEST_F(AddressForm, APlainSalutationIsGreenAndTypedATemplateShowsItsExpansionReadOnly) {

@@ -174,6 +174,17 @@ TEST_F(PlzLookup, TheAddressFormsPostcodeAndPlaceFieldsLookUpTheDirectory) {
     type(form->edtOrt, "Qneuenhof");
     EXPECT_EQ(questions, Strings{"Wollen Sie Q5001, Qneuenhof in das Verzeichnis aufnehmen?"});
     EXPECT_EQ(shown->OrtMember()->GetAsString(), "Qneuenhof");
+    // A double click lists the directory; the chosen entry is copied.
+    TPlzEintrag* baden = Entry("Q5003", "Qbaden", "AG", "CH");
+    int listed = 0;
+    TfrmAdresse::Dialogs().ChoosePlz = [&listed, baden](TKernSystem*) {
+        ++listed;
+        return baden;
+    };
+    QTest::mouseDClick(form->edtOrt, Qt::LeftButton);
+    EventLoopRound();
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(fields(), (Strings{"Q5003", "Qbaden", "AG", "CH"}));
     form.reset();
     TfrmAdresse::Dialogs() = saved;
 }
