@@ -40,6 +40,8 @@ public:
     std::function<bool()> SettingOn;
     std::function<void(TKernObjectList& list)> FindDoublets;
     bool Run(TKernObjectList& list);
+    // Another entry is shown: its first run only ends the skip again.
+    void Rearm() { skip_ = true; }
 
 private:
     bool skip_ = true;

@@ -985,8 +985,14 @@ void TfrmAdresse::queDoubletsMakeKernCurrent(TKernSubscriber* subscriber, bool r
         KernExpressionHandle.GetValueElement()->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
         if (GetAdresseintrag()) SubscribeDoubletMembers(subscriber);
     }
-    // A run without an entry is no opening of one.
-    if (!GetAdresseintrag()) return;
+    // A run without an entry is no opening of one; a form shown again for
+    // another entry opens that one.
+    TAdresseintrag* entry = GetAdresseintrag();
+    if (!entry) return;
+    if (entry != checkedEntry_) {
+        if (checkedEntry_) doubletCheck_.Rearm();
+        checkedEntry_ = entry;
+    }
     if (doubletCheck_.Run(*doublets_)) {
         doubletsPending_ = true;
         tmrDoubletsDlg->start();

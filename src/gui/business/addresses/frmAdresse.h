@@ -224,6 +224,8 @@ private:
     TSharedControlRenderers shared_;
     std::unique_ptr<TKernObjectList> doublets_;
     TDoubletCheck doubletCheck_;
+    // The entry the duplicate check last ran for.
+    TAdresseintrag* checkedEntry_ = nullptr;
     bool doubletsPending_ = false;
     int tabUnderMouse_ = -1;
     TKommMittel* kommUnderMouse_ = nullptr;

@@ -479,12 +479,22 @@ TEST_F(AddressForm, TheDuplicateDialogShowsOnlyAfterAnEditAndWithTheSetting) {
     Settle();
     EXPECT_EQ(shownDoublets, std::vector<int>{1});
 
-    setting->PropertyValueMember()->SetAsBoolean(false);
-    firma->NameMember()->SetAsString("Holz");
-    firma->NameMember()->SetAsString("Holz AG");
+    // The same form shown for another entry: not on its opening either.
+    TFirma* other = Firma("Holz AG");
+    f.SetRootObject(other);
     Settle();
     EXPECT_EQ(shownDoublets, std::vector<int>{1});
-    EXPECT_EQ(f.Searches, 2);
+    other->NameMember()->SetAsString("Holz AG ");
+    other->NameMember()->SetAsString("Holz AG");
+    Settle();
+    EXPECT_EQ(shownDoublets, (std::vector<int>{1, 1}));
+
+    setting->PropertyValueMember()->SetAsBoolean(false);
+    other->NameMember()->SetAsString("Holz");
+    other->NameMember()->SetAsString("Holz AG");
+    Settle();
+    EXPECT_EQ(shownDoublets, (std::vector<int>{1, 1}));
+    EXPECT_EQ(f.Searches, 3);
 }
 
 TEST_F(AddressForm, ACompanyAddressOnEveryPage) {
