@@ -947,7 +947,11 @@ void TfrmAdresse::itmEMailClick() {
 }
 
 void TfrmAdresse::itmHomepageClick() {
-    if (kommUnderMouse_) GetGuiHelper()->ExecuteUrl(HomepageUrl(kommUnderMouse_->ZieladresseMember()->GetAsString()));
+    if (!kommUnderMouse_) return;
+    const std::string url = HomepageUrl(kommUnderMouse_->ZieladresseMember()->GetAsString());
+    // Only a web address: a stored "file:" or other scheme opens nothing.
+    if (!IsWebUrl(url)) throw EGuiError(Format(Translate("Die Adresse %s wird nicht geöffnet."), {url}));
+    GetGuiHelper()->ExecuteUrl(url);
 }
 
 void TfrmAdresse::itmAnrufenClick() {

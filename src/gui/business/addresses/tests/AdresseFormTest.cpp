@@ -344,9 +344,10 @@ TEST_F(AddressForm, TheCommunicationMeansShowTheirDefaultsAndTheMenuOpensMailAnd
     TKommMittel* web = Means(firma, "H", "www.holz.ch", "Web");
     TKommMittel* secure = Means(firma, "H", "https://shop.holz.ch", "Shop");
     TKommMittel* other = Means(firma, "X", "Postfach 12", "Anderes");
+    TKommMittel* local = Means(firma, "H", "file:///usr/bin/xterm", "Lokal");
     firma->SetDefaultEMailObject(nullptr);
     TfrmAdresse& f = Open(firma);
-    ASSERT_EQ(f.hdlKomm.GetCount(), 4);
+    ASSERT_EQ(f.hdlKomm.GetCount(), 5);
     auto row = [&f](TKommMittel* means) {
         for (int i = 0; i < f.hdlKomm.GetCount(); ++i)
             if (f.KommMittelAt(i) == means) return i;
@@ -399,6 +400,11 @@ TEST_F(AddressForm, TheCommunicationMeansShowTheirDefaultsAndTheMenuOpensMailAnd
         if (c.homepage) f.itmHomepageClick();
         EXPECT_EQ(gui->Urls, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
     }
+    // A stored address of another scheme opens nothing.
+    gui->Urls.clear();
+    f.mnuKommPopup(local);
+    EXPECT_THROW(f.itmHomepageClick(), EGuiError);
+    EXPECT_TRUE(gui->Urls.empty());
     // A row without a means (the new row) shows nothing to act on.
     f.mnuKommPopup(nullptr);
     EXPECT_FALSE(Visible(f.itmKommLoeschen));
@@ -413,7 +419,7 @@ TEST_F(AddressForm, TheCommunicationMeansShowTheirDefaultsAndTheMenuOpensMailAnd
     f.itmKommLoeschenClick();
     Round();
     EXPECT_EQ(gui->Messages.back(), "Möchten Sie dieses Kommunikationsmittel wirklich löschen?");
-    EXPECT_EQ(f.hdlKomm.GetCount(), 3);
+    EXPECT_EQ(f.hdlKomm.GetCount(), 4);
 }
 
 TEST_F(AddressForm, ANewMeansNeedsTheWriteRightOnTheMeansOfTheEntry) {
