@@ -20,16 +20,19 @@ std::string Label(TAdressLayout* layout) {
 
 }  // namespace
 
+int CompareLayouts(TAdresseintrag* entry, TAdressLayout* a, TAdressLayout* b) {
+    TAdressLayout* standard = entry->DefaultAdresseObject();
+    if ((a == standard) != (b == standard)) return a == standard ? -1 : 1;
+    return Label(a).compare(Label(b));
+}
+
 std::vector<TAdressLayout*> SortedLayouts(TAdresseintrag* entry) {
     std::vector<TAdressLayout*> layouts;
     TKernMultiLink* all = entry->AdresslayoutsMember();
     for (int i = 0; i < all->Count(); ++i)
         if (auto* layout = dynamic_cast<TAdressLayout*>(all->GetKernObject(i))) layouts.push_back(layout);
-    TAdressLayout* standard = entry->DefaultAdresseObject();
-    std::stable_sort(layouts.begin(), layouts.end(), [standard](TAdressLayout* a, TAdressLayout* b) {
-        if ((a == standard) != (b == standard)) return a == standard;
-        return Label(a) < Label(b);
-    });
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [entry](TAdressLayout* a, TAdressLayout* b) { return CompareLayouts(entry, a, b) < 0; });
     return layouts;
 }
 

@@ -13,6 +13,9 @@ namespace kalmor {
 class TAdresseintrag;
 class TAdressLayout;
 
+// The order of the entry's layouts: negative when a comes first (the
+// entry's default first, then by the address's label, ordinal).
+int CompareLayouts(TAdresseintrag* entry, TAdressLayout* a, TAdressLayout* b);
 std::vector<TAdressLayout*> SortedLayouts(TAdresseintrag* entry);
 std::vector<std::string> LayoutTabCaptions(TAdresseintrag* entry);
 // Makes the first layout the default when the entry has layouts but no

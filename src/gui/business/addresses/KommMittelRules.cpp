@@ -68,6 +68,11 @@ std::string HomepageUrl(const std::string& target) {
     return scheme ? target : "http://" + target;
 }
 
+bool IsWebUrl(const std::string& url) {
+    const std::string lower = text::LowerCase(url.substr(0, 8));
+    return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
 std::string MailUrl(const std::string& target) { return "mailto:" + target; }
 
 bool TDoubletCheck::Run(TKernObjectList& list) {

@@ -28,6 +28,10 @@ void SetKommDefault(TKommMittel* means, TAdresseintrag* entry, const std::string
 // "http://" in any case, or any other "scheme:") as it is, a text without
 // one with "http://" in front.
 std::string HomepageUrl(const std::string& target);
+// Whether the address is a web address the program opens: "http://" or
+// "https://" in any case; any other scheme (file:, ftp:, a program's) is
+// not opened.
+bool IsWebUrl(const std::string& url);
 // The address "EMail senden" opens: "mailto:" and the target.
 std::string MailUrl(const std::string& target);
 
@@ -40,6 +44,8 @@ public:
     std::function<bool()> SettingOn;
     std::function<void(TKernObjectList& list)> FindDoublets;
     bool Run(TKernObjectList& list);
+    // Another entry is shown: its first run only ends the skip again.
+    void Rearm() { skip_ = true; }
 
 private:
     bool skip_ = true;

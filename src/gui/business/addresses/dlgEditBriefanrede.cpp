@@ -30,6 +30,9 @@ TdlgEditBriefanrede::TdlgEditBriefanrede(QWidget* owner) : TdlgBase(owner) {
     edtCalcBriefanrede = new QPlainTextEdit(&Client());
     edtCalcBriefanrede->setObjectName("edtCalcBriefanrede");
     edtCalcBriefanrede->setReadOnly(true);
+    // The texts wrap at the width: no horizontal scroll bar.
+    for (QPlainTextEdit* memo : {edtBriefanrede, edtCalcBriefanrede})
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(hint);
     layout->addWidget(edtBriefanrede, 1);
     layout->addWidget(new QLabel(ToQString(Translate("Ansicht")), &Client()));

@@ -29,6 +29,7 @@
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
 #include "kern/KernRTInfo.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 
 namespace kalmor {
@@ -49,6 +50,17 @@ void AddMemberNames(TKernObject* object, std::vector<std::string>& names) {
     }
 }
 
+TKernObject* MusterOf(TKernElement* element) {
+    return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr);
+}
+
+// The subscriber hears of a change of any member of the object.
+void SubscribeMembers(TKernObject* object, TKernSubscriber* subscriber) {
+    if (!object) return;
+    for (int m = 0; m < object->GetKernMemberCount(); ++m)
+        if (TKernMember* member = object->InternalMember(m)) member->DefaultSubscribe(subscriber, RequestReevaluate);
+}
+
 const char* const kDefaultClasses[] = {"EinfacheAdresse", "Kontakt", "Person", "Firma", "Paar"};
 const char* const kDefaultCaptions[] = {"Einfache Adresse", "Kontakt", "Person", "Firma", "Paar"};
 
@@ -62,7 +74,8 @@ QRect PreviewGeometry(int index, int boxWidth, int boxHeight) {
 
 // ------------------------------------------------------------ the chooser
 
-TfrmAdrVorlagen::TfrmAdrVorlagen(QWidget* owner, TAdressLayout* layout) : TfrmBase(owner), layout_(layout) {
+TfrmAdrVorlagen::TfrmAdrVorlagen(QWidget* owner, TAdressLayout* layout)
+    : TfrmBase(owner), ctaPreviews(this, "frmAdrVorlagen.ctaPreviews"), layout_(layout) {
     setObjectName("frmAdrVorlagen");
     setWindowTitle(ToQString(Translate("Druckvorlagen Adresse")));
     auto* label = new QLabel(ToQString(Translate("Vorlage auswählen:")), this);
@@ -99,28 +112,75 @@ TfrmAdrVorlagen::TfrmAdrVorlagen(QWidget* owner, TAdressLayout* layout) : TfrmBa
     main->addWidget(pnlDisplay, 1);
     main->addLayout(buttons);
     resize(620, 480);
-    RefreshPreviews();
+
+    // One preview a stored template, its text the template applied to the
+    // layout, renewed when the template or the layout changes.
+    rndPreview.OnGetAsString = [this](TKernDirectElement* element, int32_t, const std::string&) {
+        auto* muster = dynamic_cast<TAdressmuster*>(MusterOf(element));
+        return muster ? muster->GetMusterText(layout_) : std::string();
+    };
+    rndPreview.OnSubscribe = [this](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+        if (!subscriber) return;
+        SubscribeMembers(MusterOf(element), subscriber);
+        SubscribeMembers(layout_, subscriber);
+        if (layout_) {
+            SubscribeMembers(layout_->AdresseObject(), subscriber);
+            SubscribeMembers(layout_->EintragObject(), subscriber);
+        }
+    };
+    ctaPreviews.GetKernItemProperties().SetRenderer(&rndPreview);
+    ctaPreviews.OnItemInserted = [this](int index, const std::string& text, TKernElement* element) {
+        ctaPreviewsItemInserted(index, text, element);
+    };
+    ctaPreviews.OnItemChanged = [this](int index, const std::string& text, TKernElement* element) {
+        ctaPreviewsItemChanged(index, text, element);
+    };
+    ctaPreviews.OnItemDeleted = [this](int index) { ctaPreviewsItemDeleted(index); };
+    ctaPreviews.OnAfterMakeUptodate = [this] { ctaPreviewsAfterMakeUptodate(); };
+    hdlMuster.SetName("hdlMuster");
+    hdlMuster.SetExpression("adressmuster");
+    ctaPreviews.SetKernHandle(&hdlMuster);
+    hdlMuster.SetRoot(TKernSystem::DefaultSystem());
+    UpdateButtons();
 }
 
-void TfrmAdrVorlagen::RefreshPreviews() {
-    for (QPlainTextEdit* preview : previews_) delete preview;
-    previews_.clear();
-    templates_.clear();
-    if (TKernClass* extent = TKernSystem::DefaultSystem()->GetClassByExpressionName("Adressmuster"))
-        for (int i = 0; i < extent->Count(); ++i)
-            if (auto* muster = dynamic_cast<TAdressmuster*>(extent->GetKernObject(i))) templates_.push_back(muster);
+TfrmAdrVorlagen::~TfrmAdrVorlagen() {
+    ctaPreviews.SetKernHandle(nullptr);
+    hdlMuster.SetRoot(nullptr);
+}
+
+void TfrmAdrVorlagen::ctaPreviewsItemInserted(int index, const std::string& text, TKernElement* element) {
+    auto* preview = new QPlainTextEdit(pnlDisplay->widget());
+    preview->setObjectName("memPreview");
+    preview->setReadOnly(true);
+    preview->setFrameShape(QFrame::NoFrame);
+    preview->setPlainText(text.empty() ? QStringLiteral("test") : ToQString(text));
+    preview->viewport()->installEventFilter(this);
+    preview->show();
+    const auto at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(previews_.size())));
+    previews_.insert(previews_.begin() + static_cast<std::ptrdiff_t>(at), preview);
+    templates_.insert(templates_.begin() + static_cast<std::ptrdiff_t>(at),
+                      dynamic_cast<TAdressmuster*>(MusterOf(element)));
+}
+
+void TfrmAdrVorlagen::ctaPreviewsItemChanged(int index, const std::string& text, TKernElement* element) {
+    if (index < 0 || index >= static_cast<int>(previews_.size())) return;
+    previews_[static_cast<size_t>(index)]->setPlainText(ToQString(text));
+    templates_[static_cast<size_t>(index)] = dynamic_cast<TAdressmuster*>(MusterOf(element));
+}
+
+void TfrmAdrVorlagen::ctaPreviewsItemDeleted(int index) {
+    if (index < 0 || index >= static_cast<int>(previews_.size())) return;
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    delete previews_[static_cast<size_t>(index)];
+    previews_.erase(previews_.begin() + at);
+    templates_.erase(templates_.begin() + at);
+}
+
+void TfrmAdrVorlagen::ctaPreviewsAfterMakeUptodate() {
     if (std::find(templates_.begin(), templates_.end(), current_) == templates_.end()) current_ = nullptr;
-    for (TAdressmuster* muster : templates_) {
-        auto* preview = new QPlainTextEdit(pnlDisplay->widget());
-        preview->setReadOnly(true);
-        preview->setFrameShape(QFrame::NoFrame);
-        preview->setPlainText(ToQString(muster->GetMusterText(layout_)));
-        preview->viewport()->installEventFilter(this);
-        preview->show();
-        previews_.push_back(preview);
-    }
     PlacePreviews();
-    UpdateButtons();
+    SetCurrent(current_);
 }
 
 void TfrmAdrVorlagen::PlacePreviews() {
@@ -165,7 +225,6 @@ void TfrmAdrVorlagen::EditTemplate(TAdressmuster* muster) {
     editor.SetTemplate(muster, layout_);
     editor.exec();
     editor.SetTemplate(nullptr, nullptr);
-    RefreshPreviews();
     SetCurrent(muster);
 }
 
@@ -184,7 +243,7 @@ void TfrmAdrVorlagen::btnDeleteClick() {
     TAdressmuster* muster = current_;
     current_ = nullptr;
     muster->Delete();
-    RefreshPreviews();
+    UpdateButtons();
 }
 
 TAdressmuster* ChooseAdressmuster(QWidget* owner, TAdressLayout* layout) {

@@ -10,13 +10,18 @@
 //   layout text, the salutations (with the salutation editor) and the class
 //   for which it is the default (one template a class). One editor serves
 //   the program.
-// The previews are rebuilt when the chooser opens and after each of its
-// actions. Main thread only.
+// The chooser follows the stored templates: a new one gets a preview, a
+// deleted one loses it, and a preview is rebuilt when a member of its
+// template or of the layout (its address and entry) changes. Main thread
+// only.
 #include <QRect>
 
 #include <string>
 #include <vector>
 
+#include "binding/KernListHandles.h"
+#include "binding/KernStringPack.h"
+#include "binding/xonKernCtrl.h"
 #include "gui/forms/BaseForms.h"
 
 class QLabel;
@@ -37,6 +42,7 @@ QRect PreviewGeometry(int index, int boxWidth, int boxHeight);
 class TfrmAdrVorlagen : public TfrmBase {
 public:
     TfrmAdrVorlagen(QWidget* owner, TAdressLayout* layout);
+    ~TfrmAdrVorlagen() override;
 
     QScrollArea* pnlDisplay;
     QPushButton* btnNew;
@@ -48,8 +54,9 @@ public:
     TAdressmuster* Current() const { return current_; }
     void SetCurrent(TAdressmuster* muster);
     const std::vector<QPlainTextEdit*>& Previews() const { return previews_; }
-    // Rebuilds the previews from the stored templates.
-    void RefreshPreviews();
+    TKernListHandle hdlMuster;
+    TxonKernControlAdapter ctaPreviews;
+    TKernAsStringRenderer rndPreview;
 
     void btnNewClick();
     void btnEditClick();
@@ -60,6 +67,10 @@ protected:
 
 private:
     void PlacePreviews();
+    void ctaPreviewsItemInserted(int index, const std::string& text, TKernElement* element);
+    void ctaPreviewsItemChanged(int index, const std::string& text, TKernElement* element);
+    void ctaPreviewsItemDeleted(int index);
+    void ctaPreviewsAfterMakeUptodate();
     // Opens the template editor on the template, then shows it current.
     void EditTemplate(TAdressmuster* muster);
     void UpdateButtons();

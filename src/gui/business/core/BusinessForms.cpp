@@ -4,7 +4,9 @@
 #include "business/BusinessClasses.h"
 #include "gui/business/activities/frmAktivitaet.h"
 #include "gui/business/activities/frmAktivitaetList.h"
+#include "gui/business/addresses/frmAdresse.h"
 #include "gui/business/addresses/frmAdressEintragList.h"
+#include "gui/business/addresses/frmKonflikt.h"
 #include "gui/business/documents/frmDokumente.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmAuslageBase.h"
@@ -26,6 +28,7 @@
 #include "gui/business/services/frmWochenLeistList.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
+#include "gui/forms/ExplorerCommands.h"
 
 namespace kalmor {
 
@@ -41,9 +44,9 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TProjektbearbeiter::StaticClass, "TfrmBearbeiter", nullptr, false, nullptr},
         {&TBenutzerGruppe::StaticClass, "TfrmBenutzerGruppe", nullptr, false, nullptr},
         {&TBerichtIntern::StaticClass, "TfrmBerichtIntern", nullptr, false, &BerichtInternFormClass},
-        {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, nullptr},
+        {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, &AdresseFormClass},
         {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, &FileDokFormClass},
-        {&TFirma::StaticClass, "TfrmFirma", nullptr, false, nullptr},
+        {&TFirma::StaticClass, "TfrmFirma", nullptr, false, &AdresseFormClass},
         {&TKommentarLink::StaticClass, "TfrmKommentarLink", nullptr, false, nullptr},
         {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, &LeistungFormClass},
         {&TContainer::StaticClass, "TfrmContainer", nullptr, false, nullptr},
@@ -51,7 +54,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TNotiz::StaticClass, "TfrmNotiz", nullptr, false, &NotizFormClass},
         {&TPaperDok::StaticClass, "TfrmPaperDok", nullptr, false, &PaperDokFormClass},
         {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, &PendenzFormClass},
-        {&TPerson::StaticClass, "TfrmPerson", nullptr, false, nullptr},
+        {&TPerson::StaticClass, "TfrmPerson", nullptr, false, &AdresseFormClass},
         {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, &ProjektFormClass},
         {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, &ProjektPhaseFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, &LeistungInRechnungListFormClass},
@@ -181,6 +184,10 @@ void RegisterBusinessDialogs() {
     TRegisteredDialogs& dialogs = TRegisteredDialogs::Instance();
     for (const TBusinessDialogRow& row : BusinessDialogRows())
         if (row.Proxy && !dialogs.Find(row.Name)) dialogs.RegisterDialog(row.Name, row.Proxy());
+}
+
+void InstallBusinessOpeners() {
+    ExplorerOpeners().Conflicts = [](QWidget*) { ConflictSearchWindow(); };
 }
 
 std::function<void(TKernObject*)>& OpenInFurtherWindow() { return *furtherWindow; }

@@ -12,7 +12,8 @@
 //
 // The programs call, when they start and after the default forms are
 // registered, RegisterBusinessForms with the main form provider and
-// RegisterBusinessDialogs; the shell never includes the business forms.
+// RegisterBusinessDialogs and InstallBusinessOpeners; the shell never
+// includes the business forms.
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ struct TBusinessDialogRow {
 const std::vector<TBusinessDialogRow>& BusinessDialogRows();
 // Registers the built dialogs under their names unless a name is taken.
 void RegisterBusinessDialogs();
+
+// Points the explorer's menu items at the windows of the business forms
+// ("Konfliktsuche..." at the one conflict search window).
+void InstallBusinessOpeners();
 
 // How a business form opens an object in a further explorer window; the
 // program installs the explorer's; empty: nothing opens.

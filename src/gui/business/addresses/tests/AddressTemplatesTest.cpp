@@ -164,5 +164,40 @@ TEST_F(AddressTemplates, TheEditorInsertsAtTheCaretAndOneTemplateIsTheDefaultOfA
     editor.SetTemplate(nullptr, nullptr);
 }
 
+// The chooser follows what is stored: a renamed template, a changed address,
+// a template added or deleted elsewhere.
+TEST_F(AddressTemplates, ThePreviewsFollowTheTemplatesAndTheLayout) {
+    TPerson* person = Person();
+    TAdressLayout* layout = person->DefaultAdresseObject();
+    TAdressmuster* brief = Muster("Brief", "%name%");
+    TfrmAdrVorlagen chooser(nullptr, layout);
+    chooser.show();
+    EventLoopRound();
+    ASSERT_EQ(chooser.Previews().size(), 1u);
+    auto text = [&chooser](size_t i) { return FromQString(chooser.Previews()[i]->toPlainText()); };
+    EXPECT_TRUE(text(0).starts_with("Brief\n\nMuster\n")) << text(0);
+
+    brief->MusternameMember()->SetAsString("Briefkopf");
+    person->NameMember()->SetAsString("Meier");
+    EventLoopRound();
+    EXPECT_TRUE(text(0).starts_with("Briefkopf\n\nMeier\n")) << text(0);
+
+    TAdressmuster* couvert = Muster("Couvert", "%name%");
+    EventLoopRound();
+    ASSERT_EQ(chooser.Previews().size(), 2u);
+    EXPECT_TRUE(text(1).starts_with("Couvert")) << text(1);
+    chooser.SetCurrent(brief);
+    brief->Delete();
+    EventLoopRound();
+    ASSERT_EQ(chooser.Previews().size(), 1u);
+    EXPECT_TRUE(text(0).starts_with("Couvert")) << text(0);
+    EXPECT_EQ(chooser.Current(), nullptr);
+    EXPECT_FALSE(chooser.btnEdit->isEnabled());
+    const QSize box = chooser.pnlDisplay->viewport()->size();
+    EXPECT_EQ(chooser.Previews()[0]->geometry(), PreviewGeometry(0, box.width(), box.height()));
+    chooser.SetCurrent(couvert);
+    EXPECT_EQ(chooser.Previews()[0]->frameShape(), QFrame::Box);
+}
+
 }  // namespace
 }  // namespace kalmor::test

@@ -3,6 +3,7 @@
 // normalisation of every stored number, and their windows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,6 +23,7 @@
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/addresses/frmKonflikt.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/forms/ExplorerCommands.h"
 #include "gui/platform/QtText.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/SqlSearchSpace.h"
@@ -134,6 +136,36 @@ TEST_F(ConflictSearch, TheWindowSearchesOnEnterAndListsTheProjectsInItsGrids) {
 #endif
     window.btnClose->click();
     EXPECT_TRUE(window.edtSearch->text().isEmpty());
+}
+
+// "Konfliktsuche..." of the explorer opens the one window of the program,
+// again the same while it is open, a new one after it closed.
+TEST_F(ConflictSearch, TheExplorersItemOpensTheOneWindow) {
+    InstallBusinessOpeners();
+    ASSERT_TRUE(ExplorerOpeners().Conflicts);
+    auto windows = [] {
+        std::vector<TfrmKonflikt*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* k = dynamic_cast<TfrmKonflikt*>(w); k && k->isVisible()) found.push_back(k);
+        return found;
+    };
+    ExplorerOpeners().Conflicts(nullptr);
+    ASSERT_EQ(windows().size(), 1u);
+    TfrmKonflikt* first = windows()[0];
+    QTest::keyClicks(first->edtSearch, "Qk4");
+    ExplorerOpeners().Conflicts(nullptr);
+    ASSERT_EQ(windows().size(), 1u);
+    EXPECT_EQ(windows()[0], first);
+    EXPECT_EQ(FromQString(first->edtSearch->text()), "Qk4");
+    first->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(windows().empty());
+    ExplorerOpeners().Conflicts(nullptr);
+    ASSERT_EQ(windows().size(), 1u);
+    EXPECT_TRUE(windows()[0]->edtSearch->text().isEmpty());
+    windows()[0]->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ExplorerOpeners().Conflicts = nullptr;
 }
 
 class Normalization : public SqlSearchSpace {

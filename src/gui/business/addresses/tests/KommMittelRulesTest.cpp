@@ -52,17 +52,26 @@ TEST_F(KommDefaults, YMakesTheMeansTheDefaultOfItsKindAndAnythingElseClearsIt) {
 }
 
 TEST(KommUrls, AHomepageKeepsItsSchemeAndGetsHttpOnlyWithoutOne) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"www.example.ch", "http://www.example.ch"},
-        {"http://www.example.ch", "http://www.example.ch"},
-        {"HTTP://www.example.ch", "HTTP://www.example.ch"},
-        {"https://www.example.ch", "https://www.example.ch"},
-        {"ftp://files.example.ch", "ftp://files.example.ch"},
-        {"localhost:8080/start", "http://localhost:8080/start"},
-        {"example.ch/a:b", "http://example.ch/a:b"},
-        {"", "http://"},
+    struct Case {
+        const char* target;
+        const char* url;
+        bool web;  // opened
     };
-    for (const auto& [target, url] : cases) EXPECT_EQ(HomepageUrl(target), url) << target;
+    const Case cases[] = {
+        {"www.example.ch", "http://www.example.ch", true},
+        {"http://www.example.ch", "http://www.example.ch", true},
+        {"HTTP://www.example.ch", "HTTP://www.example.ch", true},
+        {"https://www.example.ch", "https://www.example.ch", true},
+        {"ftp://files.example.ch", "ftp://files.example.ch", false},
+        {"file:///usr/bin/xterm", "file:///usr/bin/xterm", false},
+        {"localhost:8080/start", "http://localhost:8080/start", true},
+        {"example.ch/a:b", "http://example.ch/a:b", true},
+        {"", "http://", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HomepageUrl(c.target), c.url) << c.target;
+        EXPECT_EQ(IsWebUrl(HomepageUrl(c.target)), c.web) << c.target;
+    }
     EXPECT_EQ(MailUrl("info@example.ch"), "mailto:info@example.ch");
 }
 

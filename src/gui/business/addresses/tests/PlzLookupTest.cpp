@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "business/BusinessClasses.h"
 #include "business/core/UpdateDbTracker.h"
+#include "gui/business/addresses/frmAdresse.h"
 #include "gui/business/addresses/frmPlz.h"
+#include "gui/controls/KernEdit.h"
+#include "gui/platform/QtText.h"
+#include "gui/tests/FormsEnvironment.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/SqlSearchSpace.h"
@@ -128,6 +134,59 @@ TEST_F(PlzLookup, APlaceIsTakenFromTheDirectoryOrOfferedAndStoredAsTypedOtherwis
     // Empty clears the place.
     OrtTyped(space_->System(), address, "", dialogs);
     EXPECT_EQ(address->OrtMember()->GetAsString(), "");
+}
+
+// The address form's fields type into the lookups.
+TEST_F(PlzLookup, TheAddressFormsPostcodeAndPlaceFieldsLookUpTheDirectory) {
+    Entry("Q5001", "Qaarau", "AG", "CH");
+    Entry("Q5002", "Qbaden", "AG", "CH");
+    Entry("Q5002", "Qwettingen", "AG", "CH");
+    GetUpdateDbTracker().UpdateDatabase();
+    auto forms = std::make_unique<FormsEnvironment>();
+    const TfrmAdresse::TDialogs saved = TfrmAdresse::Dialogs();
+    TfrmAdresse::Dialogs().Plz = dialogs;
+    auto* person = New<TPerson>("Person");
+    person->NameMember()->SetAsString("Qmuster");
+    std::unique_ptr<TfrmAdresse> form(TfrmBase::Create<TfrmAdresse>());
+    form->SetRootObject(person);
+    form->show();
+    EventLoopRound();
+    TAdresse* shown = form->CurrentAddress();
+    ASSERT_NE(shown, nullptr);
+    auto type = [&form](TKernEdit* edit, const char* text) {
+        edit->setFocus();
+        EventLoopRound();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        form->edtLand->setFocus();
+        EventLoopRound();
+    };
+    auto fields = [shown] {
+        return Strings{shown->PlzMember()->GetAsString(), shown->OrtMember()->GetAsString(),
+                       shown->KantonMember()->GetAsString(), shown->LandMember()->GetAsString()};
+    };
+    type(form->edtPLZ, "Q5001");
+    EXPECT_EQ(fields(), (Strings{"Q5001", "Qaarau", "AG", "CH"}));
+    type(form->edtPLZ, "Q5002");
+    EXPECT_EQ(offered, std::vector<int>{2});
+    EXPECT_EQ(fields(), (Strings{"Q5001", "Qaarau", "AG", "CH"}));
+    EXPECT_EQ(FromQString(form->edtPLZ->text()), "Q5001");
+    type(form->edtOrt, "Qneuenhof");
+    EXPECT_EQ(questions, Strings{"Wollen Sie Q5001, Qneuenhof in das Verzeichnis aufnehmen?"});
+    EXPECT_EQ(shown->OrtMember()->GetAsString(), "Qneuenhof");
+    // A double click lists the directory; the chosen entry is copied.
+    TPlzEintrag* baden = Entry("Q5003", "Qbaden", "AG", "CH");
+    int listed = 0;
+    TfrmAdresse::Dialogs().ChoosePlz = [&listed, baden](TKernSystem*) {
+        ++listed;
+        return baden;
+    };
+    QTest::mouseDClick(form->edtOrt, Qt::LeftButton);
+    EventLoopRound();
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(fields(), (Strings{"Q5003", "Qbaden", "AG", "CH"}));
+    form.reset();
+    TfrmAdresse::Dialogs() = saved;
 }
 
 TEST_F(PlzLookup, ThePostcodeWindowListsTheMatchesItIsGiven) {
