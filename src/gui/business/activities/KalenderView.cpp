@@ -309,7 +309,8 @@ void TKalenderView::PaintEvent(QPainter& painter, const TKalenderEvent& event, Q
         f.setBold(selected);
         painter.setFont(f);
         const QString text = Clock(MinuteOfDay(event.Start)) + QStringLiteral(" ") + QString::fromStdString(event.Caption);
-        painter.drawText(r.adjusted(7, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QRect box = r.adjusted(7, 0, -2, 0);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
         painter.restore();
         return;
     }
@@ -324,8 +325,9 @@ void TKalenderView::PaintEvent(QPainter& painter, const TKalenderEvent& event, Q
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect text = r.adjusted(8, 1, -3, -1);
     const QString caption = QString::fromStdString(event.Caption);
+    const auto elided = [&](const QString& line) { return painter.fontMetrics().elidedText(line, Qt::ElideRight, text.width()); };
     if (event.GanzerTag) {
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, caption);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, elided(caption));
     } else {
         QFont small = font();
         small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
@@ -333,12 +335,13 @@ void TKalenderView::PaintEvent(QPainter& painter, const TKalenderEvent& event, Q
         const QString times = Clock(MinuteOfDay(event.Start)) + QStringLiteral("–") + Clock(to);
         if (r.height() >= 2 * fontMetrics().height()) {
             painter.setFont(small);
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, times);
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, elided(times));
             painter.setFont(font());
             painter.drawText(text.adjusted(0, QFontMetrics(small).height(), 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                              caption);
         } else {
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, Clock(MinuteOfDay(event.Start)) + QStringLiteral(" ") + caption);
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                             elided(Clock(MinuteOfDay(event.Start)) + QStringLiteral(" ") + caption));
         }
     }
     painter.restore();

@@ -65,14 +65,18 @@ TKalenderNavigator::TKalenderNavigator(QWidget* parent) : QWidget(parent) {
             });
         });
     }
-    months_[1]->setNavigationBarVisible(false);
-    connect(months_[0], &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
-        Guarded([this, year, month] {
-            const QDate next = QDate(year, month, 1).addMonths(1);
-            months_[1]->setCurrentPage(next.year(), next.month());
-            if (!showing_ && OnPeriodChanged) OnPeriodChanged();
+    // Paging either month pages both; the period changes once.
+    for (int i = 0; i < 2; ++i)
+        connect(months_[i], &QCalendarWidget::currentPageChanged, this, [this, i](int year, int month) {
+            Guarded([this, i, year, month] {
+                const QDate other = QDate(year, month, 1).addMonths(i == 0 ? 1 : -1);
+                const bool outer = !paging_;
+                paging_ = true;
+                months_[1 - i]->setCurrentPage(other.year(), other.month());
+                paging_ = !outer;
+                if (outer && !showing_ && OnPeriodChanged) OnPeriodChanged();
+            });
         });
-    });
     column->addStretch(1);
 }
 

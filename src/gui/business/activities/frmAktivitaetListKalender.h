@@ -64,6 +64,7 @@ public:
 private:
     QCalendarWidget* months_[2];
     bool showing_ = false;
+    bool paging_ = false;
 };
 
 class TfrmAktivitaetListKalender : public TProvidedFrm<TfrmObjectBase> {
