@@ -9,6 +9,7 @@
 // - a drag: pressing on an event and moving it over 20 positions, each move
 //   painted at once; the statements the database ran meanwhile are counted
 //   (goal: none), and apart from them the release that saves the move;
+// - the calendar's list alone (read and filtered, no form), for comparison;
 // - the raw baseline: the same events (built from plain rows, no object
 //   space, no binding) put into the calendar view and painted.
 // Printed: medians in milliseconds of the main thread's processor time and of
@@ -171,10 +172,15 @@ int main(int argc, char** argv) {
     int failures = 0;
     {
         const FormsEnvironment forms;
-        std::vector<double> openThread, openWall, dragThread, dragWall, rawThread, rawWall;
+        std::vector<double> openThread, openWall, dragThread, dragWall, rawThread, rawWall, loadThread, loadWall;
         int64_t dragStatements = 0, saveStatements = 0;
         const std::vector<Row> rows = Rows(count);
         for (long run = 0; run <= runs; ++run) {
+            // What the calendar's list costs alone (read from the database
+            // and filtered), on a calendar of its own.
+            TCalendarContainer* alone = Calendar(*space, projekt, role);
+            const CpuTimes load = CpuTimesOf([&] { alone->EintraegeMember()->Count(); });
+            alone->Delete();
             TCalendarContainer* calendar = Calendar(*space, projekt, role);
             std::unique_ptr<TfrmAktivitaetListKalender> form;
             const CpuTimes open = CpuTimesOf([&] {
@@ -206,18 +212,18 @@ int main(int argc, char** argv) {
             QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
                               Qt::NoModifier);
             QApplication::sendEvent(view, &press);
-            const int64_t before = TFbDataSet::ExecutedCount();
+            const int64_t before = fb::TFbDataSet::ExecutedCount();
             const CpuTimes drag = CpuTimesOf([&] {
                 for (int m = 1; m <= kMoves; ++m) Move(view, from + QPoint(0, 4) + day * (m % 3) + QPoint(m, 0));
             });
-            dragStatements += TFbDataSet::ExecutedCount() - before;
+            dragStatements += fb::TFbDataSet::ExecutedCount() - before;
             const QPoint to = from + day;
             Move(view, to);
-            const int64_t saving = TFbDataSet::ExecutedCount();
+            const int64_t saving = fb::TFbDataSet::ExecutedCount();
             QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
                                 Qt::NoModifier);
             QApplication::sendEvent(view, &release);
-            saveStatements += TFbDataSet::ExecutedCount() - saving;
+            saveStatements += fb::TFbDataSet::ExecutedCount() - saving;
             form.reset();
             Round();
             calendar->Delete();
@@ -252,6 +258,8 @@ int main(int argc, char** argv) {
             window.reset();
             Round();
             if (run == 0) continue;  // warm-up
+            loadThread.push_back(load.thread * 1000);
+            loadWall.push_back(load.wall * 1000);
             openThread.push_back(open.thread * 1000);
             openWall.push_back(open.wall * 1000);
             dragThread.push_back(drag.thread * 1000 / kMoves);
@@ -263,6 +271,8 @@ int main(int argc, char** argv) {
             std::printf("activity calendar, month view, %ld activities, %ld runs (medians)\n", count, runs);
             std::printf("  opening:        %8.1f ms processor, %8.1f ms wall (goal: under 300 ms)\n", Median(openThread),
                         Median(openWall));
+            std::printf("  of it the list: %8.1f ms processor, %8.1f ms wall (the container's activities alone)\n",
+                        Median(loadThread), Median(loadWall));
             std::printf("  raw baseline:   %8.1f ms processor, %8.1f ms wall (the same events painted unbound)\n",
                         Median(rawThread), Median(rawWall));
             std::printf("  one drag step:  %8.2f ms processor, %8.2f ms wall (moved and painted)\n", Median(dragThread),
@@ -270,6 +280,7 @@ int main(int argc, char** argv) {
             std::printf("  statements during %ld drags of %d steps: %lld (goal: 0); saving the %ld moves: %lld\n",
                         static_cast<long>(openThread.size() + 1), kMoves, static_cast<long long>(dragStatements),
                         static_cast<long>(openThread.size() + 1), static_cast<long long>(saveStatements));
+            std::fflush(stdout);
         }
     }
     SetAnsweredRights(nullptr);

@@ -275,7 +275,8 @@ void TfrmAktivitaetListKalender::ItemInserted(int index, TKernElement* element) 
     auto* aktivitaet = dynamic_cast<TAktivitaet*>(element);
     if (!aktivitaet) aktivitaet = dynamic_cast<TAktivitaet*>(element ? element->GetValue() : nullptr);
     aktivitaeten_.insert(aktivitaeten_.begin() + index, aktivitaet);
-    Scheduler->InsertEvent(index, aktivitaet ? EventOf(aktivitaet) : TKalenderEvent{});
+    // Filled when the item shows, right after the list is brought up to date.
+    Scheduler->InsertEvent(index, TKalenderEvent{});
 }
 
 void TfrmAktivitaetListKalender::ItemChanged(int index, TKernElement*, TKernSubscriber* subscriber, bool resubscribe) {

@@ -401,6 +401,13 @@ TEST_F(ActivityCalendar, DraggingMovesStretchingChangesTheDurationAndTheDragList
     const QPoint edge(moved.center().x(), moved.bottom() - 1);
     Drag(edge, edge + (View().PointAt(At(13)) - View().PointAt(At(12))));
     EXPECT_EQ(SlotOf(a), (Slot{Day(16), At(11), 120}));
+
+    // In the month an event moves by whole days, a week down is seven.
+    form->cmbAnsicht->setCurrentIndex(kKalenderMonat);
+    Round();
+    const QPoint line = View().EventRect(EventOf(a)).center();
+    Drag(line, line + View().PointAt(Day(23)) - View().PointAt(Day(16)));
+    EXPECT_EQ(SlotOf(a), (Slot{Day(23), At(11), 120}));
 }
 
 TEST_F(ActivityCalendar, WithoutTheWriteRightOrWhenTheSaveFailsTheEventSnapsBack) {
