@@ -27,6 +27,7 @@
 #include "gui/business/activities/frmAktivitaetListKalender.h"
 #include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
+#include "gui/forms/ExplorerCommands.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/ShownErrors.h"
 #include "kern/KernList.h"
@@ -371,6 +372,11 @@ TEST_F(ActivityCalendar, EnterOnASelectionCreatesTheActivityAndOpensIt) {
     EXPECT_EQ(opened[1], vorhanden);
     EXPECT_EQ(View().EventCount(), 2);
 
+    // A double-click on the one selected event opens it too.
+    QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, View().EventRect(EventOf(vorhanden)).center());
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2], vorhanden);
+
     // A whole day selected in the all-day strip offers no new activity.
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, QPoint(View().PointAt(Day(16)).x(), 30));
     EXPECT_DOUBLE_EQ(View().SelStart(), Day(16));
@@ -439,15 +445,71 @@ TEST_F(ActivityCalendar, WithoutTheWriteRightOrWhenTheSaveFailsTheEventSnapsBack
     EXPECT_NE(errors.texts[0].find("Die Datenbank antwortet nicht"), std::string::npos);
 }
 
-TEST_F(ActivityCalendar, DeleteOutsideTheMainWindowDoesNothing) {
+// An explorer window that the form docks in: it counts its deletes and its
+// object menus.
+class Host : public QWidget, public IExplorerHost {
+public:
+    Host(TfrmObjectBase& form, bool main) : form_(form), main_(main) {}
+    int deletes = 0, menus = 0;
+    TfrmObjectBase& ExplorerForm() override { return form_; }
+    bool IsMainWindow() override { return main_; }
+    TKernElementHandle& SelectedHandle() override { return handle_; }
+    TKernElementHandle& DetailObjectHandle() override { return handle_; }
+    TKernObject* SelectedEntry() override { return nullptr; }
+    std::vector<TKernObject*> DetailContextObjects(TKernSubscriber*) override { return {}; }
+    bool IsNavigationShown() override { return false; }
+    bool IsShortcutBarMode() override { return false; }
+    void ViewAsTree() override {}
+    void ViewAsShortcutBar() override {}
+    QAction* HistoryAction(bool) override { return nullptr; }
+    QAction* ViewAction(bool) override { return nullptr; }
+    void OpenFurtherWindow(TKernObject*) override {}
+    void MakeRootAndFocus(TKernObject*) override {}
+    void AttachCloseSubscriber() override {}
+    void RootOnUser() override {}
+    void ShowUserStartContainer() override {}
+    void QuickSearch() override {}
+    void CloseWindow() override {}
+    void DeleteDetail() override { ++deletes; }
+    void PopupObjectMenu(QWidget*, QPoint) override { ++menus; }
+
+private:
+    TfrmObjectBase& form_;
+    bool main_;
+    TKernExpressionHandle handle_;
+};
+
+TEST_F(ActivityCalendar, DeleteAndTheEventsMenuAreTheMainWindowsAndNothingElsewhere) {
     TAktivitaet* a = Aktivitaet("Sitzung", Day(15), At(10), 60);
-    TfrmAktivitaetListKalender& f = Open(Kalender());
-    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, View().EventRect(EventOf(a)).center());
-    ASSERT_EQ(View().SelectedEvents().size(), 1u);
-    QTest::keyClick(&View(), Qt::Key_Delete);
-    Round();
-    EXPECT_EQ(f.Aktivitaeten(), std::vector<TAktivitaet*>{a});
-    EXPECT_TRUE(KernBelongsToQueryResult(a->GetPersistenceState()));
+    // In the main window, in a further explorer window, on its own.
+    for (const std::optional<bool> main : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+        const std::string what = main ? (*main ? "main window" : "further window") : "alone";
+        TfrmAktivitaetListKalender& f = Open(Kalender());
+        std::unique_ptr<Host> host;
+        if (main) {
+            host = std::make_unique<Host>(f, *main);
+            f.setParent(host.get(), Qt::Widget);
+            host->resize(f.size());
+            host->show();
+            Round();
+            ASSERT_EQ(f.window(), host.get());
+        }
+        const QPoint at = View().EventRect(EventOf(a)).center();
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(View().SelectedEvents().size(), 1u);
+        QTest::keyClick(&View(), Qt::Key_Delete);
+        f.SchedulerContextMenu(View().mapToGlobal(at));
+        Round();
+        if (host) {
+            EXPECT_EQ(host->deletes, *main ? 1 : 0) << what;
+            EXPECT_EQ(host->menus, *main ? 1 : 0) << what;
+        }
+        EXPECT_FALSE(f.popScheduler->isVisible()) << what;
+        EXPECT_EQ(f.Aktivitaeten(), std::vector<TAktivitaet*>{a}) << what;
+        EXPECT_TRUE(KernBelongsToQueryResult(a->GetPersistenceState())) << what;
+        f.setParent(nullptr);
+        form.reset();
+    }
 }
 
 TEST_F(ActivityCalendar, TheViewAndTheChosenDayDecideTheDaysShownAndKeptInTheCalendar) {
