@@ -201,7 +201,8 @@ TfrmAktivitaetListKalender::TfrmAktivitaetListKalender()
 TfrmAktivitaetListKalender::~TfrmAktivitaetListKalender() {
     queEintraege.SetActive(false);
     AktivitaetListAdapter.SetKernHandle(nullptr);
-    KernGUIHandler().DraggedObjects().Clear();
+    // A drag of its own that the form does not live to end.
+    if (dragging_) KernGUIHandler().DraggedObjects().Clear();
 }
 
 void TfrmAktivitaetListKalender::FormCreate() { TProvidedFrm<TfrmObjectBase>::FormCreate(); }
@@ -317,11 +318,15 @@ void TfrmAktivitaetListKalender::SchedulerEventSelected(int index) {
 void TfrmAktivitaetListKalender::SchedulerDragStart() {
     TKernObjectList& dragged = KernGUIHandler().DraggedObjects();
     dragged.Clear();
+    dragging_ = true;
     for (int index : Scheduler->SelectedEvents())
         if (index < static_cast<int>(aktivitaeten_.size()) && aktivitaeten_[index]) dragged.Add(aktivitaeten_[index]);
 }
 
-void TfrmAktivitaetListKalender::SchedulerDragEnd() { KernGUIHandler().DraggedObjects().Clear(); }
+void TfrmAktivitaetListKalender::SchedulerDragEnd() {
+    dragging_ = false;
+    KernGUIHandler().DraggedObjects().Clear();
+}
 
 // ------------------------------------------------------------ opening
 

@@ -130,6 +130,7 @@ private:
 
     std::vector<TAktivitaet*> aktivitaeten_;
     bool loading_ = false;
+    bool dragging_ = false;
 };
 
 TFormClass AktivitaetListKalenderFormClass();

@@ -1,8 +1,9 @@
 // The activity calendar: an activity as an event and back (all or nothing,
 // with the write right), the days a single day selects, a new activity from
 // a selection; the form over a project's calendar with the mouse and the
-// keys: moving, stretching, refusals that put the event back, Enter and
-// Delete, the views and the drag list.
+// keys: moving, stretching, refusals and a failed save that put the event
+// back, Enter and the double-click, Delete and the events' menu in and out
+// of the main window, the views and the drag list.
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
