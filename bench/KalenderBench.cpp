@@ -32,6 +32,7 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "business/tests/ProjektKalender.h"
 #include "gui/business/activities/KalenderRules.h"
 #include "gui/business/activities/KalenderView.h"
 #include "gui/business/activities/frmAktivitaetListKalender.h"
@@ -84,15 +85,7 @@ void Fill(const std::string& file, long count) {
     space.Session()->SetLoginObject(employee);
     auto* projekt = space.New<TProjekt>("Projekt");
     projekt->CodeMember()->SetAsString("P-KAL");
-    auto* typ = space.New<TWrapperLinkTyp>("WrapperLinkTyp");
-    auto* role = static_cast<TWrapperLinkRolle*>(typ->RolleAObject());
-    auto* back = static_cast<TWrapperLinkRolle*>(typ->RolleBObject());
-    role->TargetClassNameMember()->SetAsString("Aktivitaet");
-    back->TargetClassNameMember()->SetAsString("Projekt");
-    role->EintraegeExpMember()->SetAsString("projektAktivitaeten");
-    back->EintraegeExpMember()->SetAsString("projekt");
-    role->ContainerClassNameMember()->SetAsString("CalendarContainer");
-    role->CanCreateTargetMember()->SetAsBoolean(true);
+    TWrapperLinkRolle* role = ProjektKalenderRolle(space);
     role->BezeichnungMember()->SetAsString("Kalender");
     system->UpdateDatabase();
     for (const Row& r : Rows(count)) {

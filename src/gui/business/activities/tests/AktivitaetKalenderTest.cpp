@@ -22,6 +22,7 @@
 #include "binding/KernGUIHandler.h"
 #include "business/core/UpdateDbTracker.h"
 #include "business/tests/FailingSave.h"
+#include "business/tests/ProjektKalender.h"
 #include "business/users/RightKinds.h"
 #include "gui/business/activities/KalenderRules.h"
 #include "gui/business/activities/KalenderView.h"
@@ -69,15 +70,7 @@ protected:
 
     // The calendar of the project, rooted at the week of 14 December.
     TCalendarContainer* Kalender() {
-        auto* typ = space->New<TWrapperLinkTyp>("WrapperLinkTyp");
-        auto* role = static_cast<TWrapperLinkRolle*>(typ->RolleAObject());
-        auto* back = static_cast<TWrapperLinkRolle*>(typ->RolleBObject());
-        role->TargetClassNameMember()->SetAsString("Aktivitaet");
-        back->TargetClassNameMember()->SetAsString("Projekt");
-        role->EintraegeExpMember()->SetAsString("projektAktivitaeten");
-        back->EintraegeExpMember()->SetAsString("projekt");
-        role->ContainerClassNameMember()->SetAsString("CalendarContainer");
-        role->CanCreateTargetMember()->SetAsBoolean(true);
+        TWrapperLinkRolle* role = ProjektKalenderRolle(*space);
         auto* calendar = space->New<TCalendarContainer>("CalendarContainer");
         calendar->SetRolleObject(role);
         calendar->ParentEintragMember()->SetKernObject(projekt);
