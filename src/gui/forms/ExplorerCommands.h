@@ -108,6 +108,15 @@ public:
     virtual std::vector<TKernObject*> DetailSelection() { return {}; }
     // A line of the window's status bar (after a save, after a delete).
     virtual void ShowStatus(const std::string& text) { (void)text; }
+    // The window's delete of the docked form's current object (the tool
+    // bar's "Löschen"), for a docked form that keeps the key for itself.
+    virtual void DeleteDetail() {}
+    // The window's context menu for the objects of a control of a docked
+    // form at a position of the control.
+    virtual void PopupObjectMenu(QWidget* control, QPoint position) {
+        (void)control;
+        (void)position;
+    }
 };
 
 // Openers of windows that other parts of the desktop build; each gets the

@@ -183,6 +183,12 @@ public:
     void CloseWindow() override { close(); }
     std::vector<TKernObject*> DetailSelection() override;
     void ShowStatus(const std::string& text) override;
+    void DeleteDetail() override {
+        if (Commands) Commands->DeleteDetail();
+    }
+    void PopupObjectMenu(QWidget* control, QPoint position) override {
+        if (Commands) Commands->PopupAt(control, position);
+    }
 
     // What the window leaves to others: the screen's size for the position
     // (the primary screen's without it), the SQL folder dialog, the stop of

@@ -5,6 +5,7 @@
 #include "gui/business/activities/frmAktivitaet.h"
 #include "gui/business/activities/frmAktivitaetList.h"
 #include "gui/business/addresses/frmAdresse.h"
+#include "gui/business/activities/frmAktivitaetListKalender.h"
 #include "gui/business/addresses/frmAdressEintragList.h"
 #include "gui/business/addresses/frmKonflikt.h"
 #include "gui/business/documents/frmDokumente.h"
@@ -145,7 +146,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, nullptr},
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, nullptr},
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, nullptr},
-        {&TAktivitaet::StaticClass, "TfrmAktivitaetListKalender", &TCalendarContainer::StaticClass, true, nullptr},
+        {&TAktivitaet::StaticClass, "TfrmAktivitaetListKalender", &TCalendarContainer::StaticClass, true,
+         &AktivitaetListKalenderFormClass},
         {&TAbwesenheit::StaticClass, "TfrmAbwesenheitList", nullptr, true, nullptr},
         {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, nullptr},
         {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLinkList", nullptr, true, nullptr},
