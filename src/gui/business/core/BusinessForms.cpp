@@ -6,6 +6,7 @@
 #include "gui/business/activities/frmAktivitaetList.h"
 #include "gui/business/addresses/frmAdressEintragList.h"
 #include "gui/business/documents/frmDokumente.h"
+#include "gui/business/evaluations/frmAuswertMain.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmAuslageBase.h"
 #include "gui/business/expenses/frmAuslagePosition.h"
@@ -24,6 +25,7 @@
 #include "gui/business/services/frmWochenLeistList.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
+#include "gui/forms/ExplorerCommands.h"
 
 namespace kalmor {
 
@@ -179,6 +181,10 @@ void RegisterBusinessDialogs() {
     TRegisteredDialogs& dialogs = TRegisteredDialogs::Instance();
     for (const TBusinessDialogRow& row : BusinessDialogRows())
         if (row.Proxy && !dialogs.Find(row.Name)) dialogs.RegisterDialog(row.Name, row.Proxy());
+}
+
+void InstallBusinessWindows() {
+    ExplorerOpeners().Evaluation = [](QWidget* owner) { ShowAuswertMain(owner); };
 }
 
 std::function<void(TKernObject*)>& OpenInFurtherWindow() { return *furtherWindow; }

@@ -53,6 +53,10 @@ const std::vector<TBusinessDialogRow>& BusinessDialogRows();
 // Registers the built dialogs under their names unless a name is taken.
 void RegisterBusinessDialogs();
 
+// Hands the explorer the windows of the business forms that its menus open
+// (the evaluation window).
+void InstallBusinessWindows();
+
 // How a business form opens an object in a further explorer window; the
 // program installs the explorer's; empty: nothing opens.
 std::function<void(TKernObject*)>& OpenInFurtherWindow();
