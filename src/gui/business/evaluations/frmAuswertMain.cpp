@@ -5,6 +5,8 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -67,7 +69,7 @@ void DescribeTree(TKernTreeView& tree) {
     TKernGenericListPart* roots = settings.Parts().Add();
     roots->SetControllerExpression(folderOrType);
     roots->SetInterpretAsList(true);
-    roots->SetElementExpression("self->orderby(idx)");
+    roots->SetElementExpression("self");
     TKernNodeDescription* folder = settings.NodeDescriptions().Add("Ordner");
     TKernGenericListPart* subfolders = folder->ListController().Parts().Add();
     subfolders->SetElementExpression("subordner.list->oclAsType(AbstractOrdner)->orderby(idx)");
@@ -435,8 +437,8 @@ namespace {
 
 void WithTitle(TfrmQorAnaKernMulti& multi, const std::vector<std::string>& lines, const std::function<void()>& run) {
     QStringList text;
-    for (const std::string& line : lines) text << ToQString(line);
-    multi.chart->setTitle(text.join("\n"));
+    for (const std::string& line : lines) text << ToQString(line).toHtmlEscaped();
+    multi.chart->setTitle(text.join("<br>"));
     run();
     multi.chart->setTitle(QString());
 }
@@ -462,15 +464,19 @@ void TfrmAuswertMain::btnSaveClick() {
         lblTitle->text().toStdString(), AnalysePageControl->tabText(AnalysePageControl->currentIndex()).toStdString(),
         CurrentPeriod(), multi->SortCaption());
     WithTitle(*multi, lines, [&] {
-        const bool shown = multi->ChartShown();
-        multi->ShowChart(true);
-        const QSize size = multi->theChart->size().isEmpty() ? QSize(800, 500) : multi->theChart->size();
-        QPixmap picture(size.expandedTo(QSize(640, 400)));
+        // The chart laid out at the picture's size, then back at the view's.
+        QChart* chart = multi->chart;
+        const QSizeF shown = chart->size();
+        const QSize size(900, 560);
+        chart->resize(size);
+        if (chart->layout()) chart->layout()->activate();
+        QPixmap picture(size);
         picture.fill(Qt::white);
         QPainter painter(&picture);
-        multi->theChart->render(&painter);
+        painter.setRenderHint(QPainter::Antialiasing);
+        chart->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), chart->sceneBoundingRect());
         painter.end();
-        if (!shown) multi->ShowChart(false);
+        chart->resize(shown);
         if (!picture.save(ToQString(file), "PNG"))
             throw Exception(Format(Translate("Die Datei %s konnte nicht gespeichert werden."), {file}));
     });

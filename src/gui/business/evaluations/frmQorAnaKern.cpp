@@ -29,6 +29,7 @@
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/platform/QtText.h"
+#include "platform/LocaleText.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 
@@ -172,7 +173,8 @@ TfrmQorAnaKernMulti::TfrmQorAnaKernMulti() {
             column->Title().SetCaption(Translate(c.Caption));
             column->KernProperties().SetExpression(c.Expression);
             const bool first = std::string(c.Expression) == "caption";
-            column->SetWidth(first ? 200 : 110);
+            const int titleWidth = theGrid->fontMetrics().horizontalAdvance(ToQString(Translate(c.Caption))) + 24;
+            column->SetWidth(first ? 200 : std::max(90, titleWidth));
             if (!first) {
                 column->KernProperties().SetRenderer(
                     renderers_.Find("dbmQOR", c.Minutes ? "DezimalRenderer" : "TwoDigitCurrencyRenderer"));
@@ -182,6 +184,16 @@ TfrmQorAnaKernMulti::TfrmQorAnaKernMulti() {
             column->ColReadOnly = true;
             column->SetSummed(c.Summed);
         }
+        // The sums as their cells show them: minutes in decimal hours.
+        grid.DefaultOnGetSumAsString = [](TKernDirectElement* sum, int32_t, const std::string& expression) {
+            auto* amount = dynamic_cast<TxonCurrency*>(sum);
+            const Currency value = amount ? amount->GetAsCurrency() : Currency{};
+            for (const auswert::TGridColumn& c : auswert::GridColumns(true))
+                if (c.Minutes && text::LowerCase(c.Expression) == text::LowerCase(expression))
+                    return CurrToStrNumber(Currency::FromScaled(value.Scaled / 60), 2);
+            return CurrToStrNumber(value, 2);
+        };
+        grid.SummaryHeight = 19;
         grid.SetShowSummary(true);
         grid.SetKernHandle(&DetailHandle);
         theGrid->UpdateSummaryBand();
@@ -193,6 +205,13 @@ TfrmQorAnaKernMulti::TfrmQorAnaKernMulti() {
     bars = new QBarSeries(chart);
     chart->addSeries(bars);
     chart->setTitle(QString());
+    axisX_ = new QBarCategoryAxis(chart);
+    chart->addAxis(axisX_, Qt::AlignBottom);
+    bars->attachAxis(axisX_);
+    axisY_ = new QValueAxis(chart);
+    axisY_->setLabelFormat("%.0f");
+    chart->addAxis(axisY_, Qt::AlignLeft);
+    bars->attachAxis(axisY_);
     theChart = new QChartView(chart, stack_);
     theChart->setObjectName("theChart");
     theChart->setRenderHint(QPainter::Antialiasing);
@@ -309,14 +328,11 @@ std::vector<TKernObject*> TfrmQorAnaKernMulti::Details() {
 
 void TfrmQorAnaKernMulti::FillChart() {
     for (QBarSet* set : bars->barSets()) bars->remove(set);
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
     const std::vector<TKernObject*> details = Details();
     const std::optional<int> max = auswert::MaxBars(edtMaxBalken->text().toStdString());
     QStringList categories;
     bool first = true;
+    double low = 0, high = 0;
     for (int i = 0; i < auswert::kMeasureCount; ++i) {
         if (!checks[i]->isChecked()) continue;
         const auswert::TMeasure& m = auswert::Measures()[i];
@@ -324,34 +340,21 @@ void TfrmQorAnaKernMulti::FillChart() {
         set->setObjectName(QString("ser") + m.Name);
         for (const auswert::TBar& bar : auswert::Bars(details, m.Name, max)) {
             set->append(bar.Value);
+            low = std::min(low, bar.Value);
+            high = std::max(high, bar.Value);
             if (first) categories << ToQString(bar.Label);
         }
         first = false;
         bars->append(set);
     }
-    auto* x = new QBarCategoryAxis;
-    x->append(categories);
-    chart->addAxis(x, Qt::AlignBottom);
-    bars->attachAxis(x);
-    auto* y = new QValueAxis;
-    y->setLabelFormat("%.0f");
-    chart->addAxis(y, Qt::AlignLeft);
-    bars->attachAxis(y);
-    double low = 0, high = 0;
-    for (QBarSet* set : bars->barSets())
-        for (int i = 0; i < set->count(); ++i) {
-            low = std::min(low, set->at(i));
-            high = std::max(high, set->at(i));
-        }
-    y->setRange(low, high > low ? high * 1.05 : low + 1);
-    y->applyNiceNumbers();
+    axisX_->setCategories(categories);
+    axisY_->setRange(low, high > low ? high * 1.05 : low + 1);
+    axisY_->applyNiceNumbers();
 }
 
 std::vector<std::string> TfrmQorAnaKernMulti::Categories() const {
     std::vector<std::string> categories;
-    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
-        if (auto* x = dynamic_cast<QBarCategoryAxis*>(axis))
-            for (const QString& c : x->categories()) categories.push_back(c.toStdString());
+    for (const QString& c : axisX_->categories()) categories.push_back(c.toStdString());
     return categories;
 }
 

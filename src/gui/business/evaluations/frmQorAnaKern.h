@@ -31,7 +31,9 @@ class QWidget;
 
 class QChart;
 class QChartView;
+class QBarCategoryAxis;
 class QBarSeries;
+class QValueAxis;
 class QHorizontalBarSeries;
 
 namespace kalmor {
@@ -104,6 +106,8 @@ private:
     void ApplyStandard();
 
     QStackedWidget* stack_;
+    QBarCategoryAxis* axisX_;
+    QValueAxis* axisY_;
     std::string sortCaption_;
     bool checking_ = false;
 };

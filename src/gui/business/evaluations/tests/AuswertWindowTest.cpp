@@ -235,8 +235,11 @@ TEST_F(AuswertWindow, TheFiguresAreThoseOfTheEvaluationObjectsOfTheSameRows) {
                   CurrToStrNumber(expected[row]->SumWertIntMember()->GetAsCurrency(), 2));
     }
     EXPECT_EQ(grid.Columns().GetItem(2)->GetSum(), overview->SumWertIntMember()->GetAsCurrency());
-    EXPECT_EQ(grid.Columns().GetItem(4)->GetSum().Scaled,
-              static_cast<int64_t>(overview->SumMinutenIntMember()->GetAsInteger()) * 10000);
+    const int64_t minutes = overview->SumMinutenIntMember()->GetAsInteger();
+    EXPECT_EQ(grid.Columns().GetItem(4)->GetSum().Scaled, minutes * 10000);
+    // The summary shows the minutes in hours, as the cells do.
+    EXPECT_EQ(grid.Columns().GetItem(4)->GetSumText(), CurrToStrNumber(Currency::FromScaled(minutes * 10000 / 60), 2));
+    EXPECT_EQ(grid.GetCellText(4, 0), CurrToStrNumber(Currency::FromScaled(expected[0]->SumMinutenIntMember()->GetAsInteger() * 10000 / 60), 2));
     // The chart: the same figures, hours for minutes.
     w.btnGrafik->trigger();
     Round();
@@ -517,6 +520,8 @@ TEST_F(AuswertWindow, SwitchingATabTakesUnderATenthOfASecond) {
 TEST_F(AuswertWindow, Screenshot) {
     TdmIcons icons;
     Bool("AuswertShowKennzahlen", true);
+    user->NameMember()->SetAsString("Anna Keller");
+    user->RootEintraegeMember()->AddKernObject(projekt);
     October();
     TfrmAuswertMain& w = Open();
     w.SelectEntry(projekt);
