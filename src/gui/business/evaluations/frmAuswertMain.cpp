@@ -189,8 +189,8 @@ TfrmAuswertMain::TfrmAuswertMain(QWidget* owner) : TfrmObjectBase(owner) {
     if (TdmIcons* icons = Icons()) TreeView->SetImages(icons->TreeIcons());
     DescribeTree(TreeView->Tree());
     hdlTree.SetName("hdlTree");
-    hdlTree.SetExpression("RootEintraege");
-    hdlTree.SetRoot(user);
+    hdlTree.SetExpression("self");
+    if (user) hdlTree.SetRoot(user->RootEintraegeMember());
     TreeView->Tree().SetKernHandle(&hdlTree);
     TreeView->Tree().OnChange = [this](TKernTreeView& tree) {
         RunReported([&] { SelectEntry(ObjectOf(tree.GetSelectedElement())); });

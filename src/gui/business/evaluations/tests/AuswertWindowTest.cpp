@@ -35,6 +35,7 @@
 #include "gui/business/services/tests/ServiceFormsSpace.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLabel.h"
+#include "gui/controls/KernTreeWidget.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "kern/KernList.h"
@@ -521,10 +522,14 @@ TEST_F(AuswertWindow, Screenshot) {
     TdmIcons icons;
     Bool("AuswertShowKennzahlen", true);
     user->NameMember()->SetAsString("Anna Keller");
-    user->RootEintraegeMember()->AddKernObject(projekt);
+    auto* folder = New<TOrdner>("Ordner");
+    folder->BezeichnungMember()->SetAsString("Projekte");
+    folder->Add(projekt);
+    user->RootEintraegeMember()->AddKernObject(folder);
     October();
     TfrmAuswertMain& w = Open();
     w.SelectEntry(projekt);
+    w.TreeView->expandAll();
     TfrmQorAnaKernMulti& multi = Employees();
     Round();
     EXPECT_TRUE(SavedScreenshot(w, KALMOR_SCREENSHOT_FOLDER, "AuswertMainGrid"));
