@@ -34,6 +34,7 @@
 #include "gui/controls/KernTreeWidget.h"
 #include "gui/dialogs/GridToExcelDialog.h"
 #include "gui/dialogs/MessageDialogs.h"
+#include "gui/forms/EntryTree.h"
 #include "gui/forms/FormPanel.h"
 #include "gui/forms/frmQorKernSingle.h"
 #include "gui/platform/QtText.h"
@@ -61,41 +62,6 @@ int HelpContext(TAuswertBase* evaluation) {
         return 1007;
     if (dynamic_cast<TAuswertMultiBearbeiter*>(evaluation)) return 1006;
     return 1001;
-}
-
-void DescribeTree(TKernTreeView& tree) {
-    TKernTreeFollowerController& settings = tree.KernProperties();
-    const std::string folderOrType = "if self.oclIsKindOf(Ordner) then 'Ordner' else self.OclType.asString endif";
-    TKernGenericListPart* roots = settings.Parts().Add();
-    roots->SetControllerExpression(folderOrType);
-    roots->SetInterpretAsList(true);
-    roots->SetElementExpression("self");
-    TKernNodeDescription* folder = settings.NodeDescriptions().Add("Ordner");
-    TKernGenericListPart* subfolders = folder->ListController().Parts().Add();
-    subfolders->SetElementExpression("subordner.list->oclAsType(AbstractOrdner)->orderby(idx)");
-    subfolders->SetControllerExpression(folderOrType);
-    subfolders->SetInterpretAsList(true);
-    TKernGenericListPart* contents = folder->ListController().Parts().Add();
-    contents->SetElementExpression("eintraege->orderby(asstring)");
-    contents->SetControllerExpression("self.ocltype");
-    contents->SetInterpretAsList(true);
-    folder->TextController().SetExpression("bezeichnung");
-    folder->IconController().SetExpression("iconIndex");
-    TKernNodeDescription* entry = settings.NodeDescriptions().Add("UserEintrag");
-    TKernGenericListPart* containers = entry->ListController().Parts().Add();
-    containers->SetElementExpression("containers->orderby(asstring)");
-    containers->SetControllerExpression("'Container'");
-    containers->SetInterpretAsList(true);
-    entry->IconController().SetExpression("iconIndex");
-    settings.SetDefaultNodeDescriptionName("UserEintrag");
-    for (const char* name : {"Container", "ExpressionOrdner", "SqlOrdner"}) {
-        TKernNodeDescription* described = settings.NodeDescriptions().Add(name);
-        TKernGenericListPart* part = described->ListController().Parts().Add();
-        part->SetElementExpression("eintraege->orderby(asstring)");
-        part->SetControllerExpression("self.ocltype");
-        part->SetInterpretAsList(true);
-        described->IconController().SetExpression("iconIndex");
-    }
 }
 
 }  // namespace
@@ -187,7 +153,7 @@ TfrmAuswertMain::TfrmAuswertMain(QWidget* owner) : TfrmObjectBase(owner) {
     TreeView = new TKernTreeWidget(split, "TreeView");
     TreeView->setObjectName("TreeView");
     if (TdmIcons* icons = Icons()) TreeView->SetImages(icons->TreeIcons());
-    DescribeTree(TreeView->Tree());
+    DescribeEntryTree(TreeView->Tree().KernProperties());
     hdlTree.SetName("hdlTree");
     hdlTree.SetExpression("self");
     if (user) hdlTree.SetRoot(user->RootEintraegeMember());
