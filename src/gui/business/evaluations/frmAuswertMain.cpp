@@ -285,7 +285,7 @@ void TfrmAuswertMain::FillPeriods() {
 }
 
 void TfrmAuswertMain::SelectEntry(TKernObject* entry) {
-    selected_ = dynamic_cast<TUserEintrag*>(entry) ? entry : nullptr;
+    selected_ = dynamic_cast<TEintrag*>(entry) ? entry : nullptr;
     ShowTitle();
     BuildTabs();
 }

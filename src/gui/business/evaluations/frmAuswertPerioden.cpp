@@ -338,7 +338,7 @@ bool HasProjections(TKernObject* entry) {
 }
 
 void EditProjections(TKernObject* entry, QWidget* owner) {
-    if (!entry || !dynamic_cast<TUserEintrag*>(entry)) return;
+    if (!HasProjections(entry)) return;
     TfrmEditProjections editor(owner, entry);
     editor.exec();
 }

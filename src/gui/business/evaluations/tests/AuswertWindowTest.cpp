@@ -185,6 +185,36 @@ TEST_F(AuswertWindow, AProjectShowsItsOverviewAndItsEmployeesInTheLatestPeriod) 
     EXPECT_EQ(multi.Details().size(), 4u);
 }
 
+TEST_F(AuswertWindow, ClickingAnEntryInTheTreeShowsItsEvaluations) {
+    auto* folder = New<TOrdner>("Ordner");
+    folder->BezeichnungMember()->SetAsString("Projekte");
+    folder->Add(projekt);
+    user->RootEintraegeMember()->AddKernObject(folder);
+    October();
+    TfrmAuswertMain& w = Open();
+    ASSERT_EQ(w.TreeView->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = w.TreeView->topLevelItem(0);
+    EXPECT_EQ(top->text(0), "Projekte");
+    // A folder shows the evaluations its master offers.
+    QTest::mouseClick(w.TreeView->viewport(), Qt::LeftButton, {}, w.TreeView->visualItemRect(top).center());
+    QTest::qWait(150);
+    Round();
+    EXPECT_EQ(w.SelectedEntry(), folder);
+    TAuswertManager manager;
+    EXPECT_EQ(w.AnalysePageControl->count(),
+              manager.GetMaster(folder, w.CurrentPeriod())->AuswertungenMember()->Count());
+    w.TreeView->expandItem(top);
+    Round();
+    ASSERT_EQ(top->childCount(), 1);
+    QTreeWidgetItem* item = top->child(0);
+    QTest::mouseClick(w.TreeView->viewport(), Qt::LeftButton, {}, w.TreeView->visualItemRect(item).center());
+    QTest::qWait(150);
+    Round();
+    EXPECT_EQ(w.SelectedEntry(), projekt);
+    EXPECT_EQ(w.lblTitle->text().toStdString(), projekt->GetStringRepresentation(1));
+    EXPECT_EQ(w.AnalysePageControl->count(), 2);
+}
+
 TEST_F(AuswertWindow, TheFiguresAreThoseOfTheEvaluationObjectsOfTheSameRows) {
     Bool("AuswertShowKennzahlen", true);
     TAuswertPeriode* october = October();
