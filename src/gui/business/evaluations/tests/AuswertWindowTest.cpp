@@ -35,6 +35,7 @@
 #include "gui/business/evaluations/frmQorAnaKern.h"
 #include "gui/business/services/tests/ServiceFormsSpace.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/forms/ExplorerCommands.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernTreeWidget.h"
 #include "gui/platform/dmIcons.h"
@@ -528,6 +529,31 @@ TEST_F(AuswertWindow, AUserWithoutTheExportRightSeesNoExcelButton) {
     window.reset();
     SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
     EXPECT_TRUE(Open().btnExcel->isVisible());
+}
+
+TEST_F(AuswertWindow, TheExplorerOpensOneWindowForTheProgramAndOnlyListsExportToExcel) {
+    const auto saved = ExplorerOpeners().Evaluation;
+    InstallBusinessWindows();
+    ASSERT_TRUE(ExplorerOpeners().Evaluation);
+    ExplorerOpeners().Evaluation(nullptr);
+    TfrmAuswertMain* first = AuswertMainInstance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), "Benchmarking");
+    ExplorerOpeners().Evaluation(nullptr);
+    EXPECT_EQ(AuswertMainInstance(), first);
+    // The overview is no list.
+    October();
+    first->SetCurrentPeriod(auswert::LatestPeriod(System()));
+    first->SelectEntry(projekt);
+    std::string told;
+    TfrmAuswertMain::Hooks().Inform = [&](QWidget*, const std::string& text) { told = text; };
+    first->AnalysePageControl->setCurrentIndex(0);
+    first->btnExcelClick();
+    EXPECT_EQ(told, "Diese Ansicht kann nicht in Excel exportiert werden. Bitte wählen Sie eine Liste.");
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AuswertMainInstance(), nullptr);
+    ExplorerOpeners().Evaluation = saved;
 }
 
 TEST_F(AuswertWindow, SwitchingATabTakesUnderATenthOfASecond) {
