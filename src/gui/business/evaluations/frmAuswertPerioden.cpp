@@ -270,6 +270,8 @@ void TfrmAuswertPerioden::ShowCurrent() {
 }
 
 void TfrmAuswertPerioden::btnNeuClick() {
+    TProjektbearbeiter* user = CurrentLogin();
+    if (!user || !user->HasClassRight(kRightCreate, TAuswertPeriode::StaticClass(), "", true)) return;
     TAuswertPeriode* periode = auswert::NewPeriod(system_);
     Position(periode);
 }
@@ -284,7 +286,11 @@ void TfrmAuswertPerioden::btnLoeschenClick() {
 }
 
 void TfrmAuswertPerioden::btnBerechnenClick() {
-    auswert::Recalculate(Current());
+    TAuswertPeriode* periode = Current();
+    if (!periode) return;
+    if (!periode->CheckRight(BusinessSession(), kRightWrite, "lastCalc"))
+        throw ExonMemberRightError(periode, "lastCalc", periode, "");
+    auswert::Recalculate(periode);
     ShowCurrent();
 }
 

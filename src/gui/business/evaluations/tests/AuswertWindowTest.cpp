@@ -455,6 +455,23 @@ TEST_F(AuswertWindow, ANewPeriodUsesTheLeadCurrencyAndAChangedCurrencyAsksForARe
     TfrmAuswertPerioden::RunLog() = savedLog;
 }
 
+TEST_F(AuswertWindow, WithoutTheRightsThePeriodsAreNeitherMadeNorChangedNorRecalculated) {
+    TAuswertPeriode* october = October();
+    SetAnsweredRights([](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool) {
+        return kind == 1;
+    });
+    TfrmAuswertPerioden dialog(nullptr, System());
+    dialog.btnNeuClick();
+    EXPECT_EQ(auswert::PeriodsByEnd(System()).size(), 1u);
+    ASSERT_EQ(dialog.Current(), october);
+    EXPECT_ANY_THROW(dialog.btnBerechnenClick());
+    EXPECT_TRUE(october->lastCalcMember()->IsNull());
+    dialog.chkUseTyp->setChecked(true);
+    EXPECT_FALSE(october->useTypMember()->GetAsBoolean());
+    // The field shows the period again.
+    EXPECT_FALSE(dialog.chkUseTyp->isChecked());
+}
+
 TEST_F(AuswertWindow, TheLevelPopUpTicksWholeLevelNamesOnly) {
     for (const char* name : {"Junior", "Junior Senior"}) {
         auto* level = New<TBearbeiterStufe>("BearbeiterStufe");
