@@ -368,10 +368,8 @@ void TfrmAuswertMain::PageChange() {
         evaluation->Calculate();
         if (TfrmQorAnaKern* form = FormAt(AnalysePageControl->currentIndex())) form->Refresh();
     }
-    if (multi) {
-        btnGrafik->setChecked(multi->ChartShown());
-        btnListe->setChecked(!multi->ChartShown());
-    }
+    btnGrafik->setChecked(multi && multi->ChartShown());
+    btnListe->setChecked(multi && !multi->ChartShown());
 }
 
 void TfrmAuswertMain::btnGrafikClick() {
