@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "AuswertBenchSupport.h"
 #include "BusinessBenchSupport.h"
 #include "base/ProcessState.h"
 #include "business/BusinessClasses.h"
@@ -52,32 +53,6 @@ double CalculateAll(TKernSystem* system, size_t& rows) {
     return CpuSeconds() - start;
 }
 
-// The iterators of the calculation, their groups read.
-double QueriesAlone(TKernSystem* system, TWaehrung* lead, size_t& groups) {
-    const double start = CpuSeconds();
-    groups = 0;
-    for (TAuswertPeriode* periode : Periods(system))
-        for (int kind = 0; kind < 4; ++kind) {
-            const bool billed = kind >= 2, convert = kind % 2 == 1;
-            std::unique_ptr<TLeistungSumIterator> it;
-            if (billed) it = std::make_unique<TVerrechneteLeistungSumIterator>(convert, lead, false);
-            else it = std::make_unique<TOffeneLeistungSumIterator>(convert, lead, false);
-            it->SetKernSystem(system);
-            it->SetDateFrom(periode->vonDatumMember()->GetAsDateTime());
-            it->SetDateTo(periode->bisDatumMember()->GetAsDateTime());
-            it->AddKeyColumn("L.PROJEKT", "PROJEKT");
-            it->AddKeyColumn("PROJEKTTYP.PRODUKTIV", "PROD");
-            it->AddKeyColumn("BEARBEITER", "-");
-            if (billed) it->AddKeyColumn("L.RECHNUNG", "RECHNUNG");
-            for (it->Open(); !it->Eof(); it->Next()) {
-                ++groups;
-                (void)it->GetProjekt();
-                if (billed) (void)it->GetRechnung();
-            }
-        }
-    return CpuSeconds() - start;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,39 +65,11 @@ int main(int argc, char** argv) {
     {
         BusinessSpace space(file, true);
         TKernSystem* system = space.System();
-        const RatingGround ground = NewRatingGround(space);
-        TWaehrung* lead = ground.lead;
-        std::vector<TKernObject*> employees, projects, invoices;
-        for (long e = 0; e < employeeCount; ++e) employees.push_back(NewEmployee(space, ground.level));
-        for (long p = 0; p < projectCount; ++p) {
-            auto* projekt = static_cast<TProjekt*>(space.New("Projekt"));
-            projekt->CodeMember()->SetAsString("P" + std::to_string(p));
-            projekt->SetWaehrungObject(lead);
-            projekt->SetprojektleiterObject(static_cast<TProjektbearbeiter*>(employees[static_cast<size_t>(p % employeeCount)]));
-            projects.push_back(projekt);
-            auto* invoice = static_cast<TRechnung*>(space.New("Rechnung"));
-            invoice->SetProjektObject(projekt);
-            invoice->VerrechnetMember()->SetAsBoolean(true);
-            invoice->verrProjektleiterMember()->SetAsInteger(-1);
-            invoice->verrHBMember()->SetAsInteger(-1);
-            invoices.push_back(invoice);
-        }
+        FillServiceYear(space, services, projectCount, employeeCount);
         for (int month = 1; month <= 12; ++month) {
             auto* periode = static_cast<TAuswertPeriode*>(space.New("AuswertPeriode"));
             periode->vonDatumMember()->SetAsDate(EncodeDate(2024, month, 1));
             periode->bisDatumMember()->SetAsDate(LastDayOfMonth(EncodeDate(2024, month, 1)));
-        }
-        system->UpdateDatabase();
-        for (long i = 0; i < services; ++i) {
-            // One service in five is billed.
-            const bool billed = i % 5 == 4;
-            const size_t p = static_cast<size_t>(i % projectCount);
-            auto* s = static_cast<TLeistung*>(space.New(billed ? "VerrechneteLeistung" : "OffeneLeistung"));
-            Link(s, "Projekt", projects[p]);
-            Link(s, "Bearbeiter", employees[static_cast<size_t>((i / projectCount) % employeeCount)]);
-            if (billed) Link(s, "Rechnung", invoices[p]);
-            SetYearService(s, i, projectCount);
-            if (i % 5000 == 4999) system->UpdateDatabase();
         }
         system->UpdateDatabase();
     }
@@ -141,7 +88,7 @@ int main(int argc, char** argv) {
         std::vector<double> again, alone;
         for (long r = 0; r < runs; ++r) {
             again.push_back(CalculateAll(system, rows));
-            alone.push_back(QueriesAlone(system, lead, groups));
+            alone.push_back(GroupedStatementsAlone(system, lead, Periods(system), groups));
         }
         std::printf("Calculate of the periods, rows reused: %.3f s (%zu rows)\n", Median(again), rows);
         std::printf("the sum engine's statements alone:     %.3f s (%zu groups): Calculate takes %.2f times as long\n",

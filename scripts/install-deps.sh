@@ -14,7 +14,7 @@ PACKAGES=(
   libpugixml-dev
   libxlsxwriter-dev
   libpython3.11-dev pybind11-dev libcpp-httplib-dev libexpat1-dev nlohmann-json3-dev
-  qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-liberation2 fonts-ocr-b poppler-utils
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins xvfb xauth fonts-liberation2 fonts-ocr-b poppler-utils
 )
 
 # One query for all packages: those not listed as installed are missing.

@@ -545,7 +545,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
         RegisterDefaultForms(MainFormProvider());
         RegisterBusinessForms(MainFormProvider());
         RegisterBusinessDialogs();
-        InstallBusinessOpeners();
+        InstallBusinessWindows();
         OpenInFurtherWindow() = [](TKernObject* object) { TfrmExplorer::ShowExplorerFor(object); };
     }
     SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);

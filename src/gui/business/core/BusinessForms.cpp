@@ -9,6 +9,7 @@
 #include "gui/business/addresses/frmAdressEintragList.h"
 #include "gui/business/addresses/frmKonflikt.h"
 #include "gui/business/documents/frmDokumente.h"
+#include "gui/business/evaluations/frmAuswertMain.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmAuslageBase.h"
 #include "gui/business/expenses/frmAuslageBaseTyp.h"
@@ -188,8 +189,9 @@ void RegisterBusinessDialogs() {
         if (row.Proxy && !dialogs.Find(row.Name)) dialogs.RegisterDialog(row.Name, row.Proxy());
 }
 
-void InstallBusinessOpeners() {
+void InstallBusinessWindows() {
     ExplorerOpeners().Conflicts = [](QWidget*) { ConflictSearchWindow(); };
+    ExplorerOpeners().Evaluation = [](QWidget* owner) { ShowAuswertMain(owner); };
 }
 
 std::function<void(TKernObject*)>& OpenInFurtherWindow() { return *furtherWindow; }

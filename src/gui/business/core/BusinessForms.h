@@ -54,9 +54,10 @@ const std::vector<TBusinessDialogRow>& BusinessDialogRows();
 // Registers the built dialogs under their names unless a name is taken.
 void RegisterBusinessDialogs();
 
-// Points the explorer's menu items at the windows of the business forms
-// ("Konfliktsuche..." at the one conflict search window).
-void InstallBusinessOpeners();
+// Points the explorer's menu items at the windows of the business forms:
+// "Konfliktsuche..." at the one conflict search window, "Bench&marking..."
+// at the evaluation window.
+void InstallBusinessWindows();
 
 // How a business form opens an object in a further explorer window; the
 // program installs the explorer's; empty: nothing opens.
