@@ -12,7 +12,7 @@
 //
 // The programs call, when they start and after the default forms are
 // registered, RegisterBusinessForms with the main form provider and
-// RegisterBusinessDialogs and InstallBusinessOpeners; the shell never
+// RegisterBusinessDialogs and InstallBusinessWindows; the shell never
 // includes the business forms.
 #include <functional>
 #include <memory>

@@ -141,7 +141,7 @@ TEST_F(ConflictSearch, TheWindowSearchesOnEnterAndListsTheProjectsInItsGrids) {
 // "Konfliktsuche..." of the explorer opens the one window of the program,
 // again the same while it is open, a new one after it closed.
 TEST_F(ConflictSearch, TheExplorersItemOpensTheOneWindow) {
-    InstallBusinessOpeners();
+    InstallBusinessWindows();
     ASSERT_TRUE(ExplorerOpeners().Conflicts);
     auto windows = [] {
         std::vector<TfrmKonflikt*> found;
