@@ -13,7 +13,6 @@
 #include "app/ExtensionDispatch.h"
 #include "app/ExtensionManager.h"
 #include "app/dbmMultilizerU.h"
-#include "app/dbmQorU.h"
 #include "business/BusinessClasses.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
@@ -53,9 +52,23 @@ void SetEnd(TKernObject* link, const std::string& end, TKernObject* value) {
 
 }  // namespace
 
+namespace {
+
+// The multi-language text a renderer is given: the element's value itself
+// (a grid cell) or the member of that name of the element's object (an
+// edit bound to the object).
+TBAMLString* MultiLanguageText(TKernElement* element, const std::string& expression) {
+    TKernElement* value = element ? element->GetValue() : nullptr;
+    if (auto* text = dynamic_cast<TBAMLString*>(value)) return text;
+    auto* object = dynamic_cast<TKernObject*>(value);
+    return object ? dynamic_cast<TBAMLString*>(object->FindMemberByName(expression)) : nullptr;
+}
+
+}  // namespace
+
 void MakeLanguageRenderer(TKernAsStringRenderer& renderer, const std::string& language, bool writable) {
-    const auto textOf = [language](TKernElement* element) -> TBAString* {
-        auto* text = dynamic_cast<TBAMLString*>(element ? element->GetValue() : nullptr);
+    const auto textOf = [language](TKernElement* element, const std::string& expression) -> TBAString* {
+        TBAMLString* text = MultiLanguageText(element, expression);
         if (!text) return nullptr;
         try {
             return text->GetStringByLanguage(language);
@@ -63,25 +76,30 @@ void MakeLanguageRenderer(TKernAsStringRenderer& renderer, const std::string& la
             return nullptr;  // a language the space does not know
         }
     };
-    renderer.OnGetAsString = [textOf](TKernDirectElement* element, int32_t, const std::string&) {
-        TBAString* text = textOf(element);
-        return text ? text->GetStringRepresentation(1) : std::string();
+    renderer.OnGetAsString = [textOf](TKernDirectElement* element, int32_t, const std::string& expression) {
+        TBAString* text = textOf(element, expression);
+        return text ? text->GetAsString() : std::string();
     };
-    renderer.OnSubscribe = [language](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
-        auto* text = dynamic_cast<TBAMLString*>(element ? element->GetValue() : nullptr);
-        if (text && subscriber) text->DefaultSubscribe(subscriber, RequestResubscribe);
+    renderer.OnSubscribe = [](TKernElement* element, int32_t, const std::string& expression,
+                              TKernSubscriber* subscriber) {
+        if (TBAMLString* text = MultiLanguageText(element, expression); text && subscriber)
+            text->DefaultSubscribe(subscriber, RequestResubscribe);
     };
     if (!writable) {
         renderer.OnMayModify = [](TKernElement*, int32_t, const std::string&, TKernSubscriber*) { return false; };
         return;
     }
-    renderer.OnMayModify = [textOf](TKernElement* element, int32_t representation, const std::string& expression,
+    // Writable where the text's language is known and the user may write
+    // the object's text.
+    renderer.OnMayModify = [textOf](TKernElement* element, int32_t, const std::string& expression,
                                     TKernSubscriber* subscriber) {
-        return textOf(element) && xonRendererMayModify(element, representation, expression, subscriber);
+        auto* owner = dynamic_cast<TBusinessClassesRoot*>(element ? element->GetValue() : nullptr);
+        return textOf(element, expression) && owner &&
+               owner->CheckRight(BusinessSession(), kRightWrite, expression, subscriber);
     };
     renderer.OnSetAsString = [textOf](TKernDirectElement* element, const std::string& value, int32_t,
-                                      const std::string&) {
-        if (TBAString* text = textOf(element)) text->SetAsString(value);
+                                      const std::string& expression) {
+        if (TBAString* text = textOf(element, expression)) text->SetAsString(value);
     };
 }
 

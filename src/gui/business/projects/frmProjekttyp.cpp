@@ -242,7 +242,8 @@ void TfrmProjekttypList::MoveTyp(TKernObject* type, int delta) {
     if (!projectType) return;
     TKernSystem* system = projectType->GetKernSystem();
     std::unique_ptr<TKernObjectList> all(TKernObjectList::CreateTypedList(system, TProjektTyp::StaticClass()));
-    system->FetchAllObjectsOfClass(all.get(), projectType->GetKernClassRTInfo());
+    if (TKernClass* types = system->GetClassByExpressionName("ProjektTyp"))
+        for (int i = 0; i < types->Count(); ++i) all->AddKernObject(types->GetKernObject(i));
     IncOrderIdx(all.get(), projectType, delta, "idx");
     theGrid->Grid().ClearColumnOrders();
 }
