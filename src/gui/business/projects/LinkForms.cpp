@@ -30,7 +30,7 @@ namespace {
 
 using K = TLinkFieldKind;
 constexpr const char* kAmount = "TwoDigitCurrencyRenderer";
-constexpr int kRemoveIcon = 2;
+constexpr int kRemoveIcon = 26;  // the remove icon of the entry forms
 
 std::vector<TLinkField> TypePhaseLinkFields(const char* typeCaption, const char* typeLink, const char* lookup,
                                             const char* budget, const char* costBudget) {
@@ -147,6 +147,7 @@ TfrmLinkForm::TfrmLinkForm(const char* formName) : form_(LinkFormOf(formName)) {
             group.reset();
             if (*field.Caption) {
                 QGroupBox* box = page.Group(field.Caption, row++, 0, 1, 3);
+                box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
                 box->setObjectName(QString("grp") + field.Caption);
                 group = std::make_unique<TFormRows>(box, &KernExpressionHandle, renderers_);
                 groupRow = 0;
@@ -184,7 +185,7 @@ TfrmLinkForm::TfrmLinkForm(const char* formName) : form_(LinkFormOf(formName)) {
                 btnRemoveBearbeiter = new QToolButton(rows.Panel());
                 btnRemoveBearbeiter->setObjectName("btnRemoveBearbeiter");
                 btnRemoveBearbeiter->setToolTip(FormText("Entfernen"));
-                btnRemoveBearbeiter->setText("X");
+                btnRemoveBearbeiter->setText(QStringLiteral("×"));
                 rows.Grid()->addWidget(btnRemoveBearbeiter, at, 2, Qt::AlignLeft);
                 connect(btnRemoveBearbeiter, &QToolButton::clicked, this,
                         [this] { RunReported([this] { btnRemoveBearbeiterClick(); }); });

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -37,7 +38,7 @@ namespace kalmor {
 
 namespace {
 
-constexpr int kClearIcon = 2;
+constexpr int kClearIcon = 26;  // the remove icon of the entry forms
 
 TKernElementHandle* SystemHandle() { return dbmQOR() ? &dbmQOR()->hdlQorSystem : nullptr; }
 
@@ -86,7 +87,7 @@ TfrmProjekttyp::TfrmProjekttyp() {
         btnClearSprache = new QToolButton(pnlStandard);
         btnClearSprache->setObjectName("btnClearSprache");
         btnClearSprache->setToolTip(FormText("Entfernen"));
-        btnClearSprache->setText("X");
+        btnClearSprache->setText(QStringLiteral("×"));
         rows.Grid()->addWidget(btnClearSprache, row++, 2, Qt::AlignLeft);
         connect(btnClearSprache, &QToolButton::clicked, this, [this] { RunReported([this] { btnClearSpracheClick(); }); });
         rows.Caption("Währung:", row, 0);
@@ -96,13 +97,14 @@ TfrmProjekttyp::TfrmProjekttyp() {
         PickInto<TMWSTTyp>(rows.ObjectEdit("edtMWSTTyp", nullptr, "mwsttyp", "CascStringRendererTranslate", row++, 1),
                            "mwsttyp->select(aktiv)", true);
         QGroupBox* rates = rows.Group("Leistungsvorgaben", row++, 0, 1, 3);
+        rates->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         {
             TFormRows rateRows(rates, &KernExpressionHandle, renderers_);
             AddRateRows(rateRows, "AnsatzRenderer");
         }
         rows.Caption("Bemerkung:", row, 0);
         rows.Memo("memBemerkung", "bemerkung", row, 1, 60, 2);
-        rows.Grid()->setRowStretch(row, 1);
+        rows.Grid()->setRowStretch(row + 1, 1);
         rows.Grid()->setColumnStretch(2, 1);
     }
 
