@@ -1,10 +1,7 @@
 #include "gui/business/projects/frmProjekttyp.h"
 
-#include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -204,22 +201,10 @@ void TfrmProjekttyp::edtDatenbankFibuButtonClick() {
 
 TfrmProjekttypList::TfrmProjekttypList() {
     setObjectName("frmProjekttypList");
-    pnlOrder = new QWidget(MainPanel);
-    pnlOrder->setObjectName("pnlOrder");
-    auto* order = new QHBoxLayout(pnlOrder);
-    order->setContentsMargins(4, 2, 4, 2);
-    order->addWidget(new QLabel(FormText("Reihenfolge:"), pnlOrder));
-    btnUp = new QPushButton(QString::fromUtf8("▲"), pnlOrder);
-    btnUp->setObjectName("btnUp");
-    btnDown = new QPushButton(QString::fromUtf8("▼"), pnlOrder);
-    btnDown->setObjectName("btnDown");
-    for (QPushButton* button : {btnUp, btnDown}) {
-        button->setFixedWidth(28);
-        order->addWidget(button);
-    }
-    order->addWidget(new QLabel(FormText("(erster Projekttyp ist Standard)"), pnlOrder));
-    order->addStretch(1);
-    static_cast<QBoxLayout*>(MainPanel->layout())->insertWidget(0, pnlOrder);
+    const TOrderPanel order = AddOrderPanel(MainPanel, "(erster Projekttyp ist Standard)");
+    pnlOrder = order.Panel;
+    btnUp = order.Up;
+    btnDown = order.Down;
     connect(btnUp, &QPushButton::clicked, this, [this] { RunReported([this] { btnUpClick(); }); });
     connect(btnDown, &QPushButton::clicked, this, [this] { RunReported([this] { btnDownClick(); }); });
 }
