@@ -12,6 +12,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/common/qorSessionAccess.h"
+#include "business/core/BusinessClassesRoot.h"
 #include "business/core/SystemContext.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
@@ -293,7 +294,7 @@ void TfrmTariftabelle::lbxTaetigkeitenClick() {
 
 void TfrmTariftabelle::itmTaetigkeitHinzufuegenClick() {
     TWaehrung* currency = CurrentWaehrung();
-    if (!currency) return;
+    if (!currency || !TBusinessClassesRoot::CheckCreate(TTariftabelle::StaticClass(), BusinessSession())) return;
     auto* activity = dynamic_cast<TTaetigkeit*>(ChooseActivity()());
     if (!activity) return;
     TKernMultiLink* tables = currency->TarifeMember();
@@ -313,6 +314,7 @@ void TfrmTariftabelle::itmTaetigkeitEntfernenClick() {
     if (!activity || !currency) return;
     TTariftabelle* table = TTariftabelle::GetTabelle(currency, activity);
     if (!table || table->TaetigkeitObject() != activity) return;
+    if (!table->CheckRight(BusinessSession(), kRightDelete)) return;
     if (ShownTable() == table) ShowTable(nullptr);
     table->Delete();
     FillTaetigkeiten();

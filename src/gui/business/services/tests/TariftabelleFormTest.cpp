@@ -223,7 +223,7 @@ TEST_F(TariffTable, TheRowsAndColumnsFollowTheActiveLevels) {
     EXPECT_EQ(ColumnOf(f, reduced), -1);
 }
 
-TEST_F(TariffTable, WithoutTheWriteRightOnTheTableNoRateIsChangedAndWithoutTheExportRightNoExport) {
+TEST_F(TariffTable, WithoutItsRightsNoRateNoTableOfAnActivityAndNoExportIsMade) {
     table->SetAnsatz(standard, senior, 0, C(1800000));
     // (the table's own check asks for the supervisor right)
     refusedWrite = {"ANSAETZE"};
@@ -232,6 +232,20 @@ TEST_F(TariffTable, WithoutTheWriteRightOnTheTableNoRateIsChangedAndWithoutTheEx
     EXPECT_FALSE(f.btnExcel->isVisible());
     Type(f, standard, 0, "1");
     EXPECT_EQ(table->GetAnsatz(standard, senior)->AnsatzExtMember()->GetAsCurrency(), C(1800000));
+    // Nor is an activity's table made or deleted without those rights.
+    TTaetigkeit* beratung = Activity("20", "Beratung");
+    TfrmTariftabelle::TChooseActivity keep = TfrmTariftabelle::ChooseActivity();
+    TfrmTariftabelle::ChooseActivity() = [beratung] { return beratung; };
+    refusedKinds = {3};
+    f.itmTaetigkeitHinzufuegenClick();
+    EXPECT_EQ(chf->TarifeMember()->Count(), 1);
+    refusedKinds = {4};
+    f.itmTaetigkeitHinzufuegenClick();
+    ASSERT_EQ(chf->TarifeMember()->Count(), 2);
+    f.lbxTaetigkeiten->setCurrentRow(1);
+    f.itmTaetigkeitEntfernenClick();
+    EXPECT_EQ(chf->TarifeMember()->Count(), 2);
+    TfrmTariftabelle::ChooseActivity() = keep;
     refusedWrite.clear();
     refusedKinds.clear();
     auto& g = OpenTable();
