@@ -24,6 +24,7 @@
 #include "gui/controls/KernLabel.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "kern/KernList.h"
 #include "kern/KernMLString.h"
 #include "kern/KernMultiLink.h"
@@ -347,6 +348,50 @@ TEST_F(ProjectTypeForms, TheRemoveButtonEmptiesTheEmployeeOfATypeLinkOnlyWithThe
     refusedWrite.clear();
     QTest::mouseClick(f.btnRemoveBearbeiter, Qt::LeftButton);
     EXPECT_EQ(link->BearbeiterObject(), nullptr);
+}
+
+// Every field of the link forms and every column of the link lists reads
+// a member its class has (a misspelt name would leave a control empty).
+TEST_F(ProjectTypeForms, TheFieldsAndColumnsOfTheLinkFormsAndListsNameMembersOfTheirClasses) {
+    const std::pair<const char*, const char*> forms[] = {
+        {"TfrmProjekttypTaetigkeitLink", "ProjekttypTaetigkeitLink"},
+        {"TfrmProjekttypSpesentypLink", "ProjekttypSpesentypLink"},
+        {"TfrmProjekttypAuslagetypLink", "ProjekttypAuslagetypLink"},
+        {"TfrmProjekttypBearbeiterLink", "ProjekttypBearbeiterLink"},
+        {"TfrmBearbeiterPhaseLink", "BearbeiterPhaseLink"},
+        {"TfrmTaetigkeitPhaseLink", "TaetigkeitPhaseLink"},
+        {"TfrmSpesenTypPhaseLink", "SpesenTypPhaseLink"},
+        {"TfrmAuslageTypPhaseLink", "AuslageTypPhaseLink"},
+        {"TfrmTarifstufe", "Tarifstufe"},
+    };
+    const auto reads = [this](const char* cls, const std::string& expression) {
+        TKernObject* object = System()->CreateNewObjectByExpressionName(cls);
+        TKernIndirectElement result;
+        try {
+            return TryEvaluateOcl(object, expression, &result);
+        } catch (const std::exception&) {
+            return false;  // no such member
+        }
+    };
+    for (const auto& [formName, cls] : forms) {
+        const TLinkForm* form = LinkFormOf(formName);
+        ASSERT_NE(form, nullptr) << formName;
+        for (const TLinkField& field : form->Fields) {
+            if (!*field.Expression) continue;
+            EXPECT_TRUE(reads(cls, field.Expression)) << formName << " " << field.Expression;
+        }
+        const TLinkList* list = LinkListOf(std::string(formName) + "List");
+        if (std::string(formName) == "TfrmTarifstufe") list = LinkListOf("TfrmTarifstufeList");
+        ASSERT_NE(list, nullptr) << formName;
+        for (const TLinkListColumn& column : list->Columns) {
+            if (!*column.Expression) continue;
+            EXPECT_TRUE(reads(cls, column.Expression)) << list->FormName << " " << column.Expression;
+        }
+    }
+    for (const TLinkListColumn& column : LinkListOf("TfrmBearbeiterStufeList")->Columns)
+        EXPECT_TRUE(reads("BearbeiterStufe", column.Expression)) << column.Expression;
+    for (const TLinkListColumn& column : LinkListOf("TfrmTaetigkeitList")->Columns)
+        EXPECT_TRUE(reads("Taetigkeit", column.Expression)) << column.Expression;
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER
