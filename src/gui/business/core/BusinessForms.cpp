@@ -20,13 +20,18 @@
 #include "gui/business/invoicing/frmVorschuss.h"
 #include "gui/business/invoicing/frmWaehrung.h"
 #include "gui/business/invoicing/frmZahlung.h"
+#include "gui/business/projects/LinkForms.h"
+#include "gui/business/projects/LinkLists.h"
 #include "gui/business/projects/frmProjekt.h"
+#include "gui/business/projects/frmProjektEintragsTyp.h"
+#include "gui/business/projects/frmProjekttyp.h"
 #include "gui/business/projects/frmProjektList.h"
 #include "gui/business/projects/frmProjektPhase.h"
 #include "gui/business/projects/frmProjektPhaseList.h"
 #include "gui/business/services/frmLeistSum.h"
 #include "gui/business/services/frmLeistung.h"
 #include "gui/business/services/frmLeistungList.h"
+#include "gui/business/services/frmTariftabelle.h"
 #include "gui/business/services/frmWochenLeistList.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
@@ -63,8 +68,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, &RechnungFormClass},
         {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, nullptr},
         {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, nullptr},
-        {&TTaetigkeit::StaticClass, "TfrmTaetigkeit", nullptr, false, nullptr},
-        {&TTariftabellenOrdner::StaticClass, "TfrmTariftabelle", nullptr, false, nullptr},
+        {&TTaetigkeit::StaticClass, "TfrmTaetigkeit", nullptr, false, &TaetigkeitFormClass},
+        {&TTariftabellenOrdner::StaticClass, "TfrmTariftabelle", nullptr, false, &TariftabelleFormClass},
         {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, &VorschussFormClass},
         {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, &WaehrungFormClass},
         {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
@@ -81,14 +86,14 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TRechnung::StaticClass, "TfrmRechnungList", nullptr, true, &RechnungListFormClass},
         {&TSpesen::StaticClass, "TfrmSpesenList", nullptr, true, &SpesenListFormClass},
         {&TAuslageBaseTyp::StaticClass, "TfrmSpesenTypList", nullptr, true, &SpesenTypListFormClass},
-        {&TTaetigkeit::StaticClass, "TfrmTaetigkeitList", nullptr, true, nullptr},
+        {&TTaetigkeit::StaticClass, "TfrmTaetigkeitList", nullptr, true, &TaetigkeitListFormClass},
         {&TVorschuss::StaticClass, "TfrmVorschussList", nullptr, true, &VorschussListFormClass},
-        {&TBearbeiterPhaseLink::StaticClass, "TfrmBearbeiterPhaseLink", nullptr, false, nullptr},
-        {&TBearbeiterPhaseLink::StaticClass, "TfrmBearbeiterPhaseLinkList", nullptr, true, nullptr},
+        {&TBearbeiterPhaseLink::StaticClass, "TfrmBearbeiterPhaseLink", nullptr, false, &BearbeiterPhaseLinkFormClass},
+        {&TBearbeiterPhaseLink::StaticClass, "TfrmBearbeiterPhaseLinkList", nullptr, true, &BearbeiterPhaseLinkListFormClass},
         {&TQorConstraint::StaticClass, "TfrmConstraint", nullptr, false, nullptr},
-        {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLinkList", nullptr, true, nullptr},
-        {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLink", nullptr, false, nullptr},
-        {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLink", nullptr, false, nullptr},
+        {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLinkList", nullptr, true, &TaetigkeitPhaseLinkListFormClass},
+        {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLink", nullptr, false, &TaetigkeitPhaseLinkFormClass},
+        {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLink", nullptr, false, &SpesenTypPhaseLinkFormClass},
         {&TBerichtRb::StaticClass, "TfrmBerichtRb", nullptr, false, &BerichtRbFormClass},
         {&TBericht::StaticClass, "TfrmBerichtList", nullptr, true, nullptr},
         {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, nullptr},
@@ -100,9 +105,9 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TKreditor::StaticClass, "TfrmKreditor", nullptr, false, &KreditorFormClass},
         {&TSpesentyp::StaticClass, "TfrmSpesenTyp", nullptr, false, &SpesenTypFormClass},
         {&TAuslageTyp::StaticClass, "TfrmAuslageTyp", nullptr, false, &AuslageTypFormClass},
-        {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLinkList", nullptr, true, nullptr},
-        {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLinkList", nullptr, true, nullptr},
-        {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLink", nullptr, false, nullptr},
+        {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLinkList", nullptr, true, &SpesenTypPhaseLinkListFormClass},
+        {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLinkList", nullptr, true, &AuslageTypPhaseLinkListFormClass},
+        {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLink", nullptr, false, &AuslageTypPhaseLinkFormClass},
         {&TKreditor::StaticClass, "TfrmKreditorList", nullptr, true, &KreditorListFormClass},
         {&TLeistSum::StaticClass, "TfrmLeistSum", nullptr, false, &LeistSumFormClass},
         {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, nullptr},
@@ -123,23 +128,23 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, &AktivitaetstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListOffen", &TAktivitaetenContainerOffen::StaticClass, true, &AktivitaetListOffenFormClass},
         {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, nullptr},
-        {&TProjektTyp::StaticClass, "TfrmProjekttyp", nullptr, false, nullptr},
-        {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLinkList", nullptr, true, nullptr},
-        {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLinkList", nullptr, true, nullptr},
-        {&TProjekttypAuslagetypLink::StaticClass, "TfrmProjekttypAuslagetypLinkList", nullptr, true, nullptr},
-        {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLinkList", nullptr, true, nullptr},
+        {&TProjektTyp::StaticClass, "TfrmProjekttyp", nullptr, false, &ProjekttypFormClass},
+        {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLinkList", nullptr, true, &ProjekttypTaetigkeitLinkListFormClass},
+        {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLinkList", nullptr, true, &ProjekttypSpesentypLinkListFormClass},
+        {&TProjekttypAuslagetypLink::StaticClass, "TfrmProjekttypAuslagetypLinkList", nullptr, true, &ProjekttypAuslagetypLinkListFormClass},
+        {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLinkList", nullptr, true, &ProjekttypBearbeiterLinkListFormClass},
         {&TAuslagePosition::StaticClass, "TfrmAuslagePosition", nullptr, false, &AuslagePositionFormClass},
         {&TAuslagePosition::StaticClass, "TfrmAuslagePositionList", nullptr, true, &AuslagePositionListFormClass},
-        {&TProjektTyp::StaticClass, "TfrmProjekttypList", nullptr, true, nullptr},
+        {&TProjektTyp::StaticClass, "TfrmProjekttypList", nullptr, true, &ProjekttypListFormClass},
         {&TTextbaustein::StaticClass, "TfrmTextbausteinList", nullptr, true, nullptr},
-        {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLink", nullptr, false, nullptr},
-        {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLink", nullptr, false, nullptr},
-        {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLink", nullptr, false, nullptr},
-        {&TProjekttypAuslagetypLink::StaticClass, "TfrmProjekttypAuslagetypLink", nullptr, false, nullptr},
-        {&TBearbeiterStufe::StaticClass, "TfrmBearbeiterStufeList", nullptr, true, nullptr},
-        {&TTarifstufe::StaticClass, "TfrmTarifstufeList", nullptr, true, nullptr},
-        {&TTarifstufe::StaticClass, "TfrmTarifstufe", nullptr, false, nullptr},
-        {&TBearbeiterStufe::StaticClass, "TfrmTarifstufe", nullptr, false, nullptr},
+        {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLink", nullptr, false, &ProjekttypBearbeiterLinkFormClass},
+        {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLink", nullptr, false, &ProjekttypTaetigkeitLinkFormClass},
+        {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLink", nullptr, false, &ProjekttypSpesentypLinkFormClass},
+        {&TProjekttypAuslagetypLink::StaticClass, "TfrmProjekttypAuslagetypLink", nullptr, false, &ProjekttypAuslagetypLinkFormClass},
+        {&TBearbeiterStufe::StaticClass, "TfrmBearbeiterStufeList", nullptr, true, &BearbeiterStufeListFormClass},
+        {&TTarifstufe::StaticClass, "TfrmTarifstufeList", nullptr, true, &TarifstufeListFormClass},
+        {&TTarifstufe::StaticClass, "TfrmTarifstufe", nullptr, false, &TarifstufeFormClass},
+        {&TBearbeiterStufe::StaticClass, "TfrmTarifstufe", nullptr, false, &TarifstufeFormClass},
         {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true,
          &WochenLeistListFormClass},
         {&TPaar::StaticClass, "TfrmPaar", nullptr, false, nullptr},

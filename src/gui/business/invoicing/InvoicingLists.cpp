@@ -13,6 +13,7 @@
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/invoicing/SharedDisplay.h"
+#include "gui/business/projects/frmProjektEintragsTyp.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
@@ -201,23 +202,7 @@ TInvoicingListParts::TInvoicingListParts(TfrmQorKernGridList& form, const char* 
     }
     ShowThroughShared(minutes_[0], "MinuteRenderer");
     ShowThroughShared(minutes_[1], "MinutenExtRenderer");
-    for (int i = 0; i < 4; ++i) {
-        const std::string language = kLanguages[i];
-        languages_[i].OnGetAsString = [language](TKernDirectElement* element, int32_t, const std::string&) {
-            auto* text = dynamic_cast<TBAMLString*>(element ? element->GetValue() : nullptr);
-            if (!text) return std::string();
-            try {
-                return text->GetStringByLanguage(language)->GetAsString();
-            } catch (const std::exception&) {
-                return std::string();  // a language the space does not know
-            }
-        };
-        languages_[i].OnSubscribe = [language](TKernElement* element, int32_t, const std::string&,
-                                               TKernSubscriber* subscriber) {
-            auto* text = dynamic_cast<TBAMLString*>(element ? element->GetValue() : nullptr);
-            if (text && subscriber) text->DefaultSubscribe(subscriber, RequestResubscribe);
-        };
-    }
+    for (int i = 0; i < 4; ++i) MakeLanguageRenderer(languages_[i], kLanguages[i], false);
 }
 
 TInvoicingListParts::~TInvoicingListParts() {

@@ -1,7 +1,10 @@
 #include "gui/business/projects/ProjektPages.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/dbmQorU.h"
@@ -82,6 +85,26 @@ void AddWeiterleitenRow(TFormRows& rows, int row, TKernRenderer* renderer) {
     rows.Caption("Verrechnungsart für Auslagen:", row, 0);
     rows.Value("lblAuslagenweiterleiten", "auslagenweiterleiten", renderer, false, row, 1)->setMinimumWidth(90);
     rows.Check("chkAuslagenweiterleiten", "weiterleiten?", "xAuslagenweiterleiten", row, 2)->AllowGrayed = true;
+}
+
+TOrderPanel AddOrderPanel(QWidget* mainPanel, const char* note) {
+    TOrderPanel made{new QWidget(mainPanel), nullptr, nullptr};
+    made.Panel->setObjectName("pnlOrder");
+    auto* order = new QHBoxLayout(made.Panel);
+    order->setContentsMargins(4, 2, 4, 2);
+    order->addWidget(new QLabel(FormText("Reihenfolge:"), made.Panel));
+    made.Up = new QPushButton(QString::fromUtf8("▲"), made.Panel);
+    made.Up->setObjectName("btnUp");
+    made.Down = new QPushButton(QString::fromUtf8("▼"), made.Panel);
+    made.Down->setObjectName("btnDown");
+    for (QPushButton* button : {made.Up, made.Down}) {
+        button->setFixedWidth(28);
+        order->addWidget(button);
+    }
+    order->addWidget(new QLabel(FormText(note), made.Panel));
+    order->addStretch(1);
+    static_cast<QBoxLayout*>(mainPanel->layout())->insertWidget(0, made.Panel);
+    return made;
 }
 
 void MakeRuleRenderer(TKernAsStringRenderer& renderer, TRuleText text) {

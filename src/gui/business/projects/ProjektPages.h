@@ -8,7 +8,9 @@
 //   box of the group's first row;
 // - the rate rows of "Vorgaben" with their notes;
 // - the row "Verrechnungsart für Auslagen:" with its three-state override;
-// - a read-only renderer whose text a rule computes from the root.
+// - a read-only renderer whose text a rule computes from the root;
+// - the order panel of a list form ("Reihenfolge:", up, down and a note)
+//   above its grid.
 // Main thread only.
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "gui/business/projects/FormRows.h"
 #include "gui/business/projects/ProjektFormRules.h"
 
+class QPushButton;
 class QWidget;
 
 namespace kalmor {
@@ -37,6 +40,14 @@ TBudgetControls AddBudgetTable(TFormRows& rows, int& row, const std::vector<TBud
 
 void AddRateRows(TFormRows& rows, const char* renderer);
 void AddWeiterleitenRow(TFormRows& rows, int row, TKernRenderer* renderer);
+
+struct TOrderPanel {
+    QWidget* Panel;
+    QPushButton* Up;
+    QPushButton* Down;
+};
+// Inserted at the top of the list form's main panel.
+TOrderPanel AddOrderPanel(QWidget* mainPanel, const char* note);
 
 using TRuleText = std::string (*)(TKernElement* root, TKernSubscriber* subscriber);
 void MakeRuleRenderer(TKernAsStringRenderer& renderer, TRuleText text);

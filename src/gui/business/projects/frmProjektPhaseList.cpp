@@ -1,8 +1,5 @@
 #include "gui/business/projects/frmProjektPhaseList.h"
 
-#include <QBoxLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -13,6 +10,7 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/projects/FormRows.h"
 #include "gui/business/projects/ProjektFormRules.h"
+#include "gui/business/projects/ProjektPages.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernGridView.h"
 #include "kern/KernList.h"
@@ -51,22 +49,10 @@ std::vector<TProjektPhase*> OrderedPhases(TKernObjectList* entries, TKernSubscri
 
 TfrmProjektPhaseList::TfrmProjektPhaseList() {
     setObjectName("frmProjektPhaseList");
-    pnlOrder = new QWidget(MainPanel);
-    pnlOrder->setObjectName("pnlOrder");
-    auto* order = new QHBoxLayout(pnlOrder);
-    order->setContentsMargins(4, 2, 4, 2);
-    order->addWidget(new QLabel(FormText("Reihenfolge:"), pnlOrder));
-    btnUp = new QPushButton(QString::fromUtf8("▲"), pnlOrder);
-    btnUp->setObjectName("btnUp");
-    btnDown = new QPushButton(QString::fromUtf8("▼"), pnlOrder);
-    btnDown->setObjectName("btnDown");
-    for (QPushButton* button : {btnUp, btnDown}) {
-        button->setFixedWidth(28);
-        order->addWidget(button);
-    }
-    order->addWidget(new QLabel(FormText("(erste Projektphase ist Standard)"), pnlOrder));
-    order->addStretch(1);
-    static_cast<QBoxLayout*>(MainPanel->layout())->insertWidget(0, pnlOrder);
+    const TOrderPanel order = AddOrderPanel(MainPanel, "(erste Projektphase ist Standard)");
+    pnlOrder = order.Panel;
+    btnUp = order.Up;
+    btnDown = order.Down;
     pnlOrder->hide();
     connect(btnUp, &QPushButton::clicked, this, [this] { RunReported([this] { btnUpClick(); }); });
     connect(btnDown, &QPushButton::clicked, this, [this] { RunReported([this] { btnDownClick(); }); });

@@ -13,8 +13,11 @@
 #include "gui/business/addresses/frmAdresse.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/invoicing/InvoicingLists.h"
+#include "gui/business/projects/LinkLists.h"
 #include "gui/business/projects/frmProjekt.h"
+#include "gui/business/projects/frmProjektEintragsTyp.h"
 #include "gui/business/services/frmLeistungList.h"
+#include "gui/business/services/frmTariftabelle.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 namespace kalmor::test {
@@ -136,7 +139,11 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
          TfrmLeistungInRechnungList::StaticClass()},
         {folder, TLeistung::StaticClass(), true, TfrmLeistungList::StaticClass()},
-        {TTaetigkeit::StaticClass(), TTaetigkeit::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
+        {TKreditor::StaticClass(), TKreditor::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
+        {TTaetigkeit::StaticClass(), TTaetigkeit::StaticClass(), false, TfrmTaetigkeit::StaticClass()},
+        {folder, TTarifstufe::StaticClass(), true, TfrmTarifstufeList::StaticClass()},
+        {TTariftabellenOrdner::StaticClass(), TTariftabellenOrdner::StaticClass(), false,
+         TfrmTariftabelle::StaticClass()},
         {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmProjekt::StaticClass()},
         {folder, folder, false, TfrmDefaultList::StaticClass()},
         // Companies, persons and simple addresses open in the address form;
