@@ -12,6 +12,7 @@
 #include "business/BusinessClasses.h"
 #include "gui/business/addresses/frmAdresse.h"
 #include "gui/business/core/frmUserEintragList.h"
+#include "gui/business/expenses/frmKreditor.h"
 #include "gui/business/invoicing/InvoicingLists.h"
 #include "gui/business/projects/LinkLists.h"
 #include "gui/business/projects/frmProjekt.h"
@@ -139,7 +140,7 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
          TfrmLeistungInRechnungList::StaticClass()},
         {folder, TLeistung::StaticClass(), true, TfrmLeistungList::StaticClass()},
-        {TKreditor::StaticClass(), TKreditor::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
+        {TKreditor::StaticClass(), TKreditor::StaticClass(), false, TfrmKreditor::StaticClass()},
         {TTaetigkeit::StaticClass(), TTaetigkeit::StaticClass(), false, TfrmTaetigkeit::StaticClass()},
         {folder, TTarifstufe::StaticClass(), true, TfrmTarifstufeList::StaticClass()},
         {TTariftabellenOrdner::StaticClass(), TTariftabellenOrdner::StaticClass(), false,
