@@ -31,26 +31,13 @@ std::string OutlaySum(const char* status) {
     return expression + ".wertbudget->sum";
 }
 
+// A list's combo over the lookup: code and text of the offered elements,
+// or their text alone.
 TKernCombo* ColumnCombo(QWidget* parent, const std::string& name, TKernElementHandle* lookup,
                         const std::string& expression, bool withText) {
-    auto* combo = new TKernCombo(parent, name);
-    combo->setObjectName(QString::fromStdString(name));
-    combo->hide();
-    TxonKernCombo& rules = combo->Combo();
-    rules.SetLookupHandle(lookup);
-    rules.SetLookupExpression(expression);
-    const std::vector<std::pair<const char*, int>> shown =
-        withText ? std::vector<std::pair<const char*, int>>{{"code", 90}, {"text", 180}}
-                 : std::vector<std::pair<const char*, int>>{{"", 180}};
-    int width = 0;
-    for (const auto& [member, w] : shown) {
-        xongrid::TKernGridColumn* column = rules.Columns().Add();
-        column->KernProperties().SetExpression(member);
-        column->SetWidth(w);
-        width += w;
-    }
-    rules.DropDownWidth = width + 4;
-    return combo;
+    return NewColumnCombo(parent, name, lookup, expression,
+                          withText ? std::vector<TComboColumn>{{"code", 90}, {"text", 180}}
+                                   : std::vector<TComboColumn>{{"", 180}});
 }
 
 }  // namespace
