@@ -68,21 +68,6 @@ public:
     }
 };
 
-TKernCombo* ActivityCombo(QWidget* parent, const char* name, TKernElementHandle* row, const char* lookup) {
-    auto* combo = Named(new TKernCombo(parent, name), name);
-    combo->hide();
-    TxonKernCombo& rules = combo->Combo();
-    rules.SetLookupHandle(row);
-    rules.SetLookupExpression(lookup);
-    for (auto [member, width] : {std::pair{"code", 120}, std::pair{"text", 300}}) {
-        xongrid::TKernGridColumn* column = rules.Columns().Add();
-        column->KernProperties().SetExpression(member);
-        column->SetWidth(width);
-    }
-    rules.DropDownWidth = 424;
-    return combo;
-}
-
 }  // namespace
 
 TfrmLeistungList::TfrmLeistungList()
@@ -97,8 +82,8 @@ TfrmLeistungList::TfrmLeistungList()
         column->SetWidth(200);
         cmbBearbeiter->Combo().SetLookupExpression("self");
     }
-    cmbTaetigkeit = ActivityCombo(view, "cmbTaetigkeit", &hdlCurrentEintrag, "taetigkeitenlookup");
-    cmbTaetigkeitOpen = ActivityCombo(view, "cmbTaetigkeitOpen", &hdlCurrentEintrag, "taetigkeitenlookupOpen");
+    cmbTaetigkeit = NewActivityCombo("cmbTaetigkeit", "taetigkeitenlookup");
+    cmbTaetigkeitOpen = NewActivityCombo("cmbTaetigkeitOpen", "taetigkeitenlookupOpen");
     ColumnEditors = {{"projekt", cmbProjekt}, {"phase", cmbPhase}, {"bearbeiter", cmbBearbeiter}, {"typ", cmbTaetigkeit}};
 
     hdlCurrentLeistung.SetName("hdlCurrentLeistung");
