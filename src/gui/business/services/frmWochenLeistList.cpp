@@ -558,11 +558,12 @@ void TfrmWochenLeistList::DrawDayHeader(TKernObjectGrid* grid, int column, const
     const std::optional<wochenleist::TDayGroup> group = GroupAt(grid, column);
     if (!group) return;
     TxonKernGrid& g = grid->Grid();
+    // The cells lie side by side, each with its grid line inside it.
     int before = 0;
-    for (int i = group->First + 1; i < column; ++i) before += g.Columns().GetItem(i)->GetWidth() + g.GridLineWidth;
+    for (int i = group->First + 1; i < column; ++i) before += g.Columns().GetItem(i)->GetWidth();
     TKernRect whole = rect;
     whole.Left = rect.Left - before;
-    whole.Right = whole.Left + group->Width;
+    whole.Right = whole.Left + group->Width - (group->Count - 1) * g.GridLineWidth;
     // The caption also covers the grid line towards the group's next cell.
     TKernRect clip = rect;
     if (JoinsNext(grid, column)) clip.Right += g.GridLineWidth;

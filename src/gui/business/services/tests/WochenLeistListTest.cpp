@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QTest>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "foundation/xonErrors.h"
 #include "gui/business/services/WochenLeistRules.h"
 #include "gui/business/services/tests/GridTyping.h"
+#include "gui/business/services/tests/ProgramTexts.h"
 #include "gui/business/services/tests/ServiceFormsSpace.h"
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernGridEditing.h"
@@ -278,32 +278,6 @@ TEST_F(WochenLeistTable, KeysTypedIntoADayCellReachTheRowAndAnUnreadableTextIsRe
     EXPECT_EQ(times.GetCellText(wednesday, 0), "08:50");
 }
 
-TEST_F(WochenLeistTable, TheTableIsAListOfProjectEntriesWithTheBasesEditorsOverItsEmployeeAndNoDateFilter) {
-    auto* other = New<TProjektbearbeiter>("Projektbearbeiter");
-    other->SetStufeObject(New<TBearbeiterStufe>("BearbeiterStufe"));
-    other->AktivMember()->SetAsBoolean(true);
-    Service(p, Monday(), 60)->SetBearbeiterObject(other);
-    Save();
-    auto* table = New<TWochenLeistContainer>("WochenLeistContainer");
-    table->ParentEintragMember()->SetKernObject(other);
-    table->DatumMember()->SetAsDate(Monday());
-    TfrmProjektEintragList* base = &Open(table);
-    EXPECT_TRUE(form->pnlDateFilter->isHidden());
-    EXPECT_FALSE(form->pnlTop->isHidden());
-    // The project combos offer the table's employee's projects, not the
-    // logged-in user's.
-    EXPECT_EQ(base->hdlLookupBearbeiter.GetValue(), other);
-    TxonKernGrid& grid = form->theGrid->Grid();
-    for (const auto& [expression, editor] :
-         std::vector<std::pair<std::string, QWidget*>>{{"projekt", form->cmbProjekt}, {"phase", form->cmbPhase}}) {
-        grid.SetCurrentCell(Column(expression), grid.GetFixedRows());
-        Round();
-        ASSERT_TRUE(form->theGridEditing->OpenEditor()) << expression;
-        EXPECT_EQ(form->theGridEditing->EditorWidget(), editor) << expression;
-        form->theGridEditing->CloseEditor(false);
-    }
-}
-
 TEST_F(WochenLeistTable, ATimeCellReadsTheDigitsAfterTheSeparatorAsHundredths) {
     EXPECT_EQ(wochenleist::TimeCellText("8:5", Monday()), DateTimeToStr(Monday() + EncodeTime(8, 50, 0, 0)));
     // Two digits are the minutes; the time of the day given goes.
@@ -422,6 +396,33 @@ protected:
     }
 };
 
+TEST_F(WochenLeistTable, TheTableIsAListOfProjectEntriesWithTheBasesEditorsOverItsEmployeeAndNoDateFilter) {
+    auto* other = New<TProjektbearbeiter>("Projektbearbeiter");
+    other->SetStufeObject(New<TBearbeiterStufe>("BearbeiterStufe"));
+    other->AktivMember()->SetAsBoolean(true);
+    Service(p, Monday(), 60)->SetBearbeiterObject(other);
+    Save();
+    auto* table = New<TWochenLeistContainer>("WochenLeistContainer");
+    table->ParentEintragMember()->SetKernObject(other);
+    table->DatumMember()->SetAsDate(Monday());
+    TfrmProjektEintragList* base = &Open<TfrmWochenLeistWithTyp>(table);
+    EXPECT_TRUE(form->pnlDateFilter->isHidden());
+    EXPECT_FALSE(form->pnlTop->isHidden());
+    // The project combos offer the table's employee's projects, not the
+    // logged-in user's.
+    EXPECT_EQ(base->hdlLookupBearbeiter.GetValue(), other);
+    TxonKernGrid& grid = form->theGrid->Grid();
+    for (const auto& [expression, editor] :
+         std::vector<std::pair<std::string, QWidget*>>{
+             {"projekt", form->cmbProjekt}, {"phase", form->cmbPhase}, {"typ", form->cmbTaetigkeit}}) {
+        grid.SetCurrentCell(Column(expression), grid.GetFixedRows());
+        Round();
+        ASSERT_TRUE(form->theGridEditing->OpenEditor()) << expression;
+        EXPECT_EQ(form->theGridEditing->EditorWidget(), editor) << expression;
+        form->theGridEditing->CloseEditor(false);
+    }
+}
+
 TEST_F(WochenLeistTable, ATypColumnSplitsTheRowsByActivityAndASharedDayIsReadOnlyWithItsSum) {
     TTaetigkeit* planung = Activity("Planung");
     TTaetigkeit* bau = Activity("Bauleitung");
@@ -506,25 +507,9 @@ TEST_F(WochenLeistTable, TheControlBlockComparesEachDayWithTheWorkingTimeCalcula
     EXPECT_GT(friday.GetFerienbezug() + TArbeitszeitCalc(user, Monday(), Monday(), nullptr, false).GetSollzeit(), 0);
 }
 
-// The texts the program's dictionary gives the keys of the week.
-class WeekTexts : public TTranslationMgr {
-public:
-    std::string Translate(const std::string& text) override {
-        static const std::map<std::string, std::string> texts{
-            {"tag_MO", "Mo"}, {"tag_DI", "Di"}, {"tag_MI", "Mi"}, {"tag_DO", "Do"}, {"tag_FR", "Fr"},
-            {"tag_SA", "Sa"}, {"tag_SO", "So"}, {"Von_t", "Von"},  {"Bis_t", "Bis"}};
-        auto found = texts.find(text);
-        return found == texts.end() ? text : found->second;
-    }
-    void SetLanguage(const std::string&, bool) override {}
-    std::string GetLanguage(int) override { return "Deutsch"; }
-    std::string GetLanguageCode() override { return "DE"; }
-    void SubscribeToLanguage(TKernSubscriber*, int) override {}
-};
-
 TEST_F(WochenLeistTable, Screenshot) {
     TdmIcons icons;
-    RegisterTranslationMgr(std::make_unique<WeekTexts>());
+    RegisterTranslationMgr(std::make_unique<ProgramTexts>());
     Setting<TBooleanProperty>("ShowSollzeit")->PropertyValueMember()->SetAsBoolean(true);
     Setting<TBooleanProperty>("ShowPraesenzList")->PropertyValueMember()->SetAsBoolean(true);
     user->NameMember()->SetAsString("Anna Keller");
