@@ -570,7 +570,7 @@ void TfrmWochenLeistList::DrawDayHeader(TKernObjectGrid* grid, int column, const
     TKernDrawFlags flags;
     flags.Alignment = TKernAlignment::Center;
     flags.NoPrefix = true;
-    const std::string header = wochenleist::DayHeader(group->Day, tabellen::WeekStart(GetWochenContainer()), group->Width);
+    const std::string header = DayHeaderOf(grid, column);
     auto* gridCanvas = dynamic_cast<IxonGridCanvas*>(&canvas);
     if (gridCanvas) gridCanvas->DrawTextClipped(header, whole, clip, flags);
     else canvas.DrawText(header, whole, flags);
