@@ -963,6 +963,12 @@ void TxonKernCustomGrid::DrawFixedRowCell(int column, int row, ICanvas& canvas, 
         OnDrawCell(this, nullptr, column, row, rect, canvas);
 }
 
+bool TxonKernCustomGrid::FixedRowCellJoinsNext(int column, int row) {
+    if (!OnFixedRowCellJoinsNext || row < 0 || row >= fixedRows_ - 1 || column < 0 || column + 1 >= ColCount())
+        return false;
+    return OnFixedRowCellJoinsNext(column, row);
+}
+
 // ------------------------------------------------------------ current cell
 
 void TxonKernCustomGrid::MoveTo(int col, int row) {

@@ -406,6 +406,9 @@ public:
     // nullptr when the column has no such control.
     std::function<std::function<std::string(const std::string&)>(int column)> OnCellShownText;
     TDrawCellEvent OnDrawCell;
+    // Whether a cell of a fixed row above the title row runs on into the
+    // next column (one caption over several columns: no line between).
+    std::function<bool(int column, int row)> OnFixedRowCellJoinsNext;
 
     // ---- the underlying grid
     int RowCount() const { return rowCount_; }
@@ -475,6 +478,8 @@ public:
     // A cell of a fixed row above the title row (grid row below
     // FixedRows - 1): through OnDrawCell, else filled.
     void DrawFixedRowCell(int column, int row, ICanvas& canvas, const TKernRect& rect);
+    // Whether that cell runs on into the next column (OnFixedRowCellJoinsNext).
+    bool FixedRowCellJoinsNext(int column, int row);
 
     // Rows whose notice waits for the poster (tests and diagnostics).
     int PendingRepaintRows() const { return static_cast<int>(dirtyRows_.size()); }

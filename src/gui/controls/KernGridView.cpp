@@ -321,7 +321,7 @@ void TKernGridFixedRowsBand::paintEvent(QPaintEvent*) {
             const QRect inner = cell.adjusted(0, 0, -1, -1);
             Guarded([&] { grid.DrawFixedRowCell(column, row, canvas, ToKernRect(inner)); });
             painter.setPen(palette().color(QPalette::Mid));
-            painter.drawLine(cell.topRight(), cell.bottomRight());
+            if (!grid.FixedRowCellJoinsNext(column, row)) painter.drawLine(cell.topRight(), cell.bottomRight());
             painter.drawLine(cell.bottomLeft(), cell.bottomRight());
             painter.restore();
         }

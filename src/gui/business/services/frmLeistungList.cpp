@@ -68,9 +68,6 @@ public:
     }
 };
 
-// The drop-down columns of the activity combos.
-const std::vector<TComboColumn> kActivityColumns{{"code", 120}, {"text", 300}};
-
 }  // namespace
 
 TfrmLeistungList::TfrmLeistungList()
@@ -85,9 +82,8 @@ TfrmLeistungList::TfrmLeistungList()
         column->SetWidth(200);
         cmbBearbeiter->Combo().SetLookupExpression("self");
     }
-    cmbTaetigkeit = NewColumnCombo(view, "cmbTaetigkeit", &hdlCurrentEintrag, "taetigkeitenlookup", kActivityColumns);
-    cmbTaetigkeitOpen = NewColumnCombo(view, "cmbTaetigkeitOpen", &hdlCurrentEintrag, "taetigkeitenlookupOpen",
-                                      kActivityColumns);
+    cmbTaetigkeit = NewActivityCombo("cmbTaetigkeit", "taetigkeitenlookup");
+    cmbTaetigkeitOpen = NewActivityCombo("cmbTaetigkeitOpen", "taetigkeitenlookupOpen");
     ColumnEditors = {{"projekt", cmbProjekt}, {"phase", cmbPhase}, {"bearbeiter", cmbBearbeiter}, {"typ", cmbTaetigkeit}};
 
     hdlCurrentLeistung.SetName("hdlCurrentLeistung");

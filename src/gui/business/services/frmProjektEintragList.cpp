@@ -175,6 +175,10 @@ void TfrmProjektEintragList::FormCreate() {
     if (grid.Columns().Count() > grid.GetFixedCols()) grid.Columns().GetItem(grid.GetFixedCols())->SetOrder(coNone);
 }
 
+TKernCombo* TfrmProjektEintragList::NewActivityCombo(const char* name, const char* lookup) {
+    return NewColumnCombo(&theGrid->View(), name, &hdlCurrentEintrag, lookup, {{"code", 120}, {"text", 300}});
+}
+
 void TfrmProjektEintragList::RestoreDesignColumns() {
     for (int column : editorColumns_) theGridEditing->ClearColumnControl(column);
     editorColumns_.clear();

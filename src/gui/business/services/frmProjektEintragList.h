@@ -72,6 +72,7 @@ public:
     TKernAsStringRenderer rndPhaseBeschreibung;
 
     void SetRootObject(TKernObject* root) override;
+    void RestoreDesignColumns() override;
 
     // ---- handlers
     void chkEinzelnerTagClick();
@@ -85,10 +86,12 @@ public:
 
 protected:
     void FormCreate() override;
+    // A combo of activities ("code", "text") over the current row's lookup
+    // member, for a descendant's activity column.
+    TKernCombo* NewActivityCombo(const char* name, const char* lookup);
     // Attaches a form control as the editor of every designed column whose
     // expression is the given one.
     void AttachColumnEditor(const std::string& expression, QWidget* control);
-    void RestoreDesignColumns() override;
     // The designed columns' editors, by expression (set by descendants).
     std::vector<std::pair<std::string, QWidget*>> ColumnEditors;
     // Switches the filter: the Filtered of an SQL link container root, else

@@ -22,6 +22,7 @@
 #include "foundation/xonErrors.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/business/services/WochenLeistRules.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/xonKernDatePicker.h"
@@ -161,6 +162,16 @@ bool TTabCellRenderer::ValidateString(TKernElement*, const std::string& value, i
     return true;
 }
 
+void TTabCellRenderer::DefaultHoldsChangedValue(TKernElement* element, int32_t representation,
+                                                const std::string& expression, TKernSubscriber* subscriber) {
+    if (!RowOf(element)) TKernAsStringRenderer::DefaultHoldsChangedValue(element, representation, expression, subscriber);
+}
+
+void TTabCellRenderer::DefaultReleaseChangedValue(TKernElement* element, int32_t representation,
+                                                  const std::string& expression, TKernSubscriber* subscriber) {
+    if (!RowOf(element)) TKernAsStringRenderer::DefaultReleaseChangedValue(element, representation, expression, subscriber);
+}
+
 void TFerienZeileRenderer::DefaultMakeUptodateAndSubscribe(TKernElement* element, TKernRendererData* data,
                                                            int32_t representation, const std::string& expression,
                                                            TKernSubscriber* subscriber) {
@@ -180,6 +191,10 @@ TfrmWochenLeistList::TfrmWochenLeistList()
     : queFollowPraesenz(this), quePanels(this), quePraesSummen(this), queSollzeit(this) {
     setObjectName("frmWochenLeistList");
     resize(900, 560);
+    // The week is the filter.
+    pnlDateFilter->hide();
+    cmbTaetigkeit = NewActivityCombo("cmbTaetigkeit", "taetigkeitenlookup");
+    ColumnEditors = {{"projekt", cmbProjekt}, {"phase", cmbPhase}, {"typ", cmbTaetigkeit}};
     auto* form = static_cast<QVBoxLayout*>(layout());
 
     // ---- the week
@@ -265,6 +280,7 @@ TfrmWochenLeistList::TfrmWochenLeistList()
                              ICanvas& canvas) {
         if (!column) DrawDayHeader(theGrid, col, rect, canvas);
     };
+    grid.OnFixedRowCellJoinsNext = [this](int column, int) { return JoinsNext(theGrid, column); };
     grid.OnSumMakeCurrent = [this](xongrid::TKernGridColumn* column, TKernSubscriber* subscriber, bool resubscribe,
                                    bool& handled) { return ColumnSum(column, subscriber, resubscribe, handled); };
     grid.OnDblClick = [this](TxonKernCustomGrid*) { GridDblClick(theGrid); };
@@ -306,6 +322,7 @@ TfrmWochenLeistList::TfrmWochenLeistList()
                               ICanvas& canvas) {
         if (!column) DrawDayHeader(grdPraesenz, col, rect, canvas);
     };
+    times.OnFixedRowCellJoinsNext = [this](int column, int) { return JoinsNext(grdPraesenz, column); };
     times.OnDblClick = [this](TxonKernCustomGrid*) { GridDblClick(grdPraesenz); };
     grdPraesenzEditing->Editor().OnNewAtEnd = [this](TxonKernCustomGrid*) { return GridNewRow(grdPraesenz); };
 
@@ -354,7 +371,7 @@ TfrmWochenLeistList::~TfrmWochenLeistList() {
 }
 
 void TfrmWochenLeistList::FormCreate() {
-    TfrmQorKernGridList::FormCreate();
+    TfrmProjektEintragList::FormCreate();
     system_ = TKernSystem::DefaultSystem();
     if (system_)
         praesenz_ = dynamic_cast<TWochenPraesenzContainer*>(
@@ -366,19 +383,20 @@ void TfrmWochenLeistList::FormCreate() {
 }
 
 void TfrmWochenLeistList::SetRootObject(TKernObject* container) {
-    TfrmQorKernGridList::SetRootObject(container);
+    TfrmProjektEintragList::SetRootObject(container);
+    pnlDateFilter->hide();
     theGrid->Grid().SetAddMode(TxonAddMode::amPermanent);
 }
 
 void TfrmWochenLeistList::showEvent(QShowEvent* event) {
-    TfrmQorKernGridList::showEvent(event);
+    TfrmProjektEintragList::showEvent(event);
     // Everything that follows the week shows it anew.
     if (TWochenLeistContainer* table = GetWochenContainer()) table->DatumMember()->Changed();
     PlaceStrips();
 }
 
 void TfrmWochenLeistList::resizeEvent(QResizeEvent* event) {
-    TfrmQorKernGridList::resizeEvent(event);
+    TfrmProjektEintragList::resizeEvent(event);
     PlaceStrips();
 }
 
@@ -514,43 +532,50 @@ void TfrmWochenLeistList::PlaceStrips() {
     }
 }
 
-std::string TfrmWochenLeistList::DayHeaderOf(TKernObjectGrid* grid, int column) {
+std::optional<wochenleist::TDayGroup> TfrmWochenLeistList::GroupAt(TKernObjectGrid* grid, int column) {
     TxonKernGrid& g = grid->Grid();
     const std::string prefix = grid == theGrid ? "leist" : "praes";
-    const std::vector<wochenleist::TDayGroup> groups = wochenleist::DayGroups(Shapes(g), prefix, g.GridLineWidth);
-    TWochenLeistContainer* table = GetWochenContainer();
-    const TDateTime monday = tabellen::WeekStart(table);
-    for (const wochenleist::TDayGroup& group : groups)
-        if (column - 1 >= group.First && column - 1 < group.First + group.Count)
-            return wochenleist::DayHeader(group.Day, monday, group.Width);
-    return {};
+    for (const wochenleist::TDayGroup& group : wochenleist::DayGroups(Shapes(g), prefix, g.GridLineWidth))
+        if (column - 1 >= group.First && column - 1 < group.First + group.Count) return group;
+    return std::nullopt;
 }
 
+bool TfrmWochenLeistList::JoinsNext(TKernObjectGrid* grid, int column) {
+    const std::optional<wochenleist::TDayGroup> group = GroupAt(grid, column);
+    return group && column < group->First + group->Count;
+}
+
+std::string TfrmWochenLeistList::DayHeaderOf(TKernObjectGrid* grid, int column) {
+    const std::optional<wochenleist::TDayGroup> group = GroupAt(grid, column);
+    return group ? wochenleist::DayHeader(group->Day, tabellen::WeekStart(GetWochenContainer()), group->Width)
+                 : std::string();
+}
+
+// Each cell of a group draws its part of the caption centred over the whole
+// group; no line parts the group's cells.
 void TfrmWochenLeistList::DrawDayHeader(TKernObjectGrid* grid, int column, const TKernRect& rect, ICanvas& canvas) {
     canvas.FillRect(rect);
-    if (column < 1) return;
+    const std::optional<wochenleist::TDayGroup> group = GroupAt(grid, column);
+    if (!group) return;
     TxonKernGrid& g = grid->Grid();
-    const std::string prefix = grid == theGrid ? "leist" : "praes";
-    for (const wochenleist::TDayGroup& group : wochenleist::DayGroups(Shapes(g), prefix, g.GridLineWidth)) {
-        if (column - 1 < group.First || column - 1 >= group.First + group.Count) continue;
-        // The text is centred over the whole group.
-        int before = 0;
-        for (int i = group.First + 1; i < column; ++i) before += g.Columns().GetItem(i)->GetWidth() + g.GridLineWidth;
-        TKernRect whole = rect;
-        whole.Left = rect.Left - before;
-        whole.Right = whole.Left + group.Width;
-        TKernDrawFlags flags;
-        flags.Alignment = TKernAlignment::Center;
-        flags.NoPrefix = true;
-        if (auto* gridCanvas = dynamic_cast<IxonGridCanvas*>(&canvas))
-            gridCanvas->DrawTextClipped(DayHeaderOf(grid, column), whole, rect, flags);
-        else
-            canvas.DrawText(DayHeaderOf(grid, column), whole, flags);
-        if (column - 1 == group.First)
-            if (auto* gridCanvas = dynamic_cast<IxonGridCanvas*>(&canvas))
-                gridCanvas->FillColored({rect.Left, rect.Top, rect.Left + 1, rect.Bottom + 1}, clBlack);
-        return;
-    }
+    // The cells lie side by side, each with its grid line inside it.
+    int before = 0;
+    for (int i = group->First + 1; i < column; ++i) before += g.Columns().GetItem(i)->GetWidth();
+    TKernRect whole = rect;
+    whole.Left = rect.Left - before;
+    whole.Right = whole.Left + group->Width - (group->Count - 1) * g.GridLineWidth;
+    // The caption also covers the grid line towards the group's next cell.
+    TKernRect clip = rect;
+    if (JoinsNext(grid, column)) clip.Right += g.GridLineWidth;
+    TKernDrawFlags flags;
+    flags.Alignment = TKernAlignment::Center;
+    flags.NoPrefix = true;
+    const std::string header = DayHeaderOf(grid, column);
+    auto* gridCanvas = dynamic_cast<IxonGridCanvas*>(&canvas);
+    if (gridCanvas) gridCanvas->DrawTextClipped(header, whole, clip, flags);
+    else canvas.DrawText(header, whole, flags);
+    if (gridCanvas && column - 1 == group->First)
+        gridCanvas->FillColored({rect.Left, rect.Top, rect.Left + 1, rect.Bottom + 1}, clBlack);
 }
 
 Currency TfrmWochenLeistList::ColumnSum(xongrid::TKernGridColumn* column, TKernSubscriber* subscriber,

@@ -13,13 +13,20 @@
 // the employee's open-service list for that day (the whole week outside a
 // day column) in a further window. The settings "ShowPraesenzList" and
 // "ShowSollzeit" show the presence group and the target rows.
+//
+// A list of project entries: the project, phase and activity columns are
+// edited in the combos of the entry list base over the table's employee;
+// the base's date filter panel stays hidden (the week is the filter).
 #include <QPointer>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "binding/KernListHandles.h"
+#include "gui/business/services/WochenLeistRules.h"
+#include "gui/business/services/frmProjektEintragList.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 class QGroupBox;
@@ -57,6 +64,12 @@ public:
                            const std::string& expression) override;
     bool ValidateString(TKernElement* element, const std::string& value, int32_t representation,
                         const std::string& expression) override;
+    // A cell being typed into holds no member: the row writes the day's
+    // detail (creating it when needed) only when the text is applied.
+    void DefaultHoldsChangedValue(TKernElement* element, int32_t representation, const std::string& expression,
+                                  TKernSubscriber* subscriber) override;
+    void DefaultReleaseChangedValue(TKernElement* element, int32_t representation, const std::string& expression,
+                                    TKernSubscriber* subscriber) override;
 
 private:
     TKind kind_;
@@ -71,7 +84,7 @@ public:
                                          const std::string& expression, TKernSubscriber* subscriber) override;
 };
 
-class TfrmWochenLeistList : public TProvidedFrm<TfrmQorKernGridList> {
+class TfrmWochenLeistList : public TProvidedFrm<TfrmProjektEintragList> {
     KERN_CLASS(TfrmWochenLeistList, TProvidedForm)
 public:
     TfrmWochenLeistList();
@@ -92,6 +105,7 @@ public:
     QLabel* lblDiffPraesenz;
     QLabel* lblSollzeit;
     QLabel* lblDiffSollzeit;
+    TKernCombo* cmbTaetigkeit;
     // The five rows of day labels: presence, difference to presence,
     // target, difference to target, absences.
     enum TDayRow { drPraesenz, drDiffPraesenz, drSollzeit, drDiffSollzeit, drAbwesenheit };
@@ -112,6 +126,8 @@ public:
     TWochenPraesenzContainer* GetPraesenzContainer() const { return praesenz_; }
     // The header of a fixed-row cell of a grid's column ("" for none).
     std::string DayHeaderOf(TKernObjectGrid* grid, int column);
+    // Whether a header cell runs on into the next column (same day group).
+    bool JoinsNext(TKernObjectGrid* grid, int column);
 
     // ---- handlers
     void btnPrevWeekClick();
@@ -134,6 +150,8 @@ private:
     void PlaceStrips();
     void MoveWeek(int days);
     void DrawDayHeader(TKernObjectGrid* grid, int column, const TKernRect& rect, ICanvas& canvas);
+    // The day group of a grid's column (nullopt for the fixed column).
+    std::optional<wochenleist::TDayGroup> GroupAt(TKernObjectGrid* grid, int column);
     Currency ColumnSum(xongrid::TKernGridColumn* column, TKernSubscriber* subscriber, bool resubscribe,
                        bool& handled);
     void queFollowPraesenzMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);

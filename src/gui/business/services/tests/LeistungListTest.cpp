@@ -18,6 +18,7 @@
 #include "business/common/AmountsAndTimes.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "gui/business/services/LeistungListRules.h"
+#include "gui/business/services/tests/GridTyping.h"
 #include "gui/business/services/tests/ServiceListSpace.h"
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
@@ -315,16 +316,7 @@ TEST_F(ServiceList, AServiceTypedIntoTheNewRowIsPricedAndEscapeGivesUpAnIncomple
     TxonKernGrid& grid = form->theGrid->Grid();
     auto cellEdit = [&] { return qobject_cast<QLineEdit*>(form->theGridEditing->EditorWidget()); };
     auto type = [&](int row, const std::string& expression, const char* text) {
-        grid.SetCurrentCell(Column(expression), row);
-        Round();
-        QTest::keyClick(&view, text[0]);
-        Round();
-        ASSERT_NE(cellEdit(), nullptr) << expression;
-        // (the replay of the first key may come late: the whole text again)
-        cellEdit()->selectAll();
-        QTest::keyClicks(cellEdit(), text);
-        QTest::keyClick(cellEdit(), Qt::Key_Up);
-        Round();
+        TypeIntoCell(*form->theGrid, *form->theGridEditing, Column(expression), row, text, Round);
     };
     type(grid.RowCount() - 1, "text", "Beratung");
     type(grid.GetFixedRows(), "minutenInt", "0:45");

@@ -15,6 +15,7 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/projects/frmProjektList.h"
 #include "gui/business/services/frmLeistSum.h"
+#include "gui/business/services/tests/ProgramTexts.h"
 #include "gui/business/services/tests/ServiceFormsSpace.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/controls/KernEdit.h"
@@ -181,8 +182,11 @@ TEST_F(SumsPresenceProjectList, Screenshot) {
     presence->bisMember()->SetAsDateTime(Monday() + EncodeTime(12, 0, 0, 0));
     presence->textMember()->SetAsString("Vormittag");
     {
+        RegisterTranslationMgr(std::make_unique<ProgramTexts>());
         auto form = Open<TfrmPraesenzZeit>(presence);
         EXPECT_TRUE(SavedScreenshot(*form, KALMOR_SCREENSHOT_FOLDER, "PraesenzZeit"));
+        form.reset();
+        RegisterTranslationMgr(nullptr);
     }
     auto* folder = New<TOrdner>("Ordner");
     folder->TypesMember()->SetAsString("Projekt");

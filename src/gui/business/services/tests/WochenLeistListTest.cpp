@@ -8,8 +8,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QTest>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +22,11 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "gui/business/services/WochenLeistRules.h"
+#include "gui/business/services/tests/GridTyping.h"
+#include "gui/business/services/tests/ProgramTexts.h"
 #include "gui/business/services/tests/ServiceFormsSpace.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/GuiTestSupport.h"
@@ -228,6 +232,52 @@ TEST_F(WochenLeistTable, TypedMinutesReachTheRowAsWholeMinutesAndAnUnreadableTex
     EXPECT_EQ(Cell(row, Minutes(1)), "");
 }
 
+TEST_F(WochenLeistTable, KeysTypedIntoADayCellReachTheRowAndAnUnreadableTextIsRefused) {
+    TOffeneLeistung* monday = Service(p, Monday(), 60);
+    auto* presence = New<TPraesenzZeit>("PraesenzZeit");
+    presence->bearbeiterMember()->SetKernObject(user);
+    presence->datumMember()->SetAsDate(Monday() + 2);
+    presence->vonMember()->SetAsDateTime(Monday() + 2 + EncodeTime(7, 30, 0, 0));
+    presence->bisMember()->SetAsDateTime(Monday() + 2 + EncodeTime(12, 0, 0, 0));
+    Setting<TBooleanProperty>("ShowPraesenzList")->PropertyValueMember()->SetAsBoolean(true);
+    Save();
+    TWochenLeistContainer* table = Table();
+    Open(table);
+    ASSERT_EQ(Rows(table).size(), 1u);
+    auto* row = static_cast<TWochenLeistZeile*>(Rows(table)[0]);
+    TxonKernGrid& grid = form->theGrid->Grid();
+    TKernGridView& view = form->theGrid->View();
+    auto type = [&](const std::string& expression, const char* text) {
+        TypeIntoCell(*form->theGrid, *form->theGridEditing, Column(expression), grid.GetFixedRows(), text, Round);
+    };
+    type(Minutes(1), "1:30");
+    auto* tuesday = dynamic_cast<TOffeneLeistung*>(row->leist1Member()->GetKernObject());
+    ASSERT_NE(tuesday, nullptr);
+    EXPECT_EQ(tuesday->MinutenIntMember()->GetAsInteger(), 90);
+    EXPECT_EQ(tuesday->ProjektObject(), p);
+    EXPECT_EQ(tuesday->DatumMember()->GetAsDateTime(), Monday() + 1);
+    EXPECT_EQ(grid.GetCellText(Column(Minutes(1)), 0), FormatMinutes(1, 90));
+    EXPECT_EQ(grid.GetCellText(Column(kTotal), 0), FormatMinutes(1, 150));
+    EXPECT_EQ(grid.Columns().GetItem(Column(kTotal))->GetSumText(), FormatMinutes(1, 150));
+    // A text the minutes check refuses leaves the day as it was.
+    type(Minutes(0), "1,5:3");
+    EXPECT_EQ(monday->MinutenIntMember()->GetAsInteger(), 60);
+    EXPECT_EQ(tuesday->MinutenIntMember()->GetAsInteger(), 90);
+    EXPECT_EQ(StoredServices(), 2);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    Round();
+    // A clock time: the digits after the separator are hundredths.
+    TxonKernGrid& times = form->grdPraesenz->Grid();
+    int wednesday = -1;
+    for (int i = 0; i < times.Columns().Count(); ++i)
+        if (times.Columns().GetItem(i)->KernProperties().GetExpression() == "praes2->oclAsType(PraesenzZeit).von")
+            wednesday = i;
+    ASSERT_GT(wednesday, 0);
+    TypeIntoCell(*form->grdPraesenz, *form->grdPraesenzEditing, wednesday, times.GetFixedRows(), "8:5", Round);
+    EXPECT_DOUBLE_EQ(presence->vonMember()->GetAsDateTime(), Monday() + 2 + EncodeTime(8, 50, 0, 0));
+    EXPECT_EQ(times.GetCellText(wednesday, 0), "08:50");
+}
+
 TEST_F(WochenLeistTable, ATimeCellReadsTheDigitsAfterTheSeparatorAsHundredths) {
     EXPECT_EQ(wochenleist::TimeCellText("8:5", Monday()), DateTimeToStr(Monday() + EncodeTime(8, 50, 0, 0)));
     // Two digits are the minutes; the time of the day given goes.
@@ -269,6 +319,20 @@ TEST_F(WochenLeistTable, TheHeadersNameTheDaysAndANarrowDayShowsOnlyItsName) {
     EXPECT_EQ(times.Columns().GetItem(2)->KernProperties().GetExpression(), "praes0->oclAsType(PraesenzZeit).von");
     EXPECT_EQ(form->DayHeaderOf(form->grdPraesenz, 3), form->DayHeaderOf(form->grdPraesenz, 2));
     EXPECT_EQ(form->DayHeaderOf(form->grdPraesenz, 2), ShortWeekdayName(1) + " 14.10.13");
+    // One caption over both: no line between a day's "Von" and "Bis" in the
+    // header row, a line after the day; the title row keeps its lines; a
+    // day of the main grid is a group of its own.
+    struct Join {
+        TxonKernGrid* grid;
+        int column, row;
+        bool joins;
+    };
+    const Join joins[] = {
+        {&times, 2, 0, true}, {&times, 3, 0, false}, {&times, 4, 0, true},  {&times, 2, 1, false},
+        {&grid, monday, 0, false}, {&grid, Column("projekt"), 0, true}, {&grid, Column("phase"), 0, false},
+    };
+    for (const Join& j : joins)
+        EXPECT_EQ(j.grid->FixedRowCellJoinsNext(j.column, j.row), j.joins) << j.column << "/" << j.row;
     // Another week, other dates.
     form->btnNextWeekClick();
     Round();
@@ -331,6 +395,33 @@ protected:
         return columns;
     }
 };
+
+TEST_F(WochenLeistTable, TheTableIsAListOfProjectEntriesWithTheBasesEditorsOverItsEmployeeAndNoDateFilter) {
+    auto* other = New<TProjektbearbeiter>("Projektbearbeiter");
+    other->SetStufeObject(New<TBearbeiterStufe>("BearbeiterStufe"));
+    other->AktivMember()->SetAsBoolean(true);
+    Service(p, Monday(), 60)->SetBearbeiterObject(other);
+    Save();
+    auto* table = New<TWochenLeistContainer>("WochenLeistContainer");
+    table->ParentEintragMember()->SetKernObject(other);
+    table->DatumMember()->SetAsDate(Monday());
+    TfrmProjektEintragList* base = &Open<TfrmWochenLeistWithTyp>(table);
+    EXPECT_TRUE(form->pnlDateFilter->isHidden());
+    EXPECT_FALSE(form->pnlTop->isHidden());
+    // The project combos offer the table's employee's projects, not the
+    // logged-in user's.
+    EXPECT_EQ(base->hdlLookupBearbeiter.GetValue(), other);
+    TxonKernGrid& grid = form->theGrid->Grid();
+    for (const auto& [expression, editor] :
+         std::vector<std::pair<std::string, QWidget*>>{
+             {"projekt", form->cmbProjekt}, {"phase", form->cmbPhase}, {"typ", form->cmbTaetigkeit}}) {
+        grid.SetCurrentCell(Column(expression), grid.GetFixedRows());
+        Round();
+        ASSERT_TRUE(form->theGridEditing->OpenEditor()) << expression;
+        EXPECT_EQ(form->theGridEditing->EditorWidget(), editor) << expression;
+        form->theGridEditing->CloseEditor(false);
+    }
+}
 
 TEST_F(WochenLeistTable, ATypColumnSplitsTheRowsByActivityAndASharedDayIsReadOnlyWithItsSum) {
     TTaetigkeit* planung = Activity("Planung");
@@ -416,25 +507,9 @@ TEST_F(WochenLeistTable, TheControlBlockComparesEachDayWithTheWorkingTimeCalcula
     EXPECT_GT(friday.GetFerienbezug() + TArbeitszeitCalc(user, Monday(), Monday(), nullptr, false).GetSollzeit(), 0);
 }
 
-// The texts the program's dictionary gives the keys of the week.
-class WeekTexts : public TTranslationMgr {
-public:
-    std::string Translate(const std::string& text) override {
-        static const std::map<std::string, std::string> texts{
-            {"tag_MO", "Mo"}, {"tag_DI", "Di"}, {"tag_MI", "Mi"}, {"tag_DO", "Do"}, {"tag_FR", "Fr"},
-            {"tag_SA", "Sa"}, {"tag_SO", "So"}, {"Von_t", "Von"},  {"Bis_t", "Bis"}};
-        auto found = texts.find(text);
-        return found == texts.end() ? text : found->second;
-    }
-    void SetLanguage(const std::string&, bool) override {}
-    std::string GetLanguage(int) override { return "Deutsch"; }
-    std::string GetLanguageCode() override { return "DE"; }
-    void SubscribeToLanguage(TKernSubscriber*, int) override {}
-};
-
 TEST_F(WochenLeistTable, Screenshot) {
     TdmIcons icons;
-    RegisterTranslationMgr(std::make_unique<WeekTexts>());
+    RegisterTranslationMgr(std::make_unique<ProgramTexts>());
     Setting<TBooleanProperty>("ShowSollzeit")->PropertyValueMember()->SetAsBoolean(true);
     Setting<TBooleanProperty>("ShowPraesenzList")->PropertyValueMember()->SetAsBoolean(true);
     user->NameMember()->SetAsString("Anna Keller");
