@@ -222,8 +222,14 @@ std::string TNumberGenerator::GetNumber() {
             // Another client stored the prefix's row first (the prefix is
             // unique in the table): its row is the one to count in. The
             // refused row goes, and the rest of the pending changes are
-            // saved without it.
-            const int32_t stored = StoredPrefixRow(prefix);
+            // saved without it. The other client's transaction may not be
+            // committed yet (the database refuses a value "visible to active
+            // transactions"): its row is waited for, up to about two seconds.
+            int32_t stored = StoredPrefixRow(prefix);
+            for (int waited = 0; stored < 0 && waited < 40; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                stored = StoredPrefixRow(prefix);
+            }
             if (stored < 0) throw;
             row->Discard();
             GetSyncManager().UpdateDatabase();
