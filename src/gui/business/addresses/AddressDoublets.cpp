@@ -63,8 +63,10 @@ void FindPersonDoublets(TPerson* person, TKernObjectList& list) {
     const std::string vorname = person->VornameMember()->GetAsString();
     if (name.empty() || vorname.empty()) return;
     TParams params;
-    const std::string where = "kern_id<>" + IdText(person) + " and " + params.StartsWith("name", name) + " and " +
-                              params.StartsWith("vorname", vorname);
+    // One statement each: the parameters are numbered in their order.
+    const std::string byName = params.StartsWith("name", name);
+    const std::string byVorname = params.StartsWith("vorname", vorname);
+    const std::string where = "kern_id<>" + IdText(person) + " and " + byName + " and " + byVorname;
     Fetch(person, "Person", where, params, list);
 }
 
@@ -73,9 +75,10 @@ void FindEinfacheAdresseDoublets(TEinfacheAdresse* entry, TKernObjectList& list)
     const std::string vorname = entry->VornameMember()->GetAsString();
     if (name.empty() || vorname.empty()) return;
     TParams params;
-    const std::string where = "kern_id<>" + IdText(entry) + " and " + params.StartsWith("name", name) + " and " +
-                              params.StartsWith("vorname", vorname) + " and " +
-                              params.StartsWith("zuhanden", entry->ZuHandenMember()->GetAsString());
+    const std::string byName = params.StartsWith("name", name);
+    const std::string byVorname = params.StartsWith("vorname", vorname);
+    const std::string byZuHanden = params.StartsWith("zuhanden", entry->ZuHandenMember()->GetAsString());
+    const std::string where = "kern_id<>" + IdText(entry) + " and " + byName + " and " + byVorname + " and " + byZuHanden;
     Fetch(entry, "EinfacheAdresse", where, params, list);
 }
 
@@ -102,16 +105,16 @@ void FindPaarDoublets(TPaar* paar, TKernObjectList& list) {
             std::unique_ptr<TKernObjectList> persons(
                 TKernObjectList::CreateTypedList(paar->GetKernSystem(), TPerson::StaticClass()));
             TParams personParams;
-            Fetch(paar, "Person",
-                  "(" + personParams.StartsWith("name", name, true) + ") and (" +
-                      personParams.StartsWith("vorname", vorname, true) + ")",
-                  personParams, *persons);
+            const std::string personName = personParams.StartsWith("name", name, true);
+            const std::string personVorname = personParams.StartsWith("vorname", vorname, true);
+            Fetch(paar, "Person", "(" + personName + ") and (" + personVorname + ")", personParams, *persons);
             if (persons->Count() > 0) person = dynamic_cast<TPerson*>(persons->GetKernObject(0));
         }
-        std::string byName = "((" + params.StartsWith("nameA", name, true) + ") and (" +
-                             params.StartsWith("vornameA", vorname, true) + ")) or ((" +
-                             params.StartsWith("nameB", name, true) + ") and (" +
-                             params.StartsWith("vornameB", vorname, true) + "))";
+        const std::string nameA = params.StartsWith("nameA", name, true);
+        const std::string vornameA = params.StartsWith("vornameA", vorname, true);
+        const std::string nameB = params.StartsWith("nameB", name, true);
+        const std::string vornameB = params.StartsWith("vornameB", vorname, true);
+        std::string byName = "((" + nameA + ") and (" + vornameA + ")) or ((" + nameB + ") and (" + vornameB + "))";
         if (person) {
             const std::string id = IdText(person);
             byName = "(personA=" + id + ") or (personB=" + id + ") or (" + byName + ")";
