@@ -204,6 +204,12 @@ public:
     void edtKrediCodeButtonClick();
     // The means of the grid's row; nullptr for none.
     TKommMittel* KommMittelAt(int row);
+    // Whether the means belongs to the entry itself.
+    bool OwnMeans(TKernElement* element);
+    void SelectLayout(TAdressLayout* layout);
+    TKernAsStringRenderer FontcolorRenderer;
+    TKernAsStringRenderer rndOwnAdresse;
+    QWidget* pnlLegende = nullptr;
 
 protected:
     void FormCreate() override;
@@ -221,12 +227,7 @@ protected:
     // The fields of the postal address editable only when the current
     // layout shows an address the entry owns.
     void EditOwnAddressesOnly();
-    // Whether the means belongs to the entry itself.
-    bool OwnMeans(TKernElement* element);
-    void SelectLayout(TAdressLayout* layout);
-    TKernAsStringRenderer FontcolorRenderer;
-    TKernAsStringRenderer rndOwnAdresse;
-    QWidget* pnlLegende = nullptr;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Subscribes the duplicate check to the members whose change runs it
     // again; nothing here.
