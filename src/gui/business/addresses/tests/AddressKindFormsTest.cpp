@@ -225,6 +225,7 @@ TEST_F(AddressKindForms, ACoupleSwapsItsPersonRowsAndTakesAPartnersAddressAsTheD
     EXPECT_FALSE(f.edtAdresse->isReadOnly());
     EXPECT_FALSE(f.edtOrt->isReadOnly());
     f.SelectLayout(paar->DefaultAdresseObject());
+    paar->DefaultAdresseObject()->AdressLayoutMember()->SetAsString("%name%\n%adresse%\n%ort%");
     Round();
     Shot(f, "CoupleForm");
 }
@@ -292,6 +293,8 @@ TEST_F(AddressKindForms, AContactWithoutAddressChoosesItsCompanysAndListsTheComp
     EXPECT_TRUE(f.pnlPerson->isVisibleTo(&f));
     EXPECT_FALSE(f.pnlNameVorname->isVisibleTo(&f));
     EXPECT_EQ(searches.back(), "In Adressen suchen | person");
+    kontakt->DefaultAdresseObject()->AdressLayoutMember()->SetAsString("%name%\n%vorname% %name%\n%adresse%\n%plz% %ort%");
+    Round();
     Shot(f, "ContactForm");
 }
 
