@@ -59,6 +59,9 @@ protected:
         form->SetRootObject(root);
         form->resize(820, 720);
         form->show();
+        // Focus needs the active window under a real X server.
+        form->activateWindow();
+        (void)QTest::qWaitForWindowActive(form.get(), 1000);
         Round();
         return *made;
     }
@@ -293,7 +296,7 @@ TEST_F(AddressKindForms, AContactWithoutAddressChoosesItsCompanysAndListsTheComp
     EXPECT_TRUE(f.pnlPerson->isVisibleTo(&f));
     EXPECT_FALSE(f.pnlNameVorname->isVisibleTo(&f));
     EXPECT_EQ(searches.back(), "In Adressen suchen | person");
-    kontakt->DefaultAdresseObject()->AdressLayoutMember()->SetAsString("%name%\n%vorname% %name%\n%adresse%\n%plz% %ort%");
+    kontakt->DefaultAdresseObject()->AdressLayoutMember()->SetAsString("Holz AG\nHerr Hans Meier\n%adresse%\n%plz% %ort%");
     Round();
     Shot(f, "ContactForm");
 }
