@@ -17,6 +17,7 @@
 
 #include "business/BusinessClasses.h"
 #include "gui/business/activities/tests/BusinessFormSpace.h"
+#include "gui/business/addresses/tests/AddressTestData.h"
 #include "gui/business/addresses/AdressLayoutRules.h"
 #include "gui/business/addresses/frmAdressArten.h"
 #include "gui/business/addresses/frmKontakt.h"
@@ -81,24 +82,8 @@ protected:
         return address;
     }
     TKommMittel* Means(TAdresseintrag* entry, const std::string& letter, const std::string& target,
-                       const std::string& label) {
-        auto* type = space->New<TKommMittelTyp>("KommMittelTyp");
-        type->InternerTypMember()->SetAsString(letter);
-        type->BezeichnungMember()->SetAsString(label);
-        auto* means = space->New<TKommMittel>("KommMittel");
-        means->SetTypObject(type);
-        means->SetEintragObject(entry);
-        means->BezeichnungMember()->SetAsString(label);
-        means->ZieladresseMember()->SetAsString(target);
-        return means;
-    }
-    static void DropLayouts(TAdresseintrag* entry) {
-        entry->SetDefaultAdresseObject(nullptr);
-        while (entry->AdresslayoutsMember()->Count() > 0) {
-            auto* layout = static_cast<TAdressLayout*>(entry->AdresslayoutsMember()->GetKernObject(0));
-            if (TAdresse* address = layout->AdresseObject()) address->Delete();
-            layout->Delete();
-        }
+                       const std::string& label = "") {
+        return NewMeans(*space, entry, letter, target, label);
     }
     static void Shot(QWidget& window, const char* name) {
 #ifdef KALMOR_SCREENSHOT_FOLDER
