@@ -12,7 +12,6 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/addresses/AddressDoublets.h"
 #include "gui/business/addresses/AdressLayoutRules.h"
-#include "gui/business/addresses/frmAdressArten.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLinkEdit.h"
 #include "kern/KernMultiLink.h"

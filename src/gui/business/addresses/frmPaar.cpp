@@ -12,7 +12,6 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/addresses/AddressDoublets.h"
 #include "gui/business/addresses/AdressLayoutRules.h"
-#include "gui/business/addresses/frmAdressArten.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLinkEdit.h"
 #include "kern/KernMultiLink.h"
@@ -90,8 +89,8 @@ TfrmPaar::TfrmPaar() : queNamePersonPanels(this) {
     mnuAdressTab->insertAction(itmBezeichnung, itmAdresseZuordnen);
     connect(itmAdresseZuordnen, &QAction::triggered, this, [this] { RunReported([this] { itmAdresseZuordnenClick(); }); });
 
+    // Its renderer shows the kinds translated.
     ShowForeignKommMittel("kommMittel->union(personA.kommMittel)->union(personB.kommMittel)", "Personen");
-    TranslateKommMittelKinds(xonKernGrid1);
     EditOwnAddressesOnly();
 
     queNamePersonPanels.Name = "queNamePersonPanels";
