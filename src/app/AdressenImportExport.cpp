@@ -8,6 +8,7 @@
 #include "app/ExtDebiTlb.h"
 #include "app/ExtensionManager.h"
 #include "app/WaitCursorScope.h"
+#include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/SettingsByName.h"
@@ -246,6 +247,28 @@ void RemoveUnlinkedAddresses(IAdressListe& book) {
 
 void UpdateAddress(TAdresseintrag* entry) {
     CallExtension(ExtensionManager::GetAdressenImport(), "UpdateAddress", {ObjectForExtension(entry)});
+}
+
+void UpdateSimpleAddress(TEinfacheAdresse* entry) {
+    if (!entry) return;
+    const std::string reference = entry->ExtReferenzMember()->GetAsString();
+    if (!ExtensionManager::HasAdressenImportExtension()) return;
+    const Variant extension = ExtensionManager::GetAdressenImport();
+    InterfacePtr<IAdressListe> book;
+    try {
+        book = BookOf(extension);
+    } catch (const std::exception&) {
+        book = nullptr;
+    }
+    if (!book) {
+        UpdateAddress(entry);
+        return;
+    }
+    if (reference.empty()) return;
+    book->ResetSearch();
+    book->Search(reference, kField);
+    if (book->Count() != 1) throw Exception(Translate("Illegale oder nicht eindeutige Referenz. Import abgebrochen."));
+    if (InterfacePtr<IAdressDatensatz> record = book->Record(0)) ImportAddressRecord(*record);
 }
 
 void UpdateAllAddresses() {

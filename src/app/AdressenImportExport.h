@@ -46,6 +46,13 @@ void ExportAllAddresses();
 
 TAdresseintrag* ImportAddressRecord(ExtAdressen::IAdressDatensatz& record);
 void UpdateAddress(TAdresseintrag* entry);
+// Updates one simple address from the import extension by its reference:
+// nothing without an active extension; an extension without the address
+// book interface gets its "UpdateAddress" call; a book is asked for the
+// reference (nothing for an empty one) and must hold exactly one record,
+// else "Illegale oder nicht eindeutige Referenz. Import abgebrochen." is
+// raised and nothing changes.
+void UpdateSimpleAddress(TEinfacheAdresse* entry);
 void RemoveUnlinkedAddresses(ExtAdressen::IAdressListe& book);
 void ExportAddress(TAdresseintrag* entry);
 

@@ -1,4 +1,5 @@
 #include "kern/KernSystem.h"
+#include "kern/KernSqlParamCondition.h"
 #include "kern/KernSystemGeneration.h"
 
 #include <algorithm>
@@ -239,33 +240,54 @@ void TKernSystem::FetchIdsBySQLCondition(TKernObjectIDList* ids, TKernClassRTInf
     m->PMFetchClass(ids, this, true, &condition);
 }
 
-void TKernSystem::FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapper* mapper,
-                               const std::string& whereText, const std::string& orderText) {
-    TKernSQLCondition condition(whereText, orderText);
+namespace {
+
+// Adds what the mapper finds for the condition to the list; with a where
+// text, keeps only the objects that belong to a query result.
+void FetchByCondition(TKernSystem* system, TKernObjectList* list, TKernObjectPersistenceMapper* mapper,
+                      TKernSQLCondition& condition) {
     TKernObjectIDList ids;
     for (int i = 0; i < list->InternalCount(); ++i) ids.AddId(list->InternalId(i));
-    mapper->PMFetchClass(&ids, this, true, &condition);
+    mapper->PMFetchClass(&ids, system, true, &condition);
     for (int i = 0; i < ids.Count(); ++i) {
         TKernObjectId* id = ids.GetItem(i);
         if (list->InternalIndexOfId(id) < 0) list->AddId(id);
     }
-    if (!whereText.empty()) {
-        // deleted, invalid or discarded objects do not belong to a query result
-        for (int i = list->InternalCount() - 1; i >= 0; --i) {
-            TKernObjectId* id = list->InternalId(i);
-            id->EnsureKernObject();
-            TKernObject* object = id->GetKernObject();
-            if (!object || !KernBelongsToQueryResult(object->GetPersistenceState())) list->InternalRemoveByIndex(i);
-        }
-    } else {
-        // new objects not yet in the database belong to the set of all objects
-        for (TKernObject* object : dirtyObjects_.ToVector()) {
-            if (!KernIsNewState(object->GetPersistenceState())) continue;
-            auto* pid = dynamic_cast<TKernPersistentObjectId*>(object->GetId());
-            TKernObjectPersistenceMapper* om = pid ? pid->GetObjectMapper() : nullptr;
-            if (om && om->IsOrInheritsFrom(mapper) && list->InternalIndexOfId(object->GetId()) < 0)
-                list->AddId(object->GetId());
-        }
+    if (condition.GetWhereClause().empty()) return;
+    // deleted, invalid or discarded objects do not belong to a query result
+    for (int i = list->InternalCount() - 1; i >= 0; --i) {
+        TKernObjectId* id = list->InternalId(i);
+        id->EnsureKernObject();
+        TKernObject* object = id->GetKernObject();
+        if (!object || !KernBelongsToQueryResult(object->GetPersistenceState())) list->InternalRemoveByIndex(i);
+    }
+}
+
+}  // namespace
+
+void FetchObjectsBySQLParams(TKernSystem* system, TKernObjectList* list, TKernClassRTInfo* classInfo,
+                             const std::string& whereText, const std::string& orderText,
+                             const std::vector<std::string>& params) {
+    TKernSystemPersistenceMapper* systemMapper = system->GetPersistenceMapper();
+    TKernObjectPersistenceMapper* mapper =
+        systemMapper ? systemMapper->GetObjectMappers().GetMapper(classInfo->GetTopSortedIndex()) : nullptr;
+    if (!mapper || whereText.empty()) return;
+    TKernSQLParamCondition condition(whereText, orderText, params);
+    FetchByCondition(system, list, mapper, condition);
+}
+
+void TKernSystem::FetchObjects(TKernObjectList* list, TKernObjectPersistenceMapper* mapper,
+                               const std::string& whereText, const std::string& orderText) {
+    TKernSQLCondition condition(whereText, orderText);
+    FetchByCondition(this, list, mapper, condition);
+    if (!whereText.empty()) return;
+    // new objects not yet in the database belong to the set of all objects
+    for (TKernObject* object : dirtyObjects_.ToVector()) {
+        if (!KernIsNewState(object->GetPersistenceState())) continue;
+        auto* pid = dynamic_cast<TKernPersistentObjectId*>(object->GetId());
+        TKernObjectPersistenceMapper* om = pid ? pid->GetObjectMapper() : nullptr;
+        if (om && om->IsOrInheritsFrom(mapper) && list->InternalIndexOfId(object->GetId()) < 0)
+            list->AddId(object->GetId());
     }
 }
 

@@ -359,4 +359,29 @@ TEST_F(Adressen, LinkedTextsComeFromTheLinkExtensionAndAnEmptyReferenceAsksNothi
     EXPECT_EQ(message, "Adressen Schnittstelle nicht verfügbar.");
 }
 
+// The update of one simple address: a reference of two records imports
+// nothing; one of one record imports it; an empty one asks nothing.
+TEST_F(Adressen, UpdatingOneSimpleAddressNeedsExactlyOneRecordOfItsReference) {
+    FakeBook* book = Book();
+    book->records = {{"R-2", "Erste", "", "", {}, {}}, {"R-2", "Zweite", "", "", {}, {}}, {"R-1", "Neu", "Eva", "", {}, {}}};
+    TEinfacheAdresse* twice = Simple("R-2", "alt");
+    try {
+        AdressenImportExport::UpdateSimpleAddress(twice);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Illegale oder nicht eindeutige Referenz. Import abgebrochen.");
+    }
+    EXPECT_EQ(twice->NameMember()->GetAsString(), "alt");
+    EXPECT_EQ(References(), std::vector<std::string>{"R-2"});
+
+    TEinfacheAdresse* once = Simple("R-1", "alt");
+    AdressenImportExport::UpdateSimpleAddress(once);
+    EXPECT_EQ(once->NameMember()->GetAsString(), "Neu");
+    EXPECT_EQ(once->VornameMember()->GetAsString(), "Eva");
+
+    book->found.clear();
+    book->failing = true;  // a search would raise
+    EXPECT_NO_THROW(AdressenImportExport::UpdateSimpleAddress(Simple("", "ohne")));
+}
+
 }  // namespace kalmor::test

@@ -7,6 +7,7 @@
 
 #include "base/ProcessValue.h"
 #include "base/Text.h"
+#include "kern/KernSqlParamCondition.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernRegistries.h"
@@ -600,6 +601,11 @@ void TKernObjectDefaultMapper::PMFetchClass(TKernObjectIDList* ids, TKernSystem*
     }
     q->Close();
     q->GetSQL() = std::move(lines);
+    auto* withParams = dynamic_cast<TKernSQLParamCondition*>(condition);
+    if (withParams) {
+        const std::vector<std::string>& params = withParams->GetParams();
+        for (size_t i = 0; i < params.size(); ++i) q->GetParam(static_cast<int32_t>(i))->SetAsString(params[i]);
+    }
     if (!fetchObjects) {
         sm->ReadIds(ids, system, false, *q);
         return;
@@ -643,8 +649,9 @@ void TKernObjectDefaultMapper::PMFetchClass(TKernObjectIDList* ids, TKernSystem*
         }
         for (TKernObjectDefaultMapper* m : exact) {
             const auto n = found.find(m);
-            if (n != found.end() && n->second.first >= kConditionSelectRows && 2 * n->second.first >= n->second.second &&
-                m->ReadsTable(GetMainTable()))
+            // A condition with parameters reads its rows by the ids only.
+            if (n != found.end() && !withParams && n->second.first >= kConditionSelectRows &&
+                2 * n->second.first >= n->second.second && m->ReadsTable(GetMainTable()))
                 m->FetchAllOfExactClass(system, nullptr, GetMainTable(), sql->GetWhereClause());
         }
         sm->PMFetch(ids);  // the rest by id lists

@@ -28,6 +28,7 @@
 #include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
 #include "app/qorBuchhaltungCommands.h"
+#include "app/qorAdressCommands.h"
 #include "app/qorProjektCommands.h"
 #include "app/qorRechnungCommands.h"
 #include "automation/python/EventScriptRunner.h"
@@ -365,6 +366,7 @@ void InstallProgramSeams() {
     RegisterRechnungCommands();
     RegisterBuchhaltungCommands();
     RegisterProjektCommands();
+    RegisterAdressCommands();
     DocStore::InstallExtensionRouting();
     scripting::InstallEventScriptService();
     InstallPythonScriptRunner();

@@ -33,17 +33,22 @@ void AddAll(TKernObjectList* list, TKernObjectList* from) {
 
 namespace {
 
-std::string LikeLiteralCondition(const std::string& column, const std::string& typed, bool anyStart) {
-    const bool msSql = SqlHelper().GetDialect() == TSqlDialect::sdMsSql;
-    const std::string value = msSql ? typed : text::UpperCase(typed);
+bool ComparesByCollation() { return SqlHelper().GetDialect() == TSqlDialect::sdMsSql; }
+
+std::string EscapedPattern(const std::string& typed, bool anyStart, bool caseAsStored) {
+    const bool msSql = ComparesByCollation();
+    const std::string value = msSql || caseAsStored ? typed : text::UpperCase(typed);
     std::string pattern = anyStart ? "%" : "";
     for (char c : value) {
         if (c == '%' || c == '_' || c == '!' || (msSql && c == '[')) pattern += '!';
         pattern += c;
     }
-    pattern += '%';
-    const std::string subject = msSql ? column : "upper(" + column + ")";
-    return subject + " like " + SqlHelper().QuotedString(pattern) + " escape '!'";
+    return pattern + '%';
+}
+
+std::string LikeLiteralCondition(const std::string& column, const std::string& typed, bool anyStart) {
+    return LikeSubject(column) + " like " + SqlHelper().QuotedString(EscapedPattern(typed, anyStart, false)) +
+           " escape '!'";
 }
 
 }  // namespace
@@ -54,6 +59,14 @@ std::string ContainsLiteralCondition(const std::string& column, const std::strin
 
 std::string StartsWithLiteralCondition(const std::string& column, const std::string& typed) {
     return LikeLiteralCondition(column, typed, false);
+}
+
+std::string StartsWithPattern(const std::string& typed, bool caseAsStored) {
+    return EscapedPattern(typed, false, caseAsStored);
+}
+
+std::string LikeSubject(const std::string& column, bool caseAsStored) {
+    return ComparesByCollation() || caseAsStored ? column : "upper(" + column + ")";
 }
 
 void SearchConflicts(TKernSystem* system, const std::string& text, TKernObjectList* customerProjects,

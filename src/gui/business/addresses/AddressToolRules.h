@@ -18,6 +18,15 @@ std::string ContainsLiteralCondition(const std::string& column, const std::strin
 // The same for the texts that begin with the typed text.
 std::string StartsWithLiteralCondition(const std::string& column, const std::string& typed);
 
+// The like pattern of the texts that begin with the typed text, for a
+// parameter: "%", "_" and "!" escaped (with "!", so the condition ends in
+// "escape '!'"); upper case unless the database compares by its collation
+// (SQL Server) or caseAsStored is set.
+std::string StartsWithPattern(const std::string& typed, bool caseAsStored = false);
+// The column as the patterns of StartsWithPattern compare it: upper-cased,
+// except on SQL Server or with caseAsStored.
+std::string LikeSubject(const std::string& column, bool caseAsStored = false);
+
 // The conflict search: the projects whose customer (or an address entry
 // whose name or alias holds the text) or whose "Verflechtungen" hold the
 // text go into customerProjects; those with such an address as counterparty

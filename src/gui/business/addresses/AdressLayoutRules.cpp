@@ -80,4 +80,17 @@ void DeleteLayout(TAdresseintrag* entry, TAdressLayout* layout) {
     layout->Delete();
 }
 
+TAdressLayout* AssignAddress(TAdresseintrag* entry, TAdresse* address) {
+    if (!entry || !address) return nullptr;
+    TKernMultiLink* layouts = entry->AdresslayoutsMember();
+    for (int i = 0; i < layouts->Count(); ++i)
+        if (auto* shown = dynamic_cast<TAdressLayout*>(layouts->GetKernObject(i)); shown && shown->AdresseObject() == address)
+            return nullptr;
+    auto* layout = static_cast<TAdressLayout*>(entry->GetKernSystem()->CreateNewObjectByExpressionName("AdressLayout"));
+    layout->SetAdresseObject(address);
+    layouts->AddKernObject(layout);
+    entry->SetDefaultAdresseObject(layout);
+    return layout;
+}
+
 }  // namespace kalmor

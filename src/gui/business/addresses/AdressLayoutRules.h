@@ -10,6 +10,7 @@
 
 namespace kalmor {
 
+class TAdresse;
 class TAdresseintrag;
 class TAdressLayout;
 
@@ -28,5 +29,9 @@ TAdressLayout* NewAddressLayout(TAdresseintrag* entry, const std::string& label)
 // Whether the layout shows a postal address the entry owns.
 bool OwnsLayoutAddress(TAdresseintrag* entry, TAdressLayout* layout);
 void DeleteLayout(TAdresseintrag* entry, TAdressLayout* layout);
+// Shows a postal address of another entry (a partner's, a company's): a new
+// layout of the entry on it, made the entry's default (also when it had
+// one). Nothing (nullptr) when a layout of the entry already shows it.
+TAdressLayout* AssignAddress(TAdresseintrag* entry, TAdresse* address);
 
 }  // namespace kalmor

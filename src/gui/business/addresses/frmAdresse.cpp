@@ -20,6 +20,7 @@
 #include "app/ExtensionManager.h"
 #include "app/QorCommands.h"
 #include "app/WaitCursorScope.h"
+#include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -46,6 +47,7 @@
 #include "gui/controls/KernMemo.h"
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/dialogs/ObjectPopup.h"
+#include "gui/dialogs/SqlOrdnerDlg.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernAttributes.h"
 #include "kern/KernList.h"
@@ -117,6 +119,13 @@ TfrmAdresse::TDialogs& TfrmAdresse::Dialogs() {
         };
         d.ShowDoublets = ShowDoubletsDialog;
         d.Normalize = [](QWidget* owner) { ShowNormalizeDialog(owner); };
+        d.SearchAddress = [](QWidget* owner, const std::string& caption, const std::string& className) {
+            return ShowSqlSearchDialog(TSqlSearchDialogKind::Adressen, caption, className, "", "", "", nullptr, true,
+                                       false, owner);
+        };
+        d.ChooseAdresse = [](QWidget* owner, TKernObject* entry, const std::string& expression) {
+            return SelectAdresse(owner, entry, expression);
+        };
         return d;
     }();
     return dialogs;
@@ -221,6 +230,14 @@ TAdresse* TfrmAdresse::CurrentAddress() {
 
 bool TfrmAdresse::MayWrite(const std::string& member) { return Allowed(GetAdresseintrag(), 2, member); }
 
+void TfrmAdresse::PlaceInGrid(QWidget* panel, QWidget* caption, QWidget* control, int row) {
+    auto* grid = static_cast<QGridLayout*>(panel->layout());
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(control, row, 1);
+    grid->setRowStretch(row, 0);
+    grid->setRowStretch(row + 1, 1);
+}
+
 TPlzLookupDialogs TfrmAdresse::LookupDialogs() {
     TPlzLookupDialogs dialogs = DefaultPlzLookupDialogs(TKernSystem::DefaultSystem());
     if (Dialogs().Plz.Choose) dialogs.Choose = Dialogs().Plz.Choose;
@@ -236,8 +253,12 @@ void TfrmAdresse::BuildRenderers() {
         renderer->OnGetAsString = [](TKernDirectElement* element, int32_t representation, const std::string& expression) {
             return xonRendererGetAsString(element, representation, expression, nullptr);
         };
-        renderer->OnMayModify = [](TKernElement* element, int32_t representation, const std::string& expression,
-                                   TKernSubscriber* subscriber) {
+        renderer->OnMayModify = [this](TKernElement* element, int32_t representation, const std::string& expression,
+                                       TKernSubscriber* subscriber) {
+            if (ownAddressesOnly_) {
+                auto* address = dynamic_cast<TAdresse*>(ObjectOf(element));
+                if (!address || address->ownerObject() != GetAdresseintrag()) return false;
+            }
             return xonRendererMayModify(element, representation, expression, subscriber);
         };
         renderer->OnSubscribe = [](TKernElement* element, int32_t representation, const std::string& expression,
@@ -303,6 +324,37 @@ void TfrmAdresse::BuildRenderers() {
         if (auto* means = dynamic_cast<TKommMittel*>(ObjectOf(element))) SetKommDefault(means, GetAdresseintrag(), value);
     };
 
+    // The fields of the postal address of a descendant that edits its own
+    // addresses only (EditOwnAddressesOnly).
+    rndOwnAdresse.OnGetAsString = PlzRenderer.OnGetAsString;
+    rndOwnAdresse.OnMayModify = PlzRenderer.OnMayModify;
+    rndOwnAdresse.OnSubscribe = PlzRenderer.OnSubscribe;
+    rndOwnAdresse.OnSetAsString = [](TKernDirectElement* element, const std::string& value, int32_t representation,
+                                     const std::string& expression) {
+        xonStringRendererSetAsString(element, value, representation, expression);
+    };
+
+    // The means of a union grid (ShowForeignKommMittel): the entry's own
+    // green and editable, the others read-only.
+    FontcolorRenderer.OnGetAsString = [](TKernDirectElement* element, int32_t representation,
+                                         const std::string& expression) {
+        if (dbmMultilizer()) return dbmMultilizer()->rndTranslate().GetAsString(element, representation, expression, nullptr);
+        return xonRendererGetAsString(element, representation, expression, nullptr);
+    };
+    FontcolorRenderer.OnSubscribe = [](TKernElement* element, int32_t representation, const std::string& expression,
+                                       TKernSubscriber* subscriber) {
+        if (dbmMultilizer()) dbmMultilizer()->rndTranslate().GetAsString(element, representation, expression, subscriber);
+        else xonRendererSubscribe(element, representation, expression, subscriber);
+    };
+    FontcolorRenderer.OnMayModify = [this](TKernElement* element, int32_t representation,
+                                           const std::string& expression, TKernSubscriber* subscriber) {
+        return OwnMeans(element) && xonRendererMayModify(element, representation, expression, subscriber);
+    };
+    FontcolorRenderer.OnSetAsString = rndOwnAdresse.OnSetAsString;
+    FontcolorRenderer.OnSetFont = [this](TKernDirectElement* element, TFontSpec& font, int32_t, const std::string&) {
+        if (OwnMeans(element)) font.Color = kPlainGreen;
+    };
+
     rndWeiterleiten.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string&) {
         auto* entry = dynamic_cast<TAdresseintrag*>(ObjectOf(element));
         if (!entry) return std::string();
@@ -312,6 +364,39 @@ void TfrmAdresse::BuildRenderers() {
                                      TKernSubscriber* subscriber) {
         xonRendererSubscribe(element, representation, expression, subscriber);
     };
+}
+
+bool TfrmAdresse::OwnMeans(TKernElement* element) {
+    auto* means = dynamic_cast<TKommMittel*>(ObjectOf(element));
+    return means && means->EintragObject() == GetAdresseintrag();
+}
+
+void TfrmAdresse::EditOwnAddressesOnly() {
+    ownAddressesOnly_ = true;
+    for (TKernStringFollowerController* field :
+         {&edtAdresse->KernProperties(), &edtLand->KernProperties(), &edtKanton->KernProperties()})
+        field->SetRenderer(&rndOwnAdresse);
+}
+
+void TfrmAdresse::ShowForeignKommMittel(const std::string& expression, const char* foreignCaption) {
+    hdlKomm.SetExpression(expression);
+    TxonKernGrid& grid = xonKernGrid1->Grid();
+    for (int column = 1; column <= 3; ++column) grid.Columns().GetItem(column)->KernProperties().SetRenderer(&FontcolorRenderer);
+    pnlLegende = new QWidget(pnlKomm);
+    pnlLegende->setObjectName("pnlLegende");
+    auto* legend = new QHBoxLayout(pnlLegende);
+    legend->setContentsMargins(0, 0, 0, 0);
+    auto* own = new QLabel(FormText("Eigene"), pnlLegende);
+    own->setObjectName("lblEigene");
+    QPalette green = own->palette();
+    green.setColor(QPalette::WindowText, QColor(0, 128, 0));
+    own->setPalette(green);
+    auto* foreign = new QLabel(FormText(foreignCaption), pnlLegende);
+    foreign->setObjectName("lblFremde");
+    legend->addWidget(own);
+    legend->addWidget(foreign);
+    legend->addStretch(1);
+    pnlKomm->layout()->addWidget(pnlLegende);
 }
 
 // ---------------------------------------------------------- "Standard"
@@ -326,6 +411,10 @@ void TfrmAdresse::BuildStandard() {
     auto* standard = new QVBoxLayout(pnlStandard);
     standard->setContentsMargins(4, 4, 4, 4);
     standard->setSpacing(4);
+    pnlNamen = new QWidget(pnlStandard);
+    pnlNamen->setObjectName("pnlNamen");
+    pnlNamen->hide();
+    standard->addWidget(pnlNamen);
 
     // ---- upper panel: the postal addresses
     pnlLeft = new QWidget(pnlStandard);

@@ -88,11 +88,20 @@ public:
         std::function<TKernObject*(const std::string& listExpression, bool sorted)> SelectFromList;
         std::function<void(QWidget* owner, TKernObjectList& doublets)> ShowDoublets;
         std::function<void(QWidget* owner)> Normalize;
+        // The address search of one class ("Firma", "person"); the chosen
+        // entry or none.
+        std::function<TKernObject*(QWidget* owner, const std::string& caption, const std::string& className)>
+            SearchAddress;
+        // A postal address among those of the list expression on the entry.
+        std::function<TAdresse*(QWidget* owner, TKernObject* entry, const std::string& listExpression)> ChooseAdresse;
     };
     static TDialogs& Dialogs();
 
     // ---- "Standard"
     QWidget* pnlStandard;
+    // The name fields of a descendant, above the addresses; empty and
+    // hidden here.
+    QWidget* pnlNamen;
     QWidget* pnlLeft;
     QTabBar* tabAdressen;
     QToolButton* btnAnsicht;
@@ -178,7 +187,7 @@ public:
     void btnEditLayoutClick();
     void tabAdressenChange(int index);
     void mnuAdressTabPopup(int tabIndex);
-    void itmNeueAdresseClick();
+    virtual void itmNeueAdresseClick();
     void itmBezeichnungClick();
     void itmAdresseLoeschenClick();
     void itmAlsStandardClick();
@@ -195,9 +204,30 @@ public:
     void edtKrediCodeButtonClick();
     // The means of the grid's row; nullptr for none.
     TKommMittel* KommMittelAt(int row);
+    // Whether the means belongs to the entry itself.
+    bool OwnMeans(TKernElement* element);
+    void SelectLayout(TAdressLayout* layout);
+    TKernAsStringRenderer FontcolorRenderer;
+    TKernAsStringRenderer rndOwnAdresse;
+    QWidget* pnlLegende = nullptr;
 
 protected:
     void FormCreate() override;
+    TSharedControlRenderers& SharedRenderers() { return shared_; }
+    // Whether the login may write the member of the entry.
+    bool MayWrite(const std::string& member);
+    // Puts a caption and a control of another layout into the grid of a
+    // panel built here (e.g. pnlCustom2) at a row.
+    static void PlaceInGrid(QWidget* panel, QWidget* caption, QWidget* control, int row);
+    // The means grid over expression, a union of the entry's means and
+    // others': the entry's own green and editable as the shared rule allows,
+    // the others in the default colour and read-only; below the grid the
+    // legend "Eigene" and foreignCaption.
+    void ShowForeignKommMittel(const std::string& expression, const char* foreignCaption);
+    // The fields of the postal address editable only when the current
+    // layout shows an address the entry owns.
+    void EditOwnAddressesOnly();
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Subscribes the duplicate check to the members whose change runs it
     // again; nothing here.
@@ -216,10 +246,8 @@ private:
     void queDoubletsMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);
     void tmrDoubletsDlgTimer();
     TKernElement* xonKernGrid1NewAtEnd();
-    void SelectLayout(TAdressLayout* layout);
     TAdressLayout* LayoutOfTab(int index);
     TPlzLookupDialogs LookupDialogs();
-    bool MayWrite(const std::string& member);
 
     TSharedControlRenderers shared_;
     std::unique_ptr<TKernObjectList> doublets_;
@@ -230,6 +258,7 @@ private:
     int tabUnderMouse_ = -1;
     TKommMittel* kommUnderMouse_ = nullptr;
     bool fillingTabs_ = false;
+    bool ownAddressesOnly_ = false;
 };
 
 TFormClass AdresseFormClass();

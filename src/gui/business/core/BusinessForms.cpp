@@ -4,8 +4,11 @@
 #include "business/BusinessClasses.h"
 #include "gui/business/activities/frmAktivitaet.h"
 #include "gui/business/activities/frmAktivitaetList.h"
+#include "gui/business/addresses/frmAdressArten.h"
 #include "gui/business/addresses/frmAdresse.h"
 #include "gui/business/activities/frmAktivitaetListKalender.h"
+#include "gui/business/addresses/frmKontakt.h"
+#include "gui/business/addresses/frmPaar.h"
 #include "gui/business/addresses/frmAdressEintragList.h"
 #include "gui/business/addresses/frmKonflikt.h"
 #include "gui/business/documents/frmDokumente.h"
@@ -47,13 +50,13 @@ constinit ProcessValue<std::function<void(TKernObject*)>> furtherWindow{"guiBusi
 
 const std::vector<TBusinessFormRow>& BusinessFormRows() {
     static const std::vector<TBusinessFormRow> rows{
-        {&TKontakt::StaticClass, "TfrmKontakt", nullptr, false, nullptr},
+        {&TKontakt::StaticClass, "TfrmKontakt", nullptr, false, &KontaktFormClass},
         {&TProjektbearbeiter::StaticClass, "TfrmBearbeiter", nullptr, false, nullptr},
         {&TBenutzerGruppe::StaticClass, "TfrmBenutzerGruppe", nullptr, false, nullptr},
         {&TBerichtIntern::StaticClass, "TfrmBerichtIntern", nullptr, false, &BerichtInternFormClass},
-        {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, &AdresseFormClass},
+        {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, &EinfacheAdresseFormClass},
         {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, &FileDokFormClass},
-        {&TFirma::StaticClass, "TfrmFirma", nullptr, false, &AdresseFormClass},
+        {&TFirma::StaticClass, "TfrmFirma", nullptr, false, &FirmaFormClass},
         {&TKommentarLink::StaticClass, "TfrmKommentarLink", nullptr, false, nullptr},
         {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, &LeistungFormClass},
         {&TContainer::StaticClass, "TfrmContainer", nullptr, false, nullptr},
@@ -61,7 +64,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TNotiz::StaticClass, "TfrmNotiz", nullptr, false, &NotizFormClass},
         {&TPaperDok::StaticClass, "TfrmPaperDok", nullptr, false, &PaperDokFormClass},
         {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, &PendenzFormClass},
-        {&TPerson::StaticClass, "TfrmPerson", nullptr, false, &AdresseFormClass},
+        {&TPerson::StaticClass, "TfrmPerson", nullptr, false, &PersonFormClass},
         {&TProjekt::StaticClass, "TfrmProjekt", nullptr, false, &ProjektFormClass},
         {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, &ProjektPhaseFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, &LeistungInRechnungListFormClass},
@@ -147,7 +150,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TBearbeiterStufe::StaticClass, "TfrmTarifstufe", nullptr, false, &TarifstufeFormClass},
         {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true,
          &WochenLeistListFormClass},
-        {&TPaar::StaticClass, "TfrmPaar", nullptr, false, nullptr},
+        {&TPaar::StaticClass, "TfrmPaar", nullptr, false, &PaarFormClass},
         {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, nullptr},
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, nullptr},
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, nullptr},

@@ -26,6 +26,7 @@
 #include "foundation/AbstractGui.h"
 #include "foundation/xonErrors.h"
 #include "gui/business/activities/tests/BusinessFormSpace.h"
+#include "gui/business/addresses/tests/AddressTestData.h"
 #include "gui/business/addresses/KommMittelRules.h"
 #include "gui/business/addresses/dlgEditBriefanrede.h"
 #include "gui/controls/KernEdit.h"
@@ -120,28 +121,12 @@ protected:
     }
     TKommMittel* Means(TAdresseintrag* entry, const std::string& letter, const std::string& target,
                        const std::string& label = "") {
-        auto* type = space->New<TKommMittelTyp>("KommMittelTyp");
-        type->InternerTypMember()->SetAsString(letter);
-        type->BezeichnungMember()->SetAsString(label.empty() ? letter : label);
-        auto* means = space->New<TKommMittel>("KommMittel");
-        means->SetTypObject(type);
-        means->SetEintragObject(entry);
-        means->BezeichnungMember()->SetAsString(label);
-        means->ZieladresseMember()->SetAsString(target);
-        return means;
+        return NewMeans(*space, entry, letter, target, label);
     }
     std::vector<std::string> Tabs() const {
         std::vector<std::string> tabs;
         for (int i = 0; i < form->tabAdressen->count(); ++i) tabs.push_back(FromQString(form->tabAdressen->tabText(i)));
         return tabs;
-    }
-    void DropLayouts(TAdresseintrag* entry) {
-        entry->SetDefaultAdresseObject(nullptr);
-        while (entry->AdresslayoutsMember()->Count() > 0) {
-            auto* layout = static_cast<TAdressLayout*>(entry->AdresslayoutsMember()->GetKernObject(0));
-            if (TAdresse* address = layout->AdresseObject()) address->Delete();
-            layout->Delete();
-        }
     }
     std::string CellText(int column, int row) {
         return form->xonKernGrid1->Grid().GetCellText(column, row);

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "business/BusinessClasses.h"
-#include "gui/business/addresses/frmAdresse.h"
+#include "gui/business/addresses/frmAdressArten.h"
+#include "gui/business/addresses/frmKontakt.h"
+#include "gui/business/addresses/frmPaar.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmKreditor.h"
 #include "gui/business/invoicing/InvoicingLists.h"
@@ -147,13 +149,12 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
          TfrmTariftabelle::StaticClass()},
         {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmProjekt::StaticClass()},
         {folder, folder, false, TfrmDefaultList::StaticClass()},
-        // Companies, persons and simple addresses open in the address form;
-        // contacts and couples keep the default form.
-        {TFirma::StaticClass(), TFirma::StaticClass(), false, TfrmAdresse::StaticClass()},
-        {TPerson::StaticClass(), TPerson::StaticClass(), false, TfrmAdresse::StaticClass()},
-        {TEinfacheAdresse::StaticClass(), TEinfacheAdresse::StaticClass(), false, TfrmAdresse::StaticClass()},
-        {TKontakt::StaticClass(), TKontakt::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
-        {TPaar::StaticClass(), TPaar::StaticClass(), false, TfrmDefaultSingle::StaticClass()},
+        // Every kind of address entry opens in its own form.
+        {TFirma::StaticClass(), TFirma::StaticClass(), false, TfrmFirma::StaticClass()},
+        {TPerson::StaticClass(), TPerson::StaticClass(), false, TfrmPerson::StaticClass()},
+        {TEinfacheAdresse::StaticClass(), TEinfacheAdresse::StaticClass(), false, TfrmEinfacheAdresse::StaticClass()},
+        {TKontakt::StaticClass(), TKontakt::StaticClass(), false, TfrmKontakt::StaticClass()},
+        {TPaar::StaticClass(), TPaar::StaticClass(), false, TfrmPaar::StaticClass()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(provider.FindFormClass(c.container, c.business, c.list).Class, c.form) << c.business->Name;
