@@ -15,7 +15,7 @@ TfrmAuslageBaseTyp::TfrmAuslageBaseTyp() {
     TFormRows& rows = StandardRows();
     int& row = standardRow_;
     rows.Caption("Text aktuelle Sprache:", row, 0);
-    edtText = rows.Edit("edtText", "text", "", false, row++, 1);
+    edtText = rows.Edit("edtText", "text", "", false, row++, 1, 2);
     struct Amount {
         TKernEdit*& edit;
         const char* caption;

@@ -131,10 +131,12 @@ TfrmProjektEintragsTyp::TfrmProjektEintragsTyp() : queSprachen(this), queProjekt
     pnlSprachen->setObjectName("pnlSprachen");
     languageGrid_ = new QGridLayout(pnlSprachen);
     languageGrid_->setContentsMargins(0, 0, 0, 0);
+    languageGrid_->setVerticalSpacing(rows.Grid()->verticalSpacing());
     rows.Grid()->addWidget(pnlSprachen, row++, 0, 1, 3);
     chkVerrechenbar = rows.Check("chkVerrechenbar", "Verrechenbar", "verrechenbar", row++, 1);
     rows.Check("chkAktiv", "Aktiv", "aktiv", row++, 1);
-    rows.Caption("Zugeordnete Projekttypen", row, 0);
+    // The caption stands at the list's top.
+    rows.Grid()->setAlignment(rows.Caption("Zugeordnete Projekttypen", row, 0), Qt::AlignLeft | Qt::AlignTop);
     lbxProjekttypen = new QListWidget(pnlStandard);
     lbxProjekttypen->setObjectName("lbxProjekttypen");
     lbxProjekttypen->setMaximumHeight(90);

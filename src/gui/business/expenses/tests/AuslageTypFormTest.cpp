@@ -64,6 +64,25 @@ protected:
         type->aktivMember()->SetAsBoolean(true);
         return type;
     }
+    // The space's German language (given its designation), and French
+    // after it.
+    void GermanAndFrench() {
+        auto* german = dynamic_cast<TLanguage*>(System()->GetClassByExpressionName("Language")->GetKernObject(0));
+        ASSERT_NE(german, nullptr);
+        german->BezeichnungMember()->SetAsString("Deutsch");
+        german->IdxMember()->SetAsInteger(1);
+        auto* french = New<TLanguage>("Language");
+        french->LanguageNameMember()->SetAsString("Franz");
+        french->BezeichnungMember()->SetAsString("Französisch");
+        french->IntValueMember()->SetAsInteger(12);
+        french->IdxMember()->SetAsInteger(2);
+    }
+    TProjektTyp* Planning() {
+        auto* type = New<TProjektTyp>("ProjektTyp");
+        type->BezeichnungMember()->SetAsString("Planung");
+        type->AktivMember()->SetAsBoolean(true);
+        return type;
+    }
     static void Type(TKernEdit* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
@@ -178,19 +197,8 @@ TEST_F(ExpenseTypeForms, TheDefaultsAreTypedAsExactAmountsAndEachFormShowsItsOwn
 }
 
 TEST_F(ExpenseTypeForms, BothFormsHaveATextRowPerLanguageAndLinkProjectTypesOfTheirOwnClass) {
-    // The space's German language, and French after it.
-    auto* german = dynamic_cast<TLanguage*>(System()->GetClassByExpressionName("Language")->GetKernObject(0));
-    ASSERT_NE(german, nullptr);
-    german->BezeichnungMember()->SetAsString("Deutsch");
-    german->IdxMember()->SetAsInteger(1);
-    auto* french = New<TLanguage>("Language");
-    french->LanguageNameMember()->SetAsString("Franz");
-    french->BezeichnungMember()->SetAsString("Französisch");
-    french->IntValueMember()->SetAsInteger(12);
-    french->IdxMember()->SetAsInteger(2);
-    auto* planning = New<TProjektTyp>("ProjektTyp");
-    planning->BezeichnungMember()->SetAsString("Planung");
-    planning->AktivMember()->SetAsBoolean(true);
+    GermanAndFrench();
+    TProjektTyp* planning = Planning();
     picked = planning;
 
     auto* expenseType = Type<TSpesentyp>("Spesentyp", "BAHN");
@@ -274,7 +282,12 @@ TEST_F(ExpenseTypeForms, BothVatTypesAreChosenFromTheActiveOnes) {
 TEST_F(ExpenseTypeForms, Screenshot) {
     TdmIcons icons;
     auftrag = true;
+    GermanAndFrench();
+    TProjektTyp* planning = Planning();
     auto* type = Type<TSpesentyp>("Spesentyp", "BAHN");
+    auto* link = New<TProjekttypSpesentypLink>("ProjekttypSpesentypLink");
+    link->SetspesentypObject(type);
+    link->SetprojekttypObject(planning);
     type->WertProEinheitIntMember()->SetAsCurrency(Currency::FromScaled(934000));
     type->WertProEinheitExtMember()->SetAsCurrency(Currency::FromScaled(934000));
     type->AufwandKontoMember()->SetAsString("6500");
@@ -289,6 +302,9 @@ TEST_F(ExpenseTypeForms, Screenshot) {
     auto& g = Open<TfrmAuslageTyp>(Type<TAuslageTyp>("AuslageTyp", "DAEMM"), 620, 560);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     EXPECT_TRUE(SavedScreenshot(g, KALMOR_SCREENSHOT_FOLDER, "OutlayTypeForm"));
+    g.PageControl->setCurrentWidget(g.tabBuchhaltung);
+    Round();
+    EXPECT_TRUE(SavedScreenshot(g, KALMOR_SCREENSHOT_FOLDER, "OutlayTypeFormAccounts"));
 }
 #endif
 
