@@ -131,10 +131,12 @@ TfrmProjektEintragsTyp::TfrmProjektEintragsTyp() : queSprachen(this), queProjekt
     pnlSprachen->setObjectName("pnlSprachen");
     languageGrid_ = new QGridLayout(pnlSprachen);
     languageGrid_->setContentsMargins(0, 0, 0, 0);
+    languageGrid_->setVerticalSpacing(rows.Grid()->verticalSpacing());
     rows.Grid()->addWidget(pnlSprachen, row++, 0, 1, 3);
-    rows.Check("chkVerrechenbar", "Verrechenbar", "verrechenbar", row++, 1);
+    chkVerrechenbar = rows.Check("chkVerrechenbar", "Verrechenbar", "verrechenbar", row++, 1);
     rows.Check("chkAktiv", "Aktiv", "aktiv", row++, 1);
-    rows.Caption("Zugeordnete Projekttypen", row, 0);
+    // The caption stands at the list's top.
+    rows.Grid()->setAlignment(rows.Caption("Zugeordnete Projekttypen", row, 0), Qt::AlignLeft | Qt::AlignTop);
     lbxProjekttypen = new QListWidget(pnlStandard);
     lbxProjekttypen->setObjectName("lbxProjekttypen");
     lbxProjekttypen->setMaximumHeight(90);
@@ -169,18 +171,12 @@ TfrmProjektEintragsTyp::TfrmProjektEintragsTyp() : queSprachen(this), queProjekt
     edtErtragskonto = accounts.Edit("edtErtragskonto", "ertragskonto", "", false, line++, 1);
     edtErtragskonto->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
     edtErtragskonto->OnButtonClick = [this] { RunReported([this] { edtErtragskontoButtonClick(); }); };
-    accounts.Caption("MWST-Kürzel:", line, 0);
-    edtMWSTTyp = accounts.ObjectEdit("edtMWSTTyp", nullptr, "mwsttyp", "", line++, 1);
-    if (dbmMultilizer()) edtMWSTTyp->KernProperties().SetRenderer(&dbmMultilizer()->rndTranslate());
-    edtMWSTTyp->Rules().OnSelectObject = [](TKernObject*& object) {
-        if (auto* vat = dynamic_cast<TMWSTTyp*>(Pickers().Object("mwsttyp->select(aktiv)"))) object = vat;
-    };
+    edtMWSTTyp = AddVatRow("MWST-Kürzel:", "edtMWSTTyp", "mwsttyp");
     accounts.Caption("Kostenstelle:", line, 0);
     edtKostenstelle = accounts.Edit("edtKostenstelle", "kostenstelle", "", false, line++, 1);
     edtKostenstelle->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
     edtKostenstelle->OnButtonClick = [this] { RunReported([this] { edtKostenstelleButtonClick(); }); };
     accounts.Grid()->setColumnStretch(2, 1);
-    accounts.Grid()->setRowStretch(line + 1, 1);
 
     queSprachen.Name = "queSprachen";
     queSprachen.OnMakeKernCurrent = [this](TKernSubscriber* s, bool r) { queSprachenMakeKernCurrent(s, r); };
@@ -301,16 +297,62 @@ void TfrmProjektEintragsTyp::btnProjekttypEntfernenClick() {
     links_[row]->Delete();
 }
 
-void TfrmProjektEintragsTyp::edtErtragskontoButtonClick() {
-    const std::string chosen = Pickers().Konto(edtErtragskonto->text().toStdString());
-    edtErtragskonto->setText(ToQString(chosen));
+TKernLinkEdit* TfrmProjektEintragsTyp::AddVatRow(const char* caption, const char* name, const std::string& expression) {
+    accountRows_->Caption(caption, accountRow_, 0);
+    TKernLinkEdit* edit = accountRows_->ObjectEdit(name, nullptr, expression, "", accountRow_++, 1);
+    if (dbmMultilizer()) edit->KernProperties().SetRenderer(&dbmMultilizer()->rndTranslate());
+    edit->Rules().OnSelectObject = [](TKernObject*& object) {
+        if (auto* vat = dynamic_cast<TMWSTTyp*>(Pickers().Object("mwsttyp->select(aktiv)"))) object = vat;
+    };
+    return edit;
 }
 
-void TfrmProjektEintragsTyp::edtKostenstelleButtonClick() {
+void TfrmProjektEintragsTyp::AddArtikelNrRow() {
+    lblArtikelNr = accountRows_->Caption("Artikel Nr. :", accountRow_, 0);
+    edtArtikelNr = accountRows_->Edit("edtArtikelNr", "xartikelnr", "", false, accountRow_++, 1);
+    edtArtikelNr->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+    edtArtikelNr->OnButtonClick = [this] { RunReported([this] { edtArtikelNrButtonClick(); }); };
+}
+
+void TfrmProjektEintragsTyp::FormCreate() {
+    TfrmUserEintrag::FormCreate();
+    // The rows of all constructors are laid out: the free space goes below.
+    standardRows_->Grid()->setRowStretch(standardRow_, 1);
+    accountRows_->Grid()->setRowStretch(accountRow_, 1);
+    ShowArtikelNr();
+}
+
+void TfrmProjektEintragsTyp::showEvent(QShowEvent* event) {
+    ShowArtikelNr();
+    TfrmUserEintrag::showEvent(event);
+}
+
+void TfrmProjektEintragsTyp::ShowArtikelNr() {
+    if (!edtArtikelNr) return;
+    const bool order = Pickers().HasAuftrag();
+    lblArtikelNr->setVisible(order);
+    edtArtikelNr->setVisible(order);
+}
+
+void TfrmProjektEintragsTyp::ChooseInto(const char* member,
+                                        const std::function<std::string(const std::string&)>& choose) {
     TProjektEintragsTyp* type = GetTyp();
-    if (!type || !type->CheckRight(BusinessSession(), kRightWrite, "kostenstelle")) return;
-    const std::string chosen = Pickers().Kostenstelle(type->KostenstelleMember()->GetAsString());
-    type->KostenstelleMember()->SetAsString(chosen);
+    if (!type || !type->CheckRight(BusinessSession(), kRightWrite, member)) return;
+    TKernMember* text = type->MemberByName(member);
+    if (!text) return;
+    text->SetStringRepresentation(1, choose(text->GetStringRepresentation(1)));
+}
+
+void TfrmProjektEintragsTyp::edtErtragskontoButtonClick() { ChooseInto("ertragskonto", Pickers().Konto); }
+
+void TfrmProjektEintragsTyp::edtKostenstelleButtonClick() { ChooseInto("kostenstelle", Pickers().Kostenstelle); }
+
+void TfrmProjektEintragsTyp::edtArtikelNrButtonClick() {
+    TProjektEintragsTyp* type = GetTyp();
+    if (!type || !Pickers().HasAuftrag()) return;
+    if (!type->CheckRight(BusinessSession(), kRightWrite, "xartikelnr")) return;
+    const std::string chosen = Pickers().ArtikelNr(type->ArtikelNrMember()->GetAsString());
+    if (!chosen.empty()) type->xArtikelNrMember()->SetAsString(chosen);
 }
 
 // ------------------------------------------------------------ activities
@@ -325,31 +367,11 @@ TfrmTaetigkeit::TfrmTaetigkeit() {
     rows.Value("lblText", "text", "", false, row++, 1);
     rows.Check("chkTagespauschale", "Tagespauschale?", "usetagespauschale", row++, 1);
     rows.Check("chkVerdecken", "Leistungen verdecken?", "verdecken", row++, 1);
-    rows.Grid()->setRowStretch(row, 1);
     TFormRows& accounts = BuchhaltungRows();
     int& line = accountRow_;
     accounts.Caption("Lohn-Art:", line, 0);
     accounts.Edit("edtLohnart", "lohnart", "", false, line++, 1);
-    lblArtikelNr = accounts.Caption("Artikel Nr. :", line, 0);
-    edtArtikelNr = accounts.Edit("edtArtikelNr", "xartikelnr", "", false, line++, 1);
-    edtArtikelNr->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
-    edtArtikelNr->OnButtonClick = [this] { RunReported([this] { edtArtikelNrButtonClick(); }); };
-    accounts.Grid()->setRowStretch(line + 1, 1);
-}
-
-void TfrmTaetigkeit::FormCreate() {
-    TfrmProjektEintragsTyp::FormCreate();
-    const bool order = Pickers().HasAuftrag();
-    lblArtikelNr->setVisible(order);
-    edtArtikelNr->setVisible(order);
-}
-
-void TfrmTaetigkeit::edtArtikelNrButtonClick() {
-    auto* activity = dynamic_cast<TTaetigkeit*>(GetTyp());
-    if (!activity || !Pickers().HasAuftrag()) return;
-    if (!activity->CheckRight(BusinessSession(), kRightWrite, "xartikelnr")) return;
-    const std::string chosen = Pickers().ArtikelNr(activity->ArtikelNrMember()->GetAsString());
-    if (!chosen.empty()) activity->xArtikelNrMember()->SetAsString(chosen);
+    AddArtikelNrRow();
 }
 
 TFormClass TaetigkeitFormClass() { return ProvidedFormClass<TfrmTaetigkeit>(); }

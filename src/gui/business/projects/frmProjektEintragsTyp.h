@@ -12,11 +12,16 @@
 //   right on "projekttyplinks") and "Bemerkung:".
 // - "Buchhaltung": the revenue account (ellipsis: the accounting
 //   extension's account choice), the VAT type (ellipsis: the active VAT
-//   types) and the cost centre (ellipsis: the debtor extension's choice).
+//   types) and the cost centre (ellipsis: the debtor extension's choice);
+//   a chosen account or cost centre is written into its member, only with
+//   the write right on it.
+// The article number row a descendant adds on "Buchhaltung" (the type's
+// own number) shows only with an order extension, looked at again each
+// time the form is shown; its ellipsis asks the extension with the type's
+// effective number, and a non-empty choice becomes the type's own.
 // TfrmTaetigkeit adds the unit value, the current-language text, "Tages-
 // pauschale?", "Leistungen verdecken?", the wage type and the article
-// number (the activity's own; shown only with an order extension, whose
-// choice, when not empty, becomes the activity's own number).
+// number.
 // MakeLanguageRenderer: the renderer that shows and writes a
 // multi-language text in one language.
 // Main thread only.
@@ -31,11 +36,13 @@
 #include "gui/business/projects/FormRows.h"
 
 class QGridLayout;
+class QLabel;
 class QListWidget;
 class QPushButton;
 
 namespace kalmor {
 
+class TKernCheckBox;
 class TKernEdit;
 class TKernLinkEdit;
 class TProjektEintragsTyp;
@@ -63,6 +70,7 @@ public:
 
     QWidget* pnlStandard;
     QWidget* pnlSprachen;
+    TKernCheckBox* chkVerrechenbar;
     QListWidget* lbxProjekttypen;
     QPushButton* btnProjekttypHinzufuegen;
     QPushButton* btnProjekttypEntfernen;
@@ -71,6 +79,9 @@ public:
     TKernEdit* edtErtragskonto;
     TKernLinkEdit* edtMWSTTyp;
     TKernEdit* edtKostenstelle;
+    // The article number row; none until a descendant adds it.
+    QLabel* lblArtikelNr = nullptr;
+    TKernEdit* edtArtikelNr = nullptr;
     TxonKernPlaceableQueue queSprachen;
     TxonKernPlaceableQueue queProjekttypen;
 
@@ -83,8 +94,19 @@ public:
     void btnProjekttypEntfernenClick();
     void edtErtragskontoButtonClick();
     void edtKostenstelleButtonClick();
+    virtual void edtArtikelNrButtonClick();
 
 protected:
+    void FormCreate() override;
+    void showEvent(QShowEvent* event) override;
+    // A row on "Buchhaltung": the article number edit with its ellipsis.
+    void AddArtikelNrRow();
+    // An object edit of a VAT type on "Buchhaltung" (translated, ellipsis:
+    // the active VAT types, remove button).
+    TKernLinkEdit* AddVatRow(const char* caption, const char* name, const std::string& expression);
+    // The chooser's answer for the type's text member, from its current
+    // text; nothing without the write right on the member.
+    void ChooseInto(const char* member, const std::function<std::string(const std::string&)>& choose);
     TFormRows& StandardRows() { return *standardRows_; }
     TFormRows& BuchhaltungRows() { return *accountRows_; }
     int standardRow_ = 0;
@@ -95,6 +117,7 @@ private:
     void queSprachenMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);
     void queProjekttypenMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);
     void ClearLanguageRows();
+    void ShowArtikelNr();
 
     std::unique_ptr<TFormRows> standardRows_;
     std::unique_ptr<TFormRows> accountRows_;
@@ -109,14 +132,6 @@ class TfrmTaetigkeit : public TfrmProjektEintragsTyp {
     KERN_CLASS(TfrmTaetigkeit, TfrmProjektEintragsTyp)
 public:
     TfrmTaetigkeit();
-
-    QWidget* lblArtikelNr;
-    TKernEdit* edtArtikelNr;
-
-    void edtArtikelNrButtonClick();
-
-protected:
-    void FormCreate() override;
 };
 
 TFormClass TaetigkeitFormClass();

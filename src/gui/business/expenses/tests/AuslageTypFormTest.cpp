@@ -1,21 +1,29 @@
 // The expense and outlay type forms: the article number field by the order
-// interface and its choice for expense types only, the accounts chosen
-// into their members (with the write right only), the defaults typed as
-// exact amounts, and what each of the two forms adds.
+// interface and its choice for expense types only, the accounts and VAT
+// types chosen into their members (with the write right only), the
+// defaults typed as exact amounts, what each of the two forms adds, and
+// what the entry type form brings them: a text row per language and the
+// project-type links of their own class.
 #include "gui/business/expenses/frmAuslageBaseTyp.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
-#include "business/tests/FakeExtensions.h"
+#include <functional>
+
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLinkEdit.h"
 #include "gui/platform/dmIcons.h"
+#include "kern/KernList.h"
+#include "kern/KernMember.h"
+#include "kern/KernMultiLink.h"
 
 namespace kalmor::test {
 namespace {
@@ -24,23 +32,28 @@ class ExpenseTypeForms : public MoneyForms {
 protected:
     void SetUp() override {
         MoneyForms::SetUp();
-        TfrmAuslageBaseTyp::ChooseArtikelNr() = [this](const std::string& current) {
+        saved = TfrmProjektEintragsTyp::Pickers();
+        TfrmProjektEintragsTyp::TPickers& pickers = TfrmProjektEintragsTyp::Pickers();
+        pickers.ArtikelNr = [this](const std::string& current) {
             asked.push_back("artikel " + current);
             return answer;
         };
-        TfrmAuslageBaseTyp::ChooseKonto() = [this](const std::string& current) {
+        pickers.Konto = [this](const std::string& current) {
             asked.push_back("konto " + current);
             return answer;
         };
-        TfrmAuslageBaseTyp::ChooseKostenstelle() = [this](const std::string& current) {
+        pickers.Kostenstelle = [this](const std::string& current) {
             asked.push_back("kostenstelle " + current);
             return answer;
         };
+        pickers.Object = [this](const std::string& expression) {
+            asked.push_back("objekt " + expression);
+            return picked;
+        };
+        pickers.HasAuftrag = [this] { return auftrag; };
     }
     void TearDown() override {
-        TfrmAuslageBaseTyp::ChooseArtikelNr() = saveArtikel;
-        TfrmAuslageBaseTyp::ChooseKonto() = saveKonto;
-        TfrmAuslageBaseTyp::ChooseKostenstelle() = saveKostenstelle;
+        TfrmProjektEintragsTyp::Pickers() = saved;
         MoneyForms::TearDown();
     }
     template <class T>
@@ -51,6 +64,25 @@ protected:
         type->aktivMember()->SetAsBoolean(true);
         return type;
     }
+    // The space's German language (given its designation), and French
+    // after it.
+    void GermanAndFrench() {
+        auto* german = dynamic_cast<TLanguage*>(System()->GetClassByExpressionName("Language")->GetKernObject(0));
+        ASSERT_NE(german, nullptr);
+        german->BezeichnungMember()->SetAsString("Deutsch");
+        german->IdxMember()->SetAsInteger(1);
+        auto* french = New<TLanguage>("Language");
+        french->LanguageNameMember()->SetAsString("Franz");
+        french->BezeichnungMember()->SetAsString("Französisch");
+        french->IntValueMember()->SetAsInteger(12);
+        french->IdxMember()->SetAsInteger(2);
+    }
+    TProjektTyp* Planning() {
+        auto* type = New<TProjektTyp>("ProjektTyp");
+        type->BezeichnungMember()->SetAsString("Planung");
+        type->AktivMember()->SetAsBoolean(true);
+        return type;
+    }
     static void Type(TKernEdit* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
@@ -59,10 +91,10 @@ protected:
     }
 
     std::string answer;
+    TKernObject* picked = nullptr;
+    bool auftrag = false;
     std::vector<std::string> asked;
-    TfrmAuslageBaseTyp::TChoose saveArtikel = TfrmAuslageBaseTyp::ChooseArtikelNr();
-    TfrmAuslageBaseTyp::TChoose saveKonto = TfrmAuslageBaseTyp::ChooseKonto();
-    TfrmAuslageBaseTyp::TChoose saveKostenstelle = TfrmAuslageBaseTyp::ChooseKostenstelle();
+    TfrmProjektEintragsTyp::TPickers saved;
 };
 
 TEST_F(ExpenseTypeForms, TheArticleNumberShowsWithAnOrderInterfaceAndIsChosenForExpenseTypesOnly) {
@@ -77,7 +109,7 @@ TEST_F(ExpenseTypeForms, TheArticleNumberShowsWithAnOrderInterfaceAndIsChosenFor
     EXPECT_TRUE(asked.empty());
 
     // Installed while the form is open: shown the next time it is shown.
-    InstallAuftrag();
+    auftrag = true;
     f.hide();
     f.show();
     Round();
@@ -122,13 +154,15 @@ TEST_F(ExpenseTypeForms, TheAccountsAreChosenIntoTheirMembersOnlyWithTheWriteRig
         EXPECT_EQ(asked, std::vector<std::string>{c.ask}) << c.member;
         EXPECT_EQ(type->MemberByName(c.member)->GetStringRepresentation(1), answer) << c.member;
     }
-    refusedWrite = {"AUFWANDKONTO"};
+    refusedWrite = {"AUFWANDKONTO", "ERTRAGSKONTO", "KOSTENSTELLE"};
     auto& g = Open<TfrmAuslageTyp>(type);
-    asked.clear();
     answer = "9999";
-    g.edtAufwandkontoButtonClick();
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(type->AufwandKontoMember()->GetAsString(), "K-aufwandkonto");
+    for (const Case& c : cases) {
+        asked.clear();
+        (g.*c.click)();
+        EXPECT_TRUE(asked.empty()) << c.member;
+        EXPECT_EQ(type->MemberByName(c.member)->GetStringRepresentation(1), std::string("K-") + c.member);
+    }
 }
 
 TEST_F(ExpenseTypeForms, TheDefaultsAreTypedAsExactAmountsAndEachFormShowsItsOwnFields) {
@@ -162,11 +196,98 @@ TEST_F(ExpenseTypeForms, TheDefaultsAreTypedAsExactAmountsAndEachFormShowsItsOwn
     EXPECT_EQ(g.findChild<TKernCheckBox*>("chkRueckerstatten"), nullptr);
 }
 
+TEST_F(ExpenseTypeForms, BothFormsHaveATextRowPerLanguageAndLinkProjectTypesOfTheirOwnClass) {
+    GermanAndFrench();
+    TProjektTyp* planning = Planning();
+    picked = planning;
+
+    auto* expenseType = Type<TSpesentyp>("Spesentyp", "BAHN");
+    auto* outlayType = Type<TAuslageTyp>("AuslageTyp", "DAEMM");
+    struct Case {
+        TProjektEintragsTyp* type;
+        std::function<TfrmAuslageBaseTyp&()> open;
+        // The type end of a link of the type's own link class; none for
+        // a link of another class.
+        std::function<TKernObject*(TKernObject* link)> typeEnd;
+        const char* text;
+    };
+    const Case cases[] = {
+        {expenseType, [&]() -> TfrmAuslageBaseTyp& { return Open<TfrmSpesenTyp>(expenseType); },
+         [](TKernObject* link) -> TKernObject* {
+             auto* own = dynamic_cast<TProjekttypSpesentypLink*>(link);
+             return own ? own->spesentypMember()->GetKernObject() : nullptr;
+         },
+         "Bahnbillett"},
+        {outlayType, [&]() -> TfrmAuslageBaseTyp& { return Open<TfrmAuslageTyp>(outlayType); },
+         [](TKernObject* link) -> TKernObject* {
+             auto* own = dynamic_cast<TProjekttypAuslagetypLink*>(link);
+             return own ? own->auslagetypMember()->GetKernObject() : nullptr;
+         },
+         "Dämmmaterial"},
+    };
+    for (const Case& c : cases) {
+        TfrmAuslageBaseTyp& f = c.open();
+        Round();
+        EXPECT_EQ(f.LanguageNames(), (std::vector<std::string>{"Deutsch", "Franz"})) << c.text;
+        auto* caption = f.findChild<QLabel*>("lblTextFranz");
+        ASSERT_NE(caption, nullptr) << c.text;
+        EXPECT_EQ(caption->text().toStdString(), "Französisch:");
+        ASSERT_EQ(f.LanguageEdits().size(), 2u);
+        EXPECT_EQ(f.LanguageEdits()[0]->text().toStdString(), c.text);
+
+        asked.clear();
+        QTest::mouseClick(f.btnProjekttypHinzufuegen, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(asked, std::vector<std::string>{"objekt projekttyp->select(aktiv)"});
+        auto* links = dynamic_cast<TKernObjectList*>(c.type->FindMemberByName("projekttyplinks"));
+        ASSERT_NE(links, nullptr);
+        ASSERT_EQ(links->Count(), 1) << c.text;
+        EXPECT_EQ(c.typeEnd(links->GetKernObject(0)), c.type) << c.text;
+        auto* projectTypeEnd = dynamic_cast<TKernSingleLink*>(links->GetKernObject(0)->FindMemberByName("projekttyp"));
+        ASSERT_NE(projectTypeEnd, nullptr);
+        EXPECT_EQ(projectTypeEnd->GetKernObject(), planning);
+        ASSERT_EQ(f.lbxProjekttypen->count(), 1);
+        EXPECT_EQ(f.lbxProjekttypen->item(0)->text().toStdString(), "Planung");
+    }
+}
+
+TEST_F(ExpenseTypeForms, BothVatTypesAreChosenFromTheActiveOnes) {
+    auto* type = Type<TSpesentyp>("Spesentyp", "BAHN");
+    auto& f = Open<TfrmSpesenTyp>(type);
+    f.PageControl->setCurrentWidget(f.tabBuchhaltung);
+    Round();
+    struct Case {
+        TKernLinkEdit* edit;
+        const char* member;
+    };
+    for (const Case& c : {Case{f.edtMWSTTyp, "mwsttyp"}, Case{f.edtMWSTEk, "mwsttypEk"}}) {
+        auto* link = dynamic_cast<TKernSingleLink*>(type->FindMemberByName(c.member));
+        ASSERT_NE(link, nullptr) << c.member;
+        // Anything but a VAT type is no answer.
+        picked = projekt;
+        asked.clear();
+        QTest::mouseClick(c.edit->SelectButton(), Qt::LeftButton);
+        Round();
+        EXPECT_EQ(asked, std::vector<std::string>{"objekt mwsttyp->select(aktiv)"}) << c.member;
+        EXPECT_EQ(link->GetKernObject(), nullptr) << c.member;
+        picked = vat;
+        QTest::mouseClick(c.edit->SelectButton(), Qt::LeftButton);
+        Round();
+        EXPECT_EQ(link->GetKernObject(), vat) << c.member;
+        EXPECT_EQ(c.edit->text().toStdString(), "Normalsatz") << c.member;
+    }
+}
+
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(ExpenseTypeForms, Screenshot) {
     TdmIcons icons;
-    InstallAuftrag();
+    auftrag = true;
+    GermanAndFrench();
+    TProjektTyp* planning = Planning();
     auto* type = Type<TSpesentyp>("Spesentyp", "BAHN");
+    auto* link = New<TProjekttypSpesentypLink>("ProjekttypSpesentypLink");
+    link->SetspesentypObject(type);
+    link->SetprojekttypObject(planning);
     type->WertProEinheitIntMember()->SetAsCurrency(Currency::FromScaled(934000));
     type->WertProEinheitExtMember()->SetAsCurrency(Currency::FromScaled(934000));
     type->AufwandKontoMember()->SetAsString("6500");
@@ -181,6 +302,9 @@ TEST_F(ExpenseTypeForms, Screenshot) {
     auto& g = Open<TfrmAuslageTyp>(Type<TAuslageTyp>("AuslageTyp", "DAEMM"), 620, 560);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     EXPECT_TRUE(SavedScreenshot(g, KALMOR_SCREENSHOT_FOLDER, "OutlayTypeForm"));
+    g.PageControl->setCurrentWidget(g.tabBuchhaltung);
+    Round();
+    EXPECT_TRUE(SavedScreenshot(g, KALMOR_SCREENSHOT_FOLDER, "OutlayTypeFormAccounts"));
 }
 #endif
 
