@@ -23,6 +23,8 @@
 #include "foundation/xonErrors.h"
 #include "gui/business/activities/AktivitaetRules.h"
 #include "gui/business/activities/FieldRows.h"
+#include "gui/business/expenses/MoneyFormControls.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/dialogs/SelectOrdner.h"
 #include "gui/dialogs/SqlOrdnerDlg.h"
@@ -124,9 +126,19 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
+    TdbmQOR* module = dbmQOR();
+    for (auto [values, name] : {std::pair{&hdlValueSetKontaktart, "KontaktArt"}, std::pair{&hdlValueSetPrioritaet, "Prioritaet"}}) {
+        values->SetName(std::string("hdlValueSet") + name);
+        values->SetValueSetName(name);
+        values->Sorted = false;
+        if (module) values->SetKernHandle(&module->hdlQorSystem);
+        values->BuildValueList();
+    }
+    fieldrows::FollowSpaceOf(hdlSystem, "hdlSystem", root);
+    TKernElementHandle* space = &hdlSystem;
     edtDatum = Bound<TKernEdit>(main, "edtDatum", "datum", root);
-    edtTyp = LinkShown(main, "edtTyp", "typ", root);
-    edtKontaktArt = Bound<TKernEdit>(main, "edtKontaktArt", "kontaktart", root);
+    cbxTyp = moneyforms::LinkCombo(main, "cbxTyp", "typ", "self", root, space, "aktivitaetstyp", {"self"});
+    cbxKontaktArt = moneyforms::LinkCombo(main, "cbxKontaktArt", "kontaktart", "", root, &hdlValueSetKontaktart, "", {""});
     memTitel = Bound<TKernMemo>(main, "memTitel", "titel", root);
     memTitel->setFixedHeight(40);
     auto* kontakt = new QWidget(main);
@@ -140,12 +152,19 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     btnKontaktEntfernen->setFixedWidth(24);
     kontaktRow->addWidget(edtKontakt, 1);
     kontaktRow->addWidget(btnKontaktEntfernen);
-    edtProjekt = LinkShown(main, "edtProjekt", "projekt", root);
-    edtPhase = LinkShown(main, "edtPhase", "phase", root);
-    edtErfasser = LinkShown(main, "edtErfasser", "erfasser", root);
-    edtZustaendig = LinkShown(main, "edtZustaendig", "zustaendig", root);
+    cbxProjekt = moneyforms::LinkCombo(main, "cbxProjekt", "projekt", "self", root, space,
+                                       "qorsession->first.projekteaktiv.list", {"self", "beschrieb", "betreffend"});
+    cbxProjekt->Combo().DropDownWidth = 500;
+    cbxPhase = moneyforms::LinkCombo(main, "cbxPhase", "phase", "self", root, root,
+                                     "projekt.allephasen.list->oclAsType(Projektphase)->select(aktiv)",
+                                     {"code", "beschreibung"});
+    cbxPhase->Combo().DropDownWidth = 360;
+    cbxErfasser = moneyforms::LinkCombo(main, "cbxErfasser", "erfasser", "self", root, space,
+                                        "Projektbearbeiter.allinstances->select(aktiv)", {"self"});
+    cbxZustaendig = moneyforms::LinkCombo(main, "cbxZustaendig", "zustaendig", "self", root, space,
+                                          "Projektbearbeiter.allinstances->select(aktiv)", {"self"});
     edtTermin = Bound<TKernEdit>(main, "edtTermin", "termin", root);
-    edtPrioritaet = Bound<TKernEdit>(main, "edtPrioritaet", "prioritaet", root);
+    cbxPrioritaet = moneyforms::LinkCombo(main, "cbxPrioritaet", "prioritaet", "", root, &hdlValueSetPrioritaet, "", {""});
     auto* erledigt = new QWidget(main);
     auto* erledigtRow = new QHBoxLayout(erledigt);
     erledigtRow->setContentsMargins(0, 0, 0, 0);
@@ -154,16 +173,16 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     erledigtRow->addWidget(chkErledigt);
     erledigtRow->addWidget(edtErledigtDatum, 1);
     AddRow(grid, 0, 0, "Datum:", edtDatum);
-    AddRow(grid, 1, 0, "Typ:", edtTyp);
-    AddRow(grid, 2, 0, "Kontakt-Art:", edtKontaktArt);
+    AddRow(grid, 1, 0, "Typ:", cbxTyp);
+    AddRow(grid, 2, 0, "Kontakt-Art:", cbxKontaktArt);
     AddRow(grid, 3, 0, "Titel:", memTitel);
     AddRow(grid, 4, 0, "Kontakt:", kontakt);
-    AddRow(grid, 0, 1, "Projekt:", edtProjekt);
-    AddRow(grid, 1, 1, "Phase:", edtPhase);
-    AddRow(grid, 2, 1, "Erfasst von:", edtErfasser);
-    AddRow(grid, 3, 1, "Zuständig:", edtZustaendig);
+    AddRow(grid, 0, 1, "Projekt:", cbxProjekt);
+    AddRow(grid, 1, 1, "Phase:", cbxPhase);
+    AddRow(grid, 2, 1, "Erfasst von:", cbxErfasser);
+    AddRow(grid, 3, 1, "Zuständig:", cbxZustaendig);
     AddRow(grid, 4, 1, "Termin:", edtTermin);
-    AddRow(grid, 5, 1, "Priorität:", edtPrioritaet);
+    AddRow(grid, 5, 1, "Priorität:", cbxPrioritaet);
     grid->addWidget(erledigt, 6, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
@@ -312,8 +331,8 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
 
 TfrmAktivitaet::~TfrmAktivitaet() {
     queKalender.SetActive(false);
-    Unbind({edtDatum, edtTyp, edtKontaktArt, memTitel, edtKontakt, edtProjekt, edtPhase, edtErfasser, edtZustaendig,
-            edtTermin, edtPrioritaet, chkErledigt, edtErledigtDatum, memText, edtPfad, lblDokPfad, lblDokErstellt,
+    Unbind({edtDatum, cbxTyp, cbxKontaktArt, memTitel, edtKontakt, cbxProjekt, cbxPhase, cbxErfasser, cbxZustaendig,
+            edtTermin, cbxPrioritaet, chkErledigt, edtErledigtDatum, memText, edtPfad, lblDokPfad, lblDokErstellt,
             lblDokGeaendert, lblEmail, edtEmailSender, memEmailRecipients, edtKalenderVon, edtKalenderBis,
             edtKalenderDauer});
 }

@@ -8,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QAbstractItemModel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 
@@ -28,6 +30,7 @@
 #include "gui/business/activities/AktivitaetRules.h"
 #include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/controls/KernEdit.h"
 #include "kern/KernMultiLink.h"
 #include "gui/controls/KernLabel.h"
@@ -330,6 +333,82 @@ TEST_F(ActivityForms, TheContactAndFurtherEntriesComeFromTheSearchAndAFolderUnde
     f.edtKontakt->OnButtonClick();
     EXPECT_EQ(aktivitaet->adresseintragObject(), nullptr);
     EXPECT_EQ(captions.size(), 2u);
+}
+
+// What a combo's drop-down shows, one text per row (its first column).
+std::vector<std::string> Offered(TKernCombo* combo) {
+    combo->DropDown();
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    std::vector<std::string> texts;
+    if (QAbstractItemModel* model = combo->DropDownTable()->model())
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts.push_back(model->index(row, 0).data().toString().toStdString());
+    combo->CloseUp();
+    return texts;
+}
+
+TEST_F(ActivityForms, TheLinkFieldsChooseAmongTheirLookupsAndWriteOnlyUnderTheWriteRight) {
+    Typ("Telefon");
+    TAktivitaetsTyp* brief = Typ("Brief");
+    const auto projekt = [&](const char* code, bool aktiv) {
+        auto* p = space->New<TProjekt>("Projekt");
+        p->CodeMember()->SetAsString(code);
+        p->AktivMember()->SetAsBoolean(aktiv);
+        return p;
+    };
+    const auto phase = [&](TProjekt* p, const char* code, bool aktiv) {
+        auto* ph = space->New<TProjektPhase>("ProjektPhase");
+        ph->SetProjektObject(p);
+        ph->CodeMember()->SetAsString(code);
+        ph->xAktivMember()->SetAsBoolean(aktiv);
+        return ph;
+    };
+    TProjekt* offen = projekt("P-1", true);
+    TProjekt* zu = projekt("P-2", false);
+    phase(offen, "10", true);
+    phase(offen, "20", false);
+    phase(zu, "30", true);
+    user->NameMember()->SetAsString("Keller");
+    user->AktivMember()->SetAsBoolean(true);
+    auto* weg = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    weg->NameMember()->SetAsString("Ausgetreten");
+    weg->AktivMember()->SetAsBoolean(false);
+    space->System()->UpdateDatabase();
+    TAktivitaet* aktivitaet = Aktivitaet();
+    aktivitaet->SetprojektObject(offen);
+    TfrmAktivitaet& f = Open(aktivitaet);
+    // Every type; of the phases and employees only the active ones, the
+    // phases those of the activity's project.
+    const std::pair<TKernCombo*, std::vector<std::string>> cases[] = {
+        {f.cbxTyp, {"Brief", "Telefon"}},
+        {f.cbxPhase, {"10"}},
+        {f.cbxErfasser, {user->GetStringRepresentation(1)}},
+        {f.cbxZustaendig, {user->GetStringRepresentation(1)}},
+    };
+    for (const auto& [combo, offered] : cases) EXPECT_EQ(Offered(combo), offered) << combo->objectName().toStdString();
+
+    // Typed letters search the drop-down, Enter writes the link.
+    f.cbxTyp->setFocus();
+    QTest::keyClick(f.cbxTyp, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClicks(f.cbxTyp, "Br");
+    QTest::keyClick(f.cbxTyp, Qt::Key_Return);
+    Round();
+    EXPECT_EQ(aktivitaet->typObject(), brief);
+    EXPECT_EQ(f.cbxTyp->text().toStdString(), "Brief");
+
+    // Without the write right the combo neither opens nor writes.
+    refusedWrite = true;
+    Round();
+    f.cbxZustaendig->setFocus();
+    QTest::keyClick(f.cbxZustaendig, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(f.cbxZustaendig, Qt::Key_K);
+    QTest::keyClick(f.cbxZustaendig, Qt::Key_Return);
+    Round();
+    EXPECT_FALSE(f.cbxZustaendig->DropDownWindow() && f.cbxZustaendig->DropDownWindow()->isVisible());
+    EXPECT_EQ(aktivitaet->zustaendigObject(), nullptr);
 }
 
 TEST_F(ActivityForms, TheActivityAndTheTypeHaveTheirDetailForms) {
