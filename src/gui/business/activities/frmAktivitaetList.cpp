@@ -75,7 +75,8 @@ TfrmAktivitaetList::TfrmAktivitaetList() {
 
     QWidget* view = &theGrid->View();
     TdbmQOR* module = dbmQOR();
-    TKernElementHandle* system = module ? &module->hdlQorSystem : nullptr;
+    fieldrows::FollowSpaceOf(hdlSystem, "hdlSystem", &hdlContainer);
+    TKernElementHandle* system = &hdlSystem;
     hdlValueSetKontaktart.SetName("hdlValueSetKontaktart");
     hdlValueSetKontaktart.SetValueSetName("KontaktArt");
     hdlValueSetKontaktart.Sorted = true;

@@ -58,6 +58,9 @@ public:
     TKernCombo* cmbProjektAll;
     TKernLinkEdit* edtKontakt;
     TKernValueSetHandle hdlValueSetKontaktart;
+    // The object space of the list's container, where the type and project
+    // lookups run.
+    TxonExpressionHandle hdlSystem;
 
     void SetRootObject(TKernObject* root) override;
     // The types the filter offers, by their name.

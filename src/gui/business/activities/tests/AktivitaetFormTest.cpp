@@ -8,9 +8,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QAbstractItemModel>
 #include <QPushButton>
-#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 
@@ -335,42 +333,11 @@ TEST_F(ActivityForms, TheContactAndFurtherEntriesComeFromTheSearchAndAFolderUnde
     EXPECT_EQ(captions.size(), 2u);
 }
 
-// What a combo's drop-down shows, one text per row (its first column).
-std::vector<std::string> Offered(TKernCombo* combo) {
-    combo->DropDown();
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    std::vector<std::string> texts;
-    if (QAbstractItemModel* model = combo->DropDownTable()->model())
-        for (int row = 0; row < model->rowCount(); ++row)
-            texts.push_back(model->index(row, 0).data().toString().toStdString());
-    combo->CloseUp();
-    return texts;
-}
-
 TEST_F(ActivityForms, TheLinkFieldsChooseAmongTheirLookupsAndWriteOnlyUnderTheWriteRight) {
     Typ("Telefon");
     TAktivitaetsTyp* brief = Typ("Brief");
-    const auto projekt = [&](const char* code, bool aktiv) {
-        auto* p = space->New<TProjekt>("Projekt");
-        p->CodeMember()->SetAsString(code);
-        p->AktivMember()->SetAsBoolean(aktiv);
-        return p;
-    };
-    const auto phase = [&](TProjekt* p, const char* code, bool aktiv) {
-        auto* ph = space->New<TProjektPhase>("ProjektPhase");
-        ph->SetProjektObject(p);
-        ph->CodeMember()->SetAsString(code);
-        ph->xAktivMember()->SetAsBoolean(aktiv);
-        return ph;
-    };
-    TProjekt* offen = projekt("P-1", true);
-    TProjekt* zu = projekt("P-2", false);
-    phase(offen, "10", true);
-    phase(offen, "20", false);
-    phase(zu, "30", true);
+    TProjekt* offen = Projekt("P-1", true, {{"10", true}, {"20", false}});
+    Projekt("P-2", false, {{"30", true}});
     user->NameMember()->SetAsString("Keller");
     user->AktivMember()->SetAsBoolean(true);
     auto* weg = space->New<TProjektbearbeiter>("Projektbearbeiter");

@@ -1,7 +1,7 @@
 // The activity lists on the project entry list base: which filter panel a
 // root shows and how the filter starts, the date boxes writing a date filter
 // container's dates and its dateFilter, and the type filter of the date
-// panel.
+// panel, the cell editors of the link columns.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "gui/business/activities/frmAktivitaet.h"
 #include "gui/business/activities/frmAktivitaetList.h"
 #include "gui/business/activities/tests/BusinessFormSpace.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/controls/xonKernDatePicker.h"
 #include "kern/KernMember.h"
+#include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
 
 namespace kalmor::test {
@@ -142,6 +147,68 @@ TEST_F(ActivityLists, TheTypeOfTheDatePanelFiltersAndKeepsTheFilterWithoutADate)
     form->chkEinzelnerTag->click();
     Round();
     EXPECT_FALSE(container->FilteredMember()->GetAsBoolean());
+}
+
+TEST_F(ActivityLists, TheLinkColumnsEditInCombosAndTheContactInTheAddressSearch) {
+    Typ("Telefon");
+    TProjekt* projekt = Projekt("P-1", true, {{"10", true}, {"20", false}});
+    Projekt("P-2", true, {{"30", true}});
+    auto* firma = space->New<TFirma>("Firma");
+    firma->NameMember()->SetAsString("Muster AG");
+    auto* folder = space->New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Aktivitaet");
+    auto* aktivitaet = space->New<TAktivitaet>("Aktivitaet");
+    aktivitaet->TitelMember()->SetAsString("Rückruf");
+    aktivitaet->SetprojektObject(projekt);
+    folder->Add(aktivitaet);
+    Open(folder);
+
+    const std::vector<std::pair<std::string, QWidget*>> expected{
+        {"Typ", form->cmbTyp},           {"Kontaktart", form->cmbKontaktart}, {"Erfasser", form->cmbBearbeiterAktiv},
+        {"Zuständig", form->cmbBearbeiterAktiv}, {"Projekt", form->cmbProjektAll}, {"Phase", form->cmbPhase},
+        {"Kontakt", form->edtKontakt}};
+    TxonKernGrid& grid = form->theGrid->Grid();
+    std::vector<std::pair<std::string, QWidget*>> edited;
+    int phaseColumn = -1, kontaktColumn = -1;
+    for (int i = grid.GetFixedCols(); i < grid.Columns().Count(); ++i) {
+        const std::string caption = grid.Columns().GetItem(i)->Title().GetCaption();
+        if (caption == "Phase") phaseColumn = i;
+        if (caption == "Kontakt") kontaktColumn = i;
+        const TxonCellControl& control = form->theGridEditing->Editor().ColumnControl(i);
+        for (const auto& [shown, widget] : expected) {
+            auto* combo = dynamic_cast<TKernCombo*>(widget);
+            if (shown == caption && ((combo && control.Combo == &combo->Combo()) ||
+                                     (!combo && control.Edit == &form->edtKontakt->Rules())))
+                edited.emplace_back(caption, widget);
+        }
+    }
+    EXPECT_EQ(edited, expected);
+
+    // The phase offers the active phases of the row's project.
+    const int row = grid.GetFixedRows();
+    grid.SetCurrentCell(phaseColumn, row);
+    Round();
+    ASSERT_TRUE(form->theGridEditing->OpenEditor());
+    ASSERT_EQ(form->theGridEditing->EditorWidget(), form->cmbPhase);
+    EXPECT_EQ(Offered(form->cmbPhase), std::vector<std::string>{"10"});
+    form->theGridEditing->CloseEditor(false);
+
+    // The contact's ellipsis asks the address search for the row's contact.
+    std::vector<std::string> captions;
+    TfrmAktivitaet::TChooseAddress saved = TfrmAktivitaet::ChooseAddress();
+    TfrmAktivitaet::ChooseAddress() = [&](const std::string& caption, TKernMultiLink*) -> TKernObject* {
+        captions.push_back(caption);
+        return firma;
+    };
+    grid.SetCurrentCell(kontaktColumn, row);
+    Round();
+    ASSERT_TRUE(form->theGridEditing->OpenEditor());
+    ASSERT_EQ(form->theGridEditing->EditorWidget(), form->edtKontakt);
+    form->edtKontakt->Rules().ButtonAction(TXonKernEditButton::Select);
+    Round();
+    TfrmAktivitaet::ChooseAddress() = saved;
+    EXPECT_EQ(captions, std::vector<std::string>{"Adresse wählen"});
+    EXPECT_EQ(aktivitaet->adresseintragObject(), firma);
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER
