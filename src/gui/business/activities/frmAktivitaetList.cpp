@@ -113,15 +113,15 @@ void TfrmAktivitaetList::FormCreate() {
 }
 
 std::vector<TDesignColumn> TfrmAktivitaetList::DesignColumns() {
-    return {Column("typ", "Typ", 64, "cmbTyp"),
+    return {Column("typ", "Typ", 90, "cmbTyp"),
             Column("kontaktart", "Kontaktart", 74, "cmbKontaktart"),
-            Column("datum", "Datum", 64),
+            Column("datum", "Datum", 78),
             Column("erfasser", "Erfasser", 90, "cmbBearbeiterAktiv"),
-            Column("termin", "Termin", 64),
+            Column("termin", "Termin", 78),
             Column("zustaendig", "Zuständig", 90, "cmbBearbeiterAktiv"),
             Column("projekt", "Projekt", 110, "cmbProjektAll"),
             Column("phase", "Phase", 64, "cmbPhase"),
-            Column("adresseintrag", "Kontakt", 110, "edtKontakt"),
+            Column("adresseintrag", "Kontakt", 130, "edtKontakt"),
             Column("titel", "Titel", 200)};
 }
 

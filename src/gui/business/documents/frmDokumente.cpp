@@ -352,7 +352,7 @@ std::vector<TDesignColumn> TfrmPendenzList::DesignColumns() {
     return {Column("datum", "Datum", 86),
             Column("prioritaet", "Priorität", 54, "cmbPrioritaet"),
             Column("termin", "Termin", 86),
-            Column("titel", "Titel", 158),
+            Column("titel", "Titel", 190),
             Column("projekt", "Projekt", 81, "cmbProjekt"),
             Column("benutzer", "Bearbeiter", 105, "cmbBearbeiter")};
 }

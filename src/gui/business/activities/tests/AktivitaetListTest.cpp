@@ -222,13 +222,26 @@ TEST_F(ActivityLists, Screenshot) {
         TAktivitaetsTyp* typ;
         int tag;
     };
+    // The rows also in a folder: the link columns filled.
+    TProjekt* projekt = Projekt("2026-014", true, {{"SIA 31", true}});
+    auto* firma = space->New<TFirma>("Firma");
+    firma->NameMember()->SetAsString("Holzbau Brunner AG");
+    auto* folder = space->New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Aktivitaet");
     for (const Row& r : {Row{"Offerte Umbau besprochen", besprechung, 14}, Row{"Rückruf Bauherrschaft", telefon, 15},
                          Row{"Termin Baustelle vereinbart", telefon, 16}}) {
         auto* aktivitaet = space->New<TAktivitaet>("Aktivitaet");
         aktivitaet->TitelMember()->SetAsString(r.titel);
         aktivitaet->DatumMember()->SetAsDate(EncodeDate(2026, 12, r.tag));
+        aktivitaet->TerminMember()->SetAsDate(EncodeDate(2026, 12, r.tag + 7));
         aktivitaet->SettypObject(r.typ);
+        aktivitaet->KontaktArtMember()->SetAsInteger(r.typ == telefon ? 0 : 3);
         aktivitaet->SeterfasserObject(user);
+        aktivitaet->SetzustaendigObject(user);
+        aktivitaet->SetprojektObject(projekt);
+        aktivitaet->SetphaseObject(static_cast<TProjektPhase*>(projekt->AllePhasenMember()->GetKernObject(0)));
+        aktivitaet->SetadresseintragObject(firma);
+        folder->Add(aktivitaet);
     }
     container->VonDatumMember()->SetAsDateTime(EncodeDate(2026, 12, 14));
     container->BisDatumMember()->SetAsDateTime(EncodeDate(2026, 12, 18));
@@ -238,6 +251,11 @@ TEST_F(ActivityLists, Screenshot) {
     Round();
     EXPECT_TRUE(form->chkDatumsintervall->isChecked());
     EXPECT_TRUE(SavedScreenshot(*form, KALMOR_SCREENSHOT_FOLDER, "activity-list-dates"));
+    Open(folder);
+    form->resize(1040, 240);
+    Round();
+    EXPECT_EQ(form->theGrid->Grid().RowCount(), form->theGrid->Grid().GetFixedRows() + 4);
+    EXPECT_TRUE(SavedScreenshot(*form, KALMOR_SCREENSHOT_FOLDER, "activity-list-rows"));
 }
 #endif
 

@@ -251,6 +251,8 @@ TEST_F(DocumentForms, Screenshot) {
     // pending-items container.
     auto* folder = space->New<TOrdner>("Ordner");
     folder->TypesMember()->SetAsString("Pendenz");
+    auto* projekt = space->New<TProjekt>("Projekt");
+    projekt->CodeMember()->SetAsString("2026-014");
     struct Row {
         const char* titel;
         int prioritaet;
@@ -264,6 +266,7 @@ TEST_F(DocumentForms, Screenshot) {
         pendenz->TerminMember()->SetAsDate(EncodeDate(2026, 12, r.tag));
         pendenz->PrioritaetMember()->SetAsInteger(r.prioritaet);
         pendenz->SetBenutzerObject(user);
+        pendenz->SetProjektObject(projekt);
         folder->Add(pendenz);
     }
     auto& form = ShowList<TfrmPendenzList>(folder);
