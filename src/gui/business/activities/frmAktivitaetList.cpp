@@ -240,6 +240,13 @@ TfrmAktivitaetListOffen::TfrmAktivitaetListOffen() {
     permanentAddRow_ = false;
 }
 
+std::vector<TDesignColumn> TfrmAktivitaetListOffen::DesignColumns() {
+    std::vector<TDesignColumn> columns = TfrmAktivitaetList::DesignColumns();
+    for (TDesignColumn& column : columns)
+        if (column.Expression == "projekt") column.Control = "cmbProjekt";
+    return columns;
+}
+
 TfrmAktivitaetstypList::TfrmAktivitaetstypList() { setObjectName("frmAktivitaetstypList"); }
 
 std::vector<TDesignColumn> TfrmAktivitaetstypList::DesignColumns() { return {Column("bezeichnung", "Bezeichnung", 384)}; }

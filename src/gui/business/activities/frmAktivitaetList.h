@@ -22,7 +22,8 @@
 //   and a date filter container's dateFilter follows the ticked date box;
 //   any other root hides the date filter panel and shows every row.
 // - TfrmAktivitaetListOffen: the same for the open activities, without an
-//   add row.
+//   add row; its project is chosen among the projects the employee of the
+//   list (or the user) may record on.
 // - TfrmAktivitaetstypList: the activity types by name, with an add row.
 // Main thread only.
 #include "binding/KernListHandles.h"
@@ -87,6 +88,9 @@ class TfrmAktivitaetListOffen : public TfrmAktivitaetList {
     KERN_CLASS(TfrmAktivitaetListOffen, TfrmAktivitaetList)
 public:
     TfrmAktivitaetListOffen();
+
+protected:
+    std::vector<TDesignColumn> DesignColumns() override;
 };
 
 class TfrmAktivitaetstypList : public TProvidedFrm<TfrmQorKernGridList> {

@@ -209,6 +209,18 @@ TEST_F(ActivityLists, TheLinkColumnsEditInCombosAndTheContactInTheAddressSearch)
     TfrmAktivitaet::ChooseAddress() = saved;
     EXPECT_EQ(captions, std::vector<std::string>{"Adresse wählen"});
     EXPECT_EQ(aktivitaet->adresseintragObject(), firma);
+
+    // The open activities choose their project among those the user may
+    // record on.
+    form.reset(TfrmBase::Create<TfrmAktivitaetListOffen>());
+    form->SetRootObject(folder);
+    Round();
+    TxonKernGrid& open = form->theGrid->Grid();
+    int projektColumn = -1;
+    for (int i = open.GetFixedCols(); i < open.Columns().Count(); ++i)
+        if (open.Columns().GetItem(i)->Title().GetCaption() == "Projekt") projektColumn = i;
+    ASSERT_GE(projektColumn, 0);
+    EXPECT_EQ(form->theGridEditing->Editor().ColumnControl(projektColumn).Combo, &form->cmbProjekt->Combo());
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER
