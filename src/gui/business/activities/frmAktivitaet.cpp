@@ -31,6 +31,7 @@
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
 #include "gui/platform/QtText.h"
@@ -52,13 +53,6 @@ TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>
 using fieldrows::AddRow;
 using fieldrows::Bound;
 using fieldrows::Unbind;
-
-// A link shown by its text (chosen on the explorer's lists).
-TKernEdit* LinkShown(QWidget* parent, const char* name, const std::string& expression, TKernElementHandle* handle) {
-    TKernEdit* edit = Bound<TKernEdit>(parent, name, expression, handle);
-    edit->SetReadOnly(true);
-    return edit;
-}
 
 TQorStringRenderer* MainRenderer(const char* name) { return dbmQOR() ? dbmQOR()->FindRenderer(name) : nullptr; }
 
@@ -141,17 +135,16 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     cbxKontaktArt = moneyforms::LinkCombo(main, "cbxKontaktArt", "kontaktart", "", root, &hdlValueSetKontaktart, "", {""});
     memTitel = Bound<TKernMemo>(main, "memTitel", "titel", root);
     memTitel->setFixedHeight(40);
-    auto* kontakt = new QWidget(main);
-    auto* kontaktRow = new QHBoxLayout(kontakt);
-    kontaktRow->setContentsMargins(0, 0, 0, 0);
-    edtKontakt = LinkShown(kontakt, "edtKontakt", "adresseintrag", root);
+    // The contact: the ellipsis opens the address search, the remove button
+    // clears it, both only with the write right.
+    edtKontakt = Bound<TKernLinkEdit>(main, "edtKontakt", "adresseintrag", root);
+    edtKontakt->SetReadOnly(true);
     edtKontakt->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
-    edtKontakt->OnButtonClick = [this] { RunReported([this] { edtKontaktButtonClick(); }); };
-    btnKontaktEntfernen = new QPushButton(QStringLiteral("X"), kontakt);
-    btnKontaktEntfernen->setObjectName("btnKontaktEntfernen");
-    btnKontaktEntfernen->setFixedWidth(24);
-    kontaktRow->addWidget(edtKontakt, 1);
-    kontaktRow->addWidget(btnKontaktEntfernen);
+    edtKontakt->SetShowRemoveButton(true);
+    edtKontakt->Rules().RendererControlsButton = true;
+    edtKontakt->Rules().OnButtonClick = [this] { edtKontaktButtonClick(); };
+    edtKontakt->Rules().OnRemoveButtonClick = [this] { btnKontaktEntfernenClick(); };
+    btnKontaktEntfernen = edtKontakt->RemoveButton();
     cbxProjekt = moneyforms::LinkCombo(main, "cbxProjekt", "projekt", "self", root, space,
                                        "qorsession->first.projekteaktiv.list", {"self", "beschrieb", "betreffend"});
     cbxProjekt->Combo().DropDownWidth = 500;
@@ -176,7 +169,7 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     AddRow(grid, 1, 0, "Typ:", cbxTyp);
     AddRow(grid, 2, 0, "Kontakt-Art:", cbxKontaktArt);
     AddRow(grid, 3, 0, "Titel:", memTitel);
-    AddRow(grid, 4, 0, "Kontakt:", kontakt);
+    AddRow(grid, 4, 0, "Kontakt:", edtKontakt);
     AddRow(grid, 0, 1, "Projekt:", cbxProjekt);
     AddRow(grid, 1, 1, "Phase:", cbxPhase);
     AddRow(grid, 2, 1, "Erfasst von:", cbxErfasser);
@@ -240,8 +233,6 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     connect(btnObjekteAusOrdner, &QPushButton::clicked, this,
             [this] { RunReported([this] { btnObjekteAusOrdnerClick(); }); });
     connect(btnWeitereAdressen, &QPushButton::clicked, this, [this] { RunReported([this] { btnWeitereAdressenClick(); }); });
-    connect(btnKontaktEntfernen, &QPushButton::clicked, this,
-            [this] { RunReported([this] { btnKontaktEntfernenClick(); }); });
 
     // ---- "Weitere Info": e-mail and calendar
     auto* extra = new QVBoxLayout(pnlCustomFields);

@@ -30,6 +30,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QToolButton;
 
 namespace kalmor {
 
@@ -38,6 +39,7 @@ class TKernCheckBox;
 class TKernCombo;
 class TKernEdit;
 class TKernLabel;
+class TKernLinkEdit;
 class TKernMemo;
 class TKernMultiLink;
 
@@ -51,8 +53,8 @@ public:
     TKernCombo* cbxTyp;
     TKernCombo* cbxKontaktArt;
     TKernMemo* memTitel;
-    TKernEdit* edtKontakt;
-    QPushButton* btnKontaktEntfernen;
+    TKernLinkEdit* edtKontakt;
+    QToolButton* btnKontaktEntfernen;
     TKernCombo* cbxProjekt;
     TKernCombo* cbxPhase;
     TKernCombo* cbxErfasser;

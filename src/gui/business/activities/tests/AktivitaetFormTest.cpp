@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "kern/KernMultiLink.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/platform/QtToolkit.h"
@@ -328,7 +330,7 @@ TEST_F(ActivityForms, TheContactAndFurtherEntriesComeFromTheSearchAndAFolderUnde
     EXPECT_EQ(aktivitaet->adresseintragObject(), nullptr);
 
     refusedWrite = true;
-    f.edtKontakt->OnButtonClick();
+    QTest::mouseClick(f.edtKontakt->SelectButton(), Qt::LeftButton);
     EXPECT_EQ(aktivitaet->adresseintragObject(), nullptr);
     EXPECT_EQ(captions.size(), 2u);
 }
