@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
@@ -31,6 +33,7 @@ TKernCombo::TKernCombo(QWidget* parent, const std::string& name)
     setReadOnly(true);
     setFixedHeight(24);
     setTextMargins(0, 0, kButtonWidth, 0);
+    PaintSelection(false);
     button_ = new QToolButton(this);
     button_->setObjectName("ComboButton");
     button_->setArrowType(Qt::DownArrow);
@@ -170,7 +173,25 @@ void TKernCombo::keyPressEvent(QKeyEvent* event) {
         QLineEdit::keyPressEvent(event);
 }
 
+void TKernCombo::PaintSelection(bool shown) {
+    // The selection stays; only its colours follow the focus.
+    const QPalette standard = QApplication::palette(this);
+    QPalette colours = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, standard.color(group, shown ? QPalette::Highlight : QPalette::Base));
+        colours.setColor(group, QPalette::HighlightedText,
+                         standard.color(group, shown ? QPalette::HighlightedText : QPalette::Text));
+    }
+    setPalette(colours);
+}
+
+void TKernCombo::focusInEvent(QFocusEvent* event) {
+    PaintSelection(true);
+    QLineEdit::focusInEvent(event);
+}
+
 void TKernCombo::focusOutEvent(QFocusEvent* event) {
+    PaintSelection(false);
     // The drop-down's window showing does not count as leaving.
     const bool toDropDown = event->reason() == Qt::ActiveWindowFocusReason && popup_->isVisible();
     if (combo_.DroppedDown() && !toDropDown) ApplyAndCloseUp();

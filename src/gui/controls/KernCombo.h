@@ -8,7 +8,8 @@
 // Up and Down move the drop-down's row, Enter and a click in the drop-down
 // write the row into the link and close, Escape closes and shows the link
 // again, leaving while open writes and closes. Errors of writing are
-// reported and the drop-down closes anyway.
+// reported and the drop-down closes anyway. The shown text's selection is
+// painted only while the combo has the focus.
 #include <QLineEdit>
 
 #include <memory>
@@ -40,6 +41,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -49,6 +51,9 @@ private:
     void ColumnsChanged() override;
     void CurrentCellChanged() override;
     void ApplyAndCloseUp();
+    // The selected text is painted as selected only while the combo has the
+    // focus.
+    void PaintSelection(bool shown);
     void ShowCurrentRow();
 
     std::unique_ptr<TQtToolkit> toolkit_;

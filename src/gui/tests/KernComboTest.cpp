@@ -1,12 +1,15 @@
 // The lookup combo's widget offscreen: typed keys search and show the match
 // selected, the drop-down is a window of its own with the lookup's rows,
-// Enter writes the row into the link, Escape leaves it unchanged.
+// Enter writes the row into the link, Escape leaves it unchanged; the
+// selection shows only while the combo has the focus.
 #include "gui/controls/KernCombo.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPalette>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -122,6 +125,30 @@ TEST_F(QtLookupCombo, EscapeClosesAndShowsTheLinkAgain) {
     EXPECT_FALSE(combo->DropDownWindow()->isVisible());
     EXPECT_EQ(combo->text().toStdString(), "Chef");
     EXPECT_EQ(Eval(wim, "manager.name"), "Chef");
+}
+
+TEST_F(QtLookupCombo, TheSelectedTextIsPaintedSelectedOnlyWhileTheComboHasTheFocus) {
+    auto* other = new QLineEdit(window.get());
+    other->setGeometry(20, 50, 100, 24);
+    window->show();
+    other->setFocus();
+    SetManager(wim, boss);
+    Round();
+    const auto painted = [&] {
+        const QPalette colours = combo->palette();
+        return colours.color(QPalette::Active, QPalette::Highlight) != colours.color(QPalette::Active, QPalette::Base);
+    };
+    // A selected text is not painted so in a combo without the focus.
+    EXPECT_EQ(combo->text().toStdString(), "Chef");
+    combo->setSelection(0, 4);
+    ASSERT_TRUE(combo->hasSelectedText());
+    EXPECT_FALSE(painted());
+    combo->setFocus();
+    Round();
+    EXPECT_TRUE(painted());
+    other->setFocus();
+    Round();
+    EXPECT_FALSE(painted());
 }
 
 }  // namespace

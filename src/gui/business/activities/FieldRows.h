@@ -2,8 +2,9 @@
 // What the activity and document forms share to lay out their fields: a
 // bound control named after its role on the form's root handle, a row of a
 // caption and its control in a grid (the caption centred beside a one-line
-// control, at the first line beside a memo), and unbinding the controls
-// before the form's handles go.
+// control, at the first line beside a memo), designed list columns, a
+// handle on the object space of the form's root, and
+// unbinding the controls before the form's handles go.
 #include <QGridLayout>
 #include <QLabel>
 
@@ -11,14 +12,20 @@
 #include <string>
 
 #include "binding/KernHandles.h"
+#include "binding/xonKernHandles.h"
 #include "foundation/TranslationManager.h"
 #include "gui/controls/KernCheckBox.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
 #include "gui/forms/QorKernGridList.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernAttributes.h"
+#include "kern/KernObject.h"
+#include "kern/KernSubscription.h"
+#include "kern/KernSystem.h"
 
 namespace kalmor::fieldrows {
 
@@ -48,18 +55,41 @@ inline void AddRow(QGridLayout* grid, int row, int column, const char* caption, 
     grid->addWidget(control, row, column * 2 + 1, 1, span);
 }
 
-// A designed list column with its caption translated.
-inline TDesignColumn Column(const char* expression, const char* caption, int width) {
+// A designed list column with its caption translated; control: the object
+// name of the list's control that edits its cells (empty: the text).
+inline TDesignColumn Column(const char* expression, const char* caption, int width, const char* control = "") {
     TDesignColumn column;
     column.Expression = expression;
     column.Caption = Translate(caption);
     column.Width = width;
+    column.Control = control;
     return column;
+}
+
+// Closes a list's cell editor and lets its column combos go of the handles
+// they look up on, before those go.
+inline void ReleaseColumnCombos(TfrmQorKernGridList& list) {
+    list.theGridEditing->CloseEditor(false);
+    for (QWidget* child : list.findChildren<QWidget*>())
+        if (auto* combo = dynamic_cast<TKernCombo*>(child)) combo->Combo().SetLookupHandle(nullptr);
 }
 
 // The member's text; empty for no value.
 inline std::string TextOf(TKernAttribute* member) {
     return member->IsNull() ? std::string() : member->GetStringRepresentation(1);
+}
+
+// Lets handle hold the object space of what root holds: the lookups the
+// forms run on the object space ("aktivitaetstyp") go there.
+inline void FollowSpaceOf(TxonExpressionHandle& handle, const char* name, TKernElementHandle* root) {
+    handle.SetName(name);
+    handle.SetKernHandle(root);
+    handle.SetOnMakeKernCurrent([](TKernElement* value, TKernIndirectElement* result, const std::string&,
+                                   TKernSubscriber* subscriber, bool resubscribe) {
+        if (resubscribe && subscriber && value) value->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
+        auto* object = dynamic_cast<TKernObject*>(value ? value->GetValue() : nullptr);
+        result->SetReferenceValue(object ? object->GetKernSystem() : nullptr);
+    });
 }
 
 inline void Unbind(std::initializer_list<QWidget*> controls) {
@@ -74,6 +104,10 @@ inline void Unbind(std::initializer_list<QWidget*> controls) {
             label->KernProperties().SetRenderer(nullptr);
         } else if (auto* box = dynamic_cast<TKernCheckBox*>(control)) {
             box->Binding().SetKernHandle(nullptr);
+        } else if (auto* combo = dynamic_cast<TKernCombo*>(control)) {
+            combo->CloseUp();
+            combo->Combo().SetLookupHandle(nullptr);
+            combo->Combo().SetKernHandle(nullptr);
         }
     }
 }

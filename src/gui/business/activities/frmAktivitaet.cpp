@@ -23,12 +23,15 @@
 #include "foundation/xonErrors.h"
 #include "gui/business/activities/AktivitaetRules.h"
 #include "gui/business/activities/FieldRows.h"
+#include "gui/business/expenses/MoneyFormControls.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/dialogs/SelectOrdner.h"
 #include "gui/dialogs/SqlOrdnerDlg.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/controls/KernMemo.h"
 #include "gui/platform/QtText.h"
@@ -50,13 +53,6 @@ TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>
 using fieldrows::AddRow;
 using fieldrows::Bound;
 using fieldrows::Unbind;
-
-// A link shown by its text (chosen on the explorer's lists).
-TKernEdit* LinkShown(QWidget* parent, const char* name, const std::string& expression, TKernElementHandle* handle) {
-    TKernEdit* edit = Bound<TKernEdit>(parent, name, expression, handle);
-    edit->SetReadOnly(true);
-    return edit;
-}
 
 TQorStringRenderer* MainRenderer(const char* name) { return dbmQOR() ? dbmQOR()->FindRenderer(name) : nullptr; }
 
@@ -124,28 +120,44 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
+    TdbmQOR* module = dbmQOR();
+    for (auto [values, name] : {std::pair{&hdlValueSetKontaktart, "KontaktArt"}, std::pair{&hdlValueSetPrioritaet, "Prioritaet"}}) {
+        values->SetName(std::string("hdlValueSet") + name);
+        values->SetValueSetName(name);
+        values->Sorted = false;
+        if (module) values->SetKernHandle(&module->hdlQorSystem);
+        values->BuildValueList();
+    }
+    fieldrows::FollowSpaceOf(hdlSystem, "hdlSystem", root);
+    TKernElementHandle* space = &hdlSystem;
     edtDatum = Bound<TKernEdit>(main, "edtDatum", "datum", root);
-    edtTyp = LinkShown(main, "edtTyp", "typ", root);
-    edtKontaktArt = Bound<TKernEdit>(main, "edtKontaktArt", "kontaktart", root);
+    cbxTyp = moneyforms::LinkCombo(main, "cbxTyp", "typ", "self", root, space, "aktivitaetstyp", {"self"});
+    cbxKontaktArt = moneyforms::LinkCombo(main, "cbxKontaktArt", "kontaktart", "", root, &hdlValueSetKontaktart, "", {""});
     memTitel = Bound<TKernMemo>(main, "memTitel", "titel", root);
     memTitel->setFixedHeight(40);
-    auto* kontakt = new QWidget(main);
-    auto* kontaktRow = new QHBoxLayout(kontakt);
-    kontaktRow->setContentsMargins(0, 0, 0, 0);
-    edtKontakt = LinkShown(kontakt, "edtKontakt", "adresseintrag", root);
+    // The contact: the ellipsis opens the address search, the remove button
+    // clears it, both only with the write right.
+    edtKontakt = Bound<TKernLinkEdit>(main, "edtKontakt", "adresseintrag", root);
+    edtKontakt->SetReadOnly(true);
     edtKontakt->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
-    edtKontakt->OnButtonClick = [this] { RunReported([this] { edtKontaktButtonClick(); }); };
-    btnKontaktEntfernen = new QPushButton(QStringLiteral("X"), kontakt);
-    btnKontaktEntfernen->setObjectName("btnKontaktEntfernen");
-    btnKontaktEntfernen->setFixedWidth(24);
-    kontaktRow->addWidget(edtKontakt, 1);
-    kontaktRow->addWidget(btnKontaktEntfernen);
-    edtProjekt = LinkShown(main, "edtProjekt", "projekt", root);
-    edtPhase = LinkShown(main, "edtPhase", "phase", root);
-    edtErfasser = LinkShown(main, "edtErfasser", "erfasser", root);
-    edtZustaendig = LinkShown(main, "edtZustaendig", "zustaendig", root);
+    edtKontakt->SetShowRemoveButton(true);
+    edtKontakt->Rules().RendererControlsButton = true;
+    edtKontakt->Rules().OnButtonClick = [this] { edtKontaktButtonClick(); };
+    edtKontakt->Rules().OnRemoveButtonClick = [this] { btnKontaktEntfernenClick(); };
+    btnKontaktEntfernen = edtKontakt->RemoveButton();
+    cbxProjekt = moneyforms::LinkCombo(main, "cbxProjekt", "projekt", "self", root, space,
+                                       "qorsession->first.projekteaktiv.list", {"self", "beschrieb", "betreffend"});
+    cbxProjekt->Combo().DropDownWidth = 500;
+    cbxPhase = moneyforms::LinkCombo(main, "cbxPhase", "phase", "self", root, root,
+                                     "projekt.allephasen.list->oclAsType(Projektphase)->select(aktiv)",
+                                     {"code", "beschreibung"});
+    cbxPhase->Combo().DropDownWidth = 360;
+    cbxErfasser = moneyforms::LinkCombo(main, "cbxErfasser", "erfasser", "self", root, space,
+                                        "Projektbearbeiter.allinstances->select(aktiv)", {"self"});
+    cbxZustaendig = moneyforms::LinkCombo(main, "cbxZustaendig", "zustaendig", "self", root, space,
+                                          "Projektbearbeiter.allinstances->select(aktiv)", {"self"});
     edtTermin = Bound<TKernEdit>(main, "edtTermin", "termin", root);
-    edtPrioritaet = Bound<TKernEdit>(main, "edtPrioritaet", "prioritaet", root);
+    cbxPrioritaet = moneyforms::LinkCombo(main, "cbxPrioritaet", "prioritaet", "", root, &hdlValueSetPrioritaet, "", {""});
     auto* erledigt = new QWidget(main);
     auto* erledigtRow = new QHBoxLayout(erledigt);
     erledigtRow->setContentsMargins(0, 0, 0, 0);
@@ -154,16 +166,16 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     erledigtRow->addWidget(chkErledigt);
     erledigtRow->addWidget(edtErledigtDatum, 1);
     AddRow(grid, 0, 0, "Datum:", edtDatum);
-    AddRow(grid, 1, 0, "Typ:", edtTyp);
-    AddRow(grid, 2, 0, "Kontakt-Art:", edtKontaktArt);
+    AddRow(grid, 1, 0, "Typ:", cbxTyp);
+    AddRow(grid, 2, 0, "Kontakt-Art:", cbxKontaktArt);
     AddRow(grid, 3, 0, "Titel:", memTitel);
-    AddRow(grid, 4, 0, "Kontakt:", kontakt);
-    AddRow(grid, 0, 1, "Projekt:", edtProjekt);
-    AddRow(grid, 1, 1, "Phase:", edtPhase);
-    AddRow(grid, 2, 1, "Erfasst von:", edtErfasser);
-    AddRow(grid, 3, 1, "Zuständig:", edtZustaendig);
+    AddRow(grid, 4, 0, "Kontakt:", edtKontakt);
+    AddRow(grid, 0, 1, "Projekt:", cbxProjekt);
+    AddRow(grid, 1, 1, "Phase:", cbxPhase);
+    AddRow(grid, 2, 1, "Erfasst von:", cbxErfasser);
+    AddRow(grid, 3, 1, "Zuständig:", cbxZustaendig);
     AddRow(grid, 4, 1, "Termin:", edtTermin);
-    AddRow(grid, 5, 1, "Priorität:", edtPrioritaet);
+    AddRow(grid, 5, 1, "Priorität:", cbxPrioritaet);
     grid->addWidget(erledigt, 6, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
@@ -221,8 +233,6 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
     connect(btnObjekteAusOrdner, &QPushButton::clicked, this,
             [this] { RunReported([this] { btnObjekteAusOrdnerClick(); }); });
     connect(btnWeitereAdressen, &QPushButton::clicked, this, [this] { RunReported([this] { btnWeitereAdressenClick(); }); });
-    connect(btnKontaktEntfernen, &QPushButton::clicked, this,
-            [this] { RunReported([this] { btnKontaktEntfernenClick(); }); });
 
     // ---- "Weitere Info": e-mail and calendar
     auto* extra = new QVBoxLayout(pnlCustomFields);
@@ -312,8 +322,8 @@ TfrmAktivitaet::TfrmAktivitaet() : queKalender(this) {
 
 TfrmAktivitaet::~TfrmAktivitaet() {
     queKalender.SetActive(false);
-    Unbind({edtDatum, edtTyp, edtKontaktArt, memTitel, edtKontakt, edtProjekt, edtPhase, edtErfasser, edtZustaendig,
-            edtTermin, edtPrioritaet, chkErledigt, edtErledigtDatum, memText, edtPfad, lblDokPfad, lblDokErstellt,
+    Unbind({edtDatum, cbxTyp, cbxKontaktArt, memTitel, edtKontakt, cbxProjekt, cbxPhase, cbxErfasser, cbxZustaendig,
+            edtTermin, cbxPrioritaet, chkErledigt, edtErledigtDatum, memText, edtPfad, lblDokPfad, lblDokErstellt,
             lblDokGeaendert, lblEmail, edtEmailSender, memEmailRecipients, edtKalenderVon, edtKalenderBis,
             edtKalenderDauer});
 }

@@ -1,9 +1,13 @@
 #pragma once
 // TfrmAktivitaet: the detail form of an activity (TAktivitaet), on the
 // entry form base (gui/business/core/frmUserEintrag.h).
-// - "Standard": date, type, title, project, phase, recorded by,
-//   responsible, due date, done and its date, the contact (remove button),
-//   the text; below, the document: its path (the ellipsis chooses a file:
+// - "Standard": date, type, contact kind, title, project, phase, recorded
+//   by, responsible, due date, priority, done and its date, the contact
+//   (remove button), the text; the type (among the activity types), the
+//   contact kind and the priority (their value sets in code order), the
+//   project (among the active projects), the phase (the active phases of
+//   the activity's project) and the two employees (the active ones) are
+//   chosen in combos that write only where the user may; below, the document: its path (the ellipsis chooses a file:
 //   inside the activity's document folder it is kept relative, outside it
 //   is copied into the folder after asking to create the folder and to
 //   replace a file of that name; a name that would leave the folder is
@@ -18,19 +22,24 @@
 #include <functional>
 #include <string>
 
+#include "binding/KernListHandles.h"
 #include "binding/KernStringPack.h"
+#include "binding/xonKernHandles.h"
 #include "binding/xonKernCtrl.h"
 #include "gui/business/core/frmUserEintrag.h"
 
 class QCheckBox;
 class QPushButton;
+class QToolButton;
 
 namespace kalmor {
 
 class TAktivitaet;
 class TKernCheckBox;
+class TKernCombo;
 class TKernEdit;
 class TKernLabel;
+class TKernLinkEdit;
 class TKernMemo;
 class TKernMultiLink;
 
@@ -41,17 +50,17 @@ public:
     ~TfrmAktivitaet() override;
 
     TKernEdit* edtDatum;
-    TKernEdit* edtTyp;
-    TKernEdit* edtKontaktArt;
+    TKernCombo* cbxTyp;
+    TKernCombo* cbxKontaktArt;
     TKernMemo* memTitel;
-    TKernEdit* edtKontakt;
-    QPushButton* btnKontaktEntfernen;
-    TKernEdit* edtProjekt;
-    TKernEdit* edtPhase;
-    TKernEdit* edtErfasser;
-    TKernEdit* edtZustaendig;
+    TKernLinkEdit* edtKontakt;
+    QToolButton* btnKontaktEntfernen;
+    TKernCombo* cbxProjekt;
+    TKernCombo* cbxPhase;
+    TKernCombo* cbxErfasser;
+    TKernCombo* cbxZustaendig;
     TKernEdit* edtTermin;
-    TKernEdit* edtPrioritaet;
+    TKernCombo* cbxPrioritaet;
     TKernCheckBox* chkErledigt;
     TKernEdit* edtErledigtDatum;
     TKernMemo* memText;
@@ -77,6 +86,11 @@ public:
     TKernAsStringRenderer rndKalenderDauer;
     TKernAsStringRenderer rndDokDatum;
     TxonKernPlaceableQueue queKalender;
+    // The object space of the activity, where the type, project and
+    // employee lookups run.
+    TxonExpressionHandle hdlSystem;
+    TKernValueSetHandle hdlValueSetKontaktart;
+    TKernValueSetHandle hdlValueSetPrioritaet;
 
     // The document opener and the folder opener (the document store's; a
     // test may answer).

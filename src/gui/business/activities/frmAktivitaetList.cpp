@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/dbmQorU.h"
 #include "business/BusinessClasses.h"
 #include "business/common/BusinessCommands.h"
 #include "business/common/CmdFactory.h"
@@ -13,6 +14,9 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/activities/AktivitaetRules.h"
 #include "gui/business/activities/FieldRows.h"
+#include "gui/business/activities/frmAktivitaet.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/xonKernDatePicker.h"
@@ -68,9 +72,37 @@ TfrmAktivitaetList::TfrmAktivitaetList() {
     connect(cmbAktivitaet, &QComboBox::currentIndexChanged, this,
             [this](int index) { Guarded([this, index] { cmbAktivitaetChange(index); }); });
     pnlDateFilter->hide();
+
+    QWidget* view = &theGrid->View();
+    TdbmQOR* module = dbmQOR();
+    fieldrows::FollowSpaceOf(hdlSystem, "hdlSystem", &hdlContainer);
+    TKernElementHandle* system = &hdlSystem;
+    hdlValueSetKontaktart.SetName("hdlValueSetKontaktart");
+    hdlValueSetKontaktart.SetValueSetName("KontaktArt");
+    hdlValueSetKontaktart.Sorted = true;
+    if (module) hdlValueSetKontaktart.SetKernHandle(&module->hdlQorSystem);
+    hdlValueSetKontaktart.BuildValueList();
+    cmbTyp = NewColumnCombo(view, "cmbTyp", system, "aktivitaetstyp", {{"self", 200}});
+    cmbKontaktart = NewColumnCombo(view, "cmbKontaktart", &hdlValueSetKontaktart, "", {{"self", 150}});
+    cmbBearbeiterAktiv =
+        NewColumnCombo(view, "cmbBearbeiterAktiv", module ? &module->hdlBearbeiterAktiv : nullptr, "", {{"self", 200}});
+    cmbProjektAll = NewColumnCombo(view, "cmbProjektAll", system, "qorsession->first.projekteaktiv.list",
+                                   {{"self", 120}, {"beschrieb", 190}, {"betreffend", 186}});
+    cmbProjektAll->Combo().DropDownWidth = 500;
+    cmbPhase->Combo().SetLookupExpression("projekt.allephasen.list->oclAsType(Projektphase)->select(aktiv)");
+    edtKontakt = new TKernLinkEdit(view, "edtKontakt");
+    edtKontakt->setObjectName("edtKontakt");
+    edtKontakt->hide();
+    edtKontakt->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+    edtKontakt->SetShowRemoveButton(true);
+    edtKontakt->Rules().OnSelectObject = [](TKernObject*& object) {
+        if (auto* address = dynamic_cast<TAdresseintrag*>(TfrmAktivitaet::ChooseAddress()(Translate("Adresse wählen"), nullptr)))
+            object = address;
+    };
 }
 
 TfrmAktivitaetList::~TfrmAktivitaetList() {
+    fieldrows::ReleaseColumnCombos(*this);
     chkShowAll->Binding().SetKernHandle(nullptr);
     edtTermin->Binding().SetKernHandle(nullptr);
 }
@@ -81,11 +113,16 @@ void TfrmAktivitaetList::FormCreate() {
 }
 
 std::vector<TDesignColumn> TfrmAktivitaetList::DesignColumns() {
-    return {Column("typ", "Typ", 64),           Column("kontaktart", "Kontaktart", 74),
-            Column("datum", "Datum", 64),       Column("erfasser", "Erfasser", 90),
-            Column("termin", "Termin", 64),     Column("zustaendig", "Zuständig", 90),
-            Column("projekt", "Projekt", 110),  Column("phase", "Phase", 64),
-            Column("adresseintrag", "Kontakt", 110), Column("titel", "Titel", 200)};
+    return {Column("typ", "Typ", 90, "cmbTyp"),
+            Column("kontaktart", "Kontaktart", 74, "cmbKontaktart"),
+            Column("datum", "Datum", 78),
+            Column("erfasser", "Erfasser", 90, "cmbBearbeiterAktiv"),
+            Column("termin", "Termin", 78),
+            Column("zustaendig", "Zuständig", 90, "cmbBearbeiterAktiv"),
+            Column("projekt", "Projekt", 110, "cmbProjektAll"),
+            Column("phase", "Phase", 64, "cmbPhase"),
+            Column("adresseintrag", "Kontakt", 130, "edtKontakt"),
+            Column("titel", "Titel", 200)};
 }
 
 void TfrmAktivitaetList::SetRootObject(TKernObject* root) {
@@ -201,6 +238,13 @@ void OpenParentDokPfad(TKernObject* root) {
 TfrmAktivitaetListOffen::TfrmAktivitaetListOffen() {
     setObjectName("frmAktivitaetListOffen");
     permanentAddRow_ = false;
+}
+
+std::vector<TDesignColumn> TfrmAktivitaetListOffen::DesignColumns() {
+    std::vector<TDesignColumn> columns = TfrmAktivitaetList::DesignColumns();
+    for (TDesignColumn& column : columns)
+        if (column.Expression == "projekt") column.Control = "cmbProjekt";
+    return columns;
 }
 
 TfrmAktivitaetstypList::TfrmAktivitaetstypList() { setObjectName("frmAktivitaetstypList"); }

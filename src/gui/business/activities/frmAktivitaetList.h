@@ -2,7 +2,12 @@
 // The lists of activities and of activity types.
 // - TfrmAktivitaetList: the activities of any list (permanent add row) with
 //   the columns type, contact kind, date, recorded by, due date,
-//   responsible, project, phase, contact and title. Rooted at an
+//   responsible, project, phase, contact and title; the cells of the links
+//   edit in combos (the type among the activity types, the contact kind
+//   among its values by text, the employees among the active ones, the
+//   project among the active projects, the phase among the active phases
+//   of the row's project) and the contact in an edit whose ellipsis opens
+//   the address search ("Adresse wählen"). Rooted at an
 //   activities container (TAktivitaetenContainer or a subclass) the top
 //   panel shows "Alle anzeigen (sonst nur unerledigte)" and "bis Termin"
 //   bound to the container (the picker starts at today plus the setting
@@ -17,9 +22,11 @@
 //   and a date filter container's dateFilter follows the ticked date box;
 //   any other root hides the date filter panel and shows every row.
 // - TfrmAktivitaetListOffen: the same for the open activities, without an
-//   add row.
+//   add row; its project is chosen among the projects the employee of the
+//   list (or the user) may record on.
 // - TfrmAktivitaetstypList: the activity types by name, with an add row.
 // Main thread only.
+#include "binding/KernListHandles.h"
 #include "gui/business/services/frmProjektEintragList.h"
 #include "gui/forms/frmQorKernSingle.h"
 
@@ -45,6 +52,16 @@ public:
     QComboBox* cmbAktivitaetPend;
     // The type filter of the date filter panel.
     QComboBox* cmbAktivitaet;
+    // The cell editors of the link columns (the phase's is the base's).
+    TKernCombo* cmbTyp;
+    TKernCombo* cmbKontaktart;
+    TKernCombo* cmbBearbeiterAktiv;
+    TKernCombo* cmbProjektAll;
+    TKernLinkEdit* edtKontakt;
+    TKernValueSetHandle hdlValueSetKontaktart;
+    // The object space of the list's container, where the type and project
+    // lookups run.
+    TxonExpressionHandle hdlSystem;
 
     void SetRootObject(TKernObject* root) override;
     // The types the filter offers, by their name.
@@ -71,6 +88,9 @@ class TfrmAktivitaetListOffen : public TfrmAktivitaetList {
     KERN_CLASS(TfrmAktivitaetListOffen, TfrmAktivitaetList)
 public:
     TfrmAktivitaetListOffen();
+
+protected:
+    std::vector<TDesignColumn> DesignColumns() override;
 };
 
 class TfrmAktivitaetstypList : public TProvidedFrm<TfrmQorKernGridList> {

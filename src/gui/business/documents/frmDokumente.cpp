@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/DocStore.h"
+#include "app/dbmQorU.h"
 #include "business/BusinessClasses.h"
 #include "business/common/WaitCursor.h"
 #include "business/common/qorSessionAccess.h"
@@ -14,6 +15,8 @@
 #include "foundation/xonErrors.h"
 #include "gui/business/activities/FieldRows.h"
 #include "gui/business/activities/frmAktivitaetList.h"
+#include "gui/business/expenses/MoneyFormControls.h"
+#include "gui/controls/KernCombo.h"
 #include "base/Text.h"
 #include "binding/xonKernGridEdit.h"
 #include "gui/controls/KernGridEditing.h"
@@ -37,7 +40,9 @@ QString Tr(const char* text) { return ToQString(Translate(text)); }
 using fieldrows::TextOf;
 
 // One field of a form: its caption, its control ('e' edit, 'm' memo, 'c'
-// check box applied on change, 'l' label) and its member.
+// check box applied on change, 'l' label; combos: 'b' among the employees
+// the user records for, 'p' among the projects the user may record on, 'v'
+// among the values of the form's value set) and its member.
 struct TField {
     const char* Caption;
     char Kind;
@@ -45,7 +50,9 @@ struct TField {
 };
 
 // The fields one below the other on the page, the memos taking the height.
-std::vector<QWidget*> BuildFields(QWidget* page, TKernElementHandle* root, std::initializer_list<TField> fields) {
+std::vector<QWidget*> BuildFields(QWidget* page, TKernElementHandle* root, std::initializer_list<TField> fields,
+                                  TKernElementHandle* valueSet = nullptr) {
+    TdbmQOR* module = dbmQOR();
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setHorizontalSpacing(6);
@@ -71,6 +78,21 @@ std::vector<QWidget*> BuildFields(QWidget* page, TKernElementHandle* root, std::
             }
             case 'l':
                 control = Bound<TKernLabel>(page, name.c_str(), field.Expression, root);
+                break;
+            case 'b':
+                control = moneyforms::LinkCombo(page, name.c_str(), field.Expression, "self", root,
+                                                module ? &module->hdlBearbeiterCurrentUser : nullptr, "", {"self"});
+                break;
+            case 'p': {
+                TKernCombo* combo = moneyforms::LinkCombo(page, name.c_str(), field.Expression, "self", root,
+                                                          module ? &module->hdlCurrentUser : nullptr, "erfprojekte",
+                                                          {"self", "beschrieb", "betreffend"});
+                combo->Combo().DropDownWidth = 500;
+                control = combo;
+                break;
+            }
+            case 'v':
+                control = moneyforms::LinkCombo(page, name.c_str(), field.Expression, "", root, valueSet, "", {""});
                 break;
             default:
                 control = Bound<TKernEdit>(page, name.c_str(), field.Expression, root);
@@ -206,7 +228,7 @@ TfrmNotiz::TfrmNotiz() {
     Fields = BuildFields(tabStandard, &KernExpressionHandle,
                          {{"Bezeichnung:", 'e', "bezeichnung"},
                           {"Erfasst am:", 'e', "datum"},
-                          {"Bearbeiter:", 'l', "benutzer"},
+                          {"Bearbeiter:", 'b', "benutzer"},
                           {"Text:", 'm', "text"}});
 }
 
@@ -214,17 +236,24 @@ TfrmNotiz::~TfrmNotiz() { UnbindAll(Fields); }
 
 TfrmPendenz::TfrmPendenz() {
     setObjectName("frmPendenz");
+    setWindowTitle(Tr("Pendenz"));
     resize(560, 420);
+    hdlValueSetPrioritaet.SetName("hdlValueSetPrioritaet");
+    hdlValueSetPrioritaet.SetValueSetName("Prioritaet");
+    hdlValueSetPrioritaet.Sorted = false;
+    if (dbmQOR()) hdlValueSetPrioritaet.SetKernHandle(&dbmQOR()->hdlQorSystem);
+    hdlValueSetPrioritaet.BuildValueList();
     Fields = BuildFields(tabStandard, &KernExpressionHandle,
                          {{"Datum:", 'e', "datum"},
-                          {"Bearbeiter:", 'l', "benutzer"},
-                          {"Projekt:", 'l', "projekt"},
+                          {"Bearbeiter:", 'b', "benutzer"},
+                          {"Projekt:", 'p', "projekt"},
                           {"Termin:", 'e', "termin"},
-                          {"Priorität:", 'e', "prioritaet"},
+                          {"Priorität:", 'v', "prioritaet"},
                           {"Text:", 'e', "titel"},
                           {"Bemerkung:", 'm', "bemerkung"},
                           {"Perledigt?", 'c', "erledigt"},
-                          {"erledigt am:", 'e', "erledigtDatum"}});
+                          {"erledigt am:", 'e', "erledigtDatum"}},
+                         &hdlValueSetPrioritaet);
 }
 
 TfrmPendenz::~TfrmPendenz() { UnbindAll(Fields); }
@@ -232,6 +261,9 @@ TfrmPendenz::~TfrmPendenz() { UnbindAll(Fields); }
 // ------------------------------------------------------------ the lists
 
 TfrmDatierteList::TfrmDatierteList() {
+    TdbmQOR* module = dbmQOR();
+    cmbBearbeiter = NewColumnCombo(&theGrid->View(), "cmbBearbeiter",
+                                   module ? &module->hdlBearbeiterCurrentUser : nullptr, "", {{"self", 200}});
     TxonKernGridEditor& editor = theGridEditing->Editor();
     editor.OnGetDefaultValues = [this](TxonKernCustomGrid*, const std::string& expression, TKernElement* ghost,
                                        TKernSubscriber*, bool) {
@@ -241,6 +273,8 @@ TfrmDatierteList::TfrmDatierteList() {
         else if (auto* placeholder = dynamic_cast<TKernAttribute*>(ghost)) placeholder->SetStringRepresentation(1, DateToStr(Today()));
     };
 }
+
+TfrmDatierteList::~TfrmDatierteList() { fieldrows::ReleaseColumnCombos(*this); }
 
 TfrmDokumentList::TfrmDokumentList() {
     setObjectName("frmDokumentList");
@@ -259,7 +293,7 @@ TfrmNotizList::TfrmNotizList() { setObjectName("frmNotizList"); }
 
 std::vector<TDesignColumn> TfrmNotizList::DesignColumns() {
     return {Column("datum", "Datum", 64), Column("bezeichnung", "Bezeichnung", 111),
-            Column("benutzer", "Bearbeiters", 117), Column("text", "Text", 359)};
+            Column("benutzer", "Bearbeiters", 117, "cmbBearbeiter"), Column("text", "Text", 359)};
 }
 
 TfrmPendenzList::TfrmPendenzList() {
@@ -281,9 +315,21 @@ TfrmPendenzList::TfrmPendenzList() {
     top->addStretch(1);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, pnlTop);
     pnlTop->hide();
+
+    TdbmQOR* module = dbmQOR();
+    QWidget* view = &theGrid->View();
+    cmbProjekt = NewColumnCombo(view, "cmbProjekt", module ? &module->hdlCurrentUser : nullptr, "erfprojekte",
+                                {{"code", 120}, {"beschrieb", 190}, {"betreffend", 186}});
+    hdlValueSetPrioritaet.SetName("hdlValueSetPrioritaet");
+    hdlValueSetPrioritaet.SetValueSetName("Prioritaet");
+    hdlValueSetPrioritaet.Sorted = false;
+    if (module) hdlValueSetPrioritaet.SetKernHandle(&module->hdlQorSystem);
+    hdlValueSetPrioritaet.BuildValueList();
+    cmbPrioritaet = NewColumnCombo(view, "cmbPrioritaet", &hdlValueSetPrioritaet, "", {{"self", 120}});
 }
 
 TfrmPendenzList::~TfrmPendenzList() {
+    fieldrows::ReleaseColumnCombos(*this);
     chkOffen->Binding().SetKernHandle(nullptr);
     chkErledigt->Binding().SetKernHandle(nullptr);
     edtBisTermin->Binding().SetKernHandle(nullptr);
@@ -303,8 +349,12 @@ void TfrmPendenzList::SetRootObject(TKernObject* root) {
 }
 
 std::vector<TDesignColumn> TfrmPendenzList::DesignColumns() {
-    return {Column("datum", "Datum", 86),   Column("prioritaet", "Priorität", 54), Column("termin", "Termin", 86),
-            Column("titel", "Titel", 158),  Column("projekt", "Projekt", 81),      Column("benutzer", "Bearbeiter", 105)};
+    return {Column("datum", "Datum", 86),
+            Column("prioritaet", "Priorität", 54, "cmbPrioritaet"),
+            Column("termin", "Termin", 86),
+            Column("titel", "Titel", 190),
+            Column("projekt", "Projekt", 81, "cmbProjekt"),
+            Column("benutzer", "Bearbeiter", 105, "cmbBearbeiter")};
 }
 
 TFormClass FileDokFormClass() { return ProvidedFormClass<TfrmFileDok>(); }

@@ -5,7 +5,10 @@
 //   relative when inside the document folder), the file dates, remark and
 //   base folder; "Öffnen" opens the document through the document store
 //   (or reports "Datei %s nicht gefunden."), "Ordner öffnen" its folder.
-// - TfrmPaperDok, TfrmNotiz, TfrmPendenz ("Pendenz"): their fields.
+// - TfrmPaperDok, TfrmNotiz, TfrmPendenz ("Pendenz"): their fields; the
+//   employee of a note or pending item is chosen among those the user
+//   records for, a pending item's project among those the user may record
+//   on and its priority among the values in code order.
 // - TfrmDokumentList (with "Dateiablage öffnen"), TfrmNotizList and
 //   TfrmPendenzList ("Pendenzen"): a new row of a note or pending item is
 //   dated today; rooted at a pending-items container the pending list shows
@@ -15,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "binding/KernListHandles.h"
 #include "gui/business/core/frmUserEintrag.h"
 
 class QGroupBox;
@@ -23,6 +27,7 @@ namespace kalmor {
 
 class TFileDok;
 class TKernCheckBox;
+class TKernCombo;
 class TKernEdit;
 class TKernLabel;
 class TKernMemo;
@@ -77,13 +82,17 @@ public:
     TfrmPendenz();
     ~TfrmPendenz() override;
     std::vector<QWidget*> Fields;
+    TKernValueSetHandle hdlValueSetPrioritaet;
 };
 
-// A list whose new row is dated today.
+// A list whose new row is dated today; its employee column edits in a
+// combo among those the user records for.
 class TfrmDatierteList : public TProvidedFrm<TfrmQorKernGridList> {
     KERN_CLASS(TfrmDatierteList, TProvidedForm)
 public:
     TfrmDatierteList();
+    ~TfrmDatierteList() override;
+    TKernCombo* cmbBearbeiter;
 };
 
 class TfrmDokumentList : public TProvidedFrm<TfrmQorKernGridList> {
@@ -114,6 +123,11 @@ public:
     TKernCheckBox* chkOffen;
     TKernCheckBox* chkErledigt;
     TXonKernDatePickerEdit* edtBisTermin;
+    // The project among those the user may record on, the priority among
+    // its values in code order.
+    TKernCombo* cmbProjekt;
+    TKernCombo* cmbPrioritaet;
+    TKernValueSetHandle hdlValueSetPrioritaet;
     void SetRootObject(TKernObject* root) override;
 
 protected:

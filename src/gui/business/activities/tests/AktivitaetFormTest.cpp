@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,9 @@
 #include "gui/business/activities/AktivitaetRules.h"
 #include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "kern/KernMultiLink.h"
 #include "gui/controls/KernLabel.h"
 #include "gui/platform/QtToolkit.h"
@@ -327,9 +330,54 @@ TEST_F(ActivityForms, TheContactAndFurtherEntriesComeFromTheSearchAndAFolderUnde
     EXPECT_EQ(aktivitaet->adresseintragObject(), nullptr);
 
     refusedWrite = true;
-    f.edtKontakt->OnButtonClick();
+    QTest::mouseClick(f.edtKontakt->SelectButton(), Qt::LeftButton);
     EXPECT_EQ(aktivitaet->adresseintragObject(), nullptr);
     EXPECT_EQ(captions.size(), 2u);
+}
+
+TEST_F(ActivityForms, TheLinkFieldsChooseAmongTheirLookupsAndWriteOnlyUnderTheWriteRight) {
+    Typ("Telefon");
+    TAktivitaetsTyp* brief = Typ("Brief");
+    TProjekt* offen = Projekt("P-1", true, {{"10", true}, {"20", false}});
+    Projekt("P-2", false, {{"30", true}});
+    user->NameMember()->SetAsString("Keller");
+    user->AktivMember()->SetAsBoolean(true);
+    auto* weg = space->New<TProjektbearbeiter>("Projektbearbeiter");
+    weg->NameMember()->SetAsString("Ausgetreten");
+    weg->AktivMember()->SetAsBoolean(false);
+    space->System()->UpdateDatabase();
+    TAktivitaet* aktivitaet = Aktivitaet();
+    aktivitaet->SetprojektObject(offen);
+    TfrmAktivitaet& f = Open(aktivitaet);
+    // Every type; of the phases and employees only the active ones, the
+    // phases those of the activity's project.
+    const std::pair<TKernCombo*, std::vector<std::string>> cases[] = {
+        {f.cbxTyp, {"Brief", "Telefon"}},
+        {f.cbxPhase, {"10"}},
+        {f.cbxErfasser, {user->GetStringRepresentation(1)}},
+        {f.cbxZustaendig, {user->GetStringRepresentation(1)}},
+    };
+    for (const auto& [combo, offered] : cases) EXPECT_EQ(Offered(combo), offered) << combo->objectName().toStdString();
+
+    // Typed letters search the drop-down, Enter writes the link.
+    f.cbxTyp->setFocus();
+    QTest::keyClick(f.cbxTyp, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClicks(f.cbxTyp, "Br");
+    QTest::keyClick(f.cbxTyp, Qt::Key_Return);
+    Round();
+    EXPECT_EQ(aktivitaet->typObject(), brief);
+    EXPECT_EQ(f.cbxTyp->text().toStdString(), "Brief");
+
+    // Without the write right the combo neither opens nor writes.
+    refusedWrite = true;
+    Round();
+    f.cbxZustaendig->setFocus();
+    QTest::keyClick(f.cbxZustaendig, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(f.cbxZustaendig, Qt::Key_K);
+    QTest::keyClick(f.cbxZustaendig, Qt::Key_Return);
+    Round();
+    EXPECT_FALSE(f.cbxZustaendig->DropDownWindow() && f.cbxZustaendig->DropDownWindow()->isVisible());
+    EXPECT_EQ(aktivitaet->zustaendigObject(), nullptr);
 }
 
 TEST_F(ActivityForms, TheActivityAndTheTypeHaveTheirDetailForms) {
@@ -362,11 +410,22 @@ TEST_F(ActivityForms, Screenshot) {
     auto* typ = space->New<TAktivitaetsTyp>("AktivitaetsTyp");
     typ->BezeichnungMember()->SetAsString("Besprechung");
     aktivitaet->SettypObject(typ);
+    TProjekt* projekt = Projekt("2026-014", true, {{"SIA 31", true}});
+    projekt->BeschriebMember()->SetAsString("Schulhaus Wiesental");
+    aktivitaet->SetprojektObject(projekt);
+    aktivitaet->SetphaseObject(static_cast<TProjektPhase*>(projekt->AllePhasenMember()->GetKernObject(0)));
+    user->NameMember()->SetAsString("Anna Keller");
+    aktivitaet->SeterfasserObject(user);
+    aktivitaet->SetzustaendigObject(user);
+    aktivitaet->KontaktArtMember()->SetAsInteger(3);
+    aktivitaet->PrioritaetMember()->SetAsInteger(1);
     TfrmAktivitaet& f = Open(aktivitaet);
     f.resize(760, 560);
     Round();
     EXPECT_EQ(f.edtPfad->Text(), "offerte.txt");
     EXPECT_EQ(f.lblDokPfad->Text(), (folder / "ablage").string());
+    EXPECT_EQ(f.cbxKontaktArt->text().toStdString(), "Vor Ort");
+    EXPECT_EQ(f.cbxPrioritaet->text().toStdString(), "normal");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "activity-form"));
     f.PageControl->setCurrentWidget(f.tabZusatzfelder);

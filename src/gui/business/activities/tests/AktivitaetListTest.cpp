@@ -1,7 +1,7 @@
 // The activity lists on the project entry list base: which filter panel a
 // root shows and how the filter starts, the date boxes writing a date filter
 // container's dates and its dateFilter, and the type filter of the date
-// panel.
+// panel, the cell editors of the link columns.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "gui/business/activities/frmAktivitaet.h"
 #include "gui/business/activities/frmAktivitaetList.h"
 #include "gui/business/activities/tests/BusinessFormSpace.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/controls/xonKernDatePicker.h"
 #include "kern/KernMember.h"
+#include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
 
 namespace kalmor::test {
@@ -144,6 +149,80 @@ TEST_F(ActivityLists, TheTypeOfTheDatePanelFiltersAndKeepsTheFilterWithoutADate)
     EXPECT_FALSE(container->FilteredMember()->GetAsBoolean());
 }
 
+TEST_F(ActivityLists, TheLinkColumnsEditInCombosAndTheContactInTheAddressSearch) {
+    Typ("Telefon");
+    TProjekt* projekt = Projekt("P-1", true, {{"10", true}, {"20", false}});
+    Projekt("P-2", true, {{"30", true}});
+    auto* firma = space->New<TFirma>("Firma");
+    firma->NameMember()->SetAsString("Muster AG");
+    auto* folder = space->New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Aktivitaet");
+    auto* aktivitaet = space->New<TAktivitaet>("Aktivitaet");
+    aktivitaet->TitelMember()->SetAsString("Rückruf");
+    aktivitaet->SetprojektObject(projekt);
+    folder->Add(aktivitaet);
+    Open(folder);
+
+    const std::vector<std::pair<std::string, QWidget*>> expected{
+        {"Typ", form->cmbTyp},           {"Kontaktart", form->cmbKontaktart}, {"Erfasser", form->cmbBearbeiterAktiv},
+        {"Zuständig", form->cmbBearbeiterAktiv}, {"Projekt", form->cmbProjektAll}, {"Phase", form->cmbPhase},
+        {"Kontakt", form->edtKontakt}};
+    TxonKernGrid& grid = form->theGrid->Grid();
+    std::vector<std::pair<std::string, QWidget*>> edited;
+    int phaseColumn = -1, kontaktColumn = -1;
+    for (int i = grid.GetFixedCols(); i < grid.Columns().Count(); ++i) {
+        const std::string caption = grid.Columns().GetItem(i)->Title().GetCaption();
+        if (caption == "Phase") phaseColumn = i;
+        if (caption == "Kontakt") kontaktColumn = i;
+        const TxonCellControl& control = form->theGridEditing->Editor().ColumnControl(i);
+        for (const auto& [shown, widget] : expected) {
+            auto* combo = dynamic_cast<TKernCombo*>(widget);
+            if (shown == caption && ((combo && control.Combo == &combo->Combo()) ||
+                                     (!combo && control.Edit == &form->edtKontakt->Rules())))
+                edited.emplace_back(caption, widget);
+        }
+    }
+    EXPECT_EQ(edited, expected);
+
+    // The phase offers the active phases of the row's project.
+    const int row = grid.GetFixedRows();
+    grid.SetCurrentCell(phaseColumn, row);
+    Round();
+    ASSERT_TRUE(form->theGridEditing->OpenEditor());
+    ASSERT_EQ(form->theGridEditing->EditorWidget(), form->cmbPhase);
+    EXPECT_EQ(Offered(form->cmbPhase), std::vector<std::string>{"10"});
+    form->theGridEditing->CloseEditor(false);
+
+    // The contact's ellipsis asks the address search for the row's contact.
+    std::vector<std::string> captions;
+    TfrmAktivitaet::TChooseAddress saved = TfrmAktivitaet::ChooseAddress();
+    TfrmAktivitaet::ChooseAddress() = [&](const std::string& caption, TKernMultiLink*) -> TKernObject* {
+        captions.push_back(caption);
+        return firma;
+    };
+    grid.SetCurrentCell(kontaktColumn, row);
+    Round();
+    ASSERT_TRUE(form->theGridEditing->OpenEditor());
+    ASSERT_EQ(form->theGridEditing->EditorWidget(), form->edtKontakt);
+    form->edtKontakt->Rules().ButtonAction(TXonKernEditButton::Select);
+    Round();
+    TfrmAktivitaet::ChooseAddress() = saved;
+    EXPECT_EQ(captions, std::vector<std::string>{"Adresse wählen"});
+    EXPECT_EQ(aktivitaet->adresseintragObject(), firma);
+
+    // The open activities choose their project among those the user may
+    // record on.
+    form.reset(TfrmBase::Create<TfrmAktivitaetListOffen>());
+    form->SetRootObject(folder);
+    Round();
+    TxonKernGrid& open = form->theGrid->Grid();
+    int projektColumn = -1;
+    for (int i = open.GetFixedCols(); i < open.Columns().Count(); ++i)
+        if (open.Columns().GetItem(i)->Title().GetCaption() == "Projekt") projektColumn = i;
+    ASSERT_GE(projektColumn, 0);
+    EXPECT_EQ(form->theGridEditing->Editor().ColumnControl(projektColumn).Combo, &form->cmbProjekt->Combo());
+}
+
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(ActivityLists, Screenshot) {
     user->NameMember()->SetAsString("Anna Keller");
@@ -155,13 +234,26 @@ TEST_F(ActivityLists, Screenshot) {
         TAktivitaetsTyp* typ;
         int tag;
     };
+    // The rows also in a folder: the link columns filled.
+    TProjekt* projekt = Projekt("2026-014", true, {{"SIA 31", true}});
+    auto* firma = space->New<TFirma>("Firma");
+    firma->NameMember()->SetAsString("Holzbau Brunner AG");
+    auto* folder = space->New<TOrdner>("Ordner");
+    folder->TypesMember()->SetAsString("Aktivitaet");
     for (const Row& r : {Row{"Offerte Umbau besprochen", besprechung, 14}, Row{"Rückruf Bauherrschaft", telefon, 15},
                          Row{"Termin Baustelle vereinbart", telefon, 16}}) {
         auto* aktivitaet = space->New<TAktivitaet>("Aktivitaet");
         aktivitaet->TitelMember()->SetAsString(r.titel);
         aktivitaet->DatumMember()->SetAsDate(EncodeDate(2026, 12, r.tag));
+        aktivitaet->TerminMember()->SetAsDate(EncodeDate(2026, 12, r.tag + 7));
         aktivitaet->SettypObject(r.typ);
+        aktivitaet->KontaktArtMember()->SetAsInteger(r.typ == telefon ? 0 : 3);
         aktivitaet->SeterfasserObject(user);
+        aktivitaet->SetzustaendigObject(user);
+        aktivitaet->SetprojektObject(projekt);
+        aktivitaet->SetphaseObject(static_cast<TProjektPhase*>(projekt->AllePhasenMember()->GetKernObject(0)));
+        aktivitaet->SetadresseintragObject(firma);
+        folder->Add(aktivitaet);
     }
     container->VonDatumMember()->SetAsDateTime(EncodeDate(2026, 12, 14));
     container->BisDatumMember()->SetAsDateTime(EncodeDate(2026, 12, 18));
@@ -171,6 +263,11 @@ TEST_F(ActivityLists, Screenshot) {
     Round();
     EXPECT_TRUE(form->chkDatumsintervall->isChecked());
     EXPECT_TRUE(SavedScreenshot(*form, KALMOR_SCREENSHOT_FOLDER, "activity-list-dates"));
+    Open(folder);
+    form->resize(1040, 240);
+    Round();
+    EXPECT_EQ(form->theGrid->Grid().RowCount(), form->theGrid->Grid().GetFixedRows() + 4);
+    EXPECT_TRUE(SavedScreenshot(*form, KALMOR_SCREENSHOT_FOLDER, "activity-list-rows"));
 }
 #endif
 

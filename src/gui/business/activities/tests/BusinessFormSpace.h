@@ -3,14 +3,19 @@
 // memory with a logged-in user who holds the rights up to kind 5 (and what
 // Allowed answers for the others), the main data module's renderers, the
 // display queue on Qt, the default and the business forms registered as the
-// program does, and a GUI helper of the test's own.
+// program does, and a GUI helper of the test's own; projects with phases
+// and what a combo offers.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QTableView>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/dbmQorU.h"
 #include "binding/KernDisplayQueue.h"
@@ -19,6 +24,7 @@
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "foundation/AbstractGui.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/tests/FormsEnvironment.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/forms/frmQorKernSingle.h"
@@ -75,6 +81,30 @@ protected:
         container->SetRolleObject(role);
         container->ParentEintragMember()->SetKernObject(user);
         return container;
+    }
+    // What a combo's drop-down shows, one text per row (its first column).
+    static std::vector<std::string> Offered(TKernCombo* combo) {
+        combo->DropDown();
+        Round();
+        std::vector<std::string> texts;
+        if (QAbstractItemModel* model = combo->DropDownTable()->model())
+            for (int row = 0; row < model->rowCount(); ++row)
+                texts.push_back(model->index(row, 0).data().toString().toStdString());
+        combo->CloseUp();
+        return texts;
+    }
+    // A project with its phases (code, active).
+    TProjekt* Projekt(const char* code, bool aktiv, std::initializer_list<std::pair<const char*, bool>> phasen = {}) {
+        auto* projekt = space->New<TProjekt>("Projekt");
+        projekt->CodeMember()->SetAsString(code);
+        projekt->AktivMember()->SetAsBoolean(aktiv);
+        for (auto [phaseCode, phaseAktiv] : phasen) {
+            auto* phase = space->New<TProjektPhase>("ProjektPhase");
+            phase->SetProjektObject(projekt);
+            phase->CodeMember()->SetAsString(phaseCode);
+            phase->xAktivMember()->SetAsBoolean(phaseAktiv);
+        }
+        return projekt;
     }
     TAktivitaetsTyp* Typ(const std::string& name) {
         auto* typ = space->New<TAktivitaetsTyp>("AktivitaetsTyp");

@@ -1,6 +1,7 @@
 // The activity lists and the document, note and pending-item forms: the
 // "bis Termin" default, the type filter, the filter panels by root, today
-// on a new note or pending row, and opening a file document.
+// on a new note or pending row, the combos of their links, and opening a
+// file document.
 #include "gui/business/documents/frmDokumente.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/controls/KernCheckBox.h"
+#include "gui/controls/KernCombo.h"
 #include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/xonKernDatePicker.h"
@@ -170,6 +173,53 @@ TEST_F(DocumentForms, OpeningAFileDocumentWhoseFileIsMissingReportsThePath) {
     EXPECT_NE(reported.find("Datei /tmp/kalmor-fehlt/nicht-da.txt nicht gefunden."), std::string::npos) << reported;
 }
 
+TEST_F(DocumentForms, TheLinksOfNotesAndPendingItemsEditInCombos) {
+    // The list columns and their combos.
+    struct Case {
+        const char* what;
+        std::function<TfrmQorKernGridList&()> show;
+        std::vector<std::pair<std::string, std::string>> edited;  // caption, combo
+    };
+    auto* folder = space->New<TOrdner>("Ordner");
+    const std::vector<Case> cases{
+        {"notes", [&]() -> TfrmQorKernGridList& { return ShowList<TfrmNotizList>(folder); },
+         {{"Bearbeiters", "cmbBearbeiter"}}},
+        {"pending items", [&]() -> TfrmQorKernGridList& { return ShowList<TfrmPendenzList>(folder); },
+         {{"Priorität", "cmbPrioritaet"}, {"Projekt", "cmbProjekt"}, {"Bearbeiter", "cmbBearbeiter"}}},
+    };
+    for (const Case& c : cases) {
+        TfrmQorKernGridList& form = c.show();
+        TxonKernGrid& grid = form.theGrid->Grid();
+        std::vector<std::pair<std::string, std::string>> edited;
+        for (int i = grid.GetFixedCols(); i < grid.Columns().Count(); ++i) {
+            TxonKernCombo* combo = form.theGridEditing->Editor().ColumnControl(i).Combo;
+            for (QWidget* child : form.findChildren<QWidget*>())
+                if (auto* named = dynamic_cast<TKernCombo*>(child); combo && named && &named->Combo() == combo)
+                    edited.emplace_back(grid.Columns().GetItem(i)->Title().GetCaption(), named->objectName().toStdString());
+        }
+        EXPECT_EQ(edited, c.edited) << c.what;
+    }
+
+    // The pending-item form shows its links in combos.
+    user->NameMember()->SetAsString("Keller");
+    auto* projekt = space->New<TProjekt>("Projekt");
+    projekt->CodeMember()->SetAsString("P-7");
+    auto* pendenz = space->New<TPendenz>("Pendenz");
+    pendenz->PrioritaetMember()->SetAsInteger(2);
+    pendenz->SetBenutzerObject(user);
+    pendenz->SetProjektObject(projekt);
+    auto* form = TfrmBase::Create<TfrmPendenz>();
+    detail.reset(form);
+    form->SetRootObject(pendenz);
+    form->show();
+    Round();
+    EXPECT_EQ(form->windowTitle().toStdString().rfind("Pendenz", 0), 0u) << form->windowTitle().toStdString();
+    std::vector<std::string> shown;
+    for (QWidget* field : form->Fields)
+        if (auto* combo = dynamic_cast<TKernCombo*>(field)) shown.push_back(combo->text().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{user->GetStringRepresentation(1), projekt->GetStringRepresentation(1), "tief"}));
+}
+
 TEST_F(DocumentForms, TheRowsOfTheBuiltFormsAreRegistered) {
     TFormProvider& provider = MainFormProvider();
     struct Case {
@@ -201,6 +251,8 @@ TEST_F(DocumentForms, Screenshot) {
     // pending-items container.
     auto* folder = space->New<TOrdner>("Ordner");
     folder->TypesMember()->SetAsString("Pendenz");
+    auto* projekt = space->New<TProjekt>("Projekt");
+    projekt->CodeMember()->SetAsString("2026-014");
     struct Row {
         const char* titel;
         int prioritaet;
@@ -214,6 +266,7 @@ TEST_F(DocumentForms, Screenshot) {
         pendenz->TerminMember()->SetAsDate(EncodeDate(2026, 12, r.tag));
         pendenz->PrioritaetMember()->SetAsInteger(r.prioritaet);
         pendenz->SetBenutzerObject(user);
+        pendenz->SetProjektObject(projekt);
         folder->Add(pendenz);
     }
     auto& form = ShowList<TfrmPendenzList>(folder);
