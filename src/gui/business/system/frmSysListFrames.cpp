@@ -49,11 +49,11 @@ struct TColumn {
 
 TKernRenderer* TranslateRenderer() { return dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr; }
 
-void OnSystem(TKernSystemListHandle& handle, const char* name, const char* expression) {
+void OnSystem(TKernListHandle& handle, const char* name, const char* expression) {
     handle.SetName(name);
     handle.SetExpression(expression);
     handle.SetAutoFirst(true);
-    if (TdbmQOR* module = dbmQOR()) handle.SetKernHandle(&module->hdlQorSystem);
+    handle.SetRoot(TKernSystem::FindDefaultSystem());
 }
 
 // A grid over the handle with an icon column and the columns.
@@ -96,7 +96,7 @@ void BusinessDelete(TKernObject* object) {
 void Unbind(TKernObjectGrid* grid, TKernListHandle& handle, std::initializer_list<TKernEdit*> edits) {
     grid->Grid().SetKernHandle(nullptr);
     for (TKernEdit* edit : edits) edit->Binding().SetKernHandle(nullptr);
-    handle.SetKernHandle(nullptr);
+    handle.SetRoot(nullptr);
 }
 
 }  // namespace
@@ -347,7 +347,7 @@ TfrmSysKonditionen::TfrmSysKonditionen(QWidget* parent) : TfmeQor(parent) {
     setObjectName("frmSysKonditionen");
     hdlKonditionen.SetName("hdlKonditionen");
     hdlKonditionen.SetExpression("debikondition->orderby(code)");
-    if (TdbmQOR* module = dbmQOR()) hdlKonditionen.SetKernHandle(&module->hdlQorSystem);
+    hdlKonditionen.SetRoot(TKernSystem::FindDefaultSystem());
     rndBezeichnung.SetLanguage("DE");
     grdKonditionen = ListGrid(this, "grdKonditionen", hdlKonditionen,
                               {{"Code", "code", nullptr, 60},

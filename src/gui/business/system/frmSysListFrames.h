@@ -45,7 +45,7 @@ public:
     explicit TfrmSysMWSTTyp(QWidget* parent = nullptr);
     ~TfrmSysMWSTTyp() override;
 
-    TKernSystemListHandle hdlMWSTTyp;
+    TKernListHandle hdlMWSTTyp;
     TKernObjectGrid* grdMWSTTyp;
     TKernEdit* edtBezeichnung;
     TKernCheckBox* chkAktiv;
@@ -72,7 +72,7 @@ public:
     explicit TfrmSysKommMittel(QWidget* parent = nullptr);
     ~TfrmSysKommMittel() override;
 
-    TKernSystemListHandle hdlKommMittelTyp;
+    TKernListHandle hdlKommMittelTyp;
     TKernObjectGrid* grdKommMittelTyp;
     TKernGridCellEditing* grdKommMittelTypEditing;
     QPushButton* btnKommMittelNeu;
@@ -92,7 +92,7 @@ public:
     using TSelectClasses = std::function<bool(QWidget* owner, const std::string& preset, std::string& result)>;
     static TSelectClasses& SelectClasses();
 
-    TKernSystemListHandle hdlGenerators;
+    TKernListHandle hdlGenerators;
     TKernObjectGrid* theGrid;
     TKernEdit* edtClass;
     TKernEdit* edtExpression;
@@ -113,7 +113,7 @@ public:
     explicit TfrmSysKonditionen(QWidget* parent = nullptr);
     ~TfrmSysKonditionen() override;
 
-    TKernSystemListHandle hdlKonditionen;
+    TKernListHandle hdlKonditionen;
     TKernAsMLStringRenderer rndBezeichnung;
     TKernObjectGrid* grdKonditionen;
     TKernGridCellEditing* grdKonditionenEditing;

@@ -29,10 +29,16 @@
 #include "gui/platform/QtText.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
+#include "kern/KernSystem.h"
 
 namespace kalmor {
 
 namespace {
+
+// A follower shows the handle's current element: it follows a change of it.
+void WatchShown(TKernElement* element, TKernSubscriber* subscriber) {
+    if (element && subscriber) element->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
+}
 
 TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr); }
 TProperty* PropertyOf(TKernElement* element) { return dynamic_cast<TProperty*>(ObjectOf(element)); }
@@ -48,6 +54,7 @@ void MakeEditRenderer(TKernAsStringRenderer& renderer) {
         return Translate(effective->GetStringRepresentation(1));
     };
     renderer.OnSubscribe = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+        WatchShown(element, subscriber);
         if (TProperty* effective = EffectiveProperty(PropertyOf(element), false, subscriber))
             effective->SubscribeToStringRepresentation(1, subscriber, RequestReevaluate);
     };
@@ -105,12 +112,13 @@ TfrmSysProperties::TfrmSysProperties(QWidget* parent) : TfmeQor(parent), queProp
     hdlProperties.SetAutoFirst(true);
     hdlProperties.SetKernFilter(&fltGruppen);
     hdlProperties.SetKernComparer(&cmpProps);
-    if (TdbmQOR* module = dbmQOR()) hdlProperties.SetKernHandle(&module->hdlQorSystem);
+    hdlProperties.SetRoot(TKernSystem::FindDefaultSystem());
 
     rndWert.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string&) {
         return PropertyValueText(EffectiveProperty(PropertyOf(element), false));
     };
     rndWert.OnSubscribe = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+        WatchShown(element, subscriber);
         PropertyValueText(EffectiveProperty(PropertyOf(element), false, subscriber), subscriber);
     };
     rndWert.OnMayModify = [](TKernElement*, int32_t, const std::string&, TKernSubscriber*) { return false; };
@@ -241,7 +249,7 @@ TfrmSysProperties::~TfrmSysProperties() {
     for (auto* edit : {edtAuswahlButton, edtNormalEdit}) edit->Binding().SetKernHandle(nullptr);
     hdlProperties.SetKernFilter(nullptr);
     hdlProperties.SetKernComparer(nullptr);
-    hdlProperties.SetKernHandle(nullptr);
+    hdlProperties.SetRoot(nullptr);
 }
 
 void TfrmSysProperties::Refilter() {

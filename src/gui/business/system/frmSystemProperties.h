@@ -60,7 +60,7 @@ public:
     // The setting of the current row; none without rows.
     TProperty* CurrentProperty();
 
-    TKernSystemListHandle hdlProperties;
+    TKernListHandle hdlProperties;
     TKernFilter fltGruppen;
     TKernComparer cmpProps;
     TKernAsStringRenderer rndWert;

@@ -16,6 +16,7 @@
 #include "kern/KernMultiLink.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
 #include "kern/xonAttributes.h"
 
 namespace kalmor {
@@ -165,7 +166,14 @@ bool SetRightMemberName(TBenutzerRecht* right, const std::string& typed) {
 std::string RightExpressionError(TBenutzerRecht* right, const std::string& expression) {
     if (text::Trim(expression).empty()) return {};
     try {
-        GetUserRightOcl().ExpressionType(expression, TargetClass(right), true);
+        TKernClassRTInfo* cls = TargetClass(right);
+        TKernSystem* system = right ? right->GetKernSystem() : TKernSystem::FindDefaultSystem();
+        TKernMetaElement* context = nullptr;
+        if (cls)
+            context = cls->GetClassTypeInfo();
+        else if (system)
+            context = system->GetSystemTypeInfo();
+        GetUserRightOcl().ExpressionType(expression, context, true);
         return {};
     } catch (const std::exception& error) {
         const std::string message = error.what();

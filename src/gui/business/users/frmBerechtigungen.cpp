@@ -19,8 +19,9 @@
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectValues.h"
+#include "business/common/qorSessionAccess.h"
+#include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
-#include "gui/business/projects/FormRows.h"
 #include "gui/business/users/RightsEditorRules.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernEdit.h"
@@ -37,6 +38,11 @@
 namespace kalmor {
 
 namespace {
+
+// A follower shows the handle's current element: it follows a change of it.
+void WatchShown(TKernElement* element, TKernSubscriber* subscriber) {
+    if (element && subscriber) element->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
+}
 
 TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr); }
 TBenutzerRecht* RightOf(TKernElement* element) { return dynamic_cast<TBenutzerRecht*>(ObjectOf(element)); }
@@ -191,7 +197,6 @@ TfrmBerechtigungen::TChooseClass& TfrmBerechtigungen::ChooseClass() {
 TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
     : TfmeQor(parent), queEnableDisableGrantDeny(this), queEnableDisableClassOrMemberName(this) {
     setObjectName("frmBerechtigungen");
-    static TSharedControlRenderers shared;
     TKernRenderer* translate = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
 
     hdlAbstractUser.SetName("hdlAbstractUser");
@@ -207,6 +212,7 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
     };
     rdrGrantDenyAsString.OnSubscribe = [](TKernElement* element, int32_t, const std::string& expression,
                                           TKernSubscriber* subscriber) {
+        WatchShown(element, subscriber);
         if (TKernObject* row = ObjectOf(element); row && subscriber)
             if (TKernMember* member = row->FindMemberByName(expression.empty() ? "grantdeny" : expression))
                 member->DefaultSubscribe(subscriber, RequestReevaluate);
@@ -220,6 +226,7 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
         return TargetClassText(right);
     };
     rdrClassTypeEintrag.OnSubscribe = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+        WatchShown(element, subscriber);
         WatchRight(RightOf(element), subscriber);
     };
     rdrClassTypeEintrag.OnMayModify = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
@@ -236,6 +243,7 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
         return right ? TextOf(right->MemberNameMember()) : "";
     };
     rdrMemberName.OnSubscribe = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+        WatchShown(element, subscriber);
         if (TBenutzerRecht* right = RightOf(element); right && subscriber)
             right->MemberNameMember()->DefaultSubscribe(subscriber, RequestReevaluate);
     };
@@ -251,6 +259,7 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
         return right ? TextOf(right->ExpressionMember()) : "";
     };
     rndRightExpression.OnSubscribe = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+        WatchShown(element, subscriber);
         if (TBenutzerRecht* right = RightOf(element); right && subscriber)
             right->ExpressionMember()->DefaultSubscribe(subscriber, RequestReevaluate);
     };
@@ -285,7 +294,7 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
                                 Column{"Recht", "rechttyp", translate, 130},
                                 Column{"erteilen/verweigern?", "grantdeny", &rdrGrantDenyAsString, 120},
                                 Column{"Expression", "expression", nullptr, 120},
-                                Column{"Bemerkung", "bemerkung", shared.Find("MultilineRenderer"), 120}}) {
+                                Column{"Bemerkung", "bemerkung", renderers_.Find("MultilineRenderer"), 120}}) {
             xongrid::TKernGridColumn* column = grid.AddColumn();
             column->Title().SetCaption(Translate(c.title));
             column->KernProperties().SetExpression(c.expression);
@@ -445,7 +454,7 @@ void TfrmBerechtigungen::btnDownClick() { Move(+1); }
 
 void TfrmBerechtigungen::edtRechtButtonClick() {
     TBenutzerRecht* right = CurrentRight();
-    if (!right || !xonRendererMayModify(right, 1, "rechttyp", nullptr)) return;
+    if (!right || !right->CheckRight(BusinessSession(), kRightWrite, "RechtTyp", nullptr)) return;
     if (TRechtTyp* kind = ChooseKind()(this, TargetClassText(right), right->RechtTypObject())) right->SetRechtTypObject(kind);
 }
 

@@ -18,6 +18,7 @@
 #include "binding/KernListHandles.h"
 #include "binding/KernStringPack.h"
 #include "binding/xonKernCtrl.h"
+#include "gui/business/projects/FormRows.h"
 #include "gui/forms/BaseForms.h"
 
 class QPushButton;
@@ -115,6 +116,7 @@ public:
 private:
     void WriteGrant(bool grant);
     void Move(int step);
+    TSharedControlRenderers renderers_;
     bool updating_ = false;
 };
 

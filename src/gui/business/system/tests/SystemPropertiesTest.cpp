@@ -1,0 +1,339 @@
+// The system settings window: which settings a group lists for whom, the
+// employee's own copy of a per-employee setting against the
+// administrator's common value, a masked setting that shows neither its
+// value nor its length, the warning before "FirmaStringrepOrt" changes, the
+// tabs of the list frames and their rights, and the import of payment
+// conditions by code.
+#include "gui/business/system/frmSystemProperties.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "business/BusinessClasses.h"
+#include "business/common/SettingsByName.h"
+#include "business/core/BusinessClassesRoot.h"
+#include "business/tests/AnsweredUser.h"
+#include "business/tests/BusinessSpace.h"
+#include "business/tests/EntryTestSupport.h"
+#include "gui/business/system/SysListRules.h"
+#include "gui/business/system/SystemPropertiesRules.h"
+#include "gui/business/system/frmSysListFrames.h"
+#include "gui/controls/KernEdit.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/controls/KernLabel.h"
+#include "gui/platform/dmIcons.h"
+#include "gui/tests/FormsEnvironment.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "kern/KernList.h"
+#include "kern/KernMultiLink.h"
+#include "kern/KernSystem.h"
+#include "ocl/KernOcl.h"
+#include "platform/FormatSettings.h"
+#include "testing/foundation/ScopedSecretKey.h"
+
+namespace kalmor::test {
+namespace {
+
+class SystemPropertiesWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TKernOcl::RegisterAsSystemEvaluator();
+        SetFormatSettings(SwissGermanFormatSettings());
+        space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
+        user = LogIn(*space);
+        user->NameMember()->SetAsString("Meier");
+        SetAnsweredRights([this](TProjektbearbeiter*, int kind, TClass, TKernObject* element, const std::string&,
+                                 bool defaultResult) {
+            if (held.count(6)) return true;
+            if (kind > 5) return held.count(kind) > 0;
+            if (auto* setting = dynamic_cast<TProperty*>(element); setting && kind == 2)
+                return writable.count(setting->PropertyNameMember()->GetAsString()) > 0;
+            if (kind == 2 && !element) return held.count(2) > 0;
+            return defaultResult;
+        });
+        forms = std::make_unique<FormsEnvironment>();
+        docPfad = Setting<TStringProperty>("StringProperty", "DocPfad", "Dokumentpfad", 0, 0);
+        docPfad->PropertyValueMember()->SetAsString("/srv/dokumente");
+        server = Setting<TStringProperty>("StringProperty", "ServerName", "Servername", 0, 0);
+        timer = Setting<TBooleanProperty>("BooleanProperty", "ShowTimer", "Timer anzeigen", 0, 1);
+        timer->PropertyValueMember()->SetAsBoolean(false);
+        Setting<TBooleanProperty>("BooleanProperty", "AutoSaveSessionSettings", "Sitzung speichern", 0, 1);
+        Setting<TStringProperty>("StringProperty", "Rechnungstext", "Rechnungstext", 3, 0);
+        secret = Setting<TStringProperty>("StringProperty", "MailPasswort", "Mail-Passwort", 0, 0);
+        secret->MaskedMember()->SetAsBoolean(true);
+        secret->SetStringRepresentation(1, "geheim12345");
+        stringrep = Setting<TBooleanProperty>("BooleanProperty", "FirmaStringrepOrt", "Ort im Firmennamen", 1, 0);
+        stringrep->PropertyValueMember()->SetAsBoolean(true);
+        writable = {"DocPfad", "MailPasswort", "FirmaStringrepOrt", "Rechnungstext"};
+    }
+    void TearDown() override {
+        TfrmSysProperties::Confirm() = saveConfirm;
+        window.reset();
+        Round();
+        forms.reset();
+        SetAnsweredRights(nullptr);
+        space.reset();
+    }
+    static void Round() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    template <class T>
+    T* Setting(const char* cls, const char* name, const char* caption, int group, int scope) {
+        auto* setting = space->New<T>(cls);
+        setting->PropertyNameMember()->SetAsString(name);
+        setting->PropertyCaptionMember()->SetAsString(caption);
+        setting->GruppeMember()->SetAsInteger(group);
+        setting->ScopeMember()->SetAsInteger(scope);
+        return setting;
+    }
+    TfrmSystemProperties& Open() {
+        window = std::make_unique<TfrmSystemProperties>();
+        window->resize(560, 520);
+        window->show();
+        Round();
+        return *window;
+    }
+    TfrmSysProperties& Frame() { return *window->SettingsFrame(); }
+    std::vector<std::string> Listed() {
+        std::vector<std::string> names;
+        TKernList* list = Frame().hdlProperties.GetList();
+        for (int i = 0; list && i < list->Count(); ++i)
+            names.push_back(static_cast<TProperty*>(list->GetElement(i))->PropertyNameMember()->GetAsString());
+        return names;
+    }
+    void Select(TProperty* setting) {
+        TKernList* list = Frame().hdlProperties.GetList();
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (list->GetElement(i) == setting) Frame().hdlProperties.SetCurrentIndex(i);
+        Round();
+    }
+    int RowOf(TProperty* setting) {
+        TKernList* list = Frame().hdlProperties.GetList();
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (list->GetElement(i) == setting) return i;
+        return -1;
+    }
+    // The employee's own copies of the setting.
+    int CopiesOf(TProperty* setting) {
+        int copies = 0;
+        TKernMultiLink* own = user->PropertiesMember();
+        for (int i = 0; i < own->Count(); ++i)
+            if (static_cast<TProperty*>(own->GetKernObject(i))->PropertyNameMember()->GetAsString() ==
+                setting->PropertyNameMember()->GetAsString())
+                ++copies;
+        return copies;
+    }
+
+    ScopedSecretKey key;
+    std::unique_ptr<BusinessSpace> space;
+    TProjektbearbeiter* user = nullptr;
+    std::set<int> held;
+    std::set<std::string> writable;
+    std::unique_ptr<FormsEnvironment> forms;
+    std::unique_ptr<TfrmSystemProperties> window;
+    TStringProperty* docPfad = nullptr;
+    TStringProperty* server = nullptr;
+    TBooleanProperty* timer = nullptr;
+    TStringProperty* secret = nullptr;
+    TBooleanProperty* stringrep = nullptr;
+    TfrmSysProperties::TConfirm saveConfirm = TfrmSysProperties::Confirm();
+};
+
+TEST_F(SystemPropertiesWindow, ANonAdminSeesHisWritableAndPerEmployeeSettingsOfTheGroupByCaption) {
+    auto& w = Open();
+    // By caption: "Dokumentpfad", "Mail-Passwort", "Timer anzeigen"; the
+    // unwritable, the never listed and the other groups' settings are not.
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"DocPfad", "MailPasswort", "ShowTimer"}));
+    // A copy of another employee's is never listed, nor one of his own.
+    timer->GetUserProperty(true, nullptr);
+    w.tabGruppenChange(w.BarIndexOf("Rechnung"));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Rechnungstext"}));
+    w.tabGruppenChange(w.BarIndexOf("Allgemein"));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"DocPfad", "MailPasswort", "ShowTimer"}));
+    // The administrator sees every setting of the group.
+    held = {6};
+    RightsChanged();
+    w.tabGruppenChange(w.BarIndexOf("Adressen"));
+    w.tabGruppenChange(w.BarIndexOf("Allgemein"));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"DocPfad", "MailPasswort", "ServerName", "ShowTimer"}));
+}
+
+TEST_F(SystemPropertiesWindow, EditingAPerEmployeeSettingMakesTheOwnCopyUnlessTheAdministratorEdits) {
+    struct Case {
+        const char* name;
+        bool admin;
+        bool ownCopy;
+    };
+    for (const Case& c : {Case{"Meier", false, true}, Case{"Admin", true, false}, Case{"administrator", true, false},
+                          Case{"Meier", true, true}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.admin ? " (admin)" : ""));
+        timer->PropertyValueMember()->SetAsBoolean(false);
+        user->NameMember()->SetAsString(c.name);
+        held = c.admin ? std::set<int>{6} : std::set<int>{};
+        RightsChanged();
+        Open();
+        Select(timer);
+        ASSERT_TRUE(Frame().pnlBoolean->isVisible());
+        QTest::mouseClick(Frame().rdoJa, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(CopiesOf(timer), c.ownCopy ? 1 : 0);
+        EXPECT_EQ(timer->PropertyValueMember()->GetAsBoolean(), !c.ownCopy);
+        // The grid and the current value show the value in force for him.
+        EXPECT_EQ(Frame().grdProperties->Grid().GetCellText(2, RowOf(timer)), "Ja");
+        EXPECT_EQ(Frame().lblAktuellerWert->Text(), "Ja");
+        window.reset();
+        for (TKernMultiLink* own = user->PropertiesMember(); own->Count() > 0;) own->GetKernObject(0)->Delete();
+    }
+}
+
+TEST_F(SystemPropertiesWindow, AMaskedSettingShowsEightStarsAndIsTypedIntoAPasswordEdit) {
+    Open();
+    Select(secret);
+    const int row = RowOf(secret);
+    EXPECT_EQ(Frame().grdProperties->Grid().GetCellText(2, row), "********");
+    EXPECT_EQ(Frame().lblAktuellerWert->Text(), "********");
+    ASSERT_TRUE(Frame().pnlNormalEdit->isVisible());
+    EXPECT_EQ(Frame().edtNormalEdit->GetPasswordChar(), U'*');
+    // The clear text never reaches the edit.
+    EXPECT_EQ(Frame().edtNormalEdit->text().toStdString().find("geheim"), std::string::npos);
+    // A new value, of another length, is typed and applied.
+    Frame().edtNormalEdit->setFocus();
+    QTest::keyClicks(Frame().edtNormalEdit, "neu");
+    QTest::mouseClick(Frame().btnNormalEdit, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(MaskedSettingClearText(secret->PropertyValueMember()->GetAsString()), "neu");
+    EXPECT_EQ(Frame().grdProperties->Grid().GetCellText(2, row), "********");
+    // A plain text setting is shown and typed in clear.
+    Select(docPfad);
+    EXPECT_EQ(Frame().edtNormalEdit->GetPasswordChar(), 0u);
+    EXPECT_EQ(Frame().lblAktuellerWert->Text(), "/srv/dokumente");
+}
+
+TEST_F(SystemPropertiesWindow, ChangingFirmaStringrepOrtAsksFirstAndCancelKeepsTheValue) {
+    auto& w = Open();
+    w.tabGruppenChange(w.BarIndexOf("Adressen"));
+    std::vector<std::string> asked;
+    bool ok = false;
+    TfrmSysProperties::Confirm() = [&](QWidget*, const std::string& text) {
+        asked.push_back(text);
+        return ok;
+    };
+    Select(stringrep);
+    QTest::mouseClick(Frame().rdoNein, Qt::LeftButton);
+    Round();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], kFirmaStringrepOrtWarning);
+    EXPECT_TRUE(stringrep->PropertyValueMember()->GetAsBoolean());
+    EXPECT_TRUE(Frame().rdoJa->isChecked());
+    // The value already set writes without asking; OK writes the change.
+    QTest::mouseClick(Frame().rdoJa, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 1u);
+    ok = true;
+    QTest::mouseClick(Frame().rdoNein, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(stringrep->PropertyValueMember()->GetAsBoolean());
+}
+
+TEST_F(SystemPropertiesWindow, AListTabOpensOnlyWithItsRightsAndOtherwiseKeepsTheFrameShown) {
+    struct Case {
+        const char* tab;
+        std::set<int> rights;
+        bool opens;
+    };
+    for (const Case& c : {Case{"MWST", {}, false}, Case{"MWST", {7}, true}, Case{"MWST", {12}, false},
+                          Case{"Kommunikationsmittel", {12}, true}, Case{"Kommunikationsmittel", {7}, false},
+                          Case{"Id-Generatoren", {7}, false}, Case{"Zahlungskonditionen", {6}, true}}) {
+        SCOPED_TRACE(c.tab);
+        held = c.rights;
+        RightsChanged();
+        auto& w = Open();
+        ASSERT_GE(w.BarIndexOf(c.tab), 0);
+        QWidget* before = w.ShownFrame();
+        ASSERT_EQ(before, w.SettingsFrame());
+        w.pgGruppen->setCurrentIndex(w.BarIndexOf(c.tab));
+        Round();
+        if (c.opens) {
+            EXPECT_NE(w.ShownFrame(), before);
+            EXPECT_TRUE(w.ShownFrame()->isVisible());
+        } else {
+            EXPECT_EQ(w.ShownFrame(), before);
+        }
+        window.reset();
+    }
+}
+
+TEST_F(SystemPropertiesWindow, TheOrderTabIsShownOnlyWithAnOrderExtension) {
+    auto& w = Open();
+    EXPECT_EQ(w.BarIndexOf("Auftrag"), -1);
+    EXPECT_EQ(w.pgGruppen->count(), static_cast<int>(SystemTabs().size()) - 1);
+    EXPECT_EQ(w.pgGruppen->tabText(0).toStdString(), "Allgemein");
+    EXPECT_EQ(w.pgGruppen->tabText(w.pgGruppen->count() - 1).toStdString(), "Zahlungskonditionen");
+}
+
+TEST_F(SystemPropertiesWindow, ImportingPaymentConditionsTwiceUpdatesThemByCode) {
+    auto records = [](std::vector<TKonditionRecord> list) {
+        return [list, at = size_t{0}](TKonditionRecord& record) mutable {
+            if (at >= list.size()) return false;
+            record = list[at++];
+            return true;
+        };
+    };
+    TKernSystem* system = space->System();
+    auto* creditor = space->New<TKrediKondition>("KrediKondition");
+    creditor->codeMember()->SetAsString("30");
+    EXPECT_EQ(ImportKonditionen(system, true, records({{"30", "30 Tage netto", 30}, {"10", "10 Tage 2%", 10}})), 2);
+    EXPECT_EQ(ImportKonditionen(system, true, records({{"30", "30 Tage rein netto", 30}, {"60", "60 Tage", 60}})), 2);
+    TKernClass* debtors = system->GetClassByExpressionName("DebiKondition");
+    std::map<std::string, std::pair<std::string, int>> found;
+    for (int i = 0; i < debtors->Count(); ++i) {
+        auto* condition = static_cast<TKondition*>(debtors->GetKernObject(i));
+        found[condition->codeMember()->GetAsString()] = {condition->bezeichnungMember()->GetAsString(),
+                                                        condition->fristMember()->GetAsInteger()};
+    }
+    EXPECT_EQ(found, (std::map<std::string, std::pair<std::string, int>>{
+                         {"10", {"10 Tage 2%", 10}}, {"30", {"30 Tage rein netto", 30}}, {"60", {"60 Tage", 60}}}));
+    // The creditor condition of the same code is not the debtor's.
+    EXPECT_EQ(creditor->bezeichnungMember()->GetAsString(), "");
+    // Only the write right on the code lets a user import.
+    EXPECT_FALSE(MayImportKonditionen(user, true));
+    held = {2};
+    RightsChanged();
+    EXPECT_TRUE(MayImportKonditionen(user, true));
+}
+
+#ifdef KALMOR_SCREENSHOT_FOLDER
+TEST_F(SystemPropertiesWindow, Screenshot) {
+    TdmIcons icons;
+    held = {6};
+    RightsChanged();
+    auto* vat = space->New<TMWSTTyp>("MWSTTyp");
+    vat->BezeichnungMember()->SetAsString("Normalsatz");
+    vat->CodeMember()->SetAsString("N81");
+    vat->SatzMember()->SetAsCurrency(Currency::FromScaled(81000));
+    vat->AktivMember()->SetAsBoolean(true);
+    auto& w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Select(secret);
+    EXPECT_TRUE(SavedScreenshot(w, KALMOR_SCREENSHOT_FOLDER, "SystemPropertiesSettings"));
+    w.pgGruppen->setCurrentIndex(w.BarIndexOf("MWST"));
+    Round();
+    EXPECT_TRUE(SavedScreenshot(w, KALMOR_SCREENSHOT_FOLDER, "SystemPropertiesMWST"));
+}
+#endif
+
+}  // namespace
+}  // namespace kalmor::test
