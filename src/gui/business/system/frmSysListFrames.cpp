@@ -31,6 +31,7 @@
 #include "gui/forms/SelectClasses.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernObject.h"
+#include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
 
 namespace kalmor {
@@ -122,11 +123,23 @@ TfrmSysMWSTTyp::TfrmSysMWSTTyp(QWidget* parent) : TfmeQor(parent) {
     setObjectName("frmSysMWSTTyp");
     OnSystem(hdlMWSTTyp, "hdlMWSTTyp", "mwsttyp");
     TKernRenderer* translate = TranslateRenderer();
+    rndAktiv.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string&) -> std::string {
+        auto* vat = dynamic_cast<TMWSTTyp*>(element ? element->GetValue() : nullptr);
+        if (!vat || vat->AktivMember()->IsNull()) return {};
+        return Translate(vat->AktivMember()->GetAsBoolean() ? "Ja" : "Nein");
+    };
+    rndAktiv.OnSubscribe = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+        if (!element || !subscriber) return;
+        element->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
+        if (auto* vat = dynamic_cast<TMWSTTyp*>(element->GetValue()))
+            vat->AktivMember()->DefaultSubscribe(subscriber, RequestReevaluate);
+    };
+    rndAktiv.OnMayModify = [](TKernElement*, int32_t, const std::string&, TKernSubscriber*) { return false; };
     grdMWSTTyp = ListGrid(this, "grdMWSTTyp", hdlMWSTTyp,
                           {{"Bezeichnung", "bezeichnung", translate, 212},
                            {"Code", "code", translate, 93},
                            {"Satz", "satz", nullptr, 79, TKernAlignment::Right},
-                           {"Aktiv", "aktiv", nullptr, 40}},
+                           {"Aktiv", "aktiv", &rndAktiv, 45}},
                           false);
     grdMWSTTyp->Grid().OnDblClick = [this](TxonKernCustomGrid*) { RunReported([this] { grdMWSTTypDblClick(); }); };
     edtBezeichnung = moneyforms::Edit(this, "edtBezeichnung", "bezeichnung", &hdlMWSTTyp);

@@ -46,6 +46,8 @@ public:
     ~TfrmSysMWSTTyp() override;
 
     TKernListHandle hdlMWSTTyp;
+    // "Ja" or "Nein" for the column "Aktiv".
+    TKernAsStringRenderer rndAktiv;
     TKernObjectGrid* grdMWSTTyp;
     TKernEdit* edtBezeichnung;
     TKernCheckBox* chkAktiv;

@@ -157,15 +157,15 @@ TfrmSysProperties::TfrmSysProperties(QWidget* parent) : TfmeQor(parent), queProp
     auto* fields = new QGridLayout(bottom);
     fields->setContentsMargins(6, 6, 6, 6);
     fields->setColumnStretch(1, 1);
-    QFont bold = font();
-    bold.setBold(true);
+    TFontSpec bold;
+    bold.Styles.Bold = true;
     auto boundLabel = [&](const char* name, const char* expression, TKernRenderer* renderer) {
         auto* label = new TKernLabel(bottom, name);
         label->setObjectName(name);
         label->KernProperties().SetExpression(expression);
         if (renderer) label->KernProperties().SetRenderer(renderer);
         label->Binding().SetKernHandle(&hdlProperties);
-        label->setFont(bold);
+        label->SetBaseFont(bold);
         label->setMinimumHeight(17);
         return label;
     };
@@ -351,7 +351,7 @@ void TfrmSysProperties::grdPropertiesDblClick() {
 TfrmSystemProperties::TfrmSystemProperties(QWidget* owner) : TfrmQorDialog(owner) {
     setObjectName("frmSystemProperties");
     setWindowTitle(Tr("Systemeinstellungen"));
-    resize(560, 520);
+    resize(760, 520);
     pnlForm = new TFormPanel(this);
     pnlForm->setObjectName("pnlForm");
     pnlForm->SetFormVisible(true);

@@ -290,11 +290,12 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
             TKernRenderer* renderer;
             int width;
         };
-        for (const Column& c : {Column{"Klasse/Objekt", "self", nullptr, 220}, Column{"Feldname", "memberName", nullptr, 90},
-                                Column{"Recht", "rechttyp", translate, 130},
-                                Column{"erteilen/verweigern?", "grantdeny", &rdrGrantDenyAsString, 120},
-                                Column{"Expression", "expression", nullptr, 120},
-                                Column{"Bemerkung", "bemerkung", renderers_.Find("MultilineRenderer"), 120}}) {
+        // The class or object a right names, as its edit below shows it.
+        for (const Column& c : {Column{"Klasse/Objekt", "self", &rdrClassTypeEintrag, 150},
+                                Column{"Feldname", "memberName", nullptr, 100}, Column{"Recht", "rechttyp", translate, 110},
+                                Column{"erteilen/verweigern?", "grantdeny", &rdrGrantDenyAsString, 135},
+                                Column{"Expression", "expression", nullptr, 100},
+                                Column{"Bemerkung", "bemerkung", renderers_.Find("MultilineRenderer"), 90}}) {
             xongrid::TKernGridColumn* column = grid.AddColumn();
             column->Title().SetCaption(Translate(c.title));
             column->KernProperties().SetExpression(c.expression);

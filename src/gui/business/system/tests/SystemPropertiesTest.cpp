@@ -101,7 +101,7 @@ protected:
     }
     TfrmSystemProperties& Open() {
         window = std::make_unique<TfrmSystemProperties>();
-        window->resize(560, 520);
+        window->resize(760, 520);
         window->show();
         Round();
         return *window;
