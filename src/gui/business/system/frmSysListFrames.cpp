@@ -21,6 +21,7 @@
 #include "business/common/WaitCursor.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/expenses/MoneyFormControls.h"
+#include "gui/business/system/SettingsGrids.h"
 #include "gui/business/system/SysListRules.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernControlErrors.h"
@@ -40,14 +41,6 @@ namespace {
 
 using moneyforms::Tr;
 
-struct TColumn {
-    const char* Title;
-    const char* Expression;
-    TKernRenderer* Renderer;
-    int Width;
-    TKernAlignment Alignment = TKernAlignment::Left;
-};
-
 TKernRenderer* TranslateRenderer() { return dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr; }
 
 void OnSystem(TKernListHandle& handle, const char* name, const char* expression) {
@@ -55,30 +48,6 @@ void OnSystem(TKernListHandle& handle, const char* name, const char* expression)
     handle.SetExpression(expression);
     handle.SetAutoFirst(true);
     handle.SetRoot(TKernSystem::FindDefaultSystem());
-}
-
-// A grid over the handle with an icon column and the columns.
-TKernObjectGrid* ListGrid(QWidget* parent, const char* name, TKernListHandle& handle,
-                          const std::vector<TColumn>& columns, bool editing) {
-    auto* grid = new TKernObjectGrid(parent, name);
-    grid->setObjectName(name);
-    TxonKernGrid& rules = grid->Grid();
-    uint32_t options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing;
-    rules.SetOptions(editing ? options | goEditing | goTabs | goAlwaysShowEditor : options | goRowSelect | goColMoving);
-    rules.DefaultRowHeight = 17;
-    rules.SetShowSummary(false);
-    rules.AddColumn()->SetWidth(17);
-    for (const TColumn& c : columns) {
-        xongrid::TKernGridColumn* column = rules.AddColumn();
-        column->Title().SetCaption(Translate(c.Title));
-        column->KernProperties().SetExpression(c.Expression);
-        if (c.Renderer) column->KernProperties().SetRenderer(c.Renderer);
-        column->SetWidth(c.Width);
-        column->SetAlignment(c.Alignment);
-        column->ColReadOnly = !editing;
-    }
-    rules.SetKernHandle(&handle);
-    return grid;
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, std::function<void()> click) {
@@ -129,13 +98,13 @@ TfrmSysMWSTTyp::TfrmSysMWSTTyp(QWidget* parent) : TfmeQor(parent) {
         return Translate(vat->AktivMember()->GetAsBoolean() ? "Ja" : "Nein");
     };
     rndAktiv.OnSubscribe = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+        WatchShown(element, subscriber);
         if (!element || !subscriber) return;
-        element->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
         if (auto* vat = dynamic_cast<TMWSTTyp*>(element->GetValue()))
             vat->AktivMember()->DefaultSubscribe(subscriber, RequestReevaluate);
     };
     rndAktiv.OnMayModify = [](TKernElement*, int32_t, const std::string&, TKernSubscriber*) { return false; };
-    grdMWSTTyp = ListGrid(this, "grdMWSTTyp", hdlMWSTTyp,
+    grdMWSTTyp = SettingsGrid(this, "grdMWSTTyp", hdlMWSTTyp,
                           {{"Bezeichnung", "bezeichnung", translate, 212},
                            {"Code", "code", translate, 93},
                            {"Satz", "satz", nullptr, 79, TKernAlignment::Right},
@@ -246,7 +215,7 @@ void TfrmSysMWSTTyp::rdoManuellClick() {
 TfrmSysKommMittel::TfrmSysKommMittel(QWidget* parent) : TfmeQor(parent) {
     setObjectName("frmSysKommMittel");
     OnSystem(hdlKommMittelTyp, "hdlKommMittelTyp", "kommmitteltyp");
-    grdKommMittelTyp = ListGrid(this, "grdKommMittelTyp", hdlKommMittelTyp,
+    grdKommMittelTyp = SettingsGrid(this, "grdKommMittelTyp", hdlKommMittelTyp,
                                 {{"Bezeichnung", "bezeichnung", TranslateRenderer(), 160},
                                  {"Sortierung", "idx", nullptr, 136, TKernAlignment::Right},
                                  {"Interner Typ", "internerTyp", nullptr, 80}},
@@ -293,7 +262,7 @@ TfrmSysGenerators::TSelectClasses& TfrmSysGenerators::SelectClasses() {
 TfrmSysGenerators::TfrmSysGenerators(QWidget* parent) : TfmeQor(parent) {
     setObjectName("frmSysGenerators");
     OnSystem(hdlGenerators, "hdlGenerators", "idgenerator");
-    theGrid = ListGrid(this, "theGrid", hdlGenerators,
+    theGrid = SettingsGrid(this, "theGrid", hdlGenerators,
                        {{"Klasse", "klasse", nullptr, 126},
                         {"Präfix", "prefix", nullptr, 64},
                         {"Zähler", "counter", nullptr, 64, TKernAlignment::Right},
@@ -362,7 +331,7 @@ TfrmSysKonditionen::TfrmSysKonditionen(QWidget* parent) : TfmeQor(parent) {
     hdlKonditionen.SetExpression("debikondition->orderby(code)");
     hdlKonditionen.SetRoot(TKernSystem::FindDefaultSystem());
     rndBezeichnung.SetLanguage("DE");
-    grdKonditionen = ListGrid(this, "grdKonditionen", hdlKonditionen,
+    grdKonditionen = SettingsGrid(this, "grdKonditionen", hdlKonditionen,
                               {{"Code", "code", nullptr, 60},
                                {"Bezeichnung", "bezeichnung", &rndBezeichnung, 309},
                                {"Zahlungsfrist", "frist", nullptr, 90, TKernAlignment::Right}},

@@ -19,6 +19,7 @@
 #include "business/core/Sync.h"
 #include "business/core/UpdateDbTracker.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/system/SettingsGrids.h"
 #include "gui/business/system/SystemPropertiesRules.h"
 #include "gui/business/system/frmSysListFrames.h"
 #include "gui/controls/KernControlErrors.h"
@@ -35,10 +36,6 @@ namespace kalmor {
 
 namespace {
 
-// A follower shows the handle's current element: it follows a change of it.
-void WatchShown(TKernElement* element, TKernSubscriber* subscriber) {
-    if (element && subscriber) element->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
-}
 
 TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr); }
 TProperty* PropertyOf(TKernElement* element) { return dynamic_cast<TProperty*>(ObjectOf(element)); }
@@ -126,31 +123,9 @@ TfrmSysProperties::TfrmSysProperties(QWidget* parent) : TfmeQor(parent), queProp
     MakeEditRenderer(rndPropEditMinutes);
 
     TKernRenderer* translate = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
-    grdProperties = new TKernObjectGrid(this, "grdProperties");
-    grdProperties->setObjectName("grdProperties");
-    {
-        TxonKernGrid& grid = grdProperties->Grid();
-        grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goRowSelect);
-        grid.DefaultRowHeight = 17;
-        grid.SetShowSummary(false);
-        grid.AddColumn()->SetWidth(17);
-        struct Column {
-            const char* title;
-            const char* expression;
-            TKernRenderer* renderer;
-            int width;
-        };
-        for (const Column& c : {Column{"Name", "propertyCaption", translate, 198}, Column{"Wert", "self", &rndWert, 213}}) {
-            xongrid::TKernGridColumn* column = grid.AddColumn();
-            column->Title().SetCaption(Translate(c.title));
-            column->KernProperties().SetExpression(c.expression);
-            if (c.renderer) column->KernProperties().SetRenderer(c.renderer);
-            column->SetWidth(c.width);
-            column->ColReadOnly = true;
-        }
-        grid.OnDblClick = [this](TxonKernCustomGrid*) { RunReported([this] { grdPropertiesDblClick(); }); };
-        grid.SetKernHandle(&hdlProperties);
-    }
+    grdProperties = SettingsGrid(this, "grdProperties", hdlProperties,
+                                 {{"Name", "propertyCaption", translate, 198}, {"Wert", "self", &rndWert, 213}}, false);
+    grdProperties->Grid().OnDblClick = [this](TxonKernCustomGrid*) { RunReported([this] { grdPropertiesDblClick(); }); };
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName("pnlBottom");

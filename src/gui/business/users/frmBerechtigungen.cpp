@@ -22,6 +22,7 @@
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/system/SettingsGrids.h"
 #include "gui/business/users/RightsEditorRules.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernEdit.h"
@@ -39,10 +40,6 @@ namespace kalmor {
 
 namespace {
 
-// A follower shows the handle's current element: it follows a change of it.
-void WatchShown(TKernElement* element, TKernSubscriber* subscriber) {
-    if (element && subscriber) element->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
-}
 
 TKernObject* ObjectOf(TKernElement* element) { return dynamic_cast<TKernObject*>(element ? element->GetValue() : nullptr); }
 TBenutzerRecht* RightOf(TKernElement* element) { return dynamic_cast<TBenutzerRecht*>(ObjectOf(element)); }
@@ -275,36 +272,15 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
     rndRightExpression.OnSetAsString = [](TKernDirectElement* element, const std::string& value, int32_t,
                                           const std::string&) { SetRightExpression(RightOf(element), value); };
 
-    KernGrid1 = new TKernObjectGrid(this, "KernGrid1");
-    KernGrid1->setObjectName("KernGrid1");
-    {
-        TxonKernGrid& grid = KernGrid1->Grid();
-        grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goColMoving |
-                        goRowSelect);
-        grid.DefaultRowHeight = 17;
-        grid.SetShowSummary(false);
-        grid.AddColumn()->SetWidth(17);
-        struct Column {
-            const char* title;
-            const char* expression;
-            TKernRenderer* renderer;
-            int width;
-        };
-        // The class or object a right names, as its edit below shows it.
-        for (const Column& c : {Column{"Klasse/Objekt", "self", &rdrClassTypeEintrag, 150},
-                                Column{"Feldname", "memberName", nullptr, 100}, Column{"Recht", "rechttyp", translate, 110},
-                                Column{"erteilen/verweigern?", "grantdeny", &rdrGrantDenyAsString, 135},
-                                Column{"Expression", "expression", nullptr, 100},
-                                Column{"Bemerkung", "bemerkung", renderers_.Find("MultilineRenderer"), 90}}) {
-            xongrid::TKernGridColumn* column = grid.AddColumn();
-            column->Title().SetCaption(Translate(c.title));
-            column->KernProperties().SetExpression(c.expression);
-            if (c.renderer) column->KernProperties().SetRenderer(c.renderer);
-            column->SetWidth(c.width);
-            column->ColReadOnly = true;
-        }
-        grid.SetKernHandle(&hdlBerechtigungen);
-    }
+    // The class or object a right names, as its edit below shows it.
+    KernGrid1 = SettingsGrid(this, "KernGrid1", hdlBerechtigungen,
+                             {{"Klasse/Objekt", "self", &rdrClassTypeEintrag, 150},
+                              {"Feldname", "memberName", nullptr, 100},
+                              {"Recht", "rechttyp", translate, 110},
+                              {"erteilen/verweigern?", "grantdeny", &rdrGrantDenyAsString, 135},
+                              {"Expression", "expression", nullptr, 100},
+                              {"Bemerkung", "bemerkung", renderers_.Find("MultilineRenderer"), 90}},
+                             false);
     auto arrow = [this](const char* name, Qt::ArrowType type, const char* hint, void (TfrmBerechtigungen::*click)()) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
