@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTest>
