@@ -31,6 +31,7 @@
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/forms/SelectClasses.h"
 #include "gui/platform/QtText.h"
+#include "kern/KernMLString.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
@@ -375,28 +376,19 @@ bool TfrmSysKonditionen::Debi() const { return !rdoKredi->isChecked(); }
 
 void TfrmSysKonditionen::Loaded() {
     cmbSprache->clear();
-    const std::string current = HasTranslationMgr() ? GetTranslationMgr().GetLanguageCode() : std::string("DE");
-    std::vector<TLanguage*> languages;
-    if (TKernSystem* system = TKernSystem::FindDefaultSystem()) {
-        TKernClass* extent = system->GetClassByExpressionName("Language");
-        for (int i = 0; i < extent->Count(); ++i)
-            if (auto* language = dynamic_cast<TLanguage*>(extent->GetKernObject(i))) languages.push_back(language);
-    }
-    std::stable_sort(languages.begin(), languages.end(), [](TLanguage* a, TLanguage* b) {
-        return a->IdxMember()->GetAsInteger() < b->IdxMember()->GetAsInteger();
-    });
-    for (TLanguage* language : languages) {
-        const std::string code = TextOf(language->LanguageNameMember());
-        cmbSprache->addItem(ToQString(TextOf(language->BezeichnungMember())), ToQString(code));
-        if (text::SameText(code, current)) cmbSprache->setCurrentIndex(cmbSprache->count() - 1);
-    }
-    rndBezeichnung.SetLanguage(current);
+    TBADerivedValueSetValueList* languages = KernLanguageList();
+    for (int i = 0; languages && i < languages->Count(); ++i)
+        cmbSprache->addItem(ToQString(languages->Items(i)->GetText(1)));
+    TBALanguage* current = CurrentLanguageAttribute(TKernSystem::FindDefaultSystem());
+    const std::string name = current ? current->GetStringRepresentation(1) : std::string("DE");
+    const int index = cmbSprache->findText(ToQString(name));
+    if (index >= 0) cmbSprache->setCurrentIndex(index);
+    rndBezeichnung.SetLanguage(name);
 }
 
 void TfrmSysKonditionen::cmbSpracheChange(int index) {
-    if (index >= 0) rndBezeichnung.SetLanguage(cmbSprache->itemData(index).toString().toStdString());
+    if (index >= 0) rndBezeichnung.SetLanguage(cmbSprache->itemText(index).toStdString());
 }
-
 void TfrmSysKonditionen::rdoDebiClick() { hdlKonditionen.SetExpression("debikondition->orderby(code)"); }
 void TfrmSysKonditionen::rdoKrediClick() { hdlKonditionen.SetExpression("kredikondition->orderby(code)"); }
 

@@ -289,13 +289,22 @@ void TfrmSysProperties::quePropertyEditorMakeKernCurrent(TKernSubscriber* subscr
 
 void TfrmSysProperties::cmbAuswahlChange(int index) {
     if (choosing_ || index < 0) return;
-    WritePropertyText(CurrentProperty(), std::to_string(index));
+    TProperty* row = CurrentProperty();
+    if (!MayModifyProperty(row)) {
+        quePropertyEditorMakeKernCurrent(nullptr, false);
+        return;
+    }
+    WritePropertyText(row, std::to_string(index));
 }
 
 void TfrmSysProperties::WriteBoolean(bool value) {
     if (choosing_) return;
     TProperty* row = CurrentProperty();
     if (!dynamic_cast<TBooleanProperty*>(row)) return;
+    if (!MayModifyProperty(row)) {
+        quePropertyEditorMakeKernCurrent(nullptr, false);
+        return;
+    }
     TProperty* effective = EffectiveProperty(row, true);
     auto* flag = dynamic_cast<TBooleanProperty*>(effective);
     if (!flag) return;
@@ -313,7 +322,9 @@ void TfrmSysProperties::rdoNeinClick() { WriteBoolean(false); }
 void TfrmSysProperties::btnNormalEditClick() { edtNormalEdit->Follower().Apply(); }
 
 void TfrmSysProperties::btnAuswahlClick() {
-    if (TProperty* effective = EffectiveProperty(CurrentProperty(), true)) Select()(this, effective);
+    TProperty* row = CurrentProperty();
+    if (!MayModifyProperty(row)) return;
+    if (TProperty* effective = EffectiveProperty(row, true)) Select()(this, effective);
 }
 
 void TfrmSysProperties::grdPropertiesDblClick() {

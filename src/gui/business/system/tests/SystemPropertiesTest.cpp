@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -314,6 +315,86 @@ TEST_F(SystemPropertiesWindow, ImportingPaymentConditionsTwiceUpdatesThemByCode)
     held = {2};
     RightsChanged();
     EXPECT_TRUE(MayImportKonditionen(user, true));
+}
+
+TEST_F(SystemPropertiesWindow, PaymentConditionsFollowTheDebtorOrCreditorChoiceAndTheLanguage) {
+    held = {6};
+    RightsChanged();
+    auto* english = space->New<TLanguage>("Language");
+    english->BezeichnungMember()->SetAsString("Englisch");
+    english->LanguageNameMember()->SetAsString("EN");
+    english->IdxMember()->SetAsInteger(9);
+    auto* debtor = space->New<TDebiKondition>("DebiKondition");
+    debtor->codeMember()->SetAsString("30");
+    debtor->bezeichnungMember()->SetAsString("30 Tage netto");
+    auto* creditor = space->New<TKrediKondition>("KrediKondition");
+    creditor->codeMember()->SetAsString("K10");
+    TfrmSysKonditionen f;
+    f.resize(560, 400);
+    f.show();
+    Round();
+    auto shown = [&f] {
+        std::vector<TKernObject*> rows;
+        TKernList* list = f.hdlKonditionen.GetList();
+        for (int i = 0; list && i < list->Count(); ++i) rows.push_back(dynamic_cast<TKernObject*>(list->GetElement(i)));
+        return rows;
+    };
+    EXPECT_EQ(shown(), (std::vector<TKernObject*>{debtor}));
+    EXPECT_EQ(f.grdKonditionen->Grid().GetCellText(2, 0), "30 Tage netto");
+    // Another language shows that language's text of the name.
+    const int englishIndex = f.cmbSprache->findText("EN");
+    ASSERT_GE(englishIndex, 0);
+    f.cmbSprache->setCurrentIndex(englishIndex);
+    f.cmbSpracheChange(englishIndex);
+    Round();
+    EXPECT_EQ(f.rndBezeichnung.GetLanguage(), "EN");
+    EXPECT_EQ(f.grdKonditionen->Grid().GetCellText(2, 0), "");
+    // "Kreditoren": the creditor conditions, and a new row is one of them.
+    QTest::mouseClick(f.rdoKredi, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(shown(), (std::vector<TKernObject*>{creditor}));
+    EXPECT_NE(dynamic_cast<TKrediKondition*>(f.grdKonditionenNewAtEnd()), nullptr);
+    // Without an accounting extension the import imports nothing.
+    QTest::mouseClick(f.btnImport, Qt::LeftButton);
+    EXPECT_EQ(space->System()->GetClassByExpressionName("KrediKondition")->Count(), 2);
+}
+
+TEST_F(SystemPropertiesWindow, TheVatFrameWarnsBeforeManualEditingAndAsksBeforeDeleting) {
+    held = {6};
+    RightsChanged();
+    auto* vat = space->New<TMWSTTyp>("MWSTTyp");
+    vat->CodeMember()->SetAsString("N81");
+    std::vector<std::string> told;
+    bool yes = false;
+    const TSysListInform saveInform = SysListInform();
+    const TSysListAsk saveAsk = SysListAsk();
+    SysListInform() = [&](QWidget*, const std::string& text) { told.push_back(text); };
+    SysListAsk() = [&](QWidget*, const std::string& text) {
+        told.push_back(text);
+        return yes;
+    };
+    {
+        TfrmSysMWSTTyp f;
+        f.show();
+        Round();
+        EXPECT_TRUE(f.rdoFibu->isChecked());
+        EXPECT_TRUE(f.pnlFibu->isVisible());
+        EXPECT_FALSE(f.pnlManuell->isVisible());
+        QTest::mouseClick(f.rdoManuell, Qt::LeftButton);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("manuellen Bearbeitung"), std::string::npos);
+        EXPECT_FALSE(f.pnlFibu->isVisible());
+        EXPECT_TRUE(f.pnlManuell->isVisible());
+        QTest::mouseClick(f.btnLoeschen, Qt::LeftButton);
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(space->System()->GetClassByExpressionName("MWSTTyp")->Count(), 1);
+        yes = true;
+        QTest::mouseClick(f.btnLoeschen, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(space->System()->GetClassByExpressionName("MWSTTyp")->Count(), 0);
+    }
+    SysListInform() = saveInform;
+    SysListAsk() = saveAsk;
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER

@@ -265,6 +265,46 @@ TEST_F(RightsEditor, ARightGrantedInTheEditorHoldsAtTheUsersNextCheck) {
     EXPECT_EQ(f.KernGrid1->Grid().GetCellText(4, 0), "verweigern");
 }
 
+TEST_F(RightsEditor, DeletingAsksFirstAndAMemberIsChosenOnlyOnceTheRightNamesAClass) {
+    std::vector<std::string> told;
+    bool yes = false;
+    TfrmBerechtigungen::Inform() = [&](QWidget*, const std::string& text) { told.push_back(text); };
+    TfrmBerechtigungen::Ask() = [&](QWidget*, const std::string& text) {
+        told.push_back(text);
+        return yes;
+    };
+    auto& f = Open(meier);
+    QTest::mouseClick(f.btnNeuBerechtigung, Qt::LeftButton);
+    Round();
+    ChooseKind(f, writeKind);
+    f.edtMemberButtonClick();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Wählen Sie erst den Datentyp / Eintrag aus"), std::string::npos);
+    QTest::mouseClick(f.btnBerechtigungLoeschen, Qt::LeftButton);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], "Möchten Sie die aktuelle Berechtigung wirklich löschen?");
+    EXPECT_EQ(meier->RechteMember()->Count(), 1);
+    yes = true;
+    QTest::mouseClick(f.btnBerechtigungLoeschen, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(meier->RechteMember()->Count(), 0);
+}
+
+TEST_F(RightsEditor, TheKindChooserOffersTheKindsThatFitTheClass) {
+    writeKind->TypesMember()->SetAsString("Eintrag");
+    exportKind->TypesMember()->SetAsString("Adresseintrag");
+    adminKind->TypesMember()->SetAsString("");
+    struct Case {
+        const char* classText;
+        std::vector<TRechtTyp*> offered;
+    };
+    for (const Case& c : {Case{"Projekt", {writeKind}}, Case{"Projekt, Adresseintrag", {writeKind}},
+                          Case{"Firma", {exportKind, writeKind}}, Case{"", {adminKind, exportKind, writeKind}}}) {
+        SCOPED_TRACE(c.classText);
+        EXPECT_EQ(RightKindsFor(space->System(), c.classText), c.offered);
+    }
+}
+
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(RightsEditor, Screenshot) {
     TdmIcons icons;
