@@ -125,6 +125,14 @@ bool SetRightClassText(TClassRecht* right, const std::string& text) {
     return true;
 }
 
+bool SetObjectRightEntry(TBenutzerRecht* right, TKernObject* object) {
+    auto* objectRight = dynamic_cast<TObjektRecht*>(right);
+    auto* entry = dynamic_cast<TEintrag*>(object);
+    if (!objectRight || !entry) return false;
+    objectRight->SeteintragObject(entry);
+    return true;
+}
+
 std::string ResolveMemberName(TBenutzerRecht* right, const std::string& typed) {
     TKernClassRTInfo* cls = TargetClass(right);
     const std::string wanted = text::LowerCase(text::Trim(typed));

@@ -16,6 +16,7 @@ class TBenutzerRecht;
 class TClassRecht;
 class TKernClassRTInfo;
 class TKernElement;
+class TKernObject;
 class TKernSystem;
 class TObjektRecht;
 class TRechtTyp;
@@ -51,6 +52,10 @@ TKernClassRTInfo* TargetClass(TBenutzerRecht* right);
 // Writes a typed class text into a class right when it is empty (clears
 // the list) or names a class; answers whether it wrote.
 bool SetRightClassText(TClassRecht* right, const std::string& text);
+
+// An object dropped on an object right becomes its object (an entry only;
+// answers whether it did).
+bool SetObjectRightEntry(TBenutzerRecht* right, TKernObject* object);
 
 // The lower-case member name when the class the right names offers it as a
 // member, an additional field or a custom link role's partner; empty when

@@ -22,6 +22,7 @@
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
+#include "binding/KernGUIHandler.h"
 #include "gui/business/system/SettingsGrids.h"
 #include "gui/business/users/RightsEditorRules.h"
 #include "gui/controls/KernControlErrors.h"
@@ -31,6 +32,7 @@
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/forms/SelectClasses.h"
 #include "gui/platform/QtText.h"
+#include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernRTInfo.h"
 #include "kern/KernSubscription.h"
@@ -235,6 +237,21 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
         SetRightClassText(dynamic_cast<TClassRecht*>(RightOf(element)), value);
     };
 
+    // An object dropped on the edit becomes an object right's object.
+    const auto droppedEntry = [](TKernElement* element) -> TKernObject* {
+        TKernObjectList& dragged = KernGUIHandler().DraggedObjects();
+        auto* right = dynamic_cast<TObjektRecht*>(RightOf(element));
+        if (!right || dragged.Count() != 1 || !right->CheckRight(BusinessSession(), kRightWrite, "eintrag", nullptr))
+            return nullptr;
+        return dynamic_cast<TEintrag*>(dragged.GetKernObject(0));
+    };
+    rdrClassTypeEintrag.OnDragOver = [droppedEntry](TKernElement* element, TKernDropMode, bool, TKernRendererData*, int) {
+        return droppedEntry(element) != nullptr;
+    };
+    rdrClassTypeEintrag.OnDragDrop = [droppedEntry](TKernElement* element, TKernDropMode, int) {
+        if (TKernObject* entry = droppedEntry(element)) SetObjectRightEntry(RightOf(element), entry);
+    };
+
     rdrMemberName.OnGetAsString = [](TKernDirectElement* element, int32_t, const std::string&) -> std::string {
         TBenutzerRecht* right = RightOf(element);
         return right ? TextOf(right->MemberNameMember()) : "";
@@ -310,6 +327,7 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
     edtRecht->SetReadOnly(true);
     edtRecht->OnButtonClick = [this] { RunReported([this] { edtRechtButtonClick(); }); };
     edtKlasseOrObjekt = edit("edtKlasseOrObjekt", "self", &rdrClassTypeEintrag, true);
+    edtKlasseOrObjekt->KernProperties().SetDropMode(TKernDropMode::bdpReplace);
     edtKlasseOrObjekt->OnButtonClick = [this] { RunReported([this] { edtKlasseOrObjektButtonClick(); }); };
     edtMember = edit("edtMember", "membername", &rdrMemberName, true);
     edtMember->OnButtonClick = [this] { RunReported([this] { edtMemberButtonClick(); }); };

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/KernGUIHandler.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
@@ -195,11 +196,24 @@ TEST_F(RightsEditor, ARightsExpressionIsCheckedAgainstTheClassTheRightNames) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], expected);
     EXPECT_THROW(SetRightExpression(right, "gibtsnicht = 1"), EGuiError);
-    // An object right's expression is checked against its object's class.
-    TObjektRecht* objectRight = NewObjectRight(meier);
+    // An object right gets its object by a drop, and its expression is
+    // checked against that object's class.
+    QTest::mouseClick(f.btnNeuObjRecht, Qt::LeftButton);
+    Round();
+    auto* objectRight = dynamic_cast<TObjektRecht*>(f.CurrentRight());
+    ASSERT_NE(objectRight, nullptr);
     objectRight->SetRechtTypObject(writeKind);
     EXPECT_FALSE(RightExpressionError(objectRight, "aktiv").empty());
-    objectRight->SeteintragObject(project);
+    KernGUIHandler().DraggedObjects().Clear();
+    KernGUIHandler().DraggedObjects().AddKernObject(project);
+    TKernElement* shown = f.hdlBerechtigungen.GetValueElement();
+    ASSERT_TRUE(f.rdrClassTypeEintrag.OnDragOver(shown, TKernDropMode::bdpReplace, true, nullptr, 0));
+    f.rdrClassTypeEintrag.OnDragDrop(shown, TKernDropMode::bdpReplace, 0);
+    KernGUIHandler().DraggedObjects().Clear();
+    Round();
+    EXPECT_EQ(objectRight->eintragObject(), project);
+    EXPECT_EQ(TargetClassText(objectRight), "Projekt");
+    EXPECT_EQ(f.edtKlasseOrObjekt->Text(), project->GetStringRepresentation(1));
     EXPECT_EQ(RightExpressionError(objectRight, "aktiv and (code <> '')"), "");
     EXPECT_FALSE(RightExpressionError(objectRight, "gibtsnicht").empty());
 }
