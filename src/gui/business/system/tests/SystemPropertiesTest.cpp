@@ -224,6 +224,50 @@ TEST_F(SystemPropertiesWindow, AMaskedSettingShowsEightStarsAndIsTypedIntoAPassw
     EXPECT_EQ(Frame().lblAktuellerWert->Text(), "/srv/dokumente");
 }
 
+TEST_F(SystemPropertiesWindow, TheEditorFollowsTheKindOfTheSettingAndAChoiceGoesToTheOwnCopy) {
+    auto* jargon = Setting<TAuswahlProperty>("AuswahlProperty", "Jargon", "Programmjargon", 0, 1);
+    jargon->AuswahllisteMember()->SetAsString("Projekte,Mandate");
+    jargon->PropertyValueMember()->SetAsInteger(0);
+    auto* folder = Setting<TStringProperty>("StringProperty", "Vorlagen", "Vorlagenordner", 0, 1);
+    folder->AuswahlTypMember()->SetAsInteger(5);
+    const TfrmSysProperties::TSelect saveSelect = TfrmSysProperties::Select();
+    std::vector<TProperty*> selected;
+    TfrmSysProperties::Select() = [&](QWidget*, TProperty* effective) { selected.push_back(effective); };
+    Open();
+    struct Case {
+        TProperty* setting;
+        QWidget* TfrmSysProperties::*panel;
+    };
+    for (const Case& c : {Case{jargon, &TfrmSysProperties::pnlAuswahl}, Case{timer, &TfrmSysProperties::pnlBoolean},
+                          Case{folder, &TfrmSysProperties::pnlAuswahlButton},
+                          Case{docPfad, &TfrmSysProperties::pnlNormalEdit}}) {
+        SCOPED_TRACE(c.setting->PropertyNameMember()->GetAsString());
+        Select(c.setting);
+        for (QWidget* TfrmSysProperties::*panel : {&TfrmSysProperties::pnlAuswahl, &TfrmSysProperties::pnlBoolean,
+                                                   &TfrmSysProperties::pnlAuswahlButton, &TfrmSysProperties::pnlNormalEdit})
+            EXPECT_EQ((Frame().*panel)->isVisible(), panel == c.panel);
+    }
+    // The choices, and a choice written into the employee's own copy.
+    Select(jargon);
+    ASSERT_EQ(Frame().cmbAuswahl->count(), 2);
+    EXPECT_EQ(Frame().cmbAuswahl->currentText().toStdString(), "Projekte");
+    Frame().cmbAuswahlChange(1);
+    Round();
+    EXPECT_EQ(jargon->PropertyValueMember()->GetAsInteger(), 0);
+    EXPECT_EQ(CopiesOf(jargon), 1);
+    EXPECT_EQ(Frame().lblAktuellerWert->Text(), "Mandate");
+    // A double-click on a setting chosen by a dialog selects into the copy.
+    Select(folder);
+    Frame().grdPropertiesDblClick();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0]->BearbeiterObject(), user);
+    EXPECT_EQ(selected[0]->PropertyNameMember()->GetAsString(), "Vorlagen");
+    Select(docPfad);
+    Frame().grdPropertiesDblClick();
+    EXPECT_EQ(selected.size(), 1u);
+    TfrmSysProperties::Select() = saveSelect;
+}
+
 TEST_F(SystemPropertiesWindow, ChangingFirmaStringrepOrtAsksFirstAndCancelKeepsTheValue) {
     auto& w = Open();
     w.tabGruppenChange(w.BarIndexOf("Adressen"));
