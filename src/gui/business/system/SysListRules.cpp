@@ -2,7 +2,10 @@
 
 #include "app/ExtensionDispatch.h"
 #include "app/ExtensionManager.h"
+#include "base/Exception.h"
 #include "base/Text.h"
+#include "foundation/TranslationManager.h"
+#include "foundation/xonErrors.h"
 #include "business/BusinessClasses.h"
 #include "business/common/WaitCursor.h"
 #include "business/common/qorSessionAccess.h"
@@ -44,6 +47,10 @@ int ImportKonditionen(TKernSystem* system, bool debi, const std::function<bool(T
     int count = 0;
     TKonditionRecord record;
     while (next(record)) {
+        // A record set that does not end is the extension's fault: cut off.
+        if (count >= kMaxImportedKonditionen)
+            throw EGuiError(Format(Translate("Die Buchhaltung liefert mehr als %d Zahlungskonditionen."),
+                                   {kMaxImportedKonditionen}));
         TKondition* condition = FindKondition(system, debi, record.Code);
         if (!condition)
             condition = static_cast<TKondition*>(system->CreateNewObjectByExpressionName(KonditionExtent(debi)));

@@ -24,7 +24,10 @@ const char* KonditionExtent(bool debi);
 // The write right on the member "code" of the condition class.
 bool MayImportKonditionen(TProjektbearbeiter* login, bool debi);
 // Writes every record that next hands out (false: no more) into the
-// condition of its code, made when there is none; answers how many.
+// condition of its code, made when there is none; answers how many. More
+// than kMaxImportedKonditionen records raise EGuiError; those written
+// before stay.
+inline constexpr int kMaxImportedKonditionen = 10000;
 int ImportKonditionen(TKernSystem* system, bool debi, const std::function<bool(TKonditionRecord&)>& next);
 // The records of an extension's record set (Eof, Next and the fields
 // "code", "bezeichnung" and "frist"); a field that is no number counts 0.

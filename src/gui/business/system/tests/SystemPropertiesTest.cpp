@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
+#include "business/common/Environment.h"
 #include "business/common/SettingsByName.h"
 #include "business/core/BusinessClassesRoot.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "foundation/xonErrors.h"
 #include "gui/business/system/SysListRules.h"
 #include "gui/business/system/SystemPropertiesRules.h"
 #include "gui/business/system/frmSysListFrames.h"
@@ -209,8 +211,11 @@ TEST_F(SystemPropertiesWindow, AMaskedSettingShowsEightStarsAndIsTypedIntoAPassw
     EXPECT_EQ(Frame().lblAktuellerWert->Text(), "********");
     ASSERT_TRUE(Frame().pnlNormalEdit->isVisible());
     EXPECT_EQ(Frame().edtNormalEdit->GetPasswordChar(), U'*');
-    // The clear text never reaches the edit.
+    // The clear text never reaches the edit, nor the system information.
     EXPECT_EQ(Frame().edtNormalEdit->text().toStdString().find("geheim"), std::string::npos);
+    std::string info;
+    GetSystemInfoText("", info);
+    EXPECT_EQ(info.find("geheim"), std::string::npos);
     // A new value, of another length, is typed and applied.
     Frame().edtNormalEdit->setFocus();
     QTest::keyClicks(Frame().edtNormalEdit, "neu");
@@ -354,6 +359,13 @@ TEST_F(SystemPropertiesWindow, ImportingPaymentConditionsTwiceUpdatesThemByCode)
                          {"10", {"10 Tage 2%", 10}}, {"30", {"30 Tage rein netto", 30}}, {"60", {"60 Tage", 60}}}));
     // The creditor condition of the same code is not the debtor's.
     EXPECT_EQ(creditor->bezeichnungMember()->GetAsString(), "");
+    // A record set that never ends is cut off, with what came before kept.
+    const auto endless = [](TKonditionRecord& record) {
+        record = {"90", "90 Tage", 90};
+        return true;
+    };
+    EXPECT_THROW(ImportKonditionen(system, true, endless), EGuiError);
+    EXPECT_EQ(debtors->Count(), 4);
     // Only the write right on the code lets a user import.
     EXPECT_FALSE(MayImportKonditionen(user, true));
     held = {2};
