@@ -29,6 +29,8 @@
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernMemo.h"
+#include "business/users/qorSecurityUtils.h"
+#include "gui/dialogs/ExpressionEdit.h"
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/forms/SelectClasses.h"
 #include "gui/platform/QtText.h"
@@ -37,6 +39,7 @@
 #include "kern/KernRTInfo.h"
 #include "kern/KernSubscription.h"
 #include "kern/KernSystem.h"
+#include "kern/KernTypeInfo.h"
 
 namespace kalmor {
 
@@ -193,6 +196,16 @@ TfrmBerechtigungen::TChooseClass& TfrmBerechtigungen::ChooseClass() {
     return choose;
 }
 
+TfrmBerechtigungen::TEditExpression& TfrmBerechtigungen::EditExpression() {
+    static TEditExpression edit = [](QWidget* owner, TKernClassRTInfo* cls, const std::string& expression,
+                                     std::string& result) {
+        result = expression;
+        EditOclExpression(cls ? cls->GetClassTypeInfo() : nullptr, expression, owner, result, &GetUserRightOcl());
+        return result != expression;
+    };
+    return edit;
+}
+
 TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
     : TfmeQor(parent), queEnableDisableGrantDeny(this), queEnableDisableClassOrMemberName(this) {
     setObjectName("frmBerechtigungen");
@@ -331,7 +344,8 @@ TfrmBerechtigungen::TfrmBerechtigungen(QWidget* parent)
     edtKlasseOrObjekt->OnButtonClick = [this] { RunReported([this] { edtKlasseOrObjektButtonClick(); }); };
     edtMember = edit("edtMember", "membername", &rdrMemberName, true);
     edtMember->OnButtonClick = [this] { RunReported([this] { edtMemberButtonClick(); }); };
-    edtExpression = edit("edtExpression", "expression", &rndRightExpression, false);
+    edtExpression = edit("edtExpression", "expression", &rndRightExpression, true);
+    edtExpression->OnButtonClick = [this] { RunReported([this] { edtExpressionButtonClick(); }); };
     rdoErteilen = new QRadioButton(ToQString(Translate("erteilen")), group);
     rdoErteilen->setObjectName("rdoErteilen");
     rdoVerweigern = new QRadioButton(ToQString(Translate("verweigern")), group);
@@ -468,6 +482,16 @@ void TfrmBerechtigungen::edtMemberButtonClick() {
         return;
     }
     right->MemberNameMember()->SetAsString(ChooseMember()(this, TargetClass(right), edtMember->Text()));
+}
+
+void TfrmBerechtigungen::edtExpressionButtonClick() {
+    TBenutzerRecht* right = CurrentRight();
+    if (!right || edtExpression->GetReadOnly() || !EditableRightFields(right).Expression ||
+        !right->CheckMemberRight(BusinessSession(), kRightWrite, right->ExpressionMember(), nullptr))
+        return;
+    std::string result;
+    if (EditExpression()(this, TargetClass(right), TextOf(right->ExpressionMember()), result))
+        SetRightExpression(right, result);
 }
 
 void TfrmBerechtigungen::WriteGrant(bool grant) {

@@ -73,6 +73,11 @@ public:
     static TChooseKind& ChooseKind();
     static TChooseMember& ChooseMember();
     static TChooseClass& ChooseClass();
+    // The expression editor for the class (none: no class) with the rights
+    // evaluator: true on OK with the edited text in result.
+    using TEditExpression =
+        std::function<bool(QWidget* owner, TKernClassRTInfo* cls, const std::string& expression, std::string& result)>;
+    static TEditExpression& EditExpression();
 
     void SetUser(TAbstractUser* user);
     TBenutzerRecht* CurrentRight();
@@ -108,6 +113,7 @@ public:
     void edtRechtButtonClick();
     void edtKlasseOrObjektButtonClick();
     void edtMemberButtonClick();
+    void edtExpressionButtonClick();
     void rdoErteilenClick();
     void rdoVerweigernClick();
     void queEnableDisableGrantDenyMakeKernCurrent(TKernSubscriber* subscriber, bool resubscribe);

@@ -196,6 +196,20 @@ TEST_F(RightsEditor, ARightsExpressionIsCheckedAgainstTheClassTheRightNames) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], expected);
     EXPECT_THROW(SetRightExpression(right, "gibtsnicht = 1"), EGuiError);
+    // The expression editor's result goes through the same check.
+    std::string edited = "gibtsnicht";
+    const TfrmBerechtigungen::TEditExpression saveEdit = TfrmBerechtigungen::EditExpression();
+    TfrmBerechtigungen::EditExpression() = [&](QWidget*, TKernClassRTInfo* cls, const std::string&, std::string& result) {
+        EXPECT_EQ(cls, TargetClass(right));
+        result = edited;
+        return true;
+    };
+    EXPECT_THROW(f.edtExpressionButtonClick(), EGuiError);
+    EXPECT_EQ(right->ExpressionMember()->GetAsString(), "aktiv");
+    edited = "not aktiv";
+    f.edtExpressionButtonClick();
+    EXPECT_EQ(right->ExpressionMember()->GetAsString(), "not aktiv");
+    TfrmBerechtigungen::EditExpression() = saveEdit;
     // An object right gets its object by a drop, and its expression is
     // checked against that object's class.
     QTest::mouseClick(f.btnNeuObjRecht, Qt::LeftButton);
