@@ -453,6 +453,46 @@ TEST_F(SystemPropertiesWindow, TheVatFrameWarnsBeforeManualEditingAndAsksBeforeD
     SysListAsk() = saveAsk;
 }
 
+TEST_F(SystemPropertiesWindow, CommunicationKindsAndGeneratorsAreMadeAndTheGeneratorsClassIsChosen) {
+    held = {6};
+    RightsChanged();
+    TKernSystem* system = space->System();
+    {
+        TfrmSysKommMittel f;
+        f.show();
+        Round();
+        QTest::mouseClick(f.btnKommMittelNeu, Qt::LeftButton);
+        Round();
+        EXPECT_EQ(system->GetClassByExpressionName("KommMittelTyp")->Count(), 1);
+        EXPECT_EQ(f.hdlKommMittelTyp.GetCount(), 1);
+    }
+    const TfrmSysGenerators::TSelectClasses saveSelect = TfrmSysGenerators::SelectClasses();
+    std::vector<std::string> presets;
+    bool ok = false;
+    TfrmSysGenerators::SelectClasses() = [&](QWidget*, const std::string& preset, std::string& result) {
+        presets.push_back(preset);
+        result = "Rechnung";
+        return ok;
+    };
+    {
+        TfrmSysGenerators f;
+        f.show();
+        Round();
+        QTest::mouseClick(f.btnNew, Qt::LeftButton);
+        Round();
+        auto* generator = dynamic_cast<TIdGenerator*>(f.hdlGenerators.GetCurrentElement());
+        ASSERT_NE(generator, nullptr);
+        generator->KlasseMember()->SetAsString("Projekt");
+        f.edtClassButtonClick();
+        EXPECT_EQ(generator->KlasseMember()->GetAsString(), "Projekt");  // cancelled
+        ok = true;
+        f.edtClassButtonClick();
+        EXPECT_EQ(presets, (std::vector<std::string>{"Projekt", "Projekt"}));
+        EXPECT_EQ(generator->KlasseMember()->GetAsString(), "Rechnung");
+    }
+    TfrmSysGenerators::SelectClasses() = saveSelect;
+}
+
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(SystemPropertiesWindow, Screenshot) {
     TdmIcons icons;
