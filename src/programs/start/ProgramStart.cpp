@@ -51,6 +51,8 @@
 #include "business/common/qorSessionAccess.h"
 #include "business/common/dmModelU.h"
 #include "gui/business/core/BusinessForms.h"
+#include "gui/business/system/frmSystemProperties.h"
+#include "gui/forms/ExplorerCommands.h"
 #include "gui/designer/ReportDesigner.h"
 #include "gui/forms/SmallDialogs.h"
 #include "gui/forms/frmQorKernSingle.h"
@@ -549,6 +551,7 @@ int RunKalmor(const std::vector<std::string>& arguments) {
         RegisterBusinessDialogs();
         InstallBusinessWindows();
         OpenInFurtherWindow() = [](TKernObject* object) { TfrmExplorer::ShowExplorerFor(object); };
+        ExplorerOpeners().SystemProperties = [](QWidget* owner) { ShowSystemProperties(owner); };
     }
     SetQueuePosterFactory(windows ? &windows->PosterFactory() : &loop);
     // The window messages: the desktop's event loop, or the passes posted
