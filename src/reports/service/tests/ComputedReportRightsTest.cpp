@@ -48,41 +48,41 @@ const Refusal kRefusals[] = {
     {"minutes", {"MinutenInt", "MinutenExt"}, true},
 };
 
-enum class Root { Projects, Project, Employees, Employee };
+enum class ReportRoot { Projects, Project, Employees, Employee };
 
 // A computed report, its root, and the refusals whose figures it prints
 // (by their names in kRefusals).
 struct Report {
     const char* Name;
-    Root Takes;
+    ReportRoot Takes;
     std::set<std::string> Shows;
     // Asked for the period up to the end of the services' month (its
     // default ends with the month before).
     bool ToMonthEnd = false;
 };
 const Report kReports[] = {
-    {"REPANGEFARB", Root::Projects, {"fees"}},
-    {"REPANGEFARBKOST", Root::Projects, {"fees", "costs"}},
-    {"REPANGEFARBNACHPROJEKT", Root::Projects, {"fees"}},
-    {"REPPROJKUNDENUMSATZ", Root::Projects, {"fees"}},
-    {"REPPROJEKTUMSATZ", Root::Projects, {"fees"}},
-    {"REPFAKTURAVORSCHLAGP", Root::Projects, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPINT", Root::Projects, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPHBSTV", Root::Projects, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPHBSTVOK", Root::Projects, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPDET", Root::Project, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPDETOK", Root::Project, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPDETMWST", Root::Project, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGTAET", Root::Projects, {"fees", "minutes"}},
-    {"REPPROJFAKTVORSCH2", Root::Projects, {"fees", "minutes"}},
-    {"REPPROJFAKTVORSCHABGESCH", Root::Projects, {"fees", "minutes"}},
-    {"REPPROJFAKTVORSCH3", Root::Projects, {"fees", "minutes"}},
-    {"REPPROJEKTSTAND", Root::Projects, {"fees", "minutes"}},
-    {"REPBEARBUMSATZ", Root::Employees, {"fees"}},
-    {"REPKREUZTABELLE", Root::Employee, {"minutes"}},
-    {"REPPROJAUFWKOSTBEARB", Root::Project, {"fees", "minutes"}},
-    {"REPPROJAUFWKOSTTAET", Root::Project, {"fees", "minutes"}},
-    {"RBANGEFARB", Root::Projects, {"fees", "internal values"}, true},
+    {"REPANGEFARB", ReportRoot::Projects, {"fees"}},
+    {"REPANGEFARBKOST", ReportRoot::Projects, {"fees", "costs"}},
+    {"REPANGEFARBNACHPROJEKT", ReportRoot::Projects, {"fees"}},
+    {"REPPROJKUNDENUMSATZ", ReportRoot::Projects, {"fees"}},
+    {"REPPROJEKTUMSATZ", ReportRoot::Projects, {"fees"}},
+    {"REPFAKTURAVORSCHLAGP", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPINT", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPHBSTV", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPHBSTVOK", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPDET", ReportRoot::Project, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPDETOK", ReportRoot::Project, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPDETMWST", ReportRoot::Project, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGTAET", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPPROJFAKTVORSCH2", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPPROJFAKTVORSCHABGESCH", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPPROJFAKTVORSCH3", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPPROJEKTSTAND", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPBEARBUMSATZ", ReportRoot::Employees, {"fees"}},
+    {"REPKREUZTABELLE", ReportRoot::Employee, {"minutes"}},
+    {"REPPROJAUFWKOSTBEARB", ReportRoot::Project, {"fees", "minutes"}},
+    {"REPPROJAUFWKOSTTAET", ReportRoot::Project, {"fees", "minutes"}},
+    {"RBANGEFARB", ReportRoot::Projects, {"fees", "internal values"}, true},
 };
 
 // The amounts as printed: two decimals, thousands apart by "'".
@@ -125,7 +125,7 @@ struct ComputedReportRights : ::testing::Test {
     TestDir dir;
     std::vector<std::string> refused;
     std::vector<TKernObject*> entries;
-    std::map<Root, TKernObject*> roots;
+    std::map<ReportRoot, TKernObject*> roots;
 
     void SetUp() override {
         PinClock(EncodeDate(2026, 3, 20) + EncodeTime(10, 0, 0, 0));
@@ -217,10 +217,10 @@ struct ComputedReportRights : ::testing::Test {
         advance->BetragMember()->SetAsCurrency(Chf(50000));
         advance->BetragOffenMember()->SetAsCurrency(Chf(50000));
 
-        roots = {{Root::Projects, Folder("Projekt", project)},
-                 {Root::Project, project},
-                 {Root::Employees, Folder("Projektbearbeiter", meier)},
-                 {Root::Employee, meier}};
+        roots = {{ReportRoot::Projects, Folder("Projekt", project)},
+                 {ReportRoot::Project, project},
+                 {ReportRoot::Employees, Folder("Projektbearbeiter", meier)},
+                 {ReportRoot::Employee, meier}};
         space.Save();
     }
     void TearDown() override {
@@ -335,7 +335,7 @@ TEST_F(ComputedReportRights, TheProjectSummaryWithholdsTheSumsOfMembersItsReader
     // Each row's sums as text, "#" for a sum the reader may not read.
     const auto sums = [&] {
         MarchSummary report;
-        report.SetRootObject(roots.at(Root::Project));
+        report.SetRootObject(roots.at(ReportRoot::Project));
         report.DoCalcReport();
         std::vector<std::map<std::string, std::string>> rows;
         for (TReportDetail* row : report.Details()) {
