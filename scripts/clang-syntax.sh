@@ -122,6 +122,13 @@ def flags_of(entry):
     return compiler, flags + ["-Wno-unknown-warning-option"]
 
 
+def object_of(entry):
+    """The object file the entry compiles: its "-o" word (the compile
+    commands that CMake 3.25 writes for Ninja carry no "output" field)."""
+    words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    return next((words[index + 1] for index, word in enumerate(words[:-1]) if word == "-o"), None)
+
+
 def unit_path(entry):
     return os.path.realpath(os.path.join(entry["directory"], entry["file"]))
 
@@ -154,7 +161,7 @@ def touched_units():
     # which counts for itself only.
     batched = {unit_path(entry) for entry in entries if "batch" in entry}
     for entry in entries:
-        output = entry.get("output")
+        output = entry.get("output") or object_of(entry)
         if not output:
             continue
         output = os.path.normpath(os.path.join(entry["directory"], output))
