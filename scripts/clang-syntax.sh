@@ -5,11 +5,11 @@
 #   scripts/clang-syntax.sh <build folder> [jobs]
 # Which units: every unit that the change touches (its source or a header it
 # includes changed since the change's base, by the include lists of the last
-# build, a unit of a batch by the list of its batch; every generated unit when
-# the model or a generator changed), and a
-# fixed sample of the others (every tenth unit in path order, which also
-# reads the options a changed build file gives; KALMOR_CLANG_SAMPLE=<n> takes
-# every n-th). The change's base: KALMOR_CHANGE_BASE if set, else where HEAD
+# build; a unit of a batch by the list of its batch (cmake/Kalmor.cmake,
+# kalmor_unity), and each unit of a batch is read alone; every generated unit
+# when the model or a generator changed), and a fixed sample of the others
+# (every tenth unit in path order, which also reads the options a changed
+# build file gives; KALMOR_CLANG_SAMPLE=<n> takes every n-th). The change's base: KALMOR_CHANGE_BASE if set, else where HEAD
 # left main (origin/main or main), else HEAD's first parent; uncommitted
 # changes count as well. Every unit when KALMOR_CLANG_ALL=1, or when there is
 # no base or no include lists.
