@@ -272,10 +272,10 @@ if(KALMOR_REQUIRE_XVFB AND NOT KALMOR_XVFB_RUN)
 endif()
 
 # Batches: the units of a target marked KALMOR_UNITY (the test programs,
-# kalmor_test_program; the larger libraries) compile as a few units that each
-# include up to KALMOR_UNITY_BATCH of them, so that the headers they share
-# are parsed and their inline code is compiled once per batch instead of once
-# per unit. A batch holds units of one folder only (a folder of n units makes
+# kalmor_test_program; a library whose folder sets the property on it)
+# compile as a few units that each include up to KALMOR_UNITY_BATCH of them,
+# so that the headers they share are parsed and their inline code is
+# compiled once per batch instead of once per unit. A batch holds units of one folder only (a folder of n units makes
 # ceil(n / KALMOR_UNITY_BATCH) batches of nearly equal size, in path order):
 # a unit added to a folder moves only the batches of that folder. The batch
 # files include their units by paths relative to themselves, so that every
@@ -288,7 +288,7 @@ endif()
 # share one translation unit: two helpers of one name in anonymous
 # namespaces, or two static functions of one name, clash there; give them
 # names that say what they are. -DKALMOR_UNITY=OFF compiles every unit alone.
-option(KALMOR_UNITY "Compile the units of the test programs and the larger libraries in batches" ON)
+option(KALMOR_UNITY "Compile the units of the test programs in batches" ON)
 set(KALMOR_UNITY_BATCH 8 CACHE STRING "Units at most in one batch")
 
 function(kalmor_unity target)
