@@ -284,20 +284,23 @@ endif()
 # Batches: the units of a target marked KALMOR_UNITY (the test programs,
 # kalmor_test_program; a library whose folder sets the property on it)
 # compile as a few units that each include up to KALMOR_UNITY_BATCH of them,
-# so that the headers they share are parsed and their inline code is
-# compiled once per batch instead of once per unit. A batch holds units of one folder only (a folder of n units makes
-# ceil(n / KALMOR_UNITY_BATCH) batches of nearly equal size, in path order):
-# a unit added to a folder moves only the batches of that folder. The batch
-# files include their units by paths relative to themselves, so that every
-# clone hashes them alike in the compiler cache. A unit stays on its own when
-# it has compile definitions, options or include folders of its own (the
-# screenshot tests' folder, a path in a definition), when its target shares it
-# with another target of its folder, when it is generated, or when it is
-# marked SKIP_UNITY_BUILD_INCLUSION (a macro or file-scope name that must not
-# meet the other units of a batch; say why beside it). Units of one batch
-# share one translation unit: two helpers of one name in anonymous
-# namespaces, or two static functions of one name, clash there; give them
-# names that say what they are. -DKALMOR_UNITY=OFF compiles every unit alone.
+# so that the headers they share (GoogleTest, the business classes, the
+# precompiled header) are parsed and their inline code is compiled once per
+# batch instead of once per unit. A target of n units makes
+# ceil(n / KALMOR_UNITY_BATCH) batches of nearly equal size, in path order, so
+# that the units of a folder mostly share a batch. The batch files include
+# their units by paths relative to themselves, so that every clone hashes
+# them alike in the compiler cache. A unit stays on its own when it has
+# compile definitions, options or include folders of its own (the screenshot
+# tests' folder, a path in a definition), when its target shares it with
+# another target of its folder, when it is generated, or when it is marked
+# SKIP_UNITY_BUILD_INCLUSION (a macro or file-scope name that must not meet
+# the other units of a batch; say why beside it). Units of one batch share
+# one translation unit: two helpers of one name in anonymous namespaces, or
+# two static functions of one name, clash there, and a unit added to a target
+# moves the units after it into other batches, where a clash that slept may
+# wake: give such helpers names that say what they are. -DKALMOR_UNITY=OFF
+# compiles every unit alone.
 option(KALMOR_UNITY "Compile the units of the test programs in batches" ON)
 set(KALMOR_UNITY_BATCH 8 CACHE STRING "Units at most in one batch")
 
@@ -307,7 +310,7 @@ function(kalmor_unity target)
   get_target_property(_sources ${target} SOURCES)
   get_property(_shared DIRECTORY ${_dir} PROPERTY KALMOR_UNITY_SHARED)
   set(_kept)
-  set(_folders)
+  set(_units)
   foreach(_source ${_sources})
     set(_path ${_source})
     if(NOT _source MATCHES "^\\$<" AND NOT IS_ABSOLUTE ${_source})
@@ -329,24 +332,14 @@ function(kalmor_unity target)
       list(APPEND _kept ${_source})
       continue()
     endif()
-    get_filename_component(_folder ${_path} DIRECTORY)
-    file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${_folder})
-    string(MAKE_C_IDENTIFIER "${_folder}" _key)
-    if(NOT DEFINED _units_${_key})
-      list(APPEND _folders ${_key})
-      set(_units_${_key})
-    endif()
-    list(APPEND _units_${_key} ${_path})
+    list(APPEND _units ${_path})
   endforeach()
   set(_out ${_bin}/unity/${target})
-  foreach(_key ${_folders})
-    set(_units ${_units_${_key}})
-    list(SORT _units)
-    list(LENGTH _units _count)
-    if(_count LESS 2)
-      list(APPEND _kept ${_units})
-      continue()
-    endif()
+  list(SORT _units)
+  list(LENGTH _units _count)
+  if(_count LESS 2)
+    list(APPEND _kept ${_units})
+  else()
     math(EXPR _batches "(${_count} + ${KALMOR_UNITY_BATCH} - 1) / ${KALMOR_UNITY_BATCH}")
     set(_index 0)
     foreach(_batch RANGE 1 ${_batches})
@@ -359,7 +352,7 @@ function(kalmor_unity target)
         string(APPEND _content "#include \"${_relative}\"\n")
         math(EXPR _index "${_index} + 1")
       endwhile()
-      set(_file ${_out}/${_key}_${_batch}.cpp)
+      set(_file ${_out}/batch${_batch}.cpp)
       # Written only when it changes, so that a configure run compiles nothing again.
       file(CONFIGURE OUTPUT ${_file} CONTENT "${_content}")
       # GCC warns of a class built on a type of an anonymous namespace when
@@ -369,7 +362,7 @@ function(kalmor_unity target)
         COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
       list(APPEND _kept ${_file})
     endforeach()
-  endforeach()
+  endif()
   set_property(TARGET ${target} PROPERTY SOURCES ${_kept})
 endfunction()
 
