@@ -49,6 +49,8 @@ endfunction()
 function(kalmor_test_program target)
   cmake_parse_arguments(ARG "" "ENVIRONMENT" "" ${ARGN})
   target_link_options(${target} PRIVATE -no-pie)
+  # Its units compile in batches (kalmor_unity_all).
+  set_property(TARGET ${target} PROPERTY KALMOR_UNITY ON)
   set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   file(GENERATE OUTPUT ${_script} CONTENT
 "set(KALMOR_NAME [==[${target}]==])
@@ -234,22 +236,32 @@ function(kalmor_precompile target)
   target_precompile_headers(${target} PRIVATE ${_headers})
 endfunction()
 
+# kalmor_folders_below(<out>): the calling folder and every folder below it.
+function(kalmor_folders_below out)
+  set(_folders ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_all)
+  while(_folders)
+    list(POP_FRONT _folders _folder)
+    list(APPEND _all ${_folder})
+    get_property(_below DIRECTORY ${_folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND _folders ${_below})
+  endwhile()
+  set(${out} ${_all} PARENT_SCOPE)
+endfunction()
+
 # kalmor_precompile_all(): kalmor_precompile on every target of the calling
 # folder and the folders below it (called once, after the last folder).
 function(kalmor_precompile_all)
   if(NOT KALMOR_PCH)
     return()
   endif()
-  set(_folders ${CMAKE_CURRENT_SOURCE_DIR})
-  while(_folders)
-    list(POP_FRONT _folders _folder)
+  kalmor_folders_below(_folders)
+  foreach(_folder ${_folders})
     get_property(_targets DIRECTORY ${_folder} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(_target ${_targets})
       kalmor_precompile(${_target})
     endforeach()
-    get_property(_below DIRECTORY ${_folder} PROPERTY SUBDIRECTORIES)
-    list(APPEND _folders ${_below})
-  endwhile()
+  endforeach()
 endfunction()
 
 # The screenshot tests start their program under xvfb-run (KALMOR_XVFB_RUN,
@@ -268,3 +280,132 @@ if(KALMOR_REQUIRE_XVFB AND NOT KALMOR_XVFB_RUN)
   message(FATAL_ERROR "xvfb-run is missing, so the screenshot tests cannot run "
     "(Debian: xvfb and xauth; scripts/install-deps.sh installs them).")
 endif()
+
+# Batches: the units of a target marked KALMOR_UNITY (the test programs,
+# kalmor_test_program; a library whose folder sets the property on it)
+# compile as a few units that each include up to KALMOR_UNITY_BATCH of them,
+# so that the headers they share (GoogleTest, the business classes, the
+# precompiled header) are parsed and their inline code is compiled once per
+# batch instead of once per unit. A target of n units makes
+# ceil(n / KALMOR_UNITY_BATCH) batches of nearly equal size, in path order, so
+# that the units of a folder mostly share a batch. The batch files include
+# their units by paths relative to themselves, so that every clone hashes
+# them alike in the compiler cache. A unit stays on its own when it has
+# compile definitions, options or include folders of its own (the screenshot
+# tests' folder, a path in a definition), when its target shares it with
+# another target of its folder, when it is generated, or when it is marked
+# SKIP_UNITY_BUILD_INCLUSION (a macro or file-scope name that must not meet
+# the other units of a batch; say why beside it). Units of one batch share
+# one translation unit: two helpers of one name in anonymous namespaces, or
+# two static functions of one name, clash there, and a unit added to a target
+# moves the units after it into other batches, where a clash that slept may
+# wake: give such helpers names that say what they are. -DKALMOR_UNITY=OFF
+# compiles every unit alone.
+option(KALMOR_UNITY "Compile the units of the test programs in batches" ON)
+set(KALMOR_UNITY_BATCH 8 CACHE STRING "Units at most in one batch")
+
+function(kalmor_unity target)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  get_target_property(_bin ${target} BINARY_DIR)
+  get_target_property(_sources ${target} SOURCES)
+  get_property(_shared DIRECTORY ${_dir} PROPERTY KALMOR_UNITY_SHARED)
+  set(_kept)
+  set(_units)
+  foreach(_source ${_sources})
+    set(_path ${_source})
+    if(NOT _source MATCHES "^\\$<" AND NOT IS_ABSOLUTE ${_source})
+      set(_path ${_dir}/${_source})
+    endif()
+    set(_alone OFF)
+    if(NOT _path MATCHES "\\.cpp$" OR _source MATCHES "^\\$<" OR _path IN_LIST _shared)
+      set(_alone ON)
+    else()
+      foreach(_property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+          SKIP_UNITY_BUILD_INCLUSION GENERATED HEADER_FILE_ONLY)
+        get_source_file_property(_value ${_path} TARGET_DIRECTORY ${target} ${_property})
+        if(_value)
+          set(_alone ON)
+        endif()
+      endforeach()
+    endif()
+    if(_alone)
+      list(APPEND _kept ${_source})
+      continue()
+    endif()
+    list(APPEND _units ${_path})
+  endforeach()
+  set(_out ${_bin}/unity/${target})
+  list(SORT _units)
+  list(LENGTH _units _count)
+  if(_count LESS 2)
+    list(APPEND _kept ${_units})
+  else()
+    math(EXPR _batches "(${_count} + ${KALMOR_UNITY_BATCH} - 1) / ${KALMOR_UNITY_BATCH}")
+    set(_index 0)
+    foreach(_batch RANGE 1 ${_batches})
+      # Batch b of B takes the units up to index ceil(n * b / B).
+      math(EXPR _end "(${_count} * ${_batch} + ${_batches} - 1) / ${_batches}")
+      set(_content "/* A batch of units of ${target}, written by kalmor_unity (cmake/Kalmor.cmake). */\n")
+      while(_index LESS _end)
+        list(GET _units ${_index} _unit)
+        file(RELATIVE_PATH _relative ${_out} ${_unit})
+        string(APPEND _content "#include \"${_relative}\"\n")
+        math(EXPR _index "${_index} + 1")
+      endwhile()
+      set(_file ${_out}/batch${_batch}.cpp)
+      # Written only when it changes, so that a configure run compiles nothing again.
+      file(CONFIGURE OUTPUT ${_file} CONTENT "${_content}")
+      # GCC warns of a class built on a type of an anonymous namespace when
+      # the class stands in an included file, as in a header that several
+      # units include; a batch includes each of its units once.
+      set_source_files_properties(${_file} TARGET_DIRECTORY ${target} PROPERTIES
+        COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+      list(APPEND _kept ${_file})
+    endforeach()
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${_kept})
+endfunction()
+
+# kalmor_unity_all(): kalmor_unity on every target marked KALMOR_UNITY of the
+# calling folder and the folders below it (called once, after the last folder
+# and after kalmor_precompile_all, which reads the units themselves).
+function(kalmor_unity_all)
+  if(NOT KALMOR_UNITY)
+    return()
+  endif()
+  kalmor_folders_below(_folders)
+  foreach(_folder ${_folders})
+    get_property(_targets DIRECTORY ${_folder} PROPERTY BUILDSYSTEM_TARGETS)
+    # A unit in two targets of one folder stays on its own: it is one source
+    # file for both.
+    set(_all)
+    foreach(_target ${_targets})
+      get_target_property(_sources ${_target} SOURCES)
+      if(_sources)
+        foreach(_source ${_sources})
+          if(NOT IS_ABSOLUTE ${_source})
+            set(_source ${_folder}/${_source})
+          endif()
+          list(APPEND _all ${_source})
+        endforeach()
+      endif()
+    endforeach()
+    set(_once ${_all})
+    list(REMOVE_DUPLICATES _once)
+    set(_shared)
+    foreach(_source ${_once})
+      list(FIND _all ${_source} _first)
+      list(REMOVE_AT _all ${_first})
+      if(_source IN_LIST _all)
+        list(APPEND _shared ${_source})
+      endif()
+    endforeach()
+    set_property(DIRECTORY ${_folder} PROPERTY KALMOR_UNITY_SHARED ${_shared})
+    foreach(_target ${_targets})
+      get_target_property(_unity ${_target} KALMOR_UNITY)
+      if(_unity)
+        kalmor_unity(${_target})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -5,10 +5,11 @@
 #   scripts/clang-syntax.sh <build folder> [jobs]
 # Which units: every unit that the change touches (its source or a header it
 # includes changed since the change's base, by the include lists of the last
-# build; every generated unit when the model or a generator changed), and a
-# fixed sample of the others (every tenth unit in path order, which also
-# reads the options a changed build file gives; KALMOR_CLANG_SAMPLE=<n> takes
-# every n-th). The change's base: KALMOR_CHANGE_BASE if set, else where HEAD
+# build; a unit of a batch by the list of its batch (cmake/Kalmor.cmake,
+# kalmor_unity), and each unit of a batch is read alone; every generated unit
+# when the model or a generator changed), and a fixed sample of the others
+# (every tenth unit in path order, which also reads the options a changed
+# build file gives; KALMOR_CLANG_SAMPLE=<n> takes every n-th). The change's base: KALMOR_CHANGE_BASE if set, else where HEAD
 # left main (origin/main or main), else HEAD's first parent; uncommitted
 # changes count as well. Every unit when KALMOR_CLANG_ALL=1, or when there is
 # no base or no include lists.
@@ -66,7 +67,29 @@ root = os.getcwd()
 os.makedirs(scratch, exist_ok=True)
 with open(os.path.join(build, "compile_commands.json")) as f:
     # The build's precompiled headers are no units of their own.
-    entries = [entry for entry in json.load(f) if not entry["file"].endswith("cmake_pch.hxx.cxx")]
+    compiled = [entry for entry in json.load(f) if not entry["file"].endswith("cmake_pch.hxx.cxx")]
+
+# A batch of units (kalmor_unity in cmake/Kalmor.cmake) is read as the units
+# it includes, each with the batch's options, so that a unit that includes
+# too little fails here even when a unit before it in the batch includes it.
+BATCH = "/* A batch of units of "
+
+
+def units_of(entry):
+    path = os.path.join(entry["directory"], entry["file"])
+    if "/unity/" not in path:
+        return [entry]
+    with open(path, errors="replace") as batch:
+        lines = batch.read().splitlines()
+    if not lines or not lines[0].startswith(BATCH):
+        return [entry]
+    folder = os.path.dirname(path)
+    members = [line[len('#include "'):-1] for line in lines[1:] if line.startswith('#include "')]
+    return [dict(entry, file=os.path.normpath(os.path.join(folder, member)), batch=entry["file"])
+            for member in members]
+
+
+entries = [unit for entry in compiled for unit in units_of(entry)]
 
 # The business classes' header is most of what a business unit parses: the
 # units of one target that include it share one precompiled form of it.
@@ -93,10 +116,17 @@ def flags_of(entry):
             skip = True
         elif word in GCC_ONLY or word == "-Winvalid-pch":
             pass
-        elif word != "-c" and word != entry["file"]:
+        elif word != "-c" and word != entry["file"] and word != entry.get("batch"):
             flags.append(word)
     # Warning options of the other compiler are no error here.
     return compiler, flags + ["-Wno-unknown-warning-option"]
+
+
+def object_of(entry):
+    """The object file the entry compiles: its "-o" word (the compile
+    commands that CMake 3.25 writes for Ninja carry no "output" field)."""
+    words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    return next((words[index + 1] for index, word in enumerate(words[:-1]) if word == "-o"), None)
 
 
 def unit_path(entry):
@@ -127,8 +157,11 @@ def touched_units():
             deps_of[target] = []
         elif line.strip() and target:
             deps_of[target].append(line.strip())
+    # In the include list of a batch: the batch file and its units, each of
+    # which counts for itself only.
+    batched = {unit_path(entry) for entry in entries if "batch" in entry}
     for entry in entries:
-        output = entry.get("output")
+        output = entry.get("output") or object_of(entry)
         if not output:
             continue
         output = os.path.normpath(os.path.join(entry["directory"], output))
@@ -143,6 +176,8 @@ def touched_units():
             path = real.get(dep)
             if path is None:
                 path = real[dep] = os.path.realpath(os.path.join(build, dep))
+            if "batch" in entry and (path in batched or path.endswith(os.path.normpath(entry["batch"]))):
+                continue
             if path in files or (generated and path.startswith(build + os.sep) and "cmake_pch" not in path):
                 units.add(unit_path(entry))
                 break

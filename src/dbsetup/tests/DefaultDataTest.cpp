@@ -23,8 +23,6 @@ using namespace kalmor::test;
 
 namespace {
 
-constexpr int64_t kProgramVersion = 6100001;
-
 class DefaultDataTest : public UpgradeDatabaseTest {
 protected:
     void SetUp() override {

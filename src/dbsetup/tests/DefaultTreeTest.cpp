@@ -27,8 +27,6 @@ using namespace kalmor::upgrade;
 
 namespace {
 
-constexpr int64_t kProgramVersion = 6100001;
-
 class DefaultTreeTest : public UpgradeDatabaseTest {
 protected:
     void SetUp() override {

@@ -5,6 +5,7 @@
 // the default system; a connection of its own reads what was committed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "testing/persistence/FbTestSupport.h"
 
 namespace kalmor::test {
+
+// The version of the program that the default data is brought up to.
+inline constexpr int64_t kProgramVersion = 6100001;
 
 class UpgradeDatabaseTest : public ::testing::Test {
 protected:

@@ -12,7 +12,7 @@ using namespace kalmor;
 namespace {
 
 template <class F>
-std::string ErrorOf(F f) {
+std::string RaisedErrorOf(F f) {
     try {
         f();
     } catch (const EKernOclRunTimeError& e) {
@@ -36,9 +36,9 @@ TEST(OclOperationRules, IntegerDivisionTruncatesAndRefusesWhatDoesNotFit) {
         EXPECT_EQ(OclIntDiv(c.a, c.b), c.div) << c.a << " div " << c.b;
         EXPECT_EQ(OclIntMod(c.a, c.b), c.mod) << c.a << " mod " << c.b;
     }
-    EXPECT_EQ(ErrorOf([] { OclIntDiv(7, 0); }), "runtime:0:Division By Zero");
-    EXPECT_EQ(ErrorOf([] { OclIntMod(7, 0); }), "runtime:0:Division By Zero");
-    EXPECT_EQ(ErrorOf([] { OclIntDiv(std::numeric_limits<int32_t>::min(), -1); }), "runtime:0:Division By Zero");
+    EXPECT_EQ(RaisedErrorOf([] { OclIntDiv(7, 0); }), "runtime:0:Division By Zero");
+    EXPECT_EQ(RaisedErrorOf([] { OclIntMod(7, 0); }), "runtime:0:Division By Zero");
+    EXPECT_EQ(RaisedErrorOf([] { OclIntDiv(std::numeric_limits<int32_t>::min(), -1); }), "runtime:0:Division By Zero");
     EXPECT_EQ(OclIntMod(std::numeric_limits<int32_t>::min(), -1), 0);
 }
 
@@ -51,9 +51,9 @@ TEST(OclOperationRules, RoundsHalfToEvenAndFloorsDown) {
         EXPECT_EQ(OclRound(c.value), c.round) << c.value;
         EXPECT_EQ(OclFloor(c.value), c.floor) << c.value;
     }
-    EXPECT_EQ(ErrorOf([] { OclRound(3e9); }), "range");
-    EXPECT_EQ(ErrorOf([] { OclFloor(-3e9); }), "range");
-    EXPECT_EQ(ErrorOf([] { OclRound(std::nan("")); }), "invalid");
+    EXPECT_EQ(RaisedErrorOf([] { OclRound(3e9); }), "range");
+    EXPECT_EQ(RaisedErrorOf([] { OclFloor(-3e9); }), "range");
+    EXPECT_EQ(RaisedErrorOf([] { OclRound(std::nan("")); }), "invalid");
 }
 
 TEST(OclOperationRules, CutsAndPadsTexts) {
@@ -71,7 +71,7 @@ TEST(OclOperationRules, CutsAndPadsTexts) {
         EXPECT_EQ(OclPad(c.n, c.width, c.filler), c.pad) << c.n << "/" << c.width;
         EXPECT_EQ(OclPostPad(c.n, c.width, c.filler), c.postPad) << c.n << "/" << c.width;
     }
-    EXPECT_EQ(ErrorOf([] { OclPad(5, 3, ""); }),
+    EXPECT_EQ(RaisedErrorOf([] { OclPad(5, 3, ""); }),
               "runtime:0:Trying to pad with an empty string doesn't really get me anywhere...");
     EXPECT_EQ(OclToUpper("abc Grüße"), "ABC GRüßE");
     EXPECT_EQ(OclToLower("ÄBC"), "Äbc");

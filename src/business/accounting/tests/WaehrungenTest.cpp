@@ -21,7 +21,7 @@
 namespace kalmor::test {
 namespace {
 
-Currency Amount(int64_t tenThousandths) { return Currency::FromScaled(tenThousandths); }
+Currency Scaled(int64_t tenThousandths) { return Currency::FromScaled(tenThousandths); }
 
 TWaehrung* NewCurrency(const std::function<TKernObject*(const std::string&)>& make, const std::string& name) {
     auto* w = static_cast<TWaehrung*>(make("Waehrung"));
@@ -74,7 +74,7 @@ TEST_F(Currencies, TheRateWithTheLatestDateNotAfterTheDateIsUsedAndOfOneDateTheL
     (void)sameDayBefore;
     EXPECT_DOUBLE_EQ(chf->GetKursTo(eur, d), 0.9);
     EXPECT_DOUBLE_EQ(eur->GetKursTo(chf, d + 1), 1 / 0.8);
-    EXPECT_EQ(eur->ConvertTo(chf, d, Amount(900000)), Amount(1000000));  // 90.00 EUR are 100.00 CHF
+    EXPECT_EQ(eur->ConvertTo(chf, d, Scaled(900000)), Scaled(1000000));  // 90.00 EUR are 100.00 CHF
 }
 
 TEST_F(Currencies, FactorsAndConversionsThroughTheLeadCurrency) {
@@ -88,27 +88,27 @@ TEST_F(Currencies, FactorsAndConversionsThroughTheLeadCurrency) {
     // To itself the factor is 1 without any rate; a conversion to itself
     // still goes through the lead currency.
     EXPECT_DOUBLE_EQ(three->GetKursTo(three, d), 1.0);
-    EXPECT_EQ(three->ConvertTo(three, d, Amount(10000)), Amount(9999));
-    EXPECT_EQ(chf->ConvertTo(three, d, Amount(10000)), Amount(30000));
-    EXPECT_EQ(three->ConvertTo(chf, d, Amount(10000)), Amount(3333));
+    EXPECT_EQ(three->ConvertTo(three, d, Scaled(10000)), Scaled(9999));
+    EXPECT_EQ(chf->ConvertTo(three, d, Scaled(10000)), Scaled(30000));
+    EXPECT_EQ(three->ConvertTo(chf, d, Scaled(10000)), Scaled(3333));
     // Halves of the last digit go to the even neighbour.
     FirstRate(three)->KursMember()->SetAsFloat(4.0);
-    EXPECT_EQ(three->ConvertTo(chf, d, Amount(2)), Amount(0));   // 0.00005 -> 0.0000
-    EXPECT_EQ(three->ConvertTo(chf, d, Amount(6)), Amount(2));   // 0.00015 -> 0.0002
+    EXPECT_EQ(three->ConvertTo(chf, d, Scaled(2)), Scaled(0));   // 0.00005 -> 0.0000
+    EXPECT_EQ(three->ConvertTo(chf, d, Scaled(6)), Scaled(2));   // 0.00015 -> 0.0002
     // A rate of 0 gives a factor and an amount of 0.
     EXPECT_DOUBLE_EQ(zero->GetKursTo(chf, d), 0.0);
-    EXPECT_EQ(zero->ConvertTo(chf, d, Amount(1000000)), Amount(0));
+    EXPECT_EQ(zero->ConvertTo(chf, d, Scaled(1000000)), Scaled(0));
 
     zero->KurseMember()->Clear();
     EXPECT_DOUBLE_EQ(zero->GetKursTo(zero, d), 1.0);
-    EXPECT_EQ(MessageOf([&] { zero->ConvertTo(zero, d, Amount(10000)); }),
+    EXPECT_EQ(MessageOf([&] { zero->ConvertTo(zero, d, Scaled(10000)); }),
               "TWaehrung.ConvertTo: Für mind. eine Währung kein Kurs gefunden.");
     EXPECT_EQ(MessageOf([&] { chf->GetKursTo(zero, d); }),
               "TWaehrung.GetKursTo: Für mind. eine Währung kein Kurs gefunden.");
-    EXPECT_EQ(MessageOf([&] { chf->ConvertTo(three, EncodeDate(1979, 1, 1), Amount(10000)); }),
+    EXPECT_EQ(MessageOf([&] { chf->ConvertTo(three, EncodeDate(1979, 1, 1), Scaled(10000)); }),
               "TWaehrung.ConvertTo: Für mind. eine Währung kein Kurs gefunden.");
     EXPECT_EQ(MessageOf([&] { chf->GetKursTo(nullptr, d); }), "TWaehrung.GetKursTo: Zielwaehrung = nil");
-    EXPECT_EQ(MessageOf([&] { chf->ConvertTo(nullptr, d, Amount(1)); }), "TWaehrung.ConvertTo: Zielwaehrung = nil");
+    EXPECT_EQ(MessageOf([&] { chf->ConvertTo(nullptr, d, Scaled(1)); }), "TWaehrung.ConvertTo: Zielwaehrung = nil");
     // Rates of different lead currencies.
     AddRate(three, d, 2.0, three);
     EXPECT_EQ(MessageOf([&] { chf->GetKursTo(three, d); }),
@@ -126,7 +126,7 @@ TEST_F(Currencies, AfterALeadChangeConversionsAgreeWithTheDayBeforeAndOlderRates
     const std::vector<TWaehrung*> all = {chf, eur, usd};
     std::vector<Currency> before;
     for (TWaehrung* a : all)
-        for (TWaehrung* b : all) before.push_back(a->ConvertTo(b, d - 1, Amount(1000000)));
+        for (TWaehrung* b : all) before.push_back(a->ConvertTo(b, d - 1, Scaled(1000000)));
 
     eur->ChangeToLeitwaehrung(d);
 
@@ -141,8 +141,8 @@ TEST_F(Currencies, AfterALeadChangeConversionsAgreeWithTheDayBeforeAndOlderRates
     size_t i = 0;
     for (TWaehrung* a : all)
         for (TWaehrung* b : all) {
-            EXPECT_EQ(a->ConvertTo(b, d, Amount(1000000)), before[i]);
-            EXPECT_EQ(a->ConvertTo(b, d - 1, Amount(1000000)), before[i]);
+            EXPECT_EQ(a->ConvertTo(b, d, Scaled(1000000)), before[i]);
+            EXPECT_EQ(a->ConvertTo(b, d - 1, Scaled(1000000)), before[i]);
             ++i;
         }
 
@@ -150,8 +150,8 @@ TEST_F(Currencies, AfterALeadChangeConversionsAgreeWithTheDayBeforeAndOlderRates
     // on, so before the change it meets rates of the old one.
     TWaehrung* gbp = New("GBP");
     EXPECT_EQ(FirstRate(gbp)->LeitwaehrungObject(), eur);
-    EXPECT_EQ(gbp->ConvertTo(eur, d, Amount(10000)), Amount(10000));
-    EXPECT_EQ(MessageOf([&] { gbp->ConvertTo(chf, d - 1, Amount(10000)); }),
+    EXPECT_EQ(gbp->ConvertTo(eur, d, Scaled(10000)), Scaled(10000));
+    EXPECT_EQ(MessageOf([&] { gbp->ConvertTo(chf, d - 1, Scaled(10000)); }),
               "TWaehrung.ConvertTo: Kurse haben nicht die gleiche Leitwährung.");
 }
 
@@ -302,7 +302,7 @@ TEST_F(StoredCurrencies, TheFirstCurrencyIsItsOwnLeadWithOneRateAndARateTableAnd
         SCOPED_TRACE(w->GetStringRepresentation(1));
         EXPECT_EQ(w->LeitwaehrungObject(), chf);
         EXPECT_TRUE(w->AktivMember()->GetAsBoolean());
-        EXPECT_EQ(w->RoundStepMember()->GetAsCurrency(), Amount(500));
+        EXPECT_EQ(w->RoundStepMember()->GetAsCurrency(), Scaled(500));
         EXPECT_EQ(w->TarifeMember()->Count(), 1);
         ASSERT_EQ(w->KurseMember()->Count(), 1);
         TKurs* rate = FirstRate(w);

@@ -12,6 +12,7 @@
 #include "business/BusinessClasses.h"
 #include "business/evaluations/AuswertProcessor.h"
 #include "business/evaluations/tests/NamedInvoice.h"
+#include "business/evaluations/tests/EvaluationValues.h"
 #include "business/common/SystemDatabase.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
@@ -29,16 +30,9 @@
 namespace kalmor::test {
 namespace {
 
-Currency Amount(const char* text) { return Currency::FromDouble(std::stod(text)); }
-std::string Text(Currency c) { return Variant(c).AsString(); }
-
 TKernGeneratedClassInstaller DiscountedInvoices() {
     RegisterKernClassFactory(KernObjectClassFactory<TNamedInvoice>());
     return AnsweredUserInstaller(ReplacedClasses({{"Rechnung", TNamedInvoice::StaticClass()}}));
-}
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
 }
 
 class AuswertPeriode : public ::testing::Test {
@@ -78,19 +72,19 @@ protected:
     T* NewService(TProjekt* projekt, int day, int minutes, const char* wertExt, TRechnung* invoice = nullptr,
                   const char* cls = "OffeneLeistung") {
         auto* s = space.New<T>(cls);
-        Link(s, "Projekt", projekt);
-        Link(s, "Bearbeiter", user);
-        if (invoice) Link(s, "Rechnung", invoice);
+        SetReference(s, "Projekt", projekt);
+        SetReference(s, "Bearbeiter", user);
+        if (invoice) SetReference(s, "Rechnung", invoice);
         s->DatumMember()->SetAsDate(EncodeDate(2024, 3, day));
         s->MinutenIntMember()->SetAsInteger(minutes);
         s->sqlMinutenExtMember()->SetAsInteger(minutes);
-        s->WertIntMember()->SetAsCurrency(Amount(wertExt));
-        s->sqlWertExtMember()->SetAsCurrency(Amount(wertExt));
+        s->WertIntMember()->SetAsCurrency(AmountOfText(wertExt));
+        s->sqlWertExtMember()->SetAsCurrency(AmountOfText(wertExt));
         // The value and minutes an open service derives its stored copies
         // from at the save.
-        s->xWertExtMember()->SetAsCurrency(Amount(wertExt));
+        s->xWertExtMember()->SetAsCurrency(AmountOfText(wertExt));
         s->xMinutenExtMember()->SetAsInteger(minutes);
-        s->AnsatzKostenMember()->SetAsCurrency(Amount("60"));
+        s->AnsatzKostenMember()->SetAsCurrency(AmountOfText("60"));
         return s;
     }
     TNamedInvoice* NewInvoice(TProjekt* projekt, bool billed) {
@@ -143,9 +137,9 @@ TEST_F(AuswertPeriode, OpenAndBilledWorkOfOneKeyShareARowThatLaterCalculationsKe
     EXPECT_EQ(row->PhaseMember()->GetAsInteger(), -1);
     EXPECT_EQ(row->MinutenIntOffenMember()->GetAsInteger(), 120);
     EXPECT_EQ(row->MinutenIntVerrechnetMember()->GetAsInteger(), 60);
-    EXPECT_EQ(Text(row->WertExtOffenMember()->GetAsCurrency()), "1149");
-    EXPECT_EQ(Text(row->WertExtVerrechnetMember()->GetAsCurrency()), "100");
-    EXPECT_EQ(Text(row->KostenDirektMember()->GetAsCurrency()), "180");  // 180 minutes at 60
+    EXPECT_EQ(TextOfAmount(row->WertExtOffenMember()->GetAsCurrency()), "1149");
+    EXPECT_EQ(TextOfAmount(row->WertExtVerrechnetMember()->GetAsCurrency()), "100");
+    EXPECT_EQ(TextOfAmount(row->KostenDirektMember()->GetAsCurrency()), "180");  // 180 minutes at 60
     EXPECT_EQ(row->LeistungCountMember()->GetAsInteger(), 3);
     EXPECT_FALSE(periode->lastCalcMember()->IsNull());
     const std::string log = periode->CalcLogMember()->GetStringRepresentation(1);
@@ -212,21 +206,21 @@ TEST_F(AuswertPeriode, FlatRateWorkWithoutServicesAddsItsPlannedValueLessTheDisc
     TProjekt* p = NewProjekt("P");
     TNamedInvoice* invoice = NewInvoice(p, false);
     invoice->RabattMember()->SetAsBoolean(true);
-    invoice->LeistWertExt = Amount("1000");
-    invoice->TotalRabatt = Amount("100");
+    invoice->LeistWertExt = AmountOfText("1000");
+    invoice->TotalRabatt = AmountOfText("100");
     auto* phase = space.New<TProjektPhase>("ProjektPhase");
     phase->SetProjektObject(p);
     phase->PauschalMember()->SetAsBoolean(true);
     phase->AbgeschlossenMember()->SetAsBoolean(true);
     phase->AbschlussDatumMember()->SetAsDate(EncodeDate(2024, 3, 10));
-    phase->xPlanWertExtMember()->SetAsCurrency(Amount("500"));
+    phase->xPlanWertExtMember()->SetAsCurrency(AmountOfText("500"));
     phase->SetRechnungObject(invoice);
     // A billed flat-rate invoice without services, and one valued later.
     for (const int month : {3, 4}) {
         TNamedInvoice* flat = NewInvoice(p, true);
         flat->PauschalMember()->SetAsBoolean(true);
-        flat->PauschalBetragMember()->SetAsCurrency(Amount("700"));
-        flat->TotalRabatt = Amount("50");
+        flat->PauschalBetragMember()->SetAsCurrency(AmountOfText("700"));
+        flat->TotalRabatt = AmountOfText("50");
         const TDateTime day = EncodeDate(2024, month, 15);
         flat->xValutaDatumMember()->SetAsDate(day);
         flat->sqlValutaDatumMember()->SetAsDate(day);
@@ -247,12 +241,12 @@ TEST_F(AuswertPeriode, FlatRateWorkWithoutServicesAddsItsPlannedValueLessTheDisc
     TAuswertSumme* planned = rows[0]->PhaseMember()->GetAsInteger() == -1 ? rows[1] : rows[0];
     TAuswertSumme* billed = planned == rows[0] ? rows[1] : rows[0];
     EXPECT_EQ(planned->PhaseMember()->GetAsInteger(), SystemSpace::IdOf(phase));
-    EXPECT_EQ(Text(planned->WertIntOffenMember()->GetAsCurrency()), "500");
-    EXPECT_EQ(Text(planned->WertExtOffenMember()->GetAsCurrency()), "450");
-    EXPECT_EQ(Text(planned->WertExtOffenUnprodMember()->GetAsCurrency()), "0");
-    EXPECT_EQ(Text(billed->WertIntVerrechnetMember()->GetAsCurrency()), "700");
-    EXPECT_EQ(Text(billed->WertExtVerrechnetMember()->GetAsCurrency()), "650");
-    EXPECT_EQ(Text(billed->WertExtOffenMember()->GetAsCurrency()), "0");
+    EXPECT_EQ(TextOfAmount(planned->WertIntOffenMember()->GetAsCurrency()), "500");
+    EXPECT_EQ(TextOfAmount(planned->WertExtOffenMember()->GetAsCurrency()), "450");
+    EXPECT_EQ(TextOfAmount(planned->WertExtOffenUnprodMember()->GetAsCurrency()), "0");
+    EXPECT_EQ(TextOfAmount(billed->WertIntVerrechnetMember()->GetAsCurrency()), "700");
+    EXPECT_EQ(TextOfAmount(billed->WertExtVerrechnetMember()->GetAsCurrency()), "650");
+    EXPECT_EQ(TextOfAmount(billed->WertExtOffenMember()->GetAsCurrency()), "0");
 }
 
 // A closed flat-rate phase without services of its own: on a flat-rate
@@ -278,7 +272,7 @@ TEST_F(AuswertPeriode, AFlatRatePhaseOnAFlatRateInvoiceWithoutServicesHasNoRowOf
         c.phase->PauschalMember()->SetAsBoolean(true);
         c.phase->AbgeschlossenMember()->SetAsBoolean(true);
         c.phase->AbschlussDatumMember()->SetAsDate(EncodeDate(2024, 3, 10));
-        c.phase->xPlanWertExtMember()->SetAsCurrency(Amount("500"));
+        c.phase->xPlanWertExtMember()->SetAsCurrency(AmountOfText("500"));
         c.phase->SetRechnungObject(invoice);
     }
     space.Save();
@@ -300,8 +294,8 @@ TEST_F(AuswertPeriode, SalaryAndOverheadAreSpreadOverTheRowsOfTheEmployeeByTheir
     vorgabe->datumMember()->SetAsDate(EncodeDate(2024, 1, 1));
     vorgabe->WTageMember()->SetAsString("480,480,480,480,480,0,0");
     vorgabe->IsMonthMember()->SetAsBoolean(true);
-    vorgabe->LohnMember()->SetAsCurrency(Amount("6000"));
-    vorgabe->GemeinkostenMember()->SetAsCurrency(Amount("4000"));
+    vorgabe->LohnMember()->SetAsCurrency(AmountOfText("6000"));
+    vorgabe->GemeinkostenMember()->SetAsCurrency(AmountOfText("4000"));
     TProjekt* a = NewProjekt("A");
     TProjekt* b = NewProjekt("B");
     NewService(a, 4, 600, "1000");
@@ -311,15 +305,15 @@ TEST_F(AuswertPeriode, SalaryAndOverheadAreSpreadOverTheRowsOfTheEmployeeByTheir
     TAuswertProcessor(periode).Calculate(false);
 
     ASSERT_EQ(Rows().size(), 2u);
-    EXPECT_EQ(Text(RowOf(a)->KostenDirektMember()->GetAsCurrency()), "2500");
-    EXPECT_EQ(Text(RowOf(b)->KostenDirektMember()->GetAsCurrency()), "7500");
+    EXPECT_EQ(TextOfAmount(RowOf(a)->KostenDirektMember()->GetAsCurrency()), "2500");
+    EXPECT_EQ(TextOfAmount(RowOf(b)->KostenDirektMember()->GetAsCurrency()), "7500");
     const std::string log = periode->CalcLogMember()->GetStringRepresentation(1);
     EXPECT_NE(log.find(" - Berechne Lohn-/Gemeinkosten Anteile.\n"), std::string::npos) << log;
 
     // The standard costs keep the summed cost rates.
     setting->PropertyValueMember()->SetAsInteger(0);
     TAuswertProcessor(periode).Calculate(false);
-    EXPECT_EQ(Text(RowOf(a)->KostenDirektMember()->GetAsCurrency()), "600");
+    EXPECT_EQ(TextOfAmount(RowOf(a)->KostenDirektMember()->GetAsCurrency()), "600");
 }
 
 TEST_F(AuswertPeriode, ANewPeriodCoversThePreviousMonth) {

@@ -16,6 +16,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/common/qorOclEvaluatorProvider.h"
+#include "business/evaluations/tests/EvaluationValues.h"
 #include "business/core/SystemContext.h"
 #include "business/BusinessClasses.h"
 #include "business/tests/AnsweredUser.h"
@@ -33,8 +34,6 @@
 
 namespace kalmor::test {
 namespace {
-
-std::string Text(Currency c) { return Variant(c).AsString(); }
 
 // A stored period row of a project and an employee.
 struct RowValues {
@@ -147,18 +146,18 @@ TEST_F(Auswertungen, AnOverviewSumsThePeriodRowsOnceAndDerivesItsRates) {
     EXPECT_TRUE(overview->DoCalculateMember()->GetAsBoolean());
     EXPECT_EQ(overview->SumMinutenIntMember()->GetAsInteger(), 120);
     EXPECT_EQ(overview->SumMinutenIntOffenMember()->GetAsInteger(), 60);
-    EXPECT_EQ(Text(overview->SumWertExtMember()->GetAsCurrency()), "300");
-    EXPECT_EQ(Text(overview->SumKostenMember()->GetAsCurrency()), "150");
-    EXPECT_EQ(Text(overview->SumMinutenIntUnproduktivMember()->GetAsCurrency()), "30");
-    EXPECT_EQ(Text(overview->ProzWertExtVerrechnetMember()->GetAsCurrency()), "66.6667");
-    EXPECT_EQ(Text(overview->ProzMinutenIntUnproduktivMember()->GetAsCurrency()), "25");
-    EXPECT_EQ(Text(overview->SumWertDiffVerrechnetMember()->GetAsCurrency()), "50");
-    EXPECT_EQ(Text(overview->SumGewinnKostenMember()->GetAsCurrency()), "50");
-    EXPECT_EQ(Text(overview->SumGewinnKalkMember()->GetAsCurrency()), "150");
-    EXPECT_EQ(Text(overview->SatzKostenMember()->GetAsCurrency()), "75");
-    EXPECT_EQ(Text(overview->SatzGewinnKostenMember()->GetAsCurrency()), "25");
-    EXPECT_EQ(Text(overview->SatzVerrProPraesenzMember()->GetAsCurrency()), "200");
-    EXPECT_EQ(Text(overview->KostensatzMember()->GetAsCurrency()), "75");
+    EXPECT_EQ(TextOfAmount(overview->SumWertExtMember()->GetAsCurrency()), "300");
+    EXPECT_EQ(TextOfAmount(overview->SumKostenMember()->GetAsCurrency()), "150");
+    EXPECT_EQ(TextOfAmount(overview->SumMinutenIntUnproduktivMember()->GetAsCurrency()), "30");
+    EXPECT_EQ(TextOfAmount(overview->ProzWertExtVerrechnetMember()->GetAsCurrency()), "66.6667");
+    EXPECT_EQ(TextOfAmount(overview->ProzMinutenIntUnproduktivMember()->GetAsCurrency()), "25");
+    EXPECT_EQ(TextOfAmount(overview->SumWertDiffVerrechnetMember()->GetAsCurrency()), "50");
+    EXPECT_EQ(TextOfAmount(overview->SumGewinnKostenMember()->GetAsCurrency()), "50");
+    EXPECT_EQ(TextOfAmount(overview->SumGewinnKalkMember()->GetAsCurrency()), "150");
+    EXPECT_EQ(TextOfAmount(overview->SatzKostenMember()->GetAsCurrency()), "75");
+    EXPECT_EQ(TextOfAmount(overview->SatzGewinnKostenMember()->GetAsCurrency()), "25");
+    EXPECT_EQ(TextOfAmount(overview->SatzVerrProPraesenzMember()->GetAsCurrency()), "200");
+    EXPECT_EQ(TextOfAmount(overview->KostensatzMember()->GetAsCurrency()), "75");
     // Computed once.
     overview->DoCalculateMember()->SetDeriverState(KernDeriverValueOutOfDate);
     EXPECT_FALSE(overview->DoCalculateMember()->GetAsBoolean());
@@ -169,9 +168,9 @@ TEST_F(Auswertungen, AnOverviewSumsThePeriodRowsOnceAndDerivesItsRates) {
     costsOnly->SumKostenMember()->SetAsCurrency(curr::FromInt(100));
     costsOnly->SumWertExtVerrechnetMember()->SetAsCurrency(curr::FromInt(300));
     costsOnly->CalcInternal();
-    EXPECT_EQ(Text(costsOnly->SatzKostenMember()->GetAsCurrency()), "0");
-    EXPECT_EQ(Text(costsOnly->SatzGewinnKostenMember()->GetAsCurrency()), "0");
-    EXPECT_EQ(Text(costsOnly->SumGewinnKostenMember()->GetAsCurrency()), "200");
+    EXPECT_EQ(TextOfAmount(costsOnly->SatzKostenMember()->GetAsCurrency()), "0");
+    EXPECT_EQ(TextOfAmount(costsOnly->SatzGewinnKostenMember()->GetAsCurrency()), "0");
+    EXPECT_EQ(TextOfAmount(costsOnly->SumGewinnKostenMember()->GetAsCurrency()), "200");
     master->Delete();
 }
 
@@ -261,7 +260,7 @@ TEST_F(Auswertungen, AReaderReadsNoSumOfAMemberOfServicesHeMayNotRead) {
     const auto value = [](TKernObject* o, const char* member) -> std::string {
         auto* m = dynamic_cast<TKernAttribute*>(o->FindMemberByName(member));
         if (!m || m->IsNull()) return "";
-        if (auto* amount = dynamic_cast<TBACurrency*>(m)) return Text(amount->GetAsCurrency());
+        if (auto* amount = dynamic_cast<TBACurrency*>(m)) return TextOfAmount(amount->GetAsCurrency());
         return std::to_string(m->GetAsVariant().AsInt64());
     };
     const auto readable = [](TKernObject* o, const char* member) { return ReadAllowed(o->FindMemberByName(member)); };

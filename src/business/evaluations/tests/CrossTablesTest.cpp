@@ -10,6 +10,7 @@
 
 #include "business/BusinessClasses.h"
 #include "business/evaluations/Kreuztabellen.h"
+#include "business/evaluations/tests/EvaluationValues.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "business/users/RightKinds.h"
@@ -23,10 +24,6 @@ namespace kalmor::test {
 namespace {
 
 Currency Money(int64_t units) { return Currency{units * 10000}; }
-
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
 
 class Evaluations : public ::testing::Test {
 protected:
@@ -77,10 +74,10 @@ protected:
     T* NewService(TProjekt* projekt, TProjektPhase* phase, TDateTime day, int minutes, TKernObject* activity = nullptr,
                   TProjektbearbeiter* employee = nullptr) {
         auto* s = space.New<T>(std::is_same_v<T, TOffeneLeistung> ? "OffeneLeistung" : "VerrechneteLeistung");
-        Link(s, "Bearbeiter", employee ? employee : user);
-        Link(s, "Projekt", projekt);
-        if (phase) Link(s, "phase", phase);
-        if (activity) Link(s, "typ", activity);
+        SetReference(s, "Bearbeiter", employee ? employee : user);
+        SetReference(s, "Projekt", projekt);
+        if (phase) SetReference(s, "phase", phase);
+        if (activity) SetReference(s, "typ", activity);
         s->DatumMember()->SetAsDate(day);
         s->AnsatzIntMember()->SetAsCurrency(Money(60));
         s->AnsatzExtMember()->SetAsCurrency(Money(60));
@@ -405,8 +402,8 @@ TEST_F(Turnover, ProductiveServicesOfTheYearCountAndExpensesBelowCostLose) {
     NewService(internal, nullptr, EncodeDate(2026, 5, 4), 500);   // not productive
     for (int ext : {80, 120}) {
         auto* e = space.New<TVerrechneteSpesen>("VerrechneteSpesen");
-        Link(e, "Bearbeiter", user);
-        Link(e, "Projekt", other);
+        SetReference(e, "Bearbeiter", user);
+        SetReference(e, "Projekt", other);
         e->DatumMember()->SetAsDate(EncodeDate(2026, 5, 6));
         e->verrWertExtMember()->SetAsCurrency(Money(ext));
         e->xWertKostenMember()->SetAsCurrency(Money(100));

@@ -19,6 +19,7 @@
 #include "business/evaluations/GroupQuery.h"
 #include "business/evaluations/LeistungSumIterator.h"
 #include "business/evaluations/tests/NamedInvoice.h"
+#include "business/evaluations/tests/EvaluationValues.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "business/users/RightKinds.h"
@@ -33,9 +34,6 @@
 
 namespace kalmor::test {
 namespace {
-
-Currency Amount(const char* text) { return Currency::FromDouble(std::stod(text)); }
-std::string Text(Currency c) { return Variant(c).AsString(); }
 
 std::string Joined(const std::vector<std::string>& lines) {
     return std::accumulate(lines.begin(), lines.end(), std::string());
@@ -181,10 +179,6 @@ TKernGeneratedClassInstaller NamedAmounts() {
                                                   {"ProjektPhase", TNamedPhase::StaticClass()}}));
 }
 
-void Link(TKernObject* object, const char* member, TKernObject* target) {
-    static_cast<TKernObjectReference*>(object->MemberByName(member))->SetKernObject(target);
-}
-
 class GroupSums : public ::testing::Test {
 protected:
     GroupSums() : space(NamedAmounts()) {
@@ -211,16 +205,16 @@ protected:
     T* NewService(TProjekt* projekt, TDateTime day, int minutes, const char* wertExt, TRechnung* invoice = nullptr,
                   const char* cls = "OffeneLeistung") {
         auto* s = space.New<T>(cls);
-        Link(s, "Projekt", projekt);
-        Link(s, "Bearbeiter", user);
-        if (invoice) Link(s, "Rechnung", invoice);
+        SetReference(s, "Projekt", projekt);
+        SetReference(s, "Bearbeiter", user);
+        if (invoice) SetReference(s, "Rechnung", invoice);
         s->DatumMember()->SetAsDate(day);
         s->MinutenIntMember()->SetAsInteger(minutes);
         s->sqlMinutenExtMember()->SetAsInteger(minutes);
-        s->WertIntMember()->SetAsCurrency(Amount(wertExt));
-        s->sqlWertExtMember()->SetAsCurrency(Amount(wertExt));
-        s->AnsatzKostenMember()->SetAsCurrency(Amount("100"));
-        s->AnsatzBearbeiterMember()->SetAsCurrency(Amount("60"));
+        s->WertIntMember()->SetAsCurrency(AmountOfText(wertExt));
+        s->sqlWertExtMember()->SetAsCurrency(AmountOfText(wertExt));
+        s->AnsatzKostenMember()->SetAsCurrency(AmountOfText("100"));
+        s->AnsatzBearbeiterMember()->SetAsCurrency(AmountOfText("60"));
         return s;
     }
     TVerrechneteLeistung* NewBilledService(TProjekt* projekt, TDateTime day, const char* wertExt, TRechnung* invoice) {
@@ -231,9 +225,9 @@ protected:
         r->SetProjektObject(projekt);
         r->VerrechnetMember()->SetAsBoolean(true);
         r->RabattMember()->SetAsBoolean(true);
-        r->sqlRabattBetragMember()->SetAsCurrency(Amount(discount));
-        r->LeistWertExt = Amount(leistWertExt);
-        r->TotalRabatt = Amount(discount);
+        r->sqlRabattBetragMember()->SetAsCurrency(AmountOfText(discount));
+        r->LeistWertExt = AmountOfText(leistWertExt);
+        r->TotalRabatt = AmountOfText(discount);
         return r;
     }
     std::unique_ptr<TKernObjectList> ListOf(std::initializer_list<TKernObject*> objects) {
@@ -277,12 +271,12 @@ TEST_F(GroupSums, ADiscountIsSpreadOverTheServicesOfItsInvoiceExactly) {
         if (iterator.GetRechnung() == invoice) first = iterator.GetWertExtSum();
         else rest = curr::Add(rest, iterator.GetWertExtSum());
         EXPECT_EQ(iterator.GetCount(), 1);
-        EXPECT_EQ(Text(iterator.GetWertKostenSum()), "100");
-        EXPECT_EQ(Text(iterator.GetWertBearbeiterSum()), "60");
+        EXPECT_EQ(TextOfAmount(iterator.GetWertKostenSum()), "100");
+        EXPECT_EQ(TextOfAmount(iterator.GetWertBearbeiterSum()), "60");
     }
     EXPECT_EQ(groups, 4);
-    EXPECT_EQ(Text(first), "180");
-    EXPECT_EQ(Text(rest), "200");
+    EXPECT_EQ(TextOfAmount(first), "180");
+    EXPECT_EQ(TextOfAmount(rest), "200");
 
     // Without discounts the stored values come as they are; rows of one key
     // are merged.
@@ -293,7 +287,7 @@ TEST_F(GroupSums, ADiscountIsSpreadOverTheServicesOfItsInvoiceExactly) {
     plain.Open();
     ASSERT_FALSE(plain.Eof());
     EXPECT_EQ(plain.GetCount(), 4);
-    EXPECT_EQ(Text(plain.GetWertExtSum()), "500");
+    EXPECT_EQ(TextOfAmount(plain.GetWertExtSum()), "500");
     EXPECT_EQ(plain.GetMinutenIntSum(), 240);
     EXPECT_EQ(plain.GetProjekt(), p);
     plain.Next();
@@ -349,7 +343,7 @@ TEST_F(GroupSums, MonthsWithoutWorkGetEmptyEntriesAndAStartOnlyRangeIsOpen) {
     }
     EXPECT_EQ(empty, 11);
     EXPECT_EQ(months[2]->MinutenIntOffenMember()->GetAsInteger(), 120);
-    EXPECT_EQ(Text(months[2]->WertExtOffenMember()->GetAsCurrency()), "200");
+    EXPECT_EQ(TextOfAmount(months[2]->WertExtOffenMember()->GetAsCurrency()), "200");
 
     TGroupProcessor fromStart;
     fromStart.ProjektList = projects.get();
@@ -370,13 +364,13 @@ TEST_F(GroupSums, ClosedFlatRateWorkWithoutServicesCountsItsPlannedValue) {
     phase->PauschalMember()->SetAsBoolean(true);
     phase->AbgeschlossenMember()->SetAsBoolean(true);
     phase->AbschlussDatumMember()->SetAsDate(EncodeDate(2024, 3, 10));
-    phase->xPlanWertExtMember()->SetAsCurrency(Amount("5000"));
-    phase->xPlanKostenLeistungMember()->SetAsCurrency(Amount("3000"));
+    phase->xPlanWertExtMember()->SetAsCurrency(AmountOfText("5000"));
+    phase->xPlanKostenLeistungMember()->SetAsCurrency(AmountOfText("3000"));
     // A flat-rate invoice without services, valued outside the range.
     auto* late = space.New<TNamedInvoice>("Rechnung");
     late->SetProjektObject(p);
     late->PauschalMember()->SetAsBoolean(true);
-    late->PauschalBetragMember()->SetAsCurrency(Amount("700"));
+    late->PauschalBetragMember()->SetAsCurrency(AmountOfText("700"));
     late->xValutaDatumMember()->SetAsDate(EncodeDate(2025, 1, 5));
     late->sqlValutaDatumMember()->SetAsDate(EncodeDate(2024, 3, 5));
     space.Save();
@@ -409,12 +403,12 @@ TEST_F(GroupSums, ClosedFlatRateWorkWithoutServicesCountsItsPlannedValue) {
         for (TBACurrency* value : {sum->WertExtOffenMember(), sum->WertIntOffenMember()}) {
             EXPECT_EQ(IsWithheld(value), c.valuesWithheld);
             if (!c.valuesWithheld) {
-                EXPECT_EQ(Text(value->GetAsCurrency()), "5000");
+                EXPECT_EQ(TextOfAmount(value->GetAsCurrency()), "5000");
             }
         }
         EXPECT_EQ(IsWithheld(sum->WertKostenOffenMember()), c.costsWithheld);
         if (!c.costsWithheld) {
-            EXPECT_EQ(Text(sum->WertKostenOffenMember()->GetAsCurrency()), "3000");
+            EXPECT_EQ(TextOfAmount(sum->WertKostenOffenMember()->GetAsCurrency()), "3000");
         }
         EXPECT_EQ(sum->MinutenIntOffenMember()->GetAsInteger(), 0);
         EXPECT_EQ(sum->LeistungCountMember()->GetAsInteger(), 0);
@@ -524,13 +518,13 @@ TEST_F(GroupSums, TheExpenseOverviewHasARowPerTypeAndThoseWithoutTypeLast) {
     TSpesentyp* a = type("a");
     auto expense = [&](TSpesentyp* t, int day, const char* value) {
         auto* e = space.New<TOffeneSpesen>("OffeneSpesen");
-        Link(e, "Projekt", p);
-        Link(e, "Bearbeiter", user);
-        if (t) Link(e, "typ", t);
+        SetReference(e, "Projekt", p);
+        SetReference(e, "Bearbeiter", user);
+        if (t) SetReference(e, "typ", t);
         e->DatumMember()->SetAsDate(EncodeDate(2024, 3, day));
-        e->AnzahlMember()->SetAsCurrency(Amount("1"));
-        e->sqlWertIntMember()->SetAsCurrency(Amount(value));
-        e->sqlWertExtMember()->SetAsCurrency(Amount(value));
+        e->AnzahlMember()->SetAsCurrency(AmountOfText("1"));
+        e->sqlWertIntMember()->SetAsCurrency(AmountOfText(value));
+        e->sqlWertExtMember()->SetAsCurrency(AmountOfText(value));
     };
     expense(nullptr, 3, "5");
     expense(b, 3, "20");
@@ -556,7 +550,7 @@ TEST_F(GroupSums, TheExpenseOverviewHasARowPerTypeAndThoseWithoutTypeLast) {
         EXPECT_EQ(static_cast<TSpesenSum*>(row->spaltenMember()->GetKernObject(3))->SpesenCountMember()->GetAsInteger(), 0);
     }
     EXPECT_EQ(types, (std::vector<TKernObject*>{a, b, nullptr}));
-    EXPECT_EQ(Text(static_cast<TSpesenSum*>(rows->GetKernObject(0))->WertExtOffenMember()->GetAsCurrency()), "10");
+    EXPECT_EQ(TextOfAmount(static_cast<TSpesenSum*>(rows->GetKernObject(0))->WertExtOffenMember()->GetAsCurrency()), "10");
 
     // Anything but an employee shows nothing.
     overview->EintragMember()->SetKernObject(p);

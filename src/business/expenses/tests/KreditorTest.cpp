@@ -35,7 +35,7 @@ namespace {
 
 // Amounts written as in the forms, with the Swiss settings of the tests:
 // "37.50".
-Currency A(const char* text) { return StrToCurr(text); }
+Currency Amount(const char* text) { return StrToCurr(text); }
 
 class Kreditoren : public ::testing::Test {
 protected:
@@ -72,7 +72,7 @@ protected:
         auto* e = space->New<TOffeneAuslage>("OffeneAuslage");
         e->SetProjektObject(projekt);
         e->SetbearbeiterObject(user);
-        e->xWertIntFWMember()->SetAsCurrency(A(net));
+        e->xWertIntFWMember()->SetAsCurrency(Amount(net));
         return e;
     }
     TOffeneSpesen* NewSpesen(const char* net) {
@@ -80,13 +80,13 @@ protected:
         e->SetProjektObject(projekt);
         e->SetBearbeiterObject(user);
         e->TextMember()->SetAsString("Taxi");
-        e->AnzahlMember()->SetAsCurrency(A(net));
+        e->AnzahlMember()->SetAsCurrency(Amount(net));
         return e;
     }
     TKreditor* NewKreditor(const char* gross) {
         auto* k = space->New<TKreditor>("Kreditor");
         k->NummerMember()->SetAsString("F-42");
-        k->BetragBruttoMember()->SetAsCurrency(A(gross));
+        k->BetragBruttoMember()->SetAsCurrency(Amount(gross));
         k->SetLieferantObject(lieferant);
         return k;
     }
@@ -134,40 +134,40 @@ TEST_F(Kreditoren, APositionPricesItsUnitsAfterItsOutlay) {
     for (const Case& c : cases) {
         TOffeneAuslage* outlay = NewAuslage("1");
         outlay->xWertIntFWMember()->SetToNull();
-        outlay->WertProEinheitIntMember()->SetAsCurrency(A("8.00"));
-        outlay->WertProEinheitExtMember()->SetAsCurrency(A("10.00"));
-        if (*c.margin) outlay->MarginMember()->SetAsCurrency(A(c.margin));
+        outlay->WertProEinheitIntMember()->SetAsCurrency(Amount("8.00"));
+        outlay->WertProEinheitExtMember()->SetAsCurrency(Amount("10.00"));
+        if (*c.margin) outlay->MarginMember()->SetAsCurrency(Amount(c.margin));
         else outlay->MarginMember()->SetToNull();
         outlay->IsBruttoMember()->SetAsBoolean(c.brutto);
         if (*c.vatRate) {
             auto* vat = space->New<TMWSTTyp>("MWSTTyp");
-            vat->SatzMember()->SetAsCurrency(A(c.vatRate));
+            vat->SatzMember()->SetAsCurrency(Amount(c.vatRate));
             outlay->SetxMWSTTypEKObject(vat);
         }
         auto* p = space->New<TAuslagePosition>("AuslagePosition");
         EXPECT_EQ(p->AnzahlMember()->GetAsInteger(), 1) << c.name;
         p->AnzahlMember()->SetAsInteger(3);
-        p->WertProEinheitIntMember()->SetAsCurrency(A("10.00"));
+        p->WertProEinheitIntMember()->SetAsCurrency(Amount("10.00"));
         p->TextMember()->SetAsString("Ordner");
-        if (*c.fixedExt) p->xWertProEinheitExtMember()->SetAsCurrency(A(c.fixedExt));
+        if (*c.fixedExt) p->xWertProEinheitExtMember()->SetAsCurrency(Amount(c.fixedExt));
         p->SetAuslageObject(outlay);
-        EXPECT_EQ(Of(p->WertIntMember()), A("30.00")) << c.name;
-        EXPECT_EQ(Of(p->WertProEinheitExtMember()), A(c.perUnitExt)) << c.name;
-        EXPECT_EQ(Of(p->WertExtMember()), A(c.wertExt)) << c.name;
-        EXPECT_EQ(Of(outlay->WertIntFWEingabeMember()), A("30.00")) << c.name;
+        EXPECT_EQ(Of(p->WertIntMember()), Amount("30.00")) << c.name;
+        EXPECT_EQ(Of(p->WertProEinheitExtMember()), Amount(c.perUnitExt)) << c.name;
+        EXPECT_EQ(Of(p->WertExtMember()), Amount(c.wertExt)) << c.name;
+        EXPECT_EQ(Of(outlay->WertIntFWEingabeMember()), Amount("30.00")) << c.name;
     }
 }
 
 TEST_F(Kreditoren, PositionsAreNumberedStayWithTheirOutlayAndShowTheirText) {
     TOffeneAuslage* outlay = NewAuslage("1");
     auto* loose = space->New<TAuslagePosition>("AuslagePosition");
-    loose->WertProEinheitIntMember()->SetAsCurrency(A("4.00"));
-    EXPECT_EQ(Of(loose->WertProEinheitExtMember()), A("4.00"));  // without outlay its own price
+    loose->WertProEinheitIntMember()->SetAsCurrency(Amount("4.00"));
+    EXPECT_EQ(Of(loose->WertProEinheitExtMember()), Amount("4.00"));  // without outlay its own price
     std::vector<TAuslagePosition*> positions;
     for (int i = 0; i < 2; ++i) {
         auto* p = space->New<TAuslagePosition>("AuslagePosition");
         p->TextMember()->SetAsString("Ordner");
-        p->WertProEinheitIntMember()->SetAsCurrency(A("12.50"));
+        p->WertProEinheitIntMember()->SetAsCurrency(Amount("12.50"));
         p->SetAuslageObject(outlay);
         positions.push_back(p);
     }
@@ -204,12 +204,12 @@ TEST_F(Kreditoren, ACreditorInvoiceIsConsistentWhenItsEntriesAddUpToItsGrossAmou
               "Summe der Auslagen und Spesen (100.00) stimmt nicht mit Kreditorbetrag (107.70) überein");
     EXPECT_FALSE(k->konsistentMember()->GetAsBoolean());
     EXPECT_TRUE(Commands(k).empty());
-    outlay->xWertIntFWBruttoMember()->SetAsCurrency(A("107.70"));
+    outlay->xWertIntFWBruttoMember()->SetAsCurrency(Amount("107.70"));
     EXPECT_EQ(k->KonsistenzMsgMember()->GetAsString(), "OK");
     EXPECT_TRUE(k->konsistentMember()->GetAsBoolean());
-    EXPECT_EQ(Of(k->SumNettoMember()), A("100.00"));
-    EXPECT_EQ(Of(k->SumMWSTMember()), A("7.70"));
-    EXPECT_EQ(Of(k->SumBruttoMember()), A("107.70"));
+    EXPECT_EQ(Of(k->SumNettoMember()), Amount("100.00"));
+    EXPECT_EQ(Of(k->SumMWSTMember()), Amount("7.70"));
+    EXPECT_EQ(Of(k->SumBruttoMember()), Amount("107.70"));
     EXPECT_EQ(Commands(k), std::vector<std::string>{"CMDKREDIBUCHEN"});
     // Unapproved outlays count only with the setting.
     space->Setting<TBooleanProperty>("FreigabeAuslagen")->PropertyValueMember()->SetAsBoolean(true);
@@ -370,13 +370,13 @@ TEST_F(Kreditoren, TheInvoiceDerivesItsCodeAccountsConditionAndVoucher) {
     TOffeneSpesen* expense = NewSpesen("100.00");
     expense->SetKreditorObject(k);
     TOffeneAuslage* outlay = NewAuslage("100.00");
-    outlay->xWertIntFWBruttoMember()->SetAsCurrency(A("116.20"));
+    outlay->xWertIntFWBruttoMember()->SetAsCurrency(Amount("116.20"));
     outlay->SetKreditorObject(k);
     NewAuslage("0")->SetKreditorObject(k);  // no line for nothing
     auto* voucher = dynamic_cast<TBeleg*>(k->BuchungsbelegMember()->GetKernObject());
     ASSERT_NE(voucher, nullptr);
     EXPECT_EQ(voucher->SammelKontoMember()->GetAsString(), "2000");
-    EXPECT_EQ(Of(voucher->RechnungsBetragMember()), A("216.20"));
+    EXPECT_EQ(Of(voucher->RechnungsBetragMember()), Amount("216.20"));
     EXPECT_EQ(voucher->BuchungstextMember()->GetAsString(), lieferant->GetStringRepresentation(1) + ", Büromaterial");
     TKernMultiLink* lines = voucher->BuchungenMember();
     ASSERT_EQ(lines->Count(), 3);
@@ -384,15 +384,15 @@ TEST_F(Kreditoren, TheInvoiceDerivesItsCodeAccountsConditionAndVoucher) {
     EXPECT_TRUE(credit->IstHabenMember()->GetAsBoolean());
     EXPECT_EQ(credit->PKNrMember()->GetAsString(), "K-700");
     EXPECT_EQ(credit->OPNrMember()->GetAsString(), "F-42");
-    EXPECT_EQ(Of(credit->BetragMember()), A("216.20"));
+    EXPECT_EQ(Of(credit->BetragMember()), Amount("216.20"));
     auto* forExpense = static_cast<TBuchung*>(lines->GetKernObject(1));
     EXPECT_FALSE(forExpense->IstHabenMember()->GetAsBoolean());
-    EXPECT_EQ(Of(forExpense->BetragMember()), A("100.00"));
+    EXPECT_EQ(Of(forExpense->BetragMember()), Amount("100.00"));
     EXPECT_EQ(forExpense->BuchungsTextMember()->GetAsString(), "Taxi, " + projekt->GetStringRepresentation(1));
     auto* forOutlay = static_cast<TBuchung*>(lines->GetKernObject(2));
     EXPECT_EQ(forOutlay->KontoMember()->GetAsString(), "4400");
-    EXPECT_EQ(Of(forOutlay->BetragSteuerMember()), A("16.20"));
-    EXPECT_EQ(Of(voucher->BilanzMember()), A("0"));
+    EXPECT_EQ(Of(forOutlay->BetragSteuerMember()), Amount("16.20"));
+    EXPECT_EQ(Of(voucher->BilanzMember()), Amount("0"));
     // Without supplier there is none.
     k->SetLieferantObject(nullptr);
     EXPECT_EQ(k->BuchungsbelegMember()->GetKernObject(), nullptr);
@@ -403,7 +403,7 @@ TEST_F(Kreditoren, PostingFreezesTheAccountsLocksTheInvoiceAndIsSaved) {
     TOffeneAuslage* outlay = NewAuslage("100.00");
     auto* vat = space->New<TMWSTTyp>("MWSTTyp");
     vat->CodeMember()->SetAsString("V81");
-    vat->SatzMember()->SetAsCurrency(A("8.1"));
+    vat->SatzMember()->SetAsCurrency(Amount("8.1"));
     outlay->SetxMWSTTypEKObject(vat);
     outlay->xAufwandkontoMember()->SetAsString("4400");
     outlay->SetKreditorObject(k);
@@ -484,7 +484,7 @@ TEST_F(Kreditoren, ACreditorInvoiceMadeFromAnOutlayTakesItsSupplierCurrencyAndAm
     EXPECT_EQ(outlay->KreditorObject(), k);
     EXPECT_EQ(k->LieferantObject(), lieferant);
     EXPECT_EQ(k->waehrungObject(), chf);
-    EXPECT_EQ(Of(k->BetragBruttoMember()), A("80.00"));
+    EXPECT_EQ(Of(k->BetragBruttoMember()), Amount("80.00"));
     // Creating needs the supervisor right.
     bool supervisor = true;
     SetAnsweredRights([&supervisor](TProjektbearbeiter*, int kind, TClass, TKernObject*, const std::string&, bool given) {

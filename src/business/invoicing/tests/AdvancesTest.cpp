@@ -20,8 +20,8 @@
 namespace kalmor::test {
 namespace {
 
-// An amount in cents: M(107700) is 1077.00.
-Currency M(int64_t cents) { return Currency::FromScaled(cents * 100); }
+// An amount in cents: CentAmount(107700) is 1077.00.
+Currency CentAmount(int64_t cents) { return Currency::FromScaled(cents * 100); }
 
 class Advances : public ProjectsFixture {
 protected:
@@ -31,12 +31,12 @@ protected:
     }
     // Linked to invoices by the tests themselves.
     TVorschuss* NewAdvance(bool netto, int64_t cents, int64_t rateHundredths = 770) {
-        return NewDetachedAdvance(space, projekt, netto, M(cents), Currency::FromScaled(rateHundredths * 100));
+        return NewDetachedAdvance(space, projekt, netto, CentAmount(cents), Currency::FromScaled(rateHundredths * 100));
     }
     // The advance deducted on the invoice, with the link's frozen amount.
     TRechnungVorschussLink* Deduct(TVorschuss* v, TRechnung* r, int64_t cents) {
         TRechnungVorschussLink* link = DeductAdvance(r, v);
-        link->BetragMember()->SetAsCurrency(M(cents));
+        link->BetragMember()->SetAsCurrency(CentAmount(cents));
         return link;
     }
     TRechnung* BilledInvoice() {
@@ -57,29 +57,29 @@ TEST_F(Advances, ANetOrGrossAdvanceDerivesItsVatAndTheOtherAmountAndIsEnteredEit
                           Case{true, 33333, 2565, 33333, 35898}}) {
         SCOPED_TRACE(c.betrag);
         TVorschuss* v = NewAdvance(c.netto, c.betrag);
-        EXPECT_EQ(v->MWSTBetragMember()->GetAsCurrency(), M(c.vat));
-        EXPECT_EQ(v->NettoBetragMember()->GetAsCurrency(), M(c.netAmount));
-        EXPECT_EQ(v->BruttobetragMember()->GetAsCurrency(), M(c.grossAmount));
+        EXPECT_EQ(v->MWSTBetragMember()->GetAsCurrency(), CentAmount(c.vat));
+        EXPECT_EQ(v->NettoBetragMember()->GetAsCurrency(), CentAmount(c.netAmount));
+        EXPECT_EQ(v->BruttobetragMember()->GetAsCurrency(), CentAmount(c.grossAmount));
     }
     // Entered as the other amount: rounded by the project's currency.
     TVorschuss* gross = NewAdvance(false, 0);
-    gross->SetNettoBetrag(M(100000));
-    EXPECT_EQ(gross->BetragMember()->GetAsCurrency(), M(107700));
-    gross->SetBruttoBetrag(M(50003));
-    EXPECT_EQ(gross->BetragMember()->GetAsCurrency(), M(50005));
+    gross->SetNettoBetrag(CentAmount(100000));
+    EXPECT_EQ(gross->BetragMember()->GetAsCurrency(), CentAmount(107700));
+    gross->SetBruttoBetrag(CentAmount(50003));
+    EXPECT_EQ(gross->BetragMember()->GetAsCurrency(), CentAmount(50005));
     TVorschuss* net = NewAdvance(true, 0);
-    net->SetBruttoBetrag(M(107700));
-    EXPECT_EQ(net->BetragMember()->GetAsCurrency(), M(100000));
-    net->SetNettoBetrag(M(12342));
-    EXPECT_EQ(net->BetragMember()->GetAsCurrency(), M(12340));
+    net->SetBruttoBetrag(CentAmount(107700));
+    EXPECT_EQ(net->BetragMember()->GetAsCurrency(), CentAmount(100000));
+    net->SetNettoBetrag(CentAmount(12342));
+    EXPECT_EQ(net->BetragMember()->GetAsCurrency(), CentAmount(12340));
 }
 
 TEST_F(Advances, OnlyBilledInvoicesWithAnAmountTakeFromWhatIsOpen) {
     TVorschuss* v = NewAdvance(false, 107700);
     TRechnung* open = NewInvoice(projekt);
     Deduct(v, open, 53850);
-    EXPECT_EQ(v->InternBetragOffenMember()->GetAsCurrency(), M(107700));
-    EXPECT_EQ(v->BetragOffenMember()->GetAsCurrency(), M(100000));
+    EXPECT_EQ(v->InternBetragOffenMember()->GetAsCurrency(), CentAmount(107700));
+    EXPECT_EQ(v->BetragOffenMember()->GetAsCurrency(), CentAmount(100000));
     EXPECT_FALSE(v->VerrechnetMember()->GetAsBoolean());
 
     TRechnung* billed = BilledInvoice();
@@ -90,11 +90,11 @@ TEST_F(Advances, OnlyBilledInvoicesWithAnAmountTakeFromWhatIsOpen) {
     EXPECT_TRUE(link->xBetragNettoMember()->IsNull());
     // An amount of 0 bills nothing.
     EXPECT_FALSE(v->VerrechnetMember()->GetAsBoolean());
-    link->BetragMember()->SetAsCurrency(M(53850));
-    EXPECT_EQ(link->BetragBruttoMember()->GetAsCurrency(), M(53850));
-    EXPECT_EQ(v->InternBetragOffenMember()->GetAsCurrency(), M(53850));
-    EXPECT_EQ(v->BruttoBetragOffenMember()->GetAsCurrency(), M(53850));
-    EXPECT_EQ(v->BetragOffenMember()->GetAsCurrency(), M(50000));
+    link->BetragMember()->SetAsCurrency(CentAmount(53850));
+    EXPECT_EQ(link->BetragBruttoMember()->GetAsCurrency(), CentAmount(53850));
+    EXPECT_EQ(v->InternBetragOffenMember()->GetAsCurrency(), CentAmount(53850));
+    EXPECT_EQ(v->BruttoBetragOffenMember()->GetAsCurrency(), CentAmount(53850));
+    EXPECT_EQ(v->BetragOffenMember()->GetAsCurrency(), CentAmount(50000));
     EXPECT_TRUE(v->VerrechnetMember()->GetAsBoolean());
     // Reopening the invoice opens the advance again.
     billed->VerrechnetMember()->SetAsBoolean(false);
@@ -105,16 +105,16 @@ TEST_F(Advances, OnlyBilledInvoicesWithAnAmountTakeFromWhatIsOpen) {
     TVorschuss* net = NewAdvance(true, 100000);
     TRechnung* second = BilledInvoice();
     TRechnungVorschussLink* netLink = Deduct(net, second, 40000);
-    EXPECT_EQ(netLink->BetragNettoMember()->GetAsCurrency(), M(40000));
-    EXPECT_EQ(net->InternBetragOffenMember()->GetAsCurrency(), M(60000));
-    EXPECT_EQ(net->BruttoBetragOffenMember()->GetAsCurrency(), M(64620));
+    EXPECT_EQ(netLink->BetragNettoMember()->GetAsCurrency(), CentAmount(40000));
+    EXPECT_EQ(net->InternBetragOffenMember()->GetAsCurrency(), CentAmount(60000));
+    EXPECT_EQ(net->BruttoBetragOffenMember()->GetAsCurrency(), CentAmount(64620));
     EXPECT_EQ(NewAdvance(false, 0)->BetragOffenMember()->GetAsCurrency(), Currency{});
 
     // A billed invoice with an entered net share shows it and scales the
     // gross amount from it.
-    netLink->xBetragNettoMember()->SetAsCurrency(M(30000));
-    EXPECT_EQ(netLink->BetragNettoMember()->GetAsCurrency(), M(30000));
-    EXPECT_EQ(netLink->BetragBruttoMember()->GetAsCurrency(), M(32310));
+    netLink->xBetragNettoMember()->SetAsCurrency(CentAmount(30000));
+    EXPECT_EQ(netLink->BetragNettoMember()->GetAsCurrency(), CentAmount(30000));
+    EXPECT_EQ(netLink->BetragBruttoMember()->GetAsCurrency(), CentAmount(32310));
 }
 
 TEST_F(Advances, AnAdvanceIsBilledByItsOwnBilledInvoiceAndThenPostsToTheFrozenAccount) {
@@ -183,7 +183,7 @@ TEST_F(Advances, TheProjectOfADeductedAdvanceStaysAndABilledOneKeepsItsAmountsAn
     auto* vat = space.New<TMWSTTyp>("MWSTTyp");
     EXPECT_TRUE(v->CheckLinkMember("MWSTTyp", vat, 0, false));
     EXPECT_TRUE(v->CheckRight(space.Session(), kRightWrite, "Betrag"));
-    link->BetragMember()->SetAsCurrency(M(10000));
+    link->BetragMember()->SetAsCurrency(CentAmount(10000));
     ASSERT_TRUE(v->VerrechnetMember()->GetAsBoolean());
     // A billed advance's VAT type: a probe is answered false, a caller that
     // asks for the reason gets it.

@@ -13,7 +13,7 @@
 namespace kalmor::test {
 namespace {
 
-Currency M(int64_t cents) { return Currency::FromScaled(cents * 100); }
+Currency Cents(int64_t cents) { return Currency::FromScaled(cents * 100); }
 
 class Manipulation : public ProjectsFixture {
 protected:
@@ -30,7 +30,7 @@ protected:
         std::vector<TOffeneLeistung*> services;
         for (int32_t m : minutes) {
             TOffeneLeistung* s = NewService(projekt);
-            s->AnsatzIntMember()->SetAsCurrency(M(6000));
+            s->AnsatzIntMember()->SetAsCurrency(Cents(6000));
             s->MinutenIntMember()->SetAsInteger(m);
             invoice->LeistungenMember()->AddKernObject(s);
             services.push_back(s);
@@ -69,14 +69,14 @@ TEST_F(Manipulation, MinutesAreSpreadByOneFactorRoundedAndTheLargestTakesTheRest
 
 TEST_F(Manipulation, ValuesAreSpreadByOneFactorAndTheLastNeverBelowZero) {
     const auto services = Services({300, 100});
-    invoice->ManipulateWert(M(-10000));
-    EXPECT_EQ(ValuesExt(services), (std::vector<Currency>{M(22500), M(7500)}));
+    invoice->ManipulateWert(Cents(-10000));
+    EXPECT_EQ(ValuesExt(services), (std::vector<Currency>{Cents(22500), Cents(7500)}));
     EXPECT_FALSE(services[0]->ExtFixiertMember()->GetAsBoolean());
     // Minutes rounded up leave the last one nothing, not less.
     for (auto* s : services) invoice->LeistungenMember()->Remove(s);
     const auto small = Services({1, 1, 1});
-    invoice->ManipulateWert(M(-120));
-    EXPECT_EQ(ValuesExt(small), (std::vector<Currency>{M(100), M(100), Currency{}}));
+    invoice->ManipulateWert(Cents(-120));
+    EXPECT_EQ(ValuesExt(small), (std::vector<Currency>{Cents(100), Cents(100), Currency{}}));
 }
 
 TEST_F(Manipulation, TheRecordedStateComesBackAndHiddenServicesAreCarriedByTheOthers) {
@@ -93,13 +93,13 @@ TEST_F(Manipulation, TheRecordedStateComesBackAndHiddenServicesAreCarriedByTheOt
     services[0]->VerdecktMember()->SetAsBoolean(true);
     EXPECT_EQ(services[0]->xMinutenExtMember()->GetAsInteger(), 0);
     EXPECT_EQ(MinutesExt(services), (std::vector<int32_t>{0, 105, 195}));
-    EXPECT_EQ(invoice->LeistWertExtMember()->GetAsCurrency(), M(30000));
+    EXPECT_EQ(invoice->LeistWertExtMember()->GetAsCurrency(), Cents(30000));
     services[0]->VerdecktMember()->SetAsBoolean(false);
     EXPECT_EQ(MinutesExt(services), (std::vector<int32_t>{60, 90, 150}));
 
     // A wanted total, gross or net of VAT.
-    invoice->ManipulateToTotalBetrag(M(60000), false, false);
-    EXPECT_EQ(invoice->LeistWertExtMember()->GetAsCurrency(), M(60000));
+    invoice->ManipulateToTotalBetrag(Cents(60000), false, false);
+    EXPECT_EQ(invoice->LeistWertExtMember()->GetAsCurrency(), Cents(60000));
     invoice->ManipulateToOriginalState();
     EXPECT_EQ(MinutesExt(services), (std::vector<int32_t>{60, 90, 150}));
 }
@@ -108,8 +108,8 @@ TEST_F(Manipulation, ABilledInvoiceIsLeftAsItIs) {
     const auto services = Services({60, 90});
     invoice->VerrechnetMember()->SetAsBoolean(true);
     invoice->ManipulateMinuten(30);
-    invoice->ManipulateWert(M(10000));
-    invoice->ManipulateToTotalBetrag(M(10000), false, false);
+    invoice->ManipulateWert(Cents(10000));
+    invoice->ManipulateToTotalBetrag(Cents(10000), false, false);
     invoice->ManipulateToOriginalState();
     services[0]->VerdecktMember()->SetAsBoolean(true);
     EXPECT_EQ(MinutesExt(services), (std::vector<int32_t>{60, 90}));

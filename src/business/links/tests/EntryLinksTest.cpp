@@ -57,7 +57,7 @@ std::unique_ptr<TKernObjectList> RoleList(LinkSpace& space) {
     return std::unique_ptr<TKernObjectList>(TKernObjectList::CreateTypedList(space.System(), TLinkRolle::StaticClass()));
 }
 
-int32_t Rows(LinkSpace& space, const std::string& select) {
+int32_t CountedRows(LinkSpace& space, const std::string& select) {
     return enginetest::Column(space.Db(), select).at(0).AsInteger();
 }
 
@@ -275,7 +275,7 @@ TEST(EntryLinks, DeletingAnEntryDeletesThePartnersThatItsSingleCustomLinksOwn) {
     owned->MakeLink(dependent, master);
     plain->MakeLink(dependent, reference);
     space.Save();
-    ASSERT_EQ(Rows(space, "SELECT COUNT(*) FROM CustomLink"), 4);
+    ASSERT_EQ(CountedRows(space, "SELECT COUNT(*) FROM CustomLink"), 4);
     auto* shown = dynamic_cast<TWrapperLinkContainer*>(block->GetLinkContainer(wrapper->RolleAObject()));
     ASSERT_NE(shown, nullptr);
 
@@ -288,8 +288,8 @@ TEST(EntryLinks, DeletingAnEntryDeletesThePartnersThatItsSingleCustomLinksOwn) {
     EXPECT_EQ(count("Textbaustein"), 0);
     EXPECT_EQ(Objects(space.System()->GetClassByExpressionName("Notiz")), std::vector<TKernObject*>{reference});
     EXPECT_EQ(reference->fromCustomLinksMember()->Count(), 0);
-    EXPECT_EQ(Rows(space, "SELECT COUNT(*) FROM CustomLink"), 0);
-    EXPECT_EQ(Rows(space, "SELECT COUNT(*) FROM Notiz"), 1);
+    EXPECT_EQ(CountedRows(space, "SELECT COUNT(*) FROM CustomLink"), 0);
+    EXPECT_EQ(CountedRows(space, "SELECT COUNT(*) FROM Notiz"), 1);
 }
 
 TEST(EntryLinks, ACopyTakesOverTheCustomLinksInTheirDirection) {
@@ -323,8 +323,8 @@ TEST(EntryLinks, ACopyTakesOverTheCustomLinksInTheirDirection) {
     EXPECT_EQ(linked(betweenBlocks->RolleAObject(), before), std::vector<TKernObject*>{copy});
     EXPECT_EQ(linked(betweenBlocks->RolleBObject(), copy), std::vector<TKernObject*>{before});
     EXPECT_TRUE(linked(betweenBlocks->RolleBObject(), block).empty());
-    EXPECT_EQ(Rows(space, "SELECT COUNT(*) FROM CustomLink"), 2);
-    EXPECT_EQ(Rows(space, Format("SELECT COUNT(*) FROM CustomLink WHERE customLinks=%d OR fromCustomLinks=%d",
+    EXPECT_EQ(CountedRows(space, "SELECT COUNT(*) FROM CustomLink"), 2);
+    EXPECT_EQ(CountedRows(space, Format("SELECT COUNT(*) FROM CustomLink WHERE customLinks=%d OR fromCustomLinks=%d",
                                  {block->GetId()->AsInteger(), block->GetId()->AsInteger()})),
               0);
 }
@@ -389,8 +389,8 @@ TEST(EntryLinks, AFolderAndALinkContainerCreateEntriesThatAreFiledLinkedAndSaved
     auto* linked = dynamic_cast<TNotiz*>(container->CreateEntry("Notiz"));
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(linked->EintragObject(), block);
-    EXPECT_EQ(Rows(space, Format("SELECT COUNT(*) FROM OrdnerLink WHERE ordner=%d", {folder->GetId()->AsInteger()})), 1);
-    EXPECT_EQ(Rows(space, Format("SELECT COUNT(*) FROM Notiz WHERE eintrag=%d", {block->GetId()->AsInteger()})), 1);
+    EXPECT_EQ(CountedRows(space, Format("SELECT COUNT(*) FROM OrdnerLink WHERE ordner=%d", {folder->GetId()->AsInteger()})), 1);
+    EXPECT_EQ(CountedRows(space, Format("SELECT COUNT(*) FROM Notiz WHERE eintrag=%d", {block->GetId()->AsInteger()})), 1);
 
     // Refused by the container: nothing is made.
     EXPECT_EQ(MessageOf([folder = folder] { folder->CreateEntry("Textbaustein"); }),

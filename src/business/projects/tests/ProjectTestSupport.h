@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "base/Variant.h"
+#include "business/projects/tests/RuleMessage.h"
 #include "business/tests/AnsweredUser.h"
 
 namespace kalmor::test {
 
 inline Currency C(int64_t scaled) { return Currency::FromScaled(scaled); }
-
-// A business-rule message without the line that names the object.
-inline std::string FirstLine(const std::string& message) { return message.substr(0, message.find('\n')); }
 
 // The answered user holds these named right kinds and may read and write.
 inline void GrantKinds(std::vector<int> kinds) {

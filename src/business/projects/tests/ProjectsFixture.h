@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "business/BusinessClasses.h"
+#include "business/projects/tests/RuleMessage.h"
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/SystemSpace.h"
 #include "kern/KernMember.h"
@@ -78,8 +79,5 @@ protected:
     SystemSpace space;
     TProjektbearbeiter* user = nullptr;
 };
-
-// A business-rule message without the line that names the object.
-inline std::string FirstLine(const std::string& message) { return message.substr(0, message.find('\n')); }
 
 }  // namespace kalmor::test

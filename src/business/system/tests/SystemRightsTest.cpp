@@ -21,11 +21,11 @@ namespace kalmor::test {
 namespace {
 
 // The expression evaluator of the object space, installed before it is made.
-struct WithEvaluator {
-    WithEvaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
+struct RegisteredSystemEvaluator {
+    RegisteredSystemEvaluator() { TKernOcl::RegisterAsSystemEvaluator(); }
 };
 
-class SystemRights : public ::testing::Test, private WithEvaluator {
+class SystemRights : public ::testing::Test, private RegisteredSystemEvaluator {
 protected:
     SystemRights() {
         user = space.New<TProjektbearbeiter>("Projektbearbeiter");
@@ -175,7 +175,7 @@ TEST_F(SystemRights, WithoutALoginOnlySettingsAreReadThroughThePool) {
 // system they served: they go with it, and the next space is evaluated in
 // its own types.
 TEST(EvaluatorPool, ItsEvaluatorsGoWithTheSystemTheyServed) {
-    WithEvaluator evaluator;
+    RegisteredSystemEvaluator evaluator;
     for (const char* name : {"Tage", "Wochen"}) {
         BusinessSpace space;
         auto* setting = TKernObject::CreateOfClass<TIntegerProperty>(space.System());

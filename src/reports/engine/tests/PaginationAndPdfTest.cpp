@@ -34,7 +34,7 @@
 namespace kalmor::test {
 namespace {
 
-bool ByText(TKernObject* a, TKernObject* b) {
+bool ByServiceText(TKernObject* a, TKernObject* b) {
     return static_cast<TLeistung*>(a)->TextMember()->GetAsString() <
            static_cast<TLeistung*>(b)->TextMember()->GetAsString();
 }
@@ -74,7 +74,7 @@ struct ListReportPdf : ::testing::Test {
     // Generates, paginates and writes the list; answers the PDF file.
     std::string Pdf(const TListReportSpec& spec, const std::string& name) {
         layout = BuildListReport(spec);
-        layout->Details.front()->Before = ByText;
+        layout->Details.front()->Before = ByServiceText;
         TBandEngine engine(*layout);
         stream = engine.Generate(r.user);
         paged = Paginate(*layout, stream, "17.03.2026");

@@ -23,7 +23,7 @@
 namespace kalmor::test {
 namespace {
 
-Currency Chf(int64_t hundredths) { return Currency::FromScaled(hundredths * 100); }
+Currency Rappen(int64_t hundredths) { return Currency::FromScaled(hundredths * 100); }
 
 class Journal : public StoredReports {
 protected:
@@ -58,7 +58,7 @@ protected:
 TEST_F(Journal, DiscountsTurnTheirSignAndRoundToFiveCents) {
     for (const auto& [hundredths, text] : std::vector<std::pair<int64_t, std::string>>{
              {1234, "-12.35"}, {1232, "-12.30"}, {0, "0.00"}, {-252, "2.50"}, {123456, "-1'234.55"}})
-        EXPECT_EQ(JournalDiscountText(Chf(hundredths)), text) << hundredths;
+        EXPECT_EQ(JournalDiscountText(Rappen(hundredths)), text) << hundredths;
 }
 
 TEST_F(Journal, ListsTheInvoicesOfThePeriodTheOpenOnesByProject) {
@@ -117,7 +117,7 @@ TEST_F(Journal, TheRootDecidesWhichProjectsAreListed) {
         v->SetProjektObject(p);
         v->DatumMember()->SetAsDate(EncodeDate(2026, 3, 6));
         v->BezeichnungMember()->SetAsString("Akonto");
-        v->BetragMember()->SetAsCurrency(Chf(10000));
+        v->BetragMember()->SetAsCurrency(Rappen(10000));
     }
     TOrdner* projects = folder("Projekt", {p1, p2, p3});
     TOrdner* invoiceFolder = folder("Rechnung", invoices);
@@ -172,7 +172,7 @@ TEST_F(Journal, TheDateDecidesThePeriodNotTheValueDate) {
         v->SetProjektObject(p);
         v->DatumMember()->SetAsDate(day);
         v->BezeichnungMember()->SetAsString("Akonto");
-        v->BetragMember()->SetAsCurrency(Chf(amount * 100));
+        v->BetragMember()->SetAsCurrency(Rappen(amount * 100));
     }
     TrepFakturajournal form;
     ASSERT_NO_FATAL_FAILURE(CollectMarch(form, p));
@@ -192,7 +192,7 @@ TEST_F(Journal, TheColumnCaptionsPrintWhole) {
     v->SetProjektObject(p);
     v->DatumMember()->SetAsDate(EncodeDate(2026, 3, 6));
     v->BezeichnungMember()->SetAsString("Akonto");
-    v->BetragMember()->SetAsCurrency(Chf(10000));
+    v->BetragMember()->SetAsCurrency(Rappen(10000));
     TrepFakturajournal form;
     ASSERT_NO_FATAL_FAILURE(CollectMarch(form, p));
     std::shared_ptr<TReportRun> run = form.Generate();
@@ -210,10 +210,10 @@ TEST_F(Journal, ATotalPrintsThroughTheDisplayOfItsLabel) {
     TProjekt* p = Project("P-1");
     TRechnung* billed = Invoice(p, "R-1", 3, 5);
     billed->RabattMember()->SetAsBoolean(true);
-    billed->RabattBetragMember()->SetAsCurrency(Chf(1234));
+    billed->RabattBetragMember()->SetAsCurrency(Rappen(1234));
     billed->xValutaDatumMember()->SetAsDate(EncodeDate(2026, 3, 5));
     billed->VerrechnetMember()->SetAsBoolean(true);
-    billed->verrVorschussEffektivMember()->SetAsCurrency(Chf(20000));
+    billed->verrVorschussEffektivMember()->SetAsCurrency(Rappen(20000));
     auto* folder = space.New<TOrdner>("Ordner");
     folder->TypesMember()->SetAsString("Projekt");
     folder->Add(p);

@@ -22,7 +22,7 @@
 namespace kalmor::test {
 namespace {
 
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+TDateTime Day(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 TEST(ExpensesByTypeTitle, NamesTheMonthOnlyForExactlyOneCalendarMonth) {
     SetFormatSettings(SwissGermanFormatSettings());
@@ -30,13 +30,13 @@ TEST(ExpensesByTypeTitle, NamesTheMonthOnlyForExactlyOneCalendarMonth) {
         TDateTime from, to;
         std::string title;
     };
-    for (const Case& c : {Case{D(2026, 3, 1), D(2026, 3, 31), "Kostenübersicht März/2026"},
-                          Case{D(2026, 3, 1), D(2026, 3, 30), "Kostenübersicht"},
-                          Case{D(2028, 2, 1), D(2028, 2, 29), "Kostenübersicht Februar/2028"},
-                          Case{D(2026, 2, 1), D(2026, 3, 1), "Kostenübersicht"},
-                          Case{D(2026, 3, 2), D(2026, 4, 1), "Kostenübersicht"},
-                          Case{D(2026, 12, 1), D(2026, 12, 31) + 0.75, "Kostenübersicht Dezember/2026"},
-                          Case{0, D(2899, 12, 30), "Kostenübersicht"}})
+    for (const Case& c : {Case{Day(2026, 3, 1), Day(2026, 3, 31), "Kostenübersicht März/2026"},
+                          Case{Day(2026, 3, 1), Day(2026, 3, 30), "Kostenübersicht"},
+                          Case{Day(2028, 2, 1), Day(2028, 2, 29), "Kostenübersicht Februar/2028"},
+                          Case{Day(2026, 2, 1), Day(2026, 3, 1), "Kostenübersicht"},
+                          Case{Day(2026, 3, 2), Day(2026, 4, 1), "Kostenübersicht"},
+                          Case{Day(2026, 12, 1), Day(2026, 12, 31) + 0.75, "Kostenübersicht Dezember/2026"},
+                          Case{0, Day(2899, 12, 30), "Kostenübersicht"}})
         EXPECT_EQ(MonthTitle("Kostenübersicht", c.from, c.to), c.title) << DateToStr(c.from) << " " << DateToStr(c.to);
 }
 
@@ -80,26 +80,26 @@ protected:
     TProjekt* b = nullptr;
 };
 
-const std::vector<std::string> kRow{"lblProjekt", "lblDatum", "lblBearbeiter", "lblText", "lblAnzahl", "lblWert",
+const std::vector<std::string> kExpenseRow{"lblProjekt", "lblDatum", "lblBearbeiter", "lblText", "lblAnzahl", "lblWert",
                                     "lblVerrechnet"};
 const std::vector<std::string> kUntypedRow{"lblOhneProjekt", "lblOhneDatum", "lblOhneText", "lblOhneWert",
                                            "lblOhneVerrechnet"};
 
 TEST_F(ExpensesByType, ListsTheExpensesOfThePeriodPerTypeThenThoseWithoutTypeWithTheirTotals) {
-    Expense(b, bahn, D(2026, 3, 5), "10.00", true, "Bern retour");
-    Expense(a, hotel, D(2026, 3, 10), "120.00", false, "Hotel Olten");
-    Expense(a, bahn, D(2026, 3, 3), "42.10", false, "Zürich retour");
-    Expense(a, nullptr, D(2026, 3, 12), "7.50", false, "Parkhaus");
-    Expense(a, bahn, D(2026, 4, 2), "99.00", false, "April");  // after the period
+    Expense(b, bahn, Day(2026, 3, 5), "10.00", true, "Bern retour");
+    Expense(a, hotel, Day(2026, 3, 10), "120.00", false, "Hotel Olten");
+    Expense(a, bahn, Day(2026, 3, 3), "42.10", false, "Zürich retour");
+    Expense(a, nullptr, Day(2026, 3, 12), "7.50", false, "Parkhaus");
+    Expense(a, bahn, Day(2026, 4, 2), "99.00", false, "April");  // after the period
     space.Save();
 
     TrepProjSpesennachTyp form;
-    std::shared_ptr<TReportRun> run = Run(form, D(2026, 3, 1), D(2026, 3, 31));
+    std::shared_ptr<TReportRun> run = Run(form, Day(2026, 3, 1), Day(2026, 3, 31));
     ASSERT_TRUE(run);
     EXPECT_TRUE(form.dlgOhneProjekt.Message.empty());
     EXPECT_EQ(BandLines(*run, "grpTyp", {"lblTypCode", "lblTypText"}),
               (std::vector<std::string>{"BA | Bahn", "HO | Hotel"}));
-    EXPECT_EQ(BandLines(*run, "detailBand", kRow),
+    EXPECT_EQ(BandLines(*run, "detailBand", kExpenseRow),
               (std::vector<std::string>{"A-1 | 03.03.2026 | Meier | Zürich retour | 42.10 | 42.10 | ",
                                         "B-2 | 05.03.2026 | Meier | Bern retour | 10.00 | 10.00 | x",
                                         "A-1 | 10.03.2026 | Meier | Hotel Olten | 120.00 | 120.00 | "}))
@@ -116,14 +116,14 @@ TEST_F(ExpensesByType, ListsTheExpensesOfThePeriodPerTypeThenThoseWithoutTypeWit
     EXPECT_EQ(text.find("April"), std::string::npos) << text;
 
     InstallReportService();
-    TValuePrompts march({{"DatumsintervallFrom", Variant(D(2026, 3, 1))}, {"DatumsintervallTo", Variant(D(2026, 3, 31))}});
+    TValuePrompts march({{"DatumsintervallFrom", Variant(Day(2026, 3, 1))}, {"DatumsintervallTo", Variant(Day(2026, 3, 31))}});
     std::unique_ptr<TReportRun> byName = RunReport("REPPROJSPESENNACHTYP", nullptr, folder, march);
     ASSERT_TRUE(byName);
     EXPECT_EQ(BandLines(*byName, "bndSummary", {"lblTotal"}), std::vector<std::string>{"179.60"})
         << "registered under its name";
 
     // Not a calendar month: the title stays, the period is printed.
-    run = Run(form, D(2026, 3, 1), D(2026, 3, 30));
+    run = Run(form, Day(2026, 3, 1), Day(2026, 3, 30));
     ASSERT_TRUE(run);
     EXPECT_EQ(run->Title, "Kostenübersicht");
     EXPECT_EQ(BandLines(*run, "titleBand", {"lblTitle", "lblVom", "lblBis"}),
@@ -131,15 +131,15 @@ TEST_F(ExpensesByType, ListsTheExpensesOfThePeriodPerTypeThenThoseWithoutTypeWit
 }
 
 TEST_F(ExpensesByType, ExpensesWithoutProjectAreLeftOutWithTheInformation) {
-    Expense(a, bahn, D(2026, 3, 3), "42.10", false, "Zürich retour");
-    TSpesen* loose = Expense(b, nullptr, D(2026, 3, 4), "15.00", false, "Ohne Projekt");
+    Expense(a, bahn, Day(2026, 3, 3), "42.10", false, "Zürich retour");
+    TSpesen* loose = Expense(b, nullptr, Day(2026, 3, 4), "15.00", false, "Ohne Projekt");
     space.Save();
     // Taken off its project and not saved yet: the database still finds it
     // with the project.
     static_cast<TKernObjectReference*>(loose->MemberByName("Projekt"))->SetKernObject(nullptr);
 
     TrepProjSpesennachTyp form;
-    std::shared_ptr<TReportRun> run = Run(form, D(2026, 3, 1), D(2026, 3, 31));
+    std::shared_ptr<TReportRun> run = Run(form, Day(2026, 3, 1), Day(2026, 3, 31));
     ASSERT_TRUE(run) << "the report still runs";
     EXPECT_EQ(form.dlgOhneProjekt.Message, TrepProjSpesennachTyp::kOhneProjekt);
     EXPECT_EQ(form.dlgOhneProjekt.Icon, TMsgIcon::Information);

@@ -51,42 +51,42 @@ const Refusal kRefusals[] = {
     {"minutes", {"MinutenInt", "MinutenExt"}, true},
 };
 
-enum class Root { Projects, Project, Employees, Employee, Invoice };
+enum class ReportRoot { Projects, Project, Employees, Employee, Invoice };
 
 // A computed report, its root, and the refusals whose figures it prints
 // (by their names in kRefusals).
 struct Report {
     const char* Name;
-    Root Takes;
+    ReportRoot Takes;
     std::set<std::string> Shows;
     // Asked for the period up to the end of the services' month (its
     // default ends with the month before).
     bool ToMonthEnd = false;
 };
 const Report kReports[] = {
-    {"REPANGEFARB", Root::Projects, {"fees"}},
-    {"REPANGEFARBKOST", Root::Projects, {"fees", "costs"}},
-    {"REPANGEFARBNACHPROJEKT", Root::Projects, {"fees"}},
-    {"REPPROJKUNDENUMSATZ", Root::Projects, {"fees"}},
-    {"REPPROJEKTUMSATZ", Root::Projects, {"fees"}},
-    {"REPFAKTURAVORSCHLAGP", Root::Projects, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPINT", Root::Projects, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPHBSTV", Root::Projects, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPHBSTVOK", Root::Projects, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPDET", Root::Project, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPDETOK", Root::Project, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGPDETMWST", Root::Project, {"fees", "minutes"}},
-    {"REPFAKTURAVORSCHLAGTAET", Root::Projects, {"fees", "minutes"}},
-    {"REPPROJFAKTVORSCH2", Root::Projects, {"fees", "minutes"}},
-    {"REPPROJFAKTVORSCHABGESCH", Root::Projects, {"fees", "minutes"}},
-    {"REPPROJFAKTVORSCH3", Root::Projects, {"fees", "minutes"}},
-    {"REPPROJEKTSTAND", Root::Projects, {"fees", "minutes"}},
-    {"REPBEARBUMSATZ", Root::Employees, {"fees"}},
-    {"REPKREUZTABELLE", Root::Employee, {"minutes"}},
-    {"REPPROJAUFWKOSTBEARB", Root::Project, {"fees", "minutes"}},
-    {"REPPROJAUFWKOSTTAET", Root::Project, {"fees", "minutes"}},
-    {"RBANGEFARB", Root::Projects, {"fees", "internal values"}, true},
-    {"REPRECHLEISTLISTTAET", Root::Invoice, {"fees", "minutes"}},
+    {"REPANGEFARB", ReportRoot::Projects, {"fees"}},
+    {"REPANGEFARBKOST", ReportRoot::Projects, {"fees", "costs"}},
+    {"REPANGEFARBNACHPROJEKT", ReportRoot::Projects, {"fees"}},
+    {"REPPROJKUNDENUMSATZ", ReportRoot::Projects, {"fees"}},
+    {"REPPROJEKTUMSATZ", ReportRoot::Projects, {"fees"}},
+    {"REPFAKTURAVORSCHLAGP", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPINT", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPHBSTV", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPHBSTVOK", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPDET", ReportRoot::Project, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPDETOK", ReportRoot::Project, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGPDETMWST", ReportRoot::Project, {"fees", "minutes"}},
+    {"REPFAKTURAVORSCHLAGTAET", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPPROJFAKTVORSCH2", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPPROJFAKTVORSCHABGESCH", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPPROJFAKTVORSCH3", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPPROJEKTSTAND", ReportRoot::Projects, {"fees", "minutes"}},
+    {"REPBEARBUMSATZ", ReportRoot::Employees, {"fees"}},
+    {"REPKREUZTABELLE", ReportRoot::Employee, {"minutes"}},
+    {"REPPROJAUFWKOSTBEARB", ReportRoot::Project, {"fees", "minutes"}},
+    {"REPPROJAUFWKOSTTAET", ReportRoot::Project, {"fees", "minutes"}},
+    {"RBANGEFARB", ReportRoot::Projects, {"fees", "internal values"}, true},
+    {"REPRECHLEISTLISTTAET", ReportRoot::Invoice, {"fees", "minutes"}},
 };
 
 // The amounts as printed: two decimals, thousands apart by "'".
@@ -129,7 +129,7 @@ struct ComputedReportRights : ::testing::Test {
     TestDir dir;
     std::vector<std::string> refused;
     std::vector<TKernObject*> entries;
-    std::map<Root, TKernObject*> roots;
+    std::map<ReportRoot, TKernObject*> roots;
 
     void SetUp() override {
         PinClock(EncodeDate(2026, 3, 20) + EncodeTime(10, 0, 0, 0));
@@ -221,11 +221,11 @@ struct ComputedReportRights : ::testing::Test {
         advance->BetragMember()->SetAsCurrency(Chf(50000));
         advance->BetragOffenMember()->SetAsCurrency(Chf(50000));
 
-        roots = {{Root::Projects, Folder("Projekt", project)},
-                 {Root::Project, project},
-                 {Root::Employees, Folder("Projektbearbeiter", meier)},
-                 {Root::Employee, meier},
-                 {Root::Invoice, invoice}};
+        roots = {{ReportRoot::Projects, Folder("Projekt", project)},
+                 {ReportRoot::Project, project},
+                 {ReportRoot::Employees, Folder("Projektbearbeiter", meier)},
+                 {ReportRoot::Employee, meier},
+                 {ReportRoot::Invoice, invoice}};
         space.Save();
     }
     void TearDown() override {
@@ -327,7 +327,7 @@ TEST_F(ComputedReportRights, NoReportPrintsAFigureItsReaderMayNotRead) {
 // The costs per phase of an invoice (REPRECHPROJEKTPHASEN's "Kosten:") are
 // withheld as soon as one service or expense they add may not be read.
 TEST_F(ComputedReportRights, AnInvoicesPhaseCostsAreWithheldWhenOneOfTheirValuesMayNotBeRead) {
-    TKernObject* invoice = roots.at(Root::Invoice);
+    TKernObject* invoice = roots.at(ReportRoot::Invoice);
     // The invoice's own services and expenses, as billing left them.
     const auto total = [&](const char* list) {
         Currency sum;
@@ -378,7 +378,7 @@ TEST_F(ComputedReportRights, TheReimbursementListPrintsNoAmountItsReaderMayNotRe
         TValuePrompts prompts({{"PeriodeFrom", Variant::FromDateTime(EncodeDate(2026, 3, 1))},
                                {"PeriodeTo", Variant::FromDateTime(EncodeDate(2026, 3, 31))},
                                {"PeriodeAuswahl", Variant(int32_t(0))}});
-        std::unique_ptr<TReportRun> run = RunReport("REPBEARBRUECKLIST", nullptr, roots.at(Root::Employees), prompts);
+        std::unique_ptr<TReportRun> run = RunReport("REPBEARBRUECKLIST", nullptr, roots.at(ReportRoot::Employees), prompts);
         if (!run) {
             ADD_FAILURE() << "REPBEARBRUECKLIST did not run";
             return std::string();
@@ -424,7 +424,7 @@ TEST_F(ComputedReportRights, TheProjectSummaryWithholdsTheSumsOfMembersItsReader
     // Each row's sums as text, "#" for a sum the reader may not read.
     const auto sums = [&] {
         MarchSummary report;
-        report.SetRootObject(roots.at(Root::Project));
+        report.SetRootObject(roots.at(ReportRoot::Project));
         report.DoCalcReport();
         std::vector<std::map<std::string, std::string>> rows;
         for (TReportDetail* row : report.Details()) {
