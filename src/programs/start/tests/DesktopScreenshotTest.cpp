@@ -141,7 +141,7 @@ std::pair<TfrmExplorer*, TKernEdit*> NewFirm(TfrmExplorer& explorer) {
     if (window)
         for (TKernEdit* edit : window->findChildren<TKernEdit*>())
             if (!name && edit->isVisible() && !edit->isReadOnly() &&
-                edit->objectName().endsWith("NameEdit", Qt::CaseInsensitive))
+                (edit->objectName().endsWith("NameEdit", Qt::CaseInsensitive) || edit->objectName() == "edtName"))
                 name = edit;
     if (name) {
         window->activateWindow();
