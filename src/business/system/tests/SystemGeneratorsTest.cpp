@@ -202,6 +202,32 @@ TEST(NumberGenerator, TheNextNumberSettingIsComparedUnderTheRowsLock) {
     EXPECT_EQ(number, "R00501");
 }
 
+// Another client stored the first row of a new prefix and has not yet
+// committed: the row this client tries to store is refused at once, and
+// it counts in the other's row as soon as that is committed.
+TEST(NumberGenerator, TheFirstRowOfANewPrefixStoredByAnotherClientIsWaitedForUntilItIsCommitted) {
+    SystemSpace space;
+    NumberSettings(space, 6, "N");
+    TNumberGenerator* numbers = TNumberGenerator::GetInstance();
+    PrefixRow(space, numbers, "Z", 0);
+    std::unique_ptr<TKernFIBDatabase> other = fbtest::Connection(fbtest::Access::Embedded, space.File());
+    other->Open();
+    other->StartTransaction();
+    // The other client's row is like this one's row of another prefix.
+    fbtest::Exec(*other, {"INSERT INTO USEDPREFIX (KERN_ID, KERN_TYPE, NUMBERGENERATOR, PREFIX, LASTUSEDNUMBER) "
+                          "SELECT 900000, KERN_TYPE, NUMBERGENERATOR, 'N', 4 FROM USEDPREFIX WHERE PREFIX = 'Z'"});
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        other->Commit();
+    });
+    std::string number;
+    EXPECT_NO_THROW(number = numbers->GetNumber());
+    commit.join();
+    EXPECT_EQ(number, "N00005");
+    EXPECT_EQ(space.Scalar("SELECT COUNT(*) FROM USEDPREFIX WHERE PREFIX = 'N'").AsInt64(), 1);
+    EXPECT_EQ(numbers->GetNumber(), "N00006");
+}
+
 // The second process of the tests below: takes numbers from the database
 // named by the environment and writes them to a file, one a line. It reads
 // the settings first, tells that it is ready and takes its first number
