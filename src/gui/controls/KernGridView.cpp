@@ -592,6 +592,9 @@ void TKernGridView::ColumnsChanged() {
     ApplyColumns();
     if (band_) band_->update();
     if (fixedRowsBand_) fixedRowsBand_->update();
+    // New columns reset the view's current index: it follows the grid's
+    // cell again, so that a key typed at once goes into that cell.
+    FollowCurrentCell();
 }
 
 void TKernGridView::CurrentCellChanged() { FollowCurrentCell(); }

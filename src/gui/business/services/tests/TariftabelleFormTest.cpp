@@ -75,11 +75,9 @@ protected:
         TKernGridView& view = f.grdTarif->View();
         view.setFocus();
         Round();
-        // (moved there from another cell, as a user's click moves)
-        const int column = ColumnOf(f, step);
-        grid.SetCurrentCell(column == grid.GetFixedCols() ? column + 1 : grid.GetFixedCols(), grid.GetFixedRows());
-        Round();
-        grid.SetCurrentCell(column, grid.GetFixedRows() + dataRow);
+        // (the first rate's cell is current from the start: the grid's
+        // columns are made after its rows, and the key goes there at once)
+        grid.SetCurrentCell(ColumnOf(f, step), grid.GetFixedRows() + dataRow);
         Round();
         QTest::keyClick(&f.grdTarif->View(), text.isEmpty() ? 'x' : text.at(0).toLatin1());
         Round();
