@@ -22,6 +22,8 @@
 #include "gui/business/services/frmLeistung.h"
 #include "gui/business/services/frmLeistungList.h"
 #include "gui/business/services/frmWochenLeistList.h"
+#include "gui/business/users/frmBearbeiter.h"
+#include "gui/business/users/frmBenutzerGruppe.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
 
@@ -36,8 +38,8 @@ constinit ProcessValue<std::function<void(TKernObject*)>> furtherWindow{"guiBusi
 const std::vector<TBusinessFormRow>& BusinessFormRows() {
     static const std::vector<TBusinessFormRow> rows{
         {&TKontakt::StaticClass, "TfrmKontakt", nullptr, false, nullptr},
-        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiter", nullptr, false, nullptr},
-        {&TBenutzerGruppe::StaticClass, "TfrmBenutzerGruppe", nullptr, false, nullptr},
+        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiter", nullptr, false, &BearbeiterFormClass},
+        {&TBenutzerGruppe::StaticClass, "TfrmBenutzerGruppe", nullptr, false, &BenutzerGruppeFormClass},
         {&TBerichtIntern::StaticClass, "TfrmBerichtIntern", nullptr, false, &BerichtInternFormClass},
         {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, nullptr},
         {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, &FileDokFormClass},
