@@ -24,6 +24,7 @@
 #include "gui/business/services/frmWochenLeistList.h"
 #include "gui/business/users/frmBearbeiter.h"
 #include "gui/business/users/frmBenutzerGruppe.h"
+#include "gui/business/worktime/frmBearbeiterVorgabeList.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
 
@@ -149,7 +150,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLink", nullptr, false, nullptr},
         {&TClassSettings::StaticClass, "TfrmClassSettings", nullptr, false, nullptr},
         {&TClassSettings::StaticClass, "TfrmClassSettingsList", nullptr, true, nullptr},
-        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabeList", nullptr, true, nullptr},
+        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabeList", nullptr, true, &BearbeiterVorgabeListFormClass},
         {&TAbwesenheit::StaticClass, "TfrmAbwesenheit", nullptr, false, nullptr},
     };
     return rows;

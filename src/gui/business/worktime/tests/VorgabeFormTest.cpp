@@ -1,0 +1,248 @@
+// Staff targets: the weekday codec and dialog, the current values of an
+// employee in the list's panel against the calculators, the period values
+// text.
+#include "gui/business/worktime/frmBearbeiterVorgabeList.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "business/common/AmountsAndTimes.h"
+#include "business/worktime/Arbeitszeiten.h"
+#include "gui/business/expenses/tests/MoneyFormsFixture.h"
+#include "gui/business/worktime/VorgabeRules.h"
+#include "gui/business/worktime/dlgWTage.h"
+#include "gui/controls/KernEdit.h"
+#include "gui/controls/xonKernDatePicker.h"
+#include "gui/platform/dmIcons.h"
+#include "kern/KernMultiLink.h"
+#include "platform/DateTime.h"
+#include "platform/LocaleText.h"
+
+namespace kalmor::test {
+namespace {
+
+using vorgaben::TWeekDays;
+
+std::string Days(const TWeekDays& days) {
+    std::ostringstream out;
+    for (const auto& day : days) out << (day ? std::to_string(day->Scaled / 10000) : "-") << " ";
+    return out.str();
+}
+
+TEST(WeekdayTargets, TheCodecReadsEveryPositionAndWritesEmptyDaysAsEmptyPositions) {
+    struct Case {
+        const char* text;
+        const char* days;
+        const char* written;  // what the days write back
+    };
+    for (const Case& c : {Case{"480,480,480,480,480,,", "480 480 480 480 480 - - ", "480,480,480,480,480,,"},
+                          Case{"480,480,480,480,480,0,0", "480 480 480 480 480 0 0 ", "480,480,480,480,480,0,0"},
+                          Case{"240,acht,,240", "240 - - 240 - - - ", "240,,,240,,,"},
+                          Case{"", "- - - - - - - ", ""},
+                          Case{",,,,,,", "- - - - - - - ", ""}}) {
+        SCOPED_TRACE(c.text);
+        const TWeekDays days = vorgaben::DecodeWTage(c.text);
+        EXPECT_EQ(Days(days), c.days);
+        EXPECT_EQ(vorgaben::EncodeWTage(days), c.written);
+    }
+    // Fractions keep "." as decimal point.
+    EXPECT_EQ(vorgaben::EncodeWTage(vorgaben::DecodeWTage("425.2,425.25,,,,,")), "425.2,425.25,,,,,");
+}
+
+TEST(WeekdayTargets, ThePeriodLineIsALeftLabelOfTwentyFiveAndARightValueOfTen) {
+    EXPECT_EQ(vorgaben::PeriodLine("Frei:", "12:00"), "Frei:" + std::string(20, ' ') + " " + std::string(5, ' ') + "12:00");
+    // Longer texts are cut.
+    EXPECT_EQ(vorgaben::PeriodLine("Ein sehr langer Beschriftungstext:", "12345678901"),
+              "Ein sehr langer Beschrift 1234567890");
+}
+
+class StaffTargets : public MoneyForms {
+protected:
+    void SetUp() override {
+        MoneyForms::SetUp();
+        PinClock(EncodeDate(2026, 6, 15) + 0.5);
+        employee = New<TProjektbearbeiter>("Projektbearbeiter");
+        employee->NameMember()->SetAsString("Beat Keller");
+        employee->KuerzelMember()->SetAsString("BK");
+        employee->EintrittPerMember()->SetAsDate(EncodeDate(2020, 1, 1));
+    }
+    void TearDown() override {
+        RunWTageDialog() = saveRun;
+        RunPeriodDialog() = savePeriod;
+        MoneyForms::TearDown();
+        SetClock(nullptr);
+    }
+    TBearbeiterVorgabe* Target(TAbstractUser* owner, TDateTime from, const std::string& wtage) {
+        auto* target = New<TBearbeiterVorgabe>("BearbeiterVorgabe");
+        target->datumMember()->SetAsDate(from);
+        if (!wtage.empty()) target->WTageMember()->SetAsString(wtage);
+        target->FerienMember()->SetAsInteger(25 * 480);
+        target->SetbearbeiterObject(owner);
+        return target;
+    }
+    TContainer* Container(TAbstractUser* owner) {
+        auto* role = New<TWrapperLinkRolle>("WrapperLinkRolle");
+        role->EintraegeExpMember()->SetAsString("vorgaben");
+        auto* container = New<TWrapperLinkContainer>("WrapperLinkContainer");
+        container->SetRolleObject(role);
+        container->ParentEintragMember()->SetKernObject(owner);
+        return container;
+    }
+    static std::string Text(QLabel* label) { return label->text().toStdString(); }
+    static std::vector<std::string> DayLabels(TfrmBearbeiterVorgabeList& f) {
+        std::vector<std::string> days;
+        for (QLabel* label : f.lblTage) days.push_back(Text(label));
+        return days;
+    }
+
+    TProjektbearbeiter* employee = nullptr;
+    TRunWTageDialog saveRun = RunWTageDialog();
+    TRunPeriodDialog savePeriod = RunPeriodDialog();
+};
+
+TEST_F(StaffTargets, TheTargetInForceShowsAsWeeklyOrMonthlyTarget) {
+    const std::string hours8 = FormatMinutes(1, 480);
+    const std::vector<std::string> none(7, "");
+    {
+        auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee));
+        ASSERT_TRUE(f.pnlValues->isVisibleTo(&f));
+        EXPECT_EQ(f.grpVorgabenAktuell->title().toStdString(), "Aktuelle Werte per " + DateToStr(EncodeDate(2026, 6, 15)));
+        EXPECT_EQ(Text(f.lblSollLabel), "Wochensollzeit:");
+        EXPECT_EQ(Text(f.lblSoll), "");
+        EXPECT_EQ(DayLabels(f), none);
+    }
+    TBearbeiterVorgabe* target = Target(employee, EncodeDate(2026, 1, 1), "480,480,480,480,480,,");
+    Round();
+    {
+        auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee));
+        EXPECT_EQ(Text(f.lblSollLabel), "Wochensollzeit:");
+        EXPECT_EQ(Text(f.lblSoll), FormatMinutes(1, 2400));
+        EXPECT_EQ(DayLabels(f), (std::vector<std::string>{hours8, hours8, hours8, hours8, hours8, "", ""}));
+        // A monthly target replaces the weekly one; the days go.
+        target->SollMember()->SetAsInteger(9000);
+        Round();
+        EXPECT_EQ(Text(f.lblSollLabel), "Monatssollzeit:");
+        EXPECT_EQ(Text(f.lblSoll), FormatMinutes(1, 9000));
+        EXPECT_EQ(DayLabels(f), none);
+    }
+}
+
+TEST_F(StaffTargets, AnEntryThisYearMovesTheCarryOverDatesAndThePanelAgreesWithTheBalances) {
+    const TDateTime entry = EncodeDate(2026, 3, 1);
+    const TDateTime today = EncodeDate(2026, 6, 15);
+    Target(employee, EncodeDate(2026, 1, 1), "480,480,480,480,480,,");
+    employee->EintrittPerMember()->SetAsDate(entry);
+    auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee));
+    EXPECT_EQ(Text(f.lblUeberzeitvortragDatum), DateToStr(entry));
+    EXPECT_EQ(Text(f.lblFerienvortragDatum), DateToStr(entry));
+    EXPECT_EQ(Text(f.lblFerienIntervall), DateToStr(entry) + " - " + DateToStr(EncodeDate(2026, 12, 31)));
+    EXPECT_EQ(Text(f.lblFerienbezugIntervall), DateToStr(entry) + " - " + DateToStr(today - 1));
+    // The figures are the employee's own.
+    EXPECT_EQ(Text(f.lblFerien), FormatMinutes(1, employee->GetFerienVorgabe(entry, EncodeDate(2026, 12, 31))));
+    EXPECT_EQ(Text(f.lblUeberzeitvortrag), FormatMinutes(1, employee->GetUeberzeitVortrag(entry)));
+    EXPECT_EQ(Text(f.lblUeberzeitsaldo), FormatMinutes(1, employee->GetUeberzeitSaldo(today - 1)));
+    EXPECT_EQ(Text(f.lblFeriensaldo), FormatMinutes(1, employee->GetFerienSaldo(today - 1)));
+    EXPECT_FALSE(f.pnlManUeberzeitVortrag->isVisibleTo(&f));
+
+    // An entry before this year leaves 1 January.
+    employee->EintrittPerMember()->SetAsDate(EncodeDate(2019, 5, 1));
+    Round();
+    EXPECT_EQ(Text(f.lblUeberzeitvortragDatum), DateToStr(EncodeDate(2026, 1, 1)));
+    EXPECT_EQ(Text(f.lblFerienvortragDatum), DateToStr(EncodeDate(2026, 1, 1)));
+}
+
+TEST_F(StaffTargets, AGroupsTargetsShowNoPanel) {
+    auto* group = New<TBenutzerGruppe>("BenutzerGruppe");
+    group->BezeichnungMember()->SetAsString("Teilzeit");
+    auto& f = Open<TfrmBearbeiterVorgabeList>(Container(group));
+    EXPECT_FALSE(f.pnlValues->isVisibleTo(&f));
+}
+
+TEST_F(StaffTargets, ThePeriodValuesAreTheCalculatorsForTheSameEmployeeAndYear) {
+    Target(employee, EncodeDate(2026, 1, 1), "480,480,480,480,480,,");
+    const TDateTime from = EncodeDate(2026, 1, 1);
+    const TDateTime to = EncodeDate(2026, 12, 31);
+    std::string shown;
+    RunPeriodDialog() = [&](TdlgCalcBearbeiterWerte& d) {
+        EXPECT_EQ(d.lblMitarbeiter->text().toStdString(), employee->GetStringRepresentation(1));
+        d.edtVon->SetDate(from);
+        d.edtBis->SetDate(to);
+        QTest::mouseClick(d.btnBerechnen, Qt::LeftButton);
+        shown = d.memResult->toPlainText().toStdString();
+    };
+    auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee));
+    f.btnCalcPeriodeClick();
+
+    TBearbeitervorgabeCalc targets(employee, 8, nullptr, from, to);
+    TArbeitszeitCalc work(employee, from, to, nullptr, false);
+    const int32_t target = targets.GetWTage();
+    const int32_t effective = work.GetSollzeit();
+    ASSERT_GT(target, 0);
+    for (const std::string& line :
+         {vorgaben::PeriodLine("Sollzeit Vorgabe:", FormatMinutes(1, target)),
+          vorgaben::PeriodLine("Sollzeit Effektiv:", FormatMinutes(1, effective)),
+          vorgaben::PeriodLine("Frei:", FormatMinutes(1, target - effective)),
+          vorgaben::PeriodLine("Ferienguthaben:", FormatMinutes(1, targets.GetFerien())),
+          std::string("Mitarbeiter: Beat Keller"), std::string("Kürzel: BK")})
+        EXPECT_NE(shown.find(line + "\n"), std::string::npos) << line << "\n" << shown;
+}
+
+TEST_F(StaffTargets, TheWeekdayDialogWritesTheDaysBackAndAllClearedLeaveNoText) {
+    TBearbeiterVorgabe* target = Target(employee, EncodeDate(2026, 1, 1), "480,480,480,480,480,,");
+    const std::string hours8 = FormatMinutes(1, 480);
+    std::vector<std::string> shown;
+    RunWTageDialog() = [&](TdlgWTage& d) {
+        d.show();
+        Round();
+        for (TKernEdit* day : d.edtTage) shown.push_back(day->text().toStdString());
+        EXPECT_FALSE(d.edtBeschaeftigungsgrad->isHidden());
+        d.btnOKClick();
+    };
+    EditWeekdayTargets(nullptr, target);
+    EXPECT_EQ(shown, (std::vector<std::string>{hours8, hours8, hours8, hours8, hours8, "", ""}));
+    EXPECT_EQ(target->WTageMember()->GetAsString(), "480,480,480,480,480,,");
+
+    // Cancel writes nothing.
+    RunWTageDialog() = [&](TdlgWTage& d) {
+        d.btnClearClick();
+        d.reject();
+    };
+    EditWeekdayTargets(nullptr, target);
+    EXPECT_EQ(target->WTageMember()->GetAsString(), "480,480,480,480,480,,");
+
+    RunWTageDialog() = [&](TdlgWTage& d) {
+        d.show();
+        QTest::mouseClick(d.btnClear, Qt::LeftButton);
+        Round();
+        d.btnOKClick();
+    };
+    EditWeekdayTargets(nullptr, target);
+    EXPECT_EQ(target->WTageMember()->GetAsString(), "");
+}
+
+#ifdef KALMOR_SCREENSHOT_FOLDER
+TEST_F(StaffTargets, Screenshot) {
+    TdmIcons icons;
+    TBearbeiterVorgabe* first = Target(employee, EncodeDate(2025, 1, 1), "504,504,504,504,504,,");
+    first->LohnMember()->SetAsCurrency(Currency::FromScaled(72000000));
+    first->UeberzeitvortragMember()->SetAsInteger(750);
+    TBearbeiterVorgabe* second = Target(employee, EncodeDate(2026, 1, 1), "480,480,480,480,240,,");
+    second->LohnMember()->SetAsCurrency(Currency::FromScaled(76500000));
+    second->GemeinkostenMember()->SetAsCurrency(Currency::FromScaled(12000000));
+    auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee), 1000, 640);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "StaffTargetList"));
+}
+#endif
+
+}  // namespace
+}  // namespace kalmor::test
