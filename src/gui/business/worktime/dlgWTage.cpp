@@ -15,6 +15,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/AmountsAndTimes.h"
 #include "business/common/ObjectValues.h"
+#include "business/common/OrderIndexesAndTexts.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "gui/business/expenses/MoneyFormControls.h"
@@ -40,8 +41,6 @@ TWTageHelper* HelperOf(TKernDirectElement* element) {
 }
 
 double FloatIn(TBAFloat* member) { return member->IsNull() ? 0 : member->GetAsFloat(); }
-
-const char* const kDays[] = {"tag_MO", "tag_DI", "tag_MI", "tag_DO", "tag_FR", "tag_SA", "tag_SO"};
 
 }  // namespace
 
@@ -113,7 +112,7 @@ TdlgWTage::TdlgWTage(QWidget* owner, TBearbeiterVorgabe* target) : QDialog(owner
         return e;
     };
     for (int i = 0; i < 7; ++i) {
-        grid->addWidget(new QLabel(ToQString(Translate(kDays[i])), this), 0, i, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(ToQString(ShortWeekdayName(i + 1)), this), 0, i, Qt::AlignHCenter);
         edtTage[i] = edit(("edtSoll" + std::to_string(i)).c_str(), ("soll" + std::to_string(i)).c_str(), minutes);
         grid->addWidget(edtTage[i], 1, i);
     }

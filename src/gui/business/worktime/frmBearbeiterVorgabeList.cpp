@@ -10,6 +10,7 @@
 
 #include "binding/Color.h"
 #include "business/BusinessClasses.h"
+#include "business/common/OrderIndexesAndTexts.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/projects/FormRows.h"
 #include "gui/business/worktime/VorgabeRules.h"
@@ -30,7 +31,6 @@ TBearbeiterVorgabe* RowOf(TKernElement* element) {
     return dynamic_cast<TBearbeiterVorgabe*>(element ? element->GetValue() : nullptr);
 }
 
-const char* const kDayCaptions[] = {"tag_MO", "tag_DI", "tag_MI", "tag_DO", "tag_FR", "tag_SA", "tag_SO"};
 const char* const kDayLabels[] = {"lblMO", "lblDI", "lblMI", "lblDO", "lblFR", "lblSA", "lblSO"};
 
 }  // namespace
@@ -101,17 +101,17 @@ std::vector<TDesignColumn> TfrmBearbeiterVorgabeList::DesignColumns() {
         return c;
     };
     return {
-        column("datum", "Datum", 70, &rndVorgabeDatum, false),
-        column("wsoll", "Wochensollzeit", 90, &rndVorgabeMinuten, true),
-        column("ueberzeitvortrag", "Überzeitvortrag", 90, &rndVorgabeMinuten, true),
+        column("datum", "Datum", 80, &rndVorgabeDatum, false),
+        column("wsoll", "Wochensollzeit", 100, &rndVorgabeMinuten, true),
+        column("ueberzeitvortrag", "Überzeitvortrag", 105, &rndVorgabeMinuten, true),
         column("ferien", "Ferien 100%", 80, &rndVorgabeMinuten, true),
-        column("ferienAbsolut", "Ferien absolut", 80, &rndVorgabeMinuten, true),
-        column("ferienvortrag", "Ferienvortrag", 90, &rndVorgabeMinuten, true),
-        column("lohn", "Lohn", 60, &rndVorgabeCurrency, true),
-        column("gemeinkosten", "Gemeinkosten", 80, &rndVorgabeCurrency, true),
-        column("enddatum", "Bis Datum", 60, &rndVorgabeDatum, false),
+        column("ferienAbsolut", "Ferien absolut", 95, &rndVorgabeMinuten, true),
+        column("ferienvortrag", "Ferienvortrag", 95, &rndVorgabeMinuten, true),
+        column("lohn", "Lohn", 75, &rndVorgabeCurrency, true),
+        column("gemeinkosten", "Gemeinkosten", 95, &rndVorgabeCurrency, true),
+        column("enddatum", "Bis Datum", 80, &rndVorgabeDatum, false),
         column("soll", "Sollzeit", 80, &rndVorgabeMinuten, true),
-        column("ismonth", "monatlich?", 60, &rndVorgabeDatum, false),
+        column("ismonth", "monatlich?", 75, &rndVorgabeDatum, false),
         column("bemerkung", "Bemerkung", 200, &rndVorgabeDatum, false),
     };
 }
@@ -155,7 +155,7 @@ void TfrmBearbeiterVorgabeList::BuildValues() {
     grpVorgabenAktuell->setObjectName("grpVorgabenAktuell");
     auto* grid = new QGridLayout(grpVorgabenAktuell);
     grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(5);
     const auto value = [&](const char* name, int row, int column, bool number) {
         auto* label = new QLabel(grpVorgabenAktuell);
         label->setObjectName(name);
@@ -167,7 +167,8 @@ void TfrmBearbeiterVorgabeList::BuildValues() {
     int row = 0;
     grid->addWidget(new QLabel(FormText("Sollzeit:"), grpVorgabenAktuell), row + 1, 0);
     for (int i = 0; i < 7; ++i) {
-        grid->addWidget(new QLabel(FormText(kDayCaptions[i]), grpVorgabenAktuell), row, 1 + i, Qt::AlignRight);
+        grid->addWidget(new QLabel(QString::fromStdString(ShortWeekdayName(i + 1)), grpVorgabenAktuell), row, 1 + i,
+                        Qt::AlignRight);
         lblTage[i] = value(kDayLabels[i], row + 1, 1 + i, true);
     }
     row += 2;
@@ -179,7 +180,9 @@ void TfrmBearbeiterVorgabeList::BuildValues() {
     lblBeschaeftigungsgrad = value("lblBeschaeftigungsgrad", row++, 1, true);
     const auto pair = [&](const char* caption, QLabel*& amount, const char* amountName, QLabel*& date,
                           const char* dateName) {
-        grid->addWidget(new QLabel(FormText(caption), grpVorgabenAktuell), row, 0);
+        auto* label = new QLabel(FormText(caption), grpVorgabenAktuell);
+        label->setMinimumHeight(label->fontMetrics().height() + 4);
+        grid->addWidget(label, row, 0);
         amount = value(amountName, row, 1, true);
         date = value(dateName, row, 2, false);
         grid->addWidget(date, row++, 2, 1, 4);

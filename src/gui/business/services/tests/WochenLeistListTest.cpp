@@ -26,6 +26,7 @@
 #include "gui/controls/KernGridView.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/WeekTexts.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "platform/LocaleText.h"
@@ -415,22 +416,6 @@ TEST_F(WochenLeistTable, TheControlBlockComparesEachDayWithTheWorkingTimeCalcula
     TArbeitszeitCalc friday(user, Monday() + 4, Monday() + 4, nullptr, false);
     EXPECT_GT(friday.GetFerienbezug() + TArbeitszeitCalc(user, Monday(), Monday(), nullptr, false).GetSollzeit(), 0);
 }
-
-// The texts the program's dictionary gives the keys of the week.
-class WeekTexts : public TTranslationMgr {
-public:
-    std::string Translate(const std::string& text) override {
-        static const std::map<std::string, std::string> texts{
-            {"tag_MO", "Mo"}, {"tag_DI", "Di"}, {"tag_MI", "Mi"}, {"tag_DO", "Do"}, {"tag_FR", "Fr"},
-            {"tag_SA", "Sa"}, {"tag_SO", "So"}, {"Von_t", "Von"},  {"Bis_t", "Bis"}};
-        auto found = texts.find(text);
-        return found == texts.end() ? text : found->second;
-    }
-    void SetLanguage(const std::string&, bool) override {}
-    std::string GetLanguage(int) override { return "Deutsch"; }
-    std::string GetLanguageCode() override { return "DE"; }
-    void SubscribeToLanguage(TKernSubscriber*, int) override {}
-};
 
 TEST_F(WochenLeistTable, Screenshot) {
     TdmIcons icons;

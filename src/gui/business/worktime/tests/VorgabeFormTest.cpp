@@ -20,9 +20,11 @@
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
 #include "gui/business/worktime/VorgabeRules.h"
 #include "gui/business/worktime/dlgWTage.h"
+#include "binding/Color.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/xonKernDatePicker.h"
 #include "gui/platform/dmIcons.h"
+#include "gui/tests/WeekTexts.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
@@ -91,7 +93,7 @@ protected:
     }
     TContainer* Container(TAbstractUser* owner) {
         auto* role = New<TWrapperLinkRolle>("WrapperLinkRolle");
-        role->EintraegeExpMember()->SetAsString("vorgaben");
+        role->EintraegeExpMember()->SetAsString("orderedvorgaben");
         auto* container = New<TWrapperLinkContainer>("WrapperLinkContainer");
         container->SetRolleObject(role);
         container->ParentEintragMember()->SetKernObject(owner);
@@ -229,9 +231,47 @@ TEST_F(StaffTargets, TheWeekdayDialogWritesTheDaysBackAndAllClearedLeaveNoText) 
     EXPECT_EQ(target->WTageMember()->GetAsString(), "");
 }
 
+TEST_F(StaffTargets, TheTargetsOfTheEmployeesGroupsAreReadOnlyAndGrey) {
+    auto* group = New<TBenutzerGruppe>("BenutzerGruppe");
+    employee->gruppenMember()->AddKernObject(group);
+    TBearbeiterVorgabe* inherited = Target(group, EncodeDate(2024, 1, 1), "504,504,504,504,504,,");
+    TBearbeiterVorgabe* own = Target(employee, EncodeDate(2026, 1, 1), "480,480,480,480,480,,");
+    auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee));
+    struct Case {
+        TBearbeiterVorgabe* row;
+        bool own;
+    };
+    for (const Case& c : {Case{inherited, false}, Case{own, true}}) {
+        for (TKernAsStringRenderer* renderer : {&f.rndVorgabeMinuten, &f.rndVorgabeCurrency, &f.rndVorgabeDatum}) {
+            EXPECT_EQ(renderer->MayModify(c.row, 1, "ueberzeitvortrag", nullptr), c.own);
+            TColor color = clWhite;
+            renderer->SetColor(c.row, color, 1, "ueberzeitvortrag", clWhite);
+            EXPECT_EQ(color == clBtnFace, !c.own);
+        }
+    }
+    // The weekday dialog is offered only for an own row.
+    bool opened = false;
+    RunWTageDialog() = [&](TdlgWTage&) { opened = true; };
+    for (TBearbeiterVorgabe* row : {inherited, own}) {
+        opened = false;
+        f.KernListHandle.SetCurrentIndex(-1);
+        for (int i = 0; i < f.KernListHandle.GetCount(); ++i) {
+            f.KernListHandle.SetCurrentIndex(i);
+            if (f.KernListHandle.GetCurrentKernObject() == row) break;
+        }
+        f.edtWTageButtonClick();
+        EXPECT_EQ(opened, row == own);
+    }
+}
+
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(StaffTargets, Screenshot) {
     TdmIcons icons;
+    RegisterTranslationMgr(std::make_unique<WeekTexts>());
+    auto* group = New<TBenutzerGruppe>("BenutzerGruppe");
+    group->BezeichnungMember()->SetAsString("Vollzeit");
+    employee->gruppenMember()->AddKernObject(group);
+    Target(group, EncodeDate(2024, 1, 1), "504,504,504,504,504,,");
     TBearbeiterVorgabe* first = Target(employee, EncodeDate(2025, 1, 1), "504,504,504,504,504,,");
     first->LohnMember()->SetAsCurrency(Currency::FromScaled(72000000));
     first->UeberzeitvortragMember()->SetAsInteger(750);
@@ -241,6 +281,8 @@ TEST_F(StaffTargets, Screenshot) {
     auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee), 1000, 640);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "StaffTargetList"));
+    form.reset();
+    RegisterTranslationMgr(nullptr);
 }
 #endif
 
