@@ -24,6 +24,7 @@
 #include "gui/business/services/frmWochenLeistList.h"
 #include "gui/business/users/frmBearbeiter.h"
 #include "gui/business/users/frmBenutzerGruppe.h"
+#include "gui/business/users/frmSkillEintrag.h"
 #include "gui/business/worktime/frmBearbeiterVorgabeList.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
@@ -101,8 +102,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLink", nullptr, false, nullptr},
         {&TKreditor::StaticClass, "TfrmKreditorList", nullptr, true, &KreditorListFormClass},
         {&TLeistSum::StaticClass, "TfrmLeistSum", nullptr, false, &LeistSumFormClass},
-        {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, nullptr},
-        {&TSkillEintrag::StaticClass, "TfrmSkillEintragList", nullptr, true, nullptr},
+        {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, &SkillEintragFormClass},
+        {&TSkillEintrag::StaticClass, "TfrmSkillEintragList", nullptr, true, &SkillEintragListFormClass},
         {&TZahlung::StaticClass, "TfrmZahlung", nullptr, false, &ZahlungFormClass},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, &ZahlungstypFormClass},
         {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, &ZahlungListFormClass},
