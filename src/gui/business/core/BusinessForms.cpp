@@ -25,6 +25,7 @@
 #include "gui/business/users/frmBearbeiter.h"
 #include "gui/business/users/frmBenutzerGruppe.h"
 #include "gui/business/users/frmSkillEintrag.h"
+#include "gui/business/worktime/frmAbwesenheitList.h"
 #include "gui/business/worktime/frmBearbeiterVorgabeList.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
@@ -145,7 +146,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, nullptr},
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, nullptr},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListKalender", &TCalendarContainer::StaticClass, true, nullptr},
-        {&TAbwesenheit::StaticClass, "TfrmAbwesenheitList", nullptr, true, nullptr},
+        {&TAbwesenheit::StaticClass, "TfrmAbwesenheitList", nullptr, true, &AbwesenheitListFormClass},
         {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, nullptr},
         {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLinkList", nullptr, true, nullptr},
         {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLink", nullptr, false, nullptr},

@@ -1,6 +1,6 @@
 // Staff targets: the weekday codec and dialog, the current values of an
 // employee in the list's panel against the calculators, the period values
-// text.
+// text; and the absence list with the absences of the employee's groups.
 #include "gui/business/worktime/frmBearbeiterVorgabeList.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +19,14 @@
 #include "business/worktime/Arbeitszeiten.h"
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
 #include "gui/business/worktime/VorgabeRules.h"
+#include "gui/business/worktime/frmAbwesenheitList.h"
 #include "gui/business/worktime/dlgWTage.h"
 #include "binding/Color.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/xonKernDatePicker.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/WeekTexts.h"
+#include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
 #include "platform/LocaleText.h"
@@ -91,9 +93,9 @@ protected:
         target->SetbearbeiterObject(owner);
         return target;
     }
-    TContainer* Container(TAbstractUser* owner) {
+    TContainer* Container(TAbstractUser* owner, const std::string& entries = "orderedvorgaben") {
         auto* role = New<TWrapperLinkRolle>("WrapperLinkRolle");
-        role->EintraegeExpMember()->SetAsString("orderedvorgaben");
+        role->EintraegeExpMember()->SetAsString(entries);
         auto* container = New<TWrapperLinkContainer>("WrapperLinkContainer");
         container->SetRolleObject(role);
         container->ParentEintragMember()->SetKernObject(owner);
@@ -262,6 +264,37 @@ TEST_F(StaffTargets, TheTargetsOfTheEmployeesGroupsAreReadOnlyAndGrey) {
         f.edtWTageButtonClick();
         EXPECT_EQ(opened, row == own);
     }
+}
+
+// The absences of an employee or a group.
+class AbsenceLists : public StaffTargets {
+protected:
+    TContainer* Absences(TAbstractUser* owner) { return Container(owner, "abwesenheiten"); }
+    TAbwesenheit* Absence(TAbstractUser* owner, const std::string& text) {
+        auto* absence = New<TAbwesenheit>("Abwesenheit");
+        absence->BeschreibungMember()->SetAsString(text);
+        absence->DatumMember()->SetAsDate(EncodeDate(2026, 7, 1));
+        owner->abwesenheitenMember()->AddKernObject(absence);
+        return absence;
+    }
+};
+
+TEST_F(AbsenceLists, AnEmployeesListAddsTheAbsencesOfHisGroupsAndAGroupsListDoesNot) {
+    auto* group = New<TBenutzerGruppe>("BenutzerGruppe");
+    group->BezeichnungMember()->SetAsString("Werkhof");
+    employee->gruppenMember()->AddKernObject(group);
+    Absence(employee, "Arzt");
+    TAbwesenheit* closed = Absence(group, "Betriebsferien");
+    {
+        auto& f = Open<TfrmAbwesenheitList>(Absences(employee));
+        EXPECT_TRUE(f.pnlGroupAbwesenheiten->isVisibleTo(&f));
+        EXPECT_TRUE(f.hdlGroupAbwesenheiten.GetEnabled());
+        ASSERT_EQ(f.hdlGroupAbwesenheiten.GetCount(), 1);
+        EXPECT_EQ(f.hdlGroupAbwesenheiten.GetList()->GetElement(0), closed);
+    }
+    auto& f = Open<TfrmAbwesenheitList>(Absences(group));
+    EXPECT_FALSE(f.pnlGroupAbwesenheiten->isVisibleTo(&f));
+    EXPECT_FALSE(f.hdlGroupAbwesenheiten.GetEnabled());
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER

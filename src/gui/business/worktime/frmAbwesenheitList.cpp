@@ -1,0 +1,98 @@
+#include "gui/business/worktime/frmAbwesenheitList.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "business/BusinessClasses.h"
+#include "foundation/TranslationManager.h"
+#include "gui/business/projects/FormRows.h"
+#include "gui/controls/KernGridView.h"
+
+namespace kalmor {
+
+TfrmAbwesenheitList::TfrmAbwesenheitList() {
+    setObjectName("frmAbwesenheitList");
+    auto* main = static_cast<QBoxLayout*>(MainPanel->layout());
+    lblBearbeiterAbwesenheiten = new QLabel(FormText("Abwesenheiten für Bearbeiter"), MainPanel);
+    lblBearbeiterAbwesenheiten->setObjectName("lblBearbeiterAbwesenheiten");
+    main->insertWidget(0, lblBearbeiterAbwesenheiten);
+    lblBearbeiterAbwesenheiten->hide();
+
+    hdlGroupAbwesenheiten.SetName("hdlGroupAbwesenheiten");
+    hdlGroupAbwesenheiten.SetKernHandle(&hdlContainer);
+    hdlGroupAbwesenheiten.SetExpression("parenteintrag->oclAsType(Projektbearbeiter).gruppen.abwesenheiten");
+    hdlGroupAbwesenheiten.SetEnabled(false);
+
+    pnlGroupAbwesenheiten = new QWidget(MainPanel);
+    pnlGroupAbwesenheiten->setObjectName("pnlGroupAbwesenheiten");
+    auto* panel = new QVBoxLayout(pnlGroupAbwesenheiten);
+    panel->setContentsMargins(0, 4, 0, 0);
+    panel->addWidget(new QLabel(FormText("Abwesenheiten von Bearbeitergruppen"), pnlGroupAbwesenheiten));
+    grdAbwesenheitenGruppe = new TKernObjectGrid(pnlGroupAbwesenheiten, "grdAbwesenheitenGruppe");
+    grdAbwesenheitenGruppe->setObjectName("grdAbwesenheitenGruppe");
+    grdAbwesenheitenGruppe->setMinimumHeight(120);
+    TxonKernGrid& grid = grdAbwesenheitenGruppe->Grid();
+    grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goRowSelect);
+    grid.DefaultRowHeight = 17;
+    grid.SetShowSummary(false);
+    grid.AddColumn()->SetWidth(17);
+    struct Column {
+        const char* title;
+        const char* expression;
+        int width;
+        const char* renderer;
+    };
+    for (const Column& c : {Column{"Datum", "datum", 64, nullptr}, Column{"bis Datum", "bisdatum", 64, nullptr},
+                            Column{"Typ", "typlink", 80, nullptr}, Column{"Gruppe", "bearbeiter", 80, nullptr},
+                            Column{"Beschreibung", "beschreibung", 135, nullptr},
+                            Column{"Stunden", "minutenabwesend", 50, "MinuteRenderer"}}) {
+        xongrid::TKernGridColumn* column = grid.AddColumn();
+        column->Title().SetCaption(Translate(c.title));
+        column->KernProperties().SetExpression(c.expression);
+        column->SetWidth(c.width);
+        column->ColReadOnly = true;
+        if (c.renderer) {
+            column->KernProperties().SetRenderer(renderers_.Find("dbmQOR", c.renderer));
+            column->SetAlignment(TKernAlignment::Right);
+        }
+    }
+    grid.SetKernHandle(&hdlGroupAbwesenheiten);
+    panel->addWidget(grdAbwesenheitenGruppe);
+    main->addWidget(pnlGroupAbwesenheiten);
+    pnlGroupAbwesenheiten->hide();
+}
+
+TfrmAbwesenheitList::~TfrmAbwesenheitList() {
+    grdAbwesenheitenGruppe->Grid().SetKernHandle(nullptr);
+    hdlGroupAbwesenheiten.SetKernHandle(nullptr);
+}
+
+std::vector<TDesignColumn> TfrmAbwesenheitList::DesignColumns() {
+    const auto column = [](const char* expression, const char* caption, int width) {
+        TDesignColumn c;
+        c.Expression = expression;
+        c.Caption = Translate(caption);
+        c.Width = width;
+        return c;
+    };
+    std::vector<TDesignColumn> columns{column("datum", "Datum", 64), column("bisdatum", "bis Datum", 64),
+                                       column("typlink", "Typ", 80), column("beschreibung", "Beschreibung", 216),
+                                       column("minutenabwesend", "Stunden", 50)};
+    columns.back().Renderer = renderers_.Find("dbmQOR", "MinuteRenderer");
+    columns.back().Alignment = TKernAlignment::Right;
+    return columns;
+}
+
+void TfrmAbwesenheitList::SetRootObject(TKernObject* container) {
+    TfrmQorKernGridList::SetRootObject(container);
+    auto* wrapper = dynamic_cast<TWrapperLinkContainer*>(container);
+    const bool employee = wrapper && dynamic_cast<TProjektbearbeiter*>(wrapper->GetContainerParent());
+    hdlGroupAbwesenheiten.SetEnabled(employee);
+    pnlGroupAbwesenheiten->setVisible(employee);
+    lblBearbeiterAbwesenheiten->setVisible(employee);
+}
+
+TFormClass AbwesenheitListFormClass() { return ProvidedFormClass<TfrmAbwesenheitList>(); }
+
+}  // namespace kalmor
