@@ -128,15 +128,9 @@ TfrmSkillEintragList::~TfrmSkillEintragList() {
 }
 
 std::vector<TDesignColumn> TfrmSkillEintragList::DesignColumns() {
-    const auto column = [](const char* expression, const char* caption, int width) {
-        TDesignColumn c;
-        c.Expression = expression;
-        c.Caption = Translate(caption);
-        c.Width = width;
-        return c;
-    };
-    return {column("bearbeiter", "Bearbeiter", 150), column("ordner->first.bezeichnung", "Kategorie", 200),
-            column("skillfeld1", "Kompetenz", 64), column("skillfeld2", "Potential", 64), column("jahr", "Jahr", 64)};
+    return {ListColumn("bearbeiter", "Bearbeiter", 150), ListColumn("ordner->first.bezeichnung", "Kategorie", 200),
+            ListColumn("skillfeld1", "Kompetenz", 64), ListColumn("skillfeld2", "Potential", 64),
+            ListColumn("jahr", "Jahr", 64)};
 }
 
 void TfrmSkillEintragList::FormCreate() {

@@ -6,6 +6,7 @@
 
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/projects/FormRows.h"
 #include "gui/controls/KernGridView.h"
 
@@ -69,19 +70,9 @@ TfrmAbwesenheitList::~TfrmAbwesenheitList() {
 }
 
 std::vector<TDesignColumn> TfrmAbwesenheitList::DesignColumns() {
-    const auto column = [](const char* expression, const char* caption, int width) {
-        TDesignColumn c;
-        c.Expression = expression;
-        c.Caption = Translate(caption);
-        c.Width = width;
-        return c;
-    };
-    std::vector<TDesignColumn> columns{column("datum", "Datum", 64), column("bisdatum", "bis Datum", 64),
-                                       column("typlink", "Typ", 80), column("beschreibung", "Beschreibung", 216),
-                                       column("minutenabwesend", "Stunden", 50)};
-    columns.back().Renderer = renderers_.Find("dbmQOR", "MinuteRenderer");
-    columns.back().Alignment = TKernAlignment::Right;
-    return columns;
+    return {ListColumn("datum", "Datum", 64), ListColumn("bisdatum", "bis Datum", 64), ListColumn("typlink", "Typ", 80),
+            ListColumn("beschreibung", "Beschreibung", 216),
+            ListColumn("minutenabwesend", "Stunden", 50, renderers_.Find("dbmQOR", "MinuteRenderer"), true)};
 }
 
 void TfrmAbwesenheitList::SetRootObject(TKernObject* container) {

@@ -12,6 +12,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/OrderIndexesAndTexts.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/projects/FormRows.h"
 #include "gui/business/worktime/VorgabeRules.h"
 #include "gui/business/worktime/dlgWTage.h"
@@ -90,29 +91,19 @@ bool TfrmBearbeiterVorgabeList::IsOwnRow(TBearbeiterVorgabe* target) {
 }
 
 std::vector<TDesignColumn> TfrmBearbeiterVorgabeList::DesignColumns() {
-    const auto column = [](const char* expression, const char* caption, int width, TKernAsStringRenderer* renderer,
-                           bool number) {
-        TDesignColumn c;
-        c.Expression = expression;
-        c.Caption = Translate(caption);
-        c.Width = width;
-        c.Renderer = renderer;
-        if (number) c.Alignment = TKernAlignment::Right;
-        return c;
-    };
     return {
-        column("datum", "Datum", 80, &rndVorgabeDatum, false),
-        column("wsoll", "Wochensollzeit", 100, &rndVorgabeMinuten, true),
-        column("ueberzeitvortrag", "Überzeitvortrag", 105, &rndVorgabeMinuten, true),
-        column("ferien", "Ferien 100%", 80, &rndVorgabeMinuten, true),
-        column("ferienAbsolut", "Ferien absolut", 95, &rndVorgabeMinuten, true),
-        column("ferienvortrag", "Ferienvortrag", 95, &rndVorgabeMinuten, true),
-        column("lohn", "Lohn", 75, &rndVorgabeCurrency, true),
-        column("gemeinkosten", "Gemeinkosten", 95, &rndVorgabeCurrency, true),
-        column("enddatum", "Bis Datum", 80, &rndVorgabeDatum, false),
-        column("soll", "Sollzeit", 80, &rndVorgabeMinuten, true),
-        column("ismonth", "monatlich?", 75, &rndVorgabeDatum, false),
-        column("bemerkung", "Bemerkung", 200, &rndVorgabeDatum, false),
+        ListColumn("datum", "Datum", 80, &rndVorgabeDatum, false),
+        ListColumn("wsoll", "Wochensollzeit", 100, &rndVorgabeMinuten, true),
+        ListColumn("ueberzeitvortrag", "Überzeitvortrag", 105, &rndVorgabeMinuten, true),
+        ListColumn("ferien", "Ferien 100%", 80, &rndVorgabeMinuten, true),
+        ListColumn("ferienAbsolut", "Ferien absolut", 95, &rndVorgabeMinuten, true),
+        ListColumn("ferienvortrag", "Ferienvortrag", 95, &rndVorgabeMinuten, true),
+        ListColumn("lohn", "Lohn", 75, &rndVorgabeCurrency, true),
+        ListColumn("gemeinkosten", "Gemeinkosten", 95, &rndVorgabeCurrency, true),
+        ListColumn("enddatum", "Bis Datum", 80, &rndVorgabeDatum, false),
+        ListColumn("soll", "Sollzeit", 80, &rndVorgabeMinuten, true),
+        ListColumn("ismonth", "monatlich?", 75, &rndVorgabeDatum, false),
+        ListColumn("bemerkung", "Bemerkung", 200, &rndVorgabeDatum, false),
     };
 }
 
