@@ -26,6 +26,7 @@
 #include "gui/business/users/frmBenutzerGruppe.h"
 #include "gui/business/users/frmSkillEintrag.h"
 #include "gui/business/worktime/frmAbwesenheitList.h"
+#include "gui/business/worktime/frmBearbeiterVorgabe.h"
 #include "gui/business/worktime/frmBearbeiterVorgabeList.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
@@ -142,7 +143,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
          &WochenLeistListFormClass},
         {&TPaar::StaticClass, "TfrmPaar", nullptr, false, nullptr},
         {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, nullptr},
-        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, nullptr},
+        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, &BearbeiterVorgabeFormClass},
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, nullptr},
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, nullptr},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListKalender", &TCalendarContainer::StaticClass, true, nullptr},

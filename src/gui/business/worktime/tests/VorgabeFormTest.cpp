@@ -20,6 +20,7 @@
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
 #include "gui/business/worktime/VorgabeRules.h"
 #include "gui/business/worktime/frmAbwesenheitList.h"
+#include "gui/business/worktime/frmBearbeiterVorgabe.h"
 #include "gui/business/worktime/dlgWTage.h"
 #include "binding/Color.h"
 #include "gui/controls/KernEdit.h"
@@ -231,6 +232,22 @@ TEST_F(StaffTargets, TheWeekdayDialogWritesTheDaysBackAndAllClearedLeaveNoText) 
     };
     EditWeekdayTargets(nullptr, target);
     EXPECT_EQ(target->WTageMember()->GetAsString(), "");
+
+    // The detail form's weekly target opens the dialog for its target.
+    TBearbeiterVorgabe* asked = nullptr;
+    RunWTageDialog() = [&](TdlgWTage& d) {
+        asked = target;
+        d.show();
+        Round();
+        d.edtTage[0]->setFocus();
+        QTest::keyClicks(d.edtTage[0], "300");
+        EXPECT_EQ(d.edtTage[0]->text().toStdString(), "300");
+        d.btnOKClick();
+    };
+    auto& f = Open<TfrmBearbeiterVorgabe>(target);
+    f.edtWSoll->Button()->click();
+    EXPECT_EQ(asked, target);
+    EXPECT_EQ(target->WTageMember()->GetAsString(), "300,,,,,,");
 }
 
 TEST_F(StaffTargets, TheTargetsOfTheEmployeesGroupsAreReadOnlyAndGrey) {
