@@ -336,7 +336,7 @@ TEST_F(EmployeeForms, Screenshot) {
     employee->SetStufeObject(level);
     auto& f = Open<TfrmBearbeiter>(employee, 760, 640);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    for (QWidget* page : {f.tabStandard, f.tabGruppen, f.tabBerechtigungen, f.tabBuchhaltung}) {
+    for (QWidget* page : {f.tabStandard, f.tabZusatzfelder, f.tabGruppen, f.tabBerechtigungen, f.tabBuchhaltung}) {
         f.PageControl->setCurrentWidget(page);
         Round();
         EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "EmployeeForm-" + page->objectName().toStdString()));
