@@ -23,11 +23,13 @@
 #include "gui/business/services/frmLeistungList.h"
 #include "gui/business/services/frmWochenLeistList.h"
 #include "gui/business/users/frmBearbeiter.h"
+#include "gui/business/users/frmBearbeiterLink.h"
 #include "gui/business/users/frmBenutzerGruppe.h"
 #include "gui/business/users/frmSkillEintrag.h"
 #include "gui/business/worktime/frmAbwesenheitList.h"
 #include "gui/business/worktime/frmBearbeiterVorgabe.h"
 #include "gui/business/worktime/frmBearbeiterVorgabeList.h"
+#include "gui/business/worktime/frmFreigabe.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
 
@@ -142,15 +144,15 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true,
          &WochenLeistListFormClass},
         {&TPaar::StaticClass, "TfrmPaar", nullptr, false, nullptr},
-        {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, nullptr},
+        {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, &FreigabeFormClass},
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, &BearbeiterVorgabeFormClass},
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, nullptr},
         {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, nullptr},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListKalender", &TCalendarContainer::StaticClass, true, nullptr},
         {&TAbwesenheit::StaticClass, "TfrmAbwesenheitList", nullptr, true, &AbwesenheitListFormClass},
-        {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, nullptr},
-        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLinkList", nullptr, true, nullptr},
-        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLink", nullptr, false, nullptr},
+        {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, &FreigabeListFormClass},
+        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLinkList", nullptr, true, &BearbeiterLinkListFormClass},
+        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLink", nullptr, false, &BearbeiterLinkFormClass},
         {&TClassSettings::StaticClass, "TfrmClassSettings", nullptr, false, nullptr},
         {&TClassSettings::StaticClass, "TfrmClassSettingsList", nullptr, true, nullptr},
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabeList", nullptr, true, &BearbeiterVorgabeListFormClass},
