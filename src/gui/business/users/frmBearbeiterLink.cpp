@@ -127,7 +127,7 @@ TfrmBearbeiterLinkList::~TfrmBearbeiterLinkList() {
 
 std::vector<TDesignColumn> TfrmBearbeiterLinkList::DesignColumns() {
     const auto rate = [](const char* expression, const char* caption) {
-        TDesignColumn c = ListColumn(expression, caption, 87, nullptr, true);
+        TDesignColumn c = ListColumn(expression, caption, 110, nullptr, true);
         c.RendererName = "dbmQOR.AnsatzRenderer";
         return c;
     };

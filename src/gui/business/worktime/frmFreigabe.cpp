@@ -93,8 +93,8 @@ std::vector<TDesignColumn> TfrmFreigabeList::DesignColumns() {
         return c;
     };
     return {ListColumn("von", "Von", 75), ListColumn("bis", "Bis", 75),
-            stamp("freigabeselbstdatum", "Freigabe am", 100), ListColumn("anderer", "Fremdperson", 100),
-            stamp("freigabeAndererDatum", "Freigabe Fremdperson am", 140)};
+            stamp("freigabeselbstdatum", "Freigabe am", 115), ListColumn("anderer", "Fremdperson", 100),
+            stamp("freigabeAndererDatum", "Freigabe Fremdperson am", 165)};
 }
 
 TFormClass FreigabeFormClass() { return ProvidedFormClass<TfrmFreigabe>(); }

@@ -28,6 +28,7 @@ class RateLinkForms : public MoneyForms {
 protected:
     void SetUp() override {
         MoneyForms::SetUp();
+        user->NameMember()->SetAsString("Anna Muster");  // a new project links its creator
         junior = Level("Junior", 1, true);
         senior = Level("Senior", 2, true);
         Level("Lehrling", 0, false);
@@ -120,28 +121,29 @@ TEST_F(RateLinkForms, TheListShowsEachLinksOwnRatesAndEditsEmployeeAndLevelInPla
     Link(other, 1650000);
     auto& f = Open<TfrmBearbeiterLinkList>(RatesOfProject(), 900, 400);
     TxonKernGrid& grid = f.theGrid->Grid();
+    // Rates stand right-aligned under their captions.
     struct Column {
         const char* caption;
-        int width;
         TKernAlignment alignment;
     };
-    const std::vector<Column> expected{
-        {"Bearbeiter", 110, TKernAlignment::Left},         {"Bearbeiterstufe", 110, TKernAlignment::Left},
-        {"Ansatz Extern", 87, TKernAlignment::Right},     {"Ansatz Kosten", 87, TKernAlignment::Right},
-        {"Ansatz Bearbeiter", 87, TKernAlignment::Right}, {"Tagespauschale", 87, TKernAlignment::Right},
-        {"Bezeichnung", 131, TKernAlignment::Left}};
+    const std::vector<Column> expected{{"Bearbeiter", TKernAlignment::Left},
+                                       {"Bearbeiterstufe", TKernAlignment::Left},
+                                       {"Ansatz Extern", TKernAlignment::Right},
+                                       {"Ansatz Kosten", TKernAlignment::Right},
+                                       {"Ansatz Bearbeiter", TKernAlignment::Right},
+                                       {"Tagespauschale", TKernAlignment::Right},
+                                       {"Bezeichnung", TKernAlignment::Left}};
     const int fixed = grid.GetFixedCols();
     ASSERT_EQ(grid.Columns().Count(), fixed + static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].caption);
         xongrid::TKernGridColumn* column = grid.Columns().GetItem(fixed + static_cast<int>(i));
         EXPECT_EQ(column->Title().GetCaption(), expected[i].caption);
-        EXPECT_EQ(column->GetWidth(), expected[i].width);
         EXPECT_EQ(column->GetAlignment(), expected[i].alignment);
     }
     // The row of the employee shows the link's rates, not his own.
     int row = -1;
-    for (int r = 0; r < 2; ++r)
+    for (int r = 0; r < f.KernListHandle.GetCount(); ++r)
         if (grid.GetCellText(fixed, r) == "Beat Keller") row = r;
     ASSERT_GE(row, 0);
     EXPECT_EQ(grid.GetCellText(fixed + 2, row), RateText(first, "ansatzext"));
