@@ -26,6 +26,7 @@
 #include "gui/business/users/frmBearbeiterLink.h"
 #include "gui/business/users/frmBenutzerGruppe.h"
 #include "gui/business/users/frmSkillEintrag.h"
+#include "gui/business/worktime/frmAbwesenheit.h"
 #include "gui/business/worktime/frmAbwesenheitList.h"
 #include "gui/business/worktime/frmBearbeiterVorgabe.h"
 #include "gui/business/worktime/frmBearbeiterVorgabeList.h"
@@ -146,8 +147,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TPaar::StaticClass, "TfrmPaar", nullptr, false, nullptr},
         {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, &FreigabeFormClass},
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, &BearbeiterVorgabeFormClass},
-        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, nullptr},
-        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, nullptr},
+        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, &AbwesenheitsTypFormClass},
+        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, &AbwesenheitsTypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListKalender", &TCalendarContainer::StaticClass, true, nullptr},
         {&TAbwesenheit::StaticClass, "TfrmAbwesenheitList", nullptr, true, &AbwesenheitListFormClass},
         {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, &FreigabeListFormClass},
@@ -156,7 +157,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TClassSettings::StaticClass, "TfrmClassSettings", nullptr, false, nullptr},
         {&TClassSettings::StaticClass, "TfrmClassSettingsList", nullptr, true, nullptr},
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabeList", nullptr, true, &BearbeiterVorgabeListFormClass},
-        {&TAbwesenheit::StaticClass, "TfrmAbwesenheit", nullptr, false, nullptr},
+        {&TAbwesenheit::StaticClass, "TfrmAbwesenheit", nullptr, false, &AbwesenheitFormClass},
     };
     return rows;
 }

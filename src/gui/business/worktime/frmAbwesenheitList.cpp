@@ -4,10 +4,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "app/dbmQorU.h"
+#include "base/Text.h"
 #include "business/BusinessClasses.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/projects/FormRows.h"
+#include "gui/controls/KernCombo.h"
+#include "gui/controls/KernGridEditing.h"
 #include "gui/controls/KernGridView.h"
 
 namespace kalmor {
@@ -37,7 +43,9 @@ TfrmAbwesenheitList::TfrmAbwesenheitList() {
     grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goRowSelect);
     grid.DefaultRowHeight = 17;
     grid.SetShowSummary(false);
-    grid.AddColumn()->SetWidth(17);
+    xongrid::TKernGridColumn* icon = grid.AddColumn();
+    icon->SetWidth(17);
+    icon->KernProperties().SetRenderer(&rndFirstColumn);
     struct Column {
         const char* title;
         const char* expression;
@@ -58,13 +66,33 @@ TfrmAbwesenheitList::TfrmAbwesenheitList() {
             column->SetAlignment(TKernAlignment::Right);
         }
     }
+    grid.OnSetOrder = [this](TxonKernCustomGrid*, const std::string& expression, TxonSortOrder order) {
+        grdAbwesenheitenGruppeSetOrder(expression, order);
+    };
     grid.SetKernHandle(&hdlGroupAbwesenheiten);
     panel->addWidget(grdAbwesenheitenGruppe);
     main->addWidget(pnlGroupAbwesenheiten);
     pnlGroupAbwesenheiten->hide();
+
+    cmbAbwesenheitsTyp = new TKernCombo(theGrid, "cmbAbwesenheitsTyp");
+    cmbAbwesenheitsTyp->setObjectName("cmbAbwesenheitsTyp");
+    TxonKernCombo& types = cmbAbwesenheitsTyp->Combo();
+    types.KernProperties().SetExpression("");
+    types.SetLinkExpression("typlink");
+    for (const auto& [expression, width] : {std::pair{"code", 50}, std::pair{"beschrieb", 150}}) {
+        xongrid::TKernGridColumn* shown = types.Columns().Add();
+        shown->KernProperties().SetExpression(expression);
+        shown->SetWidth(width);
+    }
+    types.Loaded();
+    if (dbmQOR()) types.SetLookupHandle(&dbmQOR()->hdlQorSystem);
+    types.SetLookupExpression("abwesenheitstyp->select(aktiv)->orderby(beschrieb)");
+    cmbAbwesenheitsTyp->hide();
 }
 
 TfrmAbwesenheitList::~TfrmAbwesenheitList() {
+    if (typColumn_ >= 0) theGridEditing->ClearColumnControl(typColumn_);
+    hdlGroupAbwesenheiten.SetKernComparer(nullptr);
     grdAbwesenheitenGruppe->Grid().SetKernHandle(nullptr);
     hdlGroupAbwesenheiten.SetKernHandle(nullptr);
 }
@@ -73,6 +101,23 @@ std::vector<TDesignColumn> TfrmAbwesenheitList::DesignColumns() {
     return {ListColumn("datum", "Datum", 64), ListColumn("bisdatum", "bis Datum", 64), ListColumn("typlink", "Typ", 80),
             ListColumn("beschreibung", "Beschreibung", 216),
             ListColumn("minutenabwesend", "Stunden", 50, renderers_.Find("dbmQOR", "MinuteRenderer"), true)};
+}
+
+void TfrmAbwesenheitList::ColumnsShown() {
+    if (typColumn_ >= 0) theGridEditing->ClearColumnControl(typColumn_);
+    typColumn_ = -1;
+    xongrid::TKernGridColumns& columns = theGrid->Grid().Columns();
+    for (int i = 0; i < columns.Count() && typColumn_ < 0; ++i)
+        if (text::SameText(columns.GetItem(i)->KernProperties().GetExpression(), "typlink")) typColumn_ = i;
+    if (typColumn_ >= 0) theGridEditing->SetColumnCombo(typColumn_, cmbAbwesenheitsTyp);
+}
+
+void TfrmAbwesenheitList::grdAbwesenheitenGruppeSetOrder(const std::string& expression, TxonSortOrder order) {
+    hdlGroupAbwesenheiten.SetKernComparer(nullptr);
+    if (order == coNone) return;
+    cmpGroupList.SetExpression(expression);
+    cmpGroupList.SetOrder(order);
+    hdlGroupAbwesenheiten.SetKernComparer(&cmpGroupList);
 }
 
 void TfrmAbwesenheitList::SetRootObject(TKernObject* container) {

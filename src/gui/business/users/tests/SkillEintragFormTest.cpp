@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QTest>
 
 #include <set>
 #include <string>
 
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
 #include "gui/controls/KernLinkEdit.h"
+#include "gui/platform/dmIcons.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
@@ -102,6 +104,23 @@ TEST_F(SkillForms, ASkillWithoutYearShowsUnderEveryYear) {
     Round();
     EXPECT_EQ(Shown(f), (std::set<std::string>{"immer"}));
 }
+
+#ifdef KALMOR_SCREENSHOT_FOLDER
+TEST_F(SkillForms, Screenshot) {
+    TdmIcons icons;
+    user->NameMember()->SetAsString("Anna Muster");
+    TSkillEintrag* skill = Skill("sehr gut", 2026, statik);
+    skill->skillFeld2Member()->SetAsString("hoch");
+    Skill("gut", 0, statik)->skillFeld2Member()->SetAsString("mittel");
+    Skill("Grundkenntnisse", 2025, statik);
+    auto& f = Open<TfrmSkillEintrag>(skill, 520, 360);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "SkillForm"));
+    auto& l = Open<TfrmSkillEintragList>(statik, 640, 260);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    EXPECT_TRUE(SavedScreenshot(l, KALMOR_SCREENSHOT_FOLDER, "SkillList"));
+}
+#endif
 
 }  // namespace
 }  // namespace kalmor::test
