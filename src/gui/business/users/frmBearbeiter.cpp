@@ -104,25 +104,7 @@ void TfrmBearbeiter::BuildStandard() {
     {
         QGroupBox* group = rows.Group("Stundensätze", row++, 0, 1, 4);
         TFormRows rates(group, &KernExpressionHandle, renderers_);
-        const struct {
-            const char* caption;
-            const char* name;
-            const char* expression;
-            const char* note;
-        } fields[] = {
-            {"Ansatz Extern:", "edtAnsatzExt", "ansatzext", ""},
-            {"Ansatz Kosten:", "edtAnsatzKosten", "ansatzkosten", "Normkostensatz"},
-            {"Ansatz Bearbeiter:", "edtAnsatzBearbeiter", "ansatzbearbeiter", "interner Stundensatz (Lohn)"},
-            {"Tagespauschale:", "edtTagespauschaleExt", "tagespauschaleext", ""},
-        };
-        int r = 0;
-        for (const auto& field : fields) {
-            rates.Caption(field.caption, r, 0);
-            rates.Edit(field.name, field.expression, "AnsatzRenderer", true, r, 1)->setFixedWidth(100);
-            if (*field.note) rates.Caption(field.note, r, 2);
-            ++r;
-        }
-        rates.Grid()->setColumnStretch(2, 1);
+        AddRateRows(rates);
     }
     {
         QGroupBox* group = rows.Group("Korrespondenz Angaben:", row++, 0, 1, 4);
@@ -336,6 +318,28 @@ void TfrmBearbeiter::KontoButtonClick(TKernEdit* edit, bool costCentre) {
     const std::string chosen = costCentre ? moneyforms::ChooseCostCentre(current) : moneyforms::ChooseAccount(current);
     if (TKernDirectElement* target = employee->EvaluateExpressionAsDirectElement(member))
         target->SetStringRepresentation(1, chosen);
+}
+
+void AddRateRows(TFormRows& rates) {
+    const struct {
+        const char* caption;
+        const char* name;
+        const char* expression;
+        const char* note;
+    } fields[] = {
+        {"Ansatz Extern:", "edtAnsatzExt", "ansatzext", ""},
+        {"Ansatz Kosten:", "edtAnsatzKosten", "ansatzkosten", "Normkostensatz"},
+        {"Ansatz Bearbeiter:", "edtAnsatzBearbeiter", "ansatzbearbeiter", "interner Stundensatz (Lohn)"},
+        {"Tagespauschale:", "edtTagespauschaleExt", "tagespauschaleext", ""},
+    };
+    int r = 0;
+    for (const auto& field : fields) {
+        rates.Caption(field.caption, r, 0);
+        rates.Edit(field.name, field.expression, "AnsatzRenderer", true, r, 1)->setFixedWidth(100);
+        if (*field.note) rates.Caption(field.note, r, 2);
+        ++r;
+    }
+    rates.Grid()->setColumnStretch(2, 1);
 }
 
 TFormClass BearbeiterFormClass() { return ProvidedFormClass<TfrmBearbeiter>(); }

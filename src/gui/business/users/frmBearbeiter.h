@@ -95,6 +95,11 @@ private:
     std::vector<QWidget*> ownWidgets_;
 };
 
+// The rows of an employee's hourly rates (also of his rates on a project):
+// "Ansatz Extern:", "Ansatz Kosten:", "Ansatz Bearbeiter:" and
+// "Tagespauschale:", each through the shared rate renderer.
+void AddRateRows(TFormRows& rates);
+
 TFormClass BearbeiterFormClass();
 
 }  // namespace kalmor

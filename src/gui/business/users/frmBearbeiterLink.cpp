@@ -9,6 +9,7 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/projects/ProjektPages.h"
+#include "gui/business/users/frmBearbeiter.h"
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernGridEditing.h"
@@ -79,25 +80,7 @@ TfrmBearbeiterLink::TfrmBearbeiterLink() {
     rows.Edit("edtBezeichnung", "bezeichnung", "", false, row++, 1);
     QGroupBox* group = rows.Group("Ansätze", row++, 0, 1, 2);
     TFormRows rates(group, &KernExpressionHandle, renderers_);
-    const struct {
-        const char* caption;
-        const char* name;
-        const char* expression;
-        const char* note;
-    } fields[] = {
-        {"Ansatz Extern:", "edtAnsatzExt", "ansatzext", ""},
-        {"Ansatz Kosten:", "edtAnsatzKosten", "ansatzkosten", "Normkostensatz"},
-        {"Ansatz Bearbeiter:", "edtAnsatzBearbeiter", "ansatzbearbeiter", "interner Stundensatz (Lohn)"},
-        {"Tagespauschale:", "edtTagespauschaleExt", "tagespauschaleext", ""},
-    };
-    int r = 0;
-    for (const auto& field : fields) {
-        rates.Caption(field.caption, r, 0);
-        rates.Edit(field.name, field.expression, "AnsatzRenderer", true, r, 1)->setFixedWidth(100);
-        if (*field.note) rates.Caption(field.note, r, 2);
-        ++r;
-    }
-    rates.Grid()->setColumnStretch(2, 1);
+    AddRateRows(rates);
     rows.Grid()->setColumnStretch(1, 1);
     rows.Grid()->setRowStretch(row, 1);
 }

@@ -129,7 +129,7 @@ TfrmSkillEintragList::~TfrmSkillEintragList() {
 
 std::vector<TDesignColumn> TfrmSkillEintragList::DesignColumns() {
     return {ListColumn("bearbeiter", "Bearbeiter", 150), ListColumn("ordner->first.bezeichnung", "Kategorie", 200),
-            ListColumn("skillfeld1", "Kompetenz", 64), ListColumn("skillfeld2", "Potential", 64),
+            ListColumn("skillfeld1", "Kompetenz", 85), ListColumn("skillfeld2", "Potential", 85),
             ListColumn("jahr", "Jahr", 64)};
 }
 

@@ -35,7 +35,10 @@ namespace kalmor {
 
 namespace {
 
+// The helper a renderer is asked about: the helper itself (the edit's
+// expression names the member) or one of its members.
 TWTageHelper* HelperOf(TKernDirectElement* element) {
+    if (auto* helper = dynamic_cast<TWTageHelper*>(element)) return helper;
     auto* member = dynamic_cast<TKernMember*>(element);
     return member ? dynamic_cast<TWTageHelper*>(member->GetOwningObject()) : nullptr;
 }
@@ -96,6 +99,20 @@ TdlgWTage::TdlgWTage(QWidget* owner, TBearbeiterVorgabe* target) : QDialog(owner
                                                const std::string&) {
         if (TWTageHelper* helper = HelperOf(element)) helper->SetBeschaeftigungsgrad(moneyforms::TypedAmount(value).ToDouble());
     };
+
+    // Both are always editable and follow the days they are made of.
+    for (TKernAsStringRenderer* renderer : {&rndWochensoll_, &rndBeschaeftigungsgrad_}) {
+        renderer->OnMayModify = [](TKernElement*, int32_t, const std::string&, TKernSubscriber*) { return true; };
+        renderer->OnSubscribe = [](TKernElement* element, int32_t, const std::string&, TKernSubscriber* subscriber) {
+            TWTageHelper* helper = HelperOf(dynamic_cast<TKernDirectElement*>(element ? element->GetValue() : nullptr));
+            if (!helper || !subscriber) return;
+            for (TBAFloat* member : {helper->wochensollMember(), helper->BeschaeftigungsgradMember(),
+                                     helper->stdWochensollMember(), helper->soll0Member(), helper->soll1Member(),
+                                     helper->soll2Member(), helper->soll3Member(), helper->soll4Member(),
+                                     helper->soll5Member(), helper->soll6Member()})
+                member->AddEventSubscription(subscriber, EventValueChanged, RequestReevaluate);
+        };
+    }
 
     auto* page = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -200,6 +217,9 @@ TdlgCalcBearbeiterWerte::TdlgCalcBearbeiterWerte(QWidget* owner, TProjektbearbei
     edtBis = new TXonDatePickerEdit(choice, "edtBis");
     edtBis->setObjectName("edtBis");
     edtBis->SetDate(Today());
+    // Room for a whole date beside each picker's button.
+    edtVon->setMinimumWidth(110);
+    edtBis->setMinimumWidth(110);
     grid->addWidget(edtVon, 1, 1);
     grid->addWidget(new QLabel(ToQString(Translate("bis")), choice), 1, 2);
     grid->addWidget(edtBis, 1, 3);

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QSignalBlocker>
 
 #include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
@@ -13,9 +12,8 @@
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernLabel.h"
+#include "gui/controls/LanguageCombo.h"
 #include "gui/platform/QtText.h"
-#include "kern/KernMLString.h"
-#include "kern/KernSystem.h"
 
 namespace kalmor {
 
@@ -108,15 +106,7 @@ TfrmAbwesenheitsTyp::~TfrmAbwesenheitsTyp() {
 
 void TfrmAbwesenheitsTyp::FormCreate() {
     TfrmUserEintrag::FormCreate();
-    const QSignalBlocker block(cmbSprache);
-    cmbSprache->clear();
-    TBADerivedValueSetValueList* languages = KernLanguageList();
-    for (int i = 0; languages && i < languages->Count(); ++i)
-        cmbSprache->addItem(ToQString(languages->Items(i)->GetText(1)));
-    if (TBALanguage* current = CurrentLanguageAttribute(TKernSystem::DefaultSystem())) {
-        const int index = cmbSprache->findText(ToQString(current->GetStringRepresentation(1)));
-        if (index >= 0) cmbSprache->setCurrentIndex(index);
-    }
+    FillLanguageCombo(*cmbSprache);
     cmbSpracheChange();
 }
 
@@ -132,7 +122,7 @@ std::vector<TDesignColumn> TfrmAbwesenheitsTypList::DesignColumns() {
     TDesignColumn aktiv = ListColumn("aktiv", "Aktiv", 40);
     if (dbmMultilizer()) aktiv.Renderer = &dbmMultilizer()->rndTranslate();
     return {ListColumn("code", "Code", 80), ListColumn("beschrieb", "Bezeichnung", 200), ListColumn("art", "Art", 64),
-            ListColumn("priority", "Priorität", 45, nullptr, true), aktiv};
+            ListColumn("priority", "Priorität", 60, nullptr, true), aktiv};
 }
 
 TFormClass AbwesenheitFormClass() { return ProvidedFormClass<TfrmAbwesenheit>(); }

@@ -52,10 +52,10 @@ TfrmAbwesenheitList::TfrmAbwesenheitList() {
         int width;
         const char* renderer;
     };
-    for (const Column& c : {Column{"Datum", "datum", 64, nullptr}, Column{"bis Datum", "bisdatum", 64, nullptr},
+    for (const Column& c : {Column{"Datum", "datum", 74, nullptr}, Column{"bis Datum", "bisdatum", 74, nullptr},
                             Column{"Typ", "typlink", 80, nullptr}, Column{"Gruppe", "bearbeiter", 80, nullptr},
                             Column{"Beschreibung", "beschreibung", 135, nullptr},
-                            Column{"Stunden", "minutenabwesend", 50, "MinuteRenderer"}}) {
+                            Column{"Stunden", "minutenabwesend", 60, "MinuteRenderer"}}) {
         xongrid::TKernGridColumn* column = grid.AddColumn();
         column->Title().SetCaption(Translate(c.title));
         column->KernProperties().SetExpression(c.expression);
@@ -98,9 +98,9 @@ TfrmAbwesenheitList::~TfrmAbwesenheitList() {
 }
 
 std::vector<TDesignColumn> TfrmAbwesenheitList::DesignColumns() {
-    return {ListColumn("datum", "Datum", 64), ListColumn("bisdatum", "bis Datum", 64), ListColumn("typlink", "Typ", 80),
+    return {ListColumn("datum", "Datum", 74), ListColumn("bisdatum", "bis Datum", 74), ListColumn("typlink", "Typ", 80),
             ListColumn("beschreibung", "Beschreibung", 216),
-            ListColumn("minutenabwesend", "Stunden", 50, renderers_.Find("dbmQOR", "MinuteRenderer"), true)};
+            ListColumn("minutenabwesend", "Stunden", 60, renderers_.Find("dbmQOR", "MinuteRenderer"), true)};
 }
 
 void TfrmAbwesenheitList::ColumnsShown() {

@@ -210,6 +210,8 @@ TEST_F(StaffTargets, TheWeekdayDialogWritesTheDaysBackAndAllClearedLeaveNoText) 
         Round();
         for (TKernEdit* day : d.edtTage) shown.push_back(day->text().toStdString());
         EXPECT_FALSE(d.edtBeschaeftigungsgrad->isHidden());
+        // The week's sum shows with the days.
+        EXPECT_EQ(d.edtWochensoll->text().toStdString(), FormatMinutes(1, 2400));
         d.btnOKClick();
     };
     EditWeekdayTargets(nullptr, target);
@@ -232,6 +234,31 @@ TEST_F(StaffTargets, TheWeekdayDialogWritesTheDaysBackAndAllClearedLeaveNoText) 
     };
     EditWeekdayTargets(nullptr, target);
     EXPECT_EQ(target->WTageMember()->GetAsString(), "");
+
+    // A weekly target typed spreads over the working days; a day typed
+    // changes the week's sum.
+    std::string weekAfterMonday, tuesdayAfterWeek;
+    RunWTageDialog() = [&](TdlgWTage& d) {
+        d.show();
+        Round();
+        d.edtWochensoll->setFocus();
+        QTest::keyClicks(d.edtWochensoll, "2000");
+        d.edtWochensoll->Follower().Apply();
+        Round();
+        tuesdayAfterWeek = d.edtTage[1]->text().toStdString();
+        d.edtTage[0]->setFocus();
+        d.edtTage[0]->selectAll();
+        QTest::keyClicks(d.edtTage[0], "500");
+        d.edtTage[0]->Follower().Apply();
+        Round();
+        weekAfterMonday = d.edtWochensoll->text().toStdString();
+        d.btnOKClick();
+    };
+    EditWeekdayTargets(nullptr, target);
+    EXPECT_EQ(target->WTageMember()->GetAsString(), "500,400,400,400,400,0,0");
+    EXPECT_EQ(tuesdayAfterWeek, FormatMinutes(1, 400));
+    EXPECT_EQ(weekAfterMonday, FormatMinutes(1, 2100));
+    target->WTageMember()->SetAsString("");
 
     // The detail form's weekly target opens the dialog for its target.
     TBearbeiterVorgabe* asked = nullptr;
@@ -331,6 +358,27 @@ TEST_F(StaffTargets, Screenshot) {
     auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee), 1000, 640);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "StaffTargetList"));
+    // The period values and the weekday dialog, as the list opens them.
+    RunPeriodDialog() = [&](TdlgCalcBearbeiterWerte& d) {
+        d.show();
+        d.edtVon->SetDate(EncodeDate(2026, 1, 1));
+        d.edtBis->SetDate(EncodeDate(2026, 6, 30));
+        QTest::mouseClick(d.btnBerechnen, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_TRUE(SavedScreenshot(d, KALMOR_SCREENSHOT_FOLDER, "PeriodValuesDialog"));
+    };
+    f.btnCalcPeriodeClick();
+    RunWTageDialog() = [&](TdlgWTage& d) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        Round();
+        EXPECT_TRUE(SavedScreenshot(d, KALMOR_SCREENSHOT_FOLDER, "WeekdayDialog"));
+        d.reject();
+    };
+    EditWeekdayTargets(&f, second);
+    auto& detail = Open<TfrmBearbeiterVorgabe>(second, 560, 480);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&detail));
+    EXPECT_TRUE(SavedScreenshot(detail, KALMOR_SCREENSHOT_FOLDER, "StaffTargetForm"));
     form.reset();
     RegisterTranslationMgr(nullptr);
 }
