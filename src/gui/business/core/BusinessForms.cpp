@@ -24,6 +24,7 @@
 #include "gui/business/services/frmWochenLeistList.h"
 #include "gui/business/users/frmBearbeiter.h"
 #include "gui/business/users/frmBearbeiterLink.h"
+#include "gui/business/users/frmBearbeiterList.h"
 #include "gui/business/users/frmBenutzerGruppe.h"
 #include "gui/business/users/frmSkillEintrag.h"
 #include "gui/business/worktime/frmAbwesenheit.h"
@@ -115,7 +116,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, &PraesenzZeitFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, nullptr},
         {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, nullptr},
-        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, nullptr},
+        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, &BearbeiterListFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, nullptr},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstypList", nullptr, true, &ZahlungstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, &AktivitaetFormClass},

@@ -18,15 +18,18 @@
 
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
 #include "gui/business/users/UserFormRules.h"
+#include "gui/business/users/frmBearbeiterList.h"
 #include "gui/business/users/dlgPassword.h"
 #include "gui/business/users/frmBenutzerGruppe.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernGridView.h"
 #include "gui/controls/KernListBox.h"
 #include "gui/platform/dmIcons.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "kern/KernSystem.h"
 #include "platform/DateTime.h"
+#include "platform/LocaleText.h"
 
 namespace kalmor::test {
 namespace {
@@ -316,6 +319,29 @@ TEST_F(EmployeeForms, AGroupShowsNoRightsPageToAUserWhoIsNoAdministrator) {
     EXPECT_EQ(Visible(f), (std::vector<std::string>{"Standard", "Weitere Info"}));
 }
 
+TEST_F(EmployeeForms, TheEmployeeListShowsNameShortNameLevelAndDates) {
+    auto* level = New<TBearbeiterStufe>("BearbeiterStufe");
+    level->BezeichnungMember()->SetAsString("Projektleiter");
+    employee->SetStufeObject(level);
+    employee->EintrittPerMember()->SetAsDate(EncodeDate(2024, 3, 1));
+    auto* folder = New<TOrdner>("Ordner");
+    employee->ordnerMember()->AddKernObject(folder);
+    auto& f = Open<TfrmBearbeiterList>(folder);
+    TxonKernGrid& grid = f.theGrid->Grid();
+    const int fixed = grid.GetFixedCols();
+    std::vector<std::string> captions, row;
+    for (int i = fixed; i < grid.Columns().Count(); ++i) {
+        captions.push_back(grid.Columns().GetItem(i)->Title().GetCaption());
+        row.push_back(grid.GetCellText(i, 0));
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Name", "Kürzel", "Stufe", "aktiv?", "Eintritt", "Austritt"}));
+    EXPECT_EQ(row[0], "Beat Keller");
+    EXPECT_EQ(row[1], "BK");
+    EXPECT_EQ(row[2], "Projektleiter");
+    EXPECT_EQ(row[4], DateToStr(EncodeDate(2024, 3, 1)));
+    EXPECT_EQ(row[5], "");
+}
+
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(EmployeeForms, Screenshot) {
     TdmIcons icons;
@@ -345,6 +371,13 @@ TEST_F(EmployeeForms, Screenshot) {
     auto& g = Open<TfrmBenutzerGruppe>(groups[0]);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     EXPECT_TRUE(SavedScreenshot(g, KALMOR_SCREENSHOT_FOLDER, "UserGroupForm"));
+    auto* folder = New<TOrdner>("Ordner");
+    employee->ordnerMember()->AddKernObject(folder);
+    user->ordnerMember()->AddKernObject(folder);
+    user->AktivMember()->SetAsBoolean(true);
+    auto& l = Open<TfrmBearbeiterList>(folder, 620, 240);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    EXPECT_TRUE(SavedScreenshot(l, KALMOR_SCREENSHOT_FOLDER, "EmployeeList"));
 }
 #endif
 
