@@ -43,6 +43,8 @@ public:
     QPushButton* btnCancel;
     QPushButton* btnClear;
     TWTageHelper* Helper() const { return helper_; }
+    // The target whose days are edited.
+    TBearbeiterVorgabe* Target() const { return target_; }
 
     void btnClearClick();
     // Applies the pending input and writes WTage; closes with OK.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/Text.h"
 #include "binding/Color.h"
 #include "business/BusinessClasses.h"
 #include "business/common/OrderIndexesAndTexts.h"
@@ -18,6 +19,9 @@
 #include "gui/business/worktime/dlgWTage.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernControlErrors.h"
+#include "gui/controls/KernGridEditing.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
 #include "kern/KernSubscription.h"
@@ -48,6 +52,16 @@ TfrmBearbeiterVorgabeList::TfrmBearbeiterVorgabeList() : queVorgabenAktuell(this
         if (resubscribe && subscriber && root) root->AddEventSubscription(subscriber, EventValueChanged, RequestResubscribe);
         result->SetReferenceValue(dynamic_cast<TProjektbearbeiter*>(owner_));
     });
+    edtWTage = new TKernLinkEdit(theGrid, "edtWTage");
+    edtWTage->setObjectName("edtWTage");
+    // Typed as it is written, and like every column only on an own row; the
+    // ellipsis asks for the row itself.
+    Bridge(rndWTage_, renderers_.Find("dbmQOR", "MinuteRendererNoRound"));
+    edtWTage->KernProperties().SetRenderer(&rndWTage_);
+    edtWTage->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
+    edtWTage->SetShowRemoveButton(false);
+    edtWTage->Rules().OnButtonClick = [this] { RunReported([this] { edtWTageButtonClick(); }); };
+    edtWTage->hide();
     BuildValues();
     queVorgabenAktuell.Name = "queVorgabenAktuell";
     queVorgabenAktuell.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool resubscribe) {
@@ -56,6 +70,7 @@ TfrmBearbeiterVorgabeList::TfrmBearbeiterVorgabeList() : queVorgabenAktuell(this
 }
 
 TfrmBearbeiterVorgabeList::~TfrmBearbeiterVorgabeList() {
+    if (wtageColumn_ >= 0) theGridEditing->ClearColumnControl(wtageColumn_);
     queVorgabenAktuell.SetActive(false);
     chkUeberzeitsaldo->Binding().SetKernHandle(nullptr);
     chkFeriensaldo->Binding().SetKernHandle(nullptr);
@@ -273,6 +288,15 @@ void TfrmBearbeiterVorgabeList::queVorgabenAktuellMakeKernCurrent(TKernSubscribe
     pnlManFerienVortrag->setVisible(v.ShowsManFerienvortrag);
     show(lblManFerienVortrag, v.ManFerienvortrag);
     show(lblManFerienvortragDatum, v.ManFerienvortragDatum);
+}
+
+void TfrmBearbeiterVorgabeList::ColumnsShown() {
+    if (wtageColumn_ >= 0) theGridEditing->ClearColumnControl(wtageColumn_);
+    wtageColumn_ = -1;
+    xongrid::TKernGridColumns& columns = theGrid->Grid().Columns();
+    for (int i = 0; i < columns.Count() && wtageColumn_ < 0; ++i)
+        if (text::SameText(columns.GetItem(i)->KernProperties().GetExpression(), "wsoll")) wtageColumn_ = i;
+    if (wtageColumn_ >= 0) theGridEditing->SetColumnEdit(wtageColumn_, edtWTage);
 }
 
 void TfrmBearbeiterVorgabeList::edtWTageButtonClick() {

@@ -26,6 +26,7 @@ namespace kalmor {
 class TAbstractUser;
 class TBearbeiterVorgabe;
 class TKernCheckBox;
+class TKernLinkEdit;
 
 class TfrmBearbeiterVorgabeList : public TProvidedFrm<TfrmQorKernGridList> {
     KERN_CLASS(TfrmBearbeiterVorgabeList, TProvidedForm)
@@ -68,6 +69,9 @@ public:
     TKernAsStringRenderer rndVorgabeMinuten;
     TKernAsStringRenderer rndVorgabeCurrency;
     TKernAsStringRenderer rndVorgabeDatum;
+    // The weekly target's editor in place: its ellipsis opens the weekday
+    // dialog of the row.
+    TKernLinkEdit* edtWTage;
 
     // The employee or group whose targets are listed.
     TAbstractUser* Owner();
@@ -81,6 +85,7 @@ public:
 
 protected:
     std::vector<TDesignColumn> DesignColumns() override;
+    void ColumnsShown() override;
     void FormCreate() override;
 
 private:
@@ -90,6 +95,8 @@ private:
 
     TSharedColumnRenderers renderers_;
     TAbstractUser* owner_ = nullptr;
+    int wtageColumn_ = -1;
+    TKernAsStringRenderer rndWTage_;
 };
 
 TFormClass BearbeiterVorgabeListFormClass();

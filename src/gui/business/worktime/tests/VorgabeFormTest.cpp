@@ -24,6 +24,9 @@
 #include "gui/business/worktime/dlgWTage.h"
 #include "binding/Color.h"
 #include "gui/controls/KernEdit.h"
+#include "gui/controls/KernGridEditing.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/controls/KernLinkEdit.h"
 #include "gui/controls/xonKernDatePicker.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/WeekTexts.h"
@@ -307,6 +310,38 @@ TEST_F(StaffTargets, TheTargetsOfTheEmployeesGroupsAreReadOnlyAndGrey) {
         }
         f.edtWTageButtonClick();
         EXPECT_EQ(opened, row == own);
+    }
+}
+
+TEST_F(StaffTargets, TheWeeklyTargetInPlaceOpensTheWeekdayDialogOfAnOwnRowOnly) {
+    auto* group = New<TBenutzerGruppe>("BenutzerGruppe");
+    employee->gruppenMember()->AddKernObject(group);
+    TBearbeiterVorgabe* inherited = Target(group, EncodeDate(2024, 1, 1), "504,504,504,504,504,,");
+    TBearbeiterVorgabe* own = Target(employee, EncodeDate(2026, 1, 1), "480,480,480,480,480,,");
+    auto& f = Open<TfrmBearbeiterVorgabeList>(Container(employee), 1000, 500);
+    TxonKernGrid& grid = f.theGrid->Grid();
+    int column = -1;
+    for (int i = 0; i < grid.Columns().Count(); ++i)
+        if (grid.Columns().GetItem(i)->Title().GetCaption() == "Wochensollzeit") column = i;
+    ASSERT_GE(column, 0);
+    TBearbeiterVorgabe* asked = nullptr;
+    RunWTageDialog() = [&](TdlgWTage& d) { asked = d.Target(); };
+    for (TBearbeiterVorgabe* row : {inherited, own}) {
+        SCOPED_TRACE(row == own ? "own" : "inherited");
+        int index = -1;
+        for (int i = 0; i < f.KernListHandle.GetCount(); ++i)
+            if (f.KernListHandle.GetList()->GetElement(i) == row) index = i;
+        ASSERT_GE(index, 0);
+        grid.SetCurrentCell(column, grid.GetFixedRows() + index);
+        Round();
+        asked = nullptr;
+        if (f.theGridEditing->OpenEditor()) {
+            ASSERT_EQ(f.theGridEditing->EditorWidget(), f.edtWTage);
+            QTest::keyClick(f.edtWTage, Qt::Key_Down, Qt::ControlModifier);
+            Round();
+            f.theGridEditing->CloseEditor(false);
+        }
+        EXPECT_EQ(asked, row == own ? own : nullptr);
     }
 }
 
