@@ -252,6 +252,20 @@ double WeekDistributionAverage(const std::string& distribution, TDateTime last, 
     return static_cast<double>(WeekDistributionSum(distribution).Scaled) / 70000.0 * static_cast<double>(days);
 }
 
+std::vector<std::optional<Currency>> WeekDistributionPositions(const std::string& distribution) {
+    std::vector<std::optional<Currency>> positions;
+    for (const std::string& item : KernCommaTextItems(distribution, true)) {
+        Currency value;
+        if (ParseMinutes(item, value) == ItemKind::Number)
+            positions.emplace_back(value);
+        else
+            positions.emplace_back();
+    }
+    return positions;
+}
+
+std::string WeekDistributionItemText(Currency minutes) { return DistributionItemText(minutes.Scaled); }
+
 std::string MakeWeekDistribution(bool asIntegers, Currency weekTotal) {
     if (weekTotal.Scaled > kMaxDistributionScaled || weekTotal.Scaled < -kMaxDistributionScaled)
         RefuseDistribution(CurrToStr(weekTotal));

@@ -25,6 +25,7 @@
 // With a subscriber they subscribe it to everything they read; without one
 // they leave no subscription behind.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ int32_t WeekDistributionTotal(const std::string& distribution);
 Currency WeekDistributionDays(const std::string& distribution, TDateTime last, TDateTime first);
 // WeekDistributionSum / 7 per calendar day of first..last, in minutes.
 double WeekDistributionAverage(const std::string& distribution, TDateTime last, TDateTime first);
+// The positions of the text as they stand, Monday first: a position that
+// holds no number (or more minutes than a distribution may) is empty.
+std::vector<std::optional<Currency>> WeekDistributionPositions(const std::string& distribution);
+// Minutes as an item of a distribution: "." as decimal point, no trailing
+// zeros ("425.2", "480").
+std::string WeekDistributionItemText(Currency minutes);
 // Five fifths of the week total and two zeros: as integers each fifth
 // rounded, else each fifth to four decimals, written with "." as decimal
 // point and no trailing zeros (2126 gives "425.2,425.2,425.2,425.2,425.2,0,0"),

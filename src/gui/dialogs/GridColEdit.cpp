@@ -25,6 +25,7 @@
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernListBox.h"
+#include "gui/controls/LanguageCombo.h"
 #include "gui/controls/KernMemo.h"
 #include "gui/dialogs/ExpressionEdit.h"
 #include "gui/platform/QtPaint.h"
@@ -198,16 +199,7 @@ TfrmGridColEdit::TfrmGridColEdit(QWidget* owner, TGridColEditSite site)
     HelpOnF1(*this, 1203);
 
     // The languages, the current one selected and shown by the title edit.
-    {
-        const QSignalBlocker block(language_);
-        TBADerivedValueSetValueList* languages = KernLanguageList();
-        for (int i = 0; languages && i < languages->Count(); ++i)
-            language_->addItem(ToQString(languages->Items(i)->GetText(1)));
-        if (TBALanguage* current = CurrentLanguageAttribute(TKernSystem::DefaultSystem())) {
-            const int index = language_->findText(ToQString(current->GetStringRepresentation(1)));
-            if (index >= 0) language_->setCurrentIndex(index);
-        }
-    }
+    FillLanguageCombo(*language_);
     cmbLanguageChange();
 }
 

@@ -36,6 +36,16 @@
 #include "gui/business/services/frmLeistungList.h"
 #include "gui/business/services/frmTariftabelle.h"
 #include "gui/business/services/frmWochenLeistList.h"
+#include "gui/business/users/frmBearbeiter.h"
+#include "gui/business/users/frmBearbeiterLink.h"
+#include "gui/business/users/frmBearbeiterList.h"
+#include "gui/business/users/frmBenutzerGruppe.h"
+#include "gui/business/users/frmSkillEintrag.h"
+#include "gui/business/worktime/frmAbwesenheit.h"
+#include "gui/business/worktime/frmAbwesenheitList.h"
+#include "gui/business/worktime/frmBearbeiterVorgabe.h"
+#include "gui/business/worktime/frmBearbeiterVorgabeList.h"
+#include "gui/business/worktime/frmFreigabe.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
 #include "gui/forms/ExplorerCommands.h"
@@ -51,8 +61,8 @@ constinit ProcessValue<std::function<void(TKernObject*)>> furtherWindow{"guiBusi
 const std::vector<TBusinessFormRow>& BusinessFormRows() {
     static const std::vector<TBusinessFormRow> rows{
         {&TKontakt::StaticClass, "TfrmKontakt", nullptr, false, &KontaktFormClass},
-        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiter", nullptr, false, nullptr},
-        {&TBenutzerGruppe::StaticClass, "TfrmBenutzerGruppe", nullptr, false, nullptr},
+        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiter", nullptr, false, &BearbeiterFormClass},
+        {&TBenutzerGruppe::StaticClass, "TfrmBenutzerGruppe", nullptr, false, &BenutzerGruppeFormClass},
         {&TBerichtIntern::StaticClass, "TfrmBerichtIntern", nullptr, false, &BerichtInternFormClass},
         {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, &EinfacheAdresseFormClass},
         {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, &FileDokFormClass},
@@ -113,15 +123,15 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAuslageTypPhaseLink::StaticClass, "TfrmAuslageTypPhaseLink", nullptr, false, &AuslageTypPhaseLinkFormClass},
         {&TKreditor::StaticClass, "TfrmKreditorList", nullptr, true, &KreditorListFormClass},
         {&TLeistSum::StaticClass, "TfrmLeistSum", nullptr, false, &LeistSumFormClass},
-        {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, nullptr},
-        {&TSkillEintrag::StaticClass, "TfrmSkillEintragList", nullptr, true, nullptr},
+        {&TSkillEintrag::StaticClass, "TfrmSkillEintrag", nullptr, false, &SkillEintragFormClass},
+        {&TSkillEintrag::StaticClass, "TfrmSkillEintragList", nullptr, true, &SkillEintragListFormClass},
         {&TZahlung::StaticClass, "TfrmZahlung", nullptr, false, &ZahlungFormClass},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, &ZahlungstypFormClass},
         {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, &ZahlungListFormClass},
         {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, &PraesenzZeitFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, nullptr},
         {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, nullptr},
-        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, nullptr},
+        {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, &BearbeiterListFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, nullptr},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstypList", nullptr, true, &ZahlungstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, &AktivitaetFormClass},
@@ -151,20 +161,20 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TWochenLeistZeile::StaticClass, "TfrmWochenLeistList", &TWochenLeistContainer::StaticClass, true,
          &WochenLeistListFormClass},
         {&TPaar::StaticClass, "TfrmPaar", nullptr, false, &PaarFormClass},
-        {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, nullptr},
-        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, nullptr},
-        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, nullptr},
-        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, nullptr},
+        {&TFreigabe::StaticClass, "TfrmFreigabe", nullptr, false, &FreigabeFormClass},
+        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabe", nullptr, false, &BearbeiterVorgabeFormClass},
+        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTyp", nullptr, false, &AbwesenheitsTypFormClass},
+        {&TAbwesenheitsTyp::StaticClass, "TfrmAbwesenheitsTypList", nullptr, true, &AbwesenheitsTypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListKalender", &TCalendarContainer::StaticClass, true,
          &AktivitaetListKalenderFormClass},
-        {&TAbwesenheit::StaticClass, "TfrmAbwesenheitList", nullptr, true, nullptr},
-        {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, nullptr},
-        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLinkList", nullptr, true, nullptr},
-        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLink", nullptr, false, nullptr},
+        {&TAbwesenheit::StaticClass, "TfrmAbwesenheitList", nullptr, true, &AbwesenheitListFormClass},
+        {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, &FreigabeListFormClass},
+        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLinkList", nullptr, true, &BearbeiterLinkListFormClass},
+        {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLink", nullptr, false, &BearbeiterLinkFormClass},
         {&TClassSettings::StaticClass, "TfrmClassSettings", nullptr, false, nullptr},
         {&TClassSettings::StaticClass, "TfrmClassSettingsList", nullptr, true, nullptr},
-        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabeList", nullptr, true, nullptr},
-        {&TAbwesenheit::StaticClass, "TfrmAbwesenheit", nullptr, false, nullptr},
+        {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabeList", nullptr, true, &BearbeiterVorgabeListFormClass},
+        {&TAbwesenheit::StaticClass, "TfrmAbwesenheit", nullptr, false, &AbwesenheitFormClass},
     };
     return rows;
 }

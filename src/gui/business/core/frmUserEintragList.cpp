@@ -1,6 +1,7 @@
 #include "gui/business/core/frmUserEintragList.h"
 
 #include "app/dbmMultilizerU.h"
+#include "foundation/TranslationManager.h"
 
 namespace kalmor {
 
@@ -21,6 +22,17 @@ std::vector<TDesignColumn> TfrmUserEintragList::DesignColumns() {
     type.Width = 80;
     type.Renderer = translate;
     return {entry, type};
+}
+
+TDesignColumn ListColumn(const char* expression, const char* caption, int width, TKernRenderer* renderer,
+                         bool number) {
+    TDesignColumn column;
+    column.Expression = expression;
+    column.Caption = Translate(caption);
+    column.Width = width;
+    column.Renderer = renderer;
+    if (number) column.Alignment = TKernAlignment::Right;
+    return column;
 }
 
 TFormClass UserEintragListFormClass() { return ProvidedFormClass<TfrmUserEintragList>(); }

@@ -21,4 +21,9 @@ protected:
 
 TFormClass UserEintragListFormClass();
 
+// A designed column of a business list: the expression, its caption
+// translated, the width, and optionally a renderer and right alignment.
+TDesignColumn ListColumn(const char* expression, const char* caption, int width, TKernRenderer* renderer = nullptr,
+                         bool number = false);
+
 }  // namespace kalmor

@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QList>
+#include <QString>
 
 #include "app/dbmQorU.h"
 #include "base/Text.h"
@@ -43,6 +45,13 @@ TKernAsStringRenderer* TSharedControlRenderers::Find(const std::string& name) {
     bridge->OnSetAsString = [shared](TKernDirectElement* element, const std::string& value, int32_t representation,
                                      const std::string& expression) {
         shared->SetAsString(element, value, representation, expression);
+    };
+    // A typed character as the shared renderer takes it (the time separator
+    // of minutes shown as hours and minutes, a decimal separator).
+    bridge->OnValidateCharacter = [shared](TKernDirectElement*, const std::string& value, int32_t representation,
+                                           const std::string&) {
+        const QList<uint> characters = QString::fromStdString(value).toUcs4();
+        return characters.isEmpty() || shared->ValidateCharacter(characters.front(), representation);
     };
     bridge->OnValidateString = [shared](TKernDirectElement*, const std::string& value, int32_t representation,
                                         const std::string&) { return shared->ValidateString(value, representation); };

@@ -39,8 +39,8 @@ QString FormText(const char* text);
 
 // The main data module's named renderers as the renderers of single
 // controls (edits, labels, memos): the shared renderer's text, its
-// subscriptions, its may-modify test and write, its checks of typed text
-// and its font colour (the green of a set override). One bridge per name,
+// subscriptions, its may-modify test and write, its checks of typed
+// characters and text and its font colour (the green of a set override). One bridge per name,
 // kept while the owner lives.
 class TSharedControlRenderers {
 public:

@@ -121,7 +121,7 @@ TEST(BusinessForms, ALaterRegistrationOfTheSameClassGoesInFront) {
     RegisterBusinessForms(provider);
     static const TClassInfo later{"TfrmLaterList", TProvidedForm::StaticClass()};
     provider.RegisterForm(TBusinessClassesRoot::StaticClass(), TFormClass{&later, nullptr}, nullptr, true);
-    EXPECT_EQ(provider.FindFormClass(TOrdner::StaticClass(), TSkillEintrag::StaticClass(), true).Class, &later);
+    EXPECT_EQ(provider.FindFormClass(TOrdner::StaticClass(), TTextbaustein::StaticClass(), true).Class, &later);
 }
 
 // As the program registers: the default forms first, then the business
@@ -138,7 +138,7 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         TClass form;
     };
     const Case cases[] = {
-        {folder, TSkillEintrag::StaticClass(), true, TfrmUserEintragList::StaticClass()},
+        {folder, TTextbaustein::StaticClass(), true, TfrmUserEintragList::StaticClass()},
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
          TfrmLeistungInRechnungList::StaticClass()},
         {folder, TLeistung::StaticClass(), true, TfrmLeistungList::StaticClass()},
