@@ -17,6 +17,7 @@
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/users/UserFormRules.h"
 #include "gui/business/users/dlgPassword.h"
+#include "gui/business/users/frmBerechtigungen.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernControlErrors.h"
@@ -60,6 +61,11 @@ TfrmBearbeiter::TfrmBearbeiter() : queSpecialTabs(this) {
     ownWidgets_.push_back(tabBerechtigungen);
     PageControl->addTab(tabBerechtigungen, FormText("Berechtigungen"));
     pnlBerechtigungen = AddPagePanel(tabBerechtigungen, "pnlBerechtigungen");
+    frmBerechtigungenBenutzer = new TfrmBerechtigungen(pnlBerechtigungen);
+    frmBerechtigungenBenutzer->setObjectName("frmBerechtigungenBenutzer");
+    auto* rights = new QVBoxLayout(pnlBerechtigungen);
+    rights->setContentsMargins(0, 0, 0, 0);
+    rights->addWidget(frmBerechtigungenBenutzer);
     BuildBuchhaltung();
     queSpecialTabs.Name = "queSpecialTabs";
     queSpecialTabs.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool resubscribe) {
@@ -241,6 +247,7 @@ void TfrmBearbeiter::FormCreate() {
 
 void TfrmBearbeiter::SetRootObject(TKernObject* object) {
     TfrmUserEintrag::SetRootObject(object);
+    frmBerechtigungenBenutzer->SetUser(Bearbeiter());
     TProjektbearbeiter* employee = Bearbeiter();
     btnSetPassword->setEnabled(employee && userforms::MayWriteMember(employee, "passwd"));
 }

@@ -6,8 +6,8 @@
 // deputy, "Aktiv?", address), "Weitere Info" and "Stichworte" of the
 // base, "Bearbeitergruppen" (the groups the employee may join and those he
 // is a member of, ">>" and "<<" or a double click moving one across),
-// "Berechtigungen" (pnlBerechtigungen, where the rights of the employee
-// are given), "Buchhaltung" (accounts and cost centres with the accounting
+// "Berechtigungen" (pnlBerechtigungen: the rights editor of the employee,
+// frmBerechtigungenBenutzer), "Buchhaltung" (accounts and cost centres with the accounting
 // extension's choosers, the payroll number), then the link-container pages.
 // The pages "Berechtigungen", "Buchhaltung" and "Bearbeitergruppen" follow
 // the logged-in user's rights (gui/business/users/UserFormRules.h); every
@@ -29,6 +29,7 @@ namespace kalmor {
 class TdlgPassword;
 class TKernCheckBox;
 class TKernEdit;
+class TfrmBerechtigungen;
 class TKernLinkEdit;
 class TKernListBox;
 class TProjektbearbeiter;
@@ -51,6 +52,8 @@ public:
     QWidget* tabGruppen;
     QWidget* tabBerechtigungen;
     QWidget* pnlBerechtigungen;
+    // The rights editor of the shown employee on the page "Berechtigungen".
+    TfrmBerechtigungen* frmBerechtigungenBenutzer;
     QWidget* tabBuchhaltung;
     QPushButton* btnSetPassword;
     TKernLinkEdit* edtTeamleiter;

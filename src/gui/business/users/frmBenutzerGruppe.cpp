@@ -11,6 +11,7 @@
 #include "foundation/xonErrors.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/users/UserFormRules.h"
+#include "gui/business/users/frmBerechtigungen.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernEdit.h"
 #include "kern/KernObject.h"
@@ -75,6 +76,11 @@ TfrmBenutzerGruppe::TfrmBenutzerGruppe() : queFerienberechnung(this) {
     ownWidgets_.push_back(tabBerechtigungen);
     PageControl->addTab(tabBerechtigungen, FormText("Berechtigungen"));
     pnlBerechtigungen = AddPagePanel(tabBerechtigungen, "pnlBerechtigungen");
+    frmBerechtigungenBenutzerGruppe = new TfrmBerechtigungen(pnlBerechtigungen);
+    frmBerechtigungenBenutzerGruppe->setObjectName("frmBerechtigungenBenutzerGruppe");
+    auto* rights = new QVBoxLayout(pnlBerechtigungen);
+    rights->setContentsMargins(0, 0, 0, 0);
+    rights->addWidget(frmBerechtigungenBenutzerGruppe);
 
     queFerienberechnung.Name = "queFerienberechnung";
     queFerienberechnung.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool resubscribe) {
@@ -98,6 +104,7 @@ void TfrmBenutzerGruppe::FormCreate() {
 
 void TfrmBenutzerGruppe::SetRootObject(TKernObject* object) {
     TfrmUserEintrag::SetRootObject(object);
+    frmBerechtigungenBenutzerGruppe->SetUser(Gruppe());
     PageControl->setTabVisible(PageControl->indexOf(tabBerechtigungen), userforms::ShowsBerechtigungen(nullptr));
 }
 

@@ -5,7 +5,8 @@
 // (Tag.Monat.)" with the day and month in edtStichtag, bound and shown only
 // for a date; a day and month that is no day of a leap year is refused)
 // and the remark; "Weitere Info", "Stichworte" of the base; "Berechtigungen"
-// (pnlBerechtigungen) only for an administrator; then the link-container
+// (pnlBerechtigungen: the rights editor of the group,
+// frmBerechtigungenBenutzerGruppe) only for an administrator; then the link-container
 // pages. The radio buttons follow FerienMode and write it under the rights
 // check of its member.
 // Main thread only.
@@ -18,6 +19,7 @@ namespace kalmor {
 
 class TBenutzerGruppe;
 class TKernEdit;
+class TfrmBerechtigungen;
 
 class TfrmBenutzerGruppe : public TfrmUserEintrag {
     KERN_CLASS(TfrmBenutzerGruppe, TProvidedForm)
@@ -28,6 +30,8 @@ public:
     QWidget* pnlStandard;
     QWidget* tabBerechtigungen;
     QWidget* pnlBerechtigungen;
+    // The rights editor of the shown group on the page "Berechtigungen".
+    TfrmBerechtigungen* frmBerechtigungenBenutzerGruppe;
     QRadioButton* rdoEmpty;
     QRadioButton* rdoFerienEintritt;
     QRadioButton* rdoStichtag;

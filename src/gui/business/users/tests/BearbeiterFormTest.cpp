@@ -21,6 +21,7 @@
 #include "gui/business/users/frmBearbeiterList.h"
 #include "gui/business/users/dlgPassword.h"
 #include "gui/business/users/frmBenutzerGruppe.h"
+#include "gui/business/users/frmBerechtigungen.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernListBox.h"
@@ -177,6 +178,30 @@ TEST_F(EmployeeForms, ThePagesFollowTheLoggedInUsersRights) {
         form.reset();
         Round();
     }
+}
+
+// The page "Berechtigungen" of both forms holds the rights editor of the
+// shown employee or group: a right made there is that one's.
+TEST_F(EmployeeForms, TheRightsPageEditsTheRightsOfTheShownEmployeeOrGroup) {
+    auto& f = Open<TfrmBearbeiter>(employee);
+    f.PageControl->setCurrentWidget(f.tabBerechtigungen);
+    Round();
+    ASSERT_TRUE(f.frmBerechtigungenBenutzer->isVisible());
+    QTest::mouseClick(f.frmBerechtigungenBenutzer->btnNeuBerechtigung, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(employee->RechteMember()->Count(), 1);
+    EXPECT_EQ(f.frmBerechtigungenBenutzer->CurrentRight(), employee->RechteMember()->GetKernObject(0));
+    form.reset();
+    Round();
+
+    auto& g = Open<TfrmBenutzerGruppe>(groups[0]);
+    g.PageControl->setCurrentWidget(g.tabBerechtigungen);
+    Round();
+    ASSERT_TRUE(g.frmBerechtigungenBenutzerGruppe->isVisible());
+    QTest::mouseClick(g.frmBerechtigungenBenutzerGruppe->btnNeuBerechtigung, Qt::LeftButton);
+    Round();
+    EXPECT_EQ(groups[0]->RechteMember()->Count(), 1);
+    EXPECT_EQ(employee->RechteMember()->Count(), 1);
 }
 
 TEST_F(EmployeeForms, TheGroupButtonsMoveAGroupAcrossUnderTheWriteRight) {
