@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "business/BusinessClasses.h"
+#include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/system/ModelForms.h"
 #include "gui/controls/KernEdit.h"
@@ -16,6 +17,7 @@ namespace kalmor {
 TfrmClassSettings::TfrmClassSettings() {
     setObjectName("frmClassSettings");
     setWindowTitle(FormText("Klasseneinstellungen"));
+    moneyforms::TitleByCaption(*this);
     resize(600, 520);
     pnlStandard_ = AddPagePanel(tabStandard, "pnlStandard");
     TFormRows page(pnlStandard_, &KernExpressionHandle, renderers_);

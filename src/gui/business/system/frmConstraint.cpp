@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <tuple>
 
@@ -9,6 +10,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
+#include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/system/ModelForms.h"
 #include "gui/controls/KernCheckBox.h"
@@ -21,18 +23,24 @@ namespace kalmor {
 TfrmConstraint::TfrmConstraint() {
     setObjectName("frmConstraint");
     setWindowTitle(FormText("Constraint"));
+    moneyforms::TitleByCaption(*this);
     resize(600, 480);
     pnlStandard_ = AddPagePanel(tabStandard, "pnlStandard");
-    TFormRows page(pnlStandard_, &KernExpressionHandle, renderers_);
-    int row = 0;
+    // The explanations wrap above the rows at the page's width.
+    auto* outer = static_cast<QVBoxLayout*>(tabStandard->layout());
+    int at = 0;
     for (const char* text : {"Ein Constraint dient dazu, bestimmte Bedingungen für Objekte bestimmter Klassen zu "
                              "überprüfen.",
                              "Geben Sie in diesem Dialog eine Klasse und eine dazugehörige OCL Expression, die einen "
                              "booleschen Wert ergibt, an."}) {
-        QLabel* explanation = page.Caption(text, row++, 0, 2);
+        auto* explanation = new QLabel(FormText(text), tabStandard);
+        explanation->setObjectName("lblErklaerung");
         explanation->setWordWrap(true);
+        explanation->setContentsMargins(6, 6, 6, 0);
+        outer->insertWidget(at++, explanation);
     }
-    page.Grid()->setRowMinimumHeight(row++, 8);
+    TFormRows page(pnlStandard_, &KernExpressionHandle, renderers_);
+    int row = 0;
     page.Caption("Klasse:", row, 0);
     edtKlasse = page.Edit("edtKlasse", "klasse", "", false, row++, 1);
     edtKlasse->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);

@@ -10,6 +10,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
+#include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/system/ModelForms.h"
 #include "gui/controls/KernCheckBox.h"
@@ -34,6 +35,7 @@ bool MayWriteRoleMember(TLinkRolle* role, TKernMember* member) {
 TfrmLinkTyp::TfrmLinkTyp() : queLinktyp(this) {
     setObjectName("frmLinkTyp");
     setWindowTitle(FormText("Linktyp"));
+    moneyforms::TitleByCaption(*this);
     resize(640, 560);
     hdlRolleA.SetName("hdlRolleA");
     hdlRolleA.SetKernHandle(&KernExpressionHandle);
@@ -178,6 +180,7 @@ std::vector<TDesignColumn> TfrmLinkTypList::DesignColumns() {
 TfrmKommentarLink::TfrmKommentarLink() {
     setObjectName("frmKommentarLink");
     setWindowTitle(FormText("Kommentar Link"));
+    moneyforms::TitleByCaption(*this);
     resize(560, 400);
     pnlStandard_ = AddPagePanel(tabStandard, "pnlStandard");
     TFormRows page(pnlStandard_, &KernExpressionHandle, renderers_);

@@ -12,6 +12,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/qorSessionAccess.h"
 #include "business/users/RightKinds.h"
+#include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/system/LanguageCombo.h"
 #include "gui/business/system/ModelForms.h"
@@ -29,6 +30,7 @@ namespace kalmor {
 TfrmZusatzfeldKlasse::TfrmZusatzfeldKlasse() {
     setObjectName("frmZusatzfeldKlasse");
     setWindowTitle(FormText("Zusatzfeld"));
+    moneyforms::TitleByCaption(*this);
     resize(600, 520);
     TdbmQOR* module = dbmQOR();
     for (auto [values, name] : {std::pair{&hdlFieldTypes, "ZusatzfeldType"}, std::pair{&hdlAuswahlTypen, "AuswahlTyp"}}) {

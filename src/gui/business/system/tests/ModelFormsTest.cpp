@@ -29,6 +29,7 @@
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
+#include "gui/business/services/tests/ProgramTexts.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/FormsEnvironment.h"
 #include "gui/tests/GuiTestSupport.h"
@@ -377,9 +378,12 @@ TEST_F(ModelFormsSpace, Screenshots) {
     type->RolleBObject()->BezeichnungMember()->SetAsString("Projekt");
     type->RolleBObject()->TargetClassNameMember()->SetAsString("Projekt");
     static_cast<TWrapperLinkRolle*>(type->RolleBObject())->EintraegeExpMember()->SetAsString("projekt");
+    RegisterTranslationMgr(std::make_unique<ProgramTexts>());
     auto& link = Open<TfrmLinkTyp>(type, 700, 560);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&link));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&link));
     EXPECT_TRUE(SavedScreenshot(link, KALMOR_SCREENSHOT_FOLDER, "LinkTypForm"));
+    form.reset();
+    RegisterTranslationMgr(nullptr);
 
     auto* constraint = New<TQorConstraint>("QorConstraint");
     constraint->KlasseMember()->SetAsString("Projekt");
