@@ -7,54 +7,27 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTabWidget>
 #include <QTest>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "business/BusinessClasses.h"
-#include "business/tests/AnsweredUser.h"
-#include "business/tests/BusinessSpace.h"
-#include "business/tests/EntryTestSupport.h"
+#include "gui/business/expenses/tests/MoneyFormsFixture.h"
 #include "gui/business/system/ContainerTabRules.h"
 #include "gui/forms/QorKernGridList.h"
 #include "gui/platform/dmIcons.h"
-#include "gui/tests/FormsEnvironment.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
-#include "ocl/KernOcl.h"
-#include "platform/FormatSettings.h"
 
 namespace kalmor::test {
 namespace {
 
-class ContainerFormTabs : public ::testing::Test {
+// The space of the money forms serves: a logged-in user with every right.
+class ContainerFormTabs : public MoneyForms {
 protected:
-    void SetUp() override {
-        TKernOcl::RegisterAsSystemEvaluator();
-        SetFormatSettings(SwissGermanFormatSettings());
-        space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
-        LogIn(*space);
-        AnswerRights([](int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        forms = std::make_unique<FormsEnvironment>();
-    }
-    void TearDown() override {
-        form.reset();
-        Round();
-        forms.reset();
-        SetAnsweredRights(nullptr);
-        space.reset();
-    }
-    static void Round() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
     TOrdner* Folder(const char* name, bool perClass) {
         auto* folder = space->New<TOrdner>("Ordner");
         folder->BezeichnungMember()->SetAsString(name);
@@ -73,15 +46,6 @@ protected:
         folder->Add(comment);
         return comment;
     }
-    TfrmContainer& Open(TKernObject* root, int width = 640, int height = 480) {
-        auto* f = TfrmBase::Create<TfrmContainer>();
-        form.reset(f);
-        f->resize(width, height);
-        f->SetRootObject(root);
-        f->show();
-        Round();
-        return *f;
-    }
     // The captions of the visible tabs, in order.
     static std::vector<std::string> Tabs(TfrmContainer& f) {
         std::vector<std::string> captions;
@@ -96,10 +60,6 @@ protected:
         TKernList* shown = list ? list->KernListHandle.GetList() : nullptr;
         return shown ? shown->Count() : -1;
     }
-
-    std::unique_ptr<BusinessSpace> space;
-    std::unique_ptr<FormsEnvironment> forms;
-    std::unique_ptr<QWidget> form;
 };
 
 TEST_F(ContainerFormTabs, AFolderWithTabsPerClassShowsOneSortedTabPerClassAndDropsATabWithItsLastEntry) {
@@ -107,7 +67,7 @@ TEST_F(ContainerFormTabs, AFolderWithTabsPerClassShowsOneSortedTabPerClassAndDro
     Projekt(folder, "2026-001");
     TKommentarLink* comment = Kommentar(folder, "Siehe Vertrag");
     Projekt(folder, "2026-002");
-    auto& f = Open(folder);
+    auto& f = Open<TfrmContainer>(folder);
     ASSERT_EQ(Tabs(f), (std::vector<std::string>{"KommentarLink", "Projekt"}));
     // Each tab lists only the entries of its class.
     TfrmQorKernGridList* comments = ListOn(f, 0);
@@ -157,7 +117,7 @@ TEST_F(ContainerFormTabs, WithoutTabsPerClassAFolderShowsOneTabOfAllEntriesWhenI
             folder->CanHaveSubOrdnerMember()->SetAsBoolean(true);
             folder->AddSubOrdner(Folder("Unter", false));
         }
-        auto& f = Open(folder);
+        auto& f = Open<TfrmContainer>(folder);
         EXPECT_EQ(Tabs(f), c.tabs) << c.name;
         if (!c.tabs.empty()) {
             EXPECT_TRUE(f.PageControl->isTabVisible(f.PageControl->currentIndex())) << c.name;
@@ -181,7 +141,7 @@ TEST_F(ContainerFormTabs, AnotherContainerOfTheSameKindKeepsTheTabsAndTheirListF
     TOrdner* second = Folder("Zweiter", true);
     Projekt(second, "2026-021");
     Projekt(second, "2026-022");
-    auto& f = Open(first);
+    auto& f = Open<TfrmContainer>(first);
     QWidget* page = f.PageControl->widget(0);
     TfrmQorKernGridList* list = ListOn(f, 0);
     ASSERT_TRUE(list);
@@ -222,7 +182,7 @@ TEST_F(ContainerFormTabs, Screenshot) {
     Kommentar(folder, "Ablage Verträge bei der Geschäftsleitung");
     folder->CanHaveSubOrdnerMember()->SetAsBoolean(true);
     folder->AddSubOrdner(Folder("Archiv", false));
-    auto& f = Open(folder, 640, 420);
+    auto& f = Open<TfrmContainer>(folder, 640, 420);
     f.PageControl->setCurrentIndex(1);
     Round();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));

@@ -45,6 +45,10 @@
 namespace kalmor::test {
 namespace {
 
+// A logged-in user whose write right a test refuses by member names (upper
+// case), with the class selection and the expression editor answered: both
+// record how they were asked and answer chosen and edited. The languages
+// are those of the space when the forms first need them.
 class ModelFormsSpace : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -282,6 +286,7 @@ TEST_F(ModelFormsSpace, AFieldDefinitionChoosesSeveralClassesAndShowsItsDesignat
     auto* english = New<TLanguage>("Language");
     english->BezeichnungMember()->SetAsString("Englisch");
     english->LanguageNameMember()->SetAsString("EN");
+    english->IntValueMember()->SetAsInteger(9);
     english->IdxMember()->SetAsInteger(9);
     TZusatzfeldKlasse* definition = Field("Firma", "Farbe", 1);
     definition->BezeichnungMember()->GetStringByLanguage("Deutsch")->SetAsString("Farbe der Mappe");
