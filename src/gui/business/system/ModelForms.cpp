@@ -1,6 +1,9 @@
 #include "gui/business/system/ModelForms.h"
 
 #include "app/dbmQorU.h"
+#include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
+#include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "gui/dialogs/ExpressionEdit.h"
 #include "gui/forms/SelectClasses.h"
@@ -38,19 +41,25 @@ void WriteChosen(TKernObject* object, const std::string& member, const std::stri
     xonStringRendererSetAsString(object, text, 0, member);
 }
 
+bool MayWrite(TKernObject* object, const std::string& member) {
+    auto* business = dynamic_cast<TBusinessClassesRoot*>(object);
+    return business && business->CheckRight(BusinessSession(), kRightWrite, member);
+}
+
 void ChooseClassesInto(QWidget* owner, TKernObject* object, const std::string& member, bool multiSelect) {
     auto* classes = object ? dynamic_cast<TBAString*>(object->FindMemberByName(member)) : nullptr;
-    if (!classes) return;
+    if (!classes || !MayWrite(object, member)) return;
     std::string result;
     if (ChooseClasses()(owner, classes->GetAsString(), multiSelect, result)) WriteChosen(object, member, result);
 }
 
 void EditExpressionInto(QWidget* owner, TKernObject* object, const std::string& member, TKernClassRTInfo* context) {
     auto* expression = object ? dynamic_cast<TBAString*>(object->FindMemberByName(member)) : nullptr;
-    if (!expression) return;
+    if (!expression || !MayWrite(object, member)) return;
     const std::string present = expression->GetAsString();
     std::string result = present;
-    if (EditExpression()(owner, context ? context->GetClassTypeInfo() : nullptr, present, result)) WriteChosen(object, member, result);
+    TKernValueTypeInfo* type = context ? context->GetClassTypeInfo() : nullptr;
+    if (EditExpression()(owner, type, present, result)) WriteChosen(object, member, result);
 }
 
 std::vector<TDesignColumn> ListColumns(std::initializer_list<TListColumn> columns) {

@@ -42,11 +42,14 @@ TEditExpression& EditExpression();
 TKernClassRTInfo* FirstClassOf(TBATypeList* classes);
 void WriteChosen(TKernObject* object, const std::string& member, const std::string& text);
 
+// Whether the logged-in user may write the member of the business object.
+bool MayWrite(TKernObject* object, const std::string& member);
 // The class selection on the type-list member, the result written back
-// (unchanged on cancel).
+// (unchanged on cancel); nothing without the write right on the member.
 void ChooseClassesInto(QWidget* owner, TKernObject* object, const std::string& member, bool multiSelect);
 // The expression editor on the string member with the context class,
-// the result written back (without a context class the editor has none).
+// the result written back (without a context class the editor has none);
+// nothing without the write right on the member.
 void EditExpressionInto(QWidget* owner, TKernObject* object, const std::string& member, TKernClassRTInfo* context);
 
 struct TListColumn {

@@ -66,10 +66,10 @@ void TfrmClassSettings::edtStringrepExpressionButtonClick() { EditOnClass("class
 TfrmClassSettingsList::TfrmClassSettingsList() { setObjectName("frmClassSettingsList"); }
 
 std::vector<TDesignColumn> TfrmClassSettingsList::DesignColumns() {
-    std::vector<TDesignColumn> columns = modelforms::ListColumns({{"Klasse", "klasse", 100}, {"Anzeige Klassenname", "classnameExpression", 150},
-          {"Standardanzeige", "classStringrepExpression", 200},
-          {"Dokumentpfad", "classDokpfad", 200}});
-    return columns;
+    return modelforms::ListColumns({{"Klasse", "klasse", 100},
+                                    {"Anzeige Klassenname", "classnameExpression", 150},
+                                    {"Standardanzeige", "classStringrepExpression", 200},
+                                    {"Dokumentpfad", "classDokpfad", 200}});
 }
 
 TFormClass ClassSettingsFormClass() { return ProvidedFormClass<TfrmClassSettings>(); }

@@ -75,8 +75,9 @@ TfrmConstraintList::TfrmConstraintList() { setObjectName("frmConstraintList"); }
 
 std::vector<TDesignColumn> TfrmConstraintList::DesignColumns() {
     TKernRenderer* translate = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
-    std::vector<TDesignColumn> columns = modelforms::ListColumns({{"Meldung", "fehlermeldung", 200}, {"Klasse", "klasse", 100},
-          {"Expression", "expression", 150}, {"Aktiv?", "aktiv", 50}});
+    std::vector<TDesignColumn> columns = modelforms::ListColumns(
+        {{"Meldung", "fehlermeldung", 200}, {"Klasse", "klasse", 100}, {"Expression", "expression", 150},
+         {"Aktiv?", "aktiv", 50}});
     columns.back().Renderer = translate;
     return columns;
 }

@@ -168,11 +168,10 @@ void TfrmLinkTyp::edtExpRolleBButtonClick(TLinkRolleEditors& editors) {
 TfrmLinkTypList::TfrmLinkTypList() { setObjectName("frmLinkTypList"); }
 
 std::vector<TDesignColumn> TfrmLinkTypList::DesignColumns() {
-    std::vector<TDesignColumn> columns = modelforms::ListColumns({{"Bezeichnung", "self", 220},
-                                               {"Rolle A Klasse", "rolleA.targetClassName", 100},
-                                               {"Rolle B Klasse", "rolleB.targetClassName", 100},
-                                               {"Aktiv?", "aktiv", 50}});
-    return columns;
+    return modelforms::ListColumns({{"Bezeichnung", "self", 220},
+                                    {"Rolle A Klasse", "rolleA.targetClassName", 100},
+                                    {"Rolle B Klasse", "rolleB.targetClassName", 100},
+                                    {"Aktiv?", "aktiv", 50}});
 }
 
 // -------------------------------------------------------------- comment link

@@ -108,11 +108,14 @@ void TfrmZusatzfeldKlasse::edtVisibleExpressionButtonClick() {
 TfrmZusatzfeldklasseList::TfrmZusatzfeldklasseList() { setObjectName("frmZusatzfeldklasseList"); }
 
 std::vector<TDesignColumn> TfrmZusatzfeldklasseList::DesignColumns() {
-    std::vector<TDesignColumn> columns = modelforms::ListColumns({{"Klasse", "klassen", 120},
-          {"Bezeichnung", "if bezeichnung->length>0 then bezeichnung else fieldname endif", 200},
-          {"Feld Typ", "fieldtype", 80}, {"Auswahl Typ", "auswahltyp", 80},
-          {"Expression", "expression", 165}, {"Anordnung", "orderidx", 59},
-          {"Klassen", "klassen", 92}});
+    std::vector<TDesignColumn> columns = modelforms::ListColumns(
+        {{"Klasse", "klassen", 120},
+         {"Bezeichnung", "if bezeichnung->length>0 then bezeichnung else fieldname endif", 200},
+         {"Feld Typ", "fieldtype", 80},
+         {"Auswahl Typ", "auswahltyp", 80},
+         {"Expression", "expression", 165},
+         {"Anordnung", "orderidx", 59},
+         {"Klassen", "klassen", 92}});
     columns[5].Alignment = TKernAlignment::Right;
     return columns;
 }

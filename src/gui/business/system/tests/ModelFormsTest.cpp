@@ -226,7 +226,7 @@ TEST_F(ModelFormsSpace, TheExpressionOfAWrapperRoleIsEditedOnThePartnerRolesFirs
 
 // --------------------------------------------------------------- constraints
 
-TEST_F(ModelFormsSpace, AConstraintsExpressionIsEditedOnItsClassOnlyWithAClassAndTheWriteRight) {
+TEST_F(ModelFormsSpace, AConstraintsClassAndExpressionAreChosenWithTheWriteRightAndTheExpressionOnlyOnAClass) {
     auto* constraint = New<TQorConstraint>("QorConstraint");
     constraint->ExpressionMember()->SetAsString("code->notEmpty");
     auto& f = Open<TfrmConstraint>(constraint);
@@ -241,9 +241,12 @@ TEST_F(ModelFormsSpace, AConstraintsExpressionIsEditedOnItsClassOnlyWithAClassAn
     EXPECT_EQ(editorCalls[0].context, ClassType("Projekt"));
     EXPECT_EQ(editorCalls[0].present, "code->notEmpty");
     EXPECT_EQ(constraint->ExpressionMember()->GetAsString(), "self.aktiv");
-    refusedWrite = {"EXPRESSION"};
+    // Without the write right neither ellipsis opens anything.
+    refusedWrite = {"EXPRESSION", "KLASSE"};
     f.edtExpressionButtonClick();
     EXPECT_EQ(editorCalls.size(), 1u);
+    f.edtKlasseButtonClick();
+    EXPECT_EQ(chooserCalls.size(), 1u);
 }
 
 // ---------------------------------------------------------- additional fields
