@@ -1,20 +1,23 @@
 #include "gui/business/system/frmClassSettings.h"
 
 #include <QGridLayout>
+#include <QToolButton>
 
 #include <tuple>
 
+#include "app/dbmQorU.h"
 #include "business/BusinessClasses.h"
 #include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/system/ModelForms.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernMemo.h"
+#include "kern/KernSubscription.h"
 #include "kern/xonAttributes.h"
 
 namespace kalmor {
 
-TfrmClassSettings::TfrmClassSettings() {
+TfrmClassSettings::TfrmClassSettings() : queClassnameButton(this) {
     setObjectName("frmClassSettings");
     setWindowTitle(FormText("Klasseneinstellungen"));
     moneyforms::TitleByCaption(*this);
@@ -46,9 +49,21 @@ TfrmClassSettings::TfrmClassSettings() {
     memBemerkung = page.Memo("memBemerkung", "bemerkung", row++, 0, 70, 2);
     page.Grid()->setColumnStretch(1, 1);
     page.Grid()->setRowStretch(row, 1);
+    queClassnameButton.Name = "queClassnameButton";
+    queClassnameButton.OnMakeKernCurrent = [this](TKernSubscriber* subscriber, bool resubscribe) {
+        TKernSubscriber* watch = resubscribe ? subscriber : nullptr;
+        if (watch)
+            KernExpressionHandle.GetValueElement()->AddEventSubscription(watch, EventValueChanged, RequestResubscribe);
+        TKernObject* settings = GetRootObject();
+        edtClassname->Button()->setEnabled(settings && xonRendererMayModify(settings, 0, "klasse", watch));
+    };
+    queClassnameButton.SetActive(true);
 }
 
-TfrmClassSettings::~TfrmClassSettings() { delete pnlStandard_; }
+TfrmClassSettings::~TfrmClassSettings() {
+    queClassnameButton.SetActive(false);
+    delete pnlStandard_;
+}
 
 void TfrmClassSettings::edtClassnameButtonClick() {
     modelforms::ChooseClassesInto(window(), GetRootObject(), "klasse", false);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <memory>
@@ -57,6 +58,7 @@ protected:
         space = std::make_unique<BusinessSpace>(AnsweredUserInstaller());
         LogIn(*space);
         AnswerRights([this](int kind, TClass, TKernObject*, const std::string& member, bool) {
+            if (std::find(refusedKinds.begin(), refusedKinds.end(), kind) != refusedKinds.end()) return false;
             return kind != 2 || std::find(refusedWrite.begin(), refusedWrite.end(), member) == refusedWrite.end();
         });
         forms = std::make_unique<FormsEnvironment>();
@@ -128,6 +130,7 @@ protected:
     std::unique_ptr<FormsEnvironment> forms;
     std::unique_ptr<QWidget> form;
     std::vector<std::string> refusedWrite;
+    std::vector<int> refusedKinds;
     std::vector<ChooserCall> chooserCalls;
     std::vector<EditorCall> editorCalls;
     std::string chosen = "Projekt";
@@ -374,6 +377,14 @@ TEST_F(ModelFormsSpace, TheExpressionsOfClassSettingsAreEditedOnTheirClassOnlyWh
     EXPECT_EQ(editorCalls[0].present, "'Mandat'");
     EXPECT_EQ(settings->classnameExpressionMember()->GetAsString(), "'Auftrag'");
     EXPECT_EQ(settings->ClassStringrepExpressionMember()->GetAsString(), "code");
+    // The class's ellipsis is enabled only while the class may be changed:
+    // class settings are written only by a user with all rights.
+    EXPECT_TRUE(f.edtClassname->Button()->isEnabled());
+    refusedKinds = {6};
+    auto& g = Open<TfrmClassSettings>(settings);
+    EXPECT_FALSE(g.edtClassname->Button()->isEnabled());
+    g.edtClassnameButtonClick();
+    EXPECT_EQ(chooserCalls.size(), 1u);
 }
 
 #ifdef KALMOR_SCREENSHOT_FOLDER
