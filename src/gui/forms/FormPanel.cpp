@@ -118,4 +118,10 @@ bool SendKeyToDockedForm(QWidget* form, const QKeyEvent& key, bool& forwarding) 
     return forwarded.isAccepted();
 }
 
+bool SendHostKeyToDockedForm(QWidget* host, QWidget* docked, const QKeyEvent& key, bool& forwarding) {
+    QWidget* focus = host ? host->focusWidget() : nullptr;
+    const bool passedDocked = docked && focus && (focus == docked || docked->isAncestorOf(focus));
+    return !passedDocked && SendKeyToDockedForm(docked, key, forwarding);
+}
+
 }  // namespace kalmor

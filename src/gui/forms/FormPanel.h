@@ -72,5 +72,9 @@ protected:
 // forwarding is set (by this call) such a key is not handed on again: the
 // owner passes the same flag each time.
 bool SendKeyToDockedForm(QWidget* form, const QKeyEvent& key, bool& forwarding);
+// A key that reached the window hosting the docked form: handed to the
+// docked form unless it came up through it (the focus is inside it);
+// true when the docked form handled it.
+bool SendHostKeyToDockedForm(QWidget* host, QWidget* docked, const QKeyEvent& key, bool& forwarding);
 
 }  // namespace kalmor

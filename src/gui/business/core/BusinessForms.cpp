@@ -46,6 +46,11 @@
 #include "gui/business/worktime/frmBearbeiterVorgabe.h"
 #include "gui/business/worktime/frmBearbeiterVorgabeList.h"
 #include "gui/business/worktime/frmFreigabe.h"
+#include "gui/business/system/frmClassSettings.h"
+#include "gui/business/system/frmConstraint.h"
+#include "gui/business/system/frmContainer.h"
+#include "gui/business/system/frmLinkTyp.h"
+#include "gui/business/system/frmZusatzfeldKlasse.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
 #include "gui/forms/ExplorerCommands.h"
@@ -67,10 +72,10 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TEinfacheAdresse::StaticClass, "TfrmEinfacheAdresse", nullptr, false, &EinfacheAdresseFormClass},
         {&TFileDok::StaticClass, "TfrmFileDok", nullptr, false, &FileDokFormClass},
         {&TFirma::StaticClass, "TfrmFirma", nullptr, false, &FirmaFormClass},
-        {&TKommentarLink::StaticClass, "TfrmKommentarLink", nullptr, false, nullptr},
+        {&TKommentarLink::StaticClass, "TfrmKommentarLink", nullptr, false, &KommentarLinkFormClass},
         {&TLeistung::StaticClass, "TfrmLeistung", nullptr, false, &LeistungFormClass},
-        {&TContainer::StaticClass, "TfrmContainer", nullptr, false, nullptr},
-        {&TLinkTyp::StaticClass, "TfrmLinkTyp", nullptr, false, nullptr},
+        {&TContainer::StaticClass, "TfrmContainer", nullptr, false, &ContainerFormClass},
+        {&TLinkTyp::StaticClass, "TfrmLinkTyp", nullptr, false, &LinkTypFormClass},
         {&TNotiz::StaticClass, "TfrmNotiz", nullptr, false, &NotizFormClass},
         {&TPaperDok::StaticClass, "TfrmPaperDok", nullptr, false, &PaperDokFormClass},
         {&TPendenz::StaticClass, "TfrmPendenz", nullptr, false, &PendenzFormClass},
@@ -86,7 +91,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, &VorschussFormClass},
         {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, &WaehrungFormClass},
         {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
-        {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, nullptr},
+        {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, &ZusatzKlasseFormClass},
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
         {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, &AdressEintragListFormClass},
         {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, &DokumentListFormClass},
@@ -103,15 +108,15 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TVorschuss::StaticClass, "TfrmVorschussList", nullptr, true, &VorschussListFormClass},
         {&TBearbeiterPhaseLink::StaticClass, "TfrmBearbeiterPhaseLink", nullptr, false, &BearbeiterPhaseLinkFormClass},
         {&TBearbeiterPhaseLink::StaticClass, "TfrmBearbeiterPhaseLinkList", nullptr, true, &BearbeiterPhaseLinkListFormClass},
-        {&TQorConstraint::StaticClass, "TfrmConstraint", nullptr, false, nullptr},
+        {&TQorConstraint::StaticClass, "TfrmConstraint", nullptr, false, &ConstraintFormClass},
         {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLinkList", nullptr, true, &TaetigkeitPhaseLinkListFormClass},
         {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLink", nullptr, false, &TaetigkeitPhaseLinkFormClass},
         {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLink", nullptr, false, &SpesenTypPhaseLinkFormClass},
         {&TBerichtRb::StaticClass, "TfrmBerichtRb", nullptr, false, &BerichtRbFormClass},
         {&TBericht::StaticClass, "TfrmBerichtList", nullptr, true, nullptr},
         {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, nullptr},
-        {&TQorConstraint::StaticClass, "TfrmConstraintList", nullptr, true, nullptr},
-        {&TLinkTyp::StaticClass, "TfrmLinkTypList", nullptr, true, nullptr},
+        {&TQorConstraint::StaticClass, "TfrmConstraintList", nullptr, true, &ConstraintListFormClass},
+        {&TLinkTyp::StaticClass, "TfrmLinkTypList", nullptr, true, &LinkTypListFormClass},
         {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, &SpesenFormClass},
         {&TAuslage::StaticClass, "TfrmAuslage", nullptr, false, &AuslageFormClass},
         {&TAuslage::StaticClass, "TfrmAuslageList", nullptr, true, &AuslageListFormClass},
@@ -129,10 +134,10 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstyp", nullptr, false, &ZahlungstypFormClass},
         {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, &ZahlungListFormClass},
         {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, &PraesenzZeitFormClass},
-        {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, nullptr},
+        {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, &ZusatzfeldKlasseFormClass},
         {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, nullptr},
         {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, &BearbeiterListFormClass},
-        {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, nullptr},
+        {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, &ZusatzfeldklasseListFormClass},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstypList", nullptr, true, &ZahlungstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, &AktivitaetFormClass},
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetsTyp", nullptr, false, &AktivitaetsTypFormClass},
@@ -171,8 +176,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TFreigabe::StaticClass, "TfrmFreigabeList", nullptr, true, &FreigabeListFormClass},
         {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLinkList", nullptr, true, &BearbeiterLinkListFormClass},
         {&TBearbeiterLink::StaticClass, "TfrmBearbeiterLink", nullptr, false, &BearbeiterLinkFormClass},
-        {&TClassSettings::StaticClass, "TfrmClassSettings", nullptr, false, nullptr},
-        {&TClassSettings::StaticClass, "TfrmClassSettingsList", nullptr, true, nullptr},
+        {&TClassSettings::StaticClass, "TfrmClassSettings", nullptr, false, &ClassSettingsFormClass},
+        {&TClassSettings::StaticClass, "TfrmClassSettingsList", nullptr, true, &ClassSettingsListFormClass},
         {&TBearbeiterVorgabe::StaticClass, "TfrmBearbeiterVorgabeList", nullptr, true, &BearbeiterVorgabeListFormClass},
         {&TAbwesenheit::StaticClass, "TfrmAbwesenheit", nullptr, false, &AbwesenheitFormClass},
     };

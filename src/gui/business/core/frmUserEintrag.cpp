@@ -430,10 +430,7 @@ bool TfrmUserEintrag::FormShortCut(QKeyEvent* key) {
 
 void TfrmUserEintrag::keyPressEvent(QKeyEvent* event) {
     // With the focus inside the docked form the key went through it first.
-    TfrmObjectBase* docked = PageForm(PageControl->currentWidget());
-    QWidget* focus = focusWidget();
-    const bool passedDocked = docked && focus && (focus == docked || docked->isAncestorOf(focus));
-    if (!passedDocked && FormShortCut(event)) {
+    if (SendHostKeyToDockedForm(this, PageForm(PageControl->currentWidget()), *event, forwarding_)) {
         event->accept();
         return;
     }

@@ -21,6 +21,7 @@
 #include "business/common/WaitCursor.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/expenses/MoneyFormControls.h"
+#include "gui/business/system/LanguageCombo.h"
 #include "gui/business/system/SettingsGrids.h"
 #include "gui/business/system/SysListRules.h"
 #include "gui/controls/KernCheckBox.h"
@@ -374,21 +375,9 @@ TfrmSysKonditionen::~TfrmSysKonditionen() {
 
 bool TfrmSysKonditionen::Debi() const { return !rdoKredi->isChecked(); }
 
-void TfrmSysKonditionen::Loaded() {
-    cmbSprache->clear();
-    TBADerivedValueSetValueList* languages = KernLanguageList();
-    for (int i = 0; languages && i < languages->Count(); ++i)
-        cmbSprache->addItem(ToQString(languages->Items(i)->GetText(1)));
-    TBALanguage* current = CurrentLanguageAttribute(TKernSystem::FindDefaultSystem());
-    const std::string name = current ? current->GetStringRepresentation(1) : std::string("DE");
-    const int index = cmbSprache->findText(ToQString(name));
-    if (index >= 0) cmbSprache->setCurrentIndex(index);
-    rndBezeichnung.SetLanguage(name);
-}
+void TfrmSysKonditionen::Loaded() { FillLanguageCombo(cmbSprache, rndBezeichnung); }
 
-void TfrmSysKonditionen::cmbSpracheChange(int index) {
-    if (index >= 0) rndBezeichnung.SetLanguage(cmbSprache->itemText(index).toStdString());
-}
+void TfrmSysKonditionen::cmbSpracheChange(int index) { LanguageComboChanged(cmbSprache, index, rndBezeichnung); }
 void TfrmSysKonditionen::rdoDebiClick() { hdlKonditionen.SetExpression("debikondition->orderby(code)"); }
 void TfrmSysKonditionen::rdoKrediClick() { hdlKonditionen.SetExpression("kredikondition->orderby(code)"); }
 

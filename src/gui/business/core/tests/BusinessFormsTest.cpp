@@ -21,6 +21,11 @@
 #include "gui/business/projects/frmProjektEintragsTyp.h"
 #include "gui/business/services/frmLeistungList.h"
 #include "gui/business/services/frmTariftabelle.h"
+#include "gui/business/system/frmClassSettings.h"
+#include "gui/business/system/frmConstraint.h"
+#include "gui/business/system/frmContainer.h"
+#include "gui/business/system/frmLinkTyp.h"
+#include "gui/business/system/frmZusatzfeldKlasse.h"
 #include "gui/forms/frmQorKernSingle.h"
 
 namespace kalmor::test {
@@ -148,7 +153,14 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         {TTariftabellenOrdner::StaticClass(), TTariftabellenOrdner::StaticClass(), false,
          TfrmTariftabelle::StaticClass()},
         {TProjekt::StaticClass(), TProjekt::StaticClass(), false, TfrmProjekt::StaticClass()},
-        {folder, folder, false, TfrmDefaultList::StaticClass()},
+        {folder, folder, false, TfrmContainer::StaticClass()},
+        {TLinkContainer::StaticClass(), TLinkContainer::StaticClass(), false, TfrmContainer::StaticClass()},
+        {folder, TLinkTyp::StaticClass(), true, TfrmLinkTypList::StaticClass()},
+        {TCustomLinkTyp::StaticClass(), TCustomLinkTyp::StaticClass(), false, TfrmLinkTyp::StaticClass()},
+        {TZusatzKlasse7::StaticClass(), TZusatzKlasse7::StaticClass(), false, TfrmZusatzKlasse::StaticClass()},
+        {folder, TZusatzfeldKlasse::StaticClass(), true, TfrmZusatzfeldklasseList::StaticClass()},
+        {folder, TQorConstraint::StaticClass(), true, TfrmConstraintList::StaticClass()},
+        {TClassSettings::StaticClass(), TClassSettings::StaticClass(), false, TfrmClassSettings::StaticClass()},
         // Every kind of address entry opens in its own form.
         {TFirma::StaticClass(), TFirma::StaticClass(), false, TfrmFirma::StaticClass()},
         {TPerson::StaticClass(), TPerson::StaticClass(), false, TfrmPerson::StaticClass()},
