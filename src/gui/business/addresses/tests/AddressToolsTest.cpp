@@ -141,6 +141,7 @@ TEST_F(ConflictSearch, TheWindowSearchesOnEnterAndListsTheProjectsInItsGrids) {
 // "Konfliktsuche..." of the explorer opens the one window of the program,
 // again the same while it is open, a new one after it closed.
 TEST_F(ConflictSearch, TheExplorersItemOpensTheOneWindow) {
+    const TExplorerOpeners saved = ExplorerOpeners();
     InstallBusinessWindows();
     ASSERT_TRUE(ExplorerOpeners().Conflicts);
     auto windows = [] {
@@ -165,7 +166,7 @@ TEST_F(ConflictSearch, TheExplorersItemOpensTheOneWindow) {
     EXPECT_TRUE(windows()[0]->edtSearch->text().isEmpty());
     windows()[0]->btnClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ExplorerOpeners().Conflicts = nullptr;
+    ExplorerOpeners() = saved;
 }
 
 class Normalization : public SqlSearchSpace {
