@@ -32,6 +32,7 @@ QListWidget* RecipientBox(QWidget* parent, const char* name) {
     box->setObjectName(name);
     box->setContextMenuPolicy(Qt::CustomContextMenu);
     box->setMinimumHeight(48);
+    box->setMaximumHeight(72);
     return box;
 }
 
@@ -98,7 +99,7 @@ TdlgPrepareEmail::TdlgPrepareEmail(TKernSystem* system, QWidget* owner) : TdlgAd
     }
     connect(lbDatei, &QListWidget::itemDoubleClicked, this, [this] { RemoveAttachment(); });
     lbDatei->installEventFilter(this);
-    resize(900, 600);
+    resize(1000, 600);
 }
 
 QListWidget* TdlgPrepareEmail::Box(TBox box) const { return box == bxAn ? lbAn : box == bxCc ? lbCc : lbBcc; }

@@ -36,6 +36,7 @@
 #include "automation/tests/RpcTestClient.h"
 #include "business/BusinessClasses.h"
 #include "business/common/ObjectInterface.h"
+#include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/EntryTestSupport.h"
 #include "foundation/AbstractGui.h"
@@ -86,6 +87,10 @@ class AddinDialogs : public StoredBusinessTest {
 protected:
     void SetUp() override {
         StoredBusinessTest::SetUp();
+        // The user may read and write everything.
+        space_.reset();
+        space_ = std::make_unique<BusinessSpace>(SharedBusinessDatabase().File(), false, AnsweredUserInstaller());
+        SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
         TKernOcl::RegisterAsSystemEvaluator();
         user_ = LogIn(*space_);
         forms_ = std::make_unique<FormsEnvironment>();
@@ -292,6 +297,34 @@ TEST_F(AddinDialogs, UsedProjectsAreThoseWithAnActivityOfTheAddressInTheLastTwel
     dialog.AddToSelection(firma);
     EXPECT_TRUE(dialog.UsedProjectList().empty()) << "a year later neither is used";
     SetClock(nullptr);
+}
+
+TEST_F(AddinDialogs, AContactShowsTheActiveProjectsOfItsCompanyAsCustomer) {
+    TFirma* firma = Firma("Kunde AG");
+    auto* kontakt = New<TKontakt>("Kontakt");
+    kontakt->NameMember()->SetAsString("Brunner");
+    kontakt->SetFirmaObject(firma);
+    TProjekt* active = Projekt("KP-1", "active");
+    TProjekt* inactive = Projekt("KP-2", "inactive", false);
+    active->SetKundeObject(firma);
+    inactive->SetKundeObject(firma);
+    TdlgDokumentImport dialog(space_->System());
+    dialog.AddToSelection(kontakt);
+    QTreeWidgetItem* customers = nullptr;
+    for (int i = 0; i < dialog.TreeView->topLevelItemCount(); ++i)
+        if (dialog.TreeView->topLevelItem(i)->text(0) == "Projekte als Kunde") customers = dialog.TreeView->topLevelItem(i);
+    ASSERT_NE(customers, nullptr);
+    ASSERT_EQ(customers->childCount(), 1);
+    EXPECT_EQ(customers->child(0)->text(0).toStdString(), active->GetStringRepresentation(1));
+    // The tree's project goes into the selection by the space key; a group
+    // node does not.
+    dialog.PageControl->setCurrentIndex(1);
+    dialog.TreeView->setCurrentItem(customers);
+    QTest::keyClick(dialog.TreeView, Qt::Key_Space);
+    EXPECT_EQ(dialog.Selection(), std::vector<TKernObject*>{kontakt});
+    dialog.TreeView->setCurrentItem(customers->child(0));
+    QTest::keyClick(dialog.TreeView, Qt::Key_Space);
+    EXPECT_EQ(dialog.Selection(), (std::vector<TKernObject*>{kontakt, active}));
 }
 
 // ---- DocumentImport
@@ -603,6 +636,12 @@ TEST_F(AddinDialogs, Screenshots) {
     projekt->SetDokPfad(dir_.File("Projekte/2026-031"));
     Projekt("2026-032", "Schulhaus Wiesental Pausenplatz");
     TFirma* firma = Firma("Holzbau Keller AG", "info@holzbau-keller.ch");
+    Projekt("2025-107", "Werkhof Nord")->SetKundeObject(firma);
+    user_->NameMember()->SetAsString("Meier");
+    user_->KuerzelMember()->SetAsString("AM");
+    user_->loginNameMember()->SetAsString("ameier");
+    for (const char* typ : {"Dokument", "E-Mail", "Brief"})
+        New<TAktivitaetsTyp>("AktivitaetsTyp")->BezeichnungMember()->SetAsString(typ);
     GetUpdateDbTracker().UpdateDatabase();
 
     TdlgDokumentImport import(space_->System());
@@ -612,6 +651,7 @@ TEST_F(AddinDialogs, Screenshots) {
     import.AddToSelection(firma);
     import.edtDokumentname->setText("Offerte Zimmerarbeiten.pdf");
     import.edtTitel->setText("Offerte Zimmerarbeiten");
+    import.cmbAktivitaetstyp->setCurrentIndex(import.cmbAktivitaetstyp->findText("Dokument"));
     import.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&import));
     EXPECT_TRUE(SavedScreenshot(import, KALMOR_SCREENSHOT_FOLDER, "AddinDocumentImport"));
