@@ -7,6 +7,7 @@
 
 #include "automation/rpc/XonObjectAdapter.h"
 #include "base/Exception.h"
+#include "business/BusinessClasses.h"
 #include "kern/KernList.h"
 #include "kern/KernObject.h"
 #include "kern/KernObjectId.h"
