@@ -283,9 +283,17 @@ TEST_F(AddinDialogs, UsedProjectsAreThoseWithAnActivityOfTheAddressInTheLastTwel
         a->SetadresseintragObject(firma);
         a->DatumMember()->SetAsDateTime(date);
     }
+    TProjekt* mailed = Projekt("UP-3", "mailed");
+    auto* mail = New<TAktivitaet>("Aktivitaet");
+    mail->SetprojektObject(mailed);
+    mail->EmailSenderMember()->SetAsString("o'neil@x.ch");
+    mail->DatumMember()->SetAsDateTime(EncodeDate(2026, 5, 1));
     GetUpdateDbTracker().UpdateDatabase();
     TdlgDokumentImport dialog(space_->System());
     EXPECT_TRUE(dialog.UsedProjectList().empty()) << "no e-mail, no address: nothing used";
+    dialog.SetSenderEmail("o'neil@x.ch");
+    EXPECT_EQ(dialog.UsedProjectList(), std::vector<TKernObject*>{mailed});
+    dialog.SetSenderEmail("");
     dialog.AddToSelection(firma);
     EXPECT_EQ(dialog.UsedProjectList(), std::vector<TKernObject*>{recent});
     std::vector<std::string> top;
