@@ -98,10 +98,19 @@ bool TDialogValues::Exists(const std::string& name) { return values_.count(text:
 
 Variant TDialogValues::Item(const std::string& name) {
     const auto it = values_.find(text::UpperCase(name));
-    return it == values_.end() ? Variant() : it->second;
+    return it == values_.end() ? Variant() : it->second.Value;
 }
 
-void TDialogValues::SetItem(const std::string& name, const Variant& value) { values_[text::UpperCase(name)] = value; }
+void TDialogValues::SetItem(const std::string& name, const Variant& value) {
+    auto [it, added] = values_.try_emplace(text::UpperCase(name), TNamedValue{name, value});
+    if (!added) it->second.Value = value;
+}
+
+std::vector<std::string> TDialogValues::Names() const {
+    std::vector<std::string> names;
+    for (const auto& [upper, named] : values_) names.push_back(named.Name);
+    return names;
+}
 
 IDialogValues* DialogValuesOf(const Variant& arguments) {
     if (arguments.Kind() != VarKind::Interface) return nullptr;

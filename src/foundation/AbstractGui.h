@@ -122,9 +122,15 @@ public:
     bool Exists(const std::string& name) override;
     Variant Item(const std::string& name) override;
     void SetItem(const std::string& name, const Variant& value) override;
+    // The names in their first spelling, in the order of their upper case.
+    std::vector<std::string> Names() const;
 
 private:
-    std::map<std::string, Variant> values_;  // by the upper-case name
+    struct TNamedValue {
+        std::string Name;
+        Variant Value;
+    };
+    std::map<std::string, TNamedValue> values_;  // by the upper-case name
 };
 
 // The named values that a dialog's arguments hold; nullptr when they hold

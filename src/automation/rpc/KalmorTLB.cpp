@@ -93,6 +93,9 @@ std::vector<TTypeMember> XonSessionMembers() {
     const std::string o = "IXonObject", l = "IXonObjectList", r = "IAddinDialogResult";
     TTypeParam options = In("options", P::BStr);
     options.Flags = pfIn | pfOut;
+    // The keys as text come back with the answers.
+    TTypeParam dialogArgs = In("args", P::Variant);
+    dialogArgs.Flags = pfIn | pfOut;
     return {
         Method("Login", 1, {In("Name", P::BStr), In("password", P::BStr)}, P::Bool),
         Get("CurrentObject", 2, {}, P::Dispatch),
@@ -114,7 +117,7 @@ std::vector<TTypeMember> XonSessionMembers() {
         Method("EndSystemContext", 16, {}),
         Get("ArgObject", 18, {}, P::Dispatch),
         Method("ShowTreeDialog", 17, {In("mode", P::Int), In("searchstring", P::BStr), options}, P::Interface, l),
-        Method("ShowDialog", 19, {In("dialogname", P::BStr), In("args", P::Variant)}, P::Bool),
+        Method("ShowDialog", 19, {In("dialogname", P::BStr), dialogArgs}, P::Bool),
         Method("DisableEvents", 20, {}),
         Method("EnableEvents", 21, {}),
         Method("DocDirectoryExists", 22, {In("path", P::BStr)}, P::Bool),

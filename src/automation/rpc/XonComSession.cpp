@@ -4,6 +4,7 @@
 
 #include "app/DocStore.h"
 #include "business/common/DocStore.h"
+#include "automation/rpc/DialogArgumentText.h"
 #include "automation/rpc/KernComAdapterFactory.h"
 #include "automation/rpc/SessionScriptEngine.h"
 #include "automation/rpc/XonComSessionExtension.h"
@@ -354,6 +355,17 @@ bool TxonComSession::RunDialogMember(const TTypeMember& member, std::vector<OleV
         }
         case 17: result = ShowTreeDialog(args); return true;
         case 19: {  // ShowDialog
+            // A client without an argument object passes the keys as text
+            // and gets them back, with the dialog's answers, in the same
+            // argument.
+            if (args[1].Vt == VT_BSTR) {
+                InterfacePtr<TDialogValues> values = ReadDialogArguments(args[1].Text);
+                const Variant answer = GetGuiHelper()->ShowRegisteredDialog(
+                    args[0].Text, {Variant(InterfacePtr<IInterface>(static_cast<IDialogValues*>(values.get())))});
+                args[1] = OleVariant::BStr(WriteDialogArguments(*values));
+                result = OleVariant::Bool(!answer.IsEmptyOrNull() && answer.AsBoolean());
+                return true;
+            }
             const Variant answer = GetGuiHelper()->ShowRegisteredDialog(args[0].Text, {OleToVariant(args[1])});
             result = OleVariant::Bool(!answer.IsEmptyOrNull() && answer.AsBoolean());
             return true;

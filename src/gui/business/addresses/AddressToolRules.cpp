@@ -65,6 +65,10 @@ std::string StartsWithPattern(const std::string& typed, bool caseAsStored) {
     return EscapedPattern(typed, false, caseAsStored);
 }
 
+std::string ContainsPattern(const std::string& typed, bool caseAsStored) {
+    return EscapedPattern(typed, true, caseAsStored);
+}
+
 std::string LikeSubject(const std::string& column, bool caseAsStored) {
     return ComparesByCollation() || caseAsStored ? column : "upper(" + column + ")";
 }

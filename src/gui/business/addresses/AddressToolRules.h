@@ -23,6 +23,8 @@ std::string StartsWithLiteralCondition(const std::string& column, const std::str
 // "escape '!'"); upper case unless the database compares by its collation
 // (SQL Server) or caseAsStored is set.
 std::string StartsWithPattern(const std::string& typed, bool caseAsStored = false);
+// The same for the texts that hold the typed text anywhere.
+std::string ContainsPattern(const std::string& typed, bool caseAsStored = false);
 // The column as the patterns of StartsWithPattern compare it: upper-cased,
 // except on SQL Server or with caseAsStored.
 std::string LikeSubject(const std::string& column, bool caseAsStored = false);

@@ -19,6 +19,9 @@
 #include "gui/business/expenses/frmAuslagePosition.h"
 #include "gui/business/expenses/frmKreditor.h"
 #include "gui/business/invoicing/InvoicingLists.h"
+#include "gui/business/office/dlgDokumentImport.h"
+#include "gui/business/office/dlgPrepareEmail.h"
+#include "gui/business/office/dlgSaveDocument.h"
 #include "gui/business/invoicing/frmRechnung.h"
 #include "gui/business/invoicing/frmVorschuss.h"
 #include "gui/business/invoicing/frmWaehrung.h"
@@ -199,9 +202,9 @@ void RegisterBusinessForms(TFormProvider& provider) {
 
 const std::vector<TBusinessDialogRow>& BusinessDialogRows() {
     static const std::vector<TBusinessDialogRow> rows{
-        {"WordSaveDocument", nullptr},
-        {"DocumentImport", nullptr},
-        {"PrepareEmail", nullptr},
+        {"WordSaveDocument", &SaveDocumentProxy},
+        {"DocumentImport", &DocumentImportProxy},
+        {"PrepareEmail", &PrepareEmailProxy},
     };
     return rows;
 }

@@ -1,0 +1,181 @@
+#include "gui/business/office/dlgSaveDocument.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "base/Exception.h"
+#include "base/Text.h"
+#include "business/BusinessClasses.h"
+#include "business/common/SettingsByName.h"
+#include "foundation/TranslationManager.h"
+#include "gui/business/office/AddinRules.h"
+#include "gui/business/office/dlgAddinBase.h"
+#include "gui/dialogs/MessageDialogs.h"
+#include "gui/platform/QtText.h"
+#include "kern/KernSystem.h"
+#include "kern/KernList.h"
+
+namespace kalmor {
+
+TdlgSaveDocument::TdlgSaveDocument(TKernSystem* system, QWidget* owner) : QDialog(owner), system_(system) {
+    setObjectName("dlgSaveDocument");
+    setWindowTitle(ToQString(Translate("Dokument speichern")));
+    ShowInfo = [this](const std::string& caption, const std::string& text) {
+        ShowMessageBox(this, text, caption, TMsgStyle{TMsgButtons::Ok, TMsgIcon::Information, 0});
+    };
+    result_.reset(TKernObjectList::CreateTypedList(system, TProjekt::StaticClass()));
+
+    auto* outer = new QVBoxLayout(this);
+    auto* search = new QGroupBox(ToQString(Translate("Projektauswahl")), this);
+    auto* searchLayout = new QVBoxLayout(search);
+    searchLayout->addWidget(new QLabel(ToQString(Translate("Suche in Code, Beschrieb, Betreffend:")), search));
+    auto* line = new QHBoxLayout;
+    edtSearch = new QLineEdit(search);
+    edtSearch->setObjectName("edtSearch");
+    btnSearch = new QPushButton(ToQString(Translate("Suchen")), search);
+    btnSearch->setObjectName("btnSearch");
+    line->addWidget(edtSearch, 1);
+    line->addWidget(btnSearch);
+    searchLayout->addLayout(line);
+    grdProjekte = new QTableWidget(0, 3, search);
+    grdProjekte->setObjectName("grdProjekte");
+    grdProjekte->setHorizontalHeaderLabels(
+        {ToQString(Translate("Code")), ToQString(Translate("Beschrieb")), ToQString(Translate("Betreffend"))});
+    grdProjekte->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdProjekte->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdProjekte->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdProjekte->verticalHeader()->hide();
+    grdProjekte->horizontalHeader()->setStretchLastSection(true);
+    searchLayout->addWidget(grdProjekte, 1);
+    outer->addWidget(search, 1);
+
+    auto* save = new QGroupBox(ToQString(Translate("Speichern als")), this);
+    auto* form = new QFormLayout(save);
+    edtDateiname = new QLineEdit(save);
+    edtDateiname->setObjectName("edtDateiname");
+    edtBetreff = new QLineEdit(save);
+    edtBetreff->setObjectName("edtBetreff");
+    edtPfad = new QLineEdit(save);
+    edtPfad->setObjectName("edtPfad");
+    edtPfad->setReadOnly(true);
+    memBemerkung = new QPlainTextEdit(save);
+    memBemerkung->setObjectName("memBemerkung");
+    memBemerkung->setFixedHeight(60);
+    cmbAktivitaetstyp = new QComboBox(save);
+    cmbAktivitaetstyp->setObjectName("cmbAktivitaetstyp");
+    lblAktivitaetstyp = new QLabel(ToQString(Translate("Aktivitätstyp:")), save);
+    form->addRow(ToQString(Translate("Dateiname:")), edtDateiname);
+    form->addRow(ToQString(Translate("Betreff:")), edtBetreff);
+    form->addRow(ToQString(Translate("Pfad:")), edtPfad);
+    form->addRow(ToQString(Translate("Bemerkung:")), memBemerkung);
+    form->addRow(lblAktivitaetstyp, cmbAktivitaetstyp);
+    outer->addWidget(save);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOK = new QPushButton(ToQString(Translate("OK")), this);
+    btnOK->setObjectName("btnOK");
+    btnAbbrechen = new QPushButton(ToQString(Translate("Abbrechen")), this);
+    btnAbbrechen->setObjectName("btnAbbrechen");
+    btnAbbrechen->setAutoDefault(false);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAbbrechen);
+    outer->addLayout(buttons);
+    btnSearch->setDefault(true);
+    btnOK->setAutoDefault(false);
+
+    if (GetBoolProperty("UseWordFiledokNotizen")) {
+        lblAktivitaetstyp->hide();
+        cmbAktivitaetstyp->hide();
+    } else {
+        TKernObject* preset = GetObjectProperty("AktivitaetstypDokument");
+        for (TKernObject* typ : addin::ListOf(system, "aktivitaetstyp->orderby(bezeichnung)"))
+            if (auto* t = dynamic_cast<TAktivitaetsTyp*>(typ)) {
+                cmbAktivitaetstyp->addItem(ToQString(t->BezeichnungMember()->GetAsString()));
+                if (typ == preset) cmbAktivitaetstyp->setCurrentIndex(cmbAktivitaetstyp->count() - 1);
+            }
+        if (!preset) cmbAktivitaetstyp->setCurrentIndex(-1);
+    }
+
+    connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(edtSearch, &QLineEdit::textEdited, this, [this] {
+        btnSearch->setDefault(true);
+        btnOK->setDefault(false);
+    });
+    connect(grdProjekte, &QTableWidget::currentCellChanged, this, [this] { ShowPath(); });
+    resize(640, 560);
+}
+
+TdlgSaveDocument::~TdlgSaveDocument() = default;
+
+void TdlgSaveDocument::btnSearchClick() {
+    const std::string typed = FromQString(edtSearch->text());
+    if (text::Trim(typed).empty()) {
+        ShowInfo(Translate("Suchen"), Translate("Bitte geben Sie einen Suchbegriff an."));
+        return;
+    }
+    addin::RunSearch(system_, addin::SearchCondition(true, false, typed), result_.get());
+    grdProjekte->setRowCount(result_->Count());
+    for (int row = 0; row < result_->Count(); ++row) {
+        auto* projekt = dynamic_cast<TProjekt*>(result_->GetKernObject(row));
+        if (!projekt) continue;
+        const std::string cells[] = {projekt->CodeMember()->GetAsString(), projekt->BeschriebMember()->GetAsString(),
+                                     projekt->BetreffendMember()->GetAsString()};
+        for (int col = 0; col < 3; ++col) grdProjekte->setItem(row, col, new QTableWidgetItem(ToQString(cells[col])));
+    }
+    grdProjekte->resizeColumnsToContents();
+    if (result_->Count() > 0) grdProjekte->setCurrentCell(0, 0);
+    ShowPath();
+    btnOK->setDefault(true);
+    btnSearch->setDefault(false);
+    grdProjekte->setFocus();
+}
+
+TKernObject* TdlgSaveDocument::CurrentProject() const {
+    const int row = grdProjekte->currentRow();
+    return row >= 0 && row < result_->Count() ? result_->GetKernObject(row) : nullptr;
+}
+
+void TdlgSaveDocument::ShowPath() {
+    auto* projekt = dynamic_cast<TProjekt*>(CurrentProject());
+    edtPfad->setText(projekt ? ToQString(projekt->DokPfadMember()->GetAsString()) : QString());
+}
+
+bool TSaveDocumentProxy::Execute(const Variant& arguments) {
+    IDialogValues* values = DialogValuesOf(arguments);
+    if (!values) throw Exception(Translate("WordSaveDocument: die Argumente fehlen."));
+    const std::string name = addin::CheckedDocumentName(addin::TextKey(*values, "filename", addin::kMaxNameLength));
+    const std::string betreff = addin::TextKey(*values, "betreff", addin::kMaxTextLength);
+    const std::string bemerkung = addin::TextKey(*values, "bemerkung", addin::kMaxTextLength);
+
+    TdlgSaveDocument dialog(AddinSystem());
+    dialog.edtDateiname->setText(ToQString(name));
+    dialog.edtBetreff->setText(ToQString(betreff));
+    dialog.memBemerkung->setPlainText(ToQString(bemerkung));
+    if (RunAddinDialog(dialog) != QDialog::Accepted || !dialog.CurrentProject()) return false;
+    const std::string file =
+        addin::DocumentFileInFolder(FromQString(dialog.edtPfad->text()), FromQString(dialog.edtDateiname->text()));
+    values->SetItem("resultlist", AddinResultList(AddinSystem(), {dialog.CurrentProject()}, result_));
+    values->SetItem("filename", Variant(file));
+    values->SetItem("betreff", Variant(FromQString(dialog.edtBetreff->text())));
+    values->SetItem("bemerkung", Variant(FromQString(dialog.memBemerkung->toPlainText())));
+    values->SetItem("acttype", Variant(GetBoolProperty("UseWordFiledokNotizen")
+                                           ? std::string()
+                                           : FromQString(dialog.cmbAktivitaetstyp->currentText())));
+    return true;
+}
+
+std::unique_ptr<TDlgProxy> SaveDocumentProxy() { return std::make_unique<TSaveDocumentProxy>(); }
+
+}  // namespace kalmor
