@@ -36,6 +36,11 @@
 #include "gui/business/services/frmLeistungList.h"
 #include "gui/business/services/frmTariftabelle.h"
 #include "gui/business/services/frmWochenLeistList.h"
+#include "gui/business/system/frmBerichtList.h"
+#include "gui/business/system/frmScriptEintrag.h"
+#include "gui/business/system/frmSprache.h"
+#include "gui/business/system/frmTextbaustein.h"
+#include "gui/business/system/frmWordReport.h"
 #include "gui/business/worktime/frmPraesenzZeit.h"
 #include "gui/forms/BerichtForms.h"
 #include "gui/forms/ExplorerCommands.h"
@@ -69,20 +74,20 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, &ProjektPhaseFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, &LeistungInRechnungListFormClass},
         {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, &RechnungFormClass},
-        {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, nullptr},
-        {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, nullptr},
+        {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, &ScriptEintragFormClass},
+        {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, &SpracheFormClass},
         {&TTaetigkeit::StaticClass, "TfrmTaetigkeit", nullptr, false, &TaetigkeitFormClass},
         {&TTariftabellenOrdner::StaticClass, "TfrmTariftabelle", nullptr, false, &TariftabelleFormClass},
         {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, &VorschussFormClass},
         {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, &WaehrungFormClass},
-        {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
+        {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, &WordReportFormClass},
         {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, nullptr},
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
         {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, &AdressEintragListFormClass},
         {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, &DokumentListFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, &LeistungListFormClass},
         {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, &NotizListFormClass},
-        {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
+        {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, &OrdnerListFormClass},
         {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, &PendenzListFormClass},
         {&TProjekt::StaticClass, "TfrmProjektList", nullptr, true, &ProjektListFormClass},
         {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, &ProjektPhaseListFormClass},
@@ -98,8 +103,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLink", nullptr, false, &TaetigkeitPhaseLinkFormClass},
         {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLink", nullptr, false, &SpesenTypPhaseLinkFormClass},
         {&TBerichtRb::StaticClass, "TfrmBerichtRb", nullptr, false, &BerichtRbFormClass},
-        {&TBericht::StaticClass, "TfrmBerichtList", nullptr, true, nullptr},
-        {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, nullptr},
+        {&TBericht::StaticClass, "TfrmBerichtList", nullptr, true, &BerichtListFormClass},
+        {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, &ScriptEintragListFormClass},
         {&TQorConstraint::StaticClass, "TfrmConstraintList", nullptr, true, nullptr},
         {&TLinkTyp::StaticClass, "TfrmLinkTypList", nullptr, true, nullptr},
         {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, &SpesenFormClass},
@@ -130,7 +135,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, nullptr},
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, &AktivitaetstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListOffen", &TAktivitaetenContainerOffen::StaticClass, true, &AktivitaetListOffenFormClass},
-        {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, nullptr},
+        {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, &TextbausteinFormClass},
         {&TProjektTyp::StaticClass, "TfrmProjekttyp", nullptr, false, &ProjekttypFormClass},
         {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLinkList", nullptr, true, &ProjekttypTaetigkeitLinkListFormClass},
         {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLinkList", nullptr, true, &ProjekttypSpesentypLinkListFormClass},
@@ -139,7 +144,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAuslagePosition::StaticClass, "TfrmAuslagePosition", nullptr, false, &AuslagePositionFormClass},
         {&TAuslagePosition::StaticClass, "TfrmAuslagePositionList", nullptr, true, &AuslagePositionListFormClass},
         {&TProjektTyp::StaticClass, "TfrmProjekttypList", nullptr, true, &ProjekttypListFormClass},
-        {&TTextbaustein::StaticClass, "TfrmTextbausteinList", nullptr, true, nullptr},
+        {&TTextbaustein::StaticClass, "TfrmTextbausteinList", nullptr, true, &TextbausteinListFormClass},
         {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLink", nullptr, false, &ProjekttypBearbeiterLinkFormClass},
         {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLink", nullptr, false, &ProjekttypTaetigkeitLinkFormClass},
         {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLink", nullptr, false, &ProjekttypSpesentypLinkFormClass},
