@@ -14,6 +14,7 @@
 #include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
+#include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernCombo.h"
@@ -55,6 +56,7 @@ TEditCondition& TfrmScriptEintrag::EditExpression() {
 TfrmScriptEintrag::TfrmScriptEintrag() {
     setObjectName("frmScriptEintrag");
     setWindowTitle(FormText("Script"));
+    moneyforms::TitleByCaption(*this);
     resize(640, 620);
     hdlValueSetEventType.SetName("hdlValueSetEventType");
     hdlValueSetEventType.SetValueSetName("EventType");
@@ -79,8 +81,9 @@ TfrmScriptEintrag::TfrmScriptEintrag() {
     rows.Caption("Felder:", row, 0);
     edtEventMembers = rows.Edit("edtEventMembers", "eventMembers", "", false, row++, 1, 2);
     chkExtendedRights = rows.Check("chkExtendedRights", "Erweiterte Berechtigungen", "extendedrights", row++, 1, 2);
-    rows.Caption("Script Text:", row, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* textCaption = rows.Caption("Script Text:", row, 0);
     memScriptText = rows.Memo("memScriptText", "scripttext", row, 1, 200, 2);
+    rows.Grid()->setAlignment(textCaption, Qt::AlignLeft | Qt::AlignTop);
     memScriptText->setFont(QFont("Courier New", 9));
     memScriptText->setLineWrapMode(QPlainTextEdit::NoWrap);
     rows.Grid()->setRowStretch(row++, 1);

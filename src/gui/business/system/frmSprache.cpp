@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/controls/KernEdit.h"
 
@@ -11,6 +12,7 @@ namespace kalmor {
 TfrmSprache::TfrmSprache() {
     setObjectName("frmSprache");
     setWindowTitle(FormText("Sprache"));
+    moneyforms::TitleByCaption(*this);
     resize(520, 400);
     pnlStandard = AddPagePanel(tabStandard, "pnlStandard");
     TFormRows rows(pnlStandard, &KernExpressionHandle, renderers_);
@@ -32,6 +34,7 @@ TfrmSprache::TfrmSprache() {
                          FormText("eindeutig sind.");
     lblHinweis = new QLabel(note, pnlStandard);
     lblHinweis->setObjectName("lblHinweis");
+    rows.Grid()->setRowMinimumHeight(row++, 8);
     rows.Grid()->addWidget(lblHinweis, row++, 0, 1, 2);
     rows.Grid()->setRowStretch(row, 1);
     rows.Grid()->setColumnStretch(1, 1);

@@ -3,7 +3,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QGridLayout>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,6 +20,7 @@
 #include "app/dbmMultilizerU.h"
 #include "app/dbmQorU.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/system/TextbausteinRules.h"
 #include "gui/controls/KernCheckBox.h"
@@ -32,19 +37,62 @@ namespace {
 // The background that stands for an OCL span in the editor.
 const QColor kOclBackground(0xff, 0xf2, 0xcc);
 
+// The tool bar's pictures, drawn: a letter in its style, or lines set as
+// the alignment or list sets them.
+enum class TGlyph { Bold, Italic, Underline, Left, Center, Right, Justify, Numbered, Bullets };
+
+QIcon GlyphIcon(TGlyph glyph) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor ink(0x30, 0x30, 0x30);
+    painter.setPen(ink);
+    if (glyph == TGlyph::Bold || glyph == TGlyph::Italic || glyph == TGlyph::Underline) {
+        QFont font = painter.font();
+        font.setPixelSize(13);
+        font.setBold(glyph == TGlyph::Bold);
+        font.setItalic(glyph == TGlyph::Italic);
+        font.setUnderline(glyph == TGlyph::Underline);
+        painter.setFont(font);
+        const char* letter = glyph == TGlyph::Bold ? "F" : glyph == TGlyph::Italic ? "K" : "U";
+        painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+        return QIcon(pixmap);
+    }
+    const int lengths[] = {14, 9, 14, 9};
+    for (int line = 0; line < 4; ++line) {
+        const int y = 2 + line * 4;
+        int from = 1;
+        int length = lengths[line];
+        if (glyph == TGlyph::Justify) length = 14;
+        if (glyph == TGlyph::Center) from = 1 + (14 - length) / 2;
+        if (glyph == TGlyph::Right) from = 15 - length;
+        if (glyph == TGlyph::Numbered || glyph == TGlyph::Bullets) {
+            if (glyph == TGlyph::Bullets) painter.fillRect(1, y - 1, 2, 2, ink);
+            else painter.drawLine(2, y - 1, 2, y + 1);
+            from = 5;
+            length = 10;
+        }
+        painter.drawLine(from, y, from + length - 1, y);
+    }
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
 TfrmTextbaustein::TfrmTextbaustein() {
     setObjectName("frmTextbaustein");
     setWindowTitle(FormText("Textbaustein"));
+    moneyforms::TitleByCaption(*this);
     resize(720, 640);
     pnlStandard = AddPagePanel(tabStandard, "pnlStandard");
     TFormRows rows(pnlStandard, &KernExpressionHandle, renderers_);
     int row = 0;
     rows.Caption("Bezeichnung:", row, 0);
     edtBezeichnung = rows.Edit("edtBezeichnung", "bezeichnung", "", false, row++, 1, 3);
-    rows.Caption("Kommentar:", row, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* commentCaption = rows.Caption("Kommentar:", row, 0);
     memKommentar = rows.Memo("memKommentar", "kommentar", row++, 1, 48, 3);
+    rows.Grid()->setAlignment(commentCaption, Qt::AlignLeft | Qt::AlignTop);
     rows.Caption("Autor:", row, 0);
     cmbAutor = rows.LinkCombo("cmbAutor", "autor", "", dbmQOR() ? &dbmQOR()->hdlBearbeiterAktiv : nullptr, "",
                               {{"", 200}}, row, 1);
@@ -88,6 +136,9 @@ TfrmTextbaustein::TfrmTextbaustein() {
     actBold = EditorAction("actBold", "Fett", true);
     actItalic = EditorAction("actItalic", "Kursiv", true);
     actUnderline = EditorAction("actUnderline", "Unterstrichen", true);
+    actBold->setIcon(GlyphIcon(TGlyph::Bold));
+    actItalic->setIcon(GlyphIcon(TGlyph::Italic));
+    actUnderline->setIcon(GlyphIcon(TGlyph::Underline));
     tlbText->addSeparator();
     grpAlign = new QActionGroup(this);
     grpAlign->setExclusive(true);
@@ -96,9 +147,15 @@ TfrmTextbaustein::TfrmTextbaustein() {
     actAlignRight = EditorAction("actAlignRight", "Rechtsbündig", true);
     actAlignJustify = EditorAction("actAlignJustify", "Blocksatz", true);
     for (QAction* action : {actAlignLeft, actAlignCenter, actAlignRight, actAlignJustify}) grpAlign->addAction(action);
+    actAlignLeft->setIcon(GlyphIcon(TGlyph::Left));
+    actAlignCenter->setIcon(GlyphIcon(TGlyph::Center));
+    actAlignRight->setIcon(GlyphIcon(TGlyph::Right));
+    actAlignJustify->setIcon(GlyphIcon(TGlyph::Justify));
     tlbText->addSeparator();
     actNumbering = EditorAction("actNumbering", "Nummerierung", true);
     actBullets = EditorAction("actBullets", "Aufzählungszeichen", true);
+    actNumbering->setIcon(GlyphIcon(TGlyph::Numbered));
+    actBullets->setIcon(GlyphIcon(TGlyph::Bullets));
     tlbText->addSeparator();
     actOCL = EditorAction("actOCL", "OCL", true);
     actOCL->setToolTip(FormText("Als OCL markieren"));

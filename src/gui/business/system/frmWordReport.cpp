@@ -9,6 +9,7 @@
 #include "business/common/SettingsByName.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/expenses/MoneyFormControls.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernControlErrors.h"
@@ -75,6 +76,7 @@ TfrmWordReport::TEditDocument& TfrmWordReport::EditDocument() {
 TfrmWordReport::TfrmWordReport() {
     setObjectName("frmWordReport");
     setWindowTitle(FormText("Report Vorlage"));
+    moneyforms::TitleByCaption(*this);
     resize(700, 720);
     pnlStandard = AddPagePanel(tabStandard, "pnlStandard");
     TFormRows rows(pnlStandard, &KernExpressionHandle, renderers_);
@@ -86,22 +88,25 @@ TfrmWordReport::TfrmWordReport() {
     edtKlassen = rows.Edit("edtKlassen", "klassen", "", false, row++, 1, 3);
     edtKlassen->SetButtonStyle(TKernEditButtonStyle::bbsEllipsis);
     edtKlassen->OnButtonClick = [this] { RunReported([this] { edtKlassenButtonClick(); }); };
-    rows.Caption("Bemerkung:", row, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* remarkCaption = rows.Caption("Bemerkung:", row, 0);
     memBemerkung = rows.Memo("memBemerkung", "bemerkung", row++, 1, 48, 3);
+    grid->setAlignment(remarkCaption, Qt::AlignLeft | Qt::AlignTop);
 
-    rows.Caption("Dokumentvorlagen:", row, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* docsCaption = rows.Caption("Dokumentvorlagen:", row, 0);
     hdlDocs.SetName("hdlDocs");
     hdlDocs.SetExpression("docs");
     hdlDocs.SetKernHandle(&KernExpressionHandle);
     grdDocs = new TKernObjectGrid(pnlStandard, "grdDocs");
     grdDocs->setObjectName("grdDocs");
     grdDocs->setMinimumHeight(110);
+    grdDocs->setMaximumHeight(150);
     {
         TxonKernGrid& docs = grdDocs->Grid();
         docs.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goRowSelect);
         docs.DefaultRowHeight = 17;
         docs.SetShowSummary(false);
         docs.SetAddMode(TxonAddMode::amNone);
+        docs.AddColumn()->SetWidth(11);
         rndJargon.OnGetAsString = [this](TKernDirectElement* element, int32_t, const std::string&) {
             return JargonText(WordDocOf(element), jargons_);
         };
@@ -117,8 +122,8 @@ TfrmWordReport::TfrmWordReport() {
             bool readOnly;
             TKernAsStringRenderer* renderer;
         };
-        for (const Column& c : {Column{"", "docPfad", 120, false, nullptr}, Column{"", "saveName", 110, false, nullptr},
-                                Column{"", "sprache", 20, true, nullptr}, Column{"Jargon", "jargon", 50, true, &rndJargon}}) {
+        for (const Column& c : {Column{"", "docPfad", 170, false, nullptr}, Column{"", "saveName", 100, false, nullptr},
+                                Column{"", "sprache", 64, true, nullptr}, Column{"Jargon", "jargon", 80, true, &rndJargon}}) {
             xongrid::TKernGridColumn* column = docs.AddColumn();
             column->Title().SetCaption(c.title[0] ? Translate(c.title) : std::string());
             column->KernProperties().SetExpression(c.expression);
@@ -130,6 +135,7 @@ TfrmWordReport::TfrmWordReport() {
         docs.OnDblClick = [this](TxonKernCustomGrid*) { RunReported([this] { btnEditDocClick(); }); };
     }
     grid->addWidget(grdDocs, row, 1, 1, 2);
+    grid->setAlignment(docsCaption, Qt::AlignLeft | Qt::AlignTop);
     auto* buttons = new QVBoxLayout;
     btnNewDoc = new QPushButton(FormText("&Neu..."), pnlStandard);
     btnEditDoc = new QPushButton(FormText("Edi&t..."), pnlStandard);

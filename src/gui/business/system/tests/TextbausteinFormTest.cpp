@@ -178,6 +178,7 @@ TEST_F(TextbausteinForm, Screenshot) {
             "noch offen.</p><ul><li>Betrag: <span class=\"ocl\">betragoffen</span> CHF</li></ul>");
     block->KommentarMember()->SetAsString("Erste Mahnstufe");
     block->aktivMember()->SetAsBoolean(true);
+    user->NameMember()->SetAsString("Anna Keller");
     block->SetautorObject(user);
     auto& f = Open<TfrmTextbaustein>(block, 720, 640);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
