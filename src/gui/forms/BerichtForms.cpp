@@ -71,12 +71,14 @@ TfrmBerichtIntern::TChooseClasses& TfrmBerichtIntern::ChooseClasses() {
 }
 
 TfrmBerichtIntern::TEditExpression& TfrmBerichtIntern::EditExpression() {
-    static TEditExpression edit = [](QWidget* owner, TKernValueTypeInfo* context, const std::string& expression,
-                                     std::string& result) {
-        EditOclExpression(context, expression, owner, result);
-        return result != expression;
-    };
+    static TEditExpression edit = &OpenConditionEditor;
     return edit;
+}
+
+bool OpenConditionEditor(QWidget* owner, TKernValueTypeInfo* context, const std::string& expression,
+                         std::string& result) {
+    EditOclExpression(context, expression, owner, result);
+    return result != expression;
 }
 
 template <class C>

@@ -57,6 +57,10 @@ class TxonString;
 // when the result is to be written).
 using TEditCondition =
     std::function<bool(QWidget* owner, TKernValueTypeInfo* context, const std::string& expression, std::string& result)>;
+// The expression editor itself (EditOclExpression): true when the result
+// differs from the expression.
+bool OpenConditionEditor(QWidget* owner, TKernValueTypeInfo* context, const std::string& expression,
+                         std::string& result);
 // Edits the condition in the context of the first class of classes and
 // writes a changed result back; without a class raises the business-rule
 // error on the object's member with the translated text, changing nothing.

@@ -4,6 +4,7 @@
 
 #include "app/dbmMultilizerU.h"
 #include "foundation/TranslationManager.h"
+#include "gui/business/activities/FieldRows.h"
 
 namespace kalmor {
 
@@ -16,18 +17,10 @@ TKernRenderer* TranslateRenderer() { return dbmMultilizer() ? &dbmMultilizer()->
 TfrmBerichtList::TfrmBerichtList() { setObjectName("frmBerichtList"); }
 
 std::vector<TDesignColumn> TfrmBerichtList::DesignColumns() {
-    const auto column = [](const char* expression, const char* caption, int width, TKernRenderer* renderer) {
-        TDesignColumn c;
-        c.Expression = expression;
-        c.Caption = Translate(caption);
-        c.Width = width;
-        c.Renderer = renderer;
-        return c;
-    };
-    std::vector<TDesignColumn> columns{column("berichtname", "Name", 220, TranslateRenderer()),
-                                       column("klassen", "Klassen", 100, TranslateRenderer()),
-                                       column("aktiv", "Aktiv?", 50, nullptr),
-                                       column("oclType", "Typ", 100, TranslateRenderer())};
+    using fieldrows::Column;
+    std::vector<TDesignColumn> columns{Column("berichtname", "Name", 220), Column("klassen", "Klassen", 100),
+                                       Column("aktiv", "Aktiv?", 50), Column("oclType", "Typ", 100)};
+    for (int translated : {0, 1, 3}) columns[static_cast<size_t>(translated)].Renderer = TranslateRenderer();
     columns.front().Order = coAscending;
     return columns;
 }

@@ -15,13 +15,13 @@
 #include "foundation/TranslationManager.h"
 #include "foundation/xonErrors.h"
 #include "gui/business/expenses/MoneyFormControls.h"
+#include "gui/business/activities/FieldRows.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/controls/KernCheckBox.h"
 #include "gui/controls/KernCombo.h"
 #include "gui/controls/KernControlErrors.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernMemo.h"
-#include "gui/dialogs/ExpressionEdit.h"
 #include "gui/forms/SelectClasses.h"
 #include "kern/xonAttributes.h"
 
@@ -45,11 +45,7 @@ TfrmScriptEintrag::TChooseClasses& TfrmScriptEintrag::ChooseClasses() {
 }
 
 TEditCondition& TfrmScriptEintrag::EditExpression() {
-    static TEditCondition edit = [](QWidget* owner, TKernValueTypeInfo* context, const std::string& expression,
-                                    std::string& result) {
-        EditOclExpression(context, expression, owner, result);
-        return result != expression;
-    };
+    static TEditCondition edit = &OpenConditionEditor;
     return edit;
 }
 
@@ -126,20 +122,17 @@ void TfrmScriptEintrag::btnExecuteClick() {
     throw EGuiError(VbScriptRefusal());
 }
 
-void TfrmScriptEintrag::edtKlassenButtonClick() {
-    TScriptEintrag* entry = GetScriptEintrag();
-    if (!MayWriteScriptMember(entry, "klassen")) return;
-    std::string result;
-    if (ChooseClasses()(window(), entry->KlassenMember()->GetAsString(), true, result))
-        entry->KlassenMember()->SetAsString(result);
-}
+void TfrmScriptEintrag::edtKlassenButtonClick() { ChooseClassesInto("klassen", true); }
 
-void TfrmScriptEintrag::edtEventClassButtonClick() {
+void TfrmScriptEintrag::edtEventClassButtonClick() { ChooseClassesInto("eventClass", false); }
+
+void TfrmScriptEintrag::ChooseClassesInto(const char* member, bool multiSelect) {
     TScriptEintrag* entry = GetScriptEintrag();
-    if (!MayWriteScriptMember(entry, "eventClass")) return;
+    if (!MayWriteScriptMember(entry, member)) return;
+    auto* classes = dynamic_cast<TBATypeList*>(entry->MemberByName(member));
+    if (!classes) return;
     std::string result;
-    if (ChooseClasses()(window(), entry->EventClassMember()->GetAsString(), false, result))
-        entry->EventClassMember()->SetAsString(result);
+    if (ChooseClasses()(window(), classes->GetAsString(), multiSelect, result)) classes->SetAsString(result);
 }
 
 void TfrmScriptEintrag::edtCondExpressionButtonClick() {
@@ -155,18 +148,12 @@ void TfrmScriptEintrag::edtCondExpressionButtonClick() {
 TfrmScriptEintragList::TfrmScriptEintragList() { setObjectName("frmScriptEintragList"); }
 
 std::vector<TDesignColumn> TfrmScriptEintragList::DesignColumns() {
-    TKernRenderer* translate = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
-    const auto column = [](const char* expression, const char* caption, int width, TKernRenderer* renderer) {
-        TDesignColumn c;
-        c.Expression = expression;
-        c.Caption = Translate(caption);
-        c.Width = width;
-        c.Renderer = renderer;
-        return c;
-    };
-    return {column("bezeichnung", "Bezeichnung", 200, nullptr), column("klassen", "Klassen", 100, nullptr),
-            column("objectScript", "auf Objekt?", 60, translate),
-            column("containerScript", "auf Liste?", 60, translate)};
+    using fieldrows::Column;
+    std::vector<TDesignColumn> columns{Column("bezeichnung", "Bezeichnung", 200), Column("klassen", "Klassen", 100),
+                                       Column("objectScript", "auf Objekt?", 60),
+                                       Column("containerScript", "auf Liste?", 60)};
+    for (size_t flag : {2u, 3u}) columns[flag].Renderer = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
+    return columns;
 }
 
 TFormClass ScriptEintragFormClass() { return ProvidedFormClass<TfrmScriptEintrag>(); }

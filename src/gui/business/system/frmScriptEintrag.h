@@ -76,6 +76,9 @@ protected:
     void FormCreate() override;
 
 private:
+    // The class selection for the type list member, written back on OK.
+    void ChooseClassesInto(const char* member, bool multiSelect);
+
     TSharedControlRenderers renderers_;
 };
 

@@ -21,6 +21,7 @@
 #include "app/dbmQorU.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/expenses/MoneyFormControls.h"
+#include "gui/business/activities/FieldRows.h"
 #include "gui/business/projects/ProjektPages.h"
 #include "gui/business/system/TextbausteinRules.h"
 #include "gui/controls/KernCheckBox.h"
@@ -300,17 +301,12 @@ void TfrmTextbaustein::UpdateActions() {
 TfrmTextbausteinList::TfrmTextbausteinList() { setObjectName("frmTextbausteinList"); }
 
 std::vector<TDesignColumn> TfrmTextbausteinList::DesignColumns() {
-    TKernRenderer* translate = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
-    const auto column = [](const char* expression, const char* caption, int width, TKernRenderer* renderer) {
-        TDesignColumn c;
-        c.Expression = expression;
-        c.Caption = caption[0] ? Translate(caption) : std::string();
-        c.Width = width;
-        c.Renderer = renderer;
-        return c;
-    };
-    return {column("bezeichnung", "Bezeichnung", 262, nullptr), column("autor", "Autor", 98, nullptr),
-            column("aktiv", "", 39, translate), column("inbearbeitung", "in Bearbeitung", 74, translate)};
+    using fieldrows::Column;
+    std::vector<TDesignColumn> columns{Column("bezeichnung", "Bezeichnung", 262), Column("autor", "Autor", 98),
+                                       Column("aktiv", "", 39), Column("inbearbeitung", "in Bearbeitung", 74)};
+    columns[2].Caption.clear();
+    for (size_t flag : {2u, 3u}) columns[flag].Renderer = dbmMultilizer() ? &dbmMultilizer()->rndTranslate() : nullptr;
+    return columns;
 }
 
 TFormClass TextbausteinFormClass() { return ProvidedFormClass<TfrmTextbaustein>(); }

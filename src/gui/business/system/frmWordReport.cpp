@@ -17,7 +17,6 @@
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/KernLinkEdit.h"
 #include "gui/controls/KernMemo.h"
-#include "gui/dialogs/ExpressionEdit.h"
 #include "gui/dialogs/ObjectPopup.h"
 #include "gui/forms/SelectClasses.h"
 #include "kern/KernMultiLink.h"
@@ -51,11 +50,7 @@ TfrmWordReport::TChooseClasses& TfrmWordReport::ChooseClasses() {
 }
 
 TEditCondition& TfrmWordReport::EditExpression() {
-    static TEditCondition edit = [](QWidget* owner, TKernValueTypeInfo* context, const std::string& expression,
-                                    std::string& result) {
-        EditOclExpression(context, expression, owner, result);
-        return result != expression;
-    };
+    static TEditCondition edit = &OpenConditionEditor;
     return edit;
 }
 
