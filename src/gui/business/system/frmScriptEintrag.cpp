@@ -72,6 +72,11 @@ TfrmScriptEintrag::TfrmScriptEintrag() {
     edtCondExpression = rows.Edit("edtCondExpression", "condexpression", "", false, row++, 1, 2);
     rows.Caption("Eventscript für:", row, 0);
     cmbEventType = rows.LinkCombo("cmbEventType", "eventType", "", &hdlValueSetEventType, "", {{"", 180}}, row++, 1);
+    // The captions of the event types are translation keys.
+    if (TdbmMultilizer* module = dbmMultilizer()) {
+        cmbEventType->Combo().KernProperties().SetRenderer(&module->rndTranslate());
+        cmbEventType->Combo().Columns().GetItem(0)->KernProperties().SetRenderer(&module->rndTranslate());
+    }
     rows.Caption("Klasse:", row, 0);
     edtEventClass = rows.Edit("edtEventClass", "eventClass", "", false, row++, 1, 2);
     rows.Caption("Felder:", row, 0);
