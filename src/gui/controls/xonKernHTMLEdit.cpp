@@ -78,6 +78,15 @@ std::string TXonKernHTMLEdit::ExportedHtml() const {
         }
         html = out + html.mid(from);
     }
+    if (NumericReferences) {
+        QString ascii;
+        ascii.reserve(html.size());
+        for (const char32_t code : html.toUcs4()) {
+            if (code < 0x80) ascii += QChar(static_cast<char16_t>(code));
+            else ascii += QString("&#%1;").arg(static_cast<uint>(code));
+        }
+        html = ascii;
+    }
     return FromQString(html);
 }
 

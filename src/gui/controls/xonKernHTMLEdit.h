@@ -15,7 +15,8 @@
 // exactly that background is written as a span of the class (the colour
 // itself is not written). With PastePlainText, a paste of text inserts the
 // text alone, in the format at the caret without any span class: pasted
-// formatting and pasted spans are dropped.
+// formatting and pasted spans are dropped. With NumericReferences the HTML
+// written holds ASCII only.
 #include <QColor>
 #include <QTextEdit>
 #include <QTextFormat>
@@ -51,6 +52,9 @@ public:
     // The editor's HTML with the span classes in place of their colours.
     std::string ExportedHtml() const;
     bool PastePlainText = false;
+    // Characters outside ASCII are written as numeric character references
+    // ("&#252;").
+    bool NumericReferences = false;
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

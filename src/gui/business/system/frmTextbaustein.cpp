@@ -131,6 +131,7 @@ TfrmTextbaustein::TfrmTextbaustein() {
     edtHTML->Binding().SetKernHandle(&KernExpressionHandle);
     edtHTML->AddSpanClass(textbaustein::kOclClass, kOclBackground);
     edtHTML->PastePlainText = true;
+    edtHTML->NumericReferences = true;
     textLayout->addWidget(tlbText);
     textLayout->addWidget(edtHTML, 1);
 

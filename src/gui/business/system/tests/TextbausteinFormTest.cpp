@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <string>
 
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
@@ -69,6 +70,24 @@ TEST_F(TextbausteinForm, ToggelingOclMarksTheSelectionAndASecondToggleLeavesItUn
     EXPECT_FALSE(f.actOCL->isChecked());
     EXPECT_EQ(OclSpans(Stored()), 0) << Stored();
     EXPECT_EQ(f.edtHTML->toPlainText().toStdString(), "Offen: betragoffen Franken");
+}
+
+TEST_F(TextbausteinForm, TheStoredTextHoldsNumericReferencesForWhatIsNotAscii) {
+    SetText("<p>Grüsse</p>");
+    auto& f = Open<TfrmTextbaustein>(block);
+    PlaceCaret(f, "Grüsse", 6);
+    f.edtHTML->setFocus();
+    for (char key : std::string(" aus Zurich")) {
+        QTest::keyClick(f.edtHTML, key);
+        Round();
+    }
+    const std::string stored = Stored();
+    EXPECT_NE(stored.find("Gr&#252;sse aus Zurich"), std::string::npos) << stored;
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    // Read back, the references are the characters again.
+    SetText(stored);
+    Round();
+    EXPECT_EQ(f.edtHTML->toPlainText().toStdString(), "Grüsse aus Zurich");
 }
 
 TEST_F(TextbausteinForm, AStoredSpanShowsTickedAndTheToggleWithoutSelectionUnmarksTheCurrentSpan) {
