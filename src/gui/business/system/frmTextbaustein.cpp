@@ -229,7 +229,6 @@ TfrmTextbaustein::TfrmTextbaustein() {
     memHTML->setObjectName("memHTML");
     memHTML->KernProperties().SetExpression("text");
     memHTML->Binding().SetKernHandle(&KernExpressionHandle);
-    memHTML->setLineWrapMode(QPlainTextEdit::NoWrap);
     htmlLayout->addWidget(memHTML);
 }
 

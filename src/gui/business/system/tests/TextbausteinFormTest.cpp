@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
+#include <QTabWidget>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
 #include "gui/business/system/TextbausteinRules.h"
+#include "gui/controls/KernMemo.h"
 #include "gui/controls/xonKernHTMLEdit.h"
 #include "kern/xonAttributes.h"
 
@@ -65,6 +67,8 @@ TEST_F(TextbausteinForm, ToggelingOclMarksTheSelectionAndASecondToggleLeavesItUn
     EXPECT_TRUE(f.actOCL->isChecked());
     EXPECT_NE(Stored().find("<span class=\"ocl\">betragoffen</span>"), std::string::npos) << Stored();
     EXPECT_EQ(OclSpans(Stored()), 1);
+    // The source page shows the same text.
+    EXPECT_TRUE(f.memHTML->toPlainText().contains("<span class=\"ocl\">betragoffen</span>"));
     f.actOCL->trigger();
     Round();
     EXPECT_FALSE(f.actOCL->isChecked());
@@ -205,6 +209,9 @@ TEST_F(TextbausteinForm, Screenshot) {
     Round();
     EXPECT_TRUE(f.actOCL->isChecked());
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "TextbausteinForm"));
+    f.pagText->setCurrentWidget(f.tabHTML);
+    Round();
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "TextbausteinFormHTML"));
 }
 #endif
 
