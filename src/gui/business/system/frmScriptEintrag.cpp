@@ -57,6 +57,8 @@ TfrmScriptEintrag::TfrmScriptEintrag() {
     hdlValueSetEventType.SetName("hdlValueSetEventType");
     hdlValueSetEventType.SetValueSetName("EventType");
     if (dbmQOR()) hdlValueSetEventType.SetKernHandle(&dbmQOR()->hdlQorSystem);
+    // The value list is built once the handle is loaded.
+    hdlValueSetEventType.Loaded();
 
     pnlStandard = AddPagePanel(tabStandard, "pnlStandard");
     TFormRows rows(pnlStandard, &KernExpressionHandle, renderers_);
