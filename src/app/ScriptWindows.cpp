@@ -6,7 +6,9 @@
 
 #include "base/ProcessValue.h"
 #include "foundation/TranslationManager.h"
+#include "app/dbmMultilizerU.h"
 #include "foundation/xonErrors.h"
+#include "foundation/xonIniFile.h"
 
 namespace kalmor {
 
@@ -18,6 +20,15 @@ constinit ProcessValue<TScriptConsoleEngine> consoleEngine{"app.ScriptConsoleEng
 [[noreturn]] void NoWindows() { throw EGuiError(Translate("Dieses Programm hat keine Fenster für Skripte.")); }
 
 }  // namespace
+
+const char* const kVbRestricted = "Execution of VB is not allowed by scripting restrictions.";
+const char* const kVbNotSupported =
+    "VBScript wird nicht unterstützt: dieses Programm hat keinen VBScript-Interpreter, das Skript wurde nicht "
+    "ausgeführt.";
+
+bool ScriptingRestricted() { return ReadIniString("CloudServer", "RestrictedScripting", "N") == "Y"; }
+
+std::string VbScriptRefusal() { return MultilizerTranslate(ScriptingRestricted() ? kVbRestricted : kVbNotSupported); }
 
 void SetScriptWindows(TScriptWindows value) { *windows = std::move(value); }
 

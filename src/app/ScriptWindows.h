@@ -32,6 +32,15 @@ void SetScriptWindows(TScriptWindows windows);
 bool HasScriptWindows();
 
 void ShowPythonEditor(const std::string& name = "");
+
+// There is no VBScript engine: a VBScript text is refused, never run.
+extern const char* const kVbRestricted;
+extern const char* const kVbNotSupported;
+// Whether scripting runs restricted ([CloudServer] RestrictedScripting=Y).
+bool ScriptingRestricted();
+// The translated refusal of a VBScript text: kVbRestricted while scripting
+// runs restricted, else kVbNotSupported.
+std::string VbScriptRefusal();
 void ShowScriptEditor();
 void ShowExtensionManager();
 // Closes both script editors when they exist.

@@ -71,12 +71,14 @@ TfrmBerichtIntern::TChooseClasses& TfrmBerichtIntern::ChooseClasses() {
 }
 
 TfrmBerichtIntern::TEditExpression& TfrmBerichtIntern::EditExpression() {
-    static TEditExpression edit = [](QWidget* owner, TKernValueTypeInfo* context, const std::string& expression,
-                                     std::string& result) {
-        EditOclExpression(context, expression, owner, result);
-        return result != expression;
-    };
+    static TEditExpression edit = &OpenConditionEditor;
     return edit;
+}
+
+bool OpenConditionEditor(QWidget* owner, TKernValueTypeInfo* context, const std::string& expression,
+                         std::string& result) {
+    EditOclExpression(context, expression, owner, result);
+    return result != expression;
 }
 
 template <class C>
@@ -140,14 +142,18 @@ void TfrmBerichtIntern::edtKlassenButtonClick() {
 void TfrmBerichtIntern::edtConditionButtonClick() {
     auto* definition = dynamic_cast<TBericht*>(GetRootObject());
     if (!definition) return;
-    TBATypeList* classes = definition->KlassenMember();
+    EditConditionOnFirstClass(definition, "CondExpression", definition->KlassenMember(),
+                              definition->CondExpressionMember(), "Keine Klassen für Bericht eingetragen", this,
+                              EditExpression());
+}
+
+void EditConditionOnFirstClass(TKernObject* object, const char* member, TBATypeList* classes, TxonString* condition,
+                               const char* noClasses, QWidget* owner, const TEditCondition& edit) {
     if (classes->Count() == 0 || !classes->Items(0))
-        throw ExonBusinessRuleError(definition, "CondExpression", nullptr,
-                                    Translate("Keine Klassen für Bericht eingetragen"));
-    const std::string present = definition->CondExpressionMember()->GetAsString();
+        throw ExonBusinessRuleError(object, member, nullptr, Translate(noClasses));
+    const std::string present = condition->GetAsString();
     std::string result = present;
-    if (EditExpression()(this, classes->Items(0)->GetClassTypeInfo(), present, result))
-        definition->CondExpressionMember()->SetAsString(result);
+    if (edit(owner, classes->Items(0)->GetClassTypeInfo(), present, result)) condition->SetAsString(result);
 }
 
 // ------------------------------------------------------------ TfrmBerichtRb
@@ -300,15 +306,25 @@ void TfrmBerichtRb::btnSourceClick() {
 
 std::string StoredTemplatePath(const std::string& chosen, const std::string& templateFolder) {
     namespace fs = std::filesystem;
-    fs::path path(chosen);
+    // "." and ".." resolved, then the links of what exists: a path that
+    // only reads as lying in the folder is stored whole.
+    fs::path path = fs::path(chosen).lexically_normal();
     path.replace_extension();
-    std::string whole = path.string();
-    std::string folder = templateFolder;
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    if (folder.empty()) return whole;
-    const std::string prefix = text::UpperCase(folder + "/");
-    if (text::UpperCase(whole).rfind(prefix, 0) == 0) return whole.substr(prefix.size());
-    return whole;
+    const std::string whole = path.string();
+    if (templateFolder.empty() || chosen.empty()) return whole;
+    std::error_code failed;
+    const fs::path real = fs::weakly_canonical(fs::path(chosen), failed);
+    if (failed) return whole;
+    fs::path folder = fs::weakly_canonical(fs::path(templateFolder), failed);
+    if (failed) return whole;
+    std::string base = folder.string();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    fs::path inside = real;
+    inside.replace_extension();
+    const std::string candidate = inside.string();
+    const std::string prefix = text::UpperCase(base + "/");
+    if (candidate.size() <= prefix.size() || text::UpperCase(candidate).rfind(prefix, 0) != 0) return whole;
+    return candidate.substr(prefix.size());
 }
 
 std::vector<std::string> JargonEntries() {

@@ -50,12 +50,28 @@ class TKernValueTypeInfo;
 class TReport;
 class TIntReport;
 
+class TBATypeList;
+class TxonString;
+
+// The expression editor (owner, context, expression in, result out; true
+// when the result is to be written).
+using TEditCondition =
+    std::function<bool(QWidget* owner, TKernValueTypeInfo* context, const std::string& expression, std::string& result)>;
+// The expression editor itself (EditOclExpression): true when the result
+// differs from the expression.
+bool OpenConditionEditor(QWidget* owner, TKernValueTypeInfo* context, const std::string& expression,
+                         std::string& result);
+// Edits the condition in the context of the first class of classes and
+// writes a changed result back; without a class raises the business-rule
+// error on the object's member with the translated text, changing nothing.
+void EditConditionOnFirstClass(TKernObject* object, const char* member, TBATypeList* classes, TxonString* condition,
+                               const char* noClasses, QWidget* owner, const TEditCondition& edit);
+
 class TfrmBerichtIntern : public TfrmQorKernSingle {
 public:
     // The class selection and the expression editor (a test may answer).
     using TChooseClasses = std::function<bool(QWidget* owner, const std::string& preset, std::string& result)>;
-    using TEditExpression =
-        std::function<bool(QWidget* owner, TKernValueTypeInfo* context, const std::string& expression, std::string& result)>;
+    using TEditExpression = TEditCondition;
     static TChooseClasses& ChooseClasses();
     static TEditExpression& EditExpression();
 

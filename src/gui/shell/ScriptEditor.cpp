@@ -15,17 +15,11 @@
 #include "base/ProcessValue.h"
 #include "business/common/glbProjekt.h"
 #include "foundation/xonErrors.h"
-#include "foundation/xonIniFile.h"
 #include "gui/platform/Guarded.h"
 #include "gui/platform/QtText.h"
 #include "gui/shell/PythonEditor.h"
 
 namespace kalmor {
-
-const char* const kVbRestricted = "Execution of VB is not allowed by scripting restrictions.";
-const char* const kVbNotSupported =
-    "VBScript wird nicht unterstützt: dieses Programm hat keinen VBScript-Interpreter, das Skript wurde nicht "
-    "ausgeführt.";
 
 namespace {
 
@@ -85,10 +79,9 @@ TfrmScriptEditor::~TfrmScriptEditor() {
 }
 
 void TfrmScriptEditor::Execute() {
-    if (ReadIniString("CloudServer", "RestrictedScripting", "N") == "Y")
-        throw EGuiError(MultilizerTranslate(kVbRestricted));
+    if (ScriptingRestricted()) throw EGuiError(VbScriptRefusal());
     // No VBScript engine: nothing runs, the panel says why.
-    pnlErrors_->setText(ToQString(MultilizerTranslate(kVbNotSupported)));
+    pnlErrors_->setText(ToQString(VbScriptRefusal()));
     memCode_->setFocus();
 }
 

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "app/ScriptWindows.h"
 #include "gui/forms/BaseForms.h"
 
 class QLabel;
@@ -19,8 +20,7 @@ class QPlainTextEdit;
 
 namespace kalmor {
 
-extern const char* const kVbRestricted;
-extern const char* const kVbNotSupported;
+// kVbRestricted, kVbNotSupported and the refusal: app/ScriptWindows.h.
 
 class TfrmScriptEditor : public TfrmBase {
 public:

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,6 +53,33 @@ TEST(BerichtWordDoc, AChosenTemplateIsStoredWithoutExtensionAndRelativeInsideThe
         {"/srv/vorlagen/Offerte.dot", "", "/srv/vorlagen/Offerte"},
     };
     for (const Case& c : cases) EXPECT_EQ(StoredTemplatePath(c.chosen, c.folder), c.stored) << c.chosen;
+}
+
+// A path that only reads as lying in the template folder, through ".." or a
+// link that leads out of it, is stored whole; a link inside stays relative.
+TEST(BerichtWordDoc, ATemplateReachedThroughDotsOrALinkOutOfTheFolderIsStoredWhole) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kalmor-vorlagen-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "vorlagen" / "Briefe");
+    fs::create_directories(root / "fremd");
+    fs::create_directory_symlink(root / "fremd", root / "vorlagen" / "hinaus");
+    fs::create_directory_symlink(root / "vorlagen" / "Briefe", root / "vorlagen" / "kurz");
+    const std::string folder = (root / "vorlagen").string() + "/";
+    const std::string r = root.string();
+    struct Case {
+        std::string chosen;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {r + "/vorlagen/../fremd/Offerte.dot", r + "/fremd/Offerte"},
+        {r + "/vorlagen/hinaus/Offerte.dot", r + "/vorlagen/hinaus/Offerte"},
+        {r + "/vorlagen/kurz/Offerte.dotx", "Briefe/Offerte"},
+        {r + "/vorlagen/./Briefe/Offerte.dot", "Briefe/Offerte"},
+        {r + "/vorlagen/Briefe/../Offerte.dot", "Offerte"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StoredTemplatePath(c.chosen, folder), c.stored) << c.chosen;
+    fs::remove_all(root);
 }
 
 class BerichtForms : public ::testing::Test {

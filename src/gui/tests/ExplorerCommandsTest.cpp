@@ -129,6 +129,9 @@ class ExplorerMenus : public StoredBusinessTest {
 protected:
     void SetUp() override {
         StoredBusinessTest::SetUp();
+        // An earlier test's registration of the business forms may have
+        // left openers behind.
+        ExplorerOpeners() = TExplorerOpeners{};
         TKernOcl::RegisterAsSystemEvaluator();
         RegisterKernClassFactory(KernObjectClassFactory<TUnbreakableLinkTyp>());
         space_.reset();

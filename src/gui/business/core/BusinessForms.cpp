@@ -19,13 +19,13 @@
 #include "gui/business/expenses/frmAuslagePosition.h"
 #include "gui/business/expenses/frmKreditor.h"
 #include "gui/business/invoicing/InvoicingLists.h"
-#include "gui/business/office/dlgDokumentImport.h"
-#include "gui/business/office/dlgPrepareEmail.h"
-#include "gui/business/office/dlgSaveDocument.h"
 #include "gui/business/invoicing/frmRechnung.h"
 #include "gui/business/invoicing/frmVorschuss.h"
 #include "gui/business/invoicing/frmWaehrung.h"
 #include "gui/business/invoicing/frmZahlung.h"
+#include "gui/business/office/dlgDokumentImport.h"
+#include "gui/business/office/dlgPrepareEmail.h"
+#include "gui/business/office/dlgSaveDocument.h"
 #include "gui/business/projects/LinkForms.h"
 #include "gui/business/projects/LinkLists.h"
 #include "gui/business/projects/frmProjekt.h"
@@ -39,10 +39,15 @@
 #include "gui/business/services/frmLeistungList.h"
 #include "gui/business/services/frmTariftabelle.h"
 #include "gui/business/services/frmWochenLeistList.h"
+#include "gui/business/system/frmBerichtList.h"
 #include "gui/business/system/frmClassSettings.h"
 #include "gui/business/system/frmConstraint.h"
 #include "gui/business/system/frmContainer.h"
 #include "gui/business/system/frmLinkTyp.h"
+#include "gui/business/system/frmScriptEintrag.h"
+#include "gui/business/system/frmSprache.h"
+#include "gui/business/system/frmTextbaustein.h"
+#include "gui/business/system/frmWordReport.h"
 #include "gui/business/system/frmZusatzfeldKlasse.h"
 #include "gui/business/users/frmBearbeiter.h"
 #include "gui/business/users/frmBearbeiterLink.h"
@@ -87,20 +92,20 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TProjektPhase::StaticClass, "TfrmProjektPhase", nullptr, false, &ProjektPhaseFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungInRechnungList", &TLinkContainerLeistungInRechnung::StaticClass, true, &LeistungInRechnungListFormClass},
         {&TRechnung::StaticClass, "TfrmRechnung", nullptr, false, &RechnungFormClass},
-        {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, nullptr},
-        {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, nullptr},
+        {&TScriptEintrag::StaticClass, "TfrmScriptEintrag", nullptr, false, &ScriptEintragFormClass},
+        {&TLanguage::StaticClass, "TfrmSprache", nullptr, false, &SpracheFormClass},
         {&TTaetigkeit::StaticClass, "TfrmTaetigkeit", nullptr, false, &TaetigkeitFormClass},
         {&TTariftabellenOrdner::StaticClass, "TfrmTariftabelle", nullptr, false, &TariftabelleFormClass},
         {&TVorschuss::StaticClass, "TfrmVorschuss", nullptr, false, &VorschussFormClass},
         {&TWaehrung::StaticClass, "TfrmWaehrung", nullptr, false, &WaehrungFormClass},
-        {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, nullptr},
+        {&TBerichtWord::StaticClass, "TfrmWordReport", nullptr, false, &WordReportFormClass},
         {&TZusatzKlasseBase::StaticClass, "TfrmZusatzKlasse", nullptr, false, &ZusatzKlasseFormClass},
         {&TBusinessClassesRoot::StaticClass, "TfrmUserEintragList", nullptr, true, &UserEintragListFormClass},
         {&TAdresseintrag::StaticClass, "TfrmAdressEintragList", nullptr, true, &AdressEintragListFormClass},
         {&TDokument::StaticClass, "TfrmDokumentList", nullptr, true, &DokumentListFormClass},
         {&TLeistung::StaticClass, "TfrmLeistungList", nullptr, true, &LeistungListFormClass},
         {&TNotiz::StaticClass, "TfrmNotizList", nullptr, true, &NotizListFormClass},
-        {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, nullptr},
+        {&TAbstractOrdner::StaticClass, "TfrmOrdnerList", nullptr, true, &OrdnerListFormClass},
         {&TPendenz::StaticClass, "TfrmPendenzList", nullptr, true, &PendenzListFormClass},
         {&TProjekt::StaticClass, "TfrmProjektList", nullptr, true, &ProjektListFormClass},
         {&TProjektPhase::StaticClass, "TfrmProjektPhaseList", nullptr, true, &ProjektPhaseListFormClass},
@@ -116,8 +121,8 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TTaetigkeitPhaseLink::StaticClass, "TfrmTaetigkeitPhaseLink", nullptr, false, &TaetigkeitPhaseLinkFormClass},
         {&TSpesenTypPhaseLink::StaticClass, "TfrmSpesenTypPhaseLink", nullptr, false, &SpesenTypPhaseLinkFormClass},
         {&TBerichtRb::StaticClass, "TfrmBerichtRb", nullptr, false, &BerichtRbFormClass},
-        {&TBericht::StaticClass, "TfrmBerichtList", nullptr, true, nullptr},
-        {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, nullptr},
+        {&TBericht::StaticClass, "TfrmBerichtList", nullptr, true, &BerichtListFormClass},
+        {&TScriptEintrag::StaticClass, "TfrmScriptEintragList", nullptr, true, &ScriptEintragListFormClass},
         {&TQorConstraint::StaticClass, "TfrmConstraintList", nullptr, true, &ConstraintListFormClass},
         {&TLinkTyp::StaticClass, "TfrmLinkTypList", nullptr, true, &LinkTypListFormClass},
         {&TSpesen::StaticClass, "TfrmSpesen", nullptr, false, &SpesenFormClass},
@@ -148,7 +153,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, nullptr},
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, &AktivitaetstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListOffen", &TAktivitaetenContainerOffen::StaticClass, true, &AktivitaetListOffenFormClass},
-        {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, nullptr},
+        {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, &TextbausteinFormClass},
         {&TProjektTyp::StaticClass, "TfrmProjekttyp", nullptr, false, &ProjekttypFormClass},
         {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLinkList", nullptr, true, &ProjekttypTaetigkeitLinkListFormClass},
         {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLinkList", nullptr, true, &ProjekttypSpesentypLinkListFormClass},
@@ -157,7 +162,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAuslagePosition::StaticClass, "TfrmAuslagePosition", nullptr, false, &AuslagePositionFormClass},
         {&TAuslagePosition::StaticClass, "TfrmAuslagePositionList", nullptr, true, &AuslagePositionListFormClass},
         {&TProjektTyp::StaticClass, "TfrmProjekttypList", nullptr, true, &ProjekttypListFormClass},
-        {&TTextbaustein::StaticClass, "TfrmTextbausteinList", nullptr, true, nullptr},
+        {&TTextbaustein::StaticClass, "TfrmTextbausteinList", nullptr, true, &TextbausteinListFormClass},
         {&TProjekttypBearbeiterLink::StaticClass, "TfrmProjekttypBearbeiterLink", nullptr, false, &ProjekttypBearbeiterLinkFormClass},
         {&TProjekttypTaetigkeitLink::StaticClass, "TfrmProjekttypTaetigkeitLink", nullptr, false, &ProjekttypTaetigkeitLinkFormClass},
         {&TProjekttypSpesentypLink::StaticClass, "TfrmProjekttypSpesentypLink", nullptr, false, &ProjekttypSpesentypLinkFormClass},

@@ -21,10 +21,15 @@
 #include "gui/business/projects/frmProjektEintragsTyp.h"
 #include "gui/business/services/frmLeistungList.h"
 #include "gui/business/services/frmTariftabelle.h"
+#include "gui/business/system/frmBerichtList.h"
 #include "gui/business/system/frmClassSettings.h"
 #include "gui/business/system/frmConstraint.h"
 #include "gui/business/system/frmContainer.h"
 #include "gui/business/system/frmLinkTyp.h"
+#include "gui/business/system/frmScriptEintrag.h"
+#include "gui/business/system/frmSprache.h"
+#include "gui/business/system/frmTextbaustein.h"
+#include "gui/business/system/frmWordReport.h"
 #include "gui/business/system/frmZusatzfeldKlasse.h"
 #include "gui/forms/frmQorKernSingle.h"
 
@@ -167,6 +172,15 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         {TEinfacheAdresse::StaticClass(), TEinfacheAdresse::StaticClass(), false, TfrmEinfacheAdresse::StaticClass()},
         {TKontakt::StaticClass(), TKontakt::StaticClass(), false, TfrmKontakt::StaticClass()},
         {TPaar::StaticClass(), TPaar::StaticClass(), false, TfrmPaar::StaticClass()},
+        // The configuration entries and the report definitions.
+        {TScriptEintrag::StaticClass(), TScriptEintrag::StaticClass(), false, TfrmScriptEintrag::StaticClass()},
+        {folder, TScriptEintrag::StaticClass(), true, TfrmScriptEintragList::StaticClass()},
+        {TTextbaustein::StaticClass(), TTextbaustein::StaticClass(), false, TfrmTextbaustein::StaticClass()},
+        {folder, TTextbaustein::StaticClass(), true, TfrmTextbausteinList::StaticClass()},
+        {TLanguage::StaticClass(), TLanguage::StaticClass(), false, TfrmSprache::StaticClass()},
+        {TBerichtWord::StaticClass(), TBerichtWord::StaticClass(), false, TfrmWordReport::StaticClass()},
+        {folder, TBerichtRb::StaticClass(), true, TfrmBerichtList::StaticClass()},
+        {folder, TOrdner::StaticClass(), true, TfrmOrdnerList::StaticClass()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(provider.FindFormClass(c.container, c.business, c.list).Class, c.form) << c.business->Name;
