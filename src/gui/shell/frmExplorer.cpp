@@ -591,6 +591,9 @@ void TfrmExplorer::hdlDetailObjectMakeKernCurrent(TKernIndirectElement* result, 
     TfrmObjectBase* inner = GetInnermostSubForm(this, watch);
     TKernElement* current = inner != this ? inner->GetCurrentObject(watch, resubscribe) : nullptr;
     result->SetReferenceValue(current ? current->GetValue() : nullptr);
+    // A docked form may make its inner lists later (a container's tabs):
+    // they get the explorer's context menu once they are there.
+    ConnectDockedLists();
 }
 
 void TfrmExplorer::pnlDetailAfterShowForm() {

@@ -42,6 +42,7 @@
 #include "business/BusinessClasses.h"
 #include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/qorSessionAccess.h"
+#include "gui/business/system/frmContainer.h"
 #include "gui/controls/KernEdit.h"
 #include "gui/controls/KernGridView.h"
 #include "gui/controls/SearchPanel.h"
@@ -301,7 +302,12 @@ TEST(DesktopScreenshot, Windows) {
         for (int i = 0; i < 10; ++i) QApplication::processEvents();
         QTest::qWait(300);
         check(Grabbed(window, "main"), "the main window is blank");
-        auto* list = dynamic_cast<TfrmQorKernGridList*>(explorer.DockedForm());
+        // The folder's form shows its entries on a tab, in the list form
+        // of their class.
+        QWidget* docked = explorer.DockedForm();
+        if (auto* container = dynamic_cast<TfrmContainer*>(docked))
+            docked = container->PageForm(container->PageControl->currentWidget());
+        auto* list = dynamic_cast<TfrmQorKernGridList*>(docked);
         check(list != nullptr, "the folder of projects shows no list");
         if (list) {
             std::vector<std::string> rows;

@@ -131,7 +131,7 @@ TEST(BusinessForms, ALaterRegistrationOfTheSameClassGoesInFront) {
     RegisterBusinessForms(provider);
     static const TClassInfo later{"TfrmLaterList", TProvidedForm::StaticClass()};
     provider.RegisterForm(TBusinessClassesRoot::StaticClass(), TFormClass{&later, nullptr}, nullptr, true);
-    EXPECT_EQ(provider.FindFormClass(TOrdner::StaticClass(), TTextbaustein::StaticClass(), true).Class, &later);
+    EXPECT_EQ(provider.FindFormClass(TOrdner::StaticClass(), TKommentarLink::StaticClass(), true).Class, &later);
 }
 
 // As the program registers: the default forms first, then the business
@@ -148,7 +148,7 @@ TEST(BusinessForms, TheProgramsRegistrationsFallThroughToTheDefaultFormsWhereNoB
         TClass form;
     };
     const Case cases[] = {
-        {folder, TTextbaustein::StaticClass(), true, TfrmUserEintragList::StaticClass()},
+        {folder, TKommentarLink::StaticClass(), true, TfrmUserEintragList::StaticClass()},
         {TLinkContainerLeistungInRechnung::StaticClass(), TLeistung::StaticClass(), true,
          TfrmLeistungInRechnungList::StaticClass()},
         {folder, TLeistung::StaticClass(), true, TfrmLeistungList::StaticClass()},
