@@ -31,6 +31,7 @@
 #include "gui/business/projects/frmProjektList.h"
 #include "gui/business/projects/frmProjektPhase.h"
 #include "gui/business/projects/frmProjektPhaseList.h"
+#include "gui/business/resources/frmResourceList.h"
 #include "gui/business/services/frmLeistSum.h"
 #include "gui/business/services/frmLeistung.h"
 #include "gui/business/services/frmLeistungList.h"
@@ -127,7 +128,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, &AktivitaetFormClass},
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetsTyp", nullptr, false, &AktivitaetsTypFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetList", nullptr, true, &AktivitaetListFormClass},
-        {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, nullptr},
+        {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, &ResourceListFormClass},
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, &AktivitaetstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListOffen", &TAktivitaetenContainerOffen::StaticClass, true, &AktivitaetListOffenFormClass},
         {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, nullptr},
