@@ -13,6 +13,7 @@
 #include "gui/business/addresses/frmKonflikt.h"
 #include "gui/business/documents/frmDokumente.h"
 #include "gui/business/evaluations/frmAuswertMain.h"
+#include "gui/business/evaluations/frmKreuztabellenContainer.h"
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/expenses/frmAuslageBase.h"
 #include "gui/business/expenses/frmAuslageBaseTyp.h"
@@ -121,7 +122,7 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, &ZahlungListFormClass},
         {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, &PraesenzZeitFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, nullptr},
-        {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, nullptr},
+        {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, &KreuztabellenContainerFormClass},
         {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, nullptr},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, nullptr},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstypList", nullptr, true, &ZahlungstypListFormClass},

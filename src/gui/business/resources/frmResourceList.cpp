@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -257,6 +258,11 @@ TfrmResourceList::TfrmResourceList() : queColumns(this), queTop(this), queSubDet
     };
     grid.OnFixedRowCellJoinsNext = [this](int column, int) { return JoinsNext(column); };
     grid.OnColWidthsChanged = [this](TxonKernCustomGrid*) { ColumnWidthsChanged(); };
+    // Every summed column sums minutes.
+    grid.DefaultOnGetSumAsString = [](TKernDirectElement* sum, int32_t, const std::string&) {
+        auto* value = dynamic_cast<TxonCurrency*>(sum);
+        return value ? FormatMinutes(1, value->GetAsCurrency().ToDouble()) : std::string();
+    };
     // The rows of the planning grid.
     KernListHandle.SetOnMakeKernCurrent([](TObject*, TKernElement* root, const std::string&, TKernSubscriber* subscriber,
                                            TKernIndirectElement* result, bool resubscribe) {
@@ -364,7 +370,9 @@ std::vector<TDesignColumn> TfrmResourceList::DesignColumns() {
         TDesignColumn c;
         c.Expression = d->ExpressionMember()->GetAsString();
         c.Caption = d->TitelMember()->GetStringRepresentation(1);
-        c.Width = d->BreiteMember()->GetAsInteger();
+        // A title is never clipped.
+        c.Width = std::max(d->BreiteMember()->GetAsInteger(),
+                           theGrid->View().fontMetrics().horizontalAdvance(ToQString(c.Caption)) + 8);
         c.Alignment = d->AlignmentMember()->GetAsInteger() == 1 ? TKernAlignment::Right : TKernAlignment::Left;
         c.Summed = d->SummiertMember()->GetAsBoolean();
         c.ReadOnly = d->NurLesenMember()->GetAsBoolean();

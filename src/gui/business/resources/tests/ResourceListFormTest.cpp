@@ -290,6 +290,7 @@ TEST_F(ResourceListForm, OkOverAWeekFromAWednesdayToTheNextTuesdayWritesTheTwoMo
 TEST_F(ResourceListForm, Screenshot) {
     TdmIcons icons;
     RegisterTranslationMgr(std::make_unique<ProgramTexts>());
+    user->NameMember()->SetAsString("Keller Anna");
     const TDateTime monday = EncodeDate(2013, 10, 14);
     int k = 0;
     for (const char* name : {"Aebi Hans", "Brunner Lea", "Caflisch Urs", "Dubach Eva"}) {
