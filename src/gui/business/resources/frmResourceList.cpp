@@ -272,10 +272,7 @@ TfrmResourceList::TfrmResourceList() : queColumns(this), queTop(this), queSubDet
             return;
         }
         TKernObjectList* rows = container->zeilenMember();
-        if (resubscribe && subscriber) {
-            rows->DefaultSubscribe(subscriber, RequestResubscribe);
-            container->ResourceLinksMember()->DefaultSubscribe(subscriber, RequestReevaluate);
-        }
+        if (resubscribe && subscriber) rows->DefaultSubscribe(subscriber, RequestResubscribe);
         result->SetReferenceValue(rows);
     });
 
@@ -410,6 +407,7 @@ void TfrmResourceList::queColumnsMakeKernCurrent(TKernSubscriber* subscriber, bo
     Watch(container->intervallTypMember(), watch);
     Watch(container->startDatumMember(), watch);
     Watch(container->derivedGridColsMember(), watch);
+    ++ColumnBuilds;
     TfrmQorKernGridList::RestoreDesignColumns();
 }
 

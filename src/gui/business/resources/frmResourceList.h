@@ -112,6 +112,8 @@ public:
     // The sub-detail's hosted grid; nullptr until first shown.
     TfrmResourceList* SubForm() const { return subForm_.get(); }
     TSharedColumnRenderers& SharedRenderers() { return shared_; }
+    // How often the columns were built (diagnostics).
+    int ColumnBuilds = 0;
     // A form that is itself the sub-detail of another.
     bool IsSubDetail = false;
 

@@ -84,6 +84,14 @@ protected:
         QTest::keyClick(edit, Qt::Key_Up);
         Round();
     }
+    // The employee's row in a grid of four weeks; the dialog's errors go to
+    // shown.
+    TResourceZeile* DialogRow(TProjektbearbeiter* e) {
+        Save();
+        TResourceContainer* c = ProjectGrid(kIntervallWoche, EncodeDate(2013, 10, 14), EncodeDate(2013, 11, 10));
+        TdlgResourceValues::Inform() = [this](QWidget*, const std::string& text) { shown.push_back(text); };
+        return RowOf(c, e);
+    }
     TProjektbearbeiter* Assigned(const std::string& name) {
         TProjektbearbeiter* e = Employee(name);
         projekt->AddBearbeiter(e);
@@ -92,6 +100,7 @@ protected:
 
     TfrmResourceList::TChooseRow chooseRow_ = TfrmResourceList::ChooseRow();
     TdlgResourceValues::TInform inform_ = TdlgResourceValues::Inform();
+    std::vector<std::string> shown;
 };
 
 TEST_F(ResourceListForm, TheProviderAnswersThePlanningGridForPlanningRows) {
@@ -223,11 +232,7 @@ TEST_F(ResourceListForm, RowsAreAddedAndRemovedOnlyWhereTheContainerAllowsIt) {
 
 TEST_F(ResourceListForm, TheDialogRefusesPercentagesOutsideZeroToHundred) {
     TProjektbearbeiter* a = Assigned("Aebi");
-    Save();
-    TResourceContainer* c = ProjectGrid(kIntervallWoche, EncodeDate(2013, 10, 14), EncodeDate(2013, 11, 10));
-    std::vector<std::string> shown;
-    TdlgResourceValues::Inform() = [&](QWidget*, const std::string& text) { shown.push_back(text); };
-    TdlgResourceValues dialog(RowOf(c, a), nullptr);
+    TdlgResourceValues dialog(DialogRow(a), nullptr);
     dialog.show();
     Round();
     EXPECT_EQ(dialog.lblBearbeiter->text().toStdString(), a->GetStringRepresentation(1));
@@ -267,11 +272,9 @@ TEST_F(ResourceListForm, TheDialogRefusesPercentagesOutsideZeroToHundred) {
 
 TEST_F(ResourceListForm, OkOverAWeekFromAWednesdayToTheNextTuesdayWritesTheTwoMondays) {
     TProjektbearbeiter* a = Assigned("Aebi");
-    Save();
-    TResourceContainer* c = ProjectGrid(kIntervallWoche, EncodeDate(2013, 10, 14), EncodeDate(2013, 11, 10));
-    std::vector<std::string> shown;
-    TdlgResourceValues::Inform() = [&](QWidget*, const std::string& text) { shown.push_back(text); };
-    TdlgResourceValues dialog(RowOf(c, a), nullptr);
+    TResourceZeile* row = DialogRow(a);
+    TResourceContainer* c = row->rescontainerObject();
+    TdlgResourceValues dialog(row, nullptr);
     dialog.dtpVon->SetDate(EncodeDate(2013, 10, 16));
     dialog.dtpBis->SetDate(EncodeDate(2013, 10, 22));
     dialog.rbWert->setChecked(true);
