@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -288,6 +290,41 @@ TEST_F(ResourceListForm, OkOverAWeekFromAWednesdayToTheNextTuesdayWritesTheTwoMo
     EXPECT_EQ(Spalte(c, a, 1)->planMinutenMember()->GetAsInteger(), 300);
     EXPECT_EQ(Spalte(c, a, 2)->planMinutenMember()->GetAsInteger(), 300);
     EXPECT_TRUE(Spalte(c, a, 3)->planMinutenMember()->IsNull());
+}
+
+TEST_F(ResourceListForm, WithTheSettingTheCurrentRowsPlanShowsBelowThroughTheRoleBack) {
+    TProjektbearbeiter* a = Assigned("Aebi");
+    Assigned("Brunner");
+    // The role from an employee back to the plan of his projects.
+    TWrapperLinkRolle* back = Role("Projektbearbeiter", "Projekt", "bearbprojekte");
+    back->ContainerClassNameMember()->SetAsString("ResourceContainer");
+    Save();
+    TResourceContainer* c = ProjectGrid(kIntervallWoche, EncodeDate(2013, 10, 14), EncodeDate(2013, 11, 10));
+    auto form = Open(c, 1300, 500);
+    EXPECT_FALSE(form->pnlSubDetail->isVisible());
+    EXPECT_EQ(form->SubForm(), nullptr);
+
+    auto* setting = static_cast<TBooleanProperty*>(System()->CreateNewObjectByExpressionName("BooleanProperty"));
+    setting->PropertyNameMember()->SetAsString("ShowResourceSubDetail");
+    setting->PropertyValueMember()->SetAsBoolean(true);
+    form->theGrid->Grid().SetCurrentCell(1, GridRowOf(*form, c, a) + form->theGrid->Grid().GetFixedRows());
+    Round();
+    ASSERT_NE(form->SubForm(), nullptr);
+    EXPECT_TRUE(form->pnlSubDetail->isVisible());
+    EXPECT_FALSE(form->SubForm()->pnlTop->isVisible());
+    auto* below = dynamic_cast<TResourceContainer*>(form->SubForm()->GetRootObject());
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->ParentEintragMember()->GetKernObject(), a);
+    EXPECT_EQ(below->RolleObject(), back);
+    EXPECT_EQ(below->startDatumMember()->GetAsDateTime(), EncodeDate(2013, 10, 14));
+    EXPECT_EQ(form->lblSubDetail->text().toStdString(), a->GetStringRepresentation(1));
+    // Below: the projects of the employee.
+    EXPECT_NE(RowOf(below, projekt), nullptr);
+    EXPECT_EQ(form->SubForm()->theGrid->Grid().RowFollowerCount(), below->zeilenMember()->Count());
+
+    setting->PropertyValueMember()->SetAsBoolean(false);
+    Round();
+    EXPECT_FALSE(form->pnlSubDetail->isVisible());
 }
 
 TEST_F(ResourceListForm, Screenshot) {
