@@ -272,7 +272,11 @@ TfrmResourceList::TfrmResourceList() : queColumns(this), queTop(this), queSubDet
             return;
         }
         TKernObjectList* rows = container->zeilenMember();
-        if (resubscribe && subscriber) rows->DefaultSubscribe(subscriber, RequestResubscribe);
+        // Changes of the stored links refresh the grid.
+        if (resubscribe && subscriber) {
+            rows->DefaultSubscribe(subscriber, RequestResubscribe);
+            container->ResourceLinksMember()->DefaultSubscribe(subscriber, RequestReevaluate);
+        }
         result->SetReferenceValue(rows);
     });
 
