@@ -14,6 +14,7 @@
 #include "gui/business/core/frmUserEintragList.h"
 #include "gui/business/documents/frmDokumente.h"
 #include "gui/business/evaluations/frmAuswertMain.h"
+#include "gui/business/evaluations/frmKreuztabellenContainer.h"
 #include "gui/business/expenses/frmAuslageBase.h"
 #include "gui/business/expenses/frmAuslageBaseTyp.h"
 #include "gui/business/expenses/frmAuslagePosition.h"
@@ -34,6 +35,7 @@
 #include "gui/business/projects/frmProjektPhase.h"
 #include "gui/business/projects/frmProjektPhaseList.h"
 #include "gui/business/projects/frmProjekttyp.h"
+#include "gui/business/resources/frmResourceList.h"
 #include "gui/business/services/frmLeistSum.h"
 #include "gui/business/services/frmLeistung.h"
 #include "gui/business/services/frmLeistungList.h"
@@ -143,14 +145,14 @@ const std::vector<TBusinessFormRow>& BusinessFormRows() {
         {&TZahlung::StaticClass, "TfrmZahlungList", nullptr, true, &ZahlungListFormClass},
         {&TPraesenzZeit::StaticClass, "TfrmPraesenzZeit", nullptr, false, &PraesenzZeitFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldKlasse", nullptr, false, &ZusatzfeldKlasseFormClass},
-        {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, nullptr},
+        {&TKreuztabelleninfo::StaticClass, "TfrmKreuztabellenContainer", nullptr, true, &KreuztabellenContainerFormClass},
         {&TProjektbearbeiter::StaticClass, "TfrmBearbeiterList", nullptr, true, &BearbeiterListFormClass},
         {&TZusatzfeldKlasse::StaticClass, "TfrmZusatzfeldklasseList", nullptr, true, &ZusatzfeldklasseListFormClass},
         {&TZahlungsTyp::StaticClass, "TfrmZahlungstypList", nullptr, true, &ZahlungstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaet", nullptr, false, &AktivitaetFormClass},
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetsTyp", nullptr, false, &AktivitaetsTypFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetList", nullptr, true, &AktivitaetListFormClass},
-        {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, nullptr},
+        {&TResourceZeile::StaticClass, "TfrmResourceList", nullptr, true, &ResourceListFormClass},
         {&TAktivitaetsTyp::StaticClass, "TfrmAktivitaetstypList", nullptr, true, &AktivitaetstypListFormClass},
         {&TAktivitaet::StaticClass, "TfrmAktivitaetListOffen", &TAktivitaetenContainerOffen::StaticClass, true, &AktivitaetListOffenFormClass},
         {&TTextbaustein::StaticClass, "TfrmTextbaustein", nullptr, false, &TextbausteinFormClass},
