@@ -77,6 +77,9 @@ void TFormRows::Place(QWidget* control, int row, int column, int span) { grid_->
 
 QLabel* TFormRows::Caption(const char* text, int row, int column, int span) {
     auto* label = new QLabel(FormText(text), panel_);
+    // The row is at least as high as the caption's font, so that the dots
+    // of a capital umlaut ("Überzeitvortrag:") are not cut off above.
+    label->setMinimumHeight(label->fontMetrics().height() + 4);
     grid_->addWidget(label, row, column, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
