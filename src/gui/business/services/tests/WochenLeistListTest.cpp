@@ -30,7 +30,6 @@
 #include "gui/controls/KernGridView.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/GuiTestSupport.h"
-#include "gui/tests/WeekTexts.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "platform/LocaleText.h"

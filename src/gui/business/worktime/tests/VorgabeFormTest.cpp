@@ -18,6 +18,7 @@
 #include "business/common/AmountsAndTimes.h"
 #include "business/worktime/Arbeitszeiten.h"
 #include "gui/business/expenses/tests/MoneyFormsFixture.h"
+#include "gui/business/services/tests/ProgramTexts.h"
 #include "gui/business/worktime/VorgabeRules.h"
 #include "gui/business/worktime/frmAbwesenheitList.h"
 #include "gui/business/worktime/frmBearbeiterVorgabe.h"
@@ -29,7 +30,6 @@
 #include "gui/controls/KernLinkEdit.h"
 #include "gui/controls/xonKernDatePicker.h"
 #include "gui/platform/dmIcons.h"
-#include "gui/tests/WeekTexts.h"
 #include "kern/KernList.h"
 #include "kern/KernMultiLink.h"
 #include "platform/DateTime.h"
@@ -379,7 +379,7 @@ TEST_F(AbsenceLists, AnEmployeesListAddsTheAbsencesOfHisGroupsAndAGroupsListDoes
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(StaffTargets, Screenshot) {
     TdmIcons icons;
-    RegisterTranslationMgr(std::make_unique<WeekTexts>());
+    RegisterTranslationMgr(std::make_unique<ProgramTexts>());
     auto* group = New<TBenutzerGruppe>("BenutzerGruppe");
     group->BezeichnungMember()->SetAsString("Vollzeit");
     employee->gruppenMember()->AddKernObject(group);
