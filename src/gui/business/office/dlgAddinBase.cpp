@@ -22,15 +22,19 @@
 #include <algorithm>
 
 #include "app/DesktopSession.h"
+#include "app/dbmQorU.h"
 #include "base/Text.h"
+#include "binding/xonKernDatePickerRules.h"
 #include "business/BusinessClasses.h"
 #include "business/common/DocStore.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/SettingsByName.h"
 #include "business/core/UpdateDbTracker.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/office/AddinRules.h"
 #include "gui/controls/EntryIcons.h"
 #include "gui/dialogs/MessageDialogs.h"
+#include "gui/platform/dmIcons.h"
 #include "gui/platform/QtText.h"
 #include "base/Exception.h"
 #include "base/Variant.h"
@@ -48,6 +52,10 @@ constexpr int kAddinObjectRole = Qt::UserRole + 1;
 constexpr int kAddinFilledRole = Qt::UserRole + 2;
 constexpr int kAddinKindRole = Qt::UserRole + 3;
 enum TAddinNodeKind { nkEntry = 0, nkContainer, nkGroup };
+// The tree images of the group nodes: the projects, and a role without its
+// own icon.
+constexpr int kAddinProjectsIcon = 6;
+constexpr int kAddinRoleIcon = 1;
 
 TKernObject* AddinObjectOf(const QTreeWidgetItem* item) {
     return item ? static_cast<TKernObject*>(item->data(0, kAddinObjectRole).value<void*>()) : nullptr;
@@ -67,11 +75,6 @@ QTableWidget* AddinGrid(QWidget* parent, const char* name, const std::vector<con
     grid->setDragEnabled(false);
     grid->setAcceptDrops(false);
     return grid;
-}
-
-std::string MemberText(TKernObject* object, const char* member) {
-    TKernMember* m = object ? object->FindMemberByName(member) : nullptr;
-    return m ? m->GetStringRepresentation(1) : std::string();
 }
 
 }  // namespace
@@ -115,6 +118,14 @@ TKernSystem* AddinSystem() {
     TProjektbearbeiter* user = LoggedInUser();
     if (!user) throw Exception(Translate("Nicht angemeldet."));
     return user->GetKernSystem();
+}
+
+std::string AddinShownText(TKernObject* object, const std::string& expression) {
+    if (expression != "self") return xonRendererGetAsString(object, 1, expression, nullptr);
+    if (!object) return {};
+    // The object's own read right guards its text (the evaluation of "self"
+    // passes the object it starts from).
+    return ReadAllowed(object) ? Translate(object->GetStringRepresentation(1)) : std::string(kUnreadableText);
 }
 
 TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
@@ -344,7 +355,7 @@ void TdlgAddinBase::Changed() {
     lstSelected->clear();
     for (TKernObject* entry : selection_) {
         if (!ListShows(entry)) continue;
-        auto* item = new QListWidgetItem(QIcon(EntryIcon(entry, 16)), ToQString(entry->GetStringRepresentation(1)));
+        auto* item = new QListWidgetItem(QIcon(EntryIcon(entry, 16)), ToQString(AddinShownText(entry)));
         item->setData(kAddinObjectRole, QVariant::fromValue(static_cast<void*>(entry)));
         item->setSizeHint(QSize(0, 20));
         lstSelected->addItem(item);
@@ -402,10 +413,10 @@ void TdlgAddinBase::FillGrid() {
         TKernObject* entry = result_->GetKernObject(row);
         std::vector<std::string> cells;
         if (projects)
-            cells = {MemberText(entry, "code"), MemberText(entry, "beschrieb"), MemberText(entry, "betreffend")};
+            cells = {AddinShownText(entry, "code"), AddinShownText(entry, "beschrieb"), AddinShownText(entry, "betreffend")};
         else
-            cells = {entry->GetStringRepresentation(1), MemberText(entry, "zusatz"), MemberText(entry, "standardadresse"),
-                     MemberText(entry, "standardplz"), MemberText(entry, "standardort")};
+            cells = {AddinShownText(entry), AddinShownText(entry, "zusatz"), AddinShownText(entry, "standardadresse"),
+                     AddinShownText(entry, "standardplz"), AddinShownText(entry, "standardort")};
         for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
             auto* item = new QTableWidgetItem(ToQString(cells[col]));
             if (col == 0) item->setBackground(face);
@@ -427,7 +438,7 @@ void TdlgAddinBase::BuildTree() {
     TreeView->clear();
     const auto entryNode = [this](QTreeWidgetItem* parent, TKernObject* entry) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView);
-        item->setText(0, ToQString(Translate(entry->GetStringRepresentation(1))));
+        item->setText(0, ToQString(AddinShownText(entry)));
         item->setIcon(0, QIcon(EntryIcon(entry, 16)));
         item->setData(0, kAddinObjectRole, QVariant::fromValue(static_cast<void*>(entry)));
         item->setData(0, kAddinKindRole, nkEntry);
@@ -435,11 +446,11 @@ void TdlgAddinBase::BuildTree() {
         return item;
     };
     const auto groupNode = [this, &entryNode](const std::string& caption, const std::vector<TKernObject*>& entries,
-                                              TKernObject* icon) {
+                                              int iconIndex) {
         if (entries.empty()) return;
         auto* group = new QTreeWidgetItem(TreeView);
         group->setText(0, ToQString(caption));
-        if (icon) group->setIcon(0, QIcon(EntryIcon(icon, 16)));
+        group->setIcon(0, IconByIndex(iconIndex));
         group->setData(0, kAddinKindRole, nkGroup);
         for (TKernObject* entry : entries) entryNode(group, entry);
     };
@@ -453,11 +464,13 @@ void TdlgAddinBase::BuildTree() {
         return a->GetStringRepresentation(1) < b->GetStringRepresentation(1);
     });
     for (TKernObject* entry : roots) entryNode(nullptr, entry);
-    groupNode(Translate("verwendete Projekte"), usedProjects_, nullptr);
-    groupNode(Translate("Projekte als Kunde"), addin::CustomerProjects(treeRoot_), nullptr);
+    groupNode(Translate("verwendete Projekte"), usedProjects_, kAddinProjectsIcon);
+    groupNode(Translate("Projekte als Kunde"), addin::CustomerProjects(treeRoot_), kAddinProjectsIcon);
     for (TLinkRolle* role : addin::LinkRoles(treeRoot_)) {
         const std::string name = role->BezeichnungMember()->GetAsString();
-        groupNode(name, addin::RoleEntries(treeRoot_, name), nullptr);
+        const int icon = role->PersistentIconMember()->GetAsInteger();
+        groupNode(AddinShownText(role, "bezeichnung"), addin::RoleEntries(treeRoot_, name),
+                  icon == -1 ? kAddinRoleIcon : icon);
     }
 }
 
@@ -466,13 +479,13 @@ void TdlgAddinBase::FillEntryNode(QTreeWidgetItem* item) {
     item->setData(0, kAddinFilledRole, true);
     for (TKernObject* container : addin::EntryContainers(AddinObjectOf(item))) {
         auto* node = new QTreeWidgetItem(item);
-        node->setText(0, ToQString(container->GetStringRepresentation(1)));
+        node->setText(0, ToQString(AddinShownText(container)));
         node->setIcon(0, QIcon(EntryIcon(container, 16)));
         node->setData(0, kAddinObjectRole, QVariant::fromValue(static_cast<void*>(container)));
         node->setData(0, kAddinKindRole, nkContainer);
         for (TKernObject* entry : addin::ListOf(container, "eintraege->orderby(stringrepresentation(1))")) {
             auto* child = new QTreeWidgetItem(node);
-            child->setText(0, ToQString(Translate(entry->GetStringRepresentation(1))));
+            child->setText(0, ToQString(AddinShownText(entry)));
             child->setIcon(0, QIcon(EntryIcon(entry, 16)));
             child->setData(0, kAddinObjectRole, QVariant::fromValue(static_cast<void*>(entry)));
             child->setData(0, kAddinKindRole, nkEntry);

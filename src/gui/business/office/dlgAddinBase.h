@@ -46,6 +46,10 @@ Variant AddinResultList(TKernSystem* system, const std::vector<TKernObject*>& en
                         std::unique_ptr<TKernObjectList>& keeper);
 // The system of the logged-in user; raises when nobody is logged in.
 TKernSystem* AddinSystem();
+// The text of the expression on the object as the shared renderers show it:
+// "####" when the logged-in user may not read it; an entry's own text
+// ("self") translated.
+std::string AddinShownText(TKernObject* object, const std::string& expression = "self");
 
 class TdlgAddinBase : public QDialog {
 public:

@@ -130,8 +130,8 @@ void TdlgSaveDocument::btnSearchClick() {
     for (int row = 0; row < result_->Count(); ++row) {
         auto* projekt = dynamic_cast<TProjekt*>(result_->GetKernObject(row));
         if (!projekt) continue;
-        const std::string cells[] = {projekt->CodeMember()->GetAsString(), projekt->BeschriebMember()->GetAsString(),
-                                     projekt->BetreffendMember()->GetAsString()};
+        const std::string cells[] = {AddinShownText(projekt, "code"), AddinShownText(projekt, "beschrieb"),
+                                     AddinShownText(projekt, "betreffend")};
         for (int col = 0; col < 3; ++col) grdProjekte->setItem(row, col, new QTableWidgetItem(ToQString(cells[col])));
     }
     grdProjekte->resizeColumnsToContents();

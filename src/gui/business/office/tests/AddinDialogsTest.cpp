@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "automation/rpc/DialogArgumentText.h"
+#include "base/Text.h"
 #include "automation/rpc/KalmorApp.h"
 #include "automation/rpc/KernComAdapterFactory.h"
 #include "automation/rpc/KernComRpc.h"
@@ -39,12 +41,14 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "business/users/RightKinds.h"
 #include "foundation/AbstractGui.h"
 #include "gui/business/office/AddinRules.h"
 #include "gui/business/office/dlgDokumentImport.h"
 #include "gui/business/office/dlgPrepareEmail.h"
 #include "gui/business/office/dlgSaveDocument.h"
 #include "gui/business/office/xonOpenDialog.h"
+#include "gui/platform/dmIcons.h"
 #include "gui/tests/FormsEnvironment.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "kern/KernObjectId.h"
@@ -272,6 +276,40 @@ TEST_F(AddinDialogs, TheSearchFindsQuotesPercentAndUnderscoreAsTypedAndInactiveO
     EXPECT_EQ(static_cast<TProjekt*>(dialog.Selection()[0])->CodeMember()->GetAsString(), "AD-3");
 }
 
+// A member the user may not read shows in the grids as the renderers show
+// it; an e-mail address the user may not read never becomes a recipient.
+TEST_F(AddinDialogs, WhatTheUserMayNotReadShowsAsTheUnreadableMarkNeverAsTheValue) {
+    TProjekt* hidden = Projekt("RR-1", "Geheim Umbau");
+    TProjekt* partly = Projekt("RR-2", "Geheim Dach");
+    partly->BetreffendMember()->SetAsString("Dach");
+    TFirma* firma = Firma("Geheim AG", "geheim@x.ch");
+    firma->ZusatzMember()->SetAsString("Tresorbau");
+    GetUpdateDbTracker().UpdateDatabase();
+    SetAnsweredRights([=](TProjektbearbeiter*, int kind, TClass, TKernObject* object, const std::string& member, bool) {
+        if (kind != kRightRead || member.empty()) return true;
+        if (object == hidden) return false;
+        if (object == partly) return !text::SameText(member, "beschrieb");
+        return !(object == firma && (text::SameText(member, "standardemail") || text::SameText(member, "zusatz")));
+    });
+    TdlgPrepareEmail dialog(space_->System());
+    std::vector<std::string> infos;
+    dialog.ShowInfo = [&infos](const std::string&, const std::string& text) { infos.push_back(text); };
+    dialog.rdoProjekte->setChecked(true);
+    dialog.edtSearch->setText("Geheim");
+    dialog.btnSearchClick();
+    EXPECT_EQ(Column(*dialog.grdProjekte, 0), (std::vector<std::string>{"####", "RR-2"}));
+    EXPECT_EQ(Column(*dialog.grdProjekte, 1), (std::vector<std::string>{"####", "####"}));
+    EXPECT_EQ(Column(*dialog.grdProjekte, 2), (std::vector<std::string>{"####", "Dach"}));
+
+    dialog.rdoAdressen->setChecked(true);
+    dialog.btnSearchClick();
+    ASSERT_EQ(Column(*dialog.grdAdressen, 0), std::vector<std::string>{"Geheim AG"});
+    EXPECT_EQ(Column(*dialog.grdAdressen, 1), std::vector<std::string>{"####"});
+    dialog.btnAn->click();
+    EXPECT_TRUE(Texts(*dialog.lbAn).empty());
+    EXPECT_EQ(infos, std::vector<std::string>{"Der ausgewählte Adresseintrag besitzt keine Standard E-Mail Adresse."});
+}
+
 TEST_F(AddinDialogs, UsedProjectsAreThoseWithAnActivityOfTheAddressInTheLastTwelveMonths) {
     PinClock(EncodeDate(2026, 6, 15));
     TFirma* firma = Firma("Used Ltd");
@@ -316,12 +354,18 @@ TEST_F(AddinDialogs, AContactShowsTheActiveProjectsOfItsCompanyAsCustomer) {
     TProjekt* inactive = Projekt("KP-2", "inactive", false);
     active->SetKundeObject(firma);
     inactive->SetKundeObject(firma);
+    TdmIcons icons;
     TdlgDokumentImport dialog(space_->System());
     dialog.AddToSelection(kontakt);
     QTreeWidgetItem* customers = nullptr;
     for (int i = 0; i < dialog.TreeView->topLevelItemCount(); ++i)
         if (dialog.TreeView->topLevelItem(i)->text(0) == "Projekte als Kunde") customers = dialog.TreeView->topLevelItem(i);
     ASSERT_NE(customers, nullptr);
+    // The group shows the program's projects image.
+    ASSERT_EQ(Icons(), &icons);
+    const QImage shown = customers->icon(0).pixmap(17, 17).toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, IconByIndex(6).pixmap(17, 17).toImage());
     ASSERT_EQ(customers->childCount(), 1);
     EXPECT_EQ(customers->child(0)->text(0).toStdString(), active->GetStringRepresentation(1));
     // The tree's project goes into the selection by the space key; a group
