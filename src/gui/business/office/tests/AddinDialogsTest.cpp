@@ -683,6 +683,7 @@ TEST_F(AddinDialogsOverTheSocket, HostileKeysGetAClearErrorOrAPathInsideTheDocum
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(AddinDialogs, Screenshots) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest AddinDialogsScreenshot)";
+    TdmIcons icons;
     TProjekt* projekt = Projekt("2026-031", "Schulhaus Wiesental");
     projekt->BetreffendMember()->SetAsString("Sanierung Turnhalle");
     projekt->SetDokPfad(dir_.File("Projekte/2026-031"));
