@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -32,7 +31,9 @@
 #include "business/core/UpdateDbTracker.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/office/AddinRules.h"
+#include "binding/Color.h"
 #include "gui/controls/EntryIcons.h"
+#include "gui/controls/KernGridView.h"
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/platform/QtText.h"
@@ -44,6 +45,7 @@
 #include "kern/KernSystem.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "kern/KernSubscription.h"
 
 namespace kalmor {
 namespace {
@@ -59,22 +61,6 @@ constexpr int kAddinRoleIcon = 1;
 
 TKernObject* AddinObjectOf(const QTreeWidgetItem* item) {
     return item ? static_cast<TKernObject*>(item->data(0, kAddinObjectRole).value<void*>()) : nullptr;
-}
-
-QTableWidget* AddinGrid(QWidget* parent, const char* name, const std::vector<const char*>& captions) {
-    auto* grid = new QTableWidget(0, static_cast<int>(captions.size()), parent);
-    grid->setObjectName(name);
-    QStringList headers;
-    for (const char* c : captions) headers << ToQString(Translate(c));
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setDragEnabled(false);
-    grid->setAcceptDrops(false);
-    return grid;
 }
 
 }  // namespace
@@ -169,8 +155,23 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     kinds->addWidget(chkInaktive);
     searchLayout->addLayout(kinds);
     searchLayout->addWidget(new QLabel(ToQString(Translate("Suchergebnisse:")), search));
-    grdProjekte = AddinGrid(search, "grdProjekte", {"Code", "Beschrieb", "Betreffend"});
-    grdAdressen = AddinGrid(search, "grdAdressen", {"Name / Firma", "Zusatz", "Adresse", "PLZ", "Ort"});
+    rndText_.OnGetAsString = [](TKernDirectElement* element, int32_t representation, const std::string& expression) {
+        return xonRendererGetAsString(element, representation, expression, nullptr);
+    };
+    hdlSQL.SetName("hdlSQL");
+    hdlSQL.SetOnMakeKernCurrent([this](TObject*, TKernElement*, const std::string&, TKernSubscriber* subscriber,
+                                       TKernIndirectElement* result, bool resubscribe) {
+        if (resubscribe && subscriber) result_->DefaultSubscribe(subscriber, RequestResubscribe);
+        result->SetReferenceValue(result_.get());
+    });
+    grdProjekte = SearchGrid("grdProjekte", {{"Code", "code"}, {"Beschrieb", "beschrieb"}, {"Betreffend", "betreffend"}});
+    grdAdressen = SearchGrid("grdAdressen", {{"Name / Firma", "self"},
+                                             {"Zusatz", "zusatz"},
+                                             {"Adresse", "standardadresse"},
+                                             {"PLZ", "standardplz"},
+                                             {"Ort", "standardort"}});
+    grdProjekte->setParent(search);
+    grdAdressen->setParent(search);
     searchLayout->addWidget(grdProjekte, 1);
     searchLayout->addWidget(grdAdressen, 1);
     PageControl->addTab(search, ToQString(Translate("Suchen")));
@@ -239,8 +240,6 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     connect(btnDeselect, &QPushButton::clicked, this, [this] { btnDeselectClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grdProjekte, &QTableWidget::cellDoubleClicked, this, [this] { btnSelectClick(); });
-    connect(grdAdressen, &QTableWidget::cellDoubleClicked, this, [this] { btnSelectClick(); });
     connect(lstSelected, &QListWidget::itemDoubleClicked, this, [this] { btnDeselectClick(); });
     connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { FillEntryNode(item); });
     connect(lstSelected, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -248,8 +247,8 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
         popRemove->popup(lstSelected->viewport()->mapToGlobal(at));
     });
     connect(itmEntfernen, &QAction::triggered, this, [this] { btnDeselectClick(); });
-    for (QWidget* w : {static_cast<QWidget*>(edtSearch), static_cast<QWidget*>(grdProjekte),
-                       static_cast<QWidget*>(grdAdressen), static_cast<QWidget*>(TreeView),
+    for (QWidget* w : {static_cast<QWidget*>(edtSearch), static_cast<QWidget*>(&grdProjekte->View()),
+                       static_cast<QWidget*>(&grdAdressen->View()), static_cast<QWidget*>(TreeView),
                        static_cast<QWidget*>(lstSelected)})
         w->installEventFilter(this);
 
@@ -261,7 +260,40 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     BuildTree();
 }
 
-TdlgAddinBase::~TdlgAddinBase() = default;
+TdlgAddinBase::~TdlgAddinBase() {
+    // The grids go before the handle and the renderers they use.
+    for (TKernObjectGrid* grid : {grdProjekte, grdAdressen}) {
+        grid->Grid().SetKernHandle(nullptr);
+        delete grid;
+    }
+    hdlSQL.SetRoot(nullptr);
+    hdlSQL.SetOnMakeKernCurrent(nullptr);
+}
+
+TKernObjectGrid* TdlgAddinBase::SearchGrid(const char* name,
+                                           const std::vector<std::pair<const char*, const char*>>& columns) {
+    auto* widget = new TKernObjectGrid(nullptr, name);
+    widget->setObjectName(name);
+    TxonKernGrid& grid = widget->Grid();
+    grid.SetAddMode(TxonAddMode::amNone);
+    grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
+    grid.DefaultRowHeight = 17;
+    grid.SetShowSummary(false);
+    grid.SetFixedCols(0);  // the first column is a data column of its own colour
+    TKernAsStringRenderer* first = renderers_.Find("dbmQOR", "rndGridFirstColumn");
+    for (const auto& [caption, expression] : columns) {
+        xongrid::TKernGridColumn* column = grid.AddColumn();
+        column->Title().SetCaption(Translate(caption));
+        column->KernProperties().SetExpression(expression);
+        column->ColReadOnly = true;
+        const bool isFirst = grid.Columns().Count() == 1;
+        column->KernProperties().SetRenderer(isFirst && first ? first : &rndText_);
+        if (isFirst) column->SetColor(clBtnFace);
+        column->SetWidth(std::string(expression) == "standardplz" ? 50 : isFirst ? 90 : 150);
+    }
+    grid.OnDblClick = [this](TxonKernCustomGrid*) { btnSelectClick(); };
+    return widget;
+}
 
 bool TdlgAddinBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtSearch && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
@@ -286,7 +318,7 @@ bool TdlgAddinBase::eventFilter(QObject* watched, QEvent* event) {
         return key->key() == Qt::Key_Space;
     }
     if (key->key() != Qt::Key_Space) return false;
-    if (watched == grdProjekte || watched == grdAdressen) {
+    if (watched == &grdProjekte->View() || watched == &grdAdressen->View()) {
         GridSpace();
         return true;
     }
@@ -306,9 +338,7 @@ bool TdlgAddinBase::ListShows(TKernObject*) const { return true; }
 TKernObject* TdlgAddinBase::CurrentEntry() const {
     TKernObject* entry = nullptr;
     if (PageControl->currentIndex() == 0) {
-        QTableWidget* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
-        const int row = grid->currentRow();
-        if (row >= 0 && row < result_->Count()) entry = result_->GetKernObject(row);
+        entry = const_cast<TxonListHandle&>(hdlSQL).GetCurrentKernObject();  // reads the cursor only
     } else {
         QTreeWidgetItem* item = TreeView->currentItem();
         if (item && item->data(0, kAddinKindRole).toInt() == nkEntry) entry = AddinObjectOf(item);
@@ -376,12 +406,23 @@ void TdlgAddinBase::SetSearchProjects(bool projects) {
         (projects ? rdoProjekte : rdoAdressen)->setChecked(true);
         return;  // the toggle comes back here
     }
+    for (TKernObjectGrid* grid : {grdProjekte, grdAdressen}) {
+        grid->setVisible(false);
+        grid->Grid().SetKernHandle(nullptr);
+        grid->View().setFocusPolicy(Qt::NoFocus);
+    }
     result_->Clear();
-    grdProjekte->setVisible(projects);
-    grdAdressen->setVisible(!projects);
-    grdProjekte->setFocusPolicy(projects ? Qt::StrongFocus : Qt::NoFocus);
-    grdAdressen->setFocusPolicy(projects ? Qt::NoFocus : Qt::StrongFocus);
-    FillGrid();
+    BindGrid();
+}
+
+void TdlgAddinBase::BindGrid() {
+    TKernObjectGrid* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
+    // The list was filled in place: the handle takes it anew.
+    hdlSQL.SetRoot(nullptr);
+    hdlSQL.SetRoot(system_);
+    grid->Grid().SetKernHandle(&hdlSQL);
+    grid->View().setFocusPolicy(Qt::StrongFocus);
+    grid->setVisible(true);
 }
 
 void TdlgAddinBase::btnSearchClick() {
@@ -392,38 +433,14 @@ void TdlgAddinBase::btnSearchClick() {
     }
     addin::RunSearch(system_, addin::SearchCondition(rdoProjekte->isChecked(), chkInaktive->isChecked(), typed),
                      result_.get());
-    FillGrid();
-    QTableWidget* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
+    BindGrid();
+    TKernObjectGrid* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
     if (result_->Count() > 0) {
-        grid->setFocus();
-        grid->setCurrentCell(0, 0);
+        hdlSQL.SetCurrentIndex(0);
+        grid->View().setFocus();
     } else {
         edtSearch->setFocus();
     }
-}
-
-void TdlgAddinBase::FillGrid() {
-    const bool projects = rdoProjekte->isChecked();
-    QTableWidget* grid = projects ? grdProjekte : grdAdressen;
-    QTableWidget* other = projects ? grdAdressen : grdProjekte;
-    other->setRowCount(0);
-    grid->setRowCount(result_->Count());
-    const QColor face = palette().color(QPalette::Button);
-    for (int row = 0; row < result_->Count(); ++row) {
-        TKernObject* entry = result_->GetKernObject(row);
-        std::vector<std::string> cells;
-        if (projects)
-            cells = {AddinShownText(entry, "code"), AddinShownText(entry, "beschrieb"), AddinShownText(entry, "betreffend")};
-        else
-            cells = {AddinShownText(entry), AddinShownText(entry, "zusatz"), AddinShownText(entry, "standardadresse"),
-                     AddinShownText(entry, "standardplz"), AddinShownText(entry, "standardort")};
-        for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
-            auto* item = new QTableWidgetItem(ToQString(cells[col]));
-            if (col == 0) item->setBackground(face);
-            grid->setItem(row, col, item);
-        }
-    }
-    grid->resizeColumnsToContents();
 }
 
 void TdlgAddinBase::btnSelectClick() { AddToSelection(CurrentEntry()); }

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GridDefColumns.h"
+#include "binding/KernStringPack.h"
+#include "binding/xonKernHandles.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,7 +26,6 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -30,6 +33,7 @@ class QVBoxLayout;
 namespace kalmor {
 
 class TKernObject;
+class TKernObjectGrid;
 class TKernObjectList;
 class TKernSystem;
 class Variant;
@@ -86,8 +90,10 @@ public:
     QRadioButton* rdoProjekte;
     QRadioButton* rdoAdressen;
     QCheckBox* chkInaktive;
-    QTableWidget* grdProjekte;
-    QTableWidget* grdAdressen;
+    TKernObjectGrid* grdProjekte;
+    TKernObjectGrid* grdAdressen;
+    // The search result, the list both grids show.
+    TxonListHandle hdlSQL;
     QTreeWidget* TreeView;
     QPushButton* btnSelect;
     QPushButton* btnDeselect;
@@ -118,7 +124,8 @@ protected:
 private:
     void BuildTree();
     void FillEntryNode(QTreeWidgetItem* item);
-    void FillGrid();
+    void BindGrid();
+    TKernObjectGrid* SearchGrid(const char* name, const std::vector<std::pair<const char*, const char*>>& columns);
     void Changed();
 
     TKernSystem* system_;
@@ -129,6 +136,10 @@ private:
     std::unique_ptr<TKernObjectList> usedList_;
     std::unique_ptr<TKernObjectList> result_;
     std::string senderEmail_;
+    TSharedColumnRenderers renderers_;
+    // The other columns' texts, read-checked as the shared renderers show
+    // them.
+    TKernAsStringRenderer rndText_;
 };
 
 }  // namespace kalmor

@@ -48,9 +48,12 @@
 #include "gui/business/office/dlgPrepareEmail.h"
 #include "gui/business/office/dlgSaveDocument.h"
 #include "gui/business/office/xonOpenDialog.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/models/KernGridModel.h"
 #include "gui/platform/dmIcons.h"
 #include "gui/tests/FormsEnvironment.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "kern/KernList.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
@@ -73,6 +76,21 @@ std::vector<std::string> Texts(const QListWidget& list) {
     return texts;
 }
 
+// What a bound grid shows in a column once the display queue has run.
+std::vector<std::string> Column(TKernObjectGrid& grid, int column) {
+    grid.window()->show();
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    TKernList* list = grid.Grid().GetKernList();
+    TKernGridModel& model = grid.View().Model();
+    std::vector<std::string> texts;
+    for (int row = 0; list && row < list->Count(); ++row)
+        texts.push_back(model.index(row, column).data().toString().toStdString());
+    return texts;
+}
+
 std::vector<std::string> Column(const QTableWidget& grid, int column) {
     std::vector<std::string> texts;
     for (int row = 0; row < grid.rowCount(); ++row)
@@ -91,11 +109,12 @@ class AddinDialogs : public StoredBusinessTest {
 protected:
     void SetUp() override {
         StoredBusinessTest::SetUp();
-        // The user may read and write everything.
+        // The user may read and write everything; the space evaluates its
+        // expressions (the bound grids) in the object language.
         space_.reset();
+        TKernOcl::RegisterAsSystemEvaluator();
         space_ = std::make_unique<BusinessSpace>(SharedBusinessDatabase().File(), false, AnsweredUserInstaller());
         SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        TKernOcl::RegisterAsSystemEvaluator();
         user_ = LogIn(*space_);
         forms_ = std::make_unique<FormsEnvironment>();
         RegisterBusinessDialogs();
@@ -268,9 +287,9 @@ TEST_F(AddinDialogs, TheSearchFindsQuotesPercentAndUnderscoreAsTypedAndInactiveO
     dialog.btnDeselectClick();
     dialog.edtSearch->setText("Rabatt");
     dialog.btnSearchClick();
-    ASSERT_EQ(dialog.grdProjekte->rowCount(), 2);
-    dialog.grdProjekte->setCurrentCell(1, 0);
-    QTest::keyClick(dialog.grdProjekte, Qt::Key_Space);
+    ASSERT_EQ(Column(*dialog.grdProjekte, 0).size(), 2u);
+    dialog.hdlSQL.SetCurrentIndex(1);
+    QTest::keyClick(&dialog.grdProjekte->View(), Qt::Key_Space);
     EXPECT_EQ(Texts(*dialog.lstSelected).size(), 1u);
     ASSERT_EQ(dialog.Selection().size(), 1u);
     EXPECT_EQ(static_cast<TProjekt*>(dialog.Selection()[0])->CodeMember()->GetAsString(), "AD-3");
