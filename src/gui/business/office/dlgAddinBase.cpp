@@ -164,12 +164,13 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
         if (resubscribe && subscriber) result_->DefaultSubscribe(subscriber, RequestResubscribe);
         result->SetReferenceValue(result_.get());
     });
-    grdProjekte = SearchGrid("grdProjekte", {{"Code", "code"}, {"Beschrieb", "beschrieb"}, {"Betreffend", "betreffend"}});
-    grdAdressen = SearchGrid("grdAdressen", {{"Name / Firma", "self"},
-                                             {"Zusatz", "zusatz"},
-                                             {"Adresse", "standardadresse"},
-                                             {"PLZ", "standardplz"},
-                                             {"Ort", "standardort"}});
+    grdProjekte = SearchGrid("grdProjekte",
+                             {{"Code", "code", 90}, {"Beschrieb", "beschrieb", 220}, {"Betreffend", "betreffend", 160}});
+    grdAdressen = SearchGrid("grdAdressen", {{"Name / Firma", "self", 140},
+                                             {"Zusatz", "zusatz", 80},
+                                             {"Adresse", "standardadresse", 120},
+                                             {"PLZ", "standardplz", 45},
+                                             {"Ort", "standardort", 85}});
     grdProjekte->setParent(search);
     grdAdressen->setParent(search);
     searchLayout->addWidget(grdProjekte, 1);
@@ -271,7 +272,7 @@ TdlgAddinBase::~TdlgAddinBase() {
 }
 
 TKernObjectGrid* TdlgAddinBase::SearchGrid(const char* name,
-                                           const std::vector<std::pair<const char*, const char*>>& columns) {
+                                           const std::vector<TAddinColumn>& columns) {
     auto* widget = new TKernObjectGrid(nullptr, name);
     widget->setObjectName(name);
     TxonKernGrid& grid = widget->Grid();
@@ -281,15 +282,15 @@ TKernObjectGrid* TdlgAddinBase::SearchGrid(const char* name,
     grid.SetShowSummary(false);
     grid.SetFixedCols(0);  // the first column is a data column of its own colour
     TKernAsStringRenderer* first = renderers_.Find("dbmQOR", "rndGridFirstColumn");
-    for (const auto& [caption, expression] : columns) {
+    for (const TAddinColumn& c : columns) {
         xongrid::TKernGridColumn* column = grid.AddColumn();
-        column->Title().SetCaption(Translate(caption));
-        column->KernProperties().SetExpression(expression);
+        column->Title().SetCaption(Translate(c.Caption));
+        column->KernProperties().SetExpression(c.Expression);
         column->ColReadOnly = true;
         const bool isFirst = grid.Columns().Count() == 1;
         column->KernProperties().SetRenderer(isFirst && first ? first : &rndText_);
         if (isFirst) column->SetColor(clBtnFace);
-        column->SetWidth(std::string(expression) == "standardplz" ? 50 : isFirst ? 90 : 150);
+        column->SetWidth(c.Width);
     }
     grid.OnDblClick = [this](TxonKernCustomGrid*) { btnSelectClick(); };
     return widget;

@@ -55,6 +55,13 @@ TKernSystem* AddinSystem();
 // ("self") translated.
 std::string AddinShownText(TKernObject* object, const std::string& expression = "self");
 
+// A column of a search grid: caption, expression, width in pixels.
+struct TAddinColumn {
+    const char* Caption;
+    const char* Expression;
+    int Width;
+};
+
 class TdlgAddinBase : public QDialog {
 public:
     TdlgAddinBase(TKernSystem* system, QWidget* owner = nullptr);
@@ -125,7 +132,7 @@ private:
     void BuildTree();
     void FillEntryNode(QTreeWidgetItem* item);
     void BindGrid();
-    TKernObjectGrid* SearchGrid(const char* name, const std::vector<std::pair<const char*, const char*>>& columns);
+    TKernObjectGrid* SearchGrid(const char* name, const std::vector<TAddinColumn>& columns);
     void Changed();
 
     TKernSystem* system_;
