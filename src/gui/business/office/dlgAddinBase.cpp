@@ -114,6 +114,50 @@ std::string AddinShownText(TKernObject* object, const std::string& expression) {
     return ReadAllowed(object) ? Translate(object->GetStringRepresentation(1)) : std::string(kUnreadableText);
 }
 
+TAddinGridRenderers::TAddinGridRenderers() {
+    text_.OnGetAsString = [](TKernDirectElement* element, int32_t representation, const std::string& expression) {
+        return xonRendererGetAsString(element, representation, expression, nullptr);
+    };
+}
+
+TKernAsStringRenderer* TAddinGridRenderers::First() {
+    TKernAsStringRenderer* first = shared_.Find("dbmQOR", "rndGridFirstColumn");
+    return first ? first : &text_;
+}
+
+TKernObjectGrid* AddinSearchGrid(const char* name, const std::vector<TAddinColumn>& columns,
+                                 TAddinGridRenderers& renderers) {
+    auto* widget = new TKernObjectGrid(nullptr, name);
+    widget->setObjectName(name);
+    TxonKernGrid& grid = widget->Grid();
+    grid.SetAddMode(TxonAddMode::amNone);
+    grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
+    grid.DefaultRowHeight = 17;
+    grid.SetShowSummary(false);
+    grid.SetFixedCols(0);  // the first column is a data column of its own colour
+    for (const TAddinColumn& c : columns) {
+        xongrid::TKernGridColumn* column = grid.AddColumn();
+        column->Title().SetCaption(Translate(c.Caption));
+        column->KernProperties().SetExpression(c.Expression);
+        column->ColReadOnly = true;
+        const bool isFirst = grid.Columns().Count() == 1;
+        column->KernProperties().SetRenderer(isFirst ? renderers.First() : renderers.Text());
+        if (isFirst) column->SetColor(clBtnFace);
+        column->SetWidth(c.Width);
+    }
+    return widget;
+}
+
+void ShowAddinList(TxonListHandle& handle, TKernSystem* system, TKernObjectList* list) {
+    handle.SetOnMakeKernCurrent([list](TObject*, TKernElement*, const std::string&, TKernSubscriber* subscriber,
+                                       TKernIndirectElement* result, bool resubscribe) {
+        if (resubscribe && subscriber) list->DefaultSubscribe(subscriber, RequestResubscribe);
+        result->SetReferenceValue(list);
+    });
+    handle.SetRoot(nullptr);
+    handle.SetRoot(system);
+}
+
 TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     : QDialog(owner), system_(system) {
     GetUpdateDbTracker().UpdateDatabase();
@@ -155,22 +199,19 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     kinds->addWidget(chkInaktive);
     searchLayout->addLayout(kinds);
     searchLayout->addWidget(new QLabel(ToQString(Translate("Suchergebnisse:")), search));
-    rndText_.OnGetAsString = [](TKernDirectElement* element, int32_t representation, const std::string& expression) {
-        return xonRendererGetAsString(element, representation, expression, nullptr);
-    };
     hdlSQL.SetName("hdlSQL");
-    hdlSQL.SetOnMakeKernCurrent([this](TObject*, TKernElement*, const std::string&, TKernSubscriber* subscriber,
-                                       TKernIndirectElement* result, bool resubscribe) {
-        if (resubscribe && subscriber) result_->DefaultSubscribe(subscriber, RequestResubscribe);
-        result->SetReferenceValue(result_.get());
-    });
-    grdProjekte = SearchGrid("grdProjekte",
-                             {{"Code", "code", 90}, {"Beschrieb", "beschrieb", 220}, {"Betreffend", "betreffend", 160}});
-    grdAdressen = SearchGrid("grdAdressen", {{"Name / Firma", "self", 140},
-                                             {"Zusatz", "zusatz", 80},
-                                             {"Adresse", "standardadresse", 120},
-                                             {"PLZ", "standardplz", 45},
-                                             {"Ort", "standardort", 85}});
+    grdProjekte = AddinSearchGrid(
+        "grdProjekte", {{"Code", "code", 90}, {"Beschrieb", "beschrieb", 220}, {"Betreffend", "betreffend", 160}},
+        renderers_);
+    grdAdressen = AddinSearchGrid("grdAdressen",
+                                  {{"Name / Firma", "self", 140},
+                                   {"Zusatz", "zusatz", 80},
+                                   {"Adresse", "standardadresse", 120},
+                                   {"PLZ", "standardplz", 45},
+                                   {"Ort", "standardort", 85}},
+                                  renderers_);
+    for (TKernObjectGrid* grid : {grdProjekte, grdAdressen})
+        grid->Grid().OnDblClick = [this](TxonKernCustomGrid*) { btnSelectClick(); };
     grdProjekte->setParent(search);
     grdAdressen->setParent(search);
     searchLayout->addWidget(grdProjekte, 1);
@@ -269,31 +310,6 @@ TdlgAddinBase::~TdlgAddinBase() {
     }
     hdlSQL.SetRoot(nullptr);
     hdlSQL.SetOnMakeKernCurrent(nullptr);
-}
-
-TKernObjectGrid* TdlgAddinBase::SearchGrid(const char* name,
-                                           const std::vector<TAddinColumn>& columns) {
-    auto* widget = new TKernObjectGrid(nullptr, name);
-    widget->setObjectName(name);
-    TxonKernGrid& grid = widget->Grid();
-    grid.SetAddMode(TxonAddMode::amNone);
-    grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
-    grid.DefaultRowHeight = 17;
-    grid.SetShowSummary(false);
-    grid.SetFixedCols(0);  // the first column is a data column of its own colour
-    TKernAsStringRenderer* first = renderers_.Find("dbmQOR", "rndGridFirstColumn");
-    for (const TAddinColumn& c : columns) {
-        xongrid::TKernGridColumn* column = grid.AddColumn();
-        column->Title().SetCaption(Translate(c.Caption));
-        column->KernProperties().SetExpression(c.Expression);
-        column->ColReadOnly = true;
-        const bool isFirst = grid.Columns().Count() == 1;
-        column->KernProperties().SetRenderer(isFirst && first ? first : &rndText_);
-        if (isFirst) column->SetColor(clBtnFace);
-        column->SetWidth(c.Width);
-    }
-    grid.OnDblClick = [this](TxonKernCustomGrid*) { btnSelectClick(); };
-    return widget;
 }
 
 bool TdlgAddinBase::eventFilter(QObject* watched, QEvent* event) {
@@ -419,8 +435,7 @@ void TdlgAddinBase::SetSearchProjects(bool projects) {
 void TdlgAddinBase::BindGrid() {
     TKernObjectGrid* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
     // The list was filled in place: the handle takes it anew.
-    hdlSQL.SetRoot(nullptr);
-    hdlSQL.SetRoot(system_);
+    ShowAddinList(hdlSQL, system_, result_.get());
     grid->Grid().SetKernHandle(&hdlSQL);
     grid->View().setFocusPolicy(Qt::StrongFocus);
     grid->setVisible(true);

@@ -62,6 +62,26 @@ struct TAddinColumn {
     int Width;
 };
 
+// The renderers of the search grids: the shared first-column renderer and,
+// for the other columns, the read-checked texts of the shared renderers.
+class TAddinGridRenderers {
+public:
+    TAddinGridRenderers();
+    TKernAsStringRenderer* First();
+    TKernAsStringRenderer* Text() { return &text_; }
+
+private:
+    TSharedColumnRenderers shared_;
+    TKernAsStringRenderer text_;
+};
+// A read-only object grid of the columns over the renderers (which outlive
+// it), without added rows, drag or drop; unbound.
+TKernObjectGrid* AddinSearchGrid(const char* name, const std::vector<TAddinColumn>& columns,
+                                 TAddinGridRenderers& renderers);
+// Makes the list the value of the handle (rooted on the system) and takes it
+// anew after it was filled in place.
+void ShowAddinList(TxonListHandle& handle, TKernSystem* system, TKernObjectList* list);
+
 class TdlgAddinBase : public QDialog {
 public:
     TdlgAddinBase(TKernSystem* system, QWidget* owner = nullptr);
@@ -132,7 +152,6 @@ private:
     void BuildTree();
     void FillEntryNode(QTreeWidgetItem* item);
     void BindGrid();
-    TKernObjectGrid* SearchGrid(const char* name, const std::vector<TAddinColumn>& columns);
     void Changed();
 
     TKernSystem* system_;
@@ -143,10 +162,7 @@ private:
     std::unique_ptr<TKernObjectList> usedList_;
     std::unique_ptr<TKernObjectList> result_;
     std::string senderEmail_;
-    TSharedColumnRenderers renderers_;
-    // The other columns' texts, read-checked as the shared renderers show
-    // them.
-    TKernAsStringRenderer rndText_;
+    TAddinGridRenderers renderers_;
 };
 
 }  // namespace kalmor

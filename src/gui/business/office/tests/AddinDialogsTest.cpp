@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -91,12 +90,6 @@ std::vector<std::string> Column(TKernObjectGrid& grid, int column) {
     return texts;
 }
 
-std::vector<std::string> Column(const QTableWidget& grid, int column) {
-    std::vector<std::string> texts;
-    for (int row = 0; row < grid.rowCount(); ++row)
-        texts.push_back(grid.item(row, column) ? grid.item(row, column)->text().toStdString() : "");
-    return texts;
-}
 
 // Runs each add-in dialog through the step instead of the user.
 class ScopedRunner {
@@ -570,6 +563,24 @@ TEST_F(AddinDialogs, SavingFindsOnlyActiveProjectsAndConfirmingWithoutAResultAns
 }
 
 // ---- the file-open component
+
+// The path follows the project the user clicks in the result grid.
+TEST_F(AddinDialogs, TheSaveDialogShowsTheFolderOfTheProjectClicked) {
+    TProjekt* first = Projekt("SP-1", "Pfad eins");
+    TProjekt* second = Projekt("SP-2", "Pfad zwei");
+    first->SetDokPfad(dir_.File("eins"));
+    second->SetDokPfad(dir_.File("zwei"));
+    GetUpdateDbTracker().UpdateDatabase();
+    TdlgSaveDocument dialog(space_->System());
+    dialog.edtSearch->setText("Pfad");
+    dialog.btnSearchClick();
+    ASSERT_EQ(Column(*dialog.grdProjekte, 0), (std::vector<std::string>{"SP-1", "SP-2"}));
+    EXPECT_EQ(dialog.edtPfad->text().toStdString(), first->DokPfadMember()->GetAsString());
+    TKernGridView& view = dialog.grdProjekte->View();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.Model().index(1, 1)).center());
+    EXPECT_EQ(dialog.CurrentProject(), second);
+    EXPECT_EQ(dialog.edtPfad->text().toStdString(), second->DokPfadMember()->GetAsString());
+}
 
 TEST_F(AddinDialogs, TheFileOpenDialogAnswersEveryChosenFileWithItsFullPath) {
     const std::string folder = dir_.File("open");
