@@ -863,12 +863,9 @@ void AddTextRenderers(const TAddRenderer& add) {
         };
     }
     {
+        // The text as the default steps give it (a value the user may not
+        // read shows "####"); the colour follows the entry's state.
         TQorStringRenderer& r = add("rndGridFirstColumn");
-        r.OnGetAsString = [](TKernElement* element, int32_t representation, const string& expression,
-                             TKernSubscriber*) -> string {
-            TKernDirectElement* target = element ? element->EvaluateExpressionAsDirectElement(expression) : nullptr;
-            return target ? target->GetStringRepresentation(representation) : string();
-        };
         r.OnGetColor = [](TKernElement* element, TKernSubscriber* subscriber) -> TColor {
             auto* entry = dynamic_cast<TUserEintrag*>(element);
             if (!entry) return TColor{0};

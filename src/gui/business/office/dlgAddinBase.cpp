@@ -15,22 +15,27 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "app/DesktopSession.h"
+#include "app/dbmQorU.h"
 #include "base/Text.h"
+#include "binding/xonKernDatePickerRules.h"
 #include "business/BusinessClasses.h"
 #include "business/common/DocStore.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "business/common/SettingsByName.h"
 #include "business/core/UpdateDbTracker.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/office/AddinRules.h"
+#include "binding/Color.h"
 #include "gui/controls/EntryIcons.h"
+#include "gui/controls/KernGridView.h"
 #include "gui/dialogs/MessageDialogs.h"
+#include "gui/platform/dmIcons.h"
 #include "gui/platform/QtText.h"
 #include "base/Exception.h"
 #include "base/Variant.h"
@@ -40,6 +45,7 @@
 #include "kern/KernSystem.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "kern/KernSubscription.h"
 
 namespace kalmor {
 namespace {
@@ -48,30 +54,13 @@ constexpr int kAddinObjectRole = Qt::UserRole + 1;
 constexpr int kAddinFilledRole = Qt::UserRole + 2;
 constexpr int kAddinKindRole = Qt::UserRole + 3;
 enum TAddinNodeKind { nkEntry = 0, nkContainer, nkGroup };
+// The tree images of the group nodes: the projects, and a role without its
+// own icon.
+constexpr int kAddinProjectsIcon = 6;
+constexpr int kAddinRoleIcon = 1;
 
 TKernObject* AddinObjectOf(const QTreeWidgetItem* item) {
     return item ? static_cast<TKernObject*>(item->data(0, kAddinObjectRole).value<void*>()) : nullptr;
-}
-
-QTableWidget* AddinGrid(QWidget* parent, const char* name, const std::vector<const char*>& captions) {
-    auto* grid = new QTableWidget(0, static_cast<int>(captions.size()), parent);
-    grid->setObjectName(name);
-    QStringList headers;
-    for (const char* c : captions) headers << ToQString(Translate(c));
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setDragEnabled(false);
-    grid->setAcceptDrops(false);
-    return grid;
-}
-
-std::string MemberText(TKernObject* object, const char* member) {
-    TKernMember* m = object ? object->FindMemberByName(member) : nullptr;
-    return m ? m->GetStringRepresentation(1) : std::string();
 }
 
 }  // namespace
@@ -117,6 +106,58 @@ TKernSystem* AddinSystem() {
     return user->GetKernSystem();
 }
 
+std::string AddinShownText(TKernObject* object, const std::string& expression) {
+    if (expression != "self") return xonRendererGetAsString(object, 1, expression, nullptr);
+    if (!object) return {};
+    // The object's own read right guards its text (the evaluation of "self"
+    // passes the object it starts from).
+    return ReadAllowed(object) ? Translate(object->GetStringRepresentation(1)) : std::string(kUnreadableText);
+}
+
+TAddinGridRenderers::TAddinGridRenderers() {
+    text_.OnGetAsString = [](TKernDirectElement* element, int32_t representation, const std::string& expression) {
+        return xonRendererGetAsString(element, representation, expression, nullptr);
+    };
+}
+
+TKernAsStringRenderer* TAddinGridRenderers::First() {
+    TKernAsStringRenderer* first = shared_.Find("dbmQOR", "rndGridFirstColumn");
+    return first ? first : &text_;
+}
+
+TKernObjectGrid* AddinSearchGrid(const char* name, const std::vector<TAddinColumn>& columns,
+                                 TAddinGridRenderers& renderers) {
+    auto* widget = new TKernObjectGrid(nullptr, name);
+    widget->setObjectName(name);
+    TxonKernGrid& grid = widget->Grid();
+    grid.SetAddMode(TxonAddMode::amNone);
+    grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
+    grid.DefaultRowHeight = 17;
+    grid.SetShowSummary(false);
+    grid.SetFixedCols(0);  // the first column is a data column of its own colour
+    for (const TAddinColumn& c : columns) {
+        xongrid::TKernGridColumn* column = grid.AddColumn();
+        column->Title().SetCaption(Translate(c.Caption));
+        column->KernProperties().SetExpression(c.Expression);
+        column->ColReadOnly = true;
+        const bool isFirst = grid.Columns().Count() == 1;
+        column->KernProperties().SetRenderer(isFirst ? renderers.First() : renderers.Text());
+        if (isFirst) column->SetColor(clBtnFace);
+        column->SetWidth(c.Width);
+    }
+    return widget;
+}
+
+void ShowAddinList(TxonListHandle& handle, TKernSystem* system, TKernObjectList* list) {
+    handle.SetOnMakeKernCurrent([list](TObject*, TKernElement*, const std::string&, TKernSubscriber* subscriber,
+                                       TKernIndirectElement* result, bool resubscribe) {
+        if (resubscribe && subscriber) list->DefaultSubscribe(subscriber, RequestResubscribe);
+        result->SetReferenceValue(list);
+    });
+    handle.SetRoot(nullptr);
+    handle.SetRoot(system);
+}
+
 TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     : QDialog(owner), system_(system) {
     GetUpdateDbTracker().UpdateDatabase();
@@ -158,8 +199,21 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     kinds->addWidget(chkInaktive);
     searchLayout->addLayout(kinds);
     searchLayout->addWidget(new QLabel(ToQString(Translate("Suchergebnisse:")), search));
-    grdProjekte = AddinGrid(search, "grdProjekte", {"Code", "Beschrieb", "Betreffend"});
-    grdAdressen = AddinGrid(search, "grdAdressen", {"Name / Firma", "Zusatz", "Adresse", "PLZ", "Ort"});
+    hdlSQL.SetName("hdlSQL");
+    grdProjekte = AddinSearchGrid(
+        "grdProjekte", {{"Code", "code", 90}, {"Beschrieb", "beschrieb", 220}, {"Betreffend", "betreffend", 160}},
+        renderers_);
+    grdAdressen = AddinSearchGrid("grdAdressen",
+                                  {{"Name / Firma", "self", 140},
+                                   {"Zusatz", "zusatz", 80},
+                                   {"Adresse", "standardadresse", 120},
+                                   {"PLZ", "standardplz", 45},
+                                   {"Ort", "standardort", 85}},
+                                  renderers_);
+    for (TKernObjectGrid* grid : {grdProjekte, grdAdressen})
+        grid->Grid().OnDblClick = [this](TxonKernCustomGrid*) { btnSelectClick(); };
+    grdProjekte->setParent(search);
+    grdAdressen->setParent(search);
     searchLayout->addWidget(grdProjekte, 1);
     searchLayout->addWidget(grdAdressen, 1);
     PageControl->addTab(search, ToQString(Translate("Suchen")));
@@ -228,8 +282,6 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     connect(btnDeselect, &QPushButton::clicked, this, [this] { btnDeselectClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grdProjekte, &QTableWidget::cellDoubleClicked, this, [this] { btnSelectClick(); });
-    connect(grdAdressen, &QTableWidget::cellDoubleClicked, this, [this] { btnSelectClick(); });
     connect(lstSelected, &QListWidget::itemDoubleClicked, this, [this] { btnDeselectClick(); });
     connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { FillEntryNode(item); });
     connect(lstSelected, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -237,8 +289,8 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
         popRemove->popup(lstSelected->viewport()->mapToGlobal(at));
     });
     connect(itmEntfernen, &QAction::triggered, this, [this] { btnDeselectClick(); });
-    for (QWidget* w : {static_cast<QWidget*>(edtSearch), static_cast<QWidget*>(grdProjekte),
-                       static_cast<QWidget*>(grdAdressen), static_cast<QWidget*>(TreeView),
+    for (QWidget* w : {static_cast<QWidget*>(edtSearch), static_cast<QWidget*>(&grdProjekte->View()),
+                       static_cast<QWidget*>(&grdAdressen->View()), static_cast<QWidget*>(TreeView),
                        static_cast<QWidget*>(lstSelected)})
         w->installEventFilter(this);
 
@@ -250,7 +302,15 @@ TdlgAddinBase::TdlgAddinBase(TKernSystem* system, QWidget* owner)
     BuildTree();
 }
 
-TdlgAddinBase::~TdlgAddinBase() = default;
+TdlgAddinBase::~TdlgAddinBase() {
+    // The grids go before the handle and the renderers they use.
+    for (TKernObjectGrid* grid : {grdProjekte, grdAdressen}) {
+        grid->Grid().SetKernHandle(nullptr);
+        delete grid;
+    }
+    hdlSQL.SetRoot(nullptr);
+    hdlSQL.SetOnMakeKernCurrent(nullptr);
+}
 
 bool TdlgAddinBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtSearch && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
@@ -275,7 +335,7 @@ bool TdlgAddinBase::eventFilter(QObject* watched, QEvent* event) {
         return key->key() == Qt::Key_Space;
     }
     if (key->key() != Qt::Key_Space) return false;
-    if (watched == grdProjekte || watched == grdAdressen) {
+    if (watched == &grdProjekte->View() || watched == &grdAdressen->View()) {
         GridSpace();
         return true;
     }
@@ -295,9 +355,7 @@ bool TdlgAddinBase::ListShows(TKernObject*) const { return true; }
 TKernObject* TdlgAddinBase::CurrentEntry() const {
     TKernObject* entry = nullptr;
     if (PageControl->currentIndex() == 0) {
-        QTableWidget* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
-        const int row = grid->currentRow();
-        if (row >= 0 && row < result_->Count()) entry = result_->GetKernObject(row);
+        entry = const_cast<TxonListHandle&>(hdlSQL).GetCurrentKernObject();  // reads the cursor only
     } else {
         QTreeWidgetItem* item = TreeView->currentItem();
         if (item && item->data(0, kAddinKindRole).toInt() == nkEntry) entry = AddinObjectOf(item);
@@ -344,7 +402,7 @@ void TdlgAddinBase::Changed() {
     lstSelected->clear();
     for (TKernObject* entry : selection_) {
         if (!ListShows(entry)) continue;
-        auto* item = new QListWidgetItem(QIcon(EntryIcon(entry, 16)), ToQString(entry->GetStringRepresentation(1)));
+        auto* item = new QListWidgetItem(QIcon(EntryIcon(entry, 16)), ToQString(AddinShownText(entry)));
         item->setData(kAddinObjectRole, QVariant::fromValue(static_cast<void*>(entry)));
         item->setSizeHint(QSize(0, 20));
         lstSelected->addItem(item);
@@ -365,12 +423,22 @@ void TdlgAddinBase::SetSearchProjects(bool projects) {
         (projects ? rdoProjekte : rdoAdressen)->setChecked(true);
         return;  // the toggle comes back here
     }
+    for (TKernObjectGrid* grid : {grdProjekte, grdAdressen}) {
+        grid->setVisible(false);
+        grid->Grid().SetKernHandle(nullptr);
+        grid->View().setFocusPolicy(Qt::NoFocus);
+    }
     result_->Clear();
-    grdProjekte->setVisible(projects);
-    grdAdressen->setVisible(!projects);
-    grdProjekte->setFocusPolicy(projects ? Qt::StrongFocus : Qt::NoFocus);
-    grdAdressen->setFocusPolicy(projects ? Qt::NoFocus : Qt::StrongFocus);
-    FillGrid();
+    BindGrid();
+}
+
+void TdlgAddinBase::BindGrid() {
+    TKernObjectGrid* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
+    // The list was filled in place: the handle takes it anew.
+    ShowAddinList(hdlSQL, system_, result_.get());
+    grid->Grid().SetKernHandle(&hdlSQL);
+    grid->View().setFocusPolicy(Qt::StrongFocus);
+    grid->setVisible(true);
 }
 
 void TdlgAddinBase::btnSearchClick() {
@@ -381,38 +449,14 @@ void TdlgAddinBase::btnSearchClick() {
     }
     addin::RunSearch(system_, addin::SearchCondition(rdoProjekte->isChecked(), chkInaktive->isChecked(), typed),
                      result_.get());
-    FillGrid();
-    QTableWidget* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
+    BindGrid();
+    TKernObjectGrid* grid = rdoProjekte->isChecked() ? grdProjekte : grdAdressen;
     if (result_->Count() > 0) {
-        grid->setFocus();
-        grid->setCurrentCell(0, 0);
+        hdlSQL.SetCurrentIndex(0);
+        grid->View().setFocus();
     } else {
         edtSearch->setFocus();
     }
-}
-
-void TdlgAddinBase::FillGrid() {
-    const bool projects = rdoProjekte->isChecked();
-    QTableWidget* grid = projects ? grdProjekte : grdAdressen;
-    QTableWidget* other = projects ? grdAdressen : grdProjekte;
-    other->setRowCount(0);
-    grid->setRowCount(result_->Count());
-    const QColor face = palette().color(QPalette::Button);
-    for (int row = 0; row < result_->Count(); ++row) {
-        TKernObject* entry = result_->GetKernObject(row);
-        std::vector<std::string> cells;
-        if (projects)
-            cells = {MemberText(entry, "code"), MemberText(entry, "beschrieb"), MemberText(entry, "betreffend")};
-        else
-            cells = {entry->GetStringRepresentation(1), MemberText(entry, "zusatz"), MemberText(entry, "standardadresse"),
-                     MemberText(entry, "standardplz"), MemberText(entry, "standardort")};
-        for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
-            auto* item = new QTableWidgetItem(ToQString(cells[col]));
-            if (col == 0) item->setBackground(face);
-            grid->setItem(row, col, item);
-        }
-    }
-    grid->resizeColumnsToContents();
 }
 
 void TdlgAddinBase::btnSelectClick() { AddToSelection(CurrentEntry()); }
@@ -427,7 +471,7 @@ void TdlgAddinBase::BuildTree() {
     TreeView->clear();
     const auto entryNode = [this](QTreeWidgetItem* parent, TKernObject* entry) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView);
-        item->setText(0, ToQString(Translate(entry->GetStringRepresentation(1))));
+        item->setText(0, ToQString(AddinShownText(entry)));
         item->setIcon(0, QIcon(EntryIcon(entry, 16)));
         item->setData(0, kAddinObjectRole, QVariant::fromValue(static_cast<void*>(entry)));
         item->setData(0, kAddinKindRole, nkEntry);
@@ -435,11 +479,11 @@ void TdlgAddinBase::BuildTree() {
         return item;
     };
     const auto groupNode = [this, &entryNode](const std::string& caption, const std::vector<TKernObject*>& entries,
-                                              TKernObject* icon) {
+                                              int iconIndex) {
         if (entries.empty()) return;
         auto* group = new QTreeWidgetItem(TreeView);
         group->setText(0, ToQString(caption));
-        if (icon) group->setIcon(0, QIcon(EntryIcon(icon, 16)));
+        group->setIcon(0, IconByIndex(iconIndex));
         group->setData(0, kAddinKindRole, nkGroup);
         for (TKernObject* entry : entries) entryNode(group, entry);
     };
@@ -453,11 +497,13 @@ void TdlgAddinBase::BuildTree() {
         return a->GetStringRepresentation(1) < b->GetStringRepresentation(1);
     });
     for (TKernObject* entry : roots) entryNode(nullptr, entry);
-    groupNode(Translate("verwendete Projekte"), usedProjects_, nullptr);
-    groupNode(Translate("Projekte als Kunde"), addin::CustomerProjects(treeRoot_), nullptr);
+    groupNode(Translate("verwendete Projekte"), usedProjects_, kAddinProjectsIcon);
+    groupNode(Translate("Projekte als Kunde"), addin::CustomerProjects(treeRoot_), kAddinProjectsIcon);
     for (TLinkRolle* role : addin::LinkRoles(treeRoot_)) {
         const std::string name = role->BezeichnungMember()->GetAsString();
-        groupNode(name, addin::RoleEntries(treeRoot_, name), nullptr);
+        const int icon = role->PersistentIconMember()->GetAsInteger();
+        groupNode(AddinShownText(role, "bezeichnung"), addin::RoleEntries(treeRoot_, name),
+                  icon == -1 ? kAddinRoleIcon : icon);
     }
 }
 
@@ -466,13 +512,13 @@ void TdlgAddinBase::FillEntryNode(QTreeWidgetItem* item) {
     item->setData(0, kAddinFilledRole, true);
     for (TKernObject* container : addin::EntryContainers(AddinObjectOf(item))) {
         auto* node = new QTreeWidgetItem(item);
-        node->setText(0, ToQString(container->GetStringRepresentation(1)));
+        node->setText(0, ToQString(AddinShownText(container)));
         node->setIcon(0, QIcon(EntryIcon(container, 16)));
         node->setData(0, kAddinObjectRole, QVariant::fromValue(static_cast<void*>(container)));
         node->setData(0, kAddinKindRole, nkContainer);
         for (TKernObject* entry : addin::ListOf(container, "eintraege->orderby(stringrepresentation(1))")) {
             auto* child = new QTreeWidgetItem(node);
-            child->setText(0, ToQString(Translate(entry->GetStringRepresentation(1))));
+            child->setText(0, ToQString(AddinShownText(entry)));
             child->setIcon(0, QIcon(EntryIcon(entry, 16)));
             child->setData(0, kAddinObjectRole, QVariant::fromValue(static_cast<void*>(entry)));
             child->setData(0, kAddinKindRole, nkEntry);

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GridDefColumns.h"
+#include "binding/KernStringPack.h"
+#include "binding/xonKernHandles.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,7 +26,6 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -30,6 +33,7 @@ class QVBoxLayout;
 namespace kalmor {
 
 class TKernObject;
+class TKernObjectGrid;
 class TKernObjectList;
 class TKernSystem;
 class Variant;
@@ -46,6 +50,37 @@ Variant AddinResultList(TKernSystem* system, const std::vector<TKernObject*>& en
                         std::unique_ptr<TKernObjectList>& keeper);
 // The system of the logged-in user; raises when nobody is logged in.
 TKernSystem* AddinSystem();
+// The text of the expression on the object as the shared renderers show it:
+// "####" when the logged-in user may not read it; an entry's own text
+// ("self") translated.
+std::string AddinShownText(TKernObject* object, const std::string& expression = "self");
+
+// A column of a search grid: caption, expression, width in pixels.
+struct TAddinColumn {
+    const char* Caption;
+    const char* Expression;
+    int Width;
+};
+
+// The renderers of the search grids: the shared first-column renderer and,
+// for the other columns, the read-checked texts of the shared renderers.
+class TAddinGridRenderers {
+public:
+    TAddinGridRenderers();
+    TKernAsStringRenderer* First();
+    TKernAsStringRenderer* Text() { return &text_; }
+
+private:
+    TSharedColumnRenderers shared_;
+    TKernAsStringRenderer text_;
+};
+// A read-only object grid of the columns over the renderers (which outlive
+// it), without added rows, drag or drop; unbound.
+TKernObjectGrid* AddinSearchGrid(const char* name, const std::vector<TAddinColumn>& columns,
+                                 TAddinGridRenderers& renderers);
+// Makes the list the value of the handle (rooted on the system) and takes it
+// anew after it was filled in place.
+void ShowAddinList(TxonListHandle& handle, TKernSystem* system, TKernObjectList* list);
 
 class TdlgAddinBase : public QDialog {
 public:
@@ -82,8 +117,10 @@ public:
     QRadioButton* rdoProjekte;
     QRadioButton* rdoAdressen;
     QCheckBox* chkInaktive;
-    QTableWidget* grdProjekte;
-    QTableWidget* grdAdressen;
+    TKernObjectGrid* grdProjekte;
+    TKernObjectGrid* grdAdressen;
+    // The search result, the list both grids show.
+    TxonListHandle hdlSQL;
     QTreeWidget* TreeView;
     QPushButton* btnSelect;
     QPushButton* btnDeselect;
@@ -114,7 +151,7 @@ protected:
 private:
     void BuildTree();
     void FillEntryNode(QTreeWidgetItem* item);
-    void FillGrid();
+    void BindGrid();
     void Changed();
 
     TKernSystem* system_;
@@ -125,6 +162,7 @@ private:
     std::unique_ptr<TKernObjectList> usedList_;
     std::unique_ptr<TKernObjectList> result_;
     std::string senderEmail_;
+    TAddinGridRenderers renderers_;
 };
 
 }  // namespace kalmor

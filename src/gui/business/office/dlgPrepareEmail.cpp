@@ -17,6 +17,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorOclEvaluatorProvider.h"
 #include "foundation/TranslationManager.h"
 #include "gui/business/office/AddinRules.h"
 #include "gui/business/office/xonOpenDialog.h"
@@ -36,9 +37,12 @@ QListWidget* RecipientBox(QWidget* parent, const char* name) {
     return box;
 }
 
+// The address's standard e-mail; empty when the user may not read it (an
+// address nobody may see is never answered).
 std::string StandardEMail(TKernObject* entry) {
     auto* address = dynamic_cast<TAdresseintrag*>(entry);
-    return address ? address->StandardEMailMember()->GetAsString() : std::string();
+    if (!address || !ReadAllowed(address) || !ReadAllowed(address->StandardEMailMember())) return {};
+    return address->StandardEMailMember()->GetAsString();
 }
 
 }  // namespace
@@ -192,7 +196,7 @@ void TdlgPrepareEmail::btnDateiClick() {
         ShowInfo(Translate("Dokumentpfad existiert nicht"),
                  Translate("Keine Dateien in der Dateiablage gefunden.") + "\n" +
                      Format(Translate("Dokumentpfad für %s %s existiert nicht."),
-                            {Translate(kind), holder->GetStringRepresentation(1)}));
+                            {Translate(kind), AddinShownText(holder)}));
         return;
     }
     TXonOpenDialog dialog;

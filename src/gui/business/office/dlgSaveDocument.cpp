@@ -4,12 +4,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "base/Exception.h"
@@ -19,6 +17,7 @@
 #include "foundation/TranslationManager.h"
 #include "gui/business/office/AddinRules.h"
 #include "gui/business/office/dlgAddinBase.h"
+#include "gui/controls/KernGridView.h"
 #include "gui/dialogs/MessageDialogs.h"
 #include "gui/platform/QtText.h"
 #include "kern/KernSystem.h"
@@ -46,15 +45,14 @@ TdlgSaveDocument::TdlgSaveDocument(TKernSystem* system, QWidget* owner) : QDialo
     line->addWidget(edtSearch, 1);
     line->addWidget(btnSearch);
     searchLayout->addLayout(line);
-    grdProjekte = new QTableWidget(0, 3, search);
-    grdProjekte->setObjectName("grdProjekte");
-    grdProjekte->setHorizontalHeaderLabels(
-        {ToQString(Translate("Code")), ToQString(Translate("Beschrieb")), ToQString(Translate("Betreffend"))});
-    grdProjekte->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdProjekte->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdProjekte->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdProjekte->verticalHeader()->hide();
-    grdProjekte->horizontalHeader()->setStretchLastSection(true);
+    hdlProjectSearch.SetName("hdlProjectSearch");
+    grdProjekte = AddinSearchGrid(
+        "grdProjekte", {{"Code", "code", 100}, {"Beschrieb", "beschrieb", 260}, {"Betreffend", "betreffend", 220}},
+        renderers_);
+    grdProjekte->Grid().SetOptions(grdProjekte->Grid().GetOptions() | goRowSelect);
+    grdProjekte->Grid().OnClick = [this](TxonKernCustomGrid*) { ShowPath(); };
+    ShowAddinList(hdlProjectSearch, system, result_.get());
+    grdProjekte->Grid().SetKernHandle(&hdlProjectSearch);
     searchLayout->addWidget(grdProjekte, 1);
     outer->addWidget(search, 1);
 
@@ -113,11 +111,16 @@ TdlgSaveDocument::TdlgSaveDocument(TKernSystem* system, QWidget* owner) : QDialo
         btnSearch->setDefault(true);
         btnOK->setDefault(false);
     });
-    connect(grdProjekte, &QTableWidget::currentCellChanged, this, [this] { ShowPath(); });
     resize(640, 560);
 }
 
-TdlgSaveDocument::~TdlgSaveDocument() = default;
+TdlgSaveDocument::~TdlgSaveDocument() {
+    // The grid goes before the handle and the renderers it uses.
+    grdProjekte->Grid().SetKernHandle(nullptr);
+    delete grdProjekte;
+    hdlProjectSearch.SetRoot(nullptr);
+    hdlProjectSearch.SetOnMakeKernCurrent(nullptr);
+}
 
 void TdlgSaveDocument::btnSearchClick() {
     const std::string typed = FromQString(edtSearch->text());
@@ -126,25 +129,16 @@ void TdlgSaveDocument::btnSearchClick() {
         return;
     }
     addin::RunSearch(system_, addin::SearchCondition(true, false, typed), result_.get());
-    grdProjekte->setRowCount(result_->Count());
-    for (int row = 0; row < result_->Count(); ++row) {
-        auto* projekt = dynamic_cast<TProjekt*>(result_->GetKernObject(row));
-        if (!projekt) continue;
-        const std::string cells[] = {projekt->CodeMember()->GetAsString(), projekt->BeschriebMember()->GetAsString(),
-                                     projekt->BetreffendMember()->GetAsString()};
-        for (int col = 0; col < 3; ++col) grdProjekte->setItem(row, col, new QTableWidgetItem(ToQString(cells[col])));
-    }
-    grdProjekte->resizeColumnsToContents();
-    if (result_->Count() > 0) grdProjekte->setCurrentCell(0, 0);
+    ShowAddinList(hdlProjectSearch, system_, result_.get());
+    if (result_->Count() > 0) hdlProjectSearch.SetCurrentIndex(0);
     ShowPath();
     btnOK->setDefault(true);
     btnSearch->setDefault(false);
-    grdProjekte->setFocus();
+    grdProjekte->View().setFocus();
 }
 
 TKernObject* TdlgSaveDocument::CurrentProject() const {
-    const int row = grdProjekte->currentRow();
-    return row >= 0 && row < result_->Count() ? result_->GetKernObject(row) : nullptr;
+    return const_cast<TxonListHandle&>(hdlProjectSearch).GetCurrentKernObject();  // reads the cursor only
 }
 
 void TdlgSaveDocument::ShowPath() {

@@ -10,17 +10,18 @@
 #include <string>
 
 #include "foundation/AbstractGui.h"
+#include "gui/business/office/dlgAddinBase.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
 
 namespace kalmor {
 
 class TKernObject;
+class TKernObjectGrid;
 class TKernObjectList;
 class TKernSystem;
 
@@ -37,7 +38,9 @@ public:
 
     QLineEdit* edtSearch;
     QPushButton* btnSearch;
-    QTableWidget* grdProjekte;
+    TKernObjectGrid* grdProjekte;
+    // The found projects, the list the grid shows.
+    TxonListHandle hdlProjectSearch;
     QLineEdit* edtDateiname;
     QLineEdit* edtBetreff;
     QLineEdit* edtPfad;
@@ -52,6 +55,7 @@ private:
 
     TKernSystem* system_;
     std::unique_ptr<TKernObjectList> result_;
+    TAddinGridRenderers renderers_;
 };
 
 class TSaveDocumentProxy : public TDlgProxy {

@@ -17,10 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "automation/rpc/DialogArgumentText.h"
+#include "base/Text.h"
 #include "automation/rpc/KalmorApp.h"
 #include "automation/rpc/KernComAdapterFactory.h"
 #include "automation/rpc/KernComRpc.h"
@@ -39,14 +40,19 @@
 #include "business/tests/AnsweredUser.h"
 #include "business/tests/BusinessStoredSpace.h"
 #include "business/tests/EntryTestSupport.h"
+#include "business/users/RightKinds.h"
 #include "foundation/AbstractGui.h"
 #include "gui/business/office/AddinRules.h"
 #include "gui/business/office/dlgDokumentImport.h"
 #include "gui/business/office/dlgPrepareEmail.h"
 #include "gui/business/office/dlgSaveDocument.h"
 #include "gui/business/office/xonOpenDialog.h"
+#include "gui/controls/KernGridView.h"
+#include "gui/models/KernGridModel.h"
+#include "gui/platform/dmIcons.h"
 #include "gui/tests/FormsEnvironment.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "kern/KernList.h"
 #include "kern/KernObjectId.h"
 #include "kern/KernSystem.h"
 #include "ocl/KernOcl.h"
@@ -69,12 +75,21 @@ std::vector<std::string> Texts(const QListWidget& list) {
     return texts;
 }
 
-std::vector<std::string> Column(const QTableWidget& grid, int column) {
+// What a bound grid shows in a column once the display queue has run.
+std::vector<std::string> Column(TKernObjectGrid& grid, int column) {
+    grid.window()->show();
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    TKernList* list = grid.Grid().GetKernList();
+    TKernGridModel& model = grid.View().Model();
     std::vector<std::string> texts;
-    for (int row = 0; row < grid.rowCount(); ++row)
-        texts.push_back(grid.item(row, column) ? grid.item(row, column)->text().toStdString() : "");
+    for (int row = 0; list && row < list->Count(); ++row)
+        texts.push_back(model.index(row, column).data().toString().toStdString());
     return texts;
 }
+
 
 // Runs each add-in dialog through the step instead of the user.
 class ScopedRunner {
@@ -87,11 +102,12 @@ class AddinDialogs : public StoredBusinessTest {
 protected:
     void SetUp() override {
         StoredBusinessTest::SetUp();
-        // The user may read and write everything.
+        // The user may read and write everything; the space evaluates its
+        // expressions (the bound grids) in the object language.
         space_.reset();
+        TKernOcl::RegisterAsSystemEvaluator();
         space_ = std::make_unique<BusinessSpace>(SharedBusinessDatabase().File(), false, AnsweredUserInstaller());
         SetAnsweredRights([](TProjektbearbeiter*, int, TClass, TKernObject*, const std::string&, bool) { return true; });
-        TKernOcl::RegisterAsSystemEvaluator();
         user_ = LogIn(*space_);
         forms_ = std::make_unique<FormsEnvironment>();
         RegisterBusinessDialogs();
@@ -264,12 +280,46 @@ TEST_F(AddinDialogs, TheSearchFindsQuotesPercentAndUnderscoreAsTypedAndInactiveO
     dialog.btnDeselectClick();
     dialog.edtSearch->setText("Rabatt");
     dialog.btnSearchClick();
-    ASSERT_EQ(dialog.grdProjekte->rowCount(), 2);
-    dialog.grdProjekte->setCurrentCell(1, 0);
-    QTest::keyClick(dialog.grdProjekte, Qt::Key_Space);
+    ASSERT_EQ(Column(*dialog.grdProjekte, 0).size(), 2u);
+    dialog.hdlSQL.SetCurrentIndex(1);
+    QTest::keyClick(&dialog.grdProjekte->View(), Qt::Key_Space);
     EXPECT_EQ(Texts(*dialog.lstSelected).size(), 1u);
     ASSERT_EQ(dialog.Selection().size(), 1u);
     EXPECT_EQ(static_cast<TProjekt*>(dialog.Selection()[0])->CodeMember()->GetAsString(), "AD-3");
+}
+
+// A member the user may not read shows in the grids as the renderers show
+// it; an e-mail address the user may not read never becomes a recipient.
+TEST_F(AddinDialogs, WhatTheUserMayNotReadShowsAsTheUnreadableMarkNeverAsTheValue) {
+    TProjekt* hidden = Projekt("RR-1", "Geheim Umbau");
+    TProjekt* partly = Projekt("RR-2", "Geheim Dach");
+    partly->BetreffendMember()->SetAsString("Dach");
+    TFirma* firma = Firma("Geheim AG", "geheim@x.ch");
+    firma->ZusatzMember()->SetAsString("Tresorbau");
+    GetUpdateDbTracker().UpdateDatabase();
+    SetAnsweredRights([=](TProjektbearbeiter*, int kind, TClass, TKernObject* object, const std::string& member, bool) {
+        if (kind != kRightRead || member.empty()) return true;
+        if (object == hidden) return false;
+        if (object == partly) return !text::SameText(member, "beschrieb");
+        return !(object == firma && (text::SameText(member, "standardemail") || text::SameText(member, "zusatz")));
+    });
+    TdlgPrepareEmail dialog(space_->System());
+    std::vector<std::string> infos;
+    dialog.ShowInfo = [&infos](const std::string&, const std::string& text) { infos.push_back(text); };
+    dialog.rdoProjekte->setChecked(true);
+    dialog.edtSearch->setText("Geheim");
+    dialog.btnSearchClick();
+    EXPECT_EQ(Column(*dialog.grdProjekte, 0), (std::vector<std::string>{"####", "RR-2"}));
+    EXPECT_EQ(Column(*dialog.grdProjekte, 1), (std::vector<std::string>{"####", "####"}));
+    EXPECT_EQ(Column(*dialog.grdProjekte, 2), (std::vector<std::string>{"####", "Dach"}));
+
+    dialog.rdoAdressen->setChecked(true);
+    dialog.btnSearchClick();
+    ASSERT_EQ(Column(*dialog.grdAdressen, 0), std::vector<std::string>{"Geheim AG"});
+    EXPECT_EQ(Column(*dialog.grdAdressen, 1), std::vector<std::string>{"####"});
+    dialog.btnAn->click();
+    EXPECT_TRUE(Texts(*dialog.lbAn).empty());
+    EXPECT_EQ(infos, std::vector<std::string>{"Der ausgewählte Adresseintrag besitzt keine Standard E-Mail Adresse."});
 }
 
 TEST_F(AddinDialogs, UsedProjectsAreThoseWithAnActivityOfTheAddressInTheLastTwelveMonths) {
@@ -316,12 +366,18 @@ TEST_F(AddinDialogs, AContactShowsTheActiveProjectsOfItsCompanyAsCustomer) {
     TProjekt* inactive = Projekt("KP-2", "inactive", false);
     active->SetKundeObject(firma);
     inactive->SetKundeObject(firma);
+    TdmIcons icons;
     TdlgDokumentImport dialog(space_->System());
     dialog.AddToSelection(kontakt);
     QTreeWidgetItem* customers = nullptr;
     for (int i = 0; i < dialog.TreeView->topLevelItemCount(); ++i)
         if (dialog.TreeView->topLevelItem(i)->text(0) == "Projekte als Kunde") customers = dialog.TreeView->topLevelItem(i);
     ASSERT_NE(customers, nullptr);
+    // The group shows the program's projects image.
+    ASSERT_EQ(Icons(), &icons);
+    const QImage shown = customers->icon(0).pixmap(17, 17).toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, IconByIndex(6).pixmap(17, 17).toImage());
     ASSERT_EQ(customers->childCount(), 1);
     EXPECT_EQ(customers->child(0)->text(0).toStdString(), active->GetStringRepresentation(1));
     // The tree's project goes into the selection by the space key; a group
@@ -508,6 +564,24 @@ TEST_F(AddinDialogs, SavingFindsOnlyActiveProjectsAndConfirmingWithoutAResultAns
 
 // ---- the file-open component
 
+// The path follows the project the user clicks in the result grid.
+TEST_F(AddinDialogs, TheSaveDialogShowsTheFolderOfTheProjectClicked) {
+    TProjekt* first = Projekt("SP-1", "Pfad eins");
+    TProjekt* second = Projekt("SP-2", "Pfad zwei");
+    first->SetDokPfad(dir_.File("eins"));
+    second->SetDokPfad(dir_.File("zwei"));
+    GetUpdateDbTracker().UpdateDatabase();
+    TdlgSaveDocument dialog(space_->System());
+    dialog.edtSearch->setText("Pfad");
+    dialog.btnSearchClick();
+    ASSERT_EQ(Column(*dialog.grdProjekte, 0), (std::vector<std::string>{"SP-1", "SP-2"}));
+    EXPECT_EQ(dialog.edtPfad->text().toStdString(), first->DokPfadMember()->GetAsString());
+    TKernGridView& view = dialog.grdProjekte->View();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.Model().index(1, 1)).center());
+    EXPECT_EQ(dialog.CurrentProject(), second);
+    EXPECT_EQ(dialog.edtPfad->text().toStdString(), second->DokPfadMember()->GetAsString());
+}
+
 TEST_F(AddinDialogs, TheFileOpenDialogAnswersEveryChosenFileWithItsFullPath) {
     const std::string folder = dir_.File("open");
     fs::create_directories(folder);
@@ -639,6 +713,7 @@ TEST_F(AddinDialogsOverTheSocket, HostileKeysGetAClearErrorOrAPathInsideTheDocum
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(AddinDialogs, Screenshots) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (ctest AddinDialogsScreenshot)";
+    TdmIcons icons;
     TProjekt* projekt = Projekt("2026-031", "Schulhaus Wiesental");
     projekt->BetreffendMember()->SetAsString("Sanierung Turnhalle");
     projekt->SetDokPfad(dir_.File("Projekte/2026-031"));
