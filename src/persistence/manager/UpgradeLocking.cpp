@@ -135,9 +135,9 @@ std::string ReadLock(IKernDataBase* db) {
 // an empty table is created again.
 //
 // An insert that fails (the other instance's row of the same id is not yet
-// committed, or already is) is tried again the same way; one that still
-// fails on a table without a row is an error of its own and reaches the
-// caller.
+// committed, or already is) waits for that row to be committed and is
+// then decided the same way; one that still fails on a table without a
+// row is an error of its own and reaches the caller.
 void TakeMissingRow(IKernDataBase* db, int32_t mode, TRowShape shape) {
     const std::string holder = LockHolderId();
     std::minstd_rand pause(std::random_device{}());
@@ -148,7 +148,16 @@ void TakeMissingRow(IKernDataBase* db, int32_t mode, TRowShape shape) {
             try {
                 CreateLockRow(db, holder, shape);
             } catch (const std::exception&) {
-                if (attempt == kCreateAttempts && ReadLocks(db).empty()) throw;
+                // Another instance's row of the same id that is not yet
+                // committed refuses ours: its commit is waited for, up to
+                // about two seconds, so that the row is read as the other's
+                // lock however short the pauses between the attempts were.
+                bool seen = !ReadLocks(db).empty();
+                for (int waited = 0; !seen && waited < 40; ++waited) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    seen = !ReadLocks(db).empty();
+                }
+                if (attempt == kCreateAttempts && !seen) throw;
             }
             locks = ReadLocks(db);
             if (locks.size() == 1 && locks[0] == holder) return;

@@ -40,11 +40,12 @@ protected:
     Variant LockValue() { return enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION").at(0); }
     // Another instance: the statements in a transaction of the other
     // connection, which the thread answered commits 300 ms later.
-    static std::thread CommitLater(IKernDataBase& other, const std::vector<std::string>& statements) {
+    static std::thread CommitLater(IKernDataBase& other, const std::vector<std::string>& statements,
+                                   std::chrono::milliseconds after = std::chrono::milliseconds(300)) {
         other.StartTransaction();
         enginetest::Exec(other, statements);
-        return std::thread([&other] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return std::thread([&other, after] {
+            std::this_thread::sleep_for(after);
             other.Commit();
         });
     }
@@ -175,12 +176,14 @@ TEST_P(UpgradeLockTest, ALockTakenWhileWeTakeItStaysTheOthers) {
 }
 
 // Another instance makes the row of the lock while we make ours: its row,
-// committed after ours was tried, holds the lock, and we are kept out.
+// committed after ours was tried, holds the lock, and we are kept out; also
+// when it commits later than all our attempts with their pauses took.
 TEST_P(UpgradeLockTest, ALockRowMadeWhileWeMakeOursIsTheOthers) {
     enginetest::Exec(Db(), kObjectVersionTable);
     enginetest::DbPtr other = Engine().Connect();
     std::thread committer =
-        CommitLater(*other, {"INSERT INTO DBVERSION (KERN_ID, KERN_TYPE, UPGRADELOCK) VALUES (0, 0, 'anna@pc-7')"});
+        CommitLater(*other, {"INSERT INTO DBVERSION (KERN_ID, KERN_TYPE, UPGRADELOCK) VALUES (0, 0, 'anna@pc-7')"},
+                    std::chrono::milliseconds(1300));
     EXPECT_EQ(test::MessageOf<Exception>([&] { ul::Lock(Params()); }), kLockedMessage);
     committer.join();
     const auto locks = enginetest::Column(Db(), "SELECT UPGRADELOCK FROM DBVERSION");
