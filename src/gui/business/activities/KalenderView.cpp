@@ -176,8 +176,14 @@ bool TKalenderView::EditCaption(int index) {
     editor_->setMaxLength(maxLength > 0 ? maxLength : 32767);
     editor_->setText(QString::fromStdString(events_[index].Caption));
     editor_->selectAll();
-    const int w = std::min(std::max(rect.width(), 160), width() - rect.left());
-    editor_->setGeometry(rect.left(), rect.top(), w, editor_->sizeHint().height());
+    // Over the whole day's column, where overlapping events share it.
+    QRect box = rect;
+    if (!monat_ && !events_[index].GanzerTag) {
+        const int cw = ColumnWidth();
+        box.setLeft(kTimeColumn + DayIndex(first_, events_[index].Start) * cw + 2);
+        box.setWidth(cw - 4);
+    }
+    editor_->setGeometry(box.left(), box.top(), box.width(), editor_->sizeHint().height());
     editor_->show();
     editor_->raise();
     editor_->setFocus(Qt::OtherFocusReason);
