@@ -34,6 +34,7 @@
 #include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/forms/ExplorerCommands.h"
+#include "gui/shell/frmExplorer.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/ShownErrors.h"
 #include "kern/KernList.h"
@@ -508,6 +509,37 @@ TEST_F(ActivityCalendar, DeleteAndTheEventsMenuAreTheMainWindowsAndNothingElsewh
         f.setParent(nullptr);
         form.reset();
     }
+}
+
+TEST_F(ActivityCalendar, TheMainWindowsDeleteActsOnEveryEventSelected) {
+    TAktivitaet* a = Aktivitaet("Sitzung", Day(15), At(10), 60);
+    TAktivitaet* b = Aktivitaet("Rapport", Day(16), At(14), 30);
+    TCalendarContainer* calendar = Kalender();
+    std::unique_ptr<TfrmExplorer> main(TfrmBase::Create<TfrmExplorer>(true));
+    main->ScreenSize = [] { return QSize(1280, 1024); };
+    main->InstallMenus();
+    main->show();
+    main->ShowObject(calendar);
+    Round();
+    ASSERT_NE(main->DockedForm(), nullptr);
+    TfrmAktivitaetListKalender* docked = dynamic_cast<TfrmAktivitaetListKalender*>(main->DockedForm());
+    for (QWidget* child : main->DockedForm()->findChildren<QWidget*>())
+        if (!docked) docked = dynamic_cast<TfrmAktivitaetListKalender*>(child);
+    ASSERT_NE(docked, nullptr) << main->DockedForm()->metaObject()->className() << " "
+                               << main->DockedForm()->objectName().toStdString();
+    TKalenderView& view = *docked->Scheduler;
+    view.ScrollToMinute(8 * 60);
+    Round();
+    const auto at = [&](TAktivitaet* x) {
+        const std::vector<TAktivitaet*>& list = docked->Aktivitaeten();
+        return view.EventRect(static_cast<int>(std::find(list.begin(), list.end(), x) - list.begin())).center();
+    };
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(a));
+    EXPECT_TRUE(main->DetailSelection().empty());  // one: the current object's delete
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier, at(b));
+    Round();
+    EXPECT_EQ(main->DetailSelection(), (std::vector<TKernObject*>{a, b}));
+    main.reset();
 }
 
 TEST_F(ActivityCalendar, TheViewAndTheChosenDayDecideTheDaysShownAndKeptInTheCalendar) {
