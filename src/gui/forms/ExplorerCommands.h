@@ -103,8 +103,9 @@ public:
     virtual void QuickSearch() = 0;
     // Closes the window ("Fenster Schliessen", "Be&enden").
     virtual void CloseWindow() = 0;
-    // The rows selected in the docked list when there are several (the
-    // delete button then acts on all of them); empty otherwise.
+    // What the docked form selects (a list's rows, a calendar's events) when
+    // there are several (the delete button then acts on all of them); empty
+    // otherwise.
     virtual std::vector<TKernObject*> DetailSelection() { return {}; }
     // A line of the window's status bar (after a save, after a delete).
     virtual void ShowStatus(const std::string& text) { (void)text; }

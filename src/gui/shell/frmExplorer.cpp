@@ -390,7 +390,10 @@ void TfrmExplorer::ConnectDockedLists() {
     if (!Commands || !docked) return;
     std::vector<TfrmQorKernGridList*> lists;
     if (auto* list = dynamic_cast<TfrmQorKernGridList*>(docked)) lists.push_back(list);
-    for (TfrmQorKernGridList* inner : docked->findChildren<TfrmQorKernGridList*>()) lists.push_back(inner);
+    // The list forms have no meta object of their own: findChildren would
+    // take any widget for one.
+    for (QWidget* child : docked->findChildren<QWidget*>())
+        if (auto* inner = dynamic_cast<TfrmQorKernGridList*>(child)) lists.push_back(inner);
     for (TfrmQorKernGridList* list : lists) {
         TKernGridView* grid = &list->theGrid->View();
         if (grid->contextMenuPolicy() == Qt::CustomContextMenu) continue;
@@ -404,10 +407,12 @@ void TfrmExplorer::ShowStatus(const std::string& text) { StatusBar->showMessage(
 
 std::vector<TKernObject*> TfrmExplorer::DetailSelection() {
     auto* docked = dynamic_cast<TfrmObjectBase*>(pnlDetail->GetForm());
-    auto* list = dynamic_cast<TfrmQorKernGridList*>(docked ? GetInnermostSubForm(docked, nullptr) : nullptr);
-    if (!list) return {};
+    TfrmObjectBase* inner = docked ? GetInnermostSubForm(docked, nullptr) : nullptr;
+    if (!inner) return {};
     TObjects rows;
-    list->GetSelectedObjects(&list->theGrid->View(), rows);
+    // A list's rows; elsewhere what the form's control last focused selects.
+    if (auto* list = dynamic_cast<TfrmQorKernGridList*>(inner)) list->GetSelectedObjects(&list->theGrid->View(), rows);
+    else if (QWidget* control = inner->focusWidget()) inner->GetSelectedObjects(control, rows);
     if (rows.size() < 2) return {};
     return {rows.begin(), rows.end()};
 }

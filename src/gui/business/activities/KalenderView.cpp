@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -64,6 +66,13 @@ TKalenderView::TKalenderView(QWidget* parent) : QWidget(parent), scroll_(new QSc
     connect(scroll_, &QScrollBar::valueChanged, this, [this] { Changed(); });
     first_ = FirstDayOfWeek(Today());
     ScrollToMinute(7 * 60);
+    editTimer_ = new QTimer(this);
+    editTimer_->setSingleShot(true);
+    connect(editTimer_, &QTimer::timeout, this, [this] {
+        const int index = pendingEdit_;
+        pendingEdit_ = -1;
+        if (index >= 0) EditCaption(index);
+    });
 }
 
 void TKalenderView::SetMonat(bool monat) {
@@ -84,6 +93,9 @@ void TKalenderView::InsertEvent(int index, const TKalenderEvent& event) {
     for (int& s : selected_)
         if (s >= index) ++s;
     if (dragIndex_ >= index) ++dragIndex_;
+    if (editOnRelease_ >= index) ++editOnRelease_;
+    if (pendingEdit_ >= index) ++pendingEdit_;
+    if (editIndex_ >= index) ++editIndex_;
     Changed();
 }
 
@@ -105,6 +117,12 @@ void TKalenderView::RemoveEvent(int index) {
     } else if (dragIndex_ > index) {
         --dragIndex_;
     }
+    if (pendingEdit_ == index) pendingEdit_ = -1;
+    else if (pendingEdit_ > index) --pendingEdit_;
+    if (editOnRelease_ == index) editOnRelease_ = -1;
+    else if (editOnRelease_ > index) --editOnRelease_;
+    if (editIndex_ == index) FinishEdit(false);
+    else if (editIndex_ > index) --editIndex_;
     Changed();
 }
 
@@ -138,6 +156,66 @@ void TKalenderView::ClearEventSelection() {
 }
 
 void TKalenderView::ScrollToMinute(int minute) { scroll_->setValue(minute / kSlotMinutes * kSlot); }
+
+// ------------------------------------------------------------------ the caption
+
+bool TKalenderView::EditCaption(int index) {
+    if (index < 0 || index >= EventCount() || editIndex_ >= 0) return false;
+    int maxLength = 0;
+    if (!OnEditRequest || !OnEditRequest(index, maxLength)) return false;
+    if (index >= EventCount()) return false;
+    const QRect rect = EventRect(index);
+    if (rect.isEmpty()) return false;
+    if (!editor_) {
+        editor_ = new QLineEdit(this);
+        editor_->setObjectName("edtCaption");
+        editor_->installEventFilter(this);
+        connect(editor_, &QLineEdit::editingFinished, this, [this] { FinishEdit(true); });
+    }
+    editIndex_ = index;
+    editor_->setMaxLength(maxLength > 0 ? maxLength : 32767);
+    editor_->setText(QString::fromStdString(events_[index].Caption));
+    editor_->selectAll();
+    // Over the whole day's column, where overlapping events share it.
+    QRect box = rect;
+    if (!monat_ && !events_[index].GanzerTag) {
+        const int cw = ColumnWidth();
+        box.setLeft(kTimeColumn + DayIndex(first_, events_[index].Start) * cw + 2);
+        box.setWidth(cw - 4);
+    }
+    editor_->setGeometry(box.left(), box.top(), box.width(), editor_->sizeHint().height());
+    editor_->show();
+    editor_->raise();
+    editor_->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+QLineEdit* TKalenderView::CaptionEditor() const { return editIndex_ >= 0 ? editor_ : nullptr; }
+
+void TKalenderView::FinishEdit(bool commit) {
+    if (editIndex_ < 0 || !editor_) return;
+    const int index = editIndex_;
+    editIndex_ = -1;
+    const std::string caption = editor_->text().toStdString();
+    const bool hadFocus = editor_->hasFocus();
+    editor_->hide();
+    if (hadFocus) setFocus(Qt::OtherFocusReason);
+    if (commit && index < EventCount() && caption != events_[index].Caption) {
+        TKalenderEvent changed = events_[index];
+        changed.Caption = caption;
+        if (OnEventChanged && OnEventChanged(index, changed) && index < EventCount()) events_[index] = changed;
+    }
+    Changed();
+}
+
+bool TKalenderView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        FinishEdit(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 // ------------------------------------------------------------------ geometry
 
@@ -459,6 +537,8 @@ void TKalenderView::PaintMonth(QPainter& painter) {
 // ------------------------------------------------------------------ the mouse
 
 void TKalenderView::mousePressEvent(QMouseEvent* event) {
+    editTimer_->stop();
+    pendingEdit_ = -1;
     setFocus(Qt::MouseFocusReason);
     const QPoint p = event->position().toPoint();
     bool lower = false;
@@ -480,6 +560,7 @@ void TKalenderView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton) return;
+    editOnRelease_ = index >= 0 && selected && !(event->modifiers() & Qt::ControlModifier) ? index : -1;
     if (index >= 0) {
         if (event->modifiers() & Qt::ControlModifier) {
             if (selected) std::erase(selected_, index), Changed();
@@ -543,9 +624,18 @@ void TKalenderView::mouseReleaseEvent(QMouseEvent*) {
     const bool started = dragStarted_;
     const int index = dragIndex_;
     const TKalenderEvent changed = dragEvent_;
+    const int edit = editOnRelease_;
     dragStarted_ = false;
     dragIndex_ = -1;
-    if (!started) return;
+    editOnRelease_ = -1;
+    if (!started) {
+        // Later, so that a double-click can tell first.
+        if (edit >= 0 && edit == index) {
+            pendingEdit_ = edit;
+            editTimer_->start(QApplication::doubleClickInterval());
+        }
+        return;
+    }
     if (index >= 0 && index < EventCount() && !(changed == events_[index]) && OnEventChanged && OnEventChanged(index, changed) &&
         index < EventCount())
         events_[index] = changed;
@@ -568,6 +658,10 @@ void TKalenderView::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Delete:
             if (OnDelete) OnDelete();
+            event->accept();
+            return;
+        case Qt::Key_F2:
+            if (!selected_.empty()) EditCaption(selected_.back());
             event->accept();
             return;
         default: QWidget::keyPressEvent(event);

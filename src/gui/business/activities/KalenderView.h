@@ -11,6 +11,9 @@
 //   (its length kept), dragging the lower edge of a timed event stretches
 //   it; the drag repaints only, and on release OnEventChanged decides: a
 //   refusal leaves the event where it was;
+// - a click on the event already selected (once the time of a double-click
+//   has passed), or F2, asks OnEditRequest to edit its caption in place; Enter or leaving the editor hands the new caption
+//   to OnEventChanged (a refusal shows the old one again), Escape drops it;
 // - double-click, Enter, Delete and the context menu.
 // Main thread only.
 #include <QWidget>
@@ -20,7 +23,9 @@
 
 #include "gui/business/activities/KalenderRules.h"
 
+class QLineEdit;
 class QScrollBar;
+class QTimer;
 
 namespace kalmor {
 
@@ -60,9 +65,17 @@ public:
     // The first hour at the top of the day columns.
     void ScrollToMinute(int minute);
 
+    // Asks to edit the event's caption in place; false when refused.
+    bool EditCaption(int index);
+    // The caption's editor while one is open, else nullptr.
+    QLineEdit* CaptionEditor() const;
+    int EditedEvent() const { return editIndex_; }
+
     std::function<void()> OnSelectionChanged;
     std::function<void(int index)> OnEventSelected;
     std::function<bool(int index, const TKalenderEvent& event)> OnEventChanged;
+    // Whether the caption may be edited, and the longest caption (0: no limit).
+    std::function<bool(int index, int& maxLength)> OnEditRequest;
     std::function<void()> OnDragStart;
     std::function<void()> OnDragEnd;
     std::function<void(int index)> OnEventDoubleClick;
@@ -80,6 +93,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TPiece {
@@ -102,6 +116,8 @@ private:
     void PaintMonth(class QPainter& painter);
     void PaintEvent(class QPainter& painter, const TKalenderEvent& event, QRect rect, bool selected, bool line);
     const TKalenderEvent& Shown(int index) const;
+    // Closes the caption's editor, handing its text on when commit is set.
+    void FinishEdit(bool commit);
 
     bool monat_ = false;
     TDateTime first_ = 0;
@@ -123,6 +139,14 @@ private:
     QPoint pressPoint_;
     TDateTime pressMoment_ = 0;
     TKalenderEvent dragEvent_;
+    // The event whose caption a release without a drag asks to edit.
+    int editOnRelease_ = -1;
+    // A release on the selected event asks for the edit once the time of a
+    // double-click has passed.
+    QTimer* editTimer_ = nullptr;
+    int pendingEdit_ = -1;
+    QLineEdit* editor_ = nullptr;
+    int editIndex_ = -1;
 };
 
 }  // namespace kalmor

@@ -1,11 +1,13 @@
 #include "gui/business/activities/frmAktivitaetListKalender.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextCharFormat>
@@ -13,6 +15,8 @@
 
 #include "binding/KernGUIHandler.h"
 #include "business/BusinessClasses.h"
+#include "business/common/qorSessionAccess.h"
+#include "business/users/RightKinds.h"
 #include "foundation/TranslationManager.h"
 #include "foundation/xonUtils.h"
 #include "gui/business/activities/KalenderView.h"
@@ -24,6 +28,7 @@
 #include "kern/KernList.h"
 #include "kern/KernMember.h"
 #include "kern/KernObject.h"
+#include "kern/KernRTInfo.h"
 #include "kern/KernSubscription.h"
 #include "platform/DateTime.h"
 
@@ -59,10 +64,9 @@ TKalenderNavigator::TKalenderNavigator(QWidget* parent) : QWidget(parent) {
         month->setFixedSize(230, 180);
         column->addWidget(month);
         months_[i] = month;
+        if (auto* days = month->findChild<QAbstractItemView*>()) days->viewport()->installEventFilter(this);
         connect(month, &QCalendarWidget::clicked, this, [this](QDate date) {
-            Guarded([this, date] {
-                if (OnDayChosen) OnDayChosen(FromQDate(date));
-            });
+            Guarded([this, date] { ChooseDay(FromQDate(date), shift_); });
         });
     }
     // Paging either month pages both; the period changes once.
@@ -78,6 +82,35 @@ TKalenderNavigator::TKalenderNavigator(QWidget* parent) : QWidget(parent) {
             });
         });
     column->addStretch(1);
+}
+
+bool TKalenderNavigator::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        shift_ = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TKalenderNavigator::ChooseDay(TDateTime day, bool extend) {
+    day = DateOf(day);
+    const TDateTime from = extend && anchor_ != 0 ? anchor_ : day;
+    if (!extend || anchor_ == 0) anchor_ = day;
+    if (OnDaysChosen) OnDaysChosen(std::min(from, day), std::max(from, day));
+}
+
+void TKalenderNavigator::MarkDays(TDateTime first, TDateTime last) {
+    first = DateOf(first);
+    last = DateOf(last);
+    QTextCharFormat plain;
+    QTextCharFormat marked;
+    marked.setBackground(palette().color(QPalette::Highlight).lighter(170));
+    for (QCalendarWidget* month : months_) {
+        for (TDateTime d = markedFirst_; d <= markedLast_; d += 1) month->setDateTextFormat(ToQDate(d), plain);
+        // A single day shows as the selected date.
+        if (last > first)
+            for (TDateTime d = first; d <= last; d += 1) month->setDateTextFormat(ToQDate(d), marked);
+    }
+    markedFirst_ = first;
+    markedLast_ = last > first ? last : first - 1;
 }
 
 void TKalenderNavigator::ShowMonth(TDateTime date) {
@@ -152,10 +185,15 @@ TfrmAktivitaetListKalender::TfrmAktivitaetListKalender()
     connect(btnHeute, &QPushButton::clicked, this, [this] { Guarded([this] { btnHeuteClick(); }); });
     connect(itmHeute, &QAction::triggered, this, [this] { Guarded([this] { btnHeuteClick(); }); });
     connect(itmNeueAktivitaet, &QAction::triggered, this, [this] { Guarded([this] { SchedulerEnter(); }); });
-    DateNavigator->OnDayChosen = [this](TDateTime day) { NavigatorDayChosen(day); };
+    DateNavigator->OnDaysChosen = [this](TDateTime first, TDateTime last) { NavigatorDaysChosen(first, last); };
     DateNavigator->OnPeriodChanged = [this] { NavigatorPeriodChanged(); };
     Scheduler->OnEnter = [this] { Guarded([this] { SchedulerEnter(); }); };
     Scheduler->OnDelete = [this] { Guarded([this] { SchedulerDelete(); }); };
+    Scheduler->OnEditRequest = [this](int index, int& maxLength) {
+        bool may = false;
+        Guarded([&] { may = SchedulerEditRequest(index, maxLength); });
+        return may;
+    };
     Scheduler->OnEventDoubleClick = [this](int index) { Guarded([this, index] { SchedulerDblClick(index); }); };
     Scheduler->OnEventSelected = [this](int index) { Guarded([this, index] { SchedulerEventSelected(index); }); };
     Scheduler->OnEventChanged = [this](int index, const TKalenderEvent& event) {
@@ -344,7 +382,21 @@ void TfrmAktivitaetListKalender::SchedulerEnter() {
 
 void TfrmAktivitaetListKalender::SchedulerDblClick(int index) {
     if (Scheduler->SelectedEvents().size() != 1 || index >= static_cast<int>(aktivitaeten_.size())) return;
+    noEdit_ = true;
     if (aktivitaeten_[index] && OpenInFurtherWindow()) OpenInFurtherWindow()(aktivitaeten_[index]);
+}
+
+bool TfrmAktivitaetListKalender::SchedulerEditRequest(int index, int& maxLength) {
+    if (noEdit_) {
+        noEdit_ = false;
+        return false;
+    }
+    if (index < 0 || index >= static_cast<int>(aktivitaeten_.size()) || !aktivitaeten_[index]) return false;
+    TAktivitaet* aktivitaet = aktivitaeten_[index];
+    if (!aktivitaet->CheckRight(BusinessSession(), kRightWrite, "titel")) return false;
+    auto* info = dynamic_cast<TKernAttributeRTInfo*>(aktivitaet->TitelMember()->GetKernMemberRTInfo());
+    maxLength = info && info->GetLength() > 0 ? info->GetLength() : 0;
+    return true;
 }
 
 IExplorerHost* TfrmAktivitaetListKalender::MainWindow() {
@@ -371,6 +423,7 @@ void TfrmAktivitaetListKalender::SchedulerContextMenu(QPoint global) {
 
 void TfrmAktivitaetListKalender::ShowDays(TDateTime first, TDateTime last) {
     Scheduler->SetTage(first, last);
+    DateNavigator->MarkDays(first, last);
     Scheduler->SetSelection(first, first);
     if (TCalendarContainer* calendar = Kalender()) {
         if (calendar->KalenderSelVonMember()->IsNull() || DateOf(calendar->KalenderSelVonMember()->GetAsDateTime()) != first)
@@ -383,6 +436,11 @@ void TfrmAktivitaetListKalender::ShowDays(TDateTime first, TDateTime last) {
 void TfrmAktivitaetListKalender::NavigatorDayChosen(TDateTime day) {
     const auto [first, last] = KalenderTage(day, cmbAnsicht->currentIndex());
     ShowDays(first, last);
+}
+
+void TfrmAktivitaetListKalender::NavigatorDaysChosen(TDateTime first, TDateTime last) {
+    if (DateOf(last) > DateOf(first)) ShowDays(DateOf(first), DateOf(last));
+    else NavigatorDayChosen(first);
 }
 
 void TfrmAktivitaetListKalender::NavigatorPeriodChanged() {

@@ -6,14 +6,17 @@
 // - "Ansicht:" "Woche" shows the days of the selected week as columns,
 //   "Monat" the weeks of the selected month; a single day chosen in the
 //   navigator selects its week (Monday to Sunday) or the whole weeks of its
-//   month; "Heute" (button and context menu) does that for today. The
+//   month, several days (Shift extends from the day chosen before) stay as
+//   they are; "Heute" (button and context menu) does that for today. The
 //   selected days and the navigator's two months are kept in the container,
 //   which loads the activities of those months.
 // - Each activity is an event (gui/business/activities/KalenderRules.h),
 //   kept in step with the activity; selecting an event makes its activity
 //   the current one. Moving or stretching an event writes the activity
 //   with the write right on what changes, all or nothing, and saves it; a
-//   refused or failed change puts the event back.
+//   refused or failed change puts the event back. Its caption edits in place
+//   only with the write right on the title and saves likewise; the request
+//   right after a double-click is refused.
 // - Enter and "Neue Aktivität" open the last selected event's activity, or
 //   else create one for the selected time span through the calendar's role
 //   and open it, in a further explorer window; a double-click on a single
@@ -58,13 +61,26 @@ public:
     TDateTime LastVisible() const;
     QCalendarWidget* Month(int index) const { return months_[index]; }
 
-    std::function<void(TDateTime day)> OnDayChosen;
+    // A click chooses its day; with Shift the days from the day chosen
+    // before to it.
+    void ChooseDay(TDateTime day, bool extend);
+    // Marks the days first to last in both months.
+    void MarkDays(TDateTime first, TDateTime last);
+
+    std::function<void(TDateTime first, TDateTime last)> OnDaysChosen;
     std::function<void()> OnPeriodChanged;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCalendarWidget* months_[2];
+    // Whether the click on a day held Shift.
+    bool shift_ = false;
     bool showing_ = false;
     bool paging_ = false;
+    TDateTime anchor_ = 0;
+    TDateTime markedFirst_ = 0, markedLast_ = -1;
 };
 
 class TfrmAktivitaetListKalender : public TProvidedFrm<TfrmObjectBase> {
@@ -101,11 +117,14 @@ public:
     const std::vector<TAktivitaet*>& Aktivitaeten() const { return aktivitaeten_; }
 
     void NavigatorDayChosen(TDateTime day);
+    // A single day as above, several days as they are.
+    void NavigatorDaysChosen(TDateTime first, TDateTime last);
     void NavigatorPeriodChanged();
     void cmbAnsichtChange(int index);
     void btnHeuteClick();
     void SchedulerEnter();
     void SchedulerDblClick(int index);
+    bool SchedulerEditRequest(int index, int& maxLength);
     void SchedulerDelete();
     bool SchedulerEventChanged(int index, const TKalenderEvent& event);
     void SchedulerEventSelected(int index);
@@ -131,6 +150,8 @@ private:
     std::vector<TAktivitaet*> aktivitaeten_;
     bool loading_ = false;
     bool dragging_ = false;
+    // Set by a double-click: the next in-place edit is refused.
+    bool noEdit_ = false;
 };
 
 TFormClass AktivitaetListKalenderFormClass();

@@ -3,11 +3,15 @@
 // a selection; the form over a project's calendar with the mouse and the
 // keys: moving, stretching, refusals and a failed save that put the event
 // back, Enter and the double-click, Delete and the events' menu in and out
-// of the main window, the views and the drag list.
+// of the main window, the views and the drag list; the caption edited in
+// place (with the right, not right after a double-click) and several days
+// chosen in the navigator.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +34,7 @@
 #include "gui/business/activities/tests/BusinessFormSpace.h"
 #include "gui/business/core/BusinessForms.h"
 #include "gui/forms/ExplorerCommands.h"
+#include "gui/shell/frmExplorer.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/ShownErrors.h"
 #include "kern/KernList.h"
@@ -506,6 +511,37 @@ TEST_F(ActivityCalendar, DeleteAndTheEventsMenuAreTheMainWindowsAndNothingElsewh
     }
 }
 
+TEST_F(ActivityCalendar, TheMainWindowsDeleteActsOnEveryEventSelected) {
+    TAktivitaet* a = Aktivitaet("Sitzung", Day(15), At(10), 60);
+    TAktivitaet* b = Aktivitaet("Rapport", Day(16), At(14), 30);
+    TCalendarContainer* calendar = Kalender();
+    std::unique_ptr<TfrmExplorer> main(TfrmBase::Create<TfrmExplorer>(true));
+    main->ScreenSize = [] { return QSize(1280, 1024); };
+    main->InstallMenus();
+    main->show();
+    main->ShowObject(calendar);
+    Round();
+    ASSERT_NE(main->DockedForm(), nullptr);
+    TfrmAktivitaetListKalender* docked = dynamic_cast<TfrmAktivitaetListKalender*>(main->DockedForm());
+    for (QWidget* child : main->DockedForm()->findChildren<QWidget*>())
+        if (!docked) docked = dynamic_cast<TfrmAktivitaetListKalender*>(child);
+    ASSERT_NE(docked, nullptr) << main->DockedForm()->metaObject()->className() << " "
+                               << main->DockedForm()->objectName().toStdString();
+    TKalenderView& view = *docked->Scheduler;
+    view.ScrollToMinute(8 * 60);
+    Round();
+    const auto at = [&](TAktivitaet* x) {
+        const std::vector<TAktivitaet*>& list = docked->Aktivitaeten();
+        return view.EventRect(static_cast<int>(std::find(list.begin(), list.end(), x) - list.begin())).center();
+    };
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(a));
+    EXPECT_TRUE(main->DetailSelection().empty());  // one: the current object's delete
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier, at(b));
+    Round();
+    EXPECT_EQ(main->DetailSelection(), (std::vector<TKernObject*>{a, b}));
+    main.reset();
+}
+
 TEST_F(ActivityCalendar, TheViewAndTheChosenDayDecideTheDaysShownAndKeptInTheCalendar) {
     TCalendarContainer* calendar = Kalender();
     TfrmAktivitaetListKalender& f = Open(calendar);
@@ -545,6 +581,162 @@ TEST_F(ActivityCalendar, TheViewAndTheChosenDayDecideTheDaysShownAndKeptInTheCal
     EXPECT_EQ(calendar->KalenderLastDateMember()->GetAsDateTime(), Day(28, 2, 2027));
 }
 
+// Counts the saves.
+class KalenderSaveCounter : public TKernRefCountedObject, public IUpdateDbListener {
+public:
+    int saves = 0;
+    IInterface* QueryInterface(const InterfaceId& iid) override {
+        if (iid == IID_IUpdateDbListener) return static_cast<IUpdateDbListener*>(this);
+        return TKernRefCountedObject::QueryInterface(iid);
+    }
+    void BeforeUpdate() override { ++saves; }
+    void AfterUpdate() override {}
+    void ObjectCreated(TKernObject*) override {}
+    void ObjectDeleted(TKernObject*) override {}
+    void ObjectModified(TKernObject*) override {}
+};
+
+// Lets the time of a double-click pass, after which a click asks to edit.
+void KalenderEditPause() { QTest::qWait(QApplication::doubleClickInterval() + 60); }
+
+TEST_F(ActivityCalendar, TheCaptionEditsInPlaceWithTheRightOnTheTitleAndNotRightAfterADoubleClick) {
+    TAktivitaet* a = Aktivitaet("Sitzung", Day(15), At(10), 60);
+    TAktivitaet* b = Aktivitaet("Rapport", Day(16), At(14), 30);
+    a->SeterfasserObject(nullptr);
+    TfrmAktivitaetListKalender& f = Open(Kalender());
+    const int doubleClick = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(150);
+    ShownErrors errors;
+    auto* counter = new KalenderSaveCounter;
+    InterfacePtr<IUpdateDbListener> counting(counter);
+    GetUpdateDbTracker().AddListener(counting);
+    const auto at = [&](TAktivitaet* x) { return View().EventRect(EventOf(x)).center(); };
+
+    // A click selects, a click on the selected event edits its caption.
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at(a));
+    KalenderEditPause();
+    EXPECT_EQ(View().CaptionEditor(), nullptr);
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at(a));
+    KalenderEditPause();
+    QLineEdit* editor = View().CaptionEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->text(), "Sitzung");
+    EXPECT_TRUE(View().EventRect(EventOf(a)).contains(editor->geometry().topLeft()));
+    QTest::keyClicks(editor, "Besprechung");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Round();
+    EXPECT_EQ(View().CaptionEditor(), nullptr);
+    EXPECT_TRUE(View().hasFocus());
+    EXPECT_EQ(a->TitelMember()->GetAsString(), "Besprechung");
+    EXPECT_EQ(SlotOf(a), (Slot{Day(15), At(10), 60}));
+    EXPECT_EQ(View().Event(EventOf(a)).Caption, "Besprechung");
+    EXPECT_EQ(counter->saves, 1);
+
+    struct Case {
+        const char* what;
+        bool refusedBefore;         // no right on the title when F2 asks
+        bool refusedWhileEditing;   // the right taken away while the editor is open
+        std::function<void(QLineEdit*)> finish;
+        std::string titel;
+        int saves;
+    };
+    const auto enter = [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Return); };
+    const std::vector<Case> cases{
+        {"Escape drops the text", false, false, [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Escape); }, "Besprechung", 0},
+        {"a click elsewhere keeps it", false, false,
+         [&](QLineEdit*) { QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at(b)); }, "Neu", 1},
+        {"refused on Enter", false, true, enter, "Neu", 0},
+        {"no editor without the right", true, false, nullptr, "Neu", 0},
+    };
+    for (const Case& c : cases) {
+        QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at(a));
+        KalenderEditPause();
+        if (QLineEdit* open = View().CaptionEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        counter->saves = 0;
+        if (c.refusedBefore) refused.insert("TITEL");
+        QTest::keyClick(&View(), Qt::Key_F2);
+        QLineEdit* e = View().CaptionEditor();
+        if (c.refusedBefore) {
+            EXPECT_EQ(e, nullptr) << c.what;
+            QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at(a));
+            KalenderEditPause();
+            EXPECT_EQ(View().CaptionEditor(), nullptr) << c.what;
+        } else {
+            ASSERT_NE(e, nullptr) << c.what;
+            if (c.refusedWhileEditing) refused.insert("TITEL");
+            QTest::keyClicks(e, "Neu");
+            c.finish(e);
+            Round();
+            EXPECT_EQ(View().CaptionEditor(), nullptr) << c.what;
+        }
+        refused.clear();
+        EXPECT_EQ(a->TitelMember()->GetAsString(), c.titel) << c.what;
+        EXPECT_EQ(View().Event(EventOf(a)).Caption, c.titel) << c.what;
+        EXPECT_EQ(counter->saves, c.saves) << c.what;
+    }
+    EXPECT_EQ(b->TitelMember()->GetAsString(), "Rapport");
+
+    // The click that begins a double-click does not turn into an edit, the
+    // request after it is served again.
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at(a));
+    KalenderEditPause();
+    if (QLineEdit* open = View().CaptionEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    opened.clear();
+    QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, at(a));
+    QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at(a));
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at(a));
+    KalenderEditPause();
+    EXPECT_EQ(opened, std::vector<TKernObject*>{a});
+    EXPECT_EQ(View().CaptionEditor(), nullptr);
+    QTest::keyClick(&View(), Qt::Key_F2);
+    EXPECT_NE(View().CaptionEditor(), nullptr);
+    GetUpdateDbTracker().RemoveListener(counter);
+    QApplication::setDoubleClickInterval(doubleClick);
+    EXPECT_TRUE(errors.texts.empty());
+    EXPECT_EQ(f.GetCurrentObject(), a);
+}
+
+TEST_F(ActivityCalendar, SeveralDaysChosenInTheNavigatorStayAsTheyAre) {
+    TCalendarContainer* calendar = Kalender();
+    TfrmAktivitaetListKalender& f = Open(calendar);
+    QCalendarWidget* month = f.DateNavigator->Month(0);
+    auto* days = month->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    // The cell of a day of December between the 8th and the 24th (no other
+    // month shows those numbers).
+    const auto cell = [&](int day) {
+        QAbstractItemModel* model = days->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QModelIndex index = model->index(r, c);
+                if (r > 0 && c > 0 && model->data(index).toInt() == day) return days->visualRect(index).center();
+            }
+        ADD_FAILURE() << day;
+        return QPoint();
+    };
+    struct Step {
+        int day;
+        bool shift;
+        TDateTime first, last;
+    };
+    const Step steps[] = {
+        {15, false, Day(14), Day(20)},  // a single day: its week
+        {17, true, Day(15), Day(17)},   // Shift: from the day chosen before
+        {10, true, Day(10), Day(15)},   // backwards too
+        {23, false, Day(21), Day(27)},
+    };
+    for (const Step& s : steps) {
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, s.shift ? Qt::ShiftModifier : Qt::NoModifier, cell(s.day));
+        Round();
+        EXPECT_EQ(calendar->KalenderSelVonMember()->GetAsDateTime(), s.first) << s.day;
+        EXPECT_EQ(calendar->KalenderSelBisMember()->GetAsDateTime(), s.last) << s.day;
+        EXPECT_EQ(View().ErsterTag(), s.first) << s.day;
+        EXPECT_EQ(View().TagAnzahl(), static_cast<int>(s.last - s.first) + 1) << s.day;
+    }
+}
+
 #ifdef KALMOR_SCREENSHOT_FOLDER
 TEST_F(ActivityCalendar, Screenshot) {
     auto* telefon = Typ("Telefon");
@@ -579,6 +771,12 @@ TEST_F(ActivityCalendar, Screenshot) {
     QTest::mouseClick(&View(), Qt::LeftButton, Qt::NoModifier, View().EventRect(2).center());
     Round();
     EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "activity-calendar-week"));
+    QTest::keyClick(&View(), Qt::Key_F2);
+    ASSERT_NE(View().CaptionEditor(), nullptr);
+    QTest::keyClicks(View().CaptionEditor(), "Offerte Umbau Meier");
+    Round();
+    EXPECT_TRUE(SavedScreenshot(f, KALMOR_SCREENSHOT_FOLDER, "activity-calendar-week-caption"));
+    QTest::keyClick(View().CaptionEditor(), Qt::Key_Escape);
     f.cmbAnsicht->setCurrentIndex(kKalenderMonat);
     Round();
     EXPECT_TRUE(View().Monat());
